@@ -1,0 +1,83 @@
+#pragma once
+// The one seam through which every message box, question, input box and file dialog of the
+// program goes. Tests install an answerer (see tests/support) so that nothing blocks on a screen.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace UserDialogs {
+
+enum class Icon { None, Information, Warning, Error, Question };
+
+// Button flags; values of the answers as well.
+enum Button : int {
+    NoButton = 0,
+    Ok = 0x1,
+    Cancel = 0x2,
+    Yes = 0x4,
+    No = 0x8,
+    Abort = 0x10,
+    Retry = 0x20,
+    Ignore = 0x40,
+};
+
+struct MessageRequest {
+    QString caption;
+    QString text;
+    Icon icon = Icon::None;
+    int buttons = Ok;
+    int defaultButton = NoButton;   // NoButton: the platform's default (the first)
+};
+
+struct FileRequest {
+    enum Kind { Open, Save, Directory } kind = Open;
+    QString caption;
+    QString directory;      // start folder
+    QString fileName;       // proposed name
+    QString filter;         // "Bewerbsdateien (*.db);;Alle Dateien (*.*)"
+    QString acceptLabel;    // relabelled accept button, empty = default
+    bool confirmOverwrite = true;
+};
+
+struct InputRequest {
+    QString caption;
+    QString prompt;
+    QString value;
+};
+
+// What answers the requests. The default one shows real Qt dialogs.
+class Answerer {
+public:
+    virtual ~Answerer() = default;
+    virtual int message(const MessageRequest &req) = 0;
+    // Empty string: cancelled.
+    virtual QString file(const FileRequest &req) = 0;
+    // false: cancelled.
+    virtual bool input(const InputRequest &req, QString &value) = 0;
+};
+
+// Installs an answerer (not owned); nullptr restores the screen dialogs. Returns the previous one.
+Answerer *setAnswerer(Answerer *answerer);
+Answerer *answerer();
+
+// The product name, caption of every message box but the database errors.
+QString productCaption();
+
+int message(const MessageRequest &req);
+int message(const QString &text, Icon icon, int buttons = Ok, int defaultButton = NoButton,
+            const QString &caption = QString());
+
+void showError(const QString &text, const QString &caption = QString());
+void showInfo(const QString &text, const QString &caption = QString());
+void showWarning(const QString &text, const QString &caption = QString());
+// Question with Yes and No; true on Yes. defaultNo preselects No (before destructive actions).
+bool askYesNo(const QString &text, bool defaultNo = false, const QString &caption = QString());
+// Question with OK and Cancel; true on OK.
+bool askOkCancel(const QString &text, const QString &caption = QString());
+
+QString getOpenFileName(const FileRequest &req);
+QString getSaveFileName(const FileRequest &req);
+QString getExistingDirectory(const FileRequest &req);
+bool getText(const InputRequest &req, QString &value);
+
+} // namespace UserDialogs

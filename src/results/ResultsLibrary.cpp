@@ -1,0 +1,1 @@
+// Subsystem library anchor; the subsystem's units live beside it.
