@@ -1,0 +1,196 @@
+#pragma once
+// The message table: every text the program supplies itself (messages, questions, captions set at
+// run time, column heads, dialog titles and filters), each under a stable identifier and loaded at
+// the moment it is used, so that a language file can replace it.
+//
+// Adding a text is one line in one of the two lists below: X(Identifier, "German text").
+//
+// Language files: a Qt translation file Torvana_<languageId>.qm beside the program (see
+// LoadLanguageFile). A message-table entry is looked up in it with the context "ResourceStrings"
+// and the identifier's name as source text, e.g. context "ResourceStrings", source
+// "KeinBewerbGeoeffnet". Any QTranslator installed on the application counts, so the same file
+// also translates the windows. An empty or missing translation leaves the German text.
+//
+// The fixed entries (TORVANA_FIXED_TEXTS) are data: folder and file names, the product name, the
+// default nation, the row of dots. A language file cannot replace them, so that a translation never
+// moves where competitions, the master database or the templates are stored.
+#include <QString>
+
+#define TORVANA_FIXED_TEXTS(X) \
+    X(ProduktName, "Torvana") \
+    X(OrdnerFIS, "FIS") \
+    X(OrdnerRKB, "RKB") \
+    X(OrdnerVerein, "VEREIN") \
+    X(DateiStammdaten, "STAMMDAT.db") \
+    X(VorlageFIS, "TFISGEN.db") \
+    X(VorlageRKB, "TRKBGEN.db") \
+    X(VorlageVerein, "TELSGEN.db") \
+    X(DateiLaender, "countries.txt") \
+    X(DateiReportProjekt, "Torvana.rav") \
+    X(StandardNation, "GER") \
+    X(Punktreihe, "..................................................")
+
+#define TORVANA_MESSAGES(X) \
+    /* main window caption and command state */ \
+    X(ProduktSuffix, "") \
+    X(KeinBewerbGeoeffnet, "(kein Bewerb/Nennliste geöffnet)") \
+    X(TitelNeu, "Neu") \
+    X(TitelNennliste, "Nennliste") \
+    X(TitelBewerb, "Bewerb") \
+    X(TypFISDamen, "FIS Damen") \
+    X(TypFISHerren, "FIS Herren") \
+    X(TypRKBAllgemeinMitPunkten, "RKB Allgemein, mit Punkten") \
+    X(TypRKBAllgemeinOhnePunkte, "RKB Allgemein, ohne Punkte") \
+    X(TypRKBSchuelerMitPunkten, "RKB Schüler, mit Punkten") \
+    X(TypRKBSchuelerOhnePunkte, "RKB Schüler, ohne Punkte") \
+    X(TypRKBBesterDGMitPunkten, "RKB Bester Durchgang, mit Punkten") \
+    X(TypRKBBesterDGOhnePunkte, "RKB Bester Durchgang, ohne Punkte") \
+    X(TypVereinsBewerb, "Vereins-Bewerb") \
+    X(TypRodelnMitPunkten, "Rodeln, mit Punkten") \
+    X(TypRodelnOhnePunkte, "Rodeln, ohne Punkte") \
+    X(TypUnbekannt, "???") \
+    X(ZielanzNichtGeoeffnet, "Zielanz-Schnittstelle \"%s\" konnte nicht geöffnet werden.") \
+    X(ProgrammBeenden, "Wirklich Programm beenden?") \
+    /* database errors */ \
+    X(DBFehlerCaption, "DB-Fehler") \
+    X(DBFehler, "DB-Fehler [%s]: %s") \
+    X(UnbekanntesSchema, "Unbekanntes Datenbankschema \"%d\" vorgefunden.\r\nWahrscheinlich verwenden Sie eine zu alte Programmversion.") \
+    /* competition-file commands */ \
+    X(DlgBewerbOeffnen, "Bewerb öffnen") \
+    X(DlgBewerbSpeichernUnter, "Bewerb speichern unter") \
+    X(DlgBewerbKopierenNach, "Bewerb kopieren nach") \
+    X(DlgBewerbLoeschen, "Bewerb löschen") \
+    X(DlgDatenbankKomprimieren, "Datenbank komprimieren/reparieren") \
+    X(FilterBewerbsdatei, "Bewerbsdatei (*.db)") \
+    X(FilterBewerbsdateien, "Bewerbsdateien (*.db)") \
+    X(FilterDatenbank, "Datenbank (*.db)") \
+    X(KnopfLoeschen, "Löschen") \
+    X(FehlerKopieren, "Fehler beim Kopieren: %s") \
+    X(FehlerSpeichern, "Fehler beim Speichern: %s") \
+    X(BewerbWirklichLoeschen, "Wirklich den Bewerb \"%s\" löschen?") \
+    X(BewerbNichtGeloescht, "Bewerb \"%s\" konnte nicht gelöscht werden.") \
+    X(BewerbWirklichSchliessen, "Wirklich Bewerb schließen?") \
+    /* online exchange and support file */ \
+    X(DlgDiagnosedatei, "Diagnosedatei für Supporthotline erstellen") \
+    X(FilterErgebnisdateien, "Ergebnisdateien (*.zip)") \
+    X(UebertragungFehler, "ERROR: ") \
+    X(Ergebnismeldung, "Ergebnismeldung:\r\n") \
+    X(NennlisteImportHinweis, "Achtung: Das Importieren der Nennliste löscht keine bereits früher importierten oder eingegebenen Teilnehmer.") \
+    X(OnlineDatenHinweis, "Online-Daten sollen daher erst nach Ablauf der Meldefrist abgerufen werden.") \
+    /* progress and About dialogs */ \
+    X(ImportLaeuft, "Import läuft...") \
+    X(KnopfAbbrechenEsc, "Abbrechen (Esc)") \
+    X(UeberTorvana, "Über Torvana ...") \
+    X(KnopfOK, "OK") \
+    X(Version, "Version") \
+    X(VersionFormat, "%d.%d.%d  (Build %d)") \
+    /* imports, exports and bulk changes */ \
+    X(DlgRKBPunkteliste, "RKB-Punkteliste importieren") \
+    X(DlgAlternativePunkteliste, " alternative Punkteliste importieren") \
+    X(FilterPunkteliste, "Punkteliste (*.txt)") \
+    X(DlgFISPunkteliste, "FIS-Punkteliste importieren") \
+    X(FilterFISPunkteliste, "FIS-Punkteliste (ZIP) (*.zip);;FIS-Punkteliste (Einzeln) (*.dbf)") \
+    X(DlgDOSLindra, "DOS-Lindra Teilnehmer importieren") \
+    X(FilterDOSLindra, "DOS-Lindra Teilnehmer (DBF) (*.dbf)") \
+    X(DlgTeilnehmerAusBewerbsdatei, "Teilnehmer aus Bewerbsdatei importieren") \
+    X(FilterTorvanaBewerbsdatei, "Torvana Bewerbsdatei (*.db)") \
+    X(DlgNennlisteImportieren, "Nennliste importieren") \
+    X(FilterNennliste, "Nennliste (*.zip)") \
+    X(DlgErgebnisSpeichernUnter, "Ergebnis speichern unter") \
+    X(DlgNennlisteSpeichernUnter, "Nennliste speichern unter") \
+    X(NennlisteStandardname, "Nennliste") \
+    X(ZeitenWirklichLoeschen, "Wirklich Zeiten für %s löschen?") \
+    X(AlleDurchgaenge, "alle Durchgänge") \
+    X(Durchgang2, "2. Durchgang") \
+    X(Durchgang3, "3. Durchgang") \
+    X(OhneStartnummerDeaktivieren, "Sollen wirlich die Teilnehmer ohne Startnummer für diese Disziplin deaktiviert werden?") \
+    X(AlleTeilnehmerAktivieren, "Sollen wirklich alle Teilnehmer für diese Disziplin aktiviert werden?") \
+    X(AlleTeilnehmerLoeschen, "Achtung: Wirklich alle Teilnehmer löschen?") \
+    X(AlleTeilnehmerLoeschenSicher, "Ganz sicher alle Teilnehmer löschen?") \
+    X(AlleTeilnehmerGeloescht, "Alle Teilnehmer wurden gelöscht") \
+    X(SonderzeitGeraetNichtUnterstuetzt, "Das eingestellte Zeitmeßgerät \"%s\" wird für die Sonderzeiterfassung nicht unterstützt.") \
+    /* disciplines: default names, column heads, points-column heads */ \
+    X(DisziplinAbfahrt, "Abfahrt") \
+    X(DisziplinSuperG, "Super-G") \
+    X(DisziplinRiesenslalom, "Riesenslalom") \
+    X(DisziplinSlalom, "Slalom") \
+    X(DisziplinKOSlalom, "K.O.-Slalom") \
+    X(DisziplinNordicBlading, "Nordic Blading") \
+    X(SpaltenkopfAbfahrt, "--ABF--") \
+    X(SpaltenkopfSuperG, "--SG--") \
+    X(SpaltenkopfRiesenslalom, "--RSL--") \
+    X(SpaltenkopfSlalom, "--SL--") \
+    X(SpaltenkopfKOSlalom, "-KOSL-") \
+    X(SpaltenkopfNordicBlading, "--NB--") \
+    X(PunktekopfAbfahrt, "ABF-Pkt") \
+    X(PunktekopfSuperG, "SG-Pkt") \
+    X(PunktekopfRiesenslalom, "RSL-Pkt") \
+    X(PunktekopfSlalom, "SLA-Pkt") \
+    X(PunktekopfKOSlalom, "") \
+    X(PunktekopfNordicBlading, "") \
+    /* competition parameters and discipline names */ \
+    X(BewerbsdateiUeberschreiben, "Bewerbsdatei existiert bereits. Wirklich überschreiben?") \
+    X(WirklichAbbrechen, "Wirklich abrechen?") \
+    X(Bewerbsdatum, "Bewerbsdatum") \
+    X(DisziplinbenennungenDruck, "Disziplinbenennungen für Druck") \
+    X(VorgabenDisziplinnamen, "Vorgaben für Disziplinamen") \
+    /* settings dialog */ \
+    X(USBAdapterHinweis, "Achtung: Bei Verwendung von USB-auf-RS232 Adaptern zuerst den Adapter am Rechner anschließen, erst danach das Zeitmeßgerät.\r\nNach Abziehen des Adapters im Betrieb muß das Programm evtl. neu gestartet werden.") \
+    X(GAZ4Hinweis, "HINWEIS:\r\n\r\nBei Verwendung dieser Option werden alle Zeitmeßgeräte\r\nmit 2400 Baud, 1 Startbit, 8 Datenbits, 1 Stopbit, keine Parität\r\nangesteuert (diese Einstellungen erwartet die GAZ4),\r\naußerdem ist zum Betrieb ein gesplittetes Schnittstellenkabel\r\nerforderlich.\r\n\r\nDie Ausgabe auf die Anzeigetafel erfolgt nur während die\r\nOnline-Zeiterfassung geöffnet ist.") \
+    X(EinstellungenSpeichern, "Wirklich Einstellungen speichern?") \
+    X(GleicheSchnittstelle, "Für Zeitmeßgerät und Zielanz ist dieselbe Schnittstelle gesetzt.") \
+    X(VerzeichnisNichtErzeugt, "Verzeichnispfad \"%s\" kann nicht erzeugt werden") \
+    X(KeineLaufzeitanzeige, "Die Zieleingabe-Auswertung ist für das gewählte Zeitmeßgerät nicht implementiert, es erfolgt daher keine Laufzeitanzeige auf dem Zielanz.") \
+    X(FehlerEinstellungenSpeichern, "Fehler beim Speichern der Einstellungen.\r\n(%s)\r\nÄnderungen werden verworfen.") \
+    /* list headers and report pages */ \
+    X(Mannschaft, "Mannschaft") \
+    X(BewerbsnummerFormat, "Bewerbsnummer %s,  ") \
+    /* elimination abbreviations (AusscheidungKurz takes them before any language file) */ \
+    X(AusscheidungNAS, "NAS") \
+    X(AusscheidungNIZ, "NIZ") \
+    X(AusscheidungDIS, "DIS") \
+    X(AusscheidungNQ, "NQ")
+
+enum class Msg : int {
+#define TORVANA_MSG_ENUM(name, text) name,
+    TORVANA_FIXED_TEXTS(TORVANA_MSG_ENUM)
+    TORVANA_MESSAGES(TORVANA_MSG_ENUM)
+#undef TORVANA_MSG_ENUM
+    Count_
+};
+
+// The text of an identifier: the language file's text when it has one (fixed entries excepted),
+// otherwise the built-in German text; an identifier without text gives empty text.
+QString LoadStr(Msg id);
+// The built-in German text, whatever language file is loaded.
+QString BuiltInStr(Msg id);
+// The identifier's name ("KeinBewerbGeoeffnet"); the key of the language files. Empty when unknown.
+QString MsgName(Msg id);
+// True for the data entries that no language file replaces.
+bool IsFixedText(Msg id);
+
+// Loads <directory>/Torvana_<languageId>.qm and installs it on the application, replacing a file
+// loaded before. False (and nothing installed) when the file is missing or unreadable or there is
+// no application object.
+bool LoadLanguageFile(const QString &directory, int languageId);
+// Removes the language file installed by LoadLanguageFile.
+void UnloadLanguageFile();
+QString LanguageFileName(const QString &directory, int languageId);
+
+// Per discipline index 0..5, the identifiers of the default name, the column head and the
+// points-column head.
+inline constexpr Msg DisziplinNamenIds[6] = {Msg::DisziplinAbfahrt, Msg::DisziplinSuperG, Msg::DisziplinRiesenslalom,
+                                             Msg::DisziplinSlalom, Msg::DisziplinKOSlalom, Msg::DisziplinNordicBlading};
+inline constexpr Msg DisziplinSpaltenKopfIds[6] = {Msg::SpaltenkopfAbfahrt, Msg::SpaltenkopfSuperG,
+                                                   Msg::SpaltenkopfRiesenslalom, Msg::SpaltenkopfSlalom,
+                                                   Msg::SpaltenkopfKOSlalom, Msg::SpaltenkopfNordicBlading};
+inline constexpr Msg DisziplinPunkteKopfIds[6] = {Msg::PunktekopfAbfahrt, Msg::PunktekopfSuperG,
+                                                  Msg::PunktekopfRiesenslalom, Msg::PunktekopfSlalom,
+                                                  Msg::PunktekopfKOSlalom, Msg::PunktekopfNordicBlading};
+
+// Abbreviations of the elimination states 0 (none) to 4 (not started, not finished, disqualified,
+// not qualified). AusscheidungKurz comes from the built-in table when the program starts and
+// stays so whatever language file is loaded later; AusscheidungFIS are the codes of the FIS result
+// file ("%d" takes the run).
+extern const QString AusscheidungKurz[5];
+extern const QString AusscheidungFIS[5];
