@@ -1,0 +1,513 @@
+#include "core/DM1Unit.h"
+
+#include "core/DM2Unit.h"
+#include "core/LogFile.h"
+#include "platform/Format.h"
+#include "platform/SqliteCollation.h"
+#include "platform/UserDialogs.h"
+#include "platform/WaitCursor.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+TDM1 *DM1 = nullptr;
+
+EDatabaseError::EDatabaseError(const QString &message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
+namespace {
+
+QString ErrorText(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    if (t.isEmpty())
+        t = QStringLiteral("Unbekannter Datenbankfehler");
+    return t;
+}
+
+QString MessageOf(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
+        return db->message();
+    return QString::fromUtf8(e.what());
+}
+
+void ExecRaw(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw EDatabaseError(ErrorText(q.lastError()));
+}
+
+void ApplyPragmas(const QSqlDatabase &db, bool readOnly)
+{
+    if (!SqliteCollation::Register(db))
+        throw EDatabaseError(QStringLiteral("Sortierfolge konnte nicht angemeldet werden"));
+    ExecRaw(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+    ExecRaw(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    // Reading the schema proves that the file is a database at all.
+    ExecRaw(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (!readOnly)
+        ExecRaw(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+}
+
+QString UriFor(const QString &path, const char *mode)
+{
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(QStringLiteral("mode=") + QLatin1String(mode));
+    return url.toString(QUrl::FullyEncoded);
+}
+
+// Opens db (already added) on the file with the URI mode given; throws on failure.
+void OpenWithMode(QSqlDatabase &db, const QString &path, const char *mode, bool readOnly)
+{
+    if (db.isOpen())
+        db.close();
+    db.setDatabaseName(UriFor(path, mode));
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=30000");
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (!db.open())
+        throw EDatabaseError(ErrorText(db.lastError()) + QStringLiteral(" (") + path + QLatin1Char(')'));
+    try {
+        ApplyPragmas(db, readOnly);
+    } catch (...) {
+        db.close();
+        throw;
+    }
+}
+
+QSqlDatabase ConnectionFor(const QString &name)
+{
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name, false);
+    return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+}
+
+QAtomicInt g_connectionSerial;
+int g_savepointSerial = 0;
+
+} // namespace
+
+// --- statements -----------------------------------------------------------------------------
+
+void DbExec(QSqlQuery &query)
+{
+    if (!query.exec())
+        throw EDatabaseError(ErrorText(query.lastError()));
+}
+
+void DbExec(QSqlQuery &query, const QString &sql, const QVariantList &binds)
+{
+    if (!query.prepare(sql))
+        throw EDatabaseError(ErrorText(query.lastError()));
+    for (const QVariant &v : binds)
+        query.addBindValue(v);
+    DbExec(query);
+}
+
+QSqlQuery DbExec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    if (!db.isOpen())
+        throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    DbExec(q, sql, binds);
+    return q;
+}
+
+QVariant DbScalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = DbExec(db, sql, binds);
+    if (!q.next()) {
+        if (q.lastError().isValid())
+            throw EDatabaseError(ErrorText(q.lastError()));
+        return QVariant();
+    }
+    return q.value(0);
+}
+
+// --- transactions ---------------------------------------------------------------------------
+
+bool DbInTransaction(const QSqlDatabase &db)
+{
+    sqlite3 *h = SqliteCollation::Handle(db);
+    return h && sqlite3_get_autocommit(h) == 0;
+}
+
+TDbTransaction::TDbTransaction(const QSqlDatabase &db)
+    : m_db(db)
+{
+    if (!m_db.isOpen())
+        throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+    if (DbInTransaction(m_db)) {
+        m_savepoint = QStringLiteral("sp%1").arg(++g_savepointSerial);
+        ExecRaw(m_db, QStringLiteral("SAVEPOINT ") + m_savepoint);
+    } else {
+        ExecRaw(m_db, QStringLiteral("BEGIN"));
+    }
+    m_active = true;
+}
+
+TDbTransaction::~TDbTransaction()
+{
+    Rollback();
+}
+
+void TDbTransaction::Commit()
+{
+    if (!m_active)
+        throw EDatabaseError(QStringLiteral("Keine offene Transaktion"));
+    ExecRaw(m_db, m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    m_active = false;
+}
+
+void TDbTransaction::Rollback() noexcept
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    try {
+        // An engine that already ended the transaction on its own makes these fail; that is fine.
+        QSqlQuery q(m_db);
+        if (m_savepoint.isEmpty()) {
+            q.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+            q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        }
+    } catch (...) {
+    }
+}
+
+// --- the change-and-error pattern ------------------------------------------------------------
+
+QString DbErrorBoxName(const QString &tag)
+{
+    const qsizetype dot = tag.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? tag : tag.mid(dot + 1);
+}
+
+void ReportDbError(const QString &tag, const QString &message, DbErrorStyle style, const QString &boxName)
+{
+    if (style == DbErrorStyle::Propagate)
+        return;
+    if (style != DbErrorStyle::Upgrade)
+        LogLine(QStringLiteral("DB-Error (") + tag + QStringLiteral("): %s"), {message});
+    if (style == DbErrorStyle::LogOnly)
+        return;
+    const QString name = style == DbErrorStyle::Upgrade ? tag : (boxName.isEmpty() ? DbErrorBoxName(tag) : boxName);
+    QString text;
+    if (!TryFormat(QStringLiteral("DB-Fehler [%s]: %s"), {name, message}, text))
+        text = QStringLiteral("DB-Fehler [") + name + QStringLiteral("]: ") + message;
+    const QString caption = style == DbErrorStyle::Upgrade ? UserDialogs::productCaption() : QStringLiteral("DB-Fehler");
+    UserDialogs::message(text, UserDialogs::Icon::Error, UserDialogs::Ok, UserDialogs::NoButton, caption);
+}
+
+bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function<void()> &work,
+                 const DbChangeOptions &options)
+{
+    std::optional<WaitCursor> cursor;
+    if (options.waitCursor)
+        cursor.emplace();
+    std::optional<TDbTransaction> tx;
+    try {
+        if (options.transaction)
+            tx.emplace(db);
+        work();
+        if (tx)
+            tx->Commit();
+        return true;
+    } catch (const std::exception &e) {
+        const QString message = MessageOf(e);
+        // Rolled back before anything is shown: a box runs an event loop, and timers that store
+        // run times must not find this transaction open.
+        if (tx)
+            tx->Rollback();
+        cursor.reset();
+        ReportDbError(tag, message, options.style, options.boxName);
+        switch (options.style) {
+        case DbErrorStyle::ReportAndRethrow:
+        case DbErrorStyle::Propagate:
+            throw;
+        case DbErrorStyle::Upgrade:
+            throw EDatabaseError(tag + QStringLiteral(": ") + message);
+        case DbErrorStyle::Report:
+        case DbErrorStyle::LogOnly:
+            break;
+        }
+        return false;
+    }
+}
+
+bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function<void()> &work, DbErrorStyle style)
+{
+    DbChangeOptions o;
+    o.style = style;
+    return RunDbChange(db, tag, work, o);
+}
+
+// --- files and connections ------------------------------------------------------------------
+
+QSqlDatabase OpenDatabaseFile(const QString &path, const QString &connectionName, bool readOnly)
+{
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists() || !fi.isFile())
+        throw EDatabaseError(QStringLiteral("Die Datenbankdatei \"%1\" existiert nicht").arg(path));
+    QSqlDatabase db = ConnectionFor(connectionName);
+    OpenWithMode(db, path, readOnly ? "ro" : "rw", readOnly);
+    return db;
+}
+
+void CreateDatabaseFile(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (path.isEmpty() || fi.exists())
+        throw EDatabaseError(QStringLiteral("Die Datenbankdatei \"%1\" existiert bereits").arg(path));
+    if (!fi.absoluteDir().exists())
+        throw EDatabaseError(QStringLiteral("Der Ordner \"%1\" existiert nicht").arg(fi.absolutePath()));
+    const QString name = QStringLiteral("torvana_create_%1").arg(g_connectionSerial.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        try {
+            OpenWithMode(db, path, "rwc", false);
+            // Writes the header, so that the new file is a database on disk at once.
+            ExecRaw(db, QStringLiteral("VACUUM"));
+            db.close();
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            QFile::remove(path);
+            throw;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void CloseDatabaseConnection(const QString &connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+TScopedDatabase::TScopedDatabase(const QString &path, bool readOnly)
+    : m_name(QStringLiteral("torvana_scoped_%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
+{
+    try {
+        OpenDatabaseFile(path, m_name, readOnly);
+    } catch (...) {
+        CloseDatabaseConnection(m_name);
+        throw;
+    }
+}
+
+TScopedDatabase::~TScopedDatabase()
+{
+    CloseDatabaseConnection(m_name);
+}
+
+// --- the data module ------------------------------------------------------------------------
+
+namespace {
+
+using K = TDbComponentKind;
+using C = TDbCxn;
+
+const TDbComponent kComponents[] = {
+    {"dsBewerb", K::DataSet, C::Bewerb, "tblBewerb"},
+    {"dsDisziplin", K::DataSet, C::Bewerb, "tblDisziplin"},
+    {"cmdBewerb", K::Command, C::Bewerb, ""},
+    {"cmdStammdat", K::Command, C::Stammdat, ""},
+    {"dsRKBPunkte", K::DataSet, C::Stammdat, "tblRKBPunkte"},
+    {"dsFISDamen", K::DataSet, C::Stammdat, "tblFISalarl"},
+    {"dsFISHerren", K::DataSet, C::Stammdat, "tblFISalarm"},
+    {"dsFISSpezial", K::DataSet, C::Stammdat, "tblFISalina"},
+    {"tblDBF", K::Table, C::DBF, ""},
+    {"cmdDBF", K::Command, C::DBF, ""},
+    {"dsGruppe", K::DataSet, C::Bewerb, "tblGruppe"},
+    {"dsKlasse", K::DataSet, C::Bewerb, "tblKlasse"},
+    {"dsMannschaft", K::DataSet, C::Bewerb, "tblMannschaft"},
+    {"dsTeilnehmer", K::DataSet, C::Bewerb, "tblTeilnehmer"},
+    {"cmdPunkteliste", K::Command, C::Stammdat, ""},
+    {"cmdTeilnehmerliste", K::Command, C::Bewerb, ""},
+    {"rvdsTeilnehmer", K::DataSet, C::Bewerb, ""},
+    {"cmdStartnr", K::Command, C::Bewerb, ""},
+    {"cmdStartnr2", K::Command, C::Bewerb, ""},
+    {"dsZeit", K::DataSet, C::Bewerb, "tblZeit"},
+    {"cmdManuell", K::Command, C::Bewerb, ""},
+    {"cmdAusscheidung", K::Command, C::Bewerb, ""},
+    {"cmdOnline", K::Command, C::Bewerb, ""},
+    {"dsListenkopf", K::DataSet, C::Bewerb, "tblListenkopf"},
+    {"cmdNenngeld", K::Command, C::Bewerb, ""},
+    {"cmdEtikett", K::Command, C::Bewerb, ""},
+    {"cmdDbVerBwb", K::Command, C::Bewerb, ""},
+    {"cmdVerein", K::Command, C::Stammdat, ""},
+    {"dsPersonen", K::DataSet, C::Stammdat, "tblVerein"},
+    {"dsSZEGrpStart", K::DataSet, C::Bewerb, "tblSZEGrpStart"},
+    {"dsSZEZiel", K::DataSet, C::Bewerb, "tblSZEZiel"},
+    {"dsSZEStart", K::DataSet, C::Bewerb, "tblSZEStart"},
+    {"dsAlternativPunkte", K::DataSet, C::Stammdat, "tblAlternativPunkte"},
+    {"dsKategorie", K::DataSet, C::Bewerb, "tblKategorie"},
+    {"cmdKategorie", K::Command, C::Bewerb, ""},
+    {"cmdKlasse", K::Command, C::Bewerb, ""},
+    {"cmdZuschlag", K::Command, C::Bewerb, ""},
+    {"dsGrpMannschaft", K::DataSet, C::Bewerb, "tblGrpMannschaft"},
+    {"cmdZielanz", K::Command, C::Bewerb, ""},
+};
+
+bool SamePath(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+} // namespace
+
+TDM1::TDM1()
+{
+    const int n = g_connectionSerial.fetchAndAddRelaxed(1);
+    const QString suffix = (DM1 == nullptr && !QSqlDatabase::contains(QStringLiteral("cxnBewerb")))
+        ? QString() : QStringLiteral("_%1").arg(n);
+    m_bewerbName = QStringLiteral("cxnBewerb") + suffix;
+    m_stammdatName = QStringLiteral("cxnStammdat") + suffix;
+}
+
+TDM1::~TDM1()
+{
+    CloseDatabaseConnection(m_bewerbName);
+    CloseDatabaseConnection(m_stammdatName);
+}
+
+void TDM1::SetBewerbFile(const QString &path)
+{
+    if (!m_bewerbFile.isEmpty() && !path.isEmpty() && SamePath(path, m_bewerbFile))
+        return;
+    CloseBewerb();
+    m_bewerbFile = path;
+}
+
+void TDM1::SetStammdatFile(const QString &path)
+{
+    if (!m_stammdatFile.isEmpty() && !path.isEmpty() && SamePath(path, m_stammdatFile))
+        return;
+    CloseStammdat();
+    m_stammdatFile = path;
+}
+
+QSqlDatabase TDM1::Ensure(const QString &name, const QString &file, const char *what)
+{
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+    }
+    if (file.isEmpty())
+        throw EDatabaseError(QStringLiteral("Keine %1 angegeben").arg(QString::fromUtf8(what)));
+    return OpenDatabaseFile(file, name, false);
+}
+
+QSqlDatabase TDM1::cxnBewerb()
+{
+    return Ensure(m_bewerbName, m_bewerbFile, "Bewerbsdatei");
+}
+
+QSqlDatabase TDM1::cxnStammdat()
+{
+    return Ensure(m_stammdatName, m_stammdatFile, "Stammdatenbank");
+}
+
+void TDM1::OpenBewerb(const QString &path)
+{
+    SetBewerbFile(path);
+    cxnBewerb();
+}
+
+void TDM1::OpenStammdat(const QString &path)
+{
+    SetStammdatFile(path);
+    cxnStammdat();
+}
+
+void TDM1::CloseBewerb()
+{
+    if (QSqlDatabase::contains(m_bewerbName))
+        QSqlDatabase::database(m_bewerbName, false).close();
+}
+
+void TDM1::CloseStammdat()
+{
+    if (QSqlDatabase::contains(m_stammdatName))
+        QSqlDatabase::database(m_stammdatName, false).close();
+}
+
+bool TDM1::IsBewerbOpen() const
+{
+    return QSqlDatabase::contains(m_bewerbName) && QSqlDatabase::database(m_bewerbName, false).isOpen();
+}
+
+bool TDM1::IsStammdatOpen() const
+{
+    return QSqlDatabase::contains(m_stammdatName) && QSqlDatabase::database(m_stammdatName, false).isOpen();
+}
+
+QSqlQuery TDM1::MakeQuery(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    return q;
+}
+
+const TDbComponent *TDM1::Component(const char *componentName)
+{
+    for (const TDbComponent &c : kComponents)
+        if (qstrcmp(c.name, componentName) == 0)
+            return &c;
+    return nullptr;
+}
+
+QList<TDbComponent> TDM1::Components()
+{
+    return QList<TDbComponent>(std::begin(kComponents), std::end(kComponents));
+}
+
+QSqlQuery TDM1::Query(const char *componentName)
+{
+    const TDbComponent *c = Component(componentName);
+    if (!c)
+        throw EDatabaseError(QStringLiteral("Unbekannte Datenbankkomponente %1").arg(QString::fromUtf8(componentName)));
+    switch (c->cxn) {
+    case TDbCxn::Bewerb: return MakeQuery(cxnBewerb());
+    case TDbCxn::Stammdat: return MakeQuery(cxnStammdat());
+    case TDbCxn::DBF: break;
+    }
+    throw EDatabaseError(QStringLiteral("%1 liest dBase-Dateien über TDbfReader").arg(QString::fromUtf8(componentName)));
+}
+
+QSqlQuery TDM1::OpenDataSet(const char *componentName)
+{
+    const TDbComponent *c = Component(componentName);
+    if (!c || c->kind != TDbComponentKind::DataSet || !*c->table)
+        throw EDatabaseError(QStringLiteral("%1 hat keine feste Tabelle").arg(QString::fromUtf8(componentName)));
+    QSqlQuery q = Query(componentName);
+    DbExec(q, QStringLiteral("SELECT * FROM ") + QLatin1String(c->table));
+    return q;
+}

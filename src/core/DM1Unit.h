@@ -1,0 +1,197 @@
+#pragma once
+// All database access: the connections to the competition file and the master database, the
+// named commands and data sets, and the one pattern by which a change runs and an error is
+// reported.
+//
+// Storage conventions of every file:
+// - SQLite 3 files, opened only when they exist (a missing file is an error, never created
+//   silently), foreign keys on, synchronous=FULL, journal_mode=DELETE (a plain file copy of a
+//   closed database is complete), busy time-out 30 s.
+// - Text columns compare with the collation "GERMAN" (SqliteCollation.h): case-insensitive,
+//   umlauts with their base letters. Type-ahead uses GERMAN_PREFIX(col, ?) / GERMAN_CONTAINS(col, ?)
+//   with the typed text bound, never LIKE.
+// - Dates, times and date-times are day numbers in REAL columns: days since 30.12.1899, the time
+//   of day as the fraction (the same double the program computes with); NULL means "none" (0).
+//   DayNumberEpoch() gives the day 0.
+// - Booleans are INTEGER 0/1; on reading, any non-zero value is true.
+// - Every value from the user, a file or a device is a bound parameter.
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <stdexcept>
+
+// A failed database operation; what() is the engine's message (UTF-8).
+class EDatabaseError : public std::runtime_error {
+public:
+    explicit EDatabaseError(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Day 0 of the stored day numbers.
+inline QDate DayNumberEpoch() { return QDate(1899, 12, 30); }
+
+// --- running statements --------------------------------------------------------------------
+
+// Runs a prepared (and bound) query; throws EDatabaseError when it fails.
+void DbExec(QSqlQuery &query);
+// Prepares sql on the query's database, binds the values positionally ("?") and runs it.
+void DbExec(QSqlQuery &query, const QString &sql, const QVariantList &binds = {});
+// The same on a fresh forward-only query of db; returns it for reading rows.
+QSqlQuery DbExec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
+// First column of the first row, or a null QVariant when there is no row.
+QVariant DbScalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
+
+// --- transactions ---------------------------------------------------------------------------
+
+// One transaction, or a savepoint when db is already inside one. Rolls back when it goes
+// without Commit(). Throws EDatabaseError when the begin fails.
+class TDbTransaction {
+public:
+    explicit TDbTransaction(const QSqlDatabase &db);
+    ~TDbTransaction();
+    TDbTransaction(const TDbTransaction &) = delete;
+    TDbTransaction &operator=(const TDbTransaction &) = delete;
+
+    void Commit();            // throws EDatabaseError
+    void Rollback() noexcept; // idempotent; never throws
+    bool IsNested() const { return !m_savepoint.isEmpty(); }
+    bool IsActive() const { return m_active; }
+
+private:
+    QSqlDatabase m_db;
+    QString m_savepoint;
+    bool m_active = false;
+};
+
+// True while db is inside a transaction.
+bool DbInTransaction(const QSqlDatabase &db);
+
+// --- the change-and-error pattern ------------------------------------------------------------
+
+enum class DbErrorStyle {
+    Report,            // roll back, log "DB-Error (tag): msg", box "DB-Fehler", swallow
+    ReportAndRethrow,  // as Report, then the original error goes on (the competition record)
+    Upgrade,           // roll back, no log, box captioned "Torvana", throw EDatabaseError("tag: msg")
+    LogOnly,           // roll back, log, no box, swallow (line-by-line imports)
+    Propagate,         // roll back and pass the error on unreported
+};
+
+struct DbChangeOptions {
+    DbErrorStyle style = DbErrorStyle::Report;
+    QString boxName;          // name in "DB-Fehler [%s]: %s"; empty: the tag after its last dot
+    bool waitCursor = true;   // hourglass while the work runs
+    bool transaction = true;  // false: the work runs without a transaction (loads, draws)
+};
+
+// Begin, run work, commit. On any std::exception from begin to commit: roll back first (so no
+// transaction is open while a box is shown), reset the cursor, then report as the style says.
+// Returns true when committed, false when the error was swallowed.
+bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function<void()> &work,
+                 const DbChangeOptions &options = {});
+bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function<void()> &work,
+                 DbErrorStyle style);
+
+// The report part alone, for callers that caught the error themselves (the cursor is theirs).
+void ReportDbError(const QString &tag, const QString &message,
+                   DbErrorStyle style = DbErrorStyle::Report, const QString &boxName = QString());
+// "Startnr.InsertNotch" -> "InsertNotch"; a tag without a dot is its own name.
+QString DbErrorBoxName(const QString &tag);
+
+// --- files and connections ------------------------------------------------------------------
+
+// Opens an existing file as the connection of that name (replacing one of the same name) with
+// every pragma, the collation and the functions. Throws EDatabaseError; never creates a file.
+QSqlDatabase OpenDatabaseFile(const QString &path, const QString &connectionName, bool readOnly = false);
+// Creates a new, empty database file (refuses an existing one) with the file settings above.
+void CreateDatabaseFile(const QString &path);
+// Closes and forgets the named connection (no-op when unknown).
+void CloseDatabaseConnection(const QString &connectionName);
+
+// A connection of its own for a tool or an import of another file; closed when it goes.
+class TScopedDatabase {
+public:
+    TScopedDatabase(const QString &path, bool readOnly = true); // throws EDatabaseError
+    ~TScopedDatabase();
+    TScopedDatabase(const TScopedDatabase &) = delete;
+    TScopedDatabase &operator=(const TScopedDatabase &) = delete;
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+// --- the data module ------------------------------------------------------------------------
+
+enum class TDbCxn { Bewerb, Stammdat, DBF };
+enum class TDbComponentKind { Command, DataSet, Table };
+
+// One named component of the module: its connection and fixed table (empty: SQL per use).
+struct TDbComponent {
+    const char *name;
+    TDbComponentKind kind;
+    TDbCxn cxn;
+    const char *table;
+};
+
+class TDM1 {
+public:
+    TDM1();
+    ~TDM1();   // closes both connections
+    TDM1(const TDM1 &) = delete;
+    TDM1 &operator=(const TDM1 &) = delete;
+
+    // Where the connection points; an open connection elsewhere is closed first.
+    void SetBewerbFile(const QString &path);
+    void SetStammdatFile(const QString &path);
+    QString BewerbFile() const { return m_bewerbFile; }
+    QString StammdatFile() const { return m_stammdatFile; }
+
+    // The connection, opened on first use. Throws EDatabaseError (no file set, missing, unreadable).
+    QSqlDatabase cxnBewerb();
+    QSqlDatabase cxnStammdat();
+
+    // SetXFile + open now.
+    void OpenBewerb(const QString &path);
+    void OpenStammdat(const QString &path);
+    void CloseBewerb();
+    void CloseStammdat();
+    bool IsBewerbOpen() const;
+    bool IsStammdatOpen() const;
+
+    // Connection names, for QSqlDatabase::database().
+    QString BewerbConnectionName() const { return m_bewerbName; }
+    QString StammdatConnectionName() const { return m_stammdatName; }
+
+    // A fresh forward-only query on the general command of each file.
+    QSqlQuery cmdBewerb() { return MakeQuery(cxnBewerb()); }
+    QSqlQuery cmdStammdat() { return MakeQuery(cxnStammdat()); }
+
+    // A named component: a fresh query on its connection ("cmdStartnr", "dsZeit", ...).
+    // Throws EDatabaseError for an unknown name or a DBF component (use TDbfReader).
+    QSqlQuery Query(const char *componentName);
+    // "SELECT * FROM <table>" of a data set with a fixed table, run and ready for reading.
+    QSqlQuery OpenDataSet(const char *componentName);
+    // nullptr for an unknown name.
+    static const TDbComponent *Component(const char *componentName);
+    static QList<TDbComponent> Components();
+
+private:
+    static QSqlQuery MakeQuery(const QSqlDatabase &db);
+    QSqlDatabase Ensure(const QString &name, const QString &file, const char *what);
+
+    QString m_bewerbName, m_stammdatName;
+    QString m_bewerbFile, m_stammdatFile;
+};
+
+extern TDM1 *DM1;
+
+// TDM2 and its serial-port settings live in DM2Unit.h.
+class TDM2;
+extern TDM2 *DM2;

@@ -1,0 +1,37 @@
+#pragma once
+// The text order of every database connection: case-insensitive and German-aware. Umlauts sort
+// with their base letters (ä as a, ß as ss, é as e, ...); where two texts differ only in accents
+// the unaccented one comes first; texts that differ only in letter case are equal, so a unique
+// index refuses "MEIER" beside "Meier".
+#include <QByteArrayView>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringView>
+
+struct sqlite3;
+
+namespace SqliteCollation {
+
+// Name of the collation in SQL: "nachname TEXT COLLATE GERMAN", "ORDER BY nachname COLLATE GERMAN".
+inline constexpr const char *kName = "GERMAN";
+
+// <0, 0, >0 on UTF-8 bytes; the function SQLite calls.
+int Compare(QByteArrayView a, QByteArrayView b);
+int Compare(QStringView a, QStringView b);
+
+// The text with case and accents folded away (the primary key of Compare): "Müller" -> "muller".
+QString Fold(QStringView text);
+// Folded prefix and substring tests, the rule of the SQL functions GERMAN_PREFIX(text, prefix)
+// and GERMAN_CONTAINS(text, part). The pattern is plain text: no character is a wildcard.
+// An empty pattern matches everything; a NULL text matches nothing.
+bool StartsWith(QStringView text, QStringView prefix);
+bool Contains(QStringView text, QStringView part);
+
+// Registers the collation and the functions on a raw handle / on an open QSQLITE connection.
+bool Register(sqlite3 *handle);
+bool Register(const QSqlDatabase &db);
+
+// The sqlite3 handle of an open QSQLITE connection, or nullptr.
+sqlite3 *Handle(const QSqlDatabase &db);
+
+} // namespace SqliteCollation
