@@ -1,0 +1,35 @@
+#pragma once
+// Code pages of peer files and devices, converted through glibc's iconv.
+// Single-byte code pages go through a 256-entry table that iconv fills once, so converting a
+// file of megabytes costs a table look-up per byte. A character the target cannot hold becomes
+// the replacement character ('?' unless asked otherwise), never nothing; a byte the source code
+// page leaves unassigned (five in Windows-1252) decodes to the C1 control of the same value, as
+// Windows does, so such bytes survive a round trip.
+#include <QByteArray>
+#include <QString>
+
+namespace CodePage {
+
+enum class TEncoding {
+    Windows1252,   // Windows ANSI of western Europe: the association's and the exchange files
+    Windows1250,
+    CP850,         // DOS western Europe: dBase files of the older programs
+    CP437,         // DOS US, also the legacy zip member names
+    CP852,
+    Latin1,        // ISO-8859-1
+    Utf8,
+};
+
+// The iconv name ("CP1252", "IBM850", ...).
+const char *IconvName(TEncoding encoding);
+// Parses the usual spellings ("windows-1252", "cp850", "IBM437", "latin1", "utf-8", ...).
+bool EncodingFromName(const QString &name, TEncoding &encoding);
+
+QString ToUnicode(const QByteArray &bytes, TEncoding encoding);
+QString ToUnicode(const char *bytes, qsizetype length, TEncoding encoding);
+QByteArray FromUnicode(const QString &text, TEncoding encoding, char replacement = '?');
+
+// True when every character of text can be written in the encoding.
+bool CanEncode(const QString &text, TEncoding encoding);
+
+} // namespace CodePage
