@@ -1,0 +1,533 @@
+#include "core/FileUtils.h"
+#include "platform/SerialPorts.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Restores the proxy variables a test changes.
+class ProxyEnvironment {
+public:
+    ProxyEnvironment()
+    {
+        for (const char *n : names)
+            saved.append(qgetenv(n));
+        for (const char *n : names)
+            qunsetenv(n);
+    }
+    ~ProxyEnvironment()
+    {
+        for (int i = 0; i < 4; ++i)
+            saved.at(i).isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved.at(i));
+    }
+
+private:
+    static constexpr const char *names[4] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+    QList<QByteArray> saved;
+};
+
+} // namespace
+
+class TestFileUtils : public QObject {
+    Q_OBJECT
+private slots:
+    void extractDir_data();
+    void extractDir();
+
+    void copyReplacesTarget();
+    void copyToTheSameFileKeepsIt_data();
+    void copyToTheSameFileKeepsIt();
+    void namesInOtherCaseAreTwoFiles();
+    void failedCopyKeepsTargetAndSource_data();
+    void failedCopyKeepsTargetAndSource();
+
+    void fileSizeOf();
+    void readAndDeleteTextFile_data();
+    void readAndDeleteTextFile();
+    void readAndDeleteMissingFileThrows();
+
+    void safeFileName_data();
+    void safeFileName();
+    void plainFileName_data();
+    void plainFileName();
+
+    void indexOfPrefix_data();
+    void indexOfPrefix();
+    void endsWith_data();
+    void endsWith();
+    void nthField_data();
+    void nthField();
+    void fixedBuffers();
+
+    void comboItemName_data();
+    void comboItemName();
+    void comboIndexOfName();
+    void gridScrollToSelection();
+    void nodeChecked();
+
+    void parseProxyServer_data();
+    void parseProxyServer();
+    void proxyFromEnvironment();
+    void serialPortList();
+};
+
+void TestFileUtils::extractDir_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("dir");
+    QTest::newRow("program in a folder") << "/opt/rennen/Torvana" << "/opt/rennen";
+    QTest::newRow("program at the root") << "/Torvana" << "/";
+    QTest::newRow("no folder") << "Torvana" << "";
+    QTest::newRow("doubled separator") << "/opt//Torvana" << "/opt";
+    QTest::newRow("trailing separator") << "rennen/" << "rennen";
+    QTest::newRow("windows folder") << "C:\\Rennen\\prog.exe" << "C:\\Rennen";
+    QTest::newRow("windows drive root") << "C:\\prog.exe" << "C:";
+    QTest::newRow("windows file name only") << "prog.exe" << "";
+}
+
+void TestFileUtils::extractDir()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, dir);
+    QCOMPARE(ExtractDir(path), dir);
+}
+
+void TestFileUtils::copyReplacesTarget()
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath("Rennen.db"), dst = dir.filePath("Kopie.db");
+    writeFile(src, "neuer Inhalt");
+    CopyFileTo(src, dst);
+    QCOMPARE(readFile(dst), QByteArray("neuer Inhalt"));
+
+    writeFile(dst, "alter, längerer Inhalt der Kopie");
+    CopyFileTo(src, dst);
+    QCOMPARE(readFile(dst), QByteArray("neuer Inhalt"));
+    QCOMPARE(readFile(src), QByteArray("neuer Inhalt"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+void TestFileUtils::copyToTheSameFileKeepsIt_data()
+{
+    QTest::addColumn<QString>("spelling");
+    QTest::newRow("same path") << "same";
+    QTest::newRow("dot in the path") << "dot";
+    QTest::newRow("up and down again") << "updown";
+    QTest::newRow("symbolic link") << "symlink";
+    QTest::newRow("hard link") << "hardlink";
+}
+
+void TestFileUtils::copyToTheSameFileKeepsIt()
+{
+    QFETCH(QString, spelling);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("FIS");
+    const QString src = dir.filePath("FIS/Rennen.db");
+    writeFile(src, "Bewerbsdaten");
+    QString target;
+    if (spelling == "same")
+        target = src;
+    else if (spelling == "dot")
+        target = dir.filePath("FIS/./Rennen.db");
+    else if (spelling == "updown")
+        target = dir.filePath("FIS/../FIS/Rennen.db");
+    else if (spelling == "symlink") {
+        target = dir.filePath("link.db");
+        QVERIFY(QFile::link(src, target));
+    } else {
+        target = dir.filePath("hard.db");
+        QCOMPARE(::link(QFile::encodeName(src).constData(), QFile::encodeName(target).constData()), 0);
+    }
+    CopyFileTo(src, target);
+    QCOMPARE(readFile(src), QByteArray("Bewerbsdaten"));
+    QCOMPARE(readFile(target), QByteArray("Bewerbsdaten"));
+}
+
+void TestFileUtils::namesInOtherCaseAreTwoFiles()
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath("Rennen.db"), dst = dir.filePath("rennen.db");
+    writeFile(src, "Quelle");
+    if (QFile::exists(dst))
+        QSKIP("the temporary folder ignores letter case");
+    writeFile(dst, "anderer Bewerb");
+    CopyFileTo(src, dst);
+    QCOMPARE(readFile(dst), QByteArray("Quelle"));
+    QCOMPARE(readFile(src), QByteArray("Quelle"));
+}
+
+void TestFileUtils::failedCopyKeepsTargetAndSource_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("targetInMissingFolder");
+    QTest::newRow("missing source") << "missing.db" << false;
+    QTest::newRow("source unreadable while copying") << "/proc/self/mem" << false;
+    QTest::newRow("source is a folder") << "." << false;
+    QTest::newRow("target folder missing") << "Rennen.db" << true;
+}
+
+void TestFileUtils::failedCopyKeepsTargetAndSource()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, targetInMissingFolder);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("Rennen.db"), "Quelle");
+    const QString src = source.startsWith('/') ? source : dir.filePath(source);
+    if (source.startsWith("/proc") && !QFile(src).open(QIODevice::ReadOnly))
+        QSKIP("/proc/self/mem cannot be opened here");
+    const QString dst = targetInMissingFolder ? dir.filePath("gibtsnicht/Ziel.db") : dir.filePath("Ziel.db");
+    if (!targetInMissingFolder)
+        writeFile(dst, "bisheriges Ziel");
+
+    QVERIFY_THROWS_EXCEPTION(EFileError, CopyFileTo(src, dst));
+
+    QCOMPARE(readFile(dir.filePath("Rennen.db")), QByteArray("Quelle"));
+    if (!targetInMissingFolder)
+        QCOMPARE(readFile(dst), QByteArray("bisheriges Ziel"));
+    // No temporary file is left behind.
+    QStringList expected{"Rennen.db"};
+    if (!targetInMissingFolder)
+        expected << "Ziel.db";
+    QStringList present = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    present.sort();
+    expected.sort();
+    QCOMPARE(present, expected);
+}
+
+void TestFileUtils::fileSizeOf()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("Torvana.pdf"), "%PDF-");
+    writeFile(dir.filePath("leer.pdf"), "");
+    QCOMPARE(FileSizeOf(dir.filePath("Torvana.pdf")), qint64(5));
+    QCOMPARE(FileSizeOf(dir.filePath("leer.pdf")), qint64(0));
+    QCOMPARE(FileSizeOf(dir.filePath("fehlt.pdf")), qint64(0));
+    QCOMPARE(FileSizeOf(dir.path()), qint64(0));
+}
+
+void TestFileUtils::readAndDeleteTextFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("CR LF, no end") << QByteArray("a\r\nb") << "a\r\nb\r\n";
+    QTest::newRow("LF with end") << QByteArray("a\nb\n") << "a\r\nb\r\n";
+    QTest::newRow("CR alone") << QByteArray("Zeile\r") << "Zeile\r\n";
+    QTest::newRow("empty line kept") << QByteArray("a\n\nb") << "a\r\n\r\nb\r\n";
+    QTest::newRow("umlauts") << QByteArray("Größe Übung") << "Größe Übung\r\n";
+    QTest::newRow("empty file") << QByteArray() << "";
+}
+
+void TestFileUtils::readAndDeleteTextFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("LK.rtf");
+    writeFile(file, content);
+    QCOMPARE(ReadAndDeleteTextFile(file), text);
+    QVERIFY(!QFile::exists(file));
+}
+
+void TestFileUtils::readAndDeleteMissingFileThrows()
+{
+    QTemporaryDir dir;
+    QVERIFY_THROWS_EXCEPTION(EFileError, ReadAndDeleteTextFile(dir.filePath("fehlt.txt")));
+}
+
+void TestFileUtils::safeFileName_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("quotes, slash, colon, question mark") << "a \"/\" b:c?d" << "a  bcd";
+    QTest::newRow("the other refused signs") << "x<y>z|w*v\\u" << "xyzwvu";
+    QTest::newRow("control characters") << QString("a\tb\nc") + QChar(0x01) + QChar(0x7F) << "abc";
+    QTest::newRow("refused 1252 signs") << QString::fromUtf8("€‚„…†‡ˆ‰Š‹ŒŽ‘’“”•–—š›œÿ!") << "!";
+    QTest::newRow("kept 1252 signs") << QString::fromUtf8("ƒ˜™žŸ") << QString::fromUtf8("ƒ˜™žŸ");
+    QTest::newRow("umlauts and blanks") << QString::fromUtf8("Müller Schüler-Cup 2025")
+                                        << QString::fromUtf8("Müller Schüler-Cup 2025");
+    QTest::newRow("outside 1252 kept") << QString::fromUtf8("Łódź Puchar") << QString::fromUtf8("Łódź Puchar");
+    QTest::newRow("path climbing") << "../../etc/passwd" << "....etcpasswd";
+    QTest::newRow("parent folder alone") << ".." << "";
+    QTest::newRow("dot alone") << "." << "";
+    QTest::newRow("dots around a separator") << "./." << "";
+    QTest::newRow("dots inside a name") << "GER0012.005" << "GER0012.005";
+    QTest::newRow("lone surrogate") << QString("a") + QChar(0xD800) + "b" << "ab";
+}
+
+void TestFileUtils::safeFileName()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, safe);
+    QCOMPARE(SafeFileName(text), safe);
+}
+
+void TestFileUtils::plainFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("competition name") << "Vereinsmeisterschaft 2025" << true;
+    QTest::newRow("with extension") << "Rennen.db" << true;
+    QTest::newRow("sub folder") << "FIS/Rennen" << false;
+    QTest::newRow("windows path") << "C:\\Rennen" << false;
+    QTest::newRow("parent") << ".." << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestFileUtils::plainFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, plain);
+    QCOMPARE(IsPlainFileName(name), plain);
+}
+
+void TestFileUtils::indexOfPrefix_data()
+{
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("index");
+    QTest::newRow("word followed by blank") << QStringList{"GER Deutschland", "GERMANY"} << "ger" << 0;
+    QTest::newRow("longer word does not count") << QStringList{"GERMANY", "GER Deutschland"} << "ger" << 1;
+    QTest::newRow("whole item") << QStringList{"AUT Österreich", "GER"} << "GER" << 1;
+    QTest::newRow("umlaut ignoring case") << QStringList{"ÖSV Wien"} << QString::fromUtf8("ösv") << 0;
+    QTest::newRow("none") << QStringList{"GERMANY", "SUI Schweiz"} << "GER" << -1;
+    QTest::newRow("text longer than items") << QStringList{"GE"} << "GER" << -1;
+}
+
+void TestFileUtils::indexOfPrefix()
+{
+    QFETCH(QStringList, items);
+    QFETCH(QString, text);
+    QFETCH(int, index);
+    QCOMPARE(IndexOfPrefix(items, text), index);
+}
+
+void TestFileUtils::endsWith_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("ignore case") << "abc.ZIP" << ".zip" << true << true;
+    QTest::newRow("exact") << "abc.ZIP" << ".zip" << false << false;
+    QTest::newRow("exact match") << "abc.zip" << ".zip" << false << true;
+    QTest::newRow("text shorter") << "ip" << ".zip" << true << false;
+    QTest::newRow("empty ending") << "abc" << "" << false << true;
+    QTest::newRow("umlaut ignoring case") << QString::fromUtf8("Größe") << QString::fromUtf8("ÖßE") << true << true;
+}
+
+void TestFileUtils::endsWith()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, ending);
+    QFETCH(bool, ignoreCase);
+    QFETCH(bool, result);
+    QCOMPARE(EndsWith(text, ending, ignoreCase), result);
+}
+
+void TestFileUtils::nthField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("field 0") << "a;b;c" << ";" << 0 << "a";
+    QTest::newRow("field 1") << "a;b;c" << ";" << 1 << "b";
+    QTest::newRow("field 2, the rest") << "a;b;c" << ";" << 2 << "c";
+    QTest::newRow("beyond the fields") << "a;b;c" << ";" << 3 << "";
+    QTest::newRow("empty field") << "a;;c" << ";" << 1 << "";
+    QTest::newRow("no separator, field 0") << "abc" << ";" << 0 << "abc";
+    QTest::newRow("no separator, field 1") << "abc" << ";" << 1 << "";
+    QTest::newRow("CR LF separator") << "Zeile 1\r\nZeile 2" << "\r\n" << 1 << "Zeile 2";
+}
+
+void TestFileUtils::nthField()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, separator);
+    QFETCH(int, n);
+    QFETCH(QString, field);
+    QCOMPARE(NthField(text, separator, n), field);
+}
+
+void TestFileUtils::fixedBuffers()
+{
+    QByteArray buf(10, 'x');
+    QCOMPARE(FillChars(buf, 0, '\0', 10), qsizetype(10));
+    QCOMPARE(buf, QByteArray(10, '\0'));
+    QCOMPARE(MoveChars(buf, 0, "MEIER", 3), qsizetype(3));
+    QCOMPARE(buf.left(4), QByteArray("MEI\0", 4));
+    // Never past the end of the buffer, never beyond the source.
+    QCOMPARE(MoveChars(buf, 8, "ABCDE", 5), qsizetype(10));
+    QCOMPARE(buf.size(), 10);
+    QCOMPARE(buf.right(2), QByteArray("AB"));
+    QCOMPARE(MoveChars(buf, 4, "XY", 5), qsizetype(6));
+    QCOMPARE(FillChars(buf, 3, '#', 0), qsizetype(3));
+    QCOMPARE(FillChars(buf, 3, '#', -2), qsizetype(3));
+    QCOMPARE(FillChars(buf, 12, '#', 2), qsizetype(12));
+    QCOMPARE(buf, QByteArray("MEI\0XY\0\0AB", 10));
+
+    QString text(249, QChar(0));
+    const QString longValue(300, QLatin1Char('z'));
+    QCOMPARE(MoveChars(text, 0, longValue, longValue.size()), qsizetype(249));
+    QCOMPARE(text, QString(249, QLatin1Char('z')));
+}
+
+void TestFileUtils::comboItemName_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("number and name") << QString::fromUtf8("12 - Schüler") << QString::fromUtf8("Schüler");
+    QTest::newRow("not a number") << "A1 - X" << "A1 - X";
+    QTest::newRow("no number at all") << " - X" << "X";
+    QTest::newRow("name with a dash") << "3 - Damen - AK" << "Damen - AK";
+    QTest::newRow("plain name") << "Damen" << "Damen";
+}
+
+void TestFileUtils::comboItemName()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, name);
+    QCOMPARE(ComboItemNameOf(shown), name);
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.setEditText(shown);
+    QCOMPARE(ComboItemName(&combo), name);
+}
+
+void TestFileUtils::comboIndexOfName()
+{
+    QComboBox combo;
+    combo.addItems({QString::fromUtf8("12 - Schüler"), "Damen", "A1 - X"});
+    QCOMPARE(ComboIndexOfName(&combo, "Damen"), 1);
+    QCOMPARE(ComboIndexOfName(&combo, QString::fromUtf8("Schüler")), 0);
+    QCOMPARE(ComboIndexOfName(&combo, "X"), 2);   // the part behind " - ", whatever stands before
+    QCOMPARE(ComboIndexOfName(&combo, "damen"), -1);
+    QCOMPARE(ComboIndexOfName(nullptr, "Damen"), -1);
+}
+
+void TestFileUtils::gridScrollToSelection()
+{
+    QTableWidget grid(200, 30);
+    grid.setAutoScroll(false);   // only the helper scrolls
+    grid.resize(300, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const int visibleRows = grid.rowAt(grid.viewport()->height() - 1) - grid.rowAt(0);
+    QVERIFY(visibleRows > 2);
+
+    grid.horizontalScrollBar()->setValue(5);
+    grid.setCurrentCell(150, 0);
+    GridScrollToSelection(&grid);
+    // below: it becomes the last fully visible row
+    const int bottom = grid.viewport()->height();
+    QVERIFY(grid.visualRect(grid.model()->index(150, 0)).bottom() < bottom);
+    QVERIFY(grid.visualRect(grid.model()->index(151, 0)).bottom() >= bottom);
+    QCOMPARE(grid.horizontalScrollBar()->value(), 5);
+
+    grid.setCurrentCell(10, 0);
+    GridScrollToSelection(&grid);
+    QCOMPARE(grid.rowAt(0), 10);                                 // above: it becomes the top row
+
+    grid.clearSelection();
+    grid.setCurrentIndex(QModelIndex());
+    grid.verticalScrollBar()->setValue(40);
+    const int top = grid.rowAt(0);
+    GridScrollToSelection(&grid);
+    QCOMPARE(grid.rowAt(0), top);
+}
+
+void TestFileUtils::nodeChecked()
+{
+    QTreeWidgetItem node;
+    QVERIFY(!IsNodeChecked(&node));
+    SetNodeChecked(&node, true);
+    QVERIFY(IsNodeChecked(&node));
+    QCOMPARE(node.checkState(0), Qt::Checked);
+    SetNodeChecked(&node, false);
+    QVERIFY(!IsNodeChecked(&node));
+    QCOMPARE(node.checkState(0), Qt::Unchecked);   // the box stays, empty
+}
+
+void TestFileUtils::parseProxyServer_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("host and port") << true << "proxy.example:8080" << "proxy.example" << 8080;
+    QTest::newRow("http entry first in a list") << true << "http=p.example:3128;https=q.example:1" << "p.example" << 3128;
+    QTest::newRow("http entry later in a list") << true << "ftp=f:21;http=p.example:3128;https=q:1" << "p.example" << 3128;
+    QTest::newRow("disabled") << false << "proxy.example:8080" << "" << 0;
+    QTest::newRow("no port") << true << "proxy.example" << "" << 0;
+    QTest::newRow("port not a number") << true << "proxy.example:abc" << "" << 0;
+    QTest::newRow("colon too early") << true << "p:8080" << "" << 0;
+    QTest::newRow("nothing") << true << "" << "" << 0;
+}
+
+void TestFileUtils::parseProxyServer()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, server);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    const ProxySetting p = ParseProxyServer(enabled, server);
+    QCOMPARE(p.host, host);
+    QCOMPARE(int(p.port), port);
+}
+
+void TestFileUtils::proxyFromEnvironment()
+{
+    ProxyEnvironment env;
+    QLineEdit host, port;
+    qputenv("http_proxy", "http://benutzer:geheim@proxy.example:3128/");
+    ProxyFromSystem(&host, &port);
+    QCOMPARE(host.text(), QStringLiteral("proxy.example"));
+    QCOMPARE(port.text(), QStringLiteral("3128"));
+
+    qputenv("http_proxy", "proxy.example");
+    ProxyFromSystem(&host, &port);
+    QCOMPARE(host.text(), QString());
+    QCOMPARE(port.text(), QStringLiteral("0"));
+}
+
+void TestFileUtils::serialPortList()
+{
+    QStringList list{"COM1"};
+    ListSerialPorts(list);
+    const QStringList ports = AvailableSerialPorts();
+    if (ports.isEmpty()) {
+        QCOMPARE(list, QStringList{"COM1"});
+    } else {
+        QCOMPARE(list, ports);
+        QStringList sorted = ports;
+        sorted.sort(Qt::CaseInsensitive);
+        QCOMPARE(list, sorted);
+        QVERIFY(list.first().startsWith('/'));
+    }
+}
+
+QTEST_MAIN(TestFileUtils)
+#include "tst_fileutils.moc"
