@@ -1,0 +1,400 @@
+#include "core/TimeUtils.h"
+
+#include "core/GlobalVars.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double SecondsPerDay = 86400.0;
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Decimals in use, kept where the integer arithmetic below cannot overflow.
+int timeDecimals()
+{
+    return std::clamp(TimeDecimals, 0, 9);
+}
+
+qint64 pow10(int n)
+{
+    qint64 r = 1;
+    while (n-- > 0)
+        r *= 10;
+    return r;
+}
+
+// A number as the program's typed and device texts hold it: optional blanks, sign, digits with
+// at most one `separator`, an optional exponent, optional blanks. At least one digit.
+bool parseNumber(QStringView text, QChar separator, double &out)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ')
+        ++i;
+    QString c;   // the number in C notation for QString::toDouble, which ignores the locale
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        c += text[i++];
+    int digits = 0;
+    while (i < n && isAsciiDigit(text[i])) {
+        c += text[i++];
+        ++digits;
+    }
+    if (i < n && text[i] == separator) {
+        c += u'.';
+        ++i;
+        while (i < n && isAsciiDigit(text[i])) {
+            c += text[i++];
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        c += u'e';
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            c += text[i++];
+        int expDigits = 0;
+        while (i < n && isAsciiDigit(text[i])) {
+            c += text[i++];
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    while (i < n && text[i] == u' ')
+        ++i;
+    if (i != n)
+        return false;
+    bool ok = false;
+    out = c.toDouble(&ok);
+    return ok && std::isfinite(out);
+}
+
+double floatOrThrow(const QString &text, QChar separator)
+{
+    double v = 0;
+    if (!parseNumber(text, separator, v))
+        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(text));
+    return v;
+}
+
+// Leading blanks, an optional sign and decimal digits, nothing behind; `def` otherwise.
+int intDef(QStringView text, int def)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    if (i == text.size())
+        return def;
+    qint64 v = 0;
+    for (; i < text.size(); ++i) {
+        if (!isAsciiDigit(text[i]))
+            return def;
+        v = v * 10 + (text[i].unicode() - u'0');
+        if (v > 0x7fffffff)
+            return def;
+    }
+    return int(negative ? -v : v);
+}
+
+QString zeroPadded(qint64 value, int width)
+{
+    return QString::number(value).rightJustified(width, u'0');
+}
+
+// Seconds of the day of t (whole days dropped), as a count of 1/10^decimals s. Rounding the whole
+// count at once lets a fraction of .99996 s carry into the seconds.
+qint64 dayUnits(double t, int decimals)
+{
+    const double s = (t - std::trunc(t)) * SecondsPerDay;
+    return std::llround(s * double(pow10(decimals)));
+}
+
+const QDate &epoch()
+{
+    static const QDate d(1899, 12, 30);
+    return d;
+}
+
+} // namespace
+
+QString FormatZeit(double t, int keepLast, int padWidth, int decimals, bool showZero)
+{
+    if (!(t >= 0) || !std::isfinite(t) || (t == 0 && !showZero))
+        return {};
+    const int td = timeDecimals();
+    if (decimals == 0)
+        decimals = TimeDecimals;
+
+    const qint64 scale = pow10(td);
+    const qint64 units = dayUnits(t, td);
+    const qint64 secs = units / scale;
+
+    QString result;
+    if (decimals >= 1 && td >= 1)
+        result = TimeDecimalSeparator + zeroPadded(units % scale, td).left(std::min(decimals, td));
+
+    // A one-digit field is widened to two while the padding still asks for more than the field
+    // and its separator.
+    auto field = [&](qint64 value, int width) {
+        if (padWidth > 0 && width == 1 && padWidth > result.size() + 2)
+            width = 2;
+        return zeroPadded(value, width);
+    };
+    result.prepend(field(secs % 60, secs >= 60 ? 2 : 1));
+
+    qint64 m = secs / 60;
+    if (m > 0 || (padWidth > 0 && padWidth > result.size())) {
+        result.prepend(field(m % 60, m >= 60 ? 2 : 1) + u':');
+        m = secs / 3600;
+        if (m > 0 || (padWidth > 0 && padWidth > result.size()))
+            result.prepend(field(m, m > 9 ? 2 : 1) + u':');
+    }
+
+    if (keepLast > 0 && result.size() > keepLast)
+        result = result.right(keepLast);
+    return result;
+}
+
+QString TimeToHHMMSS(double t)
+{
+    if (!std::isfinite(t))
+        return {};
+    const int td = timeDecimals();
+    const qint64 scale = pow10(td);
+    const qint64 units = dayUnits(std::fabs(t), td);
+    const qint64 secs = units / scale;
+    const qint64 hhmmss = (secs / 3600) * 10000 + ((secs / 60) % 60) * 100 + secs % 60;
+    QString r = QString::number(hhmmss);
+    if (td > 0)
+        r += TimeDecimalSeparator + zeroPadded(units % scale, td);
+    return r;
+}
+
+double ParseTimeInput(const QString &text)
+{
+    QString s = text.trimmed().isEmpty() ? QStringLiteral("0") : text;
+    const int td = std::max(0, TimeDecimals);
+    const qsizetype i = s.indexOf(TimeDecimalSeparator);
+    if (i >= 0 && s.size() - i - 1 > td) {
+        for (qsizetype k = i + 1 + td; k < s.size(); ++k)
+            s[k] = u'0';
+    }
+    s = s.trimmed();
+    const double x = floatOrThrow(s, TimeDecimalSeparator);
+    const double whole = std::trunc(x);
+    if (std::fabs(whole) > 1e15)
+        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(s));
+    const qint64 n = qint64(whole);
+    return (double((n / 10000) * 3600 + ((n / 100) % 100) * 60 + n % 100) + (x - whole)) / SecondsPerDay;
+}
+
+bool IsValidTimeInput(const QString &text)
+{
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        s = QStringLiteral("0");
+    qsizetype sep = -1;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (isAsciiDigit(s[i]))
+            continue;
+        if (s[i] != TimeDecimalSeparator || sep >= 0 || i == 0)
+            return false;
+        sep = i;
+    }
+    qsizetype p = (sep >= 0 ? sep : s.size()) - 1;   // last digit before the separator
+
+    // Takes the one or two digits ending at p and moves p in front of them.
+    auto take = [&]() {
+        int v = s[p].unicode() - u'0';
+        --p;
+        if (p >= 0) {
+            v += 10 * (s[p].unicode() - u'0');
+            --p;
+        }
+        return v;
+    };
+    if (take() >= 60)
+        return false;
+    if (p < 0)
+        return true;
+    if (take() >= 60)
+        return false;
+    if (p < 0)
+        return true;
+    return take() < 24;
+}
+
+double ParseDeviceTime(const QString &text)
+{
+    if (text.size() < 9)
+        throw EConvertError(QStringLiteral("'%1' ist keine gültige Zeit").arg(text));
+    QString s = text;
+    s[8] = TimeDecimalSeparator;
+    const double seconds = floatOrThrow(s.mid(6, 10), TimeDecimalSeparator);
+    const int minutes = intDef(QStringView(s).mid(3, 2), 0);
+    const int hours = intDef(QStringView(s).mid(0, 2), 0);
+    return (hours * 3600.0 + minutes * 60.0 + seconds) / SecondsPerDay;
+}
+
+int ZeitDezimalen(int disziplin)
+{
+    if (disziplin == -1)
+        disziplin = CurrentDiscipline;
+    return disziplin == 5 ? 1 : 2;
+}
+
+int ZeitDezimalenKombi(int n, const std::array<bool, 6> &kombiDisziplinen)
+{
+    int count = 0;
+    for (int d = 0; d < int(kombiDisziplinen.size()); ++d) {
+        if (kombiDisziplinen[d] && ++count == n)
+            return ZeitDezimalen(d);
+    }
+    return 2;
+}
+
+int ZeitDezimalenKombiMax(const std::array<bool, 6> &kombiDisziplinen)
+{
+    int r = ZeitDezimalen(-1);
+    if (ModusKombination) {
+        for (int d = 0; d < int(kombiDisziplinen.size()); ++d) {
+            if (kombiDisziplinen[d])
+                r = std::max(r, ZeitDezimalen(d));
+        }
+    }
+    return r;
+}
+
+bool MatchTemplate(const QString &templ, const QString &line)
+{
+    if (templ.size() != line.size())
+        return false;
+    for (qsizetype i = 0; i < templ.size(); ++i) {
+        const QChar t = templ[i];
+        const QChar c = line[i];
+        bool ok;
+        switch (t.unicode()) {
+        case u'#': ok = isAsciiDigit(c) || c == u' '; break;
+        case TemplateDigit.unicode(): ok = isAsciiDigit(c); break;
+        case u'&': ok = c >= u'1' && c <= u'9'; break;
+        case u'0': ok = c == u'0' || c == u' '; break;
+        case u':': ok = c == u':' || c == u' '; break;
+        case u'?': ok = true; break;
+        default: ok = c == t; break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString CompleteDate(const QString &text)
+{
+    return CompleteDate(text, QDate::currentDate());
+}
+
+QString CompleteDate(const QString &text, const QDate &today)
+{
+    auto field = [&](int pos, int len) { return intDef(QStringView(text).mid(pos, len).trimmed(), 0); };
+    const int day = field(0, 2);
+    int month = field(3, 2);
+    int year = field(6, 4);
+    if (day <= 0 || (month == 0 && year != 0))
+        return BlankDateMask;
+    if (month == 0)
+        month = today.month();
+    if (year == 0)
+        year = today.year();
+    if (year < 100)
+        year += 2000;
+    if (year < 1 || year > 9999 || !QDate(year, month, day).isValid())
+        return BlankDateMask;
+    return zeroPadded(day, 2) + DateSeparator + zeroPadded(month, 2) + DateSeparator + zeroPadded(year, 4);
+}
+
+double StrToDateDef0(const QString &text)
+{
+    return StrToDateDef0(text, QDate::currentDate());
+}
+
+double StrToDateDef0(const QString &text, const QDate &today)
+{
+    const QStringList parts = text.trimmed().split(DateSeparator);
+    if (parts.size() < 2 || parts.size() > 3)
+        return 0;
+    auto number = [](const QString &p, int maxLen, int &out) {
+        if (p.isEmpty() || p.size() > maxLen || !std::all_of(p.begin(), p.end(), isAsciiDigit))
+            return false;
+        out = p.toInt();
+        return true;
+    };
+    int day = 0, month = 0, year = today.year();
+    if (!number(parts[0], 2, day) || !number(parts[1], 2, month))
+        return 0;
+    if (parts.size() == 3) {
+        if (!number(parts[2], 4, year))
+            return 0;
+        if (parts[2].size() <= 2)
+            year += 2000;
+    }
+    const QDate d(year, month, day);
+    if (year < 1 || !d.isValid())
+        return 0;
+    return DateToDateTime(d);
+}
+
+QString DateToStr(double date)
+{
+    const QDate d = DateTimeToDate(date);
+    if (!d.isValid())
+        return {};
+    return zeroPadded(d.day(), 2) + DateSeparator + zeroPadded(d.month(), 2) + DateSeparator + zeroPadded(d.year(), 4);
+}
+
+int YearOf(double date)
+{
+    const QDate d = DateTimeToDate(date);
+    return d.isValid() ? d.year() : 0;
+}
+
+qint16 SeasonOfDate(double date)
+{
+    const QDate d = DateTimeToDate(date);
+    if (!d.isValid())
+        return 0;
+    return qint16(d.month() >= 11 ? d.year() + 1 : d.year());
+}
+
+double DateToDateTime(const QDate &date)
+{
+    return date.isValid() ? double(epoch().daysTo(date)) : 0.0;
+}
+
+QDate DateTimeToDate(double dateTime)
+{
+    // 1.1.1 lies 693593 days before the epoch, 31.12.9999 2958465 days after it.
+    if (!std::isfinite(dateTime) || dateTime < -693594.0 || dateTime >= 2958466.0)
+        return {};
+    const QDate d = epoch().addDays(qint64(std::trunc(dateTime)));
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return {};
+    return d;
+}
+
+double NowDateTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return DateToDateTime(now.date()) + now.time().msecsSinceStartOfDay() / (SecondsPerDay * 1000.0);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Times and dates as the whole program holds them: a double counting days since 30.12.1899 whose
+// fraction is the time of day (1 s = 1/86400). Run times and totals are such day fractions too.
+//
+// Texts the user sees carry the decimal comma and the date form dd.mm.yyyy; neither the
+// formatting nor the parsing here looks at the machine's locale.
+#include "core/DbValues.h"   // EConvertError
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+#include <array>
+
+inline constexpr QChar TimeDecimalSeparator = u',';
+inline constexpr QChar DateSeparator = u'.';
+
+// A time as s,dd / m:ss,dd / h:mm:ss,dd. The decimals are cut (not rounded) to `decimals`
+// places after rounding to TimeDecimals places; 0 means TimeDecimals. Whole days are dropped.
+// padWidth > 0 adds leading zero fields until the text reaches that width; keepLast > 0 keeps only
+// the last keepLast characters. A negative time, or zero without showZero, gives empty text.
+QString FormatZeit(double t, int keepLast = 0, int padWidth = 0, int decimals = 0, bool showZero = false);
+
+// The time in the form it is typed: hhmmss with TimeDecimals decimals ("12345,6780").
+QString TimeToHHMMSS(double t);
+
+// A typed time hhmmss[,f]: the last two whole digits are seconds, the two before minutes, the
+// rest hours. Blank text is 0; decimals beyond TimeDecimals are dropped. Throws EConvertError
+// when the text is not a number.
+double ParseTimeInput(const QString &text);
+
+// Whether a typed time has only digits and one inner decimal comma, seconds and minutes below 60
+// and hours below 24.
+bool IsValidTimeInput(const QString &text);
+
+// The time of a device line part "hh:mm:ss.ffff" (the 9th character is taken as the decimal
+// point whatever it is). An unreadable hours or minutes field counts as 0. Throws EConvertError
+// when the seconds are not a number or the text is shorter than nine characters.
+double ParseDeviceTime(const QString &text);
+
+// Decimals of a discipline's times; -1 stands for CurrentDiscipline.
+int ZeitDezimalen(int disziplin);
+// ZeitDezimalen of the n-th (from 1) discipline counted in the combination ranking; 2 when fewer
+// than n disciplines count. `kombiDisziplinen` is indexed by the discipline index.
+int ZeitDezimalenKombi(int n, const std::array<bool, 6> &kombiDisziplinen);
+// ZeitDezimalen(-1), and while the combination ranking is built (ModusKombination) the largest of
+// that and the decimals of every discipline counted in it.
+int ZeitDezimalenKombiMax(const std::array<bool, 6> &kombiDisziplinen);
+
+// Matches a device line against a template of the same length, one template character per line
+// character: '#' digit or blank, '\u00A7' digit, '&' digit 1-9, '0' zero or blank, ':' colon or
+// blank, '?' anything, any other character itself.
+inline constexpr QChar TemplateDigit = u'\u00A7';
+bool MatchTemplate(const QString &templ, const QString &line);
+
+// Completes a typed "dd.mm.yyyy" (blank fields allowed): a missing month or year is today's, a
+// year below 100 gets 2000 added. Gives the blank mask "  .  .    " for a text without a day, a
+// year without a month, or no valid date.
+QString CompleteDate(const QString &text);
+QString CompleteDate(const QString &text, const QDate &today);
+inline const QString BlankDateMask = QStringLiteral("  .  .    ");
+
+// A date text "d.m.yyyy" (or "d.m" in the current year; a year of one or two digits gets 2000
+// added) as a day number; 0 when the text is no date.
+double StrToDateDef0(const QString &text);
+double StrToDateDef0(const QString &text, const QDate &today);
+// The date as "dd.mm.yyyy"; empty text for a day number outside the years 1 to 9999.
+QString DateToStr(double date);
+
+// The year of a day number; 0 when it is outside the years 1 to 9999.
+int YearOf(double date);
+// The season a date belongs to: its year, plus one in November and December.
+qint16 SeasonOfDate(double date);
+
+// Conversions between day numbers and Qt's types.
+double DateToDateTime(const QDate &date);     // 0 for an invalid date
+QDate DateTimeToDate(double dateTime);        // invalid outside the years 1 to 9999
+double NowDateTime();                         // local date and time now

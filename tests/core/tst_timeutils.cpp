@@ -1,0 +1,438 @@
+#include "core/GlobalVars.h"
+#include "core/TimeUtils.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <clocale>
+
+namespace {
+
+constexpr double Sec = 1.0 / 86400.0;
+
+double hms(int h, int m, double s)
+{
+    return (h * 3600 + m * 60) * Sec + s * Sec;
+}
+
+} // namespace
+
+class TestTimeUtils : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void formatZeit_data();
+    void formatZeit();
+    void formatZeitOfDifferences_data();
+    void formatZeitOfDifferences();
+    void timeToHHMMSS_data();
+    void timeToHHMMSS();
+
+    void parseTimeInput_data();
+    void parseTimeInput();
+    void parseTimeInputRefuses_data();
+    void parseTimeInputRefuses();
+    void isValidTimeInput_data();
+    void isValidTimeInput();
+    void validInputParses();
+
+    void parseDeviceTime_data();
+    void parseDeviceTime();
+    void parseDeviceTimeRefuses_data();
+    void parseDeviceTimeRefuses();
+
+    void zeitDezimalen();
+
+    void matchTemplate_data();
+    void matchTemplate();
+
+    void completeDate_data();
+    void completeDate();
+    void strToDateDef0_data();
+    void strToDateDef0();
+    void yearAndSeason_data();
+    void yearAndSeason();
+
+    void independentOfLocale();
+};
+
+void TestTimeUtils::init()
+{
+    TimeDecimals = 4;
+    CurrentDiscipline = 0;
+    ModusKombination = false;
+}
+
+void TestTimeUtils::formatZeit_data()
+{
+    QTest::addColumn<double>("t");
+    QTest::addColumn<int>("keepLast");
+    QTest::addColumn<int>("pad");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<bool>("showZero");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("cut, not rounded") << 83.456 * Sec << 0 << 0 << 2 << false << "1:23,45";
+    QTest::newRow("1:23.45 as stored") << 83.45 * Sec << 0 << 0 << 2 << false << "1:23,45";
+    QTest::newRow("1:23.45 built from fields") << hms(0, 1, 23.45) << 0 << 0 << 2 << false << "1:23,45";
+    QTest::newRow("representation just below") << 83.4499999 * Sec << 0 << 0 << 2 << false << "1:23,45";
+    QTest::newRow("below the rounding step") << 83.44994 * Sec << 0 << 0 << 2 << false << "1:23,44";
+    QTest::newRow("above the rounding step") << 83.44996 * Sec << 0 << 0 << 2 << false << "1:23,45";
+    QTest::newRow("seconds only") << 5.1 * Sec << 0 << 0 << 2 << false << "5,10";
+    QTest::newRow("59.99 s") << 59.99 * Sec << 0 << 0 << 2 << false << "59,99";
+    QTest::newRow("one minute") << 60 * Sec << 0 << 0 << 2 << false << "1:00,00";
+    QTest::newRow("one hour") << 3600 * Sec << 0 << 0 << 2 << false << "1:00:00,00";
+    QTest::newRow("hours") << 3725.5 * Sec << 0 << 0 << 2 << false << "1:02:05,50";
+    QTest::newRow("two-digit hours") << hms(12, 3, 4.5) << 0 << 0 << 2 << false << "12:03:04,50";
+    QTest::newRow("carry into the minute") << 59.99996 * Sec << 0 << 0 << 2 << false << "1:00,00";
+    QTest::newRow("carry into the hour") << 3599.99996 * Sec << 0 << 0 << 2 << false << "1:00:00,00";
+    QTest::newRow("carry into ten seconds") << 9.99996 * Sec << 0 << 0 << 1 << false << "10,0";
+    QTest::newRow("zero") << 0.0 << 0 << 0 << 2 << false << "";
+    QTest::newRow("zero shown") << 0.0 << 0 << 0 << 2 << true << "0,00";
+    QTest::newRow("negative") << -5 * Sec << 0 << 0 << 2 << false << "";
+    QTest::newRow("negative, show-zero") << -5 * Sec << 0 << 0 << 2 << true << "";
+    QTest::newRow("decimals 0 = TimeDecimals") << 5.1234 * Sec << 0 << 0 << 0 << false << "5,1234";
+    QTest::newRow("decimals above TimeDecimals") << 5.1234 * Sec << 0 << 0 << 6 << false << "5,1234";
+    QTest::newRow("one decimal") << 83.456 * Sec << 0 << 0 << 1 << false << "1:23,4";
+    QTest::newRow("no decimals") << 83.456 * Sec << 0 << 0 << -1 << false << "1:23";
+    QTest::newRow("padded to 8") << 5.1 * Sec << 0 << 8 << 2 << false << "00:05,10";
+    QTest::newRow("padded to 11") << 5.1 * Sec << 0 << 11 << 2 << false << "00:00:05,10";
+    QTest::newRow("padded, already wider") << 65.1 * Sec << 7 << 4 << 2 << false << "1:05,10";
+    QTest::newRow("result file width") << 5.1 * Sec << 7 << 4 << 2 << false << "5,10";
+    QTest::newRow("keep last") << 3725.5 * Sec << 7 << 0 << 2 << false << "2:05,50";
+    QTest::newRow("whole days dropped") << 1.0 + 2.0 / 24.0 << 0 << 0 << 0 << false << "2:00:00,0000";
+}
+
+void TestTimeUtils::formatZeit()
+{
+    QFETCH(double, t);
+    QFETCH(int, keepLast);
+    QFETCH(int, pad);
+    QFETCH(int, decimals);
+    QFETCH(bool, showZero);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatZeit(t, keepLast, pad, decimals, showZero), expected);
+}
+
+// Run times are finish minus start; the difference carries representation error of both.
+void TestTimeUtils::formatZeitOfDifferences_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("finish");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("1,23") << hms(10, 0, 0) << hms(10, 0, 1.23) << "1,23";
+    QTest::newRow("1:23,45") << hms(10, 15, 12.34) << hms(10, 16, 35.79) << "1:23,45";
+    QTest::newRow("late in the day") << hms(23, 58, 59.99) << hms(23, 59, 59.98) << "59,99";
+    QTest::newRow("device decimals") << hms(9, 0, 0.0005) << hms(9, 0, 47.1205) << "47,12";
+}
+
+void TestTimeUtils::formatZeitOfDifferences()
+{
+    QFETCH(double, start);
+    QFETCH(double, finish);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatZeit(finish - start, 0, 0, 2, false), expected);
+}
+
+void TestTimeUtils::timeToHHMMSS_data()
+{
+    QTest::addColumn<double>("t");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("1 h 23 min 45.678 s") << hms(1, 23, 45.678) << "12345,6780";
+    QTest::newRow("seconds") << 5.1 * Sec << "5,1000";
+    QTest::newRow("zero") << 0.0 << "0,0000";
+    QTest::newRow("a hair below a second") << 59.9999999 * Sec << "100,0000";
+    QTest::newRow("carry at .99996") << hms(1, 59, 59.99996) << "20000,0000";
+}
+
+void TestTimeUtils::timeToHHMMSS()
+{
+    QFETCH(double, t);
+    QFETCH(QString, expected);
+    QCOMPARE(TimeToHHMMSS(t), expected);
+}
+
+void TestTimeUtils::parseTimeInput_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("hhmmss with decimals") << "12345,678" << 5025.678;
+    QTest::newRow("seconds") << "5" << 5.0;
+    QTest::newRow("minutes and seconds") << "130" << 90.0;
+    QTest::newRow("decimal comma") << "12,5" << 12.5;
+    QTest::newRow("minutes not refused") << "7000" << 4200.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("blank") << "   " << 0.0;
+    QTest::newRow("surplus decimals dropped") << "1,23456" << 1.2345;
+    QTest::newRow("surplus decimals not rounded") << "1,99999" << 1.9999;
+    QTest::newRow("surrounding blanks") << " 105,2 " << 65.2;
+    QTest::newRow("hours beyond two digits") << "1000000" << 360000.0;
+}
+
+void TestTimeUtils::parseTimeInput()
+{
+    QFETCH(QString, text);
+    QFETCH(double, seconds);
+    QVERIFY(std::fabs(ParseTimeInput(text) * 86400.0 - seconds) < 1e-6);
+}
+
+void TestTimeUtils::parseTimeInputRefuses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("decimal point") << "12.5";
+    QTest::newRow("colon") << "1:30";
+    QTest::newRow("two separators") << "1,2,3";
+    QTest::newRow("too large") << "1e30";
+}
+
+void TestTimeUtils::parseTimeInputRefuses()
+{
+    QFETCH(QString, text);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, ParseTimeInput(text));
+}
+
+void TestTimeUtils::isValidTimeInput_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("hhmmss") << "123456" << true;
+    QTest::newRow("99 seconds") << "99" << false;
+    QTest::newRow("60 minutes") << "126000" << false;
+    QTest::newRow("59:59") << "5959" << true;
+    QTest::newRow("24 hours") << "240000" << false;
+    QTest::newRow("23 hours") << "235959" << true;
+    QTest::newRow("decimals") << "12,5" << true;
+    QTest::newRow("trailing comma") << "12," << true;
+    QTest::newRow("leading comma") << ",5" << false;
+    QTest::newRow("two commas") << "1,2,3" << false;
+    QTest::newRow("colon") << "12:30" << false;
+    QTest::newRow("point") << "12.5" << false;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("blank") << "  " << true;
+    QTest::newRow("seven digits") << "1000000" << true;
+    QTest::newRow("sign") << "-5" << false;
+    QTest::newRow("non-ASCII digit") << QString::fromUtf8("1\u0663") << false;
+}
+
+void TestTimeUtils::isValidTimeInput()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QCOMPARE(IsValidTimeInput(text), valid);
+}
+
+// Callers parse what the validator let through without guarding against the conversion error.
+void TestTimeUtils::validInputParses()
+{
+    const QStringList texts = {"", "0", "5", "12,5", "12,", "235959,9999", "1000000", "5,123456789"};
+    for (const QString &t : texts) {
+        QVERIFY2(IsValidTimeInput(t), qPrintable(t));
+        try {
+            ParseTimeInput(t);
+        } catch (const EConvertError &) {
+            QFAIL(qPrintable("valid input refused by the parser: " + t));
+        }
+    }
+}
+
+void TestTimeUtils::parseDeviceTime_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("four decimals") << "12:34:56.7890" << 45296.789;
+    QTest::newRow("one decimal") << "00:00:05.1" << 5.1;
+    QTest::newRow("no decimals") << "01:02:03." << 3723.0;
+    QTest::newRow("other 9th character") << "01:02:03:45" << 3723.45;
+    QTest::newRow("blank-padded hours") << " 9:05:03.25" << 32703.25;
+    QTest::newRow("unreadable hours and minutes") << "xx:yy:12.5" << 12.5;
+    QTest::newRow("blanks after the seconds") << "10:00:01.23   " << 36001.23;
+    QTest::newRow("beyond the 16th character ignored") << "10:00:01.2345   XYZ" << 36001.2345;
+}
+
+void TestTimeUtils::parseDeviceTime()
+{
+    QFETCH(QString, text);
+    QFETCH(double, seconds);
+    QVERIFY(std::fabs(ParseDeviceTime(text) * 86400.0 - seconds) < 1e-6);
+}
+
+void TestTimeUtils::parseDeviceTimeRefuses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letter in the seconds") << "12:34:5x.12";
+    QTest::newRow("comma in the decimals") << "12:34:56.7,8";
+    QTest::newRow("shorter than nine") << "12:34:56";
+    QTest::newRow("empty") << "";
+}
+
+void TestTimeUtils::parseDeviceTimeRefuses()
+{
+    QFETCH(QString, text);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, ParseDeviceTime(text));
+}
+
+void TestTimeUtils::zeitDezimalen()
+{
+    QCOMPARE(ZeitDezimalen(0), 2);
+    QCOMPARE(ZeitDezimalen(4), 2);
+    QCOMPARE(ZeitDezimalen(5), 1);
+    CurrentDiscipline = 5;
+    QCOMPARE(ZeitDezimalen(-1), 1);
+
+    const std::array<bool, 6> kombi = {false, true, false, false, false, true};
+    QCOMPARE(ZeitDezimalenKombi(1, kombi), 2);
+    QCOMPARE(ZeitDezimalenKombi(2, kombi), 1);
+    QCOMPARE(ZeitDezimalenKombi(3, kombi), 2);   // fewer ticked than asked for
+
+    CurrentDiscipline = 0;
+    QCOMPARE(ZeitDezimalenKombiMax(kombi), 2);
+    ModusKombination = true;
+    QCOMPARE(ZeitDezimalenKombiMax(kombi), 2);
+    CurrentDiscipline = 5;
+    QCOMPARE(ZeitDezimalenKombiMax(kombi), 2);   // a ticked discipline needs more than the current one
+    ModusKombination = false;
+    QCOMPARE(ZeitDezimalenKombiMax(kombi), 1);
+}
+
+void TestTimeUtils::matchTemplate_data()
+{
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("match");
+    const QString sect(TemplateDigit);
+
+    QTest::newRow("# digit") << "#" << "7" << true;
+    QTest::newRow("# blank") << "#" << " " << true;
+    QTest::newRow("# letter") << "#" << "a" << false;
+    QTest::newRow("section digit") << sect << "0" << true;
+    QTest::newRow("section blank") << sect << " " << false;
+    QTest::newRow("& 1") << "&" << "1" << true;
+    QTest::newRow("& 9") << "&" << "9" << true;
+    QTest::newRow("& 0") << "&" << "0" << false;
+    QTest::newRow("& blank") << "&" << " " << false;
+    QTest::newRow("0 zero") << "0" << "0" << true;
+    QTest::newRow("0 blank") << "0" << " " << true;
+    QTest::newRow("0 one") << "0" << "1" << false;
+    QTest::newRow(": colon") << ":" << ":" << true;
+    QTest::newRow(": blank") << ":" << " " << true;
+    QTest::newRow(": point") << ":" << "." << false;
+    QTest::newRow("? anything") << "?" << "x" << true;
+    QTest::newRow("? blank") << "?" << " " << true;
+    QTest::newRow("literal") << "T" << "T" << true;
+    QTest::newRow("literal is case-sensitive") << "T" << "t" << false;
+    QTest::newRow("literal point") << "." << "." << true;
+    QTest::newRow("non-ASCII digit") << "#" << QString::fromUtf8("\u0663") << false;
+    QTest::newRow("whole line") << sect + sect + ":&?" << "12:3x" << true;
+    QTest::newRow("whole line, zero at &") << sect + sect + ":&?" << "12:0x" << false;
+    QTest::newRow("device line") << "  " + sect + "###" + sect + " C1  ##:##:##." + sect + sect + sect + sect
+                                 << "  0  12 C1  10:00:01.2345" << true;
+    QTest::newRow("line longer") << "##" << "123" << false;
+    QTest::newRow("line shorter") << "###" << "12" << false;
+    QTest::newRow("both empty") << "" << "" << true;
+}
+
+void TestTimeUtils::matchTemplate()
+{
+    QFETCH(QString, templ);
+    QFETCH(QString, line);
+    QFETCH(bool, match);
+    QCOMPARE(MatchTemplate(templ, line), match);
+}
+
+void TestTimeUtils::completeDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("full") << "05.03.2024" << "05.03.2024";
+    QTest::newRow("only the day") << "7 .  .    " << "07.06.2025";
+    QTest::newRow("day and month") << "07.08.    " << "07.08.2025";
+    QTest::newRow("two-digit year") << "07.08.24  " << "07.08.2024";
+    QTest::newRow("one-digit fields") << "1 .2 .5   " << "01.02.2005";
+    QTest::newRow("31 February") << "31.02.2024" << "  .  .    ";
+    QTest::newRow("29 February, leap year") << "29.02.2024" << "29.02.2024";
+    QTest::newRow("no day") << "  .03.2024" << "  .  .    ";
+    QTest::newRow("year without month") << "12.  .2024" << "  .  .    ";
+    QTest::newRow("month 13") << "12.13.2024" << "  .  .    ";
+    QTest::newRow("empty") << "" << "  .  .    ";
+    QTest::newRow("letters") << "ab.cd.efgh" << "  .  .    ";
+}
+
+void TestTimeUtils::completeDate()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(CompleteDate(text, QDate(2025, 6, 20)), expected);
+}
+
+void TestTimeUtils::strToDateDef0_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");   // invalid: 0 expected
+    QTest::newRow("full") << "24.12.2023" << QDate(2023, 12, 24);
+    QTest::newRow("one-digit fields") << "1.2.2023" << QDate(2023, 2, 1);
+    QTest::newRow("two-digit year") << "1.2.23" << QDate(2023, 2, 1);
+    QTest::newRow("no year") << "1.2" << QDate(2025, 2, 1);
+    QTest::newRow("blanks around") << " 24.12.2023 " << QDate(2023, 12, 24);
+    QTest::newRow("blank mask") << "  .  .    " << QDate();
+    QTest::newRow("empty") << "" << QDate();
+    QTest::newRow("31 February") << "31.02.2024" << QDate();
+    QTest::newRow("other separator") << "24/12/2023" << QDate();
+    QTest::newRow("time behind") << "24.12.2023 10:00" << QDate();
+}
+
+void TestTimeUtils::strToDateDef0()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    const double d = StrToDateDef0(text, QDate(2025, 6, 20));
+    if (!date.isValid())
+        QCOMPARE(d, 0.0);
+    else
+        QCOMPARE(DateTimeToDate(d), date);
+}
+
+void TestTimeUtils::yearAndSeason_data()
+{
+    QTest::addColumn<double>("date");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("season");
+    const auto day = [](int y, int m, int d) { return DateToDateTime(QDate(y, m, d)); };
+    QTest::newRow("15 November 2023") << day(2023, 11, 15) << 2023 << 2024;
+    QTest::newRow("15 October 2023") << day(2023, 10, 15) << 2023 << 2023;
+    QTest::newRow("31 December, evening") << day(2023, 12, 31) + 0.9 << 2023 << 2024;
+    QTest::newRow("1 January") << day(2024, 1, 1) << 2024 << 2024;
+    QTest::newRow("day 0") << 0.0 << 1899 << 1900;
+    QTest::newRow("out of range") << 1e12 << 0 << 0;
+}
+
+void TestTimeUtils::yearAndSeason()
+{
+    QFETCH(double, date);
+    QFETCH(int, year);
+    QFETCH(int, season);
+    QCOMPARE(YearOf(date), year);
+    QCOMPARE(int(SeasonOfDate(date)), season);
+}
+
+// A machine set to another language must not change what is shown or read.
+void TestTimeUtils::independentOfLocale()
+{
+    const QLocale saved;
+    for (const char *name : {"C", "en_US.UTF-8", "de_DE.UTF-8"}) {
+        std::setlocale(LC_ALL, name);
+        for (const QLocale &l : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+            QLocale::setDefault(l);
+            QCOMPARE(FormatZeit(83.45 * Sec, 0, 0, 2, false), QStringLiteral("1:23,45"));
+            QVERIFY(std::fabs(ParseTimeInput("12,5") * 86400.0 - 12.5) < 1e-6);
+            QVERIFY(std::fabs(ParseDeviceTime("00:00:12.5000") * 86400.0 - 12.5) < 1e-6);
+            QCOMPARE(DateToStr(DateToDateTime(QDate(2024, 3, 5))), QStringLiteral("05.03.2024"));
+        }
+    }
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(saved);
+}
+
+QTEST_GUILESS_MAIN(TestTimeUtils)
+#include "tst_timeutils.moc"
