@@ -1,0 +1,527 @@
+#include "core/GlobalVars.h"
+#include "core/Settings.h"
+#include "platform/IniFile.h"
+#include "TestSupport.h"
+#include "Version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+
+QString Join(const std::array<int, 6> &a)
+{
+    QStringList s;
+    for (int v : a)
+        s << QString::number(v);
+    return s.join(u',');
+}
+
+// Every settings global as "name=value", so that a mismatch names the setting.
+QStringList Snapshot()
+{
+    QStringList s;
+    s << "DataDir=" + DataDir << "TimeDevice=" + TimeDevice << "TimeInterface=" + TimeInterface
+      << "TimeGaz=" + QString::number(TimeGaz) << "TimeDecimals=" + QString::number(TimeDecimals)
+      << "TimeMaxTime(s)=" + QString::number(qRound(TimeMaxTime * 86400.0))
+      << "CertificateCount=" + QString::number(CertificateCount)
+      << "CertificateXOffset=" + QString::number(CertificateXOffset)
+      << "CertificateYOffset=" + QString::number(CertificateYOffset)
+      << "PrintYEndPadding=" + QString::number(PrintYEndPadding)
+      << "DisplayHighlighting=" + QString::number(DisplayHighlighting)
+      << "DisplayAlternativeList=" + QString::number(DisplayAlternativeList)
+      << "DisplayHideLocalList=" + QString::number(DisplayHideLocalList) << "HttpProxy=" + HttpProxy
+      << "HttpPort=" + QString::number(HttpPort) << "FWertFIS=" + Join(FWertFIS) << "FWertRKB=" + Join(FWertRKB)
+      << "MaxPunkteFIS=" + Join(MaxPunkteFIS) << "MaxPunkteRKB=" + Join(MaxPunkteRKB);
+    for (int i = 0; i < 6; ++i)
+        s << QString("DisziplinDefaultNamen[%1]=").arg(i) + DisziplinDefaultNamen[i];
+    s << "ZielanzInterface=" + ZielanzInterface << "ZielanzActive=" + QString::number(ZielanzActive)
+      << "ZielanzStaticDisplay=" + QString::number(ZielanzStaticDisplay)
+      << "ZielanzStaticDelay=" + QString::number(ZielanzStaticDelay) << "ZielanzStaticText=" + ZielanzStaticText
+      << "ZielanzStaticScrollDelayMs=" + QString::number(ZielanzStaticScrollDelayMs)
+      << "ZielanzRunDisplay=" + QString::number(ZielanzRunDisplay)
+      << "ZielanzFinishDisplay=" + QString::number(ZielanzFinishDisplay)
+      << "ZielanzFinishDelay=" + QString::number(ZielanzFinishDelay)
+      << "ZielanzRunTimeDelay=" + QString::number(ZielanzRunTimeDelay)
+      << "ZielanzAlternateFinishDisplay=" + QString::number(ZielanzAlternateFinishDisplay)
+      << "ZielanzSpeedDisplay=" + QString::number(ZielanzSpeedDisplay)
+      << "ZielanzDistance=" + QString::number(ZielanzDistance);
+    return s;
+}
+
+QStringList DefaultsFor(const QString &programDir)
+{
+    return {"DataDir=" + programDir + "/DATA",
+            "TimeDevice=",
+            "TimeInterface=COM1",
+            "TimeGaz=0",
+            "TimeDecimals=4",
+            "TimeMaxTime(s)=120",
+            "CertificateCount=10",
+            "CertificateXOffset=0",
+            "CertificateYOffset=2",
+            "PrintYEndPadding=0",
+            "DisplayHighlighting=10",
+            "DisplayAlternativeList=0",
+            "DisplayHideLocalList=0",
+            "HttpProxy=",
+            "HttpPort=0",
+            "FWertFIS=0,0,0,0,0,0",
+            "FWertRKB=0,0,0,0,0,0",
+            "MaxPunkteFIS=0,0,0,0,0,0",
+            "MaxPunkteRKB=0,0,0,0,0,0",
+            "DisziplinDefaultNamen[0]=Abfahrt",
+            "DisziplinDefaultNamen[1]=Super-G",
+            "DisziplinDefaultNamen[2]=Riesenslalom",
+            "DisziplinDefaultNamen[3]=Slalom",
+            "DisziplinDefaultNamen[4]=K.O.-Slalom",
+            "DisziplinDefaultNamen[5]=Nordic Blading",
+            "ZielanzInterface=COM1",
+            "ZielanzActive=0",
+            "ZielanzStaticDisplay=0",
+            "ZielanzStaticDelay=5",
+            "ZielanzStaticText=$$TIME$$",
+            "ZielanzStaticScrollDelayMs=200",
+            "ZielanzRunDisplay=0",
+            "ZielanzFinishDisplay=0",
+            "ZielanzFinishDelay=10",
+            "ZielanzRunTimeDelay=4",
+            "ZielanzAlternateFinishDisplay=0",
+            "ZielanzSpeedDisplay=0",
+            "ZielanzDistance=0"};
+}
+
+void Put(const QByteArray &bytes)
+{
+    QFile f(IniFileName);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray Get()
+{
+    QFile f(IniFileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private:
+    TempProgramDir *m_prog = nullptr;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_prog = new TempProgramDir;
+        QVERIFY(m_prog->isValid());
+    }
+    void cleanup()
+    {
+        delete m_prog;
+        m_prog = nullptr;
+        ResetSettingsToDefaults();
+    }
+
+    void missingFileGivesDefaults();
+    void defaultsWrittenInFileForm();
+    void everyKeyRoundTrips();
+    void arraysAreCutAndKnockoutFollowsSlalom();
+    void scoreboardOffWithoutPort();
+    void precisionNeverRead();
+    void unreadableValuesKeepDefaults();
+    void decimalSeparator_data();
+    void decimalSeparator();
+    void staticTextEncoding_data();
+    void staticTextEncoding();
+    void windowsFileReadRight();
+    void foreignContentSurvivesWrite();
+    void writeFailureIsReported();
+    void formPosition();
+    void programFile_data();
+    void programFile();
+    void versionInfo_data();
+    void versionInfo();
+    void ownVersion();
+};
+
+void TestSettings::missingFileGivesDefaults()
+{
+    // Runs first: the globals still hold their initial values.
+    QVERIFY(!QFile::exists(IniFileName));
+    ReadSettings();
+    QCOMPARE(Snapshot(), DefaultsFor(m_prog->path()));
+
+    // The reset that other tests rely on gives the same values.
+    TimeInterface = "/dev/ttyS3";
+    FWertFIS[2] = 5;
+    ZielanzStaticText = "x";
+    ResetSettingsToDefaults();
+    QCOMPARE(Snapshot(), DefaultsFor(m_prog->path()));
+}
+
+void TestSettings::defaultsWrittenInFileForm()
+{
+    ResetSettingsToDefaults();
+    WriteSettings();
+    const QByteArray expected =
+        "[DATA]\r\nDATADIR=" + QDir(m_prog->path()).filePath("DATA").toUtf8() + "\r\n\r\n"
+        "[TIME]\r\nDEVICE=\r\nINTERFACE=COM1\r\nGAZ=0\r\nPRECISION=4\r\nMAXTIME=00:02:00\r\n\r\n"
+        "[PRINT]\r\nYENDPADDING=0\r\n\r\n"
+        "[DISPLAY]\r\nHIGHLIGHTING=10\r\nALTERNATIVELIST=0\r\nHIDELOCALLIST=0\r\n\r\n"
+        "[CERTIFICATE]\r\nCOUNT=10\r\nXOFFSET=0\r\nYOFFSET=2\r\n\r\n"
+        "[HTTP]\r\nPROXY=\r\nPORT=0\r\n\r\n"
+        "[FVAL]\r\nF0=0\r\nF1=0\r\nF2=0\r\nF3=0\r\nF4=0\r\nF5=0\r\nD0=0\r\nD1=0\r\nD2=0\r\nD3=0\r\nD4=0\r\nD5=0\r\n\r\n"
+        "[MAXPTS]\r\nF0=0\r\nF1=0\r\nF2=0\r\nF3=0\r\nF4=0\r\nF5=0\r\nD0=0\r\nD1=0\r\nD2=0\r\nD3=0\r\nD4=0\r\nD5=0\r\n\r\n"
+        "[DISCIPLINES]\r\nD0=Abfahrt\r\nD1=Super-G\r\nD2=Riesenslalom\r\nD3=Slalom\r\nD4=K.O.-Slalom\r\n"
+        "D5=Nordic Blading\r\n\r\n"
+        "[ZIELANZ]\r\nACTIVE=0\r\nINTERFACE=COM1\r\nSTATICDISPLAY=0\r\nSTATICDELAY=5\r\nSTATICTEXT=.$$TIME$$\r\n"
+        "STATICSCROLLDELAYMS=200\r\nRUNDISPLAY=0\r\nFINISHDISPLAY=0\r\nFINISHDELAY=10\r\nRUNTIMEDELAY=4\r\n"
+        "ALTERNATEFINISHDISPLAY=0\r\nSPEEDDISPLAY=0\r\nDISTANCE=0\r\n";
+    QCOMPARE(Get(), expected);
+
+    // A second write of the same state gives the same bytes.
+    WriteSettings();
+    QCOMPARE(Get(), expected);
+}
+
+void TestSettings::everyKeyRoundTrips()
+{
+    DataDir = "/srv/rennen/Daten Ü";
+    TimeDevice = "ALGE Timy";
+    TimeInterface = "/dev/ttyUSB0";
+    TimeGaz = true;
+    TimeMaxTime = (3600 + 2 * 60 + 3) / 86400.0;
+    CertificateCount = 25;
+    CertificateXOffset = -0.5;
+    CertificateYOffset = 1.25;
+    PrintYEndPadding = 7;
+    DisplayHighlighting = 3;
+    DisplayAlternativeList = true;
+    DisplayHideLocalList = true;
+    HttpProxy = "proxy.example.org";
+    HttpPort = 3128;
+    FWertFIS = {1010, 1190, 980, 720, 720, 500};
+    FWertRKB = {1, 2, 3, 4, 4, 6};
+    MaxPunkteFIS = {330, 270, 360, 360, 360, 9999};
+    MaxPunkteRKB = {-5, 0, 7, 8, 8, 9};
+    DisziplinDefaultNamen = {"Abfahrt Herren", "SG", "RTL", "Slalom", "KO", "Skating"};
+    ZielanzInterface = "/dev/ttyS1";
+    ZielanzActive = true;
+    ZielanzStaticDisplay = true;
+    ZielanzStaticDelay = 8;
+    ZielanzStaticText = "  Willkommen\r\n$$TIME$$\r\nSC Musterdorf";
+    ZielanzStaticScrollDelayMs = 150;
+    ZielanzRunDisplay = true;
+    ZielanzFinishDisplay = true;
+    ZielanzFinishDelay = 12;
+    ZielanzRunTimeDelay = 6;
+    ZielanzAlternateFinishDisplay = true;
+    ZielanzSpeedDisplay = true;
+    ZielanzDistance = 1850;
+    TimeDecimals = 4;
+    const QStringList written = Snapshot();
+
+    WriteSettings();
+    ResetSettingsToDefaults();
+    QVERIFY(Snapshot() != written);
+    ReadSettings();
+    QCOMPARE(Snapshot(), written);
+}
+
+void TestSettings::arraysAreCutAndKnockoutFollowsSlalom()
+{
+    Put("[FVAL]\r\nF0=10000\r\nF1=-12345\r\nF3=12345\r\nF4=7\r\nD3=11\r\nD4=99\r\n"
+        "[MAXPTS]\r\nF3=360\r\nD2=20005\r\nD4=1\r\n");
+    ReadSettings();
+    QCOMPARE(Join(FWertFIS), QString("0,-2345,0,2345,2345,0"));
+    QCOMPARE(Join(FWertRKB), QString("0,0,0,11,11,0"));
+    QCOMPARE(Join(MaxPunkteFIS), QString("0,0,0,360,360,0"));
+    QCOMPARE(Join(MaxPunkteRKB), QString("0,0,5,0,0,0"));
+
+    // The next save writes the slalom's value under the knock-out slalom, also when set apart.
+    FWertRKB[4] = 50;
+    WriteSettings();
+    IniFile ini(IniFileName);
+    QCOMPARE(ini.ReadInteger("FVAL", "F4", -1), 2345);
+    QCOMPARE(ini.ReadInteger("FVAL", "D4", -1), 11);
+    QCOMPARE(FWertRKB[4], 11);
+}
+
+void TestSettings::scoreboardOffWithoutPort()
+{
+    Put("[ZIELANZ]\r\nACTIVE=1\r\nINTERFACE=\r\n");
+    ReadSettings();
+    QCOMPARE(ZielanzInterface, QString());
+    QCOMPARE(ZielanzActive, false);
+
+    ZielanzActive = true;   // as a dialog might leave it
+    WriteSettings();
+    QCOMPARE(ZielanzActive, false);
+    QCOMPARE(IniFile(IniFileName).ReadString("ZIELANZ", "ACTIVE", "?"), QString("0"));
+
+    Put("[ZIELANZ]\r\nACTIVE=5\r\nINTERFACE=/dev/ttyS0\r\n");
+    ReadSettings();
+    QCOMPARE(ZielanzActive, true);
+}
+
+void TestSettings::precisionNeverRead()
+{
+    Put("[TIME]\r\nPRECISION=2\r\n");
+    ReadSettings();
+    QCOMPARE(TimeDecimals, 4);
+    WriteSettings();
+    QCOMPARE(IniFile(IniFileName).ReadString("TIME", "PRECISION", "?"), QString("4"));
+}
+
+void TestSettings::unreadableValuesKeepDefaults()
+{
+    Put("[TIME]\r\nMAXTIME=abc\r\nGAZ=ja\r\n"
+        "[CERTIFICATE]\r\nCOUNT=zehn\r\nXOFFSET=\r\nYOFFSET=1,2,3\r\n"
+        "[DISPLAY]\r\nHIGHLIGHTING=\r\n"
+        "[HTTP]\r\nPROXY=\r\nPORT=x\r\n"
+        "[ZIELANZ]\r\nSTATICDELAY=5s\r\nDISTANCE=1.5\r\n"
+        "[DISCIPLINES]\r\nD2=\r\n");
+    ReadSettings();
+    QCOMPARE(qRound(TimeMaxTime * 86400.0), 120);
+    QCOMPARE(TimeGaz, false);
+    QCOMPARE(CertificateCount, 10);
+    QCOMPARE(CertificateXOffset, 0.0);
+    QCOMPARE(CertificateYOffset, 2.0);
+    QCOMPARE(DisplayHighlighting, 10);
+    QCOMPARE(HttpPort, 0);
+    QCOMPARE(ZielanzStaticDelay, 5);
+    QCOMPARE(ZielanzDistance, 0);
+    // A present but empty text key gives empty text, not the default.
+    QCOMPARE(DisziplinDefaultNamen[2], QString());
+    QCOMPARE(DisziplinDefaultNamen[3], QString("Slalom"));
+
+    // "No maximum" is a time of 0 and survives the trip.
+    TimeMaxTime = 0;
+    WriteSettings();
+    TimeMaxTime = 1.0 / 720.0;
+    ReadSettings();
+    QCOMPARE(TimeMaxTime, 0.0);
+}
+
+void TestSettings::decimalSeparator_data()
+{
+    QTest::addColumn<QByteArray>("x");
+    QTest::addColumn<QByteArray>("y");
+    QTest::addColumn<double>("xExpected");
+    QTest::addColumn<double>("yExpected");
+    QTest::newRow("comma") << QByteArray("0,5") << QByteArray("2,75") << 0.5 << 2.75;
+    QTest::newRow("dot") << QByteArray("0.5") << QByteArray("2.75") << 0.5 << 2.75;
+    QTest::newRow("negative") << QByteArray("-1,5") << QByteArray("-0.25") << -1.5 << -0.25;
+    QTest::newRow("whole") << QByteArray("3") << QByteArray("2,0") << 3.0 << 2.0;
+}
+
+void TestSettings::decimalSeparator()
+{
+    QFETCH(QByteArray, x);
+    QFETCH(QByteArray, y);
+    QFETCH(double, xExpected);
+    QFETCH(double, yExpected);
+    Put("[CERTIFICATE]\r\nXOFFSET=" + x + "\r\nYOFFSET=" + y + "\r\n");
+    ReadSettings();
+    QCOMPARE(CertificateXOffset, xExpected);
+    QCOMPARE(CertificateYOffset, yExpected);
+}
+
+void TestSettings::staticTextEncoding_data()
+{
+    QTest::addColumn<QString>("stored");    // value in the file
+    QTest::addColumn<QString>("text");      // text as read
+    QTest::addColumn<QString>("rewritten"); // value written back
+    QTest::newRow("two lines") << ".Erste Zeile§CrLf§Zweite Zeile" << "Erste Zeile\r\nZweite Zeile"
+                               << ".Erste Zeile§CrLf§Zweite Zeile";
+    QTest::newRow("first char is a letter") << "XWillkommen" << "Willkommen" << ".Willkommen";
+    QTest::newRow("leading blanks kept") << ".   $$TIME$$§CrLf§§CrLf§Ende" << "   $$TIME$$\r\n\r\nEnde"
+                                         << ".   $$TIME$$§CrLf§§CrLf§Ende";
+    QTest::newRow("quotes kept") << ".\"Start\"" << "\"Start\"" << ".\"Start\"";
+    QTest::newRow("empty value") << "" << "" << ".";
+}
+
+void TestSettings::staticTextEncoding()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, text);
+    QFETCH(QString, rewritten);
+    Put("[ZIELANZ]\r\nSTATICTEXT=" + stored.toUtf8() + "\r\n");
+    ReadSettings();
+    QCOMPARE(ZielanzStaticText, text);
+    WriteSettings();
+    QCOMPARE(IniFile(IniFileName).ReadString("ZIELANZ", "STATICTEXT", "?"), rewritten);
+    ReadSettings();
+    QCOMPARE(ZielanzStaticText, text);
+}
+
+void TestSettings::windowsFileReadRight()
+{
+    // As the program wrote it on a German Windows: ANSI bytes, CR LF, names in other letter case.
+    Put("[data]\r\ndatadir=C:\\Rennen\\Daten\r\n"
+        "[Time]\r\nDevice=Timy\r\nInterface=COM3\r\nMaxTime=00:01:30\r\n"
+        "[certificate]\r\nyoffset=2,5\r\n"
+        "[Disciplines]\r\nd5=Rollski f\xFCr Sch\xFCler\r\n"
+        "[zielanz]\r\nactive=1\r\ninterface=COM2\r\n"
+        "statictext=.Gr\xFC\xDF" "e\xA7" "CrLf\xA7$$TIME$$\r\n");
+    ReadSettings();
+    QCOMPARE(DataDir, QString("C:\\Rennen\\Daten"));
+    QCOMPARE(TimeDevice, QString("Timy"));
+    QCOMPARE(TimeInterface, QString("COM3"));     // old port names are kept as they are
+    QCOMPARE(qRound(TimeMaxTime * 86400.0), 90);
+    QCOMPARE(CertificateYOffset, 2.5);
+    QCOMPARE(DisziplinDefaultNamen[5], QString("Rollski für Schüler"));
+    QCOMPARE(ZielanzInterface, QString("COM2"));
+    QCOMPARE(ZielanzActive, true);
+    QCOMPARE(ZielanzStaticText, QString("Grüße\r\n$$TIME$$"));
+
+    // Rewritten in UTF-8; the umlauts and the marker survive.
+    WriteSettings();
+    const QByteArray text = Get();
+    QVERIFY(text.contains("D5=Rollski f\xC3\xBCr Sch\xC3\xBCler"));
+    QVERIFY(text.contains("STATICTEXT=.Gr\xC3\xBC\xC3\x9F" "e\xC2\xA7" "CrLf\xC2\xA7$$TIME$$"));
+    QCOMPARE(text.count("[zielanz]") + text.count("[ZIELANZ]"), 1);
+    ResetSettingsToDefaults();
+    ReadSettings();
+    QCOMPARE(DisziplinDefaultNamen[5], QString("Rollski für Schüler"));
+    QCOMPARE(ZielanzStaticText, QString("Grüße\r\n$$TIME$$"));
+}
+
+void TestSettings::foreignContentSurvivesWrite()
+{
+    const QByteArray formPos = "[FormPos]\r\nMainFormTop=12\r\nMainFormLeft=34\r\nMainFormWidth2=800\r\nMainFormHeight2=600\r\n";
+    const QByteArray overview = "[OVERVIEW]\r\nFLDORD0=3\r\nFLDWD0=120\r\nFLDSRT0=-1\r\nSORT=1\r\nSORT0=0\r\n";
+    Put("; written by hand\r\n" + formPos + "\r\n" + overview + "\r\n"
+        "[TIME]\r\nDEVICE=Timy\r\nCOMMENT=keep me\r\n\r\n"
+        "[LOCAL]\r\nAnything=Goes\r\n");
+    ReadSettings();
+    TimeDevice = "Comet";
+    WriteSettings();
+
+    const QByteArray text = Get();
+    QVERIFY(text.startsWith("; written by hand\r\n" + formPos + "\r\n" + overview + "\r\n"));
+    QVERIFY(text.contains("[TIME]\r\nDEVICE=Comet\r\nCOMMENT=keep me\r\n"));
+    QVERIFY(text.contains("[LOCAL]\r\nAnything=Goes\r\n"));
+    IniFile ini(IniFileName);
+    QCOMPARE(ini.ReadString("TIME", "INTERFACE", "?"), QString("COM1"));
+    QCOMPARE(ini.ReadInteger("OVERVIEW", "FLDWD0", 0), 120);
+
+    // The window position goes into its own section and leaves the settings alone.
+    QWidget w;
+    w.setObjectName("MainForm");
+    w.move(50, 60);
+    w.resize(1024, 700);
+    SaveFormPos(&w, IniFileName);
+    IniFile after(IniFileName);
+    QCOMPARE(after.ReadString("TIME", "DEVICE", "?"), QString("Comet"));
+    QCOMPARE(after.ReadString("TIME", "COMMENT", "?"), QString("keep me"));
+    QCOMPARE(after.ReadInteger("OVERVIEW", "SORT0", -1), 0);
+}
+
+void TestSettings::writeFailureIsReported()
+{
+    QVERIFY(QDir(m_prog->path()).mkpath("Torvana.ini"));    // a folder where the file should be
+    QVERIFY_THROWS_EXCEPTION(EIniFileError, WriteSettings());
+}
+
+void TestSettings::formPosition()
+{
+    QWidget saved;
+    saved.setObjectName("MainForm");
+    saved.move(40, 30);
+    saved.resize(900, 640);
+    SaveFormPos(&saved, IniFileName);
+
+    IniFile ini(IniFileName);
+    QCOMPARE(ini.ReadInteger("FormPos", "MainFormTop", -1), saved.y());
+    QCOMPARE(ini.ReadInteger("FormPos", "MainFormLeft", -1), saved.x());
+    QCOMPARE(ini.ReadInteger("FormPos", "MainFormWidth2", -1), 900);
+    QCOMPARE(ini.ReadInteger("FormPos", "MainFormHeight2", -1), 640);
+
+    QWidget loaded;
+    loaded.setObjectName("MainForm");
+    loaded.resize(300, 200);
+    LoadFormPos(&loaded, IniFileName);
+    QCOMPARE(loaded.pos(), saved.pos());
+    QCOMPARE(loaded.size(), QSize(900, 640));
+
+    // A window with no stored bounds keeps its own.
+    QWidget other;
+    other.setObjectName("OtherForm");
+    other.move(5, 6);
+    other.resize(320, 240);
+    LoadFormPos(&other, IniFileName);
+    QCOMPARE(other.pos(), QPoint(5, 6));
+    QCOMPARE(other.size(), QSize(320, 240));
+}
+
+void TestSettings::programFile_data()
+{
+    QTest::addColumn<bool>("trailingSlash");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");  // relative to the program directory; "-" for refused
+    QTest::newRow("file") << false << "STAMMDAT.db" << "STAMMDAT.db";
+    QTest::newRow("dir ends in separator") << true << "STAMMDAT.db" << "STAMMDAT.db";
+    QTest::newRow("backslash folder") << false << "TEMP\\B_12345.txt" << "TEMP/B_12345.txt";
+    QTest::newRow("slash folder") << true << "TEMP/LK.rtf" << "TEMP/LK.rtf";
+    QTest::newRow("inner dots stay inside") << false << "TEMP/../countries.txt" << "countries.txt";
+    QTest::newRow("climbs out") << false << "TEMP\\..\\..\\etc\\passwd" << "-";
+    QTest::newRow("parent") << false << ".." << "-";
+    QTest::newRow("absolute") << false << "/etc/passwd" << "-";
+}
+
+void TestSettings::programFile()
+{
+    QFETCH(bool, trailingSlash);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    const QString base = QDir::cleanPath(m_prog->path());
+    ProgramDir = trailingSlash ? base + "/" : base;
+    const QString got = ProgramFile(name);
+    if (expected == "-")
+        QCOMPARE(got, QString());
+    else
+        QCOMPARE(got, base + "/" + expected);
+}
+
+void TestSettings::versionInfo_data()
+{
+    QTest::addColumn<QString>("fileVersion");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("four") << "2.7.13.412" << QList<int>{2, 7, 13, 412};
+    QTest::newRow("two") << "3.1" << QList<int>{3, 1, 0, 0};
+    QTest::newRow("not a number stops") << "1.x.3.4" << QList<int>{1, 0, 0, 0};
+    QTest::newRow("more than four") << "1.2.3.4.5" << QList<int>{1, 2, 3, 0};
+    QTest::newRow("too large") << "70000.1" << QList<int>{0, 0, 0, 0};
+    QTest::newRow("empty") << "" << QList<int>{0, 0, 0, 0};
+}
+
+void TestSettings::versionInfo()
+{
+    QFETCH(QString, fileVersion);
+    QFETCH(QList<int>, numbers);
+    TVersionInfo info;
+    ParseFileVersion(fileVersion, info);
+    QCOMPARE((QList<int>{info.Major, info.Minor, info.Release, info.Build}), numbers);
+}
+
+void TestSettings::ownVersion()
+{
+    TVersionInfo own;
+    ReadVersionInfo(own);
+    QCOMPARE(own.ProductName, QString(TORVANA_PRODUCT_NAME));
+    QCOMPARE(int(own.Major), TORVANA_VERSION_MAJOR);
+    QCOMPARE(int(own.Minor), TORVANA_VERSION_MINOR);
+    QCOMPARE(int(own.Release), TORVANA_VERSION_RELEASE);
+    QCOMPARE(int(own.Build), TORVANA_VERSION_BUILD);
+    QCOMPARE(VersionInfo.ProductName, own.ProductName);
+    QCOMPARE(VersionInfo.Build, own.Build);
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
