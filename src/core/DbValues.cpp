@@ -1,0 +1,218 @@
+#include "core/DbValues.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+EConvertError::EConvertError(const QString &message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
+namespace {
+
+[[noreturn]] void ConvertFailed(const QVariant &v, const char *what)
+{
+    throw EConvertError(QStringLiteral("'%1' ist kein gültiger %2").arg(v.toString(), QLatin1String(what)));
+}
+
+bool IsIntegerType(int id)
+{
+    switch (id) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsFloatType(int id)
+{
+    return id == QMetaType::Double || id == QMetaType::Float;
+}
+
+} // namespace
+
+QString VarToStrNull(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    return v.toString();
+}
+
+int VarToIntNull(const QVariant &v)
+{
+    if (v.isNull())
+        return 0;
+    const int id = v.metaType().id();
+    if (id == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    if (IsIntegerType(id)) {
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (ok && n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+            return int(n);
+        ConvertFailed(v, "Integerwert");
+    }
+    if (IsFloatType(id)) {
+        const double r = std::nearbyint(v.toDouble());
+        if (std::isfinite(r) && r >= std::numeric_limits<int>::min() && r <= std::numeric_limits<int>::max())
+            return int(r);
+        ConvertFailed(v, "Integerwert");
+    }
+    if (id == QMetaType::QString || id == QMetaType::QByteArray) {
+        bool ok = false;
+        const int n = v.toString().trimmed().toInt(&ok);
+        if (ok)
+            return n;
+    }
+    ConvertFailed(v, "Integerwert");
+}
+
+double VarToFloatNull(const QVariant &v)
+{
+    if (v.isNull())
+        return 0.0;
+    const int id = v.metaType().id();
+    if (id == QMetaType::Bool)
+        return v.toBool() ? 1.0 : 0.0;
+    if (IsIntegerType(id) || IsFloatType(id))
+        return v.toDouble();
+    if (id == QMetaType::QString || id == QMetaType::QByteArray) {
+        double d = 0;
+        if (ParseDecimal(v.toString(), d))
+            return d;
+    }
+    ConvertFailed(v, "Gleitkommawert");
+}
+
+double VarToCurrNull(const QVariant &v)
+{
+    const double d = VarToFloatNull(v);
+    const double r = std::round(d * 10000.0) / 10000.0;
+    return r == 0 ? 0.0 : r;
+}
+
+bool VarToBoolNull(const QVariant &v)
+{
+    if (v.isNull())
+        return false;
+    const int id = v.metaType().id();
+    if (id == QMetaType::Bool)
+        return v.toBool();
+    if (id == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s.isEmpty())
+            return false;
+    }
+    return VarToFloatNull(v) != 0.0;
+}
+
+QVariant StrToVarNull(const QString &s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+QVariant IntToVarNull(int i)
+{
+    return i == 0 ? QVariant() : QVariant(i);
+}
+
+QVariant FloatToVarNull(double d)
+{
+    return d == 0.0 ? QVariant() : QVariant(d);
+}
+
+QString SqlQuote(const QString &s)
+{
+    QString r = s;
+    r.replace(QLatin1Char('\''), QLatin1String("''"));
+    return r;
+}
+
+QString SqlQuoteChr(const QString &s)
+{
+    QString r = s;
+    r.replace(QLatin1Char('\''), QLatin1String("' || char(39) || '"));
+    return r;
+}
+
+QString StripQuotes(const QString &s)
+{
+    QString r = s;
+    r.remove(QLatin1Char('"'));
+    r.remove(QLatin1Char('\''));
+    return r;
+}
+
+TSqlCondition &TSqlCondition::And(const TSqlCondition &other)
+{
+    if (other.isEmpty())
+        return *this;
+    if (isEmpty()) {
+        *this = other;
+        return *this;
+    }
+    sql += QStringLiteral(" AND ") + other.sql;
+    binds += other.binds;
+    return *this;
+}
+
+TSqlCondition LikeFilter(const QString &column, const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*$"));
+    QString col = column;
+    if (!identifier.match(col).hasMatch())
+        col = QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return {QStringLiteral("(GERMAN_PREFIX(") + col + QStringLiteral(", ?) = 1)"), {text}};
+}
+
+QString FormatZahl(int n)
+{
+    if (n == 0)
+        return QString();
+    return QString::asprintf("%5d", n).replace(QLatin1Char(' '), QLatin1String("  "));
+}
+
+double RoundTo(int decimals, double x)
+{
+    if (!std::isfinite(x))
+        return x;
+    const double f = std::pow(10.0, decimals);
+    const double r = std::round(std::fabs(x) * f + 0.000001) / f;
+    if (r == 0)
+        return 0.0;
+    return x < 0 ? -r : r;
+}
+
+QString FormatDecimal(double x, int decimals, QChar separator)
+{
+    const int d = decimals < 0 ? 0 : decimals;
+    QString s = QString::number(RoundTo(d, x), 'f', d);
+    if (separator != QLatin1Char('.'))
+        s.replace(QLatin1Char('.'), separator);
+    return s;
+}
+
+bool ParseDecimal(const QString &text, double &out)
+{
+    QString s = text.trimmed();
+    if (s.isEmpty() || s.count(QLatin1Char(',')) + s.count(QLatin1Char('.')) > 1)
+        return false;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = QLocale::c().toDouble(s, &ok);
+    if (!ok || !std::isfinite(d))
+        return false;
+    out = d;
+    return true;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Read-only access to one dBase file (.dbf) through shapelib. Records marked as deleted are
+// skipped everywhere: they are neither counted nor visited.
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class TDbfReader {
+public:
+    TDbfReader() = default;
+    ~TDbfReader();
+    TDbfReader(const TDbfReader &) = delete;
+    TDbfReader &operator=(const TDbfReader &) = delete;
+
+    // false with a message in *error when the file cannot be read as a dBase file.
+    bool Open(const QString &path, QString *error = nullptr);
+    void Close();
+    bool IsOpen() const { return m_handle != nullptr; }
+
+    // iconv name of the text encoding; taken from the file's language byte when it names one,
+    // else "CP1252". Can be set after Open.
+    QByteArray Encoding() const { return m_encoding; }
+    void SetEncoding(const QByteArray &iconvName) { m_encoding = iconvName; }
+
+    int FieldCount() const { return int(m_fields.size()); }
+    QString FieldName(int field) const;
+    char FieldType(int field) const;      // 'C', 'N', 'F', 'L', 'D', 'M', ...
+    int FieldWidth(int field) const;
+    int FieldDecimals(int field) const;
+    int FieldIndex(const QString &name) const;   // letter case ignored; -1 when absent
+
+    int RecordCount() const { return int(m_live.size()); }   // records not deleted
+
+    // Record cursor over the records not deleted, in file order: Next() before the first.
+    void Rewind() { m_pos = -1; }
+    bool Next();
+    int RecordNumber() const;   // physical number (0-based) of the current record, -1 before the first
+
+    // Values of the current record. Blank fields are NULL; 'C' gives text (trimmed), 'N'/'F' a
+    // qlonglong when the field has no decimals and fits, else a double, 'L' a bool, 'D' a QDate.
+    bool IsNull(int field) const;
+    QVariant Value(int field) const;
+    QVariant Value(const QString &fieldName) const;   // invalid QVariant for an unknown field
+    QString Text(int field) const;                    // the value as text, "" when NULL
+
+private:
+    struct Field {
+        QString name;
+        char type;
+        int width;
+        int decimals;
+    };
+    bool ValidCell(int field) const;
+
+    void *m_handle = nullptr;   // DBFHandle
+    QVector<Field> m_fields;
+    QVector<int> m_live;
+    int m_pos = -1;
+    QByteArray m_encoding = "CP1252";
+};
