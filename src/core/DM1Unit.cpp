@@ -202,20 +202,29 @@ QString DbErrorBoxName(const QString &tag)
     return dot < 0 ? tag : tag.mid(dot + 1);
 }
 
-void ReportDbError(const QString &tag, const QString &message, DbErrorStyle style, const QString &boxName)
+void ReportDbError(const QString &tag, const QString &message, const DbChangeOptions &options)
 {
+    const DbErrorStyle style = options.style;
     if (style == DbErrorStyle::Propagate)
         return;
+    // Written as it stands: neither tag nor message is a format.
     if (style != DbErrorStyle::Upgrade)
-        LogLine(QStringLiteral("DB-Error (") + tag + QStringLiteral("): %s"), {message});
+        LogLine(QStringLiteral("DB-Error (") + tag + QStringLiteral("): ") + message + options.logSuffix);
     if (style == DbErrorStyle::LogOnly)
         return;
-    const QString name = style == DbErrorStyle::Upgrade ? tag : (boxName.isEmpty() ? DbErrorBoxName(tag) : boxName);
-    QString text;
-    if (!TryFormat(QStringLiteral("DB-Fehler [%s]: %s"), {name, message}, text))
-        text = QStringLiteral("DB-Fehler [") + name + QStringLiteral("]: ") + message;
+    const QString name = style == DbErrorStyle::Upgrade ? tag
+                                                        : (options.boxName.isEmpty() ? DbErrorBoxName(tag) : options.boxName);
+    const QString text = FormatArgs(QStringLiteral("DB-Fehler [%s]: %s"), name, message + options.boxSuffix);
     const QString caption = style == DbErrorStyle::Upgrade ? UserDialogs::productCaption() : QStringLiteral("DB-Fehler");
     UserDialogs::message(text, UserDialogs::Icon::Error, UserDialogs::Ok, UserDialogs::NoButton, caption);
+}
+
+void ReportDbError(const QString &tag, const QString &message, DbErrorStyle style, const QString &boxName)
+{
+    DbChangeOptions o;
+    o.style = style;
+    o.boxName = boxName;
+    ReportDbError(tag, message, o);
 }
 
 bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function<void()> &work,
@@ -239,7 +248,7 @@ bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function
         if (tx)
             tx->Rollback();
         cursor.reset();
-        ReportDbError(tag, message, options.style, options.boxName);
+        ReportDbError(tag, message, options);
         switch (options.style) {
         case DbErrorStyle::ReportAndRethrow:
         case DbErrorStyle::Propagate:

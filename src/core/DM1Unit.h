@@ -88,6 +88,8 @@ struct DbChangeOptions {
     QString boxName;          // name in "DB-Fehler [%s]: %s"; empty: the tag after its last dot
     bool waitCursor = true;   // hourglass while the work runs
     bool transaction = true;  // false: the work runs without a transaction (loads, draws)
+    QString logSuffix;        // behind the log line's message, e.g. ", [#12]" of record imports
+    QString boxSuffix;        // behind the box's message, e.g. " (#12)"
 };
 
 // Begin, run work, commit. On any std::exception from begin to commit: roll back first (so no
@@ -101,6 +103,7 @@ bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function
 // The report part alone, for callers that caught the error themselves (the cursor is theirs).
 void ReportDbError(const QString &tag, const QString &message,
                    DbErrorStyle style = DbErrorStyle::Report, const QString &boxName = QString());
+void ReportDbError(const QString &tag, const QString &message, const DbChangeOptions &options);
 // "Startnr.InsertNotch" -> "InsertNotch"; a tag without a dot is its own name.
 QString DbErrorBoxName(const QString &tag);
 

@@ -103,17 +103,23 @@ public:
             m_pending = 0;
             return u;
         }
-        if (m_p >= m_end)
-            return -1;
-        if (*m_p < 0x80)
-            return T().ascii[*m_p++];
-        const char32_t cp = DecodeUtf8(m_p, m_end);
-        if (cp < kTableEnd) {
-            const CharInfo &ci = T().info[cp];
-            m_pending = ci.primary[1];
-            return ci.primary[0];
+        for (;;) {
+            if (m_p >= m_end)
+                return -1;
+            if (*m_p < 0x80)
+                return T().ascii[*m_p++];
+            char32_t cp = DecodeUtf8(m_p, m_end);
+            if (cp >= 0x300 && cp < 0x370)
+                continue;   // a combining accent counts like the accent of a precomposed letter
+            if (cp >= kTableEnd && cp < 0x110000)
+                cp = QChar::toCaseFolded(cp);   // may land in the table (capital sharp s, Kelvin sign)
+            if (cp < kTableEnd) {
+                const CharInfo &ci = T().info[cp];
+                m_pending = ci.primary[1];
+                return ci.primary[0];
+            }
+            return cp;
         }
-        return cp < 0x110000 ? QChar::toCaseFolded(cp) : cp;
     }
 
 private:

@@ -294,6 +294,19 @@ private slots:
         QCOMPARE(answers.texts(), QStringList{QStringLiteral("DB-Fehler [B]: nicht umwandelbar")});
     }
 
+    void recordImportsAddTheRecordNumber()
+    {
+        ScriptedAnswerer answers;
+        DbChangeOptions o;
+        o.logSuffix = QStringLiteral(", [#12]");
+        o.boxSuffix = QStringLiteral(" (#12)");
+        ReportDbError(QStringLiteral("ImportDOSLindra"), QStringLiteral("100% %s kaputt"), o);
+        const QStringList lines = dbErrorLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().endsWith(QStringLiteral("DB-Error (ImportDOSLindra): 100% %s kaputt, [#12]")), qPrintable(lines.first()));
+        QCOMPARE(answers.texts(), QStringList{QStringLiteral("DB-Fehler [ImportDOSLindra]: 100% %s kaputt (#12)")});
+    }
+
     void nestedChangeRollsBackItsSavepointAlone()
     {
         const QString path = newDb(QStringLiteral("n.db"), QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY)"));
@@ -364,6 +377,8 @@ private slots:
         QTest::newRow("prefix first after umlaut") << "Bär" << "bärig" << -1;
         QTest::newRow("empty first") << "" << "a" << -1;
         QTest::newRow("blank before letter") << "Le Roux" << "Leber" << -1;
+        QTest::newRow("capital sharp s") << "STRAẞE" << "straße" << 0;
+        QTest::newRow("combining accent sorts as precomposed") << "Mu\u0308ller" << "Mullerin" << -1;
     }
 
     void collationOrdersAndComparesGerman()
