@@ -1,0 +1,989 @@
+#include "platform/report/ReportEngine.h"
+
+#include "platform/report/ReportExpression.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextDocument>
+
+#include <cmath>
+#include <functional>
+
+namespace Rpt {
+
+namespace {
+
+constexpr int kMaxPages = 100000;
+constexpr qint64 kMaxRowsPerPass = 50'000'000;
+constexpr double kEps = 1e-6;
+const QString kTotalPagesMark = QStringLiteral("\xE000TP\xE001");
+
+struct ViewState {
+    QString name;
+    ReportConnection *conn = nullptr;
+    QVector<ColumnDef> columns;
+    QHash<QString, int> index;     // lower-case column name -> position
+    QVector<FieldValue> row, prev;
+    bool hasRow = false;
+
+    QString text(const QVector<FieldValue> &r, const QString &column) const
+    {
+        const int i = index.value(column.toLower(), -1);
+        if (i < 0 || i >= r.size())
+            return QString();
+        return DisplayText(r[i], columns[i].type);
+    }
+};
+
+struct RegionState {
+    const Component *region = nullptr;
+    double left = 0, top = 0, width = 0, bottom = 0;
+    double y = 0;
+    bool firstPage = true;
+    bool body = false;          // a body band is on the current page
+    bool dataOnPage = false;    // rows of the running data band are on the current page
+    int cellColumn = 0;         // label sheets: next cell in the current line
+    double cellTop = 0, cellHeight = 0;
+};
+
+struct ActiveBand {
+    const Component *band;
+    ViewState *view;
+    std::vector<const Component *> headers;
+    std::vector<std::vector<const Component *>> groupHeaders;   // per level
+};
+
+class Layouter : public FieldResolver {
+public:
+    Layouter(ReportProject &project, ReportSystem *system) : m_project(project), m_model(*project.model()), m_system(system) {}
+
+    PageStream run(const QString &reportName);
+
+    // FieldResolver
+    QString param(const QString &name) const override { return m_project.getParam(name); }
+    QString column(const QString &view, const QString &name) const override;
+    QString engineValue(const QString &name) const override;
+
+private:
+    void openViews(const std::vector<Component *> &pages);
+    void restoreViews();
+    ViewState *view(const QString &name);
+
+    void layoutPage(const Component *page);
+    void startPage();
+    void emitStatic(const Component &parent, double x, double y);
+    void layoutRegion(const Component *region);
+    void newPage(RegionState &rs);
+    double availableBottom(const RegionState &rs) const;
+    double footerReserve(const RegionState &rs) const;
+    void printPageHeaders(RegionState &rs);
+    void printPageFooters(RegionState &rs, bool last);
+    void printRepeatedHeaders(RegionState &rs);
+    // Body bands; false when the band prints nowhere.
+    bool printBand(RegionState &rs, const Component *band, ViewState *ctxView, bool previousRow);
+    void printCell(RegionState &rs, const Component *band, ViewState *ctxView);
+    void breakIfData(RegionState &rs);
+    void runDataBand(RegionState &rs, const Component *band);
+
+    double measureBand(const Component *band);
+    double textHeight(const Component &c, const QString &text, bool rich);
+    void emitBand(const Component *band, double x, double y, double h);
+    void emitComponent(const Component &c, double x, double y);
+    QString evaluate(const QString &expr);
+    QString componentText(const Component &c);
+    QImage imageOf(const Component &c);
+
+    bool fieldNonZero(ViewState *vs, const QString &field) const;
+
+    ReportProject &m_project;
+    ProjectModel &m_model;
+    ReportSystem *m_system;
+    PageStream m_out;
+    QHash<QString, ViewState> m_views;
+    QStringList m_viewOrder;
+    QHash<QString, QVector<ExprTerm>> m_exprCache;
+    QHash<QString, QImage> m_fileImages;
+
+    const Component *m_pageTemplate = nullptr;
+    int m_reportFirstPage = 0;
+    double m_pageFlowY = 0;
+    bool m_inPageSetup = false;
+    std::vector<ActiveBand> m_active;
+
+    // Render context of the band being drawn.
+    ViewState *m_ctxView = nullptr;
+    bool m_ctxPrevious = false;
+    const Component *m_ctxComponent = nullptr;
+};
+
+QString Layouter::column(const QString &viewName, const QString &name) const
+{
+    const ViewState *vs = nullptr;
+    bool previous = false;
+    if (!viewName.isEmpty()) {
+        auto it = m_views.constFind(viewName.toLower());
+        if (it == m_views.constEnd())
+            return QString();
+        vs = &*it;
+        previous = m_ctxPrevious && vs == m_ctxView;
+    } else if (m_ctxComponent && !m_ctxComponent->dataView.isEmpty()) {
+        auto it = m_views.constFind(m_ctxComponent->dataView.toLower());
+        if (it == m_views.constEnd())
+            return QString();
+        vs = &*it;
+        previous = m_ctxPrevious && vs == m_ctxView;
+    } else {
+        vs = m_ctxView;
+        previous = m_ctxPrevious;
+    }
+    if (!vs || !vs->hasRow)
+        return QString();
+    return vs->text(previous ? vs->prev : vs->row, name);
+}
+
+QString Layouter::engineValue(const QString &name) const
+{
+    if (name.compare(QLatin1String("PageNum"), Qt::CaseInsensitive) == 0)
+        return QString::number(m_out.pages.size() - m_reportFirstPage);
+    if (name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0)
+        return kTotalPagesMark;
+    if (name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)
+        return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (name.compare(QLatin1String("Time"), Qt::CaseInsensitive) == 0)
+        return QTime::currentTime().toString(QStringLiteral("hh:mm"));
+    return QString();
+}
+
+QString Layouter::evaluate(const QString &expr)
+{
+    auto it = m_exprCache.constFind(expr);
+    if (it == m_exprCache.constEnd())
+        it = m_exprCache.insert(expr, ParseExpression(expr));
+    return EvaluateExpression(*it, *this);
+}
+
+ViewState *Layouter::view(const QString &name)
+{
+    auto it = m_views.find(name.toLower());
+    return it == m_views.end() ? nullptr : &*it;
+}
+
+void Layouter::openViews(const std::vector<Component *> &pages)
+{
+    QStringList wanted;
+    std::function<void(const Component &)> collect = [&](const Component &c) {
+        if (c.isDataBand() && !wanted.contains(c.bandDataView, Qt::CaseInsensitive))
+            wanted << c.bandDataView;
+        if ((c.kind == Kind::DataText || c.kind == Kind::DataMemo) && !c.dataView.isEmpty()
+            && !wanted.contains(c.dataView, Qt::CaseInsensitive))
+            wanted << c.dataView;
+        for (const auto &ch : c.children())
+            collect(*ch);
+    };
+    for (const Component *p : pages)
+        collect(*p);
+
+    for (const QString &name : wanted) {
+        const DataViewDef *def = m_model.dataView(name);
+        if (!def)
+            throw EReportError(QStringLiteral("Die Datensicht \"%1\" ist im Reportprojekt nicht vorhanden.").arg(name));
+        ReportConnection *conn = m_project.connection(def->connection);
+        if (!conn)
+            throw EReportError(QStringLiteral("Die Datenverbindung \"%1\" der Datensicht \"%2\" ist nicht vorhanden.")
+                                   .arg(def->connection, def->name));
+        ViewState vs;
+        vs.name = def->name;
+        vs.conn = conn;
+        if (conn->OnGetCols) {
+            ColumnWriter cw;
+            conn->OnGetCols(cw);
+            vs.columns = cw.columns;
+        }
+        for (int i = 0; i < vs.columns.size(); ++i)
+            vs.index.insert(vs.columns[i].name.toLower(), i);
+        m_views.insert(def->name.toLower(), vs);
+        m_viewOrder << def->name.toLower();
+        if (conn->OnOpen)
+            conn->OnOpen();
+    }
+}
+
+void Layouter::restoreViews()
+{
+    // Every opened view is restored, even when another restore fails; the first failure wins.
+    std::exception_ptr first;
+    for (const QString &key : std::as_const(m_viewOrder)) {
+        ViewState &vs = m_views[key];
+        try {
+            if (vs.conn->OnRestore)
+                vs.conn->OnRestore();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    m_viewOrder.clear();
+    if (first)
+        std::rethrow_exception(first);
+}
+
+PageStream Layouter::run(const QString &reportName)
+{
+    const Component *report = m_model.findReport(reportName);
+    if (!report)
+        throw EReportError(QStringLiteral("Der Report \"%1\" ist im Reportprojekt nicht vorhanden.").arg(reportName));
+    std::vector<Component *> pages = m_model.reportPages(reportName);
+    if (pages.empty())
+        throw EReportError(QStringLiteral("Der Report \"%1\" hat keine Seiten.").arg(reportName));
+    m_out.title = m_system ? m_system->jobTitle : reportName;
+    try {
+        openViews(pages);
+        for (const Component *p : pages)
+            layoutPage(p);
+    } catch (...) {
+        try {
+            restoreViews();
+        } catch (...) {
+        }
+        throw;
+    }
+    restoreViews();
+
+    const QString total = QString::number(m_out.pages.size() - m_reportFirstPage);
+    for (Page &p : m_out.pages)
+        for (PageItem &it : p.items)
+            if (it.text.contains(kTotalPagesMark))
+                it.text.replace(kTotalPagesMark, total);
+    return std::move(m_out);
+}
+
+void Layouter::layoutPage(const Component *page)
+{
+    m_pageTemplate = page;
+    startPage();
+    for (const auto &c : page->children())
+        if (c->kind == Kind::Region)
+            layoutRegion(c.get());
+}
+
+void Layouter::startPage()
+{
+    if (m_out.pages.size() >= kMaxPages)
+        throw EReportError(QStringLiteral("Der Report wird länger als %1 Seiten; der Lauf wurde abgebrochen.").arg(kMaxPages));
+    Page p;
+    p.width = m_pageTemplate->width;
+    p.height = m_pageTemplate->height;
+    m_out.pages.append(p);
+    m_pageFlowY = 0;
+    if (m_system && m_system->OnStatus) {
+        const QString t = m_system->output.destination == Destination::Printer ? m_system->statusPrintText
+                                                                                : m_system->statusFileText;
+        m_system->OnStatus(QString(t).replace(QLatin1String("%p"), QString::number(m_out.pages.size())));
+    }
+    // Fixed content of the page: everything but the regions, sections with their children.
+    ViewState *savedView = m_ctxView;
+    const bool savedPrev = m_ctxPrevious;
+    m_ctxView = nullptr;
+    m_ctxPrevious = false;
+    emitStatic(*m_pageTemplate, 0, 0);
+    m_ctxView = savedView;
+    m_ctxPrevious = savedPrev;
+}
+
+void Layouter::emitStatic(const Component &parent, double x, double y)
+{
+    for (const auto &c : parent.children()) {
+        if (c->kind == Kind::Region)
+            continue;
+        if (c->kind == Kind::Section)
+            emitStatic(*c, x + c->left, y + c->top);
+        else
+            emitComponent(*c, x, y);
+    }
+}
+
+double Layouter::footerReserve(const RegionState &rs) const
+{
+    double h = 0;
+    for (const auto &b : rs.region->children())
+        if (b->isBand() && b->bandKind == BandKind::PageFooter
+            && (b->occurrence == Occurrence::Every || b->occurrence == Occurrence::Last
+                || (b->occurrence == Occurrence::First && rs.firstPage)))
+            h += b->height;
+    return h;
+}
+
+double Layouter::availableBottom(const RegionState &rs) const
+{
+    return rs.bottom - footerReserve(rs);
+}
+
+void Layouter::layoutRegion(const Component *region)
+{
+    RegionState rs;
+    rs.region = region;
+    rs.left = region->left;
+    rs.top = region->top;
+    rs.width = region->width;
+    rs.bottom = region->top + region->height;
+    rs.y = std::max(rs.top, m_pageFlowY);
+    // On the first page every band stands where the layout puts it (a title above the page
+    // header); continued pages start with the page headers.
+    // Index-based: the program may change bands while the run goes on, but not add or remove them.
+    for (size_t i = 0; i < region->children().size(); ++i) {
+        const Component *b = region->children()[i].get();
+        if (!b->isBand())
+            continue;
+        if (b->bandKind == BandKind::PageHeader) {
+            if (b->occurrence != Occurrence::None) {
+                const bool body = rs.body;
+                m_inPageSetup = true;
+                printBand(rs, b, nullptr, false);
+                m_inPageSetup = false;
+                rs.body = body;
+            }
+        } else if (b->bandKind == BandKind::Static)
+            printBand(rs, b, nullptr, false);
+        else if (b->bandKind == BandKind::Detail && b->master.isEmpty())
+            runDataBand(rs, b);
+    }
+    printPageFooters(rs, true);
+    m_pageFlowY = std::max(m_pageFlowY, rs.y);
+}
+
+void Layouter::newPage(RegionState &rs)
+{
+    printPageFooters(rs, false);
+    startPage();
+    rs.y = rs.top;
+    rs.firstPage = false;
+    rs.body = false;
+    rs.dataOnPage = false;
+    rs.cellColumn = 0;
+    printPageHeaders(rs);
+    printRepeatedHeaders(rs);
+}
+
+void Layouter::printPageHeaders(RegionState &rs)
+{
+    m_inPageSetup = true;
+    for (const auto &b : rs.region->children()) {
+        if (!b->isBand() || b->bandKind != BandKind::PageHeader)
+            continue;
+        if (b->occurrence == Occurrence::None || (b->occurrence == Occurrence::First && !rs.firstPage))
+            continue;
+        const double h = measureBand(b.get());
+        emitBand(b.get(), rs.left, rs.y, h);
+        rs.y += h;
+    }
+    m_inPageSetup = false;
+}
+
+void Layouter::printPageFooters(RegionState &rs, bool last)
+{
+    double y = availableBottom(rs);
+    for (const auto &b : rs.region->children()) {
+        if (!b->isBand() || b->bandKind != BandKind::PageFooter)
+            continue;
+        const bool prints = b->occurrence == Occurrence::Every || (b->occurrence == Occurrence::First && rs.firstPage)
+                            || (b->occurrence == Occurrence::Last && last);
+        const bool reserved = b->occurrence == Occurrence::Every || b->occurrence == Occurrence::Last
+                              || (b->occurrence == Occurrence::First && rs.firstPage);
+        if (prints)
+            emitBand(b.get(), rs.left, y, b->height);
+        if (reserved)
+            y += b->height;
+    }
+}
+
+void Layouter::printRepeatedHeaders(RegionState &rs)
+{
+    m_inPageSetup = true;
+    for (const ActiveBand &a : m_active) {
+        for (const Component *h : a.headers)
+            if (h->repeatOnNewPage)
+                printBand(rs, h, a.view, false);
+        for (const auto &level : a.groupHeaders)
+            for (const Component *h : level)
+                if (h->repeatOnNewPage)
+                    printBand(rs, h, a.view, false);
+    }
+    m_inPageSetup = false;
+    rs.body = false;
+    rs.dataOnPage = false;
+}
+
+bool Layouter::printBand(RegionState &rs, const Component *band, ViewState *ctxView, bool previousRow)
+{
+    if (band->occurrence == Occurrence::None)
+        return false;
+    ViewState *savedView = m_ctxView;
+    const bool savedPrev = m_ctxPrevious;
+    m_ctxView = ctxView;
+    m_ctxPrevious = previousRow;
+    rs.cellColumn = 0;
+    const double h = measureBand(band);
+    if (!m_inPageSetup && rs.body && rs.y + h > availableBottom(rs) + kEps)
+        newPage(rs);
+    emitBand(band, rs.left, rs.y, h);
+    rs.y += h;
+    rs.body = true;
+    m_ctxView = savedView;
+    m_ctxPrevious = savedPrev;
+    return true;
+}
+
+void Layouter::printCell(RegionState &rs, const Component *band, ViewState *ctxView)
+{
+    if (band->occurrence == Occurrence::None)
+        return;
+    ViewState *savedView = m_ctxView;
+    m_ctxView = ctxView;
+    m_ctxPrevious = false;
+    const double h = measureBand(band);
+    const double cellWidth = band->columnWidth > 0 ? band->columnWidth : rs.width / band->columns;
+    if (rs.cellColumn == 0) {
+        if (rs.body && rs.y + h > availableBottom(rs) + kEps)
+            newPage(rs);
+        rs.cellTop = rs.y;
+        rs.cellHeight = h;
+    }
+    emitBand(band, rs.left + rs.cellColumn * cellWidth, rs.cellTop, h);
+    rs.cellHeight = std::max(rs.cellHeight, h);
+    rs.y = rs.cellTop + rs.cellHeight;
+    rs.body = true;
+    if (++rs.cellColumn >= band->columns)
+        rs.cellColumn = 0;
+    m_ctxView = savedView;
+}
+
+void Layouter::breakIfData(RegionState &rs)
+{
+    if (rs.dataOnPage)
+        newPage(rs);
+}
+
+bool Layouter::fieldNonZero(ViewState *vs, const QString &field) const
+{
+    if (field.isEmpty() || !vs)
+        return false;
+    const QString t = vs->text(vs->row, field).trimmed();
+    if (t.isEmpty())
+        return false;
+    bool ok = false;
+    const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (ok)
+        return v != 0;
+    return t.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+}
+
+void Layouter::runDataBand(RegionState &rs, const Component *band)
+{
+    ViewState *vs = view(band->bandDataView);
+    if (!vs)
+        return;
+    ReportConnection *conn = vs->conn;
+
+    const Component *region = band->parent();
+    ActiveBand active{band, vs, {}, {}};
+    QStringList levelKeys;
+    std::vector<std::vector<const Component *>> groupFooters;
+    std::vector<const Component *> footers, details;
+    for (const auto &b : region->children()) {
+        if (!b->isBand())
+            continue;
+        const bool mine = b->controller.compare(band->name, Qt::CaseInsensitive) == 0;
+        if (mine && b->bandKind == BandKind::Header)
+            active.headers.push_back(b.get());
+        else if (mine && b->bandKind == BandKind::Footer)
+            footers.push_back(b.get());
+        else if (mine && (b->bandKind == BandKind::GroupHeader || b->bandKind == BandKind::GroupFooter)) {
+            int level = int(levelKeys.indexOf(b->groupKey));
+            if (level < 0) {
+                levelKeys << b->groupKey;
+                active.groupHeaders.emplace_back();
+                groupFooters.emplace_back();
+                level = int(levelKeys.size()) - 1;
+            }
+            if (b->bandKind == BandKind::GroupHeader)
+                active.groupHeaders[level].push_back(b.get());
+            else
+                groupFooters[level].push_back(b.get());
+        } else if (b->isDataBand() && b->master.compare(band->name, Qt::CaseInsensitive) == 0)
+            details.push_back(b.get());
+    }
+    const int levels = int(levelKeys.size());
+
+    const bool savedData = rs.dataOnPage;
+    rs.dataOnPage = false;
+    m_active.push_back(active);
+
+    if (conn->OnFirst)
+        conn->OnFirst();
+    bool first = true;
+    QStringList prevKeys;
+    qint64 guard = 0;
+    auto eof = [&] { return !conn->OnEOF || conn->OnEOF(); };
+    auto printGroupFooters = [&](int from, bool previous) {
+        for (int l = levels - 1; l >= from; --l)
+            for (const Component *f : groupFooters[l])
+                if (printBand(rs, f, vs, previous))
+                    rs.dataOnPage = true;
+    };
+    while (!eof()) {
+        if (++guard > kMaxRowsPerPass)
+            throw EReportError(QStringLiteral("Die Datenverbindung \"%1\" endet nicht.").arg(conn->name));
+        if (conn->OnValidateRow && !conn->OnValidateRow()) {
+            if (conn->OnNext)
+                conn->OnNext();
+            continue;
+        }
+        RowWriter w;
+        if (conn->OnGetRow)
+            conn->OnGetRow(w);
+        vs->prev = vs->row;
+        vs->row = w.values;
+        const bool hadRow = vs->hasRow;
+        vs->hasRow = true;
+
+        QStringList keys;
+        {
+            ViewState *savedView = m_ctxView;
+            const bool savedPrev = m_ctxPrevious;
+            m_ctxView = vs;
+            m_ctxPrevious = false;
+            m_ctxComponent = nullptr;
+            for (const QString &k : levelKeys)
+                keys << evaluate(k);
+            m_ctxView = savedView;
+            m_ctxPrevious = savedPrev;
+        }
+        int changed = first ? 0 : -1;
+        if (!first)
+            for (int l = 0; l < levels; ++l)
+                if (keys[l] != prevKeys[l]) {
+                    changed = l;
+                    break;
+                }
+        if (!first && changed >= 0 && hadRow)
+            printGroupFooters(changed, true);
+        if (first)
+            for (const Component *h : active.headers)
+                printBand(rs, h, vs, false);
+        if (changed >= 0) {
+            for (int l = changed; l < levels; ++l)
+                for (const Component *h : active.groupHeaders[l]) {
+                    if (h->occurrence == Occurrence::None)
+                        continue;
+                    if (h->startNewPage)
+                        breakIfData(rs);
+                    printBand(rs, h, vs, false);
+                    rs.dataOnPage = true;
+                }
+        }
+        // Read after the row was written: the program may switch it per row.
+        if (band->startNewPage || fieldNonZero(vs, band->newPageField))
+            breakIfData(rs);
+        if (band->columns > 1)
+            printCell(rs, band, vs);
+        else
+            printBand(rs, band, vs, false);
+        rs.dataOnPage = true;
+        for (const Component *d : details) {
+            const int savedColumn = rs.cellColumn;
+            runDataBand(rs, d);
+            rs.cellColumn = savedColumn;
+        }
+        if (conn->OnNext)
+            conn->OnNext();
+        first = false;
+        prevKeys = keys;
+    }
+    if (!first) {
+        printGroupFooters(0, false);
+        for (const Component *f : footers)
+            printBand(rs, f, vs, false);
+    }
+    m_active.pop_back();
+    rs.cellColumn = 0;
+    rs.dataOnPage = savedData || !first;
+}
+
+QString Layouter::componentText(const Component &c)
+{
+    if (c.kind == Kind::Text || c.kind == Kind::Memo)
+        return c.text;
+    m_ctxComponent = &c;
+    QString t = evaluate(c.dataField);
+    m_ctxComponent = nullptr;
+    return t;
+}
+
+static bool isRich(const Component &c, const QString &text)
+{
+    if (c.kind != Kind::Memo && c.kind != Kind::DataMemo)
+        return false;
+    if (c.textFormat == TextFormat::Rich)
+        return true;
+    if (c.textFormat == TextFormat::Plain)
+        return false;
+    return Qt::mightBeRichText(text);
+}
+
+static quint8 styleOf(const FontSpec &f)
+{
+    quint8 s = 0;
+    if (f.bold > 0)
+        s |= PageItem::Bold;
+    if (f.italic > 0)
+        s |= PageItem::Italic;
+    if (f.underline > 0)
+        s |= PageItem::Underline;
+    return s;
+}
+
+double Layouter::textHeight(const Component &c, const QString &text, bool rich)
+{
+    const FontSpec fs = c.effectiveFont();
+    const QFont font = MakeFont(fs.family, fs.size, styleOf(fs));
+    const double w = std::max(c.width, 0.01) * kMeasureDpi;
+    if (rich) {
+        QTextDocument doc;
+        doc.documentLayout()->setPaintDevice(MeasureDevice());
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(font);
+        doc.setHtml(text);
+        doc.setTextWidth(w);
+        return doc.size().height() / kMeasureDpi;
+    }
+    QFontMetricsF fm(font, MeasureDevice());
+    if (text.isEmpty())
+        return 0;
+    const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return r.height() / kMeasureDpi;
+}
+
+double Layouter::measureBand(const Component *band)
+{
+    double h = band->height;
+    if (!band->bandCanGrow)
+        return h;
+    for (const auto &c : band->children()) {
+        if ((c->kind == Kind::Memo || c->kind == Kind::DataMemo) && c->canGrow) {
+            QString t = componentText(*c);
+            const bool rich = isRich(*c, t);
+            if (!rich)
+                t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            h = std::max(h, c->top + std::max(c->height, textHeight(*c, t, rich)));
+        }
+    }
+    return h;
+}
+
+void Layouter::emitBand(const Component *band, double x, double y, double h)
+{
+    (void)h;
+    for (size_t i = 0; i < band->children().size(); ++i)
+        emitComponent(*band->children()[i], x, y);
+}
+
+QImage Layouter::imageOf(const Component &c)
+{
+    if (!c.image.isNull())
+        return c.image;
+    if (c.fileName.isEmpty())
+        return QImage();
+    QString path = c.fileName;
+    if (QFileInfo(path).isRelative() && !m_model.sourceFile.isEmpty())
+        path = QFileInfo(m_model.sourceFile).absoluteDir().filePath(path);
+    auto it = m_fileImages.constFind(path);
+    if (it != m_fileImages.constEnd())
+        return *it;
+    QImage img(path);
+    m_fileImages.insert(path, img);
+    return img;
+}
+
+void Layouter::emitComponent(const Component &c, double x, double y)
+{
+    Page &page = m_out.pages.last();
+    PageItem it;
+    it.name = c.name;
+    it.rect = QRectF(x + c.left, y + c.top, c.width, c.height);
+    switch (c.kind) {
+    case Kind::Text:
+    case Kind::DataText:
+    case Kind::Memo:
+    case Kind::DataMemo: {
+        QString t = componentText(c);
+        const bool memo = c.kind == Kind::Memo || c.kind == Kind::DataMemo;
+        const bool rich = isRich(c, t);
+        if (!rich) {
+            if (memo)
+                t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            else
+                t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        if (t.isEmpty())
+            return;
+        const FontSpec fs = c.effectiveFont();
+        it.type = rich ? PageItem::RichText : PageItem::Text;
+        it.text = t;
+        it.fontFamily = fs.family;
+        it.fontSize = fs.size;
+        it.fontStyle = styleOf(fs);
+        it.color = fs.color;
+        it.flags = quint32(c.align == HAlign::Center ? PageItem::AlignCenter
+                           : c.align == HAlign::Right ? PageItem::AlignRight
+                           : c.align == HAlign::Justify ? PageItem::AlignJustify
+                                                          : PageItem::AlignLeft);
+        if (memo)
+            it.flags |= PageItem::Wrap;
+        if (c.truncate)
+            it.flags |= PageItem::Clip;
+        if (memo && c.canGrow)
+            it.rect.setHeight(std::max(c.height, textHeight(c, t, rich)));
+        else if (!memo && it.rect.height() <= 0)
+            it.rect.setHeight(fs.size / 72.0 * 1.2);
+        break;
+    }
+    case Kind::Line:
+        it.type = PageItem::Line;
+        it.penWidth = c.penWidth;
+        it.color = c.penColor;
+        break;
+    case Kind::Rect:
+        it.type = PageItem::Rect;
+        it.penWidth = c.penWidth;
+        it.color = c.penColor;
+        it.fill = c.fillColor;
+        break;
+    case Kind::Bitmap: {
+        const QImage img = imageOf(c);
+        if (img.isNull())
+            return;
+        it.type = PageItem::Image;
+        if (c.fit == ImageFit::Aspect && img.width() > 0 && img.height() > 0) {
+            const double ar = double(img.width()) / img.height();
+            double w = c.width, h = c.width / ar;
+            if (h > c.height) {
+                h = c.height;
+                w = h * ar;
+            }
+            it.rect = QRectF(x + c.left + (c.width - w) / 2, y + c.top + (c.height - h) / 2, w, h);
+        } else if (c.fit == ImageFit::None) {
+            const double dpiX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() * 0.0254 : 96.0;
+            const double dpiY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() * 0.0254 : 96.0;
+            it.rect.setSize(QSizeF(img.width() / dpiX, img.height() / dpiY));
+        }
+        it.image = m_out.addImage(img);
+        break;
+    }
+    default:
+        return;
+    }
+    page.items.append(it);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QVector<RendererInfo> ReportSystem::renderers()
+{
+    return {{QStringLiteral("Adobe Acrobat (PDF)"), QStringLiteral("*.pdf"), QStringLiteral(".pdf"), FileFormat::Pdf},
+            {QStringLiteral("Webseite (HTML)"), QStringLiteral("*.html;*.htm"), QStringLiteral(".html"), FileFormat::Html}};
+}
+
+void ReportSystem::deliver(const PageStream &pages)
+{
+    switch (output.destination) {
+    case Destination::File:
+        if (output.fileName.trimmed().isEmpty())
+            throw EReportError(QStringLiteral("Für die Ausgabe in eine Datei fehlt der Dateiname."));
+        switch (output.format) {
+        case FileFormat::Native: pages.saveToFile(output.fileName); break;
+        case FileFormat::Pdf: WritePdf(pages, output.fileName); break;
+        case FileFormat::Html: WriteHtml(pages, output.fileName); break;
+        }
+        break;
+    case Destination::Printer: {
+        QPrinter printer(QPrinter::HighResolution);
+        if (!output.printerName.isEmpty())
+            printer.setPrinterName(output.printerName);
+        if (!printer.isValid())
+            throw EReportError(QStringLiteral("Es ist kein Drucker installiert."));
+        PrintPages(pages, printer, output.print);
+        break;
+    }
+    case Destination::Preview:
+        if (!OverridePreview)
+            throw EReportError(QStringLiteral("Es ist keine Voransicht vorhanden."));
+        OverridePreview(*this, pages);
+        break;
+    }
+}
+
+ReportProject::ReportProject(ReportSystem *system) : m_system(system)
+{
+    if (!m_system) {
+        m_ownSystem = std::make_unique<ReportSystem>();
+        m_system = m_ownSystem.get();
+    }
+}
+
+ReportProject::~ReportProject() = default;
+
+void ReportProject::open()
+{
+    if (m_running)
+        throw EReportError(QStringLiteral("Das Reportprojekt wird gerade gedruckt."));
+    // The parsed file is kept while its bytes stay the same; every open still gets its own copy.
+    static QByteArray cachedBytes;
+    static QString cachedFile;
+    static std::unique_ptr<ProjectModel> cached;
+    QFile f(m_fileName);
+    if (!f.exists())
+        throw EReportError(QStringLiteral("Das Reportprojekt \"%1\" ist nicht vorhanden.").arg(m_fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EReportError(QStringLiteral("Das Reportprojekt \"%1\" kann nicht geöffnet werden: %2").arg(m_fileName, f.errorString()));
+    if (f.size() > 64 * 1024 * 1024)
+        throw EReportError(QStringLiteral("Das Reportprojekt \"%1\" ist zu groß.").arg(m_fileName));
+    const QByteArray bytes = f.readAll();
+    const QString path = QFileInfo(m_fileName).absoluteFilePath();
+    if (!cached || cachedFile != path || cachedBytes != bytes) {
+        cached.reset();
+        auto loaded = ParseProject(bytes, m_fileName);
+        loaded->sourceFile = path;
+        cachedFile = path;
+        cachedBytes = bytes;
+        cached = std::move(loaded);
+    }
+    m_model = cached->clone();
+}
+
+void ReportProject::close()
+{
+    if (m_running)
+        return;
+    m_model.reset();
+    m_params.clear();
+}
+
+void ReportProject::setParam(const QString &name, const QString &value)
+{
+    m_params.insert(name.toUpper(), value);
+}
+
+QString ReportProject::getParam(const QString &name) const
+{
+    return m_params.value(name.toUpper());
+}
+
+Component *ReportProject::findComponent(const QString &name) const
+{
+    return m_model ? m_model->findComponent(name) : nullptr;
+}
+
+Component *ReportProject::findComponent(Component *parent, const QString &name) const
+{
+    if (!m_model)
+        return nullptr;
+    if (!parent)
+        return m_model->findComponent(name);
+    return parent->find(name);
+}
+
+Component *ReportProject::findPage(const QString &fullName) const
+{
+    return m_model ? m_model->findPage(fullName) : nullptr;
+}
+
+Component *ReportProject::findReport(const QString &name) const
+{
+    return m_model ? m_model->findReport(name) : nullptr;
+}
+
+bool ReportProject::attachPage(const QString &reportName, const QString &pageName)
+{
+    Component *r = findReport(reportName);
+    Component *p = findPage(pageName);
+    if (!r || !p || m_running)
+        return false;
+    const QString full = p->fullName();
+    if (!r->pageNames.contains(full, Qt::CaseInsensitive))
+        r->pageNames.append(full);
+    return true;
+}
+
+Component *ReportProject::createComponent(Kind kind, Component *parent, const QString &name)
+{
+    if (!m_model || !parent || m_running)
+        return nullptr;
+    Component *page = parent->page();
+    if (page && !name.isEmpty() && page->find(name))
+        return nullptr;
+    auto c = std::make_unique<Component>(kind, name);
+    if (kind == Kind::Band)
+        c->bandKind = BandKind::Static;
+    return parent->addChild(std::move(c));
+}
+
+bool ReportProject::removeComponent(Component *component)
+{
+    if (!m_model || !component || m_running)
+        return false;
+    return m_model->root->removeDescendant(component);
+}
+
+void ReportProject::addConnection(ReportConnection *connection)
+{
+    if (connection)
+        m_connections.insert(connection->name.toLower(), connection);
+}
+
+void ReportProject::removeConnection(ReportConnection *connection)
+{
+    if (!connection)
+        return;
+    auto it = m_connections.find(connection->name.toLower());
+    if (it != m_connections.end() && *it == connection)
+        m_connections.erase(it);
+}
+
+ReportConnection *ReportProject::connection(const QString &name) const
+{
+    return m_connections.value(name.toLower());
+}
+
+PageStream ReportProject::execute(const QString &reportName)
+{
+    if (!m_model)
+        throw EReportError(QStringLiteral("Das Reportprojekt ist nicht geöffnet."));
+    if (m_running)
+        throw EReportError(QStringLiteral("Das Reportprojekt wird gerade gedruckt."));
+    m_running = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_running};
+    Layouter l(*this, m_system);
+    return l.run(reportName);
+}
+
+bool ReportProject::run(const QString &reportName)
+{
+    if (m_system->OverrideSetup && !m_system->OverrideSetup(*m_system))
+        return false;
+    const PageStream pages = execute(reportName);
+    m_system->deliver(pages);
+    return true;
+}
+
+} // namespace Rpt

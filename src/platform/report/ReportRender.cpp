@@ -1,0 +1,316 @@
+#include "platform/report/ReportRender.h"
+
+#include "platform/report/ReportModel.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextDocument>
+
+namespace Rpt {
+
+QFont MakeFont(const QString &family, double pointSize, quint8 style)
+{
+    static QHash<QString, QFont> cache;
+    const QString key = family + QLatin1Char('|') + QString::number(pointSize) + QLatin1Char('|') + QString::number(style);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    QFont f(family);
+    f.setPointSizeF(pointSize > 0 ? pointSize : 10);
+    f.setBold(style & PageItem::Bold);
+    f.setItalic(style & PageItem::Italic);
+    f.setUnderline(style & PageItem::Underline);
+    // Unhinted outlines measure the same at every resolution.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferOutline);
+    cache.insert(key, f);
+    return f;
+}
+
+QPaintDevice *MeasureDevice()
+{
+    static QImage device = [] {
+        QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
+        const int dpm = qRound(kMeasureDpi / 0.0254);
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return &device;
+}
+
+static int qtFlags(quint32 flags)
+{
+    int f = Qt::AlignTop;
+    switch (flags & PageItem::AlignMask) {
+    case PageItem::AlignCenter: f |= Qt::AlignHCenter; break;
+    case PageItem::AlignRight: f |= Qt::AlignRight; break;
+    case PageItem::AlignJustify: f |= Qt::AlignJustify; break;
+    default: f |= Qt::AlignLeft; break;
+    }
+    if (flags & PageItem::Wrap)
+        f |= Qt::TextWordWrap;
+    if (!(flags & PageItem::Clip))
+        f |= Qt::TextDontClip;
+    return f;
+}
+
+void PaintPage(QPainter &p, const PageStream &s, int index, double dpi)
+{
+    if (index < 0 || index >= s.pages.size())
+        return;
+    const Page &page = s.pages[index];
+    auto px = [dpi](const QRectF &r) { return QRectF(r.x() * dpi, r.y() * dpi, r.width() * dpi, r.height() * dpi); };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const PageItem &it : page.items) {
+        switch (it.type) {
+        case PageItem::Text: {
+            p.setFont(MakeFont(it.fontFamily, it.fontSize, it.fontStyle));
+            p.setPen(it.color.isValid() ? it.color : QColor(Qt::black));
+            p.drawText(px(it.rect), qtFlags(it.flags), it.text);
+            break;
+        }
+        case PageItem::RichText: {
+            QTextDocument doc;
+            doc.documentLayout()->setPaintDevice(p.device());
+            doc.setDocumentMargin(0);
+            doc.setDefaultFont(MakeFont(it.fontFamily, it.fontSize, it.fontStyle));
+            doc.setHtml(it.text);
+            const QRectF r = px(it.rect);
+            doc.setTextWidth(r.width());
+            p.save();
+            p.translate(r.topLeft());
+            doc.drawContents(&p);
+            p.restore();
+            break;
+        }
+        case PageItem::Line: {
+            QPen pen(it.color.isValid() ? it.color : QColor(Qt::black));
+            pen.setWidthF(std::max(0.0, it.penWidth) / 72.0 * dpi);
+            p.setPen(pen);
+            const QRectF r = px(it.rect);
+            p.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        }
+        case PageItem::Rect: {
+            if (it.penWidth > 0) {
+                QPen pen(it.color.isValid() ? it.color : QColor(Qt::black));
+                pen.setWidthF(it.penWidth / 72.0 * dpi);
+                p.setPen(pen);
+            } else {
+                p.setPen(Qt::NoPen);
+            }
+            p.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
+            p.drawRect(px(it.rect));
+            p.setBrush(Qt::NoBrush);
+            break;
+        }
+        case PageItem::Image:
+            if (it.image >= 0 && it.image < s.images.size())
+                p.drawImage(px(it.rect), s.images[it.image]);
+            break;
+        }
+    }
+    p.restore();
+}
+
+static QPageLayout layoutFor(const Page &page)
+{
+    const QPageSize size(QSizeF(page.width, page.height), QPageSize::Inch, QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, page.width > page.height ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Inch);
+}
+
+void WritePdf(const PageStream &s, const QString &fileName)
+{
+    QPdfWriter w(fileName);
+    w.setResolution(int(kMeasureDpi));
+    w.setTitle(s.title);
+    w.setCreator(QStringLiteral("Torvana"));
+    w.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
+    if (!s.pages.isEmpty())
+        w.setPageLayout(layoutFor(s.pages.first()));
+    QPainter p;
+    if (!p.begin(&w))
+        throw EReportError(QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));
+    for (int i = 0; i < s.pages.size(); ++i) {
+        if (i > 0) {
+            w.setPageLayout(layoutFor(s.pages[i]));
+            w.newPage();
+        }
+        PaintPage(p, s, i, w.resolution());
+    }
+    if (!p.end())
+        throw EReportError(QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));
+    QFile check(fileName);
+    if (!check.exists() || check.size() == 0)
+        throw EReportError(QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));
+}
+
+static QString cssColor(const QColor &c)
+{
+    return c.isValid() ? c.name(QColor::HexRgb) : QStringLiteral("#000000");
+}
+
+void WriteHtml(const PageStream &s, const QString &fileName)
+{
+    QString h;
+    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n")
+             .arg(s.title.toHtmlEscaped());
+    h += QStringLiteral(
+        "<style>\nbody{background:#808080;margin:0;padding:0.2in}\n"
+        ".page{position:relative;background:#fff;margin:0 auto 0.2in auto;overflow:hidden}\n"
+        ".page div{position:absolute;white-space:pre;line-height:1.15}\n"
+        ".page div.w{white-space:pre-wrap}\n.page img,.page hr{position:absolute;margin:0}\n</style>\n</head>\n<body>\n");
+    QVector<QString> imageUris;
+    for (const QImage &img : s.images) {
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        imageUris.append(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+    }
+    auto n = [](double v) { return QString::number(v, 'f', 4) + QStringLiteral("in"); };
+    for (const Page &page : s.pages) {
+        h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n").arg(n(page.width), n(page.height));
+        for (const PageItem &it : page.items) {
+            const QString box = QStringLiteral("left:%1;top:%2;width:%3;").arg(n(it.rect.x()), n(it.rect.y()), n(it.rect.width()));
+            switch (it.type) {
+            case PageItem::Text:
+            case PageItem::RichText: {
+                static const char *aligns[] = {"left", "center", "right", "justify"};
+                QString style = box;
+                style += QStringLiteral("font-family:'%1',sans-serif;font-size:%2pt;color:%3;text-align:%4;")
+                             .arg(it.fontFamily.toHtmlEscaped())
+                             .arg(it.fontSize)
+                             .arg(cssColor(it.color))
+                             .arg(QLatin1String(aligns[it.flags & PageItem::AlignMask]));
+                if (it.fontStyle & PageItem::Bold)
+                    style += QStringLiteral("font-weight:bold;");
+                if (it.fontStyle & PageItem::Italic)
+                    style += QStringLiteral("font-style:italic;");
+                if (it.fontStyle & PageItem::Underline)
+                    style += QStringLiteral("text-decoration:underline;");
+                if (it.flags & PageItem::Clip)
+                    style += QStringLiteral("overflow:hidden;height:%1;").arg(n(it.rect.height()));
+                const bool wrap = it.type == PageItem::RichText || (it.flags & PageItem::Wrap);
+                const QString body = it.type == PageItem::RichText ? it.text : it.text.toHtmlEscaped();
+                h += QStringLiteral("<div%1 style=\"%2\">%3</div>\n")
+                         .arg(wrap ? QStringLiteral(" class=\"w\"") : QString(), style, body);
+                break;
+            }
+            case PageItem::Line: {
+                const double pen = std::max(it.penWidth, 0.1) / 72.0;
+                const bool horizontal = std::abs(it.rect.height()) < std::abs(it.rect.width());
+                h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"></div>\n")
+                         .arg(n(std::min(it.rect.left(), it.rect.right())), n(std::min(it.rect.top(), it.rect.bottom())),
+                              n(horizontal ? std::abs(it.rect.width()) : pen),
+                              n(horizontal ? pen : std::abs(it.rect.height())), cssColor(it.color));
+                break;
+            }
+            case PageItem::Rect:
+                h += QStringLiteral("<div style=\"%1height:%2;box-sizing:border-box;border:%3 solid %4;%5\"></div>\n")
+                         .arg(box, n(it.rect.height()), n(it.penWidth / 72.0), cssColor(it.color),
+                              it.fill.isValid() ? QStringLiteral("background:%1").arg(cssColor(it.fill)) : QString());
+                break;
+            case PageItem::Image:
+                if (it.image >= 0 && it.image < imageUris.size())
+                    h += QStringLiteral("<img alt=\"\" src=\"%1\" style=\"%2height:%3\">\n")
+                             .arg(imageUris[it.image], box, n(it.rect.height()));
+                break;
+            }
+        }
+        h += QStringLiteral("</div>\n");
+    }
+    h += QStringLiteral("</body>\n</html>\n");
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(h.toUtf8()) < 0 || !f.commit())
+        throw EReportError(QStringLiteral("Die HTML-Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
+}
+
+QVector<int> ParsePageSelection(const QString &selection, int pageCount)
+{
+    QVector<int> out;
+    QSet<int> seen;
+    for (const QString &rawPart : selection.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString part = rawPart.trimmed();
+        int from = 0, to = 0;
+        bool ok1 = true, ok2 = true;
+        const int dash = part.indexOf(QLatin1Char('-'));
+        if (dash < 0) {
+            from = to = part.toInt(&ok1);
+        } else {
+            const QString a = part.left(dash).trimmed(), b = part.mid(dash + 1).trimmed();
+            from = a.isEmpty() ? 1 : a.toInt(&ok1);
+            to = b.isEmpty() ? pageCount : b.toInt(&ok2);
+        }
+        if (!ok1 || !ok2)
+            continue;
+        from = std::max(from, 1);
+        to = std::min(to, pageCount);
+        for (int p = from; p <= to; ++p)
+            if (!seen.contains(p)) {
+                seen.insert(p);
+                out.append(p);
+            }
+    }
+    return out;
+}
+
+void PrintPages(const PageStream &s, QPrinter &printer, const PrintOptions &o)
+{
+    QVector<int> pages;
+    if (!o.selection.trimmed().isEmpty()) {
+        pages = ParsePageSelection(o.selection, s.pageCount());
+    } else {
+        for (int p = std::max(1, o.fromPage); p <= std::min(o.toPage, s.pageCount()); ++p)
+            pages.append(p);
+    }
+    if (pages.isEmpty())
+        throw EReportError(QStringLiteral("Im gewählten Seitenbereich liegt keine Seite."));
+
+    printer.setFullPage(true);
+    printer.setDocName(s.title.isEmpty() ? QStringLiteral("ReportPrinter Report") : s.title);
+    printer.setDuplex(o.duplex ? QPrinter::DuplexLongSide : QPrinter::DuplexNone);
+    printer.setCollateCopies(o.collate);
+    const int copies = std::max(1, o.copies);
+    int passes = 1;
+    if (copies > 1) {
+        printer.setCopyCount(copies);
+        if (!printer.supportsMultipleCopies()) {
+            printer.setCopyCount(1);
+            passes = copies;
+        }
+    }
+    printer.setPageLayout(layoutFor(s.pages[pages.first() - 1]));
+    QPainter p;
+    if (!p.begin(&printer))
+        throw EReportError(QStringLiteral("Der Drucker \"%1\" kann nicht benutzt werden.").arg(printer.printerName()));
+    bool first = true;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int pg : pages) {
+            if (!first) {
+                printer.setPageLayout(layoutFor(s.pages[pg - 1]));
+                printer.newPage();
+            }
+            first = false;
+            PaintPage(p, s, pg - 1, printer.resolution());
+        }
+    }
+    p.end();
+}
+
+} // namespace Rpt

@@ -1,0 +1,483 @@
+// The report engine: pagination, groups, page breaks, the connection protocol, changes during a
+// run, late-bound parameters, label sheets, growing memos and damaged projects.
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportExpression.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Rpt;
+
+namespace {
+
+// A list-backed connection that records every event it answers.
+struct ListConnection : ReportConnection {
+    ListConnection(const QString &name, QStringList cols, QList<QVariantList> rows, QStringList *log = nullptr)
+        : ReportConnection(name), cols(std::move(cols)), rows(std::move(rows)), log(log)
+    {
+        auto note = [this](const QString &e) {
+            if (this->log)
+                this->log->append(this->name + QLatin1Char('.') + e);
+        };
+        OnGetCols = [this, note](ColumnWriter &w) {
+            note(QStringLiteral("cols"));
+            for (const QString &c : this->cols)
+                w.writeField(c, ColumnType::Text);
+        };
+        OnOpen = [note] { note(QStringLiteral("open")); };
+        OnFirst = [this, note] {
+            note(QStringLiteral("first"));
+            cursor = 0;
+        };
+        OnEOF = [this, note] {
+            note(QStringLiteral("eof"));
+            return cursor >= this->rowsNow().size();
+        };
+        OnGetRow = [this, note](RowWriter &w) {
+            note(QStringLiteral("row"));
+            if (beforeRow)
+                beforeRow(cursor);
+            const QList<QVariantList> all = this->rowsNow();
+            for (const QVariant &v : all[cursor])
+                w.writeText(v.toString());
+        };
+        OnNext = [this, note] {
+            note(QStringLiteral("next"));
+            ++cursor;
+        };
+        OnRestore = [note] { note(QStringLiteral("restore")); };
+    }
+    QList<QVariantList> rowsNow() const { return rowsFor ? rowsFor() : rows; }
+
+    QStringList cols;
+    QList<QVariantList> rows;
+    std::function<QList<QVariantList>()> rowsFor;   // detail rows that follow the master
+    std::function<void(int)> beforeRow;
+    QStringList *log;
+    int cursor = 0;
+};
+
+const char *kListProject = R"(<?xml version="1.0" encoding="UTF-8"?>
+<reportproject version="1">
+  <dataview name="dvA" connection="cxnA"/>
+  <dataview name="dvB" connection="cxnB"/>
+  <report name="rptListe">
+    <page name="Page1" width="8.5" height="11" font="Arial" size="9">
+      <region name="Region1" left="0.5" top="1" width="7.5" height="4.5">
+        <band name="Titel" kind="title" height="1"><text name="txtTitel" width="3" height="0.3">Titel</text></band>
+        <band name="Kopf" kind="pageheader" height="0.5"><text name="txtKopf" width="3" height="0.3">Kopf</text></band>
+        <band name="Spalten" kind="header" controller="DetailA" repeat="true" height="0.5">
+          <text name="txtSpalten" width="3" height="0.3">Spalten</text></band>
+        <band name="Band1" kind="groupheader" controller="DetailA" groupkey="grpkrit" height="0.5">
+          <datatext name="dtGruppe" field="&quot;Gruppe &quot; &amp; grpkrit" width="3" height="0.3"/></band>
+        <band name="DetailA" kind="detail" dataview="dvA" height="0.5">
+          <datatext name="dtName" field="name" width="3" height="0.3"/></band>
+        <band name="Fuss1" kind="groupfooter" controller="DetailA" groupkey="grpkrit" height="0.5">
+          <datatext name="dtSumme" field="'Summe ' &amp; grpkrit" width="3" height="0.3"/></band>
+        <band name="DetailB" kind="detail" dataview="dvB" height="0.5">
+          <datatext name="dtNameB" field="name" width="3" height="0.3"/></band>
+        <band name="Ende" kind="summary" height="0.5">
+          <datatext name="dtEnde" field="&quot;Ende &quot; &amp; Param.ANZAHL" width="3" height="0.3"/></band>
+        <band name="Seitenfuss" kind="pagefooter" height="0.5">
+          <datatext name="dtSeite" field="&quot;Seite &quot; &amp; Report.PageNum &amp; &quot; von &quot; &amp; Report.TotalPages" width="3" height="0.3"/></band>
+      </region>
+    </page>
+  </report>
+</reportproject>
+)";
+
+QString writeProject(QTemporaryDir &dir, const QByteArray &xml, const QString &name = QStringLiteral("Test.rav"))
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write project");
+    f.write(xml);
+    return path;
+}
+
+// A project with one region and the given bands, fed by the views dvM and dvD.
+QByteArray regionProject(const QString &bands, const QString &pageAttrs = QStringLiteral("width=\"8\" height=\"10\""))
+{
+    return QStringLiteral(R"(<reportproject version="1">
+  <dataview name="dvM" connection="cxnM"/>
+  <dataview name="dvD" connection="cxnD"/>
+  <report name="rpt"><page name="Page1" %1>
+    <region name="Region1" left="0" top="0" width="6" height="9">%2</region>
+  </page></report>
+</reportproject>)")
+        .arg(pageAttrs, bands)
+        .toUtf8();
+}
+
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+private slots:
+    void paginatesGroupsAndPerRowBreaks();
+    void masterDetailFollowsProtocolOrder();
+    void skippedRowsAreNotPrinted();
+    void changeDuringRowAppliesFromThatRow();
+    void parameterSetInOpenIsPrinted();
+    void everyOpenStartsFromTheFile();
+    void labelSheetFillsColumnsThenRows();
+    void growingRichMemoPushesNextBand();
+    void dataDrivenPageBreak();
+    void expressions_data();
+    void expressions();
+    void damagedProject_data();
+    void damagedProject();
+    void runErrorsRestoreConnections();
+    void findsComponentsByDottedName();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestReport::paginatesGroupsAndPerRowBreaks()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, kListProject));
+    project.open();
+
+    ListConnection a(QStringLiteral("cxnA"), {QStringLiteral("grpkrit"), QStringLiteral("name"), QStringLiteral("force")},
+                     {{"G1", "a1", 0}, {"G1", "a2", 0}, {"G1", "a3", 0}, {"G2", "b1", 0}, {"G2", "b2", 1}, {"G2", "b3", 0}});
+    // The row writer switches the band's page break for each row, as the result lists do.
+    a.beforeRow = [&](int i) {
+        project.findComponent(QStringLiteral("rptListe.Page1.DetailA"))->startNewPage = a.rows[i][2].toInt() != 0;
+    };
+    ListConnection b(QStringLiteral("cxnB"), {QStringLiteral("name")}, {{"c1"}, {"c2"}});
+    b.OnOpen = [&] { project.setParam(QStringLiteral("ANZAHL"), QStringLiteral("2")); };
+    project.addConnection(&a);
+    project.addConnection(&b);
+
+    const PageStream s = project.execute(QStringLiteral("rptListe"));
+    QCOMPARE(s.pageCount(), 3);
+    QCOMPARE(s.pages[0].texts(), QStringList({"Titel", "Kopf", "Spalten", "Gruppe G1", "a1", "a2", "a3", "Seite 1 von 3"}));
+    // The group footer that ends up on the next page still names its own group.
+    QCOMPARE(s.pages[1].texts(), QStringList({"Kopf", "Spalten", "Summe G1", "Gruppe G2", "b1", "Seite 2 von 3"}));
+    QCOMPARE(s.pages[2].texts(),
+             QStringList({"Kopf", "Spalten", "b2", "b3", "Summe G2", "c1", "c2", "Ende 2", "Seite 3 von 3"}));
+
+    // Rows stand below each other at band height; the page footer sits at the region's foot.
+    const auto rectOf = [&](int page, const QString &text) {
+        for (const PageItem &it : s.pages[page].items)
+            if (it.text == text)
+                return it.rect;
+        return QRectF();
+    };
+    QCOMPARE(rectOf(0, "Titel").top(), 1.0);
+    QCOMPARE(rectOf(0, "a1").top(), 3.5);
+    QCOMPARE(rectOf(0, "a2").top(), 4.0);
+    QCOMPARE(rectOf(0, "a1").left(), 0.5);
+    QCOMPARE(rectOf(0, "Seite 1 von 3").top(), 5.0);
+    QCOMPARE(rectOf(2, "b2").top(), 2.0);
+}
+
+void TestReport::masterDetailFollowsProtocolOrder()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="M" kind="detail" dataview="dvM" height="0.3"><datatext name="dtM" field="gruppe" width="2" height="0.2"/></band>
+      <band name="D" kind="detail" dataview="dvD" master="M" height="0.3"><datatext name="dtD" field="name" width="2" height="0.2"/></band>
+    )")),
+                                        QStringLiteral("md.rav")));
+    project.open();
+    QStringList log;
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("gruppe")}, {{"A"}, {"B"}}, &log);
+    ListConnection d(QStringLiteral("cxnD"), {QStringLiteral("name")}, {}, &log);
+    // The detail reads the master's current row, as the penalty page does.
+    d.rowsFor = [&]() -> QList<QVariantList> {
+        return m.cursor == 0 ? QList<QVariantList>{{"a1"}, {"a2"}} : QList<QVariantList>{};
+    };
+    project.addConnection(&m);
+    project.addConnection(&d);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+
+    QCOMPARE(s.pages[0].texts(), QStringList({"A", "a1", "a2", "B"}));
+    const QStringList expected = {
+        "cxnM.cols", "cxnM.open", "cxnD.cols", "cxnD.open",
+        "cxnM.first", "cxnM.eof", "cxnM.row",
+        "cxnD.first", "cxnD.eof", "cxnD.row", "cxnD.next", "cxnD.eof", "cxnD.row", "cxnD.next", "cxnD.eof",
+        "cxnM.next", "cxnM.eof", "cxnM.row",
+        "cxnD.first", "cxnD.eof",
+        "cxnM.next", "cxnM.eof",
+        "cxnM.restore", "cxnD.restore",
+    };
+    QCOMPARE(log, expected);
+}
+
+void TestReport::skippedRowsAreNotPrinted()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="M" kind="detail" dataview="dvM" height="0.3"><datatext name="dtM" field="gruppe" width="2" height="0.2"/></band>
+    )")),
+                                        QStringLiteral("skip.rav")));
+    project.open();
+    QStringList log;
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("gruppe")}, {{"A"}, {"B"}, {"C"}}, &log);
+    m.OnValidateRow = [&] {
+        log << QStringLiteral("cxnM.validate");
+        return m.cursor != 1;
+    };
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QCOMPARE(s.pages[0].texts(), QStringList({"A", "C"}));
+    // A refused row is neither read nor printed; the engine moves straight on.
+    QCOMPARE(log.mid(3), QStringList({"cxnM.eof", "cxnM.validate", "cxnM.row", "cxnM.next",
+                                       "cxnM.eof", "cxnM.validate", "cxnM.next",
+                                       "cxnM.eof", "cxnM.validate", "cxnM.row", "cxnM.next", "cxnM.eof", "cxnM.restore"}));
+}
+
+void TestReport::changeDuringRowAppliesFromThatRow()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="Kopf" kind="groupheader" controller="M" groupkey="gruppe" height="0.3"><text name="txtKopf" width="2" height="0.2">Kopf</text></band>
+      <band name="M" kind="detail" dataview="dvM" height="0.3">
+        <datatext name="dtM" field="gruppe" width="2" height="0.2"/>
+        <text name="txtMarke" left="3" width="1" height="0.2">alt</text>
+      </band>
+    )")),
+                                        QStringLiteral("change.rav")));
+    project.open();
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("gruppe")}, {{"1"}, {"2"}, {"3"}, {"4"}});
+    m.beforeRow = [&](int i) {
+        if (i == 2) {
+            project.findComponent(QStringLiteral("rpt.Page1.txtMarke"))->text = QStringLiteral("neu");
+            project.findComponent(QStringLiteral("rpt.Page1.Kopf"))->setEmptyBandStyle();
+        }
+    };
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QCOMPARE(s.pages[0].textsOf(QStringLiteral("txtMarke")), QStringList({"alt", "alt", "neu", "neu"}));
+    QCOMPARE(s.pages[0].textsOf(QStringLiteral("txtKopf")).size(), 2);
+}
+
+void TestReport::parameterSetInOpenIsPrinted()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="Titel" kind="title" height="0.3"><datatext name="dtSumme" field="Param.HDR3" width="2" height="0.2"/></band>
+      <band name="M" kind="detail" dataview="dvM" height="0.3"><datatext name="dtM" field="gruppe" width="2" height="0.2"/></band>
+    )")),
+                                        QStringLiteral("param.rav")));
+    project.open();
+    project.setParam(QStringLiteral("HDR3"), QStringLiteral("vorher"));
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("gruppe")}, {{"A"}});
+    m.OnOpen = [&] { project.setParam(QStringLiteral("hdr3"), QStringLiteral("123,50")); };
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QCOMPARE(s.pages[0].texts(), QStringList({"123,50", "A"}));
+}
+
+void TestReport::everyOpenStartsFromTheFile()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, kListProject, QStringLiteral("fresh.rav")));
+    project.open();
+    project.setParam(QStringLiteral("ANZAHL"), QStringLiteral("7"));
+    Component *titel = project.findComponent(QStringLiteral("rptListe.Page1.txtTitel"));
+    QVERIFY(titel);
+    titel->text = QStringLiteral("geändert");
+    QVERIFY(project.removeComponent(project.findComponent(QStringLiteral("rptListe.Page1.Kopf"))));
+    project.findComponent(QStringLiteral("rptListe.Page1.Region1"))->height -= 1;
+    project.close();
+
+    project.open();
+    QCOMPARE(project.findComponent(QStringLiteral("rptListe.Page1.txtTitel"))->text, QStringLiteral("Titel"));
+    QVERIFY(project.findComponent(QStringLiteral("rptListe.Page1.Kopf")));
+    QCOMPARE(project.findComponent(QStringLiteral("rptListe.Page1.Region1"))->height, 4.5);
+    QCOMPARE(project.getParam(QStringLiteral("ANZAHL")), QString());
+}
+
+void TestReport::labelSheetFillsColumnsThenRows()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="Etikett" kind="detail" dataview="dvM" columns="3" height="4">
+        <datatext name="dtM" field="gruppe" left="0.1" top="0.1" width="1.5" height="0.2"/></band>
+    )")),
+                                        QStringLiteral("labels.rav")));
+    project.open();
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 7; ++i)
+        rows.append({QString::number(i)});
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("gruppe")}, rows);
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QCOMPARE(s.pageCount(), 2);
+    QCOMPARE(s.pages[0].texts(), QStringList({"1", "2", "3", "4", "5", "6"}));
+    QCOMPARE(s.pages[1].texts(), QStringList({"7"}));
+    const auto &items = s.pages[0].items;
+    QCOMPARE(items[0].rect.topLeft(), QPointF(0.1, 0.1));
+    QCOMPARE(items[1].rect.topLeft(), QPointF(2.1, 0.1));
+    QCOMPARE(items[2].rect.topLeft(), QPointF(4.1, 0.1));
+    QCOMPARE(items[3].rect.topLeft(), QPointF(0.1, 4.1));
+}
+
+void TestReport::growingRichMemoPushesNextBand()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="Band3" kind="title" height="0.2"><memo name="Memo1" width="3" height="0.2" cangrow="true"/></band>
+      <band name="Danach" kind="title" height="0.3"><text name="txtDanach" width="2" height="0.2">danach</text></band>
+    )")),
+                                        QStringLiteral("memo.rav")));
+    project.open();
+    project.findComponent(QStringLiteral("rpt.Page1.Memo1"))->text =
+        QStringLiteral("<p><b>Jury</b></p><p>Schiedsrichter: M. Muster</p><p>Kurs: A. Beispiel</p><p>Wetter: sonnig</p>");
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    const Page &p = s.pages[0];
+    QCOMPARE(p.items.size(), 2);
+    QCOMPARE(p.items[0].type, PageItem::RichText);
+    QVERIFY(p.texts()[0].contains(QStringLiteral("Schiedsrichter: M. Muster")));
+    // Four lines of 10 pt need far more than the designed 0.2 inch.
+    QVERIFY2(p.items[0].rect.height() > 0.6, qPrintable(QString::number(p.items[0].rect.height())));
+    QCOMPARE(p.items[1].rect.top(), p.items[0].rect.bottom());
+}
+
+void TestReport::dataDrivenPageBreak()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="M" kind="detail" dataview="dvM" newpagefield="forcepage" height="0.3"><datatext name="dtM" field="gruppe" width="2" height="0.2"/></band>
+    )")),
+                                        QStringLiteral("force.rav")));
+    project.open();
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("gruppe"), QStringLiteral("forcepage")},
+                     {{"1", "1"}, {"2", "0"}, {"3", "1"}, {"4", ""}});
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    // The first row never leaves an empty page behind.
+    QCOMPARE(s.pageCount(), 2);
+    QCOMPARE(s.pages[0].texts(), QStringList({"1", "2"}));
+    QCOMPARE(s.pages[1].texts(), QStringList({"3", "4"}));
+}
+
+namespace {
+struct MapResolver : FieldResolver {
+    QString param(const QString &n) const override { return n == QLatin1String("CRLF") ? QStringLiteral("\r\n") : QStringLiteral("<%1>").arg(n); }
+    QString column(const QString &v, const QString &n) const override
+    {
+        return v.isEmpty() ? QStringLiteral("[%1]").arg(n) : QStringLiteral("[%1:%2]").arg(v, n);
+    }
+    QString engineValue(const QString &n) const override { return QStringLiteral("{%1}").arg(n); }
+};
+} // namespace
+
+void TestReport::expressions_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("column") << "nachname" << "[nachname]";
+    QTest::newRow("param") << "Param.BEWERBSBEZEICHNUNG" << "<BEWERBSBEZEICHNUNG>";
+    QTest::newRow("switched-off column") << "\"..................\"" << "..................";
+    QTest::newRow("empty literal") << "\"\"" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("concatenation") << "nachname & \", \" + vorname" << "[nachname], [vorname]";
+    QTest::newRow("line break") << "Param.A & Param.CRLF & Param.B" << "<A>\r\n<B>";
+    QTest::newRow("doubled quote") << "'it''s' & \"a \"\"b\"\"\"" << "it'sa \"b\"";
+    QTest::newRow("view column") << "dvTeilnehmer.verein" << "[dvTeilnehmer:verein]";
+    QTest::newRow("page number") << "Report.PageNum" << "{PageNum}";
+}
+
+void TestReport::expressions()
+{
+    QFETCH(QString, expr);
+    QFETCH(QString, expected);
+    QCOMPARE(EvaluateExpression(ParseExpression(expr), MapResolver()), expected);
+}
+
+void TestReport::damagedProject_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 16) << "Zeile";
+    QTest::newRow("empty") << QByteArray() << "kein Reportprojekt";
+    QTest::newRow("other root") << QByteArray("<html><body/></html>") << "kein Reportprojekt";
+    QTest::newRow("cut off") << QByteArray("<reportproject version=\"1\"><report name=\"r\"><page name=\"P\">") << "Zeile";
+    QTest::newRow("unknown element") << regionProject("<band name=\"B\"><table/></band>") << "<table>";
+    QTest::newRow("unknown attribute") << regionProject("<band name=\"B\" hieght=\"1\"/>") << "hieght";
+    QTest::newRow("bad number") << regionProject("<band name=\"B\" height=\"1,5\"/>") << "1,5";
+    QTest::newRow("unknown view") << regionProject("<band name=\"B\" kind=\"detail\" dataview=\"dvX\"/>") << "dvX";
+    QTest::newRow("bad controller") << regionProject("<band name=\"H\" kind=\"header\" controller=\"Nix\"/>") << "Nix";
+    QTest::newRow("duplicate name") << regionProject("<band name=\"B\"/><band name=\"b\"/>") << "doppelt";
+    QTest::newRow("group without key")
+        << regionProject("<band name=\"M\" kind=\"detail\" dataview=\"dvM\"/><band name=\"G\" kind=\"groupheader\" controller=\"M\"/>")
+        << "groupkey";
+    QTest::newRow("unknown page")
+        << QByteArray("<reportproject version=\"1\"><report name=\"r\"><pageref name=\"Zuschlag\"/></report></reportproject>")
+        << "Zuschlag";
+    QTest::newRow("newer version") << QByteArray("<reportproject version=\"9\"/>") << "Version 9";
+}
+
+void TestReport::damagedProject()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, reason);
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, xml, QStringLiteral("damaged.rav")));
+    try {
+        project.open();
+        QFAIL("a damaged project was accepted");
+    } catch (const EReportError &e) {
+        QVERIFY2(e.text().contains(reason), qPrintable(e.text()));
+    }
+    QVERIFY(!project.isOpen());
+}
+
+void TestReport::runErrorsRestoreConnections()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="M" kind="detail" dataview="dvM" height="0.3"><datatext name="dtM" field="gruppe &amp;" width="2" height="0.2"/></band>
+    )")),
+                                        QStringLiteral("error.rav")));
+    project.open();
+    QVERIFY_THROWS_EXCEPTION(EReportError, project.execute(QStringLiteral("rptFehlt")));
+    // A missing connection is named.
+    try {
+        project.execute(QStringLiteral("rpt"));
+        QFAIL("ran without its connection");
+    } catch (const EReportError &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("cxnM")), qPrintable(e.text()));
+    }
+    QStringList log;
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("gruppe")}, {{"A"}}, &log);
+    project.addConnection(&m);
+    // A broken field expression stops the run, and the opened connection is still released.
+    QVERIFY_THROWS_EXCEPTION(EReportError, project.execute(QStringLiteral("rpt")));
+    QCOMPARE(log.last(), QStringLiteral("cxnM.restore"));
+    QVERIFY(!project.isRunning());
+}
+
+void TestReport::findsComponentsByDottedName()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, R"(<reportproject version="1">
+      <report name="rptNenngeld">
+        <page name="Page1"><region name="Region1" width="6" height="9"><band name="Band1"><text name="Text2">x</text></band></region></page>
+        <page name="Page2"><text name="Text2">y</text></page>
+      </report>
+      <page name="Zuschlag"><text name="Text9">z</text></page>
+    </reportproject>)",
+                                        QStringLiteral("names.rav")));
+    project.open();
+    QCOMPARE(project.findComponent(QStringLiteral("rptNenngeld.Page2.Text2"))->text, QStringLiteral("y"));
+    QCOMPARE(project.findComponent(QStringLiteral("rptNenngeld.Page1.Text2"))->text, QStringLiteral("x"));
+    Component *page1 = project.findPage(QStringLiteral("rptNenngeld.Page1"));
+    QVERIFY(page1 && page1->kind == Kind::Page);
+    QCOMPARE(project.findComponent(page1, QStringLiteral("Band1"))->kind, Kind::Band);
+    QVERIFY(!project.findComponent(QStringLiteral("rptNenngeld.Page1.Fehlt")));
+    QVERIFY(!project.findComponent(QStringLiteral("rptFehlt.Page1")));
+    QVERIFY(project.attachPage(QStringLiteral("rptNenngeld"), QStringLiteral("Zuschlag")));
+    const PageStream s = project.execute(QStringLiteral("rptNenngeld"));
+    QCOMPARE(s.pageCount(), 3);
+    QCOMPARE(s.pages[2].texts(), QStringList({"z"}));
+}
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
