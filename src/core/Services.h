@@ -1,0 +1,153 @@
+#pragma once
+// What the core needs of race timing and of results and output: the interfaces it calls and the
+// registration functions through which those subsystems make themselves known. The core never
+// includes their headers; until a subsystem registers, the core's commands say that the function
+// is not available.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TBewerb;
+class TKeyTarget;
+
+// --- timing devices ---------------------------------------------------------------------------
+
+// The class-level side of one timing-device driver: what can be asked without creating a driver.
+class TComProtClass {
+public:
+    virtual ~TComProtClass() = default;
+    // The driver class's name ("TProt_Alge_TdC4000"); compared where a command treats one
+    // device specially.
+    virtual QString ClassName() const = 0;
+    // True when the driver evaluates the device's next-start-number line (running time on the
+    // scoreboard).
+    virtual bool SupportsRunDisplay() const { return false; }
+    // Lines telling the user which settings the device itself needs; empty when none.
+    virtual void SetupHint(QString &hint) const { hint.clear(); }
+};
+
+inline const QString AlgeTdC4000ClassName = QStringLiteral("TProt_Alge_TdC4000");
+
+// One timing-device type: its display name (the value of TIME/DEVICE) and its driver class.
+struct TGeraeteTyp {
+    QString name;
+    std::shared_ptr<const TComProtClass> driverClass;
+};
+
+// The registry of timing-device types, in registration order. Owns its entries.
+class TDeviceTypeList {
+public:
+    void Add(const QString &name, std::shared_ptr<const TComProtClass> driverClass);
+    // Exact comparison of the display name; the first match wins; nullptr when none.
+    const TGeraeteTyp *Find(const QString &name) const;
+    QStringList Names() const;
+    int Count() const { return int(m_items.size()); }
+    const TGeraeteTyp &At(int i) const { return m_items.at(size_t(i)); }
+    void Clear() { m_items.clear(); }
+
+private:
+    std::vector<TGeraeteTyp> m_items;
+};
+
+// The global registry (GlobalVars' DeviceTypes), created empty on first use so that the timing
+// subsystem can register its drivers before start-up reads the settings.
+TDeviceTypeList &DeviceTypeRegistry();
+// Shutdown: frees the registry and its entries; DeviceTypes is null afterwards.
+void FreeDeviceTypes();
+
+// --- scoreboard -------------------------------------------------------------------------------
+
+// The running scoreboard driver (a thread with its own serial port). Destroying it stops the
+// thread, waits for its end and frees it.
+class TZielanzDriverBase {
+public:
+    virtual ~TZielanzDriverBase() = default;
+};
+
+// Creates a scoreboard driver on a port and starts it; throws std::exception (its message is the
+// reason) when the port cannot be opened.
+using ZielanzFactory = std::function<std::unique_ptr<TZielanzDriverBase>(const QString &port)>;
+
+// Race timing registers its scoreboard driver here; an empty function unregisters.
+void RegisterZielanzFactory(ZielanzFactory factory);
+bool HasZielanzFactory();
+// Throws std::runtime_error when no driver is registered, or what the factory throws.
+std::unique_ptr<TZielanzDriverBase> CreateZielanzDriver(const QString &port);
+
+// The running scoreboard driver or null; the main window is its only creator and destroyer.
+extern TZielanzDriverBase *ZielanzDriver;
+
+// --- work frames and dialogs of race timing -----------------------------------------------------
+
+// Modal results shared by the launchers.
+enum class TModalResult { None, Ok, Cancel, Yes, No, Retry };
+
+class TTimingServices {
+public:
+    virtual ~TTimingServices() = default;
+
+    // Time capture: the parameter dialog. Yes: host the frame made by CreateZeiterfassungFrame
+    // with the choice it returned; Retry: show the eliminations first and ask again; anything
+    // else: end. `choice` is opaque to the core and passed on unchanged.
+    struct TZeiterfassungWahl {
+        QString gruppierung;
+        int durchgang = 0;
+    };
+    virtual TModalResult RunZeiterfassungVormaske(TZeiterfassungWahl &choice) = 0;
+    virtual TKeyTarget *CreateZeiterfassungFrame(QWidget *owner, TBewerb *bewerb,
+                                                 const TZeiterfassungWahl &choice) = 0;
+    // Eliminations: Cancel when the dialog refused to open.
+    virtual TModalResult ShowAusscheidung() = 0;
+    // Stored device results: No when the dialog refused to open.
+    virtual TModalResult ShowClassement() = 0;
+    virtual TKeyTarget *CreateSZErfassungFrame(QWidget *owner, bool hidden, TBewerb *bewerb) = 0;
+};
+
+void RegisterTimingServices(std::shared_ptr<TTimingServices> services);
+TTimingServices *TimingServices();   // null until race timing registers
+
+// --- dialogs, reports and exports of results and output ----------------------------------------
+
+enum class TListenkopfArt { Nennliste, Frei, RKB, FIS };
+
+// The report and export commands of the menus "&Ausgabe" and "&Export" that results and output
+// answers. Values are stable; the main window maps its actions to them.
+enum class TReportCommand {
+    Drucken,                 // drucken1: the entry list
+    MeldelisteNachIDNummer, MeldelisteNachAlphabet, MeldelisteNachGeschlecht, MeldelisteNachVereinen,
+    MeldelisteNachVerbandNation, MeldelisteNachPunkten, MeldelisteNachKlassen, MeldelisteNachStartgruppen,
+    MeldelisteNachMannschaft, QuotenlisteNachNation,
+    Adressliste, Startliste, Rangliste, Zwischenergebnisliste, RanglisteFuerKlasse, ErgebnislisteFuerJahrgang,
+    Mannschaftswertung, Kombinationswertung, PerformanceAnalyse, Nenngeldbestaetigung, Startkarten,
+    Etiketten, Urkunden, GruppenKlassen, GruppenMannschaften,
+    ErgebnisRKB, ErgebnisFIS, ErgebnisMasters,
+};
+
+class TResultsServices {
+public:
+    virtual ~TResultsServices() = default;
+    // The list header of the current discipline of Bewerb, edited and stored by the dialog.
+    virtual TModalResult ShowListenkopf(TListenkopfArt art) = 0;
+    // F-values and maximum points (FWertModus is set by the caller); Cancel when cancelled.
+    virtual TModalResult ShowFWertMaxPunkte() = 0;
+    virtual void ShowPunktetabelle() = 0;
+    virtual void ShowUebersicht() = 0;
+    virtual void RunReportCommand(TReportCommand command) = 0;
+};
+
+void RegisterResultsServices(std::shared_ptr<TResultsServices> services);
+TResultsServices *ResultsServices();   // null until results and output registers
+
+// Which disciplines count in the combination ranking, by discipline index; written by the
+// combination form of results and output, read by the time helpers.
+extern std::array<bool, 6> KombinationDisziplinen;
+
+// --- report project -----------------------------------------------------------------------------
+
+// The report project file the report engine works with; set by start-up.
+extern QString ReportProjectFile;

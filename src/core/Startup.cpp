@@ -1,0 +1,180 @@
+#include "core/Startup.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DM2Unit.h"
+#include "core/DbVer.h"
+#include "core/GlobalVars.h"
+#include "core/LogFile.h"
+#include "core/ResourceStrings.h"
+#include "core/Services.h"
+#include "core/Settings.h"
+#include "core/ui/Main.h"
+#include "platform/Jpeg.h"
+#include "platform/UserDialogs.h"
+#include "platform/WaitCursor.h"
+
+#include <QDir>
+#include <QLocale>
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        WaitCursor::resetAll();
+        UserDialogs::showError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        WaitCursor::resetAll();
+        UserDialogs::showError(QStringLiteral("Unbekannter Fehler"));
+    }
+    return false;
+}
+
+TCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    TCommandLine c;
+    for (const QString &a : arguments) {
+        if (a == QLatin1String("/DEBUG")) {
+            c.debugMode = true;
+        } else if (a.startsWith(QLatin1String("/L:"))) {
+            bool ok = false;
+            const int id = a.mid(3).toInt(&ok);
+            if (ok)
+                c.languageId = id;
+        }
+    }
+    return c;
+}
+
+namespace Startup {
+
+namespace {
+
+QString abortText(const QString &reason)
+{
+    return QCoreApplication::translate("Startup", "Das Programm konnte nicht gestartet werden:\r\n%1").arg(reason);
+}
+
+void makeFolder(const QString &path)
+{
+    QDir().mkpath(path);   // a folder that cannot be made is not reported
+}
+
+void releaseAll()
+{
+    delete MainForm;   // clears MainForm
+    delete DM2;
+    DM2 = nullptr;
+    delete DM1;
+    DM1 = nullptr;
+}
+
+} // namespace
+
+void SetDateFormat()
+{
+    // Dates are shown and typed as dd.MM.yyyy (the date helpers use that pattern); the default
+    // locale gives German month and day names whatever the machine is set to.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+void ReadVersion()
+{
+    ReadVersionInfo(VersionInfo);
+}
+
+void PrepareProgram(const QString &programDir, const QStringList &arguments)
+{
+    ProgramDir = QDir::cleanPath(programDir);
+    IniFileName = QDir(ProgramDir).filePath(QStringLiteral("Torvana.ini"));
+
+    ResetSettingsToDefaults();
+    ReadSettings();
+
+    QCoreApplication::setApplicationName(LoadStr(Msg::ProduktName));
+    makeFolder(QDir(ProgramDir).filePath(QStringLiteral("LOGS")));
+    makeFolder(QDir(ProgramDir).filePath(QStringLiteral("TEMP")));
+
+    delete AppLog;
+    AppLog = new TLogFile(TLogFile::FileNameFor(ProgramDir, QDate::currentDate()));
+    AppLog->Log(QStringLiteral("Application %d.%d.%d(%d) starting ----------------------------"),
+                {int(VersionInfo.Major), int(VersionInfo.Minor), int(VersionInfo.Release), int(VersionInfo.Build)});
+
+    const TCommandLine cmd = ParseCommandLine(arguments);
+    DebugMode = cmd.debugMode;
+    LanguageId = cmd.languageId;
+
+    // Without a file for the language the built-in German texts stay; nothing is reported.
+    LoadLanguageFile(ProgramDir, LanguageId);
+    LoadDisziplinTexts();
+}
+
+void CreateMainParts(const QString &logoResource)
+{
+    MainForm = new TMainForm;
+
+    for (Msg folder : {Msg::OrdnerFIS, Msg::OrdnerRKB, Msg::OrdnerVerein})
+        makeFolder(QDir(DataDir).filePath(LoadStr(folder)));
+
+    DM1 = new TDM1;
+    DM2 = new TDM2;
+    DM1->SetStammdatFile(ProgramFile(LoadStr(Msg::DateiStammdaten)));
+    UpdateStmVer();
+
+    ReportProjectFile = ProgramFile(LoadStr(Msg::DateiReportProjekt));
+    QString error;
+    LogoImage = LoadJpeg(logoResource, &error);
+    if (LogoImage.isNull())
+        throw EStartupError(QStringLiteral("%1: %2").arg(logoResource, error).toStdString());
+}
+
+int Abort(const QString &reason)
+{
+    LogLine(QStringLiteral("Application aborted: %s"), {reason});
+    WaitCursor::resetAll();
+    // Started without a screen of its own the box is all the user gets to see.
+    UserDialogs::showError(abortText(reason));
+    releaseAll();
+    delete AppLog;
+    AppLog = nullptr;
+    return 1;
+}
+
+void Shutdown()
+{
+    releaseAll();
+    FreeDeviceTypes();
+    LogLine(QStringLiteral("Application terminated."));
+    delete AppLog;
+    AppLog = nullptr;
+    WaitCursor::resetAll();
+}
+
+int Run(QApplication &app, const QString &programDir, const QStringList &arguments, const QString &logoResource)
+{
+    try {
+        PrepareProgram(programDir, arguments);
+    } catch (const std::exception &e) {
+        return Abort(QString::fromUtf8(e.what()));
+    }
+    int rc = 0;
+    try {
+        CreateMainParts(logoResource);
+        MainForm->show();
+        rc = app.exec();
+    } catch (const std::exception &e) {
+        return Abort(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return Abort(QStringLiteral("Unbekannter Fehler"));
+    }
+    Shutdown();
+    return rc;
+}
+
+} // namespace Startup

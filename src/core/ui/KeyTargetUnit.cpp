@@ -1,0 +1,203 @@
+#include "core/ui/KeyTargetUnit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+
+TKeyTarget *CurrentFrame = nullptr;
+
+namespace {
+
+const char *const kBorderName = "GroupBox1";
+const char *const kBackgroundName = "bkgndimage";
+
+QWidget *sibling(QWidget *parent, const char *name)
+{
+    return parent ? parent->findChild<QWidget *>(QLatin1String(name), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+constexpr Qt::KeyboardModifiers kShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+} // namespace
+
+TKeyTarget::TKeyTarget(QWidget *owner)
+    : QFrame(owner)
+{
+}
+
+TKeyTarget::~TKeyTarget()
+{
+    QWidget *parent = parentWidget();
+    if (QWidget *border = sibling(parent, kBorderName)) {
+        border->setGeometry(-2, -7, 10, 10);
+        border->hide();
+        if (QWidget *bg = sibling(parent, kBackgroundName))
+            bg->show();
+    }
+}
+
+void TKeyTarget::FrameKeyPress(QChar &) {}
+
+void TKeyTarget::FrameKeyDown(int &, Qt::KeyboardModifiers) {}
+
+void TKeyTarget::CenterInParent()
+{
+    QWidget *parent = parentWidget();
+    if (!parent)
+        return;
+    const int w = width(), h = height();
+    const int left = parent->width() > w ? (parent->width() - w) / 2 : 0;
+    const int top = parent->height() > h ? (parent->height() - h) / 2 : 0;
+    move(left, top);
+
+    QWidget *border = sibling(parent, kBorderName);
+    if (!border)
+        return;
+
+    int minLeft = w, maxRight = 0, minTop = h, maxBottom = 0;
+    for (QObject *o : children()) {
+        auto *c = qobject_cast<QWidget *>(o);
+        if (!c || c->isWindow())
+            continue;
+        const QRect g = c->geometry();
+        minLeft = std::min(minLeft, g.left());
+        maxRight = std::max(maxRight, g.left() + g.width());
+        minTop = std::min(minTop, g.top());
+        maxBottom = std::max(maxBottom, g.top() + g.height());
+    }
+
+    const int bTop = top - 7, bLeft = left - 2;
+    bool visible = false;
+    if (top != 0 && left != 0) {
+        int bw = w + 5;
+        if (w - maxRight < minLeft)
+            bw += minLeft - (w - maxRight);
+        int bh = h + 10;
+        if (h - maxBottom < minTop)
+            bh += minTop - (h - maxBottom);
+        border->setGeometry(bLeft, bTop, bw, bh);
+        visible = bTop > 20 && bLeft > 20;
+    } else {
+        border->setGeometry(bLeft, bTop, 10, 10);
+    }
+    border->setVisible(visible);
+    QWidget *bg = sibling(parent, kBackgroundName);
+    if (bg) {
+        bg->setVisible(visible);
+        bg->lower();
+    }
+    border->stackUnder(this);
+    raise();
+}
+
+bool IsButtonControl(const QWidget *w)
+{
+    return qobject_cast<const QPushButton *>(w) || qobject_cast<const QToolButton *>(w);
+}
+
+bool FocusNextControl(QWidget *window)
+{
+    if (!window)
+        return false;
+    QWidget *start = window->focusWidget();
+    if (!start)
+        start = window;
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (w->window() != window || !w->isEnabled() || !w->isVisibleTo(window))
+            continue;
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+TKeyRouter::TKeyRouter(QWidget *window, FrameGetter frame, QObject *parent)
+    : QObject(parent), m_window(window), m_frame(std::move(frame))
+{
+    if (!m_frame)
+        m_frame = [] { return CurrentFrame; };
+}
+
+bool TKeyRouter::eventFilter(QObject *watched, QEvent *event)
+{
+    // Spontaneous: the first delivery of a real key; its propagation to the parents is not.
+    if (event->type() != QEvent::KeyPress || !event->spontaneous() || !watched->isWidgetType() || !m_window)
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    if (target->window() != m_window)
+        return false;
+    return Route(target, static_cast<QKeyEvent *>(event));
+}
+
+void TKeyRouter::Deliver(QWidget *target, int key, Qt::KeyboardModifiers mods, const QString &text)
+{
+    QKeyEvent replaced(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(target, &replaced);   // not spontaneous: not routed again
+}
+
+bool TKeyRouter::Route(QWidget *target, QKeyEvent *event)
+{
+    TKeyTarget *frame = m_frame();
+    const Qt::KeyboardModifiers shift = event->modifiers() & kShiftState;
+    const int originalKey = event->key();
+
+    bool downSwallowed = false;
+    if (frame) {
+        int key = originalKey;
+        frame->FrameKeyDown(key, shift);
+        if (key == 0) {
+            downSwallowed = true;
+        } else if (key != originalKey) {
+            Deliver(target, key, event->modifiers(), QString());
+            return true;
+        }
+        // The frame may have closed or replaced itself meanwhile.
+        frame = m_frame();
+    }
+
+    const bool enter = originalKey == Qt::Key_Return || originalKey == Qt::Key_Enter;
+    // Enter is a character whatever the modifiers make of its text.
+    const QString text = enter ? QStringLiteral("\r") : event->text();
+    if (text.isEmpty())
+        return downSwallowed;
+
+    const bool onButton = IsButtonControl(target);
+    if (enter && !onButton && frame && !frame->ReceivesEnter()) {
+        if (!shift) {
+            QPointer<QWidget> window = m_window;
+            QMetaObject::invokeMethod(
+                window, [window] { FocusNextControl(window); }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+
+    if (frame) {
+        const QChar original = text.at(0);
+        QChar ch = original;
+        frame->FrameKeyPress(ch);
+        if (ch.isNull())
+            return true;
+        if (downSwallowed)
+            return true;
+        if (ch != original) {
+            Deliver(target, Qt::Key_unknown, event->modifiers(), QString(ch));
+            return true;
+        }
+    } else if (downSwallowed) {
+        return true;
+    }
+
+    // Outside dialogs Qt's push buttons ignore Enter; here Enter on a button clicks it.
+    if (enter && onButton) {
+        if (auto *b = qobject_cast<QAbstractButton *>(target)) {
+            b->click();
+            return true;
+        }
+    }
+    return false;
+}

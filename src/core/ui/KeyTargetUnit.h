@@ -1,0 +1,74 @@
+#pragma once
+// The base of every work frame the main window hosts, and the routing of the window's keys to the
+// hosted frame.
+//
+// Keys: FrameKeyDown receives the Qt::Key code and Shift/Ctrl/Alt; setting the code to 0 swallows
+// the key, setting another code replaces it by that key (without a character). FrameKeyPress
+// receives the typed character; setting it to QChar() swallows it, another character replaces it.
+// Only real key events are routed: keys that a frame sends to its own controls with
+// QCoreApplication::sendEvent go straight to them.
+#include <QFrame>
+#include <QPointer>
+
+#include <functional>
+
+class TBewerb;
+
+class TKeyTarget : public QFrame {
+    Q_OBJECT
+public:
+    // `owner`: the widget inside the main window's scroll box that hosts the frame.
+    explicit TKeyTarget(QWidget *owner);
+    // Hides the border around the frame again and shows the background picture.
+    ~TKeyTarget() override;
+
+    virtual void FrameKeyPress(QChar &key);
+    virtual void FrameKeyDown(int &key, Qt::KeyboardModifiers shift);
+
+    // Centres the frame in its parent and places the border (the sibling "GroupBox1") and the
+    // background picture ("bkgndimage") around it. Nothing happens without a parent.
+    void CenterInParent();
+
+    // The manual start-number and the special-timing frame receive Enter themselves; in every
+    // other frame Enter outside a button moves to the next control.
+    bool ReceivesEnter() const { return m_receivesEnter; }
+    void SetReceivesEnter(bool on) { m_receivesEnter = on; }
+
+    // The competition record the parameters frame edits. When it is stored at the frame's close
+    // and is not Bewerb, the main window opens a copy of it.
+    TBewerb *EditedCompetition() const { return m_edited; }
+    void SetEditedCompetition(TBewerb *bewerb) { m_edited = bewerb; }
+
+private:
+    bool m_receivesEnter = false;
+    TBewerb *m_edited = nullptr;
+};
+
+// The frame the main window hosts, or null. Only the main window sets and frees it.
+extern TKeyTarget *CurrentFrame;
+
+// Buttons for the Enter rule: push and tool buttons; check boxes and radio buttons are not.
+bool IsButtonControl(const QWidget *w);
+
+// Moves the focus to the next control of `window` in tab order that can take it; false when there
+// is none.
+bool FocusNextControl(QWidget *window);
+
+// The key preview of the main window: sees every real key event aimed at a widget of `window`
+// before that widget does and routes it to the hosted frame. Install on the application.
+class TKeyRouter : public QObject {
+    Q_OBJECT
+public:
+    using FrameGetter = std::function<TKeyTarget *()>;
+    // `frame` tells the hosted frame; by default CurrentFrame.
+    explicit TKeyRouter(QWidget *window, FrameGetter frame = {}, QObject *parent = nullptr);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool Route(QWidget *target, QKeyEvent *event);
+    void Deliver(QWidget *target, int key, Qt::KeyboardModifiers mods, const QString &text);
+
+    QPointer<QWidget> m_window;
+    FrameGetter m_frame;
+};

@@ -1,0 +1,762 @@
+#include "core/ui/Main.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/FileUtils.h"
+#include "core/GlobalVars.h"
+#include "core/LogFile.h"
+#include "core/ResourceStrings.h"
+#include "core/Services.h"
+#include "core/Settings.h"
+#include "core/ui/KeyTargetUnit.h"
+#include "core/ui/MainCommands.h"
+#include "platform/Format.h"
+#include "platform/UserDialogs.h"
+#include "platform/WaitCursor.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cstdlib>
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+// The picture behind the scroll box when no frame fills it.
+class TBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, QColor(0xdc, 0xe8, 0xf5));
+        g.setColorAt(1, QColor(0xf7, 0xfa, 0xfd));
+        p.fillRect(rect(), g);
+    }
+};
+
+bool isInputEvent(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isAustrian()
+{
+    return LanguageId == 3079;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(LoadStr(Msg::ProduktName));
+    resize(1010, 708);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - rect().center());
+    }
+    setAcceptDrops(true);
+
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar1->toggleViewAction()->setVisible(false);
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(true);
+    m_frameArea = new QWidget;
+    m_frameArea->setObjectName(QStringLiteral("ScrollBox1Area"));
+    ScrollBox1->setWidget(m_frameArea);
+    setCentralWidget(ScrollBox1);
+
+    bkgndimage = new TBackground(m_frameArea);
+    bkgndimage->setObjectName(QStringLiteral("bkgndimage"));
+    GroupBox1 = new QGroupBox(m_frameArea);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(-2, -7, 10, 10);
+    GroupBox1->hide();
+    m_frameArea->installEventFilter(this);
+
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setMinimumWidth(200);
+    StatusPanel1 = new QLabel(StatusBar1);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusBar1->addWidget(StatusPanel0, 1);
+    StatusBar1->addPermanentWidget(StatusPanel1);
+
+    BuildMenus();
+    BuildToolBar();
+    m_state = TCommandState::Initial();
+
+    m_router = std::make_unique<TKeyRouter>(this);
+    qApp->installEventFilter(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+
+    // Creation, in the order of the window's creation handler.
+    std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
+    FManualStartnrAfterClose = false;
+    if (!IniFileName.isEmpty())
+        LoadFormPos(this, IniFileName);
+    bkgndimage->setGeometry(0, 0, m_frameArea->width(), m_frameArea->height());
+    FMode = ModeKeinBewerb;
+    FTimerTicks = 4;
+    Timer1Timer();
+    FTimerTicks = 4;
+    ShowTitle(nullptr);
+    Timer1->start();
+}
+
+TMainForm::~TMainForm()
+{
+    qApp->removeEventFilter(this);
+    FreeFrame();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+QMenu *TMainForm::Menu(TCmd cmd) const
+{
+    return m_menus[size_t(cmd)];
+}
+
+QMenu *TMainForm::AddMenu(QWidget *parent, TCmd cmd, const char *caption)
+{
+    QMenu *menu = nullptr;
+    if (auto *bar = qobject_cast<QMenuBar *>(parent))
+        menu = bar->addMenu(tr(caption));
+    else
+        menu = static_cast<QMenu *>(parent)->addMenu(tr(caption));
+    menu->setObjectName(CmdName(cmd));
+    menu->menuAction()->setObjectName(CmdName(cmd));
+    m_menus[size_t(cmd)] = menu;
+    m_actions[size_t(cmd)] = menu->menuAction();
+    connect(menu, &QMenu::aboutToShow, this, [this, cmd] { RefreshCommands(cmd == TCmd::Zeitenlschen1); });
+    return menu;
+}
+
+QAction *TMainForm::AddItem(QMenu *menu, TCmd cmd, const char *caption, const QKeySequence &key,
+                            std::function<void()> command)
+{
+    QAction *a = menu->addAction(tr(caption));
+    a->setObjectName(CmdName(cmd));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        // The window carries the shortcut too, so that it works whatever state the menu is in.
+        addAction(a);
+    }
+    if (command)
+        connect(a, &QAction::triggered, this, [command] { RunCommand(command); });
+    m_actions[size_t(cmd)] = a;
+    return a;
+}
+
+void TMainForm::AddNewCompetitionItem(QMenu *menu, TCmd cmd, const char *caption, bool nennliste, int typ)
+{
+    AddItem(menu, cmd, caption, {}, [this, nennliste, typ] { MainCommands::NeuBewerb(*this, nennliste, typ); });
+}
+
+void TMainForm::BuildMenus()
+{
+    using namespace MainCommands;
+    QMenuBar *bar = menuBar();
+    auto cmd = [this](void (*fn)(TMainForm &)) { return [this, fn] { fn(*this); }; };
+    auto report = [this](TReportCommand c) { return [this, c] { Report(*this, c); }; };
+
+    // &Datei
+    QMenu *datei = AddMenu(bar, TCmd::Datei1, "&Datei");
+    QMenu *neu = AddMenu(datei, TCmd::Neu1, "&Neu");
+    QMenu *bewerb = AddMenu(neu, TCmd::Bewerb1, "&Bewerb");
+    QMenu *m = AddMenu(bewerb, TCmd::BewerbFIS1, "&FIS");
+    AddNewCompetitionItem(m, TCmd::Damen1, "&Damen", false, 0);
+    AddNewCompetitionItem(m, TCmd::Herren1, "&Herren", false, 1);
+    QMenu *rkb = AddMenu(bewerb, TCmd::BewerbRKB1, "&RKB");
+    m = AddMenu(rkb, TCmd::BewerbRKBAllgemein1, "&Allgemein");
+    AddNewCompetitionItem(m, TCmd::mitPunkten1, "&mit Punkten", false, 2);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte1, "&ohne Punkte", false, 3);
+    m = AddMenu(rkb, TCmd::BewerbRKBSchueler1, "&Schüler");
+    AddNewCompetitionItem(m, TCmd::mitPunkten2, "&mit Punkten", false, 4);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte2, "&ohne Punkte", false, 5);
+    m = AddMenu(rkb, TCmd::BewerbRKBBester1, "&Bester Durchgang");
+    AddNewCompetitionItem(m, TCmd::mitPunkten3, "&mit Punkten", false, 6);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte3, "&ohne Punkte", false, 7);
+    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV1, "S&chüler", false, 2);
+    AddNewCompetitionItem(bewerb, TCmd::Vereinsintern1, "&Vereins-Bewerb", false, 8);
+    m = AddMenu(bewerb, TCmd::VereinsBewerb1, "&Vereins-Bewerb");
+    AddNewCompetitionItem(m, TCmd::alpin1, "&alpin", false, 8);
+    m = AddMenu(m, TCmd::Rodeln1, "&Rodeln");
+    AddNewCompetitionItem(m, TCmd::mitPunkten7, "&mit Punkten", false, 10);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte7, "&ohne Punkte", false, 11);
+
+    QMenu *nenn = AddMenu(neu, TCmd::Nennliste1, "&Nennliste");
+    m = AddMenu(nenn, TCmd::FIS1, "&FIS");
+    AddNewCompetitionItem(m, TCmd::Damen2, "&Damen", true, 0);
+    AddNewCompetitionItem(m, TCmd::Herren2, "&Herren", true, 1);
+    rkb = AddMenu(nenn, TCmd::NennlisteRKB1, "&RKB");
+    m = AddMenu(rkb, TCmd::NennlisteRKBAllgemein1, "&Allgemein");
+    AddNewCompetitionItem(m, TCmd::mitPunkten5, "&mit Punkten", true, 2);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte5, "&ohne Punkte", true, 3);
+    m = AddMenu(rkb, TCmd::NennlisteRKBSchueler1, "&Schüler");
+    AddNewCompetitionItem(m, TCmd::mitPunkten4, "&mit Punkten", true, 4);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte4, "&ohne Punkte", true, 5);
+    m = AddMenu(rkb, TCmd::NennlisteRKBBester1, "&Bester Durchgang");
+    AddNewCompetitionItem(m, TCmd::mitPunkten6, "&mit Punkten", true, 6);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte6, "&ohne Punkte", true, 7);
+    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV2, "S&chüler", true, 2);
+    AddNewCompetitionItem(nenn, TCmd::Vereinsintern2, "&Vereins-Bewerb", true, 8);
+    m = AddMenu(nenn, TCmd::VereinsBewerb2, "&Vereins-Bewerb");
+    AddNewCompetitionItem(m, TCmd::alpin2, "&alpin", true, 8);
+    m = AddMenu(m, TCmd::Rodeln2, "&Rodeln");
+    AddNewCompetitionItem(m, TCmd::mitPunkten8, "&mit Punkten", true, 10);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte8, "&ohne Punkte", true, 11);
+
+    AddItem(datei, TCmd::Oeffnen1, "&Öffnen ...", QKeySequence(Qt::CTRL | Qt::Key_O), cmd(Oeffnen1));
+    AddItem(datei, TCmd::KopierenNach, "&Kopieren nach ...", {}, cmd(KopierenNach));
+    AddItem(datei, TCmd::SaveAs, "Speichern &unter ...", {}, cmd(SaveAs));
+    AddItem(datei, TCmd::Lschen1, "&Löschen ...", {}, cmd(Lschen1));
+    datei->addSeparator();
+    QMenu *imp = AddMenu(datei, TCmd::Importieren1, "&Importieren");
+    m = AddMenu(imp, TCmd::Nennliste4, "&Nennliste ...");
+    AddItem(m, TCmd::ausDatei1, "aus &Datei ...", {}, cmd(ausDatei1));
+    AddItem(m, TCmd::vonWebserver1, "per &Internet", {}, cmd(vonWebserver1));
+    AddItem(imp, TCmd::RKBPunkteliste1, "&RKB-Punkteliste ...", {}, cmd(RKBPunkteliste1));
+    AddItem(imp, TCmd::FISPunkteliste1, "&FIS-Punkteliste ...", {}, cmd(FISPunkteliste1));
+    AddItem(imp, TCmd::eigenePunkteliste1, "&alternative Punkteliste ...", {}, cmd(eigenePunkteliste1));
+    AddItem(imp, TCmd::DOSLindra1, "D&OS-Lindra ...", {}, cmd(DOSLindra1));
+    AddItem(imp, TCmd::andereBewerbsdatei1, "andere &Bewerbsdatei ...", {}, cmd(andereBewerbsdatei1));
+    QMenu *exp = AddMenu(datei, TCmd::Export1, "&Export");
+    AddItem(exp, TCmd::Nennliste3, "Nennliste ...", {}, cmd(Nennliste3));
+    AddItem(exp, TCmd::Ergebnis1, "Ergebnis an &RKB ...", {}, report(TReportCommand::ErgebnisRKB));
+    AddItem(exp, TCmd::ErgebnisanFIS1, "Ergebnis an &FIS ...", {}, report(TReportCommand::ErgebnisFIS));
+    AddItem(exp, TCmd::ErgebnisFuerMasters1, "Ergebnis für &Masters ...", {}, report(TReportCommand::ErgebnisMasters));
+    datei->addSeparator();
+    AddItem(datei, TCmd::Schliessen1, "&Schließen", QKeySequence(Qt::CTRL | Qt::Key_F4), cmd(Schliessen1));
+    datei->addSeparator();
+    AddItem(datei, TCmd::Beenden1, "&Beenden", QKeySequence(Qt::ALT | Qt::Key_F4), cmd(Beenden1));
+
+    // &Bearbeiten
+    QMenu *bearb = AddMenu(bar, TCmd::Bearbeiten1, "&Bearbeiten");
+    AddItem(bearb, TCmd::Bewerb2, "&Bewerb ...", QKeySequence(Qt::Key_F5), cmd(Bewerb2));
+    QMenu *disz = AddMenu(bearb, TCmd::Disziplin1, "&Disziplin");
+    const char *const disziplinen[6] = {"&Abfahrt", "Super-&G", "&Riesenslalom", "&Slalom", "&K.O.-Slalom",
+                                        "&Nordic Blading"};
+    for (int i = 0; i < 6; ++i) {
+        QAction *a = AddItem(disz, DisziplinItems[i], disziplinen[i], {}, [this, i] { ChooseDiscipline(i, false); });
+        a->setCheckable(true);
+    }
+    bearb->addSeparator();
+    AddItem(bearb, TCmd::Teilnehmer1, "&Teilnehmer", QKeySequence(Qt::Key_F6), cmd(Teilnehmer1));
+    AddItem(bearb, TCmd::KlassenGruppen1, "&Klassen und Gruppen", QKeySequence(Qt::Key_F7), cmd(KlassenGruppen1));
+    AddItem(bearb, TCmd::Kategorien1, "K&ategorien", QKeySequence(Qt::ALT | Qt::Key_F7), cmd(Kategorien1));
+    AddItem(bearb, TCmd::Mannschaften1, "&Mannschaften", QKeySequence(Qt::Key_F8), cmd(Mannschaften1));
+    bearb->addSeparator();
+    QMenu *startnr = AddMenu(bearb, TCmd::Startnummern1, "&Startnummern");
+    AddItem(startnr, TCmd::manuelleVergabe1, "&manuelle Vergabe ...", {}, cmd(manuelleVergabe1));
+    AddItem(startnr, TCmd::nachEingabereihenfolge1, "nach &Eingabereihenfolge", {}, cmd(nachEingabereihenfolge1));
+    AddItem(startnr, TCmd::Automatisch1, "&Automatisch ...", {}, cmd(Automatisch1));
+    AddItem(startnr, TCmd::Loeschen1, "&Löschen", {}, cmd(Loeschen1));
+    AddItem(startnr, TCmd::Sternchenfahrer1, "&Sternchenfahrer ...", {}, cmd(Sternchenfahrer1));
+    m = AddMenu(startnr, TCmd::vonDisziplin1, "von Disziplin");
+    const TCmd vonItems[6] = {TCmd::vonDisziplinItem0, TCmd::vonDisziplinItem1, TCmd::vonDisziplinItem2,
+                              TCmd::vonDisziplinItem3, TCmd::vonDisziplinItem4, TCmd::vonDisziplinItem5};
+    const char *const vonCaptions[6] = {"von Disziplin 0", "von Disziplin 1", "von Disziplin 2",
+                                        "von Disziplin 3", "von Disziplin 4", "von Disziplin 5"};
+    for (int i = 0; i < 6; ++i)
+        AddItem(m, vonItems[i], vonCaptions[i]);
+    bearb->addSeparator();
+    AddItem(bearb, TCmd::Listenkopf1, "&Listenkopf ...", {}, cmd(Listenkopf1));
+    AddItem(bearb, TCmd::Nenngeld1, "&Nenngeld ...", {}, cmd(Nenngeld1));
+    AddItem(bearb, TCmd::Punktetabelle1, "&Punktetabelle ...", {}, cmd(Punktetabelle1));
+    bearb->addSeparator();
+    AddItem(bearb, TCmd::Vereinsliste1, "L&okale Namensliste ...", {}, cmd(Vereinsliste1));
+
+    // &Zeiten
+    QMenu *zeiten = AddMenu(bar, TCmd::Zeiten1, "&Zeiten");
+    AddItem(zeiten, TCmd::Zeiterfassung1, "&Zeiterfassung ...", QKeySequence(Qt::CTRL | Qt::Key_F6), cmd(Zeiterfassung1));
+    AddItem(zeiten, TCmd::Ausscheidung1, "&Ausscheidung ...", QKeySequence(Qt::CTRL | Qt::Key_F7), cmd(Ausscheidung1));
+    AddItem(zeiten, TCmd::ClassementEmpfang1, "&Classement-Empfang ...", {}, cmd(ClassementEmpfang1));
+    zeiten->addSeparator();
+    m = AddMenu(zeiten, TCmd::Zeitenlschen1, "&Löschen");
+    AddItem(m, TCmd::N1Durchgang1, "&alle Durchgänge", {}, [this] { MainCommands::ZeitenLoeschen(*this, 1); });
+    AddItem(m, TCmd::N2Durchgang1, "&2. Durchgang", {}, [this] { MainCommands::ZeitenLoeschen(*this, 2); });
+    AddItem(m, TCmd::N3Durchgang1, "&3. Durchgang", {}, [this] { MainCommands::ZeitenLoeschen(*this, 3); });
+    zeiten->addSeparator();
+    AddItem(zeiten, TCmd::Sonderzeiterfassung1, "Sonderzeiterfassung ...", {}, cmd(Sonderzeiterfassung1));
+
+    // &Ausgabe
+    QMenu *druck = AddMenu(bar, TCmd::Druck1, "&Ausgabe");
+    m = AddMenu(druck, TCmd::Nennliste2, "&Nennliste");
+    AddItem(m, TCmd::drucken1, "&drucken", {}, report(TReportCommand::Drucken));
+    AddItem(m, TCmd::Online1, "per &Internet absenden", {}, cmd(Online1));
+    m = AddMenu(druck, TCmd::Meldeliste1, "&Teilnehmerliste");
+    AddItem(m, TCmd::nachIDNummer1, "nach &ID-Nummer", {}, report(TReportCommand::MeldelisteNachIDNummer));
+    AddItem(m, TCmd::nachAlphabet1, "nach &Alphabet", {}, report(TReportCommand::MeldelisteNachAlphabet));
+    AddItem(m, TCmd::nachGeschlecht1, "nach K&ategorie", {}, report(TReportCommand::MeldelisteNachGeschlecht));
+    AddItem(m, TCmd::nachVereinen1, "nach &Vereinen", {}, report(TReportCommand::MeldelisteNachVereinen));
+    AddItem(m, TCmd::nachVerbandNation1, "nach Verband/&Nation", {}, report(TReportCommand::MeldelisteNachVerbandNation));
+    AddItem(m, TCmd::nachPunkten1, "nach &Punkten", {}, report(TReportCommand::MeldelisteNachPunkten));
+    AddItem(m, TCmd::nachKlassen1, "nach &Klassen", {}, report(TReportCommand::MeldelisteNachKlassen));
+    AddItem(m, TCmd::nachStartgruppen1, "nach &Startgruppen", {}, report(TReportCommand::MeldelisteNachStartgruppen));
+    AddItem(m, TCmd::nachMannschaft1, "nach &Mannschaft", {}, report(TReportCommand::MeldelisteNachMannschaft));
+    m->addSeparator();
+    AddItem(m, TCmd::QuotenlisteNachNation, "Quotenliste nach Nation", {}, report(TReportCommand::QuotenlisteNachNation));
+    AddItem(druck, TCmd::Adressliste1, "&Adreßliste", {}, report(TReportCommand::Adressliste));
+    m = AddMenu(druck, TCmd::Bewerbslisten1, "&Bewerbslisten");
+    AddItem(m, TCmd::Startliste1, "&Startliste ...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), report(TReportCommand::Startliste));
+    AddItem(m, TCmd::Rangliste1, "&Ergebnisliste ...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), report(TReportCommand::Rangliste));
+    AddItem(m, TCmd::Zwischenergebnisliste1, "Teil-Erge&bnisliste ...", {}, report(TReportCommand::Zwischenergebnisliste));
+    AddItem(m, TCmd::RanglisteFuerKlasse1, "Ergebnisliste für &Klasse ...", {}, report(TReportCommand::RanglisteFuerKlasse));
+    AddItem(m, TCmd::ErgebnislisteFuerJahrgang1, "Ergebnisliste für &Jahrgang ...", {}, report(TReportCommand::ErgebnislisteFuerJahrgang));
+    AddItem(m, TCmd::Mannschaftswertung1, "&Mannschaftswertung ...", {}, report(TReportCommand::Mannschaftswertung));
+    AddItem(m, TCmd::Kombinationswertung1, "&Kombinationswertung ...", {}, report(TReportCommand::Kombinationswertung));
+    AddItem(m, TCmd::PerformanceAnalyse1, "&Zwischenzeit-Analyse nach Rang ...", {}, report(TReportCommand::PerformanceAnalyse));
+    m->addSeparator();
+    AddItem(m, TCmd::Nenngeldbestaetigung1, "Nenngel&dbestätigung ...", {}, report(TReportCommand::Nenngeldbestaetigung));
+    AddItem(m, TCmd::Startkarten1, "&Startkarten ...", {}, report(TReportCommand::Startkarten));
+    AddItem(m, TCmd::Etiketten1, "&Etiketten ...", {}, report(TReportCommand::Etiketten));
+    AddItem(m, TCmd::Urkunden1, "&Urkunden ...", {}, report(TReportCommand::Urkunden));
+    m->addSeparator();
+    AddItem(m, TCmd::GruppenKlassen1, "Gruppen / &Klassen", {}, report(TReportCommand::GruppenKlassen));
+    AddItem(m, TCmd::GruppenMannschaften1, "Gruppen / &Mannschaften", {}, report(TReportCommand::GruppenMannschaften));
+    druck->addSeparator();
+    AddItem(druck, TCmd::Uebersicht1, "Übersicht &Teilnehmerdaten ...", QKeySequence(Qt::ALT | Qt::Key_F8), cmd(Uebersicht1));
+
+    // &Optionen
+    QMenu *opt = AddMenu(bar, TCmd::Optionen1, "&Optionen");
+    AddItem(opt, TCmd::Einstellungen1, "&Einstellungen ...", {}, cmd(Einstellungen1));
+    m = AddMenu(opt, TCmd::DBRepair, "&Datenbank komprimieren/reparieren");
+    AddItem(m, TCmd::Stammdaten1, "&Stammdaten", {}, cmd(Stammdaten1));
+    AddItem(m, TCmd::Andere1, "&Andere ...", {}, cmd(Andere1));
+    m = AddMenu(opt, TCmd::FWertMaximalpunkte1, "&F-Wert / Maximalpunkte");
+    AddItem(m, TCmd::RKB3, "&RKB", {}, cmd(RKB3));
+    AddItem(m, TCmd::FIS2, "&FIS", {}, cmd(FIS2));
+    opt->addSeparator();
+    AddItem(opt, TCmd::TeilnehmernachIDNrdeaktivieren1, "Teilnehmer nach &IDNr deaktivieren", {},
+            cmd(TeilnehmernachIDNrdeaktivieren1));
+    AddItem(opt, TCmd::AlleTeilnehmerOhneStartnummerDeaktivieren1, "Alle Teilnehmer ohne &Startnummer deaktivieren", {},
+            cmd(AlleTeilnehmerOhneStartnummerDeaktivieren1));
+    AddItem(opt, TCmd::AlleTeilnehmerAktivieren1, "&Alle Teilnehmer aktivieren", {}, cmd(AlleTeilnehmerAktivieren1));
+    AddItem(opt, TCmd::Teilnehmer2, "Alle &Teilnehmer löschen", {}, cmd(Teilnehmer2));
+    opt->addSeparator();
+    AddItem(opt, TCmd::Disziplinbenennungen1, "Disziplin&benennungen ...", {}, cmd(Disziplinbenennungen1));
+    opt->addSeparator();
+    AddItem(opt, TCmd::DateiAnHotline1, "Diagnosedatei für Support&hotline erstellen ...", {}, cmd(DateiAnHotline1));
+
+    // &?
+    QMenu *help = AddMenu(bar, TCmd::N1, "&?");
+    AddItem(help, TCmd::Info1, "&Info", QKeySequence(Qt::CTRL | Qt::Key_F1), cmd(Info1));
+    AddItem(help, TCmd::HandbuchLesen1, "&Handbuch lesen ...", QKeySequence(Qt::ALT | Qt::Key_F1), cmd(HandbuchLesen1));
+}
+
+QAction *TMainForm::AddButton(TCmd cmd, const char *caption, const char *hint, std::function<void()> command)
+{
+    QAction *a = ToolBar1->addAction(tr(caption));
+    a->setObjectName(CmdName(cmd));
+    a->setToolTip(tr(hint));
+    if (QWidget *w = ToolBar1->widgetForAction(a))
+        w->setObjectName(CmdName(cmd));
+    connect(a, &QAction::triggered, this, [command] { RunCommand(command); });
+    m_actions[size_t(cmd)] = a;
+    return a;
+}
+
+void TMainForm::BuildToolBar()
+{
+    // A button runs its menu command; that command acts only while it is enabled itself.
+    auto via = [this](TCmd menuCmd) {
+        return [this, menuCmd] {
+            if (QAction *a = Action(menuCmd); a && a->isEnabled())
+                a->trigger();
+        };
+    };
+    AddButton(TCmd::btnEditBewerb, "Bewerb", "Bewerbsparameter (F5)", via(TCmd::Bewerb2));
+    AddButton(TCmd::btnTeilnehmer, "Teilnehmer", "Teilnehmer (F6)", via(TCmd::Teilnehmer1));
+    AddButton(TCmd::btnGrpKlass, "Klassen", "Gruppen und Klassen (F7)", via(TCmd::KlassenGruppen1));
+    AddButton(TCmd::btnKateg, "Kategorien", "Kategorien (Alt+F7)", via(TCmd::Kategorien1));
+    AddButton(TCmd::btnMannschaften, "Mannschaften", "Mannschaften (F8)", via(TCmd::Mannschaften1));
+    ToolBar1->addSeparator();
+    AddButton(TCmd::btnZeiterfassung, "Zeiterfassung", "Zeiterfassung (Strg+F6)", via(TCmd::Zeiterfassung1));
+    AddButton(TCmd::btnAusscheidung, "Ausscheidung", "Ausscheidung (Strg+F7)", via(TCmd::Ausscheidung1));
+    ToolBar1->addSeparator();
+    AddButton(TCmd::btnStartliste, "Startliste", "Startliste ... (Strg+Alt+S)", via(TCmd::Startliste1));
+    AddButton(TCmd::btnRangliste, "Ergebnisliste", "Ergebnisliste ... (Strg+Alt+E)", via(TCmd::Rangliste1));
+    AddButton(TCmd::btnUebersicht, "Übersicht", "Übersicht Teilnehmerdaten (Alt+F8)", via(TCmd::Uebersicht1));
+    ToolBar1->addSeparator();
+
+    auto *group = new QActionGroup(this);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    const char *const captions[6] = {"ABF", "SG", "RSL", "SL", "KO", "NB"};
+    const char *const hints[6] = {"Disziplin Abfahrt", "Disziplin Super-G", "Disziplin Riesenslalom",
+                                  "Disziplin Slalom", "Disziplin K.O.-Slalom", "Disziplin Nordic Blading"};
+    for (int i = 0; i < 6; ++i) {
+        QAction *a = AddButton(DisziplinButtons[i], captions[i], hints[i], [this, i] { ChooseDiscipline(i, true); });
+        a->setCheckable(true);
+        a->setData(i);
+        group->addAction(a);
+    }
+}
+
+void TMainForm::ChooseDiscipline(int index, bool fromButton)
+{
+    if (!fromButton || m_state.isEnabled(TCmd::Disziplin1))
+        CurrentDiscipline = index;
+    ShowTitle(Bewerb);
+}
+
+TTitleInput TMainForm::MakeInput(const TTitleCompetition &passed, bool readRunResults) const
+{
+    TTitleInput in;
+    in.mode = FMode;
+    in.passed = passed;
+    in.bewerb = TTitleCompetition::From(Bewerb);
+    in.currentDiscipline = CurrentDiscipline;
+    in.austrian = isAustrian();
+    in.timeDeviceSet = !TimeDevice.isEmpty() && !TimeInterface.isEmpty();
+    in.manualPresent = !ProgramDir.isEmpty() && FileSizeOf(ProgramFile(LoadStr(Msg::ProduktName) + QStringLiteral(".pdf"))) > 0;
+    if (readRunResults) {
+        in.runResultsKnown = true;
+        if (Bewerb && DM1) {
+            try {
+                QSqlQuery q = DbExec(DM1->cxnBewerb(),
+                                     QStringLiteral("SELECT durchgang, COUNT(*) FROM tblZeit WHERE (disziplin=?) AND "
+                                                    "(ergcode IS NOT NULL) GROUP BY durchgang ORDER BY durchgang"),
+                                     {CurrentDiscipline});
+                while (q.next()) {
+                    const int run = q.value(0).toInt();
+                    if (run >= 1 && run <= 3 && q.value(1).toInt() > 0)
+                        in.runHasResult[size_t(run - 1)] = true;
+                }
+            } catch (const std::exception &e) {
+                LogLine(QStringLiteral("DB-Error (Main.RunResults): %s"), {QString::fromUtf8(e.what())});
+            }
+        }
+    }
+    return in;
+}
+
+void TMainForm::ShowTitle(const TBewerb *bewerb)
+{
+    m_lastPassed = TTitleCompetition::From(bewerb);
+    m_state = ComputeCommandState(MakeInput(m_lastPassed, false), m_state);
+    CurrentDiscipline = m_state.currentDiscipline;
+    setWindowTitle(m_state.caption);
+    ApplyState();
+}
+
+void TMainForm::RefreshCommands(bool readRunResults)
+{
+    m_state = ComputeCommandState(MakeInput(m_lastPassed, readRunResults), m_state);
+    CurrentDiscipline = m_state.currentDiscipline;
+    ApplyState();
+}
+
+void TMainForm::ApplyState()
+{
+    for (int i = 0; i < CmdCount; ++i) {
+        QAction *a = m_actions[size_t(i)];
+        if (!a)
+            continue;
+        a->setEnabled(m_state.enabled[size_t(i)]);
+        a->setVisible(m_state.visible[size_t(i)]);
+        if (a->isCheckable())
+            a->setChecked(m_state.checked[size_t(i)]);
+    }
+}
+
+void TMainForm::RunCommand(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const std::exception &e) {
+        WaitCursor::resetAll();
+        UserDialogs::showError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        WaitCursor::resetAll();
+        UserDialogs::showError(QStringLiteral("Unbekannter Fehler"));
+    }
+}
+
+TKeyTarget *TMainForm::HostFrame(const FrameFactory &make, std::unique_ptr<TBewerb> owned)
+{
+    FreeFrame();
+    m_frameCompetition = std::move(owned);
+    TKeyTarget *frame = nullptr;
+    try {
+        frame = make(m_frameArea);
+    } catch (...) {
+        m_frameCompetition.reset();
+        // A frame that failed to build must not leave its mode behind with nothing hosted.
+        FMode = Bewerb ? ModeBewerb : ModeKeinBewerb;
+        ShowTitle(Bewerb);
+        throw;
+    }
+    CurrentFrame = frame;
+    if (frame) {
+        if (frame->parentWidget() != m_frameArea)
+            frame->setParent(m_frameArea);
+        m_frameArea->setMinimumSize(frame->size());
+        frame->show();
+        frame->CenterInParent();
+    }
+    return frame;
+}
+
+void TMainForm::FreeFrame()
+{
+    TKeyTarget *frame = CurrentFrame;
+    CurrentFrame = nullptr;
+    delete frame;
+    m_frameCompetition.reset();
+    if (m_frameArea)
+        m_frameArea->setMinimumSize(0, 0);
+}
+
+void TMainForm::RunFrameCloseProtocol()
+{
+    if (TKeyTarget *frame = CurrentFrame) {
+        TBewerb *edited = frame->EditedCompetition();
+        if (edited && edited->geladen && edited != Bewerb) {
+            std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*edited);
+            delete Bewerb;
+            Bewerb = copy.release();
+        }
+    }
+    FreeFrame();
+    FCloseFrameRequested = false;
+    FMode = Bewerb ? ModeBewerb : ModeKeinBewerb;
+    ShowTitle(Bewerb);
+    if (FManualStartnrAfterClose) {
+        FManualStartnrAfterClose = false;
+        if (Bewerb && Bewerb->typ <= 1)
+            RunCommand([this] { MainCommands::manuelleVergabe1(*this); });
+    }
+}
+
+void TMainForm::Timer1Timer()
+{
+    if (!ModalDialogActive) {
+        QString hint;
+        try {
+            if (QWidget *w = focusWidget())
+                hint = w->toolTip();
+        } catch (...) {
+            hint.clear();
+        }
+        if (StatusPanel0->text() != hint)
+            StatusPanel0->setText(hint);
+    }
+    FTimerTicks = (FTimerTicks + 1) % 5;
+    if (FTimerTicks == 0)
+        StatusPanel1->setText(StatusClockText(QDateTime::currentDateTime()));
+    // Never under a modal window: it may have been opened by the very frame that would go.
+    if (FCloseFrameRequested && !QApplication::activeModalWidget() && !IsInputBlocked())
+        RunFrameCloseProtocol();
+}
+
+void TMainForm::StartZielanz()
+{
+    if (!ZielanzActive || ZielanzDriver)
+        return;
+    try {
+        ZielanzDriver = CreateZielanzDriver(ZielanzInterface).release();
+    } catch (const std::exception &e) {
+        ZielanzDriver = nullptr;
+        LogLine(QStringLiteral("Zielanz: %s"), {QString::fromUtf8(e.what())});
+        QString text = Format(LoadStr(Msg::ZielanzNichtGeoeffnet), {ZielanzInterface});
+        if (!HasZielanzFactory())
+            text += QStringLiteral("\r\n") + MainCommands::NotAvailableText();
+        UserDialogs::showInfo(text);
+    }
+}
+
+void TMainForm::StopZielanz()
+{
+    TZielanzDriverBase *driver = ZielanzDriver;
+    ZielanzDriver = nullptr;
+    try {
+        delete driver;
+    } catch (...) {
+        // the driver is gone either way
+    }
+}
+
+void TMainForm::BlockInput(bool on)
+{
+    m_inputBlocks = std::max(0, m_inputBlocks + (on ? 1 : -1));
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    if (DebugMode)
+        return true;
+    return UserDialogs::message(LoadStr(Msg::ProgrammBeenden), UserDialogs::Icon::Question,
+                                UserDialogs::Ok | UserDialogs::Cancel, UserDialogs::Ok)
+           == UserDialogs::Ok;
+}
+
+void TMainForm::FormClose()
+{
+    m_closeCursor = std::make_unique<WaitCursor>();   // stays on until the shutdown resets it
+    LogLine(QStringLiteral("Application terminating..."));
+    if (!IniFileName.isEmpty()) {
+        try {
+            SaveFormPos(this, IniFileName);
+        } catch (const std::exception &e) {
+            LogLine(QStringLiteral("SaveFormPos: %s"), {QString::fromUtf8(e.what())});
+        }
+    }
+    StopZielanz();
+    FreeFrame();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Only the first show: a restore from minimised must not start a second driver.
+    if (m_shown)
+        return;
+    m_shown = true;
+    StartZielanz();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (IsInputBlocked() || !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    FormClose();
+    event->accept();
+}
+
+QString DroppedEntryListFile(const QStringList &files, int mode, const TBewerb *bewerb)
+{
+    if (files.isEmpty() || mode != ModeBewerb || !bewerb || bewerb->nennliste)
+        return QString();
+    const QString first = files.constFirst();
+    if (!first.toUpper().endsWith(QLatin1String(".ZIP")))
+        return QString();
+    return first;
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent *event)
+{
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    const QString file = DroppedEntryListFile(files, FMode, Bewerb);
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    raise();
+    activateWindow();
+    RunCommand([this, file] { MainCommands::ImportDroppedNennliste(*this, file); });
+}
+
+void TMainForm::ScrollBox1Resize()
+{
+    bkgndimage->setGeometry(0, 0, m_frameArea->width(), m_frameArea->height());
+    if (CurrentFrame)
+        CurrentFrame->CenterInParent();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_frameArea && event->type() == QEvent::Resize) {
+        ScrollBox1Resize();
+        return false;
+    }
+    if (m_inputBlocks > 0 && isInputEvent(event->type()) && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();   // an accepted override keeps the shortcut from firing
+        return true;
+    }
+    if (m_router)
+        return m_router->eventFilter(watched, event);
+    return false;
+}
+
+QString StatusClockText(const QDateTime &now)
+{
+    return QLocale(QLocale::German, QLocale::Germany).toString(now, QStringLiteral("d. MMMM yyyy, hh:mm:ss"))
+           + QStringLiteral("      ");
+}
+
+TMainInputBlock::TMainInputBlock()
+    : m_form(MainForm)
+{
+    if (m_form)
+        m_form->BlockInput(true);
+}
+
+TMainInputBlock::~TMainInputBlock()
+{
+    if (m_form)
+        m_form->BlockInput(false);
+}

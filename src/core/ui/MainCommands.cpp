@@ -1,0 +1,101 @@
+#include "core/ui/MainCommands.h"
+
+#include "core/ui/About.h"
+#include "core/ui/Main.h"
+#include "platform/UserDialogs.h"
+
+#include <QCoreApplication>
+
+namespace MainCommands {
+
+QString NotAvailableText()
+{
+    return QCoreApplication::translate("MainCommands", "Diese Funktion ist in dieser Version noch nicht verfügbar.");
+}
+
+void NotAvailable()
+{
+    UserDialogs::showInfo(NotAvailableText());
+}
+
+// &Datei
+void NeuBewerb(TMainForm &, bool, int) { NotAvailable(); }
+void Oeffnen1(TMainForm &) { NotAvailable(); }
+void KopierenNach(TMainForm &) { NotAvailable(); }
+void SaveAs(TMainForm &) { NotAvailable(); }
+void Lschen1(TMainForm &) { NotAvailable(); }
+void ausDatei1(TMainForm &) { NotAvailable(); }
+void vonWebserver1(TMainForm &) { NotAvailable(); }
+void RKBPunkteliste1(TMainForm &) { NotAvailable(); }
+void FISPunkteliste1(TMainForm &) { NotAvailable(); }
+void eigenePunkteliste1(TMainForm &) { NotAvailable(); }
+void DOSLindra1(TMainForm &) { NotAvailable(); }
+void andereBewerbsdatei1(TMainForm &) { NotAvailable(); }
+void Nennliste3(TMainForm &) { NotAvailable(); }
+void Schliessen1(TMainForm &) { NotAvailable(); }
+
+void Beenden1(TMainForm &f)
+{
+    f.close();
+}
+
+void ImportDroppedNennliste(TMainForm &, const QString &) { NotAvailable(); }
+
+// &Bearbeiten
+void Bewerb2(TMainForm &) { NotAvailable(); }
+void Teilnehmer1(TMainForm &) { NotAvailable(); }
+void KlassenGruppen1(TMainForm &) { NotAvailable(); }
+void Kategorien1(TMainForm &) { NotAvailable(); }
+void Mannschaften1(TMainForm &) { NotAvailable(); }
+void manuelleVergabe1(TMainForm &) { NotAvailable(); }
+void nachEingabereihenfolge1(TMainForm &) { NotAvailable(); }
+void Automatisch1(TMainForm &) { NotAvailable(); }
+void Loeschen1(TMainForm &) { NotAvailable(); }
+void Sternchenfahrer1(TMainForm &) { NotAvailable(); }
+void Listenkopf1(TMainForm &) { NotAvailable(); }
+void Nenngeld1(TMainForm &) { NotAvailable(); }
+void Punktetabelle1(TMainForm &) { NotAvailable(); }
+void Vereinsliste1(TMainForm &) { NotAvailable(); }
+
+// &Zeiten
+void Zeiterfassung1(TMainForm &) { NotAvailable(); }
+void Ausscheidung1(TMainForm &) { NotAvailable(); }
+void ClassementEmpfang1(TMainForm &) { NotAvailable(); }
+void ZeitenLoeschen(TMainForm &, int) { NotAvailable(); }
+void Sonderzeiterfassung1(TMainForm &) { NotAvailable(); }
+
+// &Ausgabe
+void Report(TMainForm &, TReportCommand command)
+{
+    if (TResultsServices *results = ResultsServices())
+        results->RunReportCommand(command);
+    else
+        NotAvailable();
+}
+
+void Online1(TMainForm &) { NotAvailable(); }
+void Uebersicht1(TMainForm &) { NotAvailable(); }
+
+// &Optionen
+void Einstellungen1(TMainForm &) { NotAvailable(); }
+void Stammdaten1(TMainForm &) { NotAvailable(); }
+void Andere1(TMainForm &) { NotAvailable(); }
+void RKB3(TMainForm &) { NotAvailable(); }
+void FIS2(TMainForm &) { NotAvailable(); }
+void TeilnehmernachIDNrdeaktivieren1(TMainForm &) { NotAvailable(); }
+void AlleTeilnehmerOhneStartnummerDeaktivieren1(TMainForm &) { NotAvailable(); }
+void AlleTeilnehmerAktivieren1(TMainForm &) { NotAvailable(); }
+void Teilnehmer2(TMainForm &) { NotAvailable(); }
+void Disziplinbenennungen1(TMainForm &) { NotAvailable(); }
+void DateiAnHotline1(TMainForm &) { NotAvailable(); }
+
+// &?
+void Info1(TMainForm &f)
+{
+    TAboutForm about(&f);
+    about.exec();
+}
+
+void HandbuchLesen1(TMainForm &) { NotAvailable(); }
+
+} // namespace MainCommands
