@@ -50,6 +50,21 @@ public:
     // A copy made by Assign; it belongs to the caller.
     static std::unique_ptr<TBewerb> CreateCopy(const TBewerb &source);
 
+    // The record of an existing competition file: upgrades the file's schema, points the
+    // competition connection at it and loads it. Throws the upgrade's or the load's error (both
+    // have been shown to the user by then).
+    static std::unique_ptr<TBewerb> CreateFromFile(const QString &path);
+
+    // Loads the record from its file. Any error is logged, shown and thrown on; the fields read
+    // before it stay changed.
+    void RefreshData();
+    // Stores the record in its file, first making the file from its type's template when `neu`.
+    // Template and upgrade errors are thrown as they are; an error while writing is rolled back,
+    // logged, shown and thrown on, and leaves geladen and neu as they were.
+    void WriteData();
+    // DataDir/<FIS|RKB|VEREIN>/<bname>.db; empty without a name or for an unknown type.
+    QString DefaultFileName() const;
+
     // Copies every field and makes item 88 of discipline 0 hold "0" or "1". Use this rather than
     // a plain copy, which the class does not offer for that reason.
     void Assign(const TBewerb &source);
@@ -91,6 +106,11 @@ public:
 private:
     TBewerb() = default;        // no defaults: filled by the caller
 };
+
+// Competition types 0..8, 10 and 11; 9 is never used.
+bool IsKnownBewerbsart(int typ);
+// The folder below DataDir that holds files of the type ("FIS", "RKB", "VEREIN"), empty when none.
+QString BewerbsartOrdner(int typ);
 
 // Per discipline index 0..5.
 extern const std::array<QString, DisziplinCount> DisziplinKuerzel;        // "DH" ... "PS"

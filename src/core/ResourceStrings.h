@@ -55,6 +55,10 @@
     X(DBFehlerCaption, "DB-Fehler") \
     X(DBFehler, "DB-Fehler [%s]: %s") \
     X(UnbekanntesSchema, "Unbekanntes Datenbankschema \"%d\" vorgefunden.\r\nWahrscheinlich verwenden Sie eine zu alte Programmversion.") \
+    /* competition record: loading and saving */ \
+    X(UnbekannterBewerbstyp, "Unbekannter Bewerbstyp \"%d\" in der Bewerbsdatei \"%s\".") \
+    X(BewerbsdatensatzFehlt, "In der Bewerbsdatei \"%s\" fehlt der Datensatz %s.") \
+    X(BewerbsdateiGeoeffnet, "Die Datei \"%s\" gehört zum geöffneten Bewerb und kann nicht durch eine neue Bewerbsdatei ersetzt werden.") \
     /* competition-file commands */ \
     X(DlgBewerbOeffnen, "Bewerb öffnen") \
     X(DlgBewerbSpeichernUnter, "Bewerb speichern unter") \

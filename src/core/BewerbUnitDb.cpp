@@ -1,0 +1,348 @@
+// TBewerb against its competition file: loading, storing, and making a new file from the
+// template of its type.
+#include "core/BewerbUnit.h"
+
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/DbVer.h"
+#include "core/FileUtils.h"
+#include "core/GlobalVars.h"
+#include "core/LogFile.h"
+#include "core/ResourceStrings.h"
+#include "core/Settings.h"
+#include "platform/Format.h"
+#include "platform/WaitCursor.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString kRefreshTag = QStringLiteral("TBewerb.RefreshData");
+const QString kWriteTag = QStringLiteral("TBewerb.WriteData");
+
+QString MessageOf(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
+        return db->message();
+    if (const auto *file = dynamic_cast<const EFileError *>(&e))
+        return file->message();
+    if (const auto *conv = dynamic_cast<const EConvertError *>(&e))
+        return conv->message();
+    return QString::fromUtf8(e.what());
+}
+
+QString Text(Msg id, const QVariantList &args)
+{
+    QString out;
+    if (TryFormat(LoadStr(id), args, out))
+        return out;
+    return Format(BuiltInStr(id), args);
+}
+
+QString CanonicalPath(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && CanonicalPath(a) == CanonicalPath(b);
+}
+
+TDM1 &Module()
+{
+    if (!DM1)
+        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+    return *DM1;
+}
+
+// The shared connection is reused only when it is open on this very file; it used to be kept on
+// whatever file it had open when no competition was current.
+QSqlDatabase Connect(TBewerb &b)
+{
+    if (b.datei.isEmpty())
+        b.datei = b.DefaultFileName();
+    b.verbindung = QStringLiteral("Data Source=") + b.datei;
+    TDM1 &dm = Module();
+    dm.SetBewerbFile(b.datei);
+    return dm.cxnBewerb();
+}
+
+// A record other than the open competition failed on its own file: the rest of the program must
+// go on working on the open competition's file, not on the one that failed.
+void ReturnToOpenCompetition(const TBewerb &b)
+{
+    if (!DM1 || !Bewerb || Bewerb == &b || Bewerb->datei.isEmpty())
+        return;
+    if (!SameFile(Bewerb->datei, DM1->BewerbFile()))
+        DM1->SetBewerbFile(Bewerb->datei);
+}
+
+void ReportError(const QString &tag, const QString &message)
+{
+    WaitCursor::resetAll();
+    ReportDbError(tag, message, DbErrorStyle::ReportAndRethrow, tag);
+}
+
+// Prepared once, run for every row.
+QSqlQuery Prepared(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throw EDatabaseError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    return q;
+}
+
+QVariant TextOrNull(const QString &s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+QVariant DateOrNull(double d)
+{
+    return d == 0 ? QVariant() : QVariant(d);
+}
+
+} // namespace
+
+bool IsKnownBewerbsart(int typ)
+{
+    return (typ >= 0 && typ <= 8) || typ == 10 || typ == 11;
+}
+
+QString BewerbsartOrdner(int typ)
+{
+    if (typ == 0 || typ == 1)
+        return LoadStr(Msg::OrdnerFIS);
+    if (typ >= 2 && typ <= 7)
+        return LoadStr(Msg::OrdnerRKB);
+    if (typ == 8 || typ == 10 || typ == 11)
+        return LoadStr(Msg::OrdnerVerein);
+    return QString();
+}
+
+QString TBewerb::DefaultFileName() const
+{
+    if (bname.isEmpty())
+        return QString();
+    const QString folder = BewerbsartOrdner(typ);
+    // The name comes from the user: it must stay one file name inside the type's folder.
+    const QString name = SafeFileName(bname);
+    if (folder.isEmpty() || name.isEmpty())
+        return QString();
+    return QDir(QDir(DataDir).filePath(folder)).filePath(name + QStringLiteral(".db"));
+}
+
+std::unique_ptr<TBewerb> TBewerb::CreateFromFile(const QString &path)
+{
+    std::unique_ptr<TBewerb> b(new TBewerb);
+    try {
+        UpdateBwbVer(path);
+    } catch (...) {
+        ReturnToOpenCompetition(*b);
+        throw;
+    }
+    b->datei = path;
+    b->bname = QFileInfo(path).completeBaseName();
+    b->RefreshData();
+    return b;
+}
+
+void TBewerb::RefreshData()
+{
+    try {
+        const QSqlDatabase db = Connect(*this);
+        {
+            QSqlQuery q = DbExec(db, QStringLiteral(
+                "SELECT bname, nennliste, typ, punktewertung, ort, nation, saison, klassenwertung, "
+                "mannschaftswertung, zwischenzeiterfassung, jahrgang_aktiv, verein_aktiv, nation_aktiv, "
+                "code_aktiv, nenngeld, freien_lk_benutzen, supercombi FROM tblBewerb LIMIT 1"));
+            if (!q.next())
+                throw EDatabaseError(Text(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
+            // A type the program does not know would be taken for some other type everywhere.
+            const int storedTyp = VarToIntNull(q.value(2));
+            if (!IsKnownBewerbsart(storedTyp))
+                throw EDatabaseError(Text(Msg::UnbekannterBewerbstyp, {storedTyp, datei}));
+            bname = VarToStrNull(q.value(0));
+            nennliste = VarToBoolNull(q.value(1));
+            typ = quint8(storedTyp);
+            punktewertung = VarToBoolNull(q.value(3));
+            ort = VarToStrNull(q.value(4));
+            nation = VarToStrNull(q.value(5));
+            saison = qint16(VarToIntNull(q.value(6)));
+            klassenwertung = VarToBoolNull(q.value(7));
+            mannschaftswertung = VarToBoolNull(q.value(8));
+            zwischenzeiterfassung = VarToBoolNull(q.value(9));
+            jahrgang_aktiv = VarToBoolNull(q.value(10));
+            verein_aktiv = VarToBoolNull(q.value(11));
+            nation_aktiv = VarToBoolNull(q.value(12));
+            code_aktiv = VarToBoolNull(q.value(13));
+            nenngeld = std::llround(VarToCurrNull(q.value(14)) * 10000.0);
+            freien_lk_benutzen = VarToBoolNull(q.value(15));
+            supercombi = VarToBoolNull(q.value(16));
+        }
+        {
+            QSqlQuery q = DbExec(db, QStringLiteral(
+                "SELECT dtyp, aktiv, durchgaenge, bewerbsnummer, bewerbsbezeichnung, finalisten, "
+                "datum_startliste, datum_rangliste, freier_listenkopf FROM tblDisziplin"));
+            while (q.next()) {
+                if (q.value(0).isNull())
+                    continue;
+                const int d = VarToIntNull(q.value(0));
+                if (d < 0 || d >= DisziplinCount)
+                    continue;
+                TDisziplin &dz = disziplin[d];
+                dz.aktiv = VarToBoolNull(q.value(1));
+                dz.durchgaenge = quint8(VarToIntNull(q.value(2)));
+                dz.bewerbsnummer = VarToStrNull(q.value(3));
+                dz.bewerbsbezeichnung = VarToStrNull(q.value(4));
+                dz.finalisten = qint16(VarToIntNull(q.value(5)));
+                dz.datum_startliste = VarToFloatNull(q.value(6));
+                dz.datum_rangliste = VarToFloatNull(q.value(7));
+                dz.freier_listenkopf = VarToStrNull(q.value(8));
+            }
+        }
+        {
+            QSqlQuery q = DbExec(db, QStringLiteral("SELECT disziplin, id, value FROM tblListenkopf"));
+            while (q.next()) {
+                if (q.value(0).isNull() || q.value(1).isNull())
+                    continue;
+                const int d = VarToIntNull(q.value(0));
+                const int id = VarToIntNull(q.value(1));
+                if (d < 0 || d >= DisziplinCount || id < 0 || id >= ListenkopfCount)
+                    continue;
+                disziplin[d].listenkopf[id] = VarToStrNull(q.value(2));
+            }
+        }
+    } catch (const std::exception &e) {
+        ReportError(kRefreshTag, MessageOf(e));
+        ReturnToOpenCompetition(*this);
+        throw;
+    }
+    for (int d = 0; d < DisziplinCount; ++d)
+        if (disziplin[d].listenkopf[LkDisziplinName].isEmpty())
+            disziplin[d].listenkopf[LkDisziplinName] = DisziplinDefaultNamen[d];
+    geladen = true;
+    neu = false;
+    LogLine(QStringLiteral("Event data read: %s"), {bname});
+}
+
+void TBewerb::WriteData()
+{
+    // No template, no folder and no list knows such a type; storing it would make a file that
+    // every later load refuses.
+    if (!IsKnownBewerbsart(typ)) {
+        const QString message = Text(Msg::UnbekannterBewerbstyp, {int(typ), datei});
+        ReportError(kWriteTag, message);
+        throw EDatabaseError(message);
+    }
+
+    const bool created = neu;
+    if (neu) {
+        try {
+            if (datei.isEmpty())
+                datei = DefaultFileName();
+            // Replacing the open competition's file under its own connection would destroy it.
+            if (Bewerb && Bewerb != this && SameFile(Bewerb->datei, datei))
+                throw EFileError(Text(Msg::BewerbsdateiGeoeffnet, {datei}));
+            if (DM1 && SameFile(DM1->BewerbFile(), datei))
+                DM1->CloseBewerb();
+            // The copy replaces the target only once it is complete.
+            CopyFileTo(ProgramFile(TemplateFileName(typ)), datei);
+            if (QFileInfo::exists(datei))
+                UpdateBwbVer(datei);
+        } catch (...) {
+            ReturnToOpenCompetition(*this);
+            throw;
+        }
+    }
+
+    std::optional<TDbTransaction> tx;
+    try {
+        const QSqlDatabase db = Connect(*this);
+        tx.emplace(db);
+
+        // Schoolchildren and best-run competitions start without the association's classes.
+        if (created && typ >= 4 && typ <= 7)
+            DbExec(db, QStringLiteral("DELETE FROM tblKlasse"));
+
+        qint64 row = 0;
+        QVariant storedSaison;
+        {
+            QSqlQuery q = DbExec(db, QStringLiteral("SELECT rowid, saison FROM tblBewerb LIMIT 1"));
+            // Updating nothing and reporting success would lose every parameter.
+            if (!q.next())
+                throw EDatabaseError(Text(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
+            row = q.value(0).toLongLong();
+            storedSaison = q.value(1);
+        }
+        DbExec(db, QStringLiteral(
+            "UPDATE tblBewerb SET bname=?, nennliste=?, typ=?, punktewertung=?, ort=?, nation=?, saison=?, "
+            "klassenwertung=?, mannschaftswertung=?, zwischenzeiterfassung=?, jahrgang_aktiv=?, verein_aktiv=?, "
+            "nation_aktiv=?, code_aktiv=?, nenngeld=?, freien_lk_benutzen=?, supercombi=? WHERE rowid=?"),
+            {TextOrNull(bname), int(nennliste), int(typ), int(punktewertung), TextOrNull(ort), TextOrNull(nation),
+             IntToVarNull(saison), int(klassenwertung), int(mannschaftswertung), int(zwischenzeiterfassung),
+             int(jahrgang_aktiv), int(verein_aktiv), int(nation_aktiv), int(code_aktiv), double(nenngeld) / 10000.0,
+             int(freien_lk_benutzen), int(supercombi), row});
+        // A season that was never stored is no reference: shifting from it would move every
+        // class by some two thousand years.
+        const int oldSaison = VarToIntNull(storedSaison);
+        if (oldSaison != 0 && saison != 0 && oldSaison != saison)
+            DbExec(db, QStringLiteral("UPDATE tblKlasse SET bis_jahrgang = bis_jahrgang + ? WHERE bis_jahrgang IS NOT NULL"),
+                   {int(saison) - oldSaison});
+
+        QSqlQuery upd = Prepared(db, QStringLiteral(
+            "UPDATE tblDisziplin SET aktiv=?, durchgaenge=?, bewerbsnummer=?, bewerbsbezeichnung=?, finalisten=?, "
+            "datum_startliste=?, datum_rangliste=?, freier_listenkopf=? WHERE dtyp=?"));
+        for (int d = 0; d < DisziplinCount; ++d) {
+            const TDisziplin &dz = disziplin[d];
+            const QString nummer = dz.bewerbsnummer.trimmed();
+            const QVariantList values = {
+                int(dz.aktiv), int(dz.durchgaenge),
+                nummer.isEmpty() || nummer == QLatin1String(".") ? QVariant() : QVariant(dz.bewerbsnummer),
+                TextOrNull(dz.bewerbsbezeichnung), int(dz.finalisten), DateOrNull(dz.datum_startliste),
+                DateOrNull(dz.datum_rangliste), TextOrNull(dz.freier_listenkopf), d};
+            for (int i = 0; i < values.size(); ++i)
+                upd.bindValue(i, values[i]);
+            DbExec(upd);
+            if (upd.numRowsAffected() < 1)
+                throw EDatabaseError(Text(Msg::BewerbsdatensatzFehlt,
+                                          {datei, QStringLiteral("tblDisziplin (dtyp=%1)").arg(d)}));
+        }
+
+        DbExec(db, QStringLiteral("DELETE FROM tblListenkopf"));
+        QSqlQuery ins = Prepared(db, QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (?, ?, ?)"));
+        for (int d = 0; d < DisziplinCount; ++d)
+            for (int id = 0; id < ListenkopfCount; ++id) {
+                const QString &item = disziplin[d].listenkopf[id];
+                if (item.isEmpty())
+                    continue;
+                ins.bindValue(0, d);
+                ins.bindValue(1, id);
+                ins.bindValue(2, item);
+                DbExec(ins);
+            }
+
+        tx->Commit();
+    } catch (const std::exception &e) {
+        const QString message = MessageOf(e);
+        // Rolled back before the box: the box runs an event loop.
+        if (tx)
+            tx->Rollback();
+        ReportError(kWriteTag, message);
+        ReturnToOpenCompetition(*this);
+        throw;
+    }
+    LogLine(QStringLiteral("Event data written (C=%d): T=%d N=%d \"%s\""),
+            {created ? 1 : 0, int(typ), nennliste ? 1 : 0, bname});
+    geladen = true;
+    neu = false;
+}

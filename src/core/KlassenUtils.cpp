@@ -1,0 +1,171 @@
+#include "core/KlassenUtils.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/GlobalVars.h"
+#include "core/LogFile.h"
+#include "core/TimeUtils.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+QString MessageOf(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
+        return db->message();
+    if (const auto *conv = dynamic_cast<const EConvertError *>(&e))
+        return conv->message();
+    return QString::fromUtf8(e.what());
+}
+
+// The first row's id of a class query, or nothing.
+bool FirstClassId(const QString &sql, const QVariantList &binds, int &id)
+{
+    QSqlQuery q = DM1->Query("cmdKlasse");
+    DbExec(q, sql, binds);
+    if (!q.next())
+        return false;
+    id = VarToIntNull(q.value(0));
+    return true;
+}
+
+} // namespace
+
+int CompleteBirthYear(int year, int currentYear)
+{
+    if (year < 0)
+        return 0;
+    const int century = currentYear - currentYear % 100;
+    const int millennium = currentYear - currentYear % 1000;
+    if (year < 100)
+        year += century;
+    else if (year <= 999)
+        year += millennium;
+    if (year >= currentYear)
+        year = century + year % 100;
+    if (year >= currentYear)
+        year -= 100;
+    return year;
+}
+
+int CompleteBirthYear(int year)
+{
+    return CompleteBirthYear(year, YearOf(NowDateTime()));
+}
+
+int FindKlasse(const QString &kategorie, int jahrgang)
+{
+    return FindKlasse(kategorie, jahrgang, YearOf(NowDateTime()));
+}
+
+int FindKlasse(const QString &kategorie, int jahrgang, int currentYear)
+{
+    if (!Bewerb || !Bewerb->klassenwertung || !DM1)
+        return 0;
+    const int year = CompleteBirthYear(jahrgang, currentYear);
+
+    // The code is bound, not spliced: an imported category may hold any character.
+    const QString code = kategorie.left(1);
+    QString kategorieSql = QStringLiteral("(geschlecht IS NULL)");
+    QVariantList kategorieBinds;
+    if (!code.isEmpty()) {
+        const QString name = KategorieName(code);
+        if (!name.isEmpty() && !name.startsWith(u'?')) {
+            kategorieSql = QStringLiteral("(geschlecht=?)");
+            kategorieBinds = {code};
+        }
+    }
+
+    try {
+        int id = 0;
+        if (year != 0) {
+            const QString jahrgangSql = QStringLiteral(" AND (bis_jahrgang >= ?) ORDER BY bis_jahrgang");
+            if (FirstClassId(QStringLiteral("SELECT id FROM tblKlasse WHERE ") + kategorieSql + jahrgangSql,
+                             kategorieBinds + QVariantList{year}, id))
+                return id;
+            if (FirstClassId(QStringLiteral("SELECT id FROM tblKlasse WHERE (geschlecht IS NULL)") + jahrgangSql,
+                             {year}, id))
+                return id;
+        }
+        if (FirstClassId(QStringLiteral("SELECT id FROM tblKlasse WHERE ") + kategorieSql
+                             + QStringLiteral(" AND (bis_jahrgang IS NULL)"),
+                         kategorieBinds, id))
+            return id;
+        if (FirstClassId(QStringLiteral("SELECT id FROM tblKlasse WHERE (geschlecht IS NULL) AND (bis_jahrgang IS NULL)"),
+                         {}, id))
+            return id;
+    } catch (const std::exception &e) {
+        // Still "no class" to the caller, but the reason is not lost.
+        LogLine(QStringLiteral("DB-Error (FindKlasse): %s"), {MessageOf(e)});
+    }
+    return 0;
+}
+
+QString KategorieName(const QString &code)
+{
+    if (!DM1)
+        return KategorieUnbekannt;
+    try {
+        QSqlQuery q = DM1->Query("cmdKategorie");
+        DbExec(q, QStringLiteral("SELECT kname FROM tblKategorie WHERE kat=?"), {code});
+        if (!q.next())
+            return KategorieUnbekannt;
+        return VarToStrNull(q.value(0));
+    } catch (const std::exception &) {
+        return KategorieUnbekannt;
+    }
+}
+
+void RenameSchuelerCategories()
+{
+    if (!DM1)
+        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+    const QString damen = QStringLiteral("Damen");
+    const QString herren = QStringLiteral("Herren");
+    QList<QPair<QString, QString>> changes;
+    {
+        QSqlQuery q = DM1->Query("dsKategorie");
+        DbExec(q, QStringLiteral("SELECT kat, kname FROM tblKategorie"));
+        while (q.next()) {
+            QString name = VarToStrNull(q.value(1));
+            if (name.contains(damen))
+                name.replace(damen, QStringLiteral("Mädchen"));
+            else if (name.contains(herren))
+                name.replace(herren, QStringLiteral("Buben"));
+            else
+                continue;
+            changes.append({VarToStrNull(q.value(0)), name});
+        }
+    }
+    for (const auto &change : changes) {
+        QSqlQuery q = DM1->Query("dsKategorie");
+        DbExec(q, QStringLiteral("UPDATE tblKategorie SET kname=? WHERE kat=?"), {change.second, change.first});
+    }
+}
+
+bool IsAustrian()
+{
+    return LanguageId == LanguageIdAustria;
+}
+
+bool IsSchuelerGerman(const TBewerb &bewerb)
+{
+    return bewerb.typ >= 4 && bewerb.typ <= 7 && !IsAustrian();
+}
+
+bool MannschaftStattVerein()
+{
+    return Bewerb && Bewerb->mannschaftswertung && !Bewerb->verein_aktiv && Bewerb->typ >= 2;
+}
+
+bool PunkteAbsteigend(bool flag)
+{
+    return flag || (IsAustrian() && Bewerb && (Bewerb->typ == 4 || Bewerb->typ == 5));
+}
+
+QString PunkteSortSuffix(bool flag)
+{
+    return PunkteAbsteigend(flag) ? QStringLiteral(" DESC ") : QString();
+}

@@ -1,0 +1,492 @@
+// The competition record against its file: new files from the templates, storing and loading,
+// the season shift of classes, and the files and types that must be refused.
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
+#include "core/FileUtils.h"
+#include "core/GlobalVars.h"
+#include "core/LogFile.h"
+#include "core/Settings.h"
+#include "core/TimeUtils.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kWriteBox = QStringLiteral("DB-Fehler [TBewerb.WriteData]: ");
+const QString kReadBox = QStringLiteral("DB-Fehler [TBewerb.RefreshData]: ");
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A record with every field away from its default, so that a field lost on the way shows.
+std::unique_ptr<TBewerb> Filled(bool nennliste, int typ, const QString &name)
+{
+    auto b = std::make_unique<TBewerb>(nennliste, quint8(typ));
+    b->bname = name;
+    b->ort = QStringLiteral("Oberstdorf");
+    b->nation = QStringLiteral("AUT");
+    b->saison = 2026;
+    b->punktewertung = !b->punktewertung;
+    b->klassenwertung = !b->klassenwertung;
+    b->mannschaftswertung = true;
+    b->zwischenzeiterfassung = true;
+    b->jahrgang_aktiv = !b->jahrgang_aktiv;
+    b->verein_aktiv = !b->verein_aktiv;
+    b->nation_aktiv = !b->nation_aktiv;
+    b->code_aktiv = !b->code_aktiv;
+    b->nenngeld = 125000;   // 12,50
+    b->freien_lk_benutzen = !b->freien_lk_benutzen;
+    b->supercombi = true;
+    for (int d = 0; d < DisziplinCount; ++d) {
+        TDisziplin &dz = b->disziplin[d];
+        dz.aktiv = d % 2 == 0;
+        dz.durchgaenge = quint8(d % 3 + 1);
+        dz.bewerbsnummer = QStringLiteral("%1 %2").arg(4711 + d).arg(DisziplinKuerzel[d]);
+        dz.bewerbsbezeichnung = QStringLiteral("Vereinsmeisterschaft\r\nZeile %1").arg(d);
+        dz.finalisten = qint16(16 + d);
+        dz.datum_startliste = DateToDateTime(QDate(2026, 1, 10 + d));
+        dz.datum_rangliste = DateToDateTime(QDate(2026, 1, 11 + d));
+        dz.freier_listenkopf = QStringLiteral("{\\rtf1 Kopf %1}").arg(d);
+        dz.listenkopf[0] = QStringLiteral("Veranstalter %1").arg(d);
+        dz.listenkopf[55] = QStringLiteral("Ärger & \"Quote's\"");
+        dz.listenkopf[99] = QStringLiteral("letztes");
+        dz.listenkopf[LkDisziplinName] = QStringLiteral("Lauf %1").arg(d);
+    }
+    return b;
+}
+
+} // namespace
+
+class TestBewerbDb : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_templates;
+    std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<TLogFile> m_log;
+    std::unique_ptr<ScriptedAnswerer> m_answers;
+    std::unique_ptr<TBewerb> m_open;    // what Bewerb points at, when a test opens one
+
+    QString logText() const { return QString::fromUtf8(FileBytes(m_log->fileName())); }
+
+    QSqlDatabase db() { return DM1->cxnBewerb(); }
+
+    // Runs SQL on a file through a connection of its own, so DM1 is left as it is.
+    static void ExecOn(const QString &path, const QString &sql, const QVariantList &binds = {})
+    {
+        TScopedDatabase s(path, false);
+        DbExec(s.db(), sql, binds);
+    }
+    static QVariant ScalarOn(const QString &path, const QString &sql)
+    {
+        TScopedDatabase s(path, true);
+        return DbScalar(s.db(), sql);
+    }
+    // The first column of every row as text, NULL as "NULL".
+    static QStringList ColumnOn(const QString &path, const QString &sql)
+    {
+        TScopedDatabase s(path, true);
+        QSqlQuery q = DbExec(s.db(), sql);
+        QStringList out;
+        while (q.next())
+            out << (q.value(0).isNull() ? QStringLiteral("NULL") : q.value(0).toString());
+        return out;
+    }
+
+    // A stored competition of the type, written from its template.
+    std::unique_ptr<TBewerb> Stored(int typ, const QString &name, bool nennliste = false)
+    {
+        auto b = Filled(nennliste, typ, name);
+        b->WriteData();
+        return b;
+    }
+
+    void makeCurrent(std::unique_ptr<TBewerb> b)
+    {
+        m_open = std::move(b);
+        Bewerb = m_open.get();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_templates.isValid());
+        for (int typ : {0, 2, 8})
+            CreateBwbTemplate(QDir(m_templates.path()).filePath(TemplateFileName(typ)), typ);
+        // The association's template brings classes; their years refer to its season.
+        ExecOn(QDir(m_templates.path()).filePath(TemplateFileName(2)),
+               QStringLiteral("INSERT INTO tblKlasse (klname, geschlecht, bis_jahrgang) VALUES "
+                              "('Jugend w', 'W', 2010), ('Jugend m', 'M', 2009), ('Offen', NULL, NULL)"));
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<TempProgramDir>();
+        QVERIFY(m_dir->isValid());
+        for (const QString &name : TemplateFileNames())
+            QVERIFY(QFile::copy(QDir(m_templates.path()).filePath(name), ProgramFile(name)));
+        for (int typ : {0, 2, 8})
+            QVERIFY(QDir().mkpath(QDir(DataDir).filePath(BewerbsartOrdner(typ))));
+        m_log = std::make_unique<TLogFile>(m_dir->file(QStringLiteral("LOGS/LOG01.txt")));
+        AppLog = m_log.get();
+        m_dm = std::make_unique<TDM1>();
+        DM1 = m_dm.get();
+        m_answers = std::make_unique<ScriptedAnswerer>();
+        Bewerb = nullptr;
+    }
+
+    void cleanup()
+    {
+        Bewerb = nullptr;
+        m_open.reset();
+        m_answers.reset();
+        DM1 = nullptr;
+        m_dm.reset();
+        AppLog = nullptr;
+        m_log.reset();
+        m_dir.reset();
+    }
+
+    void defaultFileName_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");   // below DataDir; empty: no name
+        QTest::newRow("FIS ladies") << 0 << "WC Lienz" << "FIS/WC Lienz.db";
+        QTest::newRow("FIS men") << 1 << "Herren" << "FIS/Herren.db";
+        QTest::newRow("association") << 2 << "Kreis" << "RKB/Kreis.db";
+        QTest::newRow("best run") << 7 << "Kreis" << "RKB/Kreis.db";
+        QTest::newRow("club") << 8 << "Verein" << "VEREIN/Verein.db";
+        QTest::newRow("toboggan") << 11 << "Rodeln" << "VEREIN/Rodeln.db";
+        QTest::newRow("no name") << 2 << "" << "";
+        QTest::newRow("unknown type") << 9 << "X" << "";
+        QTest::newRow("separators stay in the folder") << 2 << "../../etc/x" << "RKB/....etcx.db";
+        QTest::newRow("dots alone") << 2 << ".." << "";
+    }
+    void defaultFileName()
+    {
+        QFETCH(int, typ);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        TBewerb b(false, quint8(typ));
+        b.bname = name;
+        QCOMPARE(b.DefaultFileName(), expected.isEmpty() ? QString() : QDir(DataDir).filePath(expected));
+    }
+
+    // What is written reads back the same, for every type and so from every template.
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<bool>("nennliste");
+        for (int typ : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11})
+            QTest::newRow(qPrintable(QStringLiteral("type %1").arg(typ))) << typ << false;
+        QTest::newRow("entry list, FIS") << 0 << true;
+        QTest::newRow("entry list, association") << 4 << true;
+        QTest::newRow("entry list, club") << 8 << true;
+    }
+    void roundTrip()
+    {
+        QFETCH(int, typ);
+        QFETCH(bool, nennliste);
+        auto b = Filled(nennliste, typ, QStringLiteral("Bewerb %1").arg(typ));
+        b->WriteData();
+        QCOMPARE(b->datei, b->DefaultFileName());
+        QVERIFY(QFileInfo::exists(b->datei));
+        QVERIFY(b->geladen);
+        QVERIFY(!b->neu);
+        QCOMPARE(b->verbindung, QStringLiteral("Data Source=") + b->datei);
+        QCOMPARE(ScalarOn(b->datei, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
+
+        auto r = TBewerb::CreateFromFile(b->datei);
+        QVERIFY(r->IsEqual(*b));
+        QCOMPARE(r->datei, b->datei);
+
+        // A second save of the open file updates it in place.
+        b->ort = QStringLiteral("Lech");
+        b->disziplin[2].listenkopf[7] = QStringLiteral("neu");
+        b->disziplin[2].listenkopf[0].clear();
+        b->WriteData();
+        QVERIFY(TBewerb::CreateFromFile(b->datei)->IsEqual(*b));
+
+        QVERIFY(m_answers->messages.isEmpty());
+        const QString log = logText();
+        QVERIFY(log.contains(QStringLiteral("Event data written (C=1): T=%1 N=%2 \"%3\"").arg(typ).arg(int(nennliste)).arg(b->bname)));
+        QVERIFY(log.contains(QStringLiteral("Event data written (C=0): T=%1 N=%2 \"%3\"").arg(typ).arg(int(nennliste)).arg(b->bname)));
+        QVERIFY(log.contains(QStringLiteral("Event data read: ") + b->bname));
+    }
+
+    // The stored forms of "nothing", and rows of tblListenkopf that belong to no item.
+    void storedForms()
+    {
+        auto b = Filled(false, 0, QStringLiteral("Formen"));
+        TDisziplin &dz = b->disziplin[1];
+        dz.bewerbsnummer = QStringLiteral("       .   ");
+        dz.bewerbsbezeichnung.clear();
+        dz.datum_startliste = 0;
+        dz.freier_listenkopf.clear();
+        dz.listenkopf[LkDisziplinName].clear();
+        b->WriteData();
+
+        const QString f = b->datei;
+        QVERIFY(ScalarOn(f, QStringLiteral("SELECT bewerbsnummer FROM tblDisziplin WHERE dtyp=1")).isNull());
+        QVERIFY(ScalarOn(f, QStringLiteral("SELECT bewerbsbezeichnung FROM tblDisziplin WHERE dtyp=1")).isNull());
+        QVERIFY(ScalarOn(f, QStringLiteral("SELECT datum_startliste FROM tblDisziplin WHERE dtyp=1")).isNull());
+        QVERIFY(ScalarOn(f, QStringLiteral("SELECT freier_listenkopf FROM tblDisziplin WHERE dtyp=1")).isNull());
+        QCOMPARE(ScalarOn(f, QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE value IS NULL OR value=''")).toInt(), 0);
+        QCOMPARE(ScalarOn(f, QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE disziplin=1 AND id=94")).toInt(), 0);
+
+        ExecOn(f, QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES "
+                                 "(0, 100, 'zu hoch'), (6, 1, 'keine Disziplin'), (-1, 1, 'x'), (NULL, 2, 'y'), (2, NULL, 'z')"));
+        auto r = TBewerb::CreateFromFile(f);
+        QCOMPARE(r->disziplin[1].bewerbsnummer, QString());
+        QCOMPARE(r->disziplin[1].datum_startliste, 0.0);
+        QCOMPARE(r->disziplin[1].listenkopf[LkDisziplinName], DisziplinDefaultNamen[1]);
+        QCOMPARE(r->disziplin[0].freier_listenkopf, b->disziplin[0].freier_listenkopf);
+        QCOMPARE(r->disziplin[2].listenkopf[0], b->disziplin[2].listenkopf[0]);
+        r->WriteData();
+        QCOMPARE(ScalarOn(f, QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE id IS NULL OR id>99 "
+                                            "OR disziplin IS NULL OR disziplin NOT BETWEEN 0 AND 5")).toInt(), 0);
+    }
+
+    void seasonShift_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("saison");
+        QTest::addColumn<int>("shift");
+        QTest::newRow("one season on") << QVariant(2024) << 2025 << 1;
+        QTest::newRow("two seasons back") << QVariant(2025) << 2023 << -2;
+        QTest::newRow("same season") << QVariant(2025) << 2025 << 0;
+        QTest::newRow("no stored season") << QVariant() << 2025 << 0;
+        QTest::newRow("stored season 0") << QVariant(0) << 2025 << 0;
+        QTest::newRow("record without season") << QVariant(2024) << 0 << 0;
+    }
+    void seasonShift()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, saison);
+        QFETCH(int, shift);
+        auto b = Stored(3, QStringLiteral("Saison"));
+        DM1->CloseBewerb();
+        ExecOn(b->datei, QStringLiteral("DELETE FROM tblKlasse"));
+        ExecOn(b->datei, QStringLiteral("INSERT INTO tblKlasse (id, klname, bis_jahrgang) VALUES (1, 'a', 2010), (2, 'b', 2012), (3, 'c', NULL)"));
+        ExecOn(b->datei, QStringLiteral("UPDATE tblBewerb SET saison=?"), {stored});
+        b->saison = qint16(saison);
+        b->WriteData();
+        QCOMPARE(ColumnOn(b->datei, QStringLiteral("SELECT bis_jahrgang FROM tblKlasse ORDER BY id")),
+                 (QStringList{QString::number(2010 + shift), QString::number(2012 + shift), QStringLiteral("NULL")}));
+    }
+
+    // A new file keeps the template's classes, moved to the record's season, except in the
+    // schoolchildren and best-run types.
+    void newFileClasses_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("general, points") << 2 << true;
+        QTest::newRow("general") << 3 << true;
+        QTest::newRow("schoolchildren") << 4 << false;
+        QTest::newRow("best run, points") << 6 << false;
+        QTest::newRow("best run") << 7 << false;
+    }
+    void newFileClasses()
+    {
+        QFETCH(int, typ);
+        QFETCH(bool, keeps);
+        auto b = Filled(false, typ, QStringLiteral("Klassen"));
+        b->saison = TemplateSaison + 2;
+        b->WriteData();
+        const auto years = ColumnOn(b->datei, QStringLiteral("SELECT bis_jahrgang FROM tblKlasse ORDER BY id"));
+        if (keeps)
+            QCOMPARE(years, (QStringList{QStringLiteral("2012"), QStringLiteral("2011"), QStringLiteral("NULL")}));
+        else
+            QVERIFY(years.isEmpty());
+        // The next save of the same record moves nothing.
+        b->WriteData();
+        QCOMPARE(ColumnOn(b->datei, QStringLiteral("SELECT bis_jahrgang FROM tblKlasse ORDER BY id")), years);
+    }
+
+    // Updating rows that are not there must not pass for a save.
+    void missingRowsFail_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("competition row") << "DELETE FROM tblBewerb" << "tblBewerb";
+        QTest::newRow("discipline row") << "DELETE FROM tblDisziplin WHERE dtyp=3" << "tblDisziplin (dtyp=3)";
+    }
+    void missingRowsFail()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, row);
+        auto b = Stored(2, QStringLiteral("Beschaedigt"));
+        DM1->CloseBewerb();
+        ExecOn(b->datei, damage);
+        const QVariant oldItem = ScalarOn(b->datei, QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=0"));
+        b->disziplin[0].listenkopf[0] = QStringLiteral("geändert");
+        b->disziplin[0].listenkopf[1] = QStringLiteral("neu");
+
+        const QString reason = QStringLiteral("In der Bewerbsdatei \"%1\" fehlt der Datensatz %2.").arg(b->datei, row);
+        try {
+            b->WriteData();
+            QFAIL("stored without its rows");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), reason);
+        }
+        QCOMPARE(m_answers->messages.size(), 1);
+        QCOMPARE(m_answers->messages[0].caption, QStringLiteral("DB-Fehler"));
+        QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Error);
+        QCOMPARE(m_answers->messages[0].text, kWriteBox + reason);
+        QVERIFY(logText().contains(QStringLiteral("DB-Error (TBewerb.WriteData): ") + reason));
+        QVERIFY(!logText().contains(QStringLiteral("(C=0)")));
+        QVERIFY(!DbInTransaction(db()));
+        // Nothing of the failed save remains.
+        QCOMPARE(ScalarOn(b->datei, QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=0")), oldItem);
+        QCOMPARE(ScalarOn(b->datei, QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE disziplin=0 AND id=1")).toInt(), 0);
+        QVERIFY(b->geladen);
+        QVERIFY(!b->neu);
+    }
+
+    // A file whose type the program does not know, or that has no competition row, is not loaded.
+    void badFileRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");   // %1: the file
+        QTest::newRow("type 9") << "UPDATE tblBewerb SET typ=9" << "Unbekannter Bewerbstyp \"9\" in der Bewerbsdatei \"%1\".";
+        QTest::newRow("type 12") << "UPDATE tblBewerb SET typ=12" << "Unbekannter Bewerbstyp \"12\" in der Bewerbsdatei \"%1\".";
+        QTest::newRow("type 264") << "UPDATE tblBewerb SET typ=264" << "Unbekannter Bewerbstyp \"264\" in der Bewerbsdatei \"%1\".";
+        QTest::newRow("negative type") << "UPDATE tblBewerb SET typ=-1" << "Unbekannter Bewerbstyp \"-1\" in der Bewerbsdatei \"%1\".";
+        QTest::newRow("no competition row") << "DELETE FROM tblBewerb" << "In der Bewerbsdatei \"%1\" fehlt der Datensatz tblBewerb.";
+    }
+    void badFileRefused()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        const QString path = Stored(8, QStringLiteral("Fremd"))->datei;
+        DM1->CloseBewerb();
+        ExecOn(path, damage);
+        const QString text = reason.arg(path);
+        try {
+            TBewerb::CreateFromFile(path);
+            QFAIL("loaded");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), text);
+        }
+        QCOMPARE(m_answers->texts(), QStringList{kReadBox + text});
+        QVERIFY(logText().contains(QStringLiteral("DB-Error (TBewerb.RefreshData): ") + text));
+    }
+
+    void badTypeNotWritten_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::newRow("9") << 9;
+        QTest::newRow("12") << 12;
+    }
+    void badTypeNotWritten()
+    {
+        QFETCH(int, typ);
+        TBewerb b(false, quint8(typ));
+        b.bname = QStringLiteral("Typlos");
+        b.datei = QDir(DataDir).filePath(QStringLiteral("RKB/Typlos.db"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.WriteData());
+        QCOMPARE(m_answers->texts(),
+                 QStringList{kWriteBox + QStringLiteral("Unbekannter Bewerbstyp \"%1\" in der Bewerbsdatei \"%2\".").arg(typ).arg(b.datei)});
+        QVERIFY(!QFileInfo::exists(b.datei));
+        QVERIFY(b.neu);
+    }
+
+    // A new competition named like the open one must not replace the open one's file.
+    void templateNotOverOpenCompetition()
+    {
+        makeCurrent(Stored(2, QStringLiteral("Kreis")));
+        DbExec(db(), QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname) VALUES (1, 'MEIER')"));
+        const QByteArray before = FileBytes(Bewerb->datei);
+
+        auto b = Filled(false, 2, QStringLiteral("Kreis"));
+        try {
+            b->WriteData();
+            QFAIL("replaced the open competition");
+        } catch (const EFileError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Die Datei \"%1\" gehört zum geöffneten Bewerb und kann nicht durch eine neue "
+                                                 "Bewerbsdatei ersetzt werden.").arg(Bewerb->datei));
+        }
+        QVERIFY(b->neu);
+        QCOMPARE(FileBytes(Bewerb->datei), before);
+        QCOMPARE(DM1->BewerbFile(), Bewerb->datei);
+        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT nachname FROM tblTeilnehmer")).toString(), QStringLiteral("MEIER"));
+    }
+
+    // A file the user chose to replace stays as it was when no template can be copied.
+    void missingTemplateKeepsTarget()
+    {
+        const QString target = QDir(DataDir).filePath(QStringLiteral("FIS/Alt.db"));
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("alter Inhalt");
+        }
+        QVERIFY(QFile::remove(ProgramFile(TemplateFileName(0))));
+        auto b = Filled(false, 0, QStringLiteral("Alt"));
+        QVERIFY_THROWS_EXCEPTION(EFileError, b->WriteData());
+        QCOMPARE(FileBytes(target), QByteArray("alter Inhalt"));
+        QVERIFY(b->neu);
+        QVERIFY(!b->geladen);
+    }
+
+    // A failed first save of another competition leaves the shared connection on the open one.
+    void failedNewFileKeepsConnection()
+    {
+        makeCurrent(Stored(2, QStringLiteral("Offen")));
+        ExecOn(ProgramFile(TemplateFileName(0)), QStringLiteral("DELETE FROM tblDisziplin WHERE dtyp=5"));
+
+        auto b = Filled(false, 0, QStringLiteral("Neu"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, b->WriteData());
+        QCOMPARE(m_answers->messages.size(), 1);
+        QVERIFY(m_answers->messages[0].text.startsWith(kWriteBox));
+        QVERIFY(b->neu);
+        QCOMPARE(DM1->BewerbFile(), Bewerb->datei);
+        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT bname FROM tblBewerb")).toString(), QStringLiteral("Offen"));
+
+        // A retry makes the file from the template again.
+        ExecOn(ProgramFile(TemplateFileName(0)),
+               QStringLiteral("INSERT INTO tblDisziplin (dtyp, aktiv, durchgaenge, finalisten) VALUES (5, 0, 1, 32)"));
+        b->WriteData();
+        QVERIFY(!b->neu);
+        QVERIFY(TBewerb::CreateFromFile(b->datei)->IsEqual(*b));
+    }
+
+    // Loading goes to the record's own file, whatever file the shared connection has open.
+    void loadsItsOwnFile()
+    {
+        const QString a = Stored(8, QStringLiteral("Erster"))->datei;
+        const QString bPath = Stored(8, QStringLiteral("Zweiter"))->datei;
+        DM1->OpenBewerb(a);
+        auto r = TBewerb::CreateFromFile(bPath);
+        QCOMPARE(r->bname, QStringLiteral("Zweiter"));
+        QCOMPARE(DM1->BewerbFile(), bPath);
+    }
+
+    // The name stored in the file wins over the file's name.
+    void storedNameWins()
+    {
+        const QString path = Stored(8, QStringLiteral("Datei"))->datei;
+        const QString copy = QDir(DataDir).filePath(QStringLiteral("VEREIN/Kopie.db"));
+        DM1->CloseBewerb();
+        CopyFileTo(path, copy);
+        QCOMPARE(TBewerb::CreateFromFile(copy)->bname, QStringLiteral("Datei"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBewerbDb)
+#include "tst_bewerbdb.moc"
