@@ -1,0 +1,321 @@
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
+#include "core/GlobalVars.h"
+#include "core/LogFile.h"
+#include "core/ResourceStrings.h"
+#include "core/Services.h"
+#include "core/Startup.h"
+#include "core/ui/Main.h"
+
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QMenuBar>
+#include <QSqlQuery>
+#include <QTest>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+// A Qt translation file (hash and message blocks) written by hand: the build machine has no
+// lrelease. messages: context, source text, translation.
+QByteArray qmFile(const QList<std::tuple<QByteArray, QByteArray, QString>> &messages)
+{
+    static const uchar magic[16] = {0x3c, 0xb8, 0x64, 0x18, 0xca, 0xef, 0x9c, 0x95,
+                                    0xcd, 0x21, 0x1c, 0xbf, 0x60, 0xa1, 0xbd, 0xdd};
+    auto be32 = [](QByteArray &b, quint32 v) {
+        char c[4];
+        qToBigEndian(v, c);
+        b.append(c, 4);
+    };
+    auto elfHash = [](const QByteArray &s) {
+        quint32 h = 0;
+        for (uchar k : s) {
+            h = (h << 4) + k;
+            const quint32 g = h & 0xf0000000;
+            if (g)
+                h ^= g >> 24;
+            h &= ~g;
+        }
+        return h ? h : 1u;
+    };
+    QByteArray block;
+    QList<QPair<quint32, quint32>> hashes;
+    for (const auto &[context, source, translation] : messages) {
+        hashes.append({elfHash(source), quint32(block.size())});
+        QByteArray utf16;
+        for (QChar c : translation) {
+            utf16.append(char(c.unicode() >> 8));
+            utf16.append(char(c.unicode() & 0xff));
+        }
+        block.append(char(3));
+        be32(block, quint32(utf16.size()));
+        block.append(utf16);
+        block.append(char(6));
+        be32(block, quint32(source.size()));
+        block.append(source);
+        block.append(char(7));
+        be32(block, quint32(context.size()));
+        block.append(context);
+        block.append(char(1));
+    }
+    std::sort(hashes.begin(), hashes.end());
+    QByteArray hashBlock;
+    for (const auto &[h, offset] : hashes) {
+        be32(hashBlock, h);
+        be32(hashBlock, offset);
+    }
+    QByteArray file(reinterpret_cast<const char *>(magic), 16);
+    file.append(char(0x42));
+    be32(file, quint32(hashBlock.size()));
+    file.append(hashBlock);
+    file.append(char(0x69));
+    be32(file, quint32(block.size()));
+    file.append(block);
+    return file;
+}
+
+QStringList logLines()
+{
+    QFile f(TLogFile::FileNameFor(ProgramDir, QDate::currentDate()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (QString &l : lines)
+        l = l.mid(22);   // "dd.MM.yyyy hh:mm:ss : "
+    return lines;
+}
+
+QString logo()
+{
+    return QFINDTESTDATA("../../resources/RKB_JPG.jpg");
+}
+
+class Thrower : public QObject {
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("Datei gesperrt");
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void commandLine_data();
+    void commandLine();
+    void startsAndEndsInOrder();
+    void debugModeClosesWithoutQuestion();
+    void languageFileBesideTheProgram();
+    void missingMasterDatabaseAborts();
+    void unreadableLogoAborts();
+    void exceptionInAHandlerIsShownAndTheProgramGoesOn();
+
+private:
+    std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<ScriptedAnswerer> m_answers;
+};
+
+void TestStartup::init()
+{
+    m_dir = std::make_unique<TempProgramDir>();
+    QDir(m_dir->path()).removeRecursively();   // start-up makes every folder itself
+    QDir().mkpath(m_dir->path());
+    m_answers = std::make_unique<ScriptedAnswerer>();
+    DebugMode = false;
+    LanguageId = 1031;
+}
+
+void TestStartup::cleanup()
+{
+    UnloadLanguageFile();
+    QVERIFY(!MainForm);
+    QVERIFY(!DM1);
+    QVERIFY(!AppLog);
+    m_answers.reset();
+    m_dir.reset();
+}
+
+void TestStartup::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<int>("language");
+
+    QTest::newRow("nothing") << QStringList{} << false << 1031;
+    QTest::newRow("/DEBUG") << QStringList{"/DEBUG"} << true << 1031;
+    QTest::newRow("lower case is not recognised") << QStringList{"/debug"} << false << 1031;
+    QTest::newRow("Austrian") << QStringList{"/L:3079"} << false << 3079;
+    QTest::newRow("letters leave the default") << QStringList{"/L:DEA"} << false << 1031;
+    QTest::newRow("nothing after the colon") << QStringList{"/L:"} << false << 1031;
+    QTest::newRow("the last one wins") << QStringList{"/L:3079", "/L:1031"} << false << 1031;
+    QTest::newRow("a bad one keeps the earlier") << QStringList{"/L:3079", "/L:x"} << false << 3079;
+    QTest::newRow("lower-case l is something else") << QStringList{"/l:3079"} << false << 1031;
+    QTest::newRow("others ignored") << QStringList{"datei.db", "/DEBUG", "/X", "/L:3079"} << true << 3079;
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, debug);
+    QFETCH(int, language);
+    const TCommandLine c = ParseCommandLine(args);
+    QCOMPARE(c.debugMode, debug);
+    QCOMPARE(c.languageId, language);
+}
+
+void TestStartup::startsAndEndsInOrder()
+{
+    const QString stammdat = m_dir->file(QStringLiteral("STAMMDAT.db"));
+    CreateStmBaseFile(stammdat);   // version 1: the start brings it up to date
+
+    bool sawWindow = false;
+    QStringList captions;
+    m_answers->messageAnswers = {UserDialogs::Cancel, UserDialogs::Ok};
+    QTimer::singleShot(0, [&] {
+        // A failed check returns early: the window must close all the same, or the loop never ends.
+        const auto closeOnFailure = qScopeGuard([this] {
+            if (MainForm && MainForm->isVisible()) {
+                m_answers->messageAnswers.clear();
+                MainForm->close();
+            }
+        });
+        sawWindow = MainForm && MainForm->isVisible();
+        captions << MainForm->windowTitle();
+        // Everything start-up makes exists while the program runs.
+        QVERIFY(QFileInfo(m_dir->file(QStringLiteral("LOGS"))).isDir());
+        QVERIFY(QFileInfo(m_dir->file(QStringLiteral("TEMP"))).isDir());
+        for (const char *d : {"DATA/FIS", "DATA/RKB", "DATA/VEREIN"})
+            QVERIFY2(QFileInfo(m_dir->file(QLatin1String(d))).isDir(), d);
+        QVERIFY(DM1 && DM2);
+        QVERIFY(!LogoImage.isNull());
+        QCOMPARE(ReportProjectFile, m_dir->file(QStringLiteral("Torvana.rav")));
+        QCOMPARE(MainForm->FMode, quint8(0));
+        QVERIFY(!MainForm->close());   // Cancel
+        QVERIFY(MainForm->isVisible());
+        MainForm->close();             // OK ends the loop
+    });
+    const int rc = Startup::Run(*qApp, m_dir->path(), {}, logo());
+    QCOMPARE(rc, 0);
+    QVERIFY(sawWindow);
+    QCOMPARE(captions, QStringList{"Torvana -- (kein Bewerb/Nennliste geöffnet)"});
+
+    const QStringList lines = logLines();
+    QVERIFY(lines.size() >= 3);
+    QVERIFY(QRegularExpression(QStringLiteral("^Application \\d+\\.\\d+\\.\\d+\\(\\d+\\) starting -{28}$"))
+                .match(lines.first())
+                .hasMatch());
+    QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"Application terminating...", "Application terminated."}));
+    QCOMPARE(lines.count(QStringLiteral("Application terminating...")), 1);
+
+    QCOMPARE(m_answers->texts(), (QStringList{"Wirklich Programm beenden?", "Wirklich Programm beenden?"}));
+    QVERIFY(!DebugMode);
+    QCOMPARE(LanguageId, 1031);
+    QVERIFY(!DeviceTypes);
+
+    // The master database is at its current version, and the window position was stored.
+    TScopedDatabase db(stammdat);
+    QCOMPARE(DbScalar(db.db(), QStringLiteral("SELECT MAX(version) FROM tblVersion")).toInt(), StmVersion);
+    QFile ini(m_dir->file(QStringLiteral("Torvana.ini")));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("MainFormTop="));
+}
+
+void TestStartup::debugModeClosesWithoutQuestion()
+{
+    CreateStammdatIfMissing(m_dir->file(QStringLiteral("STAMMDAT.db")));
+    QTimer::singleShot(0, [] { MainForm->close(); });
+    QCOMPARE(Startup::Run(*qApp, m_dir->path(), {QStringLiteral("/DEBUG")}, logo()), 0);
+    QVERIFY(DebugMode);
+    QVERIFY(m_answers->messages.isEmpty());
+    QCOMPARE(logLines().last(), QStringLiteral("Application terminated."));
+}
+
+void TestStartup::languageFileBesideTheProgram()
+{
+    CreateStammdatIfMissing(m_dir->file(QStringLiteral("STAMMDAT.db")));
+    QFile qm(m_dir->file(QStringLiteral("Torvana_3079.qm")));
+    QVERIFY(qm.open(QIODevice::WriteOnly));
+    qm.write(qmFile({{"ResourceStrings", "KeinBewerbGeoeffnet", QStringLiteral("(kein Bewerb offen)")},
+                     {"TMainForm", "&Datei", QStringLiteral("&Datei (AT)")}}));
+    qm.close();
+
+    QString caption, firstMenu;
+    bool alternativeListHidden = false;
+    QTimer::singleShot(0, [&] {
+        caption = MainForm->windowTitle();
+        firstMenu = MainForm->menuBar()->actions().value(0)->text();
+        alternativeListHidden = !MainForm->Action(TCmd::eigenePunkteliste1)->isVisible();
+        MainForm->close();
+    });
+    QCOMPARE(Startup::Run(*qApp, m_dir->path(), {QStringLiteral("/DEBUG"), QStringLiteral("/L:3079")}, logo()), 0);
+    QCOMPARE(LanguageId, 3079);
+    QCOMPARE(caption, QStringLiteral("Torvana -- (kein Bewerb offen)"));
+    QCOMPARE(firstMenu, QStringLiteral("&Datei (AT)"));
+    QVERIFY(alternativeListHidden);   // the Austrian variant
+}
+
+void TestStartup::missingMasterDatabaseAborts()
+{
+    const int rc = Startup::Run(*qApp, m_dir->path(), {QStringLiteral("/DEBUG")}, logo());
+    QVERIFY(rc != 0);
+    QVERIFY(!QFileInfo::exists(m_dir->file(QStringLiteral("STAMMDAT.db"))));   // never made by accident
+
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.first().startsWith(QLatin1String("Application ")));
+    QVERIFY2(lines.last().startsWith(QLatin1String("Application aborted: ")), qPrintable(lines.last()));
+    QVERIFY(lines.last().contains(QLatin1String("STAMMDAT.db")));
+
+    // The reason is shown, not only logged.
+    QCOMPARE(m_answers->messages.size(), 1);
+    QCOMPARE(m_answers->messages.first().icon, UserDialogs::Icon::Error);
+    QVERIFY(m_answers->messages.first().text.contains(QLatin1String("STAMMDAT.db")));
+}
+
+void TestStartup::unreadableLogoAborts()
+{
+    CreateStammdatIfMissing(m_dir->file(QStringLiteral("STAMMDAT.db")));
+    const QString bad = m_dir->file(QStringLiteral("logo.jpg"));
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("kein Bild");
+    f.close();
+    QVERIFY(Startup::Run(*qApp, m_dir->path(), {QStringLiteral("/DEBUG")}, bad) != 0);
+    QVERIFY(logLines().last().startsWith(QLatin1String("Application aborted: ")));
+    QVERIFY(!logLines().contains(QStringLiteral("Application terminated.")));
+    QCOMPARE(m_answers->messages.size(), 1);
+}
+
+void TestStartup::exceptionInAHandlerIsShownAndTheProgramGoesOn()
+{
+    Thrower t;
+    QEvent e(QEvent::User);
+    QCoreApplication::sendEvent(&t, &e);
+    QCOMPARE(m_answers->texts(), QStringList{"Datei gesperrt"});
+    QCOMPARE(m_answers->messages.first().icon, UserDialogs::Icon::Error);
+}
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
