@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/ui/Main.h"
 #include "platform/Jpeg.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 
@@ -166,6 +167,12 @@ int Run(QApplication &app, const QString &programDir, const QStringList &argumen
     int rc = 0;
     try {
         CreateMainParts(logoResource);
+        InstallTerminationHandler([] {
+            if (MainForm)
+                MainForm->EndSession();
+            else
+                QCoreApplication::quit();
+        });
         MainForm->show();
         rc = app.exec();
     } catch (const std::exception &e) {

@@ -100,6 +100,7 @@ private slots:
     void exitQuestion();
     void noExitQuestionInDebugMode();
     void blockedInputKeepsWindowOpen();
+    void sessionEndClosesWithoutQuestionWhenIdle();
     void droppedFiles_data();
     void droppedFiles();
     void scoreboardStartAndStop();
@@ -525,6 +526,27 @@ void TestMainWindow::blockedInputKeepsWindowOpen()
     QCOMPARE(frame->edit->text(), QStringLiteral("q"));
     m_answers->messageAnswers = {UserDialogs::Ok};
     QVERIFY(f.close());
+}
+
+void TestMainWindow::sessionEndClosesWithoutQuestionWhenIdle()
+{
+    TMainForm &f = *MainForm;
+    f.show();
+    {
+        TMainInputBlock block;
+        f.EndSession();
+        f.Timer1Timer();
+        QVERIFY(f.isVisible());
+    }
+    QDialog dlg(&f);
+    dlg.setWindowModality(Qt::ApplicationModal);
+    dlg.show();
+    f.Timer1Timer();
+    QVERIFY(f.isVisible());
+    dlg.hide();
+    f.Timer1Timer();
+    QVERIFY(!f.isVisible());
+    QVERIFY(m_answers->messages.isEmpty());
 }
 
 void TestMainWindow::droppedFiles_data()

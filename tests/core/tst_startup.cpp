@@ -22,6 +22,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -120,6 +121,7 @@ private slots:
     void commandLine();
     void startsAndEndsInOrder();
     void debugModeClosesWithoutQuestion();
+    void terminationSignalEndsCleanly();
     void languageFileBesideTheProgram();
     void missingMasterDatabaseAborts();
     void unreadableLogoAborts();
@@ -243,6 +245,16 @@ void TestStartup::debugModeClosesWithoutQuestion()
     QVERIFY(DebugMode);
     QVERIFY(m_answers->messages.isEmpty());
     QCOMPARE(logLines().last(), QStringLiteral("Application terminated."));
+}
+
+void TestStartup::terminationSignalEndsCleanly()
+{
+    CreateStammdatIfMissing(m_dir->file(QStringLiteral("STAMMDAT.db")));
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QCOMPARE(Startup::Run(*qApp, m_dir->path(), {}, logo()), 0);
+    QVERIFY(m_answers->messages.isEmpty());   // the system asks, nobody answers
+    const QStringList lines = logLines();
+    QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"Application terminating...", "Application terminated."}));
 }
 
 void TestStartup::languageFileBesideTheProgram()

@@ -4,6 +4,7 @@
 #include "core/DM1Unit.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
+#include "core/KlassenUtils.h"
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
@@ -78,11 +79,6 @@ bool isInputEvent(QEvent::Type t)
     default:
         return false;
     }
-}
-
-bool isAustrian()
-{
-    return LanguageId == 3079;
 }
 
 } // namespace
@@ -463,7 +459,7 @@ TTitleInput TMainForm::MakeInput(const TTitleCompetition &passed, bool readRunRe
     in.passed = passed;
     in.bewerb = TTitleCompetition::From(Bewerb);
     in.currentDiscipline = CurrentDiscipline;
-    in.austrian = isAustrian();
+    in.austrian = IsAustrian();
     in.timeDeviceSet = !TimeDevice.isEmpty() && !TimeInterface.isEmpty();
     in.manualPresent = !ProgramDir.isEmpty() && FileSizeOf(ProgramFile(LoadStr(Msg::ProduktName) + QStringLiteral(".pdf"))) > 0;
     if (readRunResults) {
@@ -602,8 +598,18 @@ void TMainForm::Timer1Timer()
     if (FTimerTicks == 0)
         StatusPanel1->setText(StatusClockText(QDateTime::currentDateTime()));
     // Never under a modal window: it may have been opened by the very frame that would go.
-    if (FCloseFrameRequested && !QApplication::activeModalWidget() && !IsInputBlocked())
+    const bool idle = !QApplication::activeModalWidget() && !IsInputBlocked();
+    if (FCloseFrameRequested && idle)
         RunFrameCloseProtocol();
+    if (m_sessionEnd && !m_closed && idle)
+        close();
+}
+
+void TMainForm::EndSession()
+{
+    m_sessionEnd = true;
+    if (!m_closed && !QApplication::activeModalWidget() && !IsInputBlocked())
+        close();
 }
 
 void TMainForm::StartZielanz()
@@ -678,7 +684,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (IsInputBlocked() || !FormCloseQuery()) {
+    if (IsInputBlocked() || (!m_sessionEnd && !FormCloseQuery())) {
         event->ignore();
         return;
     }

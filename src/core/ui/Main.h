@@ -90,6 +90,10 @@ public:
     // The exit question; true when the window may close.
     bool FormCloseQuery();
 
+    // The system ends the program (logout, a termination signal): the window closes without the
+    // exit question as soon as no modal window is open and input is not blocked.
+    void EndSession();
+
     // Runs a command: any exception it throws is shown and the program goes on.
     static void RunCommand(const std::function<void()> &command);
 
@@ -135,6 +139,7 @@ private:
     int m_inputBlocks = 0;
     bool m_shown = false;
     bool m_closed = false;
+    bool m_sessionEnd = false;
 };
 
 // The main window, or null before start-up creates it.
