@@ -116,7 +116,6 @@ TMainForm::TMainForm(QWidget *parent)
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(-2, -7, 10, 10);
     GroupBox1->hide();
-    m_frameArea->installEventFilter(this);
 
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
