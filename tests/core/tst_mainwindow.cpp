@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 
@@ -239,15 +240,37 @@ void TestMainWindow::toolButtonsRunTheirCommand()
 
 void TestMainWindow::commandsNotBuiltSaySo()
 {
+    // Lists and exports belong to results and output; until it registers they say so.
     TMainForm &f = *MainForm;
-    f.Action(TCmd::Oeffnen1)->trigger();
-    f.Action(TCmd::mitPunkten1)->trigger();
+    Bewerb = storedCompetition(2).release();
+    f.FMode = ModeBewerb;
+    f.ShowTitle(Bewerb);
+    f.Action(TCmd::Adressliste1)->trigger();
+    f.Action(TCmd::Ergebnis1)->trigger();
     QCOMPARE(m_answers->messages.size(), 2);
     for (const auto &m : m_answers->messages) {
         QCOMPARE(m.text, QStringLiteral("Diese Funktion ist in dieser Version noch nicht verfügbar."));
         QCOMPARE(m.caption, QStringLiteral("Torvana"));
         QCOMPARE(m.icon, UserDialogs::Icon::Information);
     }
+
+    struct FakeResults : TResultsServices {
+        QList<TReportCommand> run;
+        TModalResult ShowListenkopf(TListenkopfArt) override { return TModalResult::Cancel; }
+        TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
+        void ShowPunktetabelle() override {}
+        void ShowUebersicht() override {}
+        void RunReportCommand(TReportCommand c) override { run << c; }
+    };
+    auto results = std::make_shared<FakeResults>();
+    RegisterResultsServices(results);
+    f.Action(TCmd::Adressliste1)->trigger();
+    f.Action(TCmd::btnRangliste)->trigger();
+    f.Action(TCmd::nachPunkten1)->trigger();
+    RegisterResultsServices(nullptr);
+    QCOMPARE(results->run, (QList<TReportCommand>{TReportCommand::Adressliste, TReportCommand::Rangliste,
+                                                   TReportCommand::MeldelisteNachPunkten}));
+    QCOMPARE(m_answers->messages.size(), 2);
 }
 
 void TestMainWindow::statusBarShowsHintAndClock()
@@ -414,15 +437,15 @@ void TestMainWindow::manualStartNumbersAfterFisDraw()
     QFETCH(int, runs);
     TMainForm &f = *MainForm;
     Bewerb = storedCompetition(quint8(typ)).release();
+    QSignalSpy manual(f.Action(TCmd::manuelleVergabe1), &QAction::triggered);
     f.HostFrame([](QWidget *o) { return new TestFrame(o, ModeStartnrAuto); });
     f.FManualStartnrAfterClose = true;
     f.FCloseFrameRequested = true;
     f.Timer1Timer();
     QVERIFY(!f.FManualStartnrAfterClose);
-    // The manual start-number command is not built yet: its notice shows that it ran.
-    QCOMPARE(m_answers->texts().count(MainCommands::NotAvailableText()), runs);
+    QCOMPARE(manual.count(), runs);
     f.Timer1Timer();
-    QCOMPARE(m_answers->texts().count(MainCommands::NotAvailableText()), runs);
+    QCOMPARE(manual.count(), runs);
 }
 
 void TestMainWindow::failingFrameLeavesNoStuckMode()

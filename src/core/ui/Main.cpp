@@ -576,7 +576,7 @@ void TMainForm::RunFrameCloseProtocol()
     if (FManualStartnrAfterClose) {
         FManualStartnrAfterClose = false;
         if (Bewerb && Bewerb->typ <= 1)
-            RunCommand([this] { MainCommands::manuelleVergabe1(*this); });
+            Action(TCmd::manuelleVergabe1)->trigger();
     }
 }
 
