@@ -113,6 +113,30 @@
     X(AlleTeilnehmerLoeschenSicher, "Ganz sicher alle Teilnehmer löschen?") \
     X(AlleTeilnehmerGeloescht, "Alle Teilnehmer wurden gelöscht") \
     X(SonderzeitGeraetNichtUnterstuetzt, "Das eingestellte Zeitmeßgerät \"%s\" wird für die Sonderzeiterfassung nicht unterstützt.") \
+    /* points-list imports */ \
+    X(ImportLaeuftSchritt, "Import läuft (%s) ...") \
+    X(ImportLese, "lese ") \
+    X(ImportSchreibe, "schreibe ") \
+    X(ImportFISListenkopf, "FIS Listenkopf") \
+    X(ImportFISWettkaempfer, "FIS Wettkämpfer") \
+    X(ImportFISPunktestaende, "FIS Punktestände") \
+    X(ImportFISDamen, "FIS Damen") \
+    X(ImportFISHerren, "FIS Herren") \
+    X(ImportFISSpezialwerte, "FIS Spezialwerte") \
+    X(FISKeineImportierbarenDaten, "\"%s\" enthält keine importierbaren Daten. \r\nHinweis: \tZum FIS-Import wird entweder das neue ALFP-Listenformat oder das alte ALFIA-Format erwartet\r\n\t(siehe auch die Hinweise im Handbuch zum Download der FIS-Punkteliste).") \
+    X(FISEntpackFehler, "Fehler beim Entpacken der Datei \"%s\" aus der ZIP-Datei \"%s\".") \
+    X(FISListeUnvollstaendig, "Die FIS-Liste enthält nicht alle Läuferdatensätze. \r\nHinweis: \tBeim Listenimport wird die Komplettliste (\"ALFP...F.zip\") erwartet.\r\n\t(Update-Listen wie \"ALFP...P.zip\" enthalten nur die veränderten Datensätze)") \
+    X(FISKeineGueltigeZIPDatei, "\"%s\" ist keine gültige ZIP-Datei.") \
+    X(FISDateienPassenNicht, "Die Dateien der FIS-Liste in \"%s\" gehören nicht zur selben Liste:\r\n%s\r\nEs wurde nichts importiert.") \
+    X(ImportSpalteFehlt, "Spalte \"%s\" fehlt") \
+    X(ImportKeineGanzzahl, "\"%s\" ist keine gültige Ganzzahl") \
+    X(ImportKeinGleitkommawert, "\"%s\" ist kein gültiger Gleitkommawert") \
+    X(ImportKeinDatum, "\"%s\" ist kein gültiges Datum") \
+    X(ImportZeilenfehler, "%s (%s, Zeile %d)") \
+    X(RKBKeineGueltigePunkteliste, "Die Datei \"%s\" ist keine gültige RKB-Punkteliste.") \
+    X(ImportRKBAllgemein, "RKB Allgemein") \
+    X(ImportRKBSchueler, "RKB Schüler") \
+    X(ImportAlternativliste, "Alternativliste") \
     /* disciplines: default names, column heads, points-column heads */ \
     X(DisziplinAbfahrt, "Abfahrt") \
     X(DisziplinSuperG, "Super-G") \

@@ -1,0 +1,217 @@
+#include "registration/import/ImportCommon.h"
+
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/ResourceStrings.h"
+#include "platform/Format.h"
+#include "platform/SqliteCollation.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace ImportCommon {
+
+TNormalCursor::TNormalCursor()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::overrideCursor()) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+        m_set = true;
+    }
+}
+
+TNormalCursor::~TNormalCursor()
+{
+    if (m_set)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void ShowMessage(const QString &text, UserDialogs::Icon icon)
+{
+    TNormalCursor normal;
+    UserDialogs::message(text, icon, UserDialogs::Ok, UserDialogs::NoButton, UserDialogs::productCaption());
+}
+
+void ReportError(const QString &tag, const QString &message)
+{
+    TNormalCursor normal;
+    ReportDbError(tag, message, DbErrorStyle::Report, tag);
+}
+
+QVariant DayNumber(const QDate &date)
+{
+    if (!date.isValid())
+        return QVariant(QMetaType(QMetaType::Double));
+    return double(DayNumberEpoch().daysTo(date));
+}
+
+QDate ParseListDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const char *const formats[] = {"yyyy-MM-dd", "dd.MM.yyyy", "d.M.yyyy", "dd-MM-yyyy", "dd/MM/yyyy"};
+    for (const char *f : formats) {
+        const QDate d = QDate::fromString(t, QLatin1String(f));
+        if (d.isValid())
+            return d;
+    }
+    return QDate();
+}
+
+QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table)
+{
+    QList<TColumnInfo> columns;
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table});
+    while (q.next()) {
+        TColumnInfo c;
+        c.name = q.value(0).toString();
+        const QString type = q.value(1).toString().toUpper();
+        // SQLite's affinity rules, as far as they matter here.
+        if (type.contains(QLatin1String("INT")))
+            c.kind = TColumnKind::Integer;
+        else if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT"))
+                 || type.contains(QLatin1String("CLOB")))
+            c.kind = TColumnKind::Text;
+        else if (type.isEmpty() || type.contains(QLatin1String("BLOB")))
+            c.kind = TColumnKind::Text;
+        else
+            c.kind = TColumnKind::Real;
+        columns.append(c);
+    }
+    if (columns.isEmpty())
+        throw EDatabaseError(QStringLiteral("no such table: %1").arg(table));
+    return columns;
+}
+
+bool ToColumnValue(const QVariant &value, TColumnKind kind, QVariant &out, QString *error)
+{
+    if (value.isNull()) {
+        out = QVariant();
+        return true;
+    }
+    const int type = value.metaType().id();
+    if (kind == TColumnKind::Text) {
+        if (type == QMetaType::QDate)
+            out = value.toDate().toString(Qt::ISODate);
+        else if (type == QMetaType::Bool)
+            out = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        else
+            out = value.toString();
+        return true;
+    }
+    if (type == QMetaType::QDate) {
+        out = DayNumber(value.toDate());
+        return true;
+    }
+    if (type == QMetaType::Bool) {
+        out = value.toBool() ? 1 : 0;
+        return true;
+    }
+    if (type == QMetaType::QString) {
+        const QString s = value.toString().trimmed();
+        if (s.isEmpty()) {
+            out = QVariant();
+            return true;
+        }
+        double d = 0;
+        if (ParseDecimal(s, d)) {
+            out = kind == TColumnKind::Integer && d == double(qint64(d)) ? QVariant(qint64(d)) : QVariant(d);
+            return true;
+        }
+        const QDate date = ParseListDate(s);
+        if (date.isValid()) {
+            out = DayNumber(date);
+            return true;
+        }
+        if (error)
+            *error = Format(LoadStr(Msg::ImportKeinGleitkommawert), {s});
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+TFastInsert::TFastInsert(const QSqlDatabase &db, const QString &sql)
+    : m_db(SqliteCollation::Handle(db))
+{
+    if (!m_db)
+        throw EDatabaseError(QStringLiteral("database not open"));
+    if (sqlite3_prepare16_v2(m_db, sql.utf16(), int(sql.size() * 2), &m_stmt, nullptr) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw EDatabaseError(why);
+    }
+}
+
+TFastInsert::~TFastInsert()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void TFastInsert::BindText(int index, const QString &text)
+{
+    static const char16_t empty = 0;
+    const void *data = text.isNull() ? static_cast<const void *>(&empty) : static_cast<const void *>(text.utf16());
+    sqlite3_bind_text16(m_stmt, index + 1, data, int(text.size() * 2), SQLITE_STATIC);
+}
+
+void TFastInsert::BindDouble(int index, double value)
+{
+    sqlite3_bind_double(m_stmt, index + 1, value);
+}
+
+void TFastInsert::BindInt(int index, qint64 value)
+{
+    sqlite3_bind_int64(m_stmt, index + 1, value);
+}
+
+void TFastInsert::BindNull(int index)
+{
+    sqlite3_bind_null(m_stmt, index + 1);
+}
+
+void TFastInsert::Bind(int index, const QVariant &value)
+{
+    if (value.isNull()) {
+        BindNull(index);
+        return;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        BindDouble(index, value.toDouble());
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        BindInt(index, value.toLongLong());
+        return;
+    default: {
+        const QString text = value.toString();
+        if (text.isNull()) {   // as the Qt driver binds it
+            BindNull(index);
+            return;
+        }
+        sqlite3_bind_text16(m_stmt, index + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+void TFastInsert::Exec()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(m_stmt);
+        return;
+    }
+    const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_reset(m_stmt);
+    throw EDatabaseError(why);
+}
+
+} // namespace ImportCommon

@@ -1,0 +1,78 @@
+#pragma once
+// Pieces the points-list imports share: messages shown with the normal pointer, the database
+// error report, and values converted to what a master-database column holds.
+#include "platform/UserDialogs.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ImportCommon {
+
+// The normal pointer while it lives, also under an hourglass of the caller.
+class TNormalCursor {
+public:
+    TNormalCursor();
+    ~TNormalCursor();
+    TNormalCursor(const TNormalCursor &) = delete;
+    TNormalCursor &operator=(const TNormalCursor &) = delete;
+
+private:
+    bool m_set = false;
+};
+
+// A box captioned "Torvana", shown with the normal pointer.
+void ShowMessage(const QString &text, UserDialogs::Icon icon);
+// "DB-Error (tag): message" in the log and "DB-Fehler [tag]: message" in a box, normal pointer.
+void ReportError(const QString &tag, const QString &message);
+
+// Day number of a date as the database stores it; NULL for an invalid date.
+QVariant DayNumber(const QDate &date);
+// "2024-06-01", "01.06.2024", "01-06-2024", "01/06/2024"; invalid when none fits.
+QDate ParseListDate(const QString &text);
+
+enum class TColumnKind { Text, Integer, Real };
+
+struct TColumnInfo {
+    QString name;
+    TColumnKind kind = TColumnKind::Text;
+};
+
+// The columns of a table in their order, with the kind their declared type gives.
+QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table);
+
+// A value of a file converted for a column: dates become day numbers in number columns, texts
+// in number columns must read as numbers (or dates), numbers in text columns become text.
+// false with a message when the value does not fit the column.
+bool ToColumnValue(const QVariant &value, TColumnKind kind, QVariant &out, QString *error);
+
+// One INSERT run many times on the connection's own SQLite handle: the tens of thousands of rows
+// of a points list go in without the per-value overhead of the Qt SQL layer. Inside the caller's
+// transaction like any other statement. Indexes of the bind calls count from 0.
+class TFastInsert {
+public:
+    TFastInsert(const QSqlDatabase &db, const QString &sql);   // throws EDatabaseError
+    ~TFastInsert();
+    TFastInsert(const TFastInsert &) = delete;
+    TFastInsert &operator=(const TFastInsert &) = delete;
+
+    // The text must stay unchanged until Exec: it is not copied. A null text is an empty text.
+    void BindText(int index, const QString &text);
+    void BindDouble(int index, double value);
+    void BindInt(int index, qint64 value);
+    void BindNull(int index);
+    void Bind(int index, const QVariant &value);   // copies; NULL for a null variant
+    // Runs the statement and makes it ready for the next row. Throws EDatabaseError.
+    void Exec();
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+} // namespace ImportCommon

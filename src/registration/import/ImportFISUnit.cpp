@@ -1,0 +1,966 @@
+#include "registration/import/ImportFISUnit.h"
+
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/FileUtils.h"
+#include "core/LogFile.h"
+#include "core/ResourceStrings.h"
+#include "core/Settings.h"
+#include "platform/CodePage.h"
+#include "platform/Dbf.h"
+#include "platform/Format.h"
+#include "platform/SqliteCollation.h"
+#include "platform/WaitCursor.h"
+#include "platform/ZipArchive.h"
+#include "registration/import/ImportCommon.h"
+#include "registration/import/ImportText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <optional>
+
+using ImportCommon::ReportError;
+using ImportCommon::ShowMessage;
+using UserDialogs::Icon;
+
+namespace {
+
+const QString kTag = QStringLiteral("ImportFIS");
+const char *const kDisCodes[FisSlotCount] = {"dh", "sl", "gs", "sg", "sc"};
+const char *const kDisColumns[FisSlotCount] = {"DH", "SL", "GS", "SG", "SC"};
+const QString kLadies = QStringLiteral("tblFISalarl");
+const QString kMen = QStringLiteral("tblFISalarm");
+const QString kHeaderTable = QStringLiteral("tblFISalina");
+
+QString StepCaption(const QString &what)
+{
+    return Format(LoadStr(Msg::ImportLaeuftSchritt), {what});
+}
+
+QString BaseName(const QString &memberName)
+{
+    const qsizetype cut = std::max(memberName.lastIndexOf(QLatin1Char('/')), memberName.lastIndexOf(QLatin1Char('\\')));
+    return memberName.mid(cut + 1);
+}
+
+// The header line of a member: column names in lower case.
+struct TCsvColumns {
+    QStringList names;
+    int Index(const char *name) const { return int(names.indexOf(QLatin1String(name))); }
+};
+
+// One data line split at TAB, as views into the member's text. A TAB at the end drops the
+// empty last value; reading that very column gives it back as empty, since it was there.
+struct TCsvLine {
+    QVarLengthArray<QStringView, 16> values;
+    bool endsWithTab = false;
+
+    // false when the column is absent from the header or beyond the line.
+    bool Value(int column, QStringView &out) const
+    {
+        if (column < 0)
+            return false;
+        if (column < values.size()) {
+            out = values.at(column);
+            return true;
+        }
+        if (endsWithTab && column == values.size()) {
+            out = QStringView();
+            return true;
+        }
+        return false;
+    }
+    qsizetype Count() const { return values.size() + (endsWithTab ? 1 : 0); }
+};
+
+struct TCsvReader {
+    QString memberName;
+    QString text;
+    TCsvColumns columns;
+    int lineNo = 0;
+
+    TFISLineError Error(const QString &message) const { return TFISLineError{memberName, lineNo, message}; }
+};
+
+bool ReadInt(QStringView text, qint32 &out)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (ok)
+        out = v;
+    return ok;
+}
+
+// A number with "." (or ",") as the decimal separator. Plain decimals of up to 15 digits are read
+// here, exactly as the general parser would read them (both are correctly rounded); anything
+// else goes to the general parser.
+bool ReadPoints(QStringView text, double &out)
+{
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const QStringView t = text.trimmed();
+    qint64 mantissa = 0;
+    int digits = 0;
+    int decimals = -1;
+    bool negative = false;
+    bool plain = !t.isEmpty();
+    for (qsizetype i = 0; plain && i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            mantissa = mantissa * 10 + (c - u'0');
+            if (++digits > 15)
+                plain = false;
+            if (decimals >= 0)
+                ++decimals;
+        } else if ((c == u'.' || c == u',') && decimals < 0) {
+            decimals = 0;
+        } else if (c == u'-' && i == 0) {
+            negative = true;
+        } else {
+            plain = false;
+        }
+    }
+    if (plain && digits > 0) {
+        const double v = decimals > 0 ? double(mantissa) / kPow10[decimals] : double(mantissa);
+        out = negative ? -v : v;
+        return true;
+    }
+    return ParseDecimal(t.toString(), out);
+}
+
+QDate ReadBirthDate(QStringView text)
+{
+    // Year from characters 1-4, month 6-7, day 9-10.
+    bool oky = false, okm = false, okd = false;
+    const int y = text.mid(0, 4).toInt(&oky);
+    const int m = text.mid(5, 2).toInt(&okm);
+    const int d = text.mid(8, 2).toInt(&okd);
+    if (!oky || !okm || !okd)
+        return QDate();
+    return QDate(y, m, d);
+}
+
+// Calls line(csvLine, position) for each data line; the header is read first. Stops when line
+// returns false.
+template <typename F>
+void ForEachCsvLine(TCsvReader &reader, F &&line)
+{
+    bool header = true;
+    TCsvLine csv;
+    ImportText::ForEachLine(reader.text, ImportText::TLineEnds::AlsoLfCr, [&](QStringView l, qsizetype pos) {
+        ++reader.lineNo;
+        if (header) {
+            reader.columns.names = ImportText::SplitTabs(l.toString().toLower());
+            header = false;
+            return true;
+        }
+        ImportText::SplitTabs(l, csv.values, &csv.endsWithTab);
+        return line(csv, pos);
+    });
+}
+
+// The records rearranged in place so that position k holds the record that was at order[k].
+// Sorting indexes and moving each (large) record about once costs far less than sorting the
+// records themselves, and needs no second copy of the list.
+void Permute(std::vector<TCompetitor> &list, const std::vector<size_t> &order)
+{
+    std::vector<bool> done(list.size());
+    for (size_t start = 0; start < list.size(); ++start) {
+        if (done[start] || order[start] == start)
+            continue;
+        TCompetitor held = std::move(list[start]);
+        size_t j = start;
+        for (;;) {
+            done[j] = true;
+            const size_t from = order[j];
+            if (from == start) {
+                list[j] = std::move(held);
+                break;
+            }
+            list[j] = std::move(list[from]);
+            j = from;
+        }
+    }
+}
+
+// Sorting keys of their own, kept together: comparing through the large records would chase
+// pointers all over the list.
+void SortById(std::vector<TCompetitor> &list)
+{
+    std::vector<std::pair<qint32, size_t>> keys(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        keys[i] = {list[i].competitorId, i};
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<size_t> order(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].second;
+    Permute(list, order);
+}
+
+// Gender, then FIS code ignoring case: the order in which the rows are written.
+void SortByGenderAndCode(std::vector<TCompetitor> &list)
+{
+    struct TKey {
+        QChar gender;
+        QString code;   // case-folded once
+        size_t index;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        keys.push_back(TKey{list[i].gender, list[i].fisCode.toCaseFolded(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) {
+        if (a.gender != b.gender)
+            return a.gender < b.gender;
+        return a.code < b.code;
+    });
+    std::vector<size_t> order(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].index;
+    Permute(list, order);
+}
+
+QVariant Text(const QString &s)
+{
+    // Empty texts stay empty texts, never NULL.
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+void ReportLineErrors(const QList<TFISLineError> &errors)
+{
+    for (const TFISLineError &e : errors)
+        ReportError(kTag, e.Text());
+}
+
+// The nation list as text; how it was stored, so that it is written back the same way.
+QString ReadCountryFile(const QString &path, bool &utf8, bool &bom)
+{
+    QByteArray bytes;
+    if (QFileInfo::exists(path) && !ImportText::ReadWholeFile(path, bytes))
+        throw EFileError(QStringLiteral("%1: kann nicht gelesen werden").arg(path));
+    const QString text = ImportText::DecodeListText(bytes);
+    bom = bytes.startsWith("\xEF\xBB\xBF");
+    utf8 = bom || text.toUtf8() == bytes;
+    return text;
+}
+
+} // namespace
+
+// --- names -----------------------------------------------------------------------------------
+
+QString TFISLineError::Text() const
+{
+    return Format(LoadStr(Msg::ImportZeilenfehler), {message, member, line});
+}
+
+bool MatchFileName(const QString &name, const QString &prefix, const QString &extension)
+{
+    return name.startsWith(prefix, Qt::CaseInsensitive) && name.endsWith(extension, Qt::CaseInsensitive);
+}
+
+bool FindFISCsvPrefix(const QStringList &memberNames, QString &prefix, bool *mismatch)
+{
+    static const QString hdr = QStringLiteral("hdr.csv");
+    auto has = [&](const QString &p, const char *kind) {
+        for (const QString &n : memberNames) {
+            if (MatchFileName(n, p + QLatin1String(kind), QStringLiteral(".csv")))
+                return true;
+        }
+        return false;
+    };
+    bool anyHdr = false, anyCom = false, anyPts = false;
+    for (const QString &n : memberNames) {
+        anyHdr |= n.endsWith(hdr, Qt::CaseInsensitive);
+        anyCom |= n.endsWith(QLatin1String("com.csv"), Qt::CaseInsensitive);
+        anyPts |= n.endsWith(QLatin1String("pts.csv"), Qt::CaseInsensitive);
+    }
+    if (mismatch)
+        *mismatch = false;
+    for (qsizetype i = memberNames.size() - 1; i >= 0; --i) {
+        const QString &n = memberNames.at(i);
+        if (!n.endsWith(hdr, Qt::CaseInsensitive))
+            continue;
+        const QString p = n.left(n.size() - hdr.size());
+        if (has(p, "com") && has(p, "pts")) {
+            prefix = p;
+            return true;
+        }
+    }
+    if (mismatch)
+        *mismatch = anyHdr && anyCom && anyPts;
+    return false;
+}
+
+// --- reading ---------------------------------------------------------------------------------
+
+void ImportFISHeader(const QByteArray &member, const QString &memberName, TFISList &list)
+{
+    TCsvReader r;
+    r.memberName = BaseName(memberName);
+    r.text = ImportText::DecodeListText(member);
+    ForEachCsvLine(r, [&](const TCsvLine &line, qsizetype) {
+        const int cols[4] = {r.columns.Index("listnumber"), r.columns.Index("seasoncode"),
+                             r.columns.Index("validfrom"), r.columns.Index("validto")};
+        static const char *const names[4] = {"listnumber", "seasoncode", "validfrom", "validto"};
+        if (line.Count() != r.columns.names.size())
+            return true;   // not a header line of the list
+        QStringView v[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!line.Value(cols[i], v[i])) {
+                list.headerErrors.append(r.Error(Format(LoadStr(Msg::ImportSpalteFehlt), {QLatin1String(names[i])})));
+                return true;
+            }
+        }
+        if (v[2].size() != 10)
+            return true;
+        list.header.append(TFISHeaderRow{v[0].toString(), v[1].toString(), v[2].toString(), v[3].toString()});
+        return true;
+    });
+}
+
+TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &memberName,
+                                    std::vector<TCompetitor> &competitors, TImportProgress *progress)
+{
+    TFISReadResult result;
+    TCsvReader r;
+    r.memberName = BaseName(memberName);
+    r.text = ImportText::DecodeListText(member);
+    if (progress) {
+        progress->SetCaption(StepCaption(LoadStr(Msg::ImportLese) + LoadStr(Msg::ImportFISWettkaempfer)));
+        progress->SetRange(r.text.size());
+        progress->SetPosition(0);
+    }
+    competitors.clear();
+    competitors.reserve(size_t(r.text.size() / 60));
+    static const char *const names[8] = {"competitorid", "fiscode", "lastname", "firstname",
+                                         "gender", "nationcode", "birthdate", "status"};
+    int cols[8] = {};
+    bool first = true;
+    ForEachCsvLine(r, [&](const TCsvLine &line, qsizetype pos) {
+        if (first)
+            for (int i = 0; i < 8; ++i)
+                cols[i] = r.columns.Index(names[i]);
+        if (line.values.size() >= r.columns.names.size() - 1) {
+            QStringView v[8];
+            for (int i = 0; i < 8; ++i) {
+                if (!line.Value(cols[i], v[i])) {
+                    result.status = TFISRead::LineFailed;
+                    result.error = r.Error(Format(LoadStr(Msg::ImportSpalteFehlt), {QLatin1String(names[i])}));
+                    return false;
+                }
+            }
+            TCompetitor c;
+            if (!ReadInt(v[0], c.competitorId)) {
+                result.status = TFISRead::LineFailed;
+                result.error = r.Error(Format(LoadStr(Msg::ImportKeineGanzzahl), {v[0].toString()}));
+                return false;
+            }
+            c.fisCode = v[1].toString();
+            c.surname = v[2].toString();
+            c.firstName = v[3].toString();
+            if (!v[4].isEmpty())
+                c.gender = v[4].at(0);
+            c.nationCode = v[5].toString();
+            c.birthDate = ReadBirthDate(v[6]);
+            c.status = v[7].toString();
+            competitors.push_back(std::move(c));
+        }
+        if (progress) {
+            progress->SetPosition(pos);
+            if (progress->Poll()) {
+                result.status = TFISRead::Cancelled;
+                return false;
+            }
+        }
+        if (first && competitors.empty()) {
+            result.status = TFISRead::NoCompetitors;
+            result.error = r.Error(QString());
+            return false;
+        }
+        first = false;
+        return true;
+    });
+    if (first && result.status == TFISRead::Ok)
+        result.status = TFISRead::NoCompetitors;   // no data line at all
+    if (!result.ok()) {
+        competitors.clear();
+        return result;
+    }
+    SortById(competitors);
+    return result;
+}
+
+TCompetitor *FindCompetitor(std::vector<TCompetitor> &competitors, qint32 competitorId)
+{
+    auto it = std::lower_bound(competitors.begin(), competitors.end(), competitorId,
+                               [](const TCompetitor &c, qint32 id) { return c.competitorId < id; });
+    if (it == competitors.end() || it->competitorId != competitorId)
+        return nullptr;
+    return &*it;
+}
+
+TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberName,
+                               std::vector<TCompetitor> &competitors, TImportProgress *progress)
+{
+    TFISReadResult result;
+    TCsvReader r;
+    r.memberName = BaseName(memberName);
+    r.text = ImportText::DecodeListText(member);
+    if (progress) {
+        progress->SetCaption(StepCaption(LoadStr(Msg::ImportLese) + LoadStr(Msg::ImportFISPunktestaende)));
+        progress->SetRange(r.text.size());
+        progress->SetPosition(0);
+    }
+    static const char *const names[6] = {"competitorid", "disciplinecode", "fispoints", "position", "penalty", "active"};
+    int cols[6] = {};
+    bool first = true;
+    ForEachCsvLine(r, [&](const TCsvLine &line, qsizetype pos) {
+        if (first) {
+            for (int i = 0; i < 6; ++i)
+                cols[i] = r.columns.Index(names[i]);
+            first = false;
+        }
+        if (line.Count() == r.columns.names.size()) {
+            QStringView v[6];
+            for (int i = 0; i < 6; ++i) {
+                if (!line.Value(cols[i], v[i])) {
+                    result.status = TFISRead::LineFailed;
+                    result.error = r.Error(Format(LoadStr(Msg::ImportSpalteFehlt), {QLatin1String(names[i])}));
+                    return false;
+                }
+            }
+            qint32 id = 0;
+            if (!ReadInt(v[0], id)) {
+                result.status = TFISRead::LineFailed;
+                result.error = r.Error(Format(LoadStr(Msg::ImportKeineGanzzahl), {v[0].toString()}));
+                return false;
+            }
+            TCompetitor *c = FindCompetitor(competitors, id);
+            if (!c) {
+                result.status = TFISRead::Incomplete;
+                result.error = r.Error(v[0].toString());
+                return false;
+            }
+            int slot = -1;
+            for (int s = 0; s < FisSlotCount; ++s) {
+                if (v[1].compare(QLatin1String(kDisCodes[s]), Qt::CaseInsensitive) == 0)
+                    slot = s;
+            }
+            if (slot >= 0) {
+                TDisTyp &d = c->disciplines[size_t(slot)];
+                double points = 0;
+                if (!ReadPoints(v[2], points)) {
+                    result.status = TFISRead::LineFailed;
+                    result.error = r.Error(Format(LoadStr(Msg::ImportKeinGleitkommawert), {v[2].toString()}));
+                    return false;
+                }
+                d.points = points;
+                if (!ReadInt(v[3], d.position))
+                    d.position = 99999;
+                d.penalty = v[4].toString();
+                d.active = v[5].toString();
+            }
+        }
+        if (progress) {
+            progress->SetPosition(pos);
+            if (progress->Poll()) {
+                result.status = TFISRead::Cancelled;
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!result.ok()) {
+        competitors.clear();
+        return result;
+    }
+    SortByGenderAndCode(competitors);
+    return result;
+}
+
+TFISReadResult ImportFISCsv(Zip::TZipReader &archive, const QString &prefix, TFISList &list,
+                            TImportProgress *progress, int *memberCount)
+{
+    TFISReadResult result;
+    int count = 0;
+    const QList<Zip::TZipEntry> entries = archive.Entries();
+    bool comRead = false;
+    for (const char *pass : {"hdr", "com", "pts"}) {
+        for (const Zip::TZipEntry &e : entries) {
+            if (!MatchFileName(e.name, prefix + QLatin1String(pass), QStringLiteral(".csv")))
+                continue;
+            ++count;
+            QByteArray data;
+            if (!archive.Read(e.index, data)) {
+                result.status = TFISRead::ArchiveFailed;
+                result.error = TFISLineError{e.name, 0, archive.ErrorString()};
+                break;
+            }
+            if (pass[0] == 'h') {
+                if (progress) {
+                    progress->SetCaption(StepCaption(LoadStr(Msg::ImportFISListenkopf)));
+                    progress->SetRange(1);
+                    progress->SetPosition(0);
+                }
+                ImportFISHeader(data, e.name, list);
+                if (progress)
+                    progress->SetPosition(1);
+            } else if (pass[0] == 'c') {
+                result = ImportFISCompetitors(data, e.name, list.competitors, progress);
+                comRead = true;
+            } else if (comRead) {
+                result = ImportFISPoints(data, e.name, list.competitors, progress);
+            }
+            if (result.ok() && progress && progress->Poll())
+                result.status = TFISRead::Cancelled;
+            if (!result.ok())
+                break;
+        }
+        if (!result.ok())
+            break;
+    }
+    if (memberCount)
+        *memberCount = count;
+    if (!result.ok()) {
+        list.competitors.clear();
+        return result;
+    }
+    list.version = BaseName(prefix);
+    return result;
+}
+
+// --- writing ---------------------------------------------------------------------------------
+
+TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportProgress *progress, QString *error)
+{
+    DbExec(db, QStringLiteral("DELETE FROM tblFISalina"));
+    DbExec(db, QStringLiteral("DELETE FROM tblFISalarl"));
+    DbExec(db, QStringLiteral("DELETE FROM tblFISalarm"));
+    DbExec(db, QStringLiteral("UPDATE tblListenVersion SET version=? WHERE typ in (0,1,2)"), {list.version});
+
+    // Header rows: a failing one is reported and skipped, the import goes on.
+    ReportLineErrors(list.headerErrors);
+    QSqlQuery hdr(db);
+    hdr.prepare(QStringLiteral("INSERT INTO tblFISalina (LISTNUMBER, LISTSEASON, VALIDFROM, VALIDTO) VALUES (?,?,?,?)"));
+    for (const TFISHeaderRow &h : list.header) {
+        try {
+            // The dates arrive as text; the table holds day numbers, as every date of the program.
+            QVariant dates[2];
+            const QString *texts[2] = {&h.validFrom, &h.validTo};
+            for (int i = 0; i < 2; ++i) {
+                if (texts[i]->trimmed().isEmpty())
+                    continue;
+                const QDate d = ImportCommon::ParseListDate(*texts[i]);
+                if (!d.isValid())
+                    throw EDatabaseError(Format(LoadStr(Msg::ImportKeinDatum), {*texts[i]}));
+                dates[i] = ImportCommon::DayNumber(d);
+            }
+            const QVariant &from = dates[0];
+            const QVariant &to = dates[1];
+            hdr.bindValue(0, Text(h.listNumber));
+            hdr.bindValue(1, Text(h.seasonCode));
+            hdr.bindValue(2, from);
+            hdr.bindValue(3, to);
+            DbExec(hdr);
+        } catch (const EDatabaseError &e) {
+            ReportError(kTag, e.message());
+        }
+        if (progress && progress->Poll())
+            return TFISWrite::Cancelled;
+    }
+
+    QString columns = QStringLiteral("FISCODE, SURNAME, NAME, NAT, BIRTHDATE, FISSTATUS");
+    QString marks = QStringLiteral("?,?,?,?,?,?");
+    for (const char *d : kDisColumns) {
+        for (const char *stem : {"POINTS", "POS", "PEN", "ACTIVE"}) {
+            columns += QStringLiteral(", ") + QLatin1String(d) + QLatin1String(stem);
+            marks += QStringLiteral(",?");
+        }
+    }
+    const QString insertTail = QStringLiteral(" (") + columns + QStringLiteral(") VALUES (") + marks + QStringLiteral(")");
+    std::optional<ImportCommon::TFastInsert> ladies, men;
+    ImportCommon::TFastInsert *ins = nullptr;
+    QChar table;
+    if (progress) {
+        progress->SetRange(qint64(list.competitors.size()));
+        progress->SetPosition(0);
+    }
+    qint64 written = 0;
+    for (const TCompetitor &c : list.competitors) {
+        if (c.gender != table) {
+            if (c.gender != QLatin1Char('L') && c.gender != QLatin1Char('M'))
+                continue;   // neither ladies nor men: not written
+            const bool isLadies = c.gender == QLatin1Char('L');
+            std::optional<ImportCommon::TFastInsert> &target = isLadies ? ladies : men;
+            if (!target)
+                target.emplace(db, QStringLiteral("INSERT INTO ") + (isLadies ? kLadies : kMen) + insertTail);
+            ins = &*target;
+            if (progress)
+                progress->SetCaption(StepCaption(LoadStr(Msg::ImportSchreibe)
+                                                 + LoadStr(isLadies ? Msg::ImportFISDamen : Msg::ImportFISHerren)));
+            table = c.gender;
+        }
+        int b = 0;
+        ins->BindText(b++, c.fisCode);
+        ins->BindText(b++, c.surname);
+        ins->BindText(b++, c.firstName);
+        ins->BindText(b++, c.nationCode);
+        if (c.birthDate.isValid())
+            ins->BindDouble(b++, double(DayNumberEpoch().daysTo(c.birthDate)));
+        else
+            ins->BindNull(b++);
+        ins->BindText(b++, c.status);
+        for (const TDisTyp &d : c.disciplines) {
+            ins->BindDouble(b++, d.points);
+            ins->BindInt(b++, d.position);
+            ins->BindText(b++, d.penalty);
+            ins->BindText(b++, d.active);
+        }
+        try {
+            ins->Exec();
+        } catch (const EDatabaseError &e) {
+            if (error)
+                *error = e.message();
+            return TFISWrite::Failed;
+        }
+        if (progress) {
+            progress->SetPosition(++written);
+            if (progress->Poll())
+                return TFISWrite::Cancelled;
+        }
+    }
+    return TFISWrite::Ok;
+}
+
+QString CountryFileName()
+{
+    return ProgramFile(LoadStr(Msg::DateiLaender));
+}
+
+QStringList UpdateCountryFile(const QSqlDatabase &db, const QStringList &tables, const QString &countryFile)
+{
+    bool utf8 = true, bom = false;
+    QStringList lines = ImportText::SplitLines(ReadCountryFile(countryFile, utf8, bom));
+    QSet<QString> known;
+    for (const QString &l : lines)
+        known.insert(l.left(3).remove(QLatin1Char(' ')).toUpper());
+    QStringList added;
+    for (const QString &table : tables) {
+        if (table != kLadies && table != kMen)
+            continue;
+        QSqlQuery q = DbExec(db, QStringLiteral("SELECT DISTINCT NAT FROM ") + table + QStringLiteral(" ORDER BY NAT"));
+        while (q.next()) {
+            const QString code = q.value(0).toString().remove(QLatin1Char(' '));
+            if (code.isEmpty() || known.contains(code.toUpper()))
+                continue;
+            known.insert(code.toUpper());
+            added.append(code);
+        }
+    }
+    if (added.isEmpty())
+        return added;
+    lines += added;
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const QString &a, const QString &b) { return SqliteCollation::Compare(a, b) < 0; });
+    QString text;
+    for (const QString &l : lines)
+        text += l + QStringLiteral("\r\n");
+    const QByteArray bytes = utf8 ? (bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8()
+                                  : CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252);
+    QSaveFile file(countryFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EFileError(QStringLiteral("%1: %2").arg(countryFile, file.errorString()));
+    return added;
+}
+
+// --- the older dBase form --------------------------------------------------------------------
+
+int FISDbfKind(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    static const char *const prefixes[3] = {"alarl", "alarm", "alina"};
+    for (int k = 0; k < 3; ++k) {
+        if (MatchFileName(name, QLatin1String(prefixes[k]), QStringLiteral(".dbf")))
+            return k;
+    }
+    return -1;
+}
+
+TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportProgress *progress, QString *error)
+{
+    const int kind = FISDbfKind(path);
+    if (kind < 0)
+        return TFISWrite::Ok;
+    static const Msg captions[3] = {Msg::ImportFISDamen, Msg::ImportFISHerren, Msg::ImportFISSpezialwerte};
+    const QString table = kind == 0 ? kLadies : kind == 1 ? kMen : kHeaderTable;
+    if (progress) {
+        progress->SetCaption(StepCaption(LoadStr(captions[kind])));
+        progress->SetPosition(0);
+    }
+    TDbfReader dbf;
+    QString why;
+    if (!dbf.Open(path, &why)) {
+        if (error)
+            *error = why;
+        return TFISWrite::Failed;
+    }
+    const QString keyField = kind == 2 ? QStringLiteral("VALIDFROM") : QStringLiteral("FISCODE");
+    const int key = dbf.FieldIndex(keyField);
+    if (key < 0) {
+        if (error)
+            *error = Format(LoadStr(Msg::ImportSpalteFehlt), {keyField});
+        return TFISWrite::Failed;
+    }
+    if (progress)
+        progress->SetRange(dbf.RecordCount());
+
+    DbExec(db, QStringLiteral("DELETE FROM ") + table);
+    DbExec(db, QStringLiteral("UPDATE tblListenVersion SET version=? WHERE typ=?"),
+           {QFileInfo(path).completeBaseName(), kind});
+
+    // Columns copied by name; the others keep their defaults.
+    struct TCopy {
+        ImportCommon::TColumnInfo column;
+        int field;
+    };
+    QList<TCopy> copies;
+    int nameColumn = -1;
+    for (const ImportCommon::TColumnInfo &c : ImportCommon::TableColumns(db, table)) {
+        const int field = dbf.FieldIndex(c.name);
+        const bool isName = kind != 2 && c.name.compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0;
+        if (field < 0 && !isName)
+            continue;
+        if (isName)
+            nameColumn = int(copies.size());
+        copies.append(TCopy{c, field});
+    }
+    QStringList names, marks;
+    for (const TCopy &c : copies) {
+        names << c.column.name;
+        marks << QStringLiteral("?");
+    }
+    ImportCommon::TFastInsert ins(db, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                                          + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                                          + marks.join(QLatin1Char(',')) + QStringLiteral(")"));
+
+    qint64 position = 0;
+    dbf.Rewind();
+    while (dbf.Next()) {
+        if (!dbf.IsNull(key)) {
+            try {
+                for (int i = 0; i < copies.size(); ++i) {
+                    const TCopy &c = copies.at(i);
+                    QVariant v = c.field >= 0 ? dbf.Value(c.field) : QVariant();
+                    // Blank text fields are empty texts, as in the text form of the list.
+                    if (v.isNull() && c.field >= 0 && c.column.kind == ImportCommon::TColumnKind::Text
+                        && dbf.FieldType(c.field) == 'C')
+                        v = QStringLiteral("");
+                    if (i == nameColumn && v.toString().isEmpty())
+                        v = QStringLiteral("(?)");
+                    QVariant out;
+                    QString error;
+                    if (!ImportCommon::ToColumnValue(v, c.column.kind, out, &error))
+                        throw EDatabaseError(error);
+                    ins.Bind(i, out);
+                }
+                ins.Exec();
+            } catch (const EDatabaseError &e) {
+                // The row is dropped; the import goes on.
+                ReportError(kTag, e.message());
+            }
+        }
+        if (progress) {
+            progress->SetPosition(++position);
+            if (progress->Poll())
+                return TFISWrite::Cancelled;
+        }
+    }
+    if (kind != 2) {
+        try {
+            UpdateCountryFile(db, {table}, CountryFileName());
+        } catch (const std::exception &e) {
+            ReportError(kTag, QString::fromUtf8(e.what()));
+        }
+    }
+    return TFISWrite::Ok;
+}
+
+// --- the commands ----------------------------------------------------------------------------
+
+namespace {
+
+bool MasterDatabase(QSqlDatabase &db)
+{
+    try {
+        db = DM1->cxnStammdat();
+        return true;
+    } catch (const EDatabaseError &e) {
+        ReportError(kTag, e.message());
+        return false;
+    }
+}
+
+void ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QString &path, const QString &prefix,
+                      TImportProgress *progress)
+{
+    TFISList list;
+    const TFISReadResult read = ImportFISCsv(archive, prefix, list, progress);
+    switch (read.status) {
+    case TFISRead::Ok:
+        break;
+    case TFISRead::Cancelled:
+        return;
+    case TFISRead::LineFailed:
+        ReportError(kTag, read.error.Text());
+        return;
+    case TFISRead::Incomplete:
+        ShowMessage(LoadStr(Msg::FISListeUnvollstaendig), Icon::Warning);
+        return;
+    case TFISRead::NoCompetitors:
+        ShowMessage(Format(LoadStr(Msg::FISKeineImportierbarenDaten), {path}), Icon::Warning);
+        return;
+    case TFISRead::ArchiveFailed:
+        LogLine(QStringLiteral("ImportFIS: %s: %s"), {read.error.member, read.error.message});
+        ShowMessage(Format(LoadStr(Msg::FISEntpackFehler), {read.error.member, path}), Icon::Error);
+        return;
+    }
+    try {
+        TDbTransaction tx(db);
+        QString error;
+        if (WriteFISTables(db, list, progress, &error) != TFISWrite::Ok) {
+            tx.Rollback();
+            if (!error.isEmpty())
+                ReportError(kTag, error);
+            return;
+        }
+        // The nation list is a plain file outside the transaction; its failure keeps the tables.
+        QString countryError;
+        try {
+            UpdateCountryFile(db, {kLadies, kMen}, CountryFileName());
+        } catch (const std::exception &e) {
+            countryError = QString::fromUtf8(e.what());
+        }
+        tx.Commit();
+        if (!countryError.isEmpty())
+            ReportError(kTag, countryError);
+    } catch (const EDatabaseError &e) {
+        ReportError(kTag, e.message());
+    }
+}
+
+void ImportDbfArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QString &path, TImportProgress *progress)
+{
+    int count = 0;
+    try {
+        TDbTransaction tx(db);
+        std::unique_ptr<QTemporaryDir> temp;
+        const QList<Zip::TZipEntry> entries = archive.Entries();
+        for (const Zip::TZipEntry &e : entries) {
+            if (FISDbfKind(BaseName(e.name)) < 0)
+                continue;
+            ++count;
+            if (!temp) {
+                const QString tempRoot = ProgramFile(QStringLiteral("TEMP"));
+                QDir().mkpath(tempRoot);
+                temp = std::make_unique<QTemporaryDir>(tempRoot + QStringLiteral("/fis-XXXXXX"));
+            }
+            const QString file = Zip::TZipReader::ExtractPath(e.name, temp->path());
+            if (!temp->isValid() || file.isEmpty() || archive.Extract({e.index}, temp->path()) != 1) {
+                tx.Rollback();
+                LogLine(QStringLiteral("ImportFIS: %s: %s"), {e.name, archive.ErrorString()});
+                ShowMessage(Format(LoadStr(Msg::FISEntpackFehler), {e.name, path}), Icon::Error);
+                return;
+            }
+            QString error;
+            const TFISWrite w = ImportFISDbfFile(db, file, progress, &error);
+            QFile::remove(file);
+            if (w != TFISWrite::Ok) {
+                tx.Rollback();
+                if (!error.isEmpty())
+                    ReportError(kTag, error);
+                return;
+            }
+        }
+        if (count == 0) {
+            tx.Rollback();
+            ShowMessage(Format(LoadStr(Msg::FISKeineImportierbarenDaten), {path}), Icon::Warning);
+            return;
+        }
+        tx.Commit();
+    } catch (const EDatabaseError &e) {
+        ReportError(kTag, e.message());
+    }
+}
+
+} // namespace
+
+void ImportFISDbf(const QString &path, TImportProgress *progress)
+{
+    WaitCursor wait;
+    QSqlDatabase db;
+    if (!MasterDatabase(db))
+        return;
+    try {
+        TDbTransaction tx(db);
+        QString error;
+        if (ImportFISDbfFile(db, path, progress, &error) != TFISWrite::Ok) {
+            tx.Rollback();
+            if (!error.isEmpty())
+                ReportError(kTag, error);
+            return;
+        }
+        tx.Commit();
+    } catch (const EDatabaseError &e) {
+        ReportError(kTag, e.message());
+    }
+}
+
+void ImportFISPunkteliste(const QString &path, TImportProgress *progress)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0) {
+        ImportFISDbf(path, progress);
+        return;
+    }
+    WaitCursor wait;
+    QSqlDatabase db;
+    if (!MasterDatabase(db))
+        return;
+    Zip::TZipReader archive;
+    if (!archive.Open(path)) {
+        LogLine(QStringLiteral("ImportFIS: %s: %s"), {path, archive.ErrorString()});
+        ShowMessage(Format(LoadStr(Msg::FISKeineGueltigeZIPDatei), {path}), Icon::Error);
+        return;
+    }
+    QStringList names;
+    for (const Zip::TZipEntry &e : archive.Entries())
+        names << e.name;
+    QString prefix;
+    bool mismatch = false;
+    if (FindFISCsvPrefix(names, prefix, &mismatch)) {
+        ImportCsvArchive(db, archive, path, prefix, progress);
+    } else if (mismatch) {
+        QStringList parts;
+        for (const QString &n : names) {
+            if (n.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+                parts << n;
+        }
+        ShowMessage(Format(LoadStr(Msg::FISDateienPassenNicht), {path, parts.join(QStringLiteral(", "))}),
+                    Icon::Warning);
+    } else {
+        ImportDbfArchive(db, archive, path, progress);
+    }
+}
+
+void ImportFISPunkteliste(const QString &path, TProgressForm *dialog)
+{
+    TProgressFormAdapter progress(dialog);
+    ImportFISPunkteliste(path, &progress);
+}

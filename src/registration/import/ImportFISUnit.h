@@ -1,0 +1,156 @@
+#pragma once
+// The FIS points-list import into the master database: the ALFP zip (three TAB-separated members
+// "...hdr.csv", "...com.csv", "...pts.csv"), the older ALFIA dBase files (alarl, alarm, alina;
+// zipped or one file alone) and the nation list "countries.txt".
+//
+// Reading (archive or file -> records) is free of the database; writing replaces the lists in
+// the caller's transaction. ImportFISPunkteliste ties both together with the messages, and a
+// cancelled or failed import leaves lists and versions exactly as they were.
+#include "registration/import/ImportProgress.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <vector>
+
+namespace Zip { class TZipReader; }
+class TProgressForm;
+
+// One discipline slot of a competitor.
+struct TDisTyp {
+    double points = 9999.99;   // 9999.99: no points
+    qint32 position = 99999;   // 99999: none
+    QString penalty;
+    QString active;
+};
+
+// Slots in the order of the discipline codes "dh", "sl", "gs", "sg", "sc".
+enum TFISSlot { FisDH, FisSL, FisGS, FisSG, FisSC, FisSlotCount };
+
+// One line of com.csv with its points.
+struct TCompetitor {
+    qint32 competitorId = 0;
+    QString fisCode;
+    QString surname;
+    QString firstName;
+    QChar gender;              // null when the value was empty
+    QString nationCode;
+    QDate birthDate;           // invalid: none
+    QString status;
+    std::array<TDisTyp, FisSlotCount> disciplines;
+};
+
+// One used line of hdr.csv, texts as in the file.
+struct TFISHeaderRow {
+    QString listNumber;
+    QString seasonCode;
+    QString validFrom;
+    QString validTo;
+};
+
+// A line that could not be taken, and why (member name, 1-based line number in the member).
+struct TFISLineError {
+    QString member;
+    int line = 0;
+    QString message;
+    QString Text() const;      // "message (member, Zeile n)"
+};
+
+// A whole list as read from an ALFP archive.
+struct TFISList {
+    QString version;                      // the list's prefix, without folder
+    QList<TFISHeaderRow> header;
+    QList<TFISLineError> headerErrors;    // hdr lines that failed: reported, then skipped
+    std::vector<TCompetitor> competitors; // sorted by gender, then FIS code ignoring case
+};
+
+enum class TFISRead {
+    Ok,
+    Cancelled,      // the user cancelled
+    LineFailed,     // a com or pts line could not be read (error holds it)
+    Incomplete,     // a points line names a competitor missing from com.csv
+    NoCompetitors,  // the first data line of com.csv gave no competitor
+    ArchiveFailed,  // a member could not be read from the archive
+};
+
+struct TFISReadResult {
+    TFISRead status = TFISRead::Ok;
+    TFISLineError error;
+    bool ok() const { return status == TFISRead::Ok; }
+};
+
+// --- names of members and files --------------------------------------------------------------
+
+// True when name begins with prefix and ends with extension, both ignoring case.
+bool MatchFileName(const QString &name, const QString &prefix, const QString &extension);
+
+// The ALFP members present: true when members ending in "hdr.csv", "com.csv" and "pts.csv" exist
+// with one and the same prefix (the last such hdr member in the listing decides). *mismatch is
+// set when all three endings occur but never with a common prefix: members of different lists.
+bool FindFISCsvPrefix(const QStringList &memberNames, QString &prefix, bool *mismatch = nullptr);
+
+// --- reading the ALFP members (no database) --------------------------------------------------
+
+// Each takes the bytes of one member; `progress` may be null.
+void ImportFISHeader(const QByteArray &member, const QString &memberName, TFISList &list);
+TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &memberName,
+                                    std::vector<TCompetitor> &competitors, TImportProgress *progress);
+TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberName,
+                               std::vector<TCompetitor> &competitors, TImportProgress *progress);
+
+// Search of a list sorted by competitor id; nullptr when absent.
+TCompetitor *FindCompetitor(std::vector<TCompetitor> &competitors, qint32 competitorId);
+
+// The three passes over the archive (hdr, com, pts) for the members of that prefix.
+// *memberCount gets the number of members read.
+TFISReadResult ImportFISCsv(Zip::TZipReader &archive, const QString &prefix, TFISList &list,
+                            TImportProgress *progress, int *memberCount = nullptr);
+
+// --- writing (inside the caller's transaction) ------------------------------------------------
+
+enum class TFISWrite { Ok, Cancelled, Failed };
+
+// Empties tblFISalina, tblFISalarl and tblFISalarm, sets the versions of list types 0, 1 and 2,
+// writes the header rows (a failing one is reported and skipped) and the competitors ("L" to the
+// ladies, "M" to the men, any other gender not at all). A failing competitor row ends the writing
+// with Failed and its message in *error, for the caller to show once it has rolled back. Throws
+// EDatabaseError when the tables cannot be emptied or the versions set.
+TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportProgress *progress,
+                         QString *error = nullptr);
+
+// Adds the nation codes of the tables that countries.txt does not know yet, then sorts the file.
+// The file keeps its encoding (UTF-8 or Windows-1252). Untouched when nothing is new. Returns
+// the codes added. Throws EDatabaseError (query) or EFileError (file).
+QStringList UpdateCountryFile(const QSqlDatabase &db, const QStringList &tables, const QString &countryFile);
+
+// --- the older dBase form -------------------------------------------------------------------
+
+// The list kind a dBase file name stands for: 0 "alarl...", 1 "alarm...", 2 "alina..."
+// (with ".dbf"), -1 for any other name.
+int FISDbfKind(const QString &fileName);
+
+// Copies one dBase file into its table in the caller's transaction: deletes the table's rows,
+// sets the version of its kind to the file name without extension, copies the columns by name
+// (rows without key skipped, empty NAME as "(?)"; a failing row is reported and dropped), then
+// updates countries.txt from a ladies' or men's table. Ok also for a name of no kind (nothing
+// done). Failed with the reason in *error when the file cannot be read; throws EDatabaseError on
+// failing deletes or version update.
+TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportProgress *progress,
+                           QString *error = nullptr);
+
+// --- the command ------------------------------------------------------------------------------
+
+// The whole import with its messages; the file is a zip or, for any other extension, one dBase
+// file. Runs in one transaction on DM1's master database.
+void ImportFISPunkteliste(const QString &path, TImportProgress *progress);
+void ImportFISPunkteliste(const QString &path, TProgressForm *dialog);
+// One dBase file alone, in a transaction of its own.
+void ImportFISDbf(const QString &path, TImportProgress *progress);
+
+// The file that UpdateCountryFile extends: countries.txt in the program directory.
+QString CountryFileName();

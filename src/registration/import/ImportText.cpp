@@ -1,0 +1,70 @@
+#include "registration/import/ImportText.h"
+
+#include "platform/CodePage.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace ImportText {
+
+QString DecodeListText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    bool ascii = true;
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
+    return CodePage::ToUnicode(bytes, CodePage::TEncoding::Windows1252);
+}
+
+QStringList SplitLines(QStringView text, TLineEnds ends)
+{
+    QStringList lines;
+    ForEachLine(text, ends, [&](QStringView line, qsizetype) {
+        lines.append(line.toString());
+        return true;
+    });
+    return lines;
+}
+
+QStringList SplitTabs(QStringView line, bool *endsWithTab)
+{
+    QStringList values;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('\t')) {
+            values.append(line.mid(start, i - start).toString());
+            start = i + 1;
+        }
+    }
+    const bool trailing = !line.isEmpty() && line.back() == QLatin1Char('\t');
+    if (!trailing && !line.isEmpty())
+        values.append(line.mid(start).toString());
+    if (endsWithTab)
+        *endsWithTab = trailing;
+    return values;
+}
+
+bool ReadWholeFile(const QString &path, QByteArray &bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    bytes = file.readAll();
+    return true;
+}
+
+} // namespace ImportText

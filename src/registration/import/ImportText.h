@@ -1,0 +1,81 @@
+#pragma once
+// Text helpers of the list imports: decoding the files, splitting lines and TAB-separated values.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace ImportText {
+
+// The points lists are single-byte text (Windows-1252). A file that is valid UTF-8 and holds
+// non-ASCII characters (or starts with a UTF-8 BOM) is read as UTF-8 instead: such bytes are
+// practically never Windows-1252 text, and reading them so would garble every umlaut.
+QString DecodeListText(const QByteArray &bytes);
+
+enum class TLineEnds {
+    Standard,   // CR LF, lone CR, lone LF
+    AlsoLfCr,   // as Standard, and LF CR is one line end too
+};
+
+// The lines without their ends; a line end at the very end adds no empty line.
+QStringList SplitLines(QStringView text, TLineEnds ends = TLineEnds::Standard);
+
+// Calls f(line, offsetAfterLineEnd) for every line, in order; stops when f returns false.
+// Same line rule as SplitLines; the offset counts characters of text.
+template <typename F>
+void ForEachLine(QStringView text, TLineEnds ends, F &&f)
+{
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            ++i;
+            continue;
+        }
+        const QStringView line = text.mid(start, i - start);
+        ++i;
+        if (i < n) {
+            const QChar d = text[i];
+            if ((c == QLatin1Char('\r') && d == QLatin1Char('\n'))
+                || (ends == TLineEnds::AlsoLfCr && c == QLatin1Char('\n') && d == QLatin1Char('\r')))
+                ++i;
+        }
+        start = i;
+        if (!f(line, i))
+            return;
+    }
+    if (start < n)
+        f(text.mid(start), n);
+}
+
+// Values separated by TAB. Two TABs in a row give an empty value; one TAB at the very end adds
+// no empty last value (then *endsWithTab is set).
+QStringList SplitTabs(QStringView line, bool *endsWithTab = nullptr);
+
+// The same as views into line, without copying the values.
+template <typename Container>
+void SplitTabs(QStringView line, Container &out, bool *endsWithTab)
+{
+    out.clear();
+    qsizetype start = 0;
+    const qsizetype n = line.size();
+    const QChar *p = line.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == QLatin1Char('\t')) {
+            out.push_back(line.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    const bool trailing = n > 0 && p[n - 1] == QLatin1Char('\t');
+    if (!trailing && n > 0)
+        out.push_back(line.mid(start));
+    if (endsWithTab)
+        *endsWithTab = trailing;
+}
+
+// Reads a file whole. false with the reason in *error.
+bool ReadWholeFile(const QString &path, QByteArray &bytes, QString *error = nullptr);
+
+} // namespace ImportText

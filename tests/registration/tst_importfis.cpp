@@ -1,0 +1,574 @@
+#include "registration/import/ImportFISUnit.h"
+
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
+#include "core/LogFile.h"
+#include "core/Settings.h"
+#include "core/ui/Progress.h"
+#include "platform/CodePage.h"
+#include "platform/ZipArchive.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <zip.h>
+
+using CodePage::TEncoding;
+
+namespace {
+
+QByteArray Cp1252(const QString &s) { return CodePage::FromUnicode(s, TEncoding::Windows1252); }
+QByteArray Cp850(const QString &s) { return CodePage::FromUnicode(s, TEncoding::CP850); }
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// Members stored under exactly the names given (also "../x"), in this order.
+void WriteZip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &members)
+{
+    QFile::remove(path);
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    QVERIFY(z);
+    QList<QByteArray> keep;   // libzip reads the buffers when it closes
+    for (const auto &m : members) {
+        keep.append(m.second);
+        zip_source_t *s = zip_source_buffer(z, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
+        QVERIFY(zip_file_add(z, m.first.constData(), s, ZIP_FL_ENC_RAW) >= 0);
+    }
+    QCOMPARE(zip_close(z), 0);
+}
+
+// --- the ALFP members of a small list -------------------------------------------------------
+
+const QByteArray kHdr = Cp1252(QStringLiteral(
+    "listnumber\tseasoncode\tvalidfrom\tvalidto\tlistname\r\n"
+    "5\t2024\t2024-06-01\t2024-07-31\tTest\r\n"
+    "6\t2024\t1.6.2024\t2024-07-31\tTest\r\n"       // validfrom not 10 characters: not used
+    "7\t2024\t2024-06-01\r\n"));                   // values missing: not used
+
+// Ids out of order; every kind of line end; names in Windows-1252.
+const QByteArray kCom = Cp1252(QStringLiteral(
+    "competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\tskiclub\r\n"
+    "103\t6530003\tBJØRNSTAD\tOla\tM\tNOR\t1990-01-15\t\tX\n"
+    "101\t6530001\tMÜLLER\tAnna-Lena\tL\tGER\t1985-07-03\tO\tY\r"
+    "102\t6530002\tTESTER\tMax\tM\tAUT\t03.07.1985\tO\tZ\n\r"
+    "104\t6530004\tOHNE\tPunkte\tM\tGER\t2000-02-29\tO\tZ\r\n"
+    "105\t6530005\tANDERS\tKim\tX\tSUI\t1999-12-31\tO\tZ\r\n"));
+
+const QByteArray kPts = QByteArray(
+    "competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\r\n"
+    "101\tdh\t25.50\t120\t\tY\r\n"
+    "101\tSL\t12.34\t15\t*\tY\r\n"
+    "103\tgs\t0.00\t1\t\tY\r\n"
+    "103\tsc\t45.67\t\t\tY\r\n"
+    "102\tzz\t1.00\t1\t\tY\r\n");
+
+QList<QPair<QByteArray, QByteArray>> AlfpMembers(const QByteArray &prefix = "TEST2024")
+{
+    return {{prefix + "hdr.csv", kHdr}, {prefix + "com.csv", kCom}, {prefix + "pts.csv", kPts}};
+}
+
+// --- dBase files ---------------------------------------------------------------------------
+
+struct DbfField {
+    QByteArray name;
+    char type;
+    int width;
+    int decimals;
+};
+
+// A dBase III/IV file with the given language byte; values are the field bytes (padded here),
+// a record starting with "*" is marked deleted.
+QByteArray MakeDbf(const QList<DbfField> &fields, const QList<QList<QByteArray>> &records, uchar language)
+{
+    int recordLength = 1;
+    for (const DbfField &f : fields)
+        recordLength += f.width;
+    const int headerLength = 32 + 32 * int(fields.size()) + 1;
+    QByteArray out(32, '\0');
+    out[0] = 0x03;
+    out[1] = char(124);
+    out[2] = 6;
+    out[3] = 1;
+    const quint32 n = quint32(records.size());
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = char((n >> (8 * i)) & 0xFF);
+    out[8] = char(headerLength & 0xFF);
+    out[9] = char(headerLength >> 8);
+    out[10] = char(recordLength & 0xFF);
+    out[11] = char(recordLength >> 8);
+    out[29] = char(language);
+    for (const DbfField &f : fields) {
+        QByteArray d(32, '\0');
+        for (int i = 0; i < f.name.size() && i < 11; ++i)
+            d[i] = f.name[i];
+        d[11] = f.type;
+        d[16] = char(f.width);
+        d[17] = char(f.decimals);
+        out += d;
+    }
+    out += '\x0D';
+    for (const QList<QByteArray> &r : records) {
+        QList<QByteArray> values = r;
+        bool deleted = false;
+        if (!values.isEmpty() && values.first() == "*") {
+            deleted = true;
+            values.removeFirst();
+        }
+        out += deleted ? '*' : ' ';
+        for (int i = 0; i < fields.size(); ++i) {
+            const DbfField &f = fields.at(i);
+            QByteArray v = i < values.size() ? values.at(i) : QByteArray();
+            v = v.left(f.width);
+            if (f.type == 'N')
+                v = QByteArray(f.width - v.size(), ' ') + v;
+            else
+                v += QByteArray(f.width - v.size(), ' ');
+            out += v;
+        }
+    }
+    out += '\x1A';
+    return out;
+}
+
+QList<DbfField> CompetitorFields(bool withSuperCombi)
+{
+    QList<DbfField> f{{"FISCODE", 'C', 7, 0}, {"SURNAME", 'C', 30, 0}, {"NAME", 'C', 30, 0}, {"NAT", 'C', 3, 0},
+                      {"BIRTHDATE", 'D', 8, 0}, {"FISSTATUS", 'C', 1, 0}};
+    QList<QByteArray> dis{"DH", "SL", "GS", "SG"};
+    if (withSuperCombi)
+        dis << "SC";
+    for (const QByteArray &d : dis)
+        f << DbfField{d + "POINTS", 'N', 7, 2} << DbfField{d + "POS", 'N', 5, 0} << DbfField{d + "PEN", 'C', 1, 0}
+          << DbfField{d + "ACTIVE", 'C', 1, 0};
+    f << DbfField{"EXTRA", 'C', 5, 0};
+    return f;
+}
+
+// The athletes of the ALFP fixture (the ones written), as dBase records.
+QList<QList<QByteArray>> LadiesRecords()
+{
+    return {{"6530001", Cp850(QStringLiteral("MÜLLER")), "Anna-Lena", "GER", "19850703", "O",
+             "25.50", "120", "", "Y", "12.34", "15", "*", "Y", "9999.99", "99999", "", "", "9999.99", "99999", "", "",
+             "9999.99", "99999", "", "", "junk"}};
+}
+
+QList<QList<QByteArray>> MenRecords()
+{
+    const QList<QByteArray> none{"9999.99", "99999", "", ""};
+    QList<QByteArray> tester{"6530002", "TESTER", "Max", "AUT", "", "O"};
+    QList<QByteArray> bjornstad{"6530003", Cp850(QStringLiteral("BJØRNSTAD")), "Ola", "NOR", "19900115", ""};
+    QList<QByteArray> ohne{"6530004", "OHNE", "Punkte", "GER", "20000229", "O"};
+    for (int i = 0; i < 5; ++i) {
+        tester += none;
+        ohne += none;
+        if (i == 2)
+            bjornstad += QList<QByteArray>{"0.00", "1", "", "Y"};
+        else if (i == 4)
+            bjornstad += QList<QByteArray>{"45.67", "99999", "", "Y"};
+        else
+            bjornstad += none;
+    }
+    return {tester, bjornstad, ohne};
+}
+
+QByteArray HeaderDbf()
+{
+    return MakeDbf({{"LISTNUMBER", 'N', 4, 0}, {"LISTSEASON", 'C', 4, 0}, {"VALIDFROM", 'D', 8, 0}, {"VALIDTO", 'D', 8, 0}},
+                   {{"5", "2024", "20240601", "20240731"}, {"6", "2024", "", "20240731"}}, 0x02);
+}
+
+// --- database helpers -------------------------------------------------------------------------
+
+QStringList Dump(const QSqlDatabase &db, const QString &table)
+{
+    QStringList rows;
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT * FROM ") + table);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        rows << cells.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return rows;
+}
+
+QStringList Snapshot(const QSqlDatabase &db)
+{
+    QStringList all;
+    for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina", "tblListenVersion"})
+        all << QLatin1String(t) << Dump(db, QLatin1String(t));
+    return all;
+}
+
+QVariantList Row(const QSqlDatabase &db, const QString &table, const QString &fisCode, const QString &columns)
+{
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table
+                                 + QStringLiteral(" WHERE FISCODE=?"), {fisCode});
+    QVariantList out;
+    if (q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            out << q.value(i);
+    return out;
+}
+
+double Day(int y, int m, int d) { return double(DayNumberEpoch().daysTo(QDate(y, m, d))); }
+
+const QByteArray kCountries = Cp1252(QStringLiteral("AUT Österreich\r\nGER Deutschland\r\nSUI Schweiz\r\n"));
+
+} // namespace
+
+class TestImportFIS : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<TLogFile> m_log;
+    std::unique_ptr<TDM1> m_dm;
+
+    QSqlDatabase db() { return DM1->cxnStammdat(); }
+    QString file(const QString &name) { return m_dir->file(name); }
+
+    // An older list already in the tables, which a refused import must leave alone.
+    void seedOldList()
+    {
+        DbExec(db(), QStringLiteral("INSERT INTO tblFISalarl (FISCODE, SURNAME, NAME, NAT) VALUES ('100','ALT','Alma','ITA')"));
+        DbExec(db(), QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT) VALUES ('200','ALT','Otto','FRA')"));
+        DbExec(db(), QStringLiteral("INSERT INTO tblFISalina (LISTNUMBER) VALUES ('1')"));
+        DbExec(db(), QStringLiteral("UPDATE tblListenVersion SET version='OLDLIST' WHERE typ IN (0,1,2)"));
+        DbExec(db(), QStringLiteral("UPDATE tblListenVersion SET version='rkb/1' WHERE typ=3"));
+    }
+
+    QStringList dbErrorLog() const
+    {
+        return QString::fromUtf8(ReadFile(m_log->fileName())).split(QStringLiteral("\r\n")).filter(QStringLiteral("DB-Error (ImportFIS)"));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<TempProgramDir>();
+        m_log = std::make_unique<TLogFile>(TLogFile::FileNameFor(m_dir->path(), QDate::currentDate()));
+        AppLog = m_log.get();
+        m_dm = std::make_unique<TDM1>();
+        DM1 = m_dm.get();
+        const QString stammdat = file(QStringLiteral("STAMMDAT.db"));
+        QVERIFY(CreateStammdatIfMissing(stammdat));
+        DM1->SetStammdatFile(stammdat);
+        WriteFile(file(QStringLiteral("countries.txt")), kCountries);
+    }
+
+    void cleanup()
+    {
+        DM1 = nullptr;
+        m_dm.reset();
+        AppLog = nullptr;
+        m_log.reset();
+        m_dir.reset();
+    }
+
+    void prefixOfTheMembers_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("prefix");   // null: not the ALFP form
+        QTest::addColumn<bool>("mismatch");
+        QTest::newRow("complete") << QStringList{"ALFP1224Fhdr.csv", "ALFP1224Fcom.csv", "ALFP1224Fpts.csv"}
+                                  << "ALFP1224F" << false;
+        QTest::newRow("case ignored") << QStringList{"a/ListHDR.CSV", "a/listCom.csv", "A/LISTpts.csv"} << "a/List" << false;
+        QTest::newRow("members of two lists") << QStringList{"AAAhdr.csv", "BBBcom.csv", "BBBpts.csv"} << QString() << true;
+        QTest::newRow("last consistent hdr wins")
+            << QStringList{"OLDhdr.csv", "NEWhdr.csv", "NEWcom.csv", "NEWpts.csv", "OLDcom.csv", "OLDpts.csv", "XXXhdr.csv"}
+            << "NEW" << false;
+        QTest::newRow("points missing") << QStringList{"Lhdr.csv", "Lcom.csv"} << QString() << false;
+        QTest::newRow("dBase form") << QStringList{"alarl0910.dbf", "alarm0910.dbf"} << QString() << false;
+    }
+
+    void prefixOfTheMembers()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, prefix);
+        QFETCH(bool, mismatch);
+        QString found;
+        bool foundMismatch = true;
+        QCOMPARE(FindFISCsvPrefix(names, found, &foundMismatch), !prefix.isNull());
+        if (!prefix.isNull())
+            QCOMPARE(found, prefix);
+        QCOMPARE(foundMismatch, mismatch);
+    }
+
+    // The rules of single lines, on the members alone.
+    void lineRules()
+    {
+        std::vector<TCompetitor> list;
+        // The last column read is empty and its TAB ends the line: the value is there, empty.
+        const QByteArray com("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n"
+                             "7\t42\tA\tB\tL\tGER\t1985-07-\t\n"
+                             "8\t43\tC\tD\tM\tGER\t\n");   // too few values: not used
+        QVERIFY(ImportFISCompetitors(com, QStringLiteral("xcom.csv"), list, nullptr).ok());
+        QCOMPARE(list.size(), size_t(1));
+        QCOMPARE(list[0].status, QString(""));
+        QVERIFY(!list[0].birthDate.isValid());
+
+        const QByteArray pts("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n"
+                             "7\tGS\t3.5\tx\t\t\n"       // empty last value, position not a number
+                             "7\tdh\t1\t2\n");           // too few values: not used
+        QVERIFY(ImportFISPoints(pts, QStringLiteral("xpts.csv"), list, nullptr).ok());
+        QCOMPARE(list[0].disciplines[FisGS].points, 3.5);
+        QCOMPARE(list[0].disciplines[FisGS].position, 99999);
+        QCOMPARE(list[0].disciplines[FisDH].points, 9999.99);
+
+        const TFISReadResult bad = ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n"
+                                                   "7\tsl\tn/a\t1\t\tY\n",
+                                                   QStringLiteral("xpts.csv"), list, nullptr);
+        QCOMPARE(bad.status, TFISRead::LineFailed);
+        QCOMPARE(bad.error.line, 2);
+        QVERIFY(bad.error.Text().contains(QStringLiteral("n/a")));
+    }
+
+    void alfpZipImports()
+    {
+        seedOldList();
+        const QString path = file(QStringLiteral("ALFP1224F.zip"));
+        WriteZip(path, AlfpMembers());
+        ScriptedAnswerer answers;
+        ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
+        QCOMPARE(answers.texts(), QStringList());
+
+        const QString cols = QStringLiteral("SURNAME, NAME, NAT, BIRTHDATE, FISSTATUS, DHPOINTS, DHPOS, DHPEN, DHACTIVE, "
+                                            "SLPOINTS, SLPOS, SLPEN, SLACTIVE, GSPOINTS, GSPOS, SCPOINTS, SCPOS, SCPEN, SCACTIVE");
+        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarl")).size(), 1);
+        QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530001"), cols),
+                 (QVariantList{QStringLiteral("MÜLLER"), QStringLiteral("Anna-Lena"), QStringLiteral("GER"), Day(1985, 7, 3),
+                               QStringLiteral("O"), 25.5, 120.0, QString(""), QStringLiteral("Y"), 12.34, 15.0,
+                               QStringLiteral("*"), QStringLiteral("Y"), 9999.99, 99999.0, 9999.99, 99999.0, QString(""),
+                               QString("")}));
+        // The men in FIS-code order; gender X is not written anywhere.
+        QSqlQuery men = DbExec(db(), QStringLiteral("SELECT FISCODE FROM tblFISalarm ORDER BY rowid"));
+        QStringList codes;
+        while (men.next())
+            codes << men.value(0).toString();
+        QCOMPARE(codes, (QStringList{"6530002", "6530003", "6530004"}));
+        QCOMPARE(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530003"), QStringLiteral("SURNAME, FISSTATUS, GSPOINTS, GSPOS, SCPOINTS, SCPOS")),
+                 (QVariantList{QStringLiteral("BJØRNSTAD"), QString(""), 0.0, 1.0, 45.67, 99999.0}));
+        QVERIFY(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530002"), QStringLiteral("BIRTHDATE"))[0].isNull());
+        // An athlete without any points line: every slot empty.
+        QVariantList none;
+        for (int i = 0; i < 5; ++i)
+            none << 9999.99 << 99999.0 << QString("") << QString("");
+        QCOMPARE(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530004"),
+                     QStringLiteral("DHPOINTS,DHPOS,DHPEN,DHACTIVE,SLPOINTS,SLPOS,SLPEN,SLACTIVE,GSPOINTS,GSPOS,GSPEN,GSACTIVE,"
+                                    "SGPOINTS,SGPOS,SGPEN,SGACTIVE,SCPOINTS,SCPOS,SCPEN,SCACTIVE")),
+                 none);
+        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT COUNT(*) FROM tblFISalarm WHERE FISCODE='6530005'")).toInt(), 0);
+
+        QCOMPARE(Dump(db(), QStringLiteral("tblFISalina")),
+                 QStringList{QStringLiteral("5|2024|%1|%2").arg(Day(2024, 6, 1)).arg(Day(2024, 7, 31))});
+        QCOMPARE(Dump(db(), QStringLiteral("tblListenVersion")),
+                 (QStringList{"0|TEST2024", "1|TEST2024", "2|TEST2024", "3|rkb/1", "4|NULL", "8|NULL"}));
+        // NOR is new; SUI belongs to the athlete who was not written. Sorted, encoding kept.
+        QCOMPARE(ReadFile(file(QStringLiteral("countries.txt"))),
+                 Cp1252(QStringLiteral("AUT Österreich\r\nGER Deutschland\r\nNOR\r\nSUI Schweiz\r\n")));
+    }
+
+    // A header line that cannot be stored is reported and skipped; the list itself goes in.
+    void failingHeaderLineIsSkipped()
+    {
+        QList<QPair<QByteArray, QByteArray>> members = AlfpMembers();
+        members[0].second += "8\t2024\t2024-13-45\t2024-07-31\tTest\r\n";
+        const QString path = file(QStringLiteral("list.zip"));
+        WriteZip(path, members);
+        ScriptedAnswerer answers;
+        ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
+        QCOMPARE(answers.texts(), QStringList{QStringLiteral("DB-Fehler [ImportFIS]: \"2024-13-45\" ist kein gültiges Datum")});
+        QCOMPARE(dbErrorLog().size(), 1);
+        QCOMPARE(Dump(db(), QStringLiteral("tblFISalina")).size(), 1);
+        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 3);
+    }
+
+    void refusedChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("zip");        // empty: a text file named .zip
+        QTest::addColumn<QString>("message");       // part of the one box shown
+        QTest::addColumn<bool>("logged");
+
+        auto zipOf = [](const QList<QPair<QByteArray, QByteArray>> &members) {
+            QTemporaryDir dir;
+            const QString p = dir.filePath(QStringLiteral("fixture.zip"));
+            WriteZip(p, members);
+            return ReadFile(p);
+        };
+        QList<QPair<QByteArray, QByteArray>> incomplete = AlfpMembers();
+        incomplete[2].second += "999\tdh\t1.00\t1\t\tY\r\n";
+        QTest::newRow("points of an athlete not in the list") << zipOf(incomplete) << "nicht alle Läuferdatensätze" << false;
+
+        QTest::newRow("members of different lists")
+            << zipOf({{"AAAhdr.csv", kHdr}, {"BBBcom.csv", kCom}, {"BBBpts.csv", kPts}}) << "gehören nicht zur selben Liste"
+            << false;
+        QTest::newRow("header and athletes only")
+            << zipOf({{"Lhdr.csv", kHdr}, {"Lcom.csv", kCom}}) << "enthält keine importierbaren Daten" << false;
+        QTest::newRow("foreign zip") << zipOf({{"readme.txt", "hello"}}) << "enthält keine importierbaren Daten" << false;
+
+        QList<QPair<QByteArray, QByteArray>> badId = AlfpMembers();
+        badId[1].second.replace("104\t", "abc\t");
+        QTest::newRow("athlete id not a number") << zipOf(badId) << "DB-Fehler [ImportFIS]: \"abc\" ist keine gültige Ganzzahl"
+                                                 << true;
+        QList<QPair<QByteArray, QByteArray>> shortFirst = AlfpMembers();
+        shortFirst[1].second = "competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\tskiclub\r\n"
+                               "101\t6530001\tX\tY\tL\tGER\r\n" + kCom.mid(kCom.indexOf('\n') + 1);
+        QTest::newRow("first athlete line too short") << zipOf(shortFirst) << "enthält keine importierbaren Daten" << false;
+        QTest::newRow("dBase member climbing out of TEMP")
+            << zipOf({{"../alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)}})
+            << "Fehler beim Entpacken der Datei \"../alarl0910.dbf\"" << false;
+        QTest::newRow("not a zip") << QByteArray() << "ist keine gültige ZIP-Datei." << false;
+    }
+
+    void refusedChangesNothing()
+    {
+        QFETCH(QByteArray, zip);
+        QFETCH(QString, message);
+        QFETCH(bool, logged);
+        seedOldList();
+        const QStringList before = Snapshot(db());
+        const QString path = file(QStringLiteral("list.zip"));
+        WriteFile(path, zip.isEmpty() ? QByteArray("[ERROR] no list\r\n") : zip);
+
+        ScriptedAnswerer answers;
+        TNoProgress progress;
+        ImportFISPunkteliste(path, &progress);
+        QCOMPARE(answers.messages.size(), 1);
+        QVERIFY2(answers.messages[0].text.contains(message), qPrintable(answers.messages[0].text));
+        QCOMPARE(Snapshot(db()), before);
+        QVERIFY(!DbInTransaction(db()));
+        QCOMPARE(ReadFile(file(QStringLiteral("countries.txt"))), kCountries);
+        QCOMPARE(dbErrorLog().size(), logged ? 1 : 0);
+        QCOMPARE(QDir(file(QStringLiteral("TEMP"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void escInTheProgressDialogRollsBack_data()
+    {
+        QTest::addColumn<bool>("dbase");
+        QTest::addColumn<QString>("pressEscAt");   // caption step at which Esc is pressed
+        QTest::newRow("reading the points") << false << "lese FIS Punktestände";
+        QTest::newRow("writing the men after the ladies") << false << "schreibe FIS Herren";
+        QTest::newRow("dBase men after the ladies") << true << "(FIS Herren)";
+    }
+
+    void escInTheProgressDialogRollsBack()
+    {
+        QFETCH(bool, dbase);
+        QFETCH(QString, pressEscAt);
+        seedOldList();
+        const QStringList before = Snapshot(db());
+        const QString path = file(QStringLiteral("list.zip"));
+        if (dbase)
+            WriteZip(path, {{"alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)},
+                            {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)}});
+        else
+            WriteZip(path, AlfpMembers());
+
+        TProgressForm form;
+        form.Start();
+        bool pressed = false;
+        connect(&form, &QWidget::windowTitleChanged, this, [&](const QString &title) {
+            if (!pressed && title.contains(pressEscAt)) {
+                pressed = true;
+                QTest::keyClick(&form, Qt::Key_Escape);
+            }
+        });
+        ScriptedAnswerer answers;
+        ImportFISPunkteliste(path, &form);
+        QVERIFY(pressed);
+        QVERIFY(form.Cancelled);
+        QVERIFY(form.isVisible());   // the import releases the dialog, not Esc
+        QCOMPARE(answers.texts(), QStringList());
+        QCOMPARE(Snapshot(db()), before);
+        QVERIFY(!DbInTransaction(db()));
+    }
+
+    void dBaseFormGivesTheSameRows()
+    {
+        const QString alfp = file(QStringLiteral("ALFP.zip"));
+        WriteZip(alfp, AlfpMembers());
+        ScriptedAnswerer answers;
+        ImportFISPunkteliste(alfp, static_cast<TImportProgress *>(nullptr));
+        QStringList fromText;
+        for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina"})
+            fromText << Dump(db(), QLatin1String(t));
+        QCOMPARE(fromText.size(), 5);
+
+        DbExec(db(), QStringLiteral("DELETE FROM tblFISalarl"));
+        DbExec(db(), QStringLiteral("DELETE FROM tblFISalarm"));
+        DbExec(db(), QStringLiteral("DELETE FROM tblFISalina"));
+        const QString alfia = file(QStringLiteral("ALFIA.zip"));
+        WriteZip(alfia, {{"alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)},
+                         {"readme.txt", "ignored"},
+                         {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)},
+                         {"alina0910.dbf", HeaderDbf()}});
+        ImportFISPunkteliste(alfia, static_cast<TImportProgress *>(nullptr));
+        QCOMPARE(answers.texts(), QStringList());
+        QStringList fromDbf;
+        for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina"})
+            fromDbf << Dump(db(), QLatin1String(t));
+        QCOMPARE(fromDbf, fromText);
+        QCOMPARE(Dump(db(), QStringLiteral("tblListenVersion")),
+                 (QStringList{"0|alarl0910", "1|alarm0910", "2|alina0910", "3|NULL", "4|NULL", "8|NULL"}));
+    }
+
+    void singleDbaseFile()
+    {
+        seedOldList();
+        const QStringList menBefore = Dump(db(), QStringLiteral("tblFISalarm"));
+        const QString path = file(QStringLiteral("ALARL0910.DBF"));
+        WriteFile(path, MakeDbf(CompetitorFields(false),
+                                {{"6530001", Cp850(QStringLiteral("MÜLLER")), "Anna", "GER", "19850703", "O", "25.50", "120"},
+                                 {"", "KEINCODE", "X", "GER"},              // no FIS code: not copied
+                                 {"6530009", "OHNENAME", "", "GER"},        // NAME "(?)"
+                                 {"*", "6530010", "GELOESCHT", "Eva", "GER"}},
+                                0x02));
+        ScriptedAnswerer answers;
+        ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
+        QCOMPARE(answers.texts(), QStringList());
+        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarl")).size(), 2);
+        QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530001"),
+                     QStringLiteral("SURNAME, BIRTHDATE, DHPOINTS, DHPOS, SCPOINTS, SCPOS, SCPEN, SCACTIVE")),
+                 (QVariantList{QStringLiteral("MÜLLER"), Day(1985, 7, 3), 25.5, 120.0, 9999.99, 99999.0, QString(""),
+                               QStringLiteral("Y")}));
+        QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530009"), QStringLiteral("NAME")),
+                 QVariantList{QStringLiteral("(?)")});
+        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")), menBefore);
+        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=0")).toString(),
+                 QStringLiteral("ALARL0910"));
+        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=1")).toString(),
+                 QStringLiteral("OLDLIST"));
+        // Only GER among the ladies, which the list knows: the file stays as it was.
+        QCOMPARE(ReadFile(file(QStringLiteral("countries.txt"))), kCountries);
+
+        // A file of no known kind: nothing happens, nothing is said.
+        const QStringList before = Snapshot(db());
+        const QString other = file(QStringLiteral("punkte.dbf"));
+        QFile::copy(path, other);
+        ImportFISPunkteliste(other, static_cast<TImportProgress *>(nullptr));
+        QCOMPARE(answers.texts(), QStringList());
+        QCOMPARE(Snapshot(db()), before);
+    }
+};
+
+QTEST_MAIN(TestImportFIS)
+#include "tst_importfis.moc"
