@@ -866,6 +866,7 @@ void ReportProject::open()
         cached = std::move(loaded);
     }
     m_model = cached->clone();
+    m_marks.clear();
 }
 
 void ReportProject::close()
@@ -874,6 +875,15 @@ void ReportProject::close()
         return;
     m_model.reset();
     m_params.clear();
+    m_marks.clear();
+}
+
+bool ReportProject::markOnce(const QString &key)
+{
+    if (m_marks.contains(key))
+        return false;
+    m_marks.insert(key);
+    return true;
 }
 
 void ReportProject::setParam(const QString &name, const QString &value)

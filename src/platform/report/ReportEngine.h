@@ -8,6 +8,7 @@
 #include "platform/report/ReportRender.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -102,6 +103,10 @@ public:
     // the set-up was cancelled.
     bool run(const QString &reportName);
 
+    // True the first time a key is given after open(): a helper that changes a page keeps its
+    // changes from adding up when it is called twice for the same copy.
+    bool markOnce(const QString &key);
+
     bool isRunning() const { return m_running; }
     ReportSystem *system() const { return m_system; }
 
@@ -113,6 +118,7 @@ private:
     QHash<QString, QString> m_params;
     QHash<QString, ReportConnection *> m_connections;
     bool m_running = false;
+    QSet<QString> m_marks;
 };
 
 } // namespace Rpt

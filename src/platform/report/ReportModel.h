@@ -3,6 +3,32 @@
 // printable components. Geometry is in inches, relative to the parent (band children to their
 // band, section children to their section, everything else to the page). A run works on its
 // own deep copy, so whatever the program changes never reaches the next run.
+//
+// The file (XML, UTF-8):
+//   <reportproject version="1">
+//     <dataview name= connection=/>                 a view over a data connection of the program
+//     <report name=>  <page .../>  <pageref name=/> pages in print order; own pages are found as
+//                                                   "report.page", project-level ones by name
+//     <page name= width= height= [font]>            children: region, section, printables
+//   <region name= tag= left= top= width= height= [font]>   bands flow inside it, page after page
+//   <section name= tag= left= top= width= height= [font]>  printables fixed on every page
+//   <band name= kind= height= [font] ...>          printables; kind is one of
+//       title|static|summary  printed once where it stands among the bands
+//       pageheader|pagefooter every page (on the first page a page header stands where it is
+//                             placed; occurrence="every|first|last|none")
+//       detail                one row of dataview= each; master= (runs per row of that band),
+//                             startnewpage=, newpagefield= (non-zero value: new page),
+//                             columns= columnwidth= (label sheets)
+//       header|footer         before the first / after the last row of controller=, repeat=
+//       groupheader|groupfooter  when groupkey= of controller= changes, startnewpage=, repeat=
+//     cangrow="false" keeps the band at its height.
+//   printables: <text>content</text> (or text=), <memo> (wraps; format="plain|rich|auto"),
+//     <datatext field=>, <datamemo field=> (field expression, see ReportExpression.h;
+//     dataview= for a column of another view), <bitmap file= fit="stretch|aspect|none">,
+//     <line> (height 0: horizontal), <rect fill=>; each with name=, tag=, left=, top=,
+//     width=, height=; texts also align="left|center|right|justify", truncate=, cangrow=;
+//     lines and rectangles pen= (points) color=.
+//   [font]: font= size= bold= italic= underline= color=, inherited from the parent.
 #include <QColor>
 #include <QImage>
 #include <QString>

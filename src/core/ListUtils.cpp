@@ -1,0 +1,313 @@
+#include "core/ListUtils.h"
+
+#include "core/BewerbUnit.h"
+#include "core/GlobalVars.h"
+#include "core/ResourceStrings.h"
+#include "core/Services.h"
+#include "core/Settings.h"
+#include "platform/Format.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTextDocument>
+
+#include <cmath>
+#include <memory>
+
+using namespace Rpt;
+
+namespace {
+
+constexpr double kCm = 0.3937;   // one centimetre in inches, as the layouts count it
+
+TDisziplin *Disziplin(int d)
+{
+    if (!Bewerb || d < 0 || d >= DisziplinCount)
+        return nullptr;
+    return &Bewerb->disziplin[size_t(d)];
+}
+
+// A file of the competition's folder, found whatever the case of its name; empty when missing.
+QString BewerbFolderFile(const QString &name)
+{
+    if (!Bewerb || Bewerb->datei.isEmpty())
+        return QString();
+    const QDir dir = QFileInfo(Bewerb->datei).absoluteDir();
+    const QStringList found = dir.entryList({name}, QDir::Files);
+    return found.isEmpty() ? QString() : dir.filePath(found.first());
+}
+
+} // namespace
+
+Rpt::ReportSystem &ReportSystem1()
+{
+    static ReportSystem system;
+    return system;
+}
+
+Rpt::ReportProject &ravReport()
+{
+    static ReportProject project(&ReportSystem1());
+    const QString file = !ReportProjectFile.isEmpty() ? ReportProjectFile : ProgramFile(LoadStr(Msg::DateiReportProjekt));
+    if (!project.isOpen() && project.projectFile() != file)
+        project.setProjectFile(file);
+    return project;
+}
+
+bool ListHeaderEmpty(int d)
+{
+    const TDisziplin *dz = Disziplin(d);
+    if (!dz)
+        return true;
+    if (Bewerb->nennliste) {
+        for (int i = 1; i <= 6; ++i)
+            if (dz->ListenkopfItem(i).isEmpty())
+                return true;
+        return false;
+    }
+    if (Bewerb->freien_lk_benutzen)
+        return dz->freier_listenkopf.isEmpty();
+    for (int i = 0; i < ListenkopfCount; ++i)
+        if (!dz->ListenkopfItem(i).isEmpty())
+            return false;
+    return true;
+}
+
+bool ListHeaderBlank(int d)
+{
+    const TDisziplin *dz = Disziplin(d);
+    if (!dz)
+        return true;
+    if (Bewerb->freien_lk_benutzen)
+        return dz->freier_listenkopf.isEmpty();
+    for (int i = 2; i <= 58; ++i)
+        if (i != 55 && i != 56 && !dz->ListenkopfItem(i).isEmpty())
+            return false;
+    return true;
+}
+
+void CopyListHeader(int quelle, int ziel)
+{
+    const TDisziplin *s = Disziplin(quelle);
+    TDisziplin *t = Disziplin(ziel);
+    if (!s || !t)
+        return;
+    const int first = Bewerb->nennliste ? 1 : 0;
+    const int last = Bewerb->nennliste ? 6 : ListenkopfCount - 1;
+    for (int i = first; i <= last; ++i)
+        if (t->ListenkopfItem(i).isEmpty())
+            t->SetListenkopfItem(i, s->ListenkopfItem(i));
+}
+
+bool EnsureListHeader()
+{
+    for (;;) {
+        if (!Bewerb)
+            return true;
+        if (!ListHeaderEmpty(CurrentDiscipline))
+            return false;
+        TResultsServices *services = ResultsServices();
+        TListenkopfArt art;
+        if (Bewerb->nennliste)
+            art = TListenkopfArt::Nennliste;
+        else if (Bewerb->freien_lk_benutzen)
+            art = TListenkopfArt::Frei;
+        else if ((Bewerb->typ >= 2 && Bewerb->typ <= 8) || Bewerb->typ == 10 || Bewerb->typ == 11)
+            art = TListenkopfArt::RKB;
+        else if (Bewerb->typ <= 1)
+            art = TListenkopfArt::FIS;
+        else
+            return false;
+        // Without the list-header dialogs there is nothing to ask: the list prints as it is.
+        if (!services)
+            return false;
+        const bool confirmed = services->ShowListenkopf(art) == TModalResult::Ok;
+        if (!confirmed)
+            return true;
+        if (art != TListenkopfArt::Nennliste)
+            return false;
+        // An entry list comes back to its dialog until the header is filled.
+    }
+}
+
+QString FormatBewerbsnummer(const QString &nummer)
+{
+    if (nummer.trimmed().isEmpty())
+        return QString();
+    return FormatArgs(LoadStr(Msg::BewerbsnummerFormat), nummer);
+}
+
+void ApplyColumnVisibility(Component *c)
+{
+    if (!c)
+        return;
+    const int t = c->tag;
+    if (Bewerb && t >= 10000 && t <= 19999) {
+        const int xx = t / 100 % 100;
+        const bool data = c->kind == Kind::DataText || c->kind == Kind::DataMemo;
+        if (xx == 99) {
+            if (Bewerb->typ <= 1) {
+                if (data)
+                    c->dataField = QStringLiteral("\"\"");
+                else if (c->kind == Kind::Text)
+                    c->text.clear();
+            }
+        } else {
+            bool off = false;
+            switch (xx) {
+            case 1:
+            case 7: off = !Bewerb->klassenwertung; break;
+            case 2: off = !Bewerb->jahrgang_aktiv; break;
+            case 3: off = !Bewerb->verein_aktiv; break;
+            case 4: off = !Bewerb->nation_aktiv; break;
+            case 5: off = !Bewerb->code_aktiv; break;
+            case 6: off = !Bewerb->punktewertung; break;
+            case 8: off = !Bewerb->mannschaftswertung; break;
+            default: break;
+            }
+            if (off) {
+                QString repl;
+                if (t & 1)
+                    repl = xx == 5 ? LoadStr(Msg::Punktreihe).left(18) : LoadStr(Msg::Punktreihe);
+                const bool teamInstead = xx == 3 && Bewerb->mannschaftswertung && (t & 2);
+                if (c->kind == Kind::DataText) {
+                    if (!teamInstead)
+                        c->dataField = QLatin1Char('"') + repl + QLatin1Char('"');
+                } else if (c->kind == Kind::DataMemo) {
+                    c->dataField = QLatin1Char('"') + repl + QLatin1Char('"');
+                } else if (c->kind == Kind::Text) {
+                    c->text = teamInstead ? LoadStr(Msg::Mannschaft) : repl;
+                }
+            }
+        }
+    }
+    for (const auto &child : c->children())
+        ApplyColumnVisibility(child.get());
+}
+
+void PrepareReportPage(const QString &pageName)
+{
+    PrepareReportPage(ravReport(), pageName);
+}
+
+void PrepareReportPage(ReportProject &project, const QString &pageName)
+{
+    Component *page = project.findPage(pageName);
+    if (!page || !project.markOnce(QStringLiteral("PrepareReportPage:") + page->fullName()))
+        return;
+
+    Component *bitmap1 = page->find(QStringLiteral("Bitmap1"));
+    int footMm = 0;
+    QString logo3;
+    if (Bewerb && bitmap1 && Bewerb->GetFussLogo(footMm)) {
+        logo3 = BewerbFolderFile(QStringLiteral("LOGO3.BMP"));
+        if (logo3.isEmpty())
+            footMm = 0;
+    } else {
+        footMm = 0;
+    }
+    const double shift = (PrintYEndPadding + footMm) / 25.4;
+    for (const auto &c : page->children()) {
+        if (c->tag == 2)
+            c->height = std::max(0.0, c->height - shift);
+        else if (c->tag == 3)
+            c->top -= shift;
+    }
+
+    ApplyColumnVisibility(page);
+    project.setParam(QStringLiteral("CRLF"), QStringLiteral("\r\n"));
+
+    if (bitmap1 && bitmap1->kind == Kind::Bitmap) {
+        bitmap1->width *= 1.5;
+        bitmap1->image = LogoImage;
+    }
+
+    if (Component *bitmap2 = page->find(QStringLiteral("Bitmap2"))) {
+        const QString logo2 = BewerbFolderFile(QStringLiteral("LOGO2.BMP"));
+        if (logo2.isEmpty())
+            project.removeComponent(bitmap2);
+        else
+            bitmap2->fileName = logo2;
+    }
+
+    if (footMm > 0) {
+        const QSize px = QImageReader(logo3).size();
+        const double wMm = px.width() > 0 && px.height() > 0 ? std::round(double(px.width()) / px.height() * footMm)
+                                                             : double(footMm);
+        Component *bitmap3 = page->find(QStringLiteral("Bitmap3"));
+        if (!bitmap3)
+            bitmap3 = project.createComponent(Kind::Bitmap, page, QStringLiteral("Bitmap3"));
+        if (bitmap3) {
+            const double w = std::min(190.0, wMm) / 25.4;
+            bitmap3->height = footMm / 25.4;
+            bitmap3->width = w;
+            bitmap3->top = page->height - shift - kCm;
+            bitmap3->left = std::max(kCm, (page->width - wMm / 25.4) / 2);
+            bitmap3->fit = ImageFit::Aspect;
+            bitmap3->fileName = logo3;
+        }
+    }
+}
+
+void PlaceFreierListenkopf(ReportProject &project, const QString &reportName, const QString &pageName,
+                           const QString &bandName)
+{
+    Component *report = project.findReport(reportName);
+    if (!report)
+        return;
+    Component *page = project.findPage(reportName + QLatin1Char('.') + pageName);
+    if (!page)
+        return;
+    Component *band = page->find(bandName);
+    if (!band || band->kind != Kind::Band)
+        return;
+
+    double t1 = 999999, t2 = 0;
+    std::vector<Component *> lines, others;
+    for (const auto &c : band->children()) {
+        if (c->isHorizontalLine()) {
+            lines.push_back(c.get());
+            t1 = std::min(t1, c->top);
+            t2 = std::max(t2, c->top);
+        } else {
+            others.push_back(c.get());
+        }
+    }
+    for (Component *c : others)
+        project.removeComponent(c);
+
+    const QString text = Bewerb ? Bewerb->disziplin[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))].freier_listenkopf
+                                : QString();
+    int lineCount;
+    if (Qt::mightBeRichText(text)) {
+        QTextDocument doc;
+        doc.setHtml(text);
+        lineCount = doc.blockCount();
+    } else {
+        lineCount = int(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')).size());
+    }
+    Component *memo = project.createComponent(Kind::Memo, band, QStringLiteral("MemoFreierListenkopf"));
+    if (!memo)
+        return;
+    memo->left = 0;
+    memo->top = 0;
+    const Component *region = band->parent();
+    memo->width = band->width > 0 ? band->width : (region ? region->width : page->width);
+    memo->height = std::max(0.1, lineCount / 5.5);
+    memo->font.family = QStringLiteral("Arial");
+    memo->font.size = 10;
+    memo->font.bold = 1;
+    memo->canGrow = true;
+    memo->text = text;
+
+    const double below = memo->top + memo->height + 0.1;
+    for (Component *line : lines) {
+        if (line->top == t1) {
+            line->top = below + (t2 - t1);
+        } else {
+            line->top = below + 2 * (t2 - t1);
+            band->height = line->top + 0.1;
+        }
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// List headers and report pages: whether a discipline's list header is filled, copying one, making
+// sure one exists before printing, and preparing a report page just before its run (logos,
+// bottom margin, columns of switched-off fields, the free list header).
+#include "platform/report/ReportEngine.h"
+
+#include <QString>
+
+// The main window's report project and report system. Created on first use and pointed at the
+// program's report project file.
+Rpt::ReportProject &ravReport();
+Rpt::ReportSystem &ReportSystem1();
+
+// The header is not filled; true also without an open competition.
+bool ListHeaderEmpty(int disziplin);
+// The header has nothing to print (items 2..58 without 55 and 56, or the free header text).
+bool ListHeaderBlank(int disziplin);
+// Fills the empty items of the target from the source; filled items stay.
+void CopyListHeader(int quelle, int ziel);
+// True when the caller must not print: no competition, or the header dialog was cancelled.
+bool EnsureListHeader();
+
+// "Bewerbsnummer %s,  " with the number, or empty text for a blank number.
+QString FormatBewerbsnummer(const QString &nummer);
+
+// Adapts one page of the report project before its run; a missing page is left alone. A page is
+// prepared at most once per opened copy, so its margins and logo widths never add up.
+void PrepareReportPage(const QString &pageName);
+void PrepareReportPage(Rpt::ReportProject &project, const QString &pageName);
+
+// Blanks or relabels the columns tagged 1xxyy whose competition switch is off, for the
+// component and everything below it.
+void ApplyColumnVisibility(Rpt::Component *component);
+
+// Puts the free list header of the current discipline into the band as a bold Arial 10 memo;
+// the band's other components go except its horizontal lines, which move below the memo.
+void PlaceFreierListenkopf(Rpt::ReportProject &project, const QString &reportName, const QString &pageName,
+                           const QString &bandName);
