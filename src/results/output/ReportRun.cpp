@@ -1,0 +1,253 @@
+#include "results/output/ReportRun.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/GlobalVars.h"
+#include "core/ResourceStrings.h"
+#include "core/Settings.h"
+#include "core/TimeUtils.h"
+#include "platform/UserDialogs.h"
+
+#include <cmath>
+
+using namespace Rpt;
+
+namespace {
+
+const TDisziplin *CurrentDisziplin()
+{
+    if (!Bewerb)
+        return nullptr;
+    return &Bewerb->disziplin[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))];
+}
+
+QString Punktreihe()
+{
+    return LoadStr(Msg::Punktreihe);
+}
+
+} // namespace
+
+QString DatumOrtText(double datum, const QString &ort, const QString &nation)
+{
+    const QString ortNation = ort + QStringLiteral(" (") + nation + QLatin1Char(')');
+    const QDate d = DateTimeToDate(datum);
+    if (datum == 0 || !d.isValid())
+        return ortNation;
+    return d.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" / ") + ortNation;
+}
+
+QString DruckzeitText(const QDateTime &now)
+{
+    return now.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" / ") + now.toString(QStringLiteral("hh:mm"));
+}
+
+QString CopyrightText()
+{
+    const QString name = VersionInfo.ProductName.isEmpty() || VersionInfo.ProductName == QLatin1String("Error!")
+                             ? QStringLiteral("Torvana")
+                             : VersionInfo.ProductName;
+    return QStringLiteral("%1 %2.%3.%4").arg(name).arg(VersionInfo.Major).arg(VersionInfo.Minor).arg(VersionInfo.Release);
+}
+
+void SetCommonReportParams(ReportProject &project, const TCommonParamOptions &o, const QDateTime &now)
+{
+    const TDisziplin *dz = CurrentDisziplin();
+    if (!dz)
+        return;
+    auto set = [&](unsigned flag, const char *name, const QString &value) {
+        if (o.which & flag)
+            project.setParam(QLatin1String(name), value);
+    };
+    QString bezeichnung = dz->bewerbsbezeichnung;
+    if (o.bezeichnungEinzeilig)
+        bezeichnung.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    set(cpBewerbsbezeichnung, "BEWERBSBEZEICHNUNG", bezeichnung);
+    const QString disziplin = dz->ListenkopfItem(LkDisziplinName);
+    set(cpDisziplin, "DISZIPLIN", o.disziplinGross ? disziplin.toUpper() : disziplin);
+    double datum = o.datum == TListDatum::Start ? dz->datum_startliste : dz->datum_rangliste;
+    if (datum == 0 && o.datumNull == TDatumNull::Heute)
+        datum = DateToDateTime(now.date());
+    set(cpDatumOrt, "DATUMORT", DatumOrtText(datum, Bewerb->ort, Bewerb->nation));
+    set(cpDruckzeit, "DRUCKZEIT", DruckzeitText(now));
+    set(cpBewerbsnummer, "BEWERBSNUMMER", FormatBewerbsnummer(dz->bewerbsnummer));
+    set(cpBewerbsnrKurz, "BEWERBSNRKURZ", dz->bewerbsnummer);
+    set(cpBediener, "BEDIENER", dz->ListenkopfItem(0));
+    set(cpZeitmessung, "ZEITMESSUNG", dz->ListenkopfItem(1));
+    set(cpVbNatHeader, "VBNATHEADER", Bewerb->typ >= 2 ? QStringLiteral("VB") : QStringLiteral("NAT"));
+    set(cpCopyright, "COPYRIGHT", CopyrightText());
+}
+
+void SetListenkopfParams(ReportProject &project, bool mitPunktreihen)
+{
+    for (int i = 0; i < ListenkopfCount; ++i)
+        project.setParam(QStringLiteral("LK%1").arg(i), QString());
+    if (!Bewerb || !DM1)
+        return;
+    static const int nameItems[] = {3, 5, 7, 9, 11, 13, 21, 23, 25, 27, 32, 34, 36, 38};
+    static const int fisNameItems[] = {47, 49, 51, 53};
+    auto isNameItem = [](int id) {
+        for (int n : nameItems)
+            if (n == id)
+                return true;
+        if (Bewerb->typ <= 1)
+            for (int n : fisNameItems)
+                if (n == id)
+                    return true;
+        return false;
+    };
+    // The stored header counts, not what a dialog may still hold in memory.
+    QSqlQuery q = DbExec(DM1->cxnBewerb(), QStringLiteral("SELECT id, value FROM tblListenkopf WHERE disziplin = ?"),
+                         {CurrentDiscipline});
+    while (q.next()) {
+        const int id = VarToIntNull(q.value(0));
+        if (id < 0 || id >= ListenkopfCount)
+            continue;
+        QString value = VarToStrNull(q.value(1));
+        if (mitPunktreihen && isNameItem(id))
+            value += Punktreihe();
+        project.setParam(QStringLiteral("LK%1").arg(id), value);
+    }
+}
+
+bool IsNoPoints(double p)
+{
+    return std::abs(p - 9999.99) < 0.000001 || std::abs(p - 999.99) < 0.000001;
+}
+
+QString PunkteText(double p)
+{
+    return IsNoPoints(p) ? QStringLiteral("---   ") : FormatDecimal(p, 2);
+}
+
+void WritePunkteFloat(RowWriter &w, double p)
+{
+    if (IsNoPoints(p))
+        w.writeNull();
+    else
+        w.writeFloat(p, QStringLiteral("0.00"));
+}
+
+QString StartnrText(const QVariant &startnr)
+{
+    const int n = VarToIntNull(startnr);
+    return n == 0 ? QString() : QString::number(n);
+}
+
+QString AdressText(const QString &text)
+{
+    return text.isEmpty() ? Punktreihe() : text;
+}
+
+bool CheckActiveParticipants()
+{
+    int count = 0;
+    if (Bewerb && DM1) {
+        const QString column = AktivColumns[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))];
+        count = VarToIntNull(DbScalar(DM1->cxnBewerb(), QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + column));
+    }
+    if (count > 0)
+        return true;
+    UserDialogs::showInfo(QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."));
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TQueryConnection::TQueryConnection(const QString &name) : ReportConnection(name)
+{
+    OnGetCols = [this](ColumnWriter &w) {
+        for (const ColumnDef &c : std::as_const(columns))
+            w.writeField(c.name, c.type, c.width);
+    };
+    OnOpen = [this] {
+        m_rows.clear();
+        m_pos = 0;
+        if (!openQuery)
+            return;
+        QSqlQuery q = openQuery();
+        while (q.next())
+            m_rows.append(q.record());
+    };
+    OnFirst = [this] { m_pos = 0; };
+    OnEOF = [this] { return m_pos >= m_rows.size(); };
+    OnGetRow = [this](RowWriter &w) {
+        if (writeRow && m_pos < m_rows.size())
+            writeRow(m_rows[m_pos], w);
+    };
+    OnNext = [this] {
+        if (m_pos < m_rows.size())
+            ++m_pos;
+    };
+    OnRestore = [this] {
+        m_rows.clear();
+        m_pos = 0;
+        if (closeQuery)
+            closeQuery();
+    };
+}
+
+TListConnection::TListConnection(const QString &name) : ReportConnection(name)
+{
+    OnGetCols = [this](ColumnWriter &w) {
+        for (const ColumnDef &c : std::as_const(columns))
+            w.writeField(c.name, c.type, c.width);
+    };
+    OnOpen = [this] {
+        if (build)
+            build();
+    };
+    OnFirst = [this] { Zeile = 0; };
+    OnEOF = [this] {
+        const int n = count ? count() : -1;
+        return n < 0 || Zeile >= n;
+    };
+    OnGetRow = [this](RowWriter &w) {
+        if (writeRow)
+            writeRow(Zeile, w);
+    };
+    OnNext = [this] { ++Zeile; };
+    OnRestore = [this] {
+        if (release)
+            release();
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TReportRun::TReportRun(const QString &reportName, ReportProject &project) : m_project(project), m_reportName(reportName)
+{
+    m_project.open();
+}
+
+TReportRun::~TReportRun()
+{
+    for (ReportConnection *c : std::as_const(m_connections))
+        m_project.removeConnection(c);
+    m_project.close();
+}
+
+Component *TReportRun::page() const
+{
+    return m_project.findPage(m_reportName + QStringLiteral(".Page1"));
+}
+
+void TReportRun::addConnection(ReportConnection *connection)
+{
+    m_project.addConnection(connection);
+    m_connections.append(connection);
+}
+
+void TReportRun::preparePages(const QStringList &extraPages)
+{
+    PrepareReportPage(m_project, m_reportName + QStringLiteral(".Page1"));
+    for (const QString &p : extraPages)
+        PrepareReportPage(m_project, p);
+}
+
+bool TReportRun::run()
+{
+    CurrentReportName = m_reportName;
+    return m_project.run(m_reportName);
+}

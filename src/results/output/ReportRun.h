@@ -1,0 +1,138 @@
+#pragma once
+// What every printed list shares: the common report parameters taken from the open competition,
+// the rules by which connection rows are written, the two kinds of data connection (over a query
+// result, over an in-memory list) and one report run in its fixed order.
+#include "core/ListUtils.h"
+#include "platform/report/ReportEngine.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+// --- common parameters ------------------------------------------------------------------------
+
+enum TCommonParam : unsigned {
+    cpBewerbsbezeichnung = 0x001,
+    cpDisziplin = 0x002,
+    cpDatumOrt = 0x004,
+    cpDruckzeit = 0x008,
+    cpBewerbsnummer = 0x010,
+    cpBewerbsnrKurz = 0x020,
+    cpBediener = 0x040,
+    cpZeitmessung = 0x080,
+    cpVbNatHeader = 0x100,
+    cpCopyright = 0x200,
+    cpAlle = 0x3FF,
+};
+
+enum class TListDatum { Start, Rangliste };       // datum_startliste or datum_rangliste
+enum class TDatumNull { OhneDatum, Heute };        // a zero date: place alone, or today's date
+
+struct TCommonParamOptions {
+    unsigned which = cpAlle;
+    TListDatum datum = TListDatum::Start;
+    TDatumNull datumNull = TDatumNull::OhneDatum;
+    bool bezeichnungEinzeilig = false;   // certificates and labels: CR LF becomes one blank
+    bool disziplinGross = false;         // labels and start cards: DISZIPLIN in capitals
+};
+
+// Sets the chosen common parameters from Bewerb and its current discipline. Without an open
+// competition nothing is set.
+void SetCommonReportParams(Rpt::ReportProject &project, const TCommonParamOptions &options,
+                           const QDateTime &now = QDateTime::currentDateTime());
+
+// LK0..LK99: all emptied, then the rows of tblListenkopf of the current discipline. With
+// `mitPunktreihen` the name items get a line of 50 dots appended (start, result and split-time
+// lists); the entry list takes them as they are.
+void SetListenkopfParams(Rpt::ReportProject &project, bool mitPunktreihen);
+
+// "14-12-2026 / Musterdorf (GER)"; a zero date gives "Musterdorf (GER)".
+QString DatumOrtText(double datum, const QString &ort, const QString &nation);
+// "14-12-2026 / 09:05"
+QString DruckzeitText(const QDateTime &now);
+// The program's name and version, as printed at the foot of lists.
+QString CopyrightText();
+
+// --- row values -------------------------------------------------------------------------------
+
+// Points that stand for "none" (9999.99 and 999.99, within 0.000001).
+bool IsNoPoints(double punkte);
+// "---   " for no points, else two decimals with the decimal comma.
+QString PunkteText(double punkte);
+// A floating-point points column: null for no points, else the value with "0.00".
+void WritePunkteFloat(Rpt::RowWriter &w, double punkte);
+// Empty for 0 and NULL, else the number.
+QString StartnrText(const QVariant &startnr);
+// A line of 50 dots for an empty street or place.
+QString AdressText(const QString &text);
+
+// "Keine aktiven Teilnehmer ..." shown and false when the current discipline has no active
+// participant (or no competition is open).
+bool CheckActiveParticipants();
+
+// --- data connections -------------------------------------------------------------------------
+
+// Query-backed: OnOpen runs the query and keeps its rows; OnRestore lets them go.
+class TQueryConnection : public Rpt::ReportConnection {
+public:
+    explicit TQueryConnection(const QString &name);
+
+    QVector<Rpt::ColumnDef> columns;
+    std::function<QSqlQuery()> openQuery;                                   // runs the list's query
+    std::function<void(const QSqlRecord &, Rpt::RowWriter &)> writeRow;     // one value per column
+    std::function<void()> closeQuery;                                       // after the rows are let go
+
+    int rowCount() const { return int(m_rows.size()); }
+    const QSqlRecord *current() const { return m_pos < m_rows.size() ? &m_rows[m_pos] : nullptr; }
+
+private:
+    QVector<QSqlRecord> m_rows;
+    int m_pos = 0;
+};
+
+// List-backed: a row index into a list that the owner keeps.
+class TListConnection : public Rpt::ReportConnection {
+public:
+    explicit TListConnection(const QString &name);
+
+    QVector<Rpt::ColumnDef> columns;
+    std::function<int()> count;                         // -1: there is no list
+    std::function<void(int, Rpt::RowWriter &)> writeRow;
+    std::function<void()> build;                        // OnOpen, where the list is made for the run
+    std::function<void()> release;                      // OnRestore
+
+    int Zeile = 0;
+};
+
+// --- one run ----------------------------------------------------------------------------------
+
+// Opens the project (parameters set before stay), lets the driver adjust components, prepares the
+// pages and runs the report by name. The project is closed and the connections are removed when
+// the run object goes, also after an error, so that nothing reaches the next run.
+class TReportRun {
+public:
+    explicit TReportRun(const QString &reportName, Rpt::ReportProject &project = ravReport());
+    ~TReportRun();
+    TReportRun(const TReportRun &) = delete;
+    TReportRun &operator=(const TReportRun &) = delete;
+
+    Rpt::ReportProject &project() { return m_project; }
+    QString reportName() const { return m_reportName; }
+    Rpt::Component *page() const;   // the report's first page
+
+    void addConnection(Rpt::ReportConnection *connection);
+    // PrepareReportPage for the report's first page and the extra pages named.
+    void preparePages(const QStringList &extraPages = {});
+    // CurrentReportName := report; run by name. false when the output set-up was cancelled.
+    bool run();
+
+private:
+    Rpt::ReportProject &m_project;
+    QString m_reportName;
+    QVector<Rpt::ReportConnection *> m_connections;
+};

@@ -1,0 +1,447 @@
+// Report runs: the common parameters from the open competition, the row rules, the connections
+// and the order of a run; and the participant list of a real competition file printed to PDF.
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
+#include "core/DbValues.h"
+#include "core/GlobalVars.h"
+#include "core/Services.h"
+#include "core/Settings.h"
+#include "core/TimeUtils.h"
+#include "results/output/ReportRun.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Rpt;
+using Setup = std::function<void(TBewerb &, TCommonParamOptions &)>;
+Q_DECLARE_METATYPE(Setup)
+
+namespace {
+
+const QString kDots = QStringLiteral("..................................................");
+
+QString SourceProject()
+{
+    return QDir::cleanPath(QStringLiteral(TORVANA_FIXTURES "/../../resources/Torvana.rav"));
+}
+
+QString PdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The participant connection as the participant list builds it: one query, its rows as they
+// come, written by the row rules.
+struct TeilnehmerConnection : TQueryConnection {
+    explicit TeilnehmerConnection(const QString &orderBy) : TQueryConnection(QStringLiteral("rvcxnTeilnehmer"))
+    {
+        const QStringList text = {"code", "nachname", "vorname", "jg", "verein", "nation"};
+        columns = {{QStringLiteral("id"), ColumnType::Integer}};
+        for (const QString &c : text)
+            columns.append({c, ColumnType::Text});
+        columns.append({QStringLiteral("klasse"), ColumnType::Integer});
+        columns.append({QStringLiteral("klname"), ColumnType::Text});
+        columns.append({QStringLiteral("pkte"), ColumnType::Text});
+        columns.append({QStringLiteral("aktiv"), ColumnType::Boolean});
+        for (const char *c : {"grpkrit", "strasse", "plz", "ort", "startnr"})
+            columns.append({QLatin1String(c), ColumnType::Text});
+        openQuery = [orderBy] {
+            const int d = CurrentDiscipline;
+            return DbExec(DM1->cxnBewerb(),
+                          QStringLiteral("SELECT * FROM (SELECT CASE WHEN verein IS NULL THEN '(ohne Angabe)' ELSE verein || ' ...' END"
+                                         " AS grpkrit, t.id, code, nachname, vorname, strasse, plz, t.ort, (jahrgang % 100) AS jg,"
+                                         " verein, nation, klasse, klname, %1 AS startnr, %2 AS pkte, %3 AS aktiv"
+                                         " FROM tblTeilnehmer AS t LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id)"
+                                         " WHERE aktiv ORDER BY %4")
+                              .arg(StartnrColumns[d], PunkteColumns[d], AktivColumns[d], orderBy));
+        };
+        writeRow = [](const QSqlRecord &r, RowWriter &w) {
+            w.writeInteger(VarToIntNull(r.value("id")));
+            w.writeText(VarToStrNull(r.value("code")));
+            w.writeText(VarToStrNull(r.value("nachname")));
+            w.writeText(VarToStrNull(r.value("vorname")));
+            w.writeText(r.value("jg").isNull() ? QString() : QStringLiteral("%1").arg(VarToIntNull(r.value("jg")), 2, 10, QLatin1Char('0')));
+            w.writeText(VarToStrNull(r.value("verein")));
+            w.writeText(VarToStrNull(r.value("nation")));
+            w.writeInteger(VarToIntNull(r.value("klasse")));
+            w.writeText(VarToStrNull(r.value("klname")));
+            w.writeText(PunkteText(VarToFloatNull(r.value("pkte"))));
+            w.writeBoolean(VarToBoolNull(r.value("aktiv")));
+            w.writeText(VarToStrNull(r.value("grpkrit")));
+            w.writeText(AdressText(VarToStrNull(r.value("strasse"))));
+            w.writeText(VarToStrNull(r.value("plz")));
+            w.writeText(AdressText(VarToStrNull(r.value("ort"))));
+            w.writeText(StartnrText(r.value("startnr")));
+        };
+    }
+};
+
+} // namespace
+
+class TestReportRun : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void commonParams_data();
+    void commonParams();
+    void listHeaderParams();
+    void rowRules_data();
+    void rowRules();
+    void noActiveParticipants();
+    void runClosesAfterFailure();
+    void listConnectionCycles();
+    void participantListToPdf();
+
+private:
+    std::unique_ptr<TempProgramDir> m_prog;
+    std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<TBewerb> m_bewerb;
+    QString m_file;
+};
+
+void TestReportRun::initTestCase()
+{
+    VersionInfo.ProductName = QStringLiteral("Torvana");
+    VersionInfo.Major = 1;
+    VersionInfo.Minor = 2;
+    VersionInfo.Release = 3;
+}
+
+void TestReportRun::init()
+{
+    m_prog = std::make_unique<TempProgramDir>();
+    QDir().mkpath(m_prog->file(QStringLiteral("DATA/RKB")));
+    m_file = m_prog->file(QStringLiteral("DATA/RKB/Bezirkscup.db"));
+    CreateBwbTemplate(m_file, 2);
+    m_dm = std::make_unique<TDM1>();
+    DM1 = m_dm.get();
+    m_dm->OpenBewerb(m_file);
+
+    m_bewerb = std::make_unique<TBewerb>(false, quint8(2));
+    TBewerb &b = *m_bewerb;
+    b.datei = m_file;
+    b.bname = QStringLiteral("Bezirkscup");
+    b.ort = QStringLiteral("Musterdorf");
+    b.nation = QStringLiteral("GER");
+    TDisziplin &d = b.disziplin[2];
+    d.aktiv = true;
+    d.bewerbsbezeichnung = QStringLiteral("Bezirkscup Riesentorlauf\r\nKinder und Schüler");
+    d.bewerbsnummer = QStringLiteral("4711");
+    d.datum_startliste = DateToDateTime(QDate(2026, 12, 14));
+    d.datum_rangliste = DateToDateTime(QDate(2026, 12, 15));
+    d.SetListenkopfItem(0, QStringLiteral("M. Auswerter"));
+    d.SetListenkopfItem(1, QStringLiteral("Zeitmessung Muster"));
+    d.SetListenkopfItem(LkDisziplinName, QStringLiteral("Riesentorlauf"));
+    Bewerb = m_bewerb.get();
+    CurrentDiscipline = 2;
+}
+
+void TestReportRun::cleanup()
+{
+    Bewerb = nullptr;
+    m_bewerb.reset();
+    DM1 = nullptr;
+    m_dm.reset();
+    m_prog.reset();
+}
+
+void TestReportRun::commonParams_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<QString>("expected");
+    const Setup none = [](TBewerb &, TCommonParamOptions &) {};
+    QTest::newRow("date and place") << none << "DATUMORT" << "14-12-2026 / Musterdorf (GER)";
+    QTest::newRow("result date") << Setup([](TBewerb &, TCommonParamOptions &o) { o.datum = TListDatum::Rangliste; })
+                                 << "DATUMORT" << "15-12-2026 / Musterdorf (GER)";
+    QTest::newRow("zero date: place alone") << Setup([](TBewerb &b, TCommonParamOptions &) { b.disziplin[2].datum_startliste = 0; })
+                                            << "DATUMORT" << "Musterdorf (GER)";
+    QTest::newRow("zero date: today") << Setup([](TBewerb &b, TCommonParamOptions &o) {
+        b.disziplin[2].datum_startliste = 0;
+        o.datumNull = TDatumNull::Heute;
+    }) << "DATUMORT" << "01-03-2027 / Musterdorf (GER)";
+    QTest::newRow("print time") << none << "DRUCKZEIT" << "01-03-2027 / 09:05";
+    QTest::newRow("number") << none << "BEWERBSNUMMER" << "Bewerbsnummer 4711,  ";
+    QTest::newRow("blank number") << Setup([](TBewerb &b, TCommonParamOptions &) { b.disziplin[2].bewerbsnummer = QStringLiteral("  "); })
+                                  << "BEWERBSNUMMER" << "";
+    QTest::newRow("number as stored") << none << "BEWERBSNRKURZ" << "4711";
+    QTest::newRow("discipline") << none << "DISZIPLIN" << "Riesentorlauf";
+    QTest::newRow("discipline for labels") << Setup([](TBewerb &, TCommonParamOptions &o) { o.disziplinGross = true; })
+                                           << "DISZIPLIN" << "RIESENTORLAUF";
+    QTest::newRow("title in two lines") << none << "BEWERBSBEZEICHNUNG" << "Bezirkscup Riesentorlauf\r\nKinder und Schüler";
+    QTest::newRow("title in one line") << Setup([](TBewerb &, TCommonParamOptions &o) { o.bezeichnungEinzeilig = true; })
+                                       << "BEWERBSBEZEICHNUNG" << "Bezirkscup Riesentorlauf Kinder und Schüler";
+    QTest::newRow("evaluation") << none << "BEDIENER" << "M. Auswerter";
+    QTest::newRow("timing") << none << "ZEITMESSUNG" << "Zeitmessung Muster";
+    QTest::newRow("club heading") << none << "VBNATHEADER" << "VB";
+    QTest::newRow("nation heading in FIS") << Setup([](TBewerb &b, TCommonParamOptions &) { b.typ = 1; }) << "VBNATHEADER" << "NAT";
+    QTest::newRow("copyright") << none << "COPYRIGHT" << "Torvana 1.2.3";
+    QTest::newRow("not chosen") << Setup([](TBewerb &, TCommonParamOptions &o) { o.which = cpAlle & ~cpBewerbsnrKurz; })
+                                << "BEWERBSNRKURZ" << "";
+}
+
+void TestReportRun::commonParams()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QString, param);
+    QFETCH(QString, expected);
+    TCommonParamOptions o;
+    setup(*m_bewerb, o);
+    ReportProject project;
+    SetCommonReportParams(project, o, QDateTime(QDate(2027, 3, 1), QTime(9, 5, 30)));
+    QCOMPARE(project.getParam(param), expected);
+}
+
+void TestReportRun::listHeaderParams()
+{
+    QSqlDatabase db = DM1->cxnBewerb();
+    const QList<QVariantList> rows = {{2, 3, "T.Delegierter"}, {2, 4, "AUT"}, {2, 47, "V.Läufer"}, {0, 5, "andere Disziplin"}};
+    for (const QVariantList &r : rows)
+        DbExec(db, QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (?, ?, ?)"), r);
+    ReportProject project;
+    project.setParam(QStringLiteral("LK5"), QStringLiteral("von vorher"));
+
+    SetListenkopfParams(project, true);
+    QCOMPARE(project.getParam(QStringLiteral("LK3")), QStringLiteral("T.Delegierter") + kDots);
+    QCOMPARE(project.getParam(QStringLiteral("LK4")), QStringLiteral("AUT"));
+    QCOMPARE(project.getParam(QStringLiteral("LK47")), QStringLiteral("V.Läufer"));   // only FIS forerunners get dots
+    QCOMPARE(project.getParam(QStringLiteral("LK5")), QString());
+
+    m_bewerb->typ = 0;
+    SetListenkopfParams(project, true);
+    QCOMPARE(project.getParam(QStringLiteral("LK47")), QStringLiteral("V.Läufer") + kDots);
+
+    // The entry list takes the items as they are.
+    SetListenkopfParams(project, false);
+    QCOMPARE(project.getParam(QStringLiteral("LK3")), QStringLiteral("T.Delegierter"));
+}
+
+void TestReportRun::rowRules_data()
+{
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no points") << PunkteText(9999.99) << "---   ";
+    QTest::newRow("no points, old value") << PunkteText(999.99) << "---   ";
+    QTest::newRow("near the mark") << PunkteText(999.989) << "999,99";
+    QTest::newRow("points") << PunkteText(12.5) << "12,50";
+    QTest::newRow("zero points") << PunkteText(0) << "0,00";
+    QTest::newRow("start number") << StartnrText(17) << "17";
+    QTest::newRow("start number 0") << StartnrText(0) << "";
+    QTest::newRow("start number NULL") << StartnrText(QVariant()) << "";
+    QTest::newRow("street") << AdressText(QStringLiteral("Hauptstraße 1")) << "Hauptstraße 1";
+    QTest::newRow("no street") << AdressText(QString()) << kDots;
+    QTest::newRow("date in one place") << DatumOrtText(0, QStringLiteral("Ort"), QStringLiteral("AUT")) << "Ort (AUT)";
+    RowWriter w;
+    WritePunkteFloat(w, 9999.99);
+    WritePunkteFloat(w, 1.5);
+    QTest::newRow("float points") << DisplayText(w.values[0], ColumnType::Float) + QLatin1Char('|') + DisplayText(w.values[1], ColumnType::Float)
+                                  << "|1,50";
+}
+
+void TestReportRun::rowRules()
+{
+    QFETCH(QString, actual);
+    QFETCH(QString, expected);
+    QCOMPARE(actual, expected);
+}
+
+void TestReportRun::noActiveParticipants()
+{
+    ScriptedAnswerer answers;
+    QVERIFY(!CheckActiveParticipants());
+    QCOMPARE(answers.texts(), QStringList({"Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."}));
+    QCOMPARE(answers.messages.first().icon, UserDialogs::Icon::Information);
+    DbExec(DM1->cxnBewerb(), QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv) VALUES (1, 'A', 1)"));
+    QVERIFY(CheckActiveParticipants());
+    QCOMPARE(answers.messages.size(), 1);
+}
+
+void TestReportRun::runClosesAfterFailure()
+{
+    ReportProject project;
+    project.setProjectFile(SourceProject());
+    project.setParam(QStringLiteral("SORTKRITERIUM"), QStringLiteral("Alphabet"));
+    TeilnehmerConnection cxn(QStringLiteral("nachname"));
+    cxn.openQuery = []() -> QSqlQuery { throw EDatabaseError(QStringLiteral("no such table: tblWeg")); };
+    {
+        TReportRun run(QStringLiteral("rptTeilnehmer"), project);
+        QVERIFY(project.isOpen());
+        QCOMPARE(project.getParam(QStringLiteral("SORTKRITERIUM")), QStringLiteral("Alphabet"));
+        run.addConnection(&cxn);
+        run.preparePages();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, run.run());
+        QCOMPARE(CurrentReportName, QStringLiteral("rptTeilnehmer"));
+    }
+    QVERIFY(!project.isOpen());
+    QVERIFY(!project.connection(QStringLiteral("rvcxnTeilnehmer")));
+    QCOMPARE(project.getParam(QStringLiteral("SORTKRITERIUM")), QString());
+}
+
+void TestReportRun::listConnectionCycles()
+{
+    TListConnection cxn(QStringLiteral("rvcxnNenngeld1"));
+    QStringList list = {"a", "b", "c"};
+    bool haveList = true;
+    QStringList events;
+    cxn.count = [&] { return haveList ? int(list.size()) : -1; };
+    cxn.writeRow = [&](int i, RowWriter &w) { w.writeText(list[i]); };
+    cxn.build = [&] { events << QStringLiteral("build"); };
+    cxn.release = [&] { events << QStringLiteral("release"); };
+    cxn.OnOpen();
+    cxn.OnFirst();
+    QStringList seen;
+    while (!cxn.OnEOF()) {
+        RowWriter w;
+        cxn.OnGetRow(w);
+        seen << w.values[0].value.toString();
+        cxn.OnNext();
+    }
+    cxn.OnRestore();
+    QCOMPARE(seen, list);
+    QCOMPARE(events, QStringList({"build", "release"}));
+    haveList = false;
+    cxn.OnFirst();
+    QVERIFY(cxn.OnEOF());
+}
+
+void TestReportRun::participantListToPdf()
+{
+    TBewerb &b = *m_bewerb;
+    b.code_aktiv = false;   // its column prints nothing
+    b.verein_aktiv = true;
+    b.nation_aktiv = true;
+    b.jahrgang_aktiv = true;
+    b.klassenwertung = true;
+    b.punktewertung = true;
+    QSqlDatabase db = DM1->cxnBewerb();
+    DbExec(db, QStringLiteral("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, sortpos) VALUES (1, 'Schüler U14', 'W', 2013, 1)"));
+    DbExec(db, QStringLiteral("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, sortpos) VALUES (2, 'Jugend', 'M', 2009, 2)"));
+    const QStringList clubs = {"SC Musterdorf", "SV Beispielstadt", "WSV Talheim", "SC Bergrücken"};
+    {
+        TDbTransaction tx(db);
+        for (int i = 1; i <= 70; ++i) {
+            DbExec(db,
+                   QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein, nation, jahrgang, klasse, sex,"
+                                  " gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, ?, ?, 'GER', ?, ?, ?, ?, ?, ?)"),
+                   {i, QStringLiteral("C%1").arg(1000 + i), QStringLiteral("LÄUFER%1").arg(i, 2, 10, QLatin1Char('0')),
+                    i % 2 ? QStringLiteral("Anna") : QStringLiteral("Jörg"), i == 70 ? QVariant() : QVariant(clubs[i % 4]),
+                    2005 + i % 9, 1 + i % 2, i % 2 ? QStringLiteral("W") : QStringLiteral("M"), i == 69 ? 0 : 1,
+                    i == 5 ? QVariant() : QVariant(i), i % 10 == 0 ? 9999.99 : 10.0 + i / 4.0});
+        }
+        tx.Commit();
+    }
+    LogoImage = QImage(QDir::cleanPath(QStringLiteral(TORVANA_FIXTURES "/../../resources/RKB_JPG.jpg")));
+    if (LogoImage.isNull()) {
+        LogoImage = QImage(120, 60, QImage::Format_RGB32);
+        LogoImage.fill(Qt::darkBlue);
+    }
+    QImage logo2(90, 60, QImage::Format_RGB32);
+    logo2.fill(Qt::darkGreen);
+    logo2.save(QFileInfo(m_file).absoluteDir().filePath(QStringLiteral("LOGO2.BMP")), "BMP");
+
+    // The program's report project, as start-up names it.
+    ReportProjectFile = SourceProject();
+    ReportSystem &system = ReportSystem1();
+    PageStream pages;
+    system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    system.output.destination = Destination::Preview;
+
+    TeilnehmerConnection cxn(QStringLiteral("verein, nachname, vorname"));
+    TCommonParamOptions o;
+    o.which = cpAlle & ~cpBewerbsnrKurz;
+    SetCommonReportParams(ravReport(), o);
+    ravReport().setParam(QStringLiteral("PKTEHEADER"), DisziplinPunkteKopf[2]);
+    ravReport().setParam(QStringLiteral("SORTKRITERIUM"), QStringLiteral("Vereinen"));
+    {
+        TReportRun run(QStringLiteral("rptTeilnehmer"));
+        run.addConnection(&cxn);
+        run.preparePages();
+        QVERIFY(run.run());
+    }
+    system.OverridePreview = nullptr;
+    QVERIFY(!ravReport().isOpen());
+
+    QVERIFY(pages.pageCount() >= 2);
+    const QStringList first = pages.pages[0].texts();
+    for (const QString &t : {QStringLiteral("Bezirkscup Riesentorlauf\nKinder und Schüler"), QStringLiteral("Riesentorlauf"),
+                             QStringLiteral("Bewerbsnummer 4711,  14-12-2026 / Musterdorf (GER)"),
+                             QStringLiteral("Teilnehmerliste nach Vereinen"), QStringLiteral("StNr"), QStringLiteral("VB"),
+                             QStringLiteral("RSL-Pkt"), QStringLiteral("Auswertung: M. Auswerter"),
+                             QStringLiteral("Zeitmessung: Zeitmessung Muster"), QStringLiteral("Torvana 1.2.3"),
+                             QStringLiteral("(ohne Angabe)")})
+        QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first.join(QLatin1Char('|'))));
+    // The code field is off: neither heading nor codes.
+    QVERIFY(!first.contains(QStringLiteral("Code")));
+    QVERIFY(pages.pages[0].textsOf(QStringLiteral("dtCode")).isEmpty());
+    // Both logos, the association's from memory and LOGO2.BMP from the competition's folder.
+    int logos = 0;
+    for (const PageItem &it : pages.pages[0].items)
+        if (it.type == PageItem::Image)
+            ++logos;
+    QCOMPARE(logos, 2);
+
+    QStringList names, points, startnumbers;
+    for (const Page &p : std::as_const(pages.pages)) {
+        names += p.textsOf(QStringLiteral("dtName"));
+        points += p.textsOf(QStringLiteral("dtPkte"));
+        startnumbers += p.textsOf(QStringLiteral("dtStnr"));
+    }
+    QCOMPARE(names.size(), 69);                          // the inactive one is left out
+    QVERIFY(!names.contains(QStringLiteral("LÄUFER69 Anna")));
+    QVERIFY(points.contains(QStringLiteral("---   ")));   // 9999.99
+    QVERIFY(points.contains(QStringLiteral("10,25")));
+    QCOMPARE(startnumbers.size(), 68);                   // no start number, no text
+    // Clubs in order, participants by name within each, the group repeated on a continued page.
+    QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtGruppe")).first(), QStringLiteral("(ohne Angabe)"));
+    for (int p = 0; p < pages.pageCount(); ++p) {
+        QCOMPARE(pages.pages[p].textsOf(QStringLiteral("dtSeite")),
+                 QStringList{QStringLiteral("Seite %1 von %2").arg(p + 1).arg(pages.pageCount())});
+        if (p > 0) {
+            QVERIFY(pages.pages[p].texts().contains(QStringLiteral("StNr")));
+            QCOMPARE(pages.pages[p].textsOf(QStringLiteral("dtGruppe")).size() >= 1, true);
+        }
+    }
+
+    // The same run to a PDF file, read back as a reader would see it.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdf = m_prog->file(QStringLiteral("TEMP/Teilnehmerliste.pdf"));
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    SetCommonReportParams(ravReport(), o);
+    ravReport().setParam(QStringLiteral("PKTEHEADER"), DisziplinPunkteKopf[2]);
+    ravReport().setParam(QStringLiteral("SORTKRITERIUM"), QStringLiteral("Vereinen"));
+    {
+        TReportRun run(QStringLiteral("rptTeilnehmer"));
+        run.addConnection(&cxn);
+        run.preparePages();
+        QVERIFY(run.run());
+    }
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
+    const QString text = PdfText(pdf).simplified();
+    QCOMPARE(PdfText(pdf).count(QLatin1Char('\f')), pages.pageCount());
+    for (const QString &t : {QStringLiteral("Teilnehmerliste nach Vereinen"), QStringLiteral("Kinder und Schüler"),
+                             QStringLiteral("Bewerbsnummer 4711, 14-12-2026 / Musterdorf (GER)"),
+                             QStringLiteral("LÄUFER01 Anna"), QStringLiteral("SC Bergrücken ..."), QStringLiteral("Schüler U14"),
+                             QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})
+        QVERIFY2(text.contains(t.simplified()), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+}
+
+QTEST_MAIN(TestReportRun)
+#include "tst_reportrun.moc"
