@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,8 @@ PageStream samplePages()
     logo.fill(QColor(0, 80, 160));
     for (int p = 1; p <= 3; ++p) {
         Page page;
+        if (p == 3)
+            std::swap(page.width, page.height);   // a landscape page among upright ones
         PageItem t;
         t.name = QStringLiteral("txtTitel");
         t.rect = QRectF(0.5, 0.5, 5, 0.3);
@@ -123,6 +126,15 @@ void TestReportOutput::pdfHoldsTheTexts()
         QVERIFY2(text.contains(QStringLiteral("Seite %1 Größenslalom Müller").arg(p)), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Jury Schiedsrichter")));
     QCOMPARE(text.count(QLatin1Char('\f')), 3);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        return;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("3"), file});
+    QVERIFY(info.waitForFinished(30000));
+    const QString sizes = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(sizes.contains(QRegularExpression(QStringLiteral("Page +1 size: +59[56][\\d.]* x 84[12]"))), qPrintable(sizes));
+    QVERIFY2(sizes.contains(QRegularExpression(QStringLiteral("Page +3 size: +84[12][\\d.]* x 59[56]"))), qPrintable(sizes));
 }
 
 void TestReportOutput::reportRunsToPdfAndHtml()

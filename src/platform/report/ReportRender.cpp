@@ -129,7 +129,9 @@ void PaintPage(QPainter &p, const PageStream &s, int index, double dpi)
 
 static QPageLayout layoutFor(const Page &page)
 {
-    const QPageSize size(QSizeF(page.width, page.height), QPageSize::Inch, QString(), QPageSize::ExactMatch);
+    // A page size is always held upright; the orientation turns it.
+    const double shortSide = std::min(page.width, page.height), longSide = std::max(page.width, page.height);
+    const QPageSize size(QSizeF(shortSide, longSide), QPageSize::Inch, QString(), QPageSize::ExactMatch);
     return QPageLayout(size, page.width > page.height ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
                        QPageLayout::Inch);
 }
