@@ -1,5 +1,7 @@
 #include "core/ResourceStrings.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -25,64 +27,6 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-// Writes a minimal Qt translation file (hash and message blocks), since the build machine has no
-// lrelease. The layout is the stable .qm format that QTranslator reads.
-QByteArray qmFile(const QList<QPair<QByteArray, QString>> &messages)
-{
-    static const uchar magic[16] = {0x3c, 0xb8, 0x64, 0x18, 0xca, 0xef, 0x9c, 0x95,
-                                    0xcd, 0x21, 0x1c, 0xbf, 0x60, 0xa1, 0xbd, 0xdd};
-    auto be32 = [](QByteArray &b, quint32 v) {
-        char c[4];
-        qToBigEndian(v, c);
-        b.append(c, 4);
-    };
-    auto elfHash = [](const QByteArray &s) {
-        quint32 h = 0;
-        for (uchar k : s) {
-            h = (h << 4) + k;
-            const quint32 g = h & 0xf0000000;
-            if (g)
-                h ^= g >> 24;
-            h &= ~g;
-        }
-        return h ? h : 1u;
-    };
-    const QByteArray context("ResourceStrings");
-    QByteArray block;
-    QList<QPair<quint32, quint32>> hashes;
-    for (const auto &[source, translation] : messages) {
-        hashes.append({elfHash(source), quint32(block.size())});
-        QByteArray utf16;
-        for (QChar c : translation) {
-            utf16.append(char(c.unicode() >> 8));
-            utf16.append(char(c.unicode() & 0xff));
-        }
-        block.append(char(3));  // translation
-        be32(block, quint32(utf16.size()));
-        block.append(utf16);
-        block.append(char(6));  // source text
-        be32(block, quint32(source.size()));
-        block.append(source);
-        block.append(char(7));  // context
-        be32(block, quint32(context.size()));
-        block.append(context);
-        block.append(char(1));  // end
-    }
-    std::sort(hashes.begin(), hashes.end());
-    QByteArray hashBlock;
-    for (const auto &[h, offset] : hashes) {
-        be32(hashBlock, h);
-        be32(hashBlock, offset);
-    }
-    QByteArray file(reinterpret_cast<const char *>(magic), 16);
-    file.append(char(0x42));
-    be32(file, quint32(hashBlock.size()));
-    file.append(hashBlock);
-    file.append(char(0x69));
-    be32(file, quint32(block.size()));
-    file.append(block);
-    return file;
-}
 
 const QString kCaption = QStringLiteral("(kein Bewerb/Nennliste geöffnet)");
 
@@ -155,8 +99,8 @@ void TestResourceStrings::languageFileBesideTheProgram()
     QTemporaryDir dir;
     QFile f(LanguageFileName(dir.path(), 3079));
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(qmFile({{"KeinBewerbGeoeffnet", QStringLiteral("(kein Bewerb offen – Österreich)")},
-                    {"OrdnerRKB", QStringLiteral("OESV")}}));
+    f.write(QmFileBytes({{"ResourceStrings", "KeinBewerbGeoeffnet", QStringLiteral("(kein Bewerb offen – Österreich)")},
+                         {"ResourceStrings", "OrdnerRKB", QStringLiteral("OESV")}}));
     f.close();
 
     QVERIFY(LoadLanguageFile(dir.path(), 3079));

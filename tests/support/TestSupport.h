@@ -2,10 +2,13 @@
 // Shared test helpers: a scripted answerer for every dialog, and a throw-away program directory.
 #include "platform/UserDialogs.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <tuple>
 
 // Records every request and answers from queues; an empty queue answers with `defaultAnswer`
 // (messages), an empty name (files) or cancel (input).
@@ -47,3 +50,7 @@ private:
     QTemporaryDir m_dir;
     QString m_oldProgramDir, m_oldIniFileName, m_oldDataDir;
 };
+
+// A Qt translation file (.qm) written by hand, since the build machine has no lrelease.
+// messages: context, source text, translation.
+QByteArray QmFileBytes(const QList<std::tuple<QByteArray, QByteArray, QString>> &messages);
