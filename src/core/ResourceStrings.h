@@ -74,6 +74,10 @@
     X(BewerbWirklichLoeschen, "Wirklich den Bewerb \"%s\" löschen?") \
     X(BewerbNichtGeloescht, "Bewerb \"%s\" konnte nicht gelöscht werden.") \
     X(BewerbWirklichSchliessen, "Wirklich Bewerb schließen?") \
+    X(DateiExistiertUeberschreiben, "Die Datei \"%s\" existiert bereits. Wirklich überschreiben?") \
+    X(ProgrammDateiGeschuetzt, "Die Datei \"%s\" gehört zum Programm und kann nicht ersetzt werden.") \
+    X(DatenbankBeschaedigt, "Die Datenbank \"%s\" ist beschädigt und wurde nicht verändert:\r\n%s") \
+    X(DatenbankNichtKomprimiert, "Die Datenbank \"%s\" konnte nicht komprimiert werden und wurde nicht verändert:\r\n%s") \
     /* online exchange and support file */ \
     X(DlgDiagnosedatei, "Diagnosedatei für Supporthotline erstellen") \
     X(FilterErgebnisdateien, "Ergebnisdateien (*.zip)") \

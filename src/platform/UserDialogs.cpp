@@ -85,6 +85,8 @@ public:
         }
         if (!req.fileName.isEmpty())
             dlg.selectFile(req.fileName);
+        if (!req.defaultSuffix.isEmpty())
+            dlg.setDefaultSuffix(req.defaultSuffix);
         if (!req.acceptLabel.isEmpty())
             dlg.setLabelText(QFileDialog::Accept, req.acceptLabel);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())

@@ -37,6 +37,7 @@ struct FileRequest {
     QString filter;         // "Bewerbsdateien (*.db);;Alle Dateien (*.*)"
     QString acceptLabel;    // relabelled accept button, empty = default
     bool confirmOverwrite = true;
+    QString defaultSuffix;  // appended to a typed name without one ("db")
 };
 
 struct InputRequest {

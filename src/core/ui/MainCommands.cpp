@@ -1,5 +1,6 @@
 #include "core/ui/MainCommands.h"
 
+#include "core/BewerbFileCommands.h"
 #include "core/ui/About.h"
 #include "core/ui/Main.h"
 #include "platform/UserDialogs.h"
@@ -19,11 +20,11 @@ void NotAvailable()
 }
 
 // &Datei
-void NeuBewerb(TMainForm &, bool, int) { NotAvailable(); }
-void Oeffnen1(TMainForm &) { NotAvailable(); }
-void KopierenNach(TMainForm &) { NotAvailable(); }
-void SaveAs(TMainForm &) { NotAvailable(); }
-void Lschen1(TMainForm &) { NotAvailable(); }
+void NeuBewerb(TMainForm &f, bool nennliste, int typ) { BewerbFileCommands::NeuBewerb(f, nennliste, typ); }
+void Oeffnen1(TMainForm &f) { BewerbFileCommands::Oeffnen(f); }
+void KopierenNach(TMainForm &f) { BewerbFileCommands::KopierenNach(f); }
+void SaveAs(TMainForm &f) { BewerbFileCommands::SpeichernUnter(f); }
+void Lschen1(TMainForm &f) { BewerbFileCommands::Loeschen(f); }
 void ausDatei1(TMainForm &) { NotAvailable(); }
 void vonWebserver1(TMainForm &) { NotAvailable(); }
 void RKBPunkteliste1(TMainForm &) { NotAvailable(); }
@@ -32,7 +33,7 @@ void eigenePunkteliste1(TMainForm &) { NotAvailable(); }
 void DOSLindra1(TMainForm &) { NotAvailable(); }
 void andereBewerbsdatei1(TMainForm &) { NotAvailable(); }
 void Nennliste3(TMainForm &) { NotAvailable(); }
-void Schliessen1(TMainForm &) { NotAvailable(); }
+void Schliessen1(TMainForm &f) { BewerbFileCommands::Schliessen(f); }
 
 void Beenden1(TMainForm &f)
 {
@@ -42,7 +43,7 @@ void Beenden1(TMainForm &f)
 void ImportDroppedNennliste(TMainForm &, const QString &) { NotAvailable(); }
 
 // &Bearbeiten
-void Bewerb2(TMainForm &) { NotAvailable(); }
+void Bewerb2(TMainForm &f) { BewerbFileCommands::BewerbBearbeiten(f); }
 void Teilnehmer1(TMainForm &) { NotAvailable(); }
 void KlassenGruppen1(TMainForm &) { NotAvailable(); }
 void Kategorien1(TMainForm &) { NotAvailable(); }
@@ -78,15 +79,15 @@ void Uebersicht1(TMainForm &) { NotAvailable(); }
 
 // &Optionen
 void Einstellungen1(TMainForm &) { NotAvailable(); }
-void Stammdaten1(TMainForm &) { NotAvailable(); }
-void Andere1(TMainForm &) { NotAvailable(); }
+void Stammdaten1(TMainForm &f) { BewerbFileCommands::KomprimierenStammdaten(f); }
+void Andere1(TMainForm &f) { BewerbFileCommands::KomprimierenAndere(f); }
 void RKB3(TMainForm &) { NotAvailable(); }
 void FIS2(TMainForm &) { NotAvailable(); }
 void TeilnehmernachIDNrdeaktivieren1(TMainForm &) { NotAvailable(); }
 void AlleTeilnehmerOhneStartnummerDeaktivieren1(TMainForm &) { NotAvailable(); }
 void AlleTeilnehmerAktivieren1(TMainForm &) { NotAvailable(); }
 void Teilnehmer2(TMainForm &) { NotAvailable(); }
-void Disziplinbenennungen1(TMainForm &) { NotAvailable(); }
+void Disziplinbenennungen1(TMainForm &f) { BewerbFileCommands::Disziplinbenennungen(f); }
 void DateiAnHotline1(TMainForm &) { NotAvailable(); }
 
 // &?

@@ -1,0 +1,495 @@
+#include "core/BewerbFileCommands.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
+#include "core/FileUtils.h"
+#include "core/GlobalVars.h"
+#include "core/LogFile.h"
+#include "core/ResourceStrings.h"
+#include "core/Settings.h"
+#include "core/ui/BewerbFrame.h"
+#include "core/ui/DisziplinNamen.h"
+#include "core/ui/Main.h"
+#include "platform/Format.h"
+#include "platform/WaitCursor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace BewerbFileCommands {
+
+namespace {
+
+const QString kSuffix = QStringLiteral("db");
+
+QString MessageOf(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
+        return db->message();
+    if (const auto *file = dynamic_cast<const EFileError *>(&e))
+        return file->message();
+    return QString::fromUtf8(e.what());
+}
+
+QString Text(Msg id, const QVariantList &args)
+{
+    QString out;
+    if (TryFormat(LoadStr(id), args, out))
+        return out;
+    return Format(BuiltInStr(id), args);
+}
+
+QString CanonicalOrAbsolute(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : c;
+}
+
+// The same file on disk: one device and inode, so another spelling or a link is recognised.
+bool SameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty() || !QFileInfo::exists(a) || !QFileInfo::exists(b))
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat sa, sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#endif
+    return CanonicalOrAbsolute(a).compare(CanonicalOrAbsolute(b), Qt::CaseInsensitive) == 0;
+}
+
+// The connection belongs on the open competition's file, or nowhere without one.
+void ReturnToOpenCompetition()
+{
+    if (!DM1)
+        return;
+    if (Bewerb && !Bewerb->datei.isEmpty())
+        DM1->SetBewerbFile(Bewerb->datei);
+    else
+        DM1->SetBewerbFile(QString());
+}
+
+UserDialogs::FileRequest Request(UserDialogs::FileRequest::Kind kind, Msg caption, Msg filter)
+{
+    UserDialogs::FileRequest r;
+    r.kind = kind;
+    r.caption = LoadStr(caption);
+    r.directory = DataDir;
+    r.filter = LoadStr(filter);
+    r.defaultSuffix = kSuffix;
+    return r;
+}
+
+// The messages of the integrity check, "ok" alone when there is nothing to report.
+QStringList IntegrityFindings(const QSqlDatabase &db)
+{
+    QStringList findings;
+    QSqlQuery q = DbExec(db, QStringLiteral("PRAGMA integrity_check"));
+    while (q.next())
+        findings << q.value(0).toString();
+    if (findings == QStringList{QStringLiteral("ok")})
+        findings.clear();
+    else if (findings.isEmpty())
+        findings << QStringLiteral("integrity_check");
+    return findings;
+}
+
+QString FirstFindings(const QStringList &findings)
+{
+    return findings.mid(0, 5).join(QStringLiteral("\r\n"));
+}
+
+// A file that has reached the disk before it replaces another.
+void SyncFile(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+} // namespace
+
+UserDialogs::FileRequest OpenRequest()
+{
+    return Request(UserDialogs::FileRequest::Open, Msg::DlgBewerbOeffnen, Msg::FilterBewerbsdatei);
+}
+
+UserDialogs::FileRequest SaveRequest(const QString &proposed)
+{
+    auto r = Request(UserDialogs::FileRequest::Save, Msg::DlgBewerbSpeichernUnter, Msg::FilterBewerbsdateien);
+    r.fileName = proposed;
+    // Asked by SaveAs itself, which knows the open competition's own file.
+    r.confirmOverwrite = false;
+    return r;
+}
+
+UserDialogs::FileRequest CopyRequest(const QString &proposed)
+{
+    auto r = Request(UserDialogs::FileRequest::Save, Msg::DlgBewerbKopierenNach, Msg::FilterBewerbsdateien);
+    r.fileName = proposed;
+    r.confirmOverwrite = false;
+    return r;
+}
+
+UserDialogs::FileRequest DeleteRequest()
+{
+    auto r = Request(UserDialogs::FileRequest::Open, Msg::DlgBewerbLoeschen, Msg::FilterBewerbsdatei);
+    r.acceptLabel = LoadStr(Msg::KnopfLoeschen);
+    return r;
+}
+
+UserDialogs::FileRequest CompactRequest()
+{
+    return Request(UserDialogs::FileRequest::Open, Msg::DlgDatenbankKomprimieren, Msg::FilterDatenbank);
+}
+
+QString ProposedFileName(const TBewerb &bewerb)
+{
+    return QDir(DataDir).filePath(SafeFileName(bewerb.bname) + u'.' + kSuffix);
+}
+
+QString WithDefaultSuffix(const QString &fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
+        return fileName;
+    return fileName + u'.' + kSuffix;
+}
+
+bool SameFileIgnoringCase(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return SameFile(a, b) || CanonicalOrAbsolute(a).compare(CanonicalOrAbsolute(b), Qt::CaseInsensitive) == 0;
+}
+
+bool IsProgramFile(const QString &path)
+{
+    if (ProgramDir.isEmpty())
+        return false;
+    QStringList files{ProgramFile(LoadStr(Msg::DateiStammdaten))};
+    if (DM1 && !DM1->StammdatFile().isEmpty())
+        files << DM1->StammdatFile();
+    for (const QString &t : TemplateFileNames())
+        files << ProgramFile(t);
+    for (const QString &f : files)
+        if (SameFileIgnoringCase(f, path))
+            return true;
+    return false;
+}
+
+bool OpenFile(const QString &path)
+{
+    std::optional<WaitCursor> wait;
+    wait.emplace();
+    // The upgrade passes an error of opening the file on without showing it.
+    try {
+        TScopedDatabase probe(path, false);
+    } catch (const EDatabaseError &e) {
+        wait.reset();
+        ReportDbError(QStringLiteral("Bewerb.Oeffnen"), e.message());
+        ReturnToOpenCompetition();
+        return false;
+    }
+    try {
+        const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(path);
+        std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*read);
+        delete Bewerb;
+        Bewerb = copy.release();
+        if (DM1)
+            DM1->SetBewerbFile(Bewerb->datei);
+        return true;
+    } catch (const std::exception &) {
+        // Shown by the upgrade or the record.
+        wait.reset();
+        WaitCursor::resetAll();
+        ReturnToOpenCompetition();
+        return false;
+    }
+}
+
+bool CopyTo(const QString &chosen)
+{
+    if (!Bewerb || chosen.isEmpty())
+        return false;
+    const QString target = WithDefaultSuffix(chosen);
+    const bool same = SameFile(Bewerb->datei, target);
+    if (!same) {
+        if (IsProgramFile(target)) {
+            UserDialogs::showError(Text(Msg::FehlerKopieren, {Text(Msg::ProgrammDateiGeschuetzt, {target})}));
+            return false;
+        }
+        if (QFileInfo::exists(target) && !UserDialogs::askYesNo(Text(Msg::DateiExistiertUeberschreiben, {target}), true))
+            return false;
+    }
+    if (DM1)
+        DM1->CloseBewerb();
+    bool ok = true;
+    {
+        WaitCursor wait;
+        try {
+            CopyFileTo(Bewerb->datei, target);
+        } catch (const std::exception &e) {
+            ok = false;
+            WaitCursor::resetAll();
+            // The copy replaces the target only once complete: a failure left it as it was.
+            UserDialogs::showError(Text(Msg::FehlerKopieren, {MessageOf(e)}));
+        }
+    }
+    try {
+        Bewerb->RefreshData();
+    } catch (const std::exception &) {
+        // shown by the record
+    }
+    return ok && !same;
+}
+
+bool SaveAs(const QString &chosen)
+{
+    if (!Bewerb || chosen.isEmpty())
+        return false;
+    const QString target = WithDefaultSuffix(chosen);
+    const bool same = SameFile(Bewerb->datei, target);
+    if (!same) {
+        if (IsProgramFile(target)) {
+            UserDialogs::showError(Text(Msg::FehlerSpeichern, {Text(Msg::ProgrammDateiGeschuetzt, {target})}));
+            return false;
+        }
+        if (QFileInfo::exists(target) && !UserDialogs::askYesNo(Text(Msg::DateiExistiertUeberschreiben, {target}), true))
+            return false;
+    }
+    if (DM1)
+        DM1->CloseBewerb();
+    const QString name = QFileInfo(target).completeBaseName();
+    std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*Bewerb);
+    copy->bname = name;
+    copy->datei = same ? Bewerb->datei : target;
+
+    // The open competition changes only once the new file is complete; on a failure it stays on
+    // its old file, and only a file made here is removed again.
+    std::optional<WaitCursor> wait;
+    wait.emplace();
+    bool copied = false;
+    try {
+        if (!same) {
+            CopyFileTo(Bewerb->datei, target);
+            copied = true;
+        }
+        copy->RefreshData();
+        copy->bname = name;
+        copy->WriteData();
+        Bewerb->Assign(*copy);
+        if (DM1)
+            DM1->SetBewerbFile(Bewerb->datei);
+        return true;
+    } catch (const std::exception &e) {
+        wait.reset();
+        WaitCursor::resetAll();
+        UserDialogs::showError(Text(Msg::FehlerSpeichern, {MessageOf(e)}));
+        if (copied) {
+            if (DM1)
+                DM1->SetBewerbFile(QString());
+            QFile::remove(target);
+        }
+        ReturnToOpenCompetition();
+        return false;
+    }
+}
+
+bool DeleteCompetitionFile(const QString &path)
+{
+    if (path.isEmpty() || (Bewerb && !Bewerb->geladen))
+        return false;
+    if (!UserDialogs::askYesNo(Text(Msg::BewerbWirklichLoeschen, {path}), true))
+        return false;
+    const bool refused = (Bewerb && SameFileIgnoringCase(Bewerb->datei, path)) || IsProgramFile(path);
+    if (refused || !QFile::remove(path)) {
+        UserDialogs::showWarning(Text(Msg::BewerbNichtGeloescht, {path}));
+        return false;
+    }
+    // A journal left beside it would be played into the next file of that name.
+    QFile::remove(path + QStringLiteral("-journal"));
+    LogLine(QStringLiteral("Event file deleted: %s"), {path});
+    return true;
+}
+
+void CloseCompetition()
+{
+    if (DM1)
+        DM1->SetBewerbFile(QString());
+    delete Bewerb;
+    Bewerb = nullptr;
+}
+
+void CompactDatabase(const QString &path)
+{
+    WaitCursor wait;
+    if (DM1) {
+        DM1->CloseBewerb();
+        DM1->CloseStammdat();
+    }
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.isFile())
+        throw EDatabaseError(Text(Msg::DatenbankNichtKomprimiert, {path, QStringLiteral("-")}));
+    const QString temp = QDir(fi.absolutePath()).filePath(fi.completeBaseName() + QStringLiteral(".$$$"));
+    if (QFileInfo::exists(temp) && !QFile::remove(temp))
+        throw EDatabaseError(Text(Msg::DatenbankNichtKomprimiert, {path, temp}));
+
+    auto fail = [&](Msg id, const QString &why) {
+        QFile::remove(temp);
+        return EDatabaseError(Text(id, {path, why}));
+    };
+    QStringList findings;
+    try {
+        TScopedDatabase source(path, false);
+        findings = IntegrityFindings(source.db());
+        if (findings.isEmpty())
+            DbExec(source.db(), QStringLiteral("VACUUM INTO ?"), {temp});
+    } catch (const EDatabaseError &e) {
+        throw fail(Msg::DatenbankNichtKomprimiert, e.message());
+    }
+    if (!findings.isEmpty())
+        throw fail(Msg::DatenbankBeschaedigt, FirstFindings(findings));
+    try {
+        TScopedDatabase copy(temp, true);
+        findings = IntegrityFindings(copy.db());
+    } catch (const EDatabaseError &e) {
+        throw fail(Msg::DatenbankNichtKomprimiert, e.message());
+    }
+    if (!findings.isEmpty())
+        throw fail(Msg::DatenbankNichtKomprimiert, FirstFindings(findings));
+
+    SyncFile(temp);
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
+                            std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
+    if (ec)
+        throw fail(Msg::DatenbankNichtKomprimiert, QString::fromLocal8Bit(ec.message().c_str()));
+    SyncFile(fi.absolutePath());
+    LogLine(QStringLiteral("Database compacted: %s"), {path});
+}
+
+// --- the commands of the main window ---------------------------------------------------------
+
+void NeuBewerb(TMainForm &f, bool nennliste, int typ)
+{
+    auto record = std::make_unique<TBewerb>(nennliste, quint8(typ));
+    TBewerb *edited = record.get();
+    f.HostFrame([edited](QWidget *owner) { return new TFrameBewerb(owner, edited); }, std::move(record));
+}
+
+void Oeffnen(TMainForm &f)
+{
+    const QString path = UserDialogs::getOpenFileName(OpenRequest());
+    if (path.isEmpty())
+        return;
+    if (OpenFile(path))
+        f.FMode = ModeBewerb;
+    f.ShowTitle(Bewerb);
+}
+
+void KopierenNach(TMainForm &f)
+{
+    if (!Bewerb)
+        return;
+    const QString path = UserDialogs::getSaveFileName(CopyRequest(ProposedFileName(*Bewerb)));
+    if (path.isEmpty())
+        return;
+    CopyTo(path);
+    f.ShowTitle(Bewerb);
+}
+
+void SpeichernUnter(TMainForm &f)
+{
+    if (!Bewerb)
+        return;
+    const QString path = UserDialogs::getSaveFileName(SaveRequest(ProposedFileName(*Bewerb)));
+    if (path.isEmpty())
+        return;
+    SaveAs(path);
+    f.ShowTitle(Bewerb);
+}
+
+void Loeschen(TMainForm &)
+{
+    const QString path = UserDialogs::getOpenFileName(DeleteRequest());
+    if (!path.isEmpty())
+        DeleteCompetitionFile(path);
+}
+
+void Schliessen(TMainForm &f)
+{
+    if (f.FMode != ModeBewerb)
+        return;
+    if (!UserDialogs::askYesNo(LoadStr(Msg::BewerbWirklichSchliessen)))
+        return;
+    CloseCompetition();
+    f.FMode = ModeKeinBewerb;
+    f.ShowTitle(nullptr);
+}
+
+void BewerbBearbeiten(TMainForm &f)
+{
+    if (!Bewerb)
+        return;
+    f.FreeFrame();
+    try {
+        Bewerb->RefreshData();
+    } catch (const std::exception &) {
+        // shown by the record; a half-read record is not edited
+        f.FMode = ModeBewerb;
+        f.ShowTitle(Bewerb);
+        return;
+    }
+    f.HostFrame([](QWidget *owner) { return new TFrameBewerb(owner, Bewerb); });
+    f.ShowTitle(Bewerb);
+}
+
+void Disziplinbenennungen(TMainForm &f)
+{
+    {
+        TDisziplinNamen dialog(&f);
+        dialog.exec();
+    }
+    try {
+        const TBewerb *edited = CurrentFrame ? CurrentFrame->EditedCompetition() : nullptr;
+        f.ShowTitle(f.FMode == ModeBewerbsparameter && edited ? edited : Bewerb);
+    } catch (...) {
+        // the caption stays as it was
+    }
+}
+
+void KomprimierenStammdaten(TMainForm &)
+{
+    const QString path = DM1 && !DM1->StammdatFile().isEmpty() ? DM1->StammdatFile()
+                                                                : ProgramFile(LoadStr(Msg::DateiStammdaten));
+    CompactDatabase(path);
+}
+
+void KomprimierenAndere(TMainForm &)
+{
+    const QString path = UserDialogs::getOpenFileName(CompactRequest());
+    if (!path.isEmpty())
+        CompactDatabase(path);
+}
+
+} // namespace BewerbFileCommands

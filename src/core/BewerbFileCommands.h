@@ -1,0 +1,68 @@
+#pragma once
+// The commands of the menu "&Datei" on whole competition files: new, open, copy, save under
+// another name, delete, close, and compact and repair of any database file. The plain functions
+// work on the open competition (Bewerb) and the data module; the TMainForm ones add the file
+// dialogs, the mode and the caption.
+#include "platform/UserDialogs.h"
+
+#include <QString>
+
+class TBewerb;
+class TMainForm;
+
+namespace BewerbFileCommands {
+
+// The file dialogs; all start in DataDir.
+UserDialogs::FileRequest OpenRequest();
+UserDialogs::FileRequest SaveRequest(const QString &proposed);
+UserDialogs::FileRequest CopyRequest(const QString &proposed);
+UserDialogs::FileRequest DeleteRequest();
+UserDialogs::FileRequest CompactRequest();
+
+// DataDir/<bname>.db, proposed by copy and save-as.
+QString ProposedFileName(const TBewerb &bewerb);
+// The name with ".db" appended when it has no extension.
+QString WithDefaultSuffix(const QString &fileName);
+
+// The master database or a template of the program directory; never replaced or deleted here.
+bool IsProgramFile(const QString &path);
+// Same file (another spelling, a link, or other letter case).
+bool SameFileIgnoringCase(const QString &a, const QString &b);
+
+// Opens the file (its schema upgraded) as the competition. On failure the competition open
+// before (or none) stays, with the connection on its own file; the error has been shown.
+bool OpenFile(const QString &path);
+
+// A copy of the open competition's file; the open competition stays what it was. Asks before
+// replacing another file. False when refused, cancelled or failed (shown).
+bool CopyTo(const QString &target);
+
+// The open competition stored under a new file and name; the old file is left as it was.
+// False when refused, cancelled or failed (shown); the competition then stays on its old file.
+bool SaveAs(const QString &target);
+
+// Asks, then deletes the file; the open competition's file and the program's files are refused.
+// False when nothing was deleted.
+bool DeleteCompetitionFile(const QString &path);
+
+// Drops the open competition and closes its connection.
+void CloseCompetition();
+
+// Compacts the database file into a copy beside it that passes PRAGMA integrity_check and then
+// replaces the file in one step. A damaged file, a failed copy or a failed replacement throws
+// EDatabaseError and leaves the file as it was.
+void CompactDatabase(const QString &path);
+
+// --- the commands of the main window ---------------------------------------------------------
+void NeuBewerb(TMainForm &f, bool nennliste, int typ);
+void Oeffnen(TMainForm &f);
+void KopierenNach(TMainForm &f);
+void SpeichernUnter(TMainForm &f);
+void Loeschen(TMainForm &f);
+void Schliessen(TMainForm &f);
+void BewerbBearbeiten(TMainForm &f);
+void Disziplinbenennungen(TMainForm &f);
+void KomprimierenStammdaten(TMainForm &f);
+void KomprimierenAndere(TMainForm &f);
+
+} // namespace BewerbFileCommands

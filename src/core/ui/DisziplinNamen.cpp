@@ -1,0 +1,138 @@
+#include "core/ui/DisziplinNamen.h"
+
+#include "core/GlobalVars.h"
+#include "core/ResourceStrings.h"
+#include "core/Settings.h"
+#include "core/ui/KeyTargetUnit.h"
+#include "platform/Format.h"
+#include "platform/UserDialogs.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace DisziplinNamen {
+
+Namen Anzeige()
+{
+    Namen namen;
+    for (int d = 0; d < DisziplinCount; ++d) {
+        const QString own = Bewerb ? Bewerb->disziplin[d].listenkopf[LkDisziplinName] : QString();
+        namen[d] = own.isEmpty() ? DisziplinDefaultNamen[d] : own;
+    }
+    return namen;
+}
+
+bool Speichern(const Namen &namen)
+{
+    if (Bewerb) {
+        for (int d = 0; d < DisziplinCount; ++d)
+            Bewerb->disziplin[d].listenkopf[LkDisziplinName] = namen[d];
+        try {
+            Bewerb->WriteData();
+        } catch (const std::exception &) {
+            return false;   // the record has shown its error
+        }
+        return true;
+    }
+    const Namen before = DisziplinDefaultNamen;
+    for (int d = 0; d < DisziplinCount; ++d)
+        DisziplinDefaultNamen[d] = namen[d].trimmed();
+    try {
+        WriteSettings();
+        ReadSettings();
+    } catch (const std::exception &e) {
+        DisziplinDefaultNamen = before;
+        UserDialogs::showError(Format(LoadStr(Msg::FehlerEinstellungenSpeichern), {QString::fromUtf8(e.what())}));
+        return false;
+    }
+    return true;
+}
+
+} // namespace DisziplinNamen
+
+TDisziplinNamen::TDisziplinNamen(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DisziplinNamen"));
+    auto *main = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(tr("Disziplin"), this), 0, 0);
+    grid->addWidget(new QLabel(tr("Benennung"), this), 0, 1);
+    const char *const captions[DisziplinCount] = {"&Abfahrt", "Super-&G", "&Riesenslalom", "&Slalom",
+                                                  "&K.O.-Slalom", "&Nordic Blading"};
+    for (int d = 0; d < DisziplinCount; ++d) {
+        Edit[d] = new QLineEdit(this);
+        Edit[d]->setObjectName(QStringLiteral("Edit%1").arg(d + 1));
+        Edit[d]->setMinimumWidth(220);
+        Edit[d]->installEventFilter(this);
+        Label[d] = new QLabel(tr(captions[d]), this);
+        Label[d]->setBuddy(Edit[d]);
+        grid->addWidget(Label[d], d + 1, 0);
+        grid->addWidget(Edit[d], d + 1, 1);
+    }
+    main->addLayout(grid);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnSpeichern = new QPushButton(tr("Speichern (F2)"), this);
+    btnSpeichern->setObjectName(QStringLiteral("btnSpeichern"));
+    btnSpeichern->installEventFilter(this);
+    btnCancel = new QPushButton(tr("Verwerfen (Esc)"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setFocusPolicy(Qt::ClickFocus);   // not in the tab order
+    btnCancel->installEventFilter(this);
+    buttons->addWidget(btnSpeichern);
+    buttons->addWidget(btnCancel);
+    main->addLayout(buttons);
+    connect(btnSpeichern, &QPushButton::clicked, this, &TDisziplinNamen::btnSpeichernClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TDisziplinNamen::btnCancelClick);
+    FormCreate();
+}
+
+void TDisziplinNamen::FormCreate()
+{
+    setWindowTitle(LoadStr(Bewerb ? Msg::DisziplinbenennungenDruck : Msg::VorgabenDisziplinnamen));
+    const DisziplinNamen::Namen namen = DisziplinNamen::Anzeige();
+    for (int d = 0; d < DisziplinCount; ++d)
+        Edit[d]->setText(namen[d]);
+}
+
+void TDisziplinNamen::btnSpeichernClick()
+{
+    // Moving the focus first lets the field being left finish its own work.
+    btnSpeichern->setFocus();
+    if (focusWidget() != btnSpeichern)
+        return;
+    DisziplinNamen::Namen namen;
+    for (int d = 0; d < DisziplinCount; ++d)
+        namen[d] = Edit[d]->text();
+    if (DisziplinNamen::Speichern(namen))
+        accept();
+}
+
+void TDisziplinNamen::btnCancelClick()
+{
+    reject();
+}
+
+bool TDisziplinNamen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *ke = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (ke->key() == Qt::Key_F2 && mods == Qt::NoModifier) {
+        btnSpeichernClick();
+        return true;
+    }
+    const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+    if (enter && mods == Qt::NoModifier && !IsButtonControl(qobject_cast<QWidget *>(watched))) {
+        focusNextChild();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,734 @@
+// The commands of the menu "&Datei" on competition files, run as the main window runs them, on a
+// data directory of their own: new, open, copy, save under another name, delete, close, and
+// compact and repair.
+#include "core/BewerbFileCommands.h"
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
+#include "core/GlobalVars.h"
+#include "core/LogFile.h"
+#include "core/Settings.h"
+#include "core/TimeUtils.h"
+#include "core/ui/BewerbFrame.h"
+#include "core/ui/Main.h"
+
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace BewerbFileCommands;
+
+namespace {
+
+QByteArray Bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QVariant ScalarOn(const QString &path, const QString &sql)
+{
+    TScopedDatabase s(path, true);
+    return DbScalar(s.db(), sql);
+}
+
+void ExecOn(const QString &path, const QString &sql)
+{
+    TScopedDatabase s(path, false);
+    DbExec(s.db(), sql);
+}
+
+QString BnameOnConnection()
+{
+    return DbScalar(DM1->cxnBewerb(), QStringLiteral("SELECT bname FROM tblBewerb")).toString();
+}
+
+} // namespace
+
+class TestBewerbFileCommands : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_templates;
+    std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<TLogFile> m_log;
+    std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<ScriptedAnswerer> m_answers;
+
+    QString data(const QString &name) const { return QDir(DataDir).filePath(name); }
+
+    // A stored competition file of the type, written as the program writes one.
+    QString stored(int typ, const QString &name)
+    {
+        TBewerb b(false, quint8(typ));
+        b.bname = name;
+        b.ort = QStringLiteral("Ort von ") + name;
+        b.disziplin[3].aktiv = true;
+        b.disziplin[3].bewerbsbezeichnung = QStringLiteral("Slalom");
+        b.WriteData();
+        DM1->CloseBewerb();
+        return b.datei;
+    }
+
+    // Opens the file as the competition of the window, as the open command does.
+    void open(const QString &path)
+    {
+        QVERIFY(OpenFile(path));
+        MainForm->FMode = ModeBewerb;
+        MainForm->ShowTitle(Bewerb);
+    }
+
+    void showWindow()
+    {
+        MainForm->show();
+        QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_templates.isValid());
+        for (int typ : {0, 2, 8})
+            CreateBwbTemplate(QDir(m_templates.path()).filePath(TemplateFileName(typ)), typ);
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<TempProgramDir>();
+        for (const QString &name : TemplateFileNames())
+            QVERIFY(QFile::copy(QDir(m_templates.path()).filePath(name), ProgramFile(name)));
+        for (int typ : {0, 2, 8})
+            QVERIFY(QDir().mkpath(data(BewerbsartOrdner(typ))));
+        WriteBytes(ProgramFile(QStringLiteral("countries.txt")), "AUT \xC3\x96sterreich\r\nGER Deutschland\r\n");
+        m_log = std::make_unique<TLogFile>(m_dir->file(QStringLiteral("LOGS/LOG01.txt")));
+        AppLog = m_log.get();
+        m_dm = std::make_unique<TDM1>();
+        DM1 = m_dm.get();
+        m_answers = std::make_unique<ScriptedAnswerer>();
+        LanguageId = 1031;
+        Bewerb = nullptr;
+        MainForm = new TMainForm;
+        MainForm->Timer1->stop();
+    }
+
+    void cleanup()
+    {
+        delete MainForm;
+        delete Bewerb;
+        Bewerb = nullptr;
+        m_answers.reset();
+        DM1 = nullptr;
+        m_dm.reset();
+        AppLog = nullptr;
+        m_log.reset();
+        m_dir.reset();
+    }
+
+    // Every competition type and both kinds of file: new, parameters, save, close, open again.
+    void newSaveCloseOpen_data()
+    {
+        QTest::addColumn<bool>("nennliste");
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<QString>("folder");
+        for (bool nennliste : {false, true})
+            for (int typ : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11})
+                QTest::addRow("%s type %d", nennliste ? "entry list" : "competition", typ)
+                    << nennliste << typ << BewerbsartOrdner(typ);
+    }
+
+    void newSaveCloseOpen()
+    {
+        QFETCH(bool, nennliste);
+        QFETCH(int, typ);
+        QFETCH(QString, folder);
+        showWindow();
+        TMainForm &f = *MainForm;
+        NeuBewerb(f, nennliste, typ);
+        auto *fr = qobject_cast<TFrameBewerb *>(CurrentFrame);
+        QVERIFY(fr);
+        QCOMPARE(f.FMode, quint8(ModeBewerbsparameter));
+        QVERIFY(!Bewerb);
+
+        const QString name = QStringLiteral("Lauf %1%2").arg(typ).arg(nennliste ? "N" : "B");
+        fr->edtBewerbsname->setText(name);
+        fr->edtOrt->setText(QStringLiteral("Oberjoch"));
+        fr->cbbNation->setCurrentIndex(0);   // AUT
+        TFrameBewerb::SetEditText(fr->edtSaison, QStringLiteral("2027"));
+        fr->chkDisziplin[3]->setChecked(true);
+        fr->cbbDurchgaenge[3]->setCurrentIndex(0);
+        QString nummer = QStringLiteral("K-17");
+        if (typ <= 1)
+            nummer = QStringLiteral("AUT0042.017");
+        else if (typ == 2 || typ == 4 || typ == 6)
+            nummer = QStringLiteral("0815") + TFrameBewerb::EditText(fr->edtBewerbsnummer[3]).mid(4);
+        TFrameBewerb::SetEditText(fr->edtBewerbsnummer[3], nummer);
+        fr->edtBewerbsbezeichnung[3]->setText(QStringLiteral("Slalom"));
+        fr->edtBewerbsbezeichnungA[3]->setText(QStringLiteral("2. Lauf"));
+        TFrameBewerb::SetEditText(fr->edtDatumStart[3], QStringLiteral("10.01.2027"));
+        TFrameBewerb::SetEditText(fr->edtDatumRang[3], QStringLiteral("11.01.2027"));
+        fr->chkMannschaftswertung->setChecked(true);
+        fr->chkFussLogo->setChecked(true);
+        fr->edtBildhoehe->setText(QStringLiteral("15"));
+        fr->SaveIfValid();
+        QVERIFY(fr->CloseRequested());
+
+        f.Timer1Timer();
+        QVERIFY(!CurrentFrame);
+        QVERIFY(Bewerb);
+        QCOMPARE(f.FMode, quint8(ModeBewerb));
+        const QString file = QDir(data(folder)).filePath(name + QStringLiteral(".db"));
+        QCOMPARE(Bewerb->datei, file);
+        QVERIFY(f.windowTitle().contains(name));
+        const std::unique_ptr<TBewerb> saved = TBewerb::CreateCopy(*Bewerb);
+
+        m_answers->messageAnswers = {UserDialogs::Yes};
+        f.Action(TCmd::Schliessen1)->trigger();
+        QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Wirklich Bewerb schließen?")});
+        QVERIFY(!Bewerb);
+        QCOMPARE(f.FMode, quint8(ModeKeinBewerb));
+
+        m_answers->fileAnswers = {file};
+        f.Action(TCmd::Oeffnen1)->trigger();
+        QVERIFY(Bewerb);
+        QCOMPARE(f.FMode, quint8(ModeBewerb));
+        QVERIFY(Bewerb->IsEqual(*saved));
+        QCOMPARE(Bewerb->typ, quint8(typ));
+        QCOMPARE(Bewerb->nennliste, nennliste);
+        QCOMPARE(Bewerb->ort, QStringLiteral("Oberjoch"));
+        QCOMPARE(Bewerb->nation, QStringLiteral("AUT"));
+        QCOMPARE(Bewerb->saison, qint16(2027));
+        const TDisziplin &sl = Bewerb->disziplin[3];
+        QVERIFY(sl.aktiv);
+        QCOMPARE(sl.durchgaenge, quint8(1));
+        QCOMPARE(sl.bewerbsnummer, nummer);
+        QCOMPARE(sl.bewerbsbezeichnung, QStringLiteral("Slalom\r\n2. Lauf"));
+        QCOMPARE(DateToStr(sl.datum_startliste), QStringLiteral("10.01.2027"));
+        QVERIFY(Bewerb->mannschaftswertung);
+        int hoehe = 0;
+        QVERIFY(Bewerb->GetFussLogo(hoehe));
+        QCOMPARE(hoehe, 15);
+        QCOMPARE(m_answers->messages.size(), 1);   // nothing but the close question
+    }
+
+    void openUpgradesOldFile()
+    {
+        const QString path = data(QStringLiteral("RKB/Alt.db"));
+        CreateBwbBaseFile(path, 2);
+        ExecOn(path, QStringLiteral("UPDATE tblBewerb SET bname='Alt'"));
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT version FROM tblVersion")).toInt(), 1);
+        m_answers->fileAnswers = {path};
+        Oeffnen(*MainForm);
+        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(Bewerb);
+        QCOMPARE(Bewerb->bname, QStringLiteral("Alt"));
+        QCOMPARE(MainForm->FMode, quint8(ModeBewerb));
+        QVERIFY(MainForm->windowTitle().contains(QStringLiteral("Alt (Bewerb")));
+        QCOMPARE(BnameOnConnection(), QStringLiteral("Alt"));
+        DM1->CloseBewerb();
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
+    }
+
+    // A file that cannot be opened leaves the competition open before, on its own file.
+    void openRefusedKeepsPrevious_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("withOpen");
+        for (bool withOpen : {true, false}) {
+            const char *suffix = withOpen ? "" : ", none open";
+            QTest::addRow("too new%s", suffix) << "version" << "Unbekanntes Datenbankschema \"99\" vorgefunden." << withOpen;
+            QTest::addRow("not a database%s", suffix) << "text" << "DB-Fehler [Oeffnen]: " << withOpen;
+            QTest::addRow("no record%s", suffix) << "record" << "DB-Fehler [TBewerb.RefreshData]: " << withOpen;
+        }
+    }
+
+    void openRefusedKeepsPrevious()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        QFETCH(bool, withOpen);
+        const QString a = stored(8, QStringLiteral("Erster"));
+        const QString bad = stored(8, QStringLiteral("Schlecht"));
+        if (damage == QLatin1String("version"))
+            ExecOn(bad, QStringLiteral("UPDATE tblVersion SET version=99"));
+        else if (damage == QLatin1String("record"))
+            ExecOn(bad, QStringLiteral("DELETE FROM tblBewerb"));
+        else
+            WriteBytes(bad, QByteArray("Dies ist keine Datenbank.\r\n").repeated(200));
+        TBewerb *before = nullptr;
+        if (withOpen) {
+            open(a);
+            before = Bewerb;
+        }
+        const QString caption = MainForm->windowTitle();
+        const quint8 mode = MainForm->FMode;
+
+        m_answers->fileAnswers = {bad};
+        Oeffnen(*MainForm);
+        QVERIFY(!m_answers->messages.isEmpty());
+        QVERIFY2(m_answers->messages[0].text.contains(message), qPrintable(m_answers->messages[0].text));
+        QCOMPARE(Bewerb, before);
+        QCOMPARE(MainForm->FMode, mode);
+        QCOMPARE(MainForm->windowTitle(), caption);
+        if (withOpen) {
+            QCOMPARE(DM1->BewerbFile(), a);
+            QCOMPARE(BnameOnConnection(), QStringLiteral("Erster"));
+        } else {
+            QVERIFY(DM1->BewerbFile().isEmpty());
+        }
+    }
+
+    void fileDialogs_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("acceptLabel");
+        const int open = UserDialogs::FileRequest::Open, save = UserDialogs::FileRequest::Save;
+        QTest::newRow("open") << "Oeffnen1" << open << "Bewerb öffnen" << "Bewerbsdatei (*.db)" << "" << "";
+        QTest::newRow("save as") << "SaveAs" << save << "Bewerb speichern unter" << "Bewerbsdateien (*.db)"
+                                 << "Winter.db" << "";
+        QTest::newRow("copy to") << "KopierenNach" << save << "Bewerb kopieren nach" << "Bewerbsdateien (*.db)"
+                                 << "Winter.db" << "";
+        QTest::newRow("delete") << "Lschen1" << open << "Bewerb löschen" << "Bewerbsdatei (*.db)" << "" << "Löschen";
+        QTest::newRow("compact") << "Andere1" << open << "Datenbank komprimieren/reparieren" << "Datenbank (*.db)"
+                                 << "" << "";
+    }
+
+    // Each dialog starts in the data directory; cancelling it changes nothing.
+    void fileDialogs()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        QFETCH(QString, filter);
+        QFETCH(QString, proposed);
+        QFETCH(QString, acceptLabel);
+        const QString file = stored(8, QStringLiteral("Winter"));
+        open(file);
+        const QByteArray before = Bytes(file);
+        MainForm->Action(CmdByName(command))->trigger();
+        QCOMPARE(m_answers->fileRequests.size(), 1);
+        const UserDialogs::FileRequest &r = m_answers->fileRequests[0];
+        QCOMPARE(int(r.kind), kind);
+        QCOMPARE(r.caption, caption);
+        QCOMPARE(r.filter, filter);
+        QCOMPARE(r.directory, DataDir);
+        QCOMPARE(r.fileName, proposed.isEmpty() ? QString() : data(proposed));
+        QCOMPARE(r.acceptLabel, acceptLabel);
+        QCOMPARE(r.defaultSuffix, QStringLiteral("db"));
+        QVERIFY(m_answers->messages.isEmpty());
+        QCOMPARE(Bewerb->datei, file);
+        DM1->CloseBewerb();
+        QCOMPARE(Bytes(file), before);
+    }
+
+    void saveAsMovesToTheNewFile()
+    {
+        const QString source = stored(2, QStringLiteral("Gaulauf"));
+        open(source);
+        const QByteArray before = Bytes(source);
+        m_answers->fileAnswers = {data(QStringLiteral("Neuer Name"))};
+        MainForm->Action(TCmd::SaveAs)->trigger();
+        QVERIFY(m_answers->messages.isEmpty());
+        const QString target = data(QStringLiteral("Neuer Name.db"));
+        QCOMPARE(Bewerb->datei, target);
+        QCOMPARE(Bewerb->bname, QStringLiteral("Neuer Name"));
+        QCOMPARE(Bewerb->ort, QStringLiteral("Ort von Gaulauf"));
+        QVERIFY(MainForm->windowTitle().contains(QStringLiteral("Neuer Name (Bewerb")));
+        QCOMPARE(BnameOnConnection(), QStringLiteral("Neuer Name"));
+        DM1->CloseBewerb();
+        QCOMPARE(Bytes(source), before);
+        QCOMPARE(ScalarOn(target, QStringLiteral("SELECT bname FROM tblBewerb")).toString(), QStringLiteral("Neuer Name"));
+    }
+
+    // However save-as fails, the competition stays on its file and that file stays whole.
+    void saveAsFailureKeepsSource_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("sameFile");
+        QTest::newRow("copy fails") << "fehlt/Neu.db" << false;
+        QTest::newRow("write fails") << "Kaputt2.db" << false;
+        QTest::newRow("own path, write fails") << "VEREIN/Kaputt.db" << true;
+        QTest::newRow("own path spelled otherwise") << "../DATA/VEREIN/./Kaputt.db" << true;
+    }
+
+    void saveAsFailureKeepsSource()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, sameFile);
+        const QString source = stored(8, QStringLiteral("Kaputt"));
+        ExecOn(source, QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE OF bname ON tblBewerb "
+                                      "WHEN NEW.bname LIKE 'Kaputt%' BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
+        open(source);
+        DM1->CloseBewerb();
+        const QByteArray before = Bytes(source);
+        const QString caption = MainForm->windowTitle();
+
+        const QString path = data(target);
+        QVERIFY(!SaveAs(path));
+        const QStringList errors = m_answers->texts().filter(QStringLiteral("Fehler beim Speichern: "));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(QFileInfo::exists(source));
+        if (!sameFile)
+            QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(Bewerb->datei, source);
+        QCOMPARE(Bewerb->bname, QStringLiteral("Kaputt"));
+        QCOMPARE(DM1->BewerbFile(), source);
+        QCOMPARE(BnameOnConnection(), QStringLiteral("Kaputt"));
+        DM1->CloseBewerb();
+        QCOMPARE(Bytes(source), before);
+        MainForm->ShowTitle(Bewerb);
+        QCOMPARE(MainForm->windowTitle(), caption);
+    }
+
+    void saveAsOntoOwnFileRenamesOnly()
+    {
+        const QString source = stored(8, QStringLiteral("Alter Name"));
+        ExecOn(source, QStringLiteral("UPDATE tblBewerb SET bname='Anders'"));
+        open(source);
+        QVERIFY(SaveAs(source));
+        QVERIFY(m_answers->messages.isEmpty());
+        QCOMPARE(Bewerb->datei, source);
+        QCOMPARE(Bewerb->bname, QStringLiteral("Alter Name"));
+        DM1->CloseBewerb();
+        QCOMPARE(ScalarOn(source, QStringLiteral("SELECT bname FROM tblBewerb")).toString(), QStringLiteral("Alter Name"));
+    }
+
+    void copyToLeavesTheCompetitionOpen()
+    {
+        const QString source = stored(0, QStringLiteral("Weltcup"));
+        open(source);
+        m_answers->fileAnswers = {data(QStringLiteral("Sicherung.db"))};
+        MainForm->Action(TCmd::KopierenNach)->trigger();
+        QVERIFY(m_answers->messages.isEmpty());
+        QCOMPARE(Bewerb->datei, source);
+        QCOMPARE(Bewerb->bname, QStringLiteral("Weltcup"));
+        QCOMPARE(DM1->BewerbFile(), source);
+        QCOMPARE(BnameOnConnection(), QStringLiteral("Weltcup"));
+        DM1->CloseBewerb();
+        QCOMPARE(Bytes(data(QStringLiteral("Sicherung.db"))), Bytes(source));
+        QCOMPARE(ScalarOn(data(QStringLiteral("Sicherung.db")), QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
+                 QStringLiteral("Weltcup"));
+    }
+
+    void copyToTargets_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("copied");
+        const int Yes = UserDialogs::Yes, No = UserDialogs::No;
+        QTest::newRow("other competition, No") << "VEREIN/Anderer.db" << QList<int>{No}
+                                               << "existiert bereits. Wirklich überschreiben?" << false;
+        QTest::newRow("other competition, Yes") << "VEREIN/Anderer.db" << QList<int>{Yes}
+                                                << "existiert bereits. Wirklich überschreiben?" << true;
+        QTest::newRow("own file") << "VEREIN/Quelle.db" << QList<int>{} << "" << false;
+        QTest::newRow("master database") << "../STAMMDAT.db" << QList<int>{Yes} << "Fehler beim Kopieren: " << false;
+        QTest::newRow("missing folder") << "fehlt/Kopie.db" << QList<int>{} << "Fehler beim Kopieren: " << false;
+    }
+
+    void copyToTargets()
+    {
+        QFETCH(QString, target);
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, message);
+        QFETCH(bool, copied);
+        const QString source = stored(8, QStringLiteral("Quelle"));
+        stored(8, QStringLiteral("Anderer"));
+        WriteBytes(ProgramFile(QStringLiteral("STAMMDAT.db")), "Stammdaten");
+        open(source);
+        DM1->CloseBewerb();
+        const QString path = QDir::cleanPath(data(target));
+        const QByteArray sourceBefore = Bytes(source);
+        const QByteArray targetBefore = Bytes(path);
+        m_answers->messageAnswers = answers;
+        QCOMPARE(CopyTo(path), copied);
+        if (message.isEmpty())
+            QVERIFY(m_answers->messages.isEmpty());
+        else
+            QVERIFY2(m_answers->texts().join(u'|').contains(message), qPrintable(m_answers->texts().join(u'|')));
+        DM1->CloseBewerb();
+        QCOMPARE(Bytes(source), sourceBefore);
+        QCOMPARE(Bytes(path), copied ? sourceBefore : targetBefore);
+        QCOMPARE(Bewerb->datei, source);
+        QCOMPARE(BnameOnConnection(), QStringLiteral("Quelle"));
+    }
+
+    void deleteFile_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("deleted");
+        const int Yes = UserDialogs::Yes, No = UserDialogs::No;
+        QTest::newRow("other file") << "other" << Yes << false << true;
+        QTest::newRow("other file, No") << "other" << No << false << false;
+        QTest::newRow("open competition") << "open" << Yes << true << false;
+        QTest::newRow("open competition, other case") << "openCase" << Yes << true << false;
+        QTest::newRow("open competition through a link") << "link" << Yes << true << false;
+        QTest::newRow("master database") << "master" << Yes << true << false;
+        QTest::newRow("template") << "template" << Yes << true << false;
+        QTest::newRow("not removable") << "folder" << Yes << true << false;
+    }
+
+    void deleteFile()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(int, answer);
+        QFETCH(bool, refused);
+        QFETCH(bool, deleted);
+        const QString openFile = stored(8, QStringLiteral("Offen"));
+        const QString other = stored(8, QStringLiteral("Weg"));
+        WriteBytes(other + QStringLiteral("-journal"), "alt");
+        WriteBytes(ProgramFile(QStringLiteral("STAMMDAT.db")), "Stammdaten");
+        open(openFile);
+        QString path = other;
+        if (chosen == QLatin1String("open"))
+            path = openFile;
+        else if (chosen == QLatin1String("openCase"))
+            path = data(QStringLiteral("VEREIN/OFFEN.db"));
+        else if (chosen == QLatin1String("link")) {
+            path = data(QStringLiteral("Verweis.db"));
+            QVERIFY(QFile::link(openFile, path));
+        } else if (chosen == QLatin1String("master"))
+            path = ProgramFile(QStringLiteral("STAMMDAT.db"));
+        else if (chosen == QLatin1String("template"))
+            path = ProgramFile(TemplateFileName(8));
+        else if (chosen == QLatin1String("folder")) {
+            path = data(QStringLiteral("Ordner.db"));
+            QVERIFY(QDir().mkpath(path));
+        }
+        const bool existed = QFileInfo::exists(path);
+
+        m_answers->fileAnswers = {path};
+        m_answers->messageAnswers = {answer};
+        MainForm->Action(TCmd::Lschen1)->trigger();
+        QVERIFY(m_answers->messages.size() >= 1);
+        const UserDialogs::MessageRequest &q = m_answers->messages[0];
+        QCOMPARE(q.text, QStringLiteral("Wirklich den Bewerb \"%1\" löschen?").arg(path));
+        QCOMPARE(q.defaultButton, int(UserDialogs::No));
+        QCOMPARE(q.buttons, int(UserDialogs::Yes | UserDialogs::No));
+        if (refused) {
+            QCOMPARE(m_answers->messages.size(), 2);
+            QCOMPARE(m_answers->messages[1].text, QStringLiteral("Bewerb \"%1\" konnte nicht gelöscht werden.").arg(path));
+            QCOMPARE(m_answers->messages[1].icon, UserDialogs::Icon::Warning);
+        } else {
+            QCOMPARE(m_answers->messages.size(), 1);
+        }
+        QCOMPARE(QFileInfo::exists(path), existed && !deleted);
+        QCOMPARE(QFileInfo::exists(other + QStringLiteral("-journal")), !deleted);
+        QVERIFY(QFileInfo::exists(openFile));
+        QCOMPARE(BnameOnConnection(), QStringLiteral("Offen"));
+    }
+
+    void deleteStopsForAnUnstoredCompetition()
+    {
+        const QString other = stored(8, QStringLiteral("Weg"));
+        Bewerb = new TBewerb(false, 8);
+        QVERIFY(!DeleteCompetitionFile(other));
+        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(QFileInfo::exists(other));
+    }
+
+    void closeAsksFirst()
+    {
+        open(stored(8, QStringLiteral("Zu")));
+        m_answers->messageAnswers = {UserDialogs::No};
+        Schliessen(*MainForm);
+        QVERIFY(Bewerb);
+        QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Question);
+        QCOMPARE(m_answers->messages[0].caption, QStringLiteral("Torvana"));
+        m_answers->messageAnswers = {UserDialogs::Yes};
+        MainForm->FMode = ModeTeilnehmer;   // only in mode 1
+        Schliessen(*MainForm);
+        QCOMPARE(m_answers->messages.size(), 1);
+        MainForm->FMode = ModeBewerb;
+        Schliessen(*MainForm);
+        QVERIFY(!Bewerb);
+        QCOMPARE(MainForm->FMode, quint8(ModeKeinBewerb));
+        QVERIFY(!DM1->IsBewerbOpen());
+        QVERIFY(DM1->BewerbFile().isEmpty());
+        QVERIFY(MainForm->windowTitle().contains(QStringLiteral("kein Bewerb")));
+    }
+
+    // Leaving a new competition's frame without saving keeps the open one, on its own file.
+    void newCompetitionLeftKeepsTheOpenOne_data()
+    {
+        QTest::addColumn<bool>("failedSave");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("cancelled after a failed save") << true;
+    }
+
+    void newCompetitionLeftKeepsTheOpenOne()
+    {
+        QFETCH(bool, failedSave);
+        showWindow();
+        const QString a = stored(8, QStringLiteral("Offen"));
+        open(a);
+        TBewerb *before = Bewerb;
+        if (failedSave)
+            ExecOn(ProgramFile(TemplateFileName(0)), QStringLiteral("DELETE FROM tblDisziplin WHERE dtyp=5"));
+        NeuBewerb(*MainForm, false, 0);
+        auto *fr = qobject_cast<TFrameBewerb *>(CurrentFrame);
+        QVERIFY(fr);
+        if (failedSave) {
+            fr->edtBewerbsname->setText(QStringLiteral("Neu"));
+            fr->cbbNation->setCurrentIndex(-1);
+            fr->chkDisziplin[3]->setChecked(true);
+            fr->edtBewerbsbezeichnung[3]->setText(QStringLiteral("Slalom"));
+            fr->UpdateSaveButton();
+            fr->btnSaveClick();
+            QVERIFY(!fr->CloseRequested());
+            QVERIFY(m_answers->texts().join(u'|').contains(QStringLiteral("DB-Fehler [SaveParams]")));
+            QCOMPARE(DM1->BewerbFile(), a);
+        }
+        m_answers->messageAnswers = {UserDialogs::Yes};
+        fr->btnCancelClick();
+        MainForm->Timer1Timer();
+        QVERIFY(!CurrentFrame);
+        QCOMPARE(Bewerb, before);
+        QCOMPARE(MainForm->FMode, quint8(ModeBewerb));
+        QCOMPARE(BnameOnConnection(), QStringLiteral("Offen"));
+    }
+
+    void editCommandHostsTheOpenCompetition()
+    {
+        showWindow();
+        open(stored(2, QStringLiteral("Gau")));
+        ExecOn(Bewerb->datei, QStringLiteral("UPDATE tblBewerb SET ort='Anderswo'"));
+        MainForm->Action(TCmd::Bewerb2)->trigger();
+        auto *fr = qobject_cast<TFrameBewerb *>(CurrentFrame);
+        QVERIFY(fr);
+        QCOMPARE(fr->Record(), Bewerb);
+        QCOMPARE(fr->edtOrt->text(), QStringLiteral("Anderswo"));   // reloaded first
+        QCOMPARE(MainForm->FMode, quint8(ModeBewerbsparameter));
+        QVERIFY(!MainForm->Action(TCmd::Oeffnen1)->isEnabled());
+    }
+
+    void compactReplacesTheFile()
+    {
+        const QString path = stored(8, QStringLiteral("Voll"));
+        ExecOn(path, QStringLiteral("CREATE TABLE ballast (t TEXT)"));
+        {
+            TScopedDatabase s(path, false);
+            TDbTransaction tx(s.db());
+            for (int i = 0; i < 2000; ++i)
+                DbExec(s.db(), QStringLiteral("INSERT INTO ballast VALUES (?)"), {QString(200, QChar(u'a' + i % 26))});
+            tx.Commit();
+            DbExec(s.db(), QStringLiteral("DELETE FROM ballast WHERE rowid > 10"));
+        }
+        open(path);
+        const qint64 before = QFileInfo(path).size();
+        m_answers->fileAnswers = {path};
+        MainForm->Action(TCmd::Andere1)->trigger();
+        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(QFileInfo(path).size() < before);
+        QVERIFY(!QFileInfo::exists(data(QStringLiteral("VEREIN/Voll.$$$"))));
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT COUNT(*) FROM ballast")).toInt(), 10);
+        QCOMPARE(ScalarOn(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        // The open competition goes on on the new file.
+        QCOMPARE(BnameOnConnection(), QStringLiteral("Voll"));
+    }
+
+    void compactMasterDatabase()
+    {
+        const QString master = ProgramFile(QStringLiteral("STAMMDAT.db"));
+        QVERIFY(CreateStammdatIfMissing(master));
+        DM1->SetStammdatFile(master);
+        DbScalar(DM1->cxnStammdat(), QStringLiteral("SELECT COUNT(*) FROM tblVersion"));
+        WriteBytes(m_dir->file(QStringLiteral("STAMMDAT.$$$")), "Rest eines Abbruchs");
+        MainForm->Action(TCmd::Stammdaten1)->trigger();
+        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_dir->file(QStringLiteral("STAMMDAT.$$$"))));
+        QCOMPARE(DbScalar(DM1->cxnStammdat(), QStringLiteral("SELECT version FROM tblVersion")).toInt(), StmVersion);
+    }
+
+    // A damaged file is reported and kept as it is, for whatever can still be saved from it.
+    void compactKeepsADamagedFile_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a database") << "text" << "konnte nicht komprimiert werden und wurde nicht verändert";
+        QTest::newRow("broken pages") << "pages" << "wurde nicht verändert";
+        QTest::newRow("index out of step") << "index" << "ist beschädigt und wurde nicht verändert";
+    }
+
+    void compactKeepsADamagedFile()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        const QString path = data(QStringLiteral("Kaputt.db"));
+        if (damage == QLatin1String("text")) {
+            WriteBytes(path, QByteArray("keine Datenbank ").repeated(500));
+        } else {
+            CreateDatabaseFile(path);
+            TScopedDatabase s(path, false);
+            DbExec(s.db(), QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, a TEXT, b TEXT)"));
+            {
+                TDbTransaction tx(s.db());
+                for (int i = 0; i < 400; ++i)
+                    DbExec(s.db(), QStringLiteral("INSERT INTO t VALUES (?, ?, ?)"),
+                           {i, QStringLiteral("a%1").arg(i, 4, 10, QChar(u'0')) + QString(120, u'x'),
+                            QStringLiteral("b%1").arg(999 - i, 4, 10, QChar(u'0'))});
+                tx.Commit();
+            }
+            DbExec(s.db(), QStringLiteral("CREATE INDEX ia ON t (a)"));
+            DbExec(s.db(), QStringLiteral("CREATE INDEX ib ON t (b)"));
+            if (damage == QLatin1String("index")) {
+                // Each index now names the other's pages.
+                const int ia = DbScalar(s.db(), QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name='ia'")).toInt();
+                const int ib = DbScalar(s.db(), QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name='ib'")).toInt();
+                DbExec(s.db(), QStringLiteral("PRAGMA writable_schema=ON"));
+                DbExec(s.db(), QStringLiteral("UPDATE sqlite_schema SET rootpage=? WHERE name='ia'"), {ib});
+                DbExec(s.db(), QStringLiteral("UPDATE sqlite_schema SET rootpage=? WHERE name='ib'"), {ia});
+            }
+        }
+        if (damage == QLatin1String("pages")) {
+            QByteArray bytes = Bytes(path);
+            for (qsizetype i = 3 * 4096; i < 6 * 4096 && i < bytes.size(); ++i)
+                bytes[i] = char(0xA5);
+            WriteBytes(path, bytes);
+        }
+        const QByteArray before = Bytes(path);
+        try {
+            CompactDatabase(path);
+            QFAIL("no error");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY(e.message().contains(path));
+        }
+        QCOMPARE(Bytes(path), before);
+        QVERIFY(!QFileInfo::exists(data(QStringLiteral("Kaputt.$$$"))));
+
+        // Through the menu the error reaches the window's report.
+        m_answers->fileAnswers = {path};
+        MainForm->Action(TCmd::Andere1)->trigger();
+        QCOMPARE(m_answers->messages.size(), 1);
+        QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Error);
+        QVERIFY(m_answers->messages[0].text.contains(message));
+        QCOMPARE(Bytes(path), before);
+    }
+};
+
+QTEST_MAIN(TestBewerbFileCommands)
+#include "tst_bewerbfilecommands.moc"
