@@ -31,11 +31,11 @@ private:
     QSqlDatabase db() { return DM1->cxnBewerb(); }
 
     // "name:category:latest year;..." with "-" for NULL; replaces every class.
-    void setClasses(const QString &spec)
+    void setClasses(const QString &classes)
     {
         TDbTransaction tx(db());
         DbExec(db(), QStringLiteral("DELETE FROM tblKlasse"));
-        for (const QString &c : spec.split(u';', Qt::SkipEmptyParts)) {
+        for (const QString &c : classes.split(u';', Qt::SkipEmptyParts)) {
             const QStringList f = c.split(u':');
             DbExec(db(), QStringLiteral("INSERT INTO tblKlasse (klname, geschlecht, bis_jahrgang) VALUES (?, ?, ?)"),
                    {f[0], f[1] == QLatin1String("-") ? QVariant() : QVariant(f[1]),
