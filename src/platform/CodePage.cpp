@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+#include <QStringDecoder>
+
 #include <QSysInfo>
 
 #include <array>
@@ -175,6 +177,26 @@ bool CanEncode(const QString &text, TEncoding encoding)
             return false;
     }
     return true;
+}
+
+QString DecodeUtf8OrWindows1252(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    bool ascii = true;
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
+    return ToUnicode(bytes, TEncoding::Windows1252);
 }
 
 } // namespace CodePage

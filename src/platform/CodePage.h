@@ -32,4 +32,8 @@ QByteArray FromUnicode(const QString &text, TEncoding encoding, char replacement
 // True when every character of text can be written in the encoding.
 bool CanEncode(const QString &text, TEncoding encoding);
 
+// Text files of unknown origin: UTF-8 (with or without BOM) when the bytes are valid UTF-8,
+// Windows-1252 otherwise. Real Windows-1252 text with umlauts is practically never valid UTF-8.
+QString DecodeUtf8OrWindows1252(const QByteArray &bytes);
+
 } // namespace CodePage

@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "platform/CodePage.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -10,26 +12,6 @@
 #include <cmath>
 
 namespace {
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F; its five unassigned bytes map to the
-// C1 controls of the same value, as Windows itself converts them.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString DecodeCp1252(const QByteArray &bytes)
-{
-    QString out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out.append(b >= 0x80 && b < 0xA0 ? QChar(kCp1252High[b - 0x80]) : QChar(b));
-    }
-    return out;
-}
 
 // What a reader sees of the text after "=".
 QString ValueAsRead(const QString &rawValue)
@@ -385,7 +367,5 @@ QString IniFile::DecodeText(const QByteArray &bytes)
         QStringDecoder dec(QStringDecoder::Utf16LE);
         return dec.decode(bytes.mid(2));
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? DecodeCp1252(bytes) : text;
+    return CodePage::DecodeUtf8OrWindows1252(bytes);
 }

@@ -3,28 +3,12 @@
 #include "platform/CodePage.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace ImportText {
 
 QString DecodeListText(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    bool ascii = true;
-    for (const char c : bytes) {
-        if (uchar(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8(bytes);
-        if (!utf8.hasError())
-            return text;
-    }
-    return CodePage::ToUnicode(bytes, CodePage::TEncoding::Windows1252);
+    return CodePage::DecodeUtf8OrWindows1252(bytes);
 }
 
 QStringList SplitLines(QStringView text, TLineEnds ends)
