@@ -174,6 +174,35 @@
     X(VerzeichnisNichtErzeugt, "Verzeichnispfad \"%s\" kann nicht erzeugt werden") \
     X(KeineLaufzeitanzeige, "Die Zieleingabe-Auswertung ist für das gewählte Zeitmeßgerät nicht implementiert, es erfolgt daher keine Laufzeitanzeige auf dem Zielanz.") \
     X(FehlerEinstellungenSpeichern, "Fehler beim Speichern der Einstellungen.\r\n(%s)\r\nÄnderungen werden verworfen.") \
+    /* participants: entry frame, saving, search */ \
+    X(TeilnehmerBearbeiten, "Teilnehmerdaten bearbeiten") \
+    X(TeilnehmerNeueingabe, "Teilnehmerdaten Neueingabe") \
+    X(TeilnehmerEditieren, "Teilnehmerdaten editieren") \
+    X(KnopfLoeschenF4, "Löschen (F4)") \
+    X(KnopfEditierenF11, "Editieren (F11)") \
+    X(TabTeilnehmer, "&Teilnehmer ") \
+    X(ListeReihenfolge, "(Reihenfolge)") \
+    X(ListeAlphabetisch, "(alphabetisch)") \
+    X(TabNamensliste, "&Namensliste") \
+    X(SpalteName, "Name") \
+    X(SpalteVerein, "Verein") \
+    X(SpalteNation, "Nation") \
+    X(SpalteCode, "Code") \
+    X(LabelKategorie, "Kategorie:") \
+    X(LabelGeschlecht, "Geschlecht") \
+    X(LabelNation, "Nation:") \
+    X(LabelVerbandGau, "Verband/Gau:") \
+    X(FISSuperCombi, "FIS SuperCombi") \
+    X(KlassenDefinieren, "Achtung: Bitte vor Teilnehmereingabe Klassen definieren (sonst muß später manuell zugeordnet werden).") \
+    X(AenderungenVerwerfen, "Änderungen verwerfen?") \
+    X(PersonWirklichLoeschen, "Person wirklich löschen?") \
+    X(StartnummerVergeben, "Die angegebene Startnummer wurde bereits vergeben.") \
+    X(KeinePersonAusRKBListe, "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.") \
+    X(NameNichtKomplett, "Name ist nicht komplett.\r\nSpeichern nicht möglich.") \
+    X(PersonExistiertBereits, "Person mit diesem Code bzw. Namen/Jahrgang/Klasse existiert bereits.\r\nSpeichern nicht möglich.") \
+    X(TeilnehmerNichtVorhanden, "Der Teilnehmer mit der ID-Nr %d existiert nicht mehr.") \
+    X(PersonNichtGefunden, "Person mit dieser Stnr bzw. ID-Nr existiert nicht.") \
+    X(DlgTeilnehmersuche, "Teilnehmersuche") \
     /* list headers and report pages */ \
     X(Mannschaft, "Mannschaft") \
     X(BewerbsnummerFormat, "Bewerbsnummer %s,  ") \

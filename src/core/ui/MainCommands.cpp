@@ -3,6 +3,7 @@
 #include "core/BewerbFileCommands.h"
 #include "core/ui/About.h"
 #include "core/ui/Main.h"
+#include "core/ui/SubsystemCommands.h"
 #include "platform/UserDialogs.h"
 
 #include <QCoreApplication>
@@ -44,7 +45,11 @@ void ImportDroppedNennliste(TMainForm &, const QString &) { NotAvailable(); }
 
 // &Bearbeiten
 void Bewerb2(TMainForm &f) { BewerbFileCommands::BewerbBearbeiten(f); }
-void Teilnehmer1(TMainForm &) { NotAvailable(); }
+void Teilnehmer1(TMainForm &f)
+{
+    if (!RunSubsystemCommand(TCmd::Teilnehmer1, f))
+        NotAvailable();
+}
 void KlassenGruppen1(TMainForm &) { NotAvailable(); }
 void Kategorien1(TMainForm &) { NotAvailable(); }
 void Mannschaften1(TMainForm &) { NotAvailable(); }

@@ -1,0 +1,408 @@
+#include "registration/TeilnehmerDaten.h"
+
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/KlassenUtils.h"
+#include "core/ResourceStrings.h"
+#include "core/TimeUtils.h"
+#include "platform/Format.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+bool IstTrenner(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+// A capital at the start and after every separator; the other letters are left alone.
+QString WortanfaengeGross(QString s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (i == 0 || IstTrenner(s.at(i - 1)))
+            s[i] = s.at(i).toUpper();
+    return s;
+}
+
+bool IstVerbandsartMitPunkten(int typ)
+{
+    return typ == 2 || typ == 4 || typ == 6;
+}
+
+QString Startnr(int disziplin)
+{
+    return StartnrColumns.at(size_t(disziplin));
+}
+
+} // namespace
+
+// ---- clean-up -----------------------------------------------------------------------------------
+
+QString GrossBuchstaben(const QString &text)
+{
+    QString s = text;
+    for (QChar &c : s)
+        c = c.toUpper();
+    return s;
+}
+
+QString NachnameBereinigt(const QString &text)
+{
+    return GrossBuchstaben(text.trimmed());
+}
+
+QString VornameBereinigt(const QString &text)
+{
+    QString s = text.trimmed();
+    for (QChar &c : s)
+        c = c.toLower();
+    return WortanfaengeGross(s);
+}
+
+QString VereinBereinigt(const QString &text)
+{
+    QString s = WortanfaengeGross(text.trimmed());
+    const qsizetype blank = s.indexOf(QLatin1Char(' '));
+    if (blank >= 0 && blank < 5)
+        s = GrossBuchstaben(s.left(blank)) + s.mid(blank);
+    return s;
+}
+
+QString AdresseBereinigt(const QString &text)
+{
+    QString s = text.trimmed();
+    if (!s.isEmpty())
+        s[0] = s.at(0).toUpper();
+    return s;
+}
+
+QString JahrgangBereinigt(const QString &text, int currentYear)
+{
+    bool ok = false;
+    const int year = text.trimmed().toInt(&ok);
+    if (!ok || year < 0)
+        return QString();
+    return Format(QStringLiteral("%.4d"), {CompleteBirthYear(year, currentYear)});
+}
+
+QString JahrgangBereinigt(const QString &text)
+{
+    return JahrgangBereinigt(text, YearOf(NowDateTime()));
+}
+
+double PunkteAusText(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char(':'), QLatin1Char('.')).replace(QLatin1Char(';'), QLatin1Char('.'));
+    double d = 0;
+    return ParseDecimal(s, d) ? d : KeinePunkte;
+}
+
+QString PunkteText(double punkte)
+{
+    return Format(QStringLiteral("%7.2f"), {punkte}).replace(QLatin1Char('.'), QLatin1Char(',')).trimmed();
+}
+
+int ZahlAusText(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+QString NationAusText(const QString &text)
+{
+    const QString s = text.left(3).trimmed();
+    const qsizetype blank = s.indexOf(QLatin1Char(' '));
+    return blank < 0 ? s : s.left(blank);
+}
+
+// ---- records ------------------------------------------------------------------------------------
+
+TTeilnehmerDaten NeuerTeilnehmer(const TBewerb &bewerb)
+{
+    TTeilnehmerDaten rec;
+    if (bewerb.typ == 0)
+        rec.sex = QStringLiteral("W");
+    else if (bewerb.typ == 1)
+        rec.sex = QStringLiteral("M");
+    rec.nation = bewerb.nation;
+    for (int d = 0; d < DisziplinCount; ++d)
+        rec.aktiv[size_t(d)] = bewerb.disziplin[size_t(d)].aktiv;
+    return rec;
+}
+
+int ZeileVierDisziplin(const TBewerb &bewerb, const TTeilnehmerDaten &rec)
+{
+    if (rec.aktiv[3])
+        return 3;
+    if (rec.aktiv[4])
+        return 4;
+    return bewerb.disziplin[4].aktiv ? 4 : 3;
+}
+
+TUebernahme UebernahmeNachSpeichern(const TBewerb &bewerb, const TTeilnehmerDaten &saved, bool austrian,
+                                     bool alternativListe)
+{
+    TUebernahme carry;
+    if (bewerb.verein_aktiv && !IstVerbandsartMitPunkten(bewerb.typ))
+        carry.verein = saved.verein;
+    if (bewerb.code_aktiv) {
+        if ((bewerb.typ >= 2 && bewerb.typ <= 7) || (bewerb.typ == 8 && alternativListe))
+            carry.codePrefix = saved.code.left(austrian ? 4 : 5);
+        else if (bewerb.typ <= 1)
+            carry.codePrefix = saved.code.left(2);
+    }
+    carry.plz = saved.plz;
+    carry.ort = saved.ort;
+    if (bewerb.mannschaftswertung)
+        carry.mannschaft = saved.mannschaft;
+    return carry;
+}
+
+TTeilnehmerDaten NaechsterTeilnehmer(const TBewerb &bewerb, const TUebernahme &carry)
+{
+    TTeilnehmerDaten rec = NeuerTeilnehmer(bewerb);
+    if (bewerb.code_aktiv)
+        rec.code = carry.codePrefix;
+    if (bewerb.verein_aktiv)
+        rec.verein = carry.verein;
+    if (bewerb.mannschaftswertung)
+        rec.mannschaft = carry.mannschaft;
+    rec.plz = carry.plz;
+    rec.ort = carry.ort;
+    return rec;
+}
+
+// ---- checks -------------------------------------------------------------------------------------
+
+TPruefErgebnis PruefeTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, const TTeilnehmerDaten &rec,
+                                bool neu, bool zugewiesen, bool austrian, const TFeldZustand &felder)
+{
+    auto feldLeer = [](TTeilnehmerFeld f) { return TPruefErgebnis{TPruefung::FeldLeer, f}; };
+    if (rec.sex.isEmpty() && felder.kategorie)
+        return feldLeer(TTeilnehmerFeld::Kategorie);
+    if (neu && IstVerbandsartMitPunkten(bewerb.typ) && !austrian && !zugewiesen)
+        return {TPruefung::KeinListeneintrag, TTeilnehmerFeld::Keins};
+    if (austrian && bewerb.typ >= 2 && bewerb.typ <= 7 && !zugewiesen) {
+        // 9 although the code field admits 8: a typed-in person with a code field shown must
+        // come from the list.
+        if (rec.code.size() < 9 && felder.code)
+            return feldLeer(TTeilnehmerFeld::Code);
+        if (rec.verein.isEmpty() && felder.verein)
+            return feldLeer(TTeilnehmerFeld::Verein);
+        if (rec.nation.isEmpty() && felder.nation)
+            return feldLeer(TTeilnehmerFeld::Nation);
+        if (rec.jahrgang == 0 && felder.jahrgang)
+            return feldLeer(TTeilnehmerFeld::Jahrgang);
+        if (rec.klasse == 0 && felder.klasse)
+            return feldLeer(TTeilnehmerFeld::Klasse);
+    }
+    if (rec.nachname.isEmpty() || rec.vorname.isEmpty())
+        return {TPruefung::NameUnvollstaendig, TTeilnehmerFeld::Keins};
+    if (neu && IstDuplikat(db, rec, bewerb.verein_aktiv))
+        return {TPruefung::Duplikat, TTeilnehmerFeld::Keins};
+    return {};
+}
+
+bool IstDuplikat(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool vereinAktiv)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ");
+    QVariantList binds;
+    if (!rec.code.isEmpty()) {
+        sql += QStringLiteral("(code=?) AND ");
+        binds << rec.code;
+    }
+    sql += QStringLiteral("(nachname=?) AND (vorname=?)");
+    binds << rec.nachname << rec.vorname;
+    if (rec.jahrgang != 0) {
+        sql += QStringLiteral(" AND (jahrgang=?)");
+        binds << rec.jahrgang;
+    } else {
+        sql += QStringLiteral(" AND ((jahrgang IS NULL) OR (jahrgang=0))");
+    }
+    if (rec.klasse != 0) {
+        sql += QStringLiteral(" AND (klasse=?)");
+        binds << rec.klasse;
+    } else {
+        sql += QStringLiteral(" AND ((klasse IS NULL) OR (klasse=0))");
+    }
+    if (vereinAktiv) {
+        if (!rec.verein.isEmpty()) {
+            sql += QStringLiteral(" AND (verein=?)");
+            binds << rec.verein;
+        } else {
+            sql += QStringLiteral(" AND ((verein IS NULL) OR (verein=''))");
+        }
+    }
+    return VarToIntNull(DbScalar(db, sql, binds)) > 0;
+}
+
+// ---- reading and writing ------------------------------------------------------------------------
+
+int NeueTeilnehmerId(const QSqlDatabase &db)
+{
+    const QVariant max = DbScalar(db, QStringLiteral("SELECT MAX(id) FROM tblTeilnehmer"));
+    return max.isNull() ? 1 : VarToIntNull(max) + 1;
+}
+
+bool StartnummernVorhanden(const QSqlDatabase &db, int disziplin)
+{
+    const QString sql = QStringLiteral("SELECT MAX(") + Startnr(disziplin) + QStringLiteral(") FROM tblTeilnehmer WHERE ")
+                        + AktivColumns.at(size_t(disziplin)) + QStringLiteral("<>0");
+    return VarToIntNull(DbScalar(db, sql)) > 0;
+}
+
+bool StartnrVergeben(const QSqlDatabase &db, int disziplin, int startnr, int exceptId)
+{
+    const QString sql = QStringLiteral("SELECT id FROM tblTeilnehmer WHERE (") + AktivColumns.at(size_t(disziplin))
+                        + QStringLiteral("<>0) AND (") + Startnr(disziplin) + QStringLiteral("=?) AND (id<>?)");
+    return !DbScalar(db, sql, {startnr, exceptId}).isNull();
+}
+
+QString TeilnehmerAbfrage(int disziplin, const QString &rest)
+{
+    QString sql = QStringLiteral("SELECT t.id, t.zugewiesen, t.code, t.sex, t.nachname, t.vorname, t.verein, t.nation, "
+                                 "t.jahrgang, t.klasse, t.mannschaft, ");
+    for (const QString &c : PunkteColumns)
+        sql += QStringLiteral("t.") + c + QStringLiteral(", ");
+    for (const QString &c : AktivColumns)
+        sql += QStringLiteral("t.") + c + QStringLiteral(", ");
+    sql += QStringLiteral("t.strasse, t.plz, t.ort, t.pktesc, m.mname, t.") + Startnr(disziplin)
+           + QStringLiteral(" FROM tblTeilnehmer AS t LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id ");
+    return sql + rest;
+}
+
+void TeilnehmerAusZeile(const QSqlQuery &q, TTeilnehmerDaten &rec, bool &zugewiesen, QString &mname)
+{
+    int i = 0;
+    rec.id = VarToIntNull(q.value(i++));
+    zugewiesen = VarToBoolNull(q.value(i++));
+    rec.code = VarToStrNull(q.value(i++));
+    rec.sex = VarToStrNull(q.value(i++));
+    rec.nachname = VarToStrNull(q.value(i++));
+    rec.vorname = VarToStrNull(q.value(i++));
+    rec.verein = VarToStrNull(q.value(i++));
+    rec.nation = VarToStrNull(q.value(i++));
+    rec.jahrgang = VarToIntNull(q.value(i++));
+    rec.klasse = VarToIntNull(q.value(i++));
+    rec.mannschaft = VarToIntNull(q.value(i++));
+    for (double &p : rec.punkte)
+        p = VarToFloatNull(q.value(i++));
+    for (size_t d = 0; d < rec.aktiv.size(); ++d)
+        rec.aktiv[d] = VarToBoolNull(q.value(i++));
+    rec.strasse = VarToStrNull(q.value(i++));
+    rec.plz = VarToStrNull(q.value(i++));
+    rec.ort = VarToStrNull(q.value(i++));
+    rec.pktesc = VarToFloatNull(q.value(i++));
+    mname = VarToStrNull(q.value(i++));
+    rec.startnr = VarToIntNull(q.value(i++));
+}
+
+bool LadeTeilnehmer(const QSqlDatabase &db, int id, int disziplin, TTeilnehmerDaten &rec, bool *zugewiesen)
+{
+    QSqlQuery q = DbExec(db, TeilnehmerAbfrage(disziplin, QStringLiteral("WHERE t.id=?")), {id});
+    if (!q.next())
+        return false;
+    bool zu = false;
+    QString mname;
+    TeilnehmerAusZeile(q, rec, zu, mname);
+    if (zugewiesen)
+        *zugewiesen = zu;
+    return true;
+}
+
+int SchreibeTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool neu, bool zugewiesen,
+                       bool startnrInUse, int disziplin)
+{
+    QStringList cols{QStringLiteral("zugewiesen"), QStringLiteral("code"), QStringLiteral("sex"),
+                     QStringLiteral("nachname"), QStringLiteral("vorname"), QStringLiteral("verein"),
+                     QStringLiteral("nation"), QStringLiteral("jahrgang"), QStringLiteral("klasse"),
+                     QStringLiteral("mannschaft")};
+    QVariantList values{zugewiesen ? 1 : 0, StrToVarNull(rec.code), StrToVarNull(rec.sex),
+                        StrToVarNull(rec.nachname), StrToVarNull(rec.vorname), StrToVarNull(rec.verein),
+                        StrToVarNull(rec.nation), rec.jahrgang, rec.klasse, rec.mannschaft};
+    for (int d = 0; d < DisziplinCount; ++d) {
+        cols << PunkteColumns.at(size_t(d));
+        values << rec.punkte[size_t(d)];
+    }
+    for (int d = 0; d < DisziplinCount; ++d) {
+        cols << AktivColumns.at(size_t(d));
+        values << (rec.aktiv[size_t(d)] ? 1 : 0);
+    }
+    cols << QStringLiteral("strasse") << QStringLiteral("plz") << QStringLiteral("ort") << QStringLiteral("pktesc");
+    values << StrToVarNull(rec.strasse) << StrToVarNull(rec.plz) << StrToVarNull(rec.ort) << rec.pktesc;
+
+    // A participant has no start number in a discipline he does not take part in.
+    for (int d = 0; d < DisziplinCount; ++d) {
+        if (!rec.aktiv[size_t(d)]) {
+            cols << Startnr(d);
+            values << QVariant();
+        } else if (d == disziplin && startnrInUse) {
+            cols << Startnr(d);
+            values << IntToVarNull(rec.startnr);
+        }
+    }
+
+    int id = rec.id;
+    QSqlQuery q(db);
+    if (neu) {
+        id = NeueTeilnehmerId(db);
+        cols << QStringLiteral("id");
+        values << id;
+        QStringList marks;
+        for (qsizetype i = 0; i < cols.size(); ++i)
+            marks << QStringLiteral("?");
+        DbExec(q, QStringLiteral("INSERT INTO tblTeilnehmer (") + cols.join(QStringLiteral(", "))
+                      + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+               values);
+    } else {
+        DbExec(q, QStringLiteral("UPDATE tblTeilnehmer SET ") + cols.join(QStringLiteral("=?, "))
+                      + QStringLiteral("=? WHERE id=?"),
+               values << id);
+        if (q.numRowsAffected() < 1)
+            throw EDatabaseError(Format(LoadStr(Msg::TeilnehmerNichtVorhanden), {id}));
+    }
+    return id;
+}
+
+int SpeichereTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool neu, bool zugewiesen,
+                        bool startnrInUse, int disziplin)
+{
+    int id = 0;
+    DbChangeOptions options;
+    options.boxName = QStringLiteral("SaveParticipant");
+    if (!RunDbChange(db, QStringLiteral("Participant.Save"),
+                     [&] { id = SchreibeTeilnehmer(db, rec, neu, zugewiesen, startnrInUse, disziplin); }, options))
+        return 0;
+    return id;
+}
+
+void LoescheTeilnehmer(const QSqlDatabase &db, int id)
+{
+    TDbTransaction t(db);
+    DbExec(db, QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer=?"), {id});
+    DbExec(db, QStringLiteral("DELETE FROM tblTeilnehmer WHERE id=?"), {id});
+    t.Commit();
+}
+
+int SucheTeilnehmerStartnr(const QSqlDatabase &db, int disziplin, int startnr)
+{
+    return VarToIntNull(DbScalar(
+        db, QStringLiteral("SELECT id FROM tblTeilnehmer WHERE ") + Startnr(disziplin) + QStringLiteral("=? ORDER BY id"),
+        {startnr}));
+}
+
+int SucheTeilnehmerId(const QSqlDatabase &db, int id)
+{
+    return VarToIntNull(DbScalar(db, QStringLiteral("SELECT id FROM tblTeilnehmer WHERE id=?"), {id}));
+}
+
+QString GruppenName(const QSqlDatabase &db, int gruppe)
+{
+    if (gruppe == 0)
+        return QString();
+    return VarToStrNull(DbScalar(db, QStringLiteral("SELECT grpname FROM tblGruppe WHERE id=?"), {gruppe}));
+}

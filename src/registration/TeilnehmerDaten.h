@@ -1,0 +1,172 @@
+#pragma once
+// One participant of the open competition as the entry frame edits it, and everything done with
+// it that needs no widget: the clean-up of typed names, birth years and points, the checks before
+// a save, writing, deleting and finding a participant.
+//
+// Database functions take the competition connection and throw EDatabaseError unless they say
+// otherwise; every value is bound, column names come from the per-discipline name tables only.
+#include "core/BewerbUnit.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <array>
+
+class QSqlQuery;
+
+// List points that stand for "no points".
+inline constexpr double KeinePunkte = 9999.99;
+
+// The working record: a row of tblTeilnehmer with the start number of the current discipline.
+struct TTeilnehmerDaten {
+    int id = 0;                 // 0: not stored yet
+    int startnr = 0;            // current discipline, 0 none
+    QString code;
+    QString sex;                // category code
+    QString nachname;
+    QString vorname;
+    QString verein;
+    QString nation;
+    int jahrgang = 0;           // 0 none
+    int klasse = 0;             // id in tblKlasse, 0 none
+    int mannschaft = 0;         // id in tblMannschaft, 0 none
+    std::array<bool, DisziplinCount> aktiv{};
+    std::array<double, DisziplinCount> punkte{KeinePunkte, KeinePunkte, KeinePunkte,
+                                               KeinePunkte, KeinePunkte, KeinePunkte};
+    QString strasse;
+    QString plz;
+    QString ort;
+    double pktesc = KeinePunkte;
+
+    bool operator==(const TTeilnehmerDaten &) const = default;
+};
+
+// ---- clean-up of typed fields -------------------------------------------------------------------
+
+// Capitals, one character at a time (a sharp s stays one letter).
+QString GrossBuchstaben(const QString &text);
+// Surname: trimmed, in capitals.
+QString NachnameBereinigt(const QString &text);
+// First name: trimmed, small letters, a capital at the start and after every blank, "-" and ".".
+QString VornameBereinigt(const QString &text);
+// Club: trimmed, a capital at the start and after every blank, "-" and ".", other letters as
+// typed; a first word shorter than five letters (an abbreviation) wholly in capitals.
+QString VereinBereinigt(const QString &text);
+// Street, postcode, place: trimmed, the first character a capital.
+QString AdresseBereinigt(const QString &text);
+// A typed birth year completed against currentYear ("%.4d"); empty text when it is no number.
+QString JahrgangBereinigt(const QString &text, int currentYear);
+QString JahrgangBereinigt(const QString &text);
+
+// Points as typed: ",", ".", ":" and ";" separate the decimals; KeinePunkte when it is no number.
+double PunkteAusText(const QString &text);
+// Points as the fields show them: "%7.2f" with a decimal comma, leading blanks removed.
+QString PunkteText(double punkte);
+
+// A number field's text as a number; 0 when it is none.
+int ZahlAusText(const QString &text);
+// The nation as stored: the first three characters, trimmed, cut before the first blank.
+QString NationAusText(const QString &text);
+
+// ---- records ------------------------------------------------------------------------------------
+
+// The record a new entry starts with: category "W" or "M" in the FIS types, the competition's
+// nation, takes part where the discipline is active, no points.
+TTeilnehmerDaten NeuerTeilnehmer(const TBewerb &bewerb);
+
+// The discipline whose points and takes-part flag the fourth row (slalom) of the entry shows:
+// the slalom or the knock-out slalom the participant takes part in; for one in neither, the
+// knock-out slalom when the competition runs it, else the slalom.
+int ZeileVierDisziplin(const TBewerb &bewerb, const TTeilnehmerDaten &rec);
+
+// What a save carries over into the next new entry: club (not in the association types with
+// points), the code's prefix, postcode and place, the team with team ranking.
+struct TUebernahme {
+    QString verein;
+    QString codePrefix;
+    QString plz;
+    QString ort;
+    int mannschaft = 0;
+};
+TUebernahme UebernahmeNachSpeichern(const TBewerb &bewerb, const TTeilnehmerDaten &saved, bool austrian,
+                                     bool alternativListe);
+// The new entry of NeuerTeilnehmer with the carried-over values put in.
+TTeilnehmerDaten NaechsterTeilnehmer(const TBewerb &bewerb, const TUebernahme &carry);
+
+// ---- checks before a save -----------------------------------------------------------------------
+
+// The fields of the entry that a check may send the user back to.
+enum class TTeilnehmerFeld { Keins, Kategorie, Code, Verein, Nation, Jahrgang, Klasse };
+
+// Which of them the frame shows and lets the user change.
+struct TFeldZustand {
+    bool kategorie = false;
+    bool code = false;
+    bool verein = false;
+    bool nation = false;
+    bool jahrgang = false;
+    bool klasse = false;
+};
+
+enum class TPruefung {
+    Ok,
+    FeldLeer,               // back to `feld`, no message
+    KeinListeneintrag,      // association types with points: a new person must come from the list
+    NameUnvollstaendig,
+    Duplikat,               // a new entry has to start afresh
+};
+struct TPruefErgebnis {
+    TPruefung ergebnis = TPruefung::Ok;
+    TTeilnehmerFeld feld = TTeilnehmerFeld::Keins;
+};
+
+// The checks of a save in their order, the duplicate test (new entries only) on db last.
+TPruefErgebnis PruefeTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, const TTeilnehmerDaten &rec,
+                                bool neu, bool zugewiesen, bool austrian, const TFeldZustand &felder);
+
+// An existing row that a new entry would repeat: with a code, code and name, birth year, class
+// and (when clubs are recorded) club must all match; without one the latter alone decide. No
+// birth year, no class and no club match both NULL and 0 or empty text.
+bool IstDuplikat(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool vereinAktiv);
+
+// ---- reading and writing ------------------------------------------------------------------------
+
+// The highest id plus 1; 1 in an empty table.
+int NeueTeilnehmerId(const QSqlDatabase &db);
+// True when a participant of the discipline holds a start number above 0.
+bool StartnummernVorhanden(const QSqlDatabase &db, int disziplin);
+// True when another participant (not exceptId) who takes part in the discipline holds startnr.
+bool StartnrVergeben(const QSqlDatabase &db, int disziplin, int startnr, int exceptId);
+
+// The participant query of the entry frame and its list: every column of the record (start
+// number of `disziplin`), zugewiesen and the team's name, from tblTeilnehmer as t joined to its
+// team; `rest` follows the FROM part (WHERE, ORDER BY).
+QString TeilnehmerAbfrage(int disziplin, const QString &rest);
+// A row of that query.
+void TeilnehmerAusZeile(const QSqlQuery &q, TTeilnehmerDaten &rec, bool &zugewiesen, QString &mname);
+
+// The participant by id with the start number of the discipline; false when there is none.
+bool LadeTeilnehmer(const QSqlDatabase &db, int id, int disziplin, TTeilnehmerDaten &rec, bool *zugewiesen = nullptr);
+
+// Writes rec in the caller's transaction: a new row (its id is returned) or the row of rec.id.
+// The start number of `disziplin` only when startnrInUse (0 as NULL); every discipline the
+// participant does not take part in loses its start number. Star numbers, race points and the
+// start numbers of other disciplines stay. An edited row that no longer exists is an error.
+int SchreibeTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool neu, bool zugewiesen,
+                       bool startnrInUse, int disziplin);
+// The same in a transaction of its own with the error pattern of "Participant.Save": on an error
+// nothing is written, the error is logged and shown, and 0 comes back.
+int SpeichereTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool neu, bool zugewiesen,
+                        bool startnrInUse, int disziplin);
+
+// Deletes the participant and his run times in one transaction, so that a later participant who
+// gets the same id starts without times.
+void LoescheTeilnehmer(const QSqlDatabase &db, int id);
+
+// The id of the participant holding the start number in the discipline (taking part or not), or
+// of the one with the id; 0 when there is none.
+int SucheTeilnehmerStartnr(const QSqlDatabase &db, int disziplin, int startnr);
+int SucheTeilnehmerId(const QSqlDatabase &db, int id);
+
+// Name of the class's group; empty without group.
+QString GruppenName(const QSqlDatabase &db, int gruppe);

@@ -1,0 +1,1304 @@
+#include "registration/TeilnehmerFrame.h"
+
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/FileUtils.h"
+#include "core/GlobalVars.h"
+#include "core/KlassenUtils.h"
+#include "core/LogFile.h"
+#include "core/ResourceStrings.h"
+#include "core/Settings.h"
+#include "core/ui/Main.h"
+#include "core/ui/SubsystemCommands.h"
+#include "platform/CodePage.h"
+#include "platform/Format.h"
+#include "platform/SqliteCollation.h"
+#include "platform/UserDialogs.h"
+#include "platform/WaitCursor.h"
+#include "registration/SearchCombo.h"
+#include "registration/TeilnehmerFelder.h"
+#include "registration/TeilnehmerModel.h"
+#include "registration/Teilnehmersuche.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+QString MessageOf(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
+        return db->message();
+    if (const auto *conv = dynamic_cast<const EConvertError *>(&e))
+        return conv->message();
+    return QString::fromUtf8(e.what());
+}
+
+QSqlDatabase CompetitionDb()
+{
+    if (!DM1)
+        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+    return DM1->cxnBewerb();
+}
+
+// The letter behind "&" of a caption, in capitals; null when there is none.
+QChar AcceleratorOf(const QString &caption)
+{
+    const qsizetype p = caption.indexOf(QLatin1Char('&'));
+    return p >= 0 && p + 1 < caption.size() ? caption.at(p + 1).toUpper() : QChar();
+}
+
+bool IsKey(int key, QChar letter)
+{
+    return !letter.isNull() && key >= Qt::Key_A && key <= Qt::Key_Z && QChar(char16_t(key)) == letter;
+}
+
+// countries.txt in UTF-8 or, as the older files are, in Windows-1252.
+QStringList ReadCountryLines(const QString &path)
+{
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = CodePage::DecodeUtf8OrWindows1252(f.readAll());
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        QString l = line;
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+        if (!l.trimmed().isEmpty())
+            lines << l;
+    }
+    return lines;
+}
+
+void SortItems(QStringList &items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const QString &a, const QString &b) { return SqliteCollation::Compare(a, b) < 0; });
+}
+
+void SetFieldVisible(QWidget *field, QLabel *label, bool visible)
+{
+    field->setVisible(visible);
+    if (label)
+        label->setEnabled(visible);
+}
+
+} // namespace
+
+// ---- the participant list's type-ahead ------------------------------------------------------------
+
+void TTeilnehmerListView::keyboardSearch(const QString &search)
+{
+    if (search.isEmpty())
+        return;
+    if (!m_lastKey.isValid() || m_lastKey.elapsed() > QApplication::keyboardInputInterval())
+        m_search.clear();
+    m_lastKey.start();
+    m_search += search;
+    SearchFor(m_search);
+}
+
+int TTeilnehmerListView::SearchFor(const QString &text)
+{
+    auto *list = qobject_cast<TTeilnehmerListModel *>(model());
+    if (!list)
+        return -1;
+    const int row = list->FindNachname(text);
+    if (row >= 0) {
+        const QModelIndex index = list->index(row, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+    return row;
+}
+
+// ---- construction -------------------------------------------------------------------------------
+
+TFrameTeilnehmer::TFrameTeilnehmer(QWidget *owner, TBewerb *bewerb)
+    : TKeyTarget(owner), FBewerb(bewerb)
+{
+    setObjectName(QStringLiteral("FrameTeilnehmer"));
+    BuildControls();
+    m_searchKlasse = std::make_unique<TSearchCombo>(cbbKlasse);
+    m_searchMannschaft = std::make_unique<TSearchCombo>(cbbMannschaft);
+    connect(m_searchKlasse.get(), &TSearchCombo::ItemSelected, this, [this] { SetModified(); });
+    connect(m_searchMannschaft.get(), &TSearchCombo::ItemSelected, this, [this] { SetModified(); });
+
+    if (MainForm) {
+        MainForm->FMode = ModeTeilnehmer;
+        MainForm->ShowTitle(FBewerb);
+    }
+
+    LoadClasses();
+    LoadTeams();
+    LoadCategories();
+    LoadNations();
+    ApplyCompetition();
+    ConnectHandlers();
+
+    FStartnrInUse = StartnummernVorhanden(CompetitionDb(), CurrentDiscipline);
+    edtStartnr->setReadOnly(!FStartnrInUse);
+    edtStartnr->setFocusPolicy(FStartnrInUse ? Qt::StrongFocus : Qt::ClickFocus);
+    if (!FStartnrInUse) {
+        QPalette p = edtStartnr->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Button));
+        edtStartnr->setPalette(p);
+    }
+
+    {
+        WaitCursor wait;
+        LoadPointlist();
+        FListByEntry = true;
+        LoadParticipants();
+    }
+
+    if (FBewerb->klassenwertung && cbbKlasse->count() == 0)
+        UserDialogs::showWarning(LoadStr(Msg::KlassenDefinieren));
+
+    CenterInParent();
+    FNewEntry = true;
+    FModified = false;
+    FZugewiesen = false;
+    lvTeilnehmer->setFocus();
+    FrameEnter();
+    // As if Enter was pressed in the list: the participant chosen above is edited, the focus is in
+    // the entry fields.
+    if (FListe->rowCount() > 0)
+        FocusFirstEntryField(FRec.startnr > 0);
+}
+
+TFrameTeilnehmer::~TFrameTeilnehmer()
+{
+    Timer1->stop();
+    WaitCursor wait;
+    FListe->Clear();
+    FKlassen.clear();
+    // Before the combos go: they get their own key handling back.
+    m_searchKlasse.reset();
+    m_searchMannschaft.reset();
+}
+
+void TFrameTeilnehmer::BuildControls()
+{
+    auto *right = new QGridLayout;
+    int row = 0;
+    lblTitel = new QLabel(LoadStr(Msg::TeilnehmerBearbeiten), this);
+    QFont titleFont = lblTitel->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    lblTitel->setFont(titleFont);
+    right->addWidget(lblTitel, row++, 0, 1, 4);
+
+    auto addRow = [&](const QString &caption, QWidget *field, QLabel **label = nullptr, int span = 3) {
+        auto *l = new QLabel(caption, this);
+        l->setBuddy(field);
+        right->addWidget(l, row, 0);
+        right->addWidget(field, row, 1, 1, span);
+        ++row;
+        if (label)
+            *label = l;
+    };
+
+    edtID = new QLineEdit(this);
+    edtID->setReadOnly(true);
+    edtID->setFocusPolicy(Qt::NoFocus);
+    edtID->setMaximumWidth(90);
+    edtStartnr = new QLineEdit(this);
+    edtStartnr->setMaxLength(5);
+    edtStartnr->setValidator(new TMaskValidator(QStringLiteral("\\d{0,5}"), false, edtStartnr));
+    edtStartnr->setMaximumWidth(90);
+    {
+        auto *l1 = new QLabel(tr("ID-Nr.:"), this);
+        auto *l2 = new QLabel(tr("Stnr:"), this);
+        l2->setBuddy(edtStartnr);
+        right->addWidget(l1, row, 0);
+        right->addWidget(edtID, row, 1);
+        right->addWidget(l2, row, 2, Qt::AlignRight);
+        right->addWidget(edtStartnr, row, 3);
+        ++row;
+    }
+    edtCode = new QLineEdit(this);
+    addRow(tr("Code:"), edtCode, &lblCode);
+    cbbGeschlecht = new QComboBox(this);
+    cbbGeschlecht->setToolTip(tr("(Klassen-/Gruppenverwaltung=F7, Kategorieverwaltung=Alt+F7)"));
+    addRow(LoadStr(Msg::LabelKategorie), cbbGeschlecht, &lblGeschlecht);
+    edtNachname = new QLineEdit(this);
+    edtNachname->setMaxLength(75);
+    edtNachname->setValidator(new TGrossValidator(edtNachname));
+    addRow(tr("Nachname:"), edtNachname);
+    edtVorname = new QLineEdit(this);
+    edtVorname->setMaxLength(75);
+    addRow(tr("Vorname:"), edtVorname);
+    edtVerein = new QLineEdit(this);
+    edtVerein->setMaxLength(75);
+    addRow(tr("Verein:"), edtVerein, &lblVerein);
+    cbbNation = new QComboBox(this);
+    addRow(LoadStr(Msg::LabelNation), cbbNation, &lblNation);
+    edtJahrgang = new QLineEdit(this);
+    edtJahrgang->setMaxLength(4);
+    edtJahrgang->setValidator(new TMaskValidator(QStringLiteral("\\d{0,4}"), false, edtJahrgang));
+    edtJahrgang->setToolTip(tr("(Klassen-/Gruppenverwaltung=F7)"));
+    edtJahrgang->setMaximumWidth(90);
+    addRow(tr("Jahrgang:"), edtJahrgang, &lblJahrgang);
+    cbbKlasse = new QComboBox(this);
+    cbbKlasse->setToolTip(tr("(Klassen-/Gruppenverwaltung=F7)"));
+    addRow(tr("Klasse:"), cbbKlasse, &lblKlasse);
+    edtGruppe = new QLineEdit(this);
+    edtGruppe->setReadOnly(true);
+    edtGruppe->setFocusPolicy(Qt::NoFocus);
+    addRow(tr("Gruppe:"), edtGruppe, &lblGruppe);
+    cbbMannschaft = new QComboBox(this);
+    cbbMannschaft->setToolTip(tr("(Mannschaftsverwaltung=F8)"));
+    addRow(tr("Mannschaft:"), cbbMannschaft, &lblMannschaft);
+
+    PageControl1 = new QTabWidget(this);
+    auto *pgPunkte = new QWidget(PageControl1);
+    auto *punkte = new QGridLayout(pgPunkte);
+    punkte->addWidget(new QLabel(tr("Nimmt teil"), pgPunkte), 0, 2);
+    const QString rowCaptions[6] = {tr("Abfahrt"), tr("Super-G"), tr("Riesenslalom"), tr("Slalom"), QString(),
+                                    tr("Nordic Blading")};
+    int prow = 1;
+    for (int i : {0, 1, 2, 3, 5}) {
+        lblPunkte[size_t(i)] = new QLabel(rowCaptions[i], pgPunkte);
+        edtPunkte[size_t(i)] = new QLineEdit(pgPunkte);
+        edtPunkte[size_t(i)]->setMaxLength(10);
+        edtPunkte[size_t(i)]->setAlignment(Qt::AlignRight);
+        edtPunkte[size_t(i)]->setValidator(new TPunkteValidator(edtPunkte[size_t(i)]));
+        chkTeilnahme[size_t(i)] = new QCheckBox(pgPunkte);
+        punkte->addWidget(lblPunkte[size_t(i)], prow, 0);
+        punkte->addWidget(edtPunkte[size_t(i)], prow, 1);
+        punkte->addWidget(chkTeilnahme[size_t(i)], prow, 2, Qt::AlignHCenter);
+        ++prow;
+    }
+    PageControl1->addTab(pgPunkte, tr("&Punkte/Teilnahme"));
+    auto *pgAdresse = new QWidget(PageControl1);
+    auto *adresse = new QGridLayout(pgAdresse);
+    edtStrasse = new QLineEdit(pgAdresse);
+    edtStrasse->setMaxLength(80);
+    edtPlz = new QLineEdit(pgAdresse);
+    edtPlz->setMaxLength(15);
+    edtOrt = new QLineEdit(pgAdresse);
+    edtOrt->setMaxLength(80);
+    adresse->addWidget(new QLabel(tr("Straße"), pgAdresse), 0, 0);
+    adresse->addWidget(edtStrasse, 0, 1);
+    adresse->addWidget(new QLabel(tr("Plz"), pgAdresse), 1, 0);
+    adresse->addWidget(edtPlz, 1, 1);
+    adresse->addWidget(new QLabel(tr("Ort"), pgAdresse), 2, 0);
+    adresse->addWidget(edtOrt, 2, 1);
+    adresse->setRowStretch(3, 1);
+    PageControl1->addTab(pgAdresse, tr("Adr&esse"));
+    right->addWidget(PageControl1, row++, 0, 1, 4);
+
+    btnSave = new QPushButton(tr("Speichern (F2)"), this);
+    btnNeueingabe = new QPushButton(tr("Neueingabe (F3)"), this);
+    btnLoeschenEditieren = new QPushButton(LoadStr(Msg::KnopfEditierenF11), this);
+    btnCancel = new QPushButton(tr("Schließen (Esc)"), this);
+    btnFind = new QPushButton(tr("Suche Stnr / ID-Nr (Strg+F)"), this);
+    btnFindName = new QPushButton(tr("Suche Name (Strg+N)"), this);
+    for (QPushButton *b : {btnNeueingabe, btnLoeschenEditieren, btnCancel, btnFind, btnFindName})
+        b->setFocusPolicy(Qt::ClickFocus);
+    auto *buttons = new QGridLayout;
+    buttons->addWidget(btnSave, 0, 0);
+    buttons->addWidget(btnNeueingabe, 0, 1);
+    buttons->addWidget(btnLoeschenEditieren, 1, 0);
+    buttons->addWidget(btnCancel, 1, 1);
+    buttons->addWidget(btnFind, 2, 0);
+    buttons->addWidget(btnFindName, 2, 1);
+    right->addLayout(buttons, row++, 0, 1, 4);
+    right->setRowStretch(row, 1);
+
+    // The lists on the left.
+    tabsListen = new QTabWidget(this);
+    pgTeilnehmer = new QWidget(tabsListen);
+    auto *pt = new QVBoxLayout(pgTeilnehmer);
+    lvTeilnehmer = new TTeilnehmerListView(pgTeilnehmer);
+    FListe = new TTeilnehmerListModel(this);
+    pgNamensliste = new QWidget(tabsListen);
+    auto *pn = new QVBoxLayout(pgNamensliste);
+    lvNamen = new QTableView(pgNamensliste);
+    for (QTableView *v : {static_cast<QTableView *>(lvTeilnehmer), lvNamen}) {
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setSelectionMode(QAbstractItemView::SingleSelection);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->verticalHeader()->hide();
+        v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 4);
+        v->setWordWrap(false);
+        v->setFixedWidth(440);
+    }
+    lvTeilnehmer->setModel(FListe);
+    pt->addWidget(lvTeilnehmer);
+    pt->addWidget(new QLabel(tr("(F9 schaltet Listensortierung um)"), pgTeilnehmer));
+    pn->addWidget(lvNamen);
+    tabsListen->addTab(pgTeilnehmer, LoadStr(Msg::TabTeilnehmer) + LoadStr(Msg::ListeReihenfolge));
+    tabsListen->addTab(pgNamensliste, LoadStr(Msg::TabNamensliste));
+
+    auto *main = new QHBoxLayout(this);
+    main->addWidget(tabsListen);
+    main->addLayout(right);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    adjustSize();
+    resize(std::max(width(), 960), std::max(height(), 600));
+}
+
+void TFrameTeilnehmer::ApplyCompetition()
+{
+    const TBewerb &b = *FBewerb;
+    const int typ = b.typ;
+
+    const bool frei = IsAustrian() ? (typ == 8 || typ == 10 || typ == 11)
+                                   : (typ == 3 || typ == 5 || typ == 7 || typ >= 8);
+    cbbNation->setEditable(frei);
+    if (frei) {
+        cbbNation->setInsertPolicy(QComboBox::NoInsert);
+        cbbNation->setCompleter(nullptr);
+        cbbNation->lineEdit()->setMaxLength(3);
+        cbbNation->lineEdit()->setValidator(new TGrossValidator(cbbNation->lineEdit()));
+    }
+
+    SetFieldVisible(edtCode, lblCode, b.code_aktiv);
+    SetFieldVisible(cbbGeschlecht, lblGeschlecht, typ > 1);
+    SetFieldVisible(edtVerein, lblVerein, b.verein_aktiv);
+    SetFieldVisible(cbbNation, lblNation, b.nation_aktiv);
+    SetFieldVisible(edtJahrgang, lblJahrgang, b.jahrgang_aktiv);
+    SetFieldVisible(cbbKlasse, lblKlasse, b.klassenwertung);
+    SetFieldVisible(edtGruppe, lblGruppe, b.klassenwertung);
+    SetFieldVisible(cbbMannschaft, lblMannschaft, b.mannschaftswertung);
+    for (int i : {0, 1, 2, 3, 5}) {
+        const bool aktiv = i == 3 ? (b.disziplin[3].aktiv || b.disziplin[4].aktiv) : b.disziplin[size_t(i)].aktiv;
+        chkTeilnahme[size_t(i)]->setVisible(aktiv);
+        edtPunkte[size_t(i)]->setVisible(aktiv && b.punktewertung);
+        lblPunkte[size_t(i)]->setEnabled(aktiv);
+    }
+    if (b.supercombi) {
+        lblPunkte[5]->setText(LoadStr(Msg::FISSuperCombi));
+        edtPunkte[5]->setVisible(true);
+        chkTeilnahme[5]->setVisible(false);
+        lblPunkte[5]->setEnabled(true);
+    }
+
+    if (b.code_aktiv) {
+        const QString pattern = CodePattern(typ);
+        if (!pattern.isEmpty())
+            edtCode->setValidator(new TMaskValidator(pattern, typ >= 2, edtCode));
+        edtCode->setMaxLength(CodeMaxLength(typ));
+    }
+}
+
+void TFrameTeilnehmer::ConnectHandlers()
+{
+    const auto modified = [this] { SetModified(); };
+    for (QLineEdit *e : {edtStartnr, edtVerein, edtJahrgang, edtStrasse, edtPlz, edtOrt})
+        connect(e, &QLineEdit::textChanged, this, modified);
+    for (int i : {0, 1, 2, 3, 5}) {
+        connect(edtPunkte[size_t(i)], &QLineEdit::textChanged, this, modified);
+        connect(chkTeilnahme[size_t(i)], &QCheckBox::clicked, this, modified);
+    }
+    // Code and names also make the name list follow.
+    for (QLineEdit *e : {edtCode, edtNachname, edtVorname})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            FFilterPending = true;
+            SetModified();
+        });
+    connect(cbbGeschlecht, &QComboBox::currentIndexChanged, this, modified);
+    connect(cbbNation, &QComboBox::currentIndexChanged, this, modified);
+    connect(cbbNation, &QComboBox::editTextChanged, this, modified);
+    connect(cbbMannschaft, &QComboBox::currentIndexChanged, this, modified);
+    connect(cbbKlasse, &QComboBox::currentIndexChanged, this, [this] { RefreshGroup(); });
+    connect(cbbKlasse, &QComboBox::activated, this, [this] { cbbKlasseChange(); });
+
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnNeueingabe, &QPushButton::clicked, this, [this] { btnNeueingabeClick(); });
+    connect(btnLoeschenEditieren, &QPushButton::clicked, this, [this] { btnLoeschenEditierenClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    connect(btnFind, &QPushButton::clicked, this, [this] { btnFindClick(); });
+    connect(btnFindName, &QPushButton::clicked, this, [this] { btnFindNameClick(); });
+    connect(tabsListen, &QTabWidget::currentChanged, this, [this] {
+        if (!m_selecting)
+            tabsListenChange();
+    });
+    connect(lvTeilnehmer->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_selecting && SelectedRow() >= 0)
+            LoadForEdit();
+    });
+    connect(lvTeilnehmer, &QAbstractItemView::doubleClicked, this, [this] { LoadForEdit(); });
+    // Sees the focus changes of the fields and the accelerators before the tabs take them.
+    qApp->installEventFilter(this);
+}
+
+// ---- reloads --------------------------------------------------------------------------------------
+
+void TFrameTeilnehmer::LoadClasses()
+{
+    const int current = SelectedKlasse();
+    const QSqlDatabase db = CompetitionDb();
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT k.id, k.klname, k.gruppe FROM tblKlasse AS k "
+                                            "LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id "
+                                            "ORDER BY COALESCE(g.sortpos, 0), k.sortpos, k.id"));
+    std::vector<_TKlasse> klassen;
+    while (q.next())
+        klassen.push_back({VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToIntNull(q.value(2))});
+
+    QSignalBlocker block(cbbKlasse);
+    cbbKlasse->setUpdatesEnabled(false);
+    cbbKlasse->clear();
+    FKlassen.clear();
+    // The blank choice comes only with classes: without any the field stays empty.
+    if (!klassen.empty()) {
+        FKlassen.push_back({0, QStringLiteral(" "), 0});
+        cbbKlasse->addItem(QStringLiteral(" "), 0);
+    }
+    int n = 0;
+    for (const _TKlasse &k : klassen) {
+        FKlassen.push_back(k);
+        cbbKlasse->addItem(QString::number(++n) + QStringLiteral(" - ") + k.klname, k.id);
+    }
+    cbbKlasse->setCurrentIndex(cbbKlasse->findData(current));
+    cbbKlasse->setUpdatesEnabled(true);
+    RefreshGroup();
+    FModified = true;
+}
+
+void TFrameTeilnehmer::LoadTeams()
+{
+    // Kept by id: two teams may carry the same name.
+    const int current = SelectedMannschaft();
+    QSqlQuery q = DbExec(CompetitionDb(), QStringLiteral("SELECT m.id, m.mname FROM tblMannschaft AS m "
+                                                         "LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id "
+                                                         "ORDER BY COALESCE(g.sortpos, 0), m.sortpos, m.id"));
+    QList<QPair<int, QString>> teams;
+    while (q.next())
+        teams.append({VarToIntNull(q.value(0)), VarToStrNull(q.value(1))});
+
+    QSignalBlocker block(cbbMannschaft);
+    cbbMannschaft->clear();
+    if (!teams.isEmpty())
+        cbbMannschaft->addItem(QStringLiteral(" "), 0);
+    int n = 0;
+    for (const auto &t : teams)
+        cbbMannschaft->addItem(QString::number(++n) + QStringLiteral(" - ") + t.second, t.first);
+    cbbMannschaft->setCurrentIndex(cbbMannschaft->findData(current));
+    FModified = true;
+}
+
+void TFrameTeilnehmer::LoadCategories()
+{
+    if (FBewerb->nennliste) {
+        lblGeschlecht->setText(LoadStr(Msg::LabelGeschlecht));
+        if (cbbGeschlecht->count() == 0) {
+            QSignalBlocker block(cbbGeschlecht);
+            cbbGeschlecht->addItems({QStringLiteral(" "), QStringLiteral("M"), QStringLiteral("W")});
+        }
+        return;
+    }
+    const QString current = cbbGeschlecht->currentText();
+    QSqlQuery q = DbExec(CompetitionDb(), QStringLiteral("SELECT kat FROM tblKategorie"));
+    QStringList items;
+    while (q.next())
+        items << VarToStrNull(q.value(0));
+    if (!items.isEmpty())
+        items.prepend(QStringLiteral(" "));
+    items.removeDuplicates();
+    SortItems(items);
+
+    QSignalBlocker block(cbbGeschlecht);
+    cbbGeschlecht->clear();
+    cbbGeschlecht->addItems(items);
+    cbbGeschlecht->setCurrentIndex(cbbGeschlecht->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    FModified = true;
+}
+
+void TFrameTeilnehmer::LoadNations()
+{
+    QStringList items;
+    if (FBewerb->typ <= 1) {
+        lblNation->setText(LoadStr(Msg::LabelNation));
+        items = ReadCountryLines(ProgramFile(LoadStr(Msg::DateiLaender)));
+    } else {
+        lblNation->setText(LoadStr(Msg::LabelVerbandGau));
+        if (!DM1)
+            throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        QSqlQuery q = DbExec(DM1->cxnStammdat(), QStringLiteral("SELECT abkz, vgname FROM tblVG"));
+        while (q.next()) {
+            if (q.value(0).isNull())
+                continue;
+            const QString abkz = VarToStrNull(q.value(0));
+            items << (q.value(1).isNull() ? abkz : abkz + QStringLiteral(" (") + VarToStrNull(q.value(1)) + QStringLiteral(")"));
+        }
+    }
+    SortItems(items);
+    QSignalBlocker block(cbbNation);
+    cbbNation->clear();
+    cbbNation->addItems(items);
+    cbbNation->setCurrentIndex(-1);
+}
+
+// ---- the participant list -------------------------------------------------------------------------
+
+void TFrameTeilnehmer::LoadParticipants()
+{
+    tabsListen->setTabText(0, LoadStr(Msg::TabTeilnehmer)
+                                  + LoadStr(FListByEntry ? Msg::ListeReihenfolge : Msg::ListeAlphabetisch));
+    m_selecting = true;
+    try {
+        FListe->Load(CompetitionDb(), CurrentDiscipline, FListByEntry,
+                     ZweiteSpalteFuer(*FBewerb, MannschaftStattVerein()));
+    } catch (const std::exception &e) {
+        m_selecting = false;
+        WaitCursor::resetAll();
+        ReportDbError(QStringLiteral("Teilnehmer.LoadParticipants"), MessageOf(e));
+        return;
+    }
+    m_selecting = false;
+    SetListColumnWidths(lvTeilnehmer);
+    if (FListByEntry)
+        lvTeilnehmer->scrollToBottom();
+}
+
+void TFrameTeilnehmer::SetListColumnWidths(QTableView *view)
+{
+    const QFontMetrics fm = view->fontMetrics();
+    const int avail = view->width() - 2 * view->frameWidth();
+    const int code = fm.horizontalAdvance(QStringLiteral("WWWWWWWWW")) + 10;
+    const int second = FBewerb->typ > 1 ? (avail - code) / 2 : fm.horizontalAdvance(QStringLiteral("WWW")) + 10;
+    view->setColumnWidth(0, std::max(40, avail - code - second - 20));
+    view->setColumnWidth(1, std::max(20, second));
+    view->setColumnWidth(2, code);
+}
+
+int TFrameTeilnehmer::SelectedRow() const
+{
+    const QModelIndexList rows = lvTeilnehmer->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TFrameTeilnehmer::SelectRow(int row, bool load)
+{
+    m_selecting = true;
+    lvTeilnehmer->clearSelection();
+    if (row >= 0 && row < FListe->rowCount()) {
+        const QModelIndex index = FListe->index(row, 0);
+        lvTeilnehmer->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                                   | QItemSelectionModel::Rows);
+        lvTeilnehmer->scrollTo(index);
+    }
+    m_selecting = false;
+    if (load)
+        LoadForEdit(false);
+}
+
+void TFrameTeilnehmer::ShowListTab(bool participants)
+{
+    m_selecting = true;
+    tabsListen->setCurrentWidget(participants ? pgTeilnehmer : pgNamensliste);
+    m_selecting = false;
+}
+
+bool TFrameTeilnehmer::AskDiscardChanges()
+{
+    return UserDialogs::askYesNo(LoadStr(Msg::AenderungenVerwerfen));
+}
+
+void TFrameTeilnehmer::FocusFirstEntryField(bool skipStartnr)
+{
+    const QWidget *order[] = {edtStartnr, edtCode, cbbGeschlecht, edtNachname, edtVorname, edtVerein,
+                              cbbNation, edtJahrgang, cbbKlasse, cbbMannschaft};
+    for (const QWidget *c : order) {
+        auto *w = const_cast<QWidget *>(c);
+        if (w == edtStartnr && (skipStartnr || edtStartnr->isReadOnly()))
+            continue;
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void TFrameTeilnehmer::SetTitle(const QString &text)
+{
+    lblTitel->setText(text);
+}
+
+// ---- modes ----------------------------------------------------------------------------------------
+
+void TFrameTeilnehmer::FrameEnter()
+{
+    FFilterPending = true;
+    Timer1Timer();
+    if (FListe->rowCount() == 0) {
+        btnNeueingabeClick();
+    } else if (SelectedRow() < 0) {
+        SelectRow(FListe->rowCount() - 1, true);
+        if (FListByEntry)
+            lvTeilnehmer->scrollToBottom();
+    }
+    Timer1->start();
+}
+
+void TFrameTeilnehmer::Timer1Timer()
+{
+    FilterNamelist();
+    const QColor colour = FModified ? QColor(0x80, 0, 0) : QColor(0, 0x80, 0);
+    if (lblTitel->palette().color(QPalette::WindowText) != colour) {
+        QPalette p = lblTitel->palette();
+        p.setColor(QPalette::WindowText, colour);
+        lblTitel->setPalette(p);
+    }
+    btnSave->setEnabled(FModified);
+    btnLoeschenEditieren->setEnabled(!FNewEntry || FListe->rowCount() > 0);
+    const QString caption = LoadStr(FNewEntry ? Msg::KnopfEditierenF11 : Msg::KnopfLoeschenF4);
+    if (btnLoeschenEditieren->text() != caption)
+        btnLoeschenEditieren->setText(caption);
+}
+
+void TFrameTeilnehmer::btnNeueingabeClick()
+{
+    if (FModified && !FNewEntry && FZugewiesen && !AskDiscardChanges())
+        return;
+    const TBewerb &b = *FBewerb;
+    for (QWidget *w : std::initializer_list<QWidget *>{edtCode, edtNachname, edtVorname, edtVerein, cbbNation,
+                                                       edtJahrgang, cbbKlasse, cbbMannschaft})
+        w->setEnabled(true);
+    cbbGeschlecht->setEnabled(b.typ > 1);
+    const bool punkte = b.punktewertung && b.typ != 2 && b.typ != 4 && b.typ != 6;
+    for (int i : {0, 1, 2, 3, 5})
+        edtPunkte[size_t(i)]->setEnabled(punkte);
+    FocusFirstEntryField(false);
+
+    FRec = NeuerTeilnehmer(b);
+    ShowData();
+    FModified = false;
+    FZugewiesen = false;
+    FNewEntry = true;
+    SetTitle(LoadStr(Msg::TeilnehmerNeueingabe));
+    if (!(b.typ == 8 && DisplayHideLocalList && !DisplayAlternativeList))
+        ShowListTab(false);
+}
+
+void TFrameTeilnehmer::LockPersonFields(bool locked)
+{
+    const TBewerb &b = *FBewerb;
+    for (QWidget *w : std::initializer_list<QWidget *>{cbbGeschlecht, edtCode, edtNachname, edtVorname, cbbNation,
+                                                       edtJahrgang})
+        w->setEnabled(!locked);
+    edtVerein->setEnabled(!locked && b.verein_aktiv);
+    for (int i : {0, 1, 2, 3, 5})
+        edtPunkte[size_t(i)]->setEnabled(!locked && b.punktewertung);
+    cbbKlasse->setEnabled(b.klassenwertung);
+    cbbMannschaft->setEnabled(b.mannschaftswertung);
+}
+
+void TFrameTeilnehmer::LoadForEdit(bool askDiscard)
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    if (askDiscard && FModified && !AskDiscardChanges())
+        return;
+    if (row >= FListe->rowCount()) {
+        lvTeilnehmer->clearSelection();
+        return;
+    }
+    const TTeilnehmerZeile &z = FListe->Zeile(row);
+    FRec = z.daten;
+    FZugewiesen = z.zugewiesen;
+
+    const bool listFocused = focusWidget() == lvTeilnehmer;
+    LockPersonFields(FZugewiesen && FBewerb->typ > 1 && FBewerb->typ != 8);
+    ShowData();
+    FModified = false;
+    if (!listFocused)
+        FocusFirstEntryField(FRec.startnr > 0);
+    FNewEntry = false;
+    SetTitle(LoadStr(Msg::TeilnehmerEditieren));
+    ShowListTab(true);
+}
+
+void TFrameTeilnehmer::tabsListenChange()
+{
+    if (tabsListen->currentWidget() != pgTeilnehmer)
+        return;
+    if (FListByEntry)
+        lvTeilnehmer->scrollToBottom();
+    if (SelectedRow() >= 0) {
+        SelectRow(-1, false);
+        if (FListe->rowCount() > 0)
+            SelectRow(FListe->rowCount() - 1, false);
+    }
+    LoadForEdit();
+}
+
+// ---- record and fields ----------------------------------------------------------------------------
+
+QLineEdit *TFrameTeilnehmer::PunkteZeile(int disziplin) const
+{
+    switch (disziplin) {
+    case 0:
+    case 1:
+    case 2:
+        return edtPunkte[size_t(disziplin)];
+    case 3:
+    case 4:
+        return edtPunkte[3];
+    default:
+        return edtPunkte[5];
+    }
+}
+
+int TFrameTeilnehmer::SelectedKlasse() const
+{
+    return cbbKlasse->currentIndex() < 0 ? 0 : cbbKlasse->currentData().toInt();
+}
+
+int TFrameTeilnehmer::SelectedMannschaft() const
+{
+    return cbbMannschaft->currentIndex() < 0 ? 0 : cbbMannschaft->currentData().toInt();
+}
+
+void TFrameTeilnehmer::ShowData()
+{
+    const TBewerb &b = *FBewerb;
+    edtID->setText(QString::number(FRec.id != 0 ? FRec.id : NeueTeilnehmerId(CompetitionDb())));
+    edtStartnr->setText(FRec.startnr != 0 ? QString::number(FRec.startnr) : QString());
+    edtCode->setText(FRec.code);
+    {
+        const int i = cbbGeschlecht->findText(FRec.sex, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        cbbGeschlecht->setCurrentIndex(i >= 0 ? i : (cbbGeschlecht->count() > 0 ? 0 : -1));
+    }
+    edtNachname->setText(FRec.nachname);
+    edtVorname->setText(FRec.vorname);
+    edtVerein->setText(FRec.verein);
+
+    QStringList nations;
+    for (int i = 0; i < cbbNation->count(); ++i)
+        nations << cbbNation->itemText(i);
+    const int nation = IndexOfPrefix(nations, FRec.nation);
+    cbbNation->setCurrentIndex(nation);
+    if (nation < 0 && cbbNation->isEditable())
+        cbbNation->setEditText(FRec.nation.left(3).trimmed());
+
+    edtJahrgang->setText(FRec.jahrgang != 0 ? Format(QStringLiteral("%.4d"), {FRec.jahrgang}) : QString());
+    cbbKlasse->setCurrentIndex(FRec.klasse != 0 ? cbbKlasse->findData(FRec.klasse) : -1);
+    cbbMannschaft->setCurrentIndex(FRec.mannschaft != 0 ? cbbMannschaft->findData(FRec.mannschaft) : -1);
+
+    for (int d : {0, 1, 2})
+        edtPunkte[size_t(d)]->setText(PunkteText(FRec.punkte[size_t(d)]));
+    edtPunkte[3]->setText(PunkteText(FRec.punkte[size_t(ZeileVierDisziplin(b, FRec))]));
+    edtPunkte[5]->setText(PunkteText(b.supercombi ? FRec.pktesc : FRec.punkte[5]));
+    for (int d : {0, 1, 2, 5})
+        chkTeilnahme[size_t(d)]->setChecked(FRec.aktiv[size_t(d)]);
+    chkTeilnahme[3]->setChecked(FRec.aktiv[3] || FRec.aktiv[4]);
+
+    edtStrasse->setText(FRec.strasse);
+    edtPlz->setText(FRec.plz);
+    edtOrt->setText(FRec.ort);
+    FFilterPending = true;
+    FModified = true;
+}
+
+void TFrameTeilnehmer::GetData()
+{
+    const TBewerb &b = *FBewerb;
+    FRec.startnr = ZahlAusText(edtStartnr->text());
+    FRec.code = edtCode->text().trimmed();
+    FRec.sex = cbbGeschlecht->currentText().trimmed();
+    FRec.nachname = edtNachname->text().trimmed();
+    FRec.vorname = edtVorname->text().trimmed();
+    FRec.verein = edtVerein->text().trimmed();
+    FRec.nation = NationAusText(cbbNation->currentText());
+    FRec.jahrgang = ZahlAusText(edtJahrgang->text());
+    // By the ids the items carry: two classes or teams may share a name.
+    FRec.klasse = SelectedKlasse();
+    FRec.mannschaft = SelectedMannschaft();
+
+    for (int d : {0, 1, 2})
+        FRec.punkte[size_t(d)] = PunkteAusText(edtPunkte[size_t(d)]->text());
+    FRec.punkte[size_t(ZeileVierDisziplin(b, FRec))] = PunkteAusText(edtPunkte[3]->text());
+    (b.supercombi ? FRec.pktesc : FRec.punkte[5]) = PunkteAusText(edtPunkte[5]->text());
+
+    for (int d : {0, 1, 2, 5})
+        FRec.aktiv[size_t(d)] = chkTeilnahme[size_t(d)]->isChecked();
+    FRec.aktiv[3] = false;
+    FRec.aktiv[b.disziplin[4].aktiv ? 4 : 3] = chkTeilnahme[3]->isChecked();
+
+    FRec.strasse = edtStrasse->text().trimmed();
+    FRec.plz = edtPlz->text().trimmed();
+    FRec.ort = edtOrt->text().trimmed();
+}
+
+void TFrameTeilnehmer::RefreshGroup()
+{
+    const int i = cbbKlasse->currentIndex();
+    QString name;
+    if (i >= 0 && i < int(FKlassen.size()) && FKlassen[size_t(i)].gruppe != 0)
+        name = GruppenName(CompetitionDb(), FKlassen[size_t(i)].gruppe);
+    edtGruppe->setText(name);
+}
+
+// ---- field handlers -------------------------------------------------------------------------------
+
+void TFrameTeilnehmer::edtNachnameExit()
+{
+    const QString s = NachnameBereinigt(edtNachname->text());
+    if (s != edtNachname->text())
+        edtNachname->setText(s);
+}
+
+void TFrameTeilnehmer::edtVornameExit()
+{
+    const QString s = VornameBereinigt(edtVorname->text());
+    if (s != edtVorname->text())
+        edtVorname->setText(s);
+}
+
+void TFrameTeilnehmer::edtVereinExit()
+{
+    const QString s = VereinBereinigt(edtVerein->text());
+    if (s != edtVerein->text())
+        edtVerein->setText(s);
+}
+
+void TFrameTeilnehmer::edtStrasseExit(QLineEdit *field)
+{
+    const QString s = AdresseBereinigt(field->text());
+    if (s != field->text())
+        field->setText(s);
+}
+
+void TFrameTeilnehmer::edtJahrgangExit()
+{
+    const QString s = JahrgangBereinigt(edtJahrgang->text());
+    if (s != edtJahrgang->text())
+        edtJahrgang->setText(s);
+    AssignClassByYear(true);
+}
+
+void TFrameTeilnehmer::cbbGeschlechtExit()
+{
+    AssignClassByYear(true);
+}
+
+void TFrameTeilnehmer::edtPunkte1Exit(QLineEdit *field)
+{
+    const QString s = PunkteText(PunkteAusText(field->text()));
+    if (s != field->text())
+        field->setText(s);
+}
+
+void TFrameTeilnehmer::edtCodeEnter()
+{
+    // Behind a prefix carried over from the last entry, whatever the focus change selected.
+    QTimer::singleShot(0, edtCode, [e = QPointer<QLineEdit>(edtCode)] {
+        if (!e)
+            return;
+        if ((e->cursorPosition() == 0 && e->selectedText().size() <= 1) || e->selectedText() == e->text()) {
+            e->deselect();
+            e->end(false);
+        }
+    });
+}
+
+void TFrameTeilnehmer::cbbNationExit()
+{
+    if (!cbbNation->isEditable())
+        return;
+    QStringList nations;
+    for (int i = 0; i < cbbNation->count(); ++i)
+        nations << cbbNation->itemText(i);
+    const int i = IndexOfPrefix(nations, cbbNation->currentText().trimmed());
+    if (i >= 0)
+        cbbNation->setCurrentIndex(i);
+}
+
+void TFrameTeilnehmer::cbbKlasseChange()
+{
+    RefreshGroup();
+    SetModified();
+}
+
+bool TFrameTeilnehmer::edtStartnrExit()
+{
+    if (edtStartnr->isReadOnly())
+        return true;
+    const int n = ZahlAusText(edtStartnr->text());
+    if (n > 0 && n != FRec.startnr && StartnrVergeben(CompetitionDb(), CurrentDiscipline, n, FRec.id)) {
+        UserDialogs::showError(LoadStr(Msg::StartnummerVergeben));
+        edtStartnr->setText(FRec.startnr != 0 ? QString::number(FRec.startnr) : QString());
+        return false;
+    }
+    const QString shown = n != 0 ? QString::number(n) : QString();
+    if (shown != edtStartnr->text())
+        edtStartnr->setText(shown);
+    return true;
+}
+
+void TFrameTeilnehmer::AssignClassByYear(bool force)
+{
+    const TBewerb &b = *FBewerb;
+    if (!b.klassenwertung || !b.jahrgang_aktiv)
+        return;
+    if (!force && SelectedKlasse() != 0)
+        return;
+    bool ok = false;
+    int year = edtJahrgang->text().trimmed().toInt(&ok);
+    if (!ok)
+        year = -1;   // no year: the classes without a year limit
+    const int klasse = FindKlasse(cbbGeschlecht->currentText(), year);
+    cbbKlasse->setCurrentIndex(klasse != 0 ? cbbKlasse->findData(klasse) : -1);
+}
+
+bool TFrameTeilnehmer::CommitFocusedField()
+{
+    QWidget *w = focusWidget();
+    if (!w)
+        return true;
+    if (w == edtStartnr)
+        return edtStartnrExit();
+    if (w == edtNachname)
+        edtNachnameExit();
+    else if (w == edtVorname)
+        edtVornameExit();
+    else if (w == edtVerein)
+        edtVereinExit();
+    else if (w == edtStrasse || w == edtPlz || w == edtOrt)
+        edtStrasseExit(static_cast<QLineEdit *>(w));
+    else if (w == edtJahrgang)
+        edtJahrgangExit();
+    else if (w == cbbGeschlecht)
+        cbbGeschlechtExit();
+    else if (w == cbbNation || (cbbNation->lineEdit() && w == cbbNation->lineEdit()))
+        cbbNationExit();
+    else if (auto *e = qobject_cast<QLineEdit *>(w); e && std::find(edtPunkte.begin(), edtPunkte.end(), e) != edtPunkte.end())
+        edtPunkte1Exit(e);
+    return true;
+}
+
+bool TFrameTeilnehmer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        auto *fe = static_cast<QFocusEvent *>(event);
+        // A popup or another window taking the focus is no leaving of the field.
+        if (fe->reason() != Qt::PopupFocusReason && fe->reason() != Qt::ActiveWindowFocusReason) {
+            if (watched == edtStartnr) {
+                if (!edtStartnrExit())
+                    QTimer::singleShot(0, edtStartnr, [e = QPointer<QLineEdit>(edtStartnr)] {
+                        if (e)
+                            e->setFocus();
+                    });
+            } else if (watched == edtNachname) {
+                edtNachnameExit();
+            } else if (watched == edtVorname) {
+                edtVornameExit();
+            } else if (watched == edtVerein) {
+                edtVereinExit();
+            } else if (watched == edtStrasse || watched == edtPlz || watched == edtOrt) {
+                edtStrasseExit(static_cast<QLineEdit *>(watched));
+            } else if (watched == edtJahrgang) {
+                edtJahrgangExit();
+            } else if (watched == cbbGeschlecht) {
+                cbbGeschlechtExit();
+            } else if (watched == cbbNation || (cbbNation->lineEdit() && watched == cbbNation->lineEdit())) {
+                cbbNationExit();
+            } else if (auto *e = qobject_cast<QLineEdit *>(watched);
+                       e && std::find(edtPunkte.begin(), edtPunkte.end(), e) != edtPunkte.end()) {
+                edtPunkte1Exit(e);
+            }
+        }
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        // Alt+T and Alt+N belong to the key handler, not to the tabs' own accelerators.
+        auto *k = static_cast<QKeyEvent *>(event);
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && isAncestorOf(w) && (k->modifiers() & kShiftState) == Qt::AltModifier
+            && (IsKey(k->key(), AcceleratorOf(LoadStr(Msg::TabNamensliste)))
+                || IsKey(k->key(), AcceleratorOf(LoadStr(Msg::TabTeilnehmer))))) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusIn && watched == edtCode) {
+        edtCodeEnter();
+    }
+    return TKeyTarget::eventFilter(watched, event);
+}
+
+// ---- saving ---------------------------------------------------------------------------------------
+
+void TFrameTeilnehmer::btnSaveClick()
+{
+    if (!FModified)
+        return;
+    if (!CommitFocusedField())
+        return;
+    btnSave->setFocus();
+    GetData();
+
+    auto shown = [this](QWidget *w) { return w->isVisibleTo(this) && w->isEnabled(); };
+    TFeldZustand felder;
+    felder.kategorie = shown(cbbGeschlecht);
+    felder.code = shown(edtCode);
+    felder.verein = shown(edtVerein);
+    felder.nation = shown(cbbNation);
+    felder.jahrgang = shown(edtJahrgang);
+    felder.klasse = shown(cbbKlasse);
+
+    const QSqlDatabase db = CompetitionDb();
+    const TPruefErgebnis pruefung = PruefeTeilnehmer(db, *FBewerb, FRec, FNewEntry, FZugewiesen, IsAustrian(), felder);
+    switch (pruefung.ergebnis) {
+    case TPruefung::Ok:
+        break;
+    case TPruefung::FeldLeer: {
+        QWidget *target = nullptr;
+        switch (pruefung.feld) {
+        case TTeilnehmerFeld::Kategorie: target = cbbGeschlecht; break;
+        case TTeilnehmerFeld::Code: target = edtCode; break;
+        case TTeilnehmerFeld::Verein: target = edtVerein; break;
+        case TTeilnehmerFeld::Nation: target = cbbNation; break;
+        case TTeilnehmerFeld::Jahrgang: target = edtJahrgang; break;
+        case TTeilnehmerFeld::Klasse: target = cbbKlasse; break;
+        case TTeilnehmerFeld::Keins: break;
+        }
+        if (target)
+            target->setFocus();
+        return;
+    }
+    case TPruefung::KeinListeneintrag:
+        UserDialogs::showInfo(LoadStr(Msg::KeinePersonAusRKBListe));
+        return;
+    case TPruefung::NameUnvollstaendig:
+        UserDialogs::showInfo(LoadStr(Msg::NameNichtKomplett));
+        return;
+    case TPruefung::Duplikat:
+        UserDialogs::showInfo(LoadStr(Msg::PersonExistiertBereits));
+        btnNeueingabeClick();
+        return;
+    }
+
+    if (SpeichereTeilnehmer(db, FRec, FNewEntry, FZugewiesen, FStartnrInUse, CurrentDiscipline) == 0)
+        return;   // reported; the entry stays as typed
+    AfterSave();
+}
+
+void TFrameTeilnehmer::AfterSave()
+{
+    if (FNewEntry) {
+        LoadParticipants();
+        const TUebernahme carry = UebernahmeNachSpeichern(*FBewerb, FRec, IsAustrian(), DisplayAlternativeList);
+        btnNeueingabeClick();
+        FRec = NaechsterTeilnehmer(*FBewerb, carry);
+        ShowData();
+        FModified = false;
+        return;
+    }
+    FModified = false;
+    const int row = SelectedRow();
+    LoadParticipants();
+    SelectRow(row, true);
+}
+
+// ---- deleting and closing -------------------------------------------------------------------------
+
+void TFrameTeilnehmer::btnLoeschenEditierenClick()
+{
+    if (FNewEntry) {
+        if (FListe->rowCount() == 0)
+            return;
+        int key = Qt::Key_T;
+        FrameKeyDown(key, Qt::AltModifier);
+        return;
+    }
+    if (UserDialogs::message(LoadStr(Msg::PersonWirklichLoeschen), UserDialogs::Icon::None,
+                             UserDialogs::Yes | UserDialogs::No)
+        != UserDialogs::Yes)
+        return;
+    int i = SelectedRow();
+    const int n = FListe->rowCount();
+    LoescheTeilnehmer(CompetitionDb(), FRec.id);
+    // What was typed belonged to the deleted participant.
+    FModified = false;
+    LoadParticipants();
+    if (i == n - 1)
+        --i;
+    if (i < 0) {
+        btnNeueingabeClick();
+        return;
+    }
+    try {
+        SelectRow(i, true);
+    } catch (...) {
+        // The row is gone meanwhile: the list is what counts.
+    }
+}
+
+void TFrameTeilnehmer::btnCancelClick()
+{
+    if (!CommitFocusedField())
+        return;
+    btnCancel->setFocus();
+    if (FModified && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbbrechen), true))
+        return;
+    Timer1->stop();
+    FCloseRequested = true;
+    if (MainForm)
+        MainForm->FCloseFrameRequested = true;
+}
+
+// ---- search ---------------------------------------------------------------------------------------
+
+void TFrameTeilnehmer::btnFindClick()
+{
+    if (FModified && !AskDiscardChanges())
+        return;
+    TTeilnehmersuche dlg(window());
+    if (dlg.exec() != TTeilnehmersuche::Yes)
+        return;
+    FindAndLoad(dlg.FStartnr, dlg.FIDNr);
+}
+
+bool TFrameTeilnehmer::FindAndLoad(int startnr, int idnr)
+{
+    const QSqlDatabase db = CompetitionDb();
+    const int id = idnr != 0 ? SucheTeilnehmerId(db, idnr) : SucheTeilnehmerStartnr(db, CurrentDiscipline, startnr);
+    if (id == 0) {
+        UserDialogs::showInfo(LoadStr(Msg::PersonNichtGefunden));
+        return false;
+    }
+    const int row = FListe->RowOfId(id);
+    if (row >= 0)
+        SelectRow(row, true);
+    return row >= 0;
+}
+
+void TFrameTeilnehmer::btnFindNameClick()
+{
+    if (FModified && !AskDiscardChanges())
+        return;
+    const int current = FNewEntry ? 0 : FRec.id;
+    const int oldRow = SelectedRow();
+    FListByEntry = false;
+    LoadParticipants();
+    // The participant being edited stays chosen in the new order.
+    const int row = current != 0 ? FListe->RowOfId(current) : oldRow;
+    SelectRow(row, row >= 0);
+    ShowListTab(true);
+    QCoreApplication::processEvents();
+    lvTeilnehmer->setFocus();
+}
+
+// ---- keys -----------------------------------------------------------------------------------------
+
+void TFrameTeilnehmer::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
+{
+    const bool plain = (shift & kShiftState) == Qt::NoModifier;
+    const bool ctrl = (shift & kShiftState) == Qt::ControlModifier;
+    const bool alt = (shift & kShiftState) == Qt::AltModifier;
+    QWidget *focus = focusWidget();
+
+    if (plain) {
+        switch (key) {
+        case Qt::Key_F2:
+            if (FModified)
+                btnSaveClick();
+            key = 0;
+            return;
+        case Qt::Key_F3:
+            btnNeueingabeClick();
+            key = 0;
+            return;
+        case Qt::Key_F4:
+            if (!FNewEntry)
+                btnLoeschenEditierenClick();
+            key = 0;
+            return;
+        case Qt::Key_F9: {
+            const int current = FNewEntry ? 0 : FRec.id;
+            const int oldRow = SelectedRow();
+            FListByEntry = !FListByEntry;
+            LoadParticipants();
+            const int row = current != 0 ? FListe->RowOfId(current) : oldRow;
+            SelectRow(row, false);
+            LoadForEdit();
+            key = 0;
+            return;
+        }
+        case Qt::Key_F11:
+            if (FNewEntry && FListe->rowCount() > 0)
+                btnLoeschenEditierenClick();
+            key = 0;
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (focus == edtCode || focus == edtNachname || focus == edtVorname || focus == lvNamen)
+                TakeFromNamelist();
+            if (focusWidget() == lvTeilnehmer)
+                LoadForEdit();
+            return;
+        case Qt::Key_Escape:
+            btnCancel->setFocus();
+            QCoreApplication::processEvents();
+            btnCancelClick();
+            key = 0;
+            return;
+        default:
+            return;
+        }
+    }
+    if (ctrl && (key == Qt::Key_F || key == Qt::Key_N)) {
+        const bool byNumber = key == Qt::Key_F;
+        key = 0;
+        (byNumber ? btnFind : btnFindName)->setFocus();
+        if (byNumber)
+            btnFindClick();
+        else
+            btnFindNameClick();
+        return;
+    }
+    if (alt) {
+        const bool names = IsKey(key, AcceleratorOf(LoadStr(Msg::TabNamensliste)));
+        const bool participants = IsKey(key, AcceleratorOf(LoadStr(Msg::TabTeilnehmer)));
+        if (!names && !participants)
+            return;
+        key = 0;
+        QTableView *list = names ? lvNamen : static_cast<QTableView *>(lvTeilnehmer);
+        const int rows = list->model() ? list->model()->rowCount() : 0;
+        if (focus == list && rows > 0) {
+            FocusNextControl(window());
+            return;
+        }
+        ShowListTab(participants);
+        list->setFocus();
+        if (rows > 0 && list->selectionModel() && !list->selectionModel()->hasSelection())
+            list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
+// ---- hosting --------------------------------------------------------------------------------------
+
+void RegisterTeilnehmerFrame()
+{
+    RegisterSubsystemCommand(TCmd::Teilnehmer1, [](TMainForm &f) {
+        f.HostFrame([](QWidget *owner) { return new TFrameTeilnehmer(owner, Bewerb); });
+    });
+}

@@ -1,0 +1,210 @@
+#pragma once
+// The work frame in which the race office enters, edits, deletes and finds the participants of
+// the open competition: the participant list and the name list on the left, the entry fields of
+// one participant and the commands on the right.
+//
+// The name or points list of the second tab (lvNamen: its rows, the filter that follows the code
+// and names typed, the take-over of a person) is a part of its own: LoadPointlist,
+// FilterNamelist and TakeFromNamelist live in TeilnehmerFrameNamensliste.cpp and work on
+// lvNamen, pgNamensliste, FFilterPending, the working record, ShowData, LockPersonFields and
+// AssignClassByYear.
+#include "core/ui/KeyTargetUnit.h"
+#include "registration/TeilnehmerDaten.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTableView>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class TSearchCombo;
+class TTeilnehmerListModel;
+
+// The participant list: typing a surname's first letters (within the keyboard interval of each
+// other) selects the first participant in list order whose surname begins with them.
+class TTeilnehmerListView : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+    void keyboardSearch(const QString &search) override;
+    // The search text so far; selects its row and returns it, -1 when none begins so.
+    int SearchFor(const QString &text);
+
+private:
+    QString m_search;
+    QElapsedTimer m_lastKey;
+};
+
+// A class item of the class field: id, name and group id (0 none).
+struct _TKlasse {
+    int id = 0;
+    QString klname;
+    int gruppe = 0;
+};
+
+class TFrameTeilnehmer : public TKeyTarget {
+    Q_OBJECT
+public:
+    TFrameTeilnehmer(QWidget *owner, TBewerb *bewerb);
+    ~TFrameTeilnehmer() override;
+
+    // Refill the class, team and category fields from the competition file, keeping the current
+    // choice where it still exists (classes and teams by id, categories by code). Each marks the
+    // entry as modified. Database errors go on to the caller.
+    void LoadClasses();
+    void LoadTeams();
+    void LoadCategories();
+    void LoadNations();
+
+    // The participant list in the order of FListByEntry; a database error is reported and leaves
+    // the list empty.
+    void LoadParticipants();
+    // Loads the selected row of the participant list into the entry (asking first when the entry
+    // is modified and `askDiscard`). Nothing without a selected row.
+    void LoadForEdit(bool askDiscard = true);
+    // The working record to the fields and back.
+    void ShowData();
+    void GetData();
+
+    void FrameKeyDown(int &key, Qt::KeyboardModifiers shift) override;
+
+    // Commands (buttons and keys).
+    void btnSaveClick();
+    void btnNeueingabeClick();
+    void btnLoeschenEditierenClick();
+    void btnCancelClick();
+    void btnFindClick();
+    void btnFindNameClick();
+    void tabsListenChange();
+    void FrameEnter();
+    void Timer1Timer();
+
+    // The search behind btnFindClick, after the dialog: an ID, else a start number of the current
+    // discipline. False (and a notice) when there is no such participant.
+    bool FindAndLoad(int startnr, int idnr);
+
+    // The name list's part (TeilnehmerFrameNamensliste.cpp).
+    void LoadPointlist();
+    void FilterNamelist();
+    void TakeFromNamelist();
+    // The class for the category and birth year shown; without force only while no class is
+    // chosen. Needs class evaluation and birth years.
+    void AssignClassByYear(bool force);
+    // Disables the fields of person data taken over from a list (or enables them again).
+    void LockPersonFields(bool locked);
+
+    // Field handlers.
+    void edtNachnameExit();
+    void edtVornameExit();
+    void edtVereinExit();
+    void edtStrasseExit(QLineEdit *field);
+    void edtJahrgangExit();
+    void cbbGeschlechtExit();
+    void edtPunkte1Exit(QLineEdit *field);
+    void edtCodeEnter();
+    void cbbNationExit();
+    void cbbKlasseChange();
+    // Checks a typed start number; false when it was refused (the old number is back).
+    bool edtStartnrExit();
+
+    // Runs the leave handler of the field that has the focus, as Windows does when a button
+    // takes the focus; false when the field refuses to be left.
+    bool CommitFocusedField();
+
+    // State (see the working record in TeilnehmerDaten.h).
+    TTeilnehmerDaten FRec;
+    bool FNewEntry = true;
+    bool FModified = false;
+    bool FZugewiesen = false;
+    bool FFilterPending = false;
+    bool FStartnrInUse = false;
+    bool FListByEntry = true;
+    std::vector<_TKlasse> FKlassen;
+    TBewerb *FBewerb = nullptr;
+    // Set by btnCancelClick when the main window is to free the frame (there is none in tests).
+    bool FCloseRequested = false;
+
+    // Controls.
+    QLabel *lblTitel = nullptr;
+    QLineEdit *edtID = nullptr;
+    QLineEdit *edtStartnr = nullptr;
+    QLineEdit *edtCode = nullptr;
+    QComboBox *cbbGeschlecht = nullptr;
+    QLineEdit *edtNachname = nullptr;
+    QLineEdit *edtVorname = nullptr;
+    QLineEdit *edtVerein = nullptr;
+    QComboBox *cbbNation = nullptr;
+    QLineEdit *edtJahrgang = nullptr;
+    QComboBox *cbbKlasse = nullptr;
+    QLineEdit *edtGruppe = nullptr;
+    QComboBox *cbbMannschaft = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    // Rows 1..6 (index 0..5); there is no row 5 (index 4): the slalom row serves both slaloms.
+    std::array<QLineEdit *, 6> edtPunkte{};
+    std::array<QCheckBox *, 6> chkTeilnahme{};
+    std::array<QLabel *, 6> lblPunkte{};
+    QLineEdit *edtStrasse = nullptr;
+    QLineEdit *edtPlz = nullptr;
+    QLineEdit *edtOrt = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnNeueingabe = nullptr;
+    QPushButton *btnLoeschenEditieren = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnFind = nullptr;
+    QPushButton *btnFindName = nullptr;
+    QTabWidget *tabsListen = nullptr;
+    QWidget *pgTeilnehmer = nullptr;
+    QWidget *pgNamensliste = nullptr;
+    TTeilnehmerListView *lvTeilnehmer = nullptr;
+    QTableView *lvNamen = nullptr;
+    QTimer *Timer1 = nullptr;
+    TTeilnehmerListModel *FListe = nullptr;
+
+    // Labels of the fields whose visibility follows the competition.
+    QLabel *lblCode = nullptr, *lblGeschlecht = nullptr, *lblVerein = nullptr, *lblNation = nullptr,
+           *lblJahrgang = nullptr, *lblKlasse = nullptr, *lblGruppe = nullptr, *lblMannschaft = nullptr;
+
+    // The row selected in the participant list, -1 when none.
+    int SelectedRow() const;
+    // Selects (and focuses) a row of the participant list; loads it when `load`.
+    void SelectRow(int row, bool load);
+
+    // The class and team ids of the fields' choices (0 none).
+    int SelectedKlasse() const;
+    int SelectedMannschaft() const;
+
+    // "Änderungen verwerfen?"; true on Yes.
+    bool AskDiscardChanges();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    void ApplyCompetition();
+    void ConnectHandlers();
+    void SetListColumnWidths(QTableView *view);
+    void FocusFirstEntryField(bool skipStartnr);
+    void ShowListTab(bool participants);
+    void RefreshGroup();
+    void SetModified() { FModified = true; }
+    void SetTitle(const QString &text);
+    void AfterSave();
+    QLineEdit *PunkteZeile(int disziplin) const;
+
+    std::unique_ptr<TSearchCombo> m_searchKlasse;
+    std::unique_ptr<TSearchCombo> m_searchMannschaft;
+    bool m_selecting = false;
+};
+
+// Makes the main window's participants command host this frame; start-up calls it once.
+void RegisterTeilnehmerFrame();

@@ -1,0 +1,727 @@
+// The participant frame over a competition file: its fields per competition, the two modes,
+// saving through the fields, deleting, the reloads, the keys and the searches.
+#include "registration/TeilnehmerFrame.h"
+#include "registration/TeilnehmerModel.h"
+#include "registration/Teilnehmersuche.h"
+
+#include "TeilnehmerFixture.h"
+#include "core/Settings.h"
+#include "core/TimeUtils.h"
+#include "core/ui/Main.h"
+#include "core/ui/MainCommands.h"
+#include "core/ui/SubsystemCommands.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+std::unique_ptr<TFrameTeilnehmer> MakeFrame(TTeilnehmerFixture &f)
+{
+    return std::make_unique<TFrameTeilnehmer>(nullptr, f.bewerb.get());
+}
+
+QString TabCaption(const TFrameTeilnehmer &fr)
+{
+    return fr.tabsListen->tabText(0);
+}
+
+// keyClicks, also for characters beyond ASCII.
+void Type(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+bool Shown(const TFrameTeilnehmer &fr, const QWidget *w)
+{
+    return w->isVisibleTo(&fr);
+}
+
+} // namespace
+
+class TestTeilnehmerFrame : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        LastSearchByStartnr = true;
+        DisplayAlternativeList = false;
+        DisplayHideLocalList = false;
+    }
+
+    // Which fields a competition shows.
+    void fieldsByCompetition_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<QString>("setup");
+        // code, category, club, nation, year, class, team, points row 1, check box 4, points row 6, check box 6
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("codeLength");
+        QTest::addColumn<bool>("nationTyped");
+        QTest::newRow("FIS with SuperCombi") << 0 << "supercombi" << "1011100 1 1 1 0" << 7 << false;
+        QTest::newRow("association with points") << 2 << "" << "1111100 1 1 0 0" << 8 << false;
+        QTest::newRow("association without points") << 3 << "" << "1111100 0 1 0 0" << 8 << true;
+        QTest::newRow("club race, knock-out slalom, teams") << 8 << "ko,teams,classes" << "1111111 1 1 0 0" << 9 << true;
+        QTest::newRow("switches off") << 8 << "off" << "0100000 1 1 0 0" << 9 << true;
+        QTest::newRow("sixth discipline") << 10 << "ps" << "1111100 1 1 1 1" << 9 << true;
+    }
+    void fieldsByCompetition()
+    {
+        QFETCH(int, typ);
+        QFETCH(QString, setup);
+        QFETCH(QString, shown);
+        QFETCH(int, codeLength);
+        QFETCH(bool, nationTyped);
+        TTeilnehmerFixture f(typ);
+        TBewerb &b = *f.bewerb;
+        b.supercombi = setup.contains(QLatin1String("supercombi"));
+        if (setup.contains(QLatin1String("ko"))) {
+            b.disziplin[3].aktiv = false;
+            b.disziplin[4].aktiv = true;
+        }
+        b.disziplin[5].aktiv = setup.contains(QLatin1String("ps"));
+        b.mannschaftswertung = setup.contains(QLatin1String("teams"));
+        b.klassenwertung = setup.contains(QLatin1String("classes"));
+        if (setup.contains(QLatin1String("off")))
+            b.code_aktiv = b.verein_aktiv = b.nation_aktiv = b.jahrgang_aktiv = false;
+        if (b.klassenwertung)
+            f.addKlasse(QStringLiteral("Offen"));
+
+        auto fr = MakeFrame(f);
+        const QList<const QWidget *> fields{fr->edtCode, fr->cbbGeschlecht, fr->edtVerein, fr->cbbNation,
+                                            fr->edtJahrgang, fr->cbbKlasse, fr->cbbMannschaft, fr->edtPunkte[0],
+                                            fr->chkTeilnahme[3], fr->edtPunkte[5], fr->chkTeilnahme[5]};
+        QString actual;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (i >= 7)
+                actual += QLatin1Char(' ');
+            actual += Shown(*fr, fields.at(i)) ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        QCOMPARE(actual, shown);
+        QCOMPARE(fr->lblCode->isEnabled(), Shown(*fr, fr->edtCode));
+        QCOMPARE(fr->lblKlasse->isEnabled(), Shown(*fr, fr->cbbKlasse));
+        if (b.code_aktiv)
+            QCOMPARE(fr->edtCode->maxLength(), codeLength);
+        QCOMPARE(fr->cbbNation->isEditable(), nationTyped);
+        QCOMPARE(fr->lblNation->text(), typ <= 1 ? QStringLiteral("Nation:") : QStringLiteral("Verband/Gau:"));
+        QCOMPARE(fr->lblPunkte[5]->text(), b.supercombi ? QStringLiteral("FIS SuperCombi") : QStringLiteral("Nordic Blading"));
+        // No start numbers yet: the field only shows.
+        QVERIFY(fr->edtStartnr->isReadOnly());
+        QVERIFY(!fr->FStartnrInUse);
+    }
+
+    void opensOnEmptyCompetition()
+    {
+        TTeilnehmerFixture f(3);
+        auto fr = MakeFrame(f);
+        fr->Timer1Timer();
+        QVERIFY(fr->FNewEntry);
+        QVERIFY(!fr->FModified);
+        QCOMPARE(fr->lblTitel->text(), QStringLiteral("Teilnehmerdaten Neueingabe"));
+        QCOMPARE(fr->edtID->text(), QStringLiteral("1"));
+        QCOMPARE(fr->btnLoeschenEditieren->text(), QStringLiteral("Editieren (F11)"));
+        QVERIFY(!fr->btnLoeschenEditieren->isEnabled());
+        QVERIFY(!fr->btnSave->isEnabled());
+        QCOMPARE(fr->tabsListen->currentWidget(), fr->pgNamensliste);
+        QCOMPARE(TabCaption(*fr), QStringLiteral("&Teilnehmer (Reihenfolge)"));
+        QCOMPARE(f.answers.texts(), QStringList());
+    }
+
+    void opensOnLastParticipant()
+    {
+        TTeilnehmerFixture f(3);
+        f.add(4, QStringLiteral("ZAHN"), QStringLiteral("Zoe"));
+        f.add(7, QStringLiteral("ADAM"), QStringLiteral("Udo"), 3);
+        auto fr = MakeFrame(f);
+        fr->Timer1Timer();
+        QVERIFY(!fr->FNewEntry);
+        QVERIFY(!fr->FModified);
+        QCOMPARE(fr->FRec.id, 7);
+        QCOMPARE(fr->edtNachname->text(), QStringLiteral("ADAM"));
+        QCOMPARE(fr->edtStartnr->text(), QStringLiteral("3"));
+        QCOMPARE(fr->SelectedRow(), 1);
+        QCOMPARE(fr->lblTitel->text(), QStringLiteral("Teilnehmerdaten editieren"));
+        QCOMPARE(fr->btnLoeschenEditieren->text(), QStringLiteral("Löschen (F4)"));
+        QCOMPARE(fr->tabsListen->currentWidget(), fr->pgTeilnehmer);
+        // With numbers in the discipline the field can be typed in.
+        QVERIFY(!fr->edtStartnr->isReadOnly());
+    }
+
+    // Typed in, cleaned up on leaving the fields, saved; the next entry carries club and code prefix.
+    void saveNewEntry()
+    {
+        TTeilnehmerFixture f(3);
+        auto fr = MakeFrame(f);
+        fr->edtCode->setText(QStringLiteral("12345B01"));
+        fr->cbbGeschlecht->setCurrentText(QStringLiteral("M"));
+        fr->edtNachname->setText(QStringLiteral("müller "));
+        fr->edtNachnameExit();
+        fr->edtVorname->setText(QStringLiteral("hans-peter"));
+        fr->edtVornameExit();
+        fr->edtVerein->setText(QStringLiteral("sc oberdorf"));
+        fr->edtVereinExit();
+        fr->edtPlz->setText(QStringLiteral("87561"));
+        fr->edtJahrgang->setText(QStringLiteral("1990"));
+        QVERIFY(fr->FModified);
+        fr->btnSaveClick();
+
+        QVERIFY(f.answers.messages.isEmpty());
+        QCOMPARE(f.rows(QStringLiteral("SELECT id, code, sex, nachname, vorname, verein, jahrgang, plz, zugewiesen, "
+                                       "dhaktiv, psaktiv FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("1|12345B01|M|MÜLLER|Hans-Peter|SC Oberdorf|1990|87561|0|1|0")});
+        QVERIFY(fr->FNewEntry);
+        QVERIFY(!fr->FModified);
+        QCOMPARE(fr->FListe->rowCount(), 1);
+        QCOMPARE(fr->edtCode->text(), QStringLiteral("12345"));
+        QCOMPARE(fr->edtVerein->text(), QStringLiteral("SC Oberdorf"));
+        QCOMPARE(fr->edtPlz->text(), QStringLiteral("87561"));
+        QVERIFY(fr->edtNachname->text().isEmpty());
+        QCOMPARE(fr->edtID->text(), QStringLiteral("2"));
+    }
+
+    void saveRefused_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no category") << 3 << "category" << "";
+        QTest::newRow("association list duty") << 2 << "" << "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.";
+        QTest::newRow("no first name") << 3 << "name" << "Name ist nicht komplett.\r\nSpeichern nicht möglich.";
+        QTest::newRow("duplicate") << 3 << "duplicate" << "Person mit diesem Code bzw. Namen/Jahrgang/Klasse existiert bereits.\r\nSpeichern nicht möglich.";
+    }
+    void saveRefused()
+    {
+        QFETCH(int, typ);
+        QFETCH(QString, case_);
+        QFETCH(QString, message);
+        TTeilnehmerFixture f(typ);
+        if (case_ == QLatin1String("duplicate"))
+            f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein) VALUES (1, 'MEIER', 'Eva', 'SC A')"));
+        auto fr = MakeFrame(f);
+        fr->btnNeueingabeClick();
+        if (case_ != QLatin1String("category"))
+            fr->cbbGeschlecht->setCurrentText(QStringLiteral("W"));
+        fr->edtNachname->setText(QStringLiteral("MEIER"));
+        fr->edtVorname->setText(case_ == QLatin1String("name") ? QString() : QStringLiteral("Eva"));
+        fr->edtVerein->setText(QStringLiteral("SC A"));
+        const QStringList before = f.rows(QStringLiteral("SELECT * FROM tblTeilnehmer"));
+        fr->btnSaveClick();
+        QCOMPARE(f.rows(QStringLiteral("SELECT * FROM tblTeilnehmer")), before);
+        QCOMPARE(f.answers.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (case_ == QLatin1String("duplicate")) {
+            // The typed data are dropped: a new entry has started.
+            QVERIFY(fr->edtNachname->text().isEmpty());
+            QVERIFY(!fr->FModified);
+        } else {
+            QCOMPARE(fr->edtNachname->text(), QStringLiteral("MEIER"));
+            QVERIFY(fr->FModified);
+        }
+    }
+
+    void editAndSave()
+    {
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("A"), QStringLiteral("Erster"));
+        f.add(2, QStringLiteral("B"), QStringLiteral("Zweiter"));
+        f.add(3, QStringLiteral("C"), QStringLiteral("Dritter"));
+        auto fr = MakeFrame(f);
+        fr->SelectRow(1, true);
+        QCOMPARE(fr->FRec.id, 2);
+        fr->cbbGeschlecht->setCurrentText(QStringLiteral("M"));
+        fr->edtVorname->setText(QStringLiteral("Geändert"));
+        fr->btnSaveClick();
+        QVERIFY(f.answers.messages.isEmpty());
+        QCOMPARE(f.rows(QStringLiteral("SELECT vorname, sex FROM tblTeilnehmer WHERE id=2")), QStringList{QStringLiteral("Geändert|M")});
+        QVERIFY(!fr->FNewEntry);
+        QVERIFY(!fr->FModified);
+        QCOMPARE(fr->SelectedRow(), 1);
+        QCOMPARE(fr->FRec.vorname, QStringLiteral("Geändert"));
+    }
+
+    // Deleting the last row selects the new last one; deleting the only one starts a new entry.
+    void deleteSelectsNeighbour()
+    {
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("A"), QStringLiteral("a"));
+        f.add(2, QStringLiteral("B"), QStringLiteral("b"));
+        f.add(3, QStringLiteral("C"), QStringLiteral("c"));
+        f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (3, 0, 1, 0)"));
+        auto fr = MakeFrame(f);
+        QCOMPARE(fr->FRec.id, 3);
+
+        f.answers.messageAnswers << UserDialogs::No;
+        fr->btnLoeschenEditierenClick();
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 3);
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Person wirklich löschen?"));
+
+        f.answers.messageAnswers << UserDialogs::Yes;
+        fr->btnLoeschenEditierenClick();
+        QCOMPARE(f.rows(QStringLiteral("SELECT id FROM tblTeilnehmer")), (QStringList{"1", "2"}));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 0);
+        QCOMPARE(fr->SelectedRow(), 1);
+        QCOMPARE(fr->FRec.id, 2);
+        QVERIFY(!fr->FNewEntry);
+
+        // A middle row: the row after it moves up into its place.
+        fr->SelectRow(0, true);
+        f.answers.messageAnswers << UserDialogs::Yes;
+        fr->btnLoeschenEditierenClick();
+        QCOMPARE(fr->FRec.id, 2);
+
+        f.answers.messageAnswers << UserDialogs::Yes;
+        fr->btnLoeschenEditierenClick();
+        QCOMPARE(fr->FListe->rowCount(), 0);
+        QVERIFY(fr->FNewEntry);
+        QCOMPARE(fr->edtID->text(), QStringLiteral("1"));
+    }
+
+    // The reloads keep the choice by id, so a renamed class or one of two equal team names stays.
+    void reloadsKeepTheChoice()
+    {
+        TTeilnehmerFixture f(8);
+        f.bewerb->klassenwertung = f.bewerb->mannschaftswertung = true;
+        const int a = f.addKlasse(QStringLiteral("Kinder"), QVariant(), QVariant(), 1);
+        const int b = f.addKlasse(QStringLiteral("Jugend"), QVariant(), QVariant(), 2);
+        f.addTeam(QStringLiteral("Team"), 1);
+        const int t2 = f.addTeam(QStringLiteral("Team"), 2);
+        auto fr = MakeFrame(f);
+        QCOMPARE(fr->cbbKlasse->count(), 3);
+        QCOMPARE(fr->cbbKlasse->itemText(0), QStringLiteral(" "));
+        QCOMPARE(fr->cbbKlasse->itemText(2), QStringLiteral("2 - Jugend"));
+        fr->cbbKlasse->setCurrentIndex(fr->cbbKlasse->findData(b));
+        fr->cbbMannschaft->setCurrentIndex(fr->cbbMannschaft->findData(t2));
+        fr->FModified = false;
+
+        f.exec(QStringLiteral("UPDATE tblKlasse SET klname='Jugend U16', sortpos=0 WHERE id=?"), {b});
+        f.exec(QStringLiteral("UPDATE tblMannschaft SET sortpos=0 WHERE id=?"), {t2});
+        fr->LoadClasses();
+        fr->LoadTeams();
+        QCOMPARE(fr->SelectedKlasse(), b);
+        QCOMPARE(fr->cbbKlasse->currentText(), QStringLiteral("1 - Jugend U16"));
+        QCOMPARE(fr->SelectedMannschaft(), t2);
+        QCOMPARE(fr->cbbMannschaft->currentIndex(), 1);
+        QVERIFY(fr->FModified);
+
+        // Saved with the chosen team, not the first of that name.
+        fr->edtNachname->setText(QStringLiteral("X"));
+        fr->edtVorname->setText(QStringLiteral("Y"));
+        fr->cbbGeschlecht->setCurrentText(QStringLiteral("M"));
+        fr->btnSaveClick();
+        QCOMPARE(f.rows(QStringLiteral("SELECT klasse, mannschaft FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("%1|%2").arg(b).arg(t2)});
+
+        f.exec(QStringLiteral("DELETE FROM tblKlasse"));
+        fr->LoadClasses();
+        QCOMPARE(fr->cbbKlasse->count(), 0);
+        Q_UNUSED(a);
+    }
+
+    void classWarning()
+    {
+        TTeilnehmerFixture f(8);
+        f.bewerb->klassenwertung = true;
+        auto fr = MakeFrame(f);
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Achtung: Bitte vor Teilnehmereingabe Klassen definieren "
+                                                               "(sonst muß später manuell zugeordnet werden).")});
+        QCOMPARE(f.answers.messages.first().icon, UserDialogs::Icon::Warning);
+        QCOMPARE(fr->cbbKlasse->count(), 0);
+    }
+
+    void listOrderToggle()
+    {
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("ZAHN"), QStringLiteral("a"));
+        f.add(2, QStringLiteral("ADAM"), QStringLiteral("b"));
+        auto fr = MakeFrame(f);
+        QCOMPARE(fr->FRec.id, 2);
+        int key = Qt::Key_F9;
+        fr->FrameKeyDown(key, Qt::NoModifier);
+        QCOMPARE(key, 0);
+        QCOMPARE(TabCaption(*fr), QStringLiteral("&Teilnehmer (alphabetisch)"));
+        QVERIFY(!fr->FNewEntry);
+        QCOMPARE(fr->FRec.id, 2);
+        QCOMPARE(fr->SelectedRow(), 0);
+        key = Qt::Key_F9;
+        fr->FrameKeyDown(key, Qt::NoModifier);
+        QCOMPARE(TabCaption(*fr), QStringLiteral("&Teilnehmer (Reihenfolge)"));
+        QCOMPARE(fr->FRec.id, 2);
+        QCOMPARE(fr->SelectedRow(), 1);
+    }
+
+    void startNumberCheck_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("held by another participant") << "6" << false << "5";
+        QTest::newRow("his own number") << "5" << true << "5";
+        QTest::newRow("held by one not taking part") << "9" << true << "9";
+        QTest::newRow("free, with leading zeros") << "007" << true << "7";
+        QTest::newRow("emptied") << "" << true << "";
+    }
+    void startNumberCheck()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QString, shown);
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("A"), QStringLiteral("a"), 6);
+        f.add(2, QStringLiteral("B"), QStringLiteral("b"), 9);
+        f.add(3, QStringLiteral("C"), QStringLiteral("c"), 5);
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET dhaktiv=0 WHERE id=2"));
+        auto fr = MakeFrame(f);
+        QCOMPARE(fr->FRec.id, 3);
+        fr->edtStartnr->setText(typed);
+        QCOMPARE(fr->edtStartnrExit(), accepted);
+        QCOMPARE(fr->edtStartnr->text(), shown);
+        QCOMPARE(f.answers.texts(), accepted ? QStringList() : QStringList{QStringLiteral("Die angegebene Startnummer wurde bereits vergeben.")});
+        if (!accepted)
+            QCOMPARE(f.answers.messages.first().icon, UserDialogs::Icon::Error);
+    }
+
+    // A cleared start number is stored as NULL; an unticked discipline loses its number.
+    void startNumberSaved()
+    {
+        TTeilnehmerFixture f(3);
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, dhaktiv, sgaktiv, startnrdh, startnrsg) "
+                              "VALUES (1, 'A', 'B', 'M', 1, 1, 4, 8)"));
+        auto fr = MakeFrame(f);
+        fr->edtStartnr->clear();
+        fr->chkTeilnahme[1]->setChecked(false);
+        fr->FModified = true;
+        fr->btnSaveClick();
+        QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh, startnrsg, sgaktiv FROM tblTeilnehmer")), QStringList{QStringLiteral("NULL|NULL|0")});
+    }
+
+    // The fourth row serves the knock-out slalom, the sixth the SuperCombi points.
+    void rowMapping()
+    {
+        TTeilnehmerFixture f(0);
+        TBewerb &b = *f.bewerb;
+        b.disziplin[3].aktiv = false;
+        b.disziplin[4].aktiv = true;
+        b.supercombi = true;
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, slaktiv, ksaktiv, psaktiv, "
+                              "pktesl, pkteks, pkteps, pktesc) VALUES (1, 'A', 'B', 'W', 0, 1, 1, 1.5, 2.5, 3.5, 4.5)"));
+        auto fr = MakeFrame(f);
+        QCOMPARE(fr->edtPunkte[3]->text(), QStringLiteral("2,50"));
+        QCOMPARE(fr->edtPunkte[5]->text(), QStringLiteral("4,50"));
+        QVERIFY(fr->chkTeilnahme[3]->isChecked());
+        fr->edtPunkte[3]->setText(QStringLiteral("7,25"));
+        fr->edtPunkte[5]->setText(QStringLiteral("12.5"));
+        fr->GetData();
+        QCOMPARE(fr->FRec.punkte[4], 7.25);
+        QCOMPARE(fr->FRec.punkte[3], 1.5);
+        QCOMPARE(fr->FRec.pktesc, 12.5);
+        QCOMPARE(fr->FRec.punkte[5], 3.5);
+        QVERIFY(fr->FRec.aktiv[4]);
+        QVERIFY(!fr->FRec.aktiv[3]);
+        QVERIFY(fr->FRec.aktiv[5]);   // no check box for it in a SuperCombi competition
+
+        // A slalom participant ticked in a knock-out competition goes to the knock-out slalom.
+        TTeilnehmerDaten rec = fr->FRec;
+        rec.aktiv[3] = true;
+        rec.aktiv[4] = false;
+        fr->FRec = rec;
+        fr->ShowData();
+        fr->GetData();
+        QVERIFY(fr->FRec.aktiv[4]);
+        QVERIFY(!fr->FRec.aktiv[3]);
+    }
+
+    void findByNumberAndId()
+    {
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("A"), QStringLiteral("a"), 11);
+        f.add(2, QStringLiteral("B"), QStringLiteral("b"), 12);
+        f.add(3, QStringLiteral("C"), QStringLiteral("c"), 13);
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET dhaktiv=0 WHERE id=1"));
+        auto fr = MakeFrame(f);
+        QVERIFY(fr->FindAndLoad(11, 0));
+        QCOMPARE(fr->FRec.id, 1);
+        QCOMPARE(fr->SelectedRow(), 0);
+        QVERIFY(fr->FindAndLoad(0, 2));
+        QCOMPARE(fr->FRec.id, 2);
+        QVERIFY(!fr->FindAndLoad(99, 0));
+        QCOMPARE(fr->FRec.id, 2);
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Person mit dieser Stnr bzw. ID-Nr existiert nicht.")});
+    }
+
+    // The dialog: typing in one field empties the other; it opens on the field used last.
+    void searchDialog()
+    {
+        {
+            TTeilnehmersuche dlg;
+            QCOMPARE(dlg.focusWidget(), dlg.edtStnr);
+            QTest::keyClicks(dlg.edtStnr, QStringLiteral("12"));
+            QTest::keyClicks(dlg.edtIDNr, QStringLiteral("7x"));
+            QVERIFY(dlg.edtStnr->text().isEmpty());
+            QCOMPARE(dlg.edtIDNr->text(), QStringLiteral("7"));
+            dlg.edtStnrExit(dlg.edtIDNr);
+            dlg.btnSaveClick();
+            QCOMPARE(dlg.result(), int(TTeilnehmersuche::Yes));
+            QCOMPARE(dlg.FIDNr, 7);
+            QCOMPARE(dlg.FStartnr, 0);
+            QVERIFY(!LastSearchByStartnr);
+        }
+        {
+            TTeilnehmersuche dlg;
+            QCOMPARE(dlg.focusWidget(), dlg.edtIDNr);
+            dlg.btnSaveClick();
+            QCOMPARE(dlg.result(), int(TTeilnehmersuche::No));
+        }
+        {
+            TTeilnehmersuche dlg;
+            dlg.edtStnr->setText(QStringLiteral("0042"));
+            dlg.edtStnrExit(dlg.edtStnr);
+            QCOMPARE(dlg.edtStnr->text(), QStringLiteral("42"));
+            dlg.btnSaveClick();
+            QCOMPARE(dlg.FStartnr, 42);
+            QVERIFY(LastSearchByStartnr);
+        }
+    }
+
+    // The name search: alphabetical list, and typing "mü" jumps to the first MÜ... surname.
+    void nameSearch()
+    {
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("ZAHN"), QStringLiteral("a"));
+        f.add(2, QStringLiteral("MÜLLER"), QStringLiteral("b"));
+        f.add(3, QStringLiteral("MAIER"), QStringLiteral("c"));
+        auto fr = MakeFrame(f);
+        fr->btnFindNameClick();
+        QCOMPARE(TabCaption(*fr), QStringLiteral("&Teilnehmer (alphabetisch)"));
+        QVERIFY(!fr->FListByEntry);
+        QCOMPARE(fr->FRec.id, 3);
+        QCOMPARE(fr->lvTeilnehmer->SearchFor(QStringLiteral("mü")), 1);
+        QCOMPARE(fr->FRec.id, 2);
+        QVERIFY(!fr->FNewEntry);
+        QCOMPARE(fr->lvTeilnehmer->SearchFor(QStringLiteral("m%")), -1);
+        QCOMPARE(fr->FRec.id, 2);
+    }
+
+    void entryListCategories()
+    {
+        TTeilnehmerFixture f(3, true);
+        auto fr = MakeFrame(f);
+        QCOMPARE(fr->lblGeschlecht->text(), QStringLiteral("Geschlecht"));
+        QStringList items;
+        for (int i = 0; i < fr->cbbGeschlecht->count(); ++i)
+            items << fr->cbbGeschlecht->itemText(i);
+        QCOMPARE(items, (QStringList{" ", "M", "W"}));
+    }
+
+    void fisNations()
+    {
+        TTeilnehmerFixture f(0);
+        QFile c(ProgramFile(QStringLiteral("countries.txt")));
+        QVERIFY(c.open(QIODevice::WriteOnly));
+        c.write("SUI Schweiz\r\nAUT \xD6sterreich\r\n\r\nGER Deutschland\r\n");   // Windows-1252
+        c.close();
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, nation) VALUES (1, 'A', 'B', 'W', 'aut')"));
+        auto fr = MakeFrame(f);
+        QCOMPARE(fr->cbbNation->count(), 3);
+        QCOMPARE(fr->cbbNation->itemText(0), QStringLiteral("AUT Österreich"));
+        QCOMPARE(fr->cbbNation->currentText(), QStringLiteral("AUT Österreich"));
+        fr->GetData();
+        QCOMPARE(fr->FRec.nation, QStringLiteral("AUT"));
+        QCOMPARE(fr->FListe->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nation"));
+    }
+
+    void associationNations()
+    {
+        TTeilnehmerFixture f(3);
+        {
+            QSqlQuery q = DbExec(DM1->cxnStammdat(), QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES "
+                                                                     "(1, 'BY', 'Bayern'), (2, 'SW', NULL), (3, NULL, 'Ohne')"));
+        }
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, nation) VALUES (1, 'A', 'B', 'W', 'XYZW')"));
+        auto fr = MakeFrame(f);
+        QStringList items;
+        for (int i = 0; i < fr->cbbNation->count(); ++i)
+            items << fr->cbbNation->itemText(i);
+        QCOMPARE(items, (QStringList{"BY (Bayern)", "SW"}));
+        // An association the list does not know shows as typed.
+        QCOMPARE(fr->cbbNation->currentText(), QStringLiteral("XYZ"));
+        fr->cbbNation->setEditText(QStringLiteral("by"));
+        fr->cbbNationExit();
+        QCOMPARE(fr->cbbNation->currentIndex(), 0);
+        fr->GetData();
+        QCOMPARE(fr->FRec.nation, QStringLiteral("BY"));
+    }
+
+    void birthYearChoosesClass()
+    {
+        TTeilnehmerFixture f(8);
+        f.bewerb->klassenwertung = true;
+        const int jugend = f.addKlasse(QStringLiteral("Jugend w"), QStringLiteral("W"), YearOf(NowDateTime()) - 5, 1);
+        const int offen = f.addKlasse(QStringLiteral("Offen"), QVariant(), QVariant(), 2);
+        auto fr = MakeFrame(f);
+        fr->cbbGeschlecht->setCurrentText(QStringLiteral("W"));
+        fr->edtJahrgang->setText(QString::number((YearOf(NowDateTime()) - 8) % 100));
+        fr->edtJahrgangExit();
+        QCOMPARE(fr->edtJahrgang->text(), QString::number(YearOf(NowDateTime()) - 8));
+        QCOMPARE(fr->SelectedKlasse(), jugend);
+        // Too young for the class of the category: the open class.
+        fr->edtJahrgang->setText(QString::number(YearOf(NowDateTime()) - 2));
+        fr->edtJahrgangExit();
+        QCOMPARE(fr->SelectedKlasse(), offen);
+        // Without a year only the classes without a limit fit.
+        fr->edtJahrgang->clear();
+        fr->edtJahrgangExit();
+        QCOMPARE(fr->SelectedKlasse(), offen);
+    }
+
+    void questions()
+    {
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("A"), QStringLiteral("a"));
+        f.add(2, QStringLiteral("B"), QStringLiteral("b"));
+        auto fr = MakeFrame(f);
+        fr->edtVorname->setText(QStringLiteral("neu"));
+        QVERIFY(fr->FModified);
+
+        // Another participant chosen while modified: "Änderungen verwerfen?"; No keeps the entry.
+        f.answers.messageAnswers << UserDialogs::No;
+        fr->SelectRow(0, false);
+        fr->LoadForEdit();
+        QCOMPARE(fr->FRec.id, 2);
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Änderungen verwerfen?"));
+
+        // Closing asks with No preselected; Yes lets the main window free the frame.
+        f.answers.messageAnswers << UserDialogs::No;
+        fr->btnCancelClick();
+        QVERIFY(!fr->FCloseRequested);
+        const UserDialogs::MessageRequest &q = f.answers.messages.last();
+        QCOMPARE(q.text, QStringLiteral("Wirklich abrechen?"));
+        QCOMPARE(q.defaultButton, int(UserDialogs::No));
+        f.answers.messageAnswers << UserDialogs::Yes;
+        fr->btnCancelClick();
+        QVERIFY(fr->FCloseRequested);
+    }
+
+    // Real typing in the shown frame: capitals while typing, clean-up when a field is left, a
+    // refused start number keeps the focus.
+    void typingInTheShownFrame()
+    {
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("A"), QStringLiteral("a"), 6);
+        f.add(2, QStringLiteral("B"), QStringLiteral("b"), 5);
+        f.bewerb->punktewertung = true;
+        auto fr = MakeFrame(f);
+        fr->show();
+        fr->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fr.get()));
+
+        fr->edtNachname->setFocus();
+        fr->edtNachname->selectAll();
+        Type(fr->edtNachname, QStringLiteral("müller "));
+        QCOMPARE(fr->edtNachname->text(), QStringLiteral("MÜLLER "));
+        fr->edtVorname->setFocus();
+        QTRY_COMPARE(fr->edtNachname->text(), QStringLiteral("MÜLLER"));
+        fr->edtVorname->selectAll();
+        QTest::keyClicks(fr->edtVorname, QStringLiteral("hans-peter"));
+        fr->edtVerein->setFocus();
+        QTRY_COMPARE(fr->edtVorname->text(), QStringLiteral("Hans-Peter"));
+
+        fr->edtPunkte[0]->setFocus();
+        fr->edtPunkte[0]->selectAll();
+        QTest::keyClicks(fr->edtPunkte[0], QStringLiteral("12.5x"));
+        QCOMPARE(fr->edtPunkte[0]->text(), QStringLiteral("12,5"));
+        fr->edtVerein->setFocus();
+        QTRY_COMPARE(fr->edtPunkte[0]->text(), QStringLiteral("12,50"));
+
+        fr->edtStartnr->setFocus();
+        fr->edtStartnr->selectAll();
+        QTest::keyClicks(fr->edtStartnr, QStringLiteral("6"));
+        fr->edtVerein->setFocus();
+        QTRY_COMPARE(fr->edtStartnr->text(), QStringLiteral("5"));
+        QTRY_COMPARE(QApplication::focusWidget(), fr->edtStartnr);
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Die angegebene Startnummer wurde bereits vergeben.")});
+
+        // Saving runs the leave check of the focused field first.
+        fr->edtStartnr->selectAll();
+        QTest::keyClicks(fr->edtStartnr, QStringLiteral("6"));
+        fr->btnSaveClick();
+        QCOMPARE(f.rows(QStringLiteral("SELECT nachname FROM tblTeilnehmer WHERE id=2")), QStringList{QStringLiteral("B")});
+        QCOMPARE(fr->edtStartnr->text(), QStringLiteral("5"));
+    }
+
+    // The main window's participants command hosts the frame; its keys reach it; Esc closes it.
+    void hostedByTheMainWindow()
+    {
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("A"), QStringLiteral("a"));
+        auto *form = new TMainForm;
+        MainForm = form;
+        form->Timer1->stop();
+        RegisterTeilnehmerFrame();
+        MainCommands::Teilnehmer1(*form);
+        auto *fr = dynamic_cast<TFrameTeilnehmer *>(CurrentFrame);
+        QVERIFY(fr);
+        QCOMPARE(form->FMode, quint8(ModeTeilnehmer));
+        QCOMPARE(fr->FRec.id, 1);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+
+        fr->edtVorname->setFocus();
+        QTest::keyClick(fr->edtVorname, Qt::Key_F3);
+        QVERIFY(fr->FNewEntry);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(form->FCloseFrameRequested);
+        form->Timer1Timer();
+        QVERIFY(!CurrentFrame);
+        delete form;
+        RegisterSubsystemCommand(TCmd::Teilnehmer1, {});
+    }
+
+    // The keys that switch between the list and the entry.
+    void keys()
+    {
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("A"), QStringLiteral("a"));
+        f.add(2, QStringLiteral("B"), QStringLiteral("b"));
+        auto fr = MakeFrame(f);
+        int key = Qt::Key_F3;
+        fr->FrameKeyDown(key, Qt::NoModifier);
+        QVERIFY(fr->FNewEntry);
+        fr->Timer1Timer();
+        QCOMPARE(fr->btnLoeschenEditieren->text(), QStringLiteral("Editieren (F11)"));
+        QVERIFY(fr->btnLoeschenEditieren->isEnabled());
+
+        // F4 deletes nothing in new-entry mode; F11 goes to the list, whose first row is chosen.
+        key = Qt::Key_F4;
+        fr->FrameKeyDown(key, Qt::NoModifier);
+        QVERIFY(f.answers.messages.isEmpty());
+        fr->SelectRow(-1, false);
+        key = Qt::Key_F11;
+        fr->FrameKeyDown(key, Qt::NoModifier);
+        QCOMPARE(fr->tabsListen->currentWidget(), fr->pgTeilnehmer);
+        QCOMPARE(fr->SelectedRow(), 0);
+        QVERIFY(!fr->FNewEntry);
+        QCOMPARE(fr->FRec.id, 1);
+
+        // Alt+N brings the name list to the front.
+        key = Qt::Key_N;
+        fr->FrameKeyDown(key, Qt::AltModifier);
+        QCOMPARE(key, 0);
+        QCOMPARE(fr->tabsListen->currentWidget(), fr->pgNamensliste);
+    }
+};
+
+QTEST_MAIN(TestTeilnehmerFrame)
+#include "tst_teilnehmerframe.moc"
