@@ -78,6 +78,7 @@
     X(ProgrammDateiGeschuetzt, "Die Datei \"%s\" gehört zum Programm und kann nicht ersetzt werden.") \
     X(DatenbankBeschaedigt, "Die Datenbank \"%s\" ist beschädigt und wurde nicht verändert:\r\n%s") \
     X(DatenbankNichtKomprimiert, "Die Datenbank \"%s\" konnte nicht komprimiert werden und wurde nicht verändert:\r\n%s") \
+    X(KeineBewerbsdatei, "Die Datei \"%s\" ist keine Bewerbsdatei.") \
     /* online exchange and support file */ \
     X(DlgDiagnosedatei, "Diagnosedatei für Supporthotline erstellen") \
     X(FilterErgebnisdateien, "Ergebnisdateien (*.zip)") \
@@ -206,6 +207,9 @@
     /* list headers and report pages */ \
     X(Mannschaft, "Mannschaft") \
     X(BewerbsnummerFormat, "Bewerbsnummer %s,  ") \
+    /* name and points lists of participant entry */ \
+    X(NamenslisteVersion, "&Namensliste (%s)") \
+    X(NamenslisteLokal, "Lokale &Namensliste") \
     /* elimination abbreviations (AusscheidungKurz takes them before any language file) */ \
     X(AusscheidungNAS, "NAS") \
     X(AusscheidungNIZ, "NIZ") \

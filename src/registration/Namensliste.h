@@ -1,0 +1,137 @@
+#pragma once
+// The name or points list of participant entry: which master list fits a competition, its
+// persons read once into memory, the narrowing that follows the code and names as they are
+// typed, and the take-over of a person into the participant being entered.
+//
+// A list may hold tens of thousands of persons (a FIS list). They are read once and folded once
+// (case and accents, the rule of the collation GERMAN), so that narrowing and type-ahead are
+// plain prefix tests in memory: no SQL per key, and no typed character is a wildcard.
+#include "registration/TeilnehmerDaten.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <vector>
+
+class TBewerb;
+
+enum class TNamenslisteQuelle {
+    FISDamen,       // tblFISalarl
+    FISHerren,      // tblFISalarm
+    RKBAllgemein,   // tblRKBPunkte, typ 0
+    RKBSchueler,    // tblRKBPunkte, typ 1
+    Alternativ,     // tblAlternativPunkte, typ 2
+    Lokal,          // tblVerein
+};
+
+struct TNamenslisteArt {
+    TNamenslisteQuelle quelle = TNamenslisteQuelle::Lokal;
+    int versionTyp = -1;        // row of tblListenVersion; -1: the list has no version
+    bool nationSpalte = false;  // the second column holds the nation (FIS), not the club
+};
+
+// The list for a competition type: FIS ladies or men for 0 and 1, the association's general list
+// for 2 and 3, its schoolchildren list for 4 to 7, and for the club and toboggan types the
+// alternative list when `alternativListe` (DisplayAlternativeList), else the local name list.
+TNamenslisteArt NamenslisteFuer(int typ, bool alternativListe);
+
+// Caption of the list's tab: "&Namensliste (<version>)" when the list's version row holds a
+// version, else "&Namensliste"; "Lokale &Namensliste" for the local name list. Throws
+// EDatabaseError.
+QString NamenslisteTitel(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
+
+// One person of a list, in the same fields whatever the source. FIS persons carry their nation
+// in `verein` and no `nation`; the association lists carry "GER"; one points value of the
+// association, alternative and local lists stands for every discipline. Missing points read as
+// KeinePunkte.
+struct TNamenPerson {
+    QString code;
+    QString nachname;
+    QString vorname;
+    QString verein;
+    QString geschlecht;
+    QString strasse;
+    QString plz;
+    QString ort;
+    QString nation;
+    int jahrgang = 0;           // 0 none
+    double dh = KeinePunkte;
+    double sl = KeinePunkte;
+    double gs = KeinePunkte;
+    double sg = KeinePunkte;
+    double sc = KeinePunkte;
+
+    // "NACHNAME, Vorname", as the list shows it.
+    QString Caption() const;
+};
+
+// Every person of the list, ordered by surname and first name (local list: and club) with the
+// collation GERMAN. Throws EDatabaseError.
+std::vector<TNamenPerson> LeseNamensliste(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
+
+// The maximum length of the code field by competition type: a code typed to this length is
+// compared whole, a shorter one as a prefix.
+int NamenslisteCodeLaenge(int typ);
+
+// A list in memory with its current narrowing. Rows are the persons left by the last Filtern;
+// until the first Filtern there are none.
+class TNamensliste {
+public:
+    // Reads the list anew; throws EDatabaseError and is empty then.
+    void Laden(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
+    // Takes persons already read (in list order).
+    void Setzen(std::vector<TNamenPerson> personen, const TNamenslisteArt &art);
+    void Leeren();
+
+    // Narrows to the persons whose code, surname and first name begin with the trimmed texts,
+    // ignoring case and accents ("mü" finds "MÜLLER"); a code as long as `codeLaenge` must match
+    // whole. Empty texts do not narrow; all three empty leave every person.
+    void Filtern(const QString &code, const QString &nachname, const QString &vorname, int codeLaenge);
+
+    int Anzahl() const { return int(m_zeilen.size()); }
+    int Gesamt() const { return int(m_personen.size()); }
+    const TNamenPerson &Person(int zeile) const { return m_personen.at(size_t(m_zeilen.at(size_t(zeile)))); }
+    const TNamenslisteArt &Art() const { return m_art; }
+
+    // Type-ahead: the first row whose caption begins with `text`, ignoring case and accents;
+    // -1 when none (or for empty text).
+    int SucheCaption(const QString &text) const;
+
+    // The row a take-over uses: the selected one, else the only one; -1 when there is neither
+    // (several rows and none selected, or no row).
+    int UebernahmeZeile(int ausgewaehlt) const;
+
+private:
+    struct TSchluessel {
+        QString code, nachname, vorname, caption;   // folded
+    };
+    void Falten();
+
+    TNamenslisteArt m_art;
+    std::vector<TNamenPerson> m_personen;
+    std::vector<TSchluessel> m_schluessel;
+    std::vector<int> m_zeilen;
+};
+
+// The abbreviation of the regional association that an association code names: its first two
+// characters (the first one in the Austrian variant) are the id in tblVG. Empty when they are no
+// number or there is no such association. Throws EDatabaseError.
+QString VerbandAusCode(const QSqlDatabase &stammdat, const QString &code, bool austrian);
+
+// The class a taken-over person gets in the open competition (Bewerb on DM1): by category and
+// birth year (FindKlasse) when the competition ranks classes and records birth years, else 0.
+int KlasseFuerPerson(const TBewerb &bewerb, const QString &kategorie, int jahrgang);
+
+// Puts a list person into the working record: code, category, names, birth year, the points
+// (slalom also as knock-out slalom and sixth discipline, SuperCombi into pktesc), the address,
+// the club and the nation as the competition type wants them (FIS: the nation from the list and
+// the club left alone; association types: the regional association from the code; the others:
+// the list's own). The class is chosen anew (KlasseFuerPerson). Id, start number, takes-part
+// flags and team stay. The caller marks the participant as taken from a list (zugewiesen).
+// Throws EDatabaseError (the association lookup).
+void UebernimmPerson(const TNamenPerson &person, const TBewerb &bewerb, const QSqlDatabase &stammdat, bool austrian,
+                     TTeilnehmerDaten &rec);
+
+// After a take-over the club stays editable only where the competition records clubs and the
+// list does not own them (not in the association types with points 2, 4, 6).
+bool VereinFreiNachUebernahme(const TBewerb &bewerb);

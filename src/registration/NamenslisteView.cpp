@@ -1,0 +1,197 @@
+#include "registration/NamenslisteView.h"
+
+#include "core/ResourceStrings.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+// ---- model ----------------------------------------------------------------------------------------
+
+TNamenslisteModel::TNamenslisteModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void TNamenslisteModel::Oeffnen(const QSqlDatabase &stammdat, const TNamenslisteArt &art)
+{
+    beginResetModel();
+    try {
+        m_liste.Laden(stammdat, art);
+    } catch (...) {
+        m_liste.Leeren();
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+    emit headerDataChanged(Qt::Horizontal, 0, 2);
+}
+
+void TNamenslisteModel::Setzen(std::vector<TNamenPerson> personen, const TNamenslisteArt &art)
+{
+    beginResetModel();
+    m_liste.Setzen(std::move(personen), art);
+    endResetModel();
+    emit headerDataChanged(Qt::Horizontal, 0, 2);
+}
+
+void TNamenslisteModel::Filtern(const QString &code, const QString &nachname, const QString &vorname, int codeLaenge)
+{
+    beginResetModel();
+    m_liste.Filtern(code, nachname, vorname, codeLaenge);
+    endResetModel();
+}
+
+void TNamenslisteModel::Leeren()
+{
+    beginResetModel();
+    m_liste.Leeren();
+    endResetModel();
+}
+
+int TNamenslisteModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_liste.Anzahl();
+}
+
+int TNamenslisteModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant TNamenslisteModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_liste.Anzahl())
+        return QVariant();
+    const TNamenPerson &p = m_liste.Person(index.row());
+    switch (index.column()) {
+    case 0: return p.Caption();
+    case 1: return p.verein;
+    case 2: return p.code;
+    default: return QVariant();
+    }
+}
+
+QVariant TNamenslisteModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case 0: return LoadStr(Msg::SpalteName);
+    case 1: return LoadStr(m_liste.Art().nationSpalte ? Msg::SpalteNation : Msg::SpalteVerein);
+    case 2: return LoadStr(Msg::SpalteCode);
+    default: return QVariant();
+    }
+}
+
+// ---- view -----------------------------------------------------------------------------------------
+
+TNamenslisteView::TNamenslisteView(QWidget *parent)
+    : QTableView(parent), m_model(new TNamenslisteModel(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    // Fixed row heights: the view never measures the rows it does not show.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { Waehlen(); });
+}
+
+QString TNamenslisteView::Oeffnen(const QSqlDatabase &stammdat, int typ, bool alternativListe)
+{
+    const TNamenslisteArt art = NamenslisteFuer(typ, alternativListe);
+    m_model->Oeffnen(stammdat, art);
+    SpaltenBreiten();
+    return NamenslisteTitel(stammdat, art);
+}
+
+void TNamenslisteView::Filtern(const QString &code, const QString &nachname, const QString &vorname, int codeLaenge)
+{
+    m_model->Filtern(code, nachname, vorname, codeLaenge);
+    m_suche.clear();
+    SpaltenBreiten();
+    viewport()->update();
+}
+
+int TNamenslisteView::AusgewaehlteZeile() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+const TNamenPerson *TNamenslisteView::UebernahmePerson() const
+{
+    const int zeile = m_model->Liste().UebernahmeZeile(AusgewaehlteZeile());
+    return zeile < 0 ? nullptr : &m_model->Liste().Person(zeile);
+}
+
+void TNamenslisteView::ZeileWaehlen(int zeile)
+{
+    if (zeile < 0 || zeile >= m_model->rowCount()) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex index = m_model->index(zeile, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+void TNamenslisteView::SpaltenBreiten()
+{
+    const QFontMetrics fm = fontMetrics();
+    const int frei = width() - 2 * frameWidth();
+    const int code = fm.horizontalAdvance(QStringLiteral("WWWWWWWWW")) + 10;
+    const int zweite = m_model->Liste().Art().nationSpalte ? fm.horizontalAdvance(QStringLiteral("WWW")) + 10
+                                                           : (frei - code) / 2;
+    setColumnWidth(0, std::max(40, frei - code - zweite - 20));
+    setColumnWidth(1, std::max(20, zweite));
+    setColumnWidth(2, code);
+}
+
+void TNamenslisteView::keyboardSearch(const QString &search)
+{
+    if (search.isEmpty())
+        return;
+    if (!m_letzteTaste.isValid() || m_letzteTaste.elapsed() > QApplication::keyboardInputInterval())
+        m_suche.clear();
+    m_letzteTaste.start();
+    m_suche += search;
+    const int zeile = m_model->Liste().SucheCaption(m_suche);
+    if (zeile >= 0)
+        ZeileWaehlen(zeile);
+}
+
+void TNamenslisteView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+        Waehlen();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TNamenslisteView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    SpaltenBreiten();
+}
+
+void TNamenslisteView::Waehlen()
+{
+    if (const TNamenPerson *p = UebernahmePerson()) {
+        const TNamenPerson person = *p;   // the receiver may narrow the list meanwhile
+        emit PersonGewaehlt(person);
+    } else {
+        viewport()->update();
+    }
+}
