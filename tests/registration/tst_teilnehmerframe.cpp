@@ -681,6 +681,18 @@ private Q_SLOTS:
         fr->edtVorname->setFocus();
         QTest::keyClick(fr->edtVorname, Qt::Key_F3);
         QVERIFY(fr->FNewEntry);
+        // The tab accelerators go to the frame's key handler.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(fr->tabsListen->currentWidget(), fr->pgTeilnehmer);
+        QCOMPARE(QApplication::focusWidget(), fr->lvTeilnehmer);
+        QVERIFY(fr->FNewEntry);
+        // Enter in the list edits the selected participant.
+        QTest::keyClick(fr->lvTeilnehmer, Qt::Key_Return);
+        QVERIFY(!fr->FNewEntry);
+        QCOMPARE(fr->FRec.id, 1);
+        fr->lvTeilnehmer->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+        QCOMPARE(fr->tabsListen->currentWidget(), fr->pgNamensliste);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(form->FCloseFrameRequested);
         form->Timer1Timer();
