@@ -201,12 +201,22 @@ bool OpenFile(const QString &path)
 {
     std::optional<WaitCursor> wait;
     wait.emplace();
-    // The upgrade passes an error of opening the file on without showing it.
+    // The upgrade passes an error of opening the file on without showing it, and would run the
+    // competition steps on any database it is given, the master database too.
+    bool competition = false;
     try {
         TScopedDatabase probe(path, false);
+        competition = DbScalar(probe.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' "
+                                                          "AND name='tblBewerb'")).toInt() == 1;
     } catch (const EDatabaseError &e) {
         wait.reset();
         ReportDbError(QStringLiteral("Bewerb.Oeffnen"), e.message());
+        ReturnToOpenCompetition();
+        return false;
+    }
+    if (!competition || IsProgramFile(path)) {
+        wait.reset();
+        UserDialogs::showError(Text(Msg::KeineBewerbsdatei, {path}));
         ReturnToOpenCompetition();
         return false;
     }

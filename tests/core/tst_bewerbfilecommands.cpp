@@ -256,6 +256,8 @@ private Q_SLOTS:
             QTest::addRow("too new%s", suffix) << "version" << "Unbekanntes Datenbankschema \"99\" vorgefunden." << withOpen;
             QTest::addRow("not a database%s", suffix) << "text" << "DB-Fehler [Oeffnen]: " << withOpen;
             QTest::addRow("no record%s", suffix) << "record" << "DB-Fehler [TBewerb.RefreshData]: " << withOpen;
+            QTest::addRow("master database%s", suffix) << "master" << "ist keine Bewerbsdatei." << withOpen;
+            QTest::addRow("template%s", suffix) << "template" << "ist keine Bewerbsdatei." << withOpen;
         }
     }
 
@@ -265,13 +267,20 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, withOpen);
         const QString a = stored(8, QStringLiteral("Erster"));
-        const QString bad = stored(8, QStringLiteral("Schlecht"));
+        QString bad = stored(8, QStringLiteral("Schlecht"));
+        if (damage == QLatin1String("master")) {
+            bad = ProgramFile(QStringLiteral("STAMMDAT.db"));
+            QVERIFY(CreateStammdatIfMissing(bad));
+        } else if (damage == QLatin1String("template")) {
+            bad = ProgramFile(TemplateFileName(8));
+        }
         if (damage == QLatin1String("version"))
             ExecOn(bad, QStringLiteral("UPDATE tblVersion SET version=99"));
         else if (damage == QLatin1String("record"))
             ExecOn(bad, QStringLiteral("DELETE FROM tblBewerb"));
-        else
+        else if (damage == QLatin1String("text"))
             WriteBytes(bad, QByteArray("Dies ist keine Datenbank.\r\n").repeated(200));
+        const QByteArray badBefore = Bytes(bad);
         TBewerb *before = nullptr;
         if (withOpen) {
             open(a);
@@ -287,6 +296,8 @@ private Q_SLOTS:
         QCOMPARE(Bewerb, before);
         QCOMPARE(MainForm->FMode, mode);
         QCOMPARE(MainForm->windowTitle(), caption);
+        if (damage == QLatin1String("master") || damage == QLatin1String("template"))
+            QCOMPARE(Bytes(bad), badBefore);   // not upgraded as a competition
         if (withOpen) {
             QCOMPARE(DM1->BewerbFile(), a);
             QCOMPARE(BnameOnConnection(), QStringLiteral("Erster"));

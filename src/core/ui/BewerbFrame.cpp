@@ -408,6 +408,7 @@ void TFrameBewerb::BuildControls()
     top->addWidget(cbbNation, 2, 1);
     top->addWidget(Label(tr("Sa&ison:"), this, edtSaison), 2, 2, Qt::AlignRight);
     top->addWidget(edtSaison, 2, 3);
+    top->setColumnStretch(1, 1);
     main->addLayout(top);
 
     auto *grid = new QGridLayout;
