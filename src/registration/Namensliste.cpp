@@ -267,31 +267,33 @@ int KlasseFuerPerson(const TBewerb &bewerb, const QString &kategorie, int jahrga
 void UebernimmPerson(const TNamenPerson &person, const TBewerb &bewerb, const QSqlDatabase &stammdat, bool austrian,
                      TTeilnehmerDaten &rec)
 {
-    rec.code = person.code;
-    rec.sex = person.geschlecht;
-    rec.nachname = person.nachname;
-    rec.vorname = person.vorname;
+    // Filled apart and put in at the end: a failed lookup leaves the entry as it was.
+    TTeilnehmerDaten neu = rec;
+    neu.code = person.code;
+    neu.sex = person.geschlecht;
+    neu.nachname = person.nachname;
+    neu.vorname = person.vorname;
     if (bewerb.typ <= 1) {
-        rec.nation = person.verein;
+        neu.nation = person.verein;
     } else if (bewerb.typ <= 7) {
-        rec.verein = person.verein;
-        rec.nation = VerbandAusCode(stammdat, person.code, austrian);
+        neu.verein = person.verein;
+        neu.nation = VerbandAusCode(stammdat, person.code, austrian);
     } else {
-        rec.verein = person.verein;
-        rec.nation = person.nation;
+        neu.verein = person.verein;
+        neu.nation = person.nation;
     }
-    rec.jahrgang = person.jahrgang;
+    neu.jahrgang = person.jahrgang;
 
     // Per discipline index (DisziplinKuerzel): the slalom value serves both slaloms and the
     // sixth discipline.
-    const std::array<double, DisziplinCount> punkte{person.dh, person.sg, person.gs, person.sl, person.sl, person.sl};
-    rec.punkte = punkte;
-    rec.pktesc = person.sc;
+    neu.punkte = {person.dh, person.sg, person.gs, person.sl, person.sl, person.sl};
+    neu.pktesc = person.sc;
 
-    rec.strasse = person.strasse;
-    rec.plz = person.plz;
-    rec.ort = person.ort;
-    rec.klasse = KlasseFuerPerson(bewerb, rec.sex, rec.jahrgang);
+    neu.strasse = person.strasse;
+    neu.plz = person.plz;
+    neu.ort = person.ort;
+    neu.klasse = KlasseFuerPerson(bewerb, neu.sex, neu.jahrgang);
+    rec = std::move(neu);
 }
 
 bool VereinFreiNachUebernahme(const TBewerb &bewerb)

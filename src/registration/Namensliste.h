@@ -128,7 +128,7 @@ int KlasseFuerPerson(const TBewerb &bewerb, const QString &kategorie, int jahrga
 // the club left alone; association types: the regional association from the code; the others:
 // the list's own). The class is chosen anew (KlasseFuerPerson). Id, start number, takes-part
 // flags and team stay. The caller marks the participant as taken from a list (zugewiesen).
-// Throws EDatabaseError (the association lookup).
+// Throws EDatabaseError (the association lookup) and leaves the record unchanged then.
 void UebernimmPerson(const TNamenPerson &person, const TBewerb &bewerb, const QSqlDatabase &stammdat, bool austrian,
                      TTeilnehmerDaten &rec);
 

@@ -337,6 +337,12 @@ void TestNamensliste::muellerMitKlasseUndPunkten()
     QCOMPARE(rec.startnr, 21);
     QCOMPARE(rec.mannschaft, 4);
     QCOMPARE(rec.aktiv, (std::array<bool, 6>{true, false, true, true, false, false}));
+
+    // A failed association lookup takes nothing over.
+    f.stmExec(QStringLiteral("DROP TABLE tblVG"));
+    const TTeilnehmerDaten vorher = rec;
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, UebernimmPerson(l.Person(1), *f.bewerb, f.stm(), false, rec));
+    QVERIFY(rec == vorher);
 }
 
 void TestNamensliste::fisDamen()
