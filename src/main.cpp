@@ -1,11 +1,11 @@
 #include "core/Startup.h"
-#include "registration/TeilnehmerFrame.h"
+#include "registration/RegistrationCommands.h"
 
 int main(int argc, char *argv[])
 {
     Startup::SetDateFormat();
     Startup::ReadVersion();
     TApplication app(argc, argv);
-    RegisterTeilnehmerFrame();
+    RegisterRegistrationCommands();
     return Startup::Run(app, QCoreApplication::applicationDirPath(), QCoreApplication::arguments().mid(1));
 }

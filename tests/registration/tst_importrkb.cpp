@@ -1,7 +1,12 @@
 #include "registration/import/ImportRKBUnit.h"
 
+#include "core/ui/Main.h"
+#include "core/ui/MainCommands.h"
+#include "registration/RegistrationCommands.h"
+
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
+#include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/ui/Progress.h"
 #include "platform/CodePage.h"
@@ -253,6 +258,51 @@ private slots:
         QCOMPARE(answers.texts(), QStringList());
         QCOMPARE(state(), before);
         QVERIFY(!DbInTransaction(db()));
+    }
+
+    // The menu command: its open dialog, the import, the previous mode afterwards.
+    void menuCommand_data()
+    {
+        QTest::addColumn<bool>("alternative");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("general list") << false << true;
+        QTest::newRow("alternative list") << true << true;
+        QTest::newRow("dialog cancelled") << false << false;
+    }
+
+    void menuCommand()
+    {
+        QFETCH(bool, alternative);
+        QFETCH(bool, chosen);
+        const QString path = writeList(QStringLiteral("menu.txt"), {
+            Line(QStringLiteral("03001H12"), QStringLiteral("MÜLLER"), QStringLiteral("Hans"), QStringLiteral("85"),
+                 QStringLiteral("SC Beispielort"), QStringLiteral("12.50")),
+            kTrailerRKB});
+        const QStringList before = state();
+        RegisterRegistrationCommands();
+        TMainForm form;
+        MainForm = &form;
+        form.FMode = ModeKeinBewerb;
+        ScriptedAnswerer answers;
+        if (chosen)
+            answers.fileAnswers << path;
+        if (alternative)
+            MainCommands::eigenePunkteliste1(form);
+        else
+            MainCommands::RKBPunkteliste1(form);
+        MainForm = nullptr;
+
+        QCOMPARE(answers.fileRequests.size(), 1);
+        QCOMPARE(answers.fileRequests.first().caption,
+                 alternative ? QStringLiteral(" alternative Punkteliste importieren") : QStringLiteral("RKB-Punkteliste importieren"));
+        QCOMPARE(answers.fileRequests.first().directory, DataDir);
+        QCOMPARE(int(form.FMode), int(ModeKeinBewerb));
+        if (!chosen) {
+            QCOMPARE(state(), before);
+            return;
+        }
+        const QString table = alternative ? QStringLiteral("tblAlternativPunkte") : QStringLiteral("tblRKBPunkte");
+        QVERIFY(points(table).join(QLatin1Char(' ')).contains(QStringLiteral("03001H12")));
     }
 };
 

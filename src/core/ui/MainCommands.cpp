@@ -20,6 +20,13 @@ void NotAvailable()
     UserDialogs::showInfo(NotAvailableText());
 }
 
+// Commands carried out by a later subsystem, when it registered them.
+static void RunOrNotAvailable(TCmd cmd, TMainForm &f)
+{
+    if (!RunSubsystemCommand(cmd, f))
+        NotAvailable();
+}
+
 // &Datei
 void NeuBewerb(TMainForm &f, bool nennliste, int typ) { BewerbFileCommands::NeuBewerb(f, nennliste, typ); }
 void Oeffnen1(TMainForm &f) { BewerbFileCommands::Oeffnen(f); }
@@ -28,9 +35,9 @@ void SaveAs(TMainForm &f) { BewerbFileCommands::SpeichernUnter(f); }
 void Lschen1(TMainForm &f) { BewerbFileCommands::Loeschen(f); }
 void ausDatei1(TMainForm &) { NotAvailable(); }
 void vonWebserver1(TMainForm &) { NotAvailable(); }
-void RKBPunkteliste1(TMainForm &) { NotAvailable(); }
-void FISPunkteliste1(TMainForm &) { NotAvailable(); }
-void eigenePunkteliste1(TMainForm &) { NotAvailable(); }
+void RKBPunkteliste1(TMainForm &f) { RunOrNotAvailable(TCmd::RKBPunkteliste1, f); }
+void FISPunkteliste1(TMainForm &f) { RunOrNotAvailable(TCmd::FISPunkteliste1, f); }
+void eigenePunkteliste1(TMainForm &f) { RunOrNotAvailable(TCmd::eigenePunkteliste1, f); }
 void DOSLindra1(TMainForm &) { NotAvailable(); }
 void andereBewerbsdatei1(TMainForm &) { NotAvailable(); }
 void Nennliste3(TMainForm &) { NotAvailable(); }
@@ -45,11 +52,7 @@ void ImportDroppedNennliste(TMainForm &, const QString &) { NotAvailable(); }
 
 // &Bearbeiten
 void Bewerb2(TMainForm &f) { BewerbFileCommands::BewerbBearbeiten(f); }
-void Teilnehmer1(TMainForm &f)
-{
-    if (!RunSubsystemCommand(TCmd::Teilnehmer1, f))
-        NotAvailable();
-}
+void Teilnehmer1(TMainForm &f) { RunOrNotAvailable(TCmd::Teilnehmer1, f); }
 void KlassenGruppen1(TMainForm &) { NotAvailable(); }
 void Kategorien1(TMainForm &) { NotAvailable(); }
 void Mannschaften1(TMainForm &) { NotAvailable(); }

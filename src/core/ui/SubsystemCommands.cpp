@@ -1,5 +1,13 @@
 #include "core/ui/SubsystemCommands.h"
 
+#include "core/GlobalVars.h"
+#include "core/ui/Main.h"
+#include "core/ui/Progress.h"
+#include "platform/UserDialogs.h"
+#include "platform/WaitCursor.h"
+
+#include <QScopeGuard>
+
 #include <array>
 
 namespace {
@@ -25,4 +33,29 @@ bool RunSubsystemCommand(TCmd cmd, TMainForm &form)
         return false;
     command(form);
     return true;
+}
+
+void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
+                      const std::function<void(const QString &file, TProgressForm *progress)> &import)
+{
+    UserDialogs::FileRequest req;
+    req.caption = dialog.title;
+    req.directory = DataDir;
+    req.filter = dialog.filter;
+    const QString file = UserDialogs::getOpenFileName(req);
+    if (file.isEmpty())
+        return;
+
+    TProgressForm progress(&form);
+    progress.Start();
+    const quint8 savedMode = form.FMode;
+    form.FMode = ModeImport;
+    form.ShowTitle(Bewerb);
+    auto restore = qScopeGuard([&] {
+        WaitCursor::resetAll();
+        form.FMode = savedMode;
+        form.ShowTitle(Bewerb);
+    });
+    TMainInputBlock block;
+    import(file, &progress);
 }

@@ -14,3 +14,16 @@ using TSubsystemCommand = std::function<void(TMainForm &)>;
 void RegisterSubsystemCommand(TCmd cmd, TSubsystemCommand command);
 // Runs the registered command; false when there is none.
 bool RunSubsystemCommand(TCmd cmd, TMainForm &form);
+
+class TProgressForm;
+
+// An import with progress, run the one way every import runs: its open dialog (cancel stops),
+// the progress window, the main window in mode 3 and input to it blocked while the import runs;
+// afterwards — also when the import raised — the previous mode and the refreshed window. An
+// exception of the import goes on to the caller (and from there to the general error display).
+struct TImportFileDialog {
+    QString title;
+    QString filter;   // Qt form: "Punkteliste (*.txt)"
+};
+void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
+                      const std::function<void(const QString &file, TProgressForm *progress)> &import);
