@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 namespace {
@@ -104,6 +105,20 @@ bool LoadLanguageFile(const QString &directory, int languageId)
     }
     installedTranslator() = t;
     return true;
+}
+
+bool LoadQtGermanTexts(const QString &programDir)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    auto *t = new QTranslator(app);
+    if ((t->load(QStringLiteral("qtbase_de"), programDir)
+         || t->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        && QCoreApplication::installTranslator(t))
+        return true;
+    delete t;
+    return false;
 }
 
 void UnloadLanguageFile()

@@ -238,6 +238,9 @@ bool IsFixedText(Msg id);
 // loaded before. False (and nothing installed) when the file is missing or unreadable or there is
 // no application object.
 bool LoadLanguageFile(const QString &directory, int languageId);
+// Qt's own German texts (standard buttons "Ja"/"Nein", file dialogs), from the system's Qt
+// translations or a "qtbase_de.qm" beside the program; false when neither is there.
+bool LoadQtGermanTexts(const QString &programDir);
 // Removes the language file installed by LoadLanguageFile.
 void UnloadLanguageFile();
 QString LanguageFileName(const QString &directory, int languageId);

@@ -112,6 +112,7 @@ void PrepareProgram(const QString &programDir, const QStringList &arguments)
     LanguageId = cmd.languageId;
 
     // Without a file for the language the built-in German texts stay; nothing is reported.
+    LoadQtGermanTexts(ProgramDir);
     LoadLanguageFile(ProgramDir, LanguageId);
     LoadDisziplinTexts();
 }

@@ -44,6 +44,7 @@ private slots:
     void unknownIdentifierGivesEmptyText();
     void eliminationStates_data();
     void eliminationStates();
+    void qtStandardButtonsInGerman();
 };
 
 void TestResourceStrings::overrideReplacesTextButNotEliminationAbbreviations()
@@ -161,6 +162,14 @@ void TestResourceStrings::eliminationStates()
     QFETCH(QString, fis);
     QCOMPARE(AusscheidungKurz[state], kurz);
     QCOMPARE(AusscheidungFIS[state], fis);
+}
+
+void TestResourceStrings::qtStandardButtonsInGerman()
+{
+    QTemporaryDir empty;
+    QVERIFY(LoadQtGermanTexts(empty.path()));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Nein"));
 }
 
 QTEST_GUILESS_MAIN(TestResourceStrings)
