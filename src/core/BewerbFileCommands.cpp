@@ -25,7 +25,6 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -35,41 +34,11 @@ namespace {
 
 const QString kSuffix = QStringLiteral("db");
 
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        return db->message();
-    if (const auto *file = dynamic_cast<const EFileError *>(&e))
-        return file->message();
-    return QString::fromUtf8(e.what());
-}
-
-QString Text(Msg id, const QVariantList &args)
-{
-    QString out;
-    if (TryFormat(LoadStr(id), args, out))
-        return out;
-    return Format(BuiltInStr(id), args);
-}
-
 QString CanonicalOrAbsolute(const QString &path)
 {
     const QFileInfo fi(path);
     const QString c = fi.canonicalFilePath();
     return c.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : c;
-}
-
-// The same file on disk: one device and inode, so another spelling or a link is recognised.
-bool SameFile(const QString &a, const QString &b)
-{
-    if (a.isEmpty() || b.isEmpty() || !QFileInfo::exists(a) || !QFileInfo::exists(b))
-        return false;
-#ifdef Q_OS_UNIX
-    struct stat sa, sb;
-    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-#endif
-    return CanonicalOrAbsolute(a).compare(CanonicalOrAbsolute(b), Qt::CaseInsensitive) == 0;
 }
 
 // The connection belongs on the open competition's file, or nowhere without one.
@@ -179,7 +148,7 @@ bool SameFileIgnoringCase(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
-    return SameFile(a, b) || CanonicalOrAbsolute(a).compare(CanonicalOrAbsolute(b), Qt::CaseInsensitive) == 0;
+    return IsSameFile(a, b) || CanonicalOrAbsolute(a).compare(CanonicalOrAbsolute(b), Qt::CaseInsensitive) == 0;
 }
 
 bool IsProgramFile(const QString &path)
@@ -216,7 +185,7 @@ bool OpenFile(const QString &path)
     }
     if (!competition || IsProgramFile(path)) {
         wait.reset();
-        UserDialogs::showError(Text(Msg::KeineBewerbsdatei, {path}));
+        UserDialogs::showError(LoadStrFmt(Msg::KeineBewerbsdatei, {path}));
         ReturnToOpenCompetition();
         return false;
     }
@@ -237,22 +206,38 @@ bool OpenFile(const QString &path)
     }
 }
 
-bool CopyTo(const QString &chosen)
+namespace {
+
+// The open competition's file may go to `chosen` (with the default suffix): not onto a program
+// file, and onto another existing file only when the user agrees. Closes the connection when it
+// may. `same` is true when the target is the open file itself.
+bool AcceptTarget(const QString &chosen, Msg failure, QString &target, bool &same)
 {
     if (!Bewerb || chosen.isEmpty())
         return false;
-    const QString target = WithDefaultSuffix(chosen);
-    const bool same = SameFile(Bewerb->datei, target);
+    target = WithDefaultSuffix(chosen);
+    same = IsSameFile(Bewerb->datei, target);
     if (!same) {
         if (IsProgramFile(target)) {
-            UserDialogs::showError(Text(Msg::FehlerKopieren, {Text(Msg::ProgrammDateiGeschuetzt, {target})}));
+            UserDialogs::showError(LoadStrFmt(failure, {LoadStrFmt(Msg::ProgrammDateiGeschuetzt, {target})}));
             return false;
         }
-        if (QFileInfo::exists(target) && !UserDialogs::askYesNo(Text(Msg::DateiExistiertUeberschreiben, {target}), true))
+        if (QFileInfo::exists(target) && !UserDialogs::askYesNo(LoadStrFmt(Msg::DateiExistiertUeberschreiben, {target}), true))
             return false;
     }
     if (DM1)
         DM1->CloseBewerb();
+    return true;
+}
+
+} // namespace
+
+bool CopyTo(const QString &chosen)
+{
+    QString target;
+    bool same = false;
+    if (!AcceptTarget(chosen, Msg::FehlerKopieren, target, same))
+        return false;
     bool ok = true;
     {
         WaitCursor wait;
@@ -262,7 +247,7 @@ bool CopyTo(const QString &chosen)
             ok = false;
             WaitCursor::resetAll();
             // The copy replaces the target only once complete: a failure left it as it was.
-            UserDialogs::showError(Text(Msg::FehlerKopieren, {MessageOf(e)}));
+            UserDialogs::showError(LoadStrFmt(Msg::FehlerKopieren, {ErrorMessage(e)}));
         }
     }
     try {
@@ -275,20 +260,10 @@ bool CopyTo(const QString &chosen)
 
 bool SaveAs(const QString &chosen)
 {
-    if (!Bewerb || chosen.isEmpty())
+    QString target;
+    bool same = false;
+    if (!AcceptTarget(chosen, Msg::FehlerSpeichern, target, same))
         return false;
-    const QString target = WithDefaultSuffix(chosen);
-    const bool same = SameFile(Bewerb->datei, target);
-    if (!same) {
-        if (IsProgramFile(target)) {
-            UserDialogs::showError(Text(Msg::FehlerSpeichern, {Text(Msg::ProgrammDateiGeschuetzt, {target})}));
-            return false;
-        }
-        if (QFileInfo::exists(target) && !UserDialogs::askYesNo(Text(Msg::DateiExistiertUeberschreiben, {target}), true))
-            return false;
-    }
-    if (DM1)
-        DM1->CloseBewerb();
     const QString name = QFileInfo(target).completeBaseName();
     std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*Bewerb);
     copy->bname = name;
@@ -314,7 +289,7 @@ bool SaveAs(const QString &chosen)
     } catch (const std::exception &e) {
         wait.reset();
         WaitCursor::resetAll();
-        UserDialogs::showError(Text(Msg::FehlerSpeichern, {MessageOf(e)}));
+        UserDialogs::showError(LoadStrFmt(Msg::FehlerSpeichern, {ErrorMessage(e)}));
         if (copied) {
             if (DM1)
                 DM1->SetBewerbFile(QString());
@@ -329,11 +304,11 @@ bool DeleteCompetitionFile(const QString &path)
 {
     if (path.isEmpty() || (Bewerb && !Bewerb->geladen))
         return false;
-    if (!UserDialogs::askYesNo(Text(Msg::BewerbWirklichLoeschen, {path}), true))
+    if (!UserDialogs::askYesNo(LoadStrFmt(Msg::BewerbWirklichLoeschen, {path}), true))
         return false;
     const bool refused = (Bewerb && SameFileIgnoringCase(Bewerb->datei, path)) || IsProgramFile(path);
     if (refused || !QFile::remove(path)) {
-        UserDialogs::showWarning(Text(Msg::BewerbNichtGeloescht, {path}));
+        UserDialogs::showWarning(LoadStrFmt(Msg::BewerbNichtGeloescht, {path}));
         return false;
     }
     // A journal left beside it would be played into the next file of that name.
@@ -359,14 +334,14 @@ void CompactDatabase(const QString &path)
     }
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.isFile())
-        throw EDatabaseError(Text(Msg::DatenbankNichtKomprimiert, {path, QStringLiteral("-")}));
+        throw EDatabaseError(LoadStrFmt(Msg::DatenbankNichtKomprimiert, {path, QStringLiteral("-")}));
     const QString temp = QDir(fi.absolutePath()).filePath(fi.completeBaseName() + QStringLiteral(".$$$"));
     if (QFileInfo::exists(temp) && !QFile::remove(temp))
-        throw EDatabaseError(Text(Msg::DatenbankNichtKomprimiert, {path, temp}));
+        throw EDatabaseError(LoadStrFmt(Msg::DatenbankNichtKomprimiert, {path, temp}));
 
     auto fail = [&](Msg id, const QString &why) {
         QFile::remove(temp);
-        return EDatabaseError(Text(id, {path, why}));
+        return EDatabaseError(LoadStrFmt(id, {path, why}));
     };
     QStringList findings;
     try {

@@ -6,7 +6,12 @@
 #include <QtGlobal>
 
 #include <array>
+#include <exception>
 #include <memory>
+
+// The text of an error that loading or storing the record can throw: a database, file or value
+// conversion error.
+QString ErrorMessage(const std::exception &e);
 
 inline constexpr int DisziplinCount = 6;
 

@@ -26,25 +26,6 @@ namespace {
 const QString kRefreshTag = QStringLiteral("TBewerb.RefreshData");
 const QString kWriteTag = QStringLiteral("TBewerb.WriteData");
 
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        return db->message();
-    if (const auto *file = dynamic_cast<const EFileError *>(&e))
-        return file->message();
-    if (const auto *conv = dynamic_cast<const EConvertError *>(&e))
-        return conv->message();
-    return QString::fromUtf8(e.what());
-}
-
-QString Text(Msg id, const QVariantList &args)
-{
-    QString out;
-    if (TryFormat(LoadStr(id), args, out))
-        return out;
-    return Format(BuiltInStr(id), args);
-}
-
 QString CanonicalPath(const QString &path)
 {
     const QFileInfo fi(path);
@@ -113,6 +94,17 @@ QVariant DateOrNull(double d)
 
 } // namespace
 
+QString ErrorMessage(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
+        return db->message();
+    if (const auto *file = dynamic_cast<const EFileError *>(&e))
+        return file->message();
+    if (const auto *conv = dynamic_cast<const EConvertError *>(&e))
+        return conv->message();
+    return QString::fromUtf8(e.what());
+}
+
 bool IsKnownBewerbsart(int typ)
 {
     return (typ >= 0 && typ <= 8) || typ == 10 || typ == 11;
@@ -166,11 +158,11 @@ void TBewerb::RefreshData()
                 "mannschaftswertung, zwischenzeiterfassung, jahrgang_aktiv, verein_aktiv, nation_aktiv, "
                 "code_aktiv, nenngeld, freien_lk_benutzen, supercombi FROM tblBewerb LIMIT 1"));
             if (!q.next())
-                throw EDatabaseError(Text(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
+                throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
             // A type the program does not know would be taken for some other type everywhere.
             const int storedTyp = VarToIntNull(q.value(2));
             if (!IsKnownBewerbsart(storedTyp))
-                throw EDatabaseError(Text(Msg::UnbekannterBewerbstyp, {storedTyp, datei}));
+                throw EDatabaseError(LoadStrFmt(Msg::UnbekannterBewerbstyp, {storedTyp, datei}));
             bname = VarToStrNull(q.value(0));
             nennliste = VarToBoolNull(q.value(1));
             typ = quint8(storedTyp);
@@ -223,7 +215,7 @@ void TBewerb::RefreshData()
             }
         }
     } catch (const std::exception &e) {
-        ReportError(kRefreshTag, MessageOf(e));
+        ReportError(kRefreshTag, ErrorMessage(e));
         ReturnToOpenCompetition(*this);
         throw;
     }
@@ -240,7 +232,7 @@ void TBewerb::WriteData()
     // No template, no folder and no list knows such a type; storing it would make a file that
     // every later load refuses.
     if (!IsKnownBewerbsart(typ)) {
-        const QString message = Text(Msg::UnbekannterBewerbstyp, {int(typ), datei});
+        const QString message = LoadStrFmt(Msg::UnbekannterBewerbstyp, {int(typ), datei});
         ReportError(kWriteTag, message);
         throw EDatabaseError(message);
     }
@@ -252,7 +244,7 @@ void TBewerb::WriteData()
                 datei = DefaultFileName();
             // Replacing the open competition's file under its own connection would destroy it.
             if (Bewerb && Bewerb != this && SameFile(Bewerb->datei, datei))
-                throw EFileError(Text(Msg::BewerbsdateiGeoeffnet, {datei}));
+                throw EFileError(LoadStrFmt(Msg::BewerbsdateiGeoeffnet, {datei}));
             if (DM1 && SameFile(DM1->BewerbFile(), datei))
                 DM1->CloseBewerb();
             // The copy replaces the target only once it is complete.
@@ -280,7 +272,7 @@ void TBewerb::WriteData()
             QSqlQuery q = DbExec(db, QStringLiteral("SELECT rowid, saison FROM tblBewerb LIMIT 1"));
             // Updating nothing and reporting success would lose every parameter.
             if (!q.next())
-                throw EDatabaseError(Text(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
+                throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
             row = q.value(0).toLongLong();
             storedSaison = q.value(1);
         }
@@ -314,7 +306,7 @@ void TBewerb::WriteData()
                 upd.bindValue(i, values[i]);
             DbExec(upd);
             if (upd.numRowsAffected() < 1)
-                throw EDatabaseError(Text(Msg::BewerbsdatensatzFehlt,
+                throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt,
                                           {datei, QStringLiteral("tblDisziplin (dtyp=%1)").arg(d)}));
         }
 
@@ -333,7 +325,7 @@ void TBewerb::WriteData()
 
         tx->Commit();
     } catch (const std::exception &e) {
-        const QString message = MessageOf(e);
+        const QString message = ErrorMessage(e);
         // Rolled back before the box: the box runs an event loop.
         if (tx)
             tx->Rollback();

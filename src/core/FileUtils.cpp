@@ -33,26 +33,6 @@ QString fileError(const QString &path, const QString &reason)
     return QDir::toNativeSeparators(path) + QLatin1String(": ") + reason;
 }
 
-// Same file by device and inode, so that another spelling, a link or a name in other letter case
-// on a case-blind file system is recognised; a missing target is never the source.
-bool sameFile(const QString &a, const QString &b)
-{
-    const QFileInfo fa(a), fb(b);
-    if (!fa.exists() || !fb.exists())
-        return false;
-#ifdef Q_OS_UNIX
-    struct stat sa, sb;
-    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-#endif
-#ifdef Q_OS_WIN
-    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-#else
-    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
-#endif
-    return fa.canonicalFilePath().compare(fb.canonicalFilePath(), cs) == 0;
-}
-
 // Unicode forms of the Windows-1252 codes 127-130, 132-151, 154-156 and 255.
 bool isRefused1252(char16_t u)
 {
@@ -111,9 +91,27 @@ QString ExtractDir(const QString &path)
     return dir;
 }
 
+bool IsSameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (!fa.exists() || !fb.exists())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat sa, sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#endif
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    return fa.canonicalFilePath().compare(fb.canonicalFilePath(), cs) == 0;
+}
+
 void CopyFileTo(const QString &source, const QString &target)
 {
-    if (sameFile(source, target))
+    if (IsSameFile(source, target))
         return;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))

@@ -30,6 +30,10 @@ private:
 // for a file at a drive root, "/" for a file at the root); empty text when the path has no folder.
 QString ExtractDir(const QString &path);
 
+// Both name one existing file, by device and inode: another spelling, a link or a name in other
+// letter case on a file system that ignores case is recognised; a missing file is never the same.
+bool IsSameFile(const QString &a, const QString &b);
+
 // Copies source over target. Nothing happens when both name the same file (by another spelling,
 // a link, or a name in other letter case on a file system that ignores case). The copy goes to a
 // temporary file in the target's folder that then replaces the target, so a failed copy leaves

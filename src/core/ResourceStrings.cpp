@@ -1,5 +1,7 @@
 #include "core/ResourceStrings.h"
 
+#include "platform/Format.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
@@ -59,6 +61,14 @@ QString BuiltInStr(Msg id)
 {
     const Entry *e = entryOf(id);
     return e ? QString::fromUtf8(e->text) : QString();
+}
+
+QString LoadStrFmt(Msg id, const QVariantList &args)
+{
+    QString out;
+    if (TryFormat(LoadStr(id), args, out))
+        return out;
+    return Format(BuiltInStr(id), args);
 }
 
 QString MsgName(Msg id)

@@ -15,6 +15,7 @@
 // default nation, the row of dots. A language file cannot replace them, so that a translation never
 // moves where competitions, the master database or the templates are stored.
 #include <QString>
+#include <QVariantList>
 
 #define TORVANA_FIXED_TEXTS(X) \
     X(ProduktName, "Torvana") \
@@ -229,6 +230,8 @@ enum class Msg : int {
 QString LoadStr(Msg id);
 // The built-in German text, whatever language file is loaded.
 QString BuiltInStr(Msg id);
+// The text filled with args; the built-in text when the language file's text does not fit them.
+QString LoadStrFmt(Msg id, const QVariantList &args);
 // The identifier's name ("KeinBewerbGeoeffnet"); the key of the language files. Empty when unknown.
 QString MsgName(Msg id);
 // True for the data entries that no language file replaces.

@@ -258,17 +258,6 @@ using namespace BewerbParameter;
 
 namespace {
 
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        return db->message();
-    if (const auto *file = dynamic_cast<const EFileError *>(&e))
-        return file->message();
-    if (const auto *conv = dynamic_cast<const EConvertError *>(&e))
-        return conv->message();
-    return QString::fromUtf8(e.what());
-}
-
 bool SamePath(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
@@ -1048,7 +1037,7 @@ void TFrameBewerb::btnSaveClick()
     } catch (const std::exception &e) {
         wait.reset();
         WaitCursor::resetAll();
-        const QString text = MessageOf(e) + QStringLiteral(" (\"") + copy->datei + QStringLiteral("\")");
+        const QString text = ErrorMessage(e) + QStringLiteral(" (\"") + copy->datei + QStringLiteral("\")");
         LogLine(QStringLiteral("Error (SaveParams): %s"), {text});
         UserDialogs::message(Format(LoadStr(Msg::DBFehler), {QStringLiteral("SaveParams"), text}),
                              UserDialogs::Icon::Error, UserDialogs::Ok, UserDialogs::NoButton,
