@@ -90,6 +90,14 @@ struct TCsvReader {
     TFISLineError Error(const QString &message) const { return TFISLineError{memberName, lineNo, message}; }
 };
 
+TCsvReader MemberReader(const QByteArray &member, const QString &memberName)
+{
+    TCsvReader r;
+    r.memberName = BaseName(memberName);
+    r.text = ImportText::DecodeListText(member);
+    return r;
+}
+
 bool ReadInt(QStringView text, qint32 &out)
 {
     bool ok = false;
@@ -252,6 +260,45 @@ QString ReadCountryFile(const QString &path, bool &utf8, bool &bom)
     return text;
 }
 
+// The progress window on a new reading step over `range` characters.
+void StartReading(TImportProgress *progress, Msg what, qsizetype range)
+{
+    if (!progress)
+        return;
+    progress->SetCaption(StepCaption(LoadStr(Msg::ImportLese) + LoadStr(what)));
+    progress->SetRange(range);
+    progress->SetPosition(0);
+}
+
+bool FailLine(TFISReadResult &result, const TCsvReader &r, Msg message, const QString &value)
+{
+    result.status = TFISRead::LineFailed;
+    result.error = r.Error(Format(LoadStr(message), {value}));
+    return false;
+}
+
+// The line's values of the named columns; a missing one fails the line, naming its column.
+bool ReadValues(const TCsvLine &line, const int *cols, const char *const *names, QStringView *v, int count,
+                const TCsvReader &r, TFISReadResult &result)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!line.Value(cols[i], v[i]))
+            return FailLine(result, r, Msg::ImportSpalteFehlt, QLatin1String(names[i]));
+    }
+    return true;
+}
+
+bool CancelRequested(TImportProgress *progress, qsizetype pos, TFISReadResult &result)
+{
+    if (!progress)
+        return false;
+    progress->SetPosition(pos);
+    if (!progress->Poll())
+        return false;
+    result.status = TFISRead::Cancelled;
+    return true;
+}
+
 } // namespace
 
 // --- names -----------------------------------------------------------------------------------
@@ -303,9 +350,7 @@ bool FindFISCsvPrefix(const QStringList &memberNames, QString &prefix, bool *mis
 
 void ImportFISHeader(const QByteArray &member, const QString &memberName, TFISList &list)
 {
-    TCsvReader r;
-    r.memberName = BaseName(memberName);
-    r.text = ImportText::DecodeListText(member);
+    TCsvReader r = MemberReader(member, memberName);
     ForEachCsvLine(r, [&](const TCsvLine &line, qsizetype) {
         const int cols[4] = {r.columns.Index("listnumber"), r.columns.Index("seasoncode"),
                              r.columns.Index("validfrom"), r.columns.Index("validto")};
@@ -330,14 +375,8 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
                                     std::vector<TCompetitor> &competitors, TImportProgress *progress)
 {
     TFISReadResult result;
-    TCsvReader r;
-    r.memberName = BaseName(memberName);
-    r.text = ImportText::DecodeListText(member);
-    if (progress) {
-        progress->SetCaption(StepCaption(LoadStr(Msg::ImportLese) + LoadStr(Msg::ImportFISWettkaempfer)));
-        progress->SetRange(r.text.size());
-        progress->SetPosition(0);
-    }
+    TCsvReader r = MemberReader(member, memberName);
+    StartReading(progress, Msg::ImportFISWettkaempfer, r.text.size());
     competitors.clear();
     competitors.reserve(size_t(r.text.size() / 60));
     static const char *const names[8] = {"competitorid", "fiscode", "lastname", "firstname",
@@ -350,18 +389,11 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
                 cols[i] = r.columns.Index(names[i]);
         if (line.values.size() >= r.columns.names.size() - 1) {
             QStringView v[8];
-            for (int i = 0; i < 8; ++i) {
-                if (!line.Value(cols[i], v[i])) {
-                    result.status = TFISRead::LineFailed;
-                    result.error = r.Error(Format(LoadStr(Msg::ImportSpalteFehlt), {QLatin1String(names[i])}));
-                    return false;
-                }
-            }
+            if (!ReadValues(line, cols, names, v, 8, r, result))
+                return false;
             TCompetitor c;
             if (!ReadInt(v[0], c.competitorId)) {
-                result.status = TFISRead::LineFailed;
-                result.error = r.Error(Format(LoadStr(Msg::ImportKeineGanzzahl), {v[0].toString()}));
-                return false;
+                return FailLine(result, r, Msg::ImportKeineGanzzahl, v[0].toString());
             }
             c.fisCode = v[1].toString();
             c.surname = v[2].toString();
@@ -373,13 +405,8 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
             c.status = v[7].toString();
             competitors.push_back(std::move(c));
         }
-        if (progress) {
-            progress->SetPosition(pos);
-            if (progress->Poll()) {
-                result.status = TFISRead::Cancelled;
-                return false;
-            }
-        }
+        if (CancelRequested(progress, pos, result))
+            return false;
         if (first && competitors.empty()) {
             result.status = TFISRead::NoCompetitors;
             result.error = r.Error(QString());
@@ -411,14 +438,8 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                                std::vector<TCompetitor> &competitors, TImportProgress *progress)
 {
     TFISReadResult result;
-    TCsvReader r;
-    r.memberName = BaseName(memberName);
-    r.text = ImportText::DecodeListText(member);
-    if (progress) {
-        progress->SetCaption(StepCaption(LoadStr(Msg::ImportLese) + LoadStr(Msg::ImportFISPunktestaende)));
-        progress->SetRange(r.text.size());
-        progress->SetPosition(0);
-    }
+    TCsvReader r = MemberReader(member, memberName);
+    StartReading(progress, Msg::ImportFISPunktestaende, r.text.size());
     static const char *const names[6] = {"competitorid", "disciplinecode", "fispoints", "position", "penalty", "active"};
     int cols[6] = {};
     bool first = true;
@@ -430,18 +451,11 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
         }
         if (line.Count() == r.columns.names.size()) {
             QStringView v[6];
-            for (int i = 0; i < 6; ++i) {
-                if (!line.Value(cols[i], v[i])) {
-                    result.status = TFISRead::LineFailed;
-                    result.error = r.Error(Format(LoadStr(Msg::ImportSpalteFehlt), {QLatin1String(names[i])}));
-                    return false;
-                }
-            }
+            if (!ReadValues(line, cols, names, v, 6, r, result))
+                return false;
             qint32 id = 0;
             if (!ReadInt(v[0], id)) {
-                result.status = TFISRead::LineFailed;
-                result.error = r.Error(Format(LoadStr(Msg::ImportKeineGanzzahl), {v[0].toString()}));
-                return false;
+                return FailLine(result, r, Msg::ImportKeineGanzzahl, v[0].toString());
             }
             TCompetitor *c = FindCompetitor(competitors, id);
             if (!c) {
@@ -458,9 +472,7 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                 TDisTyp &d = c->disciplines[size_t(slot)];
                 double points = 0;
                 if (!ReadPoints(v[2], points)) {
-                    result.status = TFISRead::LineFailed;
-                    result.error = r.Error(Format(LoadStr(Msg::ImportKeinGleitkommawert), {v[2].toString()}));
-                    return false;
+                    return FailLine(result, r, Msg::ImportKeinGleitkommawert, v[2].toString());
                 }
                 d.points = points;
                 if (!ReadInt(v[3], d.position))
@@ -469,13 +481,8 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                 d.active = v[5].toString();
             }
         }
-        if (progress) {
-            progress->SetPosition(pos);
-            if (progress->Poll()) {
-                result.status = TFISRead::Cancelled;
-                return false;
-            }
-        }
+        if (CancelRequested(progress, pos, result))
+            return false;
         return true;
     });
     if (!result.ok()) {
