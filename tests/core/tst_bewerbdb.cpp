@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -73,14 +72,11 @@ class TestBewerbDb : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_templates;
-    std::unique_ptr<TempProgramDir> m_dir;
-    std::unique_ptr<TDM1> m_dm;
-    std::unique_ptr<TLogFile> m_log;
-    std::unique_ptr<ScriptedAnswerer> m_answers;
+    std::unique_ptr<CompetitionTemplates> m_templates;
+    std::unique_ptr<TempCompetitionEnv> m_env;
     std::unique_ptr<TBewerb> m_open;    // what Bewerb points at, when a test opens one
 
-    QString logText() const { return QString::fromUtf8(FileBytes(m_log->fileName())); }
+    QString logText() const { return QString::fromUtf8(FileBytes(m_env->log().fileName())); }
 
     QSqlDatabase db() { return DM1->cxnBewerb(); }
 
@@ -123,28 +119,18 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_templates.isValid());
-        for (int typ : {0, 2, 8})
-            CreateBwbTemplate(QDir(m_templates.path()).filePath(TemplateFileName(typ)), typ);
+        m_templates = std::make_unique<CompetitionTemplates>(QList<int>{0, 2, 8});
+        QVERIFY(m_templates->isValid());
         // The association's template brings classes; their years refer to its season.
-        ExecOn(QDir(m_templates.path()).filePath(TemplateFileName(2)),
+        ExecOn(m_templates->file(2),
                QStringLiteral("INSERT INTO tblKlasse (klname, geschlecht, bis_jahrgang) VALUES "
                               "('Jugend w', 'W', 2010), ('Jugend m', 'M', 2009), ('Offen', NULL, NULL)"));
     }
 
     void init()
     {
-        m_dir = std::make_unique<TempProgramDir>();
-        QVERIFY(m_dir->isValid());
-        for (const QString &name : TemplateFileNames())
-            QVERIFY(QFile::copy(QDir(m_templates.path()).filePath(name), ProgramFile(name)));
-        for (int typ : {0, 2, 8})
-            QVERIFY(QDir().mkpath(QDir(DataDir).filePath(BewerbsartOrdner(typ))));
-        m_log = std::make_unique<TLogFile>(m_dir->file(QStringLiteral("LOGS/LOG01.txt")));
-        AppLog = m_log.get();
-        m_dm = std::make_unique<TDM1>();
-        DM1 = m_dm.get();
-        m_answers = std::make_unique<ScriptedAnswerer>();
+        m_env = std::make_unique<TempCompetitionEnv>(*m_templates);
+        QVERIFY(m_env->isValid());
         Bewerb = nullptr;
     }
 
@@ -152,12 +138,7 @@ private Q_SLOTS:
     {
         Bewerb = nullptr;
         m_open.reset();
-        m_answers.reset();
-        DM1 = nullptr;
-        m_dm.reset();
-        AppLog = nullptr;
-        m_log.reset();
-        m_dir.reset();
+        m_env.reset();
     }
 
     void defaultFileName_data()
@@ -221,7 +202,7 @@ private Q_SLOTS:
         b->WriteData();
         QVERIFY(TBewerb::CreateFromFile(b->datei)->IsEqual(*b));
 
-        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(m_env->answers().messages.isEmpty());
         const QString log = logText();
         QVERIFY(log.contains(QStringLiteral("Event data written (C=1): T=%1 N=%2 \"%3\"").arg(typ).arg(int(nennliste)).arg(b->bname)));
         QVERIFY(log.contains(QStringLiteral("Event data written (C=0): T=%1 N=%2 \"%3\"").arg(typ).arg(int(nennliste)).arg(b->bname)));
@@ -344,10 +325,10 @@ private Q_SLOTS:
         } catch (const EDatabaseError &e) {
             QCOMPARE(e.message(), reason);
         }
-        QCOMPARE(m_answers->messages.size(), 1);
-        QCOMPARE(m_answers->messages[0].caption, QStringLiteral("DB-Fehler"));
-        QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Error);
-        QCOMPARE(m_answers->messages[0].text, kWriteBox + reason);
+        QCOMPARE(m_env->answers().messages.size(), 1);
+        QCOMPARE(m_env->answers().messages[0].caption, QStringLiteral("DB-Fehler"));
+        QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Error);
+        QCOMPARE(m_env->answers().messages[0].text, kWriteBox + reason);
         QVERIFY(logText().contains(QStringLiteral("DB-Error (TBewerb.WriteData): ") + reason));
         QVERIFY(!logText().contains(QStringLiteral("(C=0)")));
         QVERIFY(!DbInTransaction(db()));
@@ -383,7 +364,7 @@ private Q_SLOTS:
         } catch (const EDatabaseError &e) {
             QCOMPARE(e.message(), text);
         }
-        QCOMPARE(m_answers->texts(), QStringList{kReadBox + text});
+        QCOMPARE(m_env->answers().texts(), QStringList{kReadBox + text});
         QVERIFY(logText().contains(QStringLiteral("DB-Error (TBewerb.RefreshData): ") + text));
     }
 
@@ -400,7 +381,7 @@ private Q_SLOTS:
         b.bname = QStringLiteral("Typlos");
         b.datei = QDir(DataDir).filePath(QStringLiteral("RKB/Typlos.db"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.WriteData());
-        QCOMPARE(m_answers->texts(),
+        QCOMPARE(m_env->answers().texts(),
                  QStringList{kWriteBox + QStringLiteral("Unbekannter Bewerbstyp \"%1\" in der Bewerbsdatei \"%2\".").arg(typ).arg(b.datei)});
         QVERIFY(!QFileInfo::exists(b.datei));
         QVERIFY(b.neu);
@@ -452,8 +433,8 @@ private Q_SLOTS:
 
         auto b = Filled(false, 0, QStringLiteral("Neu"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, b->WriteData());
-        QCOMPARE(m_answers->messages.size(), 1);
-        QVERIFY(m_answers->messages[0].text.startsWith(kWriteBox));
+        QCOMPARE(m_env->answers().messages.size(), 1);
+        QVERIFY(m_env->answers().messages[0].text.startsWith(kWriteBox));
         QVERIFY(b->neu);
         QCOMPARE(DM1->BewerbFile(), Bewerb->datei);
         QCOMPARE(DbScalar(db(), QStringLiteral("SELECT bname FROM tblBewerb")).toString(), QStringLiteral("Offen"));

@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -66,11 +65,8 @@ class TestBewerbFileCommands : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_templates;
-    std::unique_ptr<TempProgramDir> m_dir;
-    std::unique_ptr<TLogFile> m_log;
-    std::unique_ptr<TDM1> m_dm;
-    std::unique_ptr<ScriptedAnswerer> m_answers;
+    std::unique_ptr<CompetitionTemplates> m_templates;
+    std::unique_ptr<TempCompetitionEnv> m_env;
 
     QString data(const QString &name) const { return QDir(DataDir).filePath(name); }
 
@@ -104,24 +100,15 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_templates.isValid());
-        for (int typ : {0, 2, 8})
-            CreateBwbTemplate(QDir(m_templates.path()).filePath(TemplateFileName(typ)), typ);
+        m_templates = std::make_unique<CompetitionTemplates>(QList<int>{0, 2, 8});
+        QVERIFY(m_templates->isValid());
     }
 
     void init()
     {
-        m_dir = std::make_unique<TempProgramDir>();
-        for (const QString &name : TemplateFileNames())
-            QVERIFY(QFile::copy(QDir(m_templates.path()).filePath(name), ProgramFile(name)));
-        for (int typ : {0, 2, 8})
-            QVERIFY(QDir().mkpath(data(BewerbsartOrdner(typ))));
+        m_env = std::make_unique<TempCompetitionEnv>(*m_templates);
+        QVERIFY(m_env->isValid());
         WriteBytes(ProgramFile(QStringLiteral("countries.txt")), "AUT \xC3\x96sterreich\r\nGER Deutschland\r\n");
-        m_log = std::make_unique<TLogFile>(m_dir->file(QStringLiteral("LOGS/LOG01.txt")));
-        AppLog = m_log.get();
-        m_dm = std::make_unique<TDM1>();
-        DM1 = m_dm.get();
-        m_answers = std::make_unique<ScriptedAnswerer>();
         LanguageId = 1031;
         Bewerb = nullptr;
         MainForm = new TMainForm;
@@ -133,12 +120,7 @@ private Q_SLOTS:
         delete MainForm;
         delete Bewerb;
         Bewerb = nullptr;
-        m_answers.reset();
-        DM1 = nullptr;
-        m_dm.reset();
-        AppLog = nullptr;
-        m_log.reset();
-        m_dir.reset();
+        m_env.reset();
     }
 
     // Every competition type and both kinds of file: new, parameters, save, close, open again.
@@ -198,13 +180,13 @@ private Q_SLOTS:
         QVERIFY(f.windowTitle().contains(name));
         const std::unique_ptr<TBewerb> saved = TBewerb::CreateCopy(*Bewerb);
 
-        m_answers->messageAnswers = {UserDialogs::Yes};
+        m_env->answers().messageAnswers = {UserDialogs::Yes};
         f.Action(TCmd::Schliessen1)->trigger();
-        QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Wirklich Bewerb schließen?")});
+        QCOMPARE(m_env->answers().texts(), QStringList{QStringLiteral("Wirklich Bewerb schließen?")});
         QVERIFY(!Bewerb);
         QCOMPARE(f.FMode, quint8(ModeKeinBewerb));
 
-        m_answers->fileAnswers = {file};
+        m_env->answers().fileAnswers = {file};
         f.Action(TCmd::Oeffnen1)->trigger();
         QVERIFY(Bewerb);
         QCOMPARE(f.FMode, quint8(ModeBewerb));
@@ -224,7 +206,7 @@ private Q_SLOTS:
         int hoehe = 0;
         QVERIFY(Bewerb->GetFussLogo(hoehe));
         QCOMPARE(hoehe, 15);
-        QCOMPARE(m_answers->messages.size(), 1);   // nothing but the close question
+        QCOMPARE(m_env->answers().messages.size(), 1);   // nothing but the close question
     }
 
     void openUpgradesOldFile()
@@ -233,9 +215,9 @@ private Q_SLOTS:
         CreateBwbBaseFile(path, 2);
         ExecOn(path, QStringLiteral("UPDATE tblBewerb SET bname='Alt'"));
         QCOMPARE(ScalarOn(path, QStringLiteral("SELECT version FROM tblVersion")).toInt(), 1);
-        m_answers->fileAnswers = {path};
+        m_env->answers().fileAnswers = {path};
         Oeffnen(*MainForm);
-        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(m_env->answers().messages.isEmpty());
         QVERIFY(Bewerb);
         QCOMPARE(Bewerb->bname, QStringLiteral("Alt"));
         QCOMPARE(MainForm->FMode, quint8(ModeBewerb));
@@ -289,10 +271,10 @@ private Q_SLOTS:
         const QString caption = MainForm->windowTitle();
         const quint8 mode = MainForm->FMode;
 
-        m_answers->fileAnswers = {bad};
+        m_env->answers().fileAnswers = {bad};
         Oeffnen(*MainForm);
-        QVERIFY(!m_answers->messages.isEmpty());
-        QVERIFY2(m_answers->messages[0].text.contains(message), qPrintable(m_answers->messages[0].text));
+        QVERIFY(!m_env->answers().messages.isEmpty());
+        QVERIFY2(m_env->answers().messages[0].text.contains(message), qPrintable(m_env->answers().messages[0].text));
         QCOMPARE(Bewerb, before);
         QCOMPARE(MainForm->FMode, mode);
         QCOMPARE(MainForm->windowTitle(), caption);
@@ -338,8 +320,8 @@ private Q_SLOTS:
         open(file);
         const QByteArray before = Bytes(file);
         MainForm->Action(CmdByName(command))->trigger();
-        QCOMPARE(m_answers->fileRequests.size(), 1);
-        const UserDialogs::FileRequest &r = m_answers->fileRequests[0];
+        QCOMPARE(m_env->answers().fileRequests.size(), 1);
+        const UserDialogs::FileRequest &r = m_env->answers().fileRequests[0];
         QCOMPARE(int(r.kind), kind);
         QCOMPARE(r.caption, caption);
         QCOMPARE(r.filter, filter);
@@ -347,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(r.fileName, proposed.isEmpty() ? QString() : data(proposed));
         QCOMPARE(r.acceptLabel, acceptLabel);
         QCOMPARE(r.defaultSuffix, QStringLiteral("db"));
-        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(m_env->answers().messages.isEmpty());
         QCOMPARE(Bewerb->datei, file);
         DM1->CloseBewerb();
         QCOMPARE(Bytes(file), before);
@@ -358,9 +340,9 @@ private Q_SLOTS:
         const QString source = stored(2, QStringLiteral("Gaulauf"));
         open(source);
         const QByteArray before = Bytes(source);
-        m_answers->fileAnswers = {data(QStringLiteral("Neuer Name"))};
+        m_env->answers().fileAnswers = {data(QStringLiteral("Neuer Name"))};
         MainForm->Action(TCmd::SaveAs)->trigger();
-        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(m_env->answers().messages.isEmpty());
         const QString target = data(QStringLiteral("Neuer Name.db"));
         QCOMPARE(Bewerb->datei, target);
         QCOMPARE(Bewerb->bname, QStringLiteral("Neuer Name"));
@@ -397,7 +379,7 @@ private Q_SLOTS:
 
         const QString path = data(target);
         QVERIFY(!SaveAs(path));
-        const QStringList errors = m_answers->texts().filter(QStringLiteral("Fehler beim Speichern: "));
+        const QStringList errors = m_env->answers().texts().filter(QStringLiteral("Fehler beim Speichern: "));
         QCOMPARE(errors.size(), 1);
         QVERIFY(QFileInfo::exists(source));
         if (!sameFile)
@@ -418,7 +400,7 @@ private Q_SLOTS:
         ExecOn(source, QStringLiteral("UPDATE tblBewerb SET bname='Anders'"));
         open(source);
         QVERIFY(SaveAs(source));
-        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(m_env->answers().messages.isEmpty());
         QCOMPARE(Bewerb->datei, source);
         QCOMPARE(Bewerb->bname, QStringLiteral("Alter Name"));
         DM1->CloseBewerb();
@@ -429,9 +411,9 @@ private Q_SLOTS:
     {
         const QString source = stored(0, QStringLiteral("Weltcup"));
         open(source);
-        m_answers->fileAnswers = {data(QStringLiteral("Sicherung.db"))};
+        m_env->answers().fileAnswers = {data(QStringLiteral("Sicherung.db"))};
         MainForm->Action(TCmd::KopierenNach)->trigger();
-        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(m_env->answers().messages.isEmpty());
         QCOMPARE(Bewerb->datei, source);
         QCOMPARE(Bewerb->bname, QStringLiteral("Weltcup"));
         QCOMPARE(DM1->BewerbFile(), source);
@@ -472,12 +454,12 @@ private Q_SLOTS:
         const QString path = QDir::cleanPath(data(target));
         const QByteArray sourceBefore = Bytes(source);
         const QByteArray targetBefore = Bytes(path);
-        m_answers->messageAnswers = answers;
+        m_env->answers().messageAnswers = answers;
         QCOMPARE(CopyTo(path), copied);
         if (message.isEmpty())
-            QVERIFY(m_answers->messages.isEmpty());
+            QVERIFY(m_env->answers().messages.isEmpty());
         else
-            QVERIFY2(m_answers->texts().join(u'|').contains(message), qPrintable(m_answers->texts().join(u'|')));
+            QVERIFY2(m_env->answers().texts().join(u'|').contains(message), qPrintable(m_env->answers().texts().join(u'|')));
         DM1->CloseBewerb();
         QCOMPARE(Bytes(source), sourceBefore);
         QCOMPARE(Bytes(path), copied ? sourceBefore : targetBefore);
@@ -531,20 +513,20 @@ private Q_SLOTS:
         }
         const bool existed = QFileInfo::exists(path);
 
-        m_answers->fileAnswers = {path};
-        m_answers->messageAnswers = {answer};
+        m_env->answers().fileAnswers = {path};
+        m_env->answers().messageAnswers = {answer};
         MainForm->Action(TCmd::Lschen1)->trigger();
-        QVERIFY(m_answers->messages.size() >= 1);
-        const UserDialogs::MessageRequest &q = m_answers->messages[0];
+        QVERIFY(m_env->answers().messages.size() >= 1);
+        const UserDialogs::MessageRequest &q = m_env->answers().messages[0];
         QCOMPARE(q.text, QStringLiteral("Wirklich den Bewerb \"%1\" löschen?").arg(path));
         QCOMPARE(q.defaultButton, int(UserDialogs::No));
         QCOMPARE(q.buttons, int(UserDialogs::Yes | UserDialogs::No));
         if (refused) {
-            QCOMPARE(m_answers->messages.size(), 2);
-            QCOMPARE(m_answers->messages[1].text, QStringLiteral("Bewerb \"%1\" konnte nicht gelöscht werden.").arg(path));
-            QCOMPARE(m_answers->messages[1].icon, UserDialogs::Icon::Warning);
+            QCOMPARE(m_env->answers().messages.size(), 2);
+            QCOMPARE(m_env->answers().messages[1].text, QStringLiteral("Bewerb \"%1\" konnte nicht gelöscht werden.").arg(path));
+            QCOMPARE(m_env->answers().messages[1].icon, UserDialogs::Icon::Warning);
         } else {
-            QCOMPARE(m_answers->messages.size(), 1);
+            QCOMPARE(m_env->answers().messages.size(), 1);
         }
         QCOMPARE(QFileInfo::exists(path), existed && !deleted);
         QCOMPARE(QFileInfo::exists(other + QStringLiteral("-journal")), !deleted);
@@ -557,22 +539,22 @@ private Q_SLOTS:
         const QString other = stored(8, QStringLiteral("Weg"));
         Bewerb = new TBewerb(false, 8);
         QVERIFY(!DeleteCompetitionFile(other));
-        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(m_env->answers().messages.isEmpty());
         QVERIFY(QFileInfo::exists(other));
     }
 
     void closeAsksFirst()
     {
         open(stored(8, QStringLiteral("Zu")));
-        m_answers->messageAnswers = {UserDialogs::No};
+        m_env->answers().messageAnswers = {UserDialogs::No};
         Schliessen(*MainForm);
         QVERIFY(Bewerb);
-        QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Question);
-        QCOMPARE(m_answers->messages[0].caption, QStringLiteral("Torvana"));
-        m_answers->messageAnswers = {UserDialogs::Yes};
+        QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Question);
+        QCOMPARE(m_env->answers().messages[0].caption, QStringLiteral("Torvana"));
+        m_env->answers().messageAnswers = {UserDialogs::Yes};
         MainForm->FMode = ModeTeilnehmer;   // only in mode 1
         Schliessen(*MainForm);
-        QCOMPARE(m_answers->messages.size(), 1);
+        QCOMPARE(m_env->answers().messages.size(), 1);
         MainForm->FMode = ModeBewerb;
         Schliessen(*MainForm);
         QVERIFY(!Bewerb);
@@ -610,10 +592,10 @@ private Q_SLOTS:
             fr->UpdateSaveButton();
             fr->btnSaveClick();
             QVERIFY(!fr->CloseRequested());
-            QVERIFY(m_answers->texts().join(u'|').contains(QStringLiteral("DB-Fehler [SaveParams]")));
+            QVERIFY(m_env->answers().texts().join(u'|').contains(QStringLiteral("DB-Fehler [SaveParams]")));
             QCOMPARE(DM1->BewerbFile(), a);
         }
-        m_answers->messageAnswers = {UserDialogs::Yes};
+        m_env->answers().messageAnswers = {UserDialogs::Yes};
         fr->btnCancelClick();
         MainForm->Timer1Timer();
         QVERIFY(!CurrentFrame);
@@ -650,9 +632,9 @@ private Q_SLOTS:
         }
         open(path);
         const qint64 before = QFileInfo(path).size();
-        m_answers->fileAnswers = {path};
+        m_env->answers().fileAnswers = {path};
         MainForm->Action(TCmd::Andere1)->trigger();
-        QVERIFY(m_answers->messages.isEmpty());
+        QVERIFY(m_env->answers().messages.isEmpty());
         QVERIFY(QFileInfo(path).size() < before);
         QVERIFY(!QFileInfo::exists(data(QStringLiteral("VEREIN/Voll.$$$"))));
         QCOMPARE(ScalarOn(path, QStringLiteral("SELECT COUNT(*) FROM ballast")).toInt(), 10);
@@ -667,10 +649,10 @@ private Q_SLOTS:
         QVERIFY(CreateStammdatIfMissing(master));
         DM1->SetStammdatFile(master);
         DbScalar(DM1->cxnStammdat(), QStringLiteral("SELECT COUNT(*) FROM tblVersion"));
-        WriteBytes(m_dir->file(QStringLiteral("STAMMDAT.$$$")), "Rest eines Abbruchs");
+        WriteBytes(m_env->dir().file(QStringLiteral("STAMMDAT.$$$")), "Rest eines Abbruchs");
         MainForm->Action(TCmd::Stammdaten1)->trigger();
-        QVERIFY(m_answers->messages.isEmpty());
-        QVERIFY(!QFileInfo::exists(m_dir->file(QStringLiteral("STAMMDAT.$$$"))));
+        QVERIFY(m_env->answers().messages.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_env->dir().file(QStringLiteral("STAMMDAT.$$$"))));
         QCOMPARE(DbScalar(DM1->cxnStammdat(), QStringLiteral("SELECT version FROM tblVersion")).toInt(), StmVersion);
     }
 
@@ -732,11 +714,11 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(data(QStringLiteral("Kaputt.$$$"))));
 
         // Through the menu the error reaches the window's report.
-        m_answers->fileAnswers = {path};
+        m_env->answers().fileAnswers = {path};
         MainForm->Action(TCmd::Andere1)->trigger();
-        QCOMPARE(m_answers->messages.size(), 1);
-        QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Error);
-        QVERIFY(m_answers->messages[0].text.contains(message));
+        QCOMPARE(m_env->answers().messages.size(), 1);
+        QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Error);
+        QVERIFY(m_env->answers().messages[0].text.contains(message));
         QCOMPARE(Bytes(path), before);
     }
 };

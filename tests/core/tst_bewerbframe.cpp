@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -68,11 +67,8 @@ class TestBewerbFrame : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_templates;
-    std::unique_ptr<TempProgramDir> m_dir;
-    std::unique_ptr<TLogFile> m_log;
-    std::unique_ptr<TDM1> m_dm;
-    std::unique_ptr<ScriptedAnswerer> m_answers;
+    std::unique_ptr<CompetitionTemplates> m_templates;
+    std::unique_ptr<TempCompetitionEnv> m_env;
 
     // A new record in the main window's parameters frame, the window shown and active.
     TFrameBewerb *newFrame(bool nennliste, int typ)
@@ -121,27 +117,18 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_templates.isValid());
-        for (int typ : {0, 2, 8})
-            CreateBwbTemplate(QDir(m_templates.path()).filePath(TemplateFileName(typ)), typ);
+        m_templates = std::make_unique<CompetitionTemplates>(QList<int>{0, 2, 8});
+        QVERIFY(m_templates->isValid());
     }
 
     void init()
     {
-        m_dir = std::make_unique<TempProgramDir>();
-        for (const QString &name : TemplateFileNames())
-            QVERIFY(QFile::copy(QDir(m_templates.path()).filePath(name), ProgramFile(name)));
-        for (int typ : {0, 2, 8})
-            QVERIFY(QDir().mkpath(QDir(DataDir).filePath(BewerbsartOrdner(typ))));
+        m_env = std::make_unique<TempCompetitionEnv>(*m_templates);
+        QVERIFY(m_env->isValid());
         QFile countries(ProgramFile(QStringLiteral("countries.txt")));
         QVERIFY(countries.open(QIODevice::WriteOnly));
         countries.write("SUI Schweiz\r\nAUT \xC3\x96sterreich\r\nGER Deutschland\r\n");
         countries.close();
-        m_log = std::make_unique<TLogFile>(m_dir->file(QStringLiteral("LOGS/LOG01.txt")));
-        AppLog = m_log.get();
-        m_dm = std::make_unique<TDM1>();
-        DM1 = m_dm.get();
-        m_answers = std::make_unique<ScriptedAnswerer>();
         LanguageId = 1031;
         Bewerb = nullptr;
         MainForm = new TMainForm;
@@ -153,12 +140,7 @@ private Q_SLOTS:
         delete MainForm;
         delete Bewerb;
         Bewerb = nullptr;
-        m_answers.reset();
-        DM1 = nullptr;
-        m_dm.reset();
-        AppLog = nullptr;
-        m_log.reset();
-        m_dir.reset();
+        m_env.reset();
     }
 
     // --- the rules ---------------------------------------------------------------------------
@@ -370,13 +352,13 @@ private Q_SLOTS:
 
     void countriesInEitherEncoding()
     {
-        const QString path = m_dir->file(QStringLiteral("c.txt"));
+        const QString path = m_env->dir().file(QStringLiteral("c.txt"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("AUT \xD6sterreich\r\n\r\nGER Deutschland");
         f.close();
         QCOMPARE(ReadCountries(path), (QStringList{QStringLiteral("AUT Österreich"), QStringLiteral("GER Deutschland")}));
-        QVERIFY(ReadCountries(m_dir->file(QStringLiteral("fehlt.txt"))).isEmpty());
+        QVERIFY(ReadCountries(m_env->dir().file(QStringLiteral("fehlt.txt"))).isEmpty());
     }
 
     // --- the frame ---------------------------------------------------------------------------
@@ -526,7 +508,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, scene);
         QFETCH(QList<int>, answers);
-        m_answers->messageAnswers = answers;
+        m_env->answers().messageAnswers = answers;
         const int typ = scene == QLatin1String("points") ? 3 : 8;
         TFrameBewerb *fr = newFrame(false, typ);
         QVERIFY(fr);
@@ -562,7 +544,7 @@ private Q_SLOTS:
             fr->btnSaveClick();
         }
 
-        QStringList texts = m_answers->texts();
+        QStringList texts = m_env->answers().texts();
         for (QString &t : texts)
             if (t.startsWith(QLatin1String("DB-Fehler [SaveParams]: ")))
                 t = QStringLiteral("DB-Fehler [SaveParams]: ");
@@ -596,9 +578,9 @@ private Q_SLOTS:
                      QStringLiteral("1203DSHS"));
         }
         if (scene == QLatin1String("broken")) {
-            QVERIFY(FileText(m_log->fileName()).contains(QStringLiteral("Error (SaveParams): ")));
-            QVERIFY(FileText(m_log->fileName()).contains(QStringLiteral("(\"%1\")").arg(file)));
-            QCOMPARE(m_answers->messages.constLast().caption, QStringLiteral("Torvana"));
+            QVERIFY(FileText(m_env->log().fileName()).contains(QStringLiteral("Error (SaveParams): ")));
+            QVERIFY(FileText(m_env->log().fileName()).contains(QStringLiteral("(\"%1\")").arg(file)));
+            QCOMPARE(m_env->answers().messages.constLast().caption, QStringLiteral("Torvana"));
             QVERIFY(DM1->BewerbFile().isEmpty());   // not left on a file that was never made
         }
     }
@@ -634,10 +616,10 @@ private Q_SLOTS:
     {
         TFrameBewerb *fr = newFrame(false, 8);
         QVERIFY(fr);
-        m_answers->messageAnswers = {UserDialogs::Yes};
+        m_env->answers().messageAnswers = {UserDialogs::Yes};
         QTest::keyClick(fr->edtBewerbsname, Qt::Key_Escape);
         QVERIFY(fr->CloseRequested());
-        QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+        QCOMPARE(m_env->answers().texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
         MainForm->Timer1Timer();
         QVERIFY(!Bewerb);
         QCOMPARE(MainForm->FMode, quint8(ModeKeinBewerb));
@@ -675,10 +657,10 @@ private Q_SLOTS:
         Bewerb->disziplin[0].listenkopf[LkFussLogo].clear();
         TFrameBewerb *fr = editFrame();
         QVERIFY(fr);
-        m_answers->messageAnswers = {UserDialogs::No};
+        m_env->answers().messageAnswers = {UserDialogs::No};
         fr->btnCancelClick();
-        QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
-        QCOMPARE(m_answers->messages[0].defaultButton, int(UserDialogs::No));
+        QCOMPARE(m_env->answers().texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+        QCOMPARE(m_env->answers().messages[0].defaultButton, int(UserDialogs::No));
         QVERIFY(!fr->CloseRequested());
     }
 
@@ -705,10 +687,10 @@ private Q_SLOTS:
         fr->chkDisziplin[3]->setChecked(true);
         fr->edtBewerbsbezeichnung[3]->setText(QStringLiteral("Slalom"));
         fr->UpdateSaveButton();
-        m_answers->defaultAnswer = UserDialogs::Yes;
+        m_env->answers().defaultAnswer = UserDialogs::Yes;
         fr->btnSaveClick();
-        QCOMPARE(m_answers->messages.size(), 1);
-        QVERIFY(m_answers->messages[0].text.contains(QStringLiteral("gehört zum geöffneten Bewerb")));
+        QCOMPARE(m_env->answers().messages.size(), 1);
+        QVERIFY(m_env->answers().messages[0].text.contains(QStringLiteral("gehört zum geöffneten Bewerb")));
         QVERIFY(!fr->CloseRequested());
         QCOMPARE(ScalarOn(open, QStringLiteral("SELECT bname FROM tblBewerb")).toString(), QStringLiteral("Offen"));
         QCOMPARE(ScalarOn(open, QStringLiteral("SELECT aktiv FROM tblDisziplin WHERE dtyp=3")).toInt(), 1);

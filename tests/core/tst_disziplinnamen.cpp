@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -24,11 +23,8 @@ class TestDisziplinNamen : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_templates;
-    std::unique_ptr<TempProgramDir> m_dir;
-    std::unique_ptr<TLogFile> m_log;
-    std::unique_ptr<TDM1> m_dm;
-    std::unique_ptr<ScriptedAnswerer> m_answers;
+    std::unique_ptr<CompetitionTemplates> m_templates;
+    std::unique_ptr<TempCompetitionEnv> m_env;
     DisziplinNamen::Namen m_defaults;
 
     void openCompetition()
@@ -48,21 +44,15 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_templates.isValid());
-        CreateBwbTemplate(QDir(m_templates.path()).filePath(TemplateFileName(8)), 8);
+        m_templates = std::make_unique<CompetitionTemplates>(QList<int>{8});
+        QVERIFY(m_templates->isValid());
         m_defaults = DisziplinDefaultNamen;
     }
 
     void init()
     {
-        m_dir = std::make_unique<TempProgramDir>();
-        QVERIFY(QFile::copy(QDir(m_templates.path()).filePath(TemplateFileName(8)), ProgramFile(TemplateFileName(8))));
-        QVERIFY(QDir().mkpath(QDir(DataDir).filePath(QStringLiteral("VEREIN"))));
-        m_log = std::make_unique<TLogFile>(m_dir->file(QStringLiteral("LOGS/LOG01.txt")));
-        AppLog = m_log.get();
-        m_dm = std::make_unique<TDM1>();
-        DM1 = m_dm.get();
-        m_answers = std::make_unique<ScriptedAnswerer>();
+        m_env = std::make_unique<TempCompetitionEnv>(*m_templates);
+        QVERIFY(m_env->isValid());
         DisziplinDefaultNamen = m_defaults;
         Bewerb = nullptr;
     }
@@ -72,12 +62,7 @@ private Q_SLOTS:
         delete Bewerb;
         Bewerb = nullptr;
         DisziplinDefaultNamen = m_defaults;
-        m_answers.reset();
-        DM1 = nullptr;
-        m_dm.reset();
-        AppLog = nullptr;
-        m_log.reset();
-        m_dir.reset();
+        m_env.reset();
     }
 
     void competitionNamesAsTyped()
@@ -151,8 +136,8 @@ private Q_SLOTS:
         dlg.btnSpeichernClick();
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
-        QCOMPARE(m_answers->messages.size(), 1);   // the record's own report
-        QVERIFY(m_answers->messages[0].text.contains(QStringLiteral("gesperrt")));
+        QCOMPARE(m_env->answers().messages.size(), 1);   // the record's own report
+        QVERIFY(m_env->answers().messages[0].text.contains(QStringLiteral("gesperrt")));
         QCOMPARE(Bewerb->disziplin[4].listenkopf[LkDisziplinName], QStringLiteral("Parallel"));
     }
 
@@ -164,8 +149,8 @@ private Q_SLOTS:
         changed[0] = QStringLiteral("Abfahrtslauf");
         QVERIFY(!DisziplinNamen::Speichern(changed));
         QCOMPARE(DisziplinDefaultNamen, before);
-        QCOMPARE(m_answers->messages.size(), 1);
-        QVERIFY(m_answers->messages[0].text.startsWith(QStringLiteral("Fehler beim Speichern der Einstellungen.")));
+        QCOMPARE(m_env->answers().messages.size(), 1);
+        QVERIFY(m_env->answers().messages[0].text.startsWith(QStringLiteral("Fehler beim Speichern der Einstellungen.")));
     }
 
     void keys()

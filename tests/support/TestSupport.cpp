@@ -1,8 +1,14 @@
 #include "TestSupport.h"
 
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
 #include "core/GlobalVars.h"
+#include "core/LogFile.h"
+#include "core/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -70,6 +76,43 @@ TempProgramDir::~TempProgramDir()
 QString TempProgramDir::file(const QString &name) const
 {
     return QDir(m_dir.path()).filePath(name);
+}
+
+CompetitionTemplates::CompetitionTemplates(const QList<int> &types)
+    : m_types(types)
+{
+    for (int typ : types)
+        CreateBwbTemplate(file(typ), typ);
+}
+
+QString CompetitionTemplates::file(int typ) const
+{
+    return QDir(m_dir.path()).filePath(TemplateFileName(typ));
+}
+
+TempCompetitionEnv::TempCompetitionEnv(const CompetitionTemplates &templates)
+    : m_dir(std::make_unique<TempProgramDir>())
+{
+    m_valid = m_dir->isValid();
+    for (int typ : templates.types()) {
+        m_valid = QFile::copy(templates.file(typ), ProgramFile(TemplateFileName(typ))) && m_valid;
+        m_valid = QDir().mkpath(QDir(DataDir).filePath(BewerbsartOrdner(typ))) && m_valid;
+    }
+    m_log = std::make_unique<TLogFile>(m_dir->file(QStringLiteral("LOGS/LOG01.txt")));
+    AppLog = m_log.get();
+    m_dm = std::make_unique<TDM1>();
+    DM1 = m_dm.get();
+    m_answers = std::make_unique<ScriptedAnswerer>();
+}
+
+TempCompetitionEnv::~TempCompetitionEnv()
+{
+    m_answers.reset();
+    DM1 = nullptr;
+    m_dm.reset();
+    AppLog = nullptr;
+    m_log.reset();
+    m_dir.reset();
 }
 
 QByteArray QmFileBytes(const QList<std::tuple<QByteArray, QByteArray, QString>> &messages)

@@ -1,5 +1,6 @@
 #pragma once
-// Shared test helpers: a scripted answerer for every dialog, and a throw-away program directory.
+// Shared test helpers: a scripted answerer for every dialog, a throw-away program directory and
+// one for competition files.
 #include "platform/UserDialogs.h"
 
 #include <QByteArray>
@@ -8,7 +9,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <tuple>
+
+class TDM1;
+class TLogFile;
 
 // Records every request and answers from queues; an empty queue answers with `defaultAnswer`
 // (messages), an empty name (files) or cancel (input).
@@ -49,6 +54,42 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_oldProgramDir, m_oldIniFileName, m_oldDataDir;
+};
+
+// The competition templates of some types, made once for a test case by the program's own code.
+class CompetitionTemplates {
+public:
+    explicit CompetitionTemplates(const QList<int> &types);
+    bool isValid() const { return m_dir.isValid(); }
+    QList<int> types() const { return m_types; }
+    QString file(int typ) const;
+
+private:
+    QTemporaryDir m_dir;
+    QList<int> m_types;
+};
+
+// A program directory for competition files: the templates copied in, the data folder of each
+// type, LOGS/LOG01.txt as AppLog, a data module as DM1 and a scripted answerer. Clears AppLog and
+// DM1 again when it goes.
+class TempCompetitionEnv {
+public:
+    explicit TempCompetitionEnv(const CompetitionTemplates &templates);
+    ~TempCompetitionEnv();
+    // Every template copied and every folder made.
+    bool isValid() const { return m_valid; }
+
+    TempProgramDir &dir() { return *m_dir; }
+    TLogFile &log() { return *m_log; }
+    TDM1 &dm() { return *m_dm; }
+    ScriptedAnswerer &answers() { return *m_answers; }
+
+private:
+    bool m_valid = true;
+    std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<TLogFile> m_log;
+    std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<ScriptedAnswerer> m_answers;
 };
 
 // A Qt translation file (.qm) written by hand, since the build machine has no lrelease.
