@@ -2,6 +2,8 @@
 // one transaction, then read back ordered by name. Prints both figures and their ratio.
 #include "core/DM1Unit.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -10,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -128,26 +129,13 @@ BENCHMARK_CAPTURE(BM_Insert, nocase, "NOCASE")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sort, german, "GERMAN")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sort, nocase, "NOCASE")->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run, for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                ms[r.benchmark_name()] = r.real_accumulated_time * 1000.0 / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     auto value = [&](const char *name) {

@@ -2,6 +2,8 @@
 // page numbers) laid out and written to PDF. Prints the time of one whole run.
 #include "platform/report/ReportEngine.h"
 
+#include "BenchSupport.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -9,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -131,18 +132,6 @@ void BM_LayoutAndPdf(benchmark::State &state)
 
 BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutAndPdf)->Unit(benchmark::kMillisecond);
-
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                ms[r.benchmark_name()] = r.real_accumulated_time * 1000.0 / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

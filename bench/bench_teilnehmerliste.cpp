@@ -6,6 +6,8 @@
 #include "core/DbVer.h"
 #include "registration/TeilnehmerModel.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
@@ -15,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -82,18 +83,6 @@ void BM_LoadList(benchmark::State &state, bool byEntry)
 
 BENCHMARK_CAPTURE(BM_LoadList, entry_order, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadList, by_name, false)->Unit(benchmark::kMillisecond);
-
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                ms[r.benchmark_name()] = r.real_accumulated_time * 1000.0 / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
