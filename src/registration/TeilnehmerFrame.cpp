@@ -15,6 +15,7 @@
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
+#include "registration/NamenslisteView.h"
 #include "registration/SearchCombo.h"
 #include "registration/TeilnehmerFelder.h"
 #include "registration/TeilnehmerModel.h"
@@ -335,8 +336,8 @@ void TFrameTeilnehmer::BuildControls()
     FListe = new TTeilnehmerListModel(this);
     pgNamensliste = new QWidget(tabsListen);
     auto *pn = new QVBoxLayout(pgNamensliste);
-    lvNamen = new QTableView(pgNamensliste);
-    for (QTableView *v : {static_cast<QTableView *>(lvTeilnehmer), lvNamen}) {
+    lvNamen = new TNamenslisteView(pgNamensliste);
+    for (QTableView *v : {static_cast<QTableView *>(lvTeilnehmer), static_cast<QTableView *>(lvNamen)}) {
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
         v->setSelectionMode(QAbstractItemView::SingleSelection);
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -429,6 +430,9 @@ void TFrameTeilnehmer::ConnectHandlers()
     connect(cbbMannschaft, &QComboBox::currentIndexChanged, this, modified);
     connect(cbbKlasse, &QComboBox::currentIndexChanged, this, [this] { RefreshGroup(); });
     connect(cbbKlasse, &QComboBox::activated, this, [this] { cbbKlasseChange(); });
+
+    // A double click in the name list (Enter comes through FrameKeyDown).
+    connect(lvNamen, &TNamenslisteView::PersonGewaehlt, this, [this] { TakeFromNamelist(); });
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnNeueingabe, &QPushButton::clicked, this, [this] { btnNeueingabeClick(); });

@@ -27,6 +27,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class TSearchCombo;
+class TNamenslisteView;
 class TTeilnehmerListModel;
 
 // The participant list: typing a surname's first letters (within the keyboard interval of each
@@ -165,7 +166,7 @@ public:
     QWidget *pgTeilnehmer = nullptr;
     QWidget *pgNamensliste = nullptr;
     TTeilnehmerListView *lvTeilnehmer = nullptr;
-    QTableView *lvNamen = nullptr;
+    TNamenslisteView *lvNamen = nullptr;
     QTimer *Timer1 = nullptr;
     TTeilnehmerListModel *FListe = nullptr;
 

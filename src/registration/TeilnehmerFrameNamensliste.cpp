@@ -1,25 +1,87 @@
-// The name or points list of the participant frame's second tab. Until the list is built here,
-// the tab stays empty: no person can be taken over, and the filter has nothing to narrow.
+// The name or points list of the participant frame's second tab: opening it for the competition,
+// narrowing it to the code and names typed, and taking a person over into the entry.
 #include "registration/TeilnehmerFrame.h"
 
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/GlobalVars.h"
+#include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
+#include "platform/WaitCursor.h"
+#include "registration/Namensliste.h"
+#include "registration/NamenslisteView.h"
 
+#include <QLineEdit>
 #include <QTabWidget>
 
+namespace {
+
+QString MessageOf(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
+        return db->message();
+    if (const auto *conv = dynamic_cast<const EConvertError *>(&e))
+        return conv->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
 // Opens the list for the competition's type. Construction calls it with the hourglass on; a
-// database error is to be reported here ("Teilnehmer.LoadPointlist") and the frame opens anyway.
+// database error is reported here and the frame opens with an empty list.
 void TFrameTeilnehmer::LoadPointlist()
 {
-    tabsListen->setTabText(tabsListen->indexOf(pgNamensliste), LoadStr(Msg::TabNamensliste));
+    const int tab = tabsListen->indexOf(pgNamensliste);
+    tabsListen->setTabText(tab, LoadStr(Msg::TabNamensliste));
+    try {
+        tabsListen->setTabText(tab, lvNamen->Oeffnen(DM1->cxnStammdat(), FBewerb->typ, DisplayAlternativeList));
+    } catch (const std::exception &e) {
+        WaitCursor::resetAll();
+        ReportDbError(QStringLiteral("Teilnehmer.LoadPointlist"), MessageOf(e));
+    }
 }
 
 // Every timer tick; narrows the list to the code and names typed while FFilterPending.
 void TFrameTeilnehmer::FilterNamelist()
 {
+    if (!FFilterPending)
+        return;
     FFilterPending = false;
+    lvNamen->Filtern(edtCode->text(), edtNachname->text(), edtVorname->text(), NamenslisteCodeLaenge(FBewerb->typ));
 }
 
 // Enter in the code or name fields or in lvNamen, or a double click in lvNamen.
 void TFrameTeilnehmer::TakeFromNamelist()
 {
+    const TNamenPerson *gewaehlt = lvNamen->UebernahmePerson();
+    if (!gewaehlt) {
+        lvNamen->viewport()->update();
+        return;
+    }
+    // A copy: showing the person narrows the list under it.
+    const TNamenPerson person = *gewaehlt;
+
+    // A start number typed before the take-over stays.
+    bool ok = false;
+    int startnr = edtStartnr->text().trimmed().toInt(&ok);
+    if (!ok)
+        startnr = FRec.startnr;
+
+    try {
+        UebernimmPerson(person, *FBewerb, DM1->cxnStammdat(), IsAustrian(), FRec);
+    } catch (const std::exception &e) {
+        // Nothing was taken over; the error must not escape into the event loop.
+        ReportDbError(QStringLiteral("Teilnehmer.TakeFromNamelist"), MessageOf(e));
+        return;
+    }
+
+    edtID->setFocus();
+    LockPersonFields(true);
+    edtVerein->setEnabled(VereinFreiNachUebernahme(*FBewerb));
+    ShowData();
+    edtStartnr->setText(startnr != 0 ? QString::number(startnr) : QString());
+    AssignClassByYear(false);
+    FModified = true;
+    FZugewiesen = true;
+    FocusFirstEntryField(false);
 }
