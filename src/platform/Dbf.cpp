@@ -13,7 +13,9 @@ namespace {
 
 DBFHandle H(void *p) { return static_cast<DBFHandle>(p); }
 
-// The language-driver byte of the header, as shapelib reports it ("LDID/87").
+// The language-driver byte of the header, as shapelib reports it ("LDID/87"), or the text of a
+// .cpg file beside it ("1252", "ANSI 1252", "UTF-8"). Old German DOS files name their OEM page
+// by the national drivers (15, 16), not only by the generic ones.
 QByteArray EncodingFromCodePage(const char *codePage)
 {
     if (!codePage)
@@ -21,19 +23,44 @@ QByteArray EncodingFromCodePage(const char *codePage)
     const QByteArray cp(codePage);
     if (cp.startsWith("LDID/")) {
         switch (cp.mid(5).toInt()) {
-        case 1: return "CP437";
-        case 2: return "CP850";
-        case 3: case 87: return "CP1252";
-        case 100: return "CP852";
-        case 101: return "CP866";
+        case 1: case 9: case 11: case 13: case 15: case 17: case 21: case 24: case 25: case 27:
+            return "CP437";
+        case 2: case 10: case 14: case 16: case 18: case 20: case 22: case 26: case 29: case 37: case 55:
+            return "CP850";
+        case 3: case 87: case 88: case 89: return "CP1252";
+        case 8: case 23: case 102: return "CP865";
+        case 28: case 108: return "CP863";
+        case 31: case 34: case 35: case 64: case 100: case 135: return "CP852";
+        case 36: return "CP860";
+        case 38: case 101: return "CP866";
+        case 103: return "CP861";
+        case 106: case 134: return "CP737";
+        case 107: case 136: return "CP857";
         case 200: return "CP1250";
         case 201: return "CP1251";
+        case 202: return "CP1254";
+        case 203: return "CP1253";
+        case 204: return "CP1257";
         default: return {};
         }
     }
-    const QByteArray t = cp.trimmed().toUpper();
+    QByteArray t = cp.trimmed().toUpper();
     if (t == "UTF-8" || t == "UTF8")
         return "UTF-8";
+    if (t.startsWith("ANSI ") || t.startsWith("OEM "))
+        t = t.mid(t.indexOf(' ') + 1).trimmed();
+    bool numeric = false;
+    const int page = t.toInt(&numeric);
+    if (numeric) {
+        switch (page) {
+        case 437: case 737: case 850: case 852: case 857: case 860: case 861: case 863: case 865: case 866:
+        case 1250: case 1251: case 1252: case 1253: case 1254: case 1257:
+            return "CP" + QByteArray::number(page);
+        case 88591: return "ISO-8859-1";
+        case 65001: return "UTF-8";
+        default: return {};
+        }
+    }
     return {};
 }
 

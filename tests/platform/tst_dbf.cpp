@@ -24,6 +24,7 @@ QString writeDbf(const QString &dir, const char *codePage, const QList<Row> &row
     // shapelib writes the extension in lower case whatever it is given
     const QString path = dir + QStringLiteral("/ALARL0910.dbf");
     QFile::remove(path);
+    QFile::remove(dir + QStringLiteral("/ALARL0910.cpg"));   // a code page file would outrank the header byte
     DBFHandle h = DBFCreateEx(QFile::encodeName(path).constData(), codePage);
     if (!h)
         return {};
@@ -121,6 +122,10 @@ private slots:
         QTest::newRow("windows") << QByteArray("LDID/87") << QByteArray("Gr\xFC\xDF") << QStringLiteral("Grüß");
         QTest::newRow("dos 850") << QByteArray("LDID/2") << QByteArray("Gr\x81\xE1") << QStringLiteral("Grüß");
         QTest::newRow("dos 437") << QByteArray("LDID/1") << QByteArray("\x8E") << QStringLiteral("Ä");
+        QTest::newRow("german dos 850") << QByteArray("LDID/16") << QByteArray("Gr\x81\xE1") << QStringLiteral("Grüß");
+        QTest::newRow("german dos 437") << QByteArray("LDID/15") << QByteArray("\x99") << QStringLiteral("Ö");
+        QTest::newRow("cpg file, oem") << QByteArray("850") << QByteArray("\x84") << QStringLiteral("ä");
+        QTest::newRow("cpg file, ansi") << QByteArray("ANSI 1252") << QByteArray("\xE4") << QStringLiteral("ä");
     }
 
     void decodesTheFilesCodePage()
