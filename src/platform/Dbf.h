@@ -18,8 +18,8 @@ public:
     void Close();
     bool IsOpen() const { return m_handle != nullptr; }
 
-    // iconv name of the text encoding; taken from the file's language byte when it names one,
-    // else "CP1252". Can be set after Open.
+    // iconv name of the text encoding; taken from the file's language byte or its .cpg file when
+    // they name one, else "CP1252". Can be set after Open.
     QByteArray Encoding() const { return m_encoding; }
     void SetEncoding(const QByteArray &iconvName) { m_encoding = iconvName; }
 
