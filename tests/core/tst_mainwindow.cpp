@@ -484,6 +484,15 @@ void TestMainWindow::keysReachTheHostedFrame()
     QCOMPARE(frame->downs, (QList<int>{Qt::Key_X, Qt::Key_Return}));
     QCOMPARE(frame->edit->text(), QStringLiteral("x"));
     QCOMPARE(QApplication::focusWidget(), frame->second);
+
+    // From the last field Enter (and Tab) wrap round to the first: the window's own parts, such as
+    // the scroll box, take no focus on the way.
+    QTest::keyClick(frame->second, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), frame->edit);
+    frame->second->setFocus();
+    QTest::keyClick(frame->second, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), frame->edit);
 }
 
 void TestMainWindow::exitQuestion()

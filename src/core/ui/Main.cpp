@@ -102,6 +102,8 @@ TMainForm::TMainForm(QWidget *parent)
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(true);
+    // Enter and Tab cycle through the frame's fields; the box itself is no stop on the way.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
     m_frameArea = new QWidget;
     m_frameArea->setObjectName(QStringLiteral("ScrollBox1Area"));
     ScrollBox1->setWidget(m_frameArea);
