@@ -184,14 +184,16 @@ QString TimeToHHMMSS(double t)
 
 double ParseTimeInput(const QString &text)
 {
-    QString s = text.trimmed().isEmpty() ? QStringLiteral("0") : text;
+    // Trimmed first: trailing blanks counted as decimals would turn into a blank inside the number.
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        s = QStringLiteral("0");
     const int td = std::max(0, TimeDecimals);
     const qsizetype i = s.indexOf(TimeDecimalSeparator);
     if (i >= 0 && s.size() - i - 1 > td) {
         for (qsizetype k = i + 1 + td; k < s.size(); ++k)
             s[k] = u'0';
     }
-    s = s.trimmed();
     const double x = floatOrThrow(s, TimeDecimalSeparator);
     const double whole = std::trunc(x);
     if (std::fabs(whole) > 1e15)

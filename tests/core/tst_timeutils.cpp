@@ -167,6 +167,8 @@ void TestTimeUtils::parseTimeInput_data()
     QTest::newRow("surplus decimals dropped") << "1,23456" << 1.2345;
     QTest::newRow("surplus decimals not rounded") << "1,99999" << 1.9999;
     QTest::newRow("surrounding blanks") << " 105,2 " << 65.2;
+    QTest::newRow("blanks behind short decimals") << "1,845  " << 1.845;
+    QTest::newRow("blanks behind surplus decimals") << "1,23456  " << 1.2345;
     QTest::newRow("hours beyond two digits") << "1000000" << 360000.0;
 }
 
@@ -226,7 +228,7 @@ void TestTimeUtils::isValidTimeInput()
 // Callers parse what the validator let through without guarding against the conversion error.
 void TestTimeUtils::validInputParses()
 {
-    const QStringList texts = {"", "0", "5", "12,5", "12,", "235959,9999", "1000000", "5,123456789"};
+    const QStringList texts = {"", "0", "5", "12,5", "12,", "235959,9999", "1000000", "5,123456789", "1,845  ", " 12,5   "};
     for (const QString &t : texts) {
         QVERIFY2(IsValidTimeInput(t), qPrintable(t));
         try {
