@@ -208,6 +208,7 @@
     /* list headers and report pages */ \
     X(Mannschaft, "Mannschaft") \
     X(BewerbsnummerFormat, "Bewerbsnummer %s,  ") \
+    X(KeineAktivenTeilnehmer, "Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.") \
     /* name and points lists of participant entry */ \
     X(NamenslisteVersion, "&Namensliste (%s)") \
     X(NamenslisteLokal, "Lokale &Namensliste") \

@@ -265,6 +265,7 @@ void TestReportRun::noActiveParticipants()
     QVERIFY(!CheckActiveParticipants());
     QCOMPARE(answers.texts(), QStringList({"Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."}));
     QCOMPARE(answers.messages.first().icon, UserDialogs::Icon::Information);
+    QCOMPARE(answers.messages.first().caption, QStringLiteral("Torvana"));
     DbExec(DM1->cxnBewerb(), QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv) VALUES (1, 'A', 1)"));
     QVERIFY(CheckActiveParticipants());
     QCOMPARE(answers.messages.size(), 1);
@@ -288,6 +289,13 @@ void TestReportRun::runClosesAfterFailure()
     }
     QVERIFY(!project.isOpen());
     QVERIFY(!project.connection(QStringLiteral("rvcxnTeilnehmer")));
+    QCOMPARE(project.getParam(QStringLiteral("SORTKRITERIUM")), QString());
+
+    // A project that cannot be opened keeps nothing of the run either.
+    project.setProjectFile(m_prog->file(QStringLiteral("fehlt.rav")));
+    project.setParam(QStringLiteral("SORTKRITERIUM"), QStringLiteral("Alphabet"));
+    QVERIFY_THROWS_EXCEPTION(EReportError, [&] { TReportRun r(QStringLiteral("rptTeilnehmer"), project); }());
+    QVERIFY(!project.isOpen());
     QCOMPARE(project.getParam(QStringLiteral("SORTKRITERIUM")), QString());
 }
 

@@ -149,7 +149,7 @@ bool CheckActiveParticipants()
     }
     if (count > 0)
         return true;
-    UserDialogs::showInfo(QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."));
+    UserDialogs::showInfo(LoadStr(Msg::KeineAktivenTeilnehmer));
     return false;
 }
 
@@ -218,7 +218,13 @@ TListConnection::TListConnection(const QString &name) : ReportConnection(name)
 
 TReportRun::TReportRun(const QString &reportName, ReportProject &project) : m_project(project), m_reportName(reportName)
 {
-    m_project.open();
+    try {
+        m_project.open();
+    } catch (...) {
+        // No destructor runs: the parameters set for this run must not wait for the next one.
+        m_project.close();
+        throw;
+    }
 }
 
 TReportRun::~TReportRun()
