@@ -79,6 +79,9 @@ struct TCsvLine {
         return false;
     }
     qsizetype Count() const { return values.size() + (endsWithTab ? 1 : 0); }
+    // As many values as the header names: a TAB that ends every line, the header's too, adds
+    // no value; one that ends a line after an empty last value stands for that value.
+    bool HasCount(qsizetype n) const { return values.size() == n || Count() == n; }
 };
 
 struct TCsvReader {
@@ -355,7 +358,7 @@ void ImportFISHeader(const QByteArray &member, const QString &memberName, TFISLi
         const int cols[4] = {r.columns.Index("listnumber"), r.columns.Index("seasoncode"),
                              r.columns.Index("validfrom"), r.columns.Index("validto")};
         static const char *const names[4] = {"listnumber", "seasoncode", "validfrom", "validto"};
-        if (line.Count() != r.columns.names.size())
+        if (!line.HasCount(r.columns.names.size()))
             return true;   // not a header line of the list
         QStringView v[4];
         for (int i = 0; i < 4; ++i) {
@@ -449,7 +452,7 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                 cols[i] = r.columns.Index(names[i]);
             first = false;
         }
-        if (line.Count() == r.columns.names.size()) {
+        if (line.HasCount(r.columns.names.size())) {
             QStringView v[6];
             if (!ReadValues(line, cols, names, v, 6, r, result))
                 return false;
