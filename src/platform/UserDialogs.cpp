@@ -87,6 +87,15 @@ public:
             dlg.selectFile(req.fileName);
         if (!req.defaultSuffix.isEmpty())
             dlg.setDefaultSuffix(req.defaultSuffix);
+        if (!req.filterSuffixes.isEmpty()) {
+            const QStringList filters = dlg.nameFilters();
+            dlg.setDefaultSuffix(req.filterSuffixes.first());
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&](const QString &filter) {
+                const qsizetype i = filters.indexOf(filter);
+                if (i >= 0 && i < req.filterSuffixes.size())
+                    dlg.setDefaultSuffix(req.filterSuffixes.at(i));
+            });
+        }
         if (!req.acceptLabel.isEmpty())
             dlg.setLabelText(QFileDialog::Accept, req.acceptLabel);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())

@@ -38,6 +38,7 @@ struct FileRequest {
     QString acceptLabel;    // relabelled accept button, empty = default
     bool confirmOverwrite = true;
     QString defaultSuffix;  // appended to a typed name without one ("db")
+    QStringList filterSuffixes;  // default suffix for each filter in turn, following the choice
 };
 
 struct InputRequest {

@@ -4,7 +4,11 @@
 #include "core/DbVer.h"
 #include "core/LogFile.h"
 #include "core/Settings.h"
+#include "core/GlobalVars.h"
+#include "core/ui/Main.h"
+#include "core/ui/MainCommands.h"
 #include "core/ui/Progress.h"
+#include "registration/RegistrationCommands.h"
 #include "platform/CodePage.h"
 #include "platform/ZipArchive.h"
 
@@ -340,6 +344,19 @@ private slots:
         QCOMPARE(bad.status, TFISRead::LineFailed);
         QCOMPARE(bad.error.line, 2);
         QVERIFY(bad.error.Text().contains(QStringLiteral("n/a")));
+
+        // Every line ends with a TAB, the header too: the lines still have the header's count.
+        QVERIFY(ImportFISCompetitors(com, QStringLiteral("xcom.csv"), list, nullptr).ok());
+        QVERIFY(ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\t\n"
+                                "7\tsl\t4.25\t3\t\tY\t\n",
+                                QStringLiteral("xpts.csv"), list, nullptr).ok());
+        QCOMPARE(list[0].disciplines[FisSL].points, 4.25);
+        QCOMPARE(list[0].disciplines[FisSL].active, QStringLiteral("Y"));
+        TFISList header;
+        ImportFISHeader("listnumber\tseasoncode\tvalidfrom\tvalidto\t\n5\t2024\t2024-06-01\t2024-07-31\t\n",
+                        QStringLiteral("xhdr.csv"), header);
+        QCOMPARE(header.header.size(), 1);
+        QCOMPARE(header.header[0].validTo, QStringLiteral("2024-07-31"));
     }
 
     void alfpZipImports()
@@ -529,6 +546,32 @@ private slots:
         QCOMPARE(fromDbf, fromText);
         QCOMPARE(Dump(db(), QStringLiteral("tblListenVersion")),
                  (QStringList{"0|alarl0910", "1|alarm0910", "2|alina0910", "3|NULL", "4|NULL", "8|NULL"}));
+    }
+
+    // The menu command: its open dialog with the extension following the filter, then the import.
+    void menuCommand()
+    {
+        const QString path = file(QStringLiteral("ALFP1224F.zip"));
+        WriteZip(path, AlfpMembers());
+        RegisterRegistrationCommands();
+        TMainForm form;
+        MainForm = &form;
+        form.FMode = ModeKeinBewerb;
+        ScriptedAnswerer answers;
+        answers.fileAnswers << path;
+        MainCommands::FISPunkteliste1(form);
+        MainForm = nullptr;
+
+        QCOMPARE(answers.fileRequests.size(), 1);
+        const UserDialogs::FileRequest &req = answers.fileRequests.first();
+        QCOMPARE(req.caption, QStringLiteral("FIS-Punkteliste importieren"));
+        QCOMPARE(req.directory, DataDir);
+        QCOMPARE(req.filter, QStringLiteral("FIS-Punkteliste (ZIP) (*.zip);;FIS-Punkteliste (Einzeln) (*.dbf)"));
+        QCOMPARE(req.defaultSuffix, QStringLiteral("zip"));
+        QCOMPARE(req.filterSuffixes, (QStringList{"zip", "dbf"}));
+        QCOMPARE(int(form.FMode), int(ModeKeinBewerb));
+        QCOMPARE(answers.texts(), QStringList());
+        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 3);
     }
 
     void singleDbaseFile()

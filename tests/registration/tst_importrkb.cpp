@@ -296,6 +296,8 @@ private slots:
         QCOMPARE(answers.fileRequests.first().caption,
                  alternative ? QStringLiteral(" alternative Punkteliste importieren") : QStringLiteral("RKB-Punkteliste importieren"));
         QCOMPARE(answers.fileRequests.first().directory, DataDir);
+        QCOMPARE(answers.fileRequests.first().filter, QStringLiteral("Punkteliste (*.txt)"));
+        QCOMPARE(answers.fileRequests.first().defaultSuffix, QStringLiteral("txt"));
         QCOMPARE(int(form.FMode), int(ModeKeinBewerb));
         if (!chosen) {
             QCOMPARE(state(), before);

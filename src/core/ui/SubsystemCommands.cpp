@@ -42,6 +42,8 @@ void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
     req.caption = dialog.title;
     req.directory = DataDir;
     req.filter = dialog.filter;
+    req.defaultSuffix = dialog.suffixes.value(0);
+    req.filterSuffixes = dialog.suffixes;
     const QString file = UserDialogs::getOpenFileName(req);
     if (file.isEmpty())
         return;

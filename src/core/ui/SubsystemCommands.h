@@ -4,6 +4,8 @@
 // command nobody registered is "not available".
 #include "core/MainTitle.h"
 
+#include <QStringList>
+
 #include <functional>
 
 class TMainForm;
@@ -24,6 +26,7 @@ class TProgressForm;
 struct TImportFileDialog {
     QString title;
     QString filter;   // Qt form: "Punkteliste (*.txt)"
+    QStringList suffixes;   // the extension a typed name gets, for each filter in turn
 };
 void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
                       const std::function<void(const QString &file, TProgressForm *progress)> &import);
