@@ -789,7 +789,8 @@ void TFrameTeilnehmer::ShowData()
     edtStartnr->setText(FRec.startnr != 0 ? QString::number(FRec.startnr) : QString());
     edtCode->setText(FRec.code);
     {
-        const int i = cbbGeschlecht->findText(FRec.sex, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        // Codes compare as the database compares them: a stored "w" is the category "W".
+        const int i = cbbGeschlecht->findText(FRec.sex, Qt::MatchFixedString);
         cbbGeschlecht->setCurrentIndex(i >= 0 ? i : (cbbGeschlecht->count() > 0 ? 0 : -1));
     }
     edtNachname->setText(FRec.nachname);

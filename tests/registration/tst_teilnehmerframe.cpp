@@ -251,6 +251,23 @@ private Q_SLOTS:
         QCOMPARE(fr->FRec.vorname, QStringLiteral("Geändert"));
     }
 
+    // A category stored in small letters is the category all the same: shown, and kept by a save
+    // even where the field is hidden (FIS) and cannot be chosen again.
+    void categoryInSmallLetters()
+    {
+        TTeilnehmerFixture f(0);
+        f.add(1, QStringLiteral("A"), QStringLiteral("Erste"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='w' WHERE id=1"));
+        auto fr = MakeFrame(f);
+        QCOMPARE(fr->FRec.id, 1);
+        QCOMPARE(fr->cbbGeschlecht->currentText(), QStringLiteral("W"));
+        fr->edtVorname->setText(QStringLiteral("Eva"));
+        fr->btnSaveClick();
+        QVERIFY(f.answers.messages.isEmpty());
+        QCOMPARE(f.rows(QStringLiteral("SELECT vorname, upper(sex) FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("Eva|W")});
+    }
+
     // Deleting the last row selects the new last one; deleting the only one starts a new entry.
     void deleteSelectsNeighbour()
     {
