@@ -5,8 +5,12 @@
 #include "Version.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -112,6 +116,9 @@ void ReadSettings()
                   ZA = QStringLiteral("ZIELANZ");
 
     DataDir = ini.ReadString(DATA, QStringLiteral("DATADIR"), ProgramFile(QStringLiteral("DATA")));
+    // An empty value would put the competition folders into the working directory.
+    if (DataDir.trimmed().isEmpty())
+        DataDir = ProgramFile(QStringLiteral("DATA"));
 
     TimeDevice = ini.ReadString(TIME, QStringLiteral("DEVICE"), QString());
     TimeInterface = ini.ReadString(TIME, QStringLiteral("INTERFACE"), QStringLiteral("COM1"));
@@ -231,6 +238,25 @@ void LoadFormPos(QWidget *form, const QString &fileName)
     const int left = ini.ReadInteger(FP, name + QStringLiteral("Left"), form->x());
     const int width = ini.ReadInteger(FP, name + QStringLiteral("Width2"), form->width());
     const int height = ini.ReadInteger(FP, name + QStringLiteral("Height2"), form->height());
-    form->move(left, top);
-    form->resize(width, height);
+    // The screen it was left on, when that one is still there.
+    QScreen *screen = QGuiApplication::screenAt(QPoint(left, top));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect r = FitFormRect(left, top, width, height, screen ? screen->availableGeometry() : QRect());
+    form->move(r.topLeft());
+    form->resize(r.size());
+}
+
+QRect FitFormRect(qint64 left, qint64 top, qint64 width, qint64 height, const QRect &available, const QSize &minimum)
+{
+    if (available.isEmpty()) {
+        constexpr qint64 kMax = 16384;
+        return QRect(int(std::clamp<qint64>(left, -kMax, kMax)), int(std::clamp<qint64>(top, -kMax, kMax)),
+                     int(std::clamp<qint64>(width, 1, kMax)), int(std::clamp<qint64>(height, 1, kMax)));
+    }
+    const qint64 w = std::clamp<qint64>(width, std::min(minimum.width(), available.width()), available.width());
+    const qint64 h = std::clamp<qint64>(height, std::min(minimum.height(), available.height()), available.height());
+    const qint64 x = std::clamp<qint64>(left, available.left(), qint64(available.left()) + available.width() - w);
+    const qint64 y = std::clamp<qint64>(top, available.top(), qint64(available.top()) + available.height() - h);
+    return QRect(int(x), int(y), int(w), int(h));
 }

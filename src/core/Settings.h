@@ -4,6 +4,8 @@
 // and the file is rewritten whole from them.
 #include "platform/IniFile.h"   // EIniFileError
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -40,8 +42,15 @@ void WriteSettings();
 
 // Bounds of a window in section FormPos of `fileName`, under the window's object name followed
 // by "Top", "Left", "Width2" and "Height2". SaveFormPos throws EIniFileError like WriteSettings.
+// LoadFormPos fits the stored bounds to the screen (FitFormRect): the file may hold anything.
 void SaveFormPos(QWidget *form, const QString &fileName);
 void LoadFormPos(QWidget *form, const QString &fileName);
+
+// Bounds for a window inside `available`: the size cut to the available area and at least
+// `minimum` (or the whole area when smaller), then moved until the window lies inside it. An
+// empty `available` (no screen) only cuts the size to 1..16384.
+QRect FitFormRect(qint64 left, qint64 top, qint64 width, qint64 height, const QRect &available,
+                  const QSize &minimum = QSize(320, 240));
 
 // Stored form of the scoreboard's information text: one "." in front (it keeps leading blanks
 // and quotes), every line break as the marker "§CrLf§". Decoding drops the first character,

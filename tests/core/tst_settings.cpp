@@ -5,6 +5,8 @@
 #include "Version.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QWidget>
 #include <QtTest>
@@ -142,6 +144,11 @@ private Q_SLOTS:
     void foreignContentSurvivesWrite();
     void writeFailureIsReported();
     void formPosition();
+    void storedBoundsFitTheScreen();
+    void fitFormRect_data();
+    void fitFormRect();
+    void emptyDataDirMeansTheDefault_data();
+    void emptyDataDirMeansTheDefault();
     void programFile_data();
     void programFile();
     void versionInfo_data();
@@ -434,21 +441,21 @@ void TestSettings::formPosition()
     QWidget saved;
     saved.setObjectName("MainForm");
     saved.move(40, 30);
-    saved.resize(900, 640);
+    saved.resize(600, 440);
     SaveFormPos(&saved, IniFileName);
 
     IniFile ini(IniFileName);
     QCOMPARE(ini.ReadInteger("FormPos", "MainFormTop", -1), saved.y());
     QCOMPARE(ini.ReadInteger("FormPos", "MainFormLeft", -1), saved.x());
-    QCOMPARE(ini.ReadInteger("FormPos", "MainFormWidth2", -1), 900);
-    QCOMPARE(ini.ReadInteger("FormPos", "MainFormHeight2", -1), 640);
+    QCOMPARE(ini.ReadInteger("FormPos", "MainFormWidth2", -1), 600);
+    QCOMPARE(ini.ReadInteger("FormPos", "MainFormHeight2", -1), 440);
 
     QWidget loaded;
     loaded.setObjectName("MainForm");
     loaded.resize(300, 200);
     LoadFormPos(&loaded, IniFileName);
     QCOMPARE(loaded.pos(), saved.pos());
-    QCOMPARE(loaded.size(), QSize(900, 640));
+    QCOMPARE(loaded.size(), QSize(600, 440));
 
     // A window with no stored bounds keeps its own.
     QWidget other;
@@ -458,6 +465,69 @@ void TestSettings::formPosition()
     LoadFormPos(&other, IniFileName);
     QCOMPARE(other.pos(), QPoint(5, 6));
     QCOMPARE(other.size(), QSize(320, 240));
+}
+
+// Bounds from a hand-edited or foreign file never make a window larger than the screen or put it
+// out of sight.
+void TestSettings::storedBoundsFitTheScreen()
+{
+    Put("[FormPos]\r\nMainFormTop=-5000\r\nMainFormLeft=2147483647\r\n"
+        "MainFormWidth2=2147483647\r\nMainFormHeight2=-7\r\n");
+    QWidget form;
+    form.setObjectName("MainForm");
+    LoadFormPos(&form, IniFileName);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(form.size(), QSize(screen.width(), std::min(240, screen.height())));
+    QVERIFY(screen.contains(QRect(form.pos(), form.size())));
+}
+
+void TestSettings::fitFormRect_data()
+{
+    QTest::addColumn<qint64>("left");
+    QTest::addColumn<qint64>("top");
+    QTest::addColumn<qint64>("width");
+    QTest::addColumn<qint64>("height");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    const QRect fhd(0, 0, 1920, 1040);
+    QTest::newRow("fits as stored") << qint64(40) << qint64(30) << qint64(900) << qint64(640) << fhd << QRect(40, 30, 900, 640);
+    QTest::newRow("too wide") << qint64(0) << qint64(0) << qint64(2147483647) << qint64(640) << fhd << QRect(0, 0, 1920, 640);
+    QTest::newRow("too small") << qint64(10) << qint64(10) << qint64(0) << qint64(-3) << fhd << QRect(10, 10, 320, 240);
+    QTest::newRow("right of the screen") << qint64(5000) << qint64(100) << qint64(800) << qint64(600) << fhd << QRect(1120, 100, 800, 600);
+    QTest::newRow("above the screen") << qint64(100) << qint64(-900) << qint64(800) << qint64(600) << fhd << QRect(100, 0, 800, 600);
+    QTest::newRow("hanging over the bottom") << qint64(100) << qint64(900) << qint64(800) << qint64(600) << fhd << QRect(100, 440, 800, 600);
+    QTest::newRow("second screen left of the first") << qint64(-1500) << qint64(50) << qint64(1000) << qint64(700)
+                                                    << QRect(-1600, 0, 1600, 900) << QRect(-1500, 50, 1000, 700);
+    QTest::newRow("screen smaller than the minimum") << qint64(0) << qint64(0) << qint64(100) << qint64(100)
+                                                     << QRect(0, 0, 300, 200) << QRect(0, 0, 300, 200);
+    QTest::newRow("no screen") << qint64(-2147483648LL) << qint64(0) << qint64(2147483647) << qint64(0) << QRect()
+                               << QRect(-16384, 0, 16384, 1);
+}
+
+void TestSettings::fitFormRect()
+{
+    QFETCH(qint64, left);
+    QFETCH(qint64, top);
+    QFETCH(qint64, width);
+    QFETCH(qint64, height);
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    QCOMPARE(FitFormRect(left, top, width, height, available), expected);
+}
+
+void TestSettings::emptyDataDirMeansTheDefault_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("blanks") << QByteArray("   ");
+}
+
+void TestSettings::emptyDataDirMeansTheDefault()
+{
+    QFETCH(QByteArray, value);
+    Put("[DATA]\r\nDATADIR=" + value + "\r\n");
+    ReadSettings();
+    QCOMPARE(DataDir, QDir(m_prog->path()).filePath("DATA"));
 }
 
 void TestSettings::programFile_data()
