@@ -96,6 +96,14 @@ void SyncFile(const QString &path)
 #endif
 }
 
+// Marked read-only, or SQLite could not write it or its journal beside it.
+bool IsReadOnlyFile(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QFileInfo folder(fi.absolutePath());
+    return !fi.isWritable() || !(fi.permissions() & QFileDevice::WriteOwner) || !folder.isWritable();
+}
+
 } // namespace
 
 UserDialogs::FileRequest OpenRequest()
@@ -179,7 +187,11 @@ bool OpenFile(const QString &path)
                                                           "AND name='tblBewerb'")).toInt() == 1;
     } catch (const EDatabaseError &e) {
         wait.reset();
-        ReportDbError(QStringLiteral("Bewerb.Oeffnen"), e.message());
+        QString message = e.message();
+        const QString damaged = LoadStrFmt(Msg::DbDateiBeschaedigt, {QString()});
+        if (message.startsWith(damaged))
+            message = LoadStrFmt(Msg::BewerbsdateiBeschaedigt, {message.mid(damaged.size())});
+        ReportDbError(QStringLiteral("Bewerb.Oeffnen"), message);
         ReturnToOpenCompetition();
         return false;
     }
@@ -188,6 +200,12 @@ bool OpenFile(const QString &path)
         UserDialogs::showError(LoadStrFmt(Msg::KeineBewerbsdatei, {path}));
         ReturnToOpenCompetition();
         return false;
+    }
+    // Opened all the same, for reading and printing; every save will fail and say so.
+    if (IsReadOnlyFile(path)) {
+        wait.reset();
+        UserDialogs::showWarning(LoadStrFmt(Msg::BewerbsdateiSchreibgeschuetzt, {path}));
+        wait.emplace();
     }
     try {
         const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(path);
@@ -304,10 +322,14 @@ bool DeleteCompetitionFile(const QString &path)
 {
     if (path.isEmpty() || (Bewerb && !Bewerb->geladen))
         return false;
+    // Asking first and refusing after the Yes would not tell why.
+    if (Bewerb && SameFileIgnoringCase(Bewerb->datei, path)) {
+        UserDialogs::showWarning(LoadStrFmt(Msg::OffenerBewerbNichtLoeschbar, {Bewerb->bname}));
+        return false;
+    }
     if (!UserDialogs::askYesNo(LoadStrFmt(Msg::BewerbWirklichLoeschen, {path}), true))
         return false;
-    const bool refused = (Bewerb && SameFileIgnoringCase(Bewerb->datei, path)) || IsProgramFile(path);
-    if (refused || !QFile::remove(path)) {
+    if (IsProgramFile(path) || !QFile::remove(path)) {
         UserDialogs::showWarning(LoadStrFmt(Msg::BewerbNichtGeloescht, {path}));
         return false;
     }

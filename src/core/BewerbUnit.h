@@ -9,6 +9,8 @@
 #include <exception>
 #include <memory>
 
+class QSqlDatabase;
+
 // The text of an error that loading or storing the record can throw: a database, file or value
 // conversion error.
 QString ErrorMessage(const std::exception &e);
@@ -110,6 +112,8 @@ public:
 
 private:
     TBewerb() = default;        // no defaults: filled by the caller
+    void WriteInto(const QSqlDatabase &db, bool created);
+    void WriteNewFile();
 };
 
 // Competition types 0..8, 10 and 11; 9 is never used.

@@ -14,12 +14,15 @@
 #include "platform/WaitCursor.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -77,8 +80,11 @@ void ReportError(const QString &tag, const QString &message)
 QSqlQuery Prepared(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw EDatabaseError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    if (!q.prepare(sql)) {
+        const QSqlError e = q.lastError();
+        const int code = e.nativeErrorCode().toInt() & 0xff;
+        throw EDatabaseError(SqliteErrorText(code, e.databaseText().isEmpty() ? e.text() : e.databaseText()), code);
+    }
     return q;
 }
 
@@ -227,39 +233,11 @@ void TBewerb::RefreshData()
     LogLine(QStringLiteral("Event data read: %s"), {bname});
 }
 
-void TBewerb::WriteData()
+// The record's rows in db, in one transaction. Errors are rolled back, reported and thrown on.
+void TBewerb::WriteInto(const QSqlDatabase &db, bool created)
 {
-    // No template, no folder and no list knows such a type; storing it would make a file that
-    // every later load refuses.
-    if (!IsKnownBewerbsart(typ)) {
-        const QString message = LoadStrFmt(Msg::UnbekannterBewerbstyp, {int(typ), datei});
-        ReportError(kWriteTag, message);
-        throw EDatabaseError(message);
-    }
-
-    const bool created = neu;
-    if (neu) {
-        try {
-            if (datei.isEmpty())
-                datei = DefaultFileName();
-            // Replacing the open competition's file under its own connection would destroy it.
-            if (Bewerb && Bewerb != this && SameFile(Bewerb->datei, datei))
-                throw EFileError(LoadStrFmt(Msg::BewerbsdateiGeoeffnet, {datei}));
-            if (DM1 && SameFile(DM1->BewerbFile(), datei))
-                DM1->CloseBewerb();
-            // The copy replaces the target only once it is complete.
-            CopyFileTo(ProgramFile(TemplateFileName(typ)), datei);
-            if (QFileInfo::exists(datei))
-                UpdateBwbVer(datei);
-        } catch (...) {
-            ReturnToOpenCompetition(*this);
-            throw;
-        }
-    }
-
     std::optional<TDbTransaction> tx;
     try {
-        const QSqlDatabase db = Connect(*this);
         tx.emplace(db);
 
         // Schoolchildren and best-run competitions start without the association's classes.
@@ -333,6 +311,80 @@ void TBewerb::WriteData()
         ReturnToOpenCompetition(*this);
         throw;
     }
+}
+
+// The template is copied, upgraded and given the record beside the target, and only then renamed
+// into place: a crash on the way must not leave a competition file without its name and type.
+void TBewerb::WriteNewFile()
+{
+    QString temp;
+    auto dropTemp = [&temp] {
+        if (temp.isEmpty())
+            return;
+        if (DM1 && SameFile(DM1->BewerbFile(), temp))
+            DM1->SetBewerbFile(QString());
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+    };
+    try {
+        if (datei.isEmpty())
+            datei = DefaultFileName();
+        // Replacing the open competition's file under its own connection would destroy it.
+        if (Bewerb && Bewerb != this && SameFile(Bewerb->datei, datei))
+            throw EFileError(LoadStrFmt(Msg::BewerbsdateiGeoeffnet, {datei}));
+        if (DM1 && SameFile(DM1->BewerbFile(), datei))
+            DM1->CloseBewerb();
+        if (datei.isEmpty())
+            throw EFileError(QStringLiteral("Die Bewerbsdatei hat keinen Namen."));
+        temp = datei + QStringLiteral(".neu");
+        dropTemp();
+        CopyFileTo(ProgramFile(TemplateFileName(typ)), temp);
+        UpdateBwbVer(temp);
+        if (DM1)
+            DM1->SetBewerbFile(QString());
+    } catch (...) {
+        dropTemp();
+        ReturnToOpenCompetition(*this);
+        throw;
+    }
+
+    try {
+        {
+            TScopedDatabase cxn(temp, false);
+            WriteInto(cxn.db(), true);
+        }
+        std::error_code ec;
+        std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
+                                std::filesystem::path(QFile::encodeName(datei).toStdString()), ec);
+        if (ec) {
+            const QString message = QDir::toNativeSeparators(datei) + QStringLiteral(": ")
+                                    + QString::fromLocal8Bit(ec.message().c_str());
+            ReportError(kWriteTag, message);
+            throw EFileError(message);
+        }
+    } catch (...) {
+        dropTemp();
+        ReturnToOpenCompetition(*this);
+        throw;
+    }
+    Connect(*this);
+}
+
+void TBewerb::WriteData()
+{
+    // No template, no folder and no list knows such a type; storing it would make a file that
+    // every later load refuses.
+    if (!IsKnownBewerbsart(typ)) {
+        const QString message = LoadStrFmt(Msg::UnbekannterBewerbstyp, {int(typ), datei});
+        ReportError(kWriteTag, message);
+        throw EDatabaseError(message);
+    }
+
+    const bool created = neu;
+    if (created)
+        WriteNewFile();
+    else
+        WriteInto(Connect(*this), false);
     LogLine(QStringLiteral("Event data written (C=%d): T=%d N=%d \"%s\""),
             {created ? 1 : 0, int(typ), nennliste ? 1 : 0, bname});
     geladen = true;

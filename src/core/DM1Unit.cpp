@@ -2,6 +2,7 @@
 
 #include "core/DM2Unit.h"
 #include "core/LogFile.h"
+#include "core/ResourceStrings.h"
 #include "platform/Format.h"
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
@@ -20,13 +21,42 @@
 
 TDM1 *DM1 = nullptr;
 
-EDatabaseError::EDatabaseError(const QString &message)
+EDatabaseError::EDatabaseError(const QString &message, int sqliteCode)
     : std::runtime_error(message.toStdString())
     , m_message(message)
+    , m_code(sqliteCode)
 {
 }
 
+QString SqliteErrorText(int sqliteCode, const QString &engineText)
+{
+    Msg id;
+    switch (sqliteCode & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: id = Msg::DbDateiBeschaedigt; break;
+    case SQLITE_FULL: id = Msg::DatentraegerVoll; break;
+    case SQLITE_READONLY: id = Msg::DateiSchreibgeschuetzt; break;
+    case SQLITE_CANTOPEN: id = Msg::DateiNichtZugaenglich; break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: id = Msg::DateiInBenutzung; break;
+    case SQLITE_IOERR: id = Msg::DateiEinAusgabeFehler; break;
+    case SQLITE_CONSTRAINT: id = Msg::DbRegelVerletzt; break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH: id = Msg::DbZugriffVerweigert; break;
+    default: return engineText;
+    }
+    return LoadStrFmt(id, {engineText});
+}
+
 namespace {
+
+// The primary SQLite code of a driver error, 0 when it has none.
+int SqliteCodeOf(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xff) : 0;
+}
 
 QString ErrorText(const QSqlError &e)
 {
@@ -35,7 +65,12 @@ QString ErrorText(const QSqlError &e)
         t = e.driverText().trimmed();
     if (t.isEmpty())
         t = QStringLiteral("Unbekannter Datenbankfehler");
-    return t;
+    return SqliteErrorText(SqliteCodeOf(e), t);
+}
+
+EDatabaseError SqlFailure(const QSqlError &e, const QString &suffix = QString())
+{
+    return EDatabaseError(ErrorText(e) + suffix, SqliteCodeOf(e));
 }
 
 QString MessageOf(const std::exception &e)
@@ -49,7 +84,7 @@ void ExecRaw(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw EDatabaseError(ErrorText(q.lastError()));
+        throw SqlFailure(q.lastError());
 }
 
 void ApplyPragmas(const QSqlDatabase &db, bool readOnly)
@@ -82,7 +117,7 @@ void OpenWithMode(QSqlDatabase &db, const QString &path, const char *mode, bool 
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     if (!db.open())
-        throw EDatabaseError(ErrorText(db.lastError()) + QStringLiteral(" (") + path + QLatin1Char(')'));
+        throw SqlFailure(db.lastError(), QStringLiteral(" (") + path + QLatin1Char(')'));
     try {
         ApplyPragmas(db, readOnly);
     } catch (...) {
@@ -108,13 +143,13 @@ int g_savepointSerial = 0;
 void DbExec(QSqlQuery &query)
 {
     if (!query.exec())
-        throw EDatabaseError(ErrorText(query.lastError()));
+        throw SqlFailure(query.lastError());
 }
 
 void DbExec(QSqlQuery &query, const QString &sql, const QVariantList &binds)
 {
     if (!query.prepare(sql))
-        throw EDatabaseError(ErrorText(query.lastError()));
+        throw SqlFailure(query.lastError());
     for (const QVariant &v : binds)
         query.addBindValue(v);
     DbExec(query);
@@ -135,7 +170,7 @@ QVariant DbScalar(const QSqlDatabase &db, const QString &sql, const QVariantList
     QSqlQuery q = DbExec(db, sql, binds);
     if (!q.next()) {
         if (q.lastError().isValid())
-            throw EDatabaseError(ErrorText(q.lastError()));
+            throw SqlFailure(q.lastError());
         return QVariant();
     }
     return q.value(0);

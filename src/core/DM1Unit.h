@@ -24,15 +24,22 @@
 #include <functional>
 #include <stdexcept>
 
-// A failed database operation; what() is the engine's message (UTF-8).
+// A failed database operation; what() is the message (UTF-8). An engine error carries SQLite's
+// primary result code and its English text behind a German sentence that says what it means.
 class EDatabaseError : public std::runtime_error {
 public:
-    explicit EDatabaseError(const QString &message);
+    explicit EDatabaseError(const QString &message, int sqliteCode = 0);
     QString message() const { return m_message; }
+    int sqliteCode() const { return m_code; }
 
 private:
     QString m_message;
+    int m_code = 0;
 };
+
+// The engine's text behind the German sentence of its primary result code (SQLITE_FULL,
+// SQLITE_NOTADB, ...); a code without one leaves the text as it is.
+QString SqliteErrorText(int sqliteCode, const QString &engineText);
 
 // Day 0 of the stored day numbers.
 inline QDate DayNumberEpoch() { return QDate(1899, 12, 30); }

@@ -1,5 +1,6 @@
 #include "core/FileUtils.h"
 
+#include "core/ResourceStrings.h"
 #include "platform/SerialPorts.h"
 #include "platform/SystemProxy.h"
 
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QStorageInfo>
 #include <QTableView>
 #include <QTreeWidgetItem>
 
@@ -31,6 +33,15 @@ bool isSeparator(QChar c)
 QString fileError(const QString &path, const QString &reason)
 {
     return QDir::toNativeSeparators(path) + QLatin1String(": ") + reason;
+}
+
+// A write that failed for want of space says so: the system's own text may read "Unknown error".
+QString writeError(const QString &path, const QString &reason, qint64 needed)
+{
+    const QStorageInfo volume(QFileInfo(path).absolutePath());
+    if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed)
+        return fileError(path, LoadStr(Msg::DatentraegerVollKurz));
+    return fileError(path, reason);
 }
 
 // Unicode forms of the Windows-1252 codes 127-130, 132-151, 154-156 and 255.
@@ -132,11 +143,11 @@ void CopyFileTo(const QString &source, const QString &target)
         if (out.write(chunk.constData(), n) != n) {
             const QString reason = out.errorString();
             out.cancelWriting();
-            throw EFileError(fileError(target, reason));
+            throw EFileError(writeError(target, reason, in.size()));
         }
     }
     if (!out.commit())
-        throw EFileError(fileError(target, out.errorString()));
+        throw EFileError(writeError(target, out.errorString(), in.size()));
 }
 
 qint64 FileSizeOf(const QString &fileName)

@@ -55,6 +55,15 @@
     /* database errors */ \
     X(DBFehlerCaption, "DB-Fehler") \
     X(DBFehler, "DB-Fehler [%s]: %s") \
+    X(DbDateiBeschaedigt, "Die Datei ist beschädigt oder keine Datenbankdatei: %s") \
+    X(BewerbsdateiBeschaedigt, "Die Datei ist beschädigt oder keine Bewerbsdatei: %s") \
+    X(DatentraegerVoll, "Der Datenträger ist voll: %s") \
+    X(DateiSchreibgeschuetzt, "Die Datei ist schreibgeschützt: %s") \
+    X(DateiNichtZugaenglich, "Die Datei kann nicht geöffnet werden: %s") \
+    X(DateiInBenutzung, "Die Datei wird gerade von einem anderen Programm benutzt: %s") \
+    X(DateiEinAusgabeFehler, "Die Datei kann nicht gelesen oder geschrieben werden: %s") \
+    X(DbRegelVerletzt, "Der Eintrag widerspricht einer Regel der Datenbank: %s") \
+    X(DbZugriffVerweigert, "Der Zugriff auf die Datei wurde verweigert: %s") \
     X(UnbekanntesSchema, "Unbekanntes Datenbankschema \"%d\" vorgefunden.\r\nWahrscheinlich verwenden Sie eine zu alte Programmversion.") \
     /* competition record: loading and saving */ \
     X(UnbekannterBewerbstyp, "Unbekannter Bewerbstyp \"%d\" in der Bewerbsdatei \"%s\".") \
@@ -74,6 +83,9 @@
     X(FehlerSpeichern, "Fehler beim Speichern: %s") \
     X(BewerbWirklichLoeschen, "Wirklich den Bewerb \"%s\" löschen?") \
     X(BewerbNichtGeloescht, "Bewerb \"%s\" konnte nicht gelöscht werden.") \
+    X(OffenerBewerbNichtLoeschbar, "Der Bewerb \"%s\" ist geöffnet und kann nicht gelöscht werden. Bitte schließen Sie ihn zuerst.") \
+    X(BewerbsdateiSchreibgeschuetzt, "Die Bewerbsdatei \"%s\" ist schreibgeschützt. Änderungen können nicht gespeichert werden.") \
+    X(DatentraegerVollKurz, "Der Datenträger ist voll.") \
     X(BewerbWirklichSchliessen, "Wirklich Bewerb schließen?") \
     X(DateiExistiertUeberschreiben, "Die Datei \"%s\" existiert bereits. Wirklich überschreiben?") \
     X(ProgrammDateiGeschuetzt, "Die Datei \"%s\" gehört zum Programm und kann nicht ersetzt werden.") \
@@ -113,7 +125,7 @@
     X(AlleDurchgaenge, "alle Durchgänge") \
     X(Durchgang2, "2. Durchgang") \
     X(Durchgang3, "3. Durchgang") \
-    X(OhneStartnummerDeaktivieren, "Sollen wirlich die Teilnehmer ohne Startnummer für diese Disziplin deaktiviert werden?") \
+    X(OhneStartnummerDeaktivieren, "Sollen wirklich die Teilnehmer ohne Startnummer für diese Disziplin deaktiviert werden?") \
     X(AlleTeilnehmerAktivieren, "Sollen wirklich alle Teilnehmer für diese Disziplin aktiviert werden?") \
     X(AlleTeilnehmerLoeschen, "Achtung: Wirklich alle Teilnehmer löschen?") \
     X(AlleTeilnehmerLoeschenSicher, "Ganz sicher alle Teilnehmer löschen?") \
@@ -164,10 +176,10 @@
     X(PunktekopfNordicBlading, "") \
     /* competition parameters and discipline names */ \
     X(BewerbsdateiUeberschreiben, "Bewerbsdatei existiert bereits. Wirklich überschreiben?") \
-    X(WirklichAbbrechen, "Wirklich abrechen?") \
+    X(WirklichAbbrechen, "Wirklich abbrechen?") \
     X(Bewerbsdatum, "Bewerbsdatum") \
     X(DisziplinbenennungenDruck, "Disziplinbenennungen für Druck") \
-    X(VorgabenDisziplinnamen, "Vorgaben für Disziplinamen") \
+    X(VorgabenDisziplinnamen, "Vorgaben für Disziplinnamen") \
     /* settings dialog */ \
     X(USBAdapterHinweis, "Achtung: Bei Verwendung von USB-auf-RS232 Adaptern zuerst den Adapter am Rechner anschließen, erst danach das Zeitmeßgerät.\r\nNach Abziehen des Adapters im Betrieb muß das Programm evtl. neu gestartet werden.") \
     X(GAZ4Hinweis, "HINWEIS:\r\n\r\nBei Verwendung dieser Option werden alle Zeitmeßgeräte\r\nmit 2400 Baud, 1 Startbit, 8 Datenbits, 1 Stopbit, keine Parität\r\nangesteuert (diese Einstellungen erwartet die GAZ4),\r\naußerdem ist zum Betrieb ein gesplittetes Schnittstellenkabel\r\nerforderlich.\r\n\r\nDie Ausgabe auf die Anzeigetafel erfolgt nur während die\r\nOnline-Zeiterfassung geöffnet ist.") \
@@ -197,10 +209,16 @@
     X(FISSuperCombi, "FIS SuperCombi") \
     X(KlassenDefinieren, "Achtung: Bitte vor Teilnehmereingabe Klassen definieren (sonst muß später manuell zugeordnet werden).") \
     X(AenderungenVerwerfen, "Änderungen verwerfen?") \
-    X(PersonWirklichLoeschen, "Person wirklich löschen?") \
+    X(PersonWirklichLoeschen, "Person \"%s\" wirklich löschen?") \
     X(StartnummerVergeben, "Die angegebene Startnummer wurde bereits vergeben.") \
     X(KeinePersonAusRKBListe, "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.") \
     X(NameNichtKomplett, "Name ist nicht komplett.\r\nSpeichern nicht möglich.") \
+    X(KategorieFehlt, "Keine Kategorie gewählt.\r\nSpeichern nicht möglich.") \
+    X(CodeFehlt, "Kein Code eingegeben.\r\nSpeichern nicht möglich.") \
+    X(VereinFehlt, "Kein Verein eingegeben.\r\nSpeichern nicht möglich.") \
+    X(NationFehlt, "Keine Nation gewählt.\r\nSpeichern nicht möglich.") \
+    X(JahrgangFehlt, "Kein Jahrgang eingegeben.\r\nSpeichern nicht möglich.") \
+    X(KlasseFehlt, "Keine Klasse gewählt.\r\nSpeichern nicht möglich.") \
     X(PersonExistiertBereits, "Person mit diesem Code bzw. Namen/Jahrgang/Klasse existiert bereits.\r\nSpeichern nicht möglich.") \
     X(TeilnehmerNichtVorhanden, "Der Teilnehmer mit der ID-Nr %d existiert nicht mehr.") \
     X(PersonNichtGefunden, "Person mit dieser Stnr bzw. ID-Nr existiert nicht.") \

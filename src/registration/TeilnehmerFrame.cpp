@@ -1074,18 +1074,22 @@ void TFrameTeilnehmer::btnSaveClick()
     case TPruefung::Ok:
         break;
     case TPruefung::FeldLeer: {
+        // Said, not only focused: in fast entry the next keys would land in that field unseen.
         QWidget *target = nullptr;
+        Msg why = Msg::KategorieFehlt;
         switch (pruefung.feld) {
-        case TTeilnehmerFeld::Kategorie: target = cbbGeschlecht; break;
-        case TTeilnehmerFeld::Code: target = edtCode; break;
-        case TTeilnehmerFeld::Verein: target = edtVerein; break;
-        case TTeilnehmerFeld::Nation: target = cbbNation; break;
-        case TTeilnehmerFeld::Jahrgang: target = edtJahrgang; break;
-        case TTeilnehmerFeld::Klasse: target = cbbKlasse; break;
+        case TTeilnehmerFeld::Kategorie: target = cbbGeschlecht; why = Msg::KategorieFehlt; break;
+        case TTeilnehmerFeld::Code: target = edtCode; why = Msg::CodeFehlt; break;
+        case TTeilnehmerFeld::Verein: target = edtVerein; why = Msg::VereinFehlt; break;
+        case TTeilnehmerFeld::Nation: target = cbbNation; why = Msg::NationFehlt; break;
+        case TTeilnehmerFeld::Jahrgang: target = edtJahrgang; why = Msg::JahrgangFehlt; break;
+        case TTeilnehmerFeld::Klasse: target = cbbKlasse; why = Msg::KlasseFehlt; break;
         case TTeilnehmerFeld::Keins: break;
         }
-        if (target)
-            target->setFocus();
+        if (!target)
+            return;
+        UserDialogs::showInfo(LoadStr(why));
+        target->setFocus();
         return;
     }
     case TPruefung::KeinListeneintrag:
@@ -1095,8 +1099,9 @@ void TFrameTeilnehmer::btnSaveClick()
         UserDialogs::showInfo(LoadStr(Msg::NameNichtKomplett));
         return;
     case TPruefung::Duplikat:
+        // What was typed stays, so that one field can be corrected.
         UserDialogs::showInfo(LoadStr(Msg::PersonExistiertBereits));
-        btnNeueingabeClick();
+        edtNachname->setFocus();
         return;
     }
 
@@ -1133,8 +1138,9 @@ void TFrameTeilnehmer::btnLoeschenEditierenClick()
         FrameKeyDown(key, Qt::AltModifier);
         return;
     }
-    if (UserDialogs::message(LoadStr(Msg::PersonWirklichLoeschen), UserDialogs::Icon::None,
-                             UserDialogs::Yes | UserDialogs::No)
+    const QString person = (FRec.nachname + u' ' + FRec.vorname).trimmed();
+    if (UserDialogs::message(LoadStrFmt(Msg::PersonWirklichLoeschen, {person}), UserDialogs::Icon::None,
+                             UserDialogs::Yes | UserDialogs::No, UserDialogs::No)
         != UserDialogs::Yes)
         return;
     int i = SelectedRow();

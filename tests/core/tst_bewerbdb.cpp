@@ -447,6 +447,36 @@ private Q_SLOTS:
         QVERIFY(TBewerb::CreateFromFile(b->datei)->IsEqual(*b));
     }
 
+    // A new file appears only with its record: a failure on the way leaves no nameless file, and
+    // a file the user chose to replace stays as it was.
+    void failedNewFileLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("no file before") << false;
+        QTest::newRow("file replaced") << true;
+    }
+    void failedNewFileLeavesNoFile()
+    {
+        QFETCH(bool, existed);
+        ExecOn(ProgramFile(TemplateFileName(8)), QStringLiteral("DELETE FROM tblDisziplin WHERE dtyp=5"));
+        auto b = Filled(false, 8, QStringLiteral("Halb"));
+        b->datei = b->DefaultFileName();
+        if (existed) {
+            QFile f(b->datei);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("alter Inhalt");
+        }
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, b->WriteData());
+        if (existed)
+            QCOMPARE(FileBytes(b->datei), QByteArray("alter Inhalt"));
+        else
+            QVERIFY(!QFileInfo::exists(b->datei));
+        QCOMPARE(QDir(QFileInfo(b->datei).absolutePath()).entryList(QDir::Files),
+                 existed ? QStringList{QStringLiteral("Halb.db")} : QStringList{});
+        QVERIFY(DM1->BewerbFile().isEmpty());
+        QVERIFY(b->neu);
+    }
+
     // Loading goes to the record's own file, whatever file the shared connection has open.
     void loadsItsOwnFile()
     {

@@ -236,7 +236,8 @@ private Q_SLOTS:
         for (bool withOpen : {true, false}) {
             const char *suffix = withOpen ? "" : ", none open";
             QTest::addRow("too new%s", suffix) << "version" << "Unbekanntes Datenbankschema \"99\" vorgefunden." << withOpen;
-            QTest::addRow("not a database%s", suffix) << "text" << "DB-Fehler [Oeffnen]: " << withOpen;
+            QTest::addRow("not a database%s", suffix) << "text"
+                << "DB-Fehler [Oeffnen]: Die Datei ist beschädigt oder keine Bewerbsdatei: file is not a database" << withOpen;
             QTest::addRow("no record%s", suffix) << "record" << "DB-Fehler [TBewerb.RefreshData]: " << withOpen;
             QTest::addRow("master database%s", suffix) << "master" << "ist keine Bewerbsdatei." << withOpen;
             QTest::addRow("template%s", suffix) << "template" << "ist keine Bewerbsdatei." << withOpen;
@@ -286,6 +287,23 @@ private Q_SLOTS:
         } else {
             QVERIFY(DM1->BewerbFile().isEmpty());
         }
+    }
+
+    // A read-only file opens for reading, and says at once that nothing can be saved in it.
+    void readOnlyFileSaysSoOnOpen()
+    {
+        const QString path = stored(8, QStringLiteral("Archiv"));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        m_env->answers().fileAnswers = {path};
+        Oeffnen(*MainForm);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(m_env->answers().texts(),
+                 QStringList{QStringLiteral("Die Bewerbsdatei \"%1\" ist schreibgeschützt. Änderungen können nicht "
+                                            "gespeichert werden.").arg(path)});
+        QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Warning);
+        QVERIFY(Bewerb);
+        QCOMPARE(Bewerb->datei, path);
+        QCOMPARE(MainForm->FMode, quint8(ModeBewerb));
     }
 
     void fileDialogs_data()
@@ -471,24 +489,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("refusal");   // "": none, "open": the open competition, "failed"
         QTest::addColumn<bool>("deleted");
         const int Yes = UserDialogs::Yes, No = UserDialogs::No;
-        QTest::newRow("other file") << "other" << Yes << false << true;
-        QTest::newRow("other file, No") << "other" << No << false << false;
-        QTest::newRow("open competition") << "open" << Yes << true << false;
-        QTest::newRow("open competition, other case") << "openCase" << Yes << true << false;
-        QTest::newRow("open competition through a link") << "link" << Yes << true << false;
-        QTest::newRow("master database") << "master" << Yes << true << false;
-        QTest::newRow("template") << "template" << Yes << true << false;
-        QTest::newRow("not removable") << "folder" << Yes << true << false;
+        QTest::newRow("other file") << "other" << Yes << "" << true;
+        QTest::newRow("other file, No") << "other" << No << "" << false;
+        QTest::newRow("open competition") << "open" << Yes << "open" << false;
+        QTest::newRow("open competition, other case") << "openCase" << Yes << "open" << false;
+        QTest::newRow("open competition through a link") << "link" << Yes << "open" << false;
+        QTest::newRow("master database") << "master" << Yes << "failed" << false;
+        QTest::newRow("template") << "template" << Yes << "failed" << false;
+        QTest::newRow("not removable") << "folder" << Yes << "failed" << false;
     }
 
     void deleteFile()
     {
         QFETCH(QString, chosen);
         QFETCH(int, answer);
-        QFETCH(bool, refused);
+        QFETCH(QString, refusal);
         QFETCH(bool, deleted);
         const QString openFile = stored(8, QStringLiteral("Offen"));
         const QString other = stored(8, QStringLiteral("Weg"));
@@ -516,17 +534,26 @@ private Q_SLOTS:
         m_env->answers().fileAnswers = {path};
         m_env->answers().messageAnswers = {answer};
         MainForm->Action(TCmd::Lschen1)->trigger();
-        QVERIFY(m_env->answers().messages.size() >= 1);
-        const UserDialogs::MessageRequest &q = m_env->answers().messages[0];
-        QCOMPARE(q.text, QStringLiteral("Wirklich den Bewerb \"%1\" löschen?").arg(path));
-        QCOMPARE(q.defaultButton, int(UserDialogs::No));
-        QCOMPARE(q.buttons, int(UserDialogs::Yes | UserDialogs::No));
-        if (refused) {
-            QCOMPARE(m_env->answers().messages.size(), 2);
-            QCOMPARE(m_env->answers().messages[1].text, QStringLiteral("Bewerb \"%1\" konnte nicht gelöscht werden.").arg(path));
-            QCOMPARE(m_env->answers().messages[1].icon, UserDialogs::Icon::Warning);
+        const auto &messages = m_env->answers().messages;
+        if (refusal == QLatin1String("open")) {
+            // Refused before the question, with the reason.
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].text, QStringLiteral("Der Bewerb \"Offen\" ist geöffnet und kann nicht gelöscht werden. "
+                                                      "Bitte schließen Sie ihn zuerst."));
+            QCOMPARE(messages[0].icon, UserDialogs::Icon::Warning);
         } else {
-            QCOMPARE(m_env->answers().messages.size(), 1);
+            QVERIFY(messages.size() >= 1);
+            const UserDialogs::MessageRequest &q = messages[0];
+            QCOMPARE(q.text, QStringLiteral("Wirklich den Bewerb \"%1\" löschen?").arg(path));
+            QCOMPARE(q.defaultButton, int(UserDialogs::No));
+            QCOMPARE(q.buttons, int(UserDialogs::Yes | UserDialogs::No));
+            if (refusal == QLatin1String("failed")) {
+                QCOMPARE(messages.size(), 2);
+                QCOMPARE(messages[1].text, QStringLiteral("Bewerb \"%1\" konnte nicht gelöscht werden.").arg(path));
+                QCOMPARE(messages[1].icon, UserDialogs::Icon::Warning);
+            } else {
+                QCOMPARE(messages.size(), 1);
+            }
         }
         QCOMPARE(QFileInfo::exists(path), existed && !deleted);
         QCOMPARE(QFileInfo::exists(other + QStringLiteral("-journal")), !deleted);

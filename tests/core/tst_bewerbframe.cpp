@@ -496,12 +496,12 @@ private Q_SLOTS:
                                           << false << false;
         QTest::newRow("discard unchanged") << "discard" << QList<int>{} << QStringList{} << true << false;
         // A new record holds no footer item, the controls always give one: it counts as changed.
-        QTest::newRow("discard new") << "discardNew" << QList<int>{No} << QStringList{"Wirklich abrechen?"}
+        QTest::newRow("discard new") << "discardNew" << QList<int>{No} << QStringList{"Wirklich abbrechen?"}
                                      << false << false;
         QTest::newRow("discard changed, No") << "discardChanged" << QList<int>{No}
-                                             << QStringList{"Wirklich abrechen?"} << false << false;
+                                             << QStringList{"Wirklich abbrechen?"} << false << false;
         QTest::newRow("discard changed, Yes") << "discardChanged" << QList<int>{Yes}
-                                              << QStringList{"Wirklich abrechen?"} << true << false;
+                                              << QStringList{"Wirklich abbrechen?"} << true << false;
     }
 
     void saveAndDiscardChecks()
@@ -619,7 +619,7 @@ private Q_SLOTS:
         m_env->answers().messageAnswers = {UserDialogs::Yes};
         QTest::keyClick(fr->edtBewerbsname, Qt::Key_Escape);
         QVERIFY(fr->CloseRequested());
-        QCOMPARE(m_env->answers().texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+        QCOMPARE(m_env->answers().texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
         MainForm->Timer1Timer();
         QVERIFY(!Bewerb);
         QCOMPARE(MainForm->FMode, quint8(ModeKeinBewerb));
@@ -659,7 +659,7 @@ private Q_SLOTS:
         QVERIFY(fr);
         m_env->answers().messageAnswers = {UserDialogs::No};
         fr->btnCancelClick();
-        QCOMPARE(m_env->answers().texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+        QCOMPARE(m_env->answers().texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
         QCOMPARE(m_env->answers().messages[0].defaultButton, int(UserDialogs::No));
         QVERIFY(!fr->CloseRequested());
     }

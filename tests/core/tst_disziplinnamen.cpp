@@ -101,7 +101,7 @@ private Q_SLOTS:
         Bewerb = nullptr;
 
         TDisziplinNamen dlg;
-        QCOMPARE(dlg.windowTitle(), QStringLiteral("Vorgaben für Disziplinamen"));
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Vorgaben für Disziplinnamen"));
         QCOMPARE(dlg.Edit[1]->text(), DisziplinDefaultNamen[1]);
         dlg.Edit[1]->setText(QStringLiteral("  Super G  "));
         dlg.show();

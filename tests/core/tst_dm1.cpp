@@ -111,6 +111,53 @@ private slots:
         CloseDatabaseConnection(QStringLiteral("t_text"));
     }
 
+    // The engine's English text reaches the user behind a German sentence that says what it means.
+    void engineErrorsSayWhatTheyMean_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<int>("code");
+        QTest::newRow("not a database") << "text" << "Die Datei ist beschädigt oder keine Datenbankdatei: file is not a database" << 26;
+        QTest::newRow("disk full") << "full" << "Der Datenträger ist voll: database or disk is full" << 13;
+        QTest::newRow("read-only") << "readonly" << "Die Datei ist schreibgeschützt: attempt to write a readonly database" << 8;
+        QTest::newRow("rule of the schema") << "unique" << "Der Eintrag widerspricht einer Regel der Datenbank: UNIQUE constraint failed: t.id" << 19;
+        QTest::newRow("no sentence for a mistake in the statement") << "syntax" << "near \"SELEKT\": syntax error" << 1;
+    }
+    void engineErrorsSayWhatTheyMean()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, sentence);
+        QFETCH(int, code);
+        const QString path = newDb(QStringLiteral("fehler.db"), QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)"));
+        try {
+            if (fault == QLatin1String("text")) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(4096, 'x'));
+                f.close();
+                TScopedDatabase s(path, false);
+            } else {
+                TScopedDatabase s(path, fault == QLatin1String("readonly"));
+                if (fault == QLatin1String("full")) {
+                    const int pages = DbScalar(s.db(), QStringLiteral("PRAGMA page_count")).toInt();
+                    DbExec(s.db(), QStringLiteral("PRAGMA max_page_count=%1").arg(pages));
+                    DbExec(s.db(), QStringLiteral("INSERT INTO t (v) VALUES (?)"), {QString(100000, u'x')});
+                } else if (fault == QLatin1String("unique")) {
+                    DbExec(s.db(), QStringLiteral("INSERT INTO t VALUES (1, 'a')"));
+                    DbExec(s.db(), QStringLiteral("INSERT INTO t VALUES (1, 'b')"));
+                } else if (fault == QLatin1String("syntax")) {
+                    DbExec(s.db(), QStringLiteral("SELEKT 1"));
+                } else {
+                    DbExec(s.db(), QStringLiteral("INSERT INTO t VALUES (1, 'a')"));
+                }
+            }
+            QFAIL("no error");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().startsWith(sentence), qPrintable(e.message()));
+            QCOMPARE(e.sqliteCode(), code);
+        }
+    }
+
     void createdFileIsOpenedWithEveryPragma()
     {
         const QString path = newDb(QStringLiteral("neu.db"),
@@ -202,11 +249,13 @@ private slots:
         QCOMPARE(box.caption, QStringLiteral("DB-Fehler"));
         QCOMPARE(box.icon, UserDialogs::Icon::Error);
         QCOMPARE(box.buttons, int(UserDialogs::Ok));
-        QVERIFY2(box.text.startsWith(QStringLiteral("DB-Fehler [InsertNotch]: UNIQUE constraint failed")), qPrintable(box.text));
+        QVERIFY2(box.text.startsWith(QStringLiteral("DB-Fehler [InsertNotch]: Der Eintrag widerspricht einer Regel der "
+                                                    "Datenbank: UNIQUE constraint failed")), qPrintable(box.text));
 
         const QStringList lines = dbErrorLines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().contains(QStringLiteral("DB-Error (Startnr.InsertNotch): UNIQUE constraint failed")), qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(QStringLiteral("DB-Error (Startnr.InsertNotch): Der Eintrag widerspricht einer Regel der "
+                                                       "Datenbank: UNIQUE constraint failed")), qPrintable(lines.first()));
 
         // When the box came, the change was already undone and logged.
         QVERIFY(!inTransactionAtBox);

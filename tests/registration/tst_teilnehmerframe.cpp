@@ -5,6 +5,7 @@
 #include "registration/Teilnehmersuche.h"
 
 #include "TeilnehmerFixture.h"
+#include "core/GlobalVars.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 #include "core/ui/Main.h"
@@ -197,7 +198,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("typ");
         QTest::addColumn<QString>("case_");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no category") << 3 << "category" << "";
+        QTest::newRow("no category") << 3 << "category" << "Keine Kategorie gewählt.\r\nSpeichern nicht möglich.";
         QTest::newRow("association list duty") << 2 << "" << "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.";
         QTest::newRow("no first name") << 3 << "name" << "Name ist nicht komplett.\r\nSpeichern nicht möglich.";
         QTest::newRow("duplicate") << 3 << "duplicate" << "Person mit diesem Code bzw. Namen/Jahrgang/Klasse existiert bereits.\r\nSpeichern nicht möglich.";
@@ -221,14 +222,12 @@ private Q_SLOTS:
         fr->btnSaveClick();
         QCOMPARE(f.rows(QStringLiteral("SELECT * FROM tblTeilnehmer")), before);
         QCOMPARE(f.answers.texts(), message.isEmpty() ? QStringList() : QStringList{message});
-        if (case_ == QLatin1String("duplicate")) {
-            // The typed data are dropped: a new entry has started.
-            QVERIFY(fr->edtNachname->text().isEmpty());
-            QVERIFY(!fr->FModified);
-        } else {
-            QCOMPARE(fr->edtNachname->text(), QStringLiteral("MEIER"));
-            QVERIFY(fr->FModified);
-        }
+        // Everything typed stays for the correction, the carried-over club too.
+        QCOMPARE(fr->edtNachname->text(), QStringLiteral("MEIER"));
+        QCOMPARE(fr->edtVorname->text(), case_ == QLatin1String("name") ? QString() : QStringLiteral("Eva"));
+        QCOMPARE(fr->edtVerein->text(), QStringLiteral("SC A"));
+        QVERIFY(fr->FModified);
+        QVERIFY(fr->FNewEntry);
     }
 
     void editAndSave()
@@ -282,7 +281,9 @@ private Q_SLOTS:
         f.answers.messageAnswers << UserDialogs::No;
         fr->btnLoeschenEditierenClick();
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 3);
-        QCOMPARE(f.answers.texts().last(), QStringLiteral("Person wirklich löschen?"));
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Person \"C c\" wirklich löschen?"));
+        // Enter on the question must not delete.
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No));
 
         f.answers.messageAnswers << UserDialogs::Yes;
         fr->btnLoeschenEditierenClick();
@@ -623,7 +624,7 @@ private Q_SLOTS:
         fr->btnCancelClick();
         QVERIFY(!fr->FCloseRequested);
         const UserDialogs::MessageRequest &q = f.answers.messages.last();
-        QCOMPARE(q.text, QStringLiteral("Wirklich abrechen?"));
+        QCOMPARE(q.text, QStringLiteral("Wirklich abbrechen?"));
         QCOMPARE(q.defaultButton, int(UserDialogs::No));
         f.answers.messageAnswers << UserDialogs::Yes;
         fr->btnCancelClick();
@@ -714,6 +715,49 @@ private Q_SLOTS:
         QVERIFY(form->FCloseFrameRequested);
         form->Timer1Timer();
         QVERIFY(!CurrentFrame);
+        delete form;
+        RegisterSubsystemCommand(TCmd::Teilnehmer1, {});
+    }
+
+    // Leaving the program with a participant typed runs the frame's own close first, with /DEBUG
+    // too; a No there keeps the program, the frame and what was typed.
+    void exitAsksForTypedEntry_data()
+    {
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("exit question") << false;
+        QTest::newRow("/DEBUG") << true;
+    }
+    void exitAsksForTypedEntry()
+    {
+        QFETCH(bool, debug);
+        TTeilnehmerFixture f(3);
+        auto *form = new TMainForm;
+        MainForm = form;
+        form->Timer1->stop();
+        DebugMode = debug;
+        RegisterTeilnehmerFrame();
+        MainCommands::Teilnehmer1(*form);
+        auto *fr = dynamic_cast<TFrameTeilnehmer *>(CurrentFrame);
+        QVERIFY(fr);
+        form->show();
+        fr->edtNachname->setText(QStringLiteral("MEIER"));
+        QVERIFY(fr->FModified);
+
+        f.answers.messageAnswers = {UserDialogs::No};
+        QVERIFY(!form->close());
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
+        QCOMPARE(CurrentFrame, fr);
+        QCOMPARE(fr->edtNachname->text(), QStringLiteral("MEIER"));
+        QVERIFY(!form->FCloseFrameRequested);
+
+        f.answers.messageAnswers = {UserDialogs::Yes, UserDialogs::Ok};
+        QVERIFY(form->close());
+        QStringList expected{QStringLiteral("Wirklich abbrechen?"), QStringLiteral("Wirklich abbrechen?")};
+        if (!debug)
+            expected << QStringLiteral("Wirklich Programm beenden?");
+        QCOMPARE(f.answers.texts(), expected);
+        QVERIFY(!CurrentFrame);
+        DebugMode = false;
         delete form;
         RegisterSubsystemCommand(TCmd::Teilnehmer1, {});
     }

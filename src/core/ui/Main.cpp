@@ -651,6 +651,23 @@ bool TMainForm::FormCloseQuery()
            == UserDialogs::Ok;
 }
 
+bool TMainForm::CloseFrameForExit()
+{
+    TKeyTarget *frame = CurrentFrame;
+    if (!frame)
+        return true;
+    if (!FCloseFrameRequested) {
+        // The frame's own Esc: its question about typed data comes before the exit's.
+        int key = Qt::Key_Escape;
+        frame->FrameKeyDown(key, Qt::NoModifier);
+        // A frame that lets Esc pass has nothing of its own to keep.
+        if (key == 0 && !FCloseFrameRequested)
+            return false;
+    }
+    RunFrameCloseProtocol();
+    return true;
+}
+
 void TMainForm::FormClose()
 {
     m_closeCursor = std::make_unique<WaitCursor>();   // stays on until the shutdown resets it
@@ -682,7 +699,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (IsInputBlocked() || (!m_sessionEnd && !FormCloseQuery())) {
+    if (IsInputBlocked() || (!m_sessionEnd && (!CloseFrameForExit() || !FormCloseQuery()))) {
         event->ignore();
         return;
     }

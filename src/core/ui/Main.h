@@ -125,6 +125,9 @@ private:
     void ApplyState();
     TTitleInput MakeInput(const TTitleCompetition &passed, bool readRunResults) const;
     void ChooseDiscipline(int index, bool fromButton);
+    // The hosted frame's close, as its Esc runs it, before the program ends; false when the
+    // frame stays.
+    bool CloseFrameForExit();
     void FormClose();
     void ScrollBox1Resize();
 

@@ -138,10 +138,11 @@ TFastInsert::TFastInsert(const QSqlDatabase &db, const QString &sql)
     if (!m_db)
         throw EDatabaseError(QStringLiteral("database not open"));
     if (sqlite3_prepare16_v2(m_db, sql.utf16(), int(sql.size() * 2), &m_stmt, nullptr) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const int rc = sqlite3_errcode(m_db);
+        const QString why = SqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw EDatabaseError(why);
+        throw EDatabaseError(why, rc & 0xff);
     }
 }
 
@@ -209,9 +210,9 @@ void TFastInsert::Exec()
         sqlite3_reset(m_stmt);
         return;
     }
-    const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const QString why = SqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
     sqlite3_reset(m_stmt);
-    throw EDatabaseError(why);
+    throw EDatabaseError(why, rc & 0xff);
 }
 
 } // namespace ImportCommon
