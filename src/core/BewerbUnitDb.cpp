@@ -335,7 +335,7 @@ void TBewerb::WriteNewFile()
         if (DM1 && SameFile(DM1->BewerbFile(), datei))
             DM1->CloseBewerb();
         if (datei.isEmpty())
-            throw EFileError(QStringLiteral("Die Bewerbsdatei hat keinen Namen."));
+            throw EFileError(LoadStr(Msg::BewerbsdateiOhneNamen));
         temp = datei + QStringLiteral(".neu");
         dropTemp();
         CopyFileTo(ProgramFile(TemplateFileName(typ)), temp);

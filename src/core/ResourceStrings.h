@@ -84,6 +84,7 @@
     X(BewerbWirklichLoeschen, "Wirklich den Bewerb \"%s\" löschen?") \
     X(BewerbNichtGeloescht, "Bewerb \"%s\" konnte nicht gelöscht werden.") \
     X(OffenerBewerbNichtLoeschbar, "Der Bewerb \"%s\" ist geöffnet und kann nicht gelöscht werden. Bitte schließen Sie ihn zuerst.") \
+    X(BewerbsdateiOhneNamen, "Der Bewerb hat keinen Namen; seine Datei kann nicht angelegt werden.") \
     X(BewerbsdateiSchreibgeschuetzt, "Die Bewerbsdatei \"%s\" ist schreibgeschützt. Änderungen können nicht gespeichert werden.") \
     X(DatentraegerVollKurz, "Der Datenträger ist voll.") \
     X(BewerbWirklichSchliessen, "Wirklich Bewerb schließen?") \

@@ -477,6 +477,15 @@ private Q_SLOTS:
         QVERIFY(b->neu);
     }
 
+    // Without a name there is no file to make, and nothing is made beside the working directory.
+    void namelessRecordMakesNoFile()
+    {
+        auto b = Filled(false, 8, QString());
+        QVERIFY_THROWS_EXCEPTION(EFileError, b->WriteData());
+        QVERIFY(!QFileInfo::exists(QStringLiteral(".neu")));
+        QVERIFY(b->neu);
+    }
+
     // Loading goes to the record's own file, whatever file the shared connection has open.
     void loadsItsOwnFile()
     {
