@@ -146,6 +146,7 @@
     X(FISEntpackFehler, "Fehler beim Entpacken der Datei \"%s\" aus der ZIP-Datei \"%s\".") \
     X(FISListeUnvollstaendig, "Die FIS-Liste enthält nicht alle Läuferdatensätze. \r\nHinweis: \tBeim Listenimport wird die Komplettliste (\"ALFP...F.zip\") erwartet.\r\n\t(Update-Listen wie \"ALFP...P.zip\" enthalten nur die veränderten Datensätze)") \
     X(FISKeineGueltigeZIPDatei, "\"%s\" ist keine gültige ZIP-Datei.") \
+    X(DateiUnvollstaendig, "Die Datei \"%s\" ist unvollständig oder beschädigt: %s.\r\nEs wurde nichts importiert.") \
     X(FISDateienPassenNicht, "Die Dateien der FIS-Liste in \"%s\" gehören nicht zur selben Liste:\r\n%s\r\nEs wurde nichts importiert.") \
     X(ImportSpalteFehlt, "Spalte \"%s\" fehlt") \
     X(ImportKeineGanzzahl, "\"%s\" ist keine gültige Ganzzahl") \

@@ -1,6 +1,7 @@
 #pragma once
 // Read-only access to one dBase file (.dbf) through shapelib. Records marked as deleted are
-// skipped everywhere: they are neither counted nor visited.
+// passed over by the cursor. Records are read one at a time as the cursor moves, so a large file
+// opens at once; Open has checked that the file holds every record its header counts.
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -15,6 +16,10 @@ public:
 
     // false with a message in *error when the file cannot be read as a dBase file.
     bool Open(const QString &path, QString *error = nullptr);
+    // Set when Open refused a dBase file that is cut short or whose header does not fit what
+    // follows, or when Next met a record that would not read: what is wrong, as a phrase for
+    // "... ist unvollständig oder beschädigt: <phrase>". Empty otherwise.
+    QString Damage() const { return m_damage; }
     void Close();
     bool IsOpen() const { return m_handle != nullptr; }
 
@@ -30,9 +35,11 @@ public:
     int FieldDecimals(int field) const;
     int FieldIndex(const QString &name) const;   // letter case ignored; -1 when absent
 
-    int RecordCount() const { return int(m_live.size()); }   // records not deleted
+    // The records the header counts, deleted ones included.
+    int RecordCount() const { return m_records; }
 
     // Record cursor over the records not deleted, in file order: Next() before the first.
+    // Next is false at the end and at a record that does not read (then Damage() says so).
     void Rewind() { m_pos = -1; }
     bool Next();
     int RecordNumber() const;   // physical number (0-based) of the current record, -1 before the first
@@ -55,7 +62,8 @@ private:
 
     void *m_handle = nullptr;   // DBFHandle
     QVector<Field> m_fields;
-    QVector<int> m_live;
-    int m_pos = -1;
+    int m_records = 0;
+    int m_pos = -1;   // physical number of the current record
+    QString m_damage;
     QByteArray m_encoding = "CP1252";
 };

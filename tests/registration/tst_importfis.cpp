@@ -454,6 +454,22 @@ private slots:
             << zipOf({{"../alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)}})
             << "Fehler beim Entpacken der Datei \"../alarl0910.dbf\"" << false;
         QTest::newRow("not a zip") << QByteArray() << "ist keine gültige ZIP-Datei." << false;
+
+        // The ladies go in first; the damaged men take them back out.
+        const QByteArray ladies = MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02);
+        const QByteArray men = MakeDbf(CompetitorFields(true), MenRecords(), 0x02);
+        const int headerLength = uchar(men[8]) | uchar(men[9]) << 8;
+        const int recordLength = uchar(men[10]) | uchar(men[11]) << 8;
+        QTest::newRow("dBase men cut short")
+            << zipOf({{"alarl0910.dbf", ladies}, {"alarm0910.dbf", men.left(headerLength + recordLength + 10)}})
+            << "Die Datei \"alarm0910.dbf\" ist unvollständig oder beschädigt: der Dateikopf nennt 3 Datensätze, "
+               "die Datei enthält nur 1." << false;
+        QByteArray endless = men;
+        endless.replace(4, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));
+        QTest::newRow("dBase men counting 0x7FFFFFFF records")
+            << zipOf({{"alarl0910.dbf", ladies}, {"alarm0910.dbf", endless}})
+            << "Die Datei \"alarm0910.dbf\" ist unvollständig oder beschädigt: der Dateikopf nennt 2147483647 Datensätze"
+            << false;
     }
 
     void refusedChangesNothing()
@@ -572,6 +588,34 @@ private slots:
         QCOMPARE(int(form.FMode), int(ModeKeinBewerb));
         QCOMPARE(answers.texts(), QStringList());
         QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 3);
+    }
+
+    // A points list cut in the download: refused with the file named, the old list kept whole.
+    void cutDbaseFileChangesNothing()
+    {
+        seedOldList();
+        const QStringList before = Snapshot(db());
+        QList<QList<QByteArray>> ladies;
+        for (int i = 0; i < 40; ++i) {
+            QList<QByteArray> r = LadiesRecords().first();
+            r[0] = QByteArray::number(6530100 + i);
+            ladies << r;
+        }
+        const QString path = file(QStringLiteral("alarl0910.dbf"));
+        WriteFile(path, MakeDbf(CompetitorFields(true), ladies, 0x02).left(2000));
+
+        ScriptedAnswerer answers;
+        TNoProgress progress;
+        ImportFISPunkteliste(path, &progress);
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("Die Datei \"%1\" ist unvollständig oder beschädigt: der Dateikopf nennt 40 "
+                                            "Datensätze, die Datei enthält nur 7.\r\nEs wurde nichts importiert.").arg(path)});
+        QCOMPARE(int(answers.messages[0].icon), int(UserDialogs::Icon::Error));
+        QCOMPARE(Snapshot(db()), before);
+        QVERIFY(!DbInTransaction(db()));
+        QCOMPARE(ReadFile(file(QStringLiteral("countries.txt"))), kCountries);
+        QCOMPARE(dbErrorLog(), QStringList());
+        QVERIFY(QString::fromUtf8(ReadFile(m_log->fileName())).contains(QStringLiteral("ImportFIS: %1: der Dateikopf").arg(path)));
     }
 
     void singleDbaseFile()

@@ -719,8 +719,8 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
     QString why;
     if (!dbf.Open(path, &why)) {
         if (error)
-            *error = why;
-        return TFISWrite::Failed;
+            *error = dbf.Damage().isEmpty() ? why : dbf.Damage();
+        return dbf.Damage().isEmpty() ? TFISWrite::Failed : TFISWrite::Refused;
     }
     const QString keyField = kind == 2 ? QStringLiteral("VALIDFROM") : QStringLiteral("FISCODE");
     const int key = dbf.FieldIndex(keyField);
@@ -761,7 +761,6 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
                                           + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
                                           + marks.join(QLatin1Char(',')) + QStringLiteral(")"));
 
-    qint64 position = 0;
     dbf.Rewind();
     while (dbf.Next()) {
         if (!dbf.IsNull(key)) {
@@ -788,10 +787,15 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
             }
         }
         if (progress) {
-            progress->SetPosition(++position);
+            progress->SetPosition(dbf.RecordNumber() + 1);
             if (progress->Poll())
                 return TFISWrite::Cancelled;
         }
+    }
+    if (!dbf.Damage().isEmpty()) {
+        if (error)
+            *error = dbf.Damage();
+        return TFISWrite::Refused;
     }
     if (kind != 2) {
         try {
@@ -866,6 +870,13 @@ void ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QS
     }
 }
 
+// A file of the list that is cut short or damaged: nothing of the list is kept.
+void RefuseDamagedFile(const QString &name, const QString &source, const QString &damage)
+{
+    LogLine(QStringLiteral("ImportFIS: %s: %s"), {source == name ? name : source + QStringLiteral(": ") + name, damage});
+    ShowMessage(Format(LoadStr(Msg::DateiUnvollstaendig), {name, damage}), Icon::Error);
+}
+
 void ImportDbfArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QString &path, TImportProgress *progress)
 {
     int count = 0;
@@ -894,7 +905,9 @@ void ImportDbfArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QS
             QFile::remove(file);
             if (w != TFISWrite::Ok) {
                 tx.Rollback();
-                if (!error.isEmpty())
+                if (w == TFISWrite::Refused)
+                    RefuseDamagedFile(e.name, path, error);
+                else if (!error.isEmpty())
                     ReportError(kTag, error);
                 return;
             }
@@ -921,9 +934,12 @@ void ImportFISDbf(const QString &path, TImportProgress *progress)
     try {
         TDbTransaction tx(db);
         QString error;
-        if (ImportFISDbfFile(db, path, progress, &error) != TFISWrite::Ok) {
+        const TFISWrite w = ImportFISDbfFile(db, path, progress, &error);
+        if (w != TFISWrite::Ok) {
             tx.Rollback();
-            if (!error.isEmpty())
+            if (w == TFISWrite::Refused)
+                RefuseDamagedFile(path, path, error);
+            else if (!error.isEmpty())
                 ReportError(kTag, error);
             return;
         }

@@ -113,7 +113,9 @@ TFISReadResult ImportFISCsv(Zip::TZipReader &archive, const QString &prefix, TFI
 
 // --- writing (inside the caller's transaction) ------------------------------------------------
 
-enum class TFISWrite { Ok, Cancelled, Failed };
+// Refused: a dBase file is cut short or damaged; *error says what is wrong, for the caller to
+// show with the name of the file once it has rolled back.
+enum class TFISWrite { Ok, Cancelled, Failed, Refused };
 
 // Empties tblFISalina, tblFISalarl and tblFISalarm, sets the versions of list types 0, 1 and 2,
 // writes the header rows (a failing one is reported and skipped) and the competitors ("L" to the
@@ -138,8 +140,9 @@ int FISDbfKind(const QString &fileName);
 // sets the version of its kind to the file name without extension, copies the columns by name
 // (rows without key skipped, empty NAME as "(?)"; a failing row is reported and dropped), then
 // updates countries.txt from a ladies' or men's table. Ok also for a name of no kind (nothing
-// done). Failed with the reason in *error when the file cannot be read; throws EDatabaseError on
-// failing deletes or version update.
+// done). Failed with the reason in *error when the file cannot be read, Refused when it is cut
+// short or damaged (also when that shows only while copying); throws EDatabaseError on failing
+// deletes or version update.
 TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportProgress *progress,
                            QString *error = nullptr);
 
