@@ -1,11 +1,14 @@
 // A FIS points list of 50,000 athletes imported end to end: the zip is unpacked, its three
-// members parsed and the master tables replaced in one transaction. Target: under one second.
+// members parsed and the master tables replaced in one transaction. Target: at most 3 times the
+// plain SQLite insert of the same rows (texts bound as UTF-8), measured beside it in the same run:
+// once as the first import of the process, as the program runs it, and as the median of rounds.
 // Also the reading alone (no database), to show where the time goes.
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "platform/CodePage.h"
+#include "platform/SqliteCollation.h"
 #include "platform/ZipArchive.h"
 #include "registration/import/ImportFISUnit.h"
 
@@ -18,8 +21,12 @@
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +87,7 @@ struct Fixture {
     QString stammdat = dir.file(QStringLiteral("STAMMDAT.db"));
     qint64 zipSize = 0;
     TDM1 dm;
+    ScriptedAnswerer answers;   // the closing message
 
     Fixture()
     {
@@ -176,24 +184,140 @@ void BM_ReadFISSteps(benchmark::State &state)
 }
 BENCHMARK(BM_ReadFISSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The rows the import writes, as UTF-8 texts and numbers ready to bind.
+struct RawRow {
+    bool ladies = false;
+    std::string texts[5 + 2 * FisSlotCount];   // code, surname, first name, nation, status, then pen/active
+    double birth = 0;
+    bool hasBirth = false;
+    double points[FisSlotCount] = {};
+    qint32 positions[FisSlotCount] = {};
+};
+
+std::vector<RawRow> RawRows(const QString &zipPath)
+{
+    Zip::TZipReader zip;
+    zip.Open(zipPath);
+    TFISList list;
+    ImportFISCsv(zip, QStringLiteral("ALFP1224F"), list, nullptr);
+    std::vector<RawRow> rows;
+    rows.reserve(list.competitors.size());
+    for (const TCompetitor &c : list.competitors) {
+        RawRow r;
+        r.ladies = c.gender == QLatin1Char('L');
+        const QString *t[5] = {&c.fisCode, &c.surname, &c.firstName, &c.nationCode, &c.status};
+        for (int i = 0; i < 5; ++i)
+            r.texts[i] = t[i]->toStdString();
+        r.hasBirth = c.birthDate.isValid();
+        r.birth = double(DayNumberEpoch().daysTo(c.birthDate));
+        for (int d = 0; d < FisSlotCount; ++d) {
+            r.texts[5 + 2 * d] = c.disciplines[size_t(d)].penalty.toStdString();
+            r.texts[6 + 2 * d] = c.disciplines[size_t(d)].active.toStdString();
+            r.points[d] = c.disciplines[size_t(d)].points;
+            r.positions[d] = c.disciplines[size_t(d)].position;
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+// The baseline: the same rows into the same empty tables, one prepared INSERT per table, one transaction.
+double RawInsertMs(const std::vector<RawRow> &rows)
+{
+    sqlite3 *h = SqliteCollation::Handle(DM1->cxnStammdat());
+    std::string columns = "FISCODE, SURNAME, NAME, NAT, BIRTHDATE, FISSTATUS", marks = "?,?,?,?,?,?";
+    for (const char *d : {"DH", "SL", "GS", "SG", "SC"})
+        for (const char *stem : {"POINTS", "POS", "PEN", "ACTIVE"}) {
+            columns += std::string(", ") + d + stem;
+            marks += ",?";
+        }
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *stmt[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string sql = std::string("INSERT INTO ") + (i ? "tblFISalarl" : "tblFISalarm") + " (" + columns
+            + ") VALUES (" + marks + ")";
+        sqlite3_prepare_v2(h, sql.c_str(), -1, &stmt[i], nullptr);
+    }
+    for (const RawRow &r : rows) {
+        sqlite3_stmt *s = stmt[r.ladies ? 1 : 0];
+        auto text = [&](int index, const std::string &v) {
+            sqlite3_bind_text(s, index, v.data(), int(v.size()), SQLITE_STATIC);
+        };
+        int b = 1;
+        for (int i = 0; i < 4; ++i)
+            text(b++, r.texts[i]);
+        if (r.hasBirth)
+            sqlite3_bind_double(s, b++, r.birth);
+        else
+            sqlite3_bind_null(s, b++);
+        text(b++, r.texts[4]);
+        for (int d = 0; d < FisSlotCount; ++d) {
+            sqlite3_bind_double(s, b++, r.points[d]);
+            sqlite3_bind_int(s, b++, r.positions[d]);
+            text(b++, r.texts[5 + 2 * d]);
+            text(b++, r.texts[6 + 2 * d]);
+        }
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    for (sqlite3_stmt *s : stmt)
+        sqlite3_finalize(s);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double ImportMs(Fixture &f)
+{
+    TNoProgress progress;
+    QElapsedTimer t;
+    t.start();
+    ImportFISPunkteliste(f.zipPath, &progress);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void PrintFigure(const char *what, double import, double raw)
+{
+    std::printf("%s: FIS import of %d athletes %.0f ms, plain insert of the same rows %.0f ms, ratio %.2f "
+                "(target: at most 3) %s\n",
+                what, kAthletes, import, raw, import / raw, import <= 3 * raw ? "OK" : "SLOWER THAN TARGET");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+
+    // The first import of the process comes first, before anything has warmed up.
+    Fixture &f = TheFixture();
+    const std::vector<RawRow> rows = RawRows(f.zipPath);
+    f.FreshDatabase();
+    const double firstImport = ImportMs(f);
+    f.FreshDatabase();
+    const double firstRaw = RawInsertMs(rows);
+
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // One plain figure against the target, measured once more outside the framework.
-    Fixture &f = TheFixture();
-    f.FreshDatabase();
-    TNoProgress progress;
-    QElapsedTimer t;
-    t.start();
-    ImportFISPunkteliste(f.zipPath, &progress);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    std::printf("FIS import of %d athletes end to end: %.0f ms (target: under 1000 ms) %s\n", kAthletes, ms,
-                ms < 1000 ? "OK" : "SLOWER THAN TARGET");
+    constexpr int kRounds = 7;
+    std::vector<double> imports, raws;
+    for (int i = 0; i < kRounds; ++i) {
+        f.FreshDatabase();
+        raws.push_back(RawInsertMs(rows));
+        f.FreshDatabase();
+        imports.push_back(ImportMs(f));
+    }
+    std::printf("\n");
+    PrintFigure("First import of the process", firstImport, firstRaw);
+    PrintFigure("Median of 7 rounds", Median(imports), Median(raws));
     return 0;
 }

@@ -153,6 +153,17 @@
     X(ImportKeinGleitkommawert, "\"%s\" ist kein gültiger Gleitkommawert") \
     X(ImportKeinDatum, "\"%s\" ist kein gültiges Datum") \
     X(ImportZeilenfehler, "%s (%s, Zeile %d)") \
+    X(ImportZuWenigeWerte, "%d Werte statt mindestens %d, Zeile übersprungen") \
+    X(ImportFalscheWerteanzahl, "%d Werte statt %d, Zeile übersprungen") \
+    X(ImportDatumUngueltig, "\"%s\" ist kein gültiges Datum, Zeile übersprungen") \
+    X(ImportWertAusserhalb, "\"%s\" liegt nicht zwischen %s und %s, Zeile übersprungen") \
+    X(ImportWertVerworfen, "\"%s\" liegt nicht zwischen %s und %s, Wert verworfen") \
+    X(ImportWertZuLang, "Wert der Spalte \"%s\" ist länger als %d Zeichen, Zeile übersprungen") \
+    X(ImportWertGekuerzt, "Wert der Spalte \"%s\" auf %d Zeichen gekürzt") \
+    X(FISImportErgebnis, "FIS-Punkteliste %s importiert: %d Damen, %d Herren, %d Zeilen übersprungen.") \
+    X(ImportWerteGeaendert, "%d Werte gekürzt oder verworfen.") \
+    X(ImportWeitereMeldungen, "... und %d weitere") \
+    X(RKBZeilenNachListenende, "%d Zeilen nach dem Listenende wurden nicht importiert (Zeile %s).") \
     X(RKBKeineGueltigePunkteliste, "Die Datei \"%s\" ist keine gültige RKB-Punkteliste.") \
     X(ImportRKBAllgemein, "RKB Allgemein") \
     X(ImportRKBSchueler, "RKB Schüler") \

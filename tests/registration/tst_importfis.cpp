@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -359,14 +360,149 @@ private slots:
         QCOMPARE(header.header[0].validTo, QStringLiteral("2024-07-31"));
     }
 
+    // Lines that cannot be taken and values beyond their columns: counted, named, never stored.
+    void skippedAndImplausibleLines_data()
+    {
+        QTest::addColumn<QByteArray>("comLine");   // athlete 9, after athlete 7
+        QTest::addColumn<QByteArray>("ptsLine");   // after a points line of athlete 7
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QString>("note");         // the first note; empty: none
+        QTest::addColumn<int>("surnameLength");    // of athlete 9; -1: not in the list
+        QTest::addColumn<double>("slPoints");      // of athlete 9
+        QTest::addColumn<int>("slPosition");
+
+        const QByteArray ok9 = "9\t44\tKURZ\tEva\tL\tAUT\t1990-01-01\tO\n";
+        const QByteArray sl9 = "9\tsl\t12.50\t7\t\tY\n";
+        QTest::newRow("plain") << ok9 << sl9 << 0 << 0 << QString() << 4 << 12.5 << 7;
+        QTest::newRow("empty lines are no lines") << ok9 + "\n\n" << sl9 + "\r\n\r\n" << 0 << 0 << QString() << 4 << 12.5 << 7;
+        QTest::newRow("athlete with too few values")
+            << QByteArray("9\t44\tKURZ\tEva\tL\n") << QByteArray() << 1 << 0
+            << "5 Werte statt mindestens 7, Zeile übersprungen (xcom.csv, Zeile 3)" << -1 << 0.0 << 0;
+        QTest::newRow("points with a value too many")
+            << ok9 << QByteArray("9\tsl\t12.50\t7\t\tY\tX\n") << 1 << 0
+            << "7 Werte statt 6, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99 << 99999;
+        QTest::newRow("points with too few values")
+            << ok9 << QByteArray("9\tsl\t12.50\n") << 1 << 0 << "3 Werte statt 6, Zeile übersprungen (xpts.csv, Zeile 3)"
+            << 4 << 9999.99 << 99999;
+        QTest::newRow("points 1e308")
+            << ok9 << QByteArray("9\tsl\t1e308\t7\t\tY\n") << 1 << 0
+            << "\"1e308\" liegt nicht zwischen 0 und 9999.99, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99 << 99999;
+        QTest::newRow("negative points")
+            << ok9 << QByteArray("9\tsl\t-0.01\t7\t\tY\n") << 1 << 0
+            << "\"-0.01\" liegt nicht zwischen 0 und 9999.99, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99 << 99999;
+        QTest::newRow("highest points and position") << ok9 << QByteArray("9\tsl\t9999.99\t99999\t\tY\n") << 0 << 0
+                                                     << QString() << 4 << 9999.99 << 99999;
+        QTest::newRow("position -1 is none")
+            << ok9 << QByteArray("9\tsl\t12.50\t-1\t\tY\n") << 0 << 1
+            << "\"-1\" liegt nicht zwischen 0 und 99999, Wert verworfen (xpts.csv, Zeile 3)" << 4 << 12.5 << 99999;
+        QTest::newRow("surname of 100,000 characters cut")
+            << "9\t44\t" + QByteArray(100000, 'X') + "\tEva\tL\tAUT\t1990-01-01\tO\n" << sl9 << 0 << 1
+            << "Wert der Spalte \"lastname\" auf 30 Zeichen gekürzt (xcom.csv, Zeile 3)" << 30 << 12.5 << 7;
+        // Its points lines go with it, instead of calling the list incomplete.
+        QTest::newRow("nation code of 5,000 characters")
+            << "9\t44\tKURZ\tEva\tL\t" + QByteArray(5000, 'A') + "\t1990-01-01\tO\n" << sl9 << 1 << 0
+            << "Wert der Spalte \"nationcode\" ist länger als 3 Zeichen, Zeile übersprungen (xcom.csv, Zeile 3)" << -1
+            << 0.0 << 0;
+        QTest::newRow("FIS code of 12 characters")
+            << QByteArray("9\t123456789012\tKURZ\tEva\tL\tAUT\t1990-01-01\tO\n") << sl9 << 1 << 0
+            << "Wert der Spalte \"fiscode\" ist länger als 11 Zeichen, Zeile übersprungen (xcom.csv, Zeile 3)" << -1 << 0.0
+            << 0;
+    }
+
+    void skippedAndImplausibleLines()
+    {
+        QFETCH(QByteArray, comLine);
+        QFETCH(QByteArray, ptsLine);
+        QFETCH(int, skipped);
+        QFETCH(int, changed);
+        QFETCH(QString, note);
+        QFETCH(int, surnameLength);
+        QFETCH(double, slPoints);
+        QFETCH(int, slPosition);
+        std::vector<TCompetitor> list;
+        TFISLineNotes notes;
+        QVERIFY(ImportFISCompetitors("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n"
+                                     "7\t42\tA\tB\tL\tGER\t1985-07-03\tO\n" + comLine,
+                                     QStringLiteral("xcom.csv"), list, nullptr, &notes).ok());
+        QVERIFY(ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n"
+                                "7\tdh\t1.00\t1\t\tY\n" + ptsLine,
+                                QStringLiteral("xpts.csv"), list, nullptr, &notes).ok());
+        QCOMPARE(notes.skippedLines, skipped);
+        QCOMPARE(notes.changedValues, changed);
+        QCOMPARE(notes.first.isEmpty() ? QString() : notes.first.first().Text(), note);
+        auto nine = std::find_if(list.begin(), list.end(), [](const TCompetitor &c) { return c.competitorId == 9; });
+        QCOMPARE(nine == list.end() ? -1 : int(nine->surname.size()), surnameLength);
+        if (nine != list.end()) {
+            QCOMPARE(nine->disciplines[FisSL].points, slPoints);
+            QCOMPARE(nine->disciplines[FisSL].position, slPosition);
+        }
+        QCOMPARE(list.size(), size_t(surnameLength < 0 ? 1 : 2));
+    }
+
+    // The first few notes are named, the rest counted; cut values are said apart from skipped lines.
+    void closingMessage()
+    {
+        TFISImportResult r;
+        r.version = QStringLiteral("ALFP1224F");
+        r.ladies = 12;
+        r.men = 15;
+        QCOMPARE(r.Message(), QStringLiteral("FIS-Punkteliste ALFP1224F importiert: 12 Damen, 15 Herren, 0 Zeilen übersprungen."));
+        for (int line = 2; line < 9; ++line)
+            r.notes.Skipped(TFISLineError{QStringLiteral("com.csv"), line, QStringLiteral("kurz")});
+        r.notes.Changed(TFISLineError{QStringLiteral("pts.csv"), 4, QStringLiteral("gekürzt")});
+        QCOMPARE(r.Message(), QStringLiteral("FIS-Punkteliste ALFP1224F importiert: 12 Damen, 15 Herren, 7 Zeilen übersprungen. "
+                                             "1 Werte gekürzt oder verworfen.\r\n"
+                                             "kurz (com.csv, Zeile 2)\r\nkurz (com.csv, Zeile 3)\r\nkurz (com.csv, Zeile 4)\r\n"
+                                             "kurz (com.csv, Zeile 5)\r\nkurz (com.csv, Zeile 6)\r\n... und 3 weitere"));
+    }
+
+    // A whole list with junk in it goes in without the junk, and countries.txt learns no long code.
+    void junkIsLeftOutOfTablesAndCountryFile()
+    {
+        QList<QPair<QByteArray, QByteArray>> members = AlfpMembers();
+        members[1].second += "106\t6530006\t" + QByteArray(200000, 'Y') + "\tLang\tL\tITA\t1990-01-01\tO\tZ\r\n"
+                             "107\t6530007\tWEIT\tWeg\tM\t" + QByteArray(5000, 'Q') + "\t1990-01-01\tO\tZ\r\n"
+                             "108\t6530008\r\n";
+        members[2].second += "107\tdh\t1.00\t1\t\tY\r\n"
+                             "106\tsl\t1e308\t-1\t\tY\r\n";
+        const QString path = file(QStringLiteral("ALFP0101F.zip"));
+        WriteZip(path, members);
+        ScriptedAnswerer answers;
+        const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
+        QVERIFY(result.imported);
+        QCOMPARE(result.ladies, 2);
+        QCOMPARE(result.men, 3);
+        QCOMPARE(result.notes.skippedLines, 2 + 3);   // two header lines, two athletes, one points line
+        QCOMPARE(result.notes.changedValues, 1);
+        QCOMPARE(answers.texts(), QStringList{result.Message()});
+        QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530006"), QStringLiteral("SURNAME, SLPOINTS, SLPOS")),
+                 (QVariantList{QString(30, QLatin1Char('Y')), 9999.99, 99999.0}));
+        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT COUNT(*) FROM tblFISalarm WHERE FISCODE='6530007'")).toInt(), 0);
+        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT MAX(LENGTH(NAT)) FROM tblFISalarm")).toInt(), 3);
+        QCOMPARE(ReadFile(file(QStringLiteral("countries.txt"))),
+                 Cp1252(QStringLiteral("AUT Österreich\r\nGER Deutschland\r\nITA\r\nNOR\r\nSUI Schweiz\r\n")));
+
+        // A long code that reached a table by another way is no code of the nation list either.
+        DbExec(db(), QStringLiteral("INSERT INTO tblFISalarm (FISCODE, NAT) VALUES ('1', 'GERMANY')"));
+        QCOMPARE(UpdateCountryFile(db(), {QStringLiteral("tblFISalarm")}, file(QStringLiteral("countries.txt"))), QStringList());
+    }
+
     void alfpZipImports()
     {
         seedOldList();
         const QString path = file(QStringLiteral("ALFP1224F.zip"));
         WriteZip(path, AlfpMembers());
         ScriptedAnswerer answers;
-        ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
-        QCOMPARE(answers.texts(), QStringList());
+        const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
+        // The two header lines that are not used are named; gender X and code "zz" are rules, not junk.
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren, 2 Zeilen übersprungen.\r\n"
+                                            "\"1.6.2024\" ist kein gültiges Datum, Zeile übersprungen (TEST2024hdr.csv, Zeile 3)\r\n"
+                                            "3 Werte statt 5, Zeile übersprungen (TEST2024hdr.csv, Zeile 4)")});
+        QCOMPARE(answers.messages[0].icon, UserDialogs::Icon::Information);
+        QVERIFY(result.imported);
+        QCOMPARE(result.Message(), answers.messages[0].text);
 
         const QString cols = QStringLiteral("SURNAME, NAME, NAT, BIRTHDATE, FISSTATUS, DHPOINTS, DHPOS, DHPEN, DHACTIVE, "
                                             "SLPOINTS, SLPOS, SLPEN, SLACTIVE, GSPOINTS, GSPOS, SCPOINTS, SCPOS, SCPEN, SCACTIVE");
@@ -413,7 +549,9 @@ private slots:
         WriteZip(path, members);
         ScriptedAnswerer answers;
         ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
-        QCOMPARE(answers.texts(), QStringList{QStringLiteral("DB-Fehler [ImportFIS]: \"2024-13-45\" ist kein gültiges Datum")});
+        QCOMPARE(answers.texts().size(), 2);
+        QCOMPARE(answers.texts().first(), QStringLiteral("DB-Fehler [ImportFIS]: \"2024-13-45\" ist kein gültiges Datum"));
+        QVERIFY(answers.texts().last().startsWith(QStringLiteral("FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren")));
         QCOMPARE(dbErrorLog().size(), 1);
         QCOMPARE(Dump(db(), QStringLiteral("tblFISalina")).size(), 1);
         QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 3);
@@ -520,6 +658,7 @@ private slots:
         form.Start();
         bool pressed = false;
         connect(&form, &QWidget::windowTitleChanged, this, [&](const QString &title) {
+            QCOMPARE(form.StageLabel->text(), title);   // the step shows in the window too
             if (!pressed && title.contains(pressEscAt)) {
                 pressed = true;
                 QTest::keyClick(&form, Qt::Key_Escape);
@@ -540,7 +679,8 @@ private slots:
         const QString alfp = file(QStringLiteral("ALFP.zip"));
         WriteZip(alfp, AlfpMembers());
         ScriptedAnswerer answers;
-        ImportFISPunkteliste(alfp, static_cast<TImportProgress *>(nullptr));
+        QVERIFY(ImportFISPunkteliste(alfp, static_cast<TImportProgress *>(nullptr)).imported);
+        answers.messages.clear();
         QStringList fromText;
         for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina"})
             fromText << Dump(db(), QLatin1String(t));
@@ -586,7 +726,8 @@ private slots:
         QCOMPARE(req.defaultSuffix, QStringLiteral("zip"));
         QCOMPARE(req.filterSuffixes, (QStringList{"zip", "dbf"}));
         QCOMPARE(int(form.FMode), int(ModeKeinBewerb));
-        QCOMPARE(answers.texts(), QStringList());
+        QCOMPARE(answers.texts().size(), 1);
+        QVERIFY(answers.texts().first().startsWith(QStringLiteral("FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren")));
         QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 3);
     }
 

@@ -145,7 +145,9 @@ private slots:
         });
         ScriptedAnswerer answers;
         ImportRKB(path, static_cast<TImportProgress *>(nullptr), false, 2024);
-        QCOMPARE(answers.texts(), QStringList());
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("1 Zeilen nach dem Listenende wurden nicht importiert (Zeile 8).")});
+        QCOMPARE(answers.messages[0].icon, UserDialogs::Icon::Information);
         QCOMPARE(points(), (QStringList{
                                "0|03001H12|M|MÜLLER|Hans|1985|SC Beispielort|12.5",
                                "0|03002D07|W|HUBER|Anna-Maria|2024|SV Musterdorf|1234.56",
@@ -159,6 +161,34 @@ private slots:
                  QStringLiteral("pkt2024/03/2024"));
         QCOMPARE(DbScalar(db(), QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=4")).toString(),
                  QStringLiteral("alt/1"));
+    }
+
+    // Lines after the trailer stay out of the list, but are said; blanks and a closing Ctrl-Z are no lines.
+    void linesAfterTheTrailer_data()
+    {
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("none") << QStringList{} << QString();
+        QTest::newRow("blank and Ctrl-Z") << QStringList{QString(), QStringLiteral("   "), QStringLiteral("\x1A")} << QString();
+        QTest::newRow("one among blanks") << QStringList{QString(), QStringLiteral("03009H01  SPAETER")}
+                                          << "1 Zeilen nach dem Listenende wurden nicht importiert (Zeile 4).";
+        QStringList seven;
+        for (int i = 0; i < 7; ++i)
+            seven << QStringLiteral("X%1").arg(i);
+        QTest::newRow("the first five named") << seven
+                                              << "7 Zeilen nach dem Listenende wurden nicht importiert (Zeile 3, 4, 5, 6, 7, ...).";
+    }
+
+    void linesAfterTheTrailer()
+    {
+        QFETCH(QStringList, after);
+        QFETCH(QString, message);
+        const QString a = Line(QStringLiteral("03001H12"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("90"),
+                               QStringLiteral("SC"), QStringLiteral("1.00"));
+        TRKBListe liste;
+        QVERIFY(ParseRKBListe(QStringList{a, kTrailerRKB} + after, QStringLiteral("l.txt"), false, 2024, liste));
+        QCOMPARE(liste.zeilen.size(), 1);
+        QCOMPARE(liste.SkippedMessage(), message);
     }
 
     void trailer_data()

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,6 +15,9 @@ TProgressForm::TProgressForm(QWidget *mainWindow)
 {
     setWindowTitle(LoadStr(Msg::ImportLaeuft));
     setWindowModality(Qt::WindowModal);
+
+    StageLabel = new QLabel(LoadStr(Msg::ImportLaeuft), this);
+    StageLabel->setTextFormat(Qt::PlainText);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setRange(0, 100);
@@ -29,6 +33,7 @@ TProgressForm::TProgressForm(QWidget *mainWindow)
     buttons->addWidget(Button1);
     buttons->addStretch();
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(StageLabel);
     layout->addWidget(ProgressBar1);
     layout->addLayout(buttons);
     setFixedSize(420, sizeHint().height());
@@ -38,6 +43,12 @@ void TProgressForm::Start()
 {
     show();
     QCoreApplication::processEvents();
+}
+
+void TProgressForm::SetStage(const QString &text)
+{
+    StageLabel->setText(text);
+    setWindowTitle(text);
 }
 
 bool TProgressForm::ProcessAndCheckCancelled()

@@ -5,6 +5,7 @@
 // cannot close or switch the competition under a running import.
 #include <QDialog>
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 
@@ -13,12 +14,15 @@ class TProgressForm : public QDialog {
 public:
     explicit TProgressForm(QWidget *mainWindow = nullptr);
 
+    QLabel *StageLabel;           // the running step, also in the caption
     QProgressBar *ProgressBar1;   // 0..100
     QPushButton *Button1;         // "Abbrechen (Esc)"
     bool Cancelled = false;
 
     // Shows the window without waiting and lets it draw once.
     void Start();
+    // The running step, in the window itself: window managers may hide a dialog's caption.
+    void SetStage(const QString &text);
     // Lets pending events run (repaint, the button, Esc) and returns Cancelled.
     bool ProcessAndCheckCancelled();
 

@@ -302,7 +302,71 @@ bool CancelRequested(TImportProgress *progress, qsizetype pos, TFISReadResult &r
     return true;
 }
 
+// What the columns hold.
+constexpr qsizetype kFisCodeLength = 11;
+constexpr qsizetype kNationLength = 3;
+constexpr qsizetype kNameLength = 30;
+constexpr qsizetype kMarkLength = 1;   // status, penalty, active
+constexpr double kMaxPoints = 9999.99;
+constexpr qint32 kMaxPosition = 99999;
+
+// A value quoted in a note: a line of junk may hold megabytes.
+QString Shown(QStringView v)
+{
+    constexpr qsizetype kShown = 20;
+    return v.size() <= kShown ? v.toString() : v.left(kShown).toString() + QStringLiteral("...");
+}
+
+void SkipLine(TFISLineNotes *notes, const TCsvReader &r, const QString &why)
+{
+    if (notes)
+        notes->Skipped(r.Error(why));
+}
+
+// A line without any value is no line of the list.
+bool IsEmptyLine(const TCsvLine &line)
+{
+    return line.values.isEmpty() || (line.values.size() == 1 && line.values[0].trimmed().isEmpty() && !line.endsWithTab);
+}
+
+// The text cut to its column's width, with a note when that lost something.
+QString Capped(QStringView v, qsizetype width, const char *column, TFISLineNotes *notes, const TCsvReader &r)
+{
+    if (v.size() <= width)
+        return v.toString();
+    if (notes)
+        notes->Changed(r.Error(Format(LoadStr(Msg::ImportWertGekuerzt), {QLatin1String(column), int(width)})));
+    return v.left(width).toString();
+}
+
 } // namespace
+
+void TFISLineNotes::Skipped(const TFISLineError &e)
+{
+    ++skippedLines;
+    if (first.size() < kKept)
+        first.append(e);
+}
+
+void TFISLineNotes::Changed(const TFISLineError &e)
+{
+    ++changedValues;
+    if (first.size() < kKept)
+        first.append(e);
+}
+
+QString TFISImportResult::Message() const
+{
+    QString text = Format(LoadStr(Msg::FISImportErgebnis), {version, ladies, men, notes.skippedLines});
+    if (notes.changedValues > 0)
+        text += QLatin1Char(' ') + Format(LoadStr(Msg::ImportWerteGeaendert), {notes.changedValues});
+    for (const TFISLineError &e : notes.first)
+        text += QStringLiteral("\r\n") + e.Text();
+    const int more = notes.skippedLines + notes.changedValues - int(notes.first.size());
+    if (more > 0)
+        text += QStringLiteral("\r\n") + Format(LoadStr(Msg::ImportWeitereMeldungen), {more});
+    return text;
+}
 
 // --- names -----------------------------------------------------------------------------------
 
@@ -358,8 +422,12 @@ void ImportFISHeader(const QByteArray &member, const QString &memberName, TFISLi
         const int cols[4] = {r.columns.Index("listnumber"), r.columns.Index("seasoncode"),
                              r.columns.Index("validfrom"), r.columns.Index("validto")};
         static const char *const names[4] = {"listnumber", "seasoncode", "validfrom", "validto"};
-        if (!line.HasCount(r.columns.names.size()))
-            return true;   // not a header line of the list
+        if (!line.HasCount(r.columns.names.size())) {
+            if (!IsEmptyLine(line))   // not a header line of the list
+                SkipLine(&list.notes, r, Format(LoadStr(Msg::ImportFalscheWerteanzahl),
+                                                {int(line.Count()), int(r.columns.names.size())}));
+            return true;
+        }
         QStringView v[4];
         for (int i = 0; i < 4; ++i) {
             if (!line.Value(cols[i], v[i])) {
@@ -367,15 +435,18 @@ void ImportFISHeader(const QByteArray &member, const QString &memberName, TFISLi
                 return true;
             }
         }
-        if (v[2].size() != 10)
+        if (v[2].size() != 10) {
+            SkipLine(&list.notes, r, Format(LoadStr(Msg::ImportDatumUngueltig), {Shown(v[2])}));
             return true;
+        }
         list.header.append(TFISHeaderRow{v[0].toString(), v[1].toString(), v[2].toString(), v[3].toString()});
         return true;
     });
 }
 
 TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &memberName,
-                                    std::vector<TCompetitor> &competitors, TImportProgress *progress)
+                                    std::vector<TCompetitor> &competitors, TImportProgress *progress,
+                                    TFISLineNotes *notes)
 {
     TFISReadResult result;
     TCsvReader r = MemberReader(member, memberName);
@@ -398,15 +469,28 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
             if (!ReadInt(v[0], c.competitorId)) {
                 return FailLine(result, r, Msg::ImportKeineGanzzahl, v[0].toString());
             }
-            c.fisCode = v[1].toString();
-            c.surname = v[2].toString();
-            c.firstName = v[3].toString();
-            if (!v[4].isEmpty())
-                c.gender = v[4].at(0);
-            c.nationCode = v[5].toString();
-            c.birthDate = ReadBirthDate(v[6]);
-            c.status = v[7].toString();
-            competitors.push_back(std::move(c));
+            // A code cut short would be another athlete's or nation's code.
+            if (v[1].size() > kFisCodeLength || v[5].size() > kNationLength) {
+                const bool code = v[1].size() > kFisCodeLength;
+                SkipLine(notes, r, Format(LoadStr(Msg::ImportWertZuLang),
+                                          {QLatin1String(names[code ? 1 : 5]), int(code ? kFisCodeLength : kNationLength)}));
+                if (notes)
+                    notes->skippedCompetitors.insert(c.competitorId);
+            } else {
+                c.fisCode = v[1].toString();
+                c.surname = Capped(v[2], kNameLength, names[2], notes, r);
+                c.firstName = Capped(v[3], kNameLength, names[3], notes, r);
+                if (!v[4].isEmpty())
+                    c.gender = v[4].at(0);
+                c.nationCode = v[5].toString();
+                c.birthDate = ReadBirthDate(v[6]);
+                c.status = Capped(v[7], kMarkLength, names[7], notes, r);
+                competitors.push_back(std::move(c));
+            }
+        } else if (!first && !IsEmptyLine(line)) {
+            // A short first line ends the import on its own.
+            SkipLine(notes, r, Format(LoadStr(Msg::ImportZuWenigeWerte),
+                                      {int(line.Count()), int(r.columns.names.size() - 1)}));
         }
         if (CancelRequested(progress, pos, result))
             return false;
@@ -438,7 +522,8 @@ TCompetitor *FindCompetitor(std::vector<TCompetitor> &competitors, qint32 compet
 }
 
 TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberName,
-                               std::vector<TCompetitor> &competitors, TImportProgress *progress)
+                               std::vector<TCompetitor> &competitors, TImportProgress *progress,
+                               TFISLineNotes *notes)
 {
     TFISReadResult result;
     TCsvReader r = MemberReader(member, memberName);
@@ -461,6 +546,8 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                 return FailLine(result, r, Msg::ImportKeineGanzzahl, v[0].toString());
             }
             TCompetitor *c = FindCompetitor(competitors, id);
+            if (!c && notes && notes->skippedCompetitors.contains(id))
+                return !CancelRequested(progress, pos, result);
             if (!c) {
                 result.status = TFISRead::Incomplete;
                 result.error = r.Error(v[0].toString());
@@ -477,12 +564,26 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                 if (!ReadPoints(v[2], points)) {
                     return FailLine(result, r, Msg::ImportKeinGleitkommawert, v[2].toString());
                 }
-                d.points = points;
-                if (!ReadInt(v[3], d.position))
-                    d.position = 99999;
-                d.penalty = v[4].toString();
-                d.active = v[5].toString();
+                if (!(points >= 0 && points <= kMaxPoints)) {   // NaN too
+                    SkipLine(notes, r, Format(LoadStr(Msg::ImportWertAusserhalb),
+                                              {Shown(v[2]), QStringLiteral("0"), QStringLiteral("9999.99")}));
+                } else {
+                    d.points = points;
+                    if (!ReadInt(v[3], d.position)) {
+                        d.position = kMaxPosition;
+                    } else if (d.position < 0 || d.position > kMaxPosition) {
+                        if (notes)
+                            notes->Changed(r.Error(Format(LoadStr(Msg::ImportWertVerworfen),
+                                                          {Shown(v[3]), QStringLiteral("0"), QStringLiteral("99999")})));
+                        d.position = kMaxPosition;
+                    }
+                    d.penalty = Capped(v[4], kMarkLength, names[4], notes, r);
+                    d.active = Capped(v[5], kMarkLength, names[5], notes, r);
+                }
             }
+        } else if (!IsEmptyLine(line)) {
+            SkipLine(notes, r, Format(LoadStr(Msg::ImportFalscheWerteanzahl),
+                                      {int(line.Count()), int(r.columns.names.size())}));
         }
         if (CancelRequested(progress, pos, result))
             return false;
@@ -524,10 +625,10 @@ TFISReadResult ImportFISCsv(Zip::TZipReader &archive, const QString &prefix, TFI
                 if (progress)
                     progress->SetPosition(1);
             } else if (pass[0] == 'c') {
-                result = ImportFISCompetitors(data, e.name, list.competitors, progress);
+                result = ImportFISCompetitors(data, e.name, list.competitors, progress, &list.notes);
                 comRead = true;
             } else if (comRead) {
-                result = ImportFISPoints(data, e.name, list.competitors, progress);
+                result = ImportFISPoints(data, e.name, list.competitors, progress, &list.notes);
             }
             if (result.ok() && progress && progress->Poll())
                 result.status = TFISRead::Cancelled;
@@ -549,8 +650,14 @@ TFISReadResult ImportFISCsv(Zip::TZipReader &archive, const QString &prefix, TFI
 
 // --- writing ---------------------------------------------------------------------------------
 
-TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportProgress *progress, QString *error)
+TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportProgress *progress, QString *error,
+                         TFISImportResult *counts)
 {
+    if (counts) {
+        counts->version = list.version;
+        counts->ladies = counts->men = 0;
+        counts->notes = list.notes;
+    }
     DbExec(db, QStringLiteral("DELETE FROM tblFISalina"));
     DbExec(db, QStringLiteral("DELETE FROM tblFISalarl"));
     DbExec(db, QStringLiteral("DELETE FROM tblFISalarm"));
@@ -641,6 +748,8 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
                 *error = e.message();
             return TFISWrite::Failed;
         }
+        if (counts)
+            ++(table == QLatin1Char('L') ? counts->ladies : counts->men);
         if (progress) {
             progress->SetPosition(++written);
             if (progress->Poll())
@@ -669,7 +778,8 @@ QStringList UpdateCountryFile(const QSqlDatabase &db, const QStringList &tables,
         QSqlQuery q = DbExec(db, QStringLiteral("SELECT DISTINCT NAT FROM ") + table + QStringLiteral(" ORDER BY NAT"));
         while (q.next()) {
             const QString code = q.value(0).toString().remove(QLatin1Char(' '));
-            if (code.isEmpty() || known.contains(code.toUpper()))
+            // The file knows a nation by its first three characters: a longer code is no code.
+            if (code.isEmpty() || code.size() > 3 || known.contains(code.toUpper()))
                 continue;
             known.insert(code.toUpper());
             added.append(code);
@@ -822,38 +932,40 @@ bool MasterDatabase(QSqlDatabase &db)
     }
 }
 
-void ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QString &path, const QString &prefix,
-                      TImportProgress *progress)
+TFISImportResult ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QString &path,
+                                  const QString &prefix, TImportProgress *progress)
 {
+    TFISImportResult result;
     TFISList list;
     const TFISReadResult read = ImportFISCsv(archive, prefix, list, progress);
     switch (read.status) {
     case TFISRead::Ok:
         break;
     case TFISRead::Cancelled:
-        return;
+        return result;
     case TFISRead::LineFailed:
         ReportError(kTag, read.error.Text());
-        return;
+        return result;
     case TFISRead::Incomplete:
         ShowMessage(LoadStr(Msg::FISListeUnvollstaendig), Icon::Warning);
-        return;
+        return result;
     case TFISRead::NoCompetitors:
         ShowMessage(Format(LoadStr(Msg::FISKeineImportierbarenDaten), {path}), Icon::Warning);
-        return;
+        return result;
     case TFISRead::ArchiveFailed:
         LogLine(QStringLiteral("ImportFIS: %s: %s"), {read.error.member, read.error.message});
         ShowMessage(Format(LoadStr(Msg::FISEntpackFehler), {read.error.member, path}), Icon::Error);
-        return;
+        return result;
     }
     try {
         TDbTransaction tx(db);
         QString error;
-        if (WriteFISTables(db, list, progress, &error) != TFISWrite::Ok) {
+        TFISImportResult written;
+        if (WriteFISTables(db, list, progress, &error, &written) != TFISWrite::Ok) {
             tx.Rollback();
             if (!error.isEmpty())
                 ReportError(kTag, error);
-            return;
+            return result;
         }
         // The nation list is a plain file outside the transaction; its failure keeps the tables.
         QString countryError;
@@ -865,9 +977,14 @@ void ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QS
         tx.Commit();
         if (!countryError.isEmpty())
             ReportError(kTag, countryError);
+        result = written;
+        result.imported = true;
     } catch (const EDatabaseError &e) {
         ReportError(kTag, e.message());
+        return result;
     }
+    ShowMessage(result.Message(), Icon::Information);
+    return result;
 }
 
 // A file of the list that is cut short or damaged: nothing of the list is kept.
@@ -949,30 +1066,30 @@ void ImportFISDbf(const QString &path, TImportProgress *progress)
     }
 }
 
-void ImportFISPunkteliste(const QString &path, TImportProgress *progress)
+TFISImportResult ImportFISPunkteliste(const QString &path, TImportProgress *progress)
 {
     if (QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0) {
         ImportFISDbf(path, progress);
-        return;
+        return {};
     }
     WaitCursor wait;
     QSqlDatabase db;
     if (!MasterDatabase(db))
-        return;
+        return {};
     Zip::TZipReader archive;
     if (!archive.Open(path)) {
         LogLine(QStringLiteral("ImportFIS: %s: %s"), {path, archive.ErrorString()});
         ShowMessage(Format(LoadStr(Msg::FISKeineGueltigeZIPDatei), {path}), Icon::Error);
-        return;
+        return {};
     }
     QStringList names;
     for (const Zip::TZipEntry &e : archive.Entries())
         names << e.name;
     QString prefix;
     bool mismatch = false;
-    if (FindFISCsvPrefix(names, prefix, &mismatch)) {
-        ImportCsvArchive(db, archive, path, prefix, progress);
-    } else if (mismatch) {
+    if (FindFISCsvPrefix(names, prefix, &mismatch))
+        return ImportCsvArchive(db, archive, path, prefix, progress);
+    if (mismatch) {
         QStringList parts;
         for (const QString &n : names) {
             if (n.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
@@ -983,10 +1100,11 @@ void ImportFISPunkteliste(const QString &path, TImportProgress *progress)
     } else {
         ImportDbfArchive(db, archive, path, progress);
     }
+    return {};
 }
 
-void ImportFISPunkteliste(const QString &path, TProgressForm *dialog)
+TFISImportResult ImportFISPunkteliste(const QString &path, TProgressForm *dialog)
 {
     TProgressFormAdapter progress(dialog);
-    ImportFISPunkteliste(path, &progress);
+    return ImportFISPunkteliste(path, &progress);
 }

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -61,12 +62,38 @@ struct TFISLineError {
     QString Text() const;      // "message (member, Zeile n)"
 };
 
+// Lines the reading left out and values it cut to their column or dropped: all counted, the first
+// few kept whole for the closing message. Empty lines are not counted.
+struct TFISLineNotes {
+    static constexpr int kKept = 5;
+    int skippedLines = 0;
+    int changedValues = 0;
+    QList<TFISLineError> first;   // in reading order
+    QSet<qint32> skippedCompetitors;   // their points lines are left out without a note
+
+    void Skipped(const TFISLineError &e);
+    void Changed(const TFISLineError &e);
+};
+
 // A whole list as read from an ALFP archive.
 struct TFISList {
     QString version;                      // the list's prefix, without folder
     QList<TFISHeaderRow> header;
     QList<TFISLineError> headerErrors;    // hdr lines that failed: reported, then skipped
     std::vector<TCompetitor> competitors; // sorted by gender, then FIS code ignoring case
+    TFISLineNotes notes;
+};
+
+// What an ALFP import did, for its closing message.
+struct TFISImportResult {
+    bool imported = false;   // the list was written and committed
+    QString version;
+    int ladies = 0;
+    int men = 0;
+    TFISLineNotes notes;
+
+    // "FIS-Punkteliste ... importiert: ..." with the first skipped or changed lines.
+    QString Message() const;
 };
 
 enum class TFISRead {
@@ -96,12 +123,17 @@ bool FindFISCsvPrefix(const QStringList &memberNames, QString &prefix, bool *mis
 
 // --- reading the ALFP members (no database) --------------------------------------------------
 
-// Each takes the bytes of one member; `progress` may be null.
+// Each takes the bytes of one member; `progress` and `notes` may be null. Values beyond what the
+// columns hold are refused: a FIS code over 11 or a nation code over 3 characters, or points
+// outside 0 to 9999.99, skip the line; longer names (30), status, penalty and active texts (1)
+// are cut; a position outside 0 to 99999 counts as none.
 void ImportFISHeader(const QByteArray &member, const QString &memberName, TFISList &list);
 TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &memberName,
-                                    std::vector<TCompetitor> &competitors, TImportProgress *progress);
+                                    std::vector<TCompetitor> &competitors, TImportProgress *progress,
+                                    TFISLineNotes *notes = nullptr);
 TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberName,
-                               std::vector<TCompetitor> &competitors, TImportProgress *progress);
+                               std::vector<TCompetitor> &competitors, TImportProgress *progress,
+                               TFISLineNotes *notes = nullptr);
 
 // Search of a list sorted by competitor id; nullptr when absent.
 TCompetitor *FindCompetitor(std::vector<TCompetitor> &competitors, qint32 competitorId);
@@ -121,9 +153,10 @@ enum class TFISWrite { Ok, Cancelled, Failed, Refused };
 // writes the header rows (a failing one is reported and skipped) and the competitors ("L" to the
 // ladies, "M" to the men, any other gender not at all). A failing competitor row ends the writing
 // with Failed and its message in *error, for the caller to show once it has rolled back. Throws
-// EDatabaseError when the tables cannot be emptied or the versions set.
+// EDatabaseError when the tables cannot be emptied or the versions set. *counts gets the version,
+// the rows written per table and the list's notes.
 TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportProgress *progress,
-                         QString *error = nullptr);
+                         QString *error = nullptr, TFISImportResult *counts = nullptr);
 
 // Adds the nation codes of the tables that countries.txt does not know yet, then sorts the file.
 // The file keeps its encoding (UTF-8 or Windows-1252). Untouched when nothing is new. Returns
@@ -149,9 +182,10 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
 // --- the command ------------------------------------------------------------------------------
 
 // The whole import with its messages; the file is a zip or, for any other extension, one dBase
-// file. Runs in one transaction on DM1's master database.
-void ImportFISPunkteliste(const QString &path, TImportProgress *progress);
-void ImportFISPunkteliste(const QString &path, TProgressForm *dialog);
+// file. Runs in one transaction on DM1's master database. An ALFP list that went in closes with
+// the result's message, which is also returned.
+TFISImportResult ImportFISPunkteliste(const QString &path, TImportProgress *progress);
+TFISImportResult ImportFISPunkteliste(const QString &path, TProgressForm *dialog);
 // One dBase file alone, in a transaction of its own.
 void ImportFISDbf(const QString &path, TImportProgress *progress);
 

@@ -10,7 +10,7 @@
 void TProgressFormAdapter::SetCaption(const QString &text)
 {
     if (m_form)
-        m_form->setWindowTitle(text);
+        m_form->SetStage(text);
 }
 
 void TProgressFormAdapter::SetRange(qint64 maximum)

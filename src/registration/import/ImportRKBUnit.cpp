@@ -45,6 +45,18 @@ QString TRKBListe::ProgressText() const
     return LoadStr(typ == 0 ? Msg::ImportRKBAllgemein : typ == 1 ? Msg::ImportRKBSchueler : Msg::ImportAlternativliste);
 }
 
+QString TRKBListe::SkippedMessage() const
+{
+    if (skippedLines == 0)
+        return QString();
+    QStringList numbers;
+    for (int n : firstSkipped)
+        numbers << QString::number(n);
+    if (skippedLines > firstSkipped.size())
+        numbers << QStringLiteral("...");
+    return Format(LoadStr(Msg::RKBZeilenNachListenende), {skippedLines, numbers.join(QStringLiteral(", "))});
+}
+
 int RKBJahrgang(int zweistellig, int currentYear)
 {
     const int jahr = zweistellig + 2000;
@@ -119,6 +131,16 @@ bool ParseRKBListe(const QStringList &lines, const QString &fileName, bool alter
     liste.zeilen.reserve(trailer);
     for (qsizetype i = 0; i < trailer; ++i)
         liste.zeilen.append(ParseRKBZeile(lines.at(i), currentYear));
+    liste.skippedLines = 0;
+    liste.firstSkipped.clear();
+    constexpr int kShown = 5;
+    for (qsizetype i = trailer + 1; i < lines.size(); ++i) {
+        // DOS files often end with a Ctrl-Z: no line of the list.
+        if (QString(lines.at(i)).remove(QChar(0x1A)).trimmed().isEmpty())
+            continue;
+        if (++liste.skippedLines <= kShown)
+            liste.firstSkipped.append(int(i + 1));
+    }
     return true;
 }
 
@@ -191,7 +213,11 @@ void ImportRKB(const QString &fileName, TImportProgress *progress, bool alternat
     } catch (const EDatabaseError &e) {
         // The transaction is gone (rolled back) before the box shows.
         ImportCommon::ReportError(kTag, e.message());
+        return;
     }
+    const QString skipped = liste.SkippedMessage();
+    if (!skipped.isEmpty())
+        ImportCommon::ShowMessage(skipped, UserDialogs::Icon::Information);
 }
 
 void ImportRKB(const QString &fileName, TProgressForm *dialog, bool alternative)

@@ -29,9 +29,14 @@ struct TRKBListe {
     int versionTyp = 3;     // tblListenVersion.typ: 3, 4 or 8
     QString version;        // "<file name without folder and extension>/<trailer version>"
     QList<TRKBPunkteZeile> zeilen;
+    // Lines after the trailer that hold more than blanks: left out, but said so.
+    int skippedLines = 0;
+    QList<int> firstSkipped;   // 1-based line numbers of the first few
 
     QString Tabelle() const;        // tblRKBPunkte or tblAlternativPunkte
     QString ProgressText() const;   // "RKB Allgemein", "RKB Schüler", "Alternativliste"
+    // The note on the skipped lines; empty when there were none.
+    QString SkippedMessage() const;
 };
 
 // Two-digit birth year: + 2000, or + 1900 when that would lie after currentYear.
@@ -53,6 +58,7 @@ TRKBWrite WriteRKBListe(const QSqlDatabase &db, const TRKBListe &liste, TImportP
 
 // The command: reads the file, shows "keine gültige RKB-Punkteliste" for a file without trailer,
 // writes into DM1's master database; errors are logged and shown as "DB-Fehler [ImportRKB]".
+// A list that went in with lines skipped after its trailer closes with SkippedMessage.
 void ImportRKB(const QString &fileName, TImportProgress *progress, bool alternative);
 void ImportRKB(const QString &fileName, TProgressForm *dialog, bool alternative);
 void ImportRKB(const QString &fileName, TImportProgress *progress, bool alternative, int currentYear);
