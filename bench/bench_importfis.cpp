@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,28 @@ void BM_ReadFISSteps(benchmark::State &state)
 }
 BENCHMARK(BM_ReadFISSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Wall and CPU time of one run: on a shared machine the CPU time of the thread is the steadier figure.
+struct Times {
+    double wall = 0;
+    double cpu = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() { m_wall.start(); m_cpu = CpuMs(); }
+    Times Elapsed() const { return {double(m_wall.nsecsElapsed()) / 1e6, CpuMs() - m_cpu}; }
+
+private:
+    static double CpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
+
 // The rows the import writes, as UTF-8 texts and numbers ready to bind.
 struct RawRow {
     bool ladies = false;
@@ -222,7 +245,7 @@ std::vector<RawRow> RawRows(const QString &zipPath)
 }
 
 // The baseline: the same rows into the same empty tables, one prepared INSERT per table, one transaction.
-double RawInsertMs(const std::vector<RawRow> &rows)
+Times RawInsertMs(const std::vector<RawRow> &rows)
 {
     sqlite3 *h = SqliteCollation::Handle(DM1->cxnStammdat());
     std::string columns = "FISCODE, SURNAME, NAME, NAT, BIRTHDATE, FISSTATUS", marks = "?,?,?,?,?,?";
@@ -231,8 +254,7 @@ double RawInsertMs(const std::vector<RawRow> &rows)
             columns += std::string(", ") + d + stem;
             marks += ",?";
         }
-    QElapsedTimer t;
-    t.start();
+    const Stopwatch t;
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt[2] = {};
     for (int i = 0; i < 2; ++i) {
@@ -265,16 +287,15 @@ double RawInsertMs(const std::vector<RawRow> &rows)
     for (sqlite3_stmt *s : stmt)
         sqlite3_finalize(s);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    return double(t.nsecsElapsed()) / 1e6;
+    return t.Elapsed();
 }
 
-double ImportMs(Fixture &f)
+Times ImportMs(Fixture &f)
 {
     TNoProgress progress;
-    QElapsedTimer t;
-    t.start();
+    const Stopwatch t;
     ImportFISPunkteliste(f.zipPath, &progress);
-    return double(t.nsecsElapsed()) / 1e6;
+    return t.Elapsed();
 }
 
 double Median(std::vector<double> v)
@@ -283,11 +304,11 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void PrintFigure(const char *what, double import, double raw)
+void PrintFigure(const char *what, const char *clock, double import, double raw)
 {
-    std::printf("%s: FIS import of %d athletes %.0f ms, plain insert of the same rows %.0f ms, ratio %.2f "
+    std::printf("%s, %s: FIS import of %d athletes %.0f ms, plain insert of the same rows %.0f ms, ratio %.2f "
                 "(target: at most 3) %s\n",
-                what, kAthletes, import, raw, import / raw, import <= 3 * raw ? "OK" : "SLOWER THAN TARGET");
+                what, clock, kAthletes, import, raw, import / raw, import <= 3 * raw ? "OK" : "SLOWER THAN TARGET");
 }
 
 } // namespace
@@ -301,23 +322,29 @@ int main(int argc, char **argv)
     Fixture &f = TheFixture();
     const std::vector<RawRow> rows = RawRows(f.zipPath);
     f.FreshDatabase();
-    const double firstImport = ImportMs(f);
+    const Times firstImport = ImportMs(f);
     f.FreshDatabase();
-    const double firstRaw = RawInsertMs(rows);
+    const Times firstRaw = RawInsertMs(rows);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     constexpr int kRounds = 7;
-    std::vector<double> imports, raws;
+    std::vector<double> imports, raws, importsCpu, rawsCpu;
     for (int i = 0; i < kRounds; ++i) {
         f.FreshDatabase();
-        raws.push_back(RawInsertMs(rows));
+        const Times raw = RawInsertMs(rows);
         f.FreshDatabase();
-        imports.push_back(ImportMs(f));
+        const Times import = ImportMs(f);
+        raws.push_back(raw.wall);
+        rawsCpu.push_back(raw.cpu);
+        imports.push_back(import.wall);
+        importsCpu.push_back(import.cpu);
     }
     std::printf("\n");
-    PrintFigure("First import of the process", firstImport, firstRaw);
-    PrintFigure("Median of 7 rounds", Median(imports), Median(raws));
+    PrintFigure("First import of the process", "wall", firstImport.wall, firstRaw.wall);
+    PrintFigure("First import of the process", "CPU", firstImport.cpu, firstRaw.cpu);
+    PrintFigure("Median of 7 rounds", "wall", Median(imports), Median(raws));
+    PrintFigure("Median of 7 rounds", "CPU", Median(importsCpu), Median(rawsCpu));
     return 0;
 }

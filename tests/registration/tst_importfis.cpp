@@ -11,6 +11,7 @@
 #include "registration/RegistrationCommands.h"
 #include "platform/CodePage.h"
 #include "platform/ZipArchive.h"
+#include "registration/import/ImportCommon.h"
 
 #include "TestSupport.h"
 
@@ -438,6 +439,25 @@ private slots:
             QCOMPARE(nine->disciplines[FisSL].position, slPosition);
         }
         QCOMPARE(list.size(), size_t(surnameLength < 0 ? 1 : 2));
+    }
+
+    // The texts are bound as UTF-8 of their own making: it must be what Qt would give.
+    void utf8OfTheTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("ASCII") << QStringLiteral("6530001");
+        QTest::newRow("two bytes") << QStringLiteral("BJØRNSTAD Müller");
+        QTest::newRow("three bytes") << QStringLiteral("€ Ωx");
+        QTest::newRow("surrogate pair") << QString::fromUcs4(U"a\U0001F3BFb");
+    }
+
+    void utf8OfTheTexts()
+    {
+        QFETCH(QString, text);
+        std::string out = "x";
+        ImportCommon::AppendUtf8(out, text);
+        QCOMPARE(QByteArray::fromStdString(out), "x" + text.toUtf8());
     }
 
     // The first few notes are named, the rest counted; cut values are said apart from skipped lines.

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -51,6 +53,9 @@ QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table);
 // false with a message when the value does not fit the column.
 bool ToColumnValue(const QVariant &value, TColumnKind kind, QVariant &out, QString *error);
 
+// The UTF-8 of text appended to out; at most three bytes per UTF-16 unit are added.
+void AppendUtf8(std::string &out, const QString &text);
+
 // One INSERT run many times on the connection's own SQLite handle: the tens of thousands of rows
 // of a points list go in without the per-value overhead of the Qt SQL layer. Inside the caller's
 // transaction like any other statement. Indexes of the bind calls count from 0.
@@ -63,6 +68,8 @@ public:
 
     // The text must stay unchanged until Exec: it is not copied. A null text is an empty text.
     void BindText(int index, const QString &text);
+    // UTF-8 bytes, not copied either; never NULL.
+    void BindUtf8(int index, const char *data, size_t size);
     void BindDouble(int index, double value);
     void BindInt(int index, qint64 value);
     void BindNull(int index);

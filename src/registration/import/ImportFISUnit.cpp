@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
@@ -101,13 +102,35 @@ TCsvReader MemberReader(const QByteArray &member, const QString &memberName)
     return r;
 }
 
-bool ReadInt(QStringView text, qint32 &out)
+// Plain digits, the form of nearly every value, without the general parser; the rest goes to it.
+bool ToInt(QStringView text, int &out)
 {
+    const qsizetype n = text.size();
+    const bool negative = n > 0 && text[0] == u'-';
+    qsizetype i = negative ? 1 : 0;
+    if (n - i > 0 && n - i <= 9) {
+        int v = 0;
+        for (; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            v = v * 10 + (c - u'0');
+        }
+        if (i == n) {
+            out = negative ? -v : v;
+            return true;
+        }
+    }
     bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
+    const int v = text.toInt(&ok);
     if (ok)
         out = v;
     return ok;
+}
+
+bool ReadInt(QStringView text, qint32 &out)
+{
+    return ToInt(text.trimmed(), out);
 }
 
 // A number with "." (or ",") as the decimal separator. Plain decimals of up to 15 digits are read
@@ -149,11 +172,8 @@ bool ReadPoints(QStringView text, double &out)
 QDate ReadBirthDate(QStringView text)
 {
     // Year from characters 1-4, month 6-7, day 9-10.
-    bool oky = false, okm = false, okd = false;
-    const int y = text.mid(0, 4).toInt(&oky);
-    const int m = text.mid(5, 2).toInt(&okm);
-    const int d = text.mid(8, 2).toInt(&okd);
-    if (!oky || !okm || !okd)
+    int y = 0, m = 0, d = 0;
+    if (!ToInt(text.mid(0, 4), y) || !ToInt(text.mid(5, 2), m) || !ToInt(text.mid(8, 2), d))
         return QDate();
     return QDate(y, m, d);
 }
@@ -330,14 +350,35 @@ bool IsEmptyLine(const TCsvLine &line)
 }
 
 // The text cut to its column's width, with a note when that lost something.
-QString Capped(QStringView v, qsizetype width, const char *column, TFISLineNotes *notes, const TCsvReader &r)
+QStringView Capped(QStringView v, qsizetype width, const char *column, TFISLineNotes *notes, const TCsvReader &r)
 {
     if (v.size() <= width)
-        return v.toString();
+        return v;
     if (notes)
         notes->Changed(r.Error(Format(LoadStr(Msg::ImportWertGekuerzt), {QLatin1String(column), int(width)})));
-    return v.left(width).toString();
+    return v.left(width);
 }
+
+// One shared string per distinct value of up to three characters: nation codes and the one-letter
+// marks repeat in every line, and a heap string for each would cost more than all the rest.
+class TShortTexts {
+public:
+    QString Get(QStringView v)
+    {
+        if (v.isEmpty() || v.size() > 3)
+            return v.toString();
+        quint64 key = quint64(v.size()) << 48;
+        for (qsizetype i = 0; i < v.size(); ++i)
+            key |= quint64(v[i].unicode()) << (16 * i);
+        auto it = m_known.constFind(key);
+        if (it == m_known.constEnd())
+            it = m_known.insert(key, v.toString());
+        return *it;
+    }
+
+private:
+    QHash<quint64, QString> m_known;
+};
 
 } // namespace
 
@@ -452,11 +493,14 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
     TCsvReader r = MemberReader(member, memberName);
     StartReading(progress, Msg::ImportFISWettkaempfer, r.text.size());
     competitors.clear();
-    competitors.reserve(size_t(r.text.size() / 60));
+    // One record a line; a guess by size falls short for lists of short lines, and every growth
+    // moves all the large records.
+    competitors.reserve(size_t(std::max(member.count('\n'), member.count('\r'))) + 1);
     static const char *const names[8] = {"competitorid", "fiscode", "lastname", "firstname",
                                          "gender", "nationcode", "birthdate", "status"};
     int cols[8] = {};
     bool first = true;
+    TShortTexts shortTexts;
     ForEachCsvLine(r, [&](const TCsvLine &line, qsizetype pos) {
         if (first)
             for (int i = 0; i < 8; ++i)
@@ -478,13 +522,13 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
                     notes->skippedCompetitors.insert(c.competitorId);
             } else {
                 c.fisCode = v[1].toString();
-                c.surname = Capped(v[2], kNameLength, names[2], notes, r);
-                c.firstName = Capped(v[3], kNameLength, names[3], notes, r);
+                c.surname = Capped(v[2], kNameLength, names[2], notes, r).toString();
+                c.firstName = Capped(v[3], kNameLength, names[3], notes, r).toString();
                 if (!v[4].isEmpty())
                     c.gender = v[4].at(0);
-                c.nationCode = v[5].toString();
+                c.nationCode = shortTexts.Get(v[5]);
                 c.birthDate = ReadBirthDate(v[6]);
-                c.status = Capped(v[7], kMarkLength, names[7], notes, r);
+                c.status = shortTexts.Get(Capped(v[7], kMarkLength, names[7], notes, r));
                 competitors.push_back(std::move(c));
             }
         } else if (!first && !IsEmptyLine(line)) {
@@ -531,6 +575,22 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
     static const char *const names[6] = {"competitorid", "disciplinecode", "fispoints", "position", "penalty", "active"};
     int cols[6] = {};
     bool first = true;
+    TShortTexts shortTexts;
+    // The points of an athlete come line after line: the last one found is tried first, and the
+    // search runs over the ids alone instead of the large records.
+    std::vector<qint32> ids;
+    ids.reserve(competitors.size());
+    for (const TCompetitor &c : competitors)
+        ids.push_back(c.competitorId);
+    TCompetitor *last = nullptr;
+    auto find = [&](qint32 id) -> TCompetitor * {
+        if (last && last->competitorId == id)
+            return last;
+        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        if (it == ids.end() || *it != id)
+            return nullptr;
+        return last = &competitors[size_t(it - ids.begin())];
+    };
     ForEachCsvLine(r, [&](const TCsvLine &line, qsizetype pos) {
         if (first) {
             for (int i = 0; i < 6; ++i)
@@ -545,7 +605,7 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
             if (!ReadInt(v[0], id)) {
                 return FailLine(result, r, Msg::ImportKeineGanzzahl, v[0].toString());
             }
-            TCompetitor *c = FindCompetitor(competitors, id);
+            TCompetitor *c = find(id);
             if (!c && notes && notes->skippedCompetitors.contains(id))
                 return !CancelRequested(progress, pos, result);
             if (!c) {
@@ -554,7 +614,7 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                 return false;
             }
             int slot = -1;
-            for (int s = 0; s < FisSlotCount; ++s) {
+            for (int s = 0; s < FisSlotCount && slot < 0; ++s) {
                 if (v[1].compare(QLatin1String(kDisCodes[s]), Qt::CaseInsensitive) == 0)
                     slot = s;
             }
@@ -577,8 +637,8 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                                                           {Shown(v[3]), QStringLiteral("0"), QStringLiteral("99999")})));
                         d.position = kMaxPosition;
                     }
-                    d.penalty = Capped(v[4], kMarkLength, names[4], notes, r);
-                    d.active = Capped(v[5], kMarkLength, names[5], notes, r);
+                    d.penalty = shortTexts.Get(Capped(v[4], kMarkLength, names[4], notes, r));
+                    d.active = shortTexts.Get(Capped(v[5], kMarkLength, names[5], notes, r));
                 }
             }
         } else if (!IsEmptyLine(line)) {
@@ -711,6 +771,8 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
         progress->SetPosition(0);
     }
     qint64 written = 0;
+    std::string utf8;
+    const QDate epoch = DayNumberEpoch();
     for (const TCompetitor &c : list.competitors) {
         if (c.gender != table) {
             if (c.gender != QLatin1Char('L') && c.gender != QLatin1Char('M'))
@@ -725,21 +787,33 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
                                                  + LoadStr(isLadies ? Msg::ImportFISDamen : Msg::ImportFISHerren)));
             table = c.gender;
         }
+        // The texts as UTF-8, the database's own encoding, all in one buffer that keeps its room
+        // from row to row: bound as UTF-16, every text would be converted on a heap copy.
+        qsizetype room = c.fisCode.size() + c.surname.size() + c.firstName.size() + c.nationCode.size() + c.status.size();
+        for (const TDisTyp &d : c.disciplines)
+            room += d.penalty.size() + d.active.size();
+        utf8.clear();
+        utf8.reserve(size_t(3 * room));
         int b = 0;
-        ins->BindText(b++, c.fisCode);
-        ins->BindText(b++, c.surname);
-        ins->BindText(b++, c.firstName);
-        ins->BindText(b++, c.nationCode);
+        auto text = [&](const QString &t) {
+            const size_t at = utf8.size();
+            ImportCommon::AppendUtf8(utf8, t);
+            ins->BindUtf8(b++, utf8.data() + at, utf8.size() - at);
+        };
+        text(c.fisCode);
+        text(c.surname);
+        text(c.firstName);
+        text(c.nationCode);
         if (c.birthDate.isValid())
-            ins->BindDouble(b++, double(DayNumberEpoch().daysTo(c.birthDate)));
+            ins->BindDouble(b++, double(epoch.daysTo(c.birthDate)));
         else
             ins->BindNull(b++);
-        ins->BindText(b++, c.status);
+        text(c.status);
         for (const TDisTyp &d : c.disciplines) {
             ins->BindDouble(b++, d.points);
             ins->BindInt(b++, d.position);
-            ins->BindText(b++, d.penalty);
-            ins->BindText(b++, d.active);
+            text(d.penalty);
+            text(d.active);
         }
         try {
             ins->Exec();
