@@ -87,18 +87,26 @@ struct TCsvLine {
 
 struct TCsvReader {
     QString memberName;
-    QString text;
+    QString text;        // the decoded member, unless it is ASCII
+    QByteArray ascii;    // an ASCII member, read line by line
     TCsvColumns columns;
     int lineNo = 0;
 
     TFISLineError Error(const QString &message) const { return TFISLineError{memberName, lineNo, message}; }
+    qsizetype Size() const { return ascii.isEmpty() ? text.size() : ascii.size(); }
 };
 
 TCsvReader MemberReader(const QByteArray &member, const QString &memberName)
 {
     TCsvReader r;
     r.memberName = BaseName(memberName);
-    r.text = ImportText::DecodeListText(member);
+    // ASCII reads alike in both encodings of the lists; widened one line at a time, the points
+    // member needs no copy of itself in UTF-16.
+    const bool ascii = std::all_of(member.begin(), member.end(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
+        r.ascii = member;
+    else
+        r.text = ImportText::DecodeListText(member);
     return r;
 }
 
@@ -185,7 +193,7 @@ void ForEachCsvLine(TCsvReader &reader, F &&line)
 {
     bool header = true;
     TCsvLine csv;
-    ImportText::ForEachLine(reader.text, ImportText::TLineEnds::AlsoLfCr, [&](QStringView l, qsizetype pos) {
+    auto each = [&](QStringView l, qsizetype pos) {
         ++reader.lineNo;
         if (header) {
             reader.columns.names = ImportText::SplitTabs(l.toString().toLower());
@@ -194,7 +202,20 @@ void ForEachCsvLine(TCsvReader &reader, F &&line)
         }
         ImportText::SplitTabs(l, csv.values, &csv.endsWithTab);
         return line(csv, pos);
-    });
+    };
+    if (reader.ascii.isEmpty()) {
+        ImportText::ForEachLine(reader.text, ImportText::TLineEnds::AlsoLfCr, each);
+        return;
+    }
+    QString wide;
+    ImportText::ForEachLineOf(QByteArrayView(reader.ascii), ImportText::TLineEnds::AlsoLfCr,
+                              [&](QByteArrayView l, qsizetype pos) {
+                                  wide.resize(l.size());
+                                  char16_t *d = reinterpret_cast<char16_t *>(wide.data());
+                                  for (qsizetype i = 0; i < l.size(); ++i)
+                                      d[i] = char16_t(uchar(l[i]));
+                                  return each(QStringView(wide), pos);
+                              });
 }
 
 // The records rearranged in place so that position k holds the record that was at order[k].
@@ -491,7 +512,7 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
 {
     TFISReadResult result;
     TCsvReader r = MemberReader(member, memberName);
-    StartReading(progress, Msg::ImportFISWettkaempfer, r.text.size());
+    StartReading(progress, Msg::ImportFISWettkaempfer, r.Size());
     competitors.clear();
     // One record a line; a guess by size falls short for lists of short lines, and every growth
     // moves all the large records.
@@ -571,7 +592,7 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
 {
     TFISReadResult result;
     TCsvReader r = MemberReader(member, memberName);
-    StartReading(progress, Msg::ImportFISPunktestaende, r.text.size());
+    StartReading(progress, Msg::ImportFISPunktestaende, r.Size());
     static const char *const names[6] = {"competitorid", "disciplinecode", "fispoints", "position", "penalty", "active"};
     int cols[6] = {};
     bool first = true;

@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers of the list imports: decoding the files, splitting lines and TAB-separated values.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -22,24 +23,27 @@ QStringList SplitLines(QStringView text, TLineEnds ends = TLineEnds::Standard);
 
 // Calls f(line, offsetAfterLineEnd) for every line, in order; stops when f returns false.
 // Same line rule as SplitLines; the offset counts characters of text.
-template <typename F>
-void ForEachLine(QStringView text, TLineEnds ends, F &&f)
+// The same over any view of characters: QStringView, or QByteArrayView for single-byte text.
+inline char16_t LineUnit(QChar c) { return c.unicode(); }
+inline char16_t LineUnit(char c) { return char16_t(uchar(c)); }
+
+template <typename View, typename F>
+void ForEachLineOf(View text, TLineEnds ends, F &&f)
 {
     const qsizetype n = text.size();
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < n) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+        const char16_t c = LineUnit(text[i]);
+        if (c != u'\r' && c != u'\n') {
             ++i;
             continue;
         }
-        const QStringView line = text.mid(start, i - start);
+        const View line = text.sliced(start, i - start);
         ++i;
         if (i < n) {
-            const QChar d = text[i];
-            if ((c == QLatin1Char('\r') && d == QLatin1Char('\n'))
-                || (ends == TLineEnds::AlsoLfCr && c == QLatin1Char('\n') && d == QLatin1Char('\r')))
+            const char16_t d = LineUnit(text[i]);
+            if ((c == u'\r' && d == u'\n') || (ends == TLineEnds::AlsoLfCr && c == u'\n' && d == u'\r'))
                 ++i;
         }
         start = i;
@@ -47,7 +51,13 @@ void ForEachLine(QStringView text, TLineEnds ends, F &&f)
             return;
     }
     if (start < n)
-        f(text.mid(start), n);
+        f(text.sliced(start), n);
+}
+
+template <typename F>
+void ForEachLine(QStringView text, TLineEnds ends, F &&f)
+{
+    ForEachLineOf(text, ends, std::forward<F>(f));
 }
 
 // Values separated by TAB. Two TABs in a row give an empty value; one TAB at the very end adds
