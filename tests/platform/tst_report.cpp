@@ -124,6 +124,8 @@ private slots:
     void labelSheetFillsColumnsThenRows();
     void growingRichMemoPushesNextBand();
     void dataDrivenPageBreak();
+    void groupHeadingsAtPageBreaks_data();
+    void groupHeadingsAtPageBreaks();
     void expressions_data();
     void expressions();
     void damagedProject_data();
@@ -355,6 +357,133 @@ void TestReport::dataDrivenPageBreak()
     QCOMPARE(s.pageCount(), 2);
     QCOMPARE(s.pages[0].texts(), QStringList({"1", "2"}));
     QCOMPARE(s.pages[1].texts(), QStringList({"3", "4"}));
+}
+
+namespace {
+
+enum class Headings { Once, Repeated, RepeatedWithFooter, OwnPage, FirstRowBreaks };
+
+// Page header, repeated column heads, the group heading, one row and the page footer, each half an
+// inch; the region's height decides where the pages break.
+QByteArray groupProject(double regionHeight, Headings h)
+{
+    const bool repeat = h != Headings::Once;
+    const QString footer = h == Headings::RepeatedWithFooter
+                               ? QStringLiteral(R"(<band name="F" kind="groupfooter" controller="M" groupkey="grp" height="0.5">
+                                  <datatext name="dtSumme" field="'Summe ' &amp; grp" width="2" height="0.2"/></band>)")
+                               : QString();
+    return QStringLiteral(R"(<reportproject version="1">
+  <dataview name="dvM" connection="cxnM"/>
+  <report name="rpt"><page name="Page1" width="8" height="%1">
+    <region name="Region1" left="0" top="0" width="6" height="%2">
+      <band name="Kopf" kind="pageheader" height="0.5"><text name="txtKopf" width="2" height="0.2">Kopf</text></band>
+      <band name="Spalten" kind="header" controller="M" repeat="true" height="0.5">
+        <text name="txtSpalten" width="2" height="0.2">Spalten</text></band>
+      <band name="G" kind="groupheader" controller="M" groupkey="grp" repeat="%3" startnewpage="%4" height="0.5">
+        <datatext name="dtGruppe" field="grp" width="2" height="0.2"/></band>
+      <band name="M" kind="detail" dataview="dvM" newpagefield="brk" height="0.5">
+        <datatext name="dtName" field="name" width="2" height="0.2"/></band>
+      %5
+      <band name="Fuss" kind="pagefooter" height="0.5"><text name="txtFuss" width="2" height="0.2">Fuss</text></band>
+    </region>
+  </page></report>
+</reportproject>)")
+        .arg(regionHeight + 1)
+        .arg(regionHeight)
+        .arg(repeat ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(h == Headings::OwnPage ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(footer)
+        .toUtf8();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Headings)
+
+void TestReport::groupHeadingsAtPageBreaks_data()
+{
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<int>("rowsPerGroup");
+    QTest::addColumn<double>("regionHeight");
+    QTest::addColumn<Headings>("headings");
+
+    const std::pair<Headings, const char *> variants[] = {
+        {Headings::Once, "once"},
+        {Headings::Repeated, "repeated"},
+        {Headings::RepeatedWithFooter, "repeated, group footer"},
+        {Headings::OwnPage, "each group on a new page"},
+        {Headings::FirstRowBreaks, "first row of a group breaks the page"},
+    };
+    // Half-inch bands: between three and seven on a page, so that groups of two to four bands
+    // start at every place of a page, on its first line and on its last.
+    for (const auto &[h, name] : variants)
+        for (int groups : {1, 4})
+            for (int rows : {1, 2, 3})
+                for (double height : {3.0, 3.5, 4.0, 4.5, 5.0})
+                    QTest::addRow("%s: %d groups of %d, region %.1f in", name, groups, rows, height)
+                        << groups << rows << height << h;
+}
+
+// Every heading stands once on a page and above a row of its group; a repeated heading opens
+// every page its group continues on.
+void TestReport::groupHeadingsAtPageBreaks()
+{
+    QFETCH(int, groups);
+    QFETCH(int, rowsPerGroup);
+    QFETCH(double, regionHeight);
+    QFETCH(Headings, headings);
+
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, groupProject(regionHeight, headings), QStringLiteral("groups.rav")));
+    project.open();
+    QList<QVariantList> rows;
+    QStringList expectedRows;
+    for (int g = 1; g <= groups; ++g)
+        for (int r = 1; r <= rowsPerGroup; ++r) {
+            const QString name = QStringLiteral("G%1.%2").arg(g).arg(r);
+            rows.append({QStringLiteral("G%1").arg(g), name, headings == Headings::FirstRowBreaks && r == 1 ? 1 : 0});
+            expectedRows << name;
+        }
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("grp"), QStringLiteral("name"), QStringLiteral("brk")}, rows);
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+
+    const bool repeated = headings != Headings::Once;
+    QStringList printedRows;
+    int headingCount = 0;
+    for (int p = 0; p < s.pageCount(); ++p) {
+        // (kind, group) in print order: H heading, R row, F footer.
+        QList<std::pair<char, QString>> body;
+        for (const PageItem &it : s.pages[p].items) {
+            if (it.name == QLatin1String("dtGruppe"))
+                body.append({'H', it.text});
+            else if (it.name == QLatin1String("dtName"))
+                body.append({'R', it.text.section(QLatin1Char('.'), 0, 0)});
+            else if (it.name == QLatin1String("dtSumme"))
+                body.append({'F', it.text.mid(6)});
+            if (it.name == QLatin1String("dtName"))
+                printedRows << it.text;
+        }
+        const QString where = QStringLiteral("page %1: %2").arg(p + 1).arg(s.pages[p].texts().join(QLatin1Char('|')));
+        QSet<QString> headed;
+        for (int i = 0; i < body.size(); ++i) {
+            const auto &[kind, group] = body[i];
+            if (kind == 'H') {
+                ++headingCount;
+                QVERIFY2(!headed.contains(group), qPrintable(QStringLiteral("heading twice, ") + where));
+                headed.insert(group);
+                bool rowBelow = false;
+                for (int j = i + 1; j < body.size() && !rowBelow; ++j)
+                    rowBelow = body[j].first == 'R' && body[j].second == group;
+                QVERIFY2(rowBelow, qPrintable(QStringLiteral("heading without a row below it, ") + where));
+            } else if (kind == 'R' && repeated) {
+                QVERIFY2(headed.contains(group), qPrintable(QStringLiteral("row without its heading, ") + where));
+            }
+        }
+    }
+    QCOMPARE(printedRows, expectedRows);
+    if (!repeated)
+        QCOMPARE(headingCount, groups);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QPrinterInfo>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -57,6 +58,12 @@ struct ActiveBand {
     ViewState *view;
     std::vector<const Component *> headers;
     std::vector<std::vector<const Component *>> groupHeaders;   // per level
+    // What a continued page repeats: the headers once printed, the headings of the groups still
+    // open. A heading about to be printed is not open yet, so a break before it cannot print it
+    // twice.
+    bool headersShown = false;
+    int openLevels = 0;
+    bool previousRow = false;   // the groups being closed belong to the row before
 };
 
 class Layouter : public FieldResolver {
@@ -92,6 +99,7 @@ private:
     void runDataBand(RegionState &rs, const Component *band);
 
     double measureBand(const Component *band);
+    double measureBand(const Component *band, ViewState *ctxView);
     double textHeight(const Component &c, const QString &text, bool rich);
     void emitBand(const Component *band, double x, double y, double h);
     void emitComponent(const Component &c, double x, double y);
@@ -406,13 +414,14 @@ void Layouter::printRepeatedHeaders(RegionState &rs)
 {
     m_inPageSetup = true;
     for (const ActiveBand &a : m_active) {
-        for (const Component *h : a.headers)
-            if (h->repeatOnNewPage)
-                printBand(rs, h, a.view, false);
-        for (const auto &level : a.groupHeaders)
-            for (const Component *h : level)
+        if (a.headersShown)
+            for (const Component *h : a.headers)
                 if (h->repeatOnNewPage)
-                    printBand(rs, h, a.view, false);
+                    printBand(rs, h, a.view, a.previousRow);
+        for (int l = 0; l < a.openLevels && l < int(a.groupHeaders.size()); ++l)
+            for (const Component *h : a.groupHeaders[size_t(l)])
+                if (h->repeatOnNewPage)
+                    printBand(rs, h, a.view, a.previousRow);
     }
     m_inPageSetup = false;
     rs.body = false;
@@ -523,6 +532,7 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
     const bool savedData = rs.dataOnPage;
     rs.dataOnPage = false;
     m_active.push_back(active);
+    const size_t me = m_active.size() - 1;   // nested detail bands push behind it
 
     if (conn->OnFirst)
         conn->OnFirst();
@@ -530,12 +540,19 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
     QStringList prevKeys;
     qint64 guard = 0;
     auto eof = [&] { return !conn->OnEOF || conn->OnEOF(); };
+    // A group's heading is not repeated above its footer alone: a repeated heading always has
+    // rows of its group below it.
     auto printGroupFooters = [&](int from, bool previous) {
-        for (int l = levels - 1; l >= from; --l)
+        m_active[me].previousRow = previous;
+        for (int l = levels - 1; l >= from; --l) {
+            m_active[me].openLevels = std::min(m_active[me].openLevels, l);
             for (const Component *f : groupFooters[l])
                 if (printBand(rs, f, vs, previous))
                     rs.dataOnPage = true;
+        }
+        m_active[me].previousRow = false;
     };
+    auto printed = [](const Component *b) { return b->occurrence != Occurrence::None; };
     while (!eof()) {
         if (++guard > kMaxRowsPerPass)
             throw EReportError(QStringLiteral("Die Datenverbindung \"%1\" endet nicht.").arg(conn->name));
@@ -573,23 +590,51 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
                 }
         if (!first && changed >= 0 && hadRow)
             printGroupFooters(changed, true);
+
+        // Headers and headings stay with the row they introduce: what breaks the page before one
+        // of them, or before the row, breaks it before all of them.
+        std::vector<const Component *> lead;
         if (first)
             for (const Component *h : active.headers)
-                printBand(rs, h, vs, false);
-        if (changed >= 0) {
+                if (printed(h))
+                    lead.push_back(h);
+        if (changed >= 0)
             for (int l = changed; l < levels; ++l)
-                for (const Component *h : active.groupHeaders[l]) {
-                    if (h->occurrence == Occurrence::None)
-                        continue;
-                    if (h->startNewPage)
-                        breakIfData(rs);
-                    printBand(rs, h, vs, false);
-                    rs.dataOnPage = true;
-                }
-        }
+                for (const Component *h : active.groupHeaders[l])
+                    if (printed(h))
+                        lead.push_back(h);
         // Read after the row was written: the program may switch it per row.
-        if (band->startNewPage || fieldNonZero(vs, band->newPageField))
+        bool forceBreak = band->startNewPage || fieldNonZero(vs, band->newPageField);
+        for (const Component *h : lead)
+            if (h->bandKind == BandKind::GroupHeader && h->startNewPage)
+                forceBreak = true;
+        if (changed >= 0)
+            m_active[me].openLevels = changed;
+        if (forceBreak)
             breakIfData(rs);
+        if (!lead.empty() && rs.body) {
+            double block = 0;
+            for (const Component *h : lead)
+                block += measureBand(h, vs);
+            if (printed(band))
+                block += measureBand(band, vs);
+            if (rs.y + block > availableBottom(rs) + kEps)
+                newPage(rs);
+        }
+
+        if (first) {
+            for (const Component *h : active.headers)
+                printBand(rs, h, vs, false);
+            m_active[me].headersShown = true;
+        }
+        if (changed >= 0) {
+            for (int l = changed; l < levels; ++l) {
+                for (const Component *h : active.groupHeaders[l])
+                    if (printBand(rs, h, vs, false))
+                        rs.dataOnPage = true;
+                m_active[me].openLevels = l + 1;
+            }
+        }
         if (band->columns > 1)
             printCell(rs, band, vs);
         else
@@ -683,6 +728,18 @@ double Layouter::measureBand(const Component *band)
             h = std::max(h, c->top + std::max(c->height, textHeight(*c, t, rich)));
         }
     }
+    return h;
+}
+
+double Layouter::measureBand(const Component *band, ViewState *ctxView)
+{
+    ViewState *savedView = m_ctxView;
+    const bool savedPrev = m_ctxPrevious;
+    m_ctxView = ctxView;
+    m_ctxPrevious = false;
+    const double h = measureBand(band);
+    m_ctxView = savedView;
+    m_ctxPrevious = savedPrev;
     return h;
 }
 
