@@ -3,19 +3,36 @@
 // figures a program prints at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
-// Milliseconds per iteration of every run, by benchmark name.
+// Milliseconds per iteration of every run, by benchmark name: the median of its repetitions, so
+// that one disturbed repetition does not make the figure.
 class TimeReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ms;
+    std::map<std::string, std::vector<double>> repetitions;
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs)
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                ms[r.benchmark_name()] = r.real_accumulated_time * 1000.0 / double(r.iterations);
+            if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
+                std::string name = r.benchmark_name();
+                if (const auto cut = name.find("/repeats:"); cut != std::string::npos)
+                    name.erase(cut);
+                auto &all = repetitions[name];
+                all.push_back(r.real_accumulated_time * 1000.0 / double(r.iterations));
+                ms[name] = Median(all);
+            }
         ConsoleReporter::ReportRuns(runs);
+    }
+
+    static double Median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
 };

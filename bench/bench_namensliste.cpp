@@ -1,9 +1,15 @@
-// The name list of participant entry over a FIS list of 50,000 competitors: reading and folding
-// it once when the entry frame opens, then the narrowing after each typed letter and the
-// type-ahead. Prints the time per step.
+// The name list of participant entry over a FIS list of 50,000 competitors: the first opening of
+// the entry frame (reading and folding the list), opening it again (the list kept), then the
+// narrowing after each typed letter and the type-ahead. The baseline is the list read the plain
+// way: sorted by SQLite with the collation, a QVariant and a QString for every field, each name
+// folded on its own.
 #include "core/DM1Unit.h"
+#include "core/DbValues.h"
 #include "core/DbVer.h"
+#include "platform/SqliteCollation.h"
 #include "registration/Namensliste.h"
+
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -12,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -55,15 +62,69 @@ Fixture &F()
     return f;
 }
 
-void BM_Laden(benchmark::State &state)
+// The frame's first opening: nothing kept yet.
+void BM_ErstesOeffnen(benchmark::State &state)
 {
     const TNamenslisteArt art = NamenslisteFuer(1, false);
     for (auto _ : state) {
+        TNamenslisteCache cache;
         TNamensliste l;
-        l.Laden(F().db->db(), art);
+        l.Laden(F().db->db(), art, &cache);
         benchmark::DoNotOptimize(l.Gesamt());
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// Opening again: the master database has not changed.
+void BM_WiederOeffnen(benchmark::State &state)
+{
+    const TNamenslisteArt art = NamenslisteFuer(1, false);
+    TNamenslisteCache cache;
+    cache.Liste(F().db->db(), art);
+    for (auto _ : state) {
+        TNamensliste l;
+        l.Laden(F().db->db(), art, &cache);
+        benchmark::DoNotOptimize(l.Gesamt());
+    }
+}
+
+// Baseline: the list read as a plain reader would, sorted by SQLite with the collation, every
+// field a QVariant and a QString, each name folded on its own into QStrings.
+void BM_Baseline(benchmark::State &state)
+{
+    for (auto _ : state) {
+        struct P {
+            TNamenPerson p;
+            QString kc, kn, kv, caption;
+        };
+        std::vector<P> all;
+        QSqlQuery q = DbExec(F().db->db(),
+                             QStringLiteral("SELECT FISCODE, SURNAME, NAME, NAT, BIRTHDATE, NULL, NULL, NULL, NULL, NULL, "
+                                            "DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, SCPOINTS FROM tblFISalarm "
+                                            "ORDER BY SURNAME COLLATE GERMAN, NAME COLLATE GERMAN"));
+        while (q.next()) {
+            P e;
+            e.p.code = VarToStrNull(q.value(0));
+            e.p.nachname = VarToStrNull(q.value(1));
+            e.p.vorname = VarToStrNull(q.value(2));
+            e.p.verein = VarToStrNull(q.value(3));
+            e.p.jahrgang = q.value(4).isNull() ? 0 : DayNumberEpoch().addDays(qint64(VarToFloatNull(q.value(4)))).year();
+            e.p.geschlecht = QStringLiteral("M");
+            e.p.strasse = VarToStrNull(q.value(6));
+            e.p.plz = VarToStrNull(q.value(7));
+            e.p.ort = VarToStrNull(q.value(8));
+            e.p.nation = VarToStrNull(q.value(9));
+            double *punkte[] = {&e.p.dh, &e.p.sl, &e.p.gs, &e.p.sg, &e.p.sc};
+            for (int i = 0; i < 5; ++i)
+                *punkte[i] = q.value(10 + i).isNull() ? KeinePunkte : VarToFloatNull(q.value(10 + i));
+            e.kc = SqliteCollation::Fold(e.p.code);
+            e.kn = SqliteCollation::Fold(e.p.nachname);
+            e.kv = SqliteCollation::Fold(e.p.vorname);
+            e.caption = e.kn + QStringLiteral(", ") + e.kv;
+            all.push_back(std::move(e));
+        }
+        benchmark::DoNotOptimize(all.size());
+    }
 }
 
 // One typed letter after the other, as the frame's timer sees them.
@@ -89,9 +150,11 @@ void BM_TypeAhead(benchmark::State &state)
         benchmark::DoNotOptimize(l.SucheCaption(QStringLiteral("zangerl2999, z")));
 }
 
-BENCHMARK(BM_Laden)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Filtern)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeAhead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ErstesOeffnen)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_WiederOeffnen)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Filtern)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_TypeAhead)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 
@@ -99,7 +162,18 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ms = [&](const char *name) {
+        const auto it = reporter.ms.find(name);
+        return it == reporter.ms.end() ? -1.0 : it->second;
+    };
+    const double base = ms("BM_Baseline");
+    std::printf("\nName list of %d persons, medians of 5 repetitions; baseline: sorted by SQLite, a QString a field\n", kRows);
+    std::printf("first opening:   %8.2f ms  (baseline %.1f ms, target: under 200 ms)\n", ms("BM_ErstesOeffnen"), base);
+    std::printf("opening again:   %8.3f ms  (baseline %.1f ms)\n", ms("BM_WiederOeffnen"), base);
+    std::printf("narrowing:       %8.3f ms a typed key\n", ms("BM_Filtern") / 9);
+    std::printf("type-ahead:      %8.3f ms\n", ms("BM_TypeAhead"));
     benchmark::Shutdown();
     return 0;
 }

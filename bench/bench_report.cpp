@@ -1,11 +1,14 @@
-// A result list of 500 rows in eight groups (A4, header block, column heads, twelve columns,
-// page numbers) laid out and written to PDF. Prints the time of one whole run.
+// The program's participant list ("rptTeilnehmer" of the shipped Torvana.rav: logo, header
+// block, column heads, club headings repeated on continued pages, page footer) with 500
+// participants in 25 clubs, laid out and written to PDF. The baseline is a plain 500-row result
+// list of twelve columns in eight groups with its own layout, measured in the same run.
 #include "platform/report/ReportEngine.h"
 
 #include "BenchSupport.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -114,15 +117,90 @@ Fixture &F()
     return f;
 }
 
-void BM_Layout(benchmark::State &state)
+constexpr int kTeilnehmer = 500;
+constexpr int kVereine = 25;
+
+// The shipped project with the participants' connection as the list feeds it.
+struct Teilnehmerliste {
+    Rpt::ReportProject project;
+    Rpt::ReportConnection cxn{QStringLiteral("rvcxnTeilnehmer")};
+    QImage logo{QStringLiteral(TORVANA_RESOURCES "/RKB_JPG.jpg")};
+    int row = 0;
+    Teilnehmerliste()
+    {
+        project.setProjectFile(QStringLiteral(TORVANA_RESOURCES "/Torvana.rav"));
+        cxn.OnGetCols = [](Rpt::ColumnWriter &w) {
+            for (const char *c : {"grpkrit", "startnr", "code", "nachname", "vorname", "jg", "verein", "nation", "klname", "pkte"})
+                w.writeField(QLatin1String(c), Rpt::ColumnType::Text);
+        };
+        cxn.OnFirst = [this] { row = 0; };
+        cxn.OnEOF = [this] { return row >= kTeilnehmer; };
+        cxn.OnNext = [this] { ++row; };
+        cxn.OnGetRow = [this](Rpt::RowWriter &w) {
+            const int r = row;
+            const int verein = r * kVereine / kTeilnehmer;   // ordered by club
+            w.writeText(QStringLiteral("SC Musterdorf-Beispielstadt %1 ...").arg(verein, 2, 10, QLatin1Char('0')));
+            w.writeText(QString::number(r + 1));
+            w.writeText(QString::number(50001000 + r));
+            w.writeText(QStringLiteral("MUSTERMANN%1").arg(r));
+            w.writeText(r % 2 ? QStringLiteral("Anna") : QStringLiteral("Jörg"));
+            w.writeText(QStringLiteral("%1").arg(r % 100, 2, 10, QLatin1Char('0')));
+            w.writeText(QStringLiteral("SC Musterdorf-Beispielstadt %1").arg(verein, 2, 10, QLatin1Char('0')));
+            w.writeText(QStringLiteral("GER"));
+            w.writeText(r % 2 ? QStringLiteral("Schüler U14") : QStringLiteral("Jugend"));
+            w.writeText(QStringLiteral("%1,%2").arg(10 + r % 90).arg(r % 100, 2, 10, QLatin1Char('0')));
+        };
+        project.addConnection(&cxn);
+    }
+    Rpt::PageStream Layout()
+    {
+        project.open();
+        const std::pair<const char *, const char *> params[] = {
+            {"BEWERBSBEZEICHNUNG", "Bezirkscup Riesentorlauf\r\nKinder und Schüler"},
+            {"DISZIPLIN", "Riesentorlauf"},
+            {"BEWERBSNUMMER", "Bewerbsnummer 4711, "},
+            {"DATUMORT", " 14-12-2026 / Musterdorf (GER)"},
+            {"SORTKRITERIUM", "Vereinen"},
+            {"VBNATHEADER", "VB"},
+            {"PKTEHEADER", "RSL-Pkt"},
+            {"BEDIENER", "M. Auswerter"},
+            {"ZEITMESSUNG", "Zeitmessung Muster"},
+            {"DRUCKZEIT", "14-12-2026 / 09:05"},
+            {"COPYRIGHT", "Torvana 1.0.0"},
+        };
+        for (const auto &[name, value] : params)
+            project.setParam(QLatin1String(name), QString::fromUtf8(value));
+        if (Rpt::Component *b = project.findComponent(QStringLiteral("rptTeilnehmer.Page1.Bitmap1")))
+            b->image = logo;
+        Rpt::PageStream s = project.execute(QStringLiteral("rptTeilnehmer"));
+        project.close();
+        return s;
+    }
+};
+
+Teilnehmerliste &T()
+{
+    static Teilnehmerliste t;
+    return t;
+}
+
+void BM_Teilnehmerliste(benchmark::State &state)
 {
     int pages = 0;
     for (auto _ : state)
-        pages = F().Layout().pageCount();
+        pages = T().Layout().pageCount();
     state.counters["pages"] = pages;
 }
 
-void BM_LayoutAndPdf(benchmark::State &state)
+void BM_TeilnehmerlistePdf(benchmark::State &state)
+{
+    const QString pdf = F().dir.filePath(QStringLiteral("teilnehmer.pdf"));
+    for (auto _ : state)
+        Rpt::WritePdf(T().Layout(), pdf);
+    state.counters["bytes"] = double(QFile(pdf).size());
+}
+
+void BM_BaselinePdf(benchmark::State &state)
 {
     const QString pdf = F().dir.filePath(QStringLiteral("rangliste.pdf"));
     for (auto _ : state)
@@ -130,8 +208,9 @@ void BM_LayoutAndPdf(benchmark::State &state)
     state.counters["bytes"] = double(QFile(pdf).size());
 }
 
-BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayoutAndPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Teilnehmerliste)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_TeilnehmerlistePdf)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BaselinePdf)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 
@@ -143,9 +222,15 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto it = reporter.ms.find("BM_LayoutAndPdf");
-    if (it != reporter.ms.end())
-        std::printf("\n%d-row result list laid out and written to PDF: %.1f ms (target: under 1000 ms)\n", kRows, it->second);
+    const auto ms = [&](const char *name) {
+        const auto it = reporter.ms.find(name);
+        return it == reporter.ms.end() ? -1.0 : it->second;
+    };
+    std::printf("\nMedian of the repetitions; baseline: %d-row result list of its own layout, laid out and written to "
+                "PDF: %.1f ms\n", kRows, ms("BM_BaselinePdf"));
+    std::printf("participant list, %d participants in %d clubs: layout %.1f ms, layout and PDF %.1f ms (baseline %.1f ms, "
+                "target: under 1000 ms)\n", kTeilnehmer, kVereine, ms("BM_Teilnehmerliste"), ms("BM_TeilnehmerlistePdf"),
+                ms("BM_BaselinePdf"));
     benchmark::Shutdown();
     return 0;
 }

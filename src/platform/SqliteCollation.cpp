@@ -249,6 +249,14 @@ QString Fold(QStringView text)
     return QString::fromUcs4(f.data(), qsizetype(f.size()));
 }
 
+void AppendFolded(QByteArrayView utf8, std::u32string &out)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    PrimaryStream s(p, p + utf8.size());
+    for (long long u = s.Next(); u >= 0; u = s.Next())
+        out.push_back(char32_t(u));
+}
+
 bool StartsWith(QStringView text, QStringView prefix)
 {
     const QByteArray t = text.toUtf8(), p = prefix.toUtf8();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
+
 struct sqlite3;
 
 namespace SqliteCollation {
@@ -21,6 +23,8 @@ int Compare(QStringView a, QStringView b);
 
 // The text with case and accents folded away (the primary key of Compare): "Müller" -> "muller".
 QString Fold(QStringView text);
+// The same units appended to a buffer straight from UTF-8, for readers that fold many texts.
+void AppendFolded(QByteArrayView utf8, std::u32string &out);
 // Folded prefix and substring tests, the rule of the SQL functions GERMAN_PREFIX(text, prefix)
 // and GERMAN_CONTAINS(text, part). The pattern is plain text: no character is a wildcard.
 // An empty pattern matches everything; a NULL text matches nothing.

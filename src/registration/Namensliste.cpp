@@ -8,28 +8,21 @@
 #include "platform/Format.h"
 #include "platform/SqliteCollation.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 namespace {
 
-// Points of a list row; a missing value is no points, never 0.00 (the best there is).
-double ListenPunkte(const QVariant &v)
-{
-    return v.isNull() ? KeinePunkte : VarToFloatNull(v);
-}
-
-// The year of a stored day number; 0 for none.
-int JahrAusTagesnummer(const QVariant &v)
-{
-    if (v.isNull())
-        return 0;
-    return DayNumberEpoch().addDays(qint64(std::floor(VarToFloatNull(v)))).year();
-}
-
-// The query of a source; every one delivers the columns in the order of LeseZeile.
+// The query of a source, every one with the same columns. Unordered: the list is put in order
+// in memory on the keys folded anyway, which costs a fraction of SQLite calling the collation for
+// every comparison of its sort.
 QString ListenAbfrage(TNamenslisteQuelle quelle)
 {
     switch (quelle) {
@@ -37,23 +30,19 @@ QString ListenAbfrage(TNamenslisteQuelle quelle)
     case TNamenslisteQuelle::FISHerren:
         return QStringLiteral("SELECT FISCODE, SURNAME, NAME, NAT, BIRTHDATE, NULL, NULL, NULL, NULL, NULL, "
                               "DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, SCPOINTS FROM ")
-            + (quelle == TNamenslisteQuelle::FISDamen ? QStringLiteral("tblFISalarl") : QStringLiteral("tblFISalarm"))
-            + QStringLiteral(" ORDER BY SURNAME COLLATE GERMAN, NAME COLLATE GERMAN");
+            + (quelle == TNamenslisteQuelle::FISDamen ? QStringLiteral("tblFISalarl") : QStringLiteral("tblFISalarm"));
     case TNamenslisteQuelle::RKBAllgemein:
     case TNamenslisteQuelle::RKBSchueler:
         return QStringLiteral("SELECT code, nachname, vorname, verein, jahrgang, geschlecht, NULL, NULL, NULL, 'GER', "
-                              "punkte, punkte, punkte, punkte, punkte FROM tblRKBPunkte WHERE typ=? "
-                              "ORDER BY nachname COLLATE GERMAN, vorname COLLATE GERMAN");
+                              "punkte, punkte, punkte, punkte, punkte FROM tblRKBPunkte WHERE typ=?");
     case TNamenslisteQuelle::Alternativ:
         // The regional association is looked up in memory: a code whose first two characters are
         // no number must not spoil the whole list.
         return QStringLiteral("SELECT code, nachname, vorname, verein, jahrgang, geschlecht, NULL, NULL, NULL, NULL, "
-                              "punkte, punkte, punkte, punkte, punkte FROM tblAlternativPunkte WHERE typ=2 "
-                              "ORDER BY nachname COLLATE GERMAN, vorname COLLATE GERMAN");
+                              "punkte, punkte, punkte, punkte, punkte FROM tblAlternativPunkte WHERE typ=2");
     case TNamenslisteQuelle::Lokal:
         return QStringLiteral("SELECT code, nachname, vorname, verein, jahrgang, geschlecht, strasse, plz, ort, nvg, "
-                              "punkte, punkte, punkte, punkte, punkte FROM tblVerein "
-                              "ORDER BY nachname COLLATE GERMAN, vorname COLLATE GERMAN, verein COLLATE GERMAN");
+                              "punkte, punkte, punkte, punkte, punkte FROM tblVerein");
     }
     return QString();
 }
@@ -117,49 +106,271 @@ QString TNamenPerson::Caption() const
     return nachname + QStringLiteral(", ") + vorname;
 }
 
-std::vector<TNamenPerson> LeseNamensliste(const QSqlDatabase &stammdat, const TNamenslisteArt &art)
-{
-    QVariantList binds;
-    if (art.quelle == TNamenslisteQuelle::RKBAllgemein || art.quelle == TNamenslisteQuelle::RKBSchueler)
-        binds << (art.quelle == TNamenslisteQuelle::RKBAllgemein ? 0 : 1);
+// ---- reading ---------------------------------------------------------------------------------------
 
-    std::map<int, QString> verbaende;
+namespace {
+
+// One statement on the connection's own handle: the rows come as UTF-8 straight into the list's
+// buffers, without a QVariant or a QString per field.
+class TRohAbfrage {
+public:
+    TRohAbfrage(const QSqlDatabase &db, const QString &sql) : m_db(SqliteCollation::Handle(db))
+    {
+        if (!m_db)
+            throw EDatabaseError(QStringLiteral("Die Stammdatenbank ist nicht geöffnet."));
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+            Fehler();
+    }
+    ~TRohAbfrage() { sqlite3_finalize(m_stmt); }
+    TRohAbfrage(const TRohAbfrage &) = delete;
+    TRohAbfrage &operator=(const TRohAbfrage &) = delete;
+
+    void Binden(int pos, int wert)
+    {
+        if (sqlite3_bind_int(m_stmt, pos, wert) != SQLITE_OK)
+            Fehler();
+    }
+    bool Weiter()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            Fehler();
+        return false;
+    }
+    bool Null(int spalte) const { return sqlite3_column_type(m_stmt, spalte) == SQLITE_NULL; }
+    QByteArrayView Text(int spalte) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, spalte));
+        return t ? QByteArrayView(t, sqlite3_column_bytes(m_stmt, spalte)) : QByteArrayView();
+    }
+    double Zahl(int spalte) const { return sqlite3_column_double(m_stmt, spalte); }
+    int Ganzzahl(int spalte) const { return sqlite3_column_int(m_stmt, spalte); }
+
+private:
+    [[noreturn]] void Fehler() const { throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+int JahrAusTagesnummer(double tag)
+{
+    return DayNumberEpoch().addDays(qint64(std::floor(tag))).year();
+}
+
+} // namespace
+
+std::shared_ptr<const TNamenslisteDaten> LeseNamenslisteDaten(const QSqlDatabase &stammdat, const TNamenslisteArt &art)
+{
+    std::map<int, QByteArray> verbaende;
     if (art.quelle == TNamenslisteQuelle::Alternativ) {
         QSqlQuery vg = DbExec(stammdat, QStringLiteral("SELECT id, abkz FROM tblVG"));
         while (vg.next())
-            verbaende[VarToIntNull(vg.value(0))] = VarToStrNull(vg.value(1));
+            verbaende[VarToIntNull(vg.value(0))] = VarToStrNull(vg.value(1)).toUtf8();
     }
-
     const bool fis = IstFIS(art.quelle);
-    const QString geschlecht = art.quelle == TNamenslisteQuelle::FISDamen ? QStringLiteral("W") : QStringLiteral("M");
-    std::vector<TNamenPerson> out;
-    QSqlQuery q = DbExec(stammdat, ListenAbfrage(art.quelle), binds);
-    while (q.next()) {
-        TNamenPerson p;
-        p.code = VarToStrNull(q.value(0));
-        p.nachname = VarToStrNull(q.value(1));
-        p.vorname = VarToStrNull(q.value(2));
-        p.verein = VarToStrNull(q.value(3));
-        p.jahrgang = fis ? JahrAusTagesnummer(q.value(4)) : VarToIntNull(q.value(4));
-        p.geschlecht = fis ? geschlecht : VarToStrNull(q.value(5));
-        p.strasse = VarToStrNull(q.value(6));
-        p.plz = VarToStrNull(q.value(7));
-        p.ort = VarToStrNull(q.value(8));
+    const QByteArrayView geschlecht = art.quelle == TNamenslisteQuelle::FISDamen ? "W" : "M";
+
+    auto daten = std::make_unique<TNamenslisteDaten>();
+    TRohAbfrage q(stammdat, ListenAbfrage(art.quelle));
+    if (art.quelle == TNamenslisteQuelle::RKBAllgemein || art.quelle == TNamenslisteQuelle::RKBSchueler)
+        q.Binden(1, art.quelle == TNamenslisteQuelle::RKBAllgemein ? 0 : 1);
+
+    QByteArrayView texte[TNamenslisteDaten::FeldAnzahl];
+    double punkte[5];
+    while (q.Weiter()) {
+        using D = TNamenslisteDaten;
+        texte[D::Code] = q.Text(0);
+        texte[D::Nachname] = q.Text(1);
+        texte[D::Vorname] = q.Text(2);
+        texte[D::Verein] = q.Text(3);
+        const int jahrgang = q.Null(4) ? 0 : fis ? JahrAusTagesnummer(q.Zahl(4)) : q.Ganzzahl(4);
+        texte[D::Geschlecht] = fis ? geschlecht : q.Text(5);
+        texte[D::Strasse] = q.Text(6);
+        texte[D::Plz] = q.Text(7);
+        texte[D::Ort] = q.Text(8);
         if (art.quelle == TNamenslisteQuelle::Alternativ) {
-            const auto it = verbaende.find(VerbandsId(p.code, 2));
-            if (it != verbaende.end())
-                p.nation = it->second;
+            const auto it = verbaende.find(VerbandsId(QString::fromUtf8(texte[D::Code]), 2));
+            texte[D::Nation] = it != verbaende.end() ? QByteArrayView(it->second) : QByteArrayView();
         } else {
-            p.nation = VarToStrNull(q.value(9));
+            texte[D::Nation] = q.Text(9);
         }
-        p.dh = ListenPunkte(q.value(10));
-        p.sl = ListenPunkte(q.value(11));
-        p.gs = ListenPunkte(q.value(12));
-        p.sg = ListenPunkte(q.value(13));
-        p.sc = ListenPunkte(q.value(14));
-        out.push_back(std::move(p));
+        // A missing value is no points, never 0.00 (the best there is).
+        for (int i = 0; i < 5; ++i)
+            punkte[i] = q.Null(10 + i) ? KeinePunkte : q.Zahl(10 + i);
+        daten->Anfuegen(texte, jahrgang, punkte);
     }
+    return std::make_shared<const TNamenslisteDaten>(daten->Geordnet(art.quelle == TNamenslisteQuelle::Lokal));
+}
+
+std::vector<TNamenPerson> LeseNamensliste(const QSqlDatabase &stammdat, const TNamenslisteArt &art)
+{
+    const auto daten = LeseNamenslisteDaten(stammdat, art);
+    std::vector<TNamenPerson> out;
+    out.reserve(size_t(daten->Anzahl()));
+    for (int i = 0; i < daten->Anzahl(); ++i)
+        out.push_back(daten->Person(i));
     return out;
+}
+
+// ---- the persons in memory ------------------------------------------------------------------------
+
+void TNamenslisteDaten::Reservieren(size_t personen)
+{
+    m_zahlen.reserve(personen);
+    m_textPos.reserve(personen * FeldAnzahl + 1);
+    m_schluesselPos.reserve(personen * 3 + 1);
+    m_text.reserve(personen * 40);
+    m_schluessel.reserve(personen * 24);
+}
+
+void TNamenslisteDaten::Anfuegen(const QByteArrayView (&texte)[FeldAnzahl], int jahrgang, const double (&punkte)[5])
+{
+    for (const QByteArrayView &t : texte) {
+        // Names are mostly ASCII; anything else goes through the decoder.
+        bool ascii = true;
+        for (char c : t)
+            if (uchar(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        if (ascii)
+            m_text.append(t.begin(), t.end());
+        else {
+            const QString u = QString::fromUtf8(t);
+            m_text.append(reinterpret_cast<const char16_t *>(u.utf16()), size_t(u.size()));
+        }
+        m_textPos.push_back(quint32(m_text.size()));
+    }
+    for (Feld f : {Code, Nachname, Vorname}) {
+        SqliteCollation::AppendFolded(texte[f], m_schluessel);
+        m_schluesselPos.push_back(quint32(m_schluessel.size()));
+    }
+    m_zahlen.push_back({jahrgang, punkte[0], punkte[1], punkte[2], punkte[3], punkte[4]});
+}
+
+void TNamenslisteDaten::Anfuegen(const TNamenPerson &p)
+{
+    QByteArray utf8[FeldAnzahl] = {p.code.toUtf8(), p.nachname.toUtf8(), p.vorname.toUtf8(), p.verein.toUtf8(),
+                                   p.geschlecht.toUtf8(), p.strasse.toUtf8(), p.plz.toUtf8(), p.ort.toUtf8(),
+                                   p.nation.toUtf8()};
+    QByteArrayView texte[FeldAnzahl];
+    for (int i = 0; i < FeldAnzahl; ++i)
+        texte[i] = utf8[i];
+    Anfuegen(texte, p.jahrgang, {p.dh, p.sl, p.gs, p.sg, p.sc});
+}
+
+TNamenslisteDaten TNamenslisteDaten::Geordnet(bool mitVerein) const
+{
+    using SqliteCollation::Compare;
+    // The order of the collation GERMAN: the folded keys first, the accents only between texts
+    // that fold alike.
+    const auto vorher = [&](int a, int b) {
+        for (const Feld f : {Nachname, Vorname}) {
+            const int k = f == Nachname ? 1 : 2;
+            if (const int c = Schluessel(a, k).compare(Schluessel(b, k)))
+                return c < 0;
+            const QStringView ta = Text(a, f), tb = Text(b, f);
+            if (ta != tb)
+                if (const int c = Compare(ta, tb))
+                    return c < 0;
+        }
+        if (mitVerein) {
+            const QStringView ta = Text(a, Verein), tb = Text(b, Verein);
+            if (ta != tb)
+                return Compare(ta, tb) < 0;
+        }
+        return false;
+    };
+    std::vector<int> folge(static_cast<size_t>(Anzahl()));
+    for (int i = 0; i < Anzahl(); ++i)
+        folge[size_t(i)] = i;
+    std::stable_sort(folge.begin(), folge.end(), vorher);
+
+    TNamenslisteDaten d;
+    d.m_text.reserve(m_text.size());
+    d.m_textPos.reserve(m_textPos.size());
+    d.m_schluessel.reserve(m_schluessel.size());
+    d.m_schluesselPos.reserve(m_schluesselPos.size());
+    d.m_zahlen.reserve(m_zahlen.size());
+    for (const int i : folge) {
+        for (int f = 0; f < FeldAnzahl; ++f) {
+            d.m_text.append(Text(i, Feld(f)).utf16(), size_t(Text(i, Feld(f)).size()));
+            d.m_textPos.push_back(quint32(d.m_text.size()));
+        }
+        for (int k = 0; k < 3; ++k) {
+            d.m_schluessel.append(Schluessel(i, k));
+            d.m_schluesselPos.push_back(quint32(d.m_schluessel.size()));
+        }
+        d.m_zahlen.push_back(m_zahlen[size_t(i)]);
+    }
+    return d;
+}
+
+TNamenPerson TNamenslisteDaten::Person(int i) const
+{
+    TNamenPerson p;
+    p.code = Text(i, Code).toString();
+    p.nachname = Text(i, Nachname).toString();
+    p.vorname = Text(i, Vorname).toString();
+    p.verein = Text(i, Verein).toString();
+    p.geschlecht = Text(i, Geschlecht).toString();
+    p.strasse = Text(i, Strasse).toString();
+    p.plz = Text(i, Plz).toString();
+    p.ort = Text(i, Ort).toString();
+    p.nation = Text(i, Nation).toString();
+    const TZahlen &z = m_zahlen.at(size_t(i));
+    p.jahrgang = z.jahrgang;
+    p.dh = z.dh;
+    p.sl = z.sl;
+    p.gs = z.gs;
+    p.sg = z.sg;
+    p.sc = z.sc;
+    return p;
+}
+
+// ---- the cache -------------------------------------------------------------------------------------
+
+TNamenslisteCache::TStand TNamenslisteCache::StandVon(const QSqlDatabase &stammdat, const TNamenslisteArt &art)
+{
+    TStand s;
+    // Changes through another connection move data_version, those through this one
+    // total_changes(); the file's size and time catch a file replaced under a new connection.
+    s.datei = stammdat.databaseName();
+    s.handle = SqliteCollation::Handle(stammdat);
+    s.dataVersion = DbScalar(stammdat, QStringLiteral("PRAGMA data_version")).toLongLong();
+    s.changes = DbScalar(stammdat, QStringLiteral("SELECT total_changes()")).toLongLong();
+    const QFileInfo fi(s.datei);
+    s.groesse = fi.size();
+    s.geaendert = fi.lastModified().toMSecsSinceEpoch();
+    if (art.versionTyp >= 0)
+        s.version = DbScalar(stammdat, QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=?"), {art.versionTyp});
+    return s;
+}
+
+std::shared_ptr<const TNamenslisteDaten> TNamenslisteCache::Liste(const QSqlDatabase &stammdat, const TNamenslisteArt &art)
+{
+    const TStand stand = StandVon(stammdat, art);
+    const int key = int(art.quelle);
+    const auto it = m_listen.find(key);
+    if (it != m_listen.end() && it->second.stand == stand)
+        return it->second.daten;
+    m_listen.erase(key);
+    auto daten = LeseNamenslisteDaten(stammdat, art);
+    m_listen[key] = {stand, daten};
+    return daten;
+}
+
+TNamenslisteCache *TNamenslisteCache::Von(QObject *owner)
+{
+    if (!owner)
+        return nullptr;
+    if (auto *c = owner->findChild<TNamenslisteCache *>(QString(), Qt::FindDirectChildrenOnly))
+        return c;
+    return new TNamenslisteCache(owner);
 }
 
 int NamenslisteCodeLaenge(int typ)
@@ -173,69 +384,90 @@ int NamenslisteCodeLaenge(int typ)
 
 // ---- the list in memory ---------------------------------------------------------------------------
 
-void TNamensliste::Laden(const QSqlDatabase &stammdat, const TNamenslisteArt &art)
+void TNamensliste::Laden(const QSqlDatabase &stammdat, const TNamenslisteArt &art, TNamenslisteCache *cache)
 {
     Leeren();
     m_art = art;
-    Setzen(LeseNamensliste(stammdat, art), art);
+    Setzen(cache ? cache->Liste(stammdat, art) : LeseNamenslisteDaten(stammdat, art), art);
 }
 
 void TNamensliste::Setzen(std::vector<TNamenPerson> personen, const TNamenslisteArt &art)
 {
+    auto daten = std::make_shared<TNamenslisteDaten>();
+    daten->Reservieren(personen.size());
+    for (const TNamenPerson &p : personen)
+        daten->Anfuegen(p);
+    Setzen(std::move(daten), art);
+}
+
+void TNamensliste::Setzen(std::shared_ptr<const TNamenslisteDaten> daten, const TNamenslisteArt &art)
+{
     m_art = art;
-    m_personen = std::move(personen);
+    m_daten = std::move(daten);
     m_zeilen.clear();
-    Falten();
 }
 
 void TNamensliste::Leeren()
 {
-    m_personen.clear();
-    m_schluessel.clear();
+    m_daten.reset();
     m_zeilen.clear();
 }
 
-void TNamensliste::Falten()
+namespace {
+
+std::u32string Gefaltet(const QString &text)
 {
-    using SqliteCollation::Fold;
-    m_schluessel.clear();
-    m_schluessel.reserve(m_personen.size());
-    for (const TNamenPerson &p : m_personen) {
-        TSchluessel k{Fold(p.code), Fold(p.nachname), Fold(p.vorname), QString()};
-        // Folding goes character by character, so the caption's key is made of the names' keys.
-        k.caption = k.nachname + QStringLiteral(", ") + k.vorname;
-        m_schluessel.push_back(std::move(k));
-    }
+    std::u32string out;
+    SqliteCollation::AppendFolded(QByteArrayView(text.toUtf8()), out);
+    return out;
 }
+
+} // namespace
 
 void TNamensliste::Filtern(const QString &code, const QString &nachname, const QString &vorname, int codeLaenge)
 {
-    using SqliteCollation::Fold;
     const QString c = code.trimmed();
     const bool codeGanz = !c.isEmpty() && c.size() == codeLaenge;
-    const QString fc = Fold(c), fn = Fold(nachname.trimmed()), fv = Fold(vorname.trimmed());
+    const std::u32string fc = Gefaltet(c), fn = Gefaltet(nachname.trimmed()), fv = Gefaltet(vorname.trimmed());
 
     m_zeilen.clear();
-    for (size_t i = 0; i < m_schluessel.size(); ++i) {
-        const TSchluessel &k = m_schluessel[i];
-        if (codeGanz ? k.code != fc : !k.code.startsWith(fc))
+    if (!m_daten)
+        return;
+    const TNamenslisteDaten &d = *m_daten;
+    for (int i = 0, n = d.Anzahl(); i < n; ++i) {
+        const std::u32string_view kc = d.Schluessel(i, 0);
+        if (codeGanz ? kc != fc : !kc.starts_with(fc))
             continue;
-        if (!k.nachname.startsWith(fn) || !k.vorname.startsWith(fv))
+        if (!d.Schluessel(i, 1).starts_with(fn) || !d.Schluessel(i, 2).starts_with(fv))
             continue;
-        m_zeilen.push_back(int(i));
+        m_zeilen.push_back(i);
     }
 }
 
 int TNamensliste::SucheCaption(const QString &text) const
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || !m_daten)
         return -1;
-    const QString f = SqliteCollation::Fold(text);
-    // A linear scan: the first row in list order, whether or not the database's order agrees
-    // with the folded captions at every comma.
-    for (size_t i = 0; i < m_zeilen.size(); ++i)
-        if (m_schluessel[size_t(m_zeilen[i])].caption.startsWith(f))
+    const std::u32string f = Gefaltet(text);
+    const std::u32string_view trenner = U", ";
+    // The caption's key is the surname's, ", " and the first name's: folding goes character by
+    // character. A linear scan: the first row in list order, whether or not the database's order
+    // agrees with the folded captions at every comma.
+    for (size_t i = 0; i < m_zeilen.size(); ++i) {
+        const std::u32string_view n = m_daten->Schluessel(m_zeilen[i], 1);
+        std::u32string_view rest(f);
+        if (rest.size() <= n.size()) {
+            if (n.starts_with(rest))
+                return int(i);
+            continue;
+        }
+        if (!rest.starts_with(n))
+            continue;
+        rest.remove_prefix(n.size());
+        if (rest.size() <= trenner.size() ? trenner.starts_with(rest) : rest.starts_with(trenner)
+                                                && m_daten->Schluessel(m_zeilen[i], 2).starts_with(rest.substr(trenner.size())))
             return int(i);
+    }
     return -1;
 }
 

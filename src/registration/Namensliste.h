@@ -5,12 +5,19 @@
 //
 // A list may hold tens of thousands of persons (a FIS list). They are read once and folded once
 // (case and accents, the rule of the collation GERMAN), so that narrowing and type-ahead are
-// plain prefix tests in memory: no SQL per key, and no typed character is a wildcard.
+// plain prefix tests in memory: no SQL per key, and no typed character is a wildcard. The lists
+// read are kept (TNamenslisteCache) until the master database changes.
 #include "registration/TeilnehmerDaten.h"
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class TBewerb;
@@ -65,9 +72,85 @@ struct TNamenPerson {
     QString Caption() const;
 };
 
+// The persons of one list as read, unchanged once made and shared by every frame that shows
+// the list. Texts lie in one buffer and the folded keys (case and accents, the rule of the
+// collation GERMAN) in another, so a list of 50,000 persons is a few allocations, not a few for
+// each person.
+class TNamenslisteDaten {
+public:
+    enum Feld { Code, Nachname, Vorname, Verein, Geschlecht, Strasse, Plz, Ort, Nation, FeldAnzahl };
+
+    int Anzahl() const { return int(m_zahlen.size()); }
+    QStringView Text(int i, Feld f) const
+    {
+        const size_t k = size_t(i) * FeldAnzahl + size_t(f);
+        return QStringView(m_text.data() + m_textPos[k], qsizetype(m_textPos[k + 1] - m_textPos[k]));
+    }
+    TNamenPerson Person(int i) const;
+
+    // Folded code, surname and first name.
+    std::u32string_view Schluessel(int i, int feld) const
+    {
+        const size_t k = size_t(i) * 3 + size_t(feld);
+        return std::u32string_view(m_schluessel.data() + m_schluesselPos[k], m_schluesselPos[k + 1] - m_schluesselPos[k]);
+    }
+
+    // Building: one person's texts in field order as UTF-8, or a person already read.
+    void Anfuegen(const QByteArrayView (&texte)[FeldAnzahl], int jahrgang, const double (&punkte)[5]);
+    void Anfuegen(const TNamenPerson &p);
+    void Reservieren(size_t personen);
+    // The persons in list order: by surname and first name (`mitVerein`: and club) with the
+    // collation GERMAN.
+    TNamenslisteDaten Geordnet(bool mitVerein) const;
+
+private:
+    std::u16string m_text;
+    std::vector<quint32> m_textPos{0};
+    std::u32string m_schluessel;
+    std::vector<quint32> m_schluesselPos{0};
+    struct TZahlen {
+        int jahrgang;
+        double dh, sl, gs, sg, sc;
+    };
+    std::vector<TZahlen> m_zahlen;
+};
+
 // Every person of the list, ordered by surname and first name (local list: and club) with the
 // collation GERMAN. Throws EDatabaseError.
+std::shared_ptr<const TNamenslisteDaten> LeseNamenslisteDaten(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
 std::vector<TNamenPerson> LeseNamensliste(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
+
+// The lists participant entry has read, kept while the master database stays as it was: a frame
+// opened again takes its list from here. Any committed change of the master database (a re-import,
+// an edit of the local name list, through this or another connection) or another list version
+// makes the next request read the list anew. The owner (the main window) hands it to the frames.
+class TNamenslisteCache : public QObject {
+    Q_OBJECT
+public:
+    explicit TNamenslisteCache(QObject *parent = nullptr) : QObject(parent) {}
+
+    // The list, read only when it is not kept or the database changed since. Throws EDatabaseError.
+    std::shared_ptr<const TNamenslisteDaten> Liste(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
+    void Verwerfen() { m_listen.clear(); }
+
+    // The cache a window owns, made on first use.
+    static TNamenslisteCache *Von(QObject *owner);
+
+private:
+    struct TStand {
+        QString datei;
+        const void *handle = nullptr;
+        qint64 dataVersion = 0, changes = 0, groesse = 0, geaendert = 0;
+        QVariant version;
+        bool operator==(const TStand &) const = default;
+    };
+    static TStand StandVon(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
+    struct TEintrag {
+        TStand stand;
+        std::shared_ptr<const TNamenslisteDaten> daten;
+    };
+    std::map<int, TEintrag> m_listen;
+};
 
 // The maximum length of the code field by competition type: a code typed to this length is
 // compared whole, a shorter one as a prefix.
@@ -77,10 +160,11 @@ int NamenslisteCodeLaenge(int typ);
 // until the first Filtern there are none.
 class TNamensliste {
 public:
-    // Reads the list anew; throws EDatabaseError and is empty then.
-    void Laden(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
+    // Reads the list anew, or takes it from `cache`; throws EDatabaseError and is empty then.
+    void Laden(const QSqlDatabase &stammdat, const TNamenslisteArt &art, TNamenslisteCache *cache = nullptr);
     // Takes persons already read (in list order).
     void Setzen(std::vector<TNamenPerson> personen, const TNamenslisteArt &art);
+    void Setzen(std::shared_ptr<const TNamenslisteDaten> daten, const TNamenslisteArt &art);
     void Leeren();
 
     // Narrows to the persons whose code, surname and first name begin with the trimmed texts,
@@ -89,9 +173,11 @@ public:
     void Filtern(const QString &code, const QString &nachname, const QString &vorname, int codeLaenge);
 
     int Anzahl() const { return int(m_zeilen.size()); }
-    int Gesamt() const { return int(m_personen.size()); }
-    const TNamenPerson &Person(int zeile) const { return m_personen.at(size_t(m_zeilen.at(size_t(zeile)))); }
+    int Gesamt() const { return m_daten ? m_daten->Anzahl() : 0; }
+    TNamenPerson Person(int zeile) const { return m_daten->Person(m_zeilen.at(size_t(zeile))); }
+    QStringView Text(int zeile, TNamenslisteDaten::Feld f) const { return m_daten->Text(m_zeilen.at(size_t(zeile)), f); }
     const TNamenslisteArt &Art() const { return m_art; }
+    const std::shared_ptr<const TNamenslisteDaten> &Daten() const { return m_daten; }
 
     // Type-ahead: the first row whose caption begins with `text`, ignoring case and accents;
     // -1 when none (or for empty text).
@@ -102,14 +188,8 @@ public:
     int UebernahmeZeile(int ausgewaehlt) const;
 
 private:
-    struct TSchluessel {
-        QString code, nachname, vorname, caption;   // folded
-    };
-    void Falten();
-
     TNamenslisteArt m_art;
-    std::vector<TNamenPerson> m_personen;
-    std::vector<TSchluessel> m_schluessel;
+    std::shared_ptr<const TNamenslisteDaten> m_daten;
     std::vector<int> m_zeilen;
 };
 

@@ -15,11 +15,11 @@ TNamenslisteModel::TNamenslisteModel(QObject *parent)
 {
 }
 
-void TNamenslisteModel::Oeffnen(const QSqlDatabase &stammdat, const TNamenslisteArt &art)
+void TNamenslisteModel::Oeffnen(const QSqlDatabase &stammdat, const TNamenslisteArt &art, TNamenslisteCache *cache)
 {
     beginResetModel();
     try {
-        m_liste.Laden(stammdat, art);
+        m_liste.Laden(stammdat, art, cache);
     } catch (...) {
         m_liste.Leeren();
         endResetModel();
@@ -65,11 +65,17 @@ QVariant TNamenslisteModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_liste.Anzahl())
         return QVariant();
-    const TNamenPerson &p = m_liste.Person(index.row());
+    using D = TNamenslisteDaten;
+    const int z = index.row();
     switch (index.column()) {
-    case 0: return p.Caption();
-    case 1: return p.verein;
-    case 2: return p.code;
+    case 0: {
+        QString caption = m_liste.Text(z, D::Nachname).toString();
+        caption += QLatin1String(", ");
+        caption += m_liste.Text(z, D::Vorname);
+        return caption;
+    }
+    case 1: return m_liste.Text(z, D::Verein).toString();
+    case 2: return m_liste.Text(z, D::Code).toString();
     default: return QVariant();
     }
 }
@@ -105,10 +111,10 @@ TNamenslisteView::TNamenslisteView(QWidget *parent)
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { Waehlen(); });
 }
 
-QString TNamenslisteView::Oeffnen(const QSqlDatabase &stammdat, int typ, bool alternativListe)
+QString TNamenslisteView::Oeffnen(const QSqlDatabase &stammdat, int typ, bool alternativListe, TNamenslisteCache *cache)
 {
     const TNamenslisteArt art = NamenslisteFuer(typ, alternativListe);
-    m_model->Oeffnen(stammdat, art);
+    m_model->Oeffnen(stammdat, art, cache);
     SpaltenBreiten();
     return NamenslisteTitel(stammdat, art);
 }
@@ -127,10 +133,12 @@ int TNamenslisteView::AusgewaehlteZeile() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-const TNamenPerson *TNamenslisteView::UebernahmePerson() const
+std::optional<TNamenPerson> TNamenslisteView::UebernahmePerson() const
 {
     const int zeile = m_model->Liste().UebernahmeZeile(AusgewaehlteZeile());
-    return zeile < 0 ? nullptr : &m_model->Liste().Person(zeile);
+    if (zeile < 0)
+        return std::nullopt;
+    return m_model->Liste().Person(zeile);
 }
 
 void TNamenslisteView::ZeileWaehlen(int zeile)
@@ -188,9 +196,8 @@ void TNamenslisteView::resizeEvent(QResizeEvent *event)
 
 void TNamenslisteView::Waehlen()
 {
-    if (const TNamenPerson *p = UebernahmePerson()) {
-        const TNamenPerson person = *p;   // the receiver may narrow the list meanwhile
-        emit PersonGewaehlt(person);
+    if (const std::optional<TNamenPerson> person = UebernahmePerson()) {
+        emit PersonGewaehlt(*person);
     } else {
         viewport()->update();
     }

@@ -4,7 +4,7 @@
 // thousands of persons scrolls and narrows without delay.
 //
 // Use from the participant frame:
-//   - Oeffnen(cxnStammdat, typ, DisplayAlternativeList) once when the frame is built; it returns
+//   - Oeffnen(cxnStammdat, typ, DisplayAlternativeList, cache) once when the frame is built; it returns
 //     the tab caption (a database error is thrown and leaves the list empty);
 //   - Filtern(code, surname, first name, codeLaenge) on the timer tick after a typed change;
 //   - UebernahmePerson() for the person Enter takes over (selected, else the only one);
@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QTableView>
 
+#include <optional>
+
 class TNamenslisteModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -25,8 +27,9 @@ public:
     TNamensliste &Liste() { return m_liste; }
     const TNamensliste &Liste() const { return m_liste; }
 
-    // Reads the list; no rows until the first Filtern. Throws EDatabaseError, empty then.
-    void Oeffnen(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
+    // Reads the list, or takes it from `cache`; no rows until the first Filtern. Throws
+    // EDatabaseError, empty then.
+    void Oeffnen(const QSqlDatabase &stammdat, const TNamenslisteArt &art, TNamenslisteCache *cache = nullptr);
     void Setzen(std::vector<TNamenPerson> personen, const TNamenslisteArt &art);
     void Filtern(const QString &code, const QString &nachname, const QString &vorname, int codeLaenge);
     void Leeren();
@@ -49,15 +52,14 @@ public:
 
     // The list for the competition type; returns the caption of its tab. Throws EDatabaseError
     // (the list stays empty, the caption is then the frame's).
-    QString Oeffnen(const QSqlDatabase &stammdat, int typ, bool alternativListe);
+    QString Oeffnen(const QSqlDatabase &stammdat, int typ, bool alternativListe, TNamenslisteCache *cache = nullptr);
     // Narrows the rows to the texts typed (see TNamensliste::Filtern) and sets the column widths.
     void Filtern(const QString &code, const QString &nachname, const QString &vorname, int codeLaenge);
 
     // The selected row, -1 when none.
     int AusgewaehlteZeile() const;
-    // The person to take over: the selected one, else the only one; nullptr when there is neither.
-    // Valid until the next Filtern or Oeffnen.
-    const TNamenPerson *UebernahmePerson() const;
+    // The person to take over: the selected one, else the only one; none when there is neither.
+    std::optional<TNamenPerson> UebernahmePerson() const;
     // Selects, focuses and shows a row (-1 clears the selection).
     void ZeileWaehlen(int zeile);
 

@@ -135,8 +135,8 @@ int TTeilnehmerListView::SearchFor(const QString &text)
 
 // ---- construction -------------------------------------------------------------------------------
 
-TFrameTeilnehmer::TFrameTeilnehmer(QWidget *owner, TBewerb *bewerb)
-    : TKeyTarget(owner), FBewerb(bewerb)
+TFrameTeilnehmer::TFrameTeilnehmer(QWidget *owner, TBewerb *bewerb, TNamenslisteCache *namen)
+    : TKeyTarget(owner), FBewerb(bewerb), FNamenCache(namen)
 {
     setObjectName(QStringLiteral("FrameTeilnehmer"));
     BuildControls();
@@ -1310,6 +1310,7 @@ void TFrameTeilnehmer::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
 void RegisterTeilnehmerFrame()
 {
     RegisterSubsystemCommand(TCmd::Teilnehmer1, [](TMainForm &f) {
-        f.HostFrame([](QWidget *owner) { return new TFrameTeilnehmer(owner, Bewerb); });
+        TNamenslisteCache *namen = TNamenslisteCache::Von(&f);
+        f.HostFrame([namen](QWidget *owner) { return new TFrameTeilnehmer(owner, Bewerb, namen); });
     });
 }

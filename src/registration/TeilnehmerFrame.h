@@ -27,6 +27,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class TSearchCombo;
+class TNamenslisteCache;
 class TNamenslisteView;
 class TTeilnehmerListModel;
 
@@ -55,7 +56,9 @@ struct _TKlasse {
 class TFrameTeilnehmer : public TKeyTarget {
     Q_OBJECT
 public:
-    TFrameTeilnehmer(QWidget *owner, TBewerb *bewerb);
+    // `namen` keeps the name lists read between openings (the main window's); without one the
+    // list is read anew.
+    TFrameTeilnehmer(QWidget *owner, TBewerb *bewerb, TNamenslisteCache *namen = nullptr);
     ~TFrameTeilnehmer() override;
 
     // Refill the class, team and category fields from the competition file, keeping the current
@@ -205,6 +208,7 @@ private:
     std::unique_ptr<TSearchCombo> m_searchKlasse;
     std::unique_ptr<TSearchCombo> m_searchMannschaft;
     bool m_selecting = false;
+    TNamenslisteCache *FNamenCache = nullptr;
 };
 
 // Makes the main window's participants command host this frame; start-up calls it once.

@@ -34,7 +34,7 @@ void TFrameTeilnehmer::LoadPointlist()
     const int tab = tabsListen->indexOf(pgNamensliste);
     tabsListen->setTabText(tab, LoadStr(Msg::TabNamensliste));
     try {
-        tabsListen->setTabText(tab, lvNamen->Oeffnen(DM1->cxnStammdat(), FBewerb->typ, DisplayAlternativeList));
+        tabsListen->setTabText(tab, lvNamen->Oeffnen(DM1->cxnStammdat(), FBewerb->typ, DisplayAlternativeList, FNamenCache));
     } catch (const std::exception &e) {
         WaitCursor::resetAll();
         ReportDbError(QStringLiteral("Teilnehmer.LoadPointlist"), MessageOf(e));
@@ -53,13 +53,12 @@ void TFrameTeilnehmer::FilterNamelist()
 // Enter in the code or name fields or in lvNamen, or a double click in lvNamen.
 void TFrameTeilnehmer::TakeFromNamelist()
 {
-    const TNamenPerson *gewaehlt = lvNamen->UebernahmePerson();
+    const std::optional<TNamenPerson> gewaehlt = lvNamen->UebernahmePerson();
     if (!gewaehlt) {
         lvNamen->viewport()->update();
         return;
     }
-    // A copy: showing the person narrows the list under it.
-    const TNamenPerson person = *gewaehlt;
+    const TNamenPerson &person = *gewaehlt;
 
     // A start number typed before the take-over stays.
     bool ok = false;

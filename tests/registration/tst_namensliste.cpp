@@ -15,9 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -163,6 +165,9 @@ private slots:
     void viewTastenUndDoppelklick();
     void viewOeffnenFehler();
     void viewGrosseListe();
+    void ordnungWieDieDatenbank();
+    void cacheFolgtDerStammdatenbank_data();
+    void cacheFolgtDerStammdatenbank();
 };
 
 void TestNamensliste::listeFuerTyp_data()
@@ -554,4 +559,94 @@ void TestNamensliste::viewGrosseListe()
 }
 
 QTEST_MAIN(TestNamensliste)
+// The list is put in order in memory; it must be the order the database gives with its collation,
+// accents and clubs deciding between names that fold alike.
+void TestNamensliste::ordnungWieDieDatenbank()
+{
+    TFixture f(8);
+    const QStringList namen = {"MÜLLER|Anna|SC B", "MULLER|Anna|SC A", "Müller|Änne|", "MUELLER|Anna|", "MÜLLER|Anna|SC A",
+                               "ÖSTERLE|Lisa|", "OSTERLE|Lisa|", "STRAßER|Jörg|", "STRASSER|Jorg|", "ABER|Zoë|",
+                               "ABER|Zoe|TSV", "ZANDER|Ida|", "ÉCLAIR|Émile|", "ECLAIR|Emile|", "MÜLLER||", "O'NEIL|Sean|"};
+    int code = 0;
+    for (const QString &n : namen) {
+        const QStringList t = n.split(QLatin1Char('|'));
+        f.stmExec(QStringLiteral("INSERT INTO tblVerein (code, nachname, vorname, verein) VALUES (?,?,?,?)"),
+                  {QStringLiteral("V%1").arg(++code), t[0], t[1], t[2].isEmpty() ? QVariant() : QVariant(t[2])});
+    }
+    QStringList erwartet;
+    QSqlQuery q = DbExec(f.stm(), QStringLiteral("SELECT nachname, vorname, verein FROM tblVerein ORDER BY nachname COLLATE "
+                                                 "GERMAN, vorname COLLATE GERMAN, verein COLLATE GERMAN"));
+    while (q.next())
+        erwartet << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') + q.value(2).toString();
+
+    TNamensliste l;
+    l.Laden(f.stm(), NamenslisteFuer(8, false));
+    l.Filtern(QString(), QString(), QString(), 9);
+    QStringList gelesen;
+    for (int i = 0; i < l.Anzahl(); ++i)
+        gelesen << l.Person(i).nachname + QLatin1Char('|') + l.Person(i).vorname + QLatin1Char('|') + l.Person(i).verein;
+    QCOMPARE(gelesen, erwartet);
+}
+
+using Aenderung = std::function<void(TFixture &)>;
+Q_DECLARE_METATYPE(Aenderung)
+
+void TestNamensliste::cacheFolgtDerStammdatenbank_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<Aenderung>("aenderung");
+    QTest::addColumn<bool>("neuGelesen");
+    QTest::addColumn<QStringList>("erwartet");
+
+    const QString stammdat = QStringLiteral("STAMMDAT.db");
+    QTest::newRow("lokal, unverändert") << 8 << Aenderung([](TFixture &) {}) << false << QStringList{"HUBER, Franz"};
+    QTest::newRow("FIS, unverändert") << 1 << Aenderung([](TFixture &) {}) << false << QStringList{"ZANGERL, Max"};
+    QTest::newRow("lokal, Name geändert") << 8 << Aenderung([](TFixture &f) {
+        f.stmExec(QStringLiteral("UPDATE tblVerein SET nachname='HUBERT'"));
+    }) << true << QStringList{"HUBERT, Franz"};
+    QTest::newRow("lokal, Person dazu") << 8 << Aenderung([](TFixture &f) {
+        f.stmExec(QStringLiteral("INSERT INTO tblVerein (code, nachname, vorname) VALUES ('V2', 'ABT', 'Ida')"));
+    }) << true << QStringList{"ABT, Ida", "HUBER, Franz"};
+    QTest::newRow("lokal, über eine andere Verbindung geändert") << 8 << Aenderung([stammdat](TFixture &f) {
+        TScopedDatabase other(f.dir.file(stammdat), false);
+        DbExec(other.db(), QStringLiteral("UPDATE tblVerein SET vorname='Franziska'"));
+    }) << true << QStringList{"HUBER, Franziska"};
+    QTest::newRow("FIS, neu eingelesen mit neuer Version") << 1 << Aenderung([](TFixture &f) {
+        f.stmExec(QStringLiteral("DELETE FROM tblFISalarm"));
+        f.stmExec(QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME) VALUES ('6000002', 'ABER', 'Tom')"));
+        f.stmExec(QStringLiteral("UPDATE tblListenVersion SET version='8th FIS list' WHERE typ=1"));
+    }) << true << QStringList{"ABER, Tom"};
+    QTest::newRow("FIS, andere Stammdatenbank") << 1 << Aenderung([stammdat](TFixture &f) {
+        const QString andere = f.dir.file(QStringLiteral("ANDERE.db"));
+        Kopie(LeereStammdaten(), andere);
+        DM1->OpenStammdat(andere);
+        f.stmExec(QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME) VALUES ('6000003', 'BERG', 'Ute')"));
+    }) << true << QStringList{"BERG, Ute"};
+}
+
+// A list is read once while the master database stays as it was; any change of it, through any
+// connection, is seen at the next opening.
+void TestNamensliste::cacheFolgtDerStammdatenbank()
+{
+    QFETCH(int, typ);
+    QFETCH(Aenderung, aenderung);
+    QFETCH(bool, neuGelesen);
+
+    TFixture f(typ);
+    f.stmExec(QStringLiteral("INSERT INTO tblVerein (code, nachname, vorname) VALUES ('V1', 'HUBER', 'Franz')"));
+    f.stmExec(QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME) VALUES ('6000001', 'ZANGERL', 'Max')"));
+    f.stmExec(QStringLiteral("UPDATE tblListenVersion SET version='7th FIS list' WHERE typ=1"));
+    const TNamenslisteArt art = NamenslisteFuer(typ, false);
+
+    TNamenslisteCache cache;
+    TNamensliste erste;
+    erste.Laden(f.stm(), art, &cache);
+    aenderung(f);
+    TNamensliste zweite;
+    zweite.Laden(f.stm(), art, &cache);
+    QCOMPARE(zweite.Daten() != erste.Daten(), neuGelesen);
+    zweite.Filtern(QString(), QString(), QString(), NamenslisteCodeLaenge(typ));
+    QTEST(Captions(zweite), "erwartet");
+}
+
 #include "tst_namensliste.moc"

@@ -143,6 +143,30 @@ private Q_SLOTS:
         QCOMPARE(namen->model()->rowCount(), 1);
     }
 
+    // Opened again with the main window's cache, the frame takes the list kept, and after a change
+    // of the local name list it shows the change.
+    void wiederOeffnenMitCache()
+    {
+        TTeilnehmerFixture f(8);
+        Stm(QStringLiteral("INSERT INTO tblVerein (code, nachname, vorname) VALUES ('V1', 'HUBER', 'Franz')"));
+        TNamenslisteCache cache;
+        std::shared_ptr<const TNamenslisteDaten> erste;
+        {
+            TFrameTeilnehmer fr(nullptr, f.bewerb.get(), &cache);
+            erste = static_cast<TNamenslisteView *>(fr.lvNamen)->Modell()->Liste().Daten();
+            QVERIFY(erste);
+        }
+        {
+            TFrameTeilnehmer fr(nullptr, f.bewerb.get(), &cache);
+            QCOMPARE(static_cast<TNamenslisteView *>(fr.lvNamen)->Modell()->Liste().Daten(), erste);
+        }
+        Stm(QStringLiteral("UPDATE tblVerein SET nachname='HUBERT'"));
+        TFrameTeilnehmer fr(nullptr, f.bewerb.get(), &cache);
+        fr.btnNeueingabeClick();
+        fr.Timer1Timer();
+        QCOMPARE(fr.lvNamen->model()->index(0, 0).data().toString(), QStringLiteral("HUBERT, Franz"));
+    }
+
     // The frame opens even when its list cannot be read; the error is logged and shown.
     void listeNichtLesbar()
     {
