@@ -206,16 +206,6 @@ std::shared_ptr<const TNamenslisteDaten> LeseNamenslisteDaten(const QSqlDatabase
     return std::make_shared<const TNamenslisteDaten>(daten->Geordnet(art.quelle == TNamenslisteQuelle::Lokal));
 }
 
-std::vector<TNamenPerson> LeseNamensliste(const QSqlDatabase &stammdat, const TNamenslisteArt &art)
-{
-    const auto daten = LeseNamenslisteDaten(stammdat, art);
-    std::vector<TNamenPerson> out;
-    out.reserve(size_t(daten->Anzahl()));
-    for (int i = 0; i < daten->Anzahl(); ++i)
-        out.push_back(daten->Person(i));
-    return out;
-}
-
 // ---- the persons in memory ------------------------------------------------------------------------
 
 void TNamenslisteDaten::Reservieren(size_t personen)

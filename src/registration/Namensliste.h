@@ -118,7 +118,6 @@ private:
 // Every person of the list, ordered by surname and first name (local list: and club) with the
 // collation GERMAN. Throws EDatabaseError.
 std::shared_ptr<const TNamenslisteDaten> LeseNamenslisteDaten(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
-std::vector<TNamenPerson> LeseNamensliste(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
 
 // The lists participant entry has read, kept while the master database stays as it was: a frame
 // opened again takes its list from here. Any committed change of the master database (a re-import,
@@ -131,7 +130,6 @@ public:
 
     // The list, read only when it is not kept or the database changed since. Throws EDatabaseError.
     std::shared_ptr<const TNamenslisteDaten> Liste(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
-    void Verwerfen() { m_listen.clear(); }
 
     // The cache a window owns, made on first use.
     static TNamenslisteCache *Von(QObject *owner);
