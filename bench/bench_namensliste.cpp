@@ -21,6 +21,10 @@
 #include <cstdio>
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr int kRows = 50000;
@@ -90,41 +94,57 @@ void BM_WiederOeffnen(benchmark::State &state)
 
 // Baseline: the list read as a plain reader would, sorted by SQLite with the collation, every
 // field a QVariant and a QString, each name folded on its own into QStrings.
+struct BaselinePerson {
+    TNamenPerson p;
+    QString kc, kn, kv, caption;
+};
+
+std::vector<BaselinePerson> BaselineLesen()
+{
+    using P = BaselinePerson;
+    std::vector<P> all;
+    QSqlQuery q = DbExec(F().db->db(),
+                         QStringLiteral("SELECT FISCODE, SURNAME, NAME, NAT, BIRTHDATE, NULL, NULL, NULL, NULL, NULL, "
+                                        "DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, SCPOINTS FROM tblFISalarm "
+                                        "ORDER BY SURNAME COLLATE GERMAN, NAME COLLATE GERMAN"));
+    while (q.next()) {
+        P e;
+        e.p.code = VarToStrNull(q.value(0));
+        e.p.nachname = VarToStrNull(q.value(1));
+        e.p.vorname = VarToStrNull(q.value(2));
+        e.p.verein = VarToStrNull(q.value(3));
+        e.p.jahrgang = q.value(4).isNull() ? 0 : DayNumberEpoch().addDays(qint64(VarToFloatNull(q.value(4)))).year();
+        e.p.geschlecht = QStringLiteral("M");
+        e.p.strasse = VarToStrNull(q.value(6));
+        e.p.plz = VarToStrNull(q.value(7));
+        e.p.ort = VarToStrNull(q.value(8));
+        e.p.nation = VarToStrNull(q.value(9));
+        double *punkte[] = {&e.p.dh, &e.p.sl, &e.p.gs, &e.p.sg, &e.p.sc};
+        for (int i = 0; i < 5; ++i)
+            *punkte[i] = q.value(10 + i).isNull() ? KeinePunkte : VarToFloatNull(q.value(10 + i));
+        e.kc = SqliteCollation::Fold(e.p.code);
+        e.kn = SqliteCollation::Fold(e.p.nachname);
+        e.kv = SqliteCollation::Fold(e.p.vorname);
+        e.caption = e.kn + QStringLiteral(", ") + e.kv;
+        all.push_back(std::move(e));
+    }
+    return all;
+}
+
 void BM_Baseline(benchmark::State &state)
 {
-    for (auto _ : state) {
-        struct P {
-            TNamenPerson p;
-            QString kc, kn, kv, caption;
-        };
-        std::vector<P> all;
-        QSqlQuery q = DbExec(F().db->db(),
-                             QStringLiteral("SELECT FISCODE, SURNAME, NAME, NAT, BIRTHDATE, NULL, NULL, NULL, NULL, NULL, "
-                                            "DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, SCPOINTS FROM tblFISalarm "
-                                            "ORDER BY SURNAME COLLATE GERMAN, NAME COLLATE GERMAN"));
-        while (q.next()) {
-            P e;
-            e.p.code = VarToStrNull(q.value(0));
-            e.p.nachname = VarToStrNull(q.value(1));
-            e.p.vorname = VarToStrNull(q.value(2));
-            e.p.verein = VarToStrNull(q.value(3));
-            e.p.jahrgang = q.value(4).isNull() ? 0 : DayNumberEpoch().addDays(qint64(VarToFloatNull(q.value(4)))).year();
-            e.p.geschlecht = QStringLiteral("M");
-            e.p.strasse = VarToStrNull(q.value(6));
-            e.p.plz = VarToStrNull(q.value(7));
-            e.p.ort = VarToStrNull(q.value(8));
-            e.p.nation = VarToStrNull(q.value(9));
-            double *punkte[] = {&e.p.dh, &e.p.sl, &e.p.gs, &e.p.sg, &e.p.sc};
-            for (int i = 0; i < 5; ++i)
-                *punkte[i] = q.value(10 + i).isNull() ? KeinePunkte : VarToFloatNull(q.value(10 + i));
-            e.kc = SqliteCollation::Fold(e.p.code);
-            e.kn = SqliteCollation::Fold(e.p.nachname);
-            e.kv = SqliteCollation::Fold(e.p.vorname);
-            e.caption = e.kn + QStringLiteral(", ") + e.kv;
-            all.push_back(std::move(e));
-        }
-        benchmark::DoNotOptimize(all.size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BaselineLesen().size());
+}
+
+// Heap bytes in use (glibc), for the memory a list takes per person.
+size_t HeapInUse()
+{
+#if defined(__GLIBC__)
+    return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
 }
 
 // One typed letter after the other, as the frame's timer sees them.
@@ -174,6 +194,15 @@ int main(int argc, char **argv)
     std::printf("opening again:   %8.3f ms  (baseline %.1f ms)\n", ms("BM_WiederOeffnen"), base);
     std::printf("narrowing:       %8.3f ms a typed key\n", ms("BM_Filtern") / 9);
     std::printf("type-ahead:      %8.3f ms\n", ms("BM_TypeAhead"));
+    if (HeapInUse() > 0) {
+        const size_t vorher = HeapInUse();
+        TNamenslisteCache cache;
+        const auto liste = cache.Liste(F().db->db(), NamenslisteFuer(1, false));
+        const size_t neu = HeapInUse() - vorher;
+        const auto baseline = BaselineLesen();
+        const size_t alt = HeapInUse() - vorher - neu;
+        std::printf("memory:          %8.0f bytes a person (baseline %.0f bytes)\n", double(neu) / kRows, double(alt) / kRows);
+    }
     benchmark::Shutdown();
     return 0;
 }
