@@ -150,7 +150,11 @@ public:
     int Ganzzahl(int spalte) const { return sqlite3_column_int(m_stmt, spalte); }
 
 private:
-    [[noreturn]] void Fehler() const { throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    [[noreturn]] void Fehler() const
+    {
+        const int code = sqlite3_errcode(m_db) & 0xFF;
+        throw EDatabaseError(SqliteErrorText(code, QString::fromUtf8(sqlite3_errmsg(m_db))), code);
+    }
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
