@@ -302,6 +302,30 @@ bool MatchTemplate(const QString &templ, const QString &line)
     return true;
 }
 
+namespace {
+
+// A date typed without a year means the one nearest to today: in December "10.1" is next January.
+// The nearest lies within half a year; only 29 February can miss it, and then there is none.
+QDate NearestDate(int day, int month, const QDate &today)
+{
+    QDate best;
+    qint64 bestDistance = 0;
+    for (int year = today.year() - 1; year <= today.year() + 1; ++year) {
+        const QDate candidate(year, month, day);
+        if (!candidate.isValid())
+            continue;
+        const qint64 distance = std::abs(today.daysTo(candidate));
+        // Of two equally near, the coming one (the years rise).
+        if (!best.isValid() || distance <= bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best.isValid() && bestDistance <= 184 ? best : QDate();
+}
+
+} // namespace
+
 QString CompleteDate(const QString &text)
 {
     return CompleteDate(text, QDate::currentDate());
@@ -317,8 +341,12 @@ QString CompleteDate(const QString &text, const QDate &today)
         return BlankDateMask;
     if (month == 0)
         month = today.month();
-    if (year == 0)
-        year = today.year();
+    if (year == 0) {
+        const QDate nearest = NearestDate(day, month, today);
+        if (!nearest.isValid())
+            return BlankDateMask;
+        year = nearest.year();
+    }
     if (year < 100)
         year += 2000;
     if (year < 1 || year > 9999 || !QDate(year, month, day).isValid())
@@ -342,15 +370,17 @@ double StrToDateDef0(const QString &text, const QDate &today)
         out = p.toInt();
         return true;
     };
-    int day = 0, month = 0, year = today.year();
+    int day = 0, month = 0, year = 0;
     if (!number(parts[0], 2, day) || !number(parts[1], 2, month))
         return 0;
-    if (parts.size() == 3) {
-        if (!number(parts[2], 4, year))
-            return 0;
-        if (parts[2].size() <= 2)
-            year += 2000;
+    if (parts.size() == 2) {
+        const QDate nearest = NearestDate(day, month, today);
+        return nearest.isValid() ? DateToDateTime(nearest) : 0;
     }
+    if (!number(parts[2], 4, year))
+        return 0;
+    if (parts[2].size() <= 2)
+        year += 2000;
     const QDate d(year, month, day);
     if (year < 1 || !d.isValid())
         return 0;

@@ -53,15 +53,16 @@ int ZeitDezimalenKombiMax(const std::array<bool, 6> &kombiDisziplinen);
 inline constexpr QChar TemplateDigit = u'\u00A7';
 bool MatchTemplate(const QString &templ, const QString &line);
 
-// Completes a typed "dd.mm.yyyy" (blank fields allowed): a missing month or year is today's, a
-// year below 100 gets 2000 added. Gives the blank mask "  .  .    " for a text without a day, a
-// year without a month, or no valid date.
+// Completes a typed "dd.mm.yyyy" (blank fields allowed): a missing month is today's, a missing
+// year the one that puts the date nearest to `today` (a season runs across New Year), a year below
+// 100 gets 2000 added. Gives the blank mask "  .  .    " for a text without a day, a year without
+// a month, or no valid date (29 February without a leap year within half a year).
 QString CompleteDate(const QString &text);
 QString CompleteDate(const QString &text, const QDate &today);
 inline const QString BlankDateMask = QStringLiteral("  .  .    ");
 
-// A date text "d.m.yyyy" (or "d.m" in the current year; a year of one or two digits gets 2000
-// added) as a day number; 0 when the text is no date.
+// A date text "d.m.yyyy" (or "d.m" in the year nearest to `today`, as CompleteDate; a year of
+// one or two digits gets 2000 added) as a day number; 0 when the text is no date.
 double StrToDateDef0(const QString &text);
 double StrToDateDef0(const QString &text, const QDate &today);
 // The date as "dd.mm.yyyy"; empty text for a day number outside the years 1 to 9999.

@@ -1,10 +1,20 @@
 #include "platform/UserDialogs.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
 
 namespace UserDialogs {
 
@@ -38,6 +48,85 @@ int fromQt(int b)
     }
 }
 
+QString fileDateText(const QDateTime &time)
+{
+    return time.isValid() ? time.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString();
+}
+
+// Qt's file model writes sizes and dates in the machine's locale, which need not be German.
+class GermanFileModel final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3)) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 3)
+                return fileDateText(files->lastModified(source));
+            if (files->isDir(source))
+                return QString();
+            return QLocale(QLocale::German, QLocale::Germany).formattedDataSize(files->size(source));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Qt's dialog gives a typed name the default suffix before it asks whether it is a folder, and it
+// asks relative to the working directory: a typed folder name then reads as a missing file.
+class FileDialog final : public QFileDialog {
+public:
+    FileDialog(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
+        : QFileDialog(parent, caption, directory, filter)
+    {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        setProxyModel(new GermanFileModel(this));
+        if (QLineEdit *edit = nameEdit())
+            edit->installEventFilter(this);
+        if (auto *view = findChild<QTreeView *>(QStringLiteral("treeView")))
+            view->header()->resizeSection(3, view->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00"))
+                                                 + 4 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view));
+    }
+
+    void accept() override
+    {
+        if (!EnterTypedFolder())
+            QFileDialog::accept();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The accept button may be disabled for a folder name, so Enter is caught here as well.
+        if (event->type() == QEvent::KeyPress && watched == nameEdit()) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && EnterTypedFolder())
+                return true;
+        }
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit *nameEdit() const { return findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); }
+
+    bool EnterTypedFolder()
+    {
+        QLineEdit *edit = nameEdit();
+        if (!edit || fileMode() == QFileDialog::Directory)
+            return false;
+        const QString typed = edit->text().trimmed();
+        if (typed.isEmpty() || typed.contains(u'"'))
+            return false;
+        const QFileInfo info(directory().absoluteFilePath(typed));
+        if (!info.isDir())
+            return false;
+        setDirectory(QDir::cleanPath(info.absoluteFilePath()));
+        edit->clear();
+        return true;
+    }
+};
+
 class ScreenAnswerer final : public Answerer {
 public:
     int message(const MessageRequest &req) override
@@ -64,43 +153,10 @@ public:
 
     QString file(const FileRequest &req) override
     {
-        QFileDialog dlg(QApplication::activeWindow(), req.caption, req.directory, req.filter);
-        // Qt's own dialog, so that a relabelled accept button shows as asked.
-        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-        switch (req.kind) {
-        case FileRequest::Open:
-            dlg.setAcceptMode(QFileDialog::AcceptOpen);
-            dlg.setFileMode(QFileDialog::ExistingFile);
-            break;
-        case FileRequest::Save:
-            dlg.setAcceptMode(QFileDialog::AcceptSave);
-            dlg.setFileMode(QFileDialog::AnyFile);
-            if (!req.confirmOverwrite)
-                dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-            break;
-        case FileRequest::Directory:
-            dlg.setFileMode(QFileDialog::Directory);
-            dlg.setOption(QFileDialog::ShowDirsOnly, true);
-            break;
-        }
-        if (!req.fileName.isEmpty())
-            dlg.selectFile(req.fileName);
-        if (!req.defaultSuffix.isEmpty())
-            dlg.setDefaultSuffix(req.defaultSuffix);
-        if (!req.filterSuffixes.isEmpty()) {
-            const QStringList filters = dlg.nameFilters();
-            dlg.setDefaultSuffix(req.filterSuffixes.first());
-            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&](const QString &filter) {
-                const qsizetype i = filters.indexOf(filter);
-                if (i >= 0 && i < req.filterSuffixes.size())
-                    dlg.setDefaultSuffix(req.filterSuffixes.at(i));
-            });
-        }
-        if (!req.acceptLabel.isEmpty())
-            dlg.setLabelText(QFileDialog::Accept, req.acceptLabel);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        const std::unique_ptr<QFileDialog> dlg = makeFileDialog(req, QApplication::activeWindow());
+        if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
             return QString();
-        return dlg.selectedFiles().constFirst();
+        return dlg->selectedFiles().constFirst();
     }
 
     bool input(const InputRequest &req, QString &value) override
@@ -123,6 +179,47 @@ ScreenAnswerer &screenAnswerer()
 Answerer *g_answerer = nullptr;
 
 } // namespace
+
+std::unique_ptr<QFileDialog> makeFileDialog(const FileRequest &req, QWidget *parent)
+{
+    // Qt's own dialog, so that a relabelled accept button shows as asked.
+    auto dlg = std::make_unique<FileDialog>(parent, req.caption, req.directory, req.filter);
+    switch (req.kind) {
+    case FileRequest::Open:
+        dlg->setAcceptMode(QFileDialog::AcceptOpen);
+        dlg->setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileRequest::Save:
+        dlg->setAcceptMode(QFileDialog::AcceptSave);
+        dlg->setFileMode(QFileDialog::AnyFile);
+        if (!req.confirmOverwrite)
+            dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
+        break;
+    case FileRequest::Directory:
+        dlg->setFileMode(QFileDialog::Directory);
+        dlg->setOption(QFileDialog::ShowDirsOnly, true);
+        break;
+    }
+    if (!req.fileName.isEmpty())
+        dlg->selectFile(req.fileName);
+    // A folder has no suffix: Qt would give one to the typed folder name.
+    if (!req.defaultSuffix.isEmpty() && req.kind != FileRequest::Directory)
+        dlg->setDefaultSuffix(req.defaultSuffix);
+    if (!req.filterSuffixes.isEmpty() && req.kind != FileRequest::Directory) {
+        const QStringList filters = dlg->nameFilters();
+        const QStringList suffixes = req.filterSuffixes;
+        dlg->setDefaultSuffix(suffixes.first());
+        QFileDialog *d = dlg.get();
+        QObject::connect(d, &QFileDialog::filterSelected, d, [d, filters, suffixes](const QString &filter) {
+            const qsizetype i = filters.indexOf(filter);
+            if (i >= 0 && i < suffixes.size())
+                d->setDefaultSuffix(suffixes.at(i));
+        });
+    }
+    if (!req.acceptLabel.isEmpty())
+        dlg->setLabelText(QFileDialog::Accept, req.acceptLabel);
+    return dlg;
+}
 
 Answerer *setAnswerer(Answerer *a)
 {

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class QFileDialog;
+class QWidget;
 
 namespace UserDialogs {
 
@@ -81,5 +85,10 @@ QString getOpenFileName(const FileRequest &req);
 QString getSaveFileName(const FileRequest &req);
 QString getExistingDirectory(const FileRequest &req);
 bool getText(const InputRequest &req, QString &value);
+
+// The dialog the screen answerer shows for a file request (Qt's own, not the platform's): a typed
+// folder name enters the folder, the default suffix is only given to file names, and the date
+// column reads "16.12.2026 14:05".
+std::unique_ptr<QFileDialog> makeFileDialog(const FileRequest &req, QWidget *parent = nullptr);
 
 } // namespace UserDialogs

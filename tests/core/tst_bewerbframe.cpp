@@ -61,6 +61,24 @@ void ExecOn(const QString &path, const QString &sql)
     DbExec(s.db(), sql);
 }
 
+// The receivers of the application's focusChanged signal (receivers() is protected).
+struct FocusReceivers : QObject {
+    static int count()
+    {
+        return (qApp->*(&FocusReceivers::receivers))(SIGNAL(focusChanged(QWidget *, QWidget *)));
+    }
+};
+
+// Counts the focus receivers when it is freed with the frame's controls.
+class CountWhenFreed : public QObject {
+public:
+    CountWhenFreed(QObject *parent, int *out) : QObject(parent), m_out(out) {}
+    ~CountWhenFreed() override { *m_out = FocusReceivers::count(); }
+
+private:
+    int *m_out;
+};
+
 } // namespace
 
 class TestBewerbFrame : public QObject {
@@ -416,7 +434,10 @@ private Q_SLOTS:
         d->home(false);
         QTest::keyClicks(d, QStringLiteral("5,1"));
         leave(d, fr->edtOrt);
-        QCOMPARE(TFrameBewerb::EditText(d), QStringLiteral("05.01.%1").arg(QDate::currentDate().year()));
+        // The 5 January nearest to today: in the second half of the year the coming one.
+        const QDate today = QDate::currentDate(), past(today.year(), 1, 5), coming(today.year() + 1, 1, 5);
+        const int year = today.daysTo(coming) <= past.daysTo(today) ? coming.year() : past.year();
+        QCOMPARE(TFrameBewerb::EditText(d), QStringLiteral("05.01.%1").arg(year));
 
         fr->edtSaison->setFocus();
         fr->edtSaison->selectAll();
@@ -674,6 +695,20 @@ private Q_SLOTS:
         fr->btnSaveClick();
         QVERIFY(fr->CloseRequested());
         QVERIFY(ScalarOn(Bewerb->datei, QStringLiteral("SELECT nation FROM tblBewerb")).isNull());
+    }
+
+    // Freeing the controls moves the focus; the frame must no longer hear of it by then.
+    void focusSlotGoneBeforeTheControls()
+    {
+        const int before = FocusReceivers::count();
+        TFrameBewerb *fr = newFrame(false, 8);
+        QVERIFY(fr);
+        QCOMPARE(FocusReceivers::count(), before + 1);
+        fr->edtOrt->setFocus();
+        int whileFreed = -1;
+        new CountWhenFreed(fr, &whileFreed);
+        MainForm->FreeFrame();
+        QCOMPARE(whileFreed, before);
     }
 
     // Naming a new competition like the open one must not replace the open file.

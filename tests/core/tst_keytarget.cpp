@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -70,6 +74,8 @@ private slots:
     void characterRouting();
     void keyDownSwallowedOrReplaced();
     void keysOfOtherWindowsAreLeftAlone();
+    void underlinedLettersOfTheFrameWin_data();
+    void underlinedLettersOfTheFrameWin();
     void centring_data();
     void centring();
     void borderWidensForALargerInnerMargin();
@@ -217,6 +223,93 @@ void TestKeyTarget::keysOfOtherWindowsAreLeftAlone()
     QVERIFY(m_frame->downs.isEmpty());
     QVERIFY(m_frame->presses.isEmpty());
     QCOMPARE(edit->text(), QStringLiteral("z"));
+}
+
+void TestKeyTarget::underlinedLettersOfTheFrameWin_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("outcome");   // focus:<control>, ticked:<control>, tab, menu, nothing
+    QTest::newRow("label reaches its buddy") << int(Qt::Key_D) << "focus:edit";
+    QTest::newRow("check box ticked and focused") << int(Qt::Key_A) << "ticked:check";
+    QTest::newRow("checkable group ticked") << int(Qt::Key_Z) << "ticked:zeiten";
+    QTest::newRow("group focuses its first control") << int(Qt::Key_O) << "focus:inner";
+    QTest::newRow("tab to the front") << int(Qt::Key_B) << "tab";
+    QTest::newRow("disabled box does nothing") << int(Qt::Key_X) << "nothing";
+    QTest::newRow("frame's key handler first") << int(Qt::Key_S) << "nothing";
+    QTest::newRow("hidden box leaves the menu") << int(Qt::Key_H) << "menu";
+    QTest::newRow("letter the frame lacks") << int(Qt::Key_E) << "menu";
+}
+
+void TestKeyTarget::underlinedLettersOfTheFrameWin()
+{
+    QFETCH(int, key);
+    QFETCH(QString, outcome);
+    auto *bar = new QMenuBar(m_window.get());
+    for (const char *menu : {"&Datei", "&Ansicht", "&Zeiten", "&Optionen", "&Bearbeiten", "E&xtras", "&Suchen",
+                             "&Hilfe", "&Ende"})
+        bar->addMenu(QString::fromUtf8(menu))->addAction(QStringLiteral("Eintrag"));
+    bar->setGeometry(0, 0, 400, 25);
+    bar->show();
+
+    RecordingFrame *f = m_frame;
+    f->move(0, 30);
+    f->check->setText(QStringLiteral("&Aktiv"));
+    auto *label = new QLabel(QStringLiteral("&Datum:"), f);
+    label->setBuddy(f->edit);
+    auto *zeiten = new QGroupBox(QStringLiteral("&Zeiten erfassen"), f);
+    zeiten->setCheckable(true);
+    zeiten->setChecked(false);
+    auto *optionen = new QGroupBox(QStringLiteral("&Optionen"), f);
+    auto *inner = new QLineEdit(optionen);
+    auto *tabs = new QTabWidget(f);
+    tabs->addTab(new QWidget, QStringLiteral("Eins"));
+    tabs->addTab(new QWidget, QStringLiteral("&Bearbeiten"));
+    auto *disabled = new QCheckBox(QStringLiteral("E&xtra"), f);
+    disabled->setEnabled(false);
+    auto *hidden = new QCheckBox(QStringLiteral("&Hilfe"), f);
+    hidden->hide();
+    auto *suche = new QLabel(QStringLiteral("&Suche"), f);
+    suche->setBuddy(f->edit);
+    f->swallowDown = Qt::Key_S;
+    int y = 130;
+    for (QWidget *w : std::initializer_list<QWidget *>{label, zeiten, optionen, tabs, disabled, suche}) {
+        w->setGeometry(120, y - 120, 150, 20);
+        w->show();
+        y += 22;
+    }
+    inner->setGeometry(5, 2, 50, 16);
+    inner->show();
+    f->last->setFocus();
+    QCoreApplication::processEvents();
+
+    QTest::keyClick(f->last, Qt::Key(key), Qt::AltModifier);
+    QCoreApplication::processEvents();
+    QWidget *popup = QApplication::activePopupWidget();
+    if (popup)
+        popup->close();
+    QCOMPARE(popup != nullptr, outcome == QLatin1String("menu"));
+    if (!popup)
+        QVERIFY(f->downs.contains(key));
+
+    const QHash<QString, QWidget *> controls{{"edit", f->edit}, {"check", f->check}, {"zeiten", zeiten},
+                                             {"inner", inner}};
+    if (outcome.startsWith(QLatin1String("focus:")))
+        QCOMPARE(QApplication::focusWidget(), controls.value(outcome.mid(6)));
+    if (outcome.startsWith(QLatin1String("ticked:"))) {
+        QWidget *w = controls.value(outcome.mid(7));
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            QVERIFY(b->isChecked());
+            QCOMPARE(QApplication::focusWidget(), w);
+        } else {
+            QVERIFY(static_cast<QGroupBox *>(w)->isChecked());
+        }
+    }
+    QCOMPARE(tabs->currentIndex(), outcome == QLatin1String("tab") ? 1 : 0);
+    if (outcome == QLatin1String("nothing"))
+        QCOMPARE(QApplication::focusWidget(), f->last);
+    QVERIFY(!disabled->isChecked());
+    QVERIFY(!hidden->isChecked());
+    QVERIFY(!f->check->isChecked() || outcome == QLatin1String("ticked:check"));
 }
 
 void TestKeyTarget::centring_data()

@@ -51,6 +51,8 @@ private slots:
     void completeDate();
     void strToDateDef0_data();
     void strToDateDef0();
+    void dateWithoutYearIsTheNearest_data();
+    void dateWithoutYearIsTheNearest();
     void yearAndSeason_data();
     void yearAndSeason();
 
@@ -393,6 +395,39 @@ void TestTimeUtils::strToDateDef0()
         QCOMPARE(d, 0.0);
     else
         QCOMPARE(DateTimeToDate(d), date);
+}
+
+void TestTimeUtils::dateWithoutYearIsTheNearest_data()
+{
+    // The date edit's text for CompleteDate, the same date as "d.m" for StrToDateDef0.
+    QTest::addColumn<QString>("masked");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("date");   // invalid: blank mask and 0 expected
+    QTest::newRow("January typed in December") << "10.1 .    " << "10.1" << QDate(2026, 12, 16) << QDate(2027, 1, 10);
+    QTest::newRow("November typed in December") << "10.11.    " << "10.11" << QDate(2026, 12, 16) << QDate(2026, 11, 10);
+    QTest::newRow("December typed in January") << "20.12.    " << "20.12" << QDate(2027, 1, 5) << QDate(2026, 12, 20);
+    QTest::newRow("January typed in June") << "10.01.    " << "10.01" << QDate(2025, 6, 20) << QDate(2025, 1, 10);
+    QTest::newRow("March typed in September") << "1 .3 .    " << "1.3" << QDate(2026, 9, 2) << QDate(2027, 3, 1);
+    QTest::newRow("as near back as ahead: the coming one") << "01.03.    " << "1.3" << QDate(2023, 8, 31)
+                                                           << QDate(2024, 3, 1);
+    QTest::newRow("29 February of the coming leap year") << "29.02.    " << "29.2" << QDate(2027, 12, 20)
+                                                         << QDate(2028, 2, 29);
+    QTest::newRow("29 February of the past leap year") << "29.02.    " << "29.2" << QDate(2028, 6, 1)
+                                                       << QDate(2028, 2, 29);
+    QTest::newRow("29 February, no leap year near") << "29.02.    " << "29.2" << QDate(2026, 12, 20) << QDate();
+    QTest::newRow("a year given stays") << "10.01.2026" << "10.1.2026" << QDate(2026, 12, 16) << QDate(2026, 1, 10);
+}
+
+void TestTimeUtils::dateWithoutYearIsTheNearest()
+{
+    QFETCH(QString, masked);
+    QFETCH(QString, plain);
+    QFETCH(QDate, today);
+    QFETCH(QDate, date);
+    QCOMPARE(CompleteDate(masked, today), date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : BlankDateMask);
+    const double d = StrToDateDef0(plain, today);
+    QCOMPARE(d == 0 ? QDate() : DateTimeToDate(d), date);
 }
 
 void TestTimeUtils::yearAndSeason_data()

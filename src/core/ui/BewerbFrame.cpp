@@ -360,12 +360,14 @@ TFrameBewerb::TFrameBewerb(QWidget *owner, TBewerb *bewerb)
     edtBewerbsname->setFocus();
 
     FrameEnter();
-    connect(qApp, &QApplication::focusChanged, this, &TFrameBewerb::OnFocusChanged);
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &TFrameBewerb::OnFocusChanged);
 }
 
 TFrameBewerb::~TFrameBewerb()
 {
     m_destroying = true;
+    // Freeing the controls moves the focus; QObject would cut the connection only after that.
+    disconnect(m_focusConnection);
 }
 
 void TFrameBewerb::BuildControls()
@@ -516,7 +518,7 @@ void TFrameBewerb::BuildControls()
     chkPage_1st_15 = new QCheckBox(tr("Seitenwechsel nach ersten 1&5 bei Start-/Ergebnisliste"), this);
     chkPage_1st_15->setObjectName(QStringLiteral("chkPage_1st_15"));
     main->addWidget(chkPage_1st_15);
-    chkSuperCombi = new QCheckBox(tr("FIS S&uperCombi"), this);
+    chkSuperCombi = new QCheckBox(tr("FIS Su&perCombi"), this);
     chkSuperCombi->setObjectName(QStringLiteral("chkSuperCombi"));
     main->addWidget(chkSuperCombi);
     for (QCheckBox *c : {chkFussLogo, chkPage_1st_15, chkSuperCombi})

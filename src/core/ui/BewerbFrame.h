@@ -165,4 +165,5 @@ private:
     bool m_closeRequested = false;
     bool m_destroying = false;
     const QObject *m_passThrough = nullptr;
+    QMetaObject::Connection m_focusConnection;
 };

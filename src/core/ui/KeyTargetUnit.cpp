@@ -1,8 +1,12 @@
 #include "core/ui/KeyTargetUnit.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -21,7 +25,93 @@ QWidget *sibling(QWidget *parent, const char *name)
 
 constexpr Qt::KeyboardModifiers kShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
+// Alt with or without Shift: the modifiers of an underlined letter.
+bool IsMnemonicPress(const QKeyEvent *event)
+{
+    return (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == Qt::AltModifier;
+}
+
+struct MnemonicOwner {
+    QWidget *widget = nullptr;
+    int tab = -1;   // the tab of a tab bar
+};
+
+MnemonicOwner FindMnemonic(const QWidget *frame, int key)
+{
+    if (!frame || key == 0)
+        return {};
+    for (QWidget *w : frame->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(frame))
+            continue;
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (l->buddy() && MnemonicKey(l->text()) == key)
+                return {l};
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            if (MnemonicKey(b->text()) == key)
+                return {b};
+        } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
+            if (MnemonicKey(g->title()) == key)
+                return {g};
+        } else if (auto *t = qobject_cast<QTabBar *>(w)) {
+            for (int i = 0; i < t->count(); ++i)
+                if (t->isTabVisible(i) && MnemonicKey(t->tabText(i)) == key)
+                    return {t, i};
+        }
+    }
+    return {};
+}
+
+void PressButton(QAbstractButton *b)
+{
+    if (!b->isEnabled())
+        return;
+    if (b->isCheckable() && (b->focusPolicy() & Qt::TabFocus))
+        b->setFocus(Qt::ShortcutFocusReason);
+    b->click();
+}
+
 } // namespace
+
+int MnemonicKey(const QString &caption)
+{
+    const QKeySequence seq = QKeySequence::mnemonic(caption);
+    return seq.isEmpty() ? 0 : int(seq[0].key());
+}
+
+bool HasMnemonic(const QWidget *frame, int key)
+{
+    return FindMnemonic(frame, key).widget != nullptr;
+}
+
+bool ActivateMnemonic(QWidget *frame, int key)
+{
+    const MnemonicOwner owner = FindMnemonic(frame, key);
+    if (!owner.widget)
+        return false;
+    if (auto *t = qobject_cast<QTabBar *>(owner.widget)) {
+        if (t->isEnabled() && t->isTabEnabled(owner.tab))
+            t->setCurrentIndex(owner.tab);
+    } else if (auto *l = qobject_cast<QLabel *>(owner.widget)) {
+        QWidget *buddy = l->buddy();
+        if (auto *b = qobject_cast<QAbstractButton *>(buddy))
+            PressButton(b);
+        else if (buddy->isEnabled() && buddy->focusPolicy() != Qt::NoFocus)
+            buddy->setFocus(Qt::ShortcutFocusReason);
+    } else if (auto *b = qobject_cast<QAbstractButton *>(owner.widget)) {
+        PressButton(b);
+    } else if (auto *g = qobject_cast<QGroupBox *>(owner.widget); g && g->isEnabled()) {
+        if (g->isCheckable()) {
+            g->setChecked(!g->isChecked());
+        } else {
+            for (QWidget *w = g->nextInFocusChain(); w != g && g->isAncestorOf(w); w = w->nextInFocusChain())
+                if (w->isEnabled() && w->isVisibleTo(g) && (w->focusPolicy() & Qt::TabFocus)) {
+                    w->setFocus(Qt::ShortcutFocusReason);
+                    break;
+                }
+        }
+    }
+    return true;
+}
 
 TKeyTarget::TKeyTarget(QWidget *owner)
     : QFrame(owner)
@@ -125,6 +215,17 @@ TKeyRouter::TKeyRouter(QWidget *window, FrameGetter frame, QObject *parent)
 
 bool TKeyRouter::eventFilter(QObject *watched, QEvent *event)
 {
+    // An accepted override keeps the menu bar's shortcut for the same letter from firing: the key
+    // then comes as a key press, and Route hands it to the frame.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() && m_window) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (static_cast<QWidget *>(watched)->window() == m_window && IsMnemonicPress(key)
+            && HasMnemonic(m_frame(), key->key())) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
     // Spontaneous: the first delivery of a real key; its propagation to the parents is not.
     if (event->type() != QEvent::KeyPress || !event->spontaneous() || !watched->isWidgetType() || !m_window)
         return false;
@@ -158,6 +259,8 @@ bool TKeyRouter::Route(QWidget *target, QKeyEvent *event)
         }
         // The frame may have closed or replaced itself meanwhile.
         frame = m_frame();
+        if (frame && !downSwallowed && IsMnemonicPress(event) && ActivateMnemonic(frame, originalKey))
+            return true;
     }
 
     const bool enter = originalKey == Qt::Key_Return || originalKey == Qt::Key_Enter;

@@ -7,6 +7,9 @@
 // receives the typed character; setting it to QChar() swallows it, another character replaces it.
 // Only real key events are routed: keys that a frame sends to its own controls with
 // QCoreApplication::sendEvent go straight to them.
+//
+// Underlined letters: Alt+letter of a hosted frame reaches the frame's own control even where the
+// menu bar underlines the same letter; FrameKeyDown sees the key first.
 #include <QFrame>
 #include <QPointer>
 
@@ -53,6 +56,16 @@ bool IsButtonControl(const QWidget *w);
 // Moves the focus to the next control of `window` in tab order that can take it; false when there
 // is none.
 bool FocusNextControl(QWidget *window);
+
+// The Qt key of the underlined letter of a caption ("Sa&ison" -> Qt::Key_I), 0 when it has none.
+int MnemonicKey(const QString &caption);
+// Whether a control shown on `frame` (a label with a buddy, a button, a group box or a tab)
+// underlines the letter of `key`.
+bool HasMnemonic(const QWidget *frame, int key);
+// Does for that control what its underlined letter does: a label focuses its buddy, a button is
+// clicked (a check box also focused), a group box is ticked or focuses its first control, a tab
+// comes to the front. A disabled control does nothing. False when no control underlines `key`.
+bool ActivateMnemonic(QWidget *frame, int key);
 
 // The key preview of the main window: sees every real key event aimed at a widget of `window`
 // before that widget does and routes it to the hosted frame. Install on the application.
