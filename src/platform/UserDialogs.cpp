@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace UserDialogs {
 
@@ -53,7 +56,8 @@ QString fileDateText(const QDateTime &time)
     return time.isValid() ? time.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString();
 }
 
-// Qt's file model writes sizes and dates in the machine's locale, which need not be German.
+// Qt's file model writes sizes, dates and file types in the machine's language, which need not be
+// German.
 class GermanFileModel final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -61,15 +65,17 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
-        if (files && role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3)) {
-            const QModelIndex source = mapToSource(index);
-            if (index.column() == 3)
-                return fileDateText(files->lastModified(source));
-            if (files->isDir(source))
-                return QString();
+        if (!files || role != Qt::DisplayRole || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 3)
+            return fileDateText(files->lastModified(source));
+        if (files->isDir(source))
+            return index.column() == 1 ? QVariant(QString()) : QIdentityProxyModel::data(index, role);
+        if (index.column() == 1)
             return QLocale(QLocale::German, QLocale::Germany).formattedDataSize(files->size(source));
-        }
-        return QIdentityProxyModel::data(index, role);
+        const QString suffix = files->fileInfo(source).suffix().toUpper();
+        return suffix.isEmpty() ? QStringLiteral("Datei") : suffix + QStringLiteral("-Datei");
     }
 };
 
@@ -84,9 +90,14 @@ public:
         setProxyModel(new GermanFileModel(this));
         if (QLineEdit *edit = nameEdit())
             edit->installEventFilter(this);
-        if (auto *view = findChild<QTreeView *>(QStringLiteral("treeView")))
-            view->header()->resizeSection(3, view->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00"))
-                                                 + 4 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view));
+        if (auto *view = findChild<QTreeView *>(QStringLiteral("treeView"))) {
+            const int margin = 4 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
+            const QFontMetrics fm = view->fontMetrics();
+            view->header()->resizeSection(2, std::max(fm.horizontalAdvance(QStringLiteral("Verzeichnis")),
+                                                      fm.horizontalAdvance(QStringLiteral("WWWW-Datei")))
+                                                 + margin);
+            view->header()->resizeSection(3, fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + margin);
+        }
     }
 
     void accept() override

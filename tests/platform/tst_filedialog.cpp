@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(dlg->selectedFiles(), QStringList{f.path(QStringLiteral("FIS"))});
     }
 
-    // Dates and sizes in German whatever the machine's locale, and the date column wide enough.
+    // Dates, sizes and file types in German whatever the machine's locale, in columns wide enough.
     void detailColumns()
     {
         Folder f;
@@ -169,9 +169,13 @@ private Q_SLOTS:
         QCOMPARE(file.siblingAtColumn(3).data().toString(), QStringLiteral("16.12.2026 14:05"));
         QCOMPARE(file.siblingAtColumn(1).data().toString(), QLocale(QLocale::German).formattedDataSize(1536));
         QVERIFY(file.siblingAtColumn(1).data().toString().contains(u','));
-        const int needed = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(3);
-        QVERIFY2(view->header()->sectionSize(3) >= needed,
-                 qPrintable(QStringLiteral("%1 < %2").arg(view->header()->sectionSize(3)).arg(needed)));
+        QCOMPARE(file.siblingAtColumn(2).data().toString(), QStringLiteral("DB-Datei"));
+        for (int column : {2, 3}) {
+            const int needed = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column);
+            QVERIFY2(view->header()->sectionSize(column) >= needed,
+                     qPrintable(QStringLiteral("column %1: %2 < %3")
+                                    .arg(column).arg(view->header()->sectionSize(column)).arg(needed)));
+        }
     }
 
 private:
