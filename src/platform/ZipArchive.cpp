@@ -404,14 +404,18 @@ bool TZipWriter::AddData(const QString &memberName, const QByteArray &data)
         m_error = QStringLiteral("archive not open");
         return false;
     }
-    // libzip frees the copy when the archive is written or discarded.
-    void *copy = std::malloc(size_t(std::max<qsizetype>(data.size(), 1)));
-    if (!copy) {
-        m_error = LibzipError(ZIP_ER_MEMORY);
-        return false;
+    // libzip frees the copy when the archive is written or discarded. An empty member gets no
+    // buffer: libzip drops the pointer of a zero-length buffer without freeing it.
+    void *copy = nullptr;
+    if (!data.isEmpty()) {
+        copy = std::malloc(size_t(data.size()));
+        if (!copy) {
+            m_error = LibzipError(ZIP_ER_MEMORY);
+            return false;
+        }
+        std::memcpy(copy, data.constData(), size_t(data.size()));
     }
-    std::memcpy(copy, data.constData(), size_t(data.size()));
-    zip_source *source = zip_source_buffer(m_zip, copy, zip_uint64_t(data.size()), 1);
+    zip_source *source = zip_source_buffer(m_zip, copy, zip_uint64_t(data.size()), copy ? 1 : 0);
     if (!source) {
         std::free(copy);
         m_error = LibzipError(zip_get_error(m_zip));

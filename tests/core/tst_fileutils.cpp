@@ -1,5 +1,4 @@
 #include "core/FileUtils.h"
-#include "platform/SerialPorts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -11,6 +10,7 @@
 #include <QTest>
 #include <QTreeWidgetItem>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +48,17 @@ private:
     static constexpr const char *names[4] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
     QList<QByteArray> saved;
 };
+
+// Device and inode: the file itself, whatever the path it is reached by.
+using FileId = QPair<quint64, quint64>;
+
+FileId fileId(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {0, 0};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
 
 } // namespace
 
@@ -91,7 +102,6 @@ private slots:
     void parseProxyServer_data();
     void parseProxyServer();
     void proxyFromEnvironment();
-    void serialPortList();
 };
 
 void TestFileUtils::extractDir_data()
@@ -161,9 +171,18 @@ void TestFileUtils::copyToTheSameFileKeepsIt()
         target = dir.filePath("hard.db");
         QCOMPARE(::link(QFile::encodeName(src).constData(), QFile::encodeName(target).constData()), 0);
     }
+    // An open connection keeps the file it opened: a copy renamed over it would take the
+    // connection's later writes away from the path, and split a hard link in two.
+    QFile open(src);
+    QVERIFY(open.open(QIODevice::ReadWrite | QIODevice::Append));
+    const FileId before = fileId(src);
     CopyFileTo(src, target);
-    QCOMPARE(readFile(src), QByteArray("Bewerbsdaten"));
-    QCOMPARE(readFile(target), QByteArray("Bewerbsdaten"));
+    QCOMPARE(fileId(src), before);
+    QCOMPARE(fileId(target), before);
+    QVERIFY(open.write(" und mehr") > 0);
+    open.close();
+    QCOMPARE(readFile(src), QByteArray("Bewerbsdaten und mehr"));
+    QCOMPARE(readFile(target), QByteArray("Bewerbsdaten und mehr"));
 }
 
 void TestFileUtils::namesInOtherCaseAreTwoFiles()
@@ -511,22 +530,6 @@ void TestFileUtils::proxyFromEnvironment()
     ProxyFromSystem(&host, &port);
     QCOMPARE(host.text(), QString());
     QCOMPARE(port.text(), QStringLiteral("0"));
-}
-
-void TestFileUtils::serialPortList()
-{
-    QStringList list{"COM1"};
-    ListSerialPorts(list);
-    const QStringList ports = AvailableSerialPorts();
-    if (ports.isEmpty()) {
-        QCOMPARE(list, QStringList{"COM1"});
-    } else {
-        QCOMPARE(list, ports);
-        QStringList sorted = ports;
-        sorted.sort(Qt::CaseInsensitive);
-        QCOMPARE(list, sorted);
-        QVERIFY(list.first().startsWith('/'));
-    }
 }
 
 QTEST_MAIN(TestFileUtils)

@@ -87,7 +87,7 @@ private slots:
     void captionAndCommandsFollowTheCompetition();
     void disciplineChoice();
     void toolButtonsRunTheirCommand();
-    void commandsNotBuiltSaySo();
+    void reportCommandsGoToResults();
     void statusBarShowsHintAndClock();
     void clockText();
     void closeRequestFreesFrameOnNextTick();
@@ -220,57 +220,59 @@ void TestMainWindow::disciplineChoice()
     QVERIFY(f.Action(TCmd::btnSL)->isChecked());
 }
 
+namespace {
+
+struct FakeResults : TResultsServices {
+    QList<TReportCommand> run;
+    TModalResult ShowListenkopf(TListenkopfArt) override { return TModalResult::Cancel; }
+    TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
+    void ShowPunktetabelle() override {}
+    void ShowUebersicht() override {}
+    void RunReportCommand(TReportCommand c) override { run << c; }
+};
+
+// Registers the fake for one test; the next test starts without results services.
+struct RegisteredResults {
+    std::shared_ptr<FakeResults> results = std::make_shared<FakeResults>();
+    RegisteredResults() { RegisterResultsServices(results); }
+    ~RegisteredResults() { RegisterResultsServices(nullptr); }
+};
+
+} // namespace
+
 void TestMainWindow::toolButtonsRunTheirCommand()
 {
     TMainForm &f = *MainForm;
     Bewerb = storedCompetition(2).release();
+    RegisteredResults reg;
 
     // Mode 7: the start-list button is enabled, its menu command is not, so nothing happens.
     f.FMode = ModeTeilnehmer;
     f.ShowTitle(Bewerb);
     QVERIFY(f.Action(TCmd::btnStartliste)->isEnabled());
     f.Action(TCmd::btnStartliste)->trigger();
-    QVERIFY(m_answers->messages.isEmpty());
+    QVERIFY(reg.results->run.isEmpty());
 
     f.FMode = ModeBewerb;
     f.ShowTitle(Bewerb);
     f.Action(TCmd::btnStartliste)->trigger();
-    QCOMPARE(m_answers->texts(), QStringList{MainCommands::NotAvailableText()});
+    QCOMPARE(reg.results->run, QList<TReportCommand>{TReportCommand::Startliste});
+    QVERIFY(m_answers->messages.isEmpty());
 }
 
-void TestMainWindow::commandsNotBuiltSaySo()
+void TestMainWindow::reportCommandsGoToResults()
 {
-    // Lists and exports belong to results and output; until it registers they say so.
     TMainForm &f = *MainForm;
     Bewerb = storedCompetition(2).release();
     f.FMode = ModeBewerb;
     f.ShowTitle(Bewerb);
-    f.Action(TCmd::Adressliste1)->trigger();
-    f.Action(TCmd::Ergebnis1)->trigger();
-    QCOMPARE(m_answers->messages.size(), 2);
-    for (const auto &m : m_answers->messages) {
-        QCOMPARE(m.text, QStringLiteral("Diese Funktion ist in dieser Version noch nicht verfügbar."));
-        QCOMPARE(m.caption, QStringLiteral("Torvana"));
-        QCOMPARE(m.icon, UserDialogs::Icon::Information);
-    }
-
-    struct FakeResults : TResultsServices {
-        QList<TReportCommand> run;
-        TModalResult ShowListenkopf(TListenkopfArt) override { return TModalResult::Cancel; }
-        TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
-        void ShowPunktetabelle() override {}
-        void ShowUebersicht() override {}
-        void RunReportCommand(TReportCommand c) override { run << c; }
-    };
-    auto results = std::make_shared<FakeResults>();
-    RegisterResultsServices(results);
+    RegisteredResults reg;
     f.Action(TCmd::Adressliste1)->trigger();
     f.Action(TCmd::btnRangliste)->trigger();
     f.Action(TCmd::nachPunkten1)->trigger();
-    RegisterResultsServices(nullptr);
-    QCOMPARE(results->run, (QList<TReportCommand>{TReportCommand::Adressliste, TReportCommand::Rangliste,
-                                                   TReportCommand::MeldelisteNachPunkten}));
-    QCOMPARE(m_answers->messages.size(), 2);
+    QCOMPARE(reg.results->run, (QList<TReportCommand>{TReportCommand::Adressliste, TReportCommand::Rangliste,
+                                                       TReportCommand::MeldelisteNachPunkten}));
+    QVERIFY(m_answers->messages.isEmpty());
 }
 
 void TestMainWindow::statusBarShowsHintAndClock()

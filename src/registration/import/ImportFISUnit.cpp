@@ -795,7 +795,8 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
     std::string utf8;
     const QDate epoch = DayNumberEpoch();
     for (const TCompetitor &c : list.competitors) {
-        if (c.gender != table) {
+        // A competitor without gender sorts first and matches the null start value of table.
+        if (!ins || c.gender != table) {
             if (c.gender != QLatin1Char('L') && c.gender != QLatin1Char('M'))
                 continue;   // neither ladies nor men: not written
             const bool isLadies = c.gender == QLatin1Char('L');

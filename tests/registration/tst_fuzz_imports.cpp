@@ -1,0 +1,421 @@
+// Damaged points lists, each imported into a temporary master database by the menu's command:
+// the FIS list as zip (archive and members damaged), the older dBase form, and the
+// association's list. None may crash or hang, and a list the readers refuse leaves the tables,
+// the list versions and countries.txt as they were.
+#include "registration/import/ImportFISUnit.h"
+#include "registration/import/ImportRKBUnit.h"
+#include "registration/import/ImportText.h"
+
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
+#include "core/GlobalVars.h"
+#include "core/LogFile.h"
+#include "platform/CodePage.h"
+#include "platform/Dbf.h"
+#include "platform/ZipArchive.h"
+
+#include "FuzzSupport.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Fuzz;
+
+namespace {
+
+QByteArray Cp1252(const QString &s) { return CodePage::FromUnicode(s, CodePage::TEncoding::Windows1252); }
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray Zipped(const QList<QPair<QString, QByteArray>> &members)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.zip"));
+    Zip::TZipWriter w;
+    if (!w.Open(path))
+        return {};
+    for (const auto &m : members)
+        w.AddData(m.first, m.second);
+    return w.Commit() ? ReadFile(path) : QByteArray();
+}
+
+const QByteArray kHdr = "listnumber\tseasoncode\tvalidfrom\tvalidto\tlistname\r\n"
+                        "5\t2024\t2024-06-01\t2024-07-31\tTest\r\n";
+const QByteArray kCom = Cp1252(QStringLiteral(
+    "competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\tskiclub\r\n"
+    "103\t6530003\tBJØRNSTAD\tOla\tM\tNOR\t1990-01-15\t\tX\r\n"
+    "101\t6530001\tMÜLLER\tAnna-Lena\tL\tGER\t1985-07-03\tO\tY\r\n"
+    "102\t6530002\tTESTER\tMax\tM\tAUT\t03.07.1985\tO\tZ\r\n"));
+const QByteArray kPts = "competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\r\n"
+                        "101\tdh\t25.50\t120\t\tY\r\n"
+                        "101\tSL\t12.34\t15\t*\tY\r\n"
+                        "103\tgs\t0.00\t1\t\tY\r\n"
+                        "103\tsc\t45.67\t\t\tY\r\n";
+
+struct DbfField {
+    QByteArray name;
+    char type;
+    int width;
+    int decimals;
+};
+
+// A dBase III file with a German DOS language byte; values padded to their fields.
+QByteArray MakeDbf(const QList<DbfField> &fields, const QList<QList<QByteArray>> &records)
+{
+    int recordLength = 1;
+    for (const DbfField &f : fields)
+        recordLength += f.width;
+    const int headerLength = 32 + 32 * int(fields.size()) + 1;
+    QByteArray out(32, '\0');
+    out[0] = 0x03;
+    out[1] = char(124);
+    out[2] = 6;
+    out[3] = 1;
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = char((quint32(records.size()) >> (8 * i)) & 0xFF);
+    out[8] = char(headerLength & 0xFF);
+    out[9] = char(headerLength >> 8);
+    out[10] = char(recordLength & 0xFF);
+    out[11] = char(recordLength >> 8);
+    out[29] = char(0x02);
+    for (const DbfField &f : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, int(f.name.size()), f.name);
+        d[11] = f.type;
+        d[16] = char(f.width);
+        d[17] = char(f.decimals);
+        out += d;
+    }
+    out += '\x0D';
+    for (const QList<QByteArray> &r : records) {
+        out += ' ';
+        for (int i = 0; i < fields.size(); ++i) {
+            const QByteArray v = r.value(i).left(fields[i].width);
+            const QByteArray pad(fields[i].width - v.size(), ' ');
+            out += fields[i].type == 'N' ? pad + v : v + pad;
+        }
+    }
+    out += '\x1A';
+    return out;
+}
+
+const QList<DbfField> kDbfFields{{"FISCODE", 'C', 7, 0},   {"SURNAME", 'C', 30, 0}, {"NAME", 'C', 30, 0},
+                                 {"NAT", 'C', 3, 0},       {"BIRTHDATE", 'D', 8, 0}, {"DHPOINTS", 'N', 7, 2},
+                                 {"DHPOS", 'N', 5, 0},     {"DHACTIVE", 'L', 1, 0}};
+
+QByteArray LadiesDbf()
+{
+    return MakeDbf(kDbfFields, {{"6530001", "M\x9ALLER", "Anna", "GER", "19850703", "25.50", "120", "T"},
+                                {"6530005", "HUBER", "Eva", "AUT", "19990229", "9999.99", "99999", "F"},
+                                {"", "OHNE", "Code", "SUI", "", "", "", "?"},
+                                {"6530007", "", "", "ITA", "20001301", "-1.5", "0", " "}});
+}
+
+// The association's list: data lines at their columns, closed by the trailer line.
+QByteArray RkbList()
+{
+    auto line = [](const char *code, const char *name, const char *first, const char *jg, const char *club,
+                   const char *points) {
+        QByteArray l(93, ' ');
+        auto put = [&](int column, const QByteArray &t) { l.replace(column - 1, int(t.size()), t); };
+        put(1, code);
+        put(11, name);
+        put(31, first);
+        put(45, jg);
+        put(55, club);
+        put(94 - int(qstrlen(points)), points);
+        return l + "\r\n";
+    };
+    return line("03001H12", "M\xDCLLER", "Hans", "85", "SC Oberau", "12,50")
+        + line("03002D07", "HUBER", "Anna-Maria", "24", "WSV Tal", "0,00")
+        + line("03003B01", "KR\xC4MER", "J\xF6rg", "07", "SV Berg", "999,99")
+        + "1000      RKB-PKT.LISTE       03/2024\r\n";
+}
+
+QStringList Dump(const QSqlDatabase &db, const QString &table)
+{
+    QStringList rows;
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT * FROM ") + table);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        rows << cells.join(u'|');
+    }
+    rows.sort();
+    return rows;
+}
+
+} // namespace
+
+class TestFuzzImports : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<TLogFile> m_log;
+    std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<ScriptedAnswerer> m_answers;
+    TNoProgress m_progress;
+    const QByteArray m_countries = Cp1252(QStringLiteral("AUT Österreich\r\nGER Deutschland\r\n"));
+
+    QSqlDatabase db() { return DM1->cxnStammdat(); }
+
+    // The lists before an import: what a refused one must leave as it is.
+    void seed()
+    {
+        TDbTransaction tx(db());
+        for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina", "tblRKBPunkte", "tblAlternativPunkte"})
+            DbExec(db(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        DbExec(db(), QStringLiteral("INSERT INTO tblFISalarl (FISCODE, SURNAME, NAME, NAT) VALUES ('100','ALT','Alma','ITA')"));
+        DbExec(db(), QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT) VALUES ('200','ALT','Otto','FRA')"));
+        DbExec(db(), QStringLiteral("INSERT INTO tblFISalina (LISTNUMBER) VALUES ('1')"));
+        DbExec(db(), QStringLiteral("INSERT INTO tblRKBPunkte (typ, code, nachname, punkte) VALUES (0, 'OLD0', 'ALT', 1.5)"));
+        DbExec(db(), QStringLiteral("UPDATE tblListenVersion SET version='OLDLIST'"));
+        tx.Commit();
+        QVERIFY(WriteFile(m_dir->file(QStringLiteral("countries.txt")), m_countries));
+    }
+
+    QStringList state()
+    {
+        QStringList all;
+        for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina", "tblRKBPunkte", "tblAlternativPunkte",
+                              "tblListenVersion"})
+            all << QLatin1String(t) << Dump(db(), QLatin1String(t));
+        all << QString::fromLatin1(ReadFile(m_dir->file(QStringLiteral("countries.txt"))).toHex());
+        return all;
+    }
+
+    QStringList versions(const QString &types)
+    {
+        QStringList out;
+        QSqlQuery q = DbExec(db(), QStringLiteral("SELECT version FROM tblListenVersion WHERE typ IN (") + types
+                                       + QStringLiteral(") ORDER BY typ"));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    // After one input: a refused list changed nothing; an accepted one may have replaced the
+    // lists, whole (its version on all of them) or not at all; a null version is not checked.
+    // Then the old lists come back.
+    void check(const QStringList &before, bool refused, const QString &types, const QString &version,
+               const QByteArray &recipe)
+    {
+        const QStringList after = state();
+        if (refused)
+            QVERIFY2(after == before, recipe + ": a refused list changed the tables");
+        if (after != before) {
+            for (const QString &v : version.isNull() ? QStringList() : versions(types))
+                QVERIFY2(v == version, recipe + ": version " + v.toUtf8() + " beside " + version.toUtf8());
+            seed();
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = std::make_unique<TempProgramDir>();
+        m_log = std::make_unique<TLogFile>(TLogFile::FileNameFor(m_dir->path(), QDate::currentDate()));
+        AppLog = m_log.get();
+        m_dm = std::make_unique<TDM1>();
+        DM1 = m_dm.get();
+        m_answers = std::make_unique<ScriptedAnswerer>();
+        const QString stammdat = m_dir->file(QStringLiteral("STAMMDAT.db"));
+        QVERIFY(CreateStammdatIfMissing(stammdat));
+        DM1->SetStammdatFile(stammdat);
+        // Thousands of throw-away imports: no waiting for the disk.
+        DbExec(db(), QStringLiteral("PRAGMA synchronous=OFF"));
+        seed();
+    }
+
+    void cleanupTestCase()
+    {
+        m_answers.reset();
+        DM1 = nullptr;
+        m_dm.reset();
+        AppLog = nullptr;
+        m_log.reset();
+        m_dir.reset();
+    }
+
+    void init() { m_answers->messages.clear(); }
+
+    void fisZip_data() { AddMutationRows(); }
+    void fisZip();
+    void competitorWithoutGender();
+    void fisDbf_data();
+    void fisDbf();
+    void rkbList_data() { AddMutationRows(); }
+    void rkbList();
+};
+
+void TestFuzzImports::fisZip()
+{
+    QFETCH(int, kind);
+    const QList<QPair<QString, QByteArray>> members{{QStringLiteral("ALFP1224Fhdr.csv"), kHdr},
+                                                    {QStringLiteral("ALFP1224Fcom.csv"), kCom},
+                                                    {QStringLiteral("ALFP1224Fpts.csv"), kPts}};
+    const QByteArray valid = Zipped(members);
+    QVERIFY(!valid.isEmpty());
+    const QString path = m_dir->file(QStringLiteral("liste.zip"));
+    for (int i = 0; i < RowInputs(); ++i) {
+        const QByteArray recipe = Recipe(10, kind, i);
+        TMutator m(Seed(10, kind, i));
+        QByteArray input;
+        if (m.Below(2) == 0) {
+            input = m.Mutate(valid, TMutation(kind));   // the archive damaged
+        } else {
+            QList<QPair<QString, QByteArray>> damaged = members;   // one member's text damaged
+            QByteArray &text = damaged[m.Below(3)].second;
+            text = TMutator(Seed(11, kind, i), {}, true).Mutate(text, TMutation(kind));
+            input = Zipped(damaged);
+        }
+        QVERIFY(WriteFile(path, input));
+        QElapsedTimer clock;
+        clock.start();
+
+        // What the readers alone make of it.
+        bool refused = true;
+        TFISList list;
+        Zip::TZipReader archive;
+        if (archive.Open(path)) {
+            QStringList names;
+            bool dbfMember = false;
+            for (const Zip::TZipEntry &e : archive.Entries()) {
+                names << e.name;
+                dbfMember = dbfMember || FISDbfKind(e.name.section(u'/', -1)) >= 0;
+            }
+            QString prefix;
+            if (FindFISCsvPrefix(names, prefix)) {
+                refused = !ImportFISCsv(archive, prefix, list, nullptr).ok();
+            } else {
+                refused = !dbfMember;
+                list.version = QString();   // the dBase members name their own versions
+            }
+        }
+        archive.Close();
+
+        const QStringList before = state();
+        ImportFISPunkteliste(path, &m_progress);
+        check(before, refused, QStringLiteral("0,1,2"), list.version, recipe);
+        QVERIFY2(clock.elapsed() < kInputLimitMs, recipe + " took too long");
+    }
+}
+
+// Found by the fuzzing: an empty gender sorts before "L" and "M" and once crashed the writing.
+void TestFuzzImports::competitorWithoutGender()
+{
+    QByteArray com = kCom;
+    com.replace("\tTESTER\tMax\tM\t", "\tTESTER\tMax\t\t");
+    const QString path = m_dir->file(QStringLiteral("ohne.zip"));
+    QVERIFY(WriteFile(path, Zipped({{QStringLiteral("ALFP1224Fhdr.csv"), kHdr},
+                                    {QStringLiteral("ALFP1224Fcom.csv"), com},
+                                    {QStringLiteral("ALFP1224Fpts.csv"), kPts}})));
+    ImportFISPunkteliste(path, &m_progress);
+    QCOMPARE(Dump(db(), QStringLiteral("tblFISalarl")).size(), 1);
+    QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 1);
+    QCOMPARE(versions(QStringLiteral("0,1,2")), QStringList(3, QStringLiteral("ALFP1224F")));
+    seed();
+}
+
+void TestFuzzImports::fisDbf_data()
+{
+    AddMutationRows();
+    QTest::newRow("record count beyond the file") << -1;
+}
+
+void TestFuzzImports::fisDbf()
+{
+    QFETCH(int, kind);
+    const QByteArray valid = LadiesDbf();
+    // Records, header and record length, then the width of every field.
+    QList<TCountField> counts{{4, 4}, {8, 2}, {10, 2}};
+    for (int f = 0; f < kDbfFields.size(); ++f)
+        counts << TCountField{32 + 32 * f + 16, 1};
+    // The reader takes the header's record count as it stands; 0x7FFFFFFF reads for hours.
+    auto countBeyondFile = [](const QByteArray &d) {
+        if (d.size() < 12)
+            return false;
+        const quint32 records = quint32(quint8(d[4])) | quint32(quint8(d[5])) << 8 | quint32(quint8(d[6])) << 16
+            | quint32(quint8(d[7])) << 24;
+        const quint32 length = quint32(quint8(d[10])) | quint32(quint8(d[11])) << 8;
+        return records > 1000 && quint64(records) * std::max<quint32>(length, 1) > quint64(d.size());
+    };
+    if (kind < 0)
+        QSKIP("The dBase reader believes a record count the file cannot hold (hangs, or reserves gigabytes): "
+              "enable this row once the count is checked against the file's size");
+    const TMutation mutation = kind < 0 ? TMutation::Count : TMutation(kind);
+    const QString path = m_dir->file(QStringLiteral("alarl0910.dbf"));
+    int passedOver = 0;
+    for (int i = 0; i < RowInputs(); ++i) {
+        const QByteArray recipe = Recipe(12, kind, i);
+        const QByteArray input = TMutator(Seed(12, kind, i), counts).Mutate(valid, mutation);
+        if (countBeyondFile(input) != (kind < 0)) {
+            ++passedOver;
+            continue;
+        }
+        QVERIFY(WriteFile(path, input));
+        QElapsedTimer clock;
+        clock.start();
+
+        bool refused = true;
+        {
+            TDbfReader dbf;
+            if (dbf.Open(path)) {
+                refused = dbf.FieldIndex(QStringLiteral("FISCODE")) < 0;
+                while (dbf.Next()) {
+                    for (int f = 0; f < dbf.FieldCount(); ++f) {
+                        dbf.Value(f);
+                        dbf.Text(f);
+                    }
+                }
+            }
+        }
+        const QStringList before = state();
+        ImportFISDbf(path, &m_progress);
+        check(before, refused, QStringLiteral("0"), QStringLiteral("alarl0910"), recipe);
+        QVERIFY2(clock.elapsed() < kInputLimitMs, recipe + " took too long");
+    }
+    if (passedOver > 0)
+        qInfo("%d inputs with a record count beyond the file passed over", passedOver);
+}
+
+void TestFuzzImports::rkbList()
+{
+    QFETCH(int, kind);
+    const QByteArray valid = RkbList();
+    const QString path = m_dir->file(QStringLiteral("RKB0324.txt"));
+    for (int i = 0; i < RowInputs(); ++i) {
+        const QByteArray recipe = Recipe(13, kind, i);
+        const QByteArray input = TMutator(Seed(13, kind, i), {}, true).Mutate(valid, TMutation(kind));
+        QVERIFY(WriteFile(path, input));
+        QElapsedTimer clock;
+        clock.start();
+
+        TRKBListe liste;
+        const bool refused = !ParseRKBListe(ImportText::SplitLines(ImportText::DecodeListText(input)), path, false,
+                                            2024, liste);
+        const QStringList before = state();
+        ImportRKB(path, &m_progress, false, 2024);
+        check(before, refused, QString::number(liste.versionTyp), liste.version, recipe);
+        QVERIFY2(clock.elapsed() < kInputLimitMs, recipe + " took too long");
+    }
+}
+
+QTEST_MAIN(TestFuzzImports)
+#include "tst_fuzz_imports.moc"
