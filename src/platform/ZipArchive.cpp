@@ -261,19 +261,25 @@ bool TZipReader::Read(int index, QByteArray &out, qint64 maxSize)
         m_error = LibzipError(zip_get_error(m_zip));
         return false;
     }
-    out.resize(entry.size);
+    // The listed size is only what the file claims: the buffer grows as the bytes arrive, so a
+    // damaged size costs no allocation of its own.
     qint64 done = 0;
     while (done < entry.size) {
-        const zip_int64_t n = zip_fread(file, out.data() + done, zip_uint64_t(entry.size - done));
+        const qint64 step = std::min<qint64>(entry.size - done, qint64(1) << 20);
+        if (out.capacity() < done + step)
+            out.reserve(std::max<qint64>(done + step, 2 * out.capacity()));
+        out.resize(done + step);
+        const zip_int64_t n = zip_fread(file, out.data() + done, zip_uint64_t(step));
         if (n < 0) {
             m_error = LibzipError(zip_file_get_error(file));
             zip_fclose(file);
             out.clear();
             return false;
         }
+        done += n;
+        out.resize(done);
         if (n == 0)
             break;
-        done += n;
     }
     zip_fclose(file);
     if (done != entry.size) {

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -113,8 +112,7 @@ void TestFuzzFiles::zipArchive()
     for (int i = 0; i < RowInputs(); ++i) {
         const QByteArray input = TMutator(Seed(1, kind, i), counts).Mutate(valid, TMutation(kind));
         const QByteArray recipe = Recipe(1, kind, i);
-        QElapsedTimer clock;
-        clock.start();
+        const TInputClock clock;
         for (const auto leading : {Zip::TLeadingBytes::Refuse, Zip::TLeadingBytes::Tolerate}) {
             Zip::TZipReader r;
             if (!r.OpenData(input, leading)) {
@@ -129,6 +127,8 @@ void TestFuzzFiles::zipArchive()
                 else
                     QVERIFY2(data.isEmpty() && !r.ErrorString().isEmpty(), recipe);
             }
+            if (leading == Zip::TLeadingBytes::Refuse)
+                continue;   // the same archive is unpacked once, in the tolerant pass
             QList<int> all;
             for (int m = 0; m < r.Count(); ++m)
                 all << m;
@@ -141,7 +141,7 @@ void TestFuzzFiles::zipArchive()
             for (const QString &f : QDir(target).entryList(QDir::Files | QDir::Hidden))
                 QFile::remove(target + u'/' + f);
         }
-        QVERIFY2(clock.elapsed() < kInputLimitMs, recipe + " took too long");
+        QVERIFY2(clock.ElapsedMs() < kInputLimitMs, recipe + " took too long");
     }
 }
 
@@ -168,8 +168,7 @@ void TestFuzzFiles::iniFile()
     for (int i = 0; i < RowInputs(); ++i) {
         const QByteArray input = TMutator(Seed(2, kind, i), {}, true).Mutate(valid, TMutation(kind));
         const QByteArray recipe = Recipe(2, kind, i);
-        QElapsedTimer clock;
-        clock.start();
+        const TInputClock clock;
         QVERIFY(WriteFile(path, input));
         IniFile ini(path);
         QStringList values;
@@ -198,7 +197,7 @@ void TestFuzzFiles::iniFile()
             QVERIFY2(reread.ReadString(s, k, QStringLiteral("<none>")) == ini.ReadString(s, k, QStringLiteral("<none>")),
                      recipe + " lost " + line.toUtf8());
         }
-        QVERIFY2(clock.elapsed() < kInputLimitMs, recipe + " took too long");
+        QVERIFY2(clock.ElapsedMs() < kInputLimitMs, recipe + " took too long");
     }
 }
 
@@ -247,8 +246,7 @@ void TestFuzzFiles::pageStream()
         if (input.size() >= 16 && m.Below(8) != 0)
             SetLe32(input, 12, Crc32(input.constData() + 16, input.size() - 16));
         const QByteArray recipe = Recipe(3, kind, i) + (input == valid ? " (unchanged)" : "");
-        QElapsedTimer clock;
-        clock.start();
+        const TInputClock clock;
         std::optional<Rpt::PageStream> loaded;
         try {
             loaded = Rpt::PageStream::load(input);
@@ -265,7 +263,7 @@ void TestFuzzFiles::pageStream()
             for (const Rpt::Page &p : loaded->pages)
                 p.texts();
         }
-        QVERIFY2(clock.elapsed() < kInputLimitMs, recipe + " took too long");
+        QVERIFY2(clock.ElapsedMs() < kInputLimitMs, recipe + " took too long");
     }
 }
 
@@ -281,8 +279,7 @@ void TestFuzzFiles::reportProject()
     for (int i = 0; i < RowInputs(); ++i) {
         const QByteArray input = TMutator(Seed(4, kind, i), {}, true).Mutate(valid, TMutation(kind));
         const QByteArray recipe = Recipe(4, kind, i);
-        QElapsedTimer clock;
-        clock.start();
+        const TInputClock clock;
         try {
             const auto project = Rpt::ParseProject(input, QStringLiteral("Torvana.rav"));
             QVERIFY2(project && project->root, recipe);
@@ -294,7 +291,7 @@ void TestFuzzFiles::reportProject()
         } catch (const Rpt::EReportError &e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("Torvana.rav")), recipe);
         }
-        QVERIFY2(clock.elapsed() < kInputLimitMs, recipe + " took too long");
+        QVERIFY2(clock.ElapsedMs() < kInputLimitMs, recipe + " took too long");
     }
 }
 

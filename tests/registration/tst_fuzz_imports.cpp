@@ -17,7 +17,6 @@
 #include "FuzzSupport.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -286,8 +285,7 @@ void TestFuzzImports::fisZip()
             input = Zipped(damaged);
         }
         QVERIFY(WriteFile(path, input));
-        QElapsedTimer clock;
-        clock.start();
+        const TInputClock clock;
 
         // What the readers alone make of it.
         bool refused = true;
@@ -313,7 +311,7 @@ void TestFuzzImports::fisZip()
         const QStringList before = state();
         ImportFISPunkteliste(path, &m_progress);
         check(before, refused, QStringLiteral("0,1,2"), list.version, recipe);
-        QVERIFY2(clock.elapsed() < kInputLimitMs, recipe + " took too long");
+        QVERIFY2(clock.ElapsedMs() < kInputLimitMs, recipe + " took too long");
     }
 }
 
@@ -370,8 +368,7 @@ void TestFuzzImports::fisDbf()
             continue;
         }
         QVERIFY(WriteFile(path, input));
-        QElapsedTimer clock;
-        clock.start();
+        const TInputClock clock;
 
         bool refused = true;
         {
@@ -389,7 +386,7 @@ void TestFuzzImports::fisDbf()
         const QStringList before = state();
         ImportFISDbf(path, &m_progress);
         check(before, refused, QStringLiteral("0"), QStringLiteral("alarl0910"), recipe);
-        QVERIFY2(clock.elapsed() < kInputLimitMs, recipe + " took too long");
+        QVERIFY2(clock.ElapsedMs() < kInputLimitMs, recipe + " took too long");
     }
     if (passedOver > 0)
         qInfo("%d inputs with a record count beyond the file passed over", passedOver);
@@ -404,8 +401,7 @@ void TestFuzzImports::rkbList()
         const QByteArray recipe = Recipe(13, kind, i);
         const QByteArray input = TMutator(Seed(13, kind, i), {}, true).Mutate(valid, TMutation(kind));
         QVERIFY(WriteFile(path, input));
-        QElapsedTimer clock;
-        clock.start();
+        const TInputClock clock;
 
         TRKBListe liste;
         const bool refused = !ParseRKBListe(ImportText::SplitLines(ImportText::DecodeListText(input)), path, false,
@@ -413,7 +409,7 @@ void TestFuzzImports::rkbList()
         const QStringList before = state();
         ImportRKB(path, &m_progress, false, 2024);
         check(before, refused, QString::number(liste.versionTyp), liste.version, recipe);
-        QVERIFY2(clock.elapsed() < kInputLimitMs, recipe + " took too long");
+        QVERIFY2(clock.ElapsedMs() < kInputLimitMs, recipe + " took too long");
     }
 }
 

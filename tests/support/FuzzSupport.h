@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 #include <iterator>
 #include <random>
 
@@ -34,8 +35,17 @@ inline quint32 Seed(quint32 reader, int kind, int input)
     return reader * 2654435761u + quint32(kind) * 40503u + quint32(input);
 }
 
-// One input may take this long, sanitizers included; more is a hang.
+// One input may take this much processor time, sanitizers included; more is a hang. Processor
+// time, not wall time: a disk slowed by a busy machine (files are synced) is no hang.
 constexpr qint64 kInputLimitMs = 2000;
+
+class TInputClock {
+public:
+    qint64 ElapsedMs() const { return qint64(std::clock() - m_start) * 1000 / CLOCKS_PER_SEC; }
+
+private:
+    std::clock_t m_start = std::clock();
+};
 
 enum class TMutation { Flip, Cut, Repeat, Count, Mixed };
 

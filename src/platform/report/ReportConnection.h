@@ -17,8 +17,8 @@ struct ColumnDef {
     QString name;
     ColumnType type = ColumnType::Text;
     int width = 4;
-    QString fullName;
-    QString description;
+    QString fullName{};
+    QString description{};
 };
 
 class ColumnWriter {
