@@ -257,7 +257,7 @@ private slots:
     void fisZip_data() { AddMutationRows(); }
     void fisZip();
     void competitorWithoutGender();
-    void fisDbf_data();
+    void fisDbf_data() { AddMutationRows(); }
     void fisDbf();
     void rkbList_data() { AddMutationRows(); }
     void rkbList();
@@ -331,12 +331,6 @@ void TestFuzzImports::competitorWithoutGender()
     seed();
 }
 
-void TestFuzzImports::fisDbf_data()
-{
-    AddMutationRows();
-    QTest::newRow("record count beyond the file") << -1;
-}
-
 void TestFuzzImports::fisDbf()
 {
     QFETCH(int, kind);
@@ -345,28 +339,10 @@ void TestFuzzImports::fisDbf()
     QList<TCountField> counts{{4, 4}, {8, 2}, {10, 2}};
     for (int f = 0; f < kDbfFields.size(); ++f)
         counts << TCountField{32 + 32 * f + 16, 1};
-    // The reader takes the header's record count as it stands; 0x7FFFFFFF reads for hours.
-    auto countBeyondFile = [](const QByteArray &d) {
-        if (d.size() < 12)
-            return false;
-        const quint32 records = quint32(quint8(d[4])) | quint32(quint8(d[5])) << 8 | quint32(quint8(d[6])) << 16
-            | quint32(quint8(d[7])) << 24;
-        const quint32 length = quint32(quint8(d[10])) | quint32(quint8(d[11])) << 8;
-        return records > 1000 && quint64(records) * std::max<quint32>(length, 1) > quint64(d.size());
-    };
-    if (kind < 0)
-        QSKIP("The dBase reader believes a record count the file cannot hold (hangs, or reserves gigabytes): "
-              "enable this row once the count is checked against the file's size");
-    const TMutation mutation = kind < 0 ? TMutation::Count : TMutation(kind);
     const QString path = m_dir->file(QStringLiteral("alarl0910.dbf"));
-    int passedOver = 0;
     for (int i = 0; i < RowInputs(); ++i) {
         const QByteArray recipe = Recipe(12, kind, i);
-        const QByteArray input = TMutator(Seed(12, kind, i), counts).Mutate(valid, mutation);
-        if (countBeyondFile(input) != (kind < 0)) {
-            ++passedOver;
-            continue;
-        }
+        const QByteArray input = TMutator(Seed(12, kind, i), counts).Mutate(valid, TMutation(kind));
         QVERIFY(WriteFile(path, input));
         const TInputClock clock;
 
@@ -388,8 +364,6 @@ void TestFuzzImports::fisDbf()
         check(before, refused, QStringLiteral("0"), QStringLiteral("alarl0910"), recipe);
         QVERIFY2(clock.ElapsedMs() < kInputLimitMs, recipe + " took too long");
     }
-    if (passedOver > 0)
-        qInfo("%d inputs with a record count beyond the file passed over", passedOver);
 }
 
 void TestFuzzImports::rkbList()
