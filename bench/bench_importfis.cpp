@@ -217,6 +217,11 @@ struct RawRow {
     qint32 positions[FisSlotCount] = {};
 };
 
+std::string Mark(QChar m)
+{
+    return m.isNull() ? std::string() : QString(m).toStdString();
+}
+
 std::vector<RawRow> RawRows(const QString &zipPath)
 {
     Zip::TZipReader zip;
@@ -228,14 +233,14 @@ std::vector<RawRow> RawRows(const QString &zipPath)
     for (const TCompetitor &c : list.competitors) {
         RawRow r;
         r.ladies = c.gender == QLatin1Char('L');
-        const QString *t[5] = {&c.fisCode, &c.surname, &c.firstName, &c.nationCode, &c.status};
-        for (int i = 0; i < 5; ++i)
-            r.texts[i] = t[i]->toStdString();
+        for (int i = 0; i < TCompetitor::TextCount; ++i)
+            r.texts[i] = c.Text(TCompetitor::TText(i)).toStdString();
+        r.texts[4] = Mark(c.status);
         r.hasBirth = c.birthDate.isValid();
         r.birth = double(DayNumberEpoch().daysTo(c.birthDate));
         for (int d = 0; d < FisSlotCount; ++d) {
-            r.texts[5 + 2 * d] = c.disciplines[size_t(d)].penalty.toStdString();
-            r.texts[6 + 2 * d] = c.disciplines[size_t(d)].active.toStdString();
+            r.texts[5 + 2 * d] = Mark(c.disciplines[size_t(d)].penalty);
+            r.texts[6 + 2 * d] = Mark(c.disciplines[size_t(d)].active);
             r.points[d] = c.disciplines[size_t(d)].points;
             r.positions[d] = c.disciplines[size_t(d)].position;
         }

@@ -160,6 +160,7 @@
     X(ImportWertVerworfen, "\"%s\" liegt nicht zwischen %s und %s, Wert verworfen") \
     X(ImportWertZuLang, "Wert der Spalte \"%s\" ist länger als %d Zeichen, Zeile übersprungen") \
     X(ImportWertGekuerzt, "Wert der Spalte \"%s\" auf %d Zeichen gekürzt") \
+    X(ImportWertLeer, "Wert der Spalte \"%s\" ist leer, Zeile übersprungen") \
     X(FISImportErgebnis, "FIS-Punkteliste %s importiert: %d Damen, %d Herren, %d Zeilen übersprungen.") \
     X(ImportWerteGeaendert, "%d Werte gekürzt oder verworfen.") \
     X(ImportWeitereMeldungen, "... und %d weitere") \

@@ -319,6 +319,29 @@ private slots:
         QCOMPARE(foundMismatch, mismatch);
     }
 
+    // The writing order: gender, then FIS code ignoring case, equal codes as they came.
+    void writingOrder()
+    {
+        const QByteArray com = QStringLiteral(
+            "competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n"
+            "1\tb1\tA\tB\tM\tGER\t\t\n"
+            "2\tÄ1\tA\tB\tM\tGER\t\t\n"
+            "3\tA2\tA\tB\tM\tGER\t\t\n"
+            "4\ta1\tA\tB\tM\tGER\t\t\n"
+            "5\tZ9\tA\tB\tL\tGER\t\t\n"
+            "6\tA1\tA\tB\tM\tGER\t\t\n"
+            "7\tä0\tA\tB\tM\tGER\t\t\n"
+            "8\t123456789012\tA\tB\tM\tGER\t\t\n").toUtf8();   // a code too long: skipped
+        std::vector<TCompetitor> list;
+        QVERIFY(ImportFISCompetitors(com, QStringLiteral("xcom.csv"), list, nullptr).ok());
+        QVERIFY(ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n",
+                                QStringLiteral("xpts.csv"), list, nullptr).ok());
+        QStringList codes;
+        for (const TCompetitor &c : list)
+            codes << QString(c.gender) + c.Text(TCompetitor::FisCode);
+        QCOMPARE(codes, (QStringList{"LZ9", "Ma1", "MA1", "MA2", "Mb1", "Mä0", "MÄ1"}));
+    }
+
     // The rules of single lines, on the members alone.
     void lineRules()
     {
@@ -329,7 +352,7 @@ private slots:
                              "8\t43\tC\tD\tM\tGER\t\n");   // too few values: not used
         QVERIFY(ImportFISCompetitors(com, QStringLiteral("xcom.csv"), list, nullptr).ok());
         QCOMPARE(list.size(), size_t(1));
-        QCOMPARE(list[0].status, QString(""));
+        QVERIFY(list[0].status.isNull());
         QVERIFY(!list[0].birthDate.isValid());
 
         const QByteArray pts("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n"
@@ -353,7 +376,7 @@ private slots:
                                 "7\tsl\t4.25\t3\t\tY\t\n",
                                 QStringLiteral("xpts.csv"), list, nullptr).ok());
         QCOMPARE(list[0].disciplines[FisSL].points, 4.25);
-        QCOMPARE(list[0].disciplines[FisSL].active, QStringLiteral("Y"));
+        QCOMPARE(list[0].disciplines[FisSL].active, QChar(u'Y'));
         TFISList header;
         ImportFISHeader("listnumber\tseasoncode\tvalidfrom\tvalidto\t\n5\t2024\t2024-06-01\t2024-07-31\t\n",
                         QStringLiteral("xhdr.csv"), header);
@@ -433,7 +456,7 @@ private slots:
         QCOMPARE(notes.changedValues, changed);
         QCOMPARE(notes.first.isEmpty() ? QString() : notes.first.first().Text(), note);
         auto nine = std::find_if(list.begin(), list.end(), [](const TCompetitor &c) { return c.competitorId == 9; });
-        QCOMPARE(nine == list.end() ? -1 : int(nine->surname.size()), surnameLength);
+        QCOMPARE(nine == list.end() ? -1 : int(nine->Text(TCompetitor::Surname).size()), surnameLength);
         if (nine != list.end()) {
             QCOMPARE(nine->disciplines[FisSL].points, slPoints);
             QCOMPARE(nine->disciplines[FisSL].position, slPosition);
@@ -714,8 +737,14 @@ private slots:
                          {"readme.txt", "ignored"},
                          {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)},
                          {"alina0910.dbf", HeaderDbf()}});
-        ImportFISPunkteliste(alfia, static_cast<TImportProgress *>(nullptr));
-        QCOMPARE(answers.texts(), QStringList());
+        const TFISImportResult result = ImportFISPunkteliste(alfia, static_cast<TImportProgress *>(nullptr));
+        // Closes as the text form does, named by the first list file of the archive.
+        QVERIFY(result.imported);
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("FIS-Punkteliste alarl0910 importiert: 1 Damen, 3 Herren, 1 Zeilen übersprungen.\r\n"
+                                            "Wert der Spalte \"VALIDFROM\" ist leer, Zeile übersprungen (alina0910.dbf, Zeile 2)")});
+        QCOMPARE(int(answers.messages[0].icon), int(UserDialogs::Icon::Information));
+        QCOMPARE(result.Message(), answers.texts().first());
         QStringList fromDbf;
         for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina"})
             fromDbf << Dump(db(), QLatin1String(t));
@@ -779,6 +808,26 @@ private slots:
         QVERIFY(QString::fromUtf8(ReadFile(m_log->fileName())).contains(QStringLiteral("ImportFIS: %1: der Dateikopf").arg(path)));
     }
 
+    // A record the table refuses is reported, dropped and counted as skipped in the closing message.
+    void dBaseFileWithRefusedRecord()
+    {
+        const QString path = file(QStringLiteral("alarm0911.dbf"));
+        WriteFile(path, MakeDbf({{"FISCODE", 'C', 7, 0}, {"NAT", 'C', 3, 0}, {"DHPOINTS", 'C', 7, 0}},
+                                {{"6530001", "GER", "abc"}, {"6530002", "AUT", "1.5"}}, 0x02));
+        ScriptedAnswerer answers;
+        const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
+        QVERIFY(result.imported);
+        QCOMPARE(answers.texts().size(), 2);
+        QVERIFY2(answers.texts().first().startsWith(QStringLiteral("DB-Fehler [ImportFIS]: ")), qPrintable(answers.texts().first()));
+        QCOMPARE(answers.texts().last(),
+                 QStringLiteral("FIS-Punkteliste alarm0911 importiert: 0 Damen, 1 Herren, 1 Zeilen übersprungen.\r\n")
+                     + answers.texts().first().mid(QStringLiteral("DB-Fehler [ImportFIS]: ").size())
+                     + QStringLiteral(" (alarm0911.dbf, Zeile 1)"));
+        QCOMPARE(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530002"), QStringLiteral("DHPOINTS, NAME")),
+                 (QVariantList{1.5, QStringLiteral("(?)")}));
+        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 1);
+    }
+
     void singleDbaseFile()
     {
         seedOldList();
@@ -791,8 +840,13 @@ private slots:
                                  {"*", "6530010", "GELOESCHT", "Eva", "GER"}},
                                 0x02));
         ScriptedAnswerer answers;
-        ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
-        QCOMPARE(answers.texts(), QStringList());
+        const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
+        // The record without a code counts as skipped; the deleted one is no record of the list.
+        QVERIFY(result.imported);
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("FIS-Punkteliste ALARL0910 importiert: 2 Damen, 0 Herren, 1 Zeilen übersprungen.\r\n"
+                                            "Wert der Spalte \"FISCODE\" ist leer, Zeile übersprungen (ALARL0910.DBF, Zeile 2)")});
+        answers.messages.clear();
         QCOMPARE(Dump(db(), QStringLiteral("tblFISalarl")).size(), 2);
         QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530001"),
                      QStringLiteral("SURNAME, BIRTHDATE, DHPOINTS, DHPOS, SCPOINTS, SCPOS, SCPEN, SCACTIVE")),
@@ -812,7 +866,7 @@ private slots:
         const QStringList before = Snapshot(db());
         const QString other = file(QStringLiteral("punkte.dbf"));
         QFile::copy(path, other);
-        ImportFISPunkteliste(other, static_cast<TImportProgress *>(nullptr));
+        QVERIFY(!ImportFISPunkteliste(other, static_cast<TImportProgress *>(nullptr)).imported);
         QCOMPARE(answers.texts(), QStringList());
         QCOMPARE(Snapshot(db()), before);
     }

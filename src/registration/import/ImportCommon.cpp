@@ -132,9 +132,9 @@ bool ToColumnValue(const QVariant &value, TColumnKind kind, QVariant &out, QStri
     return true;
 }
 
-void AppendUtf8(std::string &out, const QString &text)
+void AppendUtf8(std::string &out, QStringView text)
 {
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *p = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char32_t c = p[i];

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 #include <string>
@@ -54,7 +55,7 @@ QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table);
 bool ToColumnValue(const QVariant &value, TColumnKind kind, QVariant &out, QString *error);
 
 // The UTF-8 of text appended to out; at most three bytes per UTF-16 unit are added.
-void AppendUtf8(std::string &out, const QString &text);
+void AppendUtf8(std::string &out, QStringView text);
 
 // One INSERT run many times on the connection's own SQLite handle: the tens of thousands of rows
 // of a points list go in without the per-value overhead of the Qt SQL layer. Inside the caller's

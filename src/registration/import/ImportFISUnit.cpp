@@ -218,6 +218,14 @@ void ForEachCsvLine(TCsvReader &reader, F &&line)
                               });
 }
 
+// What the columns hold.
+constexpr qsizetype kFisCodeLength = 11;
+constexpr qsizetype kNationLength = 3;
+constexpr qsizetype kNameLength = 30;
+constexpr qsizetype kMarkLength = 1;   // status, penalty, active
+constexpr double kMaxPoints = 9999.99;
+constexpr qint32 kMaxPosition = 99999;
+
 // The records rearranged in place so that position k holds the record that was at order[k].
 // Sorting indexes and moving each (large) record about once costs far less than sorting the
 // records themselves, and needs no second copy of the list.
@@ -260,19 +268,39 @@ void SortById(std::vector<TCompetitor> &list)
 // Gender, then FIS code ignoring case: the order in which the rows are written.
 void SortByGenderAndCode(std::vector<TCompetitor> &list)
 {
+    // The codes case-folded once, in the key itself: a code is at most 11 characters, nearly
+    // always ASCII digits.
     struct TKey {
         QChar gender;
-        QString code;   // case-folded once
+        quint8 size = 0;
+        char16_t folded[kFisCodeLength];
+        QString other;   // a code that does not fit or is not ASCII
         size_t index;
+        QStringView Code() const { return other.isNull() ? QStringView(folded, size) : QStringView(other); }
     };
-    std::vector<TKey> keys;
-    keys.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i)
-        keys.push_back(TKey{list[i].gender, list[i].fisCode.toCaseFolded(), i});
+    std::vector<TKey> keys(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        TKey &k = keys[i];
+        k.gender = list[i].gender;
+        k.index = i;
+        const std::string_view code = list[i].Utf8(TCompetitor::FisCode);
+        bool ascii = code.size() <= size_t(kFisCodeLength);
+        for (size_t j = 0; ascii && j < code.size(); ++j) {
+            const uchar c = uchar(code[j]);
+            if (c >= 0x80)
+                ascii = false;
+            else
+                k.folded[j] = char16_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+        if (ascii)
+            k.size = quint8(code.size());
+        else
+            k.other = list[i].Text(TCompetitor::FisCode).toCaseFolded();
+    }
     std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) {
         if (a.gender != b.gender)
             return a.gender < b.gender;
-        return a.code < b.code;
+        return a.Code().compare(b.Code()) < 0;
     });
     std::vector<size_t> order(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
@@ -343,14 +371,6 @@ bool CancelRequested(TImportProgress *progress, qsizetype pos, TFISReadResult &r
     return true;
 }
 
-// What the columns hold.
-constexpr qsizetype kFisCodeLength = 11;
-constexpr qsizetype kNationLength = 3;
-constexpr qsizetype kNameLength = 30;
-constexpr qsizetype kMarkLength = 1;   // status, penalty, active
-constexpr double kMaxPoints = 9999.99;
-constexpr qint32 kMaxPosition = 99999;
-
 // A value quoted in a note: a line of junk may hold megabytes.
 QString Shown(QStringView v)
 {
@@ -380,26 +400,11 @@ QStringView Capped(QStringView v, qsizetype width, const char *column, TFISLineN
     return v.left(width);
 }
 
-// One shared string per distinct value of up to three characters: nation codes and the one-letter
-// marks repeat in every line, and a heap string for each would cost more than all the rest.
-class TShortTexts {
-public:
-    QString Get(QStringView v)
-    {
-        if (v.isEmpty() || v.size() > 3)
-            return v.toString();
-        quint64 key = quint64(v.size()) << 48;
-        for (qsizetype i = 0; i < v.size(); ++i)
-            key |= quint64(v[i].unicode()) << (16 * i);
-        auto it = m_known.constFind(key);
-        if (it == m_known.constEnd())
-            it = m_known.insert(key, v.toString());
-        return *it;
-    }
-
-private:
-    QHash<quint64, QString> m_known;
-};
+// A mark as its one character; null for an empty value.
+QChar Mark(QStringView v)
+{
+    return v.isEmpty() ? QChar() : v.front();
+}
 
 } // namespace
 
@@ -415,6 +420,25 @@ void TFISLineNotes::Changed(const TFISLineError &e)
     ++changedValues;
     if (first.size() < kKept)
         first.append(e);
+}
+
+void TCompetitor::SetTexts(QStringView fisCode, QStringView surname, QStringView firstName, QStringView nationCode)
+{
+    m_texts.clear();
+    m_texts.reserve(size_t(3 * (fisCode.size() + surname.size() + firstName.size() + nationCode.size())));
+    const QStringView texts[TextCount] = {fisCode, surname, firstName, nationCode};
+    for (int i = 0; i < TextCount; ++i) {
+        const size_t at = m_texts.size();
+        ImportCommon::AppendUtf8(m_texts, texts[i]);
+        Q_ASSERT(m_texts.size() - at <= 0xFFFF);
+        m_sizes[size_t(i)] = quint16(m_texts.size() - at);
+    }
+}
+
+QString TCompetitor::Text(TText t) const
+{
+    const std::string_view v = Utf8(t);
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
 }
 
 QString TFISImportResult::Message() const
@@ -521,7 +545,6 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
                                          "gender", "nationcode", "birthdate", "status"};
     int cols[8] = {};
     bool first = true;
-    TShortTexts shortTexts;
     ForEachCsvLine(r, [&](const TCsvLine &line, qsizetype pos) {
         if (first)
             for (int i = 0; i < 8; ++i)
@@ -542,14 +565,12 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
                 if (notes)
                     notes->skippedCompetitors.insert(c.competitorId);
             } else {
-                c.fisCode = v[1].toString();
-                c.surname = Capped(v[2], kNameLength, names[2], notes, r).toString();
-                c.firstName = Capped(v[3], kNameLength, names[3], notes, r).toString();
-                if (!v[4].isEmpty())
-                    c.gender = v[4].at(0);
-                c.nationCode = shortTexts.Get(v[5]);
+                const QStringView surname = Capped(v[2], kNameLength, names[2], notes, r);
+                const QStringView firstName = Capped(v[3], kNameLength, names[3], notes, r);
+                c.SetTexts(v[1], surname, firstName, v[5]);
+                c.gender = Mark(v[4]);
                 c.birthDate = ReadBirthDate(v[6]);
-                c.status = shortTexts.Get(Capped(v[7], kMarkLength, names[7], notes, r));
+                c.status = Mark(Capped(v[7], kMarkLength, names[7], notes, r));
                 competitors.push_back(std::move(c));
             }
         } else if (!first && !IsEmptyLine(line)) {
@@ -596,7 +617,6 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
     static const char *const names[6] = {"competitorid", "disciplinecode", "fispoints", "position", "penalty", "active"};
     int cols[6] = {};
     bool first = true;
-    TShortTexts shortTexts;
     // The points of an athlete come line after line: the last one found is tried first, and the
     // search runs over the ids alone instead of the large records.
     std::vector<qint32> ids;
@@ -658,8 +678,8 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                                                           {Shown(v[3]), QStringLiteral("0"), QStringLiteral("99999")})));
                         d.position = kMaxPosition;
                     }
-                    d.penalty = shortTexts.Get(Capped(v[4], kMarkLength, names[4], notes, r));
-                    d.active = shortTexts.Get(Capped(v[5], kMarkLength, names[5], notes, r));
+                    d.penalty = Mark(Capped(v[4], kMarkLength, names[4], notes, r));
+                    d.active = Mark(Capped(v[5], kMarkLength, names[5], notes, r));
                 }
             }
         } else if (!IsEmptyLine(line)) {
@@ -792,7 +812,8 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
         progress->SetPosition(0);
     }
     qint64 written = 0;
-    std::string utf8;
+    std::string markBytes;
+    markBytes.reserve(3 * (1 + 2 * FisSlotCount));
     const QDate epoch = DayNumberEpoch();
     for (const TCompetitor &c : list.competitors) {
         // A competitor without gender sorts first and matches the null start value of table.
@@ -809,33 +830,33 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
                                                  + LoadStr(isLadies ? Msg::ImportFISDamen : Msg::ImportFISHerren)));
             table = c.gender;
         }
-        // The texts as UTF-8, the database's own encoding, all in one buffer that keeps its room
-        // from row to row: bound as UTF-16, every text would be converted on a heap copy.
-        qsizetype room = c.fisCode.size() + c.surname.size() + c.firstName.size() + c.nationCode.size() + c.status.size();
-        for (const TDisTyp &d : c.disciplines)
-            room += d.penalty.size() + d.active.size();
-        utf8.clear();
-        utf8.reserve(size_t(3 * room));
+        // The marks as UTF-8 in one buffer with room for all of them: it must not move before Exec.
+        markBytes.clear();
         int b = 0;
-        auto text = [&](const QString &t) {
-            const size_t at = utf8.size();
-            ImportCommon::AppendUtf8(utf8, t);
-            ins->BindUtf8(b++, utf8.data() + at, utf8.size() - at);
+        auto text = [&](TCompetitor::TText t) {
+            const std::string_view v = c.Utf8(t);
+            ins->BindUtf8(b++, v.data(), v.size());
         };
-        text(c.fisCode);
-        text(c.surname);
-        text(c.firstName);
-        text(c.nationCode);
+        auto mark = [&](QChar m) {
+            const size_t at = markBytes.size();
+            if (!m.isNull())
+                ImportCommon::AppendUtf8(markBytes, QStringView(&m, 1));
+            ins->BindUtf8(b++, markBytes.data() + at, markBytes.size() - at);
+        };
+        text(TCompetitor::FisCode);
+        text(TCompetitor::Surname);
+        text(TCompetitor::FirstName);
+        text(TCompetitor::NationCode);
         if (c.birthDate.isValid())
             ins->BindDouble(b++, double(epoch.daysTo(c.birthDate)));
         else
             ins->BindNull(b++);
-        text(c.status);
+        mark(c.status);
         for (const TDisTyp &d : c.disciplines) {
             ins->BindDouble(b++, d.points);
             ins->BindInt(b++, d.position);
-            text(d.penalty);
-            text(d.active);
+            mark(d.penalty);
+            mark(d.active);
         }
         try {
             ins->Exec();
@@ -910,7 +931,8 @@ int FISDbfKind(const QString &fileName)
     return -1;
 }
 
-TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportProgress *progress, QString *error)
+TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportProgress *progress, QString *error,
+                           TFISImportResult *counts)
 {
     const int kind = FISDbfKind(path);
     if (kind < 0)
@@ -939,8 +961,11 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
         progress->SetRange(dbf.RecordCount());
 
     DbExec(db, QStringLiteral("DELETE FROM ") + table);
-    DbExec(db, QStringLiteral("UPDATE tblListenVersion SET version=? WHERE typ=?"),
-           {QFileInfo(path).completeBaseName(), kind});
+    const QString fileName = QFileInfo(path).fileName();
+    const QString version = QFileInfo(path).completeBaseName();
+    DbExec(db, QStringLiteral("UPDATE tblListenVersion SET version=? WHERE typ=?"), {version, kind});
+    if (counts && counts->version.isEmpty())
+        counts->version = version;
 
     // Columns copied by name; the others keep their defaults.
     struct TCopy {
@@ -987,10 +1012,17 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
                     ins.Bind(i, out);
                 }
                 ins.Exec();
+                if (counts && kind != 2)
+                    ++(kind == 0 ? counts->ladies : counts->men);
             } catch (const EDatabaseError &e) {
                 // The row is dropped; the import goes on.
                 ReportError(kTag, e.message());
+                if (counts)
+                    counts->notes.Skipped(TFISLineError{fileName, dbf.RecordNumber() + 1, e.message()});
             }
+        } else if (counts) {
+            counts->notes.Skipped(TFISLineError{fileName, dbf.RecordNumber() + 1,
+                                                Format(LoadStr(Msg::ImportWertLeer), {keyField})});
         }
         if (progress) {
             progress->SetPosition(dbf.RecordNumber() + 1);
@@ -1090,8 +1122,10 @@ void RefuseDamagedFile(const QString &name, const QString &source, const QString
     ShowMessage(Format(LoadStr(Msg::DateiUnvollstaendig), {name, damage}), Icon::Error);
 }
 
-void ImportDbfArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QString &path, TImportProgress *progress)
+TFISImportResult ImportDbfArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QString &path,
+                                  TImportProgress *progress)
 {
+    TFISImportResult result;
     int count = 0;
     try {
         TDbTransaction tx(db);
@@ -1111,10 +1145,10 @@ void ImportDbfArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QS
                 tx.Rollback();
                 LogLine(QStringLiteral("ImportFIS: %s: %s"), {e.name, archive.ErrorString()});
                 ShowMessage(Format(LoadStr(Msg::FISEntpackFehler), {e.name, path}), Icon::Error);
-                return;
+                return {};
             }
             QString error;
-            const TFISWrite w = ImportFISDbfFile(db, file, progress, &error);
+            const TFISWrite w = ImportFISDbfFile(db, file, progress, &error, &result);
             QFile::remove(file);
             if (w != TFISWrite::Ok) {
                 tx.Rollback();
@@ -1122,52 +1156,62 @@ void ImportDbfArchive(const QSqlDatabase &db, Zip::TZipReader &archive, const QS
                     RefuseDamagedFile(e.name, path, error);
                 else if (!error.isEmpty())
                     ReportError(kTag, error);
-                return;
+                return {};
             }
         }
         if (count == 0) {
             tx.Rollback();
             ShowMessage(Format(LoadStr(Msg::FISKeineImportierbarenDaten), {path}), Icon::Warning);
-            return;
+            return {};
         }
         tx.Commit();
     } catch (const EDatabaseError &e) {
         ReportError(kTag, e.message());
+        return {};
     }
+    result.imported = true;
+    ShowMessage(result.Message(), Icon::Information);
+    return result;
 }
 
 } // namespace
 
-void ImportFISDbf(const QString &path, TImportProgress *progress)
+TFISImportResult ImportFISDbf(const QString &path, TImportProgress *progress)
 {
     WaitCursor wait;
     QSqlDatabase db;
     if (!MasterDatabase(db))
-        return;
+        return {};
+    // A file of no known kind is no list: nothing done, nothing said.
+    if (FISDbfKind(path) < 0)
+        return {};
+    TFISImportResult result;
     try {
         TDbTransaction tx(db);
         QString error;
-        const TFISWrite w = ImportFISDbfFile(db, path, progress, &error);
+        const TFISWrite w = ImportFISDbfFile(db, path, progress, &error, &result);
         if (w != TFISWrite::Ok) {
             tx.Rollback();
             if (w == TFISWrite::Refused)
                 RefuseDamagedFile(path, path, error);
             else if (!error.isEmpty())
                 ReportError(kTag, error);
-            return;
+            return {};
         }
         tx.Commit();
     } catch (const EDatabaseError &e) {
         ReportError(kTag, e.message());
+        return {};
     }
+    result.imported = true;
+    ShowMessage(result.Message(), Icon::Information);
+    return result;
 }
 
 TFISImportResult ImportFISPunkteliste(const QString &path, TImportProgress *progress)
 {
-    if (QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0) {
-        ImportFISDbf(path, progress);
-        return {};
-    }
+    if (QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0)
+        return ImportFISDbf(path, progress);
     WaitCursor wait;
     QSqlDatabase db;
     if (!MasterDatabase(db))
@@ -1193,10 +1237,9 @@ TFISImportResult ImportFISPunkteliste(const QString &path, TImportProgress *prog
         }
         ShowMessage(Format(LoadStr(Msg::FISDateienPassenNicht), {path, parts.join(QStringLiteral(", "))}),
                     Icon::Warning);
-    } else {
-        ImportDbfArchive(db, archive, path, progress);
+        return {};
     }
-    return {};
+    return ImportDbfArchive(db, archive, path, progress);
 }
 
 TFISImportResult ImportFISPunkteliste(const QString &path, TProgressForm *dialog)

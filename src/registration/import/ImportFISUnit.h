@@ -14,9 +14,12 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zip { class TZipReader; }
@@ -26,24 +29,37 @@ class TProgressForm;
 struct TDisTyp {
     double points = 9999.99;   // 9999.99: no points
     qint32 position = 99999;   // 99999: none
-    QString penalty;
-    QString active;
+    QChar penalty;             // the marks hold one character; null: empty
+    QChar active;
 };
 
 // Slots in the order of the discipline codes "dh", "sl", "gs", "sg", "sc".
 enum TFISSlot { FisDH, FisSL, FisGS, FisSG, FisSC, FisSlotCount };
 
-// One line of com.csv with its points.
+// One line of com.csv with its points. Tens of thousands are held at once: the texts are kept
+// in one string, as the UTF-8 the database stores, instead of a heap string each.
 struct TCompetitor {
     qint32 competitorId = 0;
-    QString fisCode;
-    QString surname;
-    QString firstName;
     QChar gender;              // null when the value was empty
-    QString nationCode;
+    QChar status;              // null: empty
     QDate birthDate;           // invalid: none
-    QString status;
     std::array<TDisTyp, FisSlotCount> disciplines;
+
+    // The FIS code, surname, first name and nation code, in that order.
+    enum TText { FisCode, Surname, FirstName, NationCode, TextCount };
+    void SetTexts(QStringView fisCode, QStringView surname, QStringView firstName, QStringView nationCode);
+    std::string_view Utf8(TText t) const
+    {
+        size_t at = 0;
+        for (int i = 0; i < t; ++i)
+            at += m_sizes[size_t(i)];
+        return std::string_view(m_texts).substr(at, m_sizes[size_t(t)]);
+    }
+    QString Text(TText t) const;
+
+private:
+    std::string m_texts;
+    std::array<quint16, TextCount> m_sizes{};   // bytes; the reading caps every text far below that
 };
 
 // One used line of hdr.csv, texts as in the file.
@@ -84,7 +100,7 @@ struct TFISList {
     TFISLineNotes notes;
 };
 
-// What an ALFP import did, for its closing message.
+// What an import did, for its closing message (both forms).
 struct TFISImportResult {
     bool imported = false;   // the list was written and committed
     QString version;
@@ -175,19 +191,20 @@ int FISDbfKind(const QString &fileName);
 // updates countries.txt from a ladies' or men's table. Ok also for a name of no kind (nothing
 // done). Failed with the reason in *error when the file cannot be read, Refused when it is cut
 // short or damaged (also when that shows only while copying); throws EDatabaseError on failing
-// deletes or version update.
+// deletes or version update. *counts, when given, adds the rows written to the ladies or men and
+// the records left out (no key, or a failing row); its empty version becomes this file's.
 TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportProgress *progress,
-                           QString *error = nullptr);
+                           QString *error = nullptr, TFISImportResult *counts = nullptr);
 
 // --- the command ------------------------------------------------------------------------------
 
 // The whole import with its messages; the file is a zip or, for any other extension, one dBase
-// file. Runs in one transaction on DM1's master database. An ALFP list that went in closes with
-// the result's message, which is also returned.
+// file. Runs in one transaction on DM1's master database. A list that went in, in either form,
+// closes with the result's message, which is also returned.
 TFISImportResult ImportFISPunkteliste(const QString &path, TImportProgress *progress);
 TFISImportResult ImportFISPunkteliste(const QString &path, TProgressForm *dialog);
-// One dBase file alone, in a transaction of its own.
-void ImportFISDbf(const QString &path, TImportProgress *progress);
+// One dBase file alone, in a transaction of its own; closes like ImportFISPunkteliste.
+TFISImportResult ImportFISDbf(const QString &path, TImportProgress *progress);
 
 // The file that UpdateCountryFile extends: countries.txt in the program directory.
 QString CountryFileName();
