@@ -319,6 +319,37 @@ private slots:
         QCOMPARE(foundMismatch, mismatch);
     }
 
+    // A member is UTF-8 when all of it is; otherwise every byte is a Windows-1252 character.
+    void memberEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("com");
+        QTest::addColumn<QStringList>("surnames");   // empty: the reading fails
+        const QString head = QStringLiteral("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n");
+        const QString lines = QStringLiteral("7\t42\tMÜLLER\tB\tL\tGER\t\t\n8\t43\tŠTUHEC\tD\tL\tSLO\t\t\n");
+        const QStringList both{QStringLiteral("MÜLLER"), QStringLiteral("ŠTUHEC")};
+        QTest::newRow("Windows-1252") << Cp1252(head + lines) << both;
+        QTest::newRow("UTF-8") << (head + lines).toUtf8() << both;
+        QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + (head + lines).toUtf8() << both;
+        QTest::newRow("UTF-8 with one byte that is not")
+            << (head + lines).toUtf8() + "9\t44\tGR\xDC\tE\tM\tGER\t\t\n"
+            << QStringList{QStringLiteral("MÃœLLER"), QStringLiteral("Å\u00A0TUHEC"), QStringLiteral("GRÜ")};
+        QTest::newRow("UTF-8, a line starting with a BOM character")
+            << (head + lines + QStringLiteral("\uFEFF9\t44\tX\tE\tM\tGER\t\t\n")).toUtf8() << QStringList();
+    }
+
+    void memberEncodings()
+    {
+        QFETCH(QByteArray, com);
+        QFETCH(QStringList, surnames);
+        std::vector<TCompetitor> list;
+        const TFISReadResult read = ImportFISCompetitors(com, QStringLiteral("xcom.csv"), list, nullptr);
+        QCOMPARE(read.ok(), !surnames.isEmpty());
+        QStringList got;
+        for (const TCompetitor &c : list)
+            got << c.Text(TCompetitor::Surname);
+        QCOMPARE(got, surnames);
+    }
+
     // The writing order: gender, then FIS code ignoring case, equal codes as they came.
     void writingOrder()
     {

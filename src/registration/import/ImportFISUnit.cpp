@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QVarLengthArray>
 
@@ -87,26 +88,44 @@ struct TCsvLine {
 
 struct TCsvReader {
     QString memberName;
-    QString text;        // the decoded member, unless it is ASCII
-    QByteArray ascii;    // an ASCII member, read line by line
+    QString text;        // the member decoded whole, when it starts with a BOM
+    QByteArray bytes;    // otherwise the member, widened line by line
+    bool utf8 = false;   // bytes are UTF-8; else one byte a character, Windows-1252
     TCsvColumns columns;
     int lineNo = 0;
 
     TFISLineError Error(const QString &message) const { return TFISLineError{memberName, lineNo, message}; }
-    qsizetype Size() const { return ascii.isEmpty() ? text.size() : ascii.size(); }
+    qsizetype Size() const { return bytes.isEmpty() ? text.size() : bytes.size(); }
 };
+
+const std::array<char16_t, 256> &Windows1252()
+{
+    static const std::array<char16_t, 256> table = [] {
+        QByteArray all(256, Qt::Uninitialized);
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        const QString text = CodePage::ToUnicode(all, CodePage::TEncoding::Windows1252);
+        std::array<char16_t, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = text.at(i).unicode();
+        return t;
+    }();
+    return table;
+}
 
 TCsvReader MemberReader(const QByteArray &member, const QString &memberName)
 {
     TCsvReader r;
     r.memberName = BaseName(memberName);
-    // ASCII reads alike in both encodings of the lists; widened one line at a time, the points
-    // member needs no copy of itself in UTF-16.
-    const bool ascii = std::all_of(member.begin(), member.end(), [](char c) { return uchar(c) < 0x80; });
-    if (ascii)
-        r.ascii = member;
-    else
+    if (member.startsWith("\xEF\xBB\xBF")) {
         r.text = ImportText::DecodeListText(member);
+        return r;
+    }
+    // The encoding is chosen for the whole member, as the decoding of it whole would; widened one
+    // line at a time, the member needs no copy of itself in UTF-16.
+    const bool ascii = std::all_of(member.begin(), member.end(), [](char c) { return uchar(c) < 0x80; });
+    r.bytes = member;
+    r.utf8 = !ascii && QByteArrayView(member).isValidUtf8();
     return r;
 }
 
@@ -203,17 +222,26 @@ void ForEachCsvLine(TCsvReader &reader, F &&line)
         ImportText::SplitTabs(l, csv.values, &csv.endsWithTab);
         return line(csv, pos);
     };
-    if (reader.ascii.isEmpty()) {
+    if (reader.bytes.isEmpty()) {
         ImportText::ForEachLine(reader.text, ImportText::TLineEnds::AlsoLfCr, each);
         return;
     }
     QString wide;
-    ImportText::ForEachLineOf(QByteArrayView(reader.ascii), ImportText::TLineEnds::AlsoLfCr,
+    // Line ends are single bytes in both encodings, so no character is split between lines.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const std::array<char16_t, 256> &table = Windows1252();
+    ImportText::ForEachLineOf(QByteArrayView(reader.bytes), ImportText::TLineEnds::AlsoLfCr,
                               [&](QByteArrayView l, qsizetype pos) {
-                                  wide.resize(l.size());
-                                  char16_t *d = reinterpret_cast<char16_t *>(wide.data());
-                                  for (qsizetype i = 0; i < l.size(); ++i)
-                                      d[i] = char16_t(uchar(l[i]));
+                                  if (reader.utf8) {
+                                      wide.resize(utf8.requiredSpace(l.size()));
+                                      const QChar *end = utf8.appendToBuffer(wide.data(), l);
+                                      wide.truncate(end - wide.constData());
+                                  } else {
+                                      wide.resize(l.size());
+                                      char16_t *d = reinterpret_cast<char16_t *>(wide.data());
+                                      for (qsizetype i = 0; i < l.size(); ++i)
+                                          d[i] = table[uchar(l[i])];
+                                  }
                                   return each(QStringView(wide), pos);
                               });
 }
