@@ -319,6 +319,35 @@ private slots:
         QCOMPARE(foundMismatch, mismatch);
     }
 
+    // Discipline codes ignore case, as the general comparison folds it; an unknown code is no slot.
+    void disciplineCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("slot");   // -1: none
+        QTest::newRow("small") << "sg" << int(FisSG);
+        QTest::newRow("capitals") << "SC" << int(FisSC);
+        QTest::newRow("mixed") << "dH" << int(FisDH);
+        QTest::newRow("long s folds to s") << QStringLiteral("\u017Fl") << int(FisSL);
+        QTest::newRow("bit 5 of a non-letter") << "\x04\x08" << -1;
+        QTest::newRow("unknown") << "ab" << -1;
+        QTest::newRow("three letters") << "gss" << -1;
+    }
+
+    void disciplineCodes()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, slot);
+        std::vector<TCompetitor> list;
+        QVERIFY(ImportFISCompetitors("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n"
+                                     "7\t42\tA\tB\tL\tGER\t\t\n",
+                                     QStringLiteral("xcom.csv"), list, nullptr).ok());
+        QVERIFY(ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n7\t" + code.toUtf8()
+                                    + "\t1.25\t3\t\tY\n",
+                                QStringLiteral("xpts.csv"), list, nullptr).ok());
+        for (int s = 0; s < FisSlotCount; ++s)
+            QCOMPARE(list[0].disciplines[size_t(s)].points, s == slot ? 1.25 : 9999.99);
+    }
+
     // A member is UTF-8 when all of it is; otherwise every byte is a Windows-1252 character.
     void memberEncodings_data()
     {

@@ -428,6 +428,27 @@ QStringView Capped(QStringView v, qsizetype width, const char *column, TFISLineN
     return v.left(width);
 }
 
+// The slot of a discipline code, ignoring case; -1 for none. Two ASCII letters, nearly always,
+// without the general comparison.
+int DisciplineSlot(QStringView code)
+{
+    if (code.size() == 2 && code[0].unicode() < 0x80 && code[1].unicode() < 0x80) {
+        // Setting bit 5 lowers the capitals and makes no letter of anything else.
+        const char a = char(code[0].unicode() | 0x20);
+        const char b = char(code[1].unicode() | 0x20);
+        for (int s = 0; s < FisSlotCount; ++s) {
+            if (kDisCodes[s][0] == a && kDisCodes[s][1] == b)
+                return s;
+        }
+        return -1;
+    }
+    for (int s = 0; s < FisSlotCount; ++s) {
+        if (code.compare(QLatin1String(kDisCodes[s]), Qt::CaseInsensitive) == 0)
+            return s;
+    }
+    return -1;
+}
+
 // A mark as its one character; null for an empty value.
 QChar Mark(QStringView v)
 {
@@ -682,11 +703,7 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                 result.error = r.Error(v[0].toString());
                 return false;
             }
-            int slot = -1;
-            for (int s = 0; s < FisSlotCount && slot < 0; ++s) {
-                if (v[1].compare(QLatin1String(kDisCodes[s]), Qt::CaseInsensitive) == 0)
-                    slot = s;
-            }
+            const int slot = DisciplineSlot(v[1]);
             if (slot >= 0) {
                 TDisTyp &d = c->disciplines[size_t(slot)];
                 double points = 0;
