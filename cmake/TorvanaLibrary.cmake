@@ -1,9 +1,50 @@
-# One static library per subsystem folder; its sources are every .cpp below the folder,
-# so adding a file needs no edit here.
+# One static library per layer; its sources are every .cpp below the layer's folder (less the
+# folders of layers above it that sit inside it), so adding a file needs no edit here.
+#
+#   torvana_library(<name> <folder below src> [EXCLUDE <folder below src>...] [LINKS <libs>...])
+#
+# Includes read "core/X.h" from every layer. Each library gets an include root of its own in the
+# build tree that holds a forwarding header for each of its own headers and nothing else; the
+# roots of the layers below come with the libraries it links. An include of a higher layer's
+# header therefore finds no file and the build fails. Forwarders rather than links: they work on
+# every file system and the compiler still reports the real file.
 function(torvana_library name dir)
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
-       ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;LINKS" ${ARGN})
+  set(_src ${CMAKE_SOURCE_DIR}/src)
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${_src}/${dir}/*.cpp ${_src}/${dir}/*.h ${_src}/${dir}/*.qrc)
+  set(_srcs "")
+  foreach(_f IN LISTS _all)
+    set(_keep TRUE)
+    foreach(_ex IN LISTS ARG_EXCLUDE)
+      string(FIND "${_f}" "${_src}/${_ex}/" _at)
+      if(_at EQUAL 0)
+        set(_keep FALSE)
+      endif()
+    endforeach()
+    if(_keep)
+      list(APPEND _srcs ${_f})
+    endif()
+  endforeach()
   add_library(${name} STATIC ${_srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${name} PUBLIC ${ARGN})
+
+  set(_root ${CMAKE_BINARY_DIR}/include/${name})
+  set(_made "")
+  foreach(_f IN LISTS _srcs)
+    if(_f MATCHES "\\.h$")
+      file(RELATIVE_PATH _rel ${_src} ${_f})
+      file(CONFIGURE OUTPUT ${_root}/${_rel} CONTENT "#include \"${_f}\"\n")
+      list(APPEND _made ${_root}/${_rel})
+    endif()
+  endforeach()
+  # A header that was moved or removed must not stay reachable through an old forwarder.
+  file(GLOB_RECURSE _old ${_root}/*.h)
+  foreach(_o IN LISTS _old)
+    if(NOT _o IN_LIST _made)
+      file(REMOVE ${_o})
+    endif()
+  endforeach()
+
+  target_include_directories(${name} PUBLIC ${_root} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  set_property(TARGET ${name} PROPERTY TORVANA_INCLUDE_ROOT ${_root})
 endfunction()

@@ -8,9 +8,6 @@
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
-#include "core/ui/BewerbFrame.h"
-#include "core/ui/DisziplinNamen.h"
-#include "core/ui/Main.h"
 #include "platform/Format.h"
 #include "platform/WaitCursor.h"
 
@@ -393,110 +390,6 @@ void CompactDatabase(const QString &path)
         throw fail(Msg::DatenbankNichtKomprimiert, QString::fromLocal8Bit(ec.message().c_str()));
     SyncFile(fi.absolutePath());
     LogLine(QStringLiteral("Database compacted: %s"), {path});
-}
-
-// --- the commands of the main window ---------------------------------------------------------
-
-void NeuBewerb(TMainForm &f, bool nennliste, int typ)
-{
-    auto record = std::make_unique<TBewerb>(nennliste, quint8(typ));
-    TBewerb *edited = record.get();
-    f.HostFrame([edited](QWidget *owner) { return new TFrameBewerb(owner, edited); }, std::move(record));
-}
-
-void Oeffnen(TMainForm &f)
-{
-    const QString path = UserDialogs::getOpenFileName(OpenRequest());
-    if (path.isEmpty())
-        return;
-    if (OpenFile(path))
-        f.FMode = ModeBewerb;
-    f.ShowTitle(Bewerb);
-}
-
-void KopierenNach(TMainForm &f)
-{
-    if (!Bewerb)
-        return;
-    const QString path = UserDialogs::getSaveFileName(CopyRequest(ProposedFileName(*Bewerb)));
-    if (path.isEmpty())
-        return;
-    CopyTo(path);
-    f.ShowTitle(Bewerb);
-}
-
-void SpeichernUnter(TMainForm &f)
-{
-    if (!Bewerb)
-        return;
-    const QString path = UserDialogs::getSaveFileName(SaveRequest(ProposedFileName(*Bewerb)));
-    if (path.isEmpty())
-        return;
-    SaveAs(path);
-    f.ShowTitle(Bewerb);
-}
-
-void Loeschen(TMainForm &)
-{
-    const QString path = UserDialogs::getOpenFileName(DeleteRequest());
-    if (!path.isEmpty())
-        DeleteCompetitionFile(path);
-}
-
-void Schliessen(TMainForm &f)
-{
-    if (f.FMode != ModeBewerb)
-        return;
-    if (!UserDialogs::askYesNo(LoadStr(Msg::BewerbWirklichSchliessen)))
-        return;
-    CloseCompetition();
-    f.FMode = ModeKeinBewerb;
-    f.ShowTitle(nullptr);
-}
-
-void BewerbBearbeiten(TMainForm &f)
-{
-    if (!Bewerb)
-        return;
-    f.FreeFrame();
-    try {
-        Bewerb->RefreshData();
-    } catch (const std::exception &) {
-        // shown by the record; a half-read record is not edited
-        f.FMode = ModeBewerb;
-        f.ShowTitle(Bewerb);
-        return;
-    }
-    f.HostFrame([](QWidget *owner) { return new TFrameBewerb(owner, Bewerb); });
-    f.ShowTitle(Bewerb);
-}
-
-void Disziplinbenennungen(TMainForm &f)
-{
-    {
-        TDisziplinNamen dialog(&f);
-        dialog.exec();
-    }
-    try {
-        const TBewerb *edited = CurrentFrame ? CurrentFrame->EditedCompetition() : nullptr;
-        f.ShowTitle(f.FMode == ModeBewerbsparameter && edited ? edited : Bewerb);
-    } catch (...) {
-        // the caption stays as it was
-    }
-}
-
-void KomprimierenStammdaten(TMainForm &)
-{
-    const QString path = DM1 && !DM1->StammdatFile().isEmpty() ? DM1->StammdatFile()
-                                                                : ProgramFile(LoadStr(Msg::DateiStammdaten));
-    CompactDatabase(path);
-}
-
-void KomprimierenAndere(TMainForm &)
-{
-    const QString path = UserDialogs::getOpenFileName(CompactRequest());
-    if (!path.isEmpty())
-        CompactDatabase(path);
 }
 
 } // namespace BewerbFileCommands

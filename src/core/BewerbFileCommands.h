@@ -1,14 +1,13 @@
 #pragma once
 // The commands of the menu "&Datei" on whole competition files: new, open, copy, save under
-// another name, delete, close, and compact and repair of any database file. The plain functions
-// work on the open competition (Bewerb) and the data module; the TMainForm ones add the file
-// dialogs, the mode and the caption.
+// another name, delete, close, and compact and repair of any database file. They work on the
+// open competition (Bewerb) and the data module; core/ui/BewerbFileMenu.h adds the file dialogs,
+// the mode and the caption of the main window.
 #include "platform/UserDialogs.h"
 
 #include <QString>
 
 class TBewerb;
-class TMainForm;
 
 namespace BewerbFileCommands {
 
@@ -52,17 +51,5 @@ void CloseCompetition();
 // replaces the file in one step. A damaged file, a failed copy or a failed replacement throws
 // EDatabaseError and leaves the file as it was.
 void CompactDatabase(const QString &path);
-
-// --- the commands of the main window ---------------------------------------------------------
-void NeuBewerb(TMainForm &f, bool nennliste, int typ);
-void Oeffnen(TMainForm &f);
-void KopierenNach(TMainForm &f);
-void SpeichernUnter(TMainForm &f);
-void Loeschen(TMainForm &f);
-void Schliessen(TMainForm &f);
-void BewerbBearbeiten(TMainForm &f);
-void Disziplinbenennungen(TMainForm &f);
-void KomprimierenStammdaten(TMainForm &f);
-void KomprimierenAndere(TMainForm &f);
 
 } // namespace BewerbFileCommands

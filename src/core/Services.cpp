@@ -17,6 +17,11 @@ const TGeraeteTyp *TDeviceTypeList::Find(const QString &name) const
     return nullptr;
 }
 
+void TDeviceTypeList::Remove(const QString &name)
+{
+    std::erase_if(m_items, [&name](const TGeraeteTyp &t) { return t.name == name; });
+}
+
 QStringList TDeviceTypeList::Names() const
 {
     QStringList out;

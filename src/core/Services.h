@@ -1,8 +1,9 @@
 #pragma once
 // What the core needs of race timing and of results and output: the interfaces it calls and the
-// registration functions through which those subsystems make themselves known. The core never
-// includes their headers; until a subsystem registers, the core's commands say that the function
-// is not available.
+// tables they are registered in. The subsystems register only through their registrar
+// (core/ui/SubsystemRegistrar.h), which fills these tables and empties them at shutdown. The core
+// never includes their headers; until a subsystem registers, the core's commands say that the
+// function is not available.
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +40,8 @@ struct TGeraeteTyp {
     std::shared_ptr<const TComProtClass> driverClass;
 };
 
-// The registry of timing-device types, in registration order. Owns its entries.
+// The registry of timing-device types, in registration order. Owns its entries. Race timing
+// fills it through its registrar (core/ui/SubsystemRegistrar.h).
 class TDeviceTypeList {
 public:
     void Add(const QString &name, std::shared_ptr<const TComProtClass> driverClass);
@@ -48,14 +50,16 @@ public:
     QStringList Names() const;
     int Count() const { return int(m_items.size()); }
     const TGeraeteTyp &At(int i) const { return m_items.at(size_t(i)); }
+    // Removes every entry of that display name.
+    void Remove(const QString &name);
     void Clear() { m_items.clear(); }
 
 private:
     std::vector<TGeraeteTyp> m_items;
 };
 
-// The global registry (GlobalVars' DeviceTypes), created empty on first use so that the timing
-// subsystem can register its drivers before start-up reads the settings.
+// The global registry (GlobalVars' DeviceTypes), created empty on first use, when the timing
+// subsystem registers its drivers.
 TDeviceTypeList &DeviceTypeRegistry();
 // Shutdown: frees the registry and its entries; DeviceTypes is null afterwards.
 void FreeDeviceTypes();
@@ -73,7 +77,7 @@ public:
 // reason) when the port cannot be opened.
 using ZielanzFactory = std::function<std::unique_ptr<TZielanzDriverBase>(const QString &port)>;
 
-// Race timing registers its scoreboard driver here; an empty function unregisters.
+// Filled through race timing's registrar; an empty function unregisters.
 void RegisterZielanzFactory(ZielanzFactory factory);
 bool HasZielanzFactory();
 // Throws std::runtime_error when no driver is registered, or what the factory throws.

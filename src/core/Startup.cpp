@@ -9,7 +9,6 @@
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/Settings.h"
-#include "core/ui/Main.h"
 #include "platform/Jpeg.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserDialogs.h"
@@ -67,13 +66,32 @@ void makeFolder(const QString &path)
     QDir().mkpath(path);   // a folder that cannot be made is not reported
 }
 
-void releaseAll()
+// What is built, released in the order of the end (see Run).
+struct TBuilt {
+    TSubsystemRun subsystems;
+    std::shared_ptr<TStartupWindow> window;
+
+    void Release()
+    {
+        subsystems.StopAll();
+        window.reset();
+        delete DM2;
+        DM2 = nullptr;
+        delete DM1;
+        DM1 = nullptr;
+    }
+};
+
+int Abort(TBuilt &built, const QString &reason)
 {
-    delete MainForm;   // clears MainForm
-    delete DM2;
-    DM2 = nullptr;
-    delete DM1;
-    DM1 = nullptr;
+    LogLine(QStringLiteral("Application aborted: %s"), {reason});
+    WaitCursor::resetAll();
+    // Started without a screen of its own the box is all the user gets to see.
+    UserDialogs::showError(abortText(reason));
+    built.Release();
+    delete AppLog;
+    AppLog = nullptr;
+    return 1;
 }
 
 } // namespace
@@ -119,8 +137,6 @@ void PrepareProgram(const QString &programDir, const QStringList &arguments)
 
 void CreateMainParts(const QString &logoResource)
 {
-    MainForm = new TMainForm;
-
     for (Msg folder : {Msg::OrdnerFIS, Msg::OrdnerRKB, Msg::OrdnerVerein})
         makeFolder(QDir(DataDir).filePath(LoadStr(folder)));
 
@@ -136,52 +152,56 @@ void CreateMainParts(const QString &logoResource)
         throw EStartupError(QStringLiteral("%1: %2").arg(logoResource, error).toStdString());
 }
 
-int Abort(const QString &reason)
+int Run(QApplication &app, const TProgramParts &parts, const QString &programDir, const QStringList &arguments,
+        const QString &logoResource)
 {
-    LogLine(QStringLiteral("Application aborted: %s"), {reason});
-    WaitCursor::resetAll();
-    // Started without a screen of its own the box is all the user gets to see.
-    UserDialogs::showError(abortText(reason));
-    releaseAll();
-    delete AppLog;
-    AppLog = nullptr;
-    return 1;
-}
+    TBuilt built{TSubsystemRun(parts.subsystems), nullptr};
+    try {
+        PrepareProgram(programDir, arguments);
+    } catch (const std::exception &e) {
+        return Abort(built, QString::fromUtf8(e.what()));
+    } catch (...) {
+        return Abort(built, QStringLiteral("Unbekannter Fehler"));
+    }
+    int rc = 0;
+    try {
+        // After the log and the settings, so that a subsystem can read them and a failed start is
+        // logged; before the main window, which shows their commands.
+        built.subsystems.StartAll();
+        if (parts.makeMainWindow)
+            built.window = parts.makeMainWindow();
+        CreateMainParts(logoResource);
+        InstallTerminationHandler([window = std::weak_ptr<TStartupWindow>(built.window)] {
+            if (const auto w = window.lock())
+                w->EndSession();
+            else
+                QCoreApplication::quit();
+        });
+        if (built.window)
+            built.window->Show();
+        rc = app.exec();
+    } catch (const std::exception &e) {
+        return Abort(built, QString::fromUtf8(e.what()));
+    } catch (...) {
+        return Abort(built, QStringLiteral("Unbekannter Fehler"));
+    }
 
-void Shutdown()
-{
-    releaseAll();
+    // The end, in this order:
+    //  1. the main window has closed: its close stopped the scoreboard driver (thread stopped,
+    //     port closed) and freed the hosted frame;
+    //  2. the subsystems shut down, the last started first (results, timing, registration):
+    //     device-driver threads stop and close their ports while the window and the data
+    //     modules are still there, so nothing a driver hands over meets a closed connection;
+    //  3. the main window is freed;
+    //  4. the data modules close their connections (DM2, then DM1);
+    //  5. the device-type registry is freed, "Application terminated.", the log closes, the
+    //     cursor is reset.
+    built.Release();
     FreeDeviceTypes();
     LogLine(QStringLiteral("Application terminated."));
     delete AppLog;
     AppLog = nullptr;
     WaitCursor::resetAll();
-}
-
-int Run(QApplication &app, const QString &programDir, const QStringList &arguments, const QString &logoResource)
-{
-    try {
-        PrepareProgram(programDir, arguments);
-    } catch (const std::exception &e) {
-        return Abort(QString::fromUtf8(e.what()));
-    }
-    int rc = 0;
-    try {
-        CreateMainParts(logoResource);
-        InstallTerminationHandler([] {
-            if (MainForm)
-                MainForm->EndSession();
-            else
-                QCoreApplication::quit();
-        });
-        MainForm->show();
-        rc = app.exec();
-    } catch (const std::exception &e) {
-        return Abort(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return Abort(QStringLiteral("Unbekannter Fehler"));
-    }
-    Shutdown();
     return rc;
 }
 

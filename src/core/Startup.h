@@ -1,11 +1,16 @@
 #pragma once
 // The program's start-up and shutdown, step by step, so that main() stays a list of calls and a
 // test can run the same steps on a program directory of its own.
+#include "core/Subsystems.h"
+
 #include <QApplication>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 // The application object. An exception that a command or an event handler lets escape is shown
 // in a message box and the program goes on; none ever crosses the event loop.
@@ -30,6 +35,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The main window as start-up sees it; the user-interface layer makes it (core/ui/Main.h), so
+// that start-up itself needs no window.
+class TStartupWindow {
+public:
+    // Frees the window.
+    virtual ~TStartupWindow() = default;
+    virtual void Show() = 0;
+    // The system ends the program (logout, a termination signal).
+    virtual void EndSession() = 0;
+};
+
+// What the program hands start-up from the layers above the core.
+struct TProgramParts {
+    std::function<std::unique_ptr<TStartupWindow>()> makeMainWindow;
+    std::vector<TSubsystem> subsystems;   // in the order they start
+};
+
 namespace Startup {
 
 // Steps before the application object: the date format and the version record.
@@ -41,20 +63,15 @@ void ReadVersion();
 // language file. Never shows anything.
 void PrepareProgram(const QString &programDir, const QStringList &arguments);
 
-// The steps that need the main window, in their order: main window, data folders, data modules,
-// master database, report project, association logo. Throws on the first failure.
+// The parts after the main window, in their order: data folders, data modules, master database,
+// report project, association logo. Throws on the first failure.
 void CreateMainParts(const QString &logoResource = QStringLiteral(":/RKB_JPG"));
 
-// The abort of a failed start-up: the log line "Application aborted: %s", the reason shown to the
-// user, and what was built released. Returns the exit code (not 0).
-int Abort(const QString &reason);
-
-// After the event loop: the device-type registry, "Application terminated.", the data modules, the
-// log, the cursor.
-void Shutdown();
-
-// The whole program: everything above around the event loop. Returns the exit code.
-int Run(QApplication &app, const QString &programDir, const QStringList &arguments,
+// The whole program, in this order: PrepareProgram, the subsystems start (registration, timing,
+// results), the main window, CreateMainParts, the event loop. The end is written down where Run carries it out. A failed
+// step aborts: the log line "Application aborted: %s", the reason shown to the user, and what
+// was built released in the same order as at the end. Returns the exit code (not 0 on abort).
+int Run(QApplication &app, const TProgramParts &parts, const QString &programDir, const QStringList &arguments,
         const QString &logoResource = QStringLiteral(":/RKB_JPG"));
 
 } // namespace Startup

@@ -9,7 +9,6 @@
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/ui/Main.h"
-#include "core/ui/SubsystemCommands.h"
 #include "platform/CodePage.h"
 #include "platform/Format.h"
 #include "platform/SqliteCollation.h"
@@ -54,11 +53,11 @@ QString MessageOf(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-QSqlDatabase CompetitionDb()
+QSqlDatabase CompetitionDb(TDM1 *dm)
 {
-    if (!DM1)
+    if (!dm)
         throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
-    return DM1->cxnBewerb();
+    return dm->cxnBewerb();
 }
 
 // The letter behind "&" of a caption, in capitals; null when there is none.
@@ -135,8 +134,8 @@ int TTeilnehmerListView::SearchFor(const QString &text)
 
 // ---- construction -------------------------------------------------------------------------------
 
-TFrameTeilnehmer::TFrameTeilnehmer(QWidget *owner, TBewerb *bewerb, TNamenslisteCache *namen)
-    : TKeyTarget(owner), FBewerb(bewerb), FNamenCache(namen)
+TFrameTeilnehmer::TFrameTeilnehmer(const TFrameContext &context, TNamenslisteCache *namen)
+    : TKeyTarget(context), FBewerb(context.bewerb), FNamenCache(namen)
 {
     setObjectName(QStringLiteral("FrameTeilnehmer"));
     BuildControls();
@@ -145,9 +144,9 @@ TFrameTeilnehmer::TFrameTeilnehmer(QWidget *owner, TBewerb *bewerb, TNamensliste
     connect(m_searchKlasse.get(), &TSearchCombo::ItemSelected, this, [this] { SetModified(); });
     connect(m_searchMannschaft.get(), &TSearchCombo::ItemSelected, this, [this] { SetModified(); });
 
-    if (MainForm) {
-        MainForm->FMode = ModeTeilnehmer;
-        MainForm->ShowTitle(FBewerb);
+    if (Host()) {
+        Host()->FrameModeChanged(ModeTeilnehmer);
+        Host()->FrameTitleChanged(FBewerb);
     }
 
     LoadClasses();
@@ -157,7 +156,7 @@ TFrameTeilnehmer::TFrameTeilnehmer(QWidget *owner, TBewerb *bewerb, TNamensliste
     ApplyCompetition();
     ConnectHandlers();
 
-    FStartnrInUse = StartnummernVorhanden(CompetitionDb(), CurrentDiscipline);
+    FStartnrInUse = StartnummernVorhanden(CompetitionDb(Context().dm), Context().discipline);
     edtStartnr->setReadOnly(!FStartnrInUse);
     edtStartnr->setFocusPolicy(FStartnrInUse ? Qt::StrongFocus : Qt::ClickFocus);
     if (!FStartnrInUse) {
@@ -458,7 +457,7 @@ void TFrameTeilnehmer::ConnectHandlers()
 void TFrameTeilnehmer::LoadClasses()
 {
     const int current = SelectedKlasse();
-    const QSqlDatabase db = CompetitionDb();
+    const QSqlDatabase db = CompetitionDb(Context().dm);
     QSqlQuery q = DbExec(db, QStringLiteral("SELECT k.id, k.klname, k.gruppe FROM tblKlasse AS k "
                                             "LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id "
                                             "ORDER BY COALESCE(g.sortpos, 0), k.sortpos, k.id"));
@@ -490,7 +489,7 @@ void TFrameTeilnehmer::LoadTeams()
 {
     // Kept by id: two teams may carry the same name.
     const int current = SelectedMannschaft();
-    QSqlQuery q = DbExec(CompetitionDb(), QStringLiteral("SELECT m.id, m.mname FROM tblMannschaft AS m "
+    QSqlQuery q = DbExec(CompetitionDb(Context().dm), QStringLiteral("SELECT m.id, m.mname FROM tblMannschaft AS m "
                                                          "LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id "
                                                          "ORDER BY COALESCE(g.sortpos, 0), m.sortpos, m.id"));
     QList<QPair<int, QString>> teams;
@@ -519,7 +518,7 @@ void TFrameTeilnehmer::LoadCategories()
         return;
     }
     const QString current = cbbGeschlecht->currentText();
-    QSqlQuery q = DbExec(CompetitionDb(), QStringLiteral("SELECT kat FROM tblKategorie"));
+    QSqlQuery q = DbExec(CompetitionDb(Context().dm), QStringLiteral("SELECT kat FROM tblKategorie"));
     QStringList items;
     while (q.next())
         items << VarToStrNull(q.value(0));
@@ -543,9 +542,9 @@ void TFrameTeilnehmer::LoadNations()
         items = ReadCountryLines(ProgramFile(LoadStr(Msg::DateiLaender)));
     } else {
         lblNation->setText(LoadStr(Msg::LabelVerbandGau));
-        if (!DM1)
+        if (!Context().dm)
             throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
-        QSqlQuery q = DbExec(DM1->cxnStammdat(), QStringLiteral("SELECT abkz, vgname FROM tblVG"));
+        QSqlQuery q = DbExec(Context().dm->cxnStammdat(), QStringLiteral("SELECT abkz, vgname FROM tblVG"));
         while (q.next()) {
             if (q.value(0).isNull())
                 continue;
@@ -568,7 +567,7 @@ void TFrameTeilnehmer::LoadParticipants()
                                   + LoadStr(FListByEntry ? Msg::ListeReihenfolge : Msg::ListeAlphabetisch));
     m_selecting = true;
     try {
-        FListe->Load(CompetitionDb(), CurrentDiscipline, FListByEntry,
+        FListe->Load(CompetitionDb(Context().dm), Context().discipline, FListByEntry,
                      ZweiteSpalteFuer(*FBewerb, MannschaftStattVerein()));
     } catch (const std::exception &e) {
         m_selecting = false;
@@ -785,7 +784,7 @@ int TFrameTeilnehmer::SelectedMannschaft() const
 void TFrameTeilnehmer::ShowData()
 {
     const TBewerb &b = *FBewerb;
-    edtID->setText(QString::number(FRec.id != 0 ? FRec.id : NeueTeilnehmerId(CompetitionDb())));
+    edtID->setText(QString::number(FRec.id != 0 ? FRec.id : NeueTeilnehmerId(CompetitionDb(Context().dm))));
     edtStartnr->setText(FRec.startnr != 0 ? QString::number(FRec.startnr) : QString());
     edtCode->setText(FRec.code);
     {
@@ -859,7 +858,7 @@ void TFrameTeilnehmer::RefreshGroup()
     const int i = cbbKlasse->currentIndex();
     QString name;
     if (i >= 0 && i < int(FKlassen.size()) && FKlassen[size_t(i)].gruppe != 0)
-        name = GruppenName(CompetitionDb(), FKlassen[size_t(i)].gruppe);
+        name = GruppenName(CompetitionDb(Context().dm), FKlassen[size_t(i)].gruppe);
     edtGruppe->setText(name);
 }
 
@@ -949,7 +948,7 @@ bool TFrameTeilnehmer::edtStartnrExit()
     if (edtStartnr->isReadOnly())
         return true;
     const int n = ZahlAusText(edtStartnr->text());
-    if (n > 0 && n != FRec.startnr && StartnrVergeben(CompetitionDb(), CurrentDiscipline, n, FRec.id)) {
+    if (n > 0 && n != FRec.startnr && StartnrVergeben(CompetitionDb(Context().dm), Context().discipline, n, FRec.id)) {
         UserDialogs::showError(LoadStr(Msg::StartnummerVergeben));
         edtStartnr->setText(FRec.startnr != 0 ? QString::number(FRec.startnr) : QString());
         return false;
@@ -1068,7 +1067,7 @@ void TFrameTeilnehmer::btnSaveClick()
     felder.jahrgang = shown(edtJahrgang);
     felder.klasse = shown(cbbKlasse);
 
-    const QSqlDatabase db = CompetitionDb();
+    const QSqlDatabase db = CompetitionDb(Context().dm);
     const TPruefErgebnis pruefung = PruefeTeilnehmer(db, *FBewerb, FRec, FNewEntry, FZugewiesen, IsAustrian(), felder);
     switch (pruefung.ergebnis) {
     case TPruefung::Ok:
@@ -1105,7 +1104,7 @@ void TFrameTeilnehmer::btnSaveClick()
         return;
     }
 
-    if (SpeichereTeilnehmer(db, FRec, FNewEntry, FZugewiesen, FStartnrInUse, CurrentDiscipline) == 0)
+    if (SpeichereTeilnehmer(db, FRec, FNewEntry, FZugewiesen, FStartnrInUse, Context().discipline) == 0)
         return;   // reported; the entry stays as typed
     AfterSave();
 }
@@ -1145,7 +1144,7 @@ void TFrameTeilnehmer::btnLoeschenEditierenClick()
         return;
     int i = SelectedRow();
     const int n = FListe->rowCount();
-    LoescheTeilnehmer(CompetitionDb(), FRec.id);
+    LoescheTeilnehmer(CompetitionDb(Context().dm), FRec.id);
     // What was typed belonged to the deleted participant.
     FModified = false;
     LoadParticipants();
@@ -1171,8 +1170,8 @@ void TFrameTeilnehmer::btnCancelClick()
         return;
     Timer1->stop();
     FCloseRequested = true;
-    if (MainForm)
-        MainForm->FCloseFrameRequested = true;
+    if (Host())
+        Host()->FrameCloseRequested();
 }
 
 // ---- search ---------------------------------------------------------------------------------------
@@ -1189,8 +1188,8 @@ void TFrameTeilnehmer::btnFindClick()
 
 bool TFrameTeilnehmer::FindAndLoad(int startnr, int idnr)
 {
-    const QSqlDatabase db = CompetitionDb();
-    const int id = idnr != 0 ? SucheTeilnehmerId(db, idnr) : SucheTeilnehmerStartnr(db, CurrentDiscipline, startnr);
+    const QSqlDatabase db = CompetitionDb(Context().dm);
+    const int id = idnr != 0 ? SucheTeilnehmerId(db, idnr) : SucheTeilnehmerStartnr(db, Context().discipline, startnr);
     if (id == 0) {
         UserDialogs::showInfo(LoadStr(Msg::PersonNichtGefunden));
         return false;
@@ -1307,10 +1306,8 @@ void TFrameTeilnehmer::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
 
 // ---- hosting --------------------------------------------------------------------------------------
 
-void RegisterTeilnehmerFrame()
+void HostTeilnehmerFrame(TMainForm &f)
 {
-    RegisterSubsystemCommand(TCmd::Teilnehmer1, [](TMainForm &f) {
-        TNamenslisteCache *namen = TNamenslisteCache::Von(&f);
-        f.HostFrame([namen](QWidget *owner) { return new TFrameTeilnehmer(owner, Bewerb, namen); });
-    });
+    TNamenslisteCache *namen = TNamenslisteCache::Von(&f);
+    f.HostFrame([namen](const TFrameContext &context) { return new TFrameTeilnehmer(context, namen); });
 }

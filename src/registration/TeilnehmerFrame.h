@@ -56,9 +56,9 @@ struct _TKlasse {
 class TFrameTeilnehmer : public TKeyTarget {
     Q_OBJECT
 public:
-    // `namen` keeps the name lists read between openings (the main window's); without one the
-    // list is read anew.
-    TFrameTeilnehmer(QWidget *owner, TBewerb *bewerb, TNamenslisteCache *namen = nullptr);
+    // Works on context.bewerb, its file and the discipline of the context. `namen` keeps the name
+    // lists read between openings (the main window's); without one the list is read anew.
+    explicit TFrameTeilnehmer(const TFrameContext &context, TNamenslisteCache *namen = nullptr);
     ~TFrameTeilnehmer() override;
 
     // Refill the class, team and category fields from the competition file, keeping the current
@@ -211,5 +211,6 @@ private:
     TNamenslisteCache *FNamenCache = nullptr;
 };
 
-// Makes the main window's participants command host this frame; start-up calls it once.
-void RegisterTeilnehmerFrame();
+// The main window's participants command: hosts this frame on the open competition.
+class TMainForm;
+void HostTeilnehmerFrame(TMainForm &form);

@@ -34,7 +34,8 @@ void TFrameTeilnehmer::LoadPointlist()
     const int tab = tabsListen->indexOf(pgNamensliste);
     tabsListen->setTabText(tab, LoadStr(Msg::TabNamensliste));
     try {
-        tabsListen->setTabText(tab, lvNamen->Oeffnen(DM1->cxnStammdat(), FBewerb->typ, DisplayAlternativeList, FNamenCache));
+        tabsListen->setTabText(tab, lvNamen->Oeffnen(Context().dm->cxnStammdat(), FBewerb->typ, DisplayAlternativeList,
+                                                     FNamenCache));
     } catch (const std::exception &e) {
         WaitCursor::resetAll();
         ReportDbError(QStringLiteral("Teilnehmer.LoadPointlist"), MessageOf(e));
@@ -67,7 +68,7 @@ void TFrameTeilnehmer::TakeFromNamelist()
         startnr = FRec.startnr;
 
     try {
-        UebernimmPerson(person, *FBewerb, DM1->cxnStammdat(), IsAustrian(), FRec);
+        UebernimmPerson(person, *FBewerb, Context().dm->cxnStammdat(), IsAustrian(), FRec);
     } catch (const std::exception &e) {
         // Nothing was taken over; the error must not escape into the event loop.
         ReportDbError(QStringLiteral("Teilnehmer.TakeFromNamelist"), MessageOf(e));

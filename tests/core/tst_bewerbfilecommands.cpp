@@ -9,6 +9,7 @@
 #include "core/LogFile.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
+#include "core/ui/BewerbFileMenu.h"
 #include "core/ui/BewerbFrame.h"
 #include "core/ui/Main.h"
 

@@ -94,10 +94,8 @@ private:
         MainForm->show();
         if (!QTest::qWaitForWindowActive(MainForm))
             return nullptr;
-        auto record = std::make_unique<TBewerb>(nennliste, quint8(typ));
-        TBewerb *r = record.get();
-        return static_cast<TFrameBewerb *>(
-            MainForm->HostFrame([r](QWidget *o) { return new TFrameBewerb(o, r); }, std::move(record)));
+        return static_cast<TFrameBewerb *>(MainForm->HostFrame([](const TFrameContext &c) { return new TFrameBewerb(c); },
+                                                               std::make_unique<TBewerb>(nennliste, quint8(typ))));
     }
 
     // The open competition, edited in the frame as the edit command does.
@@ -106,7 +104,7 @@ private:
         MainForm->show();
         if (!QTest::qWaitForWindowActive(MainForm))
             return nullptr;
-        return static_cast<TFrameBewerb *>(MainForm->HostFrame([](QWidget *o) { return new TFrameBewerb(o, Bewerb); }));
+        return static_cast<TFrameBewerb *>(MainForm->HostFrame([](const TFrameContext &c) { return new TFrameBewerb(c); }));
     }
 
     // A stored competition of the type, made open.

@@ -29,11 +29,11 @@ namespace {
 
 class TestFrame : public TKeyTarget {
 public:
-    explicit TestFrame(QWidget *owner, quint8 mode = ModeTeilnehmer, bool *destroyed = nullptr)
-        : TKeyTarget(owner), m_destroyed(destroyed)
+    explicit TestFrame(const TFrameContext &context, quint8 mode = ModeTeilnehmer, bool *destroyed = nullptr)
+        : TKeyTarget(context), m_destroyed(destroyed)
     {
-        MainForm->FMode = mode;
-        MainForm->ShowTitle(Bewerb);
+        Host()->FrameModeChanged(mode);
+        Host()->FrameTitleChanged(context.bewerb);
         resize(300, 200);
         edit = new QLineEdit(this);
         edit->setGeometry(10, 10, 100, 20);
@@ -97,6 +97,8 @@ private slots:
     void manualStartNumbersAfterFisDraw_data();
     void manualStartNumbersAfterFisDraw();
     void failingFrameLeavesNoStuckMode();
+    void hostedFrameGetsItsContext_data();
+    void hostedFrameGetsItsContext();
     void keysReachTheHostedFrame();
     void exitQuestion();
     void noExitQuestionInDebugMode();
@@ -283,7 +285,7 @@ void TestMainWindow::statusBarShowsHintAndClock()
     // Creation ran one tick with the counter wrapping to 0: the clock shows at once.
     QVERIFY(f.StatusPanel1->text().endsWith(QLatin1String("      ")));
 
-    auto *frame = static_cast<TestFrame *>(f.HostFrame([](QWidget *o) { return new TestFrame(o); }));
+    auto *frame = static_cast<TestFrame *>(f.HostFrame([](const TFrameContext &o) { return new TestFrame(o); }));
     frame->edit->setFocus();
     f.Timer1Timer();   // the counter stood at 4 after creation: this tick shows the clock
     QCOMPARE(f.StatusPanel0->text(), QStringLiteral("Nachname des Teilnehmers"));
@@ -317,7 +319,7 @@ void TestMainWindow::closeRequestFreesFrameOnNextTick()
     TMainForm &f = *MainForm;
     f.show();
     bool destroyed = false;
-    TKeyTarget *frame = f.HostFrame([&](QWidget *o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
+    TKeyTarget *frame = f.HostFrame([&](const TFrameContext &o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
     QCOMPARE(CurrentFrame, frame);
     QCOMPARE(frame->parentWidget(), f.FrameOwner());
     QCOMPARE(f.FMode, quint8(ModeTeilnehmer));
@@ -337,7 +339,7 @@ void TestMainWindow::closeRequestFreesFrameOnNextTick()
     // With a competition open the window goes back to mode 1; the real timer does it too.
     Bewerb = storedCompetition(2).release();
     destroyed = false;
-    f.HostFrame([&](QWidget *o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
+    f.HostFrame([&](const TFrameContext &o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
     f.FCloseFrameRequested = true;
     f.Timer1->start();
     QTRY_VERIFY_WITH_TIMEOUT(destroyed, 1000);
@@ -349,7 +351,7 @@ void TestMainWindow::closeRequestWaitsForModalDialog()
     TMainForm &f = *MainForm;
     f.show();
     bool destroyed = false;
-    f.HostFrame([&](QWidget *o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
+    f.HostFrame([&](const TFrameContext &o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
 
     QDialog dlg(&f);
     dlg.setWindowModality(Qt::ApplicationModal);
@@ -396,7 +398,7 @@ void TestMainWindow::closeProtocolTakesOverStoredCompetition()
     auto fresh = std::make_unique<TBewerb>(false, 8);
     TBewerb *edited = fresh.get();
     f.HostFrame(
-        [edited](QWidget *o) {
+        [edited](const TFrameContext &o) {
             auto *frame = new TestFrame(o, ModeBewerbsparameter);
             frame->SetEditedCompetition(edited);
             MainForm->ShowTitle(edited);
@@ -440,7 +442,7 @@ void TestMainWindow::manualStartNumbersAfterFisDraw()
     TMainForm &f = *MainForm;
     Bewerb = storedCompetition(quint8(typ)).release();
     QSignalSpy manual(f.Action(TCmd::manuelleVergabe1), &QAction::triggered);
-    f.HostFrame([](QWidget *o) { return new TestFrame(o, ModeStartnrAuto); });
+    f.HostFrame([](const TFrameContext &o) { return new TestFrame(o, ModeStartnrAuto); });
     f.FManualStartnrAfterClose = true;
     f.FCloseFrameRequested = true;
     f.Timer1Timer();
@@ -455,12 +457,12 @@ void TestMainWindow::failingFrameLeavesNoStuckMode()
     TMainForm &f = *MainForm;
     Bewerb = storedCompetition(2).release();
     f.FMode = ModeBewerb;
-    f.HostFrame([](QWidget *o) { return new TestFrame(o); });
+    f.HostFrame([](const TFrameContext &o) { return new TestFrame(o); });
     bool threw = false;
     try {
-        f.HostFrame([](QWidget *o) -> TKeyTarget * {
-            MainForm->FMode = ModeZeiterfassung;
-            MainForm->ShowTitle(Bewerb);
+        f.HostFrame([](const TFrameContext &o) -> TKeyTarget * {
+            o.host->FrameModeChanged(ModeZeiterfassung);
+            o.host->FrameTitleChanged(o.bewerb);
             throw std::runtime_error("Schnittstelle belegt");
         });
     } catch (const std::runtime_error &) {
@@ -472,13 +474,55 @@ void TestMainWindow::failingFrameLeavesNoStuckMode()
     QVERIFY(f.Action(TCmd::Teilnehmer1)->isEnabled());
 }
 
+void TestMainWindow::hostedFrameGetsItsContext_data()
+{
+    QTest::addColumn<bool>("newRecord");
+    QTest::newRow("the open competition") << false;
+    QTest::newRow("a record made for the frame") << true;
+}
+
+void TestMainWindow::hostedFrameGetsItsContext()
+{
+    QFETCH(bool, newRecord);
+    TMainForm &f = *MainForm;
+    Bewerb = storedCompetition(2).release();
+    DM1 = new TDM1;
+    CurrentDiscipline = 3;
+    f.FMode = ModeBewerb;
+    f.ShowTitle(Bewerb);
+    auto record = newRecord ? std::make_unique<TBewerb>(false, 8) : nullptr;
+    TBewerb *const made = record.get();
+    TFrameContext seen;
+    f.HostFrame(
+        [&](const TFrameContext &c) {
+            seen = c;
+            return new TestFrame(c);
+        },
+        std::move(record));
+    QCOMPARE(seen.owner, f.FrameOwner());
+    QCOMPARE(seen.host, static_cast<TFrameHost *>(&f));
+    QCOMPARE(seen.bewerb, newRecord ? made : Bewerb);
+    QCOMPARE(seen.open, Bewerb);
+    QCOMPARE(seen.dm, DM1);
+    QCOMPARE(seen.discipline, 3);
+    // The frame's reports reach the window through the host.
+    QCOMPARE(f.FMode, quint8(ModeTeilnehmer));
+    QVERIFY(!f.FCloseFrameRequested);
+    CurrentFrame->Host()->FrameCommandDisabled(TCmd::Oeffnen1);
+    QVERIFY(!f.Action(TCmd::Oeffnen1)->isEnabled());
+    CurrentFrame->Host()->FrameCloseRequested();
+    f.Timer1Timer();
+    QVERIFY(!CurrentFrame);
+    QCOMPARE(f.FMode, quint8(ModeBewerb));
+}
+
 void TestMainWindow::keysReachTheHostedFrame()
 {
     TMainForm &f = *MainForm;
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));
     Bewerb = storedCompetition(2).release();
-    auto *frame = static_cast<TestFrame *>(f.HostFrame([](QWidget *o) { return new TestFrame(o); }));
+    auto *frame = static_cast<TestFrame *>(f.HostFrame([](const TFrameContext &o) { return new TestFrame(o); }));
     frame->edit->setFocus();
     QTest::keyClick(frame->edit, Qt::Key_X);
     QTest::keyClick(frame->edit, Qt::Key_Return);
@@ -512,7 +556,7 @@ void TestMainWindow::exitQuestion()
     QCOMPARE(q.buttons, int(UserDialogs::Ok | UserDialogs::Cancel));
 
     bool destroyed = false;
-    f.HostFrame([&](QWidget *o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
+    f.HostFrame([&](const TFrameContext &o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
     QVERIFY(f.close());
     QCOMPARE(m_answers->messages.size(), 2);
     QVERIFY(destroyed);   // the close frees the hosted frame
@@ -539,7 +583,7 @@ void TestMainWindow::blockedInputKeepsWindowOpen()
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));
     Bewerb = storedCompetition(2).release();
-    auto *frame = static_cast<TestFrame *>(f.HostFrame([](QWidget *o) { return new TestFrame(o); }));
+    auto *frame = static_cast<TestFrame *>(f.HostFrame([](const TFrameContext &o) { return new TestFrame(o); }));
     frame->edit->setFocus();
     {
         TMainInputBlock block;

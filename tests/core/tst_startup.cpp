@@ -43,6 +43,11 @@ QString logo()
     return QFINDTESTDATA("../../resources/RKB_JPG.jpg");
 }
 
+TProgramParts programParts(std::vector<TSubsystem> subsystems = {})
+{
+    return TProgramParts{MakeMainWindow, std::move(subsystems)};
+}
+
 class Thrower : public QObject {
 protected:
     bool event(QEvent *e) override
@@ -63,6 +68,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void startsAndEndsInOrder();
+    void subsystemsStartAndShutDownInOrder_data();
+    void subsystemsStartAndShutDownInOrder();
     void debugModeClosesWithoutQuestion();
     void terminationSignalEndsCleanly();
     void languageFileBesideTheProgram();
@@ -154,7 +161,7 @@ void TestStartup::startsAndEndsInOrder()
         QVERIFY(MainForm->isVisible());
         MainForm->close();             // OK ends the loop
     });
-    const int rc = Startup::Run(*qApp, m_dir->path(), {}, logo());
+    const int rc = Startup::Run(*qApp, programParts(), m_dir->path(), {}, logo());
     QCOMPARE(rc, 0);
     QVERIFY(sawWindow);
     QCOMPARE(captions, QStringList{"Torvana -- (kein Bewerb/Nennliste geöffnet)"});
@@ -180,11 +187,79 @@ void TestStartup::startsAndEndsInOrder()
     QVERIFY(ini.readAll().contains("MainFormTop="));
 }
 
+void TestStartup::subsystemsStartAndShutDownInOrder_data()
+{
+    QTest::addColumn<QString>("failingStart");
+    QTest::addColumn<QString>("failingStop");
+    QTest::addColumn<QStringList>("trace");
+
+    const QStringList running{"start A", "start B", "start C", "running",
+                              "stop C (window, db)", "stop B (window, db)", "stop A (window, db)"};
+    QTest::newRow("in order, the reverse at the end") << QString() << QString() << running;
+    // A failed shutdown must not keep the others from stopping.
+    QTest::newRow("a shutdown that throws") << QString() << QStringLiteral("B") << running;
+    // A subsystem that failed half-way gets its shutdown; the later ones never start.
+    QTest::newRow("a start that throws") << QStringLiteral("B") << QString()
+                                         << QStringList{"start A", "start B", "stop B", "stop A"};
+    QTest::newRow("the first start throws") << QStringLiteral("A") << QString() << QStringList{"start A", "stop A"};
+}
+
+void TestStartup::subsystemsStartAndShutDownInOrder()
+{
+    QFETCH(QString, failingStart);
+    QFETCH(QString, failingStop);
+    QFETCH(QStringList, trace);
+    CreateStammdatIfMissing(m_dir->file(QStringLiteral("STAMMDAT.db")));
+
+    QStringList seen;
+    std::vector<TSubsystem> subsystems;
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        subsystems.push_back(TSubsystem{
+            name,
+            [&, name] {
+                seen << QStringLiteral("start ") + name;
+                if (name == failingStart)
+                    throw std::runtime_error(name.toStdString() + " gescheitert");
+            },
+            [&, name] {
+                QStringList alive;
+                if (MainForm)
+                    alive << QStringLiteral("window");
+                if (DM1 && DM1->cxnStammdat().isOpen())
+                    alive << QStringLiteral("db");
+                seen << QStringLiteral("stop ") + name
+                            + (alive.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(alive.join(QStringLiteral(", "))));
+                if (name == failingStop)
+                    throw std::runtime_error("hängt");
+            }});
+    }
+    // Armed only when the event loop runs: a pending close would end the next test's loop.
+    if (failingStart.isEmpty())
+        QTimer::singleShot(0, [&] {
+            seen << QStringLiteral("running");
+            MainForm->close();
+        });
+    const int rc = Startup::Run(*qApp, programParts(std::move(subsystems)), m_dir->path(), {QStringLiteral("/DEBUG")},
+                                logo());
+    QCOMPARE(seen, trace);
+
+    const QStringList lines = logLines();
+    if (failingStart.isEmpty()) {
+        QCOMPARE(rc, 0);
+        QCOMPARE(lines.last(), QStringLiteral("Application terminated."));
+    } else {
+        QVERIFY(rc != 0);
+        QCOMPARE(lines.last(), QStringLiteral("Application aborted: %1 gescheitert").arg(failingStart));
+        QCOMPARE(m_answers->messages.size(), 1);
+    }
+    QCOMPARE(lines.contains(QStringLiteral("Shutdown B: hängt")), !failingStop.isEmpty());
+}
+
 void TestStartup::debugModeClosesWithoutQuestion()
 {
     CreateStammdatIfMissing(m_dir->file(QStringLiteral("STAMMDAT.db")));
     QTimer::singleShot(0, [] { MainForm->close(); });
-    QCOMPARE(Startup::Run(*qApp, m_dir->path(), {QStringLiteral("/DEBUG")}, logo()), 0);
+    QCOMPARE(Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG")}, logo()), 0);
     QVERIFY(DebugMode);
     QVERIFY(m_answers->messages.isEmpty());
     QCOMPARE(logLines().last(), QStringLiteral("Application terminated."));
@@ -194,7 +269,7 @@ void TestStartup::terminationSignalEndsCleanly()
 {
     CreateStammdatIfMissing(m_dir->file(QStringLiteral("STAMMDAT.db")));
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-    QCOMPARE(Startup::Run(*qApp, m_dir->path(), {}, logo()), 0);
+    QCOMPARE(Startup::Run(*qApp, programParts(), m_dir->path(), {}, logo()), 0);
     QVERIFY(m_answers->messages.isEmpty());   // the system asks, nobody answers
     const QStringList lines = logLines();
     QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"Application terminating...", "Application terminated."}));
@@ -217,7 +292,7 @@ void TestStartup::languageFileBesideTheProgram()
         alternativeListHidden = !MainForm->Action(TCmd::eigenePunkteliste1)->isVisible();
         MainForm->close();
     });
-    QCOMPARE(Startup::Run(*qApp, m_dir->path(), {QStringLiteral("/DEBUG"), QStringLiteral("/L:3079")}, logo()), 0);
+    QCOMPARE(Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG"), QStringLiteral("/L:3079")}, logo()), 0);
     QCOMPARE(LanguageId, 3079);
     QCOMPARE(caption, QStringLiteral("Torvana -- (kein Bewerb offen)"));
     QCOMPARE(firstMenu, QStringLiteral("&Datei (AT)"));
@@ -226,7 +301,7 @@ void TestStartup::languageFileBesideTheProgram()
 
 void TestStartup::missingMasterDatabaseAborts()
 {
-    const int rc = Startup::Run(*qApp, m_dir->path(), {QStringLiteral("/DEBUG")}, logo());
+    const int rc = Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG")}, logo());
     QVERIFY(rc != 0);
     QVERIFY(!QFileInfo::exists(m_dir->file(QStringLiteral("STAMMDAT.db"))));   // never made by accident
 
@@ -250,7 +325,7 @@ void TestStartup::unreadableLogoAborts()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("kein Bild");
     f.close();
-    QVERIFY(Startup::Run(*qApp, m_dir->path(), {QStringLiteral("/DEBUG")}, bad) != 0);
+    QVERIFY(Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG")}, bad) != 0);
     QVERIFY(logLines().last().startsWith(QLatin1String("Application aborted: ")));
     QVERIFY(!logLines().contains(QStringLiteral("Application terminated.")));
     QCOMPARE(m_answers->messages.size(), 1);

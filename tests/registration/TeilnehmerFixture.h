@@ -7,6 +7,7 @@
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
+#include "core/ui/FrameHost.h"
 
 #include "TestSupport.h"
 
@@ -71,6 +72,16 @@ public:
         Bewerb = bewerb.get();
         CurrentDiscipline = 0;
         LanguageId = 1031;
+    }
+
+    // A frame on the competition, hosted by nobody.
+    TFrameContext context() const
+    {
+        TFrameContext c;
+        c.bewerb = c.open = bewerb.get();
+        c.dm = dm.get();
+        c.discipline = CurrentDiscipline;
+        return c;
     }
 
     ~TTeilnehmerFixture()

@@ -29,9 +29,8 @@ struct HostedFrame {
 
 TKeyTarget *NewCompetitionFrame(TMainForm &form, int typ)
 {
-    auto record = std::make_unique<TBewerb>(false, quint8(typ));
-    TBewerb *r = record.get();
-    return form.HostFrame([r](QWidget *o) { return new TFrameBewerb(o, r); }, std::move(record));
+    return form.HostFrame([](const TFrameContext &c) { return new TFrameBewerb(c); },
+                          std::make_unique<TBewerb>(false, quint8(typ)));
 }
 
 // Later frames go into this list.
@@ -40,12 +39,12 @@ const QList<HostedFrame> &Frames()
     static const QList<HostedFrame> frames{
         {"parameters, new FIS competition", 0, [](TMainForm &f) { return NewCompetitionFrame(f, 0); }},
         {"parameters, association with points", 2,
-         [](TMainForm &f) { return f.HostFrame([](QWidget *o) { return new TFrameBewerb(o, Bewerb); }); }},
+         [](TMainForm &f) { return f.HostFrame([](const TFrameContext &c) { return new TFrameBewerb(c); }); }},
         {"parameters, new club race", 8, [](TMainForm &f) { return NewCompetitionFrame(f, 8); }},
         {"participants, FIS", 0,
-         [](TMainForm &f) { return f.HostFrame([](QWidget *o) { return new TFrameTeilnehmer(o, Bewerb); }); }},
+         [](TMainForm &f) { return f.HostFrame([](const TFrameContext &c) { return new TFrameTeilnehmer(c); }); }},
         {"participants, association", 2,
-         [](TMainForm &f) { return f.HostFrame([](QWidget *o) { return new TFrameTeilnehmer(o, Bewerb); }); }},
+         [](TMainForm &f) { return f.HostFrame([](const TFrameContext &c) { return new TFrameTeilnehmer(c); }); }},
     };
     return frames;
 }

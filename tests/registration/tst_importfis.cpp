@@ -8,7 +8,8 @@
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
 #include "core/ui/Progress.h"
-#include "registration/RegistrationCommands.h"
+#include "core/ui/SubsystemRegistrar.h"
+#include "registration/RegistrationSubsystem.h"
 #include "platform/CodePage.h"
 #include "platform/ZipArchive.h"
 #include "registration/import/ImportCommon.h"
@@ -818,7 +819,8 @@ private slots:
     {
         const QString path = file(QStringLiteral("ALFP1224F.zip"));
         WriteZip(path, AlfpMembers());
-        RegisterRegistrationCommands();
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
         TMainForm form;
         MainForm = &form;
         form.FMode = ModeKeinBewerb;

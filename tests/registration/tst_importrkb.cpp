@@ -2,13 +2,14 @@
 
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
-#include "registration/RegistrationCommands.h"
+#include "registration/RegistrationSubsystem.h"
 
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/ui/Progress.h"
+#include "core/ui/SubsystemRegistrar.h"
 #include "platform/CodePage.h"
 
 #include "TestSupport.h"
@@ -309,7 +310,8 @@ private slots:
                  QStringLiteral("SC Beispielort"), QStringLiteral("12.50")),
             kTrailerRKB});
         const QStringList before = state();
-        RegisterRegistrationCommands();
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
         TMainForm form;
         MainForm = &form;
         form.FMode = ModeKeinBewerb;

@@ -61,7 +61,7 @@ private Q_SLOTS:
         Stm(ins, {"0300002B", "MÜLLNER", "Eva", "TSV Au", "W", 2009, 45.5});
         Stm(ins, {"0300003C", "MEIER", "Max", "SC Oberdorf", "M", 2008, 20.0});
 
-        TFrameTeilnehmer fr(nullptr, f.bewerb.get());
+        TFrameTeilnehmer fr(f.context());
         QCOMPARE(fr.tabsListen->tabText(fr.tabsListen->indexOf(fr.pgNamensliste)), QStringLiteral("&Namensliste (Liste 7)"));
         fr.btnNeueingabeClick();
         fr.Timer1Timer();
@@ -118,7 +118,7 @@ private Q_SLOTS:
             {"V1", "HUBER", "Franz", "M", 1970, "SC Dorf", "BAY", "Hauptstr. 1", "83000", "Dorf"});
         Stm(QStringLiteral("INSERT INTO tblVerein (code, nachname, vorname) VALUES ('V2', 'ZANDER', 'Ida')"));
 
-        TFrameTeilnehmer fr(nullptr, f.bewerb.get());
+        TFrameTeilnehmer fr(f.context());
         QCOMPARE(fr.tabsListen->tabText(fr.tabsListen->indexOf(fr.pgNamensliste)), QStringLiteral("Lokale &Namensliste"));
         fr.resize(1000, 600);
         fr.show();
@@ -152,16 +152,16 @@ private Q_SLOTS:
         TNamenslisteCache cache;
         std::shared_ptr<const TNamenslisteDaten> erste;
         {
-            TFrameTeilnehmer fr(nullptr, f.bewerb.get(), &cache);
+            TFrameTeilnehmer fr(f.context(), &cache);
             erste = static_cast<TNamenslisteView *>(fr.lvNamen)->Modell()->Liste().Daten();
             QVERIFY(erste);
         }
         {
-            TFrameTeilnehmer fr(nullptr, f.bewerb.get(), &cache);
+            TFrameTeilnehmer fr(f.context(), &cache);
             QCOMPARE(static_cast<TNamenslisteView *>(fr.lvNamen)->Modell()->Liste().Daten(), erste);
         }
         Stm(QStringLiteral("UPDATE tblVerein SET nachname='HUBERT'"));
-        TFrameTeilnehmer fr(nullptr, f.bewerb.get(), &cache);
+        TFrameTeilnehmer fr(f.context(), &cache);
         fr.btnNeueingabeClick();
         fr.Timer1Timer();
         QCOMPARE(fr.lvNamen->model()->index(0, 0).data().toString(), QStringLiteral("HUBERT, Franz"));
@@ -172,7 +172,7 @@ private Q_SLOTS:
     {
         TTeilnehmerFixture f(8);
         Stm(QStringLiteral("DROP TABLE tblVerein"));
-        TFrameTeilnehmer fr(nullptr, f.bewerb.get());
+        TFrameTeilnehmer fr(f.context());
         QCOMPARE(f.answers.messages.size(), 1);
         QVERIFY(f.answers.texts().at(0).startsWith(QStringLiteral("DB-Fehler [LoadPointlist]: ")));
         QVERIFY(f.logText().contains(QStringLiteral("DB-Error (Teilnehmer.LoadPointlist): ")));

@@ -10,7 +10,8 @@
 #include "core/TimeUtils.h"
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
-#include "core/ui/SubsystemCommands.h"
+#include "core/ui/SubsystemRegistrar.h"
+#include "registration/RegistrationSubsystem.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,7 +27,7 @@ namespace {
 
 std::unique_ptr<TFrameTeilnehmer> MakeFrame(TTeilnehmerFixture &f)
 {
-    return std::make_unique<TFrameTeilnehmer>(nullptr, f.bewerb.get());
+    return std::make_unique<TFrameTeilnehmer>(f.context());
 }
 
 QString TabCaption(const TFrameTeilnehmer &fr)
@@ -686,7 +687,8 @@ private Q_SLOTS:
         auto *form = new TMainForm;
         MainForm = form;
         form->Timer1->stop();
-        RegisterTeilnehmerFrame();
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
         MainCommands::Teilnehmer1(*form);
         auto *fr = dynamic_cast<TFrameTeilnehmer *>(CurrentFrame);
         QVERIFY(fr);
@@ -716,7 +718,6 @@ private Q_SLOTS:
         form->Timer1Timer();
         QVERIFY(!CurrentFrame);
         delete form;
-        RegisterSubsystemCommand(TCmd::Teilnehmer1, {});
     }
 
     // Leaving the program with a participant typed runs the frame's own close first, with /DEBUG
@@ -735,7 +736,8 @@ private Q_SLOTS:
         MainForm = form;
         form->Timer1->stop();
         DebugMode = debug;
-        RegisterTeilnehmerFrame();
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
         MainCommands::Teilnehmer1(*form);
         auto *fr = dynamic_cast<TFrameTeilnehmer *>(CurrentFrame);
         QVERIFY(fr);
@@ -759,7 +761,6 @@ private Q_SLOTS:
         QVERIFY(!CurrentFrame);
         DebugMode = false;
         delete form;
-        RegisterSubsystemCommand(TCmd::Teilnehmer1, {});
     }
 
     // The keys that switch between the list and the entry.

@@ -9,14 +9,12 @@
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
-#include "core/ui/Main.h"
 #include "platform/CodePage.h"
 #include "platform/Format.h"
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -291,11 +289,11 @@ const char *const kDatumMask = "00.00.0000;_";
 
 } // namespace
 
-TFrameBewerb::TFrameBewerb(QWidget *owner, TBewerb *bewerb)
-    : TKeyTarget(owner), m_bewerb(bewerb)
+TFrameBewerb::TFrameBewerb(const TFrameContext &context)
+    : TKeyTarget(context), m_bewerb(context.bewerb)
 {
     setObjectName(QStringLiteral("FrameBewerb"));
-    SetEditedCompetition(bewerb);
+    SetEditedCompetition(m_bewerb);
     BuildControls();
     const int typ = m_bewerb->typ;
 
@@ -305,8 +303,8 @@ TFrameBewerb::TFrameBewerb(QWidget *owner, TBewerb *bewerb)
     cbbNation->addItems(countries);
     cbbNation->setCurrentIndex(-1);
 
-    if (MainForm)
-        MainForm->FMode = ModeBewerbsparameter;
+    if (Host())
+        Host()->FrameModeChanged(ModeBewerbsparameter);
 
     if (m_bewerb->nennliste) {
         grpEinteilung->hide();
@@ -612,25 +610,24 @@ QString TFrameBewerb::NationLine() const
 
 void TFrameBewerb::ShowTitleFor(const TBewerb &bewerb)
 {
-    if (MainForm)
-        MainForm->ShowTitle(&bewerb);
+    if (Host())
+        Host()->FrameTitleChanged(&bewerb);
 }
 
 void TFrameBewerb::RequestClose()
 {
     m_closeRequested = true;
-    if (MainForm)
-        MainForm->FCloseFrameRequested = true;
+    if (Host())
+        Host()->FrameCloseRequested();
 }
 
 void TFrameBewerb::FrameEnter()
 {
     if (!m_loaded) {
         m_loaded = true;
-        if (MainForm)
+        if (Host())
             for (TCmd cmd : {TCmd::Neu1, TCmd::Oeffnen1, TCmd::SaveAs})
-                if (QAction *a = MainForm->Action(cmd))
-                    a->setEnabled(false);
+                Host()->FrameCommandDisabled(cmd);
         LoadControls();
         for (int d = 0; d < DisziplinCount; ++d)
             chkDisziplinClick(d);
@@ -978,12 +975,14 @@ void TFrameBewerb::SaveIfValid()
 
 void TFrameBewerb::RestoreConnection()
 {
-    if (!DM1)
+    TDM1 *const dm = Context().dm;
+    const TBewerb *const open = Context().open;
+    if (!dm)
         return;
-    if (Bewerb && !Bewerb->datei.isEmpty())
-        DM1->SetBewerbFile(Bewerb->datei);
+    if (open && !open->datei.isEmpty())
+        dm->SetBewerbFile(open->datei);
     else if (!m_bewerb->geladen)
-        DM1->SetBewerbFile(QString());
+        dm->SetBewerbFile(QString());
 }
 
 void TFrameBewerb::btnSaveClick()
@@ -1007,7 +1006,8 @@ void TFrameBewerb::btnSaveClick()
         const QString file = copy->DefaultFileName();
         if (!file.isEmpty() && QFileInfo::exists(file)) {
             // Replacing the open competition's file under its own connection would destroy it.
-            if (Bewerb && Bewerb != m_bewerb && SamePath(Bewerb->datei, file)) {
+            const TBewerb *const open = Context().open;
+            if (open && open != m_bewerb && SamePath(open->datei, file)) {
                 UserDialogs::showWarning(Format(LoadStr(Msg::BewerbsdateiGeoeffnet), {file}));
                 edtBewerbsname->setFocus();
                 return;
@@ -1022,12 +1022,12 @@ void TFrameBewerb::btnSaveClick()
     std::optional<WaitCursor> wait;
     wait.emplace();
     try {
-        if (m_bewerb->geladen && DM1) {
+        if (TDM1 *const dm = Context().dm; m_bewerb->geladen && dm) {
             for (int d = 0; d < DisziplinCount; ++d) {
                 if (!copy->disziplin[d].aktiv || m_bewerb->disziplin[d].aktiv)
                     continue;
-                DM1->SetBewerbFile(copy->datei);
-                QSqlQuery q = DM1->cmdBewerb();
+                dm->SetBewerbFile(copy->datei);
+                QSqlQuery q = dm->cmdBewerb();
                 DbExec(q, QStringLiteral("UPDATE tblTeilnehmer SET ") + AktivColumns[d] + QStringLiteral("=1"));
             }
         }

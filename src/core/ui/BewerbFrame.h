@@ -84,7 +84,8 @@ class TFrameBewerb : public TKeyTarget {
     Q_OBJECT
 public:
     // `bewerb` is the record edited; it is not owned and changes only by a successful save.
-    TFrameBewerb(QWidget *owner, TBewerb *bewerb);
+    // Edits context.bewerb: a new record or the open competition.
+    explicit TFrameBewerb(const TFrameContext &context);
     ~TFrameBewerb() override;
 
     void FrameKeyDown(int &key, Qt::KeyboardModifiers shift) override;

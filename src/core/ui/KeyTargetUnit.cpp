@@ -116,6 +116,12 @@ bool ActivateMnemonic(QWidget *frame, int key)
 TKeyTarget::TKeyTarget(QWidget *owner)
     : QFrame(owner)
 {
+    m_context.owner = owner;
+}
+
+TKeyTarget::TKeyTarget(const TFrameContext &context)
+    : QFrame(context.owner), m_context(context)
+{
 }
 
 TKeyTarget::~TKeyTarget()

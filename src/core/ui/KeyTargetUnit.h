@@ -10,6 +10,8 @@
 //
 // Underlined letters: Alt+letter of a hosted frame reaches the frame's own control even where the
 // menu bar underlines the same letter; FrameKeyDown sees the key first.
+#include "core/ui/FrameHost.h"
+
 #include <QFrame>
 #include <QPointer>
 
@@ -22,6 +24,8 @@ class TKeyTarget : public QFrame {
 public:
     // `owner`: the widget inside the main window's scroll box that hosts the frame.
     explicit TKeyTarget(QWidget *owner);
+    // A work frame: its owner, host and what it works on come with the context.
+    explicit TKeyTarget(const TFrameContext &context);
     // Hides the border around the frame again and shows the background picture.
     ~TKeyTarget() override;
 
@@ -42,7 +46,12 @@ public:
     TBewerb *EditedCompetition() const { return m_edited; }
     void SetEditedCompetition(TBewerb *bewerb) { m_edited = bewerb; }
 
+    const TFrameContext &Context() const { return m_context; }
+    // The hosting window, or null.
+    TFrameHost *Host() const { return m_context.host; }
+
 private:
+    TFrameContext m_context;
     bool m_receivesEnter = false;
     TBewerb *m_edited = nullptr;
 };

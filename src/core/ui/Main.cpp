@@ -9,6 +9,7 @@
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/Settings.h"
+#include "core/Startup.h"
 #include "core/ui/KeyTargetUnit.h"
 #include "core/ui/MainCommands.h"
 #include "platform/Format.h"
@@ -527,9 +528,16 @@ TKeyTarget *TMainForm::HostFrame(const FrameFactory &make, std::unique_ptr<TBewe
 {
     FreeFrame();
     m_frameCompetition = std::move(owned);
+    TFrameContext context;
+    context.owner = m_frameArea;
+    context.host = this;
+    context.bewerb = m_frameCompetition ? m_frameCompetition.get() : Bewerb;
+    context.open = Bewerb;
+    context.dm = DM1;
+    context.discipline = CurrentDiscipline;
     TKeyTarget *frame = nullptr;
     try {
-        frame = make(m_frameArea);
+        frame = make(context);
     } catch (...) {
         m_frameCompetition.reset();
         // A frame that failed to build must not leave its mode behind with nothing hosted.
@@ -546,6 +554,27 @@ TKeyTarget *TMainForm::HostFrame(const FrameFactory &make, std::unique_ptr<TBewe
         frame->CenterInParent();
     }
     return frame;
+}
+
+void TMainForm::FrameModeChanged(quint8 mode)
+{
+    FMode = mode;
+}
+
+void TMainForm::FrameTitleChanged(const TBewerb *bewerb)
+{
+    ShowTitle(bewerb);
+}
+
+void TMainForm::FrameCloseRequested()
+{
+    FCloseFrameRequested = true;
+}
+
+void TMainForm::FrameCommandDisabled(TCmd cmd)
+{
+    if (QAction *a = Action(cmd))
+        a->setEnabled(false);
 }
 
 void TMainForm::FreeFrame()
@@ -780,4 +809,31 @@ TMainInputBlock::~TMainInputBlock()
 {
     if (m_form)
         m_form->BlockInput(false);
+}
+
+namespace {
+
+class TMainWindowPart : public TStartupWindow {
+public:
+    TMainWindowPart() { MainForm = new TMainForm; }
+    ~TMainWindowPart() override { delete MainForm; }   // clears MainForm
+    void Show() override
+    {
+        if (MainForm)
+            MainForm->show();
+    }
+    void EndSession() override
+    {
+        if (MainForm)
+            MainForm->EndSession();
+        else
+            QCoreApplication::quit();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TStartupWindow> MakeMainWindow()
+{
+    return std::make_unique<TMainWindowPart>();
 }

@@ -3,6 +3,7 @@
 // bar and the 200 ms timer. Its commands call the functions of core/ui/MainCommands.h; which of
 // them are available follows from the mode and the open competition (core/MainTitle.h).
 #include "core/MainTitle.h"
+#include "core/ui/FrameHost.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -24,31 +25,14 @@ class TKeyRouter;
 class TKeyTarget;
 class WaitCursor;
 
-// Modes of the main window (FMode).
-enum TMainMode : quint8 {
-    ModeKeinBewerb = 0,
-    ModeBewerb = 1,
-    ModeBewerbsparameter = 2,
-    ModeImport = 3,
-    ModeKlassenGruppen = 4,
-    ModeKategorien = 5,
-    ModeMannschaften = 6,
-    ModeTeilnehmer = 7,
-    ModeStartnrManuell = 8,
-    ModeStartnrAuto = 9,
-    ModeZeiterfassung = 10,
-    ModeAusscheidung = 11,
-    ModeVereinsliste = 12,
-    ModeSonderzeiterfassung = 13,
-};
-
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TFrameHost {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // Written by frames, dialogs and commands of other units.
+    // Written by the commands and dialogs of core/ui and the subsystems; a hosted frame goes
+    // through TFrameHost.
     quint8 FMode = ModeKeinBewerb;
     bool FCloseFrameRequested = false;
     bool FManualStartnrAfterClose = false;
@@ -61,11 +45,12 @@ public:
     QAction *Action(TCmd cmd) const { return m_actions[size_t(cmd)]; }
     QMenu *Menu(TCmd cmd) const;
 
-    // Hosting. HostFrame frees the hosted frame, builds the new one with `make` (its owner is the
-    // scroll box's area) and keeps it in CurrentFrame. `owned` is a record made for that frame
-    // (a new competition); it is freed with the frame. When `make` throws, no frame is hosted, the
-    // mode is back to 1 or 0 and the error goes on to the caller.
-    using FrameFactory = std::function<TKeyTarget *(QWidget *owner)>;
+    // Hosting. HostFrame frees the hosted frame, builds the new one with `make` and keeps it in
+    // CurrentFrame. The frame's context: the scroll box's area as owner, this window as host,
+    // `owned` (a record made for that frame, a new competition; freed with the frame) or else the
+    // open competition, the data module and the current discipline. When `make` throws, no frame
+    // is hosted, the mode is back to 1 or 0 and the error goes on to the caller.
+    using FrameFactory = std::function<TKeyTarget *(const TFrameContext &context)>;
     TKeyTarget *HostFrame(const FrameFactory &make, std::unique_ptr<TBewerb> owned = {});
     // Frees the hosted frame (and its record) without the close protocol's copy step.
     void FreeFrame();
@@ -93,6 +78,12 @@ public:
     // The system ends the program (logout, a termination signal): the window closes without the
     // exit question as soon as no modal window is open and input is not blocked.
     void EndSession();
+
+    // TFrameHost
+    void FrameModeChanged(quint8 mode) override;
+    void FrameTitleChanged(const TBewerb *bewerb) override;
+    void FrameCloseRequested() override;
+    void FrameCommandDisabled(TCmd cmd) override;
 
     // Runs a command: any exception it throws is shown and the program goes on.
     static void RunCommand(const std::function<void()> &command);
@@ -167,3 +158,7 @@ QString StatusClockText(const QDateTime &now);
 // Of the dropped files, the one to import as an entry list: the first, when it ends in ".zip" (in
 // any case) and a competition that is no entry list is open in mode 1; empty otherwise.
 QString DroppedEntryListFile(const QStringList &files, int mode, const TBewerb *bewerb);
+
+// The main window for start-up (core/Startup.h): makes MainForm, shows it, and frees it again.
+class TStartupWindow;
+std::unique_ptr<TStartupWindow> MakeMainWindow();

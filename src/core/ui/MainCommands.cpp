@@ -1,6 +1,6 @@
 #include "core/ui/MainCommands.h"
 
-#include "core/BewerbFileCommands.h"
+#include "core/ui/BewerbFileMenu.h"
 #include "core/ui/About.h"
 #include "core/ui/Main.h"
 #include "core/ui/SubsystemCommands.h"

@@ -1,1 +1,0 @@
-// Subsystem library anchor; the subsystem's units live beside it.

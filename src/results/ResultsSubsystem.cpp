@@ -1,0 +1,11 @@
+#include "results/ResultsSubsystem.h"
+
+#include "core/ui/SubsystemRegistrar.h"
+
+void RegisterResults(TSubsystemRegistrar &)
+{
+}
+
+void ShutdownResults()
+{
+}
