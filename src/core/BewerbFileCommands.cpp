@@ -3,6 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
+#include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
@@ -54,7 +55,7 @@ UserDialogs::FileRequest Request(UserDialogs::FileRequest::Kind kind, Msg captio
     UserDialogs::FileRequest r;
     r.kind = kind;
     r.caption = LoadStr(caption);
-    r.directory = DataDir;
+    r.directory = Settings.DataDir;
     r.filter = LoadStr(filter);
     r.defaultSuffix = kSuffix;
     return r;
@@ -139,7 +140,7 @@ UserDialogs::FileRequest CompactRequest()
 
 QString ProposedFileName(const TBewerb &bewerb)
 {
-    return QDir(DataDir).filePath(SafeFileName(bewerb.bname) + u'.' + kSuffix);
+    return QDir(Settings.DataDir).filePath(SafeFileName(bewerb.bname) + u'.' + kSuffix);
 }
 
 QString WithDefaultSuffix(const QString &fileName)
@@ -262,7 +263,7 @@ bool CopyTo(const QString &chosen)
             ok = false;
             WaitCursor::resetAll();
             // The copy replaces the target only once complete: a failure left it as it was.
-            UserDialogs::showError(LoadStrFmt(Msg::FehlerKopieren, {ErrorMessage(e)}));
+            UserDialogs::showError(LoadStrFmt(Msg::FehlerKopieren, {MessageOf(e)}));
         }
     }
     try {
@@ -304,7 +305,7 @@ bool SaveAs(const QString &chosen)
     } catch (const std::exception &e) {
         wait.reset();
         WaitCursor::resetAll();
-        UserDialogs::showError(LoadStrFmt(Msg::FehlerSpeichern, {ErrorMessage(e)}));
+        UserDialogs::showError(LoadStrFmt(Msg::FehlerSpeichern, {MessageOf(e)}));
         if (copied) {
             if (DM1)
                 DM1->SetBewerbFile(QString());

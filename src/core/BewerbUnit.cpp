@@ -117,7 +117,7 @@ TBewerb::TBewerb(bool nennliste_, quint8 typ_)
         case 3: dz.bewerbsnummer = QStringLiteral("    ") + NummerSuffixSchueler[d]; break;
         default: break;
         }
-        dz.listenkopf[LkDisziplinName] = DisziplinDefaultNamen[d];
+        dz.listenkopf[LkDisziplinName] = Settings.DisziplinDefaultNamen[d];
     }
     SetSeitenwechsel15(typ < 2);
 }

@@ -2,6 +2,8 @@
 // The parameters of one competition file in memory: the row of tblBewerb, its six disciplines
 // and their list headers; and the per-discipline name tables from which all SQL names the
 // columns of tblTeilnehmer.
+#include "core/Disziplinen.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -10,12 +12,6 @@
 #include <memory>
 
 class QSqlDatabase;
-
-// The text of an error that loading or storing the record can throw: a database, file or value
-// conversion error.
-QString ErrorMessage(const std::exception &e);
-
-inline constexpr int DisziplinCount = 6;
 
 // List-header items 0..99 of a discipline; item 100 is its free list header.
 inline constexpr int ListenkopfCount = 100;

@@ -5,6 +5,7 @@
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/DbVer.h"
+#include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
@@ -100,17 +101,6 @@ QVariant DateOrNull(double d)
 
 } // namespace
 
-QString ErrorMessage(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        return db->message();
-    if (const auto *file = dynamic_cast<const EFileError *>(&e))
-        return file->message();
-    if (const auto *conv = dynamic_cast<const EConvertError *>(&e))
-        return conv->message();
-    return QString::fromUtf8(e.what());
-}
-
 bool IsKnownBewerbsart(int typ)
 {
     return (typ >= 0 && typ <= 8) || typ == 10 || typ == 11;
@@ -136,7 +126,7 @@ QString TBewerb::DefaultFileName() const
     const QString name = SafeFileName(bname);
     if (folder.isEmpty() || name.isEmpty())
         return QString();
-    return QDir(QDir(DataDir).filePath(folder)).filePath(name + QStringLiteral(".db"));
+    return QDir(QDir(Settings.DataDir).filePath(folder)).filePath(name + QStringLiteral(".db"));
 }
 
 std::unique_ptr<TBewerb> TBewerb::CreateFromFile(const QString &path)
@@ -221,13 +211,13 @@ void TBewerb::RefreshData()
             }
         }
     } catch (const std::exception &e) {
-        ReportError(kRefreshTag, ErrorMessage(e));
+        ReportError(kRefreshTag, MessageOf(e));
         ReturnToOpenCompetition(*this);
         throw;
     }
     for (int d = 0; d < DisziplinCount; ++d)
         if (disziplin[d].listenkopf[LkDisziplinName].isEmpty())
-            disziplin[d].listenkopf[LkDisziplinName] = DisziplinDefaultNamen[d];
+            disziplin[d].listenkopf[LkDisziplinName] = Settings.DisziplinDefaultNamen[d];
     geladen = true;
     neu = false;
     LogLine(QStringLiteral("Event data read: %s"), {bname});
@@ -303,7 +293,7 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created)
 
         tx->Commit();
     } catch (const std::exception &e) {
-        const QString message = ErrorMessage(e);
+        const QString message = MessageOf(e);
         // Rolled back before the box: the box runs an event loop.
         if (tx)
             tx->Rollback();

@@ -1,6 +1,7 @@
 #include "core/DM1Unit.h"
 
 #include "core/DM2Unit.h"
+#include "core/ErrorText.h"
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
 #include "platform/Format.h"
@@ -71,13 +72,6 @@ QString ErrorText(const QSqlError &e)
 EDatabaseError SqlFailure(const QSqlError &e, const QString &suffix = QString())
 {
     return EDatabaseError(ErrorText(e) + suffix, SqliteCodeOf(e));
-}
-
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
 }
 
 void ExecRaw(const QSqlDatabase &db, const QString &sql)

@@ -3,6 +3,7 @@
 #include "core/DM1Unit.h"
 #include "core/DbVerSteps.h"
 #include "core/DbVerTable.h"
+#include "core/ErrorText.h"
 #include "core/ResourceStrings.h"
 #include "platform/Format.h"
 #include "platform/WaitCursor.h"
@@ -21,13 +22,6 @@ DbVerTesting::StepHook g_stepHook;
 
 const QString kBwbRoutine = QStringLiteral("UpdateBwbVer");
 const QString kStmRoutine = QStringLiteral("UpdateStmVer");
-
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
 
 void SetForeignKeys(const QSqlDatabase &db, bool on) noexcept
 {

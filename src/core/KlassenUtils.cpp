@@ -3,6 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/TimeUtils.h"
@@ -10,15 +11,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        return db->message();
-    if (const auto *conv = dynamic_cast<const EConvertError *>(&e))
-        return conv->message();
-    return QString::fromUtf8(e.what());
-}
 
 // The first row's id of a class query, or nothing.
 bool FirstClassId(const QString &sql, const QVariantList &binds, int &id)

@@ -207,7 +207,7 @@ void PrepareReportPage(ReportProject &project, const QString &pageName)
     } else {
         footMm = 0;
     }
-    const double shift = (PrintYEndPadding + footMm) / 25.4;
+    const double shift = (Settings.PrintYEndPadding + footMm) / 25.4;
     for (const auto &c : page->children()) {
         if (c->tag == 2)
             c->height = std::max(0.0, c->height - shift);

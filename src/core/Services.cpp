@@ -100,6 +100,4 @@ TResultsServices *ResultsServices()
     return resultsServices().get();
 }
 
-std::array<bool, 6> KombinationDisziplinen{};
-
 QString ReportProjectFile;

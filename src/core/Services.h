@@ -147,10 +147,6 @@ public:
 void RegisterResultsServices(std::shared_ptr<TResultsServices> services);
 TResultsServices *ResultsServices();   // null until results and output registers
 
-// Which disciplines count in the combination ranking, by discipline index; written by the
-// combination form of results and output, read by the time helpers.
-extern std::array<bool, 6> KombinationDisziplinen;
-
 // --- report project -----------------------------------------------------------------------------
 
 // The report project file the report engine works with; set by start-up.

@@ -23,18 +23,121 @@ TVersionInfo BuildVersionInfo()
 
 const QString kMarker = QStringLiteral("§CrLf§");
 
-void ReadArray(const IniFile &ini, const QString &section, QChar prefix, std::array<int, 6> &values)
+template <typename T>
+std::function<TSettingField(TSettings &)> Member(T TSettings::*member)
 {
-    for (int i = 0; i < 6; ++i)
-        values[i] = ini.ReadInteger(section, prefix + QString::number(i), 0) % 10000;
-    values[4] = values[3];      // the knock-out slalom always takes the slalom's value
+    return [member](TSettings &s) -> TSettingField { return &(s.*member); };
 }
 
-void WriteArray(IniFile &ini, const QString &section, QChar prefix, std::array<int, 6> &values)
+template <typename T>
+std::function<TSettingField(TSettings &)> Element(std::array<T, DisziplinCount> TSettings::*member, int index)
 {
-    values[4] = values[3];
-    for (int i = 0; i < 6; ++i)
-        ini.WriteInteger(section, prefix + QString::number(i), values[i]);
+    return [member, index](TSettings &s) -> TSettingField { return &(s.*member)[size_t(index)]; };
+}
+
+QList<TSettingKey> BuildSettingKeys()
+{
+    using F = TSettingForm;
+    const QString TIME = QStringLiteral("TIME"), DISPLAY = QStringLiteral("DISPLAY"),
+                  CERT = QStringLiteral("CERTIFICATE"), HTTP = QStringLiteral("HTTP"), ZA = QStringLiteral("ZIELANZ");
+    QList<TSettingKey> k;
+    auto add = [&k](const QString &section, const char *key, F form, TSettingValue def,
+                    std::function<TSettingField(TSettings &)> field, bool read = true) {
+        k.append({section, QLatin1String(key), form, std::move(def), std::move(field), read});
+    };
+
+    add(QStringLiteral("DATA"), "DATADIR", F::Text, QString(), Member(&TSettings::DataDir));
+
+    add(TIME, "DEVICE", F::Text, QString(), Member(&TSettings::TimeDevice));
+    add(TIME, "INTERFACE", F::Text, QStringLiteral("COM1"), Member(&TSettings::TimeInterface));
+    add(TIME, "GAZ", F::Bool, false, Member(&TSettings::TimeGaz));
+    // Other programs read the precision; this one works with 4 decimals whatever the file says.
+    add(TIME, "PRECISION", F::Integer, 4, Member(&TSettings::TimeDecimals), false);
+    add(TIME, "MAXTIME", F::Time, 1.0 / 720.0, Member(&TSettings::TimeMaxTime));
+
+    add(QStringLiteral("PRINT"), "YENDPADDING", F::Integer, 0, Member(&TSettings::PrintYEndPadding));
+
+    add(DISPLAY, "HIGHLIGHTING", F::Integer, 10, Member(&TSettings::DisplayHighlighting));
+    add(DISPLAY, "ALTERNATIVELIST", F::Bool, false, Member(&TSettings::DisplayAlternativeList));
+    add(DISPLAY, "HIDELOCALLIST", F::Bool, false, Member(&TSettings::DisplayHideLocalList));
+
+    add(CERT, "COUNT", F::Integer, 10, Member(&TSettings::CertificateCount));
+    add(CERT, "XOFFSET", F::Float, 0.0, Member(&TSettings::CertificateXOffset));
+    add(CERT, "YOFFSET", F::Float, 2.0, Member(&TSettings::CertificateYOffset));
+
+    add(HTTP, "PROXY", F::Text, QString(), Member(&TSettings::HttpProxy));
+    add(HTTP, "PORT", F::Integer, 0, Member(&TSettings::HttpPort));
+
+    const struct {
+        const char *section;
+        char prefix;
+        std::array<int, DisziplinCount> TSettings::*member;
+    } arrays[] = {{"FVAL", 'F', &TSettings::FWertFIS}, {"FVAL", 'D', &TSettings::FWertRKB},
+                  {"MAXPTS", 'F', &TSettings::MaxPunkteFIS}, {"MAXPTS", 'D', &TSettings::MaxPunkteRKB}};
+    for (const auto &a : arrays)
+        for (int d = 0; d < DisziplinCount; ++d)
+            k.append({QLatin1String(a.section), QLatin1Char(a.prefix) + QString::number(d), F::LastDigits, 0,
+                      Element(a.member, d), true});
+
+    static const char *const names[DisziplinCount] = {"Abfahrt", "Super-G", "Riesenslalom",
+                                                      "Slalom", "K.O.-Slalom", "Nordic Blading"};
+    for (int d = 0; d < DisziplinCount; ++d)
+        k.append({QStringLiteral("DISCIPLINES"), QStringLiteral("D%1").arg(d), F::Text, QString::fromUtf8(names[d]),
+                  Element(&TSettings::DisziplinDefaultNamen, d), true});
+
+    add(ZA, "ACTIVE", F::Bool, false, Member(&TSettings::ZielanzActive));
+    add(ZA, "INTERFACE", F::Text, QStringLiteral("COM1"), Member(&TSettings::ZielanzInterface));
+    add(ZA, "STATICDISPLAY", F::Bool, false, Member(&TSettings::ZielanzStaticDisplay));
+    add(ZA, "STATICDELAY", F::Integer, 5, Member(&TSettings::ZielanzStaticDelay));
+    add(ZA, "STATICTEXT", F::StaticText, QStringLiteral("$$TIME$$"), Member(&TSettings::ZielanzStaticText));
+    add(ZA, "STATICSCROLLDELAYMS", F::Integer, 200, Member(&TSettings::ZielanzStaticScrollDelayMs));
+    add(ZA, "RUNDISPLAY", F::Bool, false, Member(&TSettings::ZielanzRunDisplay));
+    add(ZA, "FINISHDISPLAY", F::Bool, false, Member(&TSettings::ZielanzFinishDisplay));
+    add(ZA, "FINISHDELAY", F::Integer, 10, Member(&TSettings::ZielanzFinishDelay));
+    add(ZA, "RUNTIMEDELAY", F::Integer, 4, Member(&TSettings::ZielanzRunTimeDelay));
+    add(ZA, "ALTERNATEFINISHDISPLAY", F::Bool, false, Member(&TSettings::ZielanzAlternateFinishDisplay));
+    add(ZA, "SPEEDDISPLAY", F::Bool, false, Member(&TSettings::ZielanzSpeedDisplay));
+    add(ZA, "DISTANCE", F::Integer, 0, Member(&TSettings::ZielanzDistance));
+    return k;
+}
+
+// The value in memory from the value as read; false when the text is no value of the key's form.
+bool ParseSetting(const TSettingKey &key, const QString &text, TSettingValue &out)
+{
+    switch (key.form) {
+    case TSettingForm::Text:
+        out = text;
+        return true;
+    case TSettingForm::StaticText:
+        out = DecodeStaticText(text);
+        return true;
+    case TSettingForm::Integer:
+    case TSettingForm::LastDigits:
+    case TSettingForm::Bool: {
+        int v = 0;
+        if (!IniFile::ParseInteger(text, v))
+            return false;
+        if (key.form == TSettingForm::Bool)
+            out = v != 0;
+        else
+            out = key.form == TSettingForm::LastDigits ? v % 10000 : v;
+        return true;
+    }
+    case TSettingForm::Float:
+    case TSettingForm::Time: {
+        double v = 0;
+        if (!(key.form == TSettingForm::Float ? IniFile::ParseFloat(text, v) : IniFile::ParseTime(text, v)))
+            return false;
+        out = v;
+        return true;
+    }
+    }
+    return false;
+}
+
+void Assign(const TSettingField &field, const TSettingValue &value)
+{
+    std::visit([&value](auto *p) { *p = std::get<std::remove_pointer_t<decltype(p)>>(value); }, field);
 }
 
 } // namespace
@@ -107,114 +210,87 @@ QString DecodeStaticText(const QString &stored)
     return t;
 }
 
+const QList<TSettingKey> &SettingKeys()
+{
+    static const QList<TSettingKey> keys = BuildSettingKeys();
+    return keys;
+}
+
+TSettings DefaultSettings()
+{
+    TSettings s;
+    for (const TSettingKey &k : SettingKeys())
+        Assign(k.field(s), k.defaultValue);
+    s.DataDir = ProgramFile(QStringLiteral("DATA"));
+    return s;
+}
+
+void NormaliseSettings(TSettings &s)
+{
+    for (auto *values : {&s.FWertFIS, &s.FWertRKB, &s.MaxPunkteFIS, &s.MaxPunkteRKB})
+        (*values)[DzKOSlalom] = (*values)[DzSlalom];
+    if (s.ZielanzInterface.isEmpty())
+        s.ZielanzActive = false;
+}
+
+TSettings ReadSettings(const IniFile &ini)
+{
+    TSettings s = DefaultSettings();
+    for (const TSettingKey &k : SettingKeys()) {
+        TSettingValue v;
+        if (k.read && ini.ValueExists(k.section, k.key) && ParseSetting(k, ini.ReadString(k.section, k.key, {}), v))
+            Assign(k.field(s), v);
+    }
+    // An empty value would put the competition folders into the working directory.
+    if (s.DataDir.trimmed().isEmpty())
+        s.DataDir = ProgramFile(QStringLiteral("DATA"));
+    NormaliseSettings(s);
+    return s;
+}
+
+QString SettingText(const TSettingKey &key, TSettings &s)
+{
+    const TSettingField field = key.field(s);
+    switch (key.form) {
+    case TSettingForm::Text:
+        return *std::get<QString *>(field);
+    case TSettingForm::StaticText:
+        return EncodeStaticText(*std::get<QString *>(field));
+    case TSettingForm::Integer:
+    case TSettingForm::LastDigits:
+        return QString::number(*std::get<int *>(field));
+    case TSettingForm::Bool:
+        return *std::get<bool *>(field) ? QStringLiteral("1") : QStringLiteral("0");
+    case TSettingForm::Float:
+        return IniFile::FormatFloat(*std::get<double *>(field));
+    case TSettingForm::Time:
+        return IniFile::FormatTime(*std::get<double *>(field));
+    }
+    return {};
+}
+
+void WriteSettings(TSettings &s, IniFile &ini)
+{
+    NormaliseSettings(s);
+    for (const TSettingKey &k : SettingKeys())
+        ini.WriteString(k.section, k.key, SettingText(k, s));
+}
+
 void ReadSettings()
 {
-    const IniFile ini(IniFileName);
-    const QString DATA = QStringLiteral("DATA"), TIME = QStringLiteral("TIME"),
-                  CERT = QStringLiteral("CERTIFICATE"), PRINT = QStringLiteral("PRINT"),
-                  DISPLAY = QStringLiteral("DISPLAY"), HTTP = QStringLiteral("HTTP"),
-                  ZA = QStringLiteral("ZIELANZ");
-
-    DataDir = ini.ReadString(DATA, QStringLiteral("DATADIR"), ProgramFile(QStringLiteral("DATA")));
-    // An empty value would put the competition folders into the working directory.
-    if (DataDir.trimmed().isEmpty())
-        DataDir = ProgramFile(QStringLiteral("DATA"));
-
-    TimeDevice = ini.ReadString(TIME, QStringLiteral("DEVICE"), QString());
-    TimeInterface = ini.ReadString(TIME, QStringLiteral("INTERFACE"), QStringLiteral("COM1"));
-    TimeGaz = ini.ReadBool(TIME, QStringLiteral("GAZ"), false);
-    TimeMaxTime = ini.ReadTime(TIME, QStringLiteral("MAXTIME"), TimeMaxTime);
-    // TIME/PRECISION is not read: the time decimals stay 4.
-
-    CertificateCount = ini.ReadInteger(CERT, QStringLiteral("COUNT"), CertificateCount);
-    CertificateXOffset = ini.ReadFloat(CERT, QStringLiteral("XOFFSET"), CertificateXOffset);
-    CertificateYOffset = ini.ReadFloat(CERT, QStringLiteral("YOFFSET"), CertificateYOffset);
-    PrintYEndPadding = ini.ReadInteger(PRINT, QStringLiteral("YENDPADDING"), PrintYEndPadding);
-    DisplayHighlighting = ini.ReadInteger(DISPLAY, QStringLiteral("HIGHLIGHTING"), DisplayHighlighting);
-    DisplayAlternativeList = ini.ReadBool(DISPLAY, QStringLiteral("ALTERNATIVELIST"), false);
-    DisplayHideLocalList = ini.ReadBool(DISPLAY, QStringLiteral("HIDELOCALLIST"), false);
-    HttpProxy = ini.ReadString(HTTP, QStringLiteral("PROXY"), QString());
-    HttpPort = ini.ReadInteger(HTTP, QStringLiteral("PORT"), 0);
-
-    ReadArray(ini, QStringLiteral("FVAL"), u'F', FWertFIS);
-    ReadArray(ini, QStringLiteral("FVAL"), u'D', FWertRKB);
-    ReadArray(ini, QStringLiteral("MAXPTS"), u'F', MaxPunkteFIS);
-    ReadArray(ini, QStringLiteral("MAXPTS"), u'D', MaxPunkteRKB);
-
-    for (int i = 0; i < 6; ++i)
-        DisziplinDefaultNamen[i] = ini.ReadString(QStringLiteral("DISCIPLINES"), QStringLiteral("D%1").arg(i),
-                                                  DisziplinDefaultNamen[i]);
-
-    ZielanzInterface = ini.ReadString(ZA, QStringLiteral("INTERFACE"), ZielanzInterface);
-    ZielanzActive = !ZielanzInterface.isEmpty() && ini.ReadBool(ZA, QStringLiteral("ACTIVE"), ZielanzActive);
-    ZielanzStaticDisplay = ini.ReadBool(ZA, QStringLiteral("STATICDISPLAY"), ZielanzStaticDisplay);
-    ZielanzStaticDelay = ini.ReadInteger(ZA, QStringLiteral("STATICDELAY"), ZielanzStaticDelay);
-    ZielanzStaticText = DecodeStaticText(
-        ini.ReadString(ZA, QStringLiteral("STATICTEXT"), EncodeStaticText(ZielanzStaticText)));
-    ZielanzStaticScrollDelayMs = ini.ReadInteger(ZA, QStringLiteral("STATICSCROLLDELAYMS"), ZielanzStaticScrollDelayMs);
-    ZielanzRunDisplay = ini.ReadBool(ZA, QStringLiteral("RUNDISPLAY"), ZielanzRunDisplay);
-    ZielanzFinishDisplay = ini.ReadBool(ZA, QStringLiteral("FINISHDISPLAY"), ZielanzFinishDisplay);
-    ZielanzFinishDelay = ini.ReadInteger(ZA, QStringLiteral("FINISHDELAY"), ZielanzFinishDelay);
-    ZielanzRunTimeDelay = ini.ReadInteger(ZA, QStringLiteral("RUNTIMEDELAY"), ZielanzRunTimeDelay);
-    ZielanzAlternateFinishDisplay =
-        ini.ReadBool(ZA, QStringLiteral("ALTERNATEFINISHDISPLAY"), ZielanzAlternateFinishDisplay);
-    ZielanzSpeedDisplay = ini.ReadBool(ZA, QStringLiteral("SPEEDDISPLAY"), ZielanzSpeedDisplay);
-    ZielanzDistance = ini.ReadInteger(ZA, QStringLiteral("DISTANCE"), ZielanzDistance);
+    Settings = ReadSettings(IniFile(IniFileName));
 }
 
 void WriteSettings()
 {
     IniFile ini(IniFileName);
-    const QString TIME = QStringLiteral("TIME"), DISPLAY = QStringLiteral("DISPLAY"),
-                  CERT = QStringLiteral("CERTIFICATE"), HTTP = QStringLiteral("HTTP"),
-                  ZA = QStringLiteral("ZIELANZ");
-
-    ini.WriteString(QStringLiteral("DATA"), QStringLiteral("DATADIR"), DataDir);
-
-    ini.WriteString(TIME, QStringLiteral("DEVICE"), TimeDevice);
-    ini.WriteString(TIME, QStringLiteral("INTERFACE"), TimeInterface);
-    ini.WriteBool(TIME, QStringLiteral("GAZ"), TimeGaz);
-    ini.WriteInteger(TIME, QStringLiteral("PRECISION"), TimeDecimals);
-    ini.WriteTime(TIME, QStringLiteral("MAXTIME"), TimeMaxTime);
-
-    ini.WriteInteger(QStringLiteral("PRINT"), QStringLiteral("YENDPADDING"), PrintYEndPadding);
-
-    ini.WriteInteger(DISPLAY, QStringLiteral("HIGHLIGHTING"), DisplayHighlighting);
-    ini.WriteBool(DISPLAY, QStringLiteral("ALTERNATIVELIST"), DisplayAlternativeList);
-    ini.WriteBool(DISPLAY, QStringLiteral("HIDELOCALLIST"), DisplayHideLocalList);
-
-    ini.WriteInteger(CERT, QStringLiteral("COUNT"), CertificateCount);
-    ini.WriteFloat(CERT, QStringLiteral("XOFFSET"), CertificateXOffset);
-    ini.WriteFloat(CERT, QStringLiteral("YOFFSET"), CertificateYOffset);
-
-    ini.WriteString(HTTP, QStringLiteral("PROXY"), HttpProxy);
-    ini.WriteInteger(HTTP, QStringLiteral("PORT"), HttpPort);
-
-    WriteArray(ini, QStringLiteral("FVAL"), u'F', FWertFIS);
-    WriteArray(ini, QStringLiteral("FVAL"), u'D', FWertRKB);
-    WriteArray(ini, QStringLiteral("MAXPTS"), u'F', MaxPunkteFIS);
-    WriteArray(ini, QStringLiteral("MAXPTS"), u'D', MaxPunkteRKB);
-
-    for (int i = 0; i < 6; ++i)
-        ini.WriteString(QStringLiteral("DISCIPLINES"), QStringLiteral("D%1").arg(i), DisziplinDefaultNamen[i]);
-
-    if (ZielanzInterface.isEmpty())
-        ZielanzActive = false;
-    ini.WriteBool(ZA, QStringLiteral("ACTIVE"), ZielanzActive);
-    ini.WriteString(ZA, QStringLiteral("INTERFACE"), ZielanzInterface);
-    ini.WriteBool(ZA, QStringLiteral("STATICDISPLAY"), ZielanzStaticDisplay);
-    ini.WriteInteger(ZA, QStringLiteral("STATICDELAY"), ZielanzStaticDelay);
-    ini.WriteString(ZA, QStringLiteral("STATICTEXT"), EncodeStaticText(ZielanzStaticText));
-    ini.WriteInteger(ZA, QStringLiteral("STATICSCROLLDELAYMS"), ZielanzStaticScrollDelayMs);
-    ini.WriteBool(ZA, QStringLiteral("RUNDISPLAY"), ZielanzRunDisplay);
-    ini.WriteBool(ZA, QStringLiteral("FINISHDISPLAY"), ZielanzFinishDisplay);
-    ini.WriteInteger(ZA, QStringLiteral("FINISHDELAY"), ZielanzFinishDelay);
-    ini.WriteInteger(ZA, QStringLiteral("RUNTIMEDELAY"), ZielanzRunTimeDelay);
-    ini.WriteBool(ZA, QStringLiteral("ALTERNATEFINISHDISPLAY"), ZielanzAlternateFinishDisplay);
-    ini.WriteBool(ZA, QStringLiteral("SPEEDDISPLAY"), ZielanzSpeedDisplay);
-    ini.WriteInteger(ZA, QStringLiteral("DISTANCE"), ZielanzDistance);
-
+    WriteSettings(Settings, ini);
     ini.UpdateFile();
+}
+
+void ResetSettingsToDefaults()
+{
+    Settings = DefaultSettings();
 }
 
 void SaveFormPos(QWidget *form, const QString &fileName)

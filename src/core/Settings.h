@@ -1,15 +1,109 @@
 #pragma once
 // The settings file Torvana.ini, the program's version record and paths in the program directory.
-// The settings themselves are the globals of core/GlobalVars.h; the variables are the master copy
-// and the file is rewritten whole from them.
+//
+// The settings are one value, TSettings, and one table of its keys (section, key, default, form
+// in the file) drives the defaults, the reading and the writing. The program's copy is the global
+// `Settings` (core/GlobalVars.h), which only the main thread reads and writes; the file is
+// rewritten whole from it. A thread that needs settings (a device driver, the scoreboard) gets
+// its own copy when it starts and never reads the global; flags that the main thread changes
+// while such a thread runs are std::atomic globals of their own, not settings.
+#include "core/Disziplinen.h"
 #include "platform/IniFile.h"   // EIniFileError
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
+#include <functional>
+#include <variant>
+
 class QWidget;
+
+// One member per key of Torvana.ini (section / key), named as the program names the setting.
+struct TSettings {
+    QString DataDir;                                // DATA/DATADIR, default the folder DATA in ProgramDir
+    QString TimeDevice;                             // TIME/DEVICE: key into DeviceTypes
+    QString TimeInterface;                          // TIME/INTERFACE: serial port of the timing device
+    bool TimeGaz = false;                           // TIME/GAZ: GAZ4 board on the timing line
+    int TimeDecimals = 4;                           // TIME/PRECISION: written, never read; 4 for the whole run
+    double TimeMaxTime = 0;                         // TIME/MAXTIME: day fraction, 0 = no maximum
+    int PrintYEndPadding = 0;                       // PRINT/YENDPADDING, mm
+    int DisplayHighlighting = 0;                    // DISPLAY/HIGHLIGHTING, s
+    bool DisplayAlternativeList = false;            // DISPLAY/ALTERNATIVELIST
+    bool DisplayHideLocalList = false;              // DISPLAY/HIDELOCALLIST
+    int CertificateCount = 0;                       // CERTIFICATE/COUNT
+    double CertificateXOffset = 0;                  // CERTIFICATE/XOFFSET, cm
+    double CertificateYOffset = 0;                  // CERTIFICATE/YOFFSET, cm
+    QString HttpProxy;                              // HTTP/PROXY
+    int HttpPort = 0;                               // HTTP/PORT
+    std::array<int, DisziplinCount> FWertFIS{};     // FVAL/F0..F5, by discipline index
+    std::array<int, DisziplinCount> FWertRKB{};     // FVAL/D0..D5
+    std::array<int, DisziplinCount> MaxPunkteFIS{}; // MAXPTS/F0..F5
+    std::array<int, DisziplinCount> MaxPunkteRKB{}; // MAXPTS/D0..D5
+    std::array<QString, DisziplinCount> DisziplinDefaultNamen;   // DISCIPLINES/D0..D5
+    bool ZielanzActive = false;                     // ZIELANZ/ACTIVE
+    QString ZielanzInterface;                       // ZIELANZ/INTERFACE: serial port of the scoreboard
+    bool ZielanzStaticDisplay = false;              // ZIELANZ/STATICDISPLAY
+    int ZielanzStaticDelay = 0;                     // ZIELANZ/STATICDELAY, s
+    QString ZielanzStaticText;                      // ZIELANZ/STATICTEXT, lines separated by CR LF
+    int ZielanzStaticScrollDelayMs = 0;             // ZIELANZ/STATICSCROLLDELAYMS
+    bool ZielanzRunDisplay = false;                 // ZIELANZ/RUNDISPLAY
+    bool ZielanzFinishDisplay = false;              // ZIELANZ/FINISHDISPLAY
+    int ZielanzFinishDelay = 0;                     // ZIELANZ/FINISHDELAY, s
+    int ZielanzRunTimeDelay = 0;                    // ZIELANZ/RUNTIMEDELAY, s
+    bool ZielanzAlternateFinishDisplay = false;     // ZIELANZ/ALTERNATEFINISHDISPLAY
+    bool ZielanzSpeedDisplay = false;               // ZIELANZ/SPEEDDISPLAY
+    int ZielanzDistance = 0;                        // ZIELANZ/DISTANCE, m
+
+    bool operator==(const TSettings &) const = default;
+};
+
+// How a key's value stands in the file.
+enum class TSettingForm {
+    Text,           // as it is
+    Integer,        // decimal (hex after "0x" is read too)
+    Bool,           // "1" / "0"; any other number reads as true
+    Float,          // decimal comma ("0,35"); a point is read too
+    Time,           // "hh:mm:ss", a day fraction in memory
+    LastDigits,     // an integer of which only the last four digits count when read
+    StaticText,     // EncodeStaticText / DecodeStaticText
+};
+
+// A value of a setting in memory.
+using TSettingValue = std::variant<QString, int, bool, double>;
+// Where a setting lives in a TSettings.
+using TSettingField = std::variant<QString *, int *, bool *, double *>;
+
+struct TSettingKey {
+    QString section;
+    QString key;
+    TSettingForm form;
+    TSettingValue defaultValue;     // DATA/DATADIR: empty, the folder DATA in ProgramDir stands in
+    std::function<TSettingField(TSettings &)> field;
+    bool read = true;               // false: written for other programs, never read back
+};
+
+// Every key in the order the file is written; sections in the order they first appear.
+const QList<TSettingKey> &SettingKeys();
+
+// The settings before any file is read. DataDir needs ProgramDir, which start-up sets first.
+TSettings DefaultSettings();
+
+// The settings a file holds; a missing or unreadable key gives its default.
+TSettings ReadSettings(const IniFile &ini);
+// Writes every key of `settings` into `ini` (not yet to disk); its other sections and keys stay.
+// The rules that tie keys together are applied to `settings` first (NormaliseSettings).
+void WriteSettings(TSettings &settings, IniFile &ini);
+
+// The rules between keys, applied after reading and before writing: the knock-out slalom takes
+// the slalom's F-values and maximum points; the scoreboard is off without a port.
+void NormaliseSettings(TSettings &settings);
+
+// The value of one key, in its file form (what WriteSettings writes for it).
+QString SettingText(const TSettingKey &key, TSettings &settings);
 
 struct TVersionInfo {
     QString ProductName;
@@ -33,12 +127,15 @@ void ParseFileVersion(const QString &text, TVersionInfo &info);
 // out of the program directory (absolute, or climbing above it with "..") gives an empty text.
 QString ProgramFile(const QString &name);
 
-// Reads IniFileName into the settings globals; a missing file or key leaves the defaults.
+// The global Settings from IniFileName; a missing file or key gives the defaults.
 void ReadSettings();
 
-// Writes every settings global to IniFileName; other sections and keys of the file stay.
+// Writes the global Settings to IniFileName; other sections and keys of the file stay.
 // Throws EIniFileError (platform/IniFile.h) when the file cannot be written.
 void WriteSettings();
+
+// Puts the global Settings back to DefaultSettings().
+void ResetSettingsToDefaults();
 
 // Bounds of a window in section FormPos of `fileName`, under the window's object name followed
 // by "Top", "Left", "Width2" and "Height2". SaveFormPos throws EIniFileError like WriteSettings.

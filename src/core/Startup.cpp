@@ -138,7 +138,7 @@ void PrepareProgram(const QString &programDir, const QStringList &arguments)
 void CreateMainParts(const QString &logoResource)
 {
     for (Msg folder : {Msg::OrdnerFIS, Msg::OrdnerRKB, Msg::OrdnerVerein})
-        makeFolder(QDir(DataDir).filePath(LoadStr(folder)));
+        makeFolder(QDir(Settings.DataDir).filePath(LoadStr(folder)));
 
     DM1 = new TDM1;
     DM2 = new TDM2;

@@ -19,7 +19,7 @@ bool isAsciiDigit(QChar c)
 // Decimals in use, kept where the integer arithmetic below cannot overflow.
 int timeDecimals()
 {
-    return std::clamp(TimeDecimals, 0, 9);
+    return std::clamp(Settings.TimeDecimals, 0, 9);
 }
 
 qint64 pow10(int n)
@@ -135,7 +135,7 @@ QString FormatZeit(double t, int keepLast, int padWidth, int decimals, bool show
         return {};
     const int td = timeDecimals();
     if (decimals == 0)
-        decimals = TimeDecimals;
+        decimals = Settings.TimeDecimals;
 
     const qint64 scale = pow10(td);
     const qint64 units = dayUnits(t, td);
@@ -188,7 +188,7 @@ double ParseTimeInput(const QString &text)
     QString s = text.trimmed();
     if (s.isEmpty())
         s = QStringLiteral("0");
-    const int td = std::max(0, TimeDecimals);
+    const int td = std::max(0, Settings.TimeDecimals);
     const qsizetype i = s.indexOf(TimeDecimalSeparator);
     if (i >= 0 && s.size() - i - 1 > td) {
         for (qsizetype k = i + 1 + td; k < s.size(); ++k)
@@ -254,7 +254,7 @@ int ZeitDezimalen(int disziplin)
 {
     if (disziplin == -1)
         disziplin = CurrentDiscipline;
-    return disziplin == 5 ? 1 : 2;
+    return disziplin == DzNordicBlading ? 1 : 2;
 }
 
 int ZeitDezimalenKombi(int n, const std::array<bool, 6> &kombiDisziplinen)
@@ -267,12 +267,12 @@ int ZeitDezimalenKombi(int n, const std::array<bool, 6> &kombiDisziplinen)
     return 2;
 }
 
-int ZeitDezimalenKombiMax(const std::array<bool, 6> &kombiDisziplinen)
+int ZeitDezimalenKombiMax(const TRanglisteOptions &options)
 {
     int r = ZeitDezimalen(-1);
-    if (ModusKombination) {
-        for (int d = 0; d < int(kombiDisziplinen.size()); ++d) {
-            if (kombiDisziplinen[d])
+    if (options.ModusKombination) {
+        for (int d = 0; d < DisziplinCount; ++d) {
+            if (options.KombinationDisziplinen[size_t(d)])
                 r = std::max(r, ZeitDezimalen(d));
         }
     }

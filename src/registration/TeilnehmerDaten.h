@@ -14,9 +14,6 @@
 
 class QSqlQuery;
 
-// List points that stand for "no points".
-inline constexpr double KeinePunkte = 9999.99;
-
 // The working record: a row of tblTeilnehmer with the start number of the current discipline.
 struct TTeilnehmerDaten {
     int id = 0;                 // 0: not stored yet

@@ -2,6 +2,7 @@
 
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
@@ -43,15 +44,6 @@
 namespace {
 
 constexpr Qt::KeyboardModifiers kShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        return db->message();
-    if (const auto *conv = dynamic_cast<const EConvertError *>(&e))
-        return conv->message();
-    return QString::fromUtf8(e.what());
-}
 
 QSqlDatabase CompetitionDb(TDM1 *dm)
 {
@@ -697,7 +689,7 @@ void TFrameTeilnehmer::btnNeueingabeClick()
     FZugewiesen = false;
     FNewEntry = true;
     SetTitle(LoadStr(Msg::TeilnehmerNeueingabe));
-    if (!(b.typ == 8 && DisplayHideLocalList && !DisplayAlternativeList))
+    if (!(b.typ == 8 && Settings.DisplayHideLocalList && !Settings.DisplayAlternativeList))
         ShowListTab(false);
 }
 
@@ -1113,7 +1105,7 @@ void TFrameTeilnehmer::AfterSave()
 {
     if (FNewEntry) {
         LoadParticipants();
-        const TUebernahme carry = UebernahmeNachSpeichern(*FBewerb, FRec, IsAustrian(), DisplayAlternativeList);
+        const TUebernahme carry = UebernahmeNachSpeichern(*FBewerb, FRec, IsAustrian(), Settings.DisplayAlternativeList);
         btnNeueingabeClick();
         FRec = NaechsterTeilnehmer(*FBewerb, carry);
         ShowData();

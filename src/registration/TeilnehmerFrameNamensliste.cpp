@@ -4,6 +4,7 @@
 
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
@@ -14,19 +15,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
-namespace {
-
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        return db->message();
-    if (const auto *conv = dynamic_cast<const EConvertError *>(&e))
-        return conv->message();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
-
 // Opens the list for the competition's type. Construction calls it with the hourglass on; a
 // database error is reported here and the frame opens with an empty list.
 void TFrameTeilnehmer::LoadPointlist()
@@ -34,7 +22,7 @@ void TFrameTeilnehmer::LoadPointlist()
     const int tab = tabsListen->indexOf(pgNamensliste);
     tabsListen->setTabText(tab, LoadStr(Msg::TabNamensliste));
     try {
-        tabsListen->setTabText(tab, lvNamen->Oeffnen(Context().dm->cxnStammdat(), FBewerb->typ, DisplayAlternativeList,
+        tabsListen->setTabText(tab, lvNamen->Oeffnen(Context().dm->cxnStammdat(), FBewerb->typ, Settings.DisplayAlternativeList,
                                                      FNamenCache));
     } catch (const std::exception &e) {
         WaitCursor::resetAll();

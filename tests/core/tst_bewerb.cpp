@@ -122,10 +122,10 @@ void TestBewerb::defaults()
 
 void TestBewerb::disciplineDefaults()
 {
-    const auto saved = DisziplinDefaultNamen;
-    DisziplinDefaultNamen[2] = QStringLiteral("Riesentorlauf");
+    const auto saved = Settings.DisziplinDefaultNamen;
+    Settings.DisziplinDefaultNamen[2] = QStringLiteral("Riesentorlauf");
     const TBewerb b(false, 4);
-    DisziplinDefaultNamen = saved;
+    Settings.DisziplinDefaultNamen = saved;
 
     QCOMPARE(b.saison, SeasonOfDate(NowDateTime()));
     const int runs[DisziplinCount] = {1, 1, 1, 2, 2, 1};

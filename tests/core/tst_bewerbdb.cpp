@@ -164,7 +164,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TBewerb b(false, quint8(typ));
         b.bname = name;
-        QCOMPARE(b.DefaultFileName(), expected.isEmpty() ? QString() : QDir(DataDir).filePath(expected));
+        QCOMPARE(b.DefaultFileName(), expected.isEmpty() ? QString() : QDir(Settings.DataDir).filePath(expected));
     }
 
     // What is written reads back the same, for every type and so from every template.
@@ -234,7 +234,7 @@ private Q_SLOTS:
         auto r = TBewerb::CreateFromFile(f);
         QCOMPARE(r->disziplin[1].bewerbsnummer, QString());
         QCOMPARE(r->disziplin[1].datum_startliste, 0.0);
-        QCOMPARE(r->disziplin[1].listenkopf[LkDisziplinName], DisziplinDefaultNamen[1]);
+        QCOMPARE(r->disziplin[1].listenkopf[LkDisziplinName], Settings.DisziplinDefaultNamen[1]);
         QCOMPARE(r->disziplin[0].freier_listenkopf, b->disziplin[0].freier_listenkopf);
         QCOMPARE(r->disziplin[2].listenkopf[0], b->disziplin[2].listenkopf[0]);
         r->WriteData();
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QFETCH(int, typ);
         TBewerb b(false, quint8(typ));
         b.bname = QStringLiteral("Typlos");
-        b.datei = QDir(DataDir).filePath(QStringLiteral("RKB/Typlos.db"));
+        b.datei = QDir(Settings.DataDir).filePath(QStringLiteral("RKB/Typlos.db"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.WriteData());
         QCOMPARE(m_env->answers().texts(),
                  QStringList{kWriteBox + QStringLiteral("Unbekannter Bewerbstyp \"%1\" in der Bewerbsdatei \"%2\".").arg(typ).arg(b.datei)});
@@ -411,7 +411,7 @@ private Q_SLOTS:
     // A file the user chose to replace stays as it was when no template can be copied.
     void missingTemplateKeepsTarget()
     {
-        const QString target = QDir(DataDir).filePath(QStringLiteral("FIS/Alt.db"));
+        const QString target = QDir(Settings.DataDir).filePath(QStringLiteral("FIS/Alt.db"));
         {
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -501,7 +501,7 @@ private Q_SLOTS:
     void storedNameWins()
     {
         const QString path = Stored(8, QStringLiteral("Datei"))->datei;
-        const QString copy = QDir(DataDir).filePath(QStringLiteral("VEREIN/Kopie.db"));
+        const QString copy = QDir(Settings.DataDir).filePath(QStringLiteral("VEREIN/Kopie.db"));
         DM1->CloseBewerb();
         CopyFileTo(path, copy);
         QCOMPARE(TBewerb::CreateFromFile(copy)->bname, QStringLiteral("Datei"));

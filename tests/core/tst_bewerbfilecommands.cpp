@@ -69,7 +69,7 @@ private:
     std::unique_ptr<CompetitionTemplates> m_templates;
     std::unique_ptr<TempCompetitionEnv> m_env;
 
-    QString data(const QString &name) const { return QDir(DataDir).filePath(name); }
+    QString data(const QString &name) const { return QDir(Settings.DataDir).filePath(name); }
 
     // A stored competition file of the type, written as the program writes one.
     QString stored(int typ, const QString &name)
@@ -344,7 +344,7 @@ private Q_SLOTS:
         QCOMPARE(int(r.kind), kind);
         QCOMPARE(r.caption, caption);
         QCOMPARE(r.filter, filter);
-        QCOMPARE(r.directory, DataDir);
+        QCOMPARE(r.directory, Settings.DataDir);
         QCOMPARE(r.fileName, proposed.isEmpty() ? QString() : data(proposed));
         QCOMPARE(r.acceptLabel, acceptLabel);
         QCOMPARE(r.defaultSuffix, QStringLiteral("db"));

@@ -531,7 +531,7 @@ private Q_SLOTS:
         const int typ = scene == QLatin1String("points") ? 3 : 8;
         TFrameBewerb *fr = newFrame(false, typ);
         QVERIFY(fr);
-        const QString file = QDir(DataDir).filePath(QStringLiteral("%1/Lauf.db").arg(BewerbsartOrdner(typ)));
+        const QString file = QDir(Settings.DataDir).filePath(QStringLiteral("%1/Lauf.db").arg(BewerbsartOrdner(typ)));
         fr->edtBewerbsname->setText(QStringLiteral("Lauf"));
         fr->chkDisziplin[3]->setChecked(true);
         fr->edtBewerbsbezeichnung[3]->setText(QStringLiteral("Slalom"));
@@ -585,13 +585,13 @@ private Q_SLOTS:
             QCOMPARE(TFrameBewerb::EditText(fr->edtBewerbsnummer[3]), QStringLiteral("0000DSHS"));
             QCOMPARE(TFrameBewerb::EditText(fr->edtBewerbsnummer[0]), QStringLiteral("0000DAHA"));
             QVERIFY(!fr->btnSave->isEnabled());
-            QVERIFY(!QFileInfo::exists(QDir(DataDir).filePath(QStringLiteral("RKB/Lauf.db"))));
+            QVERIFY(!QFileInfo::exists(QDir(Settings.DataDir).filePath(QStringLiteral("RKB/Lauf.db"))));
             fr->edtBewerbsnummer[3]->setFocus();
             fr->edtBewerbsnummer[3]->home(false);
             QTest::keyClicks(fr->edtBewerbsnummer[3], QStringLiteral("1203"));
             fr->SaveIfValid();
             QVERIFY(fr->CloseRequested());
-            const QString rkb = QDir(DataDir).filePath(QStringLiteral("RKB/Lauf.db"));
+            const QString rkb = QDir(Settings.DataDir).filePath(QStringLiteral("RKB/Lauf.db"));
             QCOMPARE(ScalarOn(rkb, QStringLiteral("SELECT typ FROM tblBewerb")).toInt(), 2);
             QCOMPARE(ScalarOn(rkb, QStringLiteral("SELECT bewerbsnummer FROM tblDisziplin WHERE dtyp=3")).toString(),
                      QStringLiteral("1203DSHS"));
@@ -620,7 +620,7 @@ private Q_SLOTS:
         QTest::keyClicks(nr, QStringLiteral("12.5"));
         QTest::keyClick(nr, Qt::Key_F2);
         QVERIFY(fr->CloseRequested());
-        const QString file = QDir(DataDir).filePath(QStringLiteral("FIS/Weltcup.db"));
+        const QString file = QDir(Settings.DataDir).filePath(QStringLiteral("FIS/Weltcup.db"));
         QCOMPARE(ScalarOn(file, QStringLiteral("SELECT bewerbsnummer FROM tblDisziplin WHERE dtyp=2")).toString(),
                  QStringLiteral("GER0012.005"));
         MainForm->Timer1Timer();

@@ -46,14 +46,14 @@ private Q_SLOTS:
     {
         m_templates = std::make_unique<CompetitionTemplates>(QList<int>{8});
         QVERIFY(m_templates->isValid());
-        m_defaults = DisziplinDefaultNamen;
+        m_defaults = Settings.DisziplinDefaultNamen;
     }
 
     void init()
     {
         m_env = std::make_unique<TempCompetitionEnv>(*m_templates);
         QVERIFY(m_env->isValid());
-        DisziplinDefaultNamen = m_defaults;
+        Settings.DisziplinDefaultNamen = m_defaults;
         Bewerb = nullptr;
     }
 
@@ -61,7 +61,7 @@ private Q_SLOTS:
     {
         delete Bewerb;
         Bewerb = nullptr;
-        DisziplinDefaultNamen = m_defaults;
+        Settings.DisziplinDefaultNamen = m_defaults;
         m_env.reset();
     }
 
@@ -71,7 +71,7 @@ private Q_SLOTS:
         Bewerb->disziplin[2].listenkopf[LkDisziplinName].clear();
         TDisziplinNamen dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Disziplinbenennungen für Druck"));
-        QCOMPARE(dlg.Edit[2]->text(), DisziplinDefaultNamen[2]);   // an empty name shows the default
+        QCOMPARE(dlg.Edit[2]->text(), Settings.DisziplinDefaultNamen[2]);   // an empty name shows the default
         dlg.Edit[3]->setText(QStringLiteral(" Torlauf "));
         dlg.Edit[0]->clear();
         dlg.show();
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=3 AND id=94")).toString(),
                  QStringLiteral(" Torlauf "));
         QVERIFY(DbScalar(s.db(), QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=94")).isNull());
-        DisziplinDefaultNamen[0] = QStringLiteral("Downhill");
+        Settings.DisziplinDefaultNamen[0] = QStringLiteral("Downhill");
         Bewerb->RefreshData();
         QCOMPARE(Bewerb->disziplin[0].listenkopf[LkDisziplinName], QStringLiteral("Downhill"));
         QVERIFY(!IniText().contains(QStringLiteral("Torlauf")));
@@ -102,18 +102,18 @@ private Q_SLOTS:
 
         TDisziplinNamen dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Vorgaben für Disziplinnamen"));
-        QCOMPARE(dlg.Edit[1]->text(), DisziplinDefaultNamen[1]);
+        QCOMPARE(dlg.Edit[1]->text(), Settings.DisziplinDefaultNamen[1]);
         dlg.Edit[1]->setText(QStringLiteral("  Super G  "));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QTest::keyClick(dlg.Edit[1], Qt::Key_F2);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(DisziplinDefaultNamen[1], QStringLiteral("Super G"));
+        QCOMPARE(Settings.DisziplinDefaultNamen[1], QStringLiteral("Super G"));
         QVERIFY(IniText().contains(QStringLiteral("D1=Super G")));
         // Read again from the file.
-        DisziplinDefaultNamen[1] = QStringLiteral("anders");
+        Settings.DisziplinDefaultNamen[1] = QStringLiteral("anders");
         ReadSettings();
-        QCOMPARE(DisziplinDefaultNamen[1], QStringLiteral("Super G"));
+        QCOMPARE(Settings.DisziplinDefaultNamen[1], QStringLiteral("Super G"));
 
         // New competitions take it; existing ones keep their own.
         QCOMPARE(TBewerb(false, 2).disziplin[1].listenkopf[LkDisziplinName], QStringLiteral("Super G"));
@@ -144,11 +144,11 @@ private Q_SLOTS:
     void failedSettingsKeepsDefaults()
     {
         QVERIFY(QDir().mkpath(IniFileName));   // a folder where the file should be
-        const DisziplinNamen::Namen before = DisziplinDefaultNamen;
+        const DisziplinNamen::Namen before = Settings.DisziplinDefaultNamen;
         DisziplinNamen::Namen changed = before;
         changed[0] = QStringLiteral("Abfahrtslauf");
         QVERIFY(!DisziplinNamen::Speichern(changed));
-        QCOMPARE(DisziplinDefaultNamen, before);
+        QCOMPARE(Settings.DisziplinDefaultNamen, before);
         QCOMPARE(m_env->answers().messages.size(), 1);
         QVERIFY(m_env->answers().messages[0].text.startsWith(QStringLiteral("Fehler beim Speichern der Einstellungen.")));
     }

@@ -112,7 +112,7 @@ void TestListUtils::init()
     ClearHeaders(*m_bewerb);
     Bewerb = m_bewerb.get();
     CurrentDiscipline = 2;
-    PrintYEndPadding = 0;
+    Settings.PrintYEndPadding = 0;
     QDir(m_dir.path()).removeRecursively();
     QDir().mkpath(m_dir.path());
     m_project = std::make_unique<ReportProject>();
@@ -310,7 +310,7 @@ void TestListUtils::columnVisibility()
 void TestListUtils::pageGetsLogosAndMargin()
 {
     LogoImage = picture(200, 100);
-    PrintYEndPadding = 10;
+    Settings.PrintYEndPadding = 10;
     m_bewerb->code_aktiv = false;
     m_bewerb->verein_aktiv = false;
     m_bewerb->mannschaftswertung = true;
@@ -360,7 +360,7 @@ void TestListUtils::footerLogo()
     QFETCH(QSize, pixels);
     QFETCH(QString, option);
     QFETCH(double, widthMm);
-    PrintYEndPadding = 5;
+    Settings.PrintYEndPadding = 5;
     picture(pixels.width(), pixels.height()).save(m_dir.filePath(QStringLiteral("LOGO3.BMP")), "BMP");
     m_bewerb->disziplin[0].SetListenkopfItem(LkFussLogo, option);
     PrepareReportPage(*m_project, page);
@@ -391,7 +391,7 @@ void TestListUtils::footerLogo()
 
 void TestListUtils::preparingTwiceChangesNothingMore()
 {
-    PrintYEndPadding = 10;
+    Settings.PrintYEndPadding = 10;
     LogoImage = picture(20, 20);
     for (int run = 0; run < 2; ++run) {
         m_project->open();

@@ -121,7 +121,7 @@ void TestMainWindow::init()
     DebugMode = false;
     LanguageId = 1031;
     CurrentDiscipline = 0;
-    ZielanzActive = false;
+    Settings.ZielanzActive = false;
     MainForm = new TMainForm;
     MainForm->Timer1->stop();   // the tests tick by hand
 }
@@ -663,8 +663,8 @@ void TestMainWindow::scoreboardStartAndStop()
 {
     // Switched on without a driver: the port message, and the program goes on.
     delete MainForm;
-    ZielanzActive = true;
-    ZielanzInterface = QStringLiteral("/dev/ttyUSB7");
+    Settings.ZielanzActive = true;
+    Settings.ZielanzInterface = QStringLiteral("/dev/ttyUSB7");
     MainForm = new TMainForm;
     MainForm->show();
     QVERIFY(!ZielanzDriver);

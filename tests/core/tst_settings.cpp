@@ -25,31 +25,31 @@ QString Join(const std::array<int, 6> &a)
 QStringList Snapshot()
 {
     QStringList s;
-    s << "DataDir=" + DataDir << "TimeDevice=" + TimeDevice << "TimeInterface=" + TimeInterface
-      << "TimeGaz=" + QString::number(TimeGaz) << "TimeDecimals=" + QString::number(TimeDecimals)
-      << "TimeMaxTime(s)=" + QString::number(qRound(TimeMaxTime * 86400.0))
-      << "CertificateCount=" + QString::number(CertificateCount)
-      << "CertificateXOffset=" + QString::number(CertificateXOffset)
-      << "CertificateYOffset=" + QString::number(CertificateYOffset)
-      << "PrintYEndPadding=" + QString::number(PrintYEndPadding)
-      << "DisplayHighlighting=" + QString::number(DisplayHighlighting)
-      << "DisplayAlternativeList=" + QString::number(DisplayAlternativeList)
-      << "DisplayHideLocalList=" + QString::number(DisplayHideLocalList) << "HttpProxy=" + HttpProxy
-      << "HttpPort=" + QString::number(HttpPort) << "FWertFIS=" + Join(FWertFIS) << "FWertRKB=" + Join(FWertRKB)
-      << "MaxPunkteFIS=" + Join(MaxPunkteFIS) << "MaxPunkteRKB=" + Join(MaxPunkteRKB);
+    s << "DataDir=" + Settings.DataDir << "TimeDevice=" + Settings.TimeDevice << "TimeInterface=" + Settings.TimeInterface
+      << "TimeGaz=" + QString::number(Settings.TimeGaz) << "TimeDecimals=" + QString::number(Settings.TimeDecimals)
+      << "TimeMaxTime(s)=" + QString::number(qRound(Settings.TimeMaxTime * 86400.0))
+      << "CertificateCount=" + QString::number(Settings.CertificateCount)
+      << "CertificateXOffset=" + QString::number(Settings.CertificateXOffset)
+      << "CertificateYOffset=" + QString::number(Settings.CertificateYOffset)
+      << "PrintYEndPadding=" + QString::number(Settings.PrintYEndPadding)
+      << "DisplayHighlighting=" + QString::number(Settings.DisplayHighlighting)
+      << "DisplayAlternativeList=" + QString::number(Settings.DisplayAlternativeList)
+      << "DisplayHideLocalList=" + QString::number(Settings.DisplayHideLocalList) << "HttpProxy=" + Settings.HttpProxy
+      << "HttpPort=" + QString::number(Settings.HttpPort) << "FWertFIS=" + Join(Settings.FWertFIS) << "FWertRKB=" + Join(Settings.FWertRKB)
+      << "MaxPunkteFIS=" + Join(Settings.MaxPunkteFIS) << "MaxPunkteRKB=" + Join(Settings.MaxPunkteRKB);
     for (int i = 0; i < 6; ++i)
-        s << QString("DisziplinDefaultNamen[%1]=").arg(i) + DisziplinDefaultNamen[i];
-    s << "ZielanzInterface=" + ZielanzInterface << "ZielanzActive=" + QString::number(ZielanzActive)
-      << "ZielanzStaticDisplay=" + QString::number(ZielanzStaticDisplay)
-      << "ZielanzStaticDelay=" + QString::number(ZielanzStaticDelay) << "ZielanzStaticText=" + ZielanzStaticText
-      << "ZielanzStaticScrollDelayMs=" + QString::number(ZielanzStaticScrollDelayMs)
-      << "ZielanzRunDisplay=" + QString::number(ZielanzRunDisplay)
-      << "ZielanzFinishDisplay=" + QString::number(ZielanzFinishDisplay)
-      << "ZielanzFinishDelay=" + QString::number(ZielanzFinishDelay)
-      << "ZielanzRunTimeDelay=" + QString::number(ZielanzRunTimeDelay)
-      << "ZielanzAlternateFinishDisplay=" + QString::number(ZielanzAlternateFinishDisplay)
-      << "ZielanzSpeedDisplay=" + QString::number(ZielanzSpeedDisplay)
-      << "ZielanzDistance=" + QString::number(ZielanzDistance);
+        s << QString("DisziplinDefaultNamen[%1]=").arg(i) + Settings.DisziplinDefaultNamen[i];
+    s << "ZielanzInterface=" + Settings.ZielanzInterface << "ZielanzActive=" + QString::number(Settings.ZielanzActive)
+      << "ZielanzStaticDisplay=" + QString::number(Settings.ZielanzStaticDisplay)
+      << "ZielanzStaticDelay=" + QString::number(Settings.ZielanzStaticDelay) << "ZielanzStaticText=" + Settings.ZielanzStaticText
+      << "ZielanzStaticScrollDelayMs=" + QString::number(Settings.ZielanzStaticScrollDelayMs)
+      << "ZielanzRunDisplay=" + QString::number(Settings.ZielanzRunDisplay)
+      << "ZielanzFinishDisplay=" + QString::number(Settings.ZielanzFinishDisplay)
+      << "ZielanzFinishDelay=" + QString::number(Settings.ZielanzFinishDelay)
+      << "ZielanzRunTimeDelay=" + QString::number(Settings.ZielanzRunTimeDelay)
+      << "ZielanzAlternateFinishDisplay=" + QString::number(Settings.ZielanzAlternateFinishDisplay)
+      << "ZielanzSpeedDisplay=" + QString::number(Settings.ZielanzSpeedDisplay)
+      << "ZielanzDistance=" + QString::number(Settings.ZielanzDistance);
     return s;
 }
 
@@ -158,15 +158,15 @@ private Q_SLOTS:
 
 void TestSettings::missingFileGivesDefaults()
 {
-    // Runs first: the globals still hold their initial values.
+    // Runs first: the settings still hold their initial values.
     QVERIFY(!QFile::exists(IniFileName));
     ReadSettings();
     QCOMPARE(Snapshot(), DefaultsFor(m_prog->path()));
 
     // The reset that other tests rely on gives the same values.
-    TimeInterface = "/dev/ttyS3";
-    FWertFIS[2] = 5;
-    ZielanzStaticText = "x";
+    Settings.TimeInterface = "/dev/ttyS3";
+    Settings.FWertFIS[2] = 5;
+    Settings.ZielanzStaticText = "x";
     ResetSettingsToDefaults();
     QCOMPARE(Snapshot(), DefaultsFor(m_prog->path()));
 }
@@ -198,46 +198,59 @@ void TestSettings::defaultsWrittenInFileForm()
 
 void TestSettings::everyKeyRoundTrips()
 {
-    DataDir = "/srv/rennen/Daten Ü";
-    TimeDevice = "ALGE Timy";
-    TimeInterface = "/dev/ttyUSB0";
-    TimeGaz = true;
-    TimeMaxTime = (3600 + 2 * 60 + 3) / 86400.0;
-    CertificateCount = 25;
-    CertificateXOffset = -0.5;
-    CertificateYOffset = 1.25;
-    PrintYEndPadding = 7;
-    DisplayHighlighting = 3;
-    DisplayAlternativeList = true;
-    DisplayHideLocalList = true;
-    HttpProxy = "proxy.example.org";
-    HttpPort = 3128;
-    FWertFIS = {1010, 1190, 980, 720, 720, 500};
-    FWertRKB = {1, 2, 3, 4, 4, 6};
-    MaxPunkteFIS = {330, 270, 360, 360, 360, 9999};
-    MaxPunkteRKB = {-5, 0, 7, 8, 8, 9};
-    DisziplinDefaultNamen = {"Abfahrt Herren", "SG", "RTL", "Slalom", "KO", "Skating"};
-    ZielanzInterface = "/dev/ttyS1";
-    ZielanzActive = true;
-    ZielanzStaticDisplay = true;
-    ZielanzStaticDelay = 8;
-    ZielanzStaticText = "  Willkommen\r\n$$TIME$$\r\nSC Musterdorf";
-    ZielanzStaticScrollDelayMs = 150;
-    ZielanzRunDisplay = true;
-    ZielanzFinishDisplay = true;
-    ZielanzFinishDelay = 12;
-    ZielanzRunTimeDelay = 6;
-    ZielanzAlternateFinishDisplay = true;
-    ZielanzSpeedDisplay = true;
-    ZielanzDistance = 1850;
-    TimeDecimals = 4;
+    Settings.DataDir = "/srv/rennen/Daten Ü";
+    Settings.TimeDevice = "ALGE Timy";
+    Settings.TimeInterface = "/dev/ttyUSB0";
+    Settings.TimeGaz = true;
+    Settings.TimeMaxTime = (3600 + 2 * 60 + 3) / 86400.0;
+    Settings.CertificateCount = 25;
+    Settings.CertificateXOffset = -0.5;
+    Settings.CertificateYOffset = 1.25;
+    Settings.PrintYEndPadding = 7;
+    Settings.DisplayHighlighting = 3;
+    Settings.DisplayAlternativeList = true;
+    Settings.DisplayHideLocalList = true;
+    Settings.HttpProxy = "proxy.example.org";
+    Settings.HttpPort = 3128;
+    Settings.FWertFIS = {1010, 1190, 980, 720, 720, 500};
+    Settings.FWertRKB = {1, 2, 3, 4, 4, 6};
+    Settings.MaxPunkteFIS = {330, 270, 360, 360, 360, 9999};
+    Settings.MaxPunkteRKB = {-5, 1, 7, 8, 8, 9};
+    Settings.DisziplinDefaultNamen = {"Abfahrt Herren", "SG", "RTL", "SL", "KO", "Skating"};
+    Settings.ZielanzInterface = "/dev/ttyS1";
+    Settings.ZielanzActive = true;
+    Settings.ZielanzStaticDisplay = true;
+    Settings.ZielanzStaticDelay = 8;
+    Settings.ZielanzStaticText = "  Willkommen\r\n$$TIME$$\r\nSC Musterdorf";
+    Settings.ZielanzStaticScrollDelayMs = 150;
+    Settings.ZielanzRunDisplay = true;
+    Settings.ZielanzFinishDisplay = true;
+    Settings.ZielanzFinishDelay = 12;
+    Settings.ZielanzRunTimeDelay = 6;
+    Settings.ZielanzAlternateFinishDisplay = true;
+    Settings.ZielanzSpeedDisplay = true;
+    Settings.ZielanzDistance = 1850;
+    Settings.TimeDecimals = 4;
     const QStringList written = Snapshot();
+
+    // The values above differ from the defaults in every key the table reads, so that the trip
+    // covers each of them, also a key added later.
+    TSettings defaults = DefaultSettings();
+    for (const TSettingKey &k : SettingKeys())
+        QVERIFY2(!k.read || SettingText(k, Settings) != SettingText(k, defaults), qPrintable(k.section + "/" + k.key));
 
     WriteSettings();
     ResetSettingsToDefaults();
     QVERIFY(Snapshot() != written);
     ReadSettings();
     QCOMPARE(Snapshot(), written);
+
+    // The same trip without the disk, on a copy as a thread would hold it.
+    TSettings copy = Settings;
+    IniFile ini(m_prog->file("other.ini"));
+    WriteSettings(copy, ini);
+    QVERIFY(ReadSettings(ini) == copy);
+    QVERIFY(!QFile::exists(m_prog->file("other.ini")));
 }
 
 void TestSettings::arraysAreCutAndKnockoutFollowsSlalom()
@@ -245,42 +258,42 @@ void TestSettings::arraysAreCutAndKnockoutFollowsSlalom()
     Put("[FVAL]\r\nF0=10000\r\nF1=-12345\r\nF3=12345\r\nF4=7\r\nD3=11\r\nD4=99\r\n"
         "[MAXPTS]\r\nF3=360\r\nD2=20005\r\nD4=1\r\n");
     ReadSettings();
-    QCOMPARE(Join(FWertFIS), QString("0,-2345,0,2345,2345,0"));
-    QCOMPARE(Join(FWertRKB), QString("0,0,0,11,11,0"));
-    QCOMPARE(Join(MaxPunkteFIS), QString("0,0,0,360,360,0"));
-    QCOMPARE(Join(MaxPunkteRKB), QString("0,0,5,0,0,0"));
+    QCOMPARE(Join(Settings.FWertFIS), QString("0,-2345,0,2345,2345,0"));
+    QCOMPARE(Join(Settings.FWertRKB), QString("0,0,0,11,11,0"));
+    QCOMPARE(Join(Settings.MaxPunkteFIS), QString("0,0,0,360,360,0"));
+    QCOMPARE(Join(Settings.MaxPunkteRKB), QString("0,0,5,0,0,0"));
 
     // The next save writes the slalom's value under the knock-out slalom, also when set apart.
-    FWertRKB[4] = 50;
+    Settings.FWertRKB[4] = 50;
     WriteSettings();
     IniFile ini(IniFileName);
     QCOMPARE(ini.ReadInteger("FVAL", "F4", -1), 2345);
     QCOMPARE(ini.ReadInteger("FVAL", "D4", -1), 11);
-    QCOMPARE(FWertRKB[4], 11);
+    QCOMPARE(Settings.FWertRKB[4], 11);
 }
 
 void TestSettings::scoreboardOffWithoutPort()
 {
     Put("[ZIELANZ]\r\nACTIVE=1\r\nINTERFACE=\r\n");
     ReadSettings();
-    QCOMPARE(ZielanzInterface, QString());
-    QCOMPARE(ZielanzActive, false);
+    QCOMPARE(Settings.ZielanzInterface, QString());
+    QCOMPARE(Settings.ZielanzActive, false);
 
-    ZielanzActive = true;   // as a dialog might leave it
+    Settings.ZielanzActive = true;   // as a dialog might leave it
     WriteSettings();
-    QCOMPARE(ZielanzActive, false);
+    QCOMPARE(Settings.ZielanzActive, false);
     QCOMPARE(IniFile(IniFileName).ReadString("ZIELANZ", "ACTIVE", "?"), QString("0"));
 
     Put("[ZIELANZ]\r\nACTIVE=5\r\nINTERFACE=/dev/ttyS0\r\n");
     ReadSettings();
-    QCOMPARE(ZielanzActive, true);
+    QCOMPARE(Settings.ZielanzActive, true);
 }
 
 void TestSettings::precisionNeverRead()
 {
     Put("[TIME]\r\nPRECISION=2\r\n");
     ReadSettings();
-    QCOMPARE(TimeDecimals, 4);
+    QCOMPARE(Settings.TimeDecimals, 4);
     WriteSettings();
     QCOMPARE(IniFile(IniFileName).ReadString("TIME", "PRECISION", "?"), QString("4"));
 }
@@ -294,25 +307,25 @@ void TestSettings::unreadableValuesKeepDefaults()
         "[ZIELANZ]\r\nSTATICDELAY=5s\r\nDISTANCE=1.5\r\n"
         "[DISCIPLINES]\r\nD2=\r\n");
     ReadSettings();
-    QCOMPARE(qRound(TimeMaxTime * 86400.0), 120);
-    QCOMPARE(TimeGaz, false);
-    QCOMPARE(CertificateCount, 10);
-    QCOMPARE(CertificateXOffset, 0.0);
-    QCOMPARE(CertificateYOffset, 2.0);
-    QCOMPARE(DisplayHighlighting, 10);
-    QCOMPARE(HttpPort, 0);
-    QCOMPARE(ZielanzStaticDelay, 5);
-    QCOMPARE(ZielanzDistance, 0);
+    QCOMPARE(qRound(Settings.TimeMaxTime * 86400.0), 120);
+    QCOMPARE(Settings.TimeGaz, false);
+    QCOMPARE(Settings.CertificateCount, 10);
+    QCOMPARE(Settings.CertificateXOffset, 0.0);
+    QCOMPARE(Settings.CertificateYOffset, 2.0);
+    QCOMPARE(Settings.DisplayHighlighting, 10);
+    QCOMPARE(Settings.HttpPort, 0);
+    QCOMPARE(Settings.ZielanzStaticDelay, 5);
+    QCOMPARE(Settings.ZielanzDistance, 0);
     // A present but empty text key gives empty text, not the default.
-    QCOMPARE(DisziplinDefaultNamen[2], QString());
-    QCOMPARE(DisziplinDefaultNamen[3], QString("Slalom"));
+    QCOMPARE(Settings.DisziplinDefaultNamen[2], QString());
+    QCOMPARE(Settings.DisziplinDefaultNamen[3], QString("Slalom"));
 
     // "No maximum" is a time of 0 and survives the trip.
-    TimeMaxTime = 0;
+    Settings.TimeMaxTime = 0;
     WriteSettings();
-    TimeMaxTime = 1.0 / 720.0;
+    Settings.TimeMaxTime = 1.0 / 720.0;
     ReadSettings();
-    QCOMPARE(TimeMaxTime, 0.0);
+    QCOMPARE(Settings.TimeMaxTime, 0.0);
 }
 
 void TestSettings::decimalSeparator_data()
@@ -335,8 +348,8 @@ void TestSettings::decimalSeparator()
     QFETCH(double, yExpected);
     Put("[CERTIFICATE]\r\nXOFFSET=" + x + "\r\nYOFFSET=" + y + "\r\n");
     ReadSettings();
-    QCOMPARE(CertificateXOffset, xExpected);
-    QCOMPARE(CertificateYOffset, yExpected);
+    QCOMPARE(Settings.CertificateXOffset, xExpected);
+    QCOMPARE(Settings.CertificateYOffset, yExpected);
 }
 
 void TestSettings::staticTextEncoding_data()
@@ -360,11 +373,11 @@ void TestSettings::staticTextEncoding()
     QFETCH(QString, rewritten);
     Put("[ZIELANZ]\r\nSTATICTEXT=" + stored.toUtf8() + "\r\n");
     ReadSettings();
-    QCOMPARE(ZielanzStaticText, text);
+    QCOMPARE(Settings.ZielanzStaticText, text);
     WriteSettings();
     QCOMPARE(IniFile(IniFileName).ReadString("ZIELANZ", "STATICTEXT", "?"), rewritten);
     ReadSettings();
-    QCOMPARE(ZielanzStaticText, text);
+    QCOMPARE(Settings.ZielanzStaticText, text);
 }
 
 void TestSettings::windowsFileReadRight()
@@ -377,15 +390,15 @@ void TestSettings::windowsFileReadRight()
         "[zielanz]\r\nactive=1\r\ninterface=COM2\r\n"
         "statictext=.Gr\xFC\xDF" "e\xA7" "CrLf\xA7$$TIME$$\r\n");
     ReadSettings();
-    QCOMPARE(DataDir, QString("C:\\Rennen\\Daten"));
-    QCOMPARE(TimeDevice, QString("Timy"));
-    QCOMPARE(TimeInterface, QString("COM3"));     // old port names are kept as they are
-    QCOMPARE(qRound(TimeMaxTime * 86400.0), 90);
-    QCOMPARE(CertificateYOffset, 2.5);
-    QCOMPARE(DisziplinDefaultNamen[5], QString("Rollski für Schüler"));
-    QCOMPARE(ZielanzInterface, QString("COM2"));
-    QCOMPARE(ZielanzActive, true);
-    QCOMPARE(ZielanzStaticText, QString("Grüße\r\n$$TIME$$"));
+    QCOMPARE(Settings.DataDir, QString("C:\\Rennen\\Daten"));
+    QCOMPARE(Settings.TimeDevice, QString("Timy"));
+    QCOMPARE(Settings.TimeInterface, QString("COM3"));     // old port names are kept as they are
+    QCOMPARE(qRound(Settings.TimeMaxTime * 86400.0), 90);
+    QCOMPARE(Settings.CertificateYOffset, 2.5);
+    QCOMPARE(Settings.DisziplinDefaultNamen[5], QString("Rollski für Schüler"));
+    QCOMPARE(Settings.ZielanzInterface, QString("COM2"));
+    QCOMPARE(Settings.ZielanzActive, true);
+    QCOMPARE(Settings.ZielanzStaticText, QString("Grüße\r\n$$TIME$$"));
 
     // Rewritten in UTF-8; the umlauts and the marker survive.
     WriteSettings();
@@ -395,8 +408,8 @@ void TestSettings::windowsFileReadRight()
     QCOMPARE(text.count("[zielanz]") + text.count("[ZIELANZ]"), 1);
     ResetSettingsToDefaults();
     ReadSettings();
-    QCOMPARE(DisziplinDefaultNamen[5], QString("Rollski für Schüler"));
-    QCOMPARE(ZielanzStaticText, QString("Grüße\r\n$$TIME$$"));
+    QCOMPARE(Settings.DisziplinDefaultNamen[5], QString("Rollski für Schüler"));
+    QCOMPARE(Settings.ZielanzStaticText, QString("Grüße\r\n$$TIME$$"));
 }
 
 void TestSettings::foreignContentSurvivesWrite()
@@ -407,7 +420,7 @@ void TestSettings::foreignContentSurvivesWrite()
         "[TIME]\r\nDEVICE=Timy\r\nCOMMENT=keep me\r\n\r\n"
         "[LOCAL]\r\nAnything=Goes\r\n");
     ReadSettings();
-    TimeDevice = "Comet";
+    Settings.TimeDevice = "Comet";
     WriteSettings();
 
     const QByteArray text = Get();
@@ -527,7 +540,7 @@ void TestSettings::emptyDataDirMeansTheDefault()
     QFETCH(QByteArray, value);
     Put("[DATA]\r\nDATADIR=" + value + "\r\n");
     ReadSettings();
-    QCOMPARE(DataDir, QDir(m_prog->path()).filePath("DATA"));
+    QCOMPARE(Settings.DataDir, QDir(m_prog->path()).filePath("DATA"));
 }
 
 void TestSettings::programFile_data()

@@ -61,9 +61,8 @@ private slots:
 
 void TestTimeUtils::init()
 {
-    TimeDecimals = 4;
+    Settings.TimeDecimals = 4;
     CurrentDiscipline = 0;
-    ModusKombination = false;
 }
 
 void TestTimeUtils::formatZeit_data()
@@ -290,14 +289,16 @@ void TestTimeUtils::zeitDezimalen()
     QCOMPARE(ZeitDezimalenKombi(2, kombi), 1);
     QCOMPARE(ZeitDezimalenKombi(3, kombi), 2);   // fewer ticked than asked for
 
+    TRanglisteOptions run;
+    run.KombinationDisziplinen = kombi;
     CurrentDiscipline = 0;
-    QCOMPARE(ZeitDezimalenKombiMax(kombi), 2);
-    ModusKombination = true;
-    QCOMPARE(ZeitDezimalenKombiMax(kombi), 2);
+    QCOMPARE(ZeitDezimalenKombiMax(run), 2);
+    run.ModusKombination = true;
+    QCOMPARE(ZeitDezimalenKombiMax(run), 2);
     CurrentDiscipline = 5;
-    QCOMPARE(ZeitDezimalenKombiMax(kombi), 2);   // a ticked discipline needs more than the current one
-    ModusKombination = false;
-    QCOMPARE(ZeitDezimalenKombiMax(kombi), 1);
+    QCOMPARE(ZeitDezimalenKombiMax(run), 2);   // a ticked discipline needs more than the current one
+    run.ModusKombination = false;
+    QCOMPARE(ZeitDezimalenKombiMax(run), 1);
 }
 
 void TestTimeUtils::matchTemplate_data()

@@ -832,7 +832,7 @@ private slots:
         QCOMPARE(answers.fileRequests.size(), 1);
         const UserDialogs::FileRequest &req = answers.fileRequests.first();
         QCOMPARE(req.caption, QStringLiteral("FIS-Punkteliste importieren"));
-        QCOMPARE(req.directory, DataDir);
+        QCOMPARE(req.directory, Settings.DataDir);
         QCOMPARE(req.filter, QStringLiteral("FIS-Punkteliste (ZIP) (*.zip);;FIS-Punkteliste (Einzeln) (*.dbf)"));
         QCOMPARE(req.defaultSuffix, QStringLiteral("zip"));
         QCOMPARE(req.filterSuffixes, (QStringList{"zip", "dbf"}));

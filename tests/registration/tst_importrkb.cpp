@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(answers.fileRequests.size(), 1);
         QCOMPARE(answers.fileRequests.first().caption,
                  alternative ? QStringLiteral(" alternative Punkteliste importieren") : QStringLiteral("RKB-Punkteliste importieren"));
-        QCOMPARE(answers.fileRequests.first().directory, DataDir);
+        QCOMPARE(answers.fileRequests.first().directory, Settings.DataDir);
         QCOMPARE(answers.fileRequests.first().filter, QStringLiteral("Punkteliste (*.txt)"));
         QCOMPARE(answers.fileRequests.first().defaultSuffix, QStringLiteral("txt"));
         QCOMPARE(int(form.FMode), int(ModeKeinBewerb));

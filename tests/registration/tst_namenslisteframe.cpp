@@ -39,8 +39,8 @@ class TestNamenslisteFrame : public QObject {
 private Q_SLOTS:
     void init()
     {
-        DisplayAlternativeList = false;
-        DisplayHideLocalList = false;
+        Settings.DisplayAlternativeList = false;
+        Settings.DisplayHideLocalList = false;
     }
 
     // Typing "mü" and then the rest of the surname narrows the association list; Enter takes

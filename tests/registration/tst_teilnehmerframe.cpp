@@ -60,8 +60,8 @@ private Q_SLOTS:
     void init()
     {
         LastSearchByStartnr = true;
-        DisplayAlternativeList = false;
-        DisplayHideLocalList = false;
+        Settings.DisplayAlternativeList = false;
+        Settings.DisplayHideLocalList = false;
     }
 
     // Which fields a competition shows.

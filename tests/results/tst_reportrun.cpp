@@ -8,6 +8,7 @@
 #include "core/Services.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
+#include "results/output/PrintTeilnehmerliste.h"
 #include "results/output/ReportRun.h"
 
 #include "TestSupport.h"
@@ -42,51 +43,26 @@ QString PdfText(const QString &file)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The participant connection as the participant list builds it: one query, its rows as they
-// come, written by the row rules.
-struct TeilnehmerConnection : TQueryConnection {
-    explicit TeilnehmerConnection(const QString &orderBy) : TQueryConnection(QStringLiteral("rvcxnTeilnehmer"))
-    {
-        const QStringList text = {"code", "nachname", "vorname", "jg", "verein", "nation"};
-        columns = {{QStringLiteral("id"), ColumnType::Integer}};
-        for (const QString &c : text)
-            columns.append({c, ColumnType::Text});
-        columns.append({QStringLiteral("klasse"), ColumnType::Integer});
-        columns.append({QStringLiteral("klname"), ColumnType::Text});
-        columns.append({QStringLiteral("pkte"), ColumnType::Text});
-        columns.append({QStringLiteral("aktiv"), ColumnType::Boolean});
-        for (const char *c : {"grpkrit", "strasse", "plz", "ort", "startnr"})
-            columns.append({QLatin1String(c), ColumnType::Text});
-        openQuery = [orderBy] {
-            const int d = CurrentDiscipline;
-            return DbExec(DM1->cxnBewerb(),
-                          QStringLiteral("SELECT * FROM (SELECT CASE WHEN verein IS NULL THEN '(ohne Angabe)' ELSE verein || ' ...' END"
-                                         " AS grpkrit, t.id, code, nachname, vorname, strasse, plz, t.ort, (jahrgang % 100) AS jg,"
-                                         " verein, nation, klasse, klname, %1 AS startnr, %2 AS pkte, %3 AS aktiv"
-                                         " FROM tblTeilnehmer AS t LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id)"
-                                         " WHERE aktiv ORDER BY %4")
-                              .arg(StartnrColumns[d], PunkteColumns[d], AktivColumns[d], orderBy));
-        };
-        writeRow = [](const QSqlRecord &r, RowWriter &w) {
-            w.writeInteger(VarToIntNull(r.value("id")));
-            w.writeText(VarToStrNull(r.value("code")));
-            w.writeText(VarToStrNull(r.value("nachname")));
-            w.writeText(VarToStrNull(r.value("vorname")));
-            w.writeText(r.value("jg").isNull() ? QString() : QStringLiteral("%1").arg(VarToIntNull(r.value("jg")), 2, 10, QLatin1Char('0')));
-            w.writeText(VarToStrNull(r.value("verein")));
-            w.writeText(VarToStrNull(r.value("nation")));
-            w.writeInteger(VarToIntNull(r.value("klasse")));
-            w.writeText(VarToStrNull(r.value("klname")));
-            w.writeText(PunkteText(VarToFloatNull(r.value("pkte"))));
-            w.writeBoolean(VarToBoolNull(r.value("aktiv")));
-            w.writeText(VarToStrNull(r.value("grpkrit")));
-            w.writeText(AdressText(VarToStrNull(r.value("strasse"))));
-            w.writeText(VarToStrNull(r.value("plz")));
-            w.writeText(AdressText(VarToStrNull(r.value("ort"))));
-            w.writeText(StartnrText(r.value("startnr")));
-        };
+// One report per list kind, each printing its title, the list parameters and per row the group
+// key and the club column, so that a run shows which report it took and what it was given.
+QByteArray ListKindsProject()
+{
+    QByteArray xml = "<reportproject version=\"1\"><dataview name=\"dvTeilnehmer\" connection=\"rvcxnTeilnehmer\"/>";
+    for (const char *report : {"rptTeilnehmer", "rptAdressliste", "rptNennliste"}) {
+        xml += QByteArray("<report name=\"") + report + "\"><page name=\"Page1\">"
+               "<text name=\"txtTitel\" width=\"3\" height=\"0.2\">" + report + "</text>"
+               "<region name=\"Region1\" left=\"0.5\" top=\"0.5\" width=\"7\" height=\"9\">"
+               "<band name=\"Band3\" kind=\"title\" height=\"0.8\">"
+               "<datatext name=\"dtSort\" field=\"Param.SORTKRITERIUM\" width=\"7\" height=\"0.2\"/>"
+               "<datatext name=\"dtNrNameOrt\" field=\"Param.NRNAMEORT\" top=\"0.2\" width=\"7\" height=\"0.2\"/>"
+               "<datatext name=\"dtDatum\" field=\"Param.DATUM\" top=\"0.4\" width=\"7\" height=\"0.2\"/></band>"
+               "<band name=\"Teilnehmer\" kind=\"detail\" dataview=\"dvTeilnehmer\" height=\"0.5\">"
+               "<datatext name=\"dtGruppe\" field=\"grpkrit\" width=\"2\" height=\"0.2\"/>"
+               "<datamemo name=\"dtVerein\" field=\"verein\" left=\"2\" width=\"4\" height=\"0.45\"/></band>"
+               "</region></page></report>";
     }
-};
+    return xml + "</reportproject>";
+}
 
 } // namespace
 
@@ -104,6 +80,8 @@ private slots:
     void noActiveParticipants();
     void runClosesAfterFailure();
     void listConnectionCycles();
+    void listKinds_data();
+    void listKinds();
     void participantListToPdf();
 
 private:
@@ -276,8 +254,7 @@ void TestReportRun::runClosesAfterFailure()
     ReportProject project;
     project.setProjectFile(SourceProject());
     project.setParam(QStringLiteral("SORTKRITERIUM"), QStringLiteral("Alphabet"));
-    TeilnehmerConnection cxn(QStringLiteral("nachname"));
-    cxn.openQuery = []() -> QSqlQuery { throw EDatabaseError(QStringLiteral("no such table: tblWeg")); };
+    TTeilnehmerConnection cxn(QStringLiteral("SELECT * FROM tblWeg"));
     {
         TReportRun run(QStringLiteral("rptTeilnehmer"), project);
         QVERIFY(project.isOpen());
@@ -285,7 +262,8 @@ void TestReportRun::runClosesAfterFailure()
         run.addConnection(&cxn);
         run.preparePages();
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, run.run());
-        QCOMPARE(CurrentReportName, QStringLiteral("rptTeilnehmer"));
+        QCOMPARE(run.page(), project.findPage(QStringLiteral("rptTeilnehmer.Page1")));
+        QVERIFY(run.page());
     }
     QVERIFY(!project.isOpen());
     QVERIFY(!project.connection(QStringLiteral("rvcxnTeilnehmer")));
@@ -324,6 +302,85 @@ void TestReportRun::listConnectionCycles()
     haveList = false;
     cxn.OnFirst();
     QVERIFY(cxn.OnEOF());
+}
+
+void TestReportRun::listKinds_data()
+{
+    QTest::addColumn<bool>("nennliste");
+    QTest::addColumn<bool>("vereinAktiv");
+    QTest::addColumn<bool>("mannschaftswertung");
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<QString>("sortText");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("sortPrinted");
+    QTest::addColumn<QString>("club");       // the club column of the one participant
+    QTest::addColumn<QString>("nrNameOrt");  // entry list only
+    const QString address = QStringLiteral("Hauptstr. 1\n12345 Musterdorf");
+    QTest::newRow("participant list") << false << true << false << 2 << "Vereinen" << "rptTeilnehmer" << "Vereinen"
+                                      << "SC Musterdorf" << "";
+    QTest::newRow("club field off: team name") << false << false << true << 2 << "Mannschaft" << "rptTeilnehmer"
+                                               << "Mannschaft" << "Team Nord" << "";
+    QTest::newRow("club field off, no teams: club") << false << false << false << 2 << "Alphabet" << "rptTeilnehmer"
+                                                    << "Alphabet" << "SC Musterdorf" << "";
+    QTest::newRow("address list") << false << true << true << 2 << "Adresse" << "rptAdressliste" << "Alphabet"
+                                  << "SC Musterdorf" << "";
+    QTest::newRow("entry list: address as club") << true << true << false << 2 << "Alphabet" << "rptNennliste"
+                                                 << "Alphabet" << address << "C-123456789, Bezirkscup, Musterdorf";
+    QTest::newRow("FIS entry list: number cut to 7") << true << true << false << 0 << "Alphabet" << "rptNennliste"
+                                                     << "Alphabet" << address << "C-12345, Bezirkscup, Musterdorf";
+}
+
+void TestReportRun::listKinds()
+{
+    QFETCH(bool, nennliste);
+    QFETCH(bool, vereinAktiv);
+    QFETCH(bool, mannschaftswertung);
+    QFETCH(int, typ);
+    QFETCH(QString, sortText);
+    QFETCH(QString, report);
+    QFETCH(QString, sortPrinted);
+    QFETCH(QString, club);
+    QFETCH(QString, nrNameOrt);
+    QSqlDatabase db = DM1->cxnBewerb();
+    DbExec(db, QStringLiteral("INSERT INTO tblMannschaft (id, mname) VALUES (1, 'Team Nord')"));
+    DbExec(db, QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, mannschaft, strasse, plz, ort, gsaktiv)"
+                              " VALUES (1, 'MEIER', 'Anna', 'SC Musterdorf', 1, 'Hauptstr. 1', '12345', 'Musterdorf', 1)"));
+    // The entry list reloads the record: the file says what kind of file it is.
+    DbExec(db, QStringLiteral("UPDATE tblBewerb SET nennliste = ?, typ = ?, verein_aktiv = ?, mannschaftswertung = ?"),
+           {nennliste, typ, vereinAktiv, mannschaftswertung});
+    TBewerb &b = *m_bewerb;
+    b.nennliste = nennliste;
+    b.typ = quint8(typ);
+    b.verein_aktiv = vereinAktiv;
+    b.mannschaftswertung = mannschaftswertung;
+    b.disziplin[2].bewerbsnummer = QStringLiteral("C-123456789");
+    b.disziplin[2].bewerbsbezeichnung = QStringLiteral("Bezirkscup");
+    b.disziplin[2].datum_startliste = 0;
+
+    const QString projectFile = m_prog->file(QStringLiteral("Listen.rav"));
+    QFile f(projectFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(ListKindsProject());
+    f.close();
+    ReportProject project;
+    project.setProjectFile(projectFile);
+    PageStream pages;
+    project.system()->OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    project.system()->output.destination = Destination::Preview;
+    QVERIFY(PrintTeilnehmerliste(sortText, QStringLiteral("substr(nachname, 1, 1) || ' ...'"),
+                                 QStringLiteral("nachname, vorname"), project));
+    QVERIFY(!project.isOpen());
+
+    QCOMPARE(pages.pageCount(), 1);
+    const Page &page = pages.pages[0];
+    QCOMPARE(page.textsOf(QStringLiteral("txtTitel")), QStringList{report});
+    QCOMPARE(page.textsOf(QStringLiteral("dtSort")), QStringList{sortPrinted});
+    QCOMPARE(page.textsOf(QStringLiteral("dtGruppe")), QStringList{QStringLiteral("M ...")});
+    QCOMPARE(page.textsOf(QStringLiteral("dtVerein")), QStringList{club});
+    if (nennliste) {
+        QCOMPARE(page.textsOf(QStringLiteral("dtNrNameOrt")), QStringList{nrNameOrt});
+        QCOMPARE(page.textsOf(QStringLiteral("dtDatum")), QStringList{QStringLiteral("___.___.______")});
+    }
 }
 
 void TestReportRun::participantListToPdf()
@@ -368,18 +425,9 @@ void TestReportRun::participantListToPdf()
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     system.output.destination = Destination::Preview;
 
-    TeilnehmerConnection cxn(QStringLiteral("verein, nachname, vorname"));
-    TCommonParamOptions o;
-    o.which = cpAlle & ~cpBewerbsnrKurz;
-    SetCommonReportParams(ravReport(), o);
-    ravReport().setParam(QStringLiteral("PKTEHEADER"), DisziplinPunkteKopf[2]);
-    ravReport().setParam(QStringLiteral("SORTKRITERIUM"), QStringLiteral("Vereinen"));
-    {
-        TReportRun run(QStringLiteral("rptTeilnehmer"));
-        run.addConnection(&cxn);
-        run.preparePages();
-        QVERIFY(run.run());
-    }
+    const QString byClub = QStringLiteral("CASE WHEN verein IS NULL THEN '(ohne Angabe)' ELSE verein || ' ...' END");
+    const QString clubOrder = QStringLiteral("verein, nachname, vorname");
+    QVERIFY(PrintTeilnehmerliste(QStringLiteral("Vereinen"), byClub, clubOrder));
     system.OverridePreview = nullptr;
     QVERIFY(!ravReport().isOpen());
 
@@ -431,15 +479,7 @@ void TestReportRun::participantListToPdf()
     system.output.destination = Destination::File;
     system.output.format = FileFormat::Pdf;
     system.output.fileName = pdf;
-    SetCommonReportParams(ravReport(), o);
-    ravReport().setParam(QStringLiteral("PKTEHEADER"), DisziplinPunkteKopf[2]);
-    ravReport().setParam(QStringLiteral("SORTKRITERIUM"), QStringLiteral("Vereinen"));
-    {
-        TReportRun run(QStringLiteral("rptTeilnehmer"));
-        run.addConnection(&cxn);
-        run.preparePages();
-        QVERIFY(run.run());
-    }
+    QVERIFY(PrintTeilnehmerliste(QStringLiteral("Vereinen"), byClub, clubOrder));
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString text = PdfText(pdf).simplified();

@@ -56,21 +56,21 @@ QStringList ScriptedAnswerer::texts() const
 }
 
 TempProgramDir::TempProgramDir()
-    : m_oldProgramDir(ProgramDir), m_oldIniFileName(IniFileName), m_oldDataDir(DataDir)
+    : m_oldProgramDir(ProgramDir), m_oldIniFileName(IniFileName), m_oldDataDir(Settings.DataDir)
 {
     QDir d(m_dir.path());
     d.mkpath(QStringLiteral("LOGS"));
     d.mkpath(QStringLiteral("TEMP"));
     ProgramDir = m_dir.path();
     IniFileName = d.filePath(QStringLiteral("Torvana.ini"));
-    DataDir = d.filePath(QStringLiteral("DATA"));
+    Settings.DataDir = d.filePath(QStringLiteral("DATA"));
 }
 
 TempProgramDir::~TempProgramDir()
 {
     ProgramDir = m_oldProgramDir;
     IniFileName = m_oldIniFileName;
-    DataDir = m_oldDataDir;
+    Settings.DataDir = m_oldDataDir;
 }
 
 QString TempProgramDir::file(const QString &name) const
@@ -96,7 +96,7 @@ TempCompetitionEnv::TempCompetitionEnv(const CompetitionTemplates &templates)
     m_valid = m_dir->isValid();
     for (int typ : templates.types()) {
         m_valid = QFile::copy(templates.file(typ), ProgramFile(TemplateFileName(typ))) && m_valid;
-        m_valid = QDir().mkpath(QDir(DataDir).filePath(BewerbsartOrdner(typ))) && m_valid;
+        m_valid = QDir().mkpath(QDir(Settings.DataDir).filePath(BewerbsartOrdner(typ))) && m_valid;
     }
     m_log = std::make_unique<TLogFile>(m_dir->file(QStringLiteral("LOGS/LOG01.txt")));
     AppLog = m_log.get();

@@ -2,6 +2,7 @@
 
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
@@ -1039,7 +1040,7 @@ void TFrameBewerb::btnSaveClick()
     } catch (const std::exception &e) {
         wait.reset();
         WaitCursor::resetAll();
-        const QString text = ErrorMessage(e) + QStringLiteral(" (\"") + copy->datei + QStringLiteral("\")");
+        const QString text = MessageOf(e) + QStringLiteral(" (\"") + copy->datei + QStringLiteral("\")");
         LogLine(QStringLiteral("Error (SaveParams): %s"), {text});
         UserDialogs::message(Format(LoadStr(Msg::DBFehler), {QStringLiteral("SaveParams"), text}),
                              UserDialogs::Icon::Error, UserDialogs::Ok, UserDialogs::NoButton,

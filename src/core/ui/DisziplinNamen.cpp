@@ -22,7 +22,7 @@ Namen Anzeige()
     Namen namen;
     for (int d = 0; d < DisziplinCount; ++d) {
         const QString own = Bewerb ? Bewerb->disziplin[d].listenkopf[LkDisziplinName] : QString();
-        namen[d] = own.isEmpty() ? DisziplinDefaultNamen[d] : own;
+        namen[d] = own.isEmpty() ? Settings.DisziplinDefaultNamen[d] : own;
     }
     return namen;
 }
@@ -39,14 +39,14 @@ bool Speichern(const Namen &namen)
         }
         return true;
     }
-    const Namen before = DisziplinDefaultNamen;
+    const Namen before = Settings.DisziplinDefaultNamen;
     for (int d = 0; d < DisziplinCount; ++d)
-        DisziplinDefaultNamen[d] = namen[d].trimmed();
+        Settings.DisziplinDefaultNamen[d] = namen[d].trimmed();
     try {
         WriteSettings();
         ReadSettings();
     } catch (const std::exception &e) {
-        DisziplinDefaultNamen = before;
+        Settings.DisziplinDefaultNamen = before;
         UserDialogs::showError(Format(LoadStr(Msg::FehlerEinstellungenSpeichern), {QString::fromUtf8(e.what())}));
         return false;
     }

@@ -459,7 +459,7 @@ TTitleInput TMainForm::MakeInput(const TTitleCompetition &passed, bool readRunRe
     in.bewerb = TTitleCompetition::From(Bewerb);
     in.currentDiscipline = CurrentDiscipline;
     in.austrian = IsAustrian();
-    in.timeDeviceSet = !TimeDevice.isEmpty() && !TimeInterface.isEmpty();
+    in.timeDeviceSet = !Settings.TimeDevice.isEmpty() && !Settings.TimeInterface.isEmpty();
     in.manualPresent = !ProgramDir.isEmpty() && FileSizeOf(ProgramFile(LoadStr(Msg::ProduktName) + QStringLiteral(".pdf"))) > 0;
     if (readRunResults) {
         in.runResultsKnown = true;
@@ -641,14 +641,14 @@ void TMainForm::EndSession()
 
 void TMainForm::StartZielanz()
 {
-    if (!ZielanzActive || ZielanzDriver)
+    if (!Settings.ZielanzActive || ZielanzDriver)
         return;
     try {
-        ZielanzDriver = CreateZielanzDriver(ZielanzInterface).release();
+        ZielanzDriver = CreateZielanzDriver(Settings.ZielanzInterface).release();
     } catch (const std::exception &e) {
         ZielanzDriver = nullptr;
         LogLine(QStringLiteral("Zielanz: %s"), {QString::fromUtf8(e.what())});
-        QString text = Format(LoadStr(Msg::ZielanzNichtGeoeffnet), {ZielanzInterface});
+        QString text = Format(LoadStr(Msg::ZielanzNichtGeoeffnet), {Settings.ZielanzInterface});
         if (!HasZielanzFactory())
             text += QStringLiteral("\r\n") + MainCommands::NotAvailableText();
         UserDialogs::showInfo(text);

@@ -40,7 +40,7 @@ void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
 {
     UserDialogs::FileRequest req;
     req.caption = dialog.title;
-    req.directory = DataDir;
+    req.directory = Settings.DataDir;
     req.filter = dialog.filter;
     req.defaultSuffix = dialog.suffixes.value(0);
     req.filterSuffixes = dialog.suffixes;

@@ -251,7 +251,7 @@ constexpr qsizetype kFisCodeLength = 11;
 constexpr qsizetype kNationLength = 3;
 constexpr qsizetype kNameLength = 30;
 constexpr qsizetype kMarkLength = 1;   // status, penalty, active
-constexpr double kMaxPoints = 9999.99;
+constexpr double kMaxPoints = KeinePunkte;   // "no points" is the largest value a list holds
 constexpr qint32 kMaxPosition = 99999;
 
 // The records rearranged in place so that position k holds the record that was at order[k].

@@ -6,6 +6,7 @@
 // Reading (archive or file -> records) is free of the database; writing replaces the lists in
 // the caller's transaction. ImportFISPunkteliste ties both together with the messages, and a
 // cancelled or failed import leaves lists and versions exactly as they were.
+#include "core/Disziplinen.h"
 #include "registration/import/ImportProgress.h"
 
 #include <QDate>
@@ -27,7 +28,7 @@ class TProgressForm;
 
 // One discipline slot of a competitor.
 struct TDisTyp {
-    double points = 9999.99;   // 9999.99: no points
+    double points = KeinePunkte;
     qint32 position = 99999;   // 99999: none
     QChar penalty;             // the marks hold one character; null: empty
     QChar active;

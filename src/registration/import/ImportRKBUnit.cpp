@@ -2,6 +2,7 @@
 
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/Disziplinen.h"
 #include "core/ResourceStrings.h"
 #include "platform/Format.h"
 #include "platform/WaitCursor.h"
@@ -92,7 +93,7 @@ TRKBPunkteZeile ParseRKBZeile(const QString &line, int currentYear)
         double punkte = 0;
         if (ParseDecimal(feld.trimmed(), punkte)) {
             if (kurz && std::fabs(punkte - 999.99) < 0.0001)
-                punkte = 9999.99;
+                punkte = KeinePunkte;
             z.punkte = punkte;
         }
     }

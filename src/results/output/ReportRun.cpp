@@ -113,7 +113,7 @@ void SetListenkopfParams(ReportProject &project, bool mitPunktreihen)
 
 bool IsNoPoints(double p)
 {
-    return std::abs(p - 9999.99) < 0.000001 || std::abs(p - 999.99) < 0.000001;
+    return std::abs(p - KeinePunkte) < 0.000001 || std::abs(p - 999.99) < 0.000001;
 }
 
 QString PunkteText(double p)
@@ -254,6 +254,5 @@ void TReportRun::preparePages(const QStringList &extraPages)
 
 bool TReportRun::run()
 {
-    CurrentReportName = m_reportName;
     return m_project.run(m_reportName);
 }

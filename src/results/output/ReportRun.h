@@ -60,7 +60,7 @@ QString CopyrightText();
 
 // --- row values -------------------------------------------------------------------------------
 
-// Points that stand for "none" (9999.99 and 999.99, within 0.000001).
+// Points that stand for "none" (KeinePunkte and the older 999.99, within 0.000001).
 bool IsNoPoints(double punkte);
 // "---   " for no points, else two decimals with the decimal comma.
 QString PunkteText(double punkte);
@@ -128,7 +128,8 @@ public:
     void addConnection(Rpt::ReportConnection *connection);
     // PrepareReportPage for the report's first page and the extra pages named.
     void preparePages(const QStringList &extraPages = {});
-    // CurrentReportName := report; run by name. false when the output set-up was cancelled.
+    // Runs the report by name. false when the output set-up was cancelled. Rows that adapt the
+    // page while they are written take it from page(), not from a global.
     bool run();
 
 private:

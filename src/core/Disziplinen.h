@@ -1,0 +1,21 @@
+#pragma once
+// Facts of the race domain that every subsystem counts on: the six disciplines by their index
+// (the index of every per-discipline column, array and settings key) and the value that stands
+// for "no list points".
+
+// List points of a participant who has none; sorts after every real value.
+inline constexpr double KeinePunkte = 9999.99;
+
+inline constexpr int DisziplinCount = 6;
+
+// Discipline indices as stored in the files (tblZeit.disziplin, tblListenkopf.disziplin, the
+// column suffixes dh, sg, gs, sl, ks, ps).
+enum TDisziplinIndex : int {
+    DzAbfahrt = 0,
+    DzSuperG = 1,
+    DzRiesenslalom = 2,
+    DzSlalom = 3,
+    DzKOSlalom = 4,        // takes the slalom's F-value and maximum points
+    DzNordicBlading = 5,   // the discipline of special timing
+};
+static_assert(DzNordicBlading + 1 == DisziplinCount);

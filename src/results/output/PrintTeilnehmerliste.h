@@ -1,0 +1,31 @@
+#pragma once
+// The participant list, the address list and the entry list: one query over the active
+// participants of the current discipline, one connection, three reports.
+//
+// Every printed list has a file like this one: its connection, the text of its query where it has
+// one, and its run function, which sets the parameters, adds the connection to a TReportRun and
+// runs it. The menu command only chooses the arguments.
+#include "results/output/ReportRun.h"
+
+#include <QString>
+
+class TBewerb;
+
+// "rvcxnTeilnehmer": the rows of `query` as they come, one value per column of the list.
+class TTeilnehmerConnection : public TQueryConnection {
+public:
+    explicit TTeilnehmerConnection(const QString &query);
+};
+
+// The list's query (SQLite) for competition `b` and discipline `disziplin`: the group key as
+// grpkrit, ordered by `orderBy`; the club column is the address for an entry-list file and the
+// team name where the club field is off in a team competition.
+QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &groupKey, const QString &orderBy);
+
+// Prints the list of the open competition's current discipline. `sortText` is printed as the
+// sort order; "Adresse" prints the address list (sorted "Alphabet"). `groupKey` and `orderBy` are
+// SQL (SQLite) over the query's columns. Shows "Keine aktiven Teilnehmer ..." and prints nothing
+// when the discipline has no active participant. Database and report errors are thrown; the
+// project is closed on the way out. false when nothing was printed.
+bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, const QString &orderBy,
+                          Rpt::ReportProject &project = ravReport());
