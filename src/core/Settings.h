@@ -23,6 +23,7 @@
 class QWidget;
 
 // One member per key of Torvana.ini (section / key), named as the program names the setting.
+// Made by its constructor it is blank; DefaultSettings() gives the defaults of the key table.
 struct TSettings {
     QString DataDir;                                // DATA/DATADIR, default the folder DATA in ProgramDir
     QString TimeDevice;                             // TIME/DEVICE: key into DeviceTypes
