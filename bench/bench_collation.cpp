@@ -28,15 +28,16 @@ struct Participant {
 const QVector<Participant> &Participants()
 {
     static const QVector<Participant> rows = [] {
-        static const char *const stems[] = {"Müller", "MEIER", "Öztürk", "Zangerl", "Abele", "Ärmel", "schneider",
-                                            "Hofer", "Überall", "Strauß", "Gruber", "Éclair", "Wagner", "Ostler"};
+        static const char *const stems[] = {"Müller", "MEIER",   "Öztürk", "Zangerl", "Abele",  "Ärmel",  "schneider",
+                                            "Hofer",  "Überall", "Strauß", "Gruber",  "Éclair", "Wagner", "Ostler"};
         static const char *const first[] = {"Anna", "Jörg", "Lena", "Paul", "Sophie", "Lukas", "Émile", "Zoë"};
         QRandomGenerator rng(20240);
         QVector<Participant> out;
         out.reserve(kRows);
         for (int i = 0; i < kRows; ++i) {
             Participant p;
-            p.nachname = QString::fromUtf8(stems[rng.bounded(int(std::size(stems)))]) + QString::number(rng.bounded(500));
+            p.nachname =
+                QString::fromUtf8(stems[rng.bounded(int(std::size(stems)))]) + QString::number(rng.bounded(500));
             p.vorname = QString::fromUtf8(first[rng.bounded(int(std::size(first)))]);
             p.verein = QStringLiteral("SC Musterdorf %1").arg(rng.bounded(80));
             p.nation = QStringLiteral("GER");
@@ -71,9 +72,11 @@ void CreateTable(const QString &collation)
 {
     QSqlDatabase db = F().db->db();
     DbExec(db, QStringLiteral("DROP TABLE IF EXISTS tblTeilnehmer"));
-    DbExec(db, QStringLiteral("CREATE TABLE tblTeilnehmer (id INTEGER PRIMARY KEY, code TEXT, nachname TEXT COLLATE %1,"
-                              " vorname TEXT COLLATE %1, verein TEXT COLLATE %1, nation TEXT, jahrgang INTEGER, pktedh REAL)")
-                   .arg(collation));
+    DbExec(
+        db,
+        QStringLiteral("CREATE TABLE tblTeilnehmer (id INTEGER PRIMARY KEY, code TEXT, nachname TEXT COLLATE %1,"
+                       " vorname TEXT COLLATE %1, verein TEXT COLLATE %1, nation TEXT, jahrgang INTEGER, pktedh REAL)")
+            .arg(collation));
 }
 
 void InsertRows()
@@ -115,7 +118,10 @@ void BM_Sort(benchmark::State &state, const char *collation)
     InsertRows();
     QSqlDatabase db = F().db->db();
     for (auto _ : state) {
-        QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, nachname, vorname, verein FROM tblTeilnehmer ORDER BY nachname, vorname, verein"));
+        QSqlQuery q =
+            DbExec(db,
+                   QStringLiteral(
+                       "SELECT id, nachname, vorname, verein FROM tblTeilnehmer ORDER BY nachname, vorname, verein"));
         int n = 0;
         while (q.next())
             ++n;
@@ -145,11 +151,11 @@ int main(int argc, char **argv)
     const double insG = value("BM_Insert/german"), insN = value("BM_Insert/nocase");
     const double sortG = value("BM_Sort/german"), sortN = value("BM_Sort/nocase");
     if (insG > 0 && insN > 0)
-        std::printf("\nInsert %d rows: GERMAN %.1f ms, NOCASE %.1f ms, ratio %.2f (target: under 100 ms)\n",
-                    kRows, insG, insN, insG / insN);
+        std::printf("\nInsert %d rows: GERMAN %.1f ms, NOCASE %.1f ms, ratio %.2f (target: under 100 ms)\n", kRows,
+                    insG, insN, insG / insN);
     if (sortG > 0 && sortN > 0)
-        std::printf("Sorted read of %d rows: GERMAN %.1f ms, NOCASE %.1f ms, ratio %.2f (target: at most 3)\n",
-                    kRows, sortG, sortN, sortG / sortN);
+        std::printf("Sorted read of %d rows: GERMAN %.1f ms, NOCASE %.1f ms, ratio %.2f (target: at most 3)\n", kRows,
+                    sortG, sortN, sortG / sortN);
     benchmark::Shutdown();
     return 0;
 }

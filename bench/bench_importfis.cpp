@@ -88,7 +88,7 @@ struct Fixture {
     QString stammdat = dir.file(QStringLiteral("STAMMDAT.db"));
     qint64 zipSize = 0;
     TDM1 dm;
-    ScriptedAnswerer answers;   // the closing message
+    ScriptedAnswerer answers; // the closing message
 
     Fixture()
     {
@@ -128,8 +128,9 @@ void BM_ImportFISEndToEnd(benchmark::State &state)
         state.ResumeTiming();
         ImportFISPunkteliste(f.zipPath, &progress);
         state.PauseTiming();
-        rows = DbScalar(DM1->cxnStammdat(), QStringLiteral("SELECT (SELECT COUNT(*) FROM tblFISalarl)"
-                                                          " + (SELECT COUNT(*) FROM tblFISalarm)"))
+        rows = DbScalar(DM1->cxnStammdat(),
+                        QStringLiteral("SELECT (SELECT COUNT(*) FROM tblFISalarl)"
+                                       " + (SELECT COUNT(*) FROM tblFISalarm)"))
                    .toLongLong();
         state.ResumeTiming();
     }
@@ -171,9 +172,7 @@ void BM_ReadFISSteps(benchmark::State &state)
             zip.Read(QStringLiteral("ALFP1224Fpts.csv"), b);
             break;
         }
-        case 1:
-            ImportFISCompetitors(com, QStringLiteral("com.csv"), list, nullptr);
-            break;
+        case 1: ImportFISCompetitors(com, QStringLiteral("com.csv"), list, nullptr); break;
         case 2:
             state.PauseTiming();
             ImportFISCompetitors(com, QStringLiteral("com.csv"), list, nullptr);
@@ -193,7 +192,11 @@ struct Times {
 
 class Stopwatch {
 public:
-    Stopwatch() { m_wall.start(); m_cpu = CpuMs(); }
+    Stopwatch()
+    {
+        m_wall.start();
+        m_cpu = CpuMs();
+    }
     Times Elapsed() const { return {double(m_wall.nsecsElapsed()) / 1e6, CpuMs() - m_cpu}; }
 
 private:
@@ -210,17 +213,14 @@ private:
 // The rows the import writes, as UTF-8 texts and numbers ready to bind.
 struct RawRow {
     bool ladies = false;
-    std::string texts[5 + 2 * FisSlotCount];   // code, surname, first name, nation, status, then pen/active
+    std::string texts[5 + 2 * FisSlotCount]; // code, surname, first name, nation, status, then pen/active
     double birth = 0;
     bool hasBirth = false;
     double points[FisSlotCount] = {};
     qint32 positions[FisSlotCount] = {};
 };
 
-std::string Mark(QChar m)
-{
-    return m.isNull() ? std::string() : QString(m).toStdString();
-}
+std::string Mark(QChar m) { return m.isNull() ? std::string() : QString(m).toStdString(); }
 
 std::vector<RawRow> RawRows(const QString &zipPath)
 {

@@ -37,8 +37,8 @@ struct Fixture {
         const QString path = dir.filePath(QStringLiteral("STAMMDAT.db"));
         CreateStammdatIfMissing(path);
         db = std::make_unique<TScopedDatabase>(path, false);
-        static const char *const stems[] = {"MÜLLER", "MEIER", "ÖZTÜRK", "ZANGERL", "ABELE", "ÄRMEL", "SCHNEIDER",
-                                            "HOFER", "ÜBERALL", "STRAUß", "GRUBER", "ÉCLAIR", "WAGNER", "OSTLER"};
+        static const char *const stems[] = {"MÜLLER", "MEIER",   "ÖZTÜRK", "ZANGERL", "ABELE",  "ÄRMEL",  "SCHNEIDER",
+                                            "HOFER",  "ÜBERALL", "STRAUß", "GRUBER",  "ÉCLAIR", "WAGNER", "OSTLER"};
         static const char *const first[] = {"Anna", "Jörg", "Lena", "Paul", "Sophie", "Lukas", "Émile", "Zoë"};
         QRandomGenerator rng(2103);
         QSqlDatabase d = db->db();
@@ -48,7 +48,8 @@ struct Fixture {
                                  "GSPOINTS, SGPOINTS, SCPOINTS) VALUES (?,?,?,?,?,?,?,?,?,?)"));
         for (int i = 0; i < kRows; ++i) {
             q.addBindValue(QString::number(6000000 + i));
-            q.addBindValue(QString::fromUtf8(stems[rng.bounded(int(std::size(stems)))]) + QString::number(rng.bounded(3000)));
+            q.addBindValue(QString::fromUtf8(stems[rng.bounded(int(std::size(stems)))])
+                           + QString::number(rng.bounded(3000)));
             q.addBindValue(QString::fromUtf8(first[rng.bounded(int(std::size(first)))]));
             q.addBindValue(QStringLiteral("GER"));
             q.addBindValue(30000.0 + rng.bounded(15000));
@@ -189,7 +190,8 @@ int main(int argc, char **argv)
         return it == reporter.ms.end() ? -1.0 : it->second;
     };
     const double base = ms("BM_Baseline");
-    std::printf("\nName list of %d persons, medians of 5 repetitions; baseline: sorted by SQLite, a QString a field\n", kRows);
+    std::printf("\nName list of %d persons, medians of 5 repetitions; baseline: sorted by SQLite, a QString a field\n",
+                kRows);
     std::printf("first opening:   %8.2f ms  (baseline %.1f ms, target: under 200 ms)\n", ms("BM_ErstesOeffnen"), base);
     std::printf("opening again:   %8.3f ms  (baseline %.1f ms)\n", ms("BM_WiederOeffnen"), base);
     std::printf("narrowing:       %8.3f ms a typed key\n", ms("BM_Filtern") / 9);
@@ -201,7 +203,8 @@ int main(int argc, char **argv)
         const size_t neu = HeapInUse() - vorher;
         const auto baseline = BaselineLesen();
         const size_t alt = HeapInUse() - vorher - neu;
-        std::printf("memory:          %8.0f bytes a person (baseline %.0f bytes)\n", double(neu) / kRows, double(alt) / kRows);
+        std::printf("memory:          %8.0f bytes a person (baseline %.0f bytes)\n", double(neu) / kRows,
+                    double(alt) / kRows);
     }
     benchmark::Shutdown();
     return 0;

@@ -23,16 +23,19 @@ constexpr int kRows = 500;
 QByteArray ResultListProject()
 {
     QString cols;
-    const char *const names[] = {"rng", "stn", "code", "nachname", "vorname", "jg", "verein", "nation", "z1", "z2", "total", "erg"};
+    const char *const names[] = {"rng",    "stn",    "code", "nachname", "vorname", "jg",
+                                 "verein", "nation", "z1",   "z2",       "total",   "erg"};
     const double widths[] = {0.35, 0.35, 0.6, 1.1, 0.9, 0.3, 1.3, 0.4, 0.55, 0.55, 0.6, 0.5};
     double left = 0;
     QString heads;
     for (int i = 0; i < 12; ++i) {
-        cols += QStringLiteral("<datatext name=\"dt%1\" field=\"%1\" left=\"%2\" top=\"0.02\" width=\"%3\" height=\"0.16\" truncate=\"true\"/>")
+        cols += QStringLiteral("<datatext name=\"dt%1\" field=\"%1\" left=\"%2\" top=\"0.02\" width=\"%3\" "
+                               "height=\"0.16\" truncate=\"true\"/>")
                     .arg(QLatin1String(names[i]))
                     .arg(left)
                     .arg(widths[i]);
-        heads += QStringLiteral("<text name=\"h%1\" left=\"%2\" top=\"0.02\" width=\"%3\" height=\"0.16\" bold=\"true\">%1</text>")
+        heads += QStringLiteral(
+                     "<text name=\"h%1\" left=\"%2\" top=\"0.02\" width=\"%3\" height=\"0.16\" bold=\"true\">%1</text>")
                      .arg(QLatin1String(names[i]))
                      .arg(left)
                      .arg(widths[i]);
@@ -74,8 +77,8 @@ struct Fixture {
         f.close();
         project.setProjectFile(file);
         cxn.OnGetCols = [](Rpt::ColumnWriter &w) {
-            for (const char *c : {"grpkrit", "rng", "stn", "code", "nachname", "vorname", "jg", "verein", "nation", "z1", "z2",
-                                  "total", "erg"})
+            for (const char *c : {"grpkrit", "rng", "stn", "code", "nachname", "vorname", "jg", "verein", "nation",
+                                  "z1", "z2", "total", "erg"})
                 w.writeField(QLatin1String(c), Rpt::ColumnType::Text);
         };
         cxn.OnFirst = [this] { row = 0; };
@@ -130,7 +133,8 @@ struct Teilnehmerliste {
     {
         project.setProjectFile(QStringLiteral(TORVANA_RESOURCES "/Torvana.rav"));
         cxn.OnGetCols = [](Rpt::ColumnWriter &w) {
-            for (const char *c : {"grpkrit", "startnr", "code", "nachname", "vorname", "jg", "verein", "nation", "klname", "pkte"})
+            for (const char *c :
+                 {"grpkrit", "startnr", "code", "nachname", "vorname", "jg", "verein", "nation", "klname", "pkte"})
                 w.writeField(QLatin1String(c), Rpt::ColumnType::Text);
         };
         cxn.OnFirst = [this] { row = 0; };
@@ -138,7 +142,7 @@ struct Teilnehmerliste {
         cxn.OnNext = [this] { ++row; };
         cxn.OnGetRow = [this](Rpt::RowWriter &w) {
             const int r = row;
-            const int verein = r * kVereine / kTeilnehmer;   // ordered by club
+            const int verein = r * kVereine / kTeilnehmer; // ordered by club
             w.writeText(QStringLiteral("SC Musterdorf-Beispielstadt %1 ...").arg(verein, 2, 10, QLatin1Char('0')));
             w.writeText(QString::number(r + 1));
             w.writeText(QString::number(50001000 + r));
@@ -227,10 +231,12 @@ int main(int argc, char **argv)
         return it == reporter.ms.end() ? -1.0 : it->second;
     };
     std::printf("\nMedian of the repetitions; baseline: %d-row result list of its own layout, laid out and written to "
-                "PDF: %.1f ms\n", kRows, ms("BM_BaselinePdf"));
-    std::printf("participant list, %d participants in %d clubs: layout %.1f ms, layout and PDF %.1f ms (baseline %.1f ms, "
-                "target: under 1000 ms)\n", kTeilnehmer, kVereine, ms("BM_Teilnehmerliste"), ms("BM_TeilnehmerlistePdf"),
-                ms("BM_BaselinePdf"));
+                "PDF: %.1f ms\n",
+                kRows, ms("BM_BaselinePdf"));
+    std::printf(
+        "participant list, %d participants in %d clubs: layout %.1f ms, layout and PDF %.1f ms (baseline %.1f ms, "
+        "target: under 1000 ms)\n",
+        kTeilnehmer, kVereine, ms("BM_Teilnehmerliste"), ms("BM_TeilnehmerlistePdf"), ms("BM_BaselinePdf"));
     benchmark::Shutdown();
     return 0;
 }

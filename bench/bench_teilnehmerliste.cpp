@@ -32,17 +32,19 @@ struct Fixture {
         const QString path = QDir(dir.path()).filePath(QStringLiteral("bench.db"));
         CreateBwbTemplate(path, 2);
         db = std::make_unique<TScopedDatabase>(path, false);
-        static const char *const stems[] = {"Müller", "MEIER", "Öztürk", "Zangerl", "Abele", "Ärmel", "SCHNEIDER",
-                                            "Hofer", "Überall", "Strauß", "Gruber", "Wagner", "Ostler", "Huber"};
+        static const char *const stems[] = {"Müller", "MEIER",   "Öztürk", "Zangerl", "Abele",  "Ärmel",  "SCHNEIDER",
+                                            "Hofer",  "Überall", "Strauß", "Gruber",  "Wagner", "Ostler", "Huber"};
         static const char *const first[] = {"Anna", "Jörg", "Lena", "Paul", "Sophie", "Lukas", "Emil", "Zoë"};
         QRandomGenerator rng(3000);
         const QSqlDatabase d = db->db();
-        DbExec(d, QStringLiteral("INSERT INTO tblMannschaft (mname, sortpos) VALUES ('Team Nord', 1), ('Team Süd', 2)"));
+        DbExec(d,
+               QStringLiteral("INSERT INTO tblMannschaft (mname, sortpos) VALUES ('Team Nord', 1), ('Team Süd', 2)"));
         TDbTransaction tx(d);
         QSqlQuery q(d);
-        q.prepare(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, verein, nation, jahrgang, "
-                                 "mannschaft, dhaktiv, gsaktiv, slaktiv, startnrgs, pktegs, pktesl) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, 'BY', ?, ?, 1, 1, 1, ?, ?, ?)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, verein, nation, jahrgang, "
+                           "mannschaft, dhaktiv, gsaktiv, slaktiv, startnrgs, pktegs, pktesl) "
+                           "VALUES (?, ?, ?, ?, ?, ?, 'BY', ?, ?, 1, 1, 1, ?, ?, ?)"));
         for (int id = 1; id <= kRows; ++id) {
             q.addBindValue(id);
             q.addBindValue(QString::number(10000000 + id));

@@ -75,10 +75,7 @@ QStringList IntegrityFindings(const QSqlDatabase &db)
     return findings;
 }
 
-QString FirstFindings(const QStringList &findings)
-{
-    return findings.mid(0, 5).join(QStringLiteral("\r\n"));
-}
+QString FirstFindings(const QStringList &findings) { return findings.mid(0, 5).join(QStringLiteral("\r\n")); }
 
 // A file that has reached the disk before it replaces another.
 void SyncFile(const QString &path)
@@ -181,8 +178,11 @@ bool OpenFile(const QString &path)
     bool competition = false;
     try {
         TScopedDatabase probe(path, false);
-        competition = DbScalar(probe.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' "
-                                                          "AND name='tblBewerb'")).toInt() == 1;
+        competition = DbScalar(probe.db(),
+                               QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' "
+                                              "AND name='tblBewerb'"))
+                          .toInt()
+            == 1;
     } catch (const EDatabaseError &e) {
         wait.reset();
         QString message = e.message();
@@ -238,7 +238,8 @@ bool AcceptTarget(const QString &chosen, Msg failure, QString &target, bool &sam
             UserDialogs::showError(LoadStrFmt(failure, {LoadStrFmt(Msg::ProgrammDateiGeschuetzt, {target})}));
             return false;
         }
-        if (QFileInfo::exists(target) && !UserDialogs::askYesNo(LoadStrFmt(Msg::DateiExistiertUeberschreiben, {target}), true))
+        if (QFileInfo::exists(target)
+            && !UserDialogs::askYesNo(LoadStrFmt(Msg::DateiExistiertUeberschreiben, {target}), true))
             return false;
     }
     if (DM1)

@@ -7,30 +7,30 @@
 #include <algorithm>
 #include <cmath>
 
-const std::array<QString, DisziplinCount> DisziplinKuerzel = {
-    QStringLiteral("DH"), QStringLiteral("SG"), QStringLiteral("GS"),
-    QStringLiteral("SL"), QStringLiteral("KS"), QStringLiteral("PS")};
-const std::array<QString, DisziplinCount> AktivColumns = {
-    QStringLiteral("dhaktiv"), QStringLiteral("sgaktiv"), QStringLiteral("gsaktiv"),
-    QStringLiteral("slaktiv"), QStringLiteral("ksaktiv"), QStringLiteral("psaktiv")};
-const std::array<QString, DisziplinCount> StartnrColumns = {
-    QStringLiteral("startnrdh"), QStringLiteral("startnrsg"), QStringLiteral("startnrgs"),
-    QStringLiteral("startnrsl"), QStringLiteral("startnrks"), QStringLiteral("startnrps")};
-const std::array<QString, DisziplinCount> PunkteColumns = {
-    QStringLiteral("pktedh"), QStringLiteral("pktesg"), QStringLiteral("pktegs"),
-    QStringLiteral("pktesl"), QStringLiteral("pkteks"), QStringLiteral("pkteps")};
-const std::array<QString, DisziplinCount> RPunkteColumns = {
-    QStringLiteral("rpktedh"), QStringLiteral("rpktesg"), QStringLiteral("rpktegs"),
-    QStringLiteral("rpktesl"), QStringLiteral("rpkteks"), QStringLiteral("rpkteps")};
+const std::array<QString, DisziplinCount> DisziplinKuerzel = {QStringLiteral("DH"), QStringLiteral("SG"),
+                                                              QStringLiteral("GS"), QStringLiteral("SL"),
+                                                              QStringLiteral("KS"), QStringLiteral("PS")};
+const std::array<QString, DisziplinCount> AktivColumns = {QStringLiteral("dhaktiv"), QStringLiteral("sgaktiv"),
+                                                          QStringLiteral("gsaktiv"), QStringLiteral("slaktiv"),
+                                                          QStringLiteral("ksaktiv"), QStringLiteral("psaktiv")};
+const std::array<QString, DisziplinCount> StartnrColumns = {QStringLiteral("startnrdh"), QStringLiteral("startnrsg"),
+                                                            QStringLiteral("startnrgs"), QStringLiteral("startnrsl"),
+                                                            QStringLiteral("startnrks"), QStringLiteral("startnrps")};
+const std::array<QString, DisziplinCount> PunkteColumns = {QStringLiteral("pktedh"), QStringLiteral("pktesg"),
+                                                           QStringLiteral("pktegs"), QStringLiteral("pktesl"),
+                                                           QStringLiteral("pkteks"), QStringLiteral("pkteps")};
+const std::array<QString, DisziplinCount> RPunkteColumns = {QStringLiteral("rpktedh"), QStringLiteral("rpktesg"),
+                                                            QStringLiteral("rpktegs"), QStringLiteral("rpktesl"),
+                                                            QStringLiteral("rpkteks"), QStringLiteral("rpkteps")};
 const std::array<QString, DisziplinCount> SStartnrColumns = {
     QStringLiteral("sstartnrdh"), QStringLiteral("sstartnrsg"), QStringLiteral("sstartnrgs"),
     QStringLiteral("sstartnrsl"), QStringLiteral("sstartnrks"), QStringLiteral("sstartnrps")};
-const std::array<QString, DisziplinCount> NummerSuffixAllgemein = {
-    QStringLiteral("DAHA"), QStringLiteral("DGHG"), QStringLiteral("DRHR"),
-    QStringLiteral("DSHS"), QStringLiteral("DSHS"), QStringLiteral("DSHS")};
-const std::array<QString, DisziplinCount> NummerSuffixSchueler = {
-    QStringLiteral("MRBR"), QStringLiteral("MRBR"), QStringLiteral("MRBR"),
-    QStringLiteral("MSBS"), QStringLiteral("MSBS"), QStringLiteral("MSBS")};
+const std::array<QString, DisziplinCount> NummerSuffixAllgemein = {QStringLiteral("DAHA"), QStringLiteral("DGHG"),
+                                                                   QStringLiteral("DRHR"), QStringLiteral("DSHS"),
+                                                                   QStringLiteral("DSHS"), QStringLiteral("DSHS")};
+const std::array<QString, DisziplinCount> NummerSuffixSchueler = {QStringLiteral("MRBR"), QStringLiteral("MRBR"),
+                                                                  QStringLiteral("MRBR"), QStringLiteral("MSBS"),
+                                                                  QStringLiteral("MSBS"), QStringLiteral("MSBS")};
 
 namespace {
 
@@ -70,8 +70,7 @@ void TDisziplin::SetListenkopfItem(int n, const QString &text)
         listenkopf[n] = text;
 }
 
-TBewerb::TBewerb(bool nennliste_, quint8 typ_)
-    : neu(true), nennliste(nennliste_), typ(typ_)
+TBewerb::TBewerb(bool nennliste_, quint8 typ_) : neu(true), nennliste(nennliste_), typ(typ_)
 {
     nation = LoadStr(Msg::StandardNation);
     saison = SeasonOfDate(NowDateTime());
@@ -103,7 +102,7 @@ TBewerb::TBewerb(bool nennliste_, quint8 typ_)
         verein_aktiv = nennliste;
         freien_lk_benutzen = !nennliste;
         break;
-    default:    // no such type: every switch off
+    default: // no such type: every switch off
         break;
     }
 
@@ -163,12 +162,11 @@ void TBewerb::Assign(const TBewerb &source)
 bool TBewerb::IsEqual(const TBewerb &other) const
 {
     if (geladen != other.geladen || neu != other.neu || bname != other.bname || nennliste != other.nennliste
-        || typ != other.typ || punktewertung != other.punktewertung || ort != other.ort
-        || nation != other.nation || saison != other.saison || klassenwertung != other.klassenwertung
-        || mannschaftswertung != other.mannschaftswertung
-        || zwischenzeiterfassung != other.zwischenzeiterfassung || jahrgang_aktiv != other.jahrgang_aktiv
-        || verein_aktiv != other.verein_aktiv || nation_aktiv != other.nation_aktiv
-        || code_aktiv != other.code_aktiv || nenngeld != other.nenngeld
+        || typ != other.typ || punktewertung != other.punktewertung || ort != other.ort || nation != other.nation
+        || saison != other.saison || klassenwertung != other.klassenwertung
+        || mannschaftswertung != other.mannschaftswertung || zwischenzeiterfassung != other.zwischenzeiterfassung
+        || jahrgang_aktiv != other.jahrgang_aktiv || verein_aktiv != other.verein_aktiv
+        || nation_aktiv != other.nation_aktiv || code_aktiv != other.code_aktiv || nenngeld != other.nenngeld
         || freien_lk_benutzen != other.freien_lk_benutzen || supercombi != other.supercombi)
         return false;
     for (int d = 0; d < DisziplinCount; ++d) {
@@ -195,8 +193,8 @@ bool TBewerb::GetFussLogo(int &hoeheMm) const
 
 void TBewerb::SetFussLogo(bool on, int hoeheMm)
 {
-    disziplin[0].listenkopf[LkFussLogo] = QString(QChar(on ? u'1' : u'0')) + u','
-                                          + QString::number(std::max(FussLogoMinHoehe, hoeheMm));
+    disziplin[0].listenkopf[LkFussLogo] =
+        QString(QChar(on ? u'1' : u'0')) + u',' + QString::number(std::max(FussLogoMinHoehe, hoeheMm));
 }
 
 bool TBewerb::GetSeitenwechsel15() const

@@ -25,15 +25,15 @@ inline constexpr int LkSZEGruppierung = 95;     // grouping code of special timi
 inline constexpr int LkSkalaDamen = 96;
 inline constexpr int LkSkalaHerren = 97;
 
-inline constexpr int FussLogoMinHoehe = 10;     // mm
+inline constexpr int FussLogoMinHoehe = 10; // mm
 
 struct TDisziplin {
     bool aktiv = false;
     quint8 durchgaenge = 0;
     QString bewerbsnummer;
-    QString bewerbsbezeichnung;             // one or two lines joined by CR LF
+    QString bewerbsbezeichnung; // one or two lines joined by CR LF
     qint16 finalisten = 0;
-    double datum_startliste = 0;            // day number; 0 = none
+    double datum_startliste = 0; // day number; 0 = none
     double datum_rangliste = 0;
     std::array<QString, ListenkopfCount> listenkopf;
     QString freier_listenkopf;
@@ -83,10 +83,10 @@ public:
     bool GetSeitenwechsel15() const;
     void SetSeitenwechsel15(bool on);
 
-    QString verbindung;         // "Data Source=" + datei
-    QString datei;              // full path of the competition file; empty until known
-    bool geladen = false;       // read from or written to its file
-    bool neu = false;           // the file does not exist yet
+    QString verbindung;   // "Data Source=" + datei
+    QString datei;        // full path of the competition file; empty until known
+    bool geladen = false; // read from or written to its file
+    bool neu = false;     // the file does not exist yet
     QString bname;
     bool nennliste = false;
     quint8 typ = 0;
@@ -102,12 +102,12 @@ public:
     bool code_aktiv = false;
     bool punktewertung = false;
     std::array<TDisziplin, DisziplinCount> disziplin;
-    qint64 nenngeld = 0;        // ten-thousandths of the currency unit
+    qint64 nenngeld = 0; // ten-thousandths of the currency unit
     bool freien_lk_benutzen = false;
     bool supercombi = false;
 
 private:
-    TBewerb() = default;        // no defaults: filled by the caller
+    TBewerb() = default; // no defaults: filled by the caller
     void WriteInto(const QSqlDatabase &db, bool created);
     void WriteNewFile();
 };
@@ -118,14 +118,14 @@ bool IsKnownBewerbsart(int typ);
 QString BewerbsartOrdner(int typ);
 
 // Per discipline index 0..5.
-extern const std::array<QString, DisziplinCount> DisziplinKuerzel;        // "DH" ... "PS"
-extern const std::array<QString, DisziplinCount> AktivColumns;            // tblTeilnehmer: takes part
-extern const std::array<QString, DisziplinCount> StartnrColumns;          // start number
-extern const std::array<QString, DisziplinCount> PunkteColumns;           // list points
-extern const std::array<QString, DisziplinCount> RPunkteColumns;          // race points
-extern const std::array<QString, DisziplinCount> SStartnrColumns;         // starred-rider order
-extern const std::array<QString, DisziplinCount> NummerSuffixAllgemein;   // default number, type 2
-extern const std::array<QString, DisziplinCount> NummerSuffixSchueler;    // default number, types 4 and 6
+extern const std::array<QString, DisziplinCount> DisziplinKuerzel;      // "DH" ... "PS"
+extern const std::array<QString, DisziplinCount> AktivColumns;          // tblTeilnehmer: takes part
+extern const std::array<QString, DisziplinCount> StartnrColumns;        // start number
+extern const std::array<QString, DisziplinCount> PunkteColumns;         // list points
+extern const std::array<QString, DisziplinCount> RPunkteColumns;        // race points
+extern const std::array<QString, DisziplinCount> SStartnrColumns;       // starred-rider order
+extern const std::array<QString, DisziplinCount> NummerSuffixAllgemein; // default number, type 2
+extern const std::array<QString, DisziplinCount> NummerSuffixSchueler;  // default number, types 4 and 6
 // Column heads of lists; from the message table (LoadDisziplinTexts), German until then.
 extern std::array<QString, DisziplinCount> DisziplinSpaltenKopf;
 extern std::array<QString, DisziplinCount> DisziplinPunkteKopf;

@@ -89,22 +89,13 @@ QSqlQuery Prepared(const QSqlDatabase &db, const QString &sql)
     return q;
 }
 
-QVariant TextOrNull(const QString &s)
-{
-    return s.isEmpty() ? QVariant() : QVariant(s);
-}
+QVariant TextOrNull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
-QVariant DateOrNull(double d)
-{
-    return d == 0 ? QVariant() : QVariant(d);
-}
+QVariant DateOrNull(double d) { return d == 0 ? QVariant() : QVariant(d); }
 
 } // namespace
 
-bool IsKnownBewerbsart(int typ)
-{
-    return (typ >= 0 && typ <= 8) || typ == 10 || typ == 11;
-}
+bool IsKnownBewerbsart(int typ) { return (typ >= 0 && typ <= 8) || typ == 10 || typ == 11; }
 
 QString BewerbsartOrdner(int typ)
 {
@@ -149,10 +140,11 @@ void TBewerb::RefreshData()
     try {
         const QSqlDatabase db = Connect(*this);
         {
-            QSqlQuery q = DbExec(db, QStringLiteral(
-                "SELECT bname, nennliste, typ, punktewertung, ort, nation, saison, klassenwertung, "
-                "mannschaftswertung, zwischenzeiterfassung, jahrgang_aktiv, verein_aktiv, nation_aktiv, "
-                "code_aktiv, nenngeld, freien_lk_benutzen, supercombi FROM tblBewerb LIMIT 1"));
+            QSqlQuery q = DbExec(
+                db,
+                QStringLiteral("SELECT bname, nennliste, typ, punktewertung, ort, nation, saison, klassenwertung, "
+                               "mannschaftswertung, zwischenzeiterfassung, jahrgang_aktiv, verein_aktiv, nation_aktiv, "
+                               "code_aktiv, nenngeld, freien_lk_benutzen, supercombi FROM tblBewerb LIMIT 1"));
             if (!q.next())
                 throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
             // A type the program does not know would be taken for some other type everywhere.
@@ -178,9 +170,10 @@ void TBewerb::RefreshData()
             supercombi = VarToBoolNull(q.value(16));
         }
         {
-            QSqlQuery q = DbExec(db, QStringLiteral(
-                "SELECT dtyp, aktiv, durchgaenge, bewerbsnummer, bewerbsbezeichnung, finalisten, "
-                "datum_startliste, datum_rangliste, freier_listenkopf FROM tblDisziplin"));
+            QSqlQuery q =
+                DbExec(db,
+                       QStringLiteral("SELECT dtyp, aktiv, durchgaenge, bewerbsnummer, bewerbsbezeichnung, finalisten, "
+                                      "datum_startliste, datum_rangliste, freier_listenkopf FROM tblDisziplin"));
             while (q.next()) {
                 if (q.value(0).isNull())
                     continue;
@@ -244,42 +237,53 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created)
             row = q.value(0).toLongLong();
             storedSaison = q.value(1);
         }
-        DbExec(db, QStringLiteral(
-            "UPDATE tblBewerb SET bname=?, nennliste=?, typ=?, punktewertung=?, ort=?, nation=?, saison=?, "
-            "klassenwertung=?, mannschaftswertung=?, zwischenzeiterfassung=?, jahrgang_aktiv=?, verein_aktiv=?, "
-            "nation_aktiv=?, code_aktiv=?, nenngeld=?, freien_lk_benutzen=?, supercombi=? WHERE rowid=?"),
-            {TextOrNull(bname), int(nennliste), int(typ), int(punktewertung), TextOrNull(ort), TextOrNull(nation),
-             IntToVarNull(saison), int(klassenwertung), int(mannschaftswertung), int(zwischenzeiterfassung),
-             int(jahrgang_aktiv), int(verein_aktiv), int(nation_aktiv), int(code_aktiv), double(nenngeld) / 10000.0,
-             int(freien_lk_benutzen), int(supercombi), row});
+        DbExec(db,
+               QStringLiteral(
+                   "UPDATE tblBewerb SET bname=?, nennliste=?, typ=?, punktewertung=?, ort=?, nation=?, saison=?, "
+                   "klassenwertung=?, mannschaftswertung=?, zwischenzeiterfassung=?, jahrgang_aktiv=?, verein_aktiv=?, "
+                   "nation_aktiv=?, code_aktiv=?, nenngeld=?, freien_lk_benutzen=?, supercombi=? WHERE rowid=?"),
+               {TextOrNull(bname), int(nennliste), int(typ), int(punktewertung), TextOrNull(ort), TextOrNull(nation),
+                IntToVarNull(saison), int(klassenwertung), int(mannschaftswertung), int(zwischenzeiterfassung),
+                int(jahrgang_aktiv), int(verein_aktiv), int(nation_aktiv), int(code_aktiv), double(nenngeld) / 10000.0,
+                int(freien_lk_benutzen), int(supercombi), row});
         // A season that was never stored is no reference: shifting from it would move every
         // class by some two thousand years.
         const int oldSaison = VarToIntNull(storedSaison);
         if (oldSaison != 0 && saison != 0 && oldSaison != saison)
-            DbExec(db, QStringLiteral("UPDATE tblKlasse SET bis_jahrgang = bis_jahrgang + ? WHERE bis_jahrgang IS NOT NULL"),
-                   {int(saison) - oldSaison});
+            DbExec(
+                db,
+                QStringLiteral("UPDATE tblKlasse SET bis_jahrgang = bis_jahrgang + ? WHERE bis_jahrgang IS NOT NULL"),
+                {int(saison) - oldSaison});
 
-        QSqlQuery upd = Prepared(db, QStringLiteral(
-            "UPDATE tblDisziplin SET aktiv=?, durchgaenge=?, bewerbsnummer=?, bewerbsbezeichnung=?, finalisten=?, "
-            "datum_startliste=?, datum_rangliste=?, freier_listenkopf=? WHERE dtyp=?"));
+        QSqlQuery upd = Prepared(
+            db,
+            QStringLiteral(
+                "UPDATE tblDisziplin SET aktiv=?, durchgaenge=?, bewerbsnummer=?, bewerbsbezeichnung=?, finalisten=?, "
+                "datum_startliste=?, datum_rangliste=?, freier_listenkopf=? WHERE dtyp=?"));
         for (int d = 0; d < DisziplinCount; ++d) {
             const TDisziplin &dz = disziplin[d];
             const QString nummer = dz.bewerbsnummer.trimmed();
-            const QVariantList values = {
-                int(dz.aktiv), int(dz.durchgaenge),
-                nummer.isEmpty() || nummer == QLatin1String(".") ? QVariant() : QVariant(dz.bewerbsnummer),
-                TextOrNull(dz.bewerbsbezeichnung), int(dz.finalisten), DateOrNull(dz.datum_startliste),
-                DateOrNull(dz.datum_rangliste), TextOrNull(dz.freier_listenkopf), d};
+            const QVariantList values = {int(dz.aktiv),
+                                         int(dz.durchgaenge),
+                                         nummer.isEmpty() || nummer == QLatin1String(".") ? QVariant()
+                                                                                          : QVariant(dz.bewerbsnummer),
+                                         TextOrNull(dz.bewerbsbezeichnung),
+                                         int(dz.finalisten),
+                                         DateOrNull(dz.datum_startliste),
+                                         DateOrNull(dz.datum_rangliste),
+                                         TextOrNull(dz.freier_listenkopf),
+                                         d};
             for (int i = 0; i < values.size(); ++i)
                 upd.bindValue(i, values[i]);
             DbExec(upd);
             if (upd.numRowsAffected() < 1)
-                throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt,
-                                          {datei, QStringLiteral("tblDisziplin (dtyp=%1)").arg(d)}));
+                throw EDatabaseError(
+                    LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblDisziplin (dtyp=%1)").arg(d)}));
         }
 
         DbExec(db, QStringLiteral("DELETE FROM tblListenkopf"));
-        QSqlQuery ins = Prepared(db, QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (?, ?, ?)"));
+        QSqlQuery ins =
+            Prepared(db, QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (?, ?, ?)"));
         for (int d = 0; d < DisziplinCount; ++d)
             for (int id = 0; id < ListenkopfCount; ++id) {
                 const QString &item = disziplin[d].listenkopf[id];
@@ -347,8 +351,8 @@ void TBewerb::WriteNewFile()
         std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
                                 std::filesystem::path(QFile::encodeName(datei).toStdString()), ec);
         if (ec) {
-            const QString message = QDir::toNativeSeparators(datei) + QStringLiteral(": ")
-                                    + QString::fromLocal8Bit(ec.message().c_str());
+            const QString message =
+                QDir::toNativeSeparators(datei) + QStringLiteral(": ") + QString::fromLocal8Bit(ec.message().c_str());
             ReportError(kWriteTag, message);
             throw EFileError(message);
         }

@@ -23,11 +23,8 @@
 TDM1 *DM1 = nullptr;
 
 EDatabaseError::EDatabaseError(const QString &message, int sqliteCode)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-    , m_code(sqliteCode)
-{
-}
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(sqliteCode)
+{ }
 
 QString SqliteErrorText(int sqliteCode, const QString &engineText)
 {
@@ -178,8 +175,7 @@ bool DbInTransaction(const QSqlDatabase &db)
     return h && sqlite3_get_autocommit(h) == 0;
 }
 
-TDbTransaction::TDbTransaction(const QSqlDatabase &db)
-    : m_db(db)
+TDbTransaction::TDbTransaction(const QSqlDatabase &db) : m_db(db)
 {
     if (!m_db.isOpen())
         throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
@@ -192,16 +188,14 @@ TDbTransaction::TDbTransaction(const QSqlDatabase &db)
     m_active = true;
 }
 
-TDbTransaction::~TDbTransaction()
-{
-    Rollback();
-}
+TDbTransaction::~TDbTransaction() { Rollback(); }
 
 void TDbTransaction::Commit()
 {
     if (!m_active)
         throw EDatabaseError(QStringLiteral("Keine offene Transaktion"));
-    ExecRaw(m_db, m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    ExecRaw(m_db,
+            m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     m_active = false;
 }
 
@@ -219,8 +213,7 @@ void TDbTransaction::Rollback() noexcept
             q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
             q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
         }
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 // --- the change-and-error pattern ------------------------------------------------------------
@@ -241,10 +234,11 @@ void ReportDbError(const QString &tag, const QString &message, const DbChangeOpt
         LogLine(QStringLiteral("DB-Error (") + tag + QStringLiteral("): ") + message + options.logSuffix);
     if (style == DbErrorStyle::LogOnly)
         return;
-    const QString name = style == DbErrorStyle::Upgrade ? tag
-                                                        : (options.boxName.isEmpty() ? DbErrorBoxName(tag) : options.boxName);
+    const QString name =
+        style == DbErrorStyle::Upgrade ? tag : (options.boxName.isEmpty() ? DbErrorBoxName(tag) : options.boxName);
     const QString text = FormatArgs(QStringLiteral("DB-Fehler [%s]: %s"), name, message + options.boxSuffix);
-    const QString caption = style == DbErrorStyle::Upgrade ? UserDialogs::productCaption() : QStringLiteral("DB-Fehler");
+    const QString caption =
+        style == DbErrorStyle::Upgrade ? UserDialogs::productCaption() : QStringLiteral("DB-Fehler");
     UserDialogs::message(text, UserDialogs::Icon::Error, UserDialogs::Ok, UserDialogs::NoButton, caption);
 }
 
@@ -280,13 +274,10 @@ bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function
         ReportDbError(tag, message, options);
         switch (options.style) {
         case DbErrorStyle::ReportAndRethrow:
-        case DbErrorStyle::Propagate:
-            throw;
-        case DbErrorStyle::Upgrade:
-            throw EDatabaseError(tag + QStringLiteral(": ") + message);
+        case DbErrorStyle::Propagate: throw;
+        case DbErrorStyle::Upgrade: throw EDatabaseError(tag + QStringLiteral(": ") + message);
         case DbErrorStyle::Report:
-        case DbErrorStyle::LogOnly:
-            break;
+        case DbErrorStyle::LogOnly: break;
         }
         return false;
     }
@@ -359,10 +350,7 @@ TScopedDatabase::TScopedDatabase(const QString &path, bool readOnly)
     }
 }
 
-TScopedDatabase::~TScopedDatabase()
-{
-    CloseDatabaseConnection(m_name);
-}
+TScopedDatabase::~TScopedDatabase() { CloseDatabaseConnection(m_name); }
 
 // --- the data module ------------------------------------------------------------------------
 
@@ -424,7 +412,8 @@ TDM1::TDM1()
 {
     const int n = g_connectionSerial.fetchAndAddRelaxed(1);
     const QString suffix = (DM1 == nullptr && !QSqlDatabase::contains(QStringLiteral("cxnBewerb")))
-        ? QString() : QStringLiteral("_%1").arg(n);
+        ? QString()
+        : QStringLiteral("_%1").arg(n);
     m_bewerbName = QStringLiteral("cxnBewerb") + suffix;
     m_stammdatName = QStringLiteral("cxnStammdat") + suffix;
 }
@@ -463,15 +452,9 @@ QSqlDatabase TDM1::Ensure(const QString &name, const QString &file, const char *
     return OpenDatabaseFile(file, name, false);
 }
 
-QSqlDatabase TDM1::cxnBewerb()
-{
-    return Ensure(m_bewerbName, m_bewerbFile, "Bewerbsdatei");
-}
+QSqlDatabase TDM1::cxnBewerb() { return Ensure(m_bewerbName, m_bewerbFile, "Bewerbsdatei"); }
 
-QSqlDatabase TDM1::cxnStammdat()
-{
-    return Ensure(m_stammdatName, m_stammdatFile, "Stammdatenbank");
-}
+QSqlDatabase TDM1::cxnStammdat() { return Ensure(m_stammdatName, m_stammdatFile, "Stammdatenbank"); }
 
 void TDM1::OpenBewerb(const QString &path)
 {
@@ -522,10 +505,7 @@ const TDbComponent *TDM1::Component(const char *componentName)
     return nullptr;
 }
 
-QList<TDbComponent> TDM1::Components()
-{
-    return QList<TDbComponent>(std::begin(kComponents), std::end(kComponents));
-}
+QList<TDbComponent> TDM1::Components() { return QList<TDbComponent>(std::begin(kComponents), std::end(kComponents)); }
 
 QSqlQuery TDM1::Query(const char *componentName)
 {
@@ -537,7 +517,8 @@ QSqlQuery TDM1::Query(const char *componentName)
     case TDbCxn::Stammdat: return MakeQuery(cxnStammdat());
     case TDbCxn::DBF: break;
     }
-    throw EDatabaseError(QStringLiteral("%1 liest dBase-Dateien über TDbfReader").arg(QString::fromUtf8(componentName)));
+    throw EDatabaseError(
+        QStringLiteral("%1 liest dBase-Dateien über TDbfReader").arg(QString::fromUtf8(componentName)));
 }
 
 QSqlQuery TDM1::OpenDataSet(const char *componentName)

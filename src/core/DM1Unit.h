@@ -83,20 +83,20 @@ bool DbInTransaction(const QSqlDatabase &db);
 // --- the change-and-error pattern ------------------------------------------------------------
 
 enum class DbErrorStyle {
-    Report,            // roll back, log "DB-Error (tag): msg", box "DB-Fehler", swallow
-    ReportAndRethrow,  // as Report, then the original error goes on (the competition record)
-    Upgrade,           // roll back, no log, box captioned "Torvana", throw EDatabaseError("tag: msg")
-    LogOnly,           // roll back, log, no box, swallow (line-by-line imports)
-    Propagate,         // roll back and pass the error on unreported
+    Report,           // roll back, log "DB-Error (tag): msg", box "DB-Fehler", swallow
+    ReportAndRethrow, // as Report, then the original error goes on (the competition record)
+    Upgrade,          // roll back, no log, box captioned "Torvana", throw EDatabaseError("tag: msg")
+    LogOnly,          // roll back, log, no box, swallow (line-by-line imports)
+    Propagate,        // roll back and pass the error on unreported
 };
 
 struct DbChangeOptions {
     DbErrorStyle style = DbErrorStyle::Report;
-    QString boxName;          // name in "DB-Fehler [%s]: %s"; empty: the tag after its last dot
-    bool waitCursor = true;   // hourglass while the work runs
-    bool transaction = true;  // false: the work runs without a transaction (loads, draws)
-    QString logSuffix;        // behind the log line's message, e.g. ", [#12]" of record imports
-    QString boxSuffix;        // behind the box's message, e.g. " (#12)"
+    QString boxName;         // name in "DB-Fehler [%s]: %s"; empty: the tag after its last dot
+    bool waitCursor = true;  // hourglass while the work runs
+    bool transaction = true; // false: the work runs without a transaction (loads, draws)
+    QString logSuffix;       // behind the log line's message, e.g. ", [#12]" of record imports
+    QString boxSuffix;       // behind the box's message, e.g. " (#12)"
 };
 
 // Begin, run work, commit. On any std::exception from begin to commit: roll back first (so no
@@ -104,12 +104,11 @@ struct DbChangeOptions {
 // Returns true when committed, false when the error was swallowed.
 bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function<void()> &work,
                  const DbChangeOptions &options = {});
-bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function<void()> &work,
-                 DbErrorStyle style);
+bool RunDbChange(const QSqlDatabase &db, const QString &tag, const std::function<void()> &work, DbErrorStyle style);
 
 // The report part alone, for callers that caught the error themselves (the cursor is theirs).
-void ReportDbError(const QString &tag, const QString &message,
-                   DbErrorStyle style = DbErrorStyle::Report, const QString &boxName = QString());
+void ReportDbError(const QString &tag, const QString &message, DbErrorStyle style = DbErrorStyle::Report,
+                   const QString &boxName = QString());
 void ReportDbError(const QString &tag, const QString &message, const DbChangeOptions &options);
 // "Startnr.InsertNotch" -> "InsertNotch"; a tag without a dot is its own name.
 QString DbErrorBoxName(const QString &tag);
@@ -153,7 +152,7 @@ struct TDbComponent {
 class TDM1 {
 public:
     TDM1();
-    ~TDM1();   // closes both connections
+    ~TDM1(); // closes both connections
     TDM1(const TDM1 &) = delete;
     TDM1 &operator=(const TDM1 &) = delete;
 

@@ -2,11 +2,7 @@
 
 TDM2 *DM2 = nullptr;
 
-TDM2::TDM2()
-    : Port1(DefaultPort1())
-    , PortZielanz(DefaultPortZielanz())
-{
-}
+TDM2::TDM2() : Port1(DefaultPort1()), PortZielanz(DefaultPortZielanz()) { }
 
 TSerialPortSettings TDM2::DefaultPort1()
 {

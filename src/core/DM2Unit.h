@@ -7,7 +7,7 @@ struct TSerialPortSettings {
     enum class Parity { None, Even, Odd, Mark, Space };
     enum class StopBits { One, OneAndHalf, Two };
 
-    QString port;                 // device path or an old "COM1" style name, shown as it is
+    QString port; // device path or an old "COM1" style name, shown as it is
     int baudRate = 9600;
     int dataBits = 8;
     Parity parity = Parity::None;
@@ -16,7 +16,7 @@ struct TSerialPortSettings {
     bool rts = false;
     bool hardwareFlowControl = false;
     bool softwareFlowControl = false;
-    bool xonAfterXoff = false;    // sending goes on after an XOFF
+    bool xonAfterXoff = false; // sending goes on after an XOFF
     int inputBufferSize = 16384;
     int outputBufferSize = 16384;
 
@@ -27,8 +27,8 @@ class TDM2 {
 public:
     TDM2();
 
-    TSerialPortSettings Port1;        // the timing device
-    TSerialPortSettings PortZielanz;  // the scoreboard
+    TSerialPortSettings Port1;       // the timing device
+    TSerialPortSettings PortZielanz; // the scoreboard
 
     static TSerialPortSettings DefaultPort1();
     static TSerialPortSettings DefaultPortZielanz();

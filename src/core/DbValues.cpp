@@ -6,11 +6,7 @@
 #include <cmath>
 #include <limits>
 
-EConvertError::EConvertError(const QString &message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
+EConvertError::EConvertError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
 
 namespace {
 
@@ -22,19 +18,22 @@ namespace {
 bool IsIntegerType(int id)
 {
     switch (id) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return true;
+    default: return false;
     }
 }
 
-bool IsFloatType(int id)
-{
-    return id == QMetaType::Double || id == QMetaType::Float;
-}
+bool IsFloatType(int id) { return id == QMetaType::Double || id == QMetaType::Float; }
 
 } // namespace
 
@@ -115,20 +114,11 @@ bool VarToBoolNull(const QVariant &v)
     return VarToFloatNull(v) != 0.0;
 }
 
-QVariant StrToVarNull(const QString &s)
-{
-    return s.isEmpty() ? QVariant() : QVariant(s);
-}
+QVariant StrToVarNull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
-QVariant IntToVarNull(int i)
-{
-    return i == 0 ? QVariant() : QVariant(i);
-}
+QVariant IntToVarNull(int i) { return i == 0 ? QVariant() : QVariant(i); }
 
-QVariant FloatToVarNull(double d)
-{
-    return d == 0.0 ? QVariant() : QVariant(d);
-}
+QVariant FloatToVarNull(double d) { return d == 0.0 ? QVariant() : QVariant(d); }
 
 QString SqlQuote(const QString &s)
 {

@@ -21,10 +21,10 @@ private:
 
 // --- null-safe reads (throw EConvertError for a value of the wrong kind) ---------------------
 QString VarToStrNull(const QVariant &v);
-int VarToIntNull(const QVariant &v);          // doubles round half to even, like the old variants
-double VarToFloatNull(const QVariant &v);     // text with ',' or '.' as decimal separator
-double VarToCurrNull(const QVariant &v);      // rounded to the four decimals of a currency value
-bool VarToBoolNull(const QVariant &v);        // NULL false; any non-zero number true (old files hold -1)
+int VarToIntNull(const QVariant &v);      // doubles round half to even, like the old variants
+double VarToFloatNull(const QVariant &v); // text with ',' or '.' as decimal separator
+double VarToCurrNull(const QVariant &v);  // rounded to the four decimals of a currency value
+bool VarToBoolNull(const QVariant &v);    // NULL false; any non-zero number true (old files hold -1)
 
 // --- null-safe writes -----------------------------------------------------------------------
 QVariant StrToVarNull(const QString &s);
@@ -41,7 +41,7 @@ QString StripQuotes(const QString &s);
 
 // A condition with its bound values, to be joined into a WHERE clause.
 struct TSqlCondition {
-    QString sql;          // empty: no condition
+    QString sql; // empty: no condition
     QVariantList binds;
     bool isEmpty() const { return sql.isEmpty(); }
     // Joins with AND; an empty side is left out.

@@ -146,10 +146,7 @@ void UpdateBwbVer(const QString &path)
     RunUpgrade(kBwbRoutine, path, BwbVersion, DbVerSteps::BwbStep);
 }
 
-void UpgradeBwbStep(const QSqlDatabase &db, int target)
-{
-    RunStep(kBwbRoutine, db, target, DbVerSteps::BwbStep);
-}
+void UpgradeBwbStep(const QSqlDatabase &db, int target) { RunStep(kBwbRoutine, db, target, DbVerSteps::BwbStep); }
 
 void CreateBwbBaseFile(const QString &path, int typ)
 {
@@ -187,10 +184,7 @@ int TemplateTyp(const QString &templateFileName)
     return -1;
 }
 
-QStringList TemplateFileNames()
-{
-    return {TemplateFileName(0), TemplateFileName(2), TemplateFileName(8)};
-}
+QStringList TemplateFileNames() { return {TemplateFileName(0), TemplateFileName(2), TemplateFileName(8)}; }
 
 // --- master database ------------------------------------------------------------------------
 
@@ -203,15 +197,9 @@ void UpdateStmVer()
     RunUpgrade(kStmRoutine, path, StmVersion, DbVerSteps::StmStep);
 }
 
-void UpdateStmVer(const QString &path)
-{
-    RunUpgrade(kStmRoutine, path, StmVersion, DbVerSteps::StmStep);
-}
+void UpdateStmVer(const QString &path) { RunUpgrade(kStmRoutine, path, StmVersion, DbVerSteps::StmStep); }
 
-void UpgradeStmStep(const QSqlDatabase &db, int target)
-{
-    RunStep(kStmRoutine, db, target, DbVerSteps::StmStep);
-}
+void UpgradeStmStep(const QSqlDatabase &db, int target) { RunStep(kStmRoutine, db, target, DbVerSteps::StmStep); }
 
 void CreateStmBaseFile(const QString &path)
 {
@@ -234,8 +222,5 @@ bool CreateStammdatIfMissing(const QString &path)
 }
 
 namespace DbVerTesting {
-void SetStepHook(StepHook hook)
-{
-    g_stepHook = std::move(hook);
-}
+void SetStepHook(StepHook hook) { g_stepHook = std::move(hook); }
 } // namespace DbVerTesting

@@ -21,8 +21,8 @@
 #include <QStringList>
 #include <functional>
 
-inline constexpr int BwbVersion = 14;   // competition file
-inline constexpr int StmVersion = 7;    // master database
+inline constexpr int BwbVersion = 14; // competition file
+inline constexpr int StmVersion = 7;  // master database
 
 // The season that the templates' class years refer to (tblBewerb.saison of a template).
 inline constexpr int TemplateSaison = 2025;

@@ -21,10 +21,7 @@ namespace {
 // an old step does.
 const char *const kSuffix[6] = {"dh", "sg", "gs", "sl", "ks", "ps"};
 
-void Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
-{
-    DbExec(db, sql, binds);
-}
+void Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {}) { DbExec(db, sql, binds); }
 
 QString PerDiscipline(const char *pattern)
 {
@@ -34,20 +31,11 @@ QString PerDiscipline(const char *pattern)
     return parts.join(QStringLiteral(",\n  "));
 }
 
-int StoredTyp(const QSqlDatabase &db)
-{
-    return DbScalar(db, QStringLiteral("SELECT typ FROM tblBewerb")).toInt();
-}
+int StoredTyp(const QSqlDatabase &db) { return DbScalar(db, QStringLiteral("SELECT typ FROM tblBewerb")).toInt(); }
 
-bool IsAustrianVariant()
-{
-    return LanguageId == 3079;
-}
+bool IsAustrianVariant() { return LanguageId == 3079; }
 
-bool HasPoints(int typ)
-{
-    return typ == 0 || typ == 1 || typ == 2 || typ == 4 || typ == 6 || typ == 10;
-}
+bool HasPoints(int typ) { return typ == 0 || typ == 1 || typ == 2 || typ == 4 || typ == 6 || typ == 10; }
 
 void Step2(const QSqlDatabase &db)
 {
@@ -67,13 +55,15 @@ void Step4(const QSqlDatabase &db)
 
 void Step5(const QSqlDatabase &db)
 {
-    Exec(db, QStringLiteral("CREATE TABLE tblSZEStart (\n"
-                            "  id INTEGER DEFAULT 0 PRIMARY KEY,\n"
-                            "  start REAL NOT NULL\n)"));
-    Exec(db, QStringLiteral("CREATE TABLE tblSZEZiel (\n"
-                            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                            "  startnr INTEGER,\n"
-                            "  ziel REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblSZEStart (\n"
+                        "  id INTEGER DEFAULT 0 PRIMARY KEY,\n"
+                        "  start REAL NOT NULL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblSZEZiel (\n"
+                        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                        "  startnr INTEGER,\n"
+                        "  ziel REAL\n)"));
     Exec(db, QStringLiteral("CREATE UNIQUE INDEX tblSZEZiel_startnr ON tblSZEZiel (startnr ASC)"));
 }
 
@@ -81,19 +71,26 @@ void Step6(const QSqlDatabase &db)
 {
     for (const char *s : kSuffix) {
         const QString col = QStringLiteral("rpkte") + QLatin1String(s);
-        Exec(db, QStringLiteral("ALTER TABLE tblTeilnehmer ADD COLUMN ") + col + QStringLiteral(" REAL NOT NULL DEFAULT 9999.99"));
+        Exec(db,
+             QStringLiteral("ALTER TABLE tblTeilnehmer ADD COLUMN ") + col
+                 + QStringLiteral(" REAL NOT NULL DEFAULT 9999.99"));
         Exec(db, QStringLiteral("UPDATE tblTeilnehmer SET ") + col + QStringLiteral("=9999.99"));
     }
 }
 
 void Step7(const QSqlDatabase &db)
 {
-    Exec(db, QStringLiteral("CREATE TABLE tblKategorie (\n"
-                            "  kat VARCHAR(1) NOT NULL" G " PRIMARY KEY,\n"
-                            "  kname VARCHAR(80)" G ",\n"
-                            "  sortpos REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblKategorie (\n"
+                        "  kat VARCHAR(1) NOT NULL" G " PRIMARY KEY,\n"
+                        "  kname VARCHAR(80)" G ",\n"
+                        "  sortpos REAL\n)"));
     Exec(db, QStringLiteral("CREATE INDEX tblKategorie_sortpos ON tblKategorie (sortpos ASC)"));
-    struct Row { const char *kat; const char *kname; int sortpos; };
+    struct Row {
+        const char *kat;
+        const char *kname;
+        int sortpos;
+    };
     static const Row rows[] = {{"W", "Damen", 1}, {"D", "Damen 2", 2}, {"M", "Herren", 3}, {"H", "Herren 2", 4}};
     for (const Row &r : rows)
         Exec(db, QStringLiteral("INSERT INTO tblKategorie (kat, kname, sortpos) VALUES (?,?,?)"),
@@ -102,10 +99,12 @@ void Step7(const QSqlDatabase &db)
         Exec(db, QStringLiteral("INSERT INTO tblKategorie (kat, kname, sortpos) VALUES (?,?,?)"),
              {QString::number(g), QStringLiteral("G") + QString::number(g), 5 + g});
     // A category code that tblKategorie does not know makes the step's key check fail.
-    DbVerTable::AddConstraint(db, QStringLiteral("tblTeilnehmer"),
-                              QStringLiteral("CONSTRAINT fkTNKT FOREIGN KEY (sex) REFERENCES tblKategorie (kat) ON UPDATE CASCADE"));
-    DbVerTable::AddConstraint(db, QStringLiteral("tblKlasse"),
-                              QStringLiteral("CONSTRAINT fkKLKT FOREIGN KEY (geschlecht) REFERENCES tblKategorie (kat) ON UPDATE CASCADE"));
+    DbVerTable::AddConstraint(
+        db, QStringLiteral("tblTeilnehmer"),
+        QStringLiteral("CONSTRAINT fkTNKT FOREIGN KEY (sex) REFERENCES tblKategorie (kat) ON UPDATE CASCADE"));
+    DbVerTable::AddConstraint(
+        db, QStringLiteral("tblKlasse"),
+        QStringLiteral("CONSTRAINT fkKLKT FOREIGN KEY (geschlecht) REFERENCES tblKategorie (kat) ON UPDATE CASCADE"));
 }
 
 void Step8(const QSqlDatabase &db)
@@ -114,9 +113,10 @@ void Step8(const QSqlDatabase &db)
     if (typ < 4 || typ > 7 || IsAustrianVariant())
         return;
     // "Damen" first; only a name without it has "Herren" replaced. Case-sensitive, as of old.
-    Exec(db, QStringLiteral("UPDATE tblKategorie SET kname = CASE WHEN instr(kname, 'Damen') > 0 "
-                            "THEN replace(kname, 'Damen', 'Mädchen') ELSE replace(kname, 'Herren', 'Buben') END "
-                            "WHERE instr(kname, 'Damen') > 0 OR instr(kname, 'Herren') > 0"));
+    Exec(db,
+         QStringLiteral("UPDATE tblKategorie SET kname = CASE WHEN instr(kname, 'Damen') > 0 "
+                        "THEN replace(kname, 'Damen', 'Mädchen') ELSE replace(kname, 'Herren', 'Buben') END "
+                        "WHERE instr(kname, 'Damen') > 0 OR instr(kname, 'Herren') > 0"));
 }
 
 void Step9(const QSqlDatabase &db)
@@ -127,42 +127,46 @@ void Step9(const QSqlDatabase &db)
 
 void Step10(const QSqlDatabase &db)
 {
-    Exec(db, QStringLiteral("CREATE TABLE tblSZEGrpStart (\n"
-                            "  id INTEGER DEFAULT 0 PRIMARY KEY,\n"
-                            "  start REAL NOT NULL DEFAULT 0,\n"
-                            "  intervall REAL NOT NULL DEFAULT 0\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblSZEGrpStart (\n"
+                        "  id INTEGER DEFAULT 0 PRIMARY KEY,\n"
+                        "  start REAL NOT NULL DEFAULT 0,\n"
+                        "  intervall REAL NOT NULL DEFAULT 0\n)"));
     // The division starts stored so far move over with interval 0.
     Exec(db, QStringLiteral("INSERT INTO tblSZEGrpStart (id, start, intervall) SELECT id, start, 0 FROM tblSZEStart"));
     Exec(db, QStringLiteral("DROP TABLE tblSZEStart"));
-    Exec(db, QStringLiteral("CREATE TABLE tblSZEStart (\n"
-                            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                            "  startnr INTEGER,\n"
-                            "  start REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblSZEStart (\n"
+                        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                        "  startnr INTEGER,\n"
+                        "  start REAL\n)"));
     Exec(db, QStringLiteral("CREATE UNIQUE INDEX tblSZEStart_startnr ON tblSZEStart (startnr ASC)"));
 }
 
 void Step11(const QSqlDatabase &db)
 {
-    Exec(db, QStringLiteral("CREATE TABLE tblZuschlag (\n"
-                            "  gruppierung VARCHAR(80) NOT NULL" G " PRIMARY KEY,\n"
-                            "  berechnet REAL,\n"
-                            "  angewandt REAL,\n"
-                            "  katadder REAL,\n"
-                            "  zvalue REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblZuschlag (\n"
+                        "  gruppierung VARCHAR(80) NOT NULL" G " PRIMARY KEY,\n"
+                        "  berechnet REAL,\n"
+                        "  angewandt REAL,\n"
+                        "  katadder REAL,\n"
+                        "  zvalue REAL\n)"));
 }
 
 void Step12(const QSqlDatabase &db)
 {
     // Penalties stored per grouping only are discarded.
     Exec(db, QStringLiteral("DROP TABLE tblZuschlag"));
-    Exec(db, QStringLiteral("CREATE TABLE tblZuschlag (\n"
-                            "  disziplin INTEGER NOT NULL,\n"
-                            "  gruppierung VARCHAR(80) NOT NULL" G ",\n"
-                            "  berechnet REAL,\n"
-                            "  angewandt REAL,\n"
-                            "  katadder REAL,\n"
-                            "  zvalue REAL,\n"
-                            "  PRIMARY KEY (disziplin, gruppierung)\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblZuschlag (\n"
+                        "  disziplin INTEGER NOT NULL,\n"
+                        "  gruppierung VARCHAR(80) NOT NULL" G ",\n"
+                        "  berechnet REAL,\n"
+                        "  angewandt REAL,\n"
+                        "  katadder REAL,\n"
+                        "  zvalue REAL,\n"
+                        "  PRIMARY KEY (disziplin, gruppierung)\n)"));
 }
 
 void Step13(const QSqlDatabase &db)
@@ -172,14 +176,16 @@ void Step13(const QSqlDatabase &db)
     Exec(db, QStringLiteral("CREATE INDEX tblMannschaft_sortpos ON tblMannschaft (sortpos ASC)"));
     // Teams keep their order by id.
     Exec(db, QStringLiteral("UPDATE tblMannschaft SET sortpos = id"));
-    Exec(db, QStringLiteral("CREATE TABLE tblGrpMannschaft (\n"
-                            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                            "  grpname VARCHAR(80)" G ",\n"
-                            "  sortpos REAL NOT NULL DEFAULT 0\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblGrpMannschaft (\n"
+                        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                        "  grpname VARCHAR(80)" G ",\n"
+                        "  sortpos REAL NOT NULL DEFAULT 0\n)"));
     Exec(db, QStringLiteral("CREATE UNIQUE INDEX tblGrpMannschaft_grpname ON tblGrpMannschaft (grpname ASC)"));
     Exec(db, QStringLiteral("CREATE INDEX tblGrpMannschaft_sortpos ON tblGrpMannschaft (sortpos ASC)"));
-    DbVerTable::AddConstraint(db, QStringLiteral("tblMannschaft"),
-                              QStringLiteral("CONSTRAINT fkMGRP FOREIGN KEY (gruppe) REFERENCES tblGrpMannschaft (id) ON UPDATE CASCADE"));
+    DbVerTable::AddConstraint(
+        db, QStringLiteral("tblMannschaft"),
+        QStringLiteral("CONSTRAINT fkMGRP FOREIGN KEY (gruppe) REFERENCES tblGrpMannschaft (id) ON UPDATE CASCADE"));
 }
 
 void Step14(const QSqlDatabase &db)
@@ -194,86 +200,95 @@ void Step14(const QSqlDatabase &db)
 void CreateBwbBase(const QSqlDatabase &db)
 {
     Exec(db, QStringLiteral("CREATE TABLE tblVersion (\n  version INTEGER\n)"));
-    Exec(db, QStringLiteral("CREATE TABLE tblBewerb (\n"
-                            "  bname TEXT" G ",\n"
-                            "  nennliste INTEGER NOT NULL DEFAULT 0,\n"
-                            "  typ INTEGER,\n"
-                            "  punktewertung INTEGER NOT NULL DEFAULT 0,\n"
-                            "  ort TEXT" G ",\n"
-                            "  nation VARCHAR(3)" G ",\n"
-                            "  saison INTEGER,\n"
-                            "  klassenwertung INTEGER NOT NULL DEFAULT 0,\n"
-                            "  mannschaftswertung INTEGER NOT NULL DEFAULT 0,\n"
-                            "  zwischenzeiterfassung INTEGER NOT NULL DEFAULT 0,\n"
-                            "  jahrgang_aktiv INTEGER NOT NULL DEFAULT 0,\n"
-                            "  verein_aktiv INTEGER NOT NULL DEFAULT 0,\n"
-                            "  nation_aktiv INTEGER NOT NULL DEFAULT 0,\n"
-                            "  nenngeld REAL\n)"));
-    Exec(db, QStringLiteral("CREATE TABLE tblDisziplin (\n"
-                            "  dtyp INTEGER,\n"
-                            "  aktiv INTEGER NOT NULL DEFAULT 0,\n"
-                            "  durchgaenge INTEGER,\n"
-                            "  bewerbsnummer TEXT" G ",\n"
-                            "  bewerbsbezeichnung TEXT" G ",\n"
-                            "  finalisten INTEGER,\n"
-                            "  datum_startliste REAL,\n"
-                            "  datum_rangliste REAL\n)"));
-    Exec(db, QStringLiteral("CREATE TABLE tblListenkopf (\n"
-                            "  disziplin INTEGER,\n"
-                            "  id INTEGER,\n"
-                            "  value TEXT" G "\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblBewerb (\n"
+                        "  bname TEXT" G ",\n"
+                        "  nennliste INTEGER NOT NULL DEFAULT 0,\n"
+                        "  typ INTEGER,\n"
+                        "  punktewertung INTEGER NOT NULL DEFAULT 0,\n"
+                        "  ort TEXT" G ",\n"
+                        "  nation VARCHAR(3)" G ",\n"
+                        "  saison INTEGER,\n"
+                        "  klassenwertung INTEGER NOT NULL DEFAULT 0,\n"
+                        "  mannschaftswertung INTEGER NOT NULL DEFAULT 0,\n"
+                        "  zwischenzeiterfassung INTEGER NOT NULL DEFAULT 0,\n"
+                        "  jahrgang_aktiv INTEGER NOT NULL DEFAULT 0,\n"
+                        "  verein_aktiv INTEGER NOT NULL DEFAULT 0,\n"
+                        "  nation_aktiv INTEGER NOT NULL DEFAULT 0,\n"
+                        "  nenngeld REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblDisziplin (\n"
+                        "  dtyp INTEGER,\n"
+                        "  aktiv INTEGER NOT NULL DEFAULT 0,\n"
+                        "  durchgaenge INTEGER,\n"
+                        "  bewerbsnummer TEXT" G ",\n"
+                        "  bewerbsbezeichnung TEXT" G ",\n"
+                        "  finalisten INTEGER,\n"
+                        "  datum_startliste REAL,\n"
+                        "  datum_rangliste REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblListenkopf (\n"
+                        "  disziplin INTEGER,\n"
+                        "  id INTEGER,\n"
+                        "  value TEXT" G "\n)"));
     // List points default to "no points": a row written without them must not rank first.
-    Exec(db, QStringLiteral("CREATE TABLE tblTeilnehmer (\n"
-                            "  id INTEGER PRIMARY KEY,\n"
-                            "  zugewiesen INTEGER NOT NULL DEFAULT 0,\n"
-                            "  code TEXT" G ",\n"
-                            "  sex VARCHAR(1)" G ",\n"
-                            "  nachname TEXT" G ",\n"
-                            "  vorname TEXT" G ",\n"
-                            "  verein TEXT" G ",\n"
-                            "  nation VARCHAR(3)" G ",\n"
-                            "  jahrgang INTEGER,\n"
-                            "  klasse INTEGER,\n"
-                            "  mannschaft INTEGER,\n"
-                            "  adresse TEXT" G ",\n  ")
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblTeilnehmer (\n"
+                        "  id INTEGER PRIMARY KEY,\n"
+                        "  zugewiesen INTEGER NOT NULL DEFAULT 0,\n"
+                        "  code TEXT" G ",\n"
+                        "  sex VARCHAR(1)" G ",\n"
+                        "  nachname TEXT" G ",\n"
+                        "  vorname TEXT" G ",\n"
+                        "  verein TEXT" G ",\n"
+                        "  nation VARCHAR(3)" G ",\n"
+                        "  jahrgang INTEGER,\n"
+                        "  klasse INTEGER,\n"
+                        "  mannschaft INTEGER,\n"
+                        "  adresse TEXT" G ",\n  ")
              + PerDiscipline("%1aktiv INTEGER NOT NULL DEFAULT 0") + QStringLiteral(",\n  ")
              + PerDiscipline("startnr%1 INTEGER") + QStringLiteral(",\n  ")
              + PerDiscipline("sstartnr%1 INTEGER DEFAULT 0") + QStringLiteral(",\n  ")
              + PerDiscipline("pkte%1 REAL DEFAULT 9999.99") + QStringLiteral("\n)"));
-    Exec(db, QStringLiteral("CREATE TABLE tblZeit (\n"
-                            "  teilnehmer INTEGER,\n"
-                            "  disziplin INTEGER,\n"
-                            "  durchgang INTEGER,\n"
-                            "  ergcode INTEGER,\n"
-                            "  disqualtext TEXT" G ",\n"
-                            "  start REAL,\n"
-                            "  zwischen1 REAL,\n"
-                            "  zwischen2 REAL,\n"
-                            "  ziel REAL,\n"
-                            "  netto REAL\n)"));
-    Exec(db, QStringLiteral("CREATE TABLE tblKlasse (\n"
-                            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                            "  klname TEXT" G ",\n"
-                            "  geschlecht VARCHAR(1)" G ",\n"
-                            "  bis_jahrgang INTEGER,\n"
-                            "  gruppe INTEGER,\n"
-                            "  sortpos REAL,\n"
-                            "  nenngeld REAL\n)"));
-    Exec(db, QStringLiteral("CREATE TABLE tblGruppe (\n"
-                            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                            "  grpname TEXT" G ",\n"
-                            "  sortpos REAL\n)"));
-    Exec(db, QStringLiteral("CREATE TABLE tblMannschaft (\n"
-                            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                            "  mname TEXT" G "\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblZeit (\n"
+                        "  teilnehmer INTEGER,\n"
+                        "  disziplin INTEGER,\n"
+                        "  durchgang INTEGER,\n"
+                        "  ergcode INTEGER,\n"
+                        "  disqualtext TEXT" G ",\n"
+                        "  start REAL,\n"
+                        "  zwischen1 REAL,\n"
+                        "  zwischen2 REAL,\n"
+                        "  ziel REAL,\n"
+                        "  netto REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblKlasse (\n"
+                        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                        "  klname TEXT" G ",\n"
+                        "  geschlecht VARCHAR(1)" G ",\n"
+                        "  bis_jahrgang INTEGER,\n"
+                        "  gruppe INTEGER,\n"
+                        "  sortpos REAL,\n"
+                        "  nenngeld REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblGruppe (\n"
+                        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                        "  grpname TEXT" G ",\n"
+                        "  sortpos REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblMannschaft (\n"
+                        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                        "  mname TEXT" G "\n)"));
     Exec(db, QStringLiteral("CREATE TABLE tblBewerbsTyp (\n  typ INTEGER\n)"));
 }
 
 void SeedBwbBase(const QSqlDatabase &db, int typ)
 {
     Exec(db, QStringLiteral("INSERT INTO tblVersion (version) VALUES (1)"));
-    Exec(db, QStringLiteral("INSERT INTO tblBewerb (bname, nennliste, typ, punktewertung, ort, nation, saison, nenngeld) "
-                            "VALUES (NULL, 0, ?, ?, NULL, 'GER', ?, 0)"),
+    Exec(db,
+         QStringLiteral("INSERT INTO tblBewerb (bname, nennliste, typ, punktewertung, ort, nation, saison, nenngeld) "
+                        "VALUES (NULL, 0, ?, ?, NULL, 'GER', ?, 0)"),
          {typ, HasPoints(typ) ? 1 : 0, TemplateSaison});
     for (int d = 0; d < 6; ++d)
         Exec(db, QStringLiteral("INSERT INTO tblDisziplin (dtyp, aktiv, durchgaenge, finalisten) VALUES (?, 0, ?, 32)"),
@@ -297,8 +312,7 @@ void BwbStep(const QSqlDatabase &db, int target)
     case 12: Step12(db); break;
     case 13: Step13(db); break;
     case 14: Step14(db); break;
-    default:
-        throw EDatabaseError(QStringLiteral("Kein Schemaschritt %1").arg(target));
+    default: throw EDatabaseError(QStringLiteral("Kein Schemaschritt %1").arg(target));
     }
 }
 

@@ -10,52 +10,52 @@ namespace DbVerSteps {
 
 namespace {
 
-void Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
-{
-    DbExec(db, sql, binds);
-}
+void Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {}) { DbExec(db, sql, binds); }
 
 const char *const kFisTables[2] = {"tblFISalarl", "tblFISalarm"};
 
 QString FisTableSql(const QString &table)
 {
-    QString sql = QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (\n"
-                  "  FISCODE TEXT" G ",\n"
-                  "  SURNAME TEXT" G ",\n"
-                  "  NAME TEXT" G ",\n"
-                  "  NAT TEXT" G ",\n"
-                  "  BIRTHDATE REAL,\n"
-                  "  FISSTATUS TEXT" G);
+    QString sql = QStringLiteral("CREATE TABLE ") + table
+        + QStringLiteral(" (\n"
+                         "  FISCODE TEXT" G ",\n"
+                         "  SURNAME TEXT" G ",\n"
+                         "  NAME TEXT" G ",\n"
+                         "  NAT TEXT" G ",\n"
+                         "  BIRTHDATE REAL,\n"
+                         "  FISSTATUS TEXT" G);
     for (const char *d : {"DH", "SL", "GS", "SG"}) {
         const QString p = QLatin1String(d);
-        sql += QStringLiteral(",\n  ") + p + QStringLiteral("POINTS REAL,\n  ") + p + QStringLiteral("POS REAL,\n  ") + p
-            + QStringLiteral("PEN TEXT" G ",\n  ") + p + QStringLiteral("ACTIVE TEXT" G);
+        sql += QStringLiteral(",\n  ") + p + QStringLiteral("POINTS REAL,\n  ") + p + QStringLiteral("POS REAL,\n  ")
+            + p + QStringLiteral("PEN TEXT" G ",\n  ") + p + QStringLiteral("ACTIVE TEXT" G);
     }
     return sql + QStringLiteral("\n)");
 }
 
 void Step2(const QSqlDatabase &db)
 {
-    Exec(db, QStringLiteral("CREATE TABLE tblPunkte (\n"
-                            "  rang INTEGER PRIMARY KEY,\n"
-                            "  punkte REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblPunkte (\n"
+                        "  rang INTEGER PRIMARY KEY,\n"
+                        "  punkte REAL\n)"));
 }
 
 void Step4(const QSqlDatabase &db)
 {
-    Exec(db, QStringLiteral("CREATE TABLE tblVerein (\n"
-                            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                            "  nachname VARCHAR(80)" G ",\n"
-                            "  vorname VARCHAR(80)" G ",\n"
-                            "  code VARCHAR(9)" G ",\n"
-                            "  geschlecht CHAR(1)" G ",\n"
-                            "  jahrgang INTEGER,\n"
-                            "  verein VARCHAR(80)" G ",\n"
-                            "  nvg VARCHAR(3)" G ",\n"
-                            "  strasse VARCHAR(80)" G ",\n"
-                            "  plz VARCHAR(15)" G ",\n"
-                            "  ort VARCHAR(80)" G ",\n"
-                            "  punkte REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblVerein (\n"
+                        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                        "  nachname VARCHAR(80)" G ",\n"
+                        "  vorname VARCHAR(80)" G ",\n"
+                        "  code VARCHAR(9)" G ",\n"
+                        "  geschlecht CHAR(1)" G ",\n"
+                        "  jahrgang INTEGER,\n"
+                        "  verein VARCHAR(80)" G ",\n"
+                        "  nvg VARCHAR(3)" G ",\n"
+                        "  strasse VARCHAR(80)" G ",\n"
+                        "  plz VARCHAR(15)" G ",\n"
+                        "  ort VARCHAR(80)" G ",\n"
+                        "  punkte REAL\n)"));
     Exec(db, QStringLiteral("CREATE UNIQUE INDEX tblVerein_code ON tblVerein (code ASC)"));
     Exec(db, QStringLiteral("CREATE INDEX tblVerein_code2 ON tblVerein (code ASC, nachname ASC, vorname ASC)"));
     Exec(db, QStringLiteral("CREATE INDEX tblVerein_persname ON tblVerein (nachname ASC, vorname ASC, verein ASC)"));
@@ -63,19 +63,24 @@ void Step4(const QSqlDatabase &db)
 
 void Step6(const QSqlDatabase &db)
 {
-    Exec(db, QStringLiteral("CREATE TABLE tblAlternativPunkte (\n"
-                            "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                            "  typ INTEGER,\n"
-                            "  nachname VARCHAR(80)" G ",\n"
-                            "  vorname VARCHAR(80)" G ",\n"
-                            "  code VARCHAR(8)" G ",\n"
-                            "  geschlecht CHAR(1)" G " DEFAULT NULL,\n"
-                            "  jahrgang INTEGER,\n"
-                            "  verein VARCHAR(80)" G ",\n"
-                            "  punkte REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblAlternativPunkte (\n"
+                        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                        "  typ INTEGER,\n"
+                        "  nachname VARCHAR(80)" G ",\n"
+                        "  vorname VARCHAR(80)" G ",\n"
+                        "  code VARCHAR(8)" G ",\n"
+                        "  geschlecht CHAR(1)" G " DEFAULT NULL,\n"
+                        "  jahrgang INTEGER,\n"
+                        "  verein VARCHAR(80)" G ",\n"
+                        "  punkte REAL\n)"));
     Exec(db, QStringLiteral("CREATE UNIQUE INDEX tblAlternativPunkte_code ON tblAlternativPunkte (code ASC)"));
-    Exec(db, QStringLiteral("CREATE INDEX tblAlternativPunkte_code2 ON tblAlternativPunkte (typ ASC, code ASC, nachname ASC, vorname ASC)"));
-    Exec(db, QStringLiteral("CREATE INDEX tblAlternativPunkte_typ1 ON tblAlternativPunkte (typ ASC, nachname ASC, vorname ASC)"));
+    Exec(db,
+         QStringLiteral("CREATE INDEX tblAlternativPunkte_code2 ON tblAlternativPunkte (typ ASC, code ASC, nachname "
+                        "ASC, vorname ASC)"));
+    Exec(db,
+         QStringLiteral(
+             "CREATE INDEX tblAlternativPunkte_typ1 ON tblAlternativPunkte (typ ASC, nachname ASC, vorname ASC)"));
     Exec(db, QStringLiteral("INSERT INTO tblListenVersion (typ) VALUES (8)"));
 }
 
@@ -83,9 +88,10 @@ void Step7(const QSqlDatabase &db)
 {
     for (const char *t : kFisTables) {
         const QString table = QLatin1String(t);
-        DbVerTable::ChangeColumnTypes(db, table, {{QStringLiteral("FISCODE"), QStringLiteral("VARCHAR(11)")},
-                                                  {QStringLiteral("SURNAME"), QStringLiteral("VARCHAR(30)")},
-                                                  {QStringLiteral("NAME"), QStringLiteral("VARCHAR(30)")}});
+        DbVerTable::ChangeColumnTypes(db, table,
+                                      {{QStringLiteral("FISCODE"), QStringLiteral("VARCHAR(11)")},
+                                       {QStringLiteral("SURNAME"), QStringLiteral("VARCHAR(30)")},
+                                       {QStringLiteral("NAME"), QStringLiteral("VARCHAR(30)")}});
         const QString alter = QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ");
         const QString update = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
         Exec(db, alter + QStringLiteral("SCPOINTS REAL DEFAULT 9999.99"));
@@ -104,30 +110,34 @@ void Step7(const QSqlDatabase &db)
 void CreateStmBase(const QSqlDatabase &db)
 {
     Exec(db, QStringLiteral("CREATE TABLE tblVersion (\n  version INTEGER\n)"));
-    Exec(db, QStringLiteral("CREATE TABLE tblListenVersion (\n"
-                            "  typ INTEGER,\n"
-                            "  version TEXT" G "\n)"));
-    Exec(db, QStringLiteral("CREATE TABLE tblRKBPunkte (\n"
-                            "  typ INTEGER,\n"
-                            "  nachname TEXT" G ",\n"
-                            "  vorname TEXT" G ",\n"
-                            "  code TEXT" G ",\n"
-                            "  geschlecht VARCHAR(1)" G ",\n"
-                            "  jahrgang INTEGER,\n"
-                            "  verein TEXT" G ",\n"
-                            "  punkte REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblListenVersion (\n"
+                        "  typ INTEGER,\n"
+                        "  version TEXT" G "\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblRKBPunkte (\n"
+                        "  typ INTEGER,\n"
+                        "  nachname TEXT" G ",\n"
+                        "  vorname TEXT" G ",\n"
+                        "  code TEXT" G ",\n"
+                        "  geschlecht VARCHAR(1)" G ",\n"
+                        "  jahrgang INTEGER,\n"
+                        "  verein TEXT" G ",\n"
+                        "  punkte REAL\n)"));
     for (const char *t : kFisTables)
         Exec(db, FisTableSql(QLatin1String(t)));
     // The dates as day numbers, like every date of the program; the import converts its text.
-    Exec(db, QStringLiteral("CREATE TABLE tblFISalina (\n"
-                            "  LISTNUMBER TEXT" G ",\n"
-                            "  LISTSEASON TEXT" G ",\n"
-                            "  VALIDFROM REAL,\n"
-                            "  VALIDTO REAL\n)"));
-    Exec(db, QStringLiteral("CREATE TABLE tblVG (\n"
-                            "  id INTEGER PRIMARY KEY,\n"
-                            "  abkz VARCHAR(3)" G ",\n"
-                            "  vgname TEXT" G "\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblFISalina (\n"
+                        "  LISTNUMBER TEXT" G ",\n"
+                        "  LISTSEASON TEXT" G ",\n"
+                        "  VALIDFROM REAL,\n"
+                        "  VALIDTO REAL\n)"));
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblVG (\n"
+                        "  id INTEGER PRIMARY KEY,\n"
+                        "  abkz VARCHAR(3)" G ",\n"
+                        "  vgname TEXT" G "\n)"));
 }
 
 void SeedStmBase(const QSqlDatabase &db)
@@ -147,8 +157,7 @@ void StmStep(const QSqlDatabase &db, int target)
     case 5: break;
     case 6: Step6(db); break;
     case 7: Step7(db); break;
-    default:
-        throw EDatabaseError(QStringLiteral("Kein Schemaschritt %1").arg(target));
+    default: throw EDatabaseError(QStringLiteral("Kein Schemaschritt %1").arg(target));
     }
 }
 

@@ -8,15 +8,9 @@ namespace DbVerTable {
 
 namespace {
 
-bool IsQuote(QChar c)
-{
-    return c == u'"' || c == u'\'' || c == u'`' || c == u'[';
-}
+bool IsQuote(QChar c) { return c == u'"' || c == u'\'' || c == u'`' || c == u'['; }
 
-QChar ClosingQuote(QChar open)
-{
-    return open == u'[' ? QChar(u']') : open;
-}
+QChar ClosingQuote(QChar open) { return open == u'[' ? QChar(u']') : open; }
 
 // Index just past the quoted run that starts at i (doubled quotes stay inside).
 qsizetype SkipQuoted(const QString &s, qsizetype i)
@@ -58,14 +52,11 @@ QString FirstToken(const QString &item, qsizetype &end)
     return item.mid(start, end - start);
 }
 
-const char *const kColumnConstraintWords[] = {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK",
-                                              "DEFAULT", "COLLATE", "REFERENCES", "GENERATED", "AS"};
+const char *const kColumnConstraintWords[] = {"CONSTRAINT", "PRIMARY", "NOT",        "NULL",      "UNIQUE", "CHECK",
+                                              "DEFAULT",    "COLLATE", "REFERENCES", "GENERATED", "AS"};
 const char *const kTableConstraintWords[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"};
 
-bool IsWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 // Offset of the first column-constraint keyword at depth 0 after `from`, or the item's length.
 qsizetype ConstraintStart(const QString &item, qsizetype from)
@@ -146,7 +137,7 @@ QStringList SplitDefinition(const QString &createSql)
         }
         ++i;
     }
-    return {};   // unbalanced
+    return {}; // unbalanced
 }
 
 QString ColumnOfItem(const QString &item)
@@ -175,7 +166,8 @@ QString WithColumnType(const QString &item, const QString &type)
 
 QString TableSql(const QSqlDatabase &db, const QString &table)
 {
-    const QVariant sql = DbScalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?"), {table});
+    const QVariant sql =
+        DbScalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?"), {table});
     if (sql.isNull())
         throw EDatabaseError(QStringLiteral("no such table: ") + table);
     return sql.toString();
@@ -200,14 +192,17 @@ void Rebuild(const QSqlDatabase &db, const QString &table, const std::function<v
     // Collected before the table goes: dropping it drops its indexes and triggers with it.
     QStringList dependants;
     {
-        QSqlQuery q = DbExec(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index','trigger') "
-                                                "AND tbl_name=? AND sql IS NOT NULL ORDER BY type, name"),
+        QSqlQuery q = DbExec(db,
+                             QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index','trigger') "
+                                            "AND tbl_name=? AND sql IS NOT NULL ORDER BY type, name"),
                              {table});
         while (q.next())
             dependants << q.value(0).toString();
     }
     const bool hasSequence =
-        DbScalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='sqlite_sequence'")).toInt() > 0;
+        DbScalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='sqlite_sequence'"))
+            .toInt()
+        > 0;
     const QVariant oldSeq = hasSequence
         ? DbScalar(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"), {table})
         : QVariant();
@@ -225,8 +220,9 @@ void Rebuild(const QSqlDatabase &db, const QString &table, const std::function<v
             common << QuoteIdent(c);
     if (!common.isEmpty()) {
         const QString cols = common.join(QStringLiteral(", "));
-        DbExec(db, QStringLiteral("INSERT INTO ") + QuoteIdent(temp) + QStringLiteral(" (") + cols
-                       + QStringLiteral(") SELECT ") + cols + QStringLiteral(" FROM ") + QuoteIdent(table));
+        DbExec(db,
+               QStringLiteral("INSERT INTO ") + QuoteIdent(temp) + QStringLiteral(" (") + cols
+                   + QStringLiteral(") SELECT ") + cols + QStringLiteral(" FROM ") + QuoteIdent(table));
     }
     DbExec(db, QStringLiteral("DROP TABLE ") + QuoteIdent(table));
     DbExec(db, QStringLiteral("ALTER TABLE ") + QuoteIdent(temp) + QStringLiteral(" RENAME TO ") + QuoteIdent(table));
@@ -235,8 +231,8 @@ void Rebuild(const QSqlDatabase &db, const QString &table, const std::function<v
 
     // Ids given once are never given again, as with the counters of old.
     if (!oldSeq.isNull() && createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive)) {
-        QSqlQuery q = DbExec(db, QStringLiteral("UPDATE sqlite_sequence SET seq=max(seq, ?) WHERE name=?"),
-                             {oldSeq, table});
+        QSqlQuery q =
+            DbExec(db, QStringLiteral("UPDATE sqlite_sequence SET seq=max(seq, ?) WHERE name=?"), {oldSeq, table});
         if (q.numRowsAffected() == 0)
             DbExec(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, oldSeq});
     }

@@ -15,7 +15,7 @@ enum TDisziplinIndex : int {
     DzSuperG = 1,
     DzRiesenslalom = 2,
     DzSlalom = 3,
-    DzKOSlalom = 4,        // takes the slalom's F-value and maximum points
-    DzNordicBlading = 5,   // the discipline of special timing
+    DzKOSlalom = 4,      // takes the slalom's F-value and maximum points
+    DzNordicBlading = 5, // the discipline of special timing
 };
 static_assert(DzNordicBlading + 1 == DisziplinCount);

@@ -25,10 +25,7 @@ namespace {
 
 const QLatin1String kComboSeparator(" - ");
 
-bool isSeparator(QChar c)
-{
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-}
+bool isSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
 
 QString fileError(const QString &path, const QString &reason)
 {
@@ -48,20 +45,40 @@ QString writeError(const QString &path, const QString &reason, qint64 needed)
 bool isRefused1252(char16_t u)
 {
     switch (u) {
-    case 0x007F: case 0x20AC: case 0x0081: case 0x201A:                         // 127-130
-    case 0x201E: case 0x2026: case 0x2020: case 0x2021: case 0x02C6: case 0x2030: // 132-137
-    case 0x0160: case 0x2039: case 0x0152: case 0x008D: case 0x017D: case 0x008F: // 138-143
-    case 0x0090: case 0x2018: case 0x2019: case 0x201C: case 0x201D: case 0x2022: // 144-149
-    case 0x2013: case 0x2014:                                                   // 150-151
-    case 0x0161: case 0x203A: case 0x0153:                                      // 154-156
-    case 0x00FF:                                                                // 255
+    case 0x007F:
+    case 0x20AC:
+    case 0x0081:
+    case 0x201A: // 127-130
+    case 0x201E:
+    case 0x2026:
+    case 0x2020:
+    case 0x2021:
+    case 0x02C6:
+    case 0x2030: // 132-137
+    case 0x0160:
+    case 0x2039:
+    case 0x0152:
+    case 0x008D:
+    case 0x017D:
+    case 0x008F: // 138-143
+    case 0x0090:
+    case 0x2018:
+    case 0x2019:
+    case 0x201C:
+    case 0x201D:
+    case 0x2022: // 144-149
+    case 0x2013:
+    case 0x2014: // 150-151
+    case 0x0161:
+    case 0x203A:
+    case 0x0153: // 154-156
+    case 0x00FF: // 255
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-template <typename Buffer, typename Source>
+template<typename Buffer, typename Source>
 qsizetype moveInto(Buffer &buffer, qsizetype pos, const Source &source, qsizetype count)
 {
     if (pos < 0 || pos > buffer.size())
@@ -72,7 +89,7 @@ qsizetype moveInto(Buffer &buffer, qsizetype pos, const Source &source, qsizetyp
     return pos + std::max<qsizetype>(n, 0);
 }
 
-template <typename Buffer, typename Char>
+template<typename Buffer, typename Char>
 qsizetype fillInto(Buffer &buffer, qsizetype pos, Char ch, qsizetype count)
 {
     if (pos < 0 || pos > buffer.size())
@@ -184,10 +201,16 @@ bool IsSafeFileNameChar(QChar c)
     if (u < 32 || (u >= 0x80 && u <= 0x9F))
         return false;
     switch (u) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
-        return false;
-    default:
-        return !isRefused1252(u);
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|': return false;
+    default: return !isRefused1252(u);
     }
 }
 
@@ -209,10 +232,7 @@ QString SafeFileName(const QString &text)
     return out;
 }
 
-bool IsPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && SafeFileName(name) == name;
-}
+bool IsPlainFileName(const QString &name) { return !name.isEmpty() && SafeFileName(name) == name; }
 
 // ---- texts -----------------------------------------------------------------------------------
 
@@ -234,7 +254,8 @@ bool EndsWith(const QString &text, const QString &ending, bool ignoreCase)
 {
     if (text.size() < ending.size())
         return false;
-    return QStringView(text).right(ending.size()).compare(ending, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+    return QStringView(text).right(ending.size()).compare(ending, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive)
+        == 0;
 }
 
 QString NthField(const QString &text, const QString &separator, int n)
@@ -301,10 +322,7 @@ int ComboIndexOfName(const QComboBox *combo, const QString &name)
     return -1;
 }
 
-QString ComboItemName(const QComboBox *combo)
-{
-    return combo ? ComboItemNameOf(combo->currentText()) : QString();
-}
+QString ComboItemName(const QComboBox *combo) { return combo ? ComboItemNameOf(combo->currentText()) : QString(); }
 
 void GridScrollToSelection(QTableView *grid)
 {

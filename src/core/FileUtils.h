@@ -16,8 +16,7 @@ class QTreeWidgetItem;
 // A file operation that failed; the text names the file and the reason.
 class EFileError : public std::runtime_error {
 public:
-    explicit EFileError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit EFileError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
     QString message() const { return m_message; }
 
 private:

@@ -13,24 +13,24 @@ class TBewerb;
 class TDeviceTypeList;
 
 // Start-up and paths
-extern bool DebugMode;          // "/DEBUG" given
-extern int LanguageId;          // user-interface language id, 1031 by default
-extern QString ProgramDir;      // folder of the program file
-extern QString IniFileName;     // full path of Torvana.ini
+extern bool DebugMode;      // "/DEBUG" given
+extern int LanguageId;      // user-interface language id, 1031 by default
+extern QString ProgramDir;  // folder of the program file
+extern QString IniFileName; // full path of Torvana.ini
 
 // The open competition
-extern TBewerb *Bewerb;         // the open competition or nullptr; owned by the main window's commands
-extern int CurrentDiscipline;   // 0..5
+extern TBewerb *Bewerb;       // the open competition or nullptr; owned by the main window's commands
+extern int CurrentDiscipline; // 0..5
 
 // The settings of Torvana.ini (core/Settings.h). Main thread only: a thread takes a copy when
 // it starts.
 extern TSettings Settings;
 
 // Run-time flags, not saved
-extern unsigned char FWertModus;    // F-value dialog edits 0 the FIS, 1 the association values
-extern bool FWertAbbruch;           // the F-value dialog was last left with Cancel
-extern bool ModalDialogActive;      // a modal dialog owns the status line
-extern int ReihenfolgeModus;        // order dialog: 0 classes, 1 groups, 2 teams, 3 team groups
+extern unsigned char FWertModus; // F-value dialog edits 0 the FIS, 1 the association values
+extern bool FWertAbbruch;        // the F-value dialog was last left with Cancel
+extern bool ModalDialogActive;   // a modal dialog owns the status line
+extern int ReihenfolgeModus;     // order dialog: 0 classes, 1 groups, 2 teams, 3 team groups
 
 // The switches of one ranking or start-list run are no globals: core/RunOptions.h.
 

@@ -42,10 +42,7 @@ int CompleteBirthYear(int year, int currentYear)
     return year;
 }
 
-int CompleteBirthYear(int year)
-{
-    return CompleteBirthYear(year, YearOf(NowDateTime()));
-}
+int CompleteBirthYear(int year) { return CompleteBirthYear(year, YearOf(NowDateTime())); }
 
 int FindKlasse(const QString &kategorie, int jahrgang)
 {
@@ -85,8 +82,9 @@ int FindKlasse(const QString &kategorie, int jahrgang, int currentYear)
                              + QStringLiteral(" AND (bis_jahrgang IS NULL)"),
                          kategorieBinds, id))
             return id;
-        if (FirstClassId(QStringLiteral("SELECT id FROM tblKlasse WHERE (geschlecht IS NULL) AND (bis_jahrgang IS NULL)"),
-                         {}, id))
+        if (FirstClassId(
+                QStringLiteral("SELECT id FROM tblKlasse WHERE (geschlecht IS NULL) AND (bis_jahrgang IS NULL)"), {},
+                id))
             return id;
     } catch (const std::exception &e) {
         // Still "no class" to the caller, but the reason is not lost.
@@ -137,27 +135,15 @@ void RenameSchuelerCategories()
     }
 }
 
-bool IsAustrian()
-{
-    return LanguageId == LanguageIdAustria;
-}
+bool IsAustrian() { return LanguageId == LanguageIdAustria; }
 
-bool IsSchuelerGerman(const TBewerb &bewerb)
-{
-    return bewerb.typ >= 4 && bewerb.typ <= 7 && !IsAustrian();
-}
+bool IsSchuelerGerman(const TBewerb &bewerb) { return bewerb.typ >= 4 && bewerb.typ <= 7 && !IsAustrian(); }
 
 bool MannschaftStattVerein()
 {
     return Bewerb && Bewerb->mannschaftswertung && !Bewerb->verein_aktiv && Bewerb->typ >= 2;
 }
 
-bool PunkteAbsteigend(bool flag)
-{
-    return flag || (IsAustrian() && Bewerb && (Bewerb->typ == 4 || Bewerb->typ == 5));
-}
+bool PunkteAbsteigend(bool flag) { return flag || (IsAustrian() && Bewerb && (Bewerb->typ == 4 || Bewerb->typ == 5)); }
 
-QString PunkteSortSuffix(bool flag)
-{
-    return PunkteAbsteigend(flag) ? QStringLiteral(" DESC ") : QString();
-}
+QString PunkteSortSuffix(bool flag) { return PunkteAbsteigend(flag) ? QStringLiteral(" DESC ") : QString(); }

@@ -14,7 +14,7 @@ inline constexpr int LanguageIdAustria = 3079;
 // currentYear moves back a century, 0 stands for the year 2000 of the current century. A
 // negative year gives 0 (no birth year).
 int CompleteBirthYear(int year, int currentYear);
-int CompleteBirthYear(int year);     // against today's year
+int CompleteBirthYear(int year); // against today's year
 
 // The id of the class (tblKlasse) for a category (its first character is the code) and a birth
 // year; 0 when class evaluation is off, no class fits, or the database fails (logged). The

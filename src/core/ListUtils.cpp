@@ -19,7 +19,7 @@ using namespace Rpt;
 
 namespace {
 
-constexpr double kCm = 0.3937;   // one centimetre in inches, as the layouts count it
+constexpr double kCm = 0.3937; // one centimetre in inches, as the layouts count it
 
 TDisziplin *Disziplin(int d)
 {
@@ -49,7 +49,8 @@ Rpt::ReportSystem &ReportSystem1()
 Rpt::ReportProject &ravReport()
 {
     static ReportProject project(&ReportSystem1());
-    const QString file = !ReportProjectFile.isEmpty() ? ReportProjectFile : ProgramFile(LoadStr(Msg::DateiReportProjekt));
+    const QString file =
+        !ReportProjectFile.isEmpty() ? ReportProjectFile : ProgramFile(LoadStr(Msg::DateiReportProjekt));
     if (!project.isOpen() && project.projectFile() != file)
         project.setProjectFile(file);
     return project;
@@ -186,10 +187,7 @@ void ApplyColumnVisibility(Component *c)
         ApplyColumnVisibility(child.get());
 }
 
-void PrepareReportPage(const QString &pageName)
-{
-    PrepareReportPage(ravReport(), pageName);
-}
+void PrepareReportPage(const QString &pageName) { PrepareReportPage(ravReport(), pageName); }
 
 void PrepareReportPage(ReportProject &project, const QString &pageName)
 {
@@ -233,8 +231,8 @@ void PrepareReportPage(ReportProject &project, const QString &pageName)
 
     if (footMm > 0) {
         const QSize px = QImageReader(logo3).size();
-        const double wMm = px.width() > 0 && px.height() > 0 ? std::round(double(px.width()) / px.height() * footMm)
-                                                             : double(footMm);
+        const double wMm =
+            px.width() > 0 && px.height() > 0 ? std::round(double(px.width()) / px.height() * footMm) : double(footMm);
         Component *bitmap3 = page->find(QStringLiteral("Bitmap3"));
         if (!bitmap3)
             bitmap3 = project.createComponent(Kind::Bitmap, page, QStringLiteral("Bitmap3"));
@@ -277,15 +275,17 @@ void PlaceFreierListenkopf(ReportProject &project, const QString &reportName, co
     for (Component *c : others)
         project.removeComponent(c);
 
-    const QString text = Bewerb ? Bewerb->disziplin[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))].freier_listenkopf
-                                : QString();
+    const QString text = Bewerb
+        ? Bewerb->disziplin[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))].freier_listenkopf
+        : QString();
     int lineCount;
     if (Qt::mightBeRichText(text)) {
         QTextDocument doc;
         doc.setHtml(text);
         lineCount = doc.blockCount();
     } else {
-        lineCount = int(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')).size());
+        lineCount =
+            int(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')).size());
     }
     Component *memo = project.createComponent(Kind::Memo, band, QStringLiteral("MemoFreierListenkopf"));
     if (!memo)

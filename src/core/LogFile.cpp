@@ -8,8 +8,7 @@
 
 TLogFile *AppLog = nullptr;
 
-TLogFile::TLogFile(const QString &fileName, const QDate &today)
-    : m_fileName(fileName)
+TLogFile::TLogFile(const QString &fileName, const QDate &today) : m_fileName(fileName)
 {
     const QFileInfo fi(fileName);
     if (fi.exists() && fi.lastModified().date() < today)
@@ -18,7 +17,8 @@ TLogFile::TLogFile(const QString &fileName, const QDate &today)
 
 QString TLogFile::FileNameFor(const QString &programDir, const QDate &day)
 {
-    return QDir(programDir).filePath(QStringLiteral("LOGS/LOG") + day.toString(QStringLiteral("dd")) + QStringLiteral(".txt"));
+    return QDir(programDir)
+        .filePath(QStringLiteral("LOGS/LOG") + day.toString(QStringLiteral("dd")) + QStringLiteral(".txt"));
 }
 
 void TLogFile::Log(const QString &fmt, const QVariantList &args, int lastIndex) noexcept

@@ -108,7 +108,7 @@ QString TitleCaption(const TTitleCompetition &passed, int discipline)
         return t + LoadStr(Msg::KeinBewerbGeoeffnet);
     t += passed.geladen ? passed.bname : LoadStr(Msg::TitelNeu);
     t += QStringLiteral(" (") + LoadStr(passed.nennliste ? Msg::TitelNennliste : Msg::TitelBewerb)
-         + QStringLiteral(", ") + TypText(passed.typ) + QStringLiteral(")");
+        + QStringLiteral(", ") + TypText(passed.typ) + QStringLiteral(")");
     if (passed.geladen)
         t += sep + (inRange(discipline) ? passed.disziplinName[size_t(discipline)] : QString());
     return t;

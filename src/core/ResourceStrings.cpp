@@ -17,8 +17,7 @@ struct Entry {
 
 constexpr Entry kTable[] = {
 #define TORVANA_MSG_ENTRY(name, text) {#name, text},
-    TORVANA_FIXED_TEXTS(TORVANA_MSG_ENTRY)
-    TORVANA_MESSAGES(TORVANA_MSG_ENTRY)
+    TORVANA_FIXED_TEXTS(TORVANA_MSG_ENTRY) TORVANA_MESSAGES(TORVANA_MSG_ENTRY)
 #undef TORVANA_MSG_ENTRY
 };
 
@@ -49,8 +48,11 @@ QPointer<QTranslator> &installedTranslator()
 } // namespace
 
 const QString AusscheidungKurz[5] = {
-    QString(), BuiltInStr(Msg::AusscheidungNAS), BuiltInStr(Msg::AusscheidungNIZ),
-    BuiltInStr(Msg::AusscheidungDIS), BuiltInStr(Msg::AusscheidungNQ),
+    QString(),
+    BuiltInStr(Msg::AusscheidungNAS),
+    BuiltInStr(Msg::AusscheidungNIZ),
+    BuiltInStr(Msg::AusscheidungDIS),
+    BuiltInStr(Msg::AusscheidungNQ),
 };
 
 const QString AusscheidungFIS[5] = {

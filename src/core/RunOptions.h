@@ -16,16 +16,16 @@ struct TRanglisteOptions {
     bool ModusKombination = false;
     bool ModusUebersicht = false;
 
-    bool OhneRennpunkte = false;          // no F-value prompt and no penalty
-    bool RanglisteFuerUrkunden = false;   // the certificate dialog builds the ranking
-    bool ZwischenzeitReport = false;      // printed with intermediate times ("rptRangliste1z")
+    bool OhneRennpunkte = false;        // no F-value prompt and no penalty
+    bool RanglisteFuerUrkunden = false; // the certificate dialog builds the ranking
+    bool ZwischenzeitReport = false;    // printed with intermediate times ("rptRangliste1z")
 
     // Combination: the disciplines that count, by discipline index.
     std::array<bool, DisziplinCount> KombinationDisziplinen{};
 };
 
 struct TStartlisteOptions {
-    bool StartlisteNachStartnr = false;    // later runs in start-number order too
-    bool StartlistePrintMode = false;      // the print command builds: the qualification limit applies
-    bool StartlisteFuerUrkunden = false;   // certificates: no start-number check, certificate order
+    bool StartlisteNachStartnr = false;  // later runs in start-number order too
+    bool StartlistePrintMode = false;    // the print command builds: the qualification limit applies
+    bool StartlisteFuerUrkunden = false; // certificates: no start-number check, certificate order
 };

@@ -63,15 +63,9 @@ std::shared_ptr<TResultsServices> &resultsServices()
 
 TZielanzDriverBase *ZielanzDriver = nullptr;
 
-void RegisterZielanzFactory(ZielanzFactory factory)
-{
-    zielanzFactory() = std::move(factory);
-}
+void RegisterZielanzFactory(ZielanzFactory factory) { zielanzFactory() = std::move(factory); }
 
-bool HasZielanzFactory()
-{
-    return bool(zielanzFactory());
-}
+bool HasZielanzFactory() { return bool(zielanzFactory()); }
 
 std::unique_ptr<TZielanzDriverBase> CreateZielanzDriver(const QString &port)
 {
@@ -80,24 +74,12 @@ std::unique_ptr<TZielanzDriverBase> CreateZielanzDriver(const QString &port)
     return zielanzFactory()(port);
 }
 
-void RegisterTimingServices(std::shared_ptr<TTimingServices> services)
-{
-    timingServices() = std::move(services);
-}
+void RegisterTimingServices(std::shared_ptr<TTimingServices> services) { timingServices() = std::move(services); }
 
-TTimingServices *TimingServices()
-{
-    return timingServices().get();
-}
+TTimingServices *TimingServices() { return timingServices().get(); }
 
-void RegisterResultsServices(std::shared_ptr<TResultsServices> services)
-{
-    resultsServices() = std::move(services);
-}
+void RegisterResultsServices(std::shared_ptr<TResultsServices> services) { resultsServices() = std::move(services); }
 
-TResultsServices *ResultsServices()
-{
-    return resultsServices().get();
-}
+TResultsServices *ResultsServices() { return resultsServices().get(); }
 
 QString ReportProjectFile;

@@ -103,8 +103,7 @@ public:
         int durchgang = 0;
     };
     virtual TModalResult RunZeiterfassungVormaske(TZeiterfassungWahl &choice) = 0;
-    virtual TKeyTarget *CreateZeiterfassungFrame(QWidget *owner, TBewerb *bewerb,
-                                                 const TZeiterfassungWahl &choice) = 0;
+    virtual TKeyTarget *CreateZeiterfassungFrame(QWidget *owner, TBewerb *bewerb, const TZeiterfassungWahl &choice) = 0;
     // Eliminations: Cancel when the dialog refused to open.
     virtual TModalResult ShowAusscheidung() = 0;
     // Stored device results: No when the dialog refused to open.
@@ -113,7 +112,7 @@ public:
 };
 
 void RegisterTimingServices(std::shared_ptr<TTimingServices> services);
-TTimingServices *TimingServices();   // null until race timing registers
+TTimingServices *TimingServices(); // null until race timing registers
 
 // --- dialogs, reports and exports of results and output ----------------------------------------
 
@@ -122,14 +121,35 @@ enum class TListenkopfArt { Nennliste, Frei, RKB, FIS };
 // The report and export commands of the menus "&Ausgabe" and "&Export" that results and output
 // answers. Values are stable; the main window maps its actions to them.
 enum class TReportCommand {
-    Drucken,                 // drucken1: the entry list
-    MeldelisteNachIDNummer, MeldelisteNachAlphabet, MeldelisteNachGeschlecht, MeldelisteNachVereinen,
-    MeldelisteNachVerbandNation, MeldelisteNachPunkten, MeldelisteNachKlassen, MeldelisteNachStartgruppen,
-    MeldelisteNachMannschaft, QuotenlisteNachNation,
-    Adressliste, Startliste, Rangliste, Zwischenergebnisliste, RanglisteFuerKlasse, ErgebnislisteFuerJahrgang,
-    Mannschaftswertung, Kombinationswertung, PerformanceAnalyse, Nenngeldbestaetigung, Startkarten,
-    Etiketten, Urkunden, GruppenKlassen, GruppenMannschaften,
-    ErgebnisRKB, ErgebnisFIS, ErgebnisMasters,
+    Drucken, // drucken1: the entry list
+    MeldelisteNachIDNummer,
+    MeldelisteNachAlphabet,
+    MeldelisteNachGeschlecht,
+    MeldelisteNachVereinen,
+    MeldelisteNachVerbandNation,
+    MeldelisteNachPunkten,
+    MeldelisteNachKlassen,
+    MeldelisteNachStartgruppen,
+    MeldelisteNachMannschaft,
+    QuotenlisteNachNation,
+    Adressliste,
+    Startliste,
+    Rangliste,
+    Zwischenergebnisliste,
+    RanglisteFuerKlasse,
+    ErgebnislisteFuerJahrgang,
+    Mannschaftswertung,
+    Kombinationswertung,
+    PerformanceAnalyse,
+    Nenngeldbestaetigung,
+    Startkarten,
+    Etiketten,
+    Urkunden,
+    GruppenKlassen,
+    GruppenMannschaften,
+    ErgebnisRKB,
+    ErgebnisFIS,
+    ErgebnisMasters,
 };
 
 class TResultsServices {
@@ -145,7 +165,7 @@ public:
 };
 
 void RegisterResultsServices(std::shared_ptr<TResultsServices> services);
-TResultsServices *ResultsServices();   // null until results and output registers
+TResultsServices *ResultsServices(); // null until results and output registers
 
 // --- report project -----------------------------------------------------------------------------
 

@@ -23,13 +23,13 @@ TVersionInfo BuildVersionInfo()
 
 const QString kMarker = QStringLiteral("§CrLf§");
 
-template <typename T>
+template<typename T>
 std::function<TSettingField(TSettings &)> Member(T TSettings::*member)
 {
     return [member](TSettings &s) -> TSettingField { return &(s.*member); };
 }
 
-template <typename T>
+template<typename T>
 std::function<TSettingField(TSettings &)> Element(std::array<T, DisziplinCount> TSettings::*member, int index)
 {
     return [member, index](TSettings &s) -> TSettingField { return &(s.*member)[size_t(index)]; };
@@ -72,15 +72,17 @@ QList<TSettingKey> BuildSettingKeys()
         const char *section;
         char prefix;
         std::array<int, DisziplinCount> TSettings::*member;
-    } arrays[] = {{"FVAL", 'F', &TSettings::FWertFIS}, {"FVAL", 'D', &TSettings::FWertRKB},
-                  {"MAXPTS", 'F', &TSettings::MaxPunkteFIS}, {"MAXPTS", 'D', &TSettings::MaxPunkteRKB}};
+    } arrays[] = {{"FVAL", 'F', &TSettings::FWertFIS},
+                  {"FVAL", 'D', &TSettings::FWertRKB},
+                  {"MAXPTS", 'F', &TSettings::MaxPunkteFIS},
+                  {"MAXPTS", 'D', &TSettings::MaxPunkteRKB}};
     for (const auto &a : arrays)
         for (int d = 0; d < DisziplinCount; ++d)
             k.append({QLatin1String(a.section), QLatin1Char(a.prefix) + QString::number(d), F::LastDigits, 0,
                       Element(a.member, d), true});
 
-    static const char *const names[DisziplinCount] = {"Abfahrt", "Super-G", "Riesenslalom",
-                                                      "Slalom", "K.O.-Slalom", "Nordic Blading"};
+    static const char *const names[DisziplinCount] = {"Abfahrt", "Super-G",     "Riesenslalom",
+                                                      "Slalom",  "K.O.-Slalom", "Nordic Blading"};
     for (int d = 0; d < DisziplinCount; ++d)
         k.append({QStringLiteral("DISCIPLINES"), QStringLiteral("D%1").arg(d), F::Text, QString::fromUtf8(names[d]),
                   Element(&TSettings::DisziplinDefaultNamen, d), true});
@@ -105,12 +107,8 @@ QList<TSettingKey> BuildSettingKeys()
 bool ParseSetting(const TSettingKey &key, const QString &text, TSettingValue &out)
 {
     switch (key.form) {
-    case TSettingForm::Text:
-        out = text;
-        return true;
-    case TSettingForm::StaticText:
-        out = DecodeStaticText(text);
-        return true;
+    case TSettingForm::Text: out = text; return true;
+    case TSettingForm::StaticText: out = DecodeStaticText(text); return true;
     case TSettingForm::Integer:
     case TSettingForm::LastDigits:
     case TSettingForm::Bool: {
@@ -252,19 +250,13 @@ QString SettingText(const TSettingKey &key, TSettings &s)
 {
     const TSettingField field = key.field(s);
     switch (key.form) {
-    case TSettingForm::Text:
-        return *std::get<QString *>(field);
-    case TSettingForm::StaticText:
-        return EncodeStaticText(*std::get<QString *>(field));
+    case TSettingForm::Text: return *std::get<QString *>(field);
+    case TSettingForm::StaticText: return EncodeStaticText(*std::get<QString *>(field));
     case TSettingForm::Integer:
-    case TSettingForm::LastDigits:
-        return QString::number(*std::get<int *>(field));
-    case TSettingForm::Bool:
-        return *std::get<bool *>(field) ? QStringLiteral("1") : QStringLiteral("0");
-    case TSettingForm::Float:
-        return IniFile::FormatFloat(*std::get<double *>(field));
-    case TSettingForm::Time:
-        return IniFile::FormatTime(*std::get<double *>(field));
+    case TSettingForm::LastDigits: return QString::number(*std::get<int *>(field));
+    case TSettingForm::Bool: return *std::get<bool *>(field) ? QStringLiteral("1") : QStringLiteral("0");
+    case TSettingForm::Float: return IniFile::FormatFloat(*std::get<double *>(field));
+    case TSettingForm::Time: return IniFile::FormatTime(*std::get<double *>(field));
     }
     return {};
 }
@@ -276,10 +268,7 @@ void WriteSettings(TSettings &s, IniFile &ini)
         ini.WriteString(k.section, k.key, SettingText(k, s));
 }
 
-void ReadSettings()
-{
-    Settings = ReadSettings(IniFile(IniFileName));
-}
+void ReadSettings() { Settings = ReadSettings(IniFile(IniFileName)); }
 
 void WriteSettings()
 {
@@ -288,10 +277,7 @@ void WriteSettings()
     ini.UpdateFile();
 }
 
-void ResetSettingsToDefaults()
-{
-    Settings = DefaultSettings();
-}
+void ResetSettingsToDefaults() { Settings = DefaultSettings(); }
 
 void SaveFormPos(QWidget *form, const QString &fileName)
 {

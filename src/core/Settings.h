@@ -8,7 +8,7 @@
 // its own copy when it starts and never reads the global; flags that the main thread changes
 // while such a thread runs are std::atomic globals of their own, not settings.
 #include "core/Disziplinen.h"
-#include "platform/IniFile.h"   // EIniFileError
+#include "platform/IniFile.h" // EIniFileError
 
 #include <QList>
 #include <QRect>
@@ -44,33 +44,33 @@ struct TSettings {
     std::array<int, DisziplinCount> FWertRKB{};     // FVAL/D0..D5
     std::array<int, DisziplinCount> MaxPunkteFIS{}; // MAXPTS/F0..F5
     std::array<int, DisziplinCount> MaxPunkteRKB{}; // MAXPTS/D0..D5
-    std::array<QString, DisziplinCount> DisziplinDefaultNamen;   // DISCIPLINES/D0..D5
-    bool ZielanzActive = false;                     // ZIELANZ/ACTIVE
-    QString ZielanzInterface;                       // ZIELANZ/INTERFACE: serial port of the scoreboard
-    bool ZielanzStaticDisplay = false;              // ZIELANZ/STATICDISPLAY
-    int ZielanzStaticDelay = 0;                     // ZIELANZ/STATICDELAY, s
-    QString ZielanzStaticText;                      // ZIELANZ/STATICTEXT, lines separated by CR LF
-    int ZielanzStaticScrollDelayMs = 0;             // ZIELANZ/STATICSCROLLDELAYMS
-    bool ZielanzRunDisplay = false;                 // ZIELANZ/RUNDISPLAY
-    bool ZielanzFinishDisplay = false;              // ZIELANZ/FINISHDISPLAY
-    int ZielanzFinishDelay = 0;                     // ZIELANZ/FINISHDELAY, s
-    int ZielanzRunTimeDelay = 0;                    // ZIELANZ/RUNTIMEDELAY, s
-    bool ZielanzAlternateFinishDisplay = false;     // ZIELANZ/ALTERNATEFINISHDISPLAY
-    bool ZielanzSpeedDisplay = false;               // ZIELANZ/SPEEDDISPLAY
-    int ZielanzDistance = 0;                        // ZIELANZ/DISTANCE, m
+    std::array<QString, DisziplinCount> DisziplinDefaultNamen; // DISCIPLINES/D0..D5
+    bool ZielanzActive = false;                                // ZIELANZ/ACTIVE
+    QString ZielanzInterface;                                  // ZIELANZ/INTERFACE: serial port of the scoreboard
+    bool ZielanzStaticDisplay = false;                         // ZIELANZ/STATICDISPLAY
+    int ZielanzStaticDelay = 0;                                // ZIELANZ/STATICDELAY, s
+    QString ZielanzStaticText;                                 // ZIELANZ/STATICTEXT, lines separated by CR LF
+    int ZielanzStaticScrollDelayMs = 0;                        // ZIELANZ/STATICSCROLLDELAYMS
+    bool ZielanzRunDisplay = false;                            // ZIELANZ/RUNDISPLAY
+    bool ZielanzFinishDisplay = false;                         // ZIELANZ/FINISHDISPLAY
+    int ZielanzFinishDelay = 0;                                // ZIELANZ/FINISHDELAY, s
+    int ZielanzRunTimeDelay = 0;                               // ZIELANZ/RUNTIMEDELAY, s
+    bool ZielanzAlternateFinishDisplay = false;                // ZIELANZ/ALTERNATEFINISHDISPLAY
+    bool ZielanzSpeedDisplay = false;                          // ZIELANZ/SPEEDDISPLAY
+    int ZielanzDistance = 0;                                   // ZIELANZ/DISTANCE, m
 
     bool operator==(const TSettings &) const = default;
 };
 
 // How a key's value stands in the file.
 enum class TSettingForm {
-    Text,           // as it is
-    Integer,        // decimal (hex after "0x" is read too)
-    Bool,           // "1" / "0"; any other number reads as true
-    Float,          // decimal comma ("0,35"); a point is read too
-    Time,           // "hh:mm:ss", a day fraction in memory
-    LastDigits,     // an integer of which only the last four digits count when read
-    StaticText,     // EncodeStaticText / DecodeStaticText
+    Text,       // as it is
+    Integer,    // decimal (hex after "0x" is read too)
+    Bool,       // "1" / "0"; any other number reads as true
+    Float,      // decimal comma ("0,35"); a point is read too
+    Time,       // "hh:mm:ss", a day fraction in memory
+    LastDigits, // an integer of which only the last four digits count when read
+    StaticText, // EncodeStaticText / DecodeStaticText
 };
 
 // A value of a setting in memory.
@@ -82,9 +82,9 @@ struct TSettingKey {
     QString section;
     QString key;
     TSettingForm form;
-    TSettingValue defaultValue;     // DATA/DATADIR: empty, the folder DATA in ProgramDir stands in
+    TSettingValue defaultValue; // DATA/DATADIR: empty, the folder DATA in ProgramDir stands in
     std::function<TSettingField(TSettings &)> field;
-    bool read = true;               // false: written for other programs, never read back
+    bool read = true; // false: written for other programs, never read back
 };
 
 // Every key in the order the file is written; sections in the order they first appear.

@@ -17,10 +17,7 @@
 #include <QDir>
 #include <QLocale>
 
-TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
-{
-}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) { }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -63,7 +60,7 @@ QString abortText(const QString &reason)
 
 void makeFolder(const QString &path)
 {
-    QDir().mkpath(path);   // a folder that cannot be made is not reported
+    QDir().mkpath(path); // a folder that cannot be made is not reported
 }
 
 // What is built, released in the order of the end (see Run).
@@ -103,10 +100,7 @@ void SetDateFormat()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 }
 
-void ReadVersion()
-{
-    ReadVersionInfo(VersionInfo);
-}
+void ReadVersion() { ReadVersionInfo(VersionInfo); }
 
 void PrepareProgram(const QString &programDir, const QStringList &arguments)
 {

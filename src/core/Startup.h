@@ -49,7 +49,7 @@ public:
 // What the program hands start-up from the layers above the core.
 struct TProgramParts {
     std::function<std::unique_ptr<TStartupWindow>()> makeMainWindow;
-    std::vector<TSubsystem> subsystems;   // in the order they start
+    std::vector<TSubsystem> subsystems; // in the order they start
 };
 
 namespace Startup {

@@ -2,15 +2,9 @@
 
 #include "core/LogFile.h"
 
-TSubsystemRun::TSubsystemRun(std::vector<TSubsystem> subsystems)
-    : m_subsystems(std::move(subsystems))
-{
-}
+TSubsystemRun::TSubsystemRun(std::vector<TSubsystem> subsystems) : m_subsystems(std::move(subsystems)) { }
 
-TSubsystemRun::~TSubsystemRun()
-{
-    StopAll();
-}
+TSubsystemRun::~TSubsystemRun() { StopAll(); }
 
 void TSubsystemRun::StartAll()
 {

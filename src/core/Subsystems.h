@@ -9,8 +9,8 @@
 
 struct TSubsystem {
     QString name;
-    std::function<void()> start;   // the subsystem's Register…()
-    std::function<void()> stop;    // its Shutdown…()
+    std::function<void()> start; // the subsystem's Register…()
+    std::function<void()> stop;  // its Shutdown…()
 };
 
 // Starts subsystems in their order and stops the started ones in the reverse order, each once.

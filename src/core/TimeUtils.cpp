@@ -11,16 +11,10 @@ namespace {
 
 constexpr double SecondsPerDay = 86400.0;
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Decimals in use, kept where the integer arithmetic below cannot overflow.
-int timeDecimals()
-{
-    return std::clamp(Settings.TimeDecimals, 0, 9);
-}
+int timeDecimals() { return std::clamp(Settings.TimeDecimals, 0, 9); }
 
 qint64 pow10(int n)
 {
@@ -38,7 +32,7 @@ bool parseNumber(QStringView text, QChar separator, double &out)
     const qsizetype n = text.size();
     while (i < n && text[i] == u' ')
         ++i;
-    QString c;   // the number in C notation for QString::toDouble, which ignores the locale
+    QString c; // the number in C notation for QString::toDouble, which ignores the locale
     if (i < n && (text[i] == u'+' || text[i] == u'-'))
         c += text[i++];
     int digits = 0;
@@ -108,10 +102,7 @@ int intDef(QStringView text, int def)
     return int(negative ? -v : v);
 }
 
-QString zeroPadded(qint64 value, int width)
-{
-    return QString::number(value).rightJustified(width, u'0');
-}
+QString zeroPadded(qint64 value, int width) { return QString::number(value).rightJustified(width, u'0'); }
 
 // Seconds of the day of t (whole days dropped), as a count of 1/10^decimals s. Rounding the whole
 // count at once lets a fraction of .99996 s carry into the seconds.
@@ -215,7 +206,7 @@ bool IsValidTimeInput(const QString &text)
             return false;
         sep = i;
     }
-    qsizetype p = (sep >= 0 ? sep : s.size()) - 1;   // last digit before the separator
+    qsizetype p = (sep >= 0 ? sep : s.size()) - 1; // last digit before the separator
 
     // Takes the one or two digits ending at p and moves p in front of them.
     auto take = [&]() {
@@ -326,10 +317,7 @@ QDate NearestDate(int day, int month, const QDate &today)
 
 } // namespace
 
-QString CompleteDate(const QString &text)
-{
-    return CompleteDate(text, QDate::currentDate());
-}
+QString CompleteDate(const QString &text) { return CompleteDate(text, QDate::currentDate()); }
 
 QString CompleteDate(const QString &text, const QDate &today)
 {
@@ -354,10 +342,7 @@ QString CompleteDate(const QString &text, const QDate &today)
     return zeroPadded(day, 2) + DateSeparator + zeroPadded(month, 2) + DateSeparator + zeroPadded(year, 4);
 }
 
-double StrToDateDef0(const QString &text)
-{
-    return StrToDateDef0(text, QDate::currentDate());
-}
+double StrToDateDef0(const QString &text) { return StrToDateDef0(text, QDate::currentDate()); }
 
 double StrToDateDef0(const QString &text, const QDate &today)
 {
@@ -409,10 +394,7 @@ qint16 SeasonOfDate(double date)
     return qint16(d.month() >= 11 ? d.year() + 1 : d.year());
 }
 
-double DateToDateTime(const QDate &date)
-{
-    return date.isValid() ? double(epoch().daysTo(date)) : 0.0;
-}
+double DateToDateTime(const QDate &date) { return date.isValid() ? double(epoch().daysTo(date)) : 0.0; }
 
 QDate DateTimeToDate(double dateTime)
 {

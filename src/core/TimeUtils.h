@@ -4,7 +4,7 @@
 //
 // Texts the user sees carry the decimal comma and the date form dd.mm.yyyy; neither the
 // formatting nor the parsing here looks at the machine's locale.
-#include "core/DbValues.h"   // EConvertError
+#include "core/DbValues.h" // EConvertError
 #include "core/RunOptions.h"
 
 #include <QChar>
@@ -75,6 +75,6 @@ int YearOf(double date);
 qint16 SeasonOfDate(double date);
 
 // Conversions between day numbers and Qt's types.
-double DateToDateTime(const QDate &date);     // 0 for an invalid date
-QDate DateTimeToDate(double dateTime);        // invalid outside the years 1 to 9999
-double NowDateTime();                         // local date and time now
+double DateToDateTime(const QDate &date); // 0 for an invalid date
+QDate DateTimeToDate(double dateTime);    // invalid outside the years 1 to 9999
+double NowDateTime();                     // local date and time now

@@ -15,7 +15,7 @@ namespace CodePage {
 namespace {
 
 struct TSingleByteTable {
-    std::array<char16_t, 256> toUnicode {};
+    std::array<char16_t, 256> toUnicode{};
     // Reverse map of the basic plane; 0 means "not in the code page" (except for U+0000 itself).
     std::unique_ptr<unsigned char[]> fromUnicode;
 };
@@ -32,7 +32,7 @@ char16_t DecodeByteWithIconv(iconv_t cd, unsigned char byte)
     size_t outLeft = sizeof out;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || outLeft != sizeof out - 2)
-        return byte;   // unassigned: the C1 control (or Latin-1 letter) of that value
+        return byte; // unassigned: the C1 control (or Latin-1 letter) of that value
     return out[0];
 }
 
@@ -87,15 +87,26 @@ bool EncodingFromName(const QString &name, TEncoding &encoding)
     n.remove(QLatin1Char('-'));
     n.remove(QLatin1Char('_'));
     n.remove(QLatin1Char(' '));
-    struct Alias { const char *name; TEncoding encoding; };
+    struct Alias {
+        const char *name;
+        TEncoding encoding;
+    };
     static const Alias aliases[] = {
-        {"windows1252", TEncoding::Windows1252}, {"cp1252", TEncoding::Windows1252},
+        {"windows1252", TEncoding::Windows1252},
+        {"cp1252", TEncoding::Windows1252},
         {"ansi", TEncoding::Windows1252},
-        {"windows1250", TEncoding::Windows1250}, {"cp1250", TEncoding::Windows1250},
-        {"cp850", TEncoding::CP850}, {"ibm850", TEncoding::CP850}, {"850", TEncoding::CP850},
-        {"cp437", TEncoding::CP437}, {"ibm437", TEncoding::CP437}, {"437", TEncoding::CP437},
-        {"cp852", TEncoding::CP852}, {"ibm852", TEncoding::CP852},
-        {"iso88591", TEncoding::Latin1}, {"latin1", TEncoding::Latin1},
+        {"windows1250", TEncoding::Windows1250},
+        {"cp1250", TEncoding::Windows1250},
+        {"cp850", TEncoding::CP850},
+        {"ibm850", TEncoding::CP850},
+        {"850", TEncoding::CP850},
+        {"cp437", TEncoding::CP437},
+        {"ibm437", TEncoding::CP437},
+        {"437", TEncoding::CP437},
+        {"cp852", TEncoding::CP852},
+        {"ibm852", TEncoding::CP852},
+        {"iso88591", TEncoding::Latin1},
+        {"latin1", TEncoding::Latin1},
         {"utf8", TEncoding::Utf8},
     };
     for (const Alias &a : aliases) {
@@ -151,7 +162,7 @@ QByteArray FromUnicode(const QString &text, TEncoding encoding, char replacement
             continue;
         }
         if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;   // one character outside the basic plane: one replacement
+            ++i; // one character outside the basic plane: one replacement
         const unsigned char b = QChar::isSurrogate(u) ? 0 : table.fromUnicode[u];
         out.append(b ? char(b) : replacement);
     }

@@ -11,12 +11,12 @@
 namespace CodePage {
 
 enum class TEncoding {
-    Windows1252,   // Windows ANSI of western Europe: the association's and the exchange files
+    Windows1252, // Windows ANSI of western Europe: the association's and the exchange files
     Windows1250,
-    CP850,         // DOS western Europe: dBase files of the older programs
-    CP437,         // DOS US, also the legacy zip member names
+    CP850, // DOS western Europe: dBase files of the older programs
+    CP437, // DOS US, also the legacy zip member names
     CP852,
-    Latin1,        // ISO-8859-1
+    Latin1, // ISO-8859-1
     Utf8,
 };
 

@@ -29,7 +29,7 @@ TShpFile *F(SAFile fp) { return reinterpret_cast<TShpFile *>(fp); }
 SAFile ShpOpen(const char *name, const char *access)
 {
     if (!name || !access || access[0] != 'r' || strchr(access, '+'))
-        return nullptr;   // read only
+        return nullptr; // read only
     auto *f = new TShpFile;
     f->file.setFileName(QString::fromUtf8(name));
     // Unbuffered: shapelib reads whole records, and a buffer would hide a file cut while open.
@@ -75,7 +75,7 @@ int ShpClose(SAFile fp)
 }
 
 int ShpRemove(const char *) { return -1; }
-void ShpError(const char *) {}
+void ShpError(const char *) { }
 double ShpAtof(const char *text) { return QByteArray(text).trimmed().toDouble(); }
 
 SAHooks ReadHooks()
@@ -99,12 +99,26 @@ SAHooks ReadHooks()
 bool KnownVersion(uchar v)
 {
     switch (v) {
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x07: case 0x30: case 0x31: case 0x32: case 0x43:
-    case 0x63: case 0x7B: case 0x83: case 0x87: case 0x8B: case 0x8E: case 0xCB: case 0xE5: case 0xF5:
-    case 0xFB:
-        return true;
-    default:
-        return false;
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x07:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x43:
+    case 0x63:
+    case 0x7B:
+    case 0x83:
+    case 0x87:
+    case 0x8B:
+    case 0x8E:
+    case 0xCB:
+    case 0xE5:
+    case 0xF5:
+    case 0xFB: return true;
+    default: return false;
     }
 }
 
@@ -132,7 +146,8 @@ QString LayoutDamage(QFile &file, int *fields)
     const int recordLength = int(Le(head, 10, 2));
     if (headerLength < 33 || headerLength > size)
         return QStringLiteral("der Dateikopf gibt seine Länge mit %1 Bytes an, die Datei hat %2 Bytes")
-            .arg(headerLength).arg(size);
+            .arg(headerLength)
+            .arg(size);
 
     // The descriptors end with 0x0D; shapelib would read on into the records without it.
     const QByteArray descriptors = file.read(headerLength - 32);
@@ -142,13 +157,16 @@ QString LayoutDamage(QFile &file, int *fields)
     int widths = 0;
     while (32 * n < descriptors.size() && descriptors.at(32 * n) != '\x0D') {
         if (32 * n + 32 > descriptors.size())
-            return QStringLiteral("die Feldbeschreibungen passen nicht in den Dateikopf von %1 Bytes").arg(headerLength);
+            return QStringLiteral("die Feldbeschreibungen passen nicht in den Dateikopf von %1 Bytes")
+                .arg(headerLength);
         widths += uchar(descriptors.at(32 * n + 16));
         ++n;
     }
     *fields = n;
     if (1 + widths > recordLength)
-        return QStringLiteral("die Felder sind zusammen %1 Bytes lang, ein Datensatz nur %2").arg(1 + widths).arg(recordLength);
+        return QStringLiteral("die Felder sind zusammen %1 Bytes lang, ein Datensatz nur %2")
+            .arg(1 + widths)
+            .arg(recordLength);
 
     const qint64 held = (size - headerLength) / recordLength;
     if (count > quint32(std::numeric_limits<int>::max()) || qint64(count) > held)
@@ -157,7 +175,8 @@ QString LayoutDamage(QFile &file, int *fields)
     if (count > 0) {
         char mark = 0;
         if (!file.getChar(&mark) || (mark != ' ' && mark != '*'))
-            return QStringLiteral("die Länge des Dateikopfs (%1 Bytes) passt nicht zu den Datensätzen").arg(headerLength);
+            return QStringLiteral("die Länge des Dateikopfs (%1 Bytes) passt nicht zu den Datensätzen")
+                .arg(headerLength);
     }
     return {};
 }
@@ -172,19 +191,50 @@ QByteArray EncodingFromCodePage(const char *codePage)
     const QByteArray cp(codePage);
     if (cp.startsWith("LDID/")) {
         switch (cp.mid(5).toInt()) {
-        case 1: case 9: case 11: case 13: case 15: case 17: case 21: case 24: case 25: case 27:
-            return "CP437";
-        case 2: case 10: case 14: case 16: case 18: case 20: case 22: case 26: case 29: case 37: case 55:
-            return "CP850";
-        case 3: case 87: case 88: case 89: return "CP1252";
-        case 8: case 23: case 102: return "CP865";
-        case 28: case 108: return "CP863";
-        case 31: case 34: case 35: case 64: case 100: case 135: return "CP852";
+        case 1:
+        case 9:
+        case 11:
+        case 13:
+        case 15:
+        case 17:
+        case 21:
+        case 24:
+        case 25:
+        case 27: return "CP437";
+        case 2:
+        case 10:
+        case 14:
+        case 16:
+        case 18:
+        case 20:
+        case 22:
+        case 26:
+        case 29:
+        case 37:
+        case 55: return "CP850";
+        case 3:
+        case 87:
+        case 88:
+        case 89: return "CP1252";
+        case 8:
+        case 23:
+        case 102: return "CP865";
+        case 28:
+        case 108: return "CP863";
+        case 31:
+        case 34:
+        case 35:
+        case 64:
+        case 100:
+        case 135: return "CP852";
         case 36: return "CP860";
-        case 38: case 101: return "CP866";
+        case 38:
+        case 101: return "CP866";
         case 103: return "CP861";
-        case 106: case 134: return "CP737";
-        case 107: case 136: return "CP857";
+        case 106:
+        case 134: return "CP737";
+        case 107:
+        case 136: return "CP857";
         case 200: return "CP1250";
         case 201: return "CP1251";
         case 202: return "CP1254";
@@ -202,9 +252,22 @@ QByteArray EncodingFromCodePage(const char *codePage)
     const int page = t.toInt(&numeric);
     if (numeric) {
         switch (page) {
-        case 437: case 737: case 850: case 852: case 857: case 860: case 861: case 863: case 865: case 866:
-        case 1250: case 1251: case 1252: case 1253: case 1254: case 1257:
-            return "CP" + QByteArray::number(page);
+        case 437:
+        case 737:
+        case 850:
+        case 852:
+        case 857:
+        case 860:
+        case 861:
+        case 863:
+        case 865:
+        case 866:
+        case 1250:
+        case 1251:
+        case 1252:
+        case 1253:
+        case 1254:
+        case 1257: return "CP" + QByteArray::number(page);
         case 88591: return "ISO-8859-1";
         case 65001: return "UTF-8";
         default: return {};
@@ -249,10 +312,7 @@ QString Decode(const QByteArray &encoding, const char *text)
 
 } // namespace
 
-TDbfReader::~TDbfReader()
-{
-    Close();
-}
+TDbfReader::~TDbfReader() { Close(); }
 
 bool TDbfReader::Open(const QString &path, QString *error)
 {
@@ -364,10 +424,7 @@ bool TDbfReader::Next()
     return false;
 }
 
-int TDbfReader::RecordNumber() const
-{
-    return m_pos >= 0 && m_pos < m_records ? m_pos : -1;
-}
+int TDbfReader::RecordNumber() const { return m_pos >= 0 && m_pos < m_records ? m_pos : -1; }
 
 bool TDbfReader::ValidCell(int field) const
 {
@@ -419,8 +476,7 @@ QVariant TDbfReader::Value(int field) const
         const QDate d = QDate::fromString(QString::fromLatin1(raw), QStringLiteral("yyyyMMdd"));
         return d.isValid() ? QVariant(d) : QVariant();
     }
-    default:
-        return Decode(m_encoding, raw.constData());
+    default: return Decode(m_encoding, raw.constData());
     }
 }
 

@@ -30,10 +30,10 @@ public:
 
     int FieldCount() const { return int(m_fields.size()); }
     QString FieldName(int field) const;
-    char FieldType(int field) const;      // 'C', 'N', 'F', 'L', 'D', 'M', ...
+    char FieldType(int field) const; // 'C', 'N', 'F', 'L', 'D', 'M', ...
     int FieldWidth(int field) const;
     int FieldDecimals(int field) const;
-    int FieldIndex(const QString &name) const;   // letter case ignored; -1 when absent
+    int FieldIndex(const QString &name) const; // letter case ignored; -1 when absent
 
     // The records the header counts, deleted ones included.
     int RecordCount() const { return m_records; }
@@ -42,14 +42,14 @@ public:
     // Next is false at the end and at a record that does not read (then Damage() says so).
     void Rewind() { m_pos = -1; }
     bool Next();
-    int RecordNumber() const;   // physical number (0-based) of the current record, -1 before the first
+    int RecordNumber() const; // physical number (0-based) of the current record, -1 before the first
 
     // Values of the current record. Blank fields are NULL; 'C' gives text (trimmed), 'N'/'F' a
     // qlonglong when the field has no decimals and fits, else a double, 'L' a bool, 'D' a QDate.
     bool IsNull(int field) const;
     QVariant Value(int field) const;
-    QVariant Value(const QString &fieldName) const;   // invalid QVariant for an unknown field
-    QString Text(int field) const;                    // the value as text, "" when NULL
+    QVariant Value(const QString &fieldName) const; // invalid QVariant for an unknown field
+    QString Text(int field) const;                  // the value as text, "" when NULL
 
 private:
     struct Field {
@@ -60,10 +60,10 @@ private:
     };
     bool ValidCell(int field) const;
 
-    void *m_handle = nullptr;   // DBFHandle
+    void *m_handle = nullptr; // DBFHandle
     QVector<Field> m_fields;
     int m_records = 0;
-    int m_pos = -1;   // physical number of the current record
+    int m_pos = -1; // physical number of the current record
     QString m_damage;
     QByteArray m_encoding = "CP1252";
 };

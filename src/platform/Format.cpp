@@ -19,22 +19,17 @@ bool isIntegral(const QVariant &v)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
+    case QMetaType::Bool: return true;
+    default: return false;
     }
 }
 
-bool isFloat(const QVariant &v)
-{
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
+bool isFloat(const QVariant &v) { return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float; }
 
 bool isText(const QVariant &v)
 {
-    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray
-        || v.typeId() == QMetaType::QChar || v.typeId() == QMetaType::Char16;
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QChar
+        || v.typeId() == QMetaType::Char16;
 }
 
 QString pad(const QString &s, int width, bool left)
@@ -166,8 +161,7 @@ bool TryFormat(const QString &fmt, const QVariantList &args, QString &out)
                 piece.truncate(prec);
             break;
         }
-        default:
-            return false;
+        default: return false;
         }
         out += pad(piece, width, left);
     }

@@ -18,7 +18,7 @@ bool TryFormat(const QString &fmt, const QVariantList &args, QString &out);
 // Throws EFormatError when the format does not fit its arguments.
 QString Format(const QString &fmt, const QVariantList &args);
 
-template <typename... Args>
+template<typename... Args>
 QString FormatArgs(const QString &fmt, Args &&...args)
 {
     return Format(fmt, QVariantList{QVariant::fromValue(args)...});

@@ -31,15 +31,11 @@ QString SingleLine(QString value)
     return value;
 }
 
-bool SameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
-IniFile::IniFile(const QString &fileName)
-    : m_fileName(fileName)
+IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
 {
     QFile f(fileName);
     if (!f.exists())
@@ -56,7 +52,7 @@ IniFile::IniFile(const QString &fileName)
 
     QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();     // the break after the last line
+        lines.removeLast(); // the break after the last line
     for (QString &l : lines)
         if (l.endsWith(u'\r'))
             l.chop(1);
@@ -112,10 +108,7 @@ const IniFile::Line *IniFile::FindLine(const QString &section, const QString &ke
     return nullptr;
 }
 
-bool IniFile::SectionExists(const QString &section) const
-{
-    return FindSection(section) != nullptr;
-}
+bool IniFile::SectionExists(const QString &section) const { return FindSection(section) != nullptr; }
 
 bool IniFile::ValueExists(const QString &section, const QString &key) const
 {
@@ -267,9 +260,8 @@ QString IniFile::Text() const
 void IniFile::UpdateFile() const
 {
     auto fail = [this](const QString &why) {
-        throw EIniFileError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden (%2).")
-                                .arg(m_fileName, why)
-                                .toStdString());
+        throw EIniFileError(
+            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden (%2).").arg(m_fileName, why).toStdString());
     };
     if (m_unreadable)
         fail(QStringLiteral("sie war nicht lesbar"));
@@ -317,8 +309,7 @@ bool IniFile::ParseFloat(const QString &text, double &value)
 
 bool IniFile::ParseTime(const QString &text, double &dayFraction)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:[.,](\\d+))?)?$"));
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:[.,](\\d+))?)?$"));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return false;

@@ -26,13 +26,13 @@ public:
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
     QStringList ReadSections() const;
-    QStringList ReadSection(const QString &section) const;      // key names in file order
+    QStringList ReadSection(const QString &section) const; // key names in file order
 
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
     int ReadInteger(const QString &section, const QString &key, int def) const;
     bool ReadBool(const QString &section, const QString &key, bool def) const;
     double ReadFloat(const QString &section, const QString &key, double def) const;
-    double ReadTime(const QString &section, const QString &key, double def) const;   // day fraction
+    double ReadTime(const QString &section, const QString &key, double def) const; // day fraction
 
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
@@ -63,9 +63,9 @@ public:
 
 private:
     struct Line {
-        QString raw;        // the line as it goes into the file
-        QString key;        // empty for lines that hold no key
-        QString value;      // the value as a reader sees it (trimmed, quotes stripped)
+        QString raw;   // the line as it goes into the file
+        QString key;   // empty for lines that hold no key
+        QString value; // the value as a reader sees it (trimmed, quotes stripped)
     };
     struct Section {
         QString name;
@@ -79,7 +79,7 @@ private:
     const Line *FindLine(const QString &section, const QString &key) const;
 
     QString m_fileName;
-    QStringList m_prologue;     // lines before the first section: kept, never read
+    QStringList m_prologue; // lines before the first section: kept, never read
     QList<Section> m_sections;
     bool m_unreadable = false;
 };

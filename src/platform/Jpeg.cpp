@@ -25,7 +25,7 @@ void onError(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
-void onMessage(j_common_ptr, int) {}   // warnings of damaged but readable data stay quiet
+void onMessage(j_common_ptr, int) { } // warnings of damaged but readable data stay quiet
 
 } // namespace
 
@@ -60,7 +60,7 @@ QImage DecodeJpeg(const QByteArray &data, QString *error)
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;   // greyscale and YCbCr alike
+    cinfo.out_color_space = JCS_RGB; // greyscale and YCbCr alike
     jpeg_start_decompress(&cinfo);
 
     const int width = int(cinfo.output_width);
@@ -74,8 +74,8 @@ QImage DecodeJpeg(const QByteArray &data, QString *error)
         return QImage();
     }
     // The row buffer belongs to libjpeg's pool, so a jump out of the loop frees it too.
-    JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                 JDIMENSION(width * 3), 1);
+    JSAMPARRAY rows =
+        (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, JDIMENSION(width * 3), 1);
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
         jpeg_read_scanlines(&cinfo, rows, 1);

@@ -16,8 +16,8 @@ namespace {
 constexpr char32_t kTableEnd = 0x250;
 
 struct CharInfo {
-    char16_t primary[2];   // base letter(s), folded; primary[1] == 0 when only one
-    char32_t secondary;    // the folded character itself
+    char16_t primary[2]; // base letter(s), folded; primary[1] == 0 when only one
+    char32_t secondary;  // the folded character itself
 };
 
 struct Tables {
@@ -38,13 +38,22 @@ struct Tables {
             }
             CharInfo ci{{char16_t(base), 0}, folded};
             switch (folded) {
-            case 0xDF: ci.primary[0] = 's'; ci.primary[1] = 's'; break;   // ß
-            case 0xE6: ci.primary[0] = 'a'; ci.primary[1] = 'e'; break;   // æ
-            case 0x153: ci.primary[0] = 'o'; ci.primary[1] = 'e'; break;  // œ
-            case 0xF8: ci.primary[0] = 'o'; break;                        // ø
-            case 0x111: ci.primary[0] = 'd'; break;                       // đ
-            case 0x142: ci.primary[0] = 'l'; break;                       // ł
-            case 0x131: ci.primary[0] = 'i'; break;                       // dotless i
+            case 0xDF:
+                ci.primary[0] = 's';
+                ci.primary[1] = 's';
+                break; // ß
+            case 0xE6:
+                ci.primary[0] = 'a';
+                ci.primary[1] = 'e';
+                break; // æ
+            case 0x153:
+                ci.primary[0] = 'o';
+                ci.primary[1] = 'e';
+                break;                              // œ
+            case 0xF8: ci.primary[0] = 'o'; break;  // ø
+            case 0x111: ci.primary[0] = 'd'; break; // đ
+            case 0x142: ci.primary[0] = 'l'; break; // ł
+            case 0x131: ci.primary[0] = 'i'; break; // dotless i
             default: break;
             }
             info[cp] = ci;
@@ -67,10 +76,17 @@ inline char32_t DecodeUtf8(const unsigned char *&p, const unsigned char *end)
         return c;
     int extra;
     char32_t cp;
-    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-    else return 0x110000 + c;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else
+        return 0x110000 + c;
     if (end - p < extra)
         return 0x110000 + c;
     for (int i = 0; i < extra; ++i) {
@@ -94,7 +110,7 @@ inline char32_t SecondaryOf(char32_t cp)
 // Yields the primary units of a UTF-8 text one by one (ß gives two).
 class PrimaryStream {
 public:
-    PrimaryStream(const unsigned char *p, const unsigned char *end) : m_p(p), m_end(end) {}
+    PrimaryStream(const unsigned char *p, const unsigned char *end) : m_p(p), m_end(end) { }
     // -1 at the end.
     long long Next()
     {
@@ -110,9 +126,9 @@ public:
                 return T().ascii[*m_p++];
             char32_t cp = DecodeUtf8(m_p, m_end);
             if (cp >= 0x300 && cp < 0x370)
-                continue;   // a combining accent counts like the accent of a precomposed letter
+                continue; // a combining accent counts like the accent of a precomposed letter
             if (cp >= kTableEnd && cp < 0x110000)
-                cp = QChar::toCaseFolded(cp);   // may land in the table (capital sharp s, Kelvin sign)
+                cp = QChar::toCaseFolded(cp); // may land in the table (capital sharp s, Kelvin sign)
             if (cp < kTableEnd) {
                 const CharInfo &ci = T().info[cp];
                 m_pending = ci.primary[1];
@@ -154,7 +170,7 @@ int CompareUtf8(const unsigned char *a, int la, const unsigned char *b, int lb)
     for (;;) {
         const long long ua = sa.Next(), ub = sb.Next();
         if (ua != ub)
-            return ua < ub ? -1 : 1;   // the end (-1) sorts first
+            return ua < ub ? -1 : 1; // the end (-1) sorts first
         if (ua < 0)
             break;
     }
@@ -203,7 +219,7 @@ int CollationCallback(void *, int la, const void *a, int lb, const void *b)
     return CompareUtf8(static_cast<const unsigned char *>(a), la, static_cast<const unsigned char *>(b), lb);
 }
 
-template <bool (*Match)(const unsigned char *, int, const unsigned char *, int)>
+template<bool (*Match)(const unsigned char *, int, const unsigned char *, int)>
 void MatchFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
@@ -237,10 +253,7 @@ int Compare(QByteArrayView a, QByteArrayView b)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int Compare(QStringView a, QStringView b)
-{
-    return Compare(QByteArrayView(a.toUtf8()), QByteArrayView(b.toUtf8()));
-}
+int Compare(QStringView a, QStringView b) { return Compare(QByteArrayView(a.toUtf8()), QByteArrayView(b.toUtf8())); }
 
 QString Fold(QStringView text)
 {
@@ -279,11 +292,14 @@ bool Register(sqlite3 *handle)
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     return sqlite3_create_collation_v2(handle, kName, SQLITE_UTF8, nullptr, &CollationCallback, nullptr) == SQLITE_OK
         && sqlite3_create_function_v2(handle, "GERMAN_PREFIX", 2, flags, nullptr, &MatchFunction<&StartsWithUtf8>,
-                                      nullptr, nullptr, nullptr) == SQLITE_OK
+                                      nullptr, nullptr, nullptr)
+        == SQLITE_OK
         && sqlite3_create_function_v2(handle, "GERMAN_CONTAINS", 2, flags, nullptr, &MatchFunction<&ContainsUtf8>,
-                                      nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_create_function_v2(handle, "GERMAN_FOLD", 1, flags, nullptr, &FoldFunction,
-                                      nullptr, nullptr, nullptr) == SQLITE_OK;
+                                      nullptr, nullptr, nullptr)
+        == SQLITE_OK
+        && sqlite3_create_function_v2(handle, "GERMAN_FOLD", 1, flags, nullptr, &FoldFunction, nullptr, nullptr,
+                                      nullptr)
+        == SQLITE_OK;
 }
 
 sqlite3 *Handle(const QSqlDatabase &db)
@@ -296,9 +312,6 @@ sqlite3 *Handle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(v.constData());
 }
 
-bool Register(const QSqlDatabase &db)
-{
-    return Register(Handle(db));
-}
+bool Register(const QSqlDatabase &db) { return Register(Handle(db)); }
 
 } // namespace SqliteCollation

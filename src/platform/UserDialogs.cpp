@@ -93,9 +93,10 @@ public:
         if (auto *view = findChild<QTreeView *>(QStringLiteral("treeView"))) {
             const int margin = 4 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
             const QFontMetrics fm = view->fontMetrics();
-            view->header()->resizeSection(2, std::max(fm.horizontalAdvance(QStringLiteral("Verzeichnis")),
-                                                      fm.horizontalAdvance(QStringLiteral("WWWW-Datei")))
-                                                 + margin);
+            view->header()->resizeSection(2,
+                                          std::max(fm.horizontalAdvance(QStringLiteral("Verzeichnis")),
+                                                   fm.horizontalAdvance(QStringLiteral("WWWW-Datei")))
+                                              + margin);
             view->header()->resizeSection(3, fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + margin);
         }
     }
@@ -239,15 +240,9 @@ Answerer *setAnswerer(Answerer *a)
     return prev;
 }
 
-Answerer *answerer()
-{
-    return g_answerer ? g_answerer : &screenAnswerer();
-}
+Answerer *answerer() { return g_answerer ? g_answerer : &screenAnswerer(); }
 
-QString productCaption()
-{
-    return QStringLiteral("Torvana");
-}
+QString productCaption() { return QStringLiteral("Torvana"); }
 
 int message(const MessageRequest &req)
 {

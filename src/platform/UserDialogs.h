@@ -30,19 +30,19 @@ struct MessageRequest {
     QString text;
     Icon icon = Icon::None;
     int buttons = Ok;
-    int defaultButton = NoButton;   // NoButton: the platform's default (the first)
+    int defaultButton = NoButton; // NoButton: the platform's default (the first)
 };
 
 struct FileRequest {
     enum Kind { Open, Save, Directory } kind = Open;
     QString caption;
-    QString directory;      // start folder
-    QString fileName;       // proposed name
-    QString filter;         // "Bewerbsdateien (*.db);;Alle Dateien (*.*)"
-    QString acceptLabel;    // relabelled accept button, empty = default
+    QString directory;   // start folder
+    QString fileName;    // proposed name
+    QString filter;      // "Bewerbsdateien (*.db);;Alle Dateien (*.*)"
+    QString acceptLabel; // relabelled accept button, empty = default
     bool confirmOverwrite = true;
-    QString defaultSuffix;  // appended to a typed name without one ("db")
-    QStringList filterSuffixes;  // default suffix for each filter in turn, following the choice
+    QString defaultSuffix;      // appended to a typed name without one ("db")
+    QStringList filterSuffixes; // default suffix for each filter in turn, following the choice
 };
 
 struct InputRequest {

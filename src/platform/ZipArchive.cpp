@@ -15,10 +15,7 @@ namespace Zip {
 
 namespace {
 
-QString LibzipError(zip_error_t *error)
-{
-    return QString::fromLocal8Bit(zip_error_strerror(error));
-}
+QString LibzipError(zip_error_t *error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
 
 QString LibzipError(int code)
 {
@@ -44,8 +41,7 @@ quint16 Le16(const char *p)
 // Stored names never carry folders: the last part after either kind of separator.
 QString StoredName(const QString &memberName)
 {
-    const qsizetype cut = std::max(memberName.lastIndexOf(QLatin1Char('/')),
-                                   memberName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut = std::max(memberName.lastIndexOf(QLatin1Char('/')), memberName.lastIndexOf(QLatin1Char('\\')));
     return memberName.mid(cut + 1);
 }
 
@@ -59,7 +55,7 @@ QString SafeMemberFileName(const QString &memberName)
     if (first == QLatin1Char('/') || first == QLatin1Char('\\'))
         return QString();
     if (memberName.size() >= 2 && memberName.at(1) == QLatin1Char(':'))
-        return QString();   // "C:evil" or "C:\evil"
+        return QString(); // "C:evil" or "C:\evil"
     const QStringList parts = memberName.split(QRegularExpression(QStringLiteral("[/\\\\]")));
     for (const QString &part : parts) {
         if (part == QLatin1String(".."))
@@ -89,12 +85,12 @@ qint64 FindArchiveStart(const QByteArray &data)
         const quint32 cdSize = Le32(p + pos + 12);
         const quint32 cdOffset = Le32(p + pos + 16);
         if (cdOffset == 0xFFFFFFFFu || cdSize == 0xFFFFFFFFu)
-            break;   // zip64: fall back to the first local header
+            break; // zip64: fall back to the first local header
         const qint64 start = pos - qint64(cdSize) - qint64(cdOffset);
         if (start < 0)
             continue;
         if (cdSize == 0 && start == pos)
-            return start;   // empty archive
+            return start; // empty archive
         if (start + 4 <= size && std::memcmp(p + start, "PK\x03\x04", 4) == 0)
             return start;
     }
@@ -104,10 +100,7 @@ qint64 FindArchiveStart(const QByteArray &data)
 
 // --- reader ---------------------------------------------------------------------------------
 
-TZipReader::~TZipReader()
-{
-    Close();
-}
+TZipReader::~TZipReader() { Close(); }
 
 void TZipReader::Close()
 {
@@ -164,8 +157,8 @@ bool TZipReader::OpenData(const QByteArray &data, TLeadingBytes leading)
     m_offset = start;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source *source = zip_source_buffer_create(m_data.constData() + start,
-                                                  zip_uint64_t(m_data.size() - start), 0, &error);
+    zip_source *source =
+        zip_source_buffer_create(m_data.constData() + start, zip_uint64_t(m_data.size() - start), 0, &error);
     if (!source) {
         m_error = LibzipError(&error);
         zip_error_fini(&error);
@@ -182,10 +175,7 @@ bool TZipReader::OpenData(const QByteArray &data, TLeadingBytes leading)
     return true;
 }
 
-int TZipReader::Count() const
-{
-    return m_zip ? int(zip_get_num_entries(m_zip, 0)) : 0;
-}
+int TZipReader::Count() const { return m_zip ? int(zip_get_num_entries(m_zip, 0)) : 0; }
 
 TZipEntry TZipReader::Entry(int index) const
 {
@@ -224,10 +214,7 @@ QString TZipReader::Name(int index) const
     return name ? QString::fromUtf8(name) : QString();
 }
 
-qint64 TZipReader::Size(int index) const
-{
-    return Entry(index).size;
-}
+qint64 TZipReader::Size(int index) const { return Entry(index).size; }
 
 int TZipReader::IndexOf(const QString &name, Qt::CaseSensitivity cs) const
 {
@@ -343,18 +330,14 @@ int TZipReader::Extract(const QList<int> &indexes, const QString &folder)
 
 // --- writer ---------------------------------------------------------------------------------
 
-TZipWriter::~TZipWriter()
-{
-    Discard();
-}
+TZipWriter::~TZipWriter() { Discard(); }
 
 bool TZipWriter::Open(const QString &path, bool truncate)
 {
     Discard();
     m_error.clear();
     int code = 0;
-    m_zip = zip_open(QFile::encodeName(path).constData(), truncate ? (ZIP_CREATE | ZIP_TRUNCATE) : ZIP_CREATE,
-                     &code);
+    m_zip = zip_open(QFile::encodeName(path).constData(), truncate ? (ZIP_CREATE | ZIP_TRUNCATE) : ZIP_CREATE, &code);
     if (!m_zip)
         m_error = LibzipError(code);
     m_path = path;
@@ -370,8 +353,7 @@ bool TZipWriter::AddSource(const QString &memberName, zip_source *source)
         return false;
     }
     const QByteArray name = stored.toUtf8();
-    const zip_int64_t index = zip_file_add(m_zip, name.constData(), source,
-                                           ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = zip_file_add(m_zip, name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         m_error = LibzipError(zip_get_error(m_zip));
         zip_source_free(source);

@@ -13,11 +13,11 @@ struct zip_source;
 namespace Zip {
 
 struct TZipEntry {
-    int index = -1;            // position in the archive's listing
-    QString name;              // as stored (folders included), UTF-8 or CP437 decoded by libzip
-    qint64 size = 0;           // unpacked size
+    int index = -1;  // position in the archive's listing
+    QString name;    // as stored (folders included), UTF-8 or CP437 decoded by libzip
+    qint64 size = 0; // unpacked size
     qint64 compressedSize = 0;
-    bool isDirectory = false;  // name ends in "/"
+    bool isDirectory = false; // name ends in "/"
 };
 
 // Whether bytes in front of the archive are accepted (a reply with a status line before the zip).
@@ -47,7 +47,7 @@ public:
     qint64 LeadingBytes() const { return m_offset; }
 
     int Count() const;
-    QList<TZipEntry> Entries() const;   // listing order
+    QList<TZipEntry> Entries() const; // listing order
     TZipEntry Entry(int index) const;
     QString Name(int index) const;
     qint64 Size(int index) const;
@@ -71,7 +71,7 @@ private:
     bool OpenSource(zip_source *source);
 
     zip *m_zip = nullptr;
-    QByteArray m_data;      // keeps the buffer of an archive opened from memory
+    QByteArray m_data; // keeps the buffer of an archive opened from memory
     qint64 m_offset = 0;
     QString m_error;
 };
@@ -79,7 +79,7 @@ private:
 class TZipWriter {
 public:
     TZipWriter() = default;
-    ~TZipWriter();   // an archive left open is discarded, not written
+    ~TZipWriter(); // an archive left open is discarded, not written
     TZipWriter(const TZipWriter &) = delete;
     TZipWriter &operator=(const TZipWriter &) = delete;
 

@@ -47,10 +47,7 @@ QString ListenAbfrage(TNamenslisteQuelle quelle)
     return QString();
 }
 
-bool IstFIS(TNamenslisteQuelle q)
-{
-    return q == TNamenslisteQuelle::FISDamen || q == TNamenslisteQuelle::FISHerren;
-}
+bool IstFIS(TNamenslisteQuelle q) { return q == TNamenslisteQuelle::FISDamen || q == TNamenslisteQuelle::FISHerren; }
 
 // The id that a code's first `stellen` characters name, or -1.
 int VerbandsId(const QString &code, int stellen)
@@ -66,22 +63,14 @@ TNamenslisteArt NamenslisteFuer(int typ, bool alternativListe)
 {
     TNamenslisteArt a;
     switch (typ) {
-    case 0:
-        a = {TNamenslisteQuelle::FISDamen, 0, true};
-        break;
-    case 1:
-        a = {TNamenslisteQuelle::FISHerren, 1, true};
-        break;
+    case 0: a = {TNamenslisteQuelle::FISDamen, 0, true}; break;
+    case 1: a = {TNamenslisteQuelle::FISHerren, 1, true}; break;
     case 2:
-    case 3:
-        a = {TNamenslisteQuelle::RKBAllgemein, 3, false};
-        break;
+    case 3: a = {TNamenslisteQuelle::RKBAllgemein, 3, false}; break;
     case 4:
     case 5:
     case 6:
-    case 7:
-        a = {TNamenslisteQuelle::RKBSchueler, 4, false};
-        break;
+    case 7: a = {TNamenslisteQuelle::RKBSchueler, 4, false}; break;
     default:
         a = alternativListe ? TNamenslisteArt{TNamenslisteQuelle::Alternativ, 8, false}
                             : TNamenslisteArt{TNamenslisteQuelle::Lokal, -1, false};
@@ -94,17 +83,14 @@ QString NamenslisteTitel(const QSqlDatabase &stammdat, const TNamenslisteArt &ar
 {
     if (art.quelle == TNamenslisteQuelle::Lokal)
         return LoadStr(Msg::NamenslisteLokal);
-    const QVariant version = DbScalar(stammdat, QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=?"),
-                                      {art.versionTyp});
+    const QVariant version =
+        DbScalar(stammdat, QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=?"), {art.versionTyp});
     if (version.isNull())
         return LoadStr(Msg::TabNamensliste);
     return Format(LoadStr(Msg::NamenslisteVersion), {version.toString()});
 }
 
-QString TNamenPerson::Caption() const
-{
-    return nachname + QStringLiteral(", ") + vorname;
-}
+QString TNamenPerson::Caption() const { return nachname + QStringLiteral(", ") + vorname; }
 
 // ---- reading ---------------------------------------------------------------------------------------
 
@@ -160,10 +146,7 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-int JahrAusTagesnummer(double tag)
-{
-    return DayNumberEpoch().addDays(qint64(std::floor(tag))).year();
-}
+int JahrAusTagesnummer(double tag) { return DayNumberEpoch().addDays(qint64(std::floor(tag))).year(); }
 
 } // namespace
 
@@ -248,9 +231,9 @@ void TNamenslisteDaten::Anfuegen(const QByteArrayView (&texte)[FeldAnzahl], int 
 
 void TNamenslisteDaten::Anfuegen(const TNamenPerson &p)
 {
-    QByteArray utf8[FeldAnzahl] = {p.code.toUtf8(), p.nachname.toUtf8(), p.vorname.toUtf8(), p.verein.toUtf8(),
-                                   p.geschlecht.toUtf8(), p.strasse.toUtf8(), p.plz.toUtf8(), p.ort.toUtf8(),
-                                   p.nation.toUtf8()};
+    QByteArray utf8[FeldAnzahl] = {p.code.toUtf8(),   p.nachname.toUtf8(),   p.vorname.toUtf8(),
+                                   p.verein.toUtf8(), p.geschlecht.toUtf8(), p.strasse.toUtf8(),
+                                   p.plz.toUtf8(),    p.ort.toUtf8(),        p.nation.toUtf8()};
     QByteArrayView texte[FeldAnzahl];
     for (int i = 0; i < FeldAnzahl; ++i)
         texte[i] = utf8[i];
@@ -341,11 +324,13 @@ TNamenslisteCache::TStand TNamenslisteCache::StandVon(const QSqlDatabase &stammd
     s.groesse = fi.size();
     s.geaendert = fi.lastModified().toMSecsSinceEpoch();
     if (art.versionTyp >= 0)
-        s.version = DbScalar(stammdat, QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=?"), {art.versionTyp});
+        s.version =
+            DbScalar(stammdat, QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=?"), {art.versionTyp});
     return s;
 }
 
-std::shared_ptr<const TNamenslisteDaten> TNamenslisteCache::Liste(const QSqlDatabase &stammdat, const TNamenslisteArt &art)
+std::shared_ptr<const TNamenslisteDaten> TNamenslisteCache::Liste(const QSqlDatabase &stammdat,
+                                                                  const TNamenslisteArt &art)
 {
     const TStand stand = StandVon(stammdat, art);
     const int key = int(art.quelle);
@@ -458,8 +443,9 @@ int TNamensliste::SucheCaption(const QString &text) const
         if (!rest.starts_with(n))
             continue;
         rest.remove_prefix(n.size());
-        if (rest.size() <= trenner.size() ? trenner.starts_with(rest) : rest.starts_with(trenner)
-                                                && m_daten->Schluessel(m_zeilen[i], 2).starts_with(rest.substr(trenner.size())))
+        if (rest.size() <= trenner.size() ? trenner.starts_with(rest)
+                                          : rest.starts_with(trenner)
+                    && m_daten->Schluessel(m_zeilen[i], 2).starts_with(rest.substr(trenner.size())))
             return int(i);
     }
     return -1;

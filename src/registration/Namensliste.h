@@ -23,18 +23,18 @@
 class TBewerb;
 
 enum class TNamenslisteQuelle {
-    FISDamen,       // tblFISalarl
-    FISHerren,      // tblFISalarm
-    RKBAllgemein,   // tblRKBPunkte, typ 0
-    RKBSchueler,    // tblRKBPunkte, typ 1
-    Alternativ,     // tblAlternativPunkte, typ 2
-    Lokal,          // tblVerein
+    FISDamen,     // tblFISalarl
+    FISHerren,    // tblFISalarm
+    RKBAllgemein, // tblRKBPunkte, typ 0
+    RKBSchueler,  // tblRKBPunkte, typ 1
+    Alternativ,   // tblAlternativPunkte, typ 2
+    Lokal,        // tblVerein
 };
 
 struct TNamenslisteArt {
     TNamenslisteQuelle quelle = TNamenslisteQuelle::Lokal;
-    int versionTyp = -1;        // row of tblListenVersion; -1: the list has no version
-    bool nationSpalte = false;  // the second column holds the nation (FIS), not the club
+    int versionTyp = -1;       // row of tblListenVersion; -1: the list has no version
+    bool nationSpalte = false; // the second column holds the nation (FIS), not the club
 };
 
 // The list for a competition type: FIS ladies or men for 0 and 1, the association's general list
@@ -61,7 +61,7 @@ struct TNamenPerson {
     QString plz;
     QString ort;
     QString nation;
-    int jahrgang = 0;           // 0 none
+    int jahrgang = 0; // 0 none
     double dh = KeinePunkte;
     double sl = KeinePunkte;
     double gs = KeinePunkte;
@@ -92,7 +92,8 @@ public:
     std::u32string_view Schluessel(int i, int feld) const
     {
         const size_t k = size_t(i) * 3 + size_t(feld);
-        return std::u32string_view(m_schluessel.data() + m_schluesselPos[k], m_schluesselPos[k + 1] - m_schluesselPos[k]);
+        return std::u32string_view(m_schluessel.data() + m_schluesselPos[k],
+                                   m_schluesselPos[k + 1] - m_schluesselPos[k]);
     }
 
     // Building: one person's texts in field order as UTF-8, or a person already read.
@@ -126,7 +127,7 @@ std::shared_ptr<const TNamenslisteDaten> LeseNamenslisteDaten(const QSqlDatabase
 class TNamenslisteCache : public QObject {
     Q_OBJECT
 public:
-    explicit TNamenslisteCache(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TNamenslisteCache(QObject *parent = nullptr) : QObject(parent) { }
 
     // The list, read only when it is not kept or the database changed since. Throws EDatabaseError.
     std::shared_ptr<const TNamenslisteDaten> Liste(const QSqlDatabase &stammdat, const TNamenslisteArt &art);
@@ -173,7 +174,10 @@ public:
     int Anzahl() const { return int(m_zeilen.size()); }
     int Gesamt() const { return m_daten ? m_daten->Anzahl() : 0; }
     TNamenPerson Person(int zeile) const { return m_daten->Person(m_zeilen.at(size_t(zeile))); }
-    QStringView Text(int zeile, TNamenslisteDaten::Feld f) const { return m_daten->Text(m_zeilen.at(size_t(zeile)), f); }
+    QStringView Text(int zeile, TNamenslisteDaten::Feld f) const
+    {
+        return m_daten->Text(m_zeilen.at(size_t(zeile)), f);
+    }
     const TNamenslisteArt &Art() const { return m_art; }
     const std::shared_ptr<const TNamenslisteDaten> &Daten() const { return m_daten; }
 

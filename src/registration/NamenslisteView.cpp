@@ -10,10 +10,7 @@
 
 // ---- model ----------------------------------------------------------------------------------------
 
-TNamenslisteModel::TNamenslisteModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
+TNamenslisteModel::TNamenslisteModel(QObject *parent) : QAbstractTableModel(parent) { }
 
 void TNamenslisteModel::Oeffnen(const QSqlDatabase &stammdat, const TNamenslisteArt &art, TNamenslisteCache *cache)
 {
@@ -51,15 +48,9 @@ void TNamenslisteModel::Leeren()
     endResetModel();
 }
 
-int TNamenslisteModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_liste.Anzahl();
-}
+int TNamenslisteModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_liste.Anzahl(); }
 
-int TNamenslisteModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 3;
-}
+int TNamenslisteModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 3; }
 
 QVariant TNamenslisteModel::data(const QModelIndex &index, int role) const
 {
@@ -94,8 +85,7 @@ QVariant TNamenslisteModel::headerData(int section, Qt::Orientation orientation,
 
 // ---- view -----------------------------------------------------------------------------------------
 
-TNamenslisteView::TNamenslisteView(QWidget *parent)
-    : QTableView(parent), m_model(new TNamenslisteModel(this))
+TNamenslisteView::TNamenslisteView(QWidget *parent) : QTableView(parent), m_model(new TNamenslisteModel(this))
 {
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -157,8 +147,8 @@ void TNamenslisteView::SpaltenBreiten()
     const QFontMetrics fm = fontMetrics();
     const int frei = width() - 2 * frameWidth();
     const int code = fm.horizontalAdvance(QStringLiteral("WWWWWWWWW")) + 10;
-    const int zweite = m_model->Liste().Art().nationSpalte ? fm.horizontalAdvance(QStringLiteral("WWW")) + 10
-                                                           : (frei - code) / 2;
+    const int zweite =
+        m_model->Liste().Art().nationSpalte ? fm.horizontalAdvance(QStringLiteral("WWW")) + 10 : (frei - code) / 2;
     setColumnWidth(0, std::max(40, frei - code - zweite - 20));
     setColumnWidth(1, std::max(20, zweite));
     setColumnWidth(2, code);

@@ -11,13 +11,15 @@ void RegisterRegistration(TSubsystemRegistrar &r)
 
     r.Command(TCmd::RKBPunkteliste1, [](TMainForm &f) {
         RunImportCommand(f,
-                         {QStringLiteral("RKB-Punkteliste importieren"), QStringLiteral("Punkteliste (*.txt)"),
+                         {QStringLiteral("RKB-Punkteliste importieren"),
+                          QStringLiteral("Punkteliste (*.txt)"),
                           {QStringLiteral("txt")}},
                          [](const QString &file, TProgressForm *p) { ImportRKB(file, p, false); });
     });
     r.Command(TCmd::eigenePunkteliste1, [](TMainForm &f) {
         RunImportCommand(f,
-                         {QStringLiteral(" alternative Punkteliste importieren"), QStringLiteral("Punkteliste (*.txt)"),
+                         {QStringLiteral(" alternative Punkteliste importieren"),
+                          QStringLiteral("Punkteliste (*.txt)"),
                           {QStringLiteral("txt")}},
                          [](const QString &file, TProgressForm *p) { ImportRKB(file, p, true); });
     });
@@ -30,6 +32,4 @@ void RegisterRegistration(TSubsystemRegistrar &r)
     });
 }
 
-void ShutdownRegistration()
-{
-}
+void ShutdownRegistration() { }

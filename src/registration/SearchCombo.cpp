@@ -62,10 +62,7 @@ bool TSearchCombo::ComboKeyPress(QChar key)
     return taken;
 }
 
-void TSearchCombo::ComboExit()
-{
-    FSearchText.clear();
-}
+void TSearchCombo::ComboExit() { FSearchText.clear(); }
 
 bool TSearchCombo::eventFilter(QObject *watched, QEvent *event)
 {

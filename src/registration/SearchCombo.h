@@ -19,7 +19,7 @@ public:
     using Clock = std::function<qint64()>;
 
     explicit TSearchCombo(QComboBox *combo, Clock clock = {});
-    ~TSearchCombo() override;   // the combo gets its own key handling back
+    ~TSearchCombo() override; // the combo gets its own key handling back
 
     // One character typed in the combo; Backspace is '\b'. True when it was taken (printable
     // characters and Backspace), false for others, which the combo handles itself.

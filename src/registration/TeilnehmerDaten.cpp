@@ -12,10 +12,7 @@
 
 namespace {
 
-bool IstTrenner(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.');
-}
+bool IstTrenner(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.'); }
 
 // A capital at the start and after every separator; the other letters are left alone.
 QString WortanfaengeGross(QString s)
@@ -26,15 +23,9 @@ QString WortanfaengeGross(QString s)
     return s;
 }
 
-bool IstVerbandsartMitPunkten(int typ)
-{
-    return typ == 2 || typ == 4 || typ == 6;
-}
+bool IstVerbandsartMitPunkten(int typ) { return typ == 2 || typ == 4 || typ == 6; }
 
-QString Startnr(int disziplin)
-{
-    return StartnrColumns.at(size_t(disziplin));
-}
+QString Startnr(int disziplin) { return StartnrColumns.at(size_t(disziplin)); }
 
 } // namespace
 
@@ -48,10 +39,7 @@ QString GrossBuchstaben(const QString &text)
     return s;
 }
 
-QString NachnameBereinigt(const QString &text)
-{
-    return GrossBuchstaben(text.trimmed());
-}
+QString NachnameBereinigt(const QString &text) { return GrossBuchstaben(text.trimmed()); }
 
 QString VornameBereinigt(const QString &text)
 {
@@ -87,10 +75,7 @@ QString JahrgangBereinigt(const QString &text, int currentYear)
     return Format(QStringLiteral("%.4d"), {CompleteBirthYear(year, currentYear)});
 }
 
-QString JahrgangBereinigt(const QString &text)
-{
-    return JahrgangBereinigt(text, YearOf(NowDateTime()));
-}
+QString JahrgangBereinigt(const QString &text) { return JahrgangBereinigt(text, YearOf(NowDateTime())); }
 
 double PunkteAusText(const QString &text)
 {
@@ -144,7 +129,7 @@ int ZeileVierDisziplin(const TBewerb &bewerb, const TTeilnehmerDaten &rec)
 }
 
 TUebernahme UebernahmeNachSpeichern(const TBewerb &bewerb, const TTeilnehmerDaten &saved, bool austrian,
-                                     bool alternativListe)
+                                    bool alternativListe)
 {
     TUebernahme carry;
     if (bewerb.verein_aktiv && !IstVerbandsartMitPunkten(bewerb.typ))
@@ -178,8 +163,8 @@ TTeilnehmerDaten NaechsterTeilnehmer(const TBewerb &bewerb, const TUebernahme &c
 
 // ---- checks -------------------------------------------------------------------------------------
 
-TPruefErgebnis PruefeTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, const TTeilnehmerDaten &rec,
-                                bool neu, bool zugewiesen, bool austrian, const TFeldZustand &felder)
+TPruefErgebnis PruefeTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, const TTeilnehmerDaten &rec, bool neu,
+                                bool zugewiesen, bool austrian, const TFeldZustand &felder)
 {
     auto feldLeer = [](TTeilnehmerFeld f) { return TPruefErgebnis{TPruefung::FeldLeer, f}; };
     if (rec.sex.isEmpty() && felder.kategorie)
@@ -250,15 +235,15 @@ int NeueTeilnehmerId(const QSqlDatabase &db)
 
 bool StartnummernVorhanden(const QSqlDatabase &db, int disziplin)
 {
-    const QString sql = QStringLiteral("SELECT MAX(") + Startnr(disziplin) + QStringLiteral(") FROM tblTeilnehmer WHERE ")
-                        + AktivColumns.at(size_t(disziplin)) + QStringLiteral("<>0");
+    const QString sql = QStringLiteral("SELECT MAX(") + Startnr(disziplin)
+        + QStringLiteral(") FROM tblTeilnehmer WHERE ") + AktivColumns.at(size_t(disziplin)) + QStringLiteral("<>0");
     return VarToIntNull(DbScalar(db, sql)) > 0;
 }
 
 bool StartnrVergeben(const QSqlDatabase &db, int disziplin, int startnr, int exceptId)
 {
     const QString sql = QStringLiteral("SELECT id FROM tblTeilnehmer WHERE (") + AktivColumns.at(size_t(disziplin))
-                        + QStringLiteral("<>0) AND (") + Startnr(disziplin) + QStringLiteral("=?) AND (id<>?)");
+        + QStringLiteral("<>0) AND (") + Startnr(disziplin) + QStringLiteral("=?) AND (id<>?)");
     return !DbScalar(db, sql, {startnr, exceptId}).isNull();
 }
 
@@ -271,7 +256,7 @@ QString TeilnehmerAbfrage(int disziplin, const QString &rest)
     for (const QString &c : AktivColumns)
         sql += QStringLiteral("t.") + c + QStringLiteral(", ");
     sql += QStringLiteral("t.strasse, t.plz, t.ort, t.pktesc, m.mname, t.") + Startnr(disziplin)
-           + QStringLiteral(" FROM tblTeilnehmer AS t LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id ");
+        + QStringLiteral(" FROM tblTeilnehmer AS t LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id ");
     return sql + rest;
 }
 
@@ -317,13 +302,20 @@ bool LadeTeilnehmer(const QSqlDatabase &db, int id, int disziplin, TTeilnehmerDa
 int SchreibeTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool neu, bool zugewiesen,
                        bool startnrInUse, int disziplin)
 {
-    QStringList cols{QStringLiteral("zugewiesen"), QStringLiteral("code"), QStringLiteral("sex"),
-                     QStringLiteral("nachname"), QStringLiteral("vorname"), QStringLiteral("verein"),
-                     QStringLiteral("nation"), QStringLiteral("jahrgang"), QStringLiteral("klasse"),
+    QStringList cols{QStringLiteral("zugewiesen"), QStringLiteral("code"),     QStringLiteral("sex"),
+                     QStringLiteral("nachname"),   QStringLiteral("vorname"),  QStringLiteral("verein"),
+                     QStringLiteral("nation"),     QStringLiteral("jahrgang"), QStringLiteral("klasse"),
                      QStringLiteral("mannschaft")};
-    QVariantList values{zugewiesen ? 1 : 0, StrToVarNull(rec.code), StrToVarNull(rec.sex),
-                        StrToVarNull(rec.nachname), StrToVarNull(rec.vorname), StrToVarNull(rec.verein),
-                        StrToVarNull(rec.nation), rec.jahrgang, rec.klasse, rec.mannschaft};
+    QVariantList values{zugewiesen ? 1 : 0,
+                        StrToVarNull(rec.code),
+                        StrToVarNull(rec.sex),
+                        StrToVarNull(rec.nachname),
+                        StrToVarNull(rec.vorname),
+                        StrToVarNull(rec.verein),
+                        StrToVarNull(rec.nation),
+                        rec.jahrgang,
+                        rec.klasse,
+                        rec.mannschaft};
     for (int d = 0; d < DisziplinCount; ++d) {
         cols << PunkteColumns.at(size_t(d));
         values << rec.punkte[size_t(d)];
@@ -355,12 +347,14 @@ int SchreibeTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool
         QStringList marks;
         for (qsizetype i = 0; i < cols.size(); ++i)
             marks << QStringLiteral("?");
-        DbExec(q, QStringLiteral("INSERT INTO tblTeilnehmer (") + cols.join(QStringLiteral(", "))
-                      + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+        DbExec(q,
+               QStringLiteral("INSERT INTO tblTeilnehmer (") + cols.join(QStringLiteral(", "))
+                   + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
                values);
     } else {
-        DbExec(q, QStringLiteral("UPDATE tblTeilnehmer SET ") + cols.join(QStringLiteral("=?, "))
-                      + QStringLiteral("=? WHERE id=?"),
+        DbExec(q,
+               QStringLiteral("UPDATE tblTeilnehmer SET ") + cols.join(QStringLiteral("=?, "))
+                   + QStringLiteral("=? WHERE id=?"),
                values << id);
         if (q.numRowsAffected() < 1)
             throw EDatabaseError(Format(LoadStr(Msg::TeilnehmerNichtVorhanden), {id}));
@@ -374,8 +368,9 @@ int SpeichereTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, boo
     int id = 0;
     DbChangeOptions options;
     options.boxName = QStringLiteral("SaveParticipant");
-    if (!RunDbChange(db, QStringLiteral("Participant.Save"),
-                     [&] { id = SchreibeTeilnehmer(db, rec, neu, zugewiesen, startnrInUse, disziplin); }, options))
+    if (!RunDbChange(
+            db, QStringLiteral("Participant.Save"),
+            [&] { id = SchreibeTeilnehmer(db, rec, neu, zugewiesen, startnrInUse, disziplin); }, options))
         return 0;
     return id;
 }
@@ -390,9 +385,10 @@ void LoescheTeilnehmer(const QSqlDatabase &db, int id)
 
 int SucheTeilnehmerStartnr(const QSqlDatabase &db, int disziplin, int startnr)
 {
-    return VarToIntNull(DbScalar(
-        db, QStringLiteral("SELECT id FROM tblTeilnehmer WHERE ") + Startnr(disziplin) + QStringLiteral("=? ORDER BY id"),
-        {startnr}));
+    return VarToIntNull(DbScalar(db,
+                                 QStringLiteral("SELECT id FROM tblTeilnehmer WHERE ") + Startnr(disziplin)
+                                     + QStringLiteral("=? ORDER BY id"),
+                                 {startnr}));
 }
 
 int SucheTeilnehmerId(const QSqlDatabase &db, int id)

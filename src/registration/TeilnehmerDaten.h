@@ -16,20 +16,20 @@ class QSqlQuery;
 
 // The working record: a row of tblTeilnehmer with the start number of the current discipline.
 struct TTeilnehmerDaten {
-    int id = 0;                 // 0: not stored yet
-    int startnr = 0;            // current discipline, 0 none
+    int id = 0;      // 0: not stored yet
+    int startnr = 0; // current discipline, 0 none
     QString code;
-    QString sex;                // category code
+    QString sex; // category code
     QString nachname;
     QString vorname;
     QString verein;
     QString nation;
-    int jahrgang = 0;           // 0 none
-    int klasse = 0;             // id in tblKlasse, 0 none
-    int mannschaft = 0;         // id in tblMannschaft, 0 none
+    int jahrgang = 0;   // 0 none
+    int klasse = 0;     // id in tblKlasse, 0 none
+    int mannschaft = 0; // id in tblMannschaft, 0 none
     std::array<bool, DisziplinCount> aktiv{};
     std::array<double, DisziplinCount> punkte{KeinePunkte, KeinePunkte, KeinePunkte,
-                                               KeinePunkte, KeinePunkte, KeinePunkte};
+                                              KeinePunkte, KeinePunkte, KeinePunkte};
     QString strasse;
     QString plz;
     QString ort;
@@ -86,7 +86,7 @@ struct TUebernahme {
     int mannschaft = 0;
 };
 TUebernahme UebernahmeNachSpeichern(const TBewerb &bewerb, const TTeilnehmerDaten &saved, bool austrian,
-                                     bool alternativListe);
+                                    bool alternativListe);
 // The new entry of NeuerTeilnehmer with the carried-over values put in.
 TTeilnehmerDaten NaechsterTeilnehmer(const TBewerb &bewerb, const TUebernahme &carry);
 
@@ -107,10 +107,10 @@ struct TFeldZustand {
 
 enum class TPruefung {
     Ok,
-    FeldLeer,               // back to `feld`, no message
-    KeinListeneintrag,      // association types with points: a new person must come from the list
+    FeldLeer,          // back to `feld`, no message
+    KeinListeneintrag, // association types with points: a new person must come from the list
     NameUnvollstaendig,
-    Duplikat,               // a new entry has to start afresh
+    Duplikat, // a new entry has to start afresh
 };
 struct TPruefErgebnis {
     TPruefung ergebnis = TPruefung::Ok;
@@ -118,8 +118,8 @@ struct TPruefErgebnis {
 };
 
 // The checks of a save in their order, the duplicate test (new entries only) on db last.
-TPruefErgebnis PruefeTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, const TTeilnehmerDaten &rec,
-                                bool neu, bool zugewiesen, bool austrian, const TFeldZustand &felder);
+TPruefErgebnis PruefeTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, const TTeilnehmerDaten &rec, bool neu,
+                                bool zugewiesen, bool austrian, const TFeldZustand &felder);
 
 // An existing row that a new entry would repeat: with a code, code and name, birth year, class
 // and (when clubs are recorded) club must all match; without one the latter alone decide. No

@@ -22,8 +22,7 @@ QValidator::State TPunkteValidator::validate(QString &input, int &) const
 
 TMaskValidator::TMaskValidator(const QString &pattern, bool upper, QObject *parent)
     : QValidator(parent), m_re(QRegularExpression::anchoredPattern(pattern)), m_upper(upper)
-{
-}
+{ }
 
 QValidator::State TMaskValidator::validate(QString &input, int &) const
 {

@@ -30,5 +30,5 @@ private:
 };
 
 // The patterns by competition type.
-QString CodePattern(int typ);       // empty: any text
-int CodeMaxLength(int typ);         // 7, 8 or 9
+QString CodePattern(int typ); // empty: any text
+int CodeMaxLength(int typ);   // 7, 8 or 9

@@ -267,8 +267,8 @@ void TFrameTeilnehmer::BuildControls()
     auto *pgPunkte = new QWidget(PageControl1);
     auto *punkte = new QGridLayout(pgPunkte);
     punkte->addWidget(new QLabel(tr("Nimmt teil"), pgPunkte), 0, 2);
-    const QString rowCaptions[6] = {tr("Abfahrt"), tr("Super-G"), tr("Riesenslalom"), tr("Slalom"), QString(),
-                                    tr("Nordic Blading")};
+    const QString rowCaptions[6] = {tr("Abfahrt"), tr("Super-G"), tr("Riesenslalom"),
+                                    tr("Slalom"),  QString(),     tr("Nordic Blading")};
     int prow = 1;
     for (int i : {0, 1, 2, 3, 5}) {
         lblPunkte[size_t(i)] = new QLabel(rowCaptions[i], pgPunkte);
@@ -361,8 +361,8 @@ void TFrameTeilnehmer::ApplyCompetition()
     const TBewerb &b = *FBewerb;
     const int typ = b.typ;
 
-    const bool frei = IsAustrian() ? (typ == 8 || typ == 10 || typ == 11)
-                                   : (typ == 3 || typ == 5 || typ == 7 || typ >= 8);
+    const bool frei =
+        IsAustrian() ? (typ == 8 || typ == 10 || typ == 11) : (typ == 3 || typ == 5 || typ == 7 || typ >= 8);
     cbbNation->setEditable(frei);
     if (frei) {
         cbbNation->setInsertPolicy(QComboBox::NoInsert);
@@ -450,9 +450,10 @@ void TFrameTeilnehmer::LoadClasses()
 {
     const int current = SelectedKlasse();
     const QSqlDatabase db = CompetitionDb(Context().dm);
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT k.id, k.klname, k.gruppe FROM tblKlasse AS k "
-                                            "LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id "
-                                            "ORDER BY COALESCE(g.sortpos, 0), k.sortpos, k.id"));
+    QSqlQuery q = DbExec(db,
+                         QStringLiteral("SELECT k.id, k.klname, k.gruppe FROM tblKlasse AS k "
+                                        "LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id "
+                                        "ORDER BY COALESCE(g.sortpos, 0), k.sortpos, k.id"));
     std::vector<_TKlasse> klassen;
     while (q.next())
         klassen.push_back({VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToIntNull(q.value(2))});
@@ -481,9 +482,10 @@ void TFrameTeilnehmer::LoadTeams()
 {
     // Kept by id: two teams may carry the same name.
     const int current = SelectedMannschaft();
-    QSqlQuery q = DbExec(CompetitionDb(Context().dm), QStringLiteral("SELECT m.id, m.mname FROM tblMannschaft AS m "
-                                                         "LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id "
-                                                         "ORDER BY COALESCE(g.sortpos, 0), m.sortpos, m.id"));
+    QSqlQuery q = DbExec(CompetitionDb(Context().dm),
+                         QStringLiteral("SELECT m.id, m.mname FROM tblMannschaft AS m "
+                                        "LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id "
+                                        "ORDER BY COALESCE(g.sortpos, 0), m.sortpos, m.id"));
     QList<QPair<int, QString>> teams;
     while (q.next())
         teams.append({VarToIntNull(q.value(0)), VarToStrNull(q.value(1))});
@@ -541,7 +543,9 @@ void TFrameTeilnehmer::LoadNations()
             if (q.value(0).isNull())
                 continue;
             const QString abkz = VarToStrNull(q.value(0));
-            items << (q.value(1).isNull() ? abkz : abkz + QStringLiteral(" (") + VarToStrNull(q.value(1)) + QStringLiteral(")"));
+            items << (q.value(1).isNull()
+                          ? abkz
+                          : abkz + QStringLiteral(" (") + VarToStrNull(q.value(1)) + QStringLiteral(")"));
         }
     }
     SortItems(items);
@@ -555,8 +559,8 @@ void TFrameTeilnehmer::LoadNations()
 
 void TFrameTeilnehmer::LoadParticipants()
 {
-    tabsListen->setTabText(0, LoadStr(Msg::TabTeilnehmer)
-                                  + LoadStr(FListByEntry ? Msg::ListeReihenfolge : Msg::ListeAlphabetisch));
+    tabsListen->setTabText(
+        0, LoadStr(Msg::TabTeilnehmer) + LoadStr(FListByEntry ? Msg::ListeReihenfolge : Msg::ListeAlphabetisch));
     m_selecting = true;
     try {
         FListe->Load(CompetitionDb(Context().dm), Context().discipline, FListByEntry,
@@ -596,8 +600,8 @@ void TFrameTeilnehmer::SelectRow(int row, bool load)
     lvTeilnehmer->clearSelection();
     if (row >= 0 && row < FListe->rowCount()) {
         const QModelIndex index = FListe->index(row, 0);
-        lvTeilnehmer->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
-                                                                   | QItemSelectionModel::Rows);
+        lvTeilnehmer->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         lvTeilnehmer->scrollTo(index);
     }
     m_selecting = false;
@@ -612,15 +616,12 @@ void TFrameTeilnehmer::ShowListTab(bool participants)
     m_selecting = false;
 }
 
-bool TFrameTeilnehmer::AskDiscardChanges()
-{
-    return UserDialogs::askYesNo(LoadStr(Msg::AenderungenVerwerfen));
-}
+bool TFrameTeilnehmer::AskDiscardChanges() { return UserDialogs::askYesNo(LoadStr(Msg::AenderungenVerwerfen)); }
 
 void TFrameTeilnehmer::FocusFirstEntryField(bool skipStartnr)
 {
-    const QWidget *order[] = {edtStartnr, edtCode, cbbGeschlecht, edtNachname, edtVorname, edtVerein,
-                              cbbNation, edtJahrgang, cbbKlasse, cbbMannschaft};
+    const QWidget *order[] = {edtStartnr, edtCode,   cbbGeschlecht, edtNachname, edtVorname,
+                              edtVerein,  cbbNation, edtJahrgang,   cbbKlasse,   cbbMannschaft};
     for (const QWidget *c : order) {
         auto *w = const_cast<QWidget *>(c);
         if (w == edtStartnr && (skipStartnr || edtStartnr->isReadOnly()))
@@ -632,10 +633,7 @@ void TFrameTeilnehmer::FocusFirstEntryField(bool skipStartnr)
     }
 }
 
-void TFrameTeilnehmer::SetTitle(const QString &text)
-{
-    lblTitel->setText(text);
-}
+void TFrameTeilnehmer::SetTitle(const QString &text) { lblTitel->setText(text); }
 
 // ---- modes ----------------------------------------------------------------------------------------
 
@@ -696,8 +694,8 @@ void TFrameTeilnehmer::btnNeueingabeClick()
 void TFrameTeilnehmer::LockPersonFields(bool locked)
 {
     const TBewerb &b = *FBewerb;
-    for (QWidget *w : std::initializer_list<QWidget *>{cbbGeschlecht, edtCode, edtNachname, edtVorname, cbbNation,
-                                                       edtJahrgang})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{cbbGeschlecht, edtCode, edtNachname, edtVorname, cbbNation, edtJahrgang})
         w->setEnabled(!locked);
     edtVerein->setEnabled(!locked && b.verein_aktiv);
     for (int i : {0, 1, 2, 3, 5})
@@ -753,13 +751,10 @@ QLineEdit *TFrameTeilnehmer::PunkteZeile(int disziplin) const
     switch (disziplin) {
     case 0:
     case 1:
-    case 2:
-        return edtPunkte[size_t(disziplin)];
+    case 2: return edtPunkte[size_t(disziplin)];
     case 3:
-    case 4:
-        return edtPunkte[3];
-    default:
-        return edtPunkte[5];
+    case 4: return edtPunkte[3];
+    default: return edtPunkte[5];
     }
 }
 
@@ -892,10 +887,7 @@ void TFrameTeilnehmer::edtJahrgangExit()
     AssignClassByYear(true);
 }
 
-void TFrameTeilnehmer::cbbGeschlechtExit()
-{
-    AssignClassByYear(true);
-}
+void TFrameTeilnehmer::cbbGeschlechtExit() { AssignClassByYear(true); }
 
 void TFrameTeilnehmer::edtPunkte1Exit(QLineEdit *field)
 {
@@ -961,7 +953,7 @@ void TFrameTeilnehmer::AssignClassByYear(bool force)
     bool ok = false;
     int year = edtJahrgang->text().trimmed().toInt(&ok);
     if (!ok)
-        year = -1;   // no year: the classes without a year limit
+        year = -1; // no year: the classes without a year limit
     const int klasse = FindKlasse(cbbGeschlecht->currentText(), year);
     cbbKlasse->setCurrentIndex(klasse != 0 ? cbbKlasse->findData(klasse) : -1);
 }
@@ -987,7 +979,8 @@ bool TFrameTeilnehmer::CommitFocusedField()
         cbbGeschlechtExit();
     else if (w == cbbNation || (cbbNation->lineEdit() && w == cbbNation->lineEdit()))
         cbbNationExit();
-    else if (auto *e = qobject_cast<QLineEdit *>(w); e && std::find(edtPunkte.begin(), edtPunkte.end(), e) != edtPunkte.end())
+    else if (auto *e = qobject_cast<QLineEdit *>(w);
+             e && std::find(edtPunkte.begin(), edtPunkte.end(), e) != edtPunkte.end())
         edtPunkte1Exit(e);
     return true;
 }
@@ -1062,19 +1055,36 @@ void TFrameTeilnehmer::btnSaveClick()
     const QSqlDatabase db = CompetitionDb(Context().dm);
     const TPruefErgebnis pruefung = PruefeTeilnehmer(db, *FBewerb, FRec, FNewEntry, FZugewiesen, IsAustrian(), felder);
     switch (pruefung.ergebnis) {
-    case TPruefung::Ok:
-        break;
+    case TPruefung::Ok: break;
     case TPruefung::FeldLeer: {
         // Said, not only focused: in fast entry the next keys would land in that field unseen.
         QWidget *target = nullptr;
         Msg why = Msg::KategorieFehlt;
         switch (pruefung.feld) {
-        case TTeilnehmerFeld::Kategorie: target = cbbGeschlecht; why = Msg::KategorieFehlt; break;
-        case TTeilnehmerFeld::Code: target = edtCode; why = Msg::CodeFehlt; break;
-        case TTeilnehmerFeld::Verein: target = edtVerein; why = Msg::VereinFehlt; break;
-        case TTeilnehmerFeld::Nation: target = cbbNation; why = Msg::NationFehlt; break;
-        case TTeilnehmerFeld::Jahrgang: target = edtJahrgang; why = Msg::JahrgangFehlt; break;
-        case TTeilnehmerFeld::Klasse: target = cbbKlasse; why = Msg::KlasseFehlt; break;
+        case TTeilnehmerFeld::Kategorie:
+            target = cbbGeschlecht;
+            why = Msg::KategorieFehlt;
+            break;
+        case TTeilnehmerFeld::Code:
+            target = edtCode;
+            why = Msg::CodeFehlt;
+            break;
+        case TTeilnehmerFeld::Verein:
+            target = edtVerein;
+            why = Msg::VereinFehlt;
+            break;
+        case TTeilnehmerFeld::Nation:
+            target = cbbNation;
+            why = Msg::NationFehlt;
+            break;
+        case TTeilnehmerFeld::Jahrgang:
+            target = edtJahrgang;
+            why = Msg::JahrgangFehlt;
+            break;
+        case TTeilnehmerFeld::Klasse:
+            target = cbbKlasse;
+            why = Msg::KlasseFehlt;
+            break;
         case TTeilnehmerFeld::Keins: break;
         }
         if (!target)
@@ -1083,12 +1093,8 @@ void TFrameTeilnehmer::btnSaveClick()
         target->setFocus();
         return;
     }
-    case TPruefung::KeinListeneintrag:
-        UserDialogs::showInfo(LoadStr(Msg::KeinePersonAusRKBListe));
-        return;
-    case TPruefung::NameUnvollstaendig:
-        UserDialogs::showInfo(LoadStr(Msg::NameNichtKomplett));
-        return;
+    case TPruefung::KeinListeneintrag: UserDialogs::showInfo(LoadStr(Msg::KeinePersonAusRKBListe)); return;
+    case TPruefung::NameUnvollstaendig: UserDialogs::showInfo(LoadStr(Msg::NameNichtKomplett)); return;
     case TPruefung::Duplikat:
         // What was typed stays, so that one field can be corrected.
         UserDialogs::showInfo(LoadStr(Msg::PersonExistiertBereits));
@@ -1097,7 +1103,7 @@ void TFrameTeilnehmer::btnSaveClick()
     }
 
     if (SpeichereTeilnehmer(db, FRec, FNewEntry, FZugewiesen, FStartnrInUse, Context().discipline) == 0)
-        return;   // reported; the entry stays as typed
+        return; // reported; the entry stays as typed
     AfterSave();
 }
 
@@ -1105,7 +1111,8 @@ void TFrameTeilnehmer::AfterSave()
 {
     if (FNewEntry) {
         LoadParticipants();
-        const TUebernahme carry = UebernahmeNachSpeichern(*FBewerb, FRec, IsAustrian(), Settings.DisplayAlternativeList);
+        const TUebernahme carry =
+            UebernahmeNachSpeichern(*FBewerb, FRec, IsAustrian(), Settings.DisplayAlternativeList);
         btnNeueingabeClick();
         FRec = NaechsterTeilnehmer(*FBewerb, carry);
         ShowData();
@@ -1262,8 +1269,7 @@ void TFrameTeilnehmer::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
             btnCancelClick();
             key = 0;
             return;
-        default:
-            return;
+        default: return;
         }
     }
     if (ctrl && (key == Qt::Key_F || key == Qt::Key_N)) {

@@ -22,8 +22,9 @@ void TFrameTeilnehmer::LoadPointlist()
     const int tab = tabsListen->indexOf(pgNamensliste);
     tabsListen->setTabText(tab, LoadStr(Msg::TabNamensliste));
     try {
-        tabsListen->setTabText(tab, lvNamen->Oeffnen(Context().dm->cxnStammdat(), FBewerb->typ, Settings.DisplayAlternativeList,
-                                                     FNamenCache));
+        tabsListen->setTabText(
+            tab,
+            lvNamen->Oeffnen(Context().dm->cxnStammdat(), FBewerb->typ, Settings.DisplayAlternativeList, FNamenCache));
     } catch (const std::exception &e) {
         WaitCursor::resetAll();
         ReportDbError(QStringLiteral("Teilnehmer.LoadPointlist"), MessageOf(e));

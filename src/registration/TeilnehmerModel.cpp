@@ -13,10 +13,7 @@ TZweiteSpalte ZweiteSpalteFuer(const TBewerb &bewerb, bool mannschaftStattVerein
     return mannschaftStattVerein ? TZweiteSpalte::Mannschaft : TZweiteSpalte::Verein;
 }
 
-TTeilnehmerListModel::TTeilnehmerListModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
+TTeilnehmerListModel::TTeilnehmerListModel(QObject *parent) : QAbstractTableModel(parent) { }
 
 void TTeilnehmerListModel::Load(const QSqlDatabase &db, int disziplin, bool byEntry, TZweiteSpalte spalte)
 {
@@ -25,8 +22,8 @@ void TTeilnehmerListModel::Load(const QSqlDatabase &db, int disziplin, bool byEn
     m_byEntry = byEntry;
     m_spalte = spalte;
     try {
-        const QString order = byEntry ? QStringLiteral("ORDER BY t.id")
-                                      : QStringLiteral("ORDER BY t.nachname, t.vorname, t.id");
+        const QString order =
+            byEntry ? QStringLiteral("ORDER BY t.id") : QStringLiteral("ORDER BY t.nachname, t.vorname, t.id");
         QSqlQuery q = DbExec(db, TeilnehmerAbfrage(disziplin, order));
         while (q.next()) {
             TTeilnehmerZeile z;
@@ -74,10 +71,7 @@ int TTeilnehmerListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int TTeilnehmerListModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 3;
-}
+int TTeilnehmerListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 3; }
 
 QVariant TTeilnehmerListModel::data(const QModelIndex &index, int role) const
 {
@@ -85,22 +79,16 @@ QVariant TTeilnehmerListModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const TTeilnehmerZeile &z = m_rows[size_t(index.row())];
     switch (index.column()) {
-    case 0:
-        return Caption(z);
+    case 0: return Caption(z);
     case 1:
         switch (m_spalte) {
-        case TZweiteSpalte::Nation:
-            return z.daten.nation;
-        case TZweiteSpalte::Mannschaft:
-            return z.mname;
-        case TZweiteSpalte::Verein:
-            return z.daten.verein;
+        case TZweiteSpalte::Nation: return z.daten.nation;
+        case TZweiteSpalte::Mannschaft: return z.mname;
+        case TZweiteSpalte::Verein: return z.daten.verein;
         }
         return QVariant();
-    case 2:
-        return z.daten.code;
-    default:
-        return QVariant();
+    case 2: return z.daten.code;
+    default: return QVariant();
     }
 }
 
@@ -109,21 +97,15 @@ QVariant TTeilnehmerListModel::headerData(int section, Qt::Orientation orientati
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return QVariant();
     switch (section) {
-    case 0:
-        return LoadStr(Msg::SpalteName);
+    case 0: return LoadStr(Msg::SpalteName);
     case 1:
         switch (m_spalte) {
-        case TZweiteSpalte::Nation:
-            return LoadStr(Msg::SpalteNation);
-        case TZweiteSpalte::Mannschaft:
-            return LoadStr(Msg::Mannschaft);
-        case TZweiteSpalte::Verein:
-            return LoadStr(Msg::SpalteVerein);
+        case TZweiteSpalte::Nation: return LoadStr(Msg::SpalteNation);
+        case TZweiteSpalte::Mannschaft: return LoadStr(Msg::Mannschaft);
+        case TZweiteSpalte::Verein: return LoadStr(Msg::SpalteVerein);
         }
         return QVariant();
-    case 2:
-        return LoadStr(Msg::SpalteCode);
-    default:
-        return QVariant();
+    case 2: return LoadStr(Msg::SpalteCode);
+    default: return QVariant();
     }
 }

@@ -12,8 +12,8 @@
 // What the second column shows.
 enum class TZweiteSpalte {
     Verein,
-    Nation,       // FIS types
-    Mannschaft,   // teams stand where clubs would
+    Nation,     // FIS types
+    Mannschaft, // teams stand where clubs would
 };
 
 // The second column for a competition: the nation in the FIS types, otherwise the team when teams
@@ -23,7 +23,7 @@ TZweiteSpalte ZweiteSpalteFuer(const TBewerb &bewerb, bool mannschaftStattVerein
 struct TTeilnehmerZeile {
     TTeilnehmerDaten daten;
     bool zugewiesen = false;
-    QString mname;      // name of the participant's team
+    QString mname; // name of the participant's team
 };
 
 class TTeilnehmerListModel : public QAbstractTableModel {

@@ -29,8 +29,7 @@ QLineEdit *NumberField(QWidget *parent)
 
 } // namespace
 
-TTeilnehmersuche::TTeilnehmersuche(QWidget *parent)
-    : QDialog(parent)
+TTeilnehmersuche::TTeilnehmersuche(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Teilnehmersuche"));
     setWindowTitle(LoadStr(Msg::DlgTeilnehmersuche));

@@ -22,7 +22,7 @@ public:
 
     QLineEdit *edtStnr = nullptr;
     QLineEdit *edtIDNr = nullptr;
-    QPushButton *btnSave = nullptr;     // "Weiter (F2)"
+    QPushButton *btnSave = nullptr; // "Weiter (F2)"
     QPushButton *btnCancel = nullptr;
 
     // Leaving a field: its number goes into FStartnr or FIDNr, the field shows it (empty for 0).

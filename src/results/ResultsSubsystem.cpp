@@ -2,10 +2,6 @@
 
 #include "core/ui/SubsystemRegistrar.h"
 
-void RegisterResults(TSubsystemRegistrar &)
-{
-}
+void RegisterResults(TSubsystemRegistrar &) { }
 
-void ShutdownResults()
-{
-}
+void ShutdownResults() { }

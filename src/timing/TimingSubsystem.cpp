@@ -2,10 +2,6 @@
 
 #include "core/ui/SubsystemRegistrar.h"
 
-void RegisterTiming(TSubsystemRegistrar &)
-{
-}
+void RegisterTiming(TSubsystemRegistrar &) { }
 
-void ShutdownTiming()
-{
-}
+void ShutdownTiming() { }

@@ -18,7 +18,9 @@ inline QStringList Columns(const QSqlDatabase &db, const QString &table)
 {
     QStringList out;
     sqlite3 *h = SqliteCollation::Handle(db);
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid"), {table});
+    QSqlQuery q = DbExec(
+        db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid"),
+        {table});
     while (q.next()) {
         const QString name = q.value(0).toString();
         QString line = name + QLatin1Char(' ') + q.value(1).toString();
@@ -29,7 +31,10 @@ inline QStringList Columns(const QSqlDatabase &db, const QString &table)
         const char *type = nullptr, *coll = nullptr;
         int notNull = 0, pk = 0, autoinc = 0;
         const QByteArray t = table.toUtf8(), c = name.toUtf8();
-        if (h && sqlite3_table_column_metadata(h, "main", t.constData(), c.constData(), &type, &coll, &notNull, &pk, &autoinc) == SQLITE_OK) {
+        if (h
+            && sqlite3_table_column_metadata(h, "main", t.constData(), c.constData(), &type, &coll, &notNull, &pk,
+                                             &autoinc)
+                == SQLITE_OK) {
             if (coll && qstricmp(coll, "BINARY") != 0)
                 line += QStringLiteral(" COLLATE ") + QString::fromUtf8(coll);
         }
@@ -46,14 +51,16 @@ inline QStringList Columns(const QSqlDatabase &db, const QString &table)
 inline QStringList Indexes(const QSqlDatabase &db, const QString &table)
 {
     QStringList out;
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin='c' ORDER BY name"), {table});
+    QSqlQuery q =
+        DbExec(db, QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin='c' ORDER BY name"),
+               {table});
     while (q.next()) {
         QStringList cols;
         QSqlQuery c = DbExec(db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {q.value(0)});
         while (c.next())
             cols << c.value(0).toString();
-        out << q.value(0).toString() + (q.value(1).toInt() ? QStringLiteral(" UNIQUE") : QString()) + QStringLiteral(" (")
-                + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+        out << q.value(0).toString() + (q.value(1).toInt() ? QStringLiteral(" UNIQUE") : QString())
+                + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     return out;
 }
@@ -62,17 +69,23 @@ inline QStringList Indexes(const QSqlDatabase &db, const QString &table)
 inline QStringList ForeignKeys(const QSqlDatabase &db, const QString &table)
 {
     QStringList out;
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT \"from\", \"table\", \"to\", on_update, on_delete FROM pragma_foreign_key_list(?) ORDER BY id, seq"), {table});
+    QSqlQuery q = DbExec(db,
+                         QStringLiteral("SELECT \"from\", \"table\", \"to\", on_update, on_delete FROM "
+                                        "pragma_foreign_key_list(?) ORDER BY id, seq"),
+                         {table});
     while (q.next())
         out << QStringLiteral("%1 -> %2.%3 ON UPDATE %4 ON DELETE %5")
-                   .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString());
+                   .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                        q.value(4).toString());
     return out;
 }
 
 inline QStringList Tables(const QSqlDatabase &db)
 {
     QStringList out;
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    QSqlQuery q = DbExec(db,
+                         QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                                        "'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
     while (q.next())
         out << q.value(0).toString();
     return out;
@@ -80,8 +93,8 @@ inline QStringList Tables(const QSqlDatabase &db)
 
 struct TableExpect {
     QString name;
-    QStringList columns;      // in table order
-    QStringList indexes;      // sorted by name
+    QStringList columns; // in table order
+    QStringList indexes; // sorted by name
     QStringList foreignKeys;
 };
 
@@ -89,8 +102,8 @@ inline QString Diff(const QString &what, const QStringList &expected, const QStr
 {
     if (expected == actual)
         return QString();
-    return what + QStringLiteral(":\n  expected: ") + expected.join(QStringLiteral(" | ")) + QStringLiteral("\n  actual:   ")
-        + actual.join(QStringLiteral(" | "));
+    return what + QStringLiteral(":\n  expected: ") + expected.join(QStringLiteral(" | "))
+        + QStringLiteral("\n  actual:   ") + actual.join(QStringLiteral(" | "));
 }
 
 // Empty when the file holds exactly these tables with exactly these columns, indexes and keys.
@@ -104,9 +117,10 @@ inline QString Compare(const QSqlDatabase &db, const QList<TableExpect> &expecte
     if (!d.isEmpty())
         return d;
     for (const TableExpect &t : expected) {
-        for (const QString &x : {Diff(t.name + QStringLiteral(" columns"), t.columns, Columns(db, t.name)),
-                                 Diff(t.name + QStringLiteral(" indexes"), t.indexes, Indexes(db, t.name)),
-                                 Diff(t.name + QStringLiteral(" foreign keys"), t.foreignKeys, ForeignKeys(db, t.name))})
+        for (const QString &x :
+             {Diff(t.name + QStringLiteral(" columns"), t.columns, Columns(db, t.name)),
+              Diff(t.name + QStringLiteral(" indexes"), t.indexes, Indexes(db, t.name)),
+              Diff(t.name + QStringLiteral(" foreign keys"), t.foreignKeys, ForeignKeys(db, t.name))})
             if (!x.isEmpty())
                 return x;
     }
@@ -119,9 +133,11 @@ inline QString Snapshot(const QString &path)
     TScopedDatabase s(path, true);
     QStringList out;
     QStringList tables;
-    QSqlQuery m = DbExec(s.db(), QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
+    QSqlQuery m =
+        DbExec(s.db(), QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
     while (m.next()) {
-        out << m.value(0).toString() + QLatin1Char(' ') + m.value(1).toString() + QLatin1Char(' ') + m.value(3).toString();
+        out << m.value(0).toString() + QLatin1Char(' ') + m.value(1).toString() + QLatin1Char(' ')
+                + m.value(3).toString();
         if (m.value(0).toString() == QLatin1String("table"))
             tables << m.value(1).toString();
     }

@@ -60,7 +60,11 @@ void TestBewerb::defaults_data()
     QTest::addColumn<int>("nummer");
     QTest::addColumn<bool>("seite15");
 
-    struct Row { int typ; bool p, c, k, jn, vComp, vNenn, flkComp, flkNenn; int nummer; };
+    struct Row {
+        int typ;
+        bool p, c, k, jn, vComp, vNenn, flkComp, flkNenn;
+        int nummer;
+    };
     const Row rows[] = {
         {0, true, true, false, true, false, true, false, false, FIS},
         {1, true, true, false, true, false, true, false, false, FIS},
@@ -248,8 +252,8 @@ void TestBewerb::copyIsDeepAndComplete_data()
     QTest::newRow("aktiv") << Mutation([](TBewerb &b) { b.disziplin[3].aktiv = true; });
     QTest::newRow("durchgaenge") << Mutation([](TBewerb &b) { b.disziplin[2].durchgaenge = 3; });
     QTest::newRow("bewerbsnummer") << Mutation([](TBewerb &b) { b.disziplin[1].bewerbsnummer = "1234DGHG"; });
-    QTest::newRow("bewerbsbezeichnung")
-        << Mutation([](TBewerb &b) { b.disziplin[0].bewerbsbezeichnung = "Cup\r\nFinale"; });
+    QTest::newRow("bewerbsbezeichnung") << Mutation(
+        [](TBewerb &b) { b.disziplin[0].bewerbsbezeichnung = "Cup\r\nFinale"; });
     QTest::newRow("finalisten") << Mutation([](TBewerb &b) { b.disziplin[4].finalisten = 16; });
     QTest::newRow("datum_startliste") << Mutation([](TBewerb &b) { b.disziplin[0].datum_startliste = 45000; });
     QTest::newRow("datum_rangliste") << Mutation([](TBewerb &b) { b.disziplin[5].datum_rangliste = 45001; });
@@ -326,7 +330,8 @@ void TestBewerb::isEqual_data()
     QTest::newRow("aktiv") << Mutation([](TBewerb &b) { b.disziplin[5].aktiv = true; }) << false;
     QTest::newRow("durchgaenge") << Mutation([](TBewerb &b) { b.disziplin[3].durchgaenge = 1; }) << false;
     QTest::newRow("bewerbsnummer") << Mutation([](TBewerb &b) { b.disziplin[4].bewerbsnummer = "x"; }) << false;
-    QTest::newRow("bewerbsbezeichnung") << Mutation([](TBewerb &b) { b.disziplin[4].bewerbsbezeichnung = "x"; }) << false;
+    QTest::newRow("bewerbsbezeichnung") << Mutation([](TBewerb &b) { b.disziplin[4].bewerbsbezeichnung = "x"; })
+                                        << false;
     QTest::newRow("finalisten") << Mutation([](TBewerb &b) { b.disziplin[1].finalisten = 8; }) << false;
     QTest::newRow("listenkopf 0") << Mutation([](TBewerb &b) { b.disziplin[0].listenkopf[0] = "SC"; }) << false;
     QTest::newRow("listenkopf 99 of discipline 5")

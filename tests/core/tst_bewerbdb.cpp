@@ -45,7 +45,7 @@ std::unique_ptr<TBewerb> Filled(bool nennliste, int typ, const QString &name)
     b->verein_aktiv = !b->verein_aktiv;
     b->nation_aktiv = !b->nation_aktiv;
     b->code_aktiv = !b->code_aktiv;
-    b->nenngeld = 125000;   // 12,50
+    b->nenngeld = 125000; // 12,50
     b->freien_lk_benutzen = !b->freien_lk_benutzen;
     b->supercombi = true;
     for (int d = 0; d < DisziplinCount; ++d) {
@@ -74,7 +74,7 @@ class TestBewerbDb : public QObject {
 private:
     std::unique_ptr<CompetitionTemplates> m_templates;
     std::unique_ptr<TempCompetitionEnv> m_env;
-    std::unique_ptr<TBewerb> m_open;    // what Bewerb points at, when a test opens one
+    std::unique_ptr<TBewerb> m_open; // what Bewerb points at, when a test opens one
 
     QString logText() const { return QString::fromUtf8(FileBytes(m_env->log().fileName())); }
 
@@ -145,17 +145,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("typ");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("expected");   // below DataDir; empty: no name
-        QTest::newRow("FIS ladies") << 0 << "WC Lienz" << "FIS/WC Lienz.db";
-        QTest::newRow("FIS men") << 1 << "Herren" << "FIS/Herren.db";
-        QTest::newRow("association") << 2 << "Kreis" << "RKB/Kreis.db";
-        QTest::newRow("best run") << 7 << "Kreis" << "RKB/Kreis.db";
-        QTest::newRow("club") << 8 << "Verein" << "VEREIN/Verein.db";
-        QTest::newRow("toboggan") << 11 << "Rodeln" << "VEREIN/Rodeln.db";
-        QTest::newRow("no name") << 2 << "" << "";
-        QTest::newRow("unknown type") << 9 << "X" << "";
-        QTest::newRow("separators stay in the folder") << 2 << "../../etc/x" << "RKB/....etcx.db";
-        QTest::newRow("dots alone") << 2 << ".." << "";
+        QTest::addColumn<QString>("expected"); // below DataDir; empty: no name
+        QTest::newRow("FIS ladies") << 0 << "WC Lienz"
+                                    << "FIS/WC Lienz.db";
+        QTest::newRow("FIS men") << 1 << "Herren"
+                                 << "FIS/Herren.db";
+        QTest::newRow("association") << 2 << "Kreis"
+                                     << "RKB/Kreis.db";
+        QTest::newRow("best run") << 7 << "Kreis"
+                                  << "RKB/Kreis.db";
+        QTest::newRow("club") << 8 << "Verein"
+                              << "VEREIN/Verein.db";
+        QTest::newRow("toboggan") << 11 << "Rodeln"
+                                  << "VEREIN/Rodeln.db";
+        QTest::newRow("no name") << 2 << ""
+                                 << "";
+        QTest::newRow("unknown type") << 9 << "X"
+                                      << "";
+        QTest::newRow("separators stay in the folder") << 2 << "../../etc/x"
+                                                       << "RKB/....etcx.db";
+        QTest::newRow("dots alone") << 2 << ".."
+                                    << "";
     }
     void defaultFileName()
     {
@@ -204,8 +214,10 @@ private Q_SLOTS:
 
         QVERIFY(m_env->answers().messages.isEmpty());
         const QString log = logText();
-        QVERIFY(log.contains(QStringLiteral("Event data written (C=1): T=%1 N=%2 \"%3\"").arg(typ).arg(int(nennliste)).arg(b->bname)));
-        QVERIFY(log.contains(QStringLiteral("Event data written (C=0): T=%1 N=%2 \"%3\"").arg(typ).arg(int(nennliste)).arg(b->bname)));
+        QVERIFY(log.contains(
+            QStringLiteral("Event data written (C=1): T=%1 N=%2 \"%3\"").arg(typ).arg(int(nennliste)).arg(b->bname)));
+        QVERIFY(log.contains(
+            QStringLiteral("Event data written (C=0): T=%1 N=%2 \"%3\"").arg(typ).arg(int(nennliste)).arg(b->bname)));
         QVERIFY(log.contains(QStringLiteral("Event data read: ") + b->bname));
     }
 
@@ -226,11 +238,16 @@ private Q_SLOTS:
         QVERIFY(ScalarOn(f, QStringLiteral("SELECT bewerbsbezeichnung FROM tblDisziplin WHERE dtyp=1")).isNull());
         QVERIFY(ScalarOn(f, QStringLiteral("SELECT datum_startliste FROM tblDisziplin WHERE dtyp=1")).isNull());
         QVERIFY(ScalarOn(f, QStringLiteral("SELECT freier_listenkopf FROM tblDisziplin WHERE dtyp=1")).isNull());
-        QCOMPARE(ScalarOn(f, QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE value IS NULL OR value=''")).toInt(), 0);
-        QCOMPARE(ScalarOn(f, QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE disziplin=1 AND id=94")).toInt(), 0);
+        QCOMPARE(
+            ScalarOn(f, QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE value IS NULL OR value=''")).toInt(),
+            0);
+        QCOMPARE(ScalarOn(f, QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE disziplin=1 AND id=94")).toInt(),
+                 0);
 
-        ExecOn(f, QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES "
-                                 "(0, 100, 'zu hoch'), (6, 1, 'keine Disziplin'), (-1, 1, 'x'), (NULL, 2, 'y'), (2, NULL, 'z')"));
+        ExecOn(f,
+               QStringLiteral(
+                   "INSERT INTO tblListenkopf (disziplin, id, value) VALUES "
+                   "(0, 100, 'zu hoch'), (6, 1, 'keine Disziplin'), (-1, 1, 'x'), (NULL, 2, 'y'), (2, NULL, 'z')"));
         auto r = TBewerb::CreateFromFile(f);
         QCOMPARE(r->disziplin[1].bewerbsnummer, QString());
         QCOMPARE(r->disziplin[1].datum_startliste, 0.0);
@@ -238,8 +255,11 @@ private Q_SLOTS:
         QCOMPARE(r->disziplin[0].freier_listenkopf, b->disziplin[0].freier_listenkopf);
         QCOMPARE(r->disziplin[2].listenkopf[0], b->disziplin[2].listenkopf[0]);
         r->WriteData();
-        QCOMPARE(ScalarOn(f, QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE id IS NULL OR id>99 "
-                                            "OR disziplin IS NULL OR disziplin NOT BETWEEN 0 AND 5")).toInt(), 0);
+        QCOMPARE(ScalarOn(f,
+                          QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE id IS NULL OR id>99 "
+                                         "OR disziplin IS NULL OR disziplin NOT BETWEEN 0 AND 5"))
+                     .toInt(),
+                 0);
     }
 
     void seasonShift_data()
@@ -262,7 +282,9 @@ private Q_SLOTS:
         auto b = Stored(3, QStringLiteral("Saison"));
         DM1->CloseBewerb();
         ExecOn(b->datei, QStringLiteral("DELETE FROM tblKlasse"));
-        ExecOn(b->datei, QStringLiteral("INSERT INTO tblKlasse (id, klname, bis_jahrgang) VALUES (1, 'a', 2010), (2, 'b', 2012), (3, 'c', NULL)"));
+        ExecOn(b->datei,
+               QStringLiteral("INSERT INTO tblKlasse (id, klname, bis_jahrgang) VALUES (1, 'a', 2010), (2, 'b', 2012), "
+                              "(3, 'c', NULL)"));
         ExecOn(b->datei, QStringLiteral("UPDATE tblBewerb SET saison=?"), {stored});
         b->saison = qint16(saison);
         b->WriteData();
@@ -304,8 +326,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("row");
-        QTest::newRow("competition row") << "DELETE FROM tblBewerb" << "tblBewerb";
-        QTest::newRow("discipline row") << "DELETE FROM tblDisziplin WHERE dtyp=3" << "tblDisziplin (dtyp=3)";
+        QTest::newRow("competition row") << "DELETE FROM tblBewerb"
+                                         << "tblBewerb";
+        QTest::newRow("discipline row") << "DELETE FROM tblDisziplin WHERE dtyp=3"
+                                        << "tblDisziplin (dtyp=3)";
     }
     void missingRowsFail()
     {
@@ -314,7 +338,8 @@ private Q_SLOTS:
         auto b = Stored(2, QStringLiteral("Beschaedigt"));
         DM1->CloseBewerb();
         ExecOn(b->datei, damage);
-        const QVariant oldItem = ScalarOn(b->datei, QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=0"));
+        const QVariant oldItem =
+            ScalarOn(b->datei, QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=0"));
         b->disziplin[0].listenkopf[0] = QStringLiteral("geändert");
         b->disziplin[0].listenkopf[1] = QStringLiteral("neu");
 
@@ -333,8 +358,11 @@ private Q_SLOTS:
         QVERIFY(!logText().contains(QStringLiteral("(C=0)")));
         QVERIFY(!DbInTransaction(db()));
         // Nothing of the failed save remains.
-        QCOMPARE(ScalarOn(b->datei, QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=0")), oldItem);
-        QCOMPARE(ScalarOn(b->datei, QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE disziplin=0 AND id=1")).toInt(), 0);
+        QCOMPARE(ScalarOn(b->datei, QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=0")),
+                 oldItem);
+        QCOMPARE(
+            ScalarOn(b->datei, QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE disziplin=0 AND id=1")).toInt(),
+            0);
         QVERIFY(b->geladen);
         QVERIFY(!b->neu);
     }
@@ -343,12 +371,17 @@ private Q_SLOTS:
     void badFileRefused_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::addColumn<QString>("reason");   // %1: the file
-        QTest::newRow("type 9") << "UPDATE tblBewerb SET typ=9" << "Unbekannter Bewerbstyp \"9\" in der Bewerbsdatei \"%1\".";
-        QTest::newRow("type 12") << "UPDATE tblBewerb SET typ=12" << "Unbekannter Bewerbstyp \"12\" in der Bewerbsdatei \"%1\".";
-        QTest::newRow("type 264") << "UPDATE tblBewerb SET typ=264" << "Unbekannter Bewerbstyp \"264\" in der Bewerbsdatei \"%1\".";
-        QTest::newRow("negative type") << "UPDATE tblBewerb SET typ=-1" << "Unbekannter Bewerbstyp \"-1\" in der Bewerbsdatei \"%1\".";
-        QTest::newRow("no competition row") << "DELETE FROM tblBewerb" << "In der Bewerbsdatei \"%1\" fehlt der Datensatz tblBewerb.";
+        QTest::addColumn<QString>("reason"); // %1: the file
+        QTest::newRow("type 9") << "UPDATE tblBewerb SET typ=9"
+                                << "Unbekannter Bewerbstyp \"9\" in der Bewerbsdatei \"%1\".";
+        QTest::newRow("type 12") << "UPDATE tblBewerb SET typ=12"
+                                 << "Unbekannter Bewerbstyp \"12\" in der Bewerbsdatei \"%1\".";
+        QTest::newRow("type 264") << "UPDATE tblBewerb SET typ=264"
+                                  << "Unbekannter Bewerbstyp \"264\" in der Bewerbsdatei \"%1\".";
+        QTest::newRow("negative type") << "UPDATE tblBewerb SET typ=-1"
+                                       << "Unbekannter Bewerbstyp \"-1\" in der Bewerbsdatei \"%1\".";
+        QTest::newRow("no competition row") << "DELETE FROM tblBewerb"
+                                            << "In der Bewerbsdatei \"%1\" fehlt der Datensatz tblBewerb.";
     }
     void badFileRefused()
     {
@@ -381,8 +414,11 @@ private Q_SLOTS:
         b.bname = QStringLiteral("Typlos");
         b.datei = QDir(Settings.DataDir).filePath(QStringLiteral("RKB/Typlos.db"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.WriteData());
-        QCOMPARE(m_env->answers().texts(),
-                 QStringList{kWriteBox + QStringLiteral("Unbekannter Bewerbstyp \"%1\" in der Bewerbsdatei \"%2\".").arg(typ).arg(b.datei)});
+        QCOMPARE(
+            m_env->answers().texts(),
+            QStringList{
+                kWriteBox
+                + QStringLiteral("Unbekannter Bewerbstyp \"%1\" in der Bewerbsdatei \"%2\".").arg(typ).arg(b.datei)});
         QVERIFY(!QFileInfo::exists(b.datei));
         QVERIFY(b.neu);
     }
@@ -399,13 +435,16 @@ private Q_SLOTS:
             b->WriteData();
             QFAIL("replaced the open competition");
         } catch (const EFileError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Die Datei \"%1\" gehört zum geöffneten Bewerb und kann nicht durch eine neue "
-                                                 "Bewerbsdatei ersetzt werden.").arg(Bewerb->datei));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Die Datei \"%1\" gehört zum geöffneten Bewerb und kann nicht durch eine neue "
+                                    "Bewerbsdatei ersetzt werden.")
+                         .arg(Bewerb->datei));
         }
         QVERIFY(b->neu);
         QCOMPARE(FileBytes(Bewerb->datei), before);
         QCOMPARE(DM1->BewerbFile(), Bewerb->datei);
-        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT nachname FROM tblTeilnehmer")).toString(), QStringLiteral("MEIER"));
+        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT nachname FROM tblTeilnehmer")).toString(),
+                 QStringLiteral("MEIER"));
     }
 
     // A file the user chose to replace stays as it was when no template can be copied.

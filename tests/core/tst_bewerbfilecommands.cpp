@@ -152,7 +152,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Lauf %1%2").arg(typ).arg(nennliste ? "N" : "B");
         fr->edtBewerbsname->setText(name);
         fr->edtOrt->setText(QStringLiteral("Oberjoch"));
-        fr->cbbNation->setCurrentIndex(0);   // AUT
+        fr->cbbNation->setCurrentIndex(0); // AUT
         TFrameBewerb::SetEditText(fr->edtSaison, QStringLiteral("2027"));
         fr->chkDisziplin[3]->setChecked(true);
         fr->cbbDurchgaenge[3]->setCurrentIndex(0);
@@ -207,7 +207,7 @@ private Q_SLOTS:
         int hoehe = 0;
         QVERIFY(Bewerb->GetFussLogo(hoehe));
         QCOMPARE(hoehe, 15);
-        QCOMPARE(m_env->answers().messages.size(), 1);   // nothing but the close question
+        QCOMPARE(m_env->answers().messages.size(), 1); // nothing but the close question
     }
 
     void openUpgradesOldFile()
@@ -236,12 +236,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withOpen");
         for (bool withOpen : {true, false}) {
             const char *suffix = withOpen ? "" : ", none open";
-            QTest::addRow("too new%s", suffix) << "version" << "Unbekanntes Datenbankschema \"99\" vorgefunden." << withOpen;
-            QTest::addRow("not a database%s", suffix) << "text"
-                << "DB-Fehler [Oeffnen]: Die Datei ist beschädigt oder keine Bewerbsdatei: file is not a database" << withOpen;
-            QTest::addRow("no record%s", suffix) << "record" << "DB-Fehler [TBewerb.RefreshData]: " << withOpen;
-            QTest::addRow("master database%s", suffix) << "master" << "ist keine Bewerbsdatei." << withOpen;
-            QTest::addRow("template%s", suffix) << "template" << "ist keine Bewerbsdatei." << withOpen;
+            QTest::addRow("too new%s", suffix) << "version"
+                                               << "Unbekanntes Datenbankschema \"99\" vorgefunden." << withOpen;
+            QTest::addRow("not a database%s", suffix)
+                << "text"
+                << "DB-Fehler [Oeffnen]: Die Datei ist beschädigt oder keine Bewerbsdatei: file is not a database"
+                << withOpen;
+            QTest::addRow("no record%s", suffix) << "record"
+                                                 << "DB-Fehler [TBewerb.RefreshData]: " << withOpen;
+            QTest::addRow("master database%s", suffix) << "master"
+                                                       << "ist keine Bewerbsdatei." << withOpen;
+            QTest::addRow("template%s", suffix) << "template"
+                                                << "ist keine Bewerbsdatei." << withOpen;
         }
     }
 
@@ -281,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(MainForm->FMode, mode);
         QCOMPARE(MainForm->windowTitle(), caption);
         if (damage == QLatin1String("master") || damage == QLatin1String("template"))
-            QCOMPARE(Bytes(bad), badBefore);   // not upgraded as a competition
+            QCOMPARE(Bytes(bad), badBefore); // not upgraded as a competition
         if (withOpen) {
             QCOMPARE(DM1->BewerbFile(), a);
             QCOMPARE(BnameOnConnection(), QStringLiteral("Erster"));
@@ -300,7 +306,8 @@ private Q_SLOTS:
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(m_env->answers().texts(),
                  QStringList{QStringLiteral("Die Bewerbsdatei \"%1\" ist schreibgeschützt. Änderungen können nicht "
-                                            "gespeichert werden.").arg(path)});
+                                            "gespeichert werden.")
+                                 .arg(path)});
         QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Warning);
         QVERIFY(Bewerb);
         QCOMPARE(Bewerb->datei, path);
@@ -316,14 +323,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<QString>("acceptLabel");
         const int open = UserDialogs::FileRequest::Open, save = UserDialogs::FileRequest::Save;
-        QTest::newRow("open") << "Oeffnen1" << open << "Bewerb öffnen" << "Bewerbsdatei (*.db)" << "" << "";
-        QTest::newRow("save as") << "SaveAs" << save << "Bewerb speichern unter" << "Bewerbsdateien (*.db)"
-                                 << "Winter.db" << "";
-        QTest::newRow("copy to") << "KopierenNach" << save << "Bewerb kopieren nach" << "Bewerbsdateien (*.db)"
-                                 << "Winter.db" << "";
-        QTest::newRow("delete") << "Lschen1" << open << "Bewerb löschen" << "Bewerbsdatei (*.db)" << "" << "Löschen";
-        QTest::newRow("compact") << "Andere1" << open << "Datenbank komprimieren/reparieren" << "Datenbank (*.db)"
-                                 << "" << "";
+        QTest::newRow("open") << "Oeffnen1" << open << "Bewerb öffnen"
+                              << "Bewerbsdatei (*.db)"
+                              << ""
+                              << "";
+        QTest::newRow("save as") << "SaveAs" << save << "Bewerb speichern unter"
+                                 << "Bewerbsdateien (*.db)"
+                                 << "Winter.db"
+                                 << "";
+        QTest::newRow("copy to") << "KopierenNach" << save << "Bewerb kopieren nach"
+                                 << "Bewerbsdateien (*.db)"
+                                 << "Winter.db"
+                                 << "";
+        QTest::newRow("delete") << "Lschen1" << open << "Bewerb löschen"
+                                << "Bewerbsdatei (*.db)"
+                                << ""
+                                << "Löschen";
+        QTest::newRow("compact") << "Andere1" << open << "Datenbank komprimieren/reparieren"
+                                 << "Datenbank (*.db)"
+                                 << ""
+                                 << "";
     }
 
     // Each dialog starts in the data directory; cancelling it changes nothing.
@@ -370,7 +389,8 @@ private Q_SLOTS:
         QCOMPARE(BnameOnConnection(), QStringLiteral("Neuer Name"));
         DM1->CloseBewerb();
         QCOMPARE(Bytes(source), before);
-        QCOMPARE(ScalarOn(target, QStringLiteral("SELECT bname FROM tblBewerb")).toString(), QStringLiteral("Neuer Name"));
+        QCOMPARE(ScalarOn(target, QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
+                 QStringLiteral("Neuer Name"));
     }
 
     // However save-as fails, the competition stays on its file and that file stays whole.
@@ -389,8 +409,9 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(bool, sameFile);
         const QString source = stored(8, QStringLiteral("Kaputt"));
-        ExecOn(source, QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE OF bname ON tblBewerb "
-                                      "WHEN NEW.bname LIKE 'Kaputt%' BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
+        ExecOn(source,
+               QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE OF bname ON tblBewerb "
+                              "WHEN NEW.bname LIKE 'Kaputt%' BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
         open(source);
         DM1->CloseBewerb();
         const QByteArray before = Bytes(source);
@@ -423,7 +444,8 @@ private Q_SLOTS:
         QCOMPARE(Bewerb->datei, source);
         QCOMPARE(Bewerb->bname, QStringLiteral("Alter Name"));
         DM1->CloseBewerb();
-        QCOMPARE(ScalarOn(source, QStringLiteral("SELECT bname FROM tblBewerb")).toString(), QStringLiteral("Alter Name"));
+        QCOMPARE(ScalarOn(source, QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
+                 QStringLiteral("Alter Name"));
     }
 
     void copyToLeavesTheCompetitionOpen()
@@ -439,8 +461,9 @@ private Q_SLOTS:
         QCOMPARE(BnameOnConnection(), QStringLiteral("Weltcup"));
         DM1->CloseBewerb();
         QCOMPARE(Bytes(data(QStringLiteral("Sicherung.db"))), Bytes(source));
-        QCOMPARE(ScalarOn(data(QStringLiteral("Sicherung.db")), QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
-                 QStringLiteral("Weltcup"));
+        QCOMPARE(
+            ScalarOn(data(QStringLiteral("Sicherung.db")), QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
+            QStringLiteral("Weltcup"));
     }
 
     void copyToTargets_data()
@@ -450,10 +473,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("copied");
         const int Yes = UserDialogs::Yes, No = UserDialogs::No;
-        QTest::newRow("other competition, No") << "VEREIN/Anderer.db" << QList<int>{No}
-                                               << "existiert bereits. Wirklich überschreiben?" << false;
-        QTest::newRow("other competition, Yes") << "VEREIN/Anderer.db" << QList<int>{Yes}
-                                                << "existiert bereits. Wirklich überschreiben?" << true;
+        QTest::newRow("other competition, No")
+            << "VEREIN/Anderer.db" << QList<int>{No} << "existiert bereits. Wirklich überschreiben?" << false;
+        QTest::newRow("other competition, Yes")
+            << "VEREIN/Anderer.db" << QList<int>{Yes} << "existiert bereits. Wirklich überschreiben?" << true;
         QTest::newRow("own file") << "VEREIN/Quelle.db" << QList<int>{} << "" << false;
         QTest::newRow("master database") << "../STAMMDAT.db" << QList<int>{Yes} << "Fehler beim Kopieren: " << false;
         QTest::newRow("missing folder") << "fehlt/Kopie.db" << QList<int>{} << "Fehler beim Kopieren: " << false;
@@ -478,7 +501,8 @@ private Q_SLOTS:
         if (message.isEmpty())
             QVERIFY(m_env->answers().messages.isEmpty());
         else
-            QVERIFY2(m_env->answers().texts().join(u'|').contains(message), qPrintable(m_env->answers().texts().join(u'|')));
+            QVERIFY2(m_env->answers().texts().join(u'|').contains(message),
+                     qPrintable(m_env->answers().texts().join(u'|')));
         DM1->CloseBewerb();
         QCOMPARE(Bytes(source), sourceBefore);
         QCOMPARE(Bytes(path), copied ? sourceBefore : targetBefore);
@@ -490,7 +514,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("refusal");   // "": none, "open": the open competition, "failed"
+        QTest::addColumn<QString>("refusal"); // "": none, "open": the open competition, "failed"
         QTest::addColumn<bool>("deleted");
         const int Yes = UserDialogs::Yes, No = UserDialogs::No;
         QTest::newRow("other file") << "other" << Yes << "" << true;
@@ -539,8 +563,9 @@ private Q_SLOTS:
         if (refusal == QLatin1String("open")) {
             // Refused before the question, with the reason.
             QCOMPARE(messages.size(), 1);
-            QCOMPARE(messages[0].text, QStringLiteral("Der Bewerb \"Offen\" ist geöffnet und kann nicht gelöscht werden. "
-                                                      "Bitte schließen Sie ihn zuerst."));
+            QCOMPARE(messages[0].text,
+                     QStringLiteral("Der Bewerb \"Offen\" ist geöffnet und kann nicht gelöscht werden. "
+                                    "Bitte schließen Sie ihn zuerst."));
             QCOMPARE(messages[0].icon, UserDialogs::Icon::Warning);
         } else {
             QVERIFY(messages.size() >= 1);
@@ -580,7 +605,7 @@ private Q_SLOTS:
         QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Question);
         QCOMPARE(m_env->answers().messages[0].caption, QStringLiteral("Torvana"));
         m_env->answers().messageAnswers = {UserDialogs::Yes};
-        MainForm->FMode = ModeTeilnehmer;   // only in mode 1
+        MainForm->FMode = ModeTeilnehmer; // only in mode 1
         Schliessen(*MainForm);
         QCOMPARE(m_env->answers().messages.size(), 1);
         MainForm->FMode = ModeBewerb;
@@ -641,7 +666,7 @@ private Q_SLOTS:
         auto *fr = qobject_cast<TFrameBewerb *>(CurrentFrame);
         QVERIFY(fr);
         QCOMPARE(fr->Record(), Bewerb);
-        QCOMPARE(fr->edtOrt->text(), QStringLiteral("Anderswo"));   // reloaded first
+        QCOMPARE(fr->edtOrt->text(), QStringLiteral("Anderswo")); // reloaded first
         QCOMPARE(MainForm->FMode, quint8(ModeBewerbsparameter));
         QVERIFY(!MainForm->Action(TCmd::Oeffnen1)->isEnabled());
     }
@@ -689,9 +714,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not a database") << "text" << "konnte nicht komprimiert werden und wurde nicht verändert";
-        QTest::newRow("broken pages") << "pages" << "wurde nicht verändert";
-        QTest::newRow("index out of step") << "index" << "ist beschädigt und wurde nicht verändert";
+        QTest::newRow("not a database") << "text"
+                                        << "konnte nicht komprimiert werden und wurde nicht verändert";
+        QTest::newRow("broken pages") << "pages"
+                                      << "wurde nicht verändert";
+        QTest::newRow("index out of step") << "index"
+                                           << "ist beschädigt und wurde nicht verändert";
     }
 
     void compactKeepsADamagedFile()
@@ -717,8 +745,10 @@ private Q_SLOTS:
             DbExec(s.db(), QStringLiteral("CREATE INDEX ib ON t (b)"));
             if (damage == QLatin1String("index")) {
                 // Each index now names the other's pages.
-                const int ia = DbScalar(s.db(), QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name='ia'")).toInt();
-                const int ib = DbScalar(s.db(), QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name='ib'")).toInt();
+                const int ia =
+                    DbScalar(s.db(), QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name='ia'")).toInt();
+                const int ib =
+                    DbScalar(s.db(), QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name='ib'")).toInt();
                 DbExec(s.db(), QStringLiteral("PRAGMA writable_schema=ON"));
                 DbExec(s.db(), QStringLiteral("UPDATE sqlite_schema SET rootpage=? WHERE name='ia'"), {ib});
                 DbExec(s.db(), QStringLiteral("UPDATE sqlite_schema SET rootpage=? WHERE name='ib'"), {ia});

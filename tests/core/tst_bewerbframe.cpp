@@ -63,16 +63,13 @@ void ExecOn(const QString &path, const QString &sql)
 
 // The receivers of the application's focusChanged signal (receivers() is protected).
 struct FocusReceivers : QObject {
-    static int count()
-    {
-        return (qApp->*(&FocusReceivers::receivers))(SIGNAL(focusChanged(QWidget *, QWidget *)));
-    }
+    static int count() { return (qApp->*(&FocusReceivers::receivers))(SIGNAL(focusChanged(QWidget *, QWidget *))); }
 };
 
 // Counts the focus receivers when it is freed with the frame's controls.
 class CountWhenFreed : public QObject {
 public:
-    CountWhenFreed(QObject *parent, int *out) : QObject(parent), m_out(out) {}
+    CountWhenFreed(QObject *parent, int *out) : QObject(parent), m_out(out) { }
     ~CountWhenFreed() override { *m_out = FocusReceivers::count(); }
 
 private:
@@ -94,8 +91,9 @@ private:
         MainForm->show();
         if (!QTest::qWaitForWindowActive(MainForm))
             return nullptr;
-        return static_cast<TFrameBewerb *>(MainForm->HostFrame([](const TFrameContext &c) { return new TFrameBewerb(c); },
-                                                               std::make_unique<TBewerb>(nennliste, quint8(typ))));
+        return static_cast<TFrameBewerb *>(
+            MainForm->HostFrame([](const TFrameContext &c) { return new TFrameBewerb(c); },
+                                std::make_unique<TBewerb>(nennliste, quint8(typ))));
     }
 
     // The open competition, edited in the frame as the edit command does.
@@ -104,7 +102,8 @@ private:
         MainForm->show();
         if (!QTest::qWaitForWindowActive(MainForm))
             return nullptr;
-        return static_cast<TFrameBewerb *>(MainForm->HostFrame([](const TFrameContext &c) { return new TFrameBewerb(c); }));
+        return static_cast<TFrameBewerb *>(
+            MainForm->HostFrame([](const TFrameContext &c) { return new TFrameBewerb(c); }));
     }
 
     // A stored competition of the type, made open.
@@ -169,19 +168,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entered");
         QTest::addColumn<QString>("left");
         QTest::addColumn<bool>("empty");
-        QTest::newRow("FIS gaps") << 0 << "GER Deutschland" << "GER  12. 5 " << "GER  12. 5 " << "GER0012.005" << false;
-        QTest::newRow("FIS zeros") << 1 << "GER Deutschland" << "GER0000.000" << "GER0000.000" << "GER0000.000" << true;
-        QTest::newRow("FIS blank takes nation") << 0 << "AUT Österreich" << "       .   " << "AUT    .   "
+        QTest::newRow("FIS gaps") << 0 << "GER Deutschland"
+                                  << "GER  12. 5 "
+                                  << "GER  12. 5 "
+                                  << "GER0012.005" << false;
+        QTest::newRow("FIS zeros") << 1 << "GER Deutschland"
+                                   << "GER0000.000"
+                                   << "GER0000.000"
+                                   << "GER0000.000" << true;
+        QTest::newRow("FIS blank takes nation") << 0 << "AUT Österreich"
+                                                << "       .   "
+                                                << "AUT    .   "
                                                 << "   0000.000" << true;
-        QTest::newRow("FIS blank without nation") << 0 << "" << "       .   " << "       .   " << "   0000.000" << false;
-        QTest::newRow("FIS no number part") << 0 << "GER Deutschland" << "SUIab12.x7 " << "SUIab12.x7 " << "SUI0000.000"
-                                            << false;
-        QTest::newRow("association gaps") << 2 << "" << "12 3DAHA" << "12 3DAHA" << "1203DAHA" << false;
-        QTest::newRow("association blank") << 4 << "" << "    MRBR" << "0000MRBR" << "0000MRBR" << true;
-        QTest::newRow("association zeros") << 6 << "" << "0000MSBS" << "0000MSBS" << "0000MSBS" << true;
-        QTest::newRow("without points") << 3 << "" << "0000xyz" << "0000xyz" << "0000xyz" << true;
-        QTest::newRow("without points, empty") << 5 << "" << "" << "" << "" << false;
-        QTest::newRow("club") << 8 << "" << "0000" << "0000" << "0000" << false;
+        QTest::newRow("FIS blank without nation") << 0 << ""
+                                                  << "       .   "
+                                                  << "       .   "
+                                                  << "   0000.000" << false;
+        QTest::newRow("FIS no number part") << 0 << "GER Deutschland"
+                                            << "SUIab12.x7 "
+                                            << "SUIab12.x7 "
+                                            << "SUI0000.000" << false;
+        QTest::newRow("association gaps") << 2 << ""
+                                          << "12 3DAHA"
+                                          << "12 3DAHA"
+                                          << "1203DAHA" << false;
+        QTest::newRow("association blank") << 4 << ""
+                                           << "    MRBR"
+                                           << "0000MRBR"
+                                           << "0000MRBR" << true;
+        QTest::newRow("association zeros") << 6 << ""
+                                           << "0000MSBS"
+                                           << "0000MSBS"
+                                           << "0000MSBS" << true;
+        QTest::newRow("without points") << 3 << ""
+                                        << "0000xyz"
+                                        << "0000xyz"
+                                        << "0000xyz" << true;
+        QTest::newRow("without points, empty") << 5 << ""
+                                               << ""
+                                               << ""
+                                               << "" << false;
+        QTest::newRow("club") << 8 << ""
+                              << "0000"
+                              << "0000"
+                              << "0000" << false;
     }
 
     void numberRules()
@@ -203,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(NumberMask(fis, 0), QStringLiteral(">aaa0000.000;_"));
         TBewerb verband(false, 2);
         QCOMPARE(NumberMask(verband, 0), QStringLiteral("0000\\D\\A\\H\\A;_"));
-        verband.disziplin[1].bewerbsnummer.clear();   // NULL in the file
+        verband.disziplin[1].bewerbsnummer.clear(); // NULL in the file
         QCOMPARE(NumberMask(verband, 1), QStringLiteral("0000;_"));
         QCOMPARE(NumberMask(TBewerb(false, 3), 0), QString());
         QCOMPARE(NumberMask(TBewerb(true, 8), 0), QString());
@@ -214,13 +244,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("typ");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("kept");   // what each character became; '#' = refused
-        QTest::newRow("name") << "name" << 2 << "Aä+-. 9ß/é_" << "Aä+-. 9ß###";
-        QTest::newRow("FIS number") << "number" << 0 << "G,:;/?x" << "G...##x";
-        QTest::newRow("association number") << "number" << 2 << "1,*\"" << "1,##";
-        QTest::newRow("designation") << "designation" << 2 << "Lauf:1|\\" << "Lauf#1##";
-        QTest::newRow("date") << "date" << 2 << "1,2:3;4" << "1.2.3.4";
-        QTest::newRow("height") << "height" << 2 << "1a2," << "1#2#";
+        QTest::addColumn<QString>("kept"); // what each character became; '#' = refused
+        QTest::newRow("name") << "name" << 2 << "Aä+-. 9ß/é_"
+                              << "Aä+-. 9ß###";
+        QTest::newRow("FIS number") << "number" << 0 << "G,:;/?x"
+                                    << "G...##x";
+        QTest::newRow("association number") << "number" << 2 << "1,*\""
+                                            << "1,##";
+        QTest::newRow("designation") << "designation" << 2 << "Lauf:1|\\"
+                                     << "Lauf#1##";
+        QTest::newRow("date") << "date" << 2 << "1,2:3;4"
+                              << "1.2.3.4";
+        QTest::newRow("height") << "height" << 2 << "1a2,"
+                                << "1#2#";
     }
 
     void typedCharacters()
@@ -254,14 +290,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("focusStays");
         // Today is 20.11.2026: the season is already the next one.
-        QTest::newRow("season empty") << "season" << "    " << "2027" << false;
-        QTest::newRow("season two digits") << "season" << "25  " << "2025" << false;
-        QTest::newRow("season zero") << "season" << "0   " << "2027" << false;
-        QTest::newRow("season three digits") << "season" << "999 " << " 999" << false;
-        QTest::newRow("height empty") << "height" << "" << "10" << true;
-        QTest::newRow("height small") << "height" << "7" << "10" << true;
-        QTest::newRow("height") << "height" << "25" << "25" << false;
-        QTest::newRow("name") << "name" << "  Winter#lauf 2026! " << "Winterlauf 2026" << false;
+        QTest::newRow("season empty") << "season"
+                                      << "    "
+                                      << "2027" << false;
+        QTest::newRow("season two digits") << "season"
+                                           << "25  "
+                                           << "2025" << false;
+        QTest::newRow("season zero") << "season"
+                                     << "0   "
+                                     << "2027" << false;
+        QTest::newRow("season three digits") << "season"
+                                             << "999 "
+                                             << " 999" << false;
+        QTest::newRow("height empty") << "height"
+                                      << ""
+                                      << "10" << true;
+        QTest::newRow("height small") << "height"
+                                      << "7"
+                                      << "10" << true;
+        QTest::newRow("height") << "height"
+                                << "25"
+                                << "25" << false;
+        QTest::newRow("name") << "name"
+                              << "  Winter#lauf 2026! "
+                              << "Winterlauf 2026" << false;
     }
 
     void leavingFields()
@@ -286,12 +338,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("ticked");
         QTest::addColumn<QString>("enabled");
-        QTest::newRow("none") << "" << "DH SG GS SL KS PS";
-        QTest::newRow("K.O. alone") << "KS" << "KS";
-        QTest::newRow("Nordic Blading") << "PS" << "SL PS";
-        QTest::newRow("slalom") << "SL" << "DH SG GS SL PS";
-        QTest::newRow("slalom and Nordic Blading") << "SL PS" << "SL PS";
-        QTest::newRow("speed") << "DH SG" << "DH SG GS SL";
+        QTest::newRow("none") << ""
+                              << "DH SG GS SL KS PS";
+        QTest::newRow("K.O. alone") << "KS"
+                                    << "KS";
+        QTest::newRow("Nordic Blading") << "PS"
+                                        << "SL PS";
+        QTest::newRow("slalom") << "SL"
+                                << "DH SG GS SL PS";
+        QTest::newRow("slalom and Nordic Blading") << "SL PS"
+                                                   << "SL PS";
+        QTest::newRow("speed") << "DH SG"
+                               << "DH SG GS SL";
     }
 
     void disciplineChecks()
@@ -309,16 +367,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("designation");
         QTest::addColumn<QString>("number");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("complete") << "Lauf" << 0 << true << "Slalom" << "GER0012.005" << true;
-        QTest::newRow("no name") << "" << 0 << true << "Slalom" << "GER0012.005" << false;
-        QTest::newRow("blank designation") << "Lauf" << 8 << false << "   " << "" << false;
-        QTest::newRow("FIS zero number") << "Lauf" << 0 << true << "Slalom" << "GER0000.000" << false;
-        QTest::newRow("FIS blank number") << "Lauf" << 1 << true << "Slalom" << "       .   " << false;
-        QTest::newRow("FIS without nation") << "Lauf" << 0 << false << "Slalom" << "       .   " << true;
-        QTest::newRow("no points, zeros") << "Lauf" << 3 << false << "Slalom" << "0000xyz" << false;
-        QTest::newRow("no points, free") << "Lauf" << 3 << false << "Slalom" << "4711" << true;
-        QTest::newRow("association blank digits") << "Lauf" << 2 << false << "Slalom" << "    DSHS" << false;
-        QTest::newRow("club without number") << "Lauf" << 10 << false << "Rodeln" << "" << true;
+        QTest::newRow("complete") << "Lauf" << 0 << true << "Slalom"
+                                  << "GER0012.005" << true;
+        QTest::newRow("no name") << "" << 0 << true << "Slalom"
+                                 << "GER0012.005" << false;
+        QTest::newRow("blank designation") << "Lauf" << 8 << false << "   "
+                                           << "" << false;
+        QTest::newRow("FIS zero number") << "Lauf" << 0 << true << "Slalom"
+                                         << "GER0000.000" << false;
+        QTest::newRow("FIS blank number") << "Lauf" << 1 << true << "Slalom"
+                                          << "       .   " << false;
+        QTest::newRow("FIS without nation") << "Lauf" << 0 << false << "Slalom"
+                                            << "       .   " << true;
+        QTest::newRow("no points, zeros") << "Lauf" << 3 << false << "Slalom"
+                                          << "0000xyz" << false;
+        QTest::newRow("no points, free") << "Lauf" << 3 << false << "Slalom"
+                                         << "4711" << true;
+        QTest::newRow("association blank digits") << "Lauf" << 2 << false << "Slalom"
+                                                  << "    DSHS" << false;
+        QTest::newRow("club without number") << "Lauf" << 10 << false << "Rodeln"
+                                             << "" << true;
     }
 
     void saveButton()
@@ -338,7 +406,7 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QCOMPARE(SaveAllowed(in), enabled);
         in.ticked[3] = false;
-        QVERIFY(!SaveAllowed(in));   // no discipline at all
+        QVERIFY(!SaveAllowed(in)); // no discipline at all
     }
 
     void typeByPointsAndRepair()
@@ -373,7 +441,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("AUT \xD6sterreich\r\n\r\nGER Deutschland");
         f.close();
-        QCOMPARE(ReadCountries(path), (QStringList{QStringLiteral("AUT Österreich"), QStringLiteral("GER Deutschland")}));
+        QCOMPARE(ReadCountries(path),
+                 (QStringList{QStringLiteral("AUT Österreich"), QStringLiteral("GER Deutschland")}));
         QVERIFY(ReadCountries(m_env->dir().file(QStringLiteral("fehlt.txt"))).isEmpty());
     }
 
@@ -385,8 +454,8 @@ private Q_SLOTS:
         QVERIFY(fr);
         QCOMPARE(MainForm->FMode, quint8(ModeBewerbsparameter));
         QCOMPARE(fr->cbbNation->count(), 3);
-        QCOMPARE(fr->cbbNation->itemText(0), QStringLiteral("AUT Österreich"));   // sorted
-        QCOMPARE(fr->cbbNation->currentText().left(3), QStringLiteral("GER"));    // the record's nation
+        QCOMPARE(fr->cbbNation->itemText(0), QStringLiteral("AUT Österreich")); // sorted
+        QCOMPARE(fr->cbbNation->currentText().left(3), QStringLiteral("GER"));  // the record's nation
         fr->chkDisziplin[3]->setChecked(true);
         QLineEdit *e = fr->edtBewerbsnummer[3];
         e->setFocus();
@@ -452,14 +521,14 @@ private Q_SLOTS:
         fr->edtOrt->setFocus();
         QCoreApplication::processEvents();
         QCOMPARE(fr->edtBildhoehe->text(), QStringLiteral("10"));
-        QCOMPARE(QApplication::focusWidget(), fr->edtBildhoehe);   // a height below 10 keeps the focus
+        QCOMPARE(QApplication::focusWidget(), fr->edtBildhoehe); // a height below 10 keeps the focus
     }
 
     void disciplineBoxesInTheFrame()
     {
         TFrameBewerb *fr = newFrame(false, 8);
         QVERIFY(fr);
-        QVERIFY(!fr->chkDisziplin[5]->isHidden());   // club races know the sixth discipline
+        QVERIFY(!fr->chkDisziplin[5]->isHidden()); // club races know the sixth discipline
         QVERIFY(fr->edtBewerbsbezeichnung[4]->isHidden());
         fr->chkDisziplin[4]->setChecked(true);
         QVERIFY(!fr->edtBewerbsbezeichnung[4]->isHidden());
@@ -504,23 +573,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closed");
         QTest::addColumn<bool>("written");
         const int No = UserDialogs::No, Yes = UserDialogs::Yes;
-        QTest::newRow("new, file exists, No") << "exists" << QList<int>{No}
-                                              << QStringList{"Bewerbsdatei existiert bereits. Wirklich überschreiben?"}
-                                              << false << false;
-        QTest::newRow("new, file exists, Yes") << "exists" << QList<int>{Yes}
-                                               << QStringList{"Bewerbsdatei existiert bereits. Wirklich überschreiben?"}
-                                               << true << true;
+        QTest::newRow("new, file exists, No")
+            << "exists" << QList<int>{No} << QStringList{"Bewerbsdatei existiert bereits. Wirklich überschreiben?"}
+            << false << false;
+        QTest::newRow("new, file exists, Yes")
+            << "exists" << QList<int>{Yes} << QStringList{"Bewerbsdatei existiert bereits. Wirklich überschreiben?"}
+            << true << true;
         QTest::newRow("points ticked on type 3") << "points" << QList<int>{} << QStringList{} << false << false;
-        QTest::newRow("template missing") << "broken" << QList<int>{} << QStringList{"DB-Fehler [SaveParams]: "}
-                                          << false << false;
+        QTest::newRow("template missing")
+            << "broken" << QList<int>{} << QStringList{"DB-Fehler [SaveParams]: "} << false << false;
         QTest::newRow("discard unchanged") << "discard" << QList<int>{} << QStringList{} << true << false;
         // A new record holds no footer item, the controls always give one: it counts as changed.
-        QTest::newRow("discard new") << "discardNew" << QList<int>{No} << QStringList{"Wirklich abbrechen?"}
-                                     << false << false;
-        QTest::newRow("discard changed, No") << "discardChanged" << QList<int>{No}
-                                             << QStringList{"Wirklich abbrechen?"} << false << false;
-        QTest::newRow("discard changed, Yes") << "discardChanged" << QList<int>{Yes}
-                                              << QStringList{"Wirklich abbrechen?"} << true << false;
+        QTest::newRow("discard new") << "discardNew" << QList<int>{No} << QStringList{"Wirklich abbrechen?"} << false
+                                     << false;
+        QTest::newRow("discard changed, No")
+            << "discardChanged" << QList<int>{No} << QStringList{"Wirklich abbrechen?"} << false << false;
+        QTest::newRow("discard changed, Yes")
+            << "discardChanged" << QList<int>{Yes} << QStringList{"Wirklich abbrechen?"} << true << false;
     }
 
     void saveAndDiscardChecks()
@@ -600,7 +669,7 @@ private Q_SLOTS:
             QVERIFY(FileText(m_env->log().fileName()).contains(QStringLiteral("Error (SaveParams): ")));
             QVERIFY(FileText(m_env->log().fileName()).contains(QStringLiteral("(\"%1\")").arg(file)));
             QCOMPARE(m_env->answers().messages.constLast().caption, QStringLiteral("Torvana"));
-            QVERIFY(DM1->BewerbFile().isEmpty());   // not left on a file that was never made
+            QVERIFY(DM1->BewerbFile().isEmpty()); // not left on a file that was never made
         }
     }
 
@@ -648,7 +717,8 @@ private Q_SLOTS:
     void editingStoredCompetition()
     {
         openStored(2, QStringLiteral("Gaulauf"));
-        ExecOn(Bewerb->datei, QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv) VALUES (1, 'A', 0), (2, 'B', 0)"));
+        ExecOn(Bewerb->datei,
+               QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv) VALUES (1, 'A', 0), (2, 'B', 0)"));
         TFrameBewerb *fr = editFrame();
         QVERIFY(fr);
         QVERIFY(fr->edtBewerbsname->isReadOnly());
@@ -661,7 +731,8 @@ private Q_SLOTS:
         QTest::keyClicks(fr->edtBewerbsnummer[2], QStringLiteral("0715"));
         fr->SaveIfValid();
         QVERIFY(fr->CloseRequested());
-        QCOMPARE(ScalarOn(Bewerb->datei, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE gsaktiv=1")).toInt(), 2);
+        QCOMPARE(ScalarOn(Bewerb->datei, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE gsaktiv=1")).toInt(),
+                 2);
         QVERIFY(Bewerb->disziplin[2].aktiv);
         QCOMPARE(Bewerb->disziplin[2].bewerbsnummer, QStringLiteral("0715DRHR"));
         MainForm->Timer1Timer();

@@ -25,10 +25,12 @@ private slots:
         CreateDatabaseFile(path);
         m_db = std::make_unique<TScopedDatabase>(path, false);
         DbExec(m_db->db(), QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT, i INTEGER, f REAL)"));
-        DbExec(m_db->db(), QStringLiteral("CREATE TABLE namen (nachname TEXT COLLATE GERMAN, vorname TEXT COLLATE GERMAN)"));
+        DbExec(m_db->db(),
+               QStringLiteral("CREATE TABLE namen (nachname TEXT COLLATE GERMAN, vorname TEXT COLLATE GERMAN)"));
         for (const char *n : {"MÜLLER", "Müller", "Muller", "Mueller", "O'BRIEN", "50% Rabatt", "50 Euro", "a_b", "axb",
                               "Ärger", "Meier"})
-            DbExec(m_db->db(), QStringLiteral("INSERT INTO namen (nachname, vorname) VALUES (?, 'X')"), {QString::fromUtf8(n)});
+            DbExec(m_db->db(), QStringLiteral("INSERT INTO namen (nachname, vorname) VALUES (?, 'X')"),
+                   {QString::fromUtf8(n)});
     }
 
     void cleanupTestCase()
@@ -76,7 +78,7 @@ private slots:
         QCOMPARE(VarToFloatNull(QVariant(QStringLiteral("1.5"))), 1.5);
         QCOMPARE(VarToCurrNull(QVariant()), 0.0);
         QCOMPARE(VarToCurrNull(QVariant(12.345678)), 12.3457);
-        QCOMPARE(VarToBoolNull(QVariant(-1)), true);   // old files
+        QCOMPARE(VarToBoolNull(QVariant(-1)), true); // old files
         QCOMPARE(VarToBoolNull(QVariant(1)), true);
         QCOMPARE(VarToBoolNull(QVariant(0)), false);
         QCOMPARE(VarToBoolNull(QVariant()), false);
@@ -99,7 +101,10 @@ private slots:
                {StrToVarNull(QString()), IntToVarNull(0), FloatToVarNull(0.0)});
         DbExec(db, QStringLiteral("INSERT INTO t (id, s, i, f) VALUES (2, ?, ?, ?)"),
                {StrToVarNull(QStringLiteral("x")), IntToVarNull(5), FloatToVarNull(0.25)});
-        QCOMPARE(DbScalar(db, QStringLiteral("SELECT COUNT(*) FROM t WHERE id=1 AND s IS NULL AND i IS NULL AND f IS NULL")).toInt(), 1);
+        QCOMPARE(
+            DbScalar(db, QStringLiteral("SELECT COUNT(*) FROM t WHERE id=1 AND s IS NULL AND i IS NULL AND f IS NULL"))
+                .toInt(),
+            1);
         QSqlQuery q = DbExec(db, QStringLiteral("SELECT s, i, f FROM t ORDER BY id"));
         QVERIFY(q.next());
         QCOMPARE(VarToStrNull(q.value(0)), QString());
@@ -180,12 +185,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("quoted");
         QTest::addColumn<QString>("quotedChr");
-        QTest::newRow("quote") << "O'Brien" << "O''Brien" << "O' || char(39) || 'Brien";
-        QTest::newRow("bar") << "A|B" << "A|B" << "A|B";
-        QTest::newRow("quote and bar") << "a'|'b" << "a''|''b" << "a' || char(39) || '|' || char(39) || 'b";
-        QTest::newRow("only quotes") << "''" << "''''" << "' || char(39) || '' || char(39) || '";
-        QTest::newRow("umlauts and percent") << "Müller 50%" << "Müller 50%" << "Müller 50%";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("quote") << "O'Brien"
+                               << "O''Brien"
+                               << "O' || char(39) || 'Brien";
+        QTest::newRow("bar") << "A|B"
+                             << "A|B"
+                             << "A|B";
+        QTest::newRow("quote and bar") << "a'|'b"
+                                       << "a''|''b"
+                                       << "a' || char(39) || '|' || char(39) || 'b";
+        QTest::newRow("only quotes") << "''"
+                                     << "''''"
+                                     << "' || char(39) || '' || char(39) || '";
+        QTest::newRow("umlauts and percent") << "Müller 50%"
+                                             << "Müller 50%"
+                                             << "Müller 50%";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
 
     void quotingGivesSqliteLiterals()
@@ -197,8 +214,12 @@ private slots:
         QCOMPARE(SqlQuoteChr(text), quotedChr);
         QSqlDatabase db = m_db->db();
         QCOMPARE(DbScalar(db, QStringLiteral("SELECT '") + SqlQuote(text) + QStringLiteral("'")).toString(), text);
-        QCOMPARE(DbScalar(db, QStringLiteral("SELECT s FROM (SELECT ? AS s) WHERE s = '") + SqlQuoteChr(text)
-                                  + QStringLiteral("'"), {text}).toString(), text);
+        QCOMPARE(DbScalar(db,
+                          QStringLiteral("SELECT s FROM (SELECT ? AS s) WHERE s = '") + SqlQuoteChr(text)
+                              + QStringLiteral("'"),
+                          {text})
+                     .toString(),
+                 text);
     }
 
     void stripsQuotes()
@@ -227,10 +248,12 @@ private slots:
         QFETCH(QStringList, found);
         TSqlCondition c = LikeFilter(QStringLiteral("nachname"), typed);
         QCOMPARE(c.sql, QStringLiteral("(GERMAN_PREFIX(nachname, ?) = 1)"));
-        c.And(LikeFilter(QStringLiteral("vorname"), QString()));   // empty adds nothing
+        c.And(LikeFilter(QStringLiteral("vorname"), QString())); // empty adds nothing
         c.And(LikeFilter(QStringLiteral("vorname"), QStringLiteral("x")));
-        QSqlQuery q = DbExec(m_db->db(), QStringLiteral("SELECT nachname FROM namen WHERE ") + c.sql
-                                             + QStringLiteral(" ORDER BY nachname, nachname COLLATE BINARY"), c.binds);
+        QSqlQuery q = DbExec(m_db->db(),
+                             QStringLiteral("SELECT nachname FROM namen WHERE ") + c.sql
+                                 + QStringLiteral(" ORDER BY nachname, nachname COLLATE BINARY"),
+                             c.binds);
         QStringList got;
         while (q.next())
             got << q.value(0).toString();

@@ -23,10 +23,7 @@ QString T(const QString &name, const QString &type = QStringLiteral("TEXT"))
 {
     return name + QLatin1Char(' ') + type + QStringLiteral(" COLLATE GERMAN");
 }
-QString B(const QString &name)
-{
-    return name + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
-}
+QString B(const QString &name) { return name + QStringLiteral(" INTEGER NOT NULL DEFAULT 0"); }
 QStringList PerD(const QString &pattern)
 {
     QStringList out;
@@ -34,10 +31,7 @@ QStringList PerD(const QString &pattern)
         out << pattern.arg(QLatin1String(d));
     return out;
 }
-QString Counter()
-{
-    return QStringLiteral("id INTEGER PK1 AUTOINCREMENT");
-}
+QString Counter() { return QStringLiteral("id INTEGER PK1 AUTOINCREMENT"); }
 const QString kCascade = QStringLiteral(" ON UPDATE CASCADE ON DELETE NO ACTION");
 
 // Every table of a competition file at version 14: its columns in file order, its indexes and keys.
@@ -46,65 +40,94 @@ QList<TableExpect> Version14()
     return {
         {QStringLiteral("tblVersion"), {QStringLiteral("version INTEGER")}, {}, {}},
         {QStringLiteral("tblBewerb"),
-         {T(QStringLiteral("bname")), B(QStringLiteral("nennliste")), QStringLiteral("typ INTEGER"), B(QStringLiteral("punktewertung")),
-          T(QStringLiteral("ort")), T(QStringLiteral("nation"), QStringLiteral("VARCHAR(3)")), QStringLiteral("saison INTEGER"),
-          B(QStringLiteral("klassenwertung")), B(QStringLiteral("mannschaftswertung")), B(QStringLiteral("zwischenzeiterfassung")),
-          B(QStringLiteral("jahrgang_aktiv")), B(QStringLiteral("verein_aktiv")), B(QStringLiteral("nation_aktiv")),
-          QStringLiteral("nenngeld REAL"), B(QStringLiteral("code_aktiv")), B(QStringLiteral("freien_lk_benutzen")), B(QStringLiteral("supercombi"))},
-         {}, {}},
+         {T(QStringLiteral("bname")), B(QStringLiteral("nennliste")), QStringLiteral("typ INTEGER"),
+          B(QStringLiteral("punktewertung")), T(QStringLiteral("ort")),
+          T(QStringLiteral("nation"), QStringLiteral("VARCHAR(3)")), QStringLiteral("saison INTEGER"),
+          B(QStringLiteral("klassenwertung")), B(QStringLiteral("mannschaftswertung")),
+          B(QStringLiteral("zwischenzeiterfassung")), B(QStringLiteral("jahrgang_aktiv")),
+          B(QStringLiteral("verein_aktiv")), B(QStringLiteral("nation_aktiv")), QStringLiteral("nenngeld REAL"),
+          B(QStringLiteral("code_aktiv")), B(QStringLiteral("freien_lk_benutzen")), B(QStringLiteral("supercombi"))},
+         {},
+         {}},
         {QStringLiteral("tblDisziplin"),
-         {QStringLiteral("dtyp INTEGER"), B(QStringLiteral("aktiv")), QStringLiteral("durchgaenge INTEGER"), T(QStringLiteral("bewerbsnummer")),
-          T(QStringLiteral("bewerbsbezeichnung")), QStringLiteral("finalisten INTEGER"), QStringLiteral("datum_startliste REAL"),
+         {QStringLiteral("dtyp INTEGER"), B(QStringLiteral("aktiv")), QStringLiteral("durchgaenge INTEGER"),
+          T(QStringLiteral("bewerbsnummer")), T(QStringLiteral("bewerbsbezeichnung")),
+          QStringLiteral("finalisten INTEGER"), QStringLiteral("datum_startliste REAL"),
           QStringLiteral("datum_rangliste REAL"), T(QStringLiteral("freier_listenkopf"))},
-         {}, {}},
-        {QStringLiteral("tblListenkopf"), {QStringLiteral("disziplin INTEGER"), QStringLiteral("id INTEGER"), T(QStringLiteral("value"))}, {}, {}},
+         {},
+         {}},
+        {QStringLiteral("tblListenkopf"),
+         {QStringLiteral("disziplin INTEGER"), QStringLiteral("id INTEGER"), T(QStringLiteral("value"))},
+         {},
+         {}},
         {QStringLiteral("tblTeilnehmer"),
          QStringList{QStringLiteral("id INTEGER PK1"), B(QStringLiteral("zugewiesen")), T(QStringLiteral("code")),
-                     T(QStringLiteral("sex"), QStringLiteral("VARCHAR(1)")), T(QStringLiteral("nachname")), T(QStringLiteral("vorname")),
-                     T(QStringLiteral("verein")), T(QStringLiteral("nation"), QStringLiteral("VARCHAR(3)")), QStringLiteral("jahrgang INTEGER"),
+                     T(QStringLiteral("sex"), QStringLiteral("VARCHAR(1)")), T(QStringLiteral("nachname")),
+                     T(QStringLiteral("vorname")), T(QStringLiteral("verein")),
+                     T(QStringLiteral("nation"), QStringLiteral("VARCHAR(3)")), QStringLiteral("jahrgang INTEGER"),
                      QStringLiteral("klasse INTEGER"), QStringLiteral("mannschaft INTEGER")}
              + PerD(QStringLiteral("%1aktiv INTEGER NOT NULL DEFAULT 0")) + PerD(QStringLiteral("startnr%1 INTEGER"))
-             + PerD(QStringLiteral("sstartnr%1 INTEGER DEFAULT 0")) + PerD(QStringLiteral("pkte%1 REAL DEFAULT 9999.99"))
-             + QStringList{T(QStringLiteral("strasse"), QStringLiteral("VARCHAR(80)")), T(QStringLiteral("plz"), QStringLiteral("VARCHAR(15)")),
+             + PerD(QStringLiteral("sstartnr%1 INTEGER DEFAULT 0"))
+             + PerD(QStringLiteral("pkte%1 REAL DEFAULT 9999.99"))
+             + QStringList{T(QStringLiteral("strasse"), QStringLiteral("VARCHAR(80)")),
+                           T(QStringLiteral("plz"), QStringLiteral("VARCHAR(15)")),
                            T(QStringLiteral("ort"), QStringLiteral("VARCHAR(80)"))}
-             + PerD(QStringLiteral("rpkte%1 REAL NOT NULL DEFAULT 9999.99")) + QStringList{QStringLiteral("pktesc REAL NOT NULL DEFAULT 9999.99")},
+             + PerD(QStringLiteral("rpkte%1 REAL NOT NULL DEFAULT 9999.99"))
+             + QStringList{QStringLiteral("pktesc REAL NOT NULL DEFAULT 9999.99")},
          {},
          {QStringLiteral("sex -> tblKategorie.kat") + kCascade}},
         {QStringLiteral("tblZeit"),
-         {QStringLiteral("teilnehmer INTEGER"), QStringLiteral("disziplin INTEGER"), QStringLiteral("durchgang INTEGER"),
-          QStringLiteral("ergcode INTEGER"), T(QStringLiteral("disqualtext")), QStringLiteral("start REAL"), QStringLiteral("zwischen1 REAL"),
-          QStringLiteral("zwischen2 REAL"), QStringLiteral("ziel REAL"), QStringLiteral("netto REAL")},
-         {}, {}},
+         {QStringLiteral("teilnehmer INTEGER"), QStringLiteral("disziplin INTEGER"),
+          QStringLiteral("durchgang INTEGER"), QStringLiteral("ergcode INTEGER"), T(QStringLiteral("disqualtext")),
+          QStringLiteral("start REAL"), QStringLiteral("zwischen1 REAL"), QStringLiteral("zwischen2 REAL"),
+          QStringLiteral("ziel REAL"), QStringLiteral("netto REAL")},
+         {},
+         {}},
         {QStringLiteral("tblKlasse"),
-         {Counter(), T(QStringLiteral("klname")), T(QStringLiteral("geschlecht"), QStringLiteral("VARCHAR(1)")), QStringLiteral("bis_jahrgang INTEGER"),
-          QStringLiteral("gruppe INTEGER"), QStringLiteral("sortpos REAL"), QStringLiteral("nenngeld REAL")},
+         {Counter(), T(QStringLiteral("klname")), T(QStringLiteral("geschlecht"), QStringLiteral("VARCHAR(1)")),
+          QStringLiteral("bis_jahrgang INTEGER"), QStringLiteral("gruppe INTEGER"), QStringLiteral("sortpos REAL"),
+          QStringLiteral("nenngeld REAL")},
          {},
          {QStringLiteral("geschlecht -> tblKategorie.kat") + kCascade}},
-        {QStringLiteral("tblGruppe"), {Counter(), T(QStringLiteral("grpname")), QStringLiteral("sortpos REAL")}, {}, {}},
+        {QStringLiteral("tblGruppe"),
+         {Counter(), T(QStringLiteral("grpname")), QStringLiteral("sortpos REAL")},
+         {},
+         {}},
         {QStringLiteral("tblMannschaft"),
-         {Counter(), T(QStringLiteral("mname")), QStringLiteral("gruppe INTEGER DEFAULT NULL"), QStringLiteral("sortpos REAL NOT NULL DEFAULT 0")},
+         {Counter(), T(QStringLiteral("mname")), QStringLiteral("gruppe INTEGER DEFAULT NULL"),
+          QStringLiteral("sortpos REAL NOT NULL DEFAULT 0")},
          {QStringLiteral("tblMannschaft_sortpos (sortpos)")},
          {QStringLiteral("gruppe -> tblGrpMannschaft.id") + kCascade}},
         {QStringLiteral("tblGrpMannschaft"),
-         {Counter(), T(QStringLiteral("grpname"), QStringLiteral("VARCHAR(80)")), QStringLiteral("sortpos REAL NOT NULL DEFAULT 0")},
-         {QStringLiteral("tblGrpMannschaft_grpname UNIQUE (grpname)"), QStringLiteral("tblGrpMannschaft_sortpos (sortpos)")},
+         {Counter(), T(QStringLiteral("grpname"), QStringLiteral("VARCHAR(80)")),
+          QStringLiteral("sortpos REAL NOT NULL DEFAULT 0")},
+         {QStringLiteral("tblGrpMannschaft_grpname UNIQUE (grpname)"),
+          QStringLiteral("tblGrpMannschaft_sortpos (sortpos)")},
          {}},
         {QStringLiteral("tblKategorie"),
-         {QStringLiteral("kat VARCHAR(1) NOT NULL COLLATE GERMAN PK1"), T(QStringLiteral("kname"), QStringLiteral("VARCHAR(80)")),
-          QStringLiteral("sortpos REAL")},
+         {QStringLiteral("kat VARCHAR(1) NOT NULL COLLATE GERMAN PK1"),
+          T(QStringLiteral("kname"), QStringLiteral("VARCHAR(80)")), QStringLiteral("sortpos REAL")},
          {QStringLiteral("tblKategorie_sortpos (sortpos)")},
          {}},
-        {QStringLiteral("tblSZEStart"), {Counter(), QStringLiteral("startnr INTEGER"), QStringLiteral("start REAL")},
-         {QStringLiteral("tblSZEStart_startnr UNIQUE (startnr)")}, {}},
-        {QStringLiteral("tblSZEZiel"), {Counter(), QStringLiteral("startnr INTEGER"), QStringLiteral("ziel REAL")},
-         {QStringLiteral("tblSZEZiel_startnr UNIQUE (startnr)")}, {}},
+        {QStringLiteral("tblSZEStart"),
+         {Counter(), QStringLiteral("startnr INTEGER"), QStringLiteral("start REAL")},
+         {QStringLiteral("tblSZEStart_startnr UNIQUE (startnr)")},
+         {}},
+        {QStringLiteral("tblSZEZiel"),
+         {Counter(), QStringLiteral("startnr INTEGER"), QStringLiteral("ziel REAL")},
+         {QStringLiteral("tblSZEZiel_startnr UNIQUE (startnr)")},
+         {}},
         {QStringLiteral("tblSZEGrpStart"),
-         {QStringLiteral("id INTEGER DEFAULT 0 PK1"), QStringLiteral("start REAL NOT NULL DEFAULT 0"), QStringLiteral("intervall REAL NOT NULL DEFAULT 0")},
-         {}, {}},
+         {QStringLiteral("id INTEGER DEFAULT 0 PK1"), QStringLiteral("start REAL NOT NULL DEFAULT 0"),
+          QStringLiteral("intervall REAL NOT NULL DEFAULT 0")},
+         {},
+         {}},
         {QStringLiteral("tblZuschlag"),
-         {QStringLiteral("disziplin INTEGER NOT NULL PK1"), QStringLiteral("gruppierung VARCHAR(80) NOT NULL COLLATE GERMAN PK2"),
-          QStringLiteral("berechnet REAL"), QStringLiteral("angewandt REAL"), QStringLiteral("katadder REAL"), QStringLiteral("zvalue REAL")},
-         {}, {}},
+         {QStringLiteral("disziplin INTEGER NOT NULL PK1"),
+          QStringLiteral("gruppierung VARCHAR(80) NOT NULL COLLATE GERMAN PK2"), QStringLiteral("berechnet REAL"),
+          QStringLiteral("angewandt REAL"), QStringLiteral("katadder REAL"), QStringLiteral("zvalue REAL")},
+         {},
+         {}},
         {QStringLiteral("tblBewerbsTyp"), {QStringLiteral("typ INTEGER")}, {}, {}},
     };
 }
@@ -122,7 +145,7 @@ public:
 };
 
 // Globals that a test points at its own objects go back to null whatever the test's outcome.
-template <typename T>
+template<typename T>
 struct ResetGlobal {
     T *&global;
     ~ResetGlobal() { global = nullptr; }
@@ -159,9 +182,13 @@ private:
     {
         if (version != 1)
             return;
-        DbExec(db, QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, jahrgang, adresse, pktesl) "
-                                  "VALUES (1, 'MEIER', 'Anna', 'W', 2008, 'Hauptstr. 1', 12.5), (2, 'HUBER', 'Max', 'M', 2007, NULL, 9999.99)"));
-        DbExec(db, QStringLiteral("INSERT INTO tblKlasse (klname, geschlecht, bis_jahrgang) VALUES ('Jugend w', 'W', 2008), ('Offen', NULL, NULL)"));
+        DbExec(db,
+               QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, jahrgang, adresse, pktesl) "
+                              "VALUES (1, 'MEIER', 'Anna', 'W', 2008, 'Hauptstr. 1', 12.5), (2, 'HUBER', 'Max', 'M', "
+                              "2007, NULL, 9999.99)"));
+        DbExec(db,
+               QStringLiteral("INSERT INTO tblKlasse (klname, geschlecht, bis_jahrgang) VALUES ('Jugend w', 'W', "
+                              "2008), ('Offen', NULL, NULL)"));
         DbExec(db, QStringLiteral("INSERT INTO tblMannschaft (id, mname) VALUES (5, 'SC Nord'), (2, 'SC Süd')"));
     }
 
@@ -198,7 +225,8 @@ private Q_SLOTS:
             QVERIFY(answers.messages.isEmpty());
         } else {
             path = QDir(QStringLiteral(TORVANA_PROGRAM_DIR)).filePath(source);
-            QVERIFY2(QFile::exists(path), qPrintable(path + QStringLiteral(" missing: build the target torvana_templates")));
+            QVERIFY2(QFile::exists(path),
+                     qPrintable(path + QStringLiteral(" missing: build the target torvana_templates")));
         }
         TScopedDatabase s(path, true);
         QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
@@ -223,15 +251,20 @@ private Q_SLOTS:
         QCOMPARE(TemplateTyp(name), typ);
         QCOMPARE(TemplateFileName(typ), name);
         const QString path = QDir(QStringLiteral(TORVANA_PROGRAM_DIR)).filePath(name);
-        QVERIFY2(QFile::exists(path), qPrintable(path + QStringLiteral(" missing: build the target torvana_templates")));
+        QVERIFY2(QFile::exists(path),
+                 qPrintable(path + QStringLiteral(" missing: build the target torvana_templates")));
         TScopedDatabase s(path, true);
         const QSqlDatabase db = s.db();
-        auto count = [&](const char *table) { return DbScalar(db, QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)).toInt(); };
+        auto count = [&](const char *table) {
+            return DbScalar(db, QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)).toInt();
+        };
         QCOMPARE(count("tblVersion"), 1);
         QCOMPARE(count("tblBewerb"), 1);
         QCOMPARE(count("tblBewerbsTyp"), 1);
-        QCOMPARE(DbScalar(db, QStringLiteral("SELECT group_concat(dtyp) FROM (SELECT dtyp FROM tblDisziplin ORDER BY dtyp)")).toString(),
-                 QStringLiteral("0,1,2,3,4,5"));
+        QCOMPARE(
+            DbScalar(db, QStringLiteral("SELECT group_concat(dtyp) FROM (SELECT dtyp FROM tblDisziplin ORDER BY dtyp)"))
+                .toString(),
+            QStringLiteral("0,1,2,3,4,5"));
         QCOMPARE(count("tblKategorie"), 14);
         QCOMPARE(count("tblListenkopf"), 0);
         QCOMPARE(count("tblTeilnehmer"), 0);
@@ -251,8 +284,10 @@ private Q_SLOTS:
         TScopedDatabase s(path, true);
         QStringList cols = SchemaDump::Columns(s.db(), QStringLiteral("tblTeilnehmer"));
         QVERIFY(!cols.join(QLatin1Char('|')).contains(QLatin1String("adresse")));
-        QSqlQuery q = DbExec(s.db(), QStringLiteral("SELECT id, nachname, sex, jahrgang, pktesl, rpktedh, rpktesg, rpktegs, rpktesl, "
-                                                    "rpkteks, rpkteps, pktesc, strasse FROM tblTeilnehmer ORDER BY id"));
+        QSqlQuery q =
+            DbExec(s.db(),
+                   QStringLiteral("SELECT id, nachname, sex, jahrgang, pktesl, rpktedh, rpktesg, rpktegs, rpktesl, "
+                                  "rpkteks, rpkteps, pktesc, strasse FROM tblTeilnehmer ORDER BY id"));
         QVERIFY(q.next());
         QCOMPARE(q.value(1).toString(), QStringLiteral("MEIER"));
         QCOMPARE(q.value(2).toString(), QStringLiteral("W"));
@@ -260,15 +295,19 @@ private Q_SLOTS:
         QCOMPARE(q.value(4).toDouble(), 12.5);
         for (int i = 5; i <= 11; ++i)
             QCOMPARE(q.value(i).toDouble(), 9999.99);
-        QVERIFY(q.value(12).isNull());   // the old address is not carried over
+        QVERIFY(q.value(12).isNull()); // the old address is not carried over
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 2);
         QCOMPARE(q.value(11).toDouble(), 9999.99);
         QVERIFY(!q.next());
         QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT count(*) FROM tblKlasse")).toInt(), 2);
         // Teams keep their order by id.
-        QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT group_concat(id || ':' || sortpos) FROM (SELECT * FROM tblMannschaft ORDER BY id)")).toString(),
-                 QStringLiteral("2:2.0,5:5.0"));
+        QCOMPARE(
+            DbScalar(s.db(),
+                     QStringLiteral(
+                         "SELECT group_concat(id || ':' || sortpos) FROM (SELECT * FROM tblMannschaft ORDER BY id)"))
+                .toString(),
+            QStringLiteral("2:2.0,5:5.0"));
     }
 
     // Steps 2 and 8 depend on the competition type and on the variant running the upgrade.
@@ -299,8 +338,12 @@ private Q_SLOTS:
         UpdateBwbVer(path);
         TScopedDatabase s(path, true);
         QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT code_aktiv FROM tblBewerb")).toInt(), codeAktiv);
-        QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT group_concat(kname) FROM (SELECT kname FROM tblKategorie ORDER BY sortpos LIMIT 5)")).toString(),
-                 names);
+        QCOMPARE(
+            DbScalar(s.db(),
+                     QStringLiteral(
+                         "SELECT group_concat(kname) FROM (SELECT kname FROM tblKategorie ORDER BY sortpos LIMIT 5)"))
+                .toString(),
+            names);
     }
 
     void versionOutOfRangeIsRefused_data()
@@ -326,7 +369,9 @@ private Q_SLOTS:
         AppLog = &log;
         ResetGlobal<TLogFile> resetLog{AppLog};
         ScriptedAnswerer answers;
-        const QString text = QStringLiteral("Unbekanntes Datenbankschema \"%1\" vorgefunden.\r\nWahrscheinlich verwenden Sie eine zu alte Programmversion.").arg(shown);
+        const QString text = QStringLiteral("Unbekanntes Datenbankschema \"%1\" vorgefunden.\r\nWahrscheinlich "
+                                            "verwenden Sie eine zu alte Programmversion.")
+                                 .arg(shown);
         try {
             UpdateBwbVer(path);
             QFAIL("no error");
@@ -413,7 +458,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("insert");
         QTest::addColumn<QString>("repair");
-        QTest::newRow("participant") << QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, sex) VALUES (7, 'X', 'Q')")
+        QTest::newRow("participant") << QStringLiteral(
+            "INSERT INTO tblTeilnehmer (id, nachname, sex) VALUES (7, 'X', 'Q')")
                                      << QStringLiteral("UPDATE tblTeilnehmer SET sex='W'");
         QTest::newRow("class") << QStringLiteral("INSERT INTO tblKlasse (klname, geschlecht) VALUES ('K', 'Q')")
                                << QStringLiteral("UPDATE tblKlasse SET geschlecht=NULL");
@@ -434,7 +480,8 @@ private Q_SLOTS:
             ScriptedAnswerer answers;
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, UpdateBwbVer(path));
             QCOMPARE(answers.messages.size(), 1);
-            QVERIFY2(answers.messages[0].text.contains(QLatin1String("FOREIGN KEY")), qPrintable(answers.messages[0].text));
+            QVERIFY2(answers.messages[0].text.contains(QLatin1String("FOREIGN KEY")),
+                     qPrintable(answers.messages[0].text));
         }
         QCOMPARE(SchemaDump::Version(path), 6);
         QCOMPARE(SchemaDump::Snapshot(path), before);
@@ -461,15 +508,17 @@ private Q_SLOTS:
         QVERIFY(fails(QStringLiteral("INSERT INTO tblTeilnehmer (id, sex) VALUES (10, 'Q')")));
         QVERIFY(fails(QStringLiteral("INSERT INTO tblKlasse (klname, geschlecht) VALUES ('K', 'Q')")));
         QVERIFY(fails(QStringLiteral("INSERT INTO tblMannschaft (mname, gruppe) VALUES ('T', 99)")));
-        QVERIFY(fails(QStringLiteral("DELETE FROM tblKategorie WHERE kat='W'")));   // still in use
+        QVERIFY(fails(QStringLiteral("DELETE FROM tblKategorie WHERE kat='W'"))); // still in use
         QVERIFY(!fails(QStringLiteral("INSERT INTO tblTeilnehmer (id, sex) VALUES (11, NULL)")));
         // Codes compare without regard to case, as the lookups do.
         QVERIFY(!fails(QStringLiteral("INSERT INTO tblTeilnehmer (id, sex) VALUES (12, 'm')")));
         QVERIFY(fails(QStringLiteral("INSERT INTO tblGrpMannschaft (grpname) VALUES ('Gruppe A'), ('GRUPPE a')")));
 
         QVERIFY(!fails(QStringLiteral("UPDATE tblKategorie SET kat='X' WHERE kat='W'")));
-        QCOMPARE(DbScalar(db, QStringLiteral("SELECT sex FROM tblTeilnehmer WHERE id=1")).toString(), QStringLiteral("X"));
-        QCOMPARE(DbScalar(db, QStringLiteral("SELECT geschlecht FROM tblKlasse WHERE klname='Jugend w'")).toString(), QStringLiteral("X"));
+        QCOMPARE(DbScalar(db, QStringLiteral("SELECT sex FROM tblTeilnehmer WHERE id=1")).toString(),
+                 QStringLiteral("X"));
+        QCOMPARE(DbScalar(db, QStringLiteral("SELECT geschlecht FROM tblKlasse WHERE klname='Jugend w'")).toString(),
+                 QStringLiteral("X"));
 
         QVERIFY(!fails(QStringLiteral("INSERT INTO tblGrpMannschaft (id, grpname) VALUES (3, 'Gruppe A')")));
         QVERIFY(!fails(QStringLiteral("UPDATE tblMannschaft SET gruppe=3 WHERE id=5")));
@@ -493,7 +542,10 @@ private Q_SLOTS:
         ScriptedAnswerer answers;
         UpdateBwbVer(path);
         TScopedDatabase s(path, false);
-        QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT group_concat(id || ':' || start || ':' || intervall) FROM (SELECT * FROM tblSZEGrpStart ORDER BY id)")).toString(),
+        QCOMPARE(DbScalar(s.db(),
+                          QStringLiteral("SELECT group_concat(id || ':' || start || ':' || intervall) FROM (SELECT * "
+                                         "FROM tblSZEGrpStart ORDER BY id)"))
+                     .toString(),
                  QStringLiteral("0:0.4:0.0,77:0.5:0.0"));
         QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT count(*) FROM tblSZEStart")).toInt(), 0);
         QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT count(*) FROM tblZuschlag")).toInt(), 0);
@@ -511,13 +563,16 @@ private Q_SLOTS:
                                << QStringList{QStringLiteral("a INTEGER"), QStringLiteral("b TEXT")}
                                << QStringList{QStringLiteral("a"), QStringLiteral("b")};
         QTest::newRow("nested parentheses and constraints")
-            << QStringLiteral("CREATE TABLE \"t(1)\" (\n  a VARCHAR(8, 2) CHECK (a IN ('x', 'y')),\n  b REAL DEFAULT (1,2),\n  PRIMARY KEY (a, b)\n)")
-            << QStringList{QStringLiteral("a VARCHAR(8, 2) CHECK (a IN ('x', 'y'))"), QStringLiteral("b REAL DEFAULT (1,2)"), QStringLiteral("PRIMARY KEY (a, b)")}
+            << QStringLiteral("CREATE TABLE \"t(1)\" (\n  a VARCHAR(8, 2) CHECK (a IN ('x', 'y')),\n  b REAL DEFAULT "
+                              "(1,2),\n  PRIMARY KEY (a, b)\n)")
+            << QStringList{QStringLiteral("a VARCHAR(8, 2) CHECK (a IN ('x', 'y'))"),
+                           QStringLiteral("b REAL DEFAULT (1,2)"), QStringLiteral("PRIMARY KEY (a, b)")}
             << QStringList{QStringLiteral("a"), QStringLiteral("b"), QString()};
         QTest::newRow("quoted names and texts")
-            << QStringLiteral("CREATE TABLE t (\"x, y\" TEXT DEFAULT 'a,)b', [z] INT, `w` INT, CONSTRAINT fk FOREIGN KEY (z) REFERENCES u (id))")
-            << QStringList{QStringLiteral("\"x, y\" TEXT DEFAULT 'a,)b'"), QStringLiteral("[z] INT"), QStringLiteral("`w` INT"),
-                           QStringLiteral("CONSTRAINT fk FOREIGN KEY (z) REFERENCES u (id)")}
+            << QStringLiteral("CREATE TABLE t (\"x, y\" TEXT DEFAULT 'a,)b', [z] INT, `w` INT, CONSTRAINT fk FOREIGN "
+                              "KEY (z) REFERENCES u (id))")
+            << QStringList{QStringLiteral("\"x, y\" TEXT DEFAULT 'a,)b'"), QStringLiteral("[z] INT"),
+                           QStringLiteral("`w` INT"), QStringLiteral("CONSTRAINT fk FOREIGN KEY (z) REFERENCES u (id)")}
             << QStringList{QStringLiteral("x, y"), QStringLiteral("z"), QStringLiteral("w"), QString()};
         QTest::newRow("added columns after the closing line")
             << QStringLiteral("CREATE TABLE t (\n  a INTEGER\n, b INTEGER NOT NULL DEFAULT 0)")
@@ -548,8 +603,8 @@ private Q_SLOTS:
         QTest::newRow("no type") << QStringLiteral("FISCODE") << QStringLiteral("FISCODE VARCHAR(11)");
         QTest::newRow("sized type, quoted name") << QStringLiteral("\"FISCODE\" VARCHAR (7) DEFAULT ''")
                                                  << QStringLiteral("\"FISCODE\" VARCHAR(11) DEFAULT ''");
-        QTest::newRow("keyword inside a word") << QStringLiteral("FISCODE NOTE_TYPE PRIMARY KEY")
-                                               << QStringLiteral("FISCODE VARCHAR(11) PRIMARY KEY");
+        QTest::newRow("keyword inside a word")
+            << QStringLiteral("FISCODE NOTE_TYPE PRIMARY KEY") << QStringLiteral("FISCODE VARCHAR(11) PRIMARY KEY");
     }
     void withColumnType()
     {

@@ -71,7 +71,7 @@ private Q_SLOTS:
         Bewerb->disziplin[2].listenkopf[LkDisziplinName].clear();
         TDisziplinNamen dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Disziplinbenennungen für Druck"));
-        QCOMPARE(dlg.Edit[2]->text(), Settings.DisziplinDefaultNamen[2]);   // an empty name shows the default
+        QCOMPARE(dlg.Edit[2]->text(), Settings.DisziplinDefaultNamen[2]); // an empty name shows the default
         dlg.Edit[3]->setText(QStringLiteral(" Torlauf "));
         dlg.Edit[0]->clear();
         dlg.show();
@@ -83,9 +83,11 @@ private Q_SLOTS:
         // The emptied name is stored as none; loading shows the default again.
         const QString file = Bewerb->datei;
         TScopedDatabase s(file, true);
-        QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=3 AND id=94")).toString(),
-                 QStringLiteral(" Torlauf "));
-        QVERIFY(DbScalar(s.db(), QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=94")).isNull());
+        QCOMPARE(
+            DbScalar(s.db(), QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=3 AND id=94")).toString(),
+            QStringLiteral(" Torlauf "));
+        QVERIFY(
+            DbScalar(s.db(), QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=94")).isNull());
         Settings.DisziplinDefaultNamen[0] = QStringLiteral("Downhill");
         Bewerb->RefreshData();
         QCOMPARE(Bewerb->disziplin[0].listenkopf[LkDisziplinName], QStringLiteral("Downhill"));
@@ -125,8 +127,9 @@ private Q_SLOTS:
         openCompetition();
         {
             TScopedDatabase s(Bewerb->datei, false);
-            DbExec(s.db(), QStringLiteral("CREATE TRIGGER nein BEFORE INSERT ON tblListenkopf "
-                                          "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+            DbExec(s.db(),
+                   QStringLiteral("CREATE TRIGGER nein BEFORE INSERT ON tblListenkopf "
+                                  "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
         }
         DM1->CloseBewerb();
         TDisziplinNamen dlg;
@@ -136,21 +139,22 @@ private Q_SLOTS:
         dlg.btnSpeichernClick();
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
-        QCOMPARE(m_env->answers().messages.size(), 1);   // the record's own report
+        QCOMPARE(m_env->answers().messages.size(), 1); // the record's own report
         QVERIFY(m_env->answers().messages[0].text.contains(QStringLiteral("gesperrt")));
         QCOMPARE(Bewerb->disziplin[4].listenkopf[LkDisziplinName], QStringLiteral("Parallel"));
     }
 
     void failedSettingsKeepsDefaults()
     {
-        QVERIFY(QDir().mkpath(IniFileName));   // a folder where the file should be
+        QVERIFY(QDir().mkpath(IniFileName)); // a folder where the file should be
         const DisziplinNamen::Namen before = Settings.DisziplinDefaultNamen;
         DisziplinNamen::Namen changed = before;
         changed[0] = QStringLiteral("Abfahrtslauf");
         QVERIFY(!DisziplinNamen::Speichern(changed));
         QCOMPARE(Settings.DisziplinDefaultNamen, before);
         QCOMPARE(m_env->answers().messages.size(), 1);
-        QVERIFY(m_env->answers().messages[0].text.startsWith(QStringLiteral("Fehler beim Speichern der Einstellungen.")));
+        QVERIFY(
+            m_env->answers().messages[0].text.startsWith(QStringLiteral("Fehler beim Speichern der Einstellungen.")));
     }
 
     void keys()

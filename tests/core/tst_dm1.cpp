@@ -62,10 +62,7 @@ private:
         return path;
     }
 
-    QStringList dbErrorLines() const
-    {
-        return logLines(m_log->fileName()).filter(QStringLiteral("DB-Error ("));
-    }
+    QStringList dbErrorLines() const { return logLines(m_log->fileName()).filter(QStringLiteral("DB-Error (")); }
 
 private slots:
     void init()
@@ -97,7 +94,7 @@ private slots:
         QVERIFY(!dm.IsBewerbOpen());
 
         TDM1 none;
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, none.cxnStammdat());   // no file set at all
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, none.cxnStammdat()); // no file set at all
     }
 
     void openingNonDatabaseFileFails()
@@ -117,18 +114,26 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("sentence");
         QTest::addColumn<int>("code");
-        QTest::newRow("not a database") << "text" << "Die Datei ist beschädigt oder keine Datenbankdatei: file is not a database" << 26;
-        QTest::newRow("disk full") << "full" << "Der Datenträger ist voll: database or disk is full" << 13;
-        QTest::newRow("read-only") << "readonly" << "Die Datei ist schreibgeschützt: attempt to write a readonly database" << 8;
-        QTest::newRow("rule of the schema") << "unique" << "Der Eintrag widerspricht einer Regel der Datenbank: UNIQUE constraint failed: t.id" << 19;
-        QTest::newRow("no sentence for a mistake in the statement") << "syntax" << "near \"SELEKT\": syntax error" << 1;
+        QTest::newRow("not a database") << "text"
+                                        << "Die Datei ist beschädigt oder keine Datenbankdatei: file is not a database"
+                                        << 26;
+        QTest::newRow("disk full") << "full"
+                                   << "Der Datenträger ist voll: database or disk is full" << 13;
+        QTest::newRow("read-only") << "readonly"
+                                   << "Die Datei ist schreibgeschützt: attempt to write a readonly database" << 8;
+        QTest::newRow("rule of the schema")
+            << "unique"
+            << "Der Eintrag widerspricht einer Regel der Datenbank: UNIQUE constraint failed: t.id" << 19;
+        QTest::newRow("no sentence for a mistake in the statement") << "syntax"
+                                                                    << "near \"SELEKT\": syntax error" << 1;
     }
     void engineErrorsSayWhatTheyMean()
     {
         QFETCH(QString, fault);
         QFETCH(QString, sentence);
         QFETCH(int, code);
-        const QString path = newDb(QStringLiteral("fehler.db"), QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)"));
+        const QString path =
+            newDb(QStringLiteral("fehler.db"), QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v)"));
         try {
             if (fault == QLatin1String("text")) {
                 QFile f(path);
@@ -160,17 +165,18 @@ private slots:
 
     void createdFileIsOpenedWithEveryPragma()
     {
-        const QString path = newDb(QStringLiteral("neu.db"),
-                                   QStringLiteral("CREATE TABLE p (id INTEGER PRIMARY KEY);"
-                                                  "CREATE TABLE c (id INTEGER PRIMARY KEY, p INTEGER REFERENCES p(id))"));
+        const QString path =
+            newDb(QStringLiteral("neu.db"),
+                  QStringLiteral("CREATE TABLE p (id INTEGER PRIMARY KEY);"
+                                 "CREATE TABLE c (id INTEGER PRIMARY KEY, p INTEGER REFERENCES p(id))"));
         QVERIFY(QFileInfo(path).size() > 0);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, CreateDatabaseFile(path));   // never over an existing one
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, CreateDatabaseFile(path)); // never over an existing one
 
         TDM1 dm;
         dm.OpenBewerb(path);
         QSqlDatabase db = dm.cxnBewerb();
         QCOMPARE(DbScalar(db, QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
-        QCOMPARE(DbScalar(db, QStringLiteral("PRAGMA synchronous")).toInt(), 2);   // FULL
+        QCOMPARE(DbScalar(db, QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
         QCOMPARE(DbScalar(db, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, DbExec(db, QStringLiteral("INSERT INTO c VALUES (1, 99)")));
         QCOMPARE(DbScalar(db, QStringLiteral("SELECT 'müller' = 'MÜLLER' COLLATE GERMAN")).toInt(), 1);
@@ -197,16 +203,18 @@ private slots:
 
     void moduleComponents()
     {
-        const QString path = newDb(QStringLiteral("k.db"), QStringLiteral("CREATE TABLE tblTeilnehmer (id INTEGER, nachname TEXT);"
-                                                                           "INSERT INTO tblTeilnehmer VALUES (1, 'A')"));
+        const QString path = newDb(QStringLiteral("k.db"),
+                                   QStringLiteral("CREATE TABLE tblTeilnehmer (id INTEGER, nachname TEXT);"
+                                                  "INSERT INTO tblTeilnehmer VALUES (1, 'A')"));
         TDM1 dm;
         dm.SetBewerbFile(path);
-        QSqlQuery ds = dm.OpenDataSet("dsTeilnehmer");   // opens the connection on first use
+        QSqlQuery ds = dm.OpenDataSet("dsTeilnehmer"); // opens the connection on first use
         QVERIFY(ds.next());
         QCOMPARE(ds.value(QStringLiteral("nachname")).toString(), QStringLiteral("A"));
         QSqlQuery cmd = dm.Query("cmdStartnr");
         DbExec(cmd, QStringLiteral("UPDATE tblTeilnehmer SET nachname=? WHERE id=?"), {QStringLiteral("B"), 1});
-        QCOMPARE(DbScalar(dm.cxnBewerb(), QStringLiteral("SELECT nachname FROM tblTeilnehmer")).toString(), QStringLiteral("B"));
+        QCOMPARE(DbScalar(dm.cxnBewerb(), QStringLiteral("SELECT nachname FROM tblTeilnehmer")).toString(),
+                 QStringLiteral("B"));
 
         QCOMPARE(QString::fromLatin1(TDM1::Component("dsFISDamen")->table), QStringLiteral("tblFISalarl"));
         QVERIFY(TDM1::Component("cmdStammdat")->cxn == TDbCxn::Stammdat);
@@ -217,8 +225,9 @@ private slots:
 
     void failedChangeRollsBackBeforeLogAndBox()
     {
-        const QString path = newDb(QStringLiteral("f.db"), QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT);"
-                                                                           "INSERT INTO t VALUES (1, 'alt')"));
+        const QString path = newDb(QStringLiteral("f.db"),
+                                   QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT);"
+                                                  "INSERT INTO t VALUES (1, 'alt')"));
         TScopedDatabase s(path, false);
         QSqlDatabase db = s.db();
 
@@ -235,7 +244,7 @@ private slots:
         const bool ok = RunDbChange(db, QStringLiteral("Startnr.InsertNotch"), [&] {
             DbExec(db, QStringLiteral("UPDATE t SET v='neu' WHERE id=1"));
             DbExec(db, QStringLiteral("INSERT INTO t VALUES (2, 'zwei')"));
-            DbExec(db, QStringLiteral("INSERT INTO t VALUES (1, 'doppelt')"));   // fails
+            DbExec(db, QStringLiteral("INSERT INTO t VALUES (1, 'doppelt')")); // fails
             DbExec(db, QStringLiteral("INSERT INTO t VALUES (3, 'drei')"));
         });
 
@@ -250,12 +259,15 @@ private slots:
         QCOMPARE(box.icon, UserDialogs::Icon::Error);
         QCOMPARE(box.buttons, int(UserDialogs::Ok));
         QVERIFY2(box.text.startsWith(QStringLiteral("DB-Fehler [InsertNotch]: Der Eintrag widerspricht einer Regel der "
-                                                    "Datenbank: UNIQUE constraint failed")), qPrintable(box.text));
+                                                    "Datenbank: UNIQUE constraint failed")),
+                 qPrintable(box.text));
 
         const QStringList lines = dbErrorLines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().contains(QStringLiteral("DB-Error (Startnr.InsertNotch): Der Eintrag widerspricht einer Regel der "
-                                                       "Datenbank: UNIQUE constraint failed")), qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(
+                     QStringLiteral("DB-Error (Startnr.InsertNotch): Der Eintrag widerspricht einer Regel der "
+                                    "Datenbank: UNIQUE constraint failed")),
+                 qPrintable(lines.first()));
 
         // When the box came, the change was already undone and logged.
         QVERIFY(!inTransactionAtBox);
@@ -269,24 +281,38 @@ private slots:
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("boxName");
         QTest::addColumn<bool>("logged");
-        QTest::addColumn<QString>("caption");   // empty: no box
+        QTest::addColumn<QString>("caption"); // empty: no box
         QTest::addColumn<QString>("boxText");
-        QTest::addColumn<QString>("thrown");    // empty: swallowed; else what() of the error passed on
+        QTest::addColumn<QString>("thrown"); // empty: swallowed; else what() of the error passed on
 
-        QTest::newRow("report") << int(DbErrorStyle::Report) << "Timing.Store" << "" << true << "DB-Fehler"
-                                << "DB-Fehler [Store]: kaputt" << "";
-        QTest::newRow("own box name") << int(DbErrorStyle::Report) << "Kategorien.Save" << "Kategorien" << true
-                                      << "DB-Fehler" << "DB-Fehler [Kategorien]: kaputt" << "";
-        QTest::newRow("import tag without dot") << int(DbErrorStyle::Report) << "ImportFIS" << "" << true
-                                                << "DB-Fehler" << "DB-Fehler [ImportFIS]: kaputt" << "";
+        QTest::newRow("report") << int(DbErrorStyle::Report) << "Timing.Store"
+                                << "" << true << "DB-Fehler"
+                                << "DB-Fehler [Store]: kaputt"
+                                << "";
+        QTest::newRow("own box name") << int(DbErrorStyle::Report) << "Kategorien.Save"
+                                      << "Kategorien" << true << "DB-Fehler"
+                                      << "DB-Fehler [Kategorien]: kaputt"
+                                      << "";
+        QTest::newRow("import tag without dot") << int(DbErrorStyle::Report) << "ImportFIS"
+                                                << "" << true << "DB-Fehler"
+                                                << "DB-Fehler [ImportFIS]: kaputt"
+                                                << "";
         QTest::newRow("record passes it on") << int(DbErrorStyle::ReportAndRethrow) << "TBewerb.WriteData"
                                              << "TBewerb.WriteData" << true << "DB-Fehler"
-                                             << "DB-Fehler [TBewerb.WriteData]: kaputt" << "kaputt";
-        QTest::newRow("upgrade") << int(DbErrorStyle::Upgrade) << "UpdateBwbVer" << "" << false << "Torvana"
-                                 << "DB-Fehler [UpdateBwbVer]: kaputt" << "UpdateBwbVer: kaputt";
-        QTest::newRow("log only") << int(DbErrorStyle::LogOnly) << "Participant.Import" << "" << true << ""
-                                  << "" << "";
-        QTest::newRow("propagate") << int(DbErrorStyle::Propagate) << "X.Y" << "" << false << "" << "" << "kaputt";
+                                             << "DB-Fehler [TBewerb.WriteData]: kaputt"
+                                             << "kaputt";
+        QTest::newRow("upgrade") << int(DbErrorStyle::Upgrade) << "UpdateBwbVer"
+                                 << "" << false << "Torvana"
+                                 << "DB-Fehler [UpdateBwbVer]: kaputt"
+                                 << "UpdateBwbVer: kaputt";
+        QTest::newRow("log only") << int(DbErrorStyle::LogOnly) << "Participant.Import"
+                                  << "" << true << ""
+                                  << ""
+                                  << "";
+        QTest::newRow("propagate") << int(DbErrorStyle::Propagate) << "X.Y"
+                                   << "" << false << ""
+                                   << ""
+                                   << "kaputt";
     }
 
     void errorStyles()
@@ -309,10 +335,13 @@ private slots:
         QString caught;
         bool result = true;
         try {
-            result = RunDbChange(s.db(), tag, [&] {
-                DbExec(s.db(), QStringLiteral("INSERT INTO t VALUES (1)"));
-                throw EDatabaseError(QStringLiteral("kaputt"));
-            }, o);
+            result = RunDbChange(
+                s.db(), tag,
+                [&] {
+                    DbExec(s.db(), QStringLiteral("INSERT INTO t VALUES (1)"));
+                    throw EDatabaseError(QStringLiteral("kaputt"));
+                },
+                o);
         } catch (const EDatabaseError &e) {
             caught = e.message();
         }
@@ -352,7 +381,8 @@ private slots:
         ReportDbError(QStringLiteral("ImportDOSLindra"), QStringLiteral("100% %s kaputt"), o);
         const QStringList lines = dbErrorLines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().endsWith(QStringLiteral("DB-Error (ImportDOSLindra): 100% %s kaputt, [#12]")), qPrintable(lines.first()));
+        QVERIFY2(lines.first().endsWith(QStringLiteral("DB-Error (ImportDOSLindra): 100% %s kaputt, [#12]")),
+                 qPrintable(lines.first()));
         QCOMPARE(answers.texts(), QStringList{QStringLiteral("DB-Fehler [ImportDOSLindra]: 100% %s kaputt (#12)")});
     }
 
@@ -368,7 +398,7 @@ private slots:
             DbExec(db, QStringLiteral("INSERT INTO t VALUES (1)"));
             inner = RunDbChange(db, QStringLiteral("Inner.Change"), [&] {
                 DbExec(db, QStringLiteral("INSERT INTO t VALUES (2)"));
-                DbExec(db, QStringLiteral("INSERT INTO t VALUES (1)"));   // fails
+                DbExec(db, QStringLiteral("INSERT INTO t VALUES (1)")); // fails
             });
             QVERIFY(DbInTransaction(db));
             DbExec(db, QStringLiteral("INSERT INTO t VALUES (3)"));
@@ -390,7 +420,7 @@ private slots:
             QVERIFY(sp.IsNested());
             DbExec(db, QStringLiteral("INSERT INTO t VALUES (4)"));
             sp.Commit();
-            DbExec(db, QStringLiteral("INSERT INTO t VALUES (3)"));   // fails
+            DbExec(db, QStringLiteral("INSERT INTO t VALUES (3)")); // fails
         }));
         QCOMPARE(countRows(db, QStringLiteral("t")), 2);
     }
@@ -413,21 +443,36 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("expected");
-        QTest::newRow("case only") << "müller" << "MÜLLER" << 0;
-        QTest::newRow("ascii case") << "Meier" << "MEIER" << 0;
-        QTest::newRow("umlaut among its letter") << "Ärger" << "Arm" << -1;
-        QTest::newRow("umlaut before later letter") << "Ölz" << "Pfeifer" << -1;
-        QTest::newRow("umlaut after earlier word") << "Äbi" << "Abc" << 1;
-        QTest::newRow("unaccented first on a tie") << "Muller" << "Müller" << -1;
-        QTest::newRow("sharp s as ss") << "Straße" << "Strasse" << 1;
-        QTest::newRow("sharp s before t") << "Straße" << "Strat" << -1;
-        QTest::newRow("accent stripped") << "Éric" << "Erich" << -1;
-        QTest::newRow("prefix first") << "Berg" << "Bergmann" << -1;
-        QTest::newRow("prefix first after umlaut") << "Bär" << "bärig" << -1;
-        QTest::newRow("empty first") << "" << "a" << -1;
-        QTest::newRow("blank before letter") << "Le Roux" << "Leber" << -1;
-        QTest::newRow("capital sharp s") << "STRAẞE" << "straße" << 0;
-        QTest::newRow("combining accent sorts as precomposed") << "Mu\u0308ller" << "Mullerin" << -1;
+        QTest::newRow("case only") << "müller"
+                                   << "MÜLLER" << 0;
+        QTest::newRow("ascii case") << "Meier"
+                                    << "MEIER" << 0;
+        QTest::newRow("umlaut among its letter") << "Ärger"
+                                                 << "Arm" << -1;
+        QTest::newRow("umlaut before later letter") << "Ölz"
+                                                    << "Pfeifer" << -1;
+        QTest::newRow("umlaut after earlier word") << "Äbi"
+                                                   << "Abc" << 1;
+        QTest::newRow("unaccented first on a tie") << "Muller"
+                                                   << "Müller" << -1;
+        QTest::newRow("sharp s as ss") << "Straße"
+                                       << "Strasse" << 1;
+        QTest::newRow("sharp s before t") << "Straße"
+                                          << "Strat" << -1;
+        QTest::newRow("accent stripped") << "Éric"
+                                         << "Erich" << -1;
+        QTest::newRow("prefix first") << "Berg"
+                                      << "Bergmann" << -1;
+        QTest::newRow("prefix first after umlaut") << "Bär"
+                                                   << "bärig" << -1;
+        QTest::newRow("empty first") << ""
+                                     << "a" << -1;
+        QTest::newRow("blank before letter") << "Le Roux"
+                                             << "Leber" << -1;
+        QTest::newRow("capital sharp s") << "STRAẞE"
+                                         << "straße" << 0;
+        QTest::newRow("combining accent sorts as precomposed") << "Mu\u0308ller"
+                                                               << "Mullerin" << -1;
     }
 
     void collationOrdersAndComparesGerman()
@@ -491,19 +536,28 @@ private slots:
         for (const char *n : {"Zorn", "Äbi", "abt", "Ölz", "Oberer", "Müller", "MEIER", "Maier"})
             DbExec(db, QStringLiteral("INSERT INTO tblTeilnehmer VALUES (?)"), {QString::fromUtf8(n)});
 
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
-                                 DbExec(db, QStringLiteral("INSERT INTO tblTeilnehmer VALUES (?)"), {QStringLiteral("Meier")}));
+        QVERIFY_THROWS_EXCEPTION(
+            EDatabaseError,
+            DbExec(db, QStringLiteral("INSERT INTO tblTeilnehmer VALUES (?)"), {QStringLiteral("Meier")}));
 
         QSqlQuery q = DbExec(db, QStringLiteral("SELECT nachname FROM tblTeilnehmer ORDER BY nachname"));
         QStringList order;
         while (q.next())
             order << q.value(0).toString();
-        QCOMPARE(order, (QStringList{QStringLiteral("Äbi"), QStringLiteral("abt"), QStringLiteral("Maier"), QStringLiteral("MEIER"),
-                                     QStringLiteral("Müller"), QStringLiteral("Oberer"), QStringLiteral("Ölz"), QStringLiteral("Zorn")}));
-        QCOMPARE(DbScalar(db, QStringLiteral("SELECT nachname FROM tblTeilnehmer WHERE nachname=?"), {QStringLiteral("MÜLLER")}).toString(),
+        QCOMPARE(order,
+                 (QStringList{QStringLiteral("Äbi"), QStringLiteral("abt"), QStringLiteral("Maier"),
+                              QStringLiteral("MEIER"), QStringLiteral("Müller"), QStringLiteral("Oberer"),
+                              QStringLiteral("Ölz"), QStringLiteral("Zorn")}));
+        QCOMPARE(DbScalar(db, QStringLiteral("SELECT nachname FROM tblTeilnehmer WHERE nachname=?"),
+                          {QStringLiteral("MÜLLER")})
+                     .toString(),
                  QStringLiteral("Müller"));
-        QCOMPARE(DbScalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT n FROM (SELECT 'meier' AS n UNION ALL SELECT 'MEIER')"
-                                             " GROUP BY n COLLATE GERMAN)")).toInt(), 1);
+        QCOMPARE(
+            DbScalar(db,
+                     QStringLiteral("SELECT COUNT(*) FROM (SELECT n FROM (SELECT 'meier' AS n UNION ALL SELECT 'MEIER')"
+                                    " GROUP BY n COLLATE GERMAN)"))
+                .toInt(),
+            1);
     }
 };
 

@@ -108,14 +108,22 @@ void TestFileUtils::extractDir_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("dir");
-    QTest::newRow("program in a folder") << "/opt/rennen/Torvana" << "/opt/rennen";
-    QTest::newRow("program at the root") << "/Torvana" << "/";
-    QTest::newRow("no folder") << "Torvana" << "";
-    QTest::newRow("doubled separator") << "/opt//Torvana" << "/opt";
-    QTest::newRow("trailing separator") << "rennen/" << "rennen";
-    QTest::newRow("windows folder") << "C:\\Rennen\\prog.exe" << "C:\\Rennen";
-    QTest::newRow("windows drive root") << "C:\\prog.exe" << "C:";
-    QTest::newRow("windows file name only") << "prog.exe" << "";
+    QTest::newRow("program in a folder") << "/opt/rennen/Torvana"
+                                         << "/opt/rennen";
+    QTest::newRow("program at the root") << "/Torvana"
+                                         << "/";
+    QTest::newRow("no folder") << "Torvana"
+                               << "";
+    QTest::newRow("doubled separator") << "/opt//Torvana"
+                                       << "/opt";
+    QTest::newRow("trailing separator") << "rennen/"
+                                        << "rennen";
+    QTest::newRow("windows folder") << "C:\\Rennen\\prog.exe"
+                                    << "C:\\Rennen";
+    QTest::newRow("windows drive root") << "C:\\prog.exe"
+                                        << "C:";
+    QTest::newRow("windows file name only") << "prog.exe"
+                                            << "";
 }
 
 void TestFileUtils::extractDir()
@@ -280,20 +288,28 @@ void TestFileUtils::safeFileName_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("safe");
-    QTest::newRow("quotes, slash, colon, question mark") << "a \"/\" b:c?d" << "a  bcd";
-    QTest::newRow("the other refused signs") << "x<y>z|w*v\\u" << "xyzwvu";
+    QTest::newRow("quotes, slash, colon, question mark") << "a \"/\" b:c?d"
+                                                         << "a  bcd";
+    QTest::newRow("the other refused signs") << "x<y>z|w*v\\u"
+                                             << "xyzwvu";
     QTest::newRow("control characters") << QString("a\tb\nc") + QChar(0x01) + QChar(0x7F) << "abc";
     QTest::newRow("refused 1252 signs") << QString::fromUtf8("€‚„…†‡ˆ‰Š‹ŒŽ‘’“”•–—š›œÿ!") << "!";
     QTest::newRow("kept 1252 signs") << QString::fromUtf8("ƒ˜™žŸ") << QString::fromUtf8("ƒ˜™žŸ");
     QTest::newRow("umlauts and blanks") << QString::fromUtf8("Müller Schüler-Cup 2025")
                                         << QString::fromUtf8("Müller Schüler-Cup 2025");
     QTest::newRow("outside 1252 kept") << QString::fromUtf8("Łódź Puchar") << QString::fromUtf8("Łódź Puchar");
-    QTest::newRow("path climbing") << "../../etc/passwd" << "....etcpasswd";
-    QTest::newRow("parent folder alone") << ".." << "";
-    QTest::newRow("dot alone") << "." << "";
-    QTest::newRow("dots around a separator") << "./." << "";
-    QTest::newRow("dots inside a name") << "GER0012.005" << "GER0012.005";
-    QTest::newRow("lone surrogate") << QString("a") + QChar(0xD800) + "b" << "ab";
+    QTest::newRow("path climbing") << "../../etc/passwd"
+                                   << "....etcpasswd";
+    QTest::newRow("parent folder alone") << ".."
+                                         << "";
+    QTest::newRow("dot alone") << "."
+                               << "";
+    QTest::newRow("dots around a separator") << "./."
+                                             << "";
+    QTest::newRow("dots inside a name") << "GER0012.005"
+                                        << "GER0012.005";
+    QTest::newRow("lone surrogate") << QString("a") + QChar(0xD800) + "b"
+                                    << "ab";
 }
 
 void TestFileUtils::safeFileName()
@@ -349,11 +365,16 @@ void TestFileUtils::endsWith_data()
     QTest::addColumn<QString>("ending");
     QTest::addColumn<bool>("ignoreCase");
     QTest::addColumn<bool>("result");
-    QTest::newRow("ignore case") << "abc.ZIP" << ".zip" << true << true;
-    QTest::newRow("exact") << "abc.ZIP" << ".zip" << false << false;
-    QTest::newRow("exact match") << "abc.zip" << ".zip" << false << true;
-    QTest::newRow("text shorter") << "ip" << ".zip" << true << false;
-    QTest::newRow("empty ending") << "abc" << "" << false << true;
+    QTest::newRow("ignore case") << "abc.ZIP"
+                                 << ".zip" << true << true;
+    QTest::newRow("exact") << "abc.ZIP"
+                           << ".zip" << false << false;
+    QTest::newRow("exact match") << "abc.zip"
+                                 << ".zip" << false << true;
+    QTest::newRow("text shorter") << "ip"
+                                  << ".zip" << true << false;
+    QTest::newRow("empty ending") << "abc"
+                                  << "" << false << true;
     QTest::newRow("umlaut ignoring case") << QString::fromUtf8("Größe") << QString::fromUtf8("ÖßE") << true << true;
 }
 
@@ -372,14 +393,23 @@ void TestFileUtils::nthField_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("field");
-    QTest::newRow("field 0") << "a;b;c" << ";" << 0 << "a";
-    QTest::newRow("field 1") << "a;b;c" << ";" << 1 << "b";
-    QTest::newRow("field 2, the rest") << "a;b;c" << ";" << 2 << "c";
-    QTest::newRow("beyond the fields") << "a;b;c" << ";" << 3 << "";
-    QTest::newRow("empty field") << "a;;c" << ";" << 1 << "";
-    QTest::newRow("no separator, field 0") << "abc" << ";" << 0 << "abc";
-    QTest::newRow("no separator, field 1") << "abc" << ";" << 1 << "";
-    QTest::newRow("CR LF separator") << "Zeile 1\r\nZeile 2" << "\r\n" << 1 << "Zeile 2";
+    QTest::newRow("field 0") << "a;b;c"
+                             << ";" << 0 << "a";
+    QTest::newRow("field 1") << "a;b;c"
+                             << ";" << 1 << "b";
+    QTest::newRow("field 2, the rest") << "a;b;c"
+                                       << ";" << 2 << "c";
+    QTest::newRow("beyond the fields") << "a;b;c"
+                                       << ";" << 3 << "";
+    QTest::newRow("empty field") << "a;;c"
+                                 << ";" << 1 << "";
+    QTest::newRow("no separator, field 0") << "abc"
+                                           << ";" << 0 << "abc";
+    QTest::newRow("no separator, field 1") << "abc"
+                                           << ";" << 1 << "";
+    QTest::newRow("CR LF separator") << "Zeile 1\r\nZeile 2"
+                                     << "\r\n"
+                                     << 1 << "Zeile 2";
 }
 
 void TestFileUtils::nthField()
@@ -419,10 +449,14 @@ void TestFileUtils::comboItemName_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("name");
     QTest::newRow("number and name") << QString::fromUtf8("12 - Schüler") << QString::fromUtf8("Schüler");
-    QTest::newRow("not a number") << "A1 - X" << "A1 - X";
-    QTest::newRow("no number at all") << " - X" << "X";
-    QTest::newRow("name with a dash") << "3 - Damen - AK" << "Damen - AK";
-    QTest::newRow("plain name") << "Damen" << "Damen";
+    QTest::newRow("not a number") << "A1 - X"
+                                  << "A1 - X";
+    QTest::newRow("no number at all") << " - X"
+                                      << "X";
+    QTest::newRow("name with a dash") << "3 - Damen - AK"
+                                      << "Damen - AK";
+    QTest::newRow("plain name") << "Damen"
+                                << "Damen";
 }
 
 void TestFileUtils::comboItemName()
@@ -442,7 +476,7 @@ void TestFileUtils::comboIndexOfName()
     combo.addItems({QString::fromUtf8("12 - Schüler"), "Damen", "A1 - X"});
     QCOMPARE(ComboIndexOfName(&combo, "Damen"), 1);
     QCOMPARE(ComboIndexOfName(&combo, QString::fromUtf8("Schüler")), 0);
-    QCOMPARE(ComboIndexOfName(&combo, "X"), 2);   // the part behind " - ", whatever stands before
+    QCOMPARE(ComboIndexOfName(&combo, "X"), 2); // the part behind " - ", whatever stands before
     QCOMPARE(ComboIndexOfName(&combo, "damen"), -1);
     QCOMPARE(ComboIndexOfName(nullptr, "Damen"), -1);
 }
@@ -450,7 +484,7 @@ void TestFileUtils::comboIndexOfName()
 void TestFileUtils::gridScrollToSelection()
 {
     QTableWidget grid(200, 30);
-    grid.setAutoScroll(false);   // only the helper scrolls
+    grid.setAutoScroll(false); // only the helper scrolls
     grid.resize(300, 200);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -468,7 +502,7 @@ void TestFileUtils::gridScrollToSelection()
 
     grid.setCurrentCell(10, 0);
     GridScrollToSelection(&grid);
-    QCOMPARE(grid.rowAt(0), 10);                                 // above: it becomes the top row
+    QCOMPARE(grid.rowAt(0), 10); // above: it becomes the top row
 
     grid.clearSelection();
     grid.setCurrentIndex(QModelIndex());
@@ -487,7 +521,7 @@ void TestFileUtils::nodeChecked()
     QCOMPARE(node.checkState(0), Qt::Checked);
     SetNodeChecked(&node, false);
     QVERIFY(!IsNodeChecked(&node));
-    QCOMPARE(node.checkState(0), Qt::Unchecked);   // the box stays, empty
+    QCOMPARE(node.checkState(0), Qt::Unchecked); // the box stays, empty
 }
 
 void TestFileUtils::parseProxyServer_data()
@@ -496,14 +530,22 @@ void TestFileUtils::parseProxyServer_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
-    QTest::newRow("host and port") << true << "proxy.example:8080" << "proxy.example" << 8080;
-    QTest::newRow("http entry first in a list") << true << "http=p.example:3128;https=q.example:1" << "p.example" << 3128;
-    QTest::newRow("http entry later in a list") << true << "ftp=f:21;http=p.example:3128;https=q:1" << "p.example" << 3128;
-    QTest::newRow("disabled") << false << "proxy.example:8080" << "" << 0;
-    QTest::newRow("no port") << true << "proxy.example" << "" << 0;
-    QTest::newRow("port not a number") << true << "proxy.example:abc" << "" << 0;
-    QTest::newRow("colon too early") << true << "p:8080" << "" << 0;
-    QTest::newRow("nothing") << true << "" << "" << 0;
+    QTest::newRow("host and port") << true << "proxy.example:8080"
+                                   << "proxy.example" << 8080;
+    QTest::newRow("http entry first in a list") << true << "http=p.example:3128;https=q.example:1"
+                                                << "p.example" << 3128;
+    QTest::newRow("http entry later in a list") << true << "ftp=f:21;http=p.example:3128;https=q:1"
+                                                << "p.example" << 3128;
+    QTest::newRow("disabled") << false << "proxy.example:8080"
+                              << "" << 0;
+    QTest::newRow("no port") << true << "proxy.example"
+                             << "" << 0;
+    QTest::newRow("port not a number") << true << "proxy.example:abc"
+                                       << "" << 0;
+    QTest::newRow("colon too early") << true << "p:8080"
+                                     << "" << 0;
+    QTest::newRow("nothing") << true << ""
+                             << "" << 0;
 }
 
 void TestFileUtils::parseProxyServer()

@@ -17,8 +17,7 @@ namespace {
 // A frame that records what the router hands it and can swallow or replace keys.
 class RecordingFrame : public TKeyTarget {
 public:
-    explicit RecordingFrame(QWidget *owner)
-        : TKeyTarget(owner)
+    explicit RecordingFrame(QWidget *owner) : TKeyTarget(owner)
     {
         setFixedSize(300, 200);
         edit = new QLineEdit(this);
@@ -110,23 +109,32 @@ void TestKeyTarget::cleanup()
 
 void TestKeyTarget::enterRouting_data()
 {
-    QTest::addColumn<QString>("focus");       // edit, check, button
-    QTest::addColumn<QString>("frame");       // plain, receivesEnter, none
+    QTest::addColumn<QString>("focus"); // edit, check, button
+    QTest::addColumn<QString>("frame"); // plain, receivesEnter, none
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("pressGotEnter");
-    QTest::addColumn<QString>("focusAfter");  // the control that has the focus afterwards
+    QTest::addColumn<QString>("focusAfter"); // the control that has the focus afterwards
     QTest::addColumn<int>("clicks");
 
     const int none = Qt::NoModifier;
-    QTest::newRow("edit moves on") << "edit" << "plain" << none << false << "check" << 0;
-    QTest::newRow("edit, Shift") << "edit" << "plain" << int(Qt::ShiftModifier) << false << "edit" << 0;
-    QTest::newRow("edit, Ctrl") << "edit" << "plain" << int(Qt::ControlModifier) << false << "edit" << 0;
-    QTest::newRow("edit, Alt") << "edit" << "plain" << int(Qt::AltModifier) << false << "edit" << 0;
-    QTest::newRow("check box moves on") << "check" << "plain" << none << false << "button" << 0;
-    QTest::newRow("button clicks") << "button" << "plain" << none << true << "button" << 1;
-    QTest::newRow("frame that takes Enter") << "edit" << "receivesEnter" << none << true << "edit" << 0;
-    QTest::newRow("frame that takes Enter, check") << "check" << "receivesEnter" << none << true << "check" << 0;
-    QTest::newRow("no frame hosted") << "edit" << "none" << none << false << "edit" << 0;
+    QTest::newRow("edit moves on") << "edit"
+                                   << "plain" << none << false << "check" << 0;
+    QTest::newRow("edit, Shift") << "edit"
+                                 << "plain" << int(Qt::ShiftModifier) << false << "edit" << 0;
+    QTest::newRow("edit, Ctrl") << "edit"
+                                << "plain" << int(Qt::ControlModifier) << false << "edit" << 0;
+    QTest::newRow("edit, Alt") << "edit"
+                               << "plain" << int(Qt::AltModifier) << false << "edit" << 0;
+    QTest::newRow("check box moves on") << "check"
+                                        << "plain" << none << false << "button" << 0;
+    QTest::newRow("button clicks") << "button"
+                                   << "plain" << none << true << "button" << 1;
+    QTest::newRow("frame that takes Enter") << "edit"
+                                            << "receivesEnter" << none << true << "edit" << 0;
+    QTest::newRow("frame that takes Enter, check") << "check"
+                                                   << "receivesEnter" << none << true << "check" << 0;
+    QTest::newRow("no frame hosted") << "edit"
+                                     << "none" << none << false << "edit" << 0;
 }
 
 void TestKeyTarget::enterRouting()
@@ -149,7 +157,7 @@ void TestKeyTarget::enterRouting()
     QCOMPARE(QApplication::focusWidget(), start);
 
     QTest::keyClick(start, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
-    QCoreApplication::processEvents();   // the move to the next control is posted
+    QCoreApplication::processEvents(); // the move to the next control is posted
 
     if (frame != QLatin1String("none")) {
         // Every key-down reaches the frame, Enter included, with the shift state (a held
@@ -166,12 +174,15 @@ void TestKeyTarget::enterRouting()
 
 void TestKeyTarget::characterRouting_data()
 {
-    QTest::addColumn<QString>("action");   // keep, swallow, replace
+    QTest::addColumn<QString>("action"); // keep, swallow, replace
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("kept") << "keep" << "a";
-    QTest::newRow("swallowed") << "swallow" << "";
-    QTest::newRow("replaced") << "replace" << "b";
+    QTest::newRow("kept") << "keep"
+                          << "a";
+    QTest::newRow("swallowed") << "swallow"
+                               << "";
+    QTest::newRow("replaced") << "replace"
+                              << "b";
 }
 
 void TestKeyTarget::characterRouting()
@@ -228,7 +239,7 @@ void TestKeyTarget::keysOfOtherWindowsAreLeftAlone()
 void TestKeyTarget::underlinedLettersOfTheFrameWin_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("outcome");   // focus:<control>, ticked:<control>, tab, menu, nothing
+    QTest::addColumn<QString>("outcome"); // focus:<control>, ticked:<control>, tab, menu, nothing
     QTest::newRow("label reaches its buddy") << int(Qt::Key_D) << "focus:edit";
     QTest::newRow("check box ticked and focused") << int(Qt::Key_A) << "ticked:check";
     QTest::newRow("checkable group ticked") << int(Qt::Key_Z) << "ticked:zeiten";
@@ -245,8 +256,8 @@ void TestKeyTarget::underlinedLettersOfTheFrameWin()
     QFETCH(int, key);
     QFETCH(QString, outcome);
     auto *bar = new QMenuBar(m_window.get());
-    for (const char *menu : {"&Datei", "&Ansicht", "&Zeiten", "&Optionen", "&Bearbeiten", "E&xtras", "&Suchen",
-                             "&Hilfe", "&Ende"})
+    for (const char *menu :
+         {"&Datei", "&Ansicht", "&Zeiten", "&Optionen", "&Bearbeiten", "E&xtras", "&Suchen", "&Hilfe", "&Ende"})
         bar->addMenu(QString::fromUtf8(menu))->addAction(QStringLiteral("Eintrag"));
     bar->setGeometry(0, 0, 400, 25);
     bar->show();
@@ -291,8 +302,8 @@ void TestKeyTarget::underlinedLettersOfTheFrameWin()
     if (!popup)
         QVERIFY(f->downs.contains(key));
 
-    const QHash<QString, QWidget *> controls{{"edit", f->edit}, {"check", f->check}, {"zeiten", zeiten},
-                                             {"inner", inner}};
+    const QHash<QString, QWidget *> controls{
+        {"edit", f->edit}, {"check", f->check}, {"zeiten", zeiten}, {"inner", inner}};
     if (outcome.startsWith(QLatin1String("focus:")))
         QCOMPARE(QApplication::focusWidget(), controls.value(outcome.mid(6)));
     if (outcome.startsWith(QLatin1String("ticked:"))) {
@@ -320,10 +331,13 @@ void TestKeyTarget::centring_data()
     QTest::addColumn<bool>("borderVisible");
     QTest::addColumn<QSize>("borderSize");
 
-    QTest::newRow("room all round") << QSize(800, 600) << QSize(300, 200) << QPoint(250, 200) << true << QSize(305, 210);
+    QTest::newRow("room all round") << QSize(800, 600) << QSize(300, 200) << QPoint(250, 200) << true
+                                    << QSize(305, 210);
     QTest::newRow("fills the parent") << QSize(300, 200) << QSize(300, 200) << QPoint(0, 0) << false << QSize(10, 10);
-    QTest::newRow("larger than the parent") << QSize(200, 100) << QSize(300, 200) << QPoint(0, 0) << false << QSize(10, 10);
-    QTest::newRow("only a thin margin") << QSize(340, 240) << QSize(300, 200) << QPoint(20, 20) << false << QSize(305, 210);
+    QTest::newRow("larger than the parent")
+        << QSize(200, 100) << QSize(300, 200) << QPoint(0, 0) << false << QSize(10, 10);
+    QTest::newRow("only a thin margin") << QSize(340, 240) << QSize(300, 200) << QPoint(20, 20) << false
+                                        << QSize(305, 210);
     QTest::newRow("wider only") << QSize(800, 200) << QSize(300, 200) << QPoint(250, 0) << false << QSize(10, 10);
 }
 

@@ -126,7 +126,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("classes");
         QTest::addColumn<QString>("kategorie");
         QTest::addColumn<int>("jahrgang");
-        QTest::addColumn<QString>("expected");   // class name; empty: 0
+        QTest::addColumn<QString>("expected"); // class name; empty: 0
         const QString all = QStringLiteral("W08:W:2008;W12:W:2012;Wx:W:-;O15:-:2015;Ox:-:-;M10:M:2010");
         QTest::newRow("lowest latest year not before") << all << "W" << 2010 << "W12";
         QTest::newRow("latest year itself") << all << "W" << 2008 << "W08";
@@ -146,9 +146,12 @@ private Q_SLOTS:
         QTest::newRow("unknown category, no year") << all << "X" << -1 << "Ox";
         QTest::newRow("empty category") << all << "" << 2010 << "O15";
         QTest::newRow("quote as category") << all << "'" << 2010 << "O15";
-        QTest::newRow("open class for a category") << "O15:-:2015" << "W" << 2010 << "O15";
-        QTest::newRow("nothing fits") << "W08:W:2008;O15:-:2015" << "W" << 2016 << "";
-        QTest::newRow("no classes") << "" << "W" << 2010 << "";
+        QTest::newRow("open class for a category") << "O15:-:2015"
+                                                   << "W" << 2010 << "O15";
+        QTest::newRow("nothing fits") << "W08:W:2008;O15:-:2015"
+                                      << "W" << 2016 << "";
+        QTest::newRow("no classes") << ""
+                                    << "W" << 2010 << "";
     }
     void findKlasse()
     {
@@ -180,13 +183,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ladies") << "W" << "Damen";
-        QTest::newRow("lower case") << "h" << "Herren 2";
-        QTest::newRow("group") << "7" << "G7";
-        QTest::newRow("no such category") << "X" << "???";
-        QTest::newRow("empty") << "" << "???";
-        QTest::newRow("quote") << "'" << "???";
-        QTest::newRow("name NULL") << "Z" << "";
+        QTest::newRow("ladies") << "W"
+                                << "Damen";
+        QTest::newRow("lower case") << "h"
+                                    << "Herren 2";
+        QTest::newRow("group") << "7"
+                               << "G7";
+        QTest::newRow("no such category") << "X"
+                                          << "???";
+        QTest::newRow("empty") << ""
+                               << "???";
+        QTest::newRow("quote") << "'"
+                               << "???";
+        QTest::newRow("name NULL") << "Z"
+                                   << "";
     }
     void kategorieName()
     {
@@ -205,14 +215,18 @@ private Q_SLOTS:
 
     void renameSchuelerCategories()
     {
-        DbExec(db(), QStringLiteral("INSERT INTO tblKategorie (kat, kname, sortpos) VALUES "
-                                    "('Y', 'Damen und Herren', 20), ('Z', 'Herren-Herren', 21), ('Q', 'damen', 22)"));
-        const QStringList expected = {
-            QStringLiteral("0=G0"), QStringLiteral("1=G1"), QStringLiteral("2=G2"), QStringLiteral("3=G3"),
-            QStringLiteral("4=G4"), QStringLiteral("5=G5"), QStringLiteral("6=G6"), QStringLiteral("7=G7"),
-            QStringLiteral("8=G8"), QStringLiteral("9=G9"), QStringLiteral("D=Mädchen 2"), QStringLiteral("H=Buben 2"),
-            QStringLiteral("M=Buben"), QStringLiteral("Q=damen"), QStringLiteral("W=Mädchen"),
-            QStringLiteral("Y=Mädchen und Herren"), QStringLiteral("Z=Buben-Buben")};
+        DbExec(db(),
+               QStringLiteral("INSERT INTO tblKategorie (kat, kname, sortpos) VALUES "
+                              "('Y', 'Damen und Herren', 20), ('Z', 'Herren-Herren', 21), ('Q', 'damen', 22)"));
+        const QStringList expected = {QStringLiteral("0=G0"),         QStringLiteral("1=G1"),
+                                      QStringLiteral("2=G2"),         QStringLiteral("3=G3"),
+                                      QStringLiteral("4=G4"),         QStringLiteral("5=G5"),
+                                      QStringLiteral("6=G6"),         QStringLiteral("7=G7"),
+                                      QStringLiteral("8=G8"),         QStringLiteral("9=G9"),
+                                      QStringLiteral("D=Mädchen 2"),  QStringLiteral("H=Buben 2"),
+                                      QStringLiteral("M=Buben"),      QStringLiteral("Q=damen"),
+                                      QStringLiteral("W=Mädchen"),    QStringLiteral("Y=Mädchen und Herren"),
+                                      QStringLiteral("Z=Buben-Buben")};
         auto names = [this] {
             QStringList out;
             QSqlQuery q = DbExec(db(), QStringLiteral("SELECT kat, kname FROM tblKategorie ORDER BY kat"));

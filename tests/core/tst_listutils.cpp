@@ -58,9 +58,9 @@ struct ScriptedResults : TResultsServices {
         return answers.isEmpty() ? TModalResult::Cancel : answers.takeFirst();
     }
     TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
-    void ShowPunktetabelle() override {}
-    void ShowUebersicht() override {}
-    void RunReportCommand(TReportCommand) override {}
+    void ShowPunktetabelle() override { }
+    void ShowUebersicht() override { }
+    void RunReportCommand(TReportCommand) override { }
 };
 
 // New records carry default items (discipline names and the like); the cases start from nothing.
@@ -146,8 +146,9 @@ void TestListUtils::headerEmptyAndBlank_data()
         b.disziplin[2].SetListenkopfItem(0, QStringLiteral("Auswertung"));
         b.disziplin[2].SetListenkopfItem(55, QStringLiteral("Urkunde"));
     }) << false << true;
-    QTest::newRow("a jury name") << Setup([](TBewerb &b) { b.disziplin[2].SetListenkopfItem(3, QStringLiteral("M.Muster")); })
-                                 << false << false;
+    QTest::newRow("a jury name") << Setup([](TBewerb &b) {
+        b.disziplin[2].SetListenkopfItem(3, QStringLiteral("M.Muster"));
+    }) << false << false;
     QTest::newRow("entry list without item 6") << Setup([](TBewerb &b) {
         b.nennliste = true;
         for (int i = 1; i <= 5; ++i)
@@ -230,7 +231,11 @@ void TestListUtils::ensureListHeader()
     QCOMPARE(EnsureListHeader(), true);
 
     // The dialog that fits: a confirmed dialog counts as done even when the header stays empty.
-    struct Case { bool frei; int typ; TListenkopfArt art; };
+    struct Case {
+        bool frei;
+        int typ;
+        TListenkopfArt art;
+    };
     for (const Case c : {Case{true, 2, TListenkopfArt::Frei}, Case{false, 6, TListenkopfArt::RKB},
                          Case{false, 11, TListenkopfArt::RKB}, Case{false, 1, TListenkopfArt::FIS}}) {
         auto b = std::make_unique<TBewerb>(false, quint8(c.typ));
@@ -258,7 +263,7 @@ void TestListUtils::columnVisibility_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("tag");
     QTest::addColumn<Setup>("setup");
-    QTest::addColumn<QString>("expected");   // text, or data field of a data text / memo
+    QTest::addColumn<QString>("expected"); // text, or data field of a data text / memo
     const QString dots = QStringLiteral("..................................................");
     const Setup noCode = [](TBewerb &b) { b.code_aktiv = false; };
     const Setup noClub = [](TBewerb &b) { b.verein_aktiv = false; };
@@ -276,10 +281,12 @@ void TestListUtils::columnVisibility_data()
     QTest::newRow("teams instead of clubs: heading") << int(Kind::Text) << 10302 << noClubTeams << "Mannschaft";
     QTest::newRow("teams instead of clubs: data stays") << int(Kind::DataText) << 10302 << noClubTeams << "feld";
     QTest::newRow("teams instead of clubs: memo blanked") << int(Kind::DataMemo) << 10302 << noClubTeams << "\"\"";
-    QTest::newRow("classes off (7)") << int(Kind::Text) << 10700 << Setup([](TBewerb &b) { b.klassenwertung = false; }) << "";
+    QTest::newRow("classes off (7)") << int(Kind::Text) << 10700 << Setup([](TBewerb &b) { b.klassenwertung = false; })
+                                     << "";
     QTest::newRow("points off") << int(Kind::DataText) << 10601 << Setup([](TBewerb &b) { b.punktewertung = false; })
                                 << "\"" + dots + "\"";
-    QTest::newRow("teams off") << int(Kind::Text) << 10800 << Setup([](TBewerb &b) { b.mannschaftswertung = false; }) << "";
+    QTest::newRow("teams off") << int(Kind::Text) << 10800 << Setup([](TBewerb &b) { b.mannschaftswertung = false; })
+                               << "";
     QTest::newRow("switch on: unchanged") << int(Kind::DataText) << 10501 << all << "feld";
     QTest::newRow("unknown switch") << int(Kind::Text) << 10901 << noCode << "text";
     QTest::newRow("not a column tag") << int(Kind::Text) << 9999 << noCode << "text";
@@ -339,7 +346,8 @@ void TestListUtils::pageGetsLogosAndMargin()
     picture(10, 10).save(m_dir.filePath(QStringLiteral("logo2.bmp")), "BMP");
     m_project->open();
     PrepareReportPage(*m_project, QStringLiteral("rptTest.Page1"));
-    QCOMPARE(m_project->findComponent(QStringLiteral("rptTest.Page1.Bitmap2"))->fileName, m_dir.filePath(QStringLiteral("logo2.bmp")));
+    QCOMPARE(m_project->findComponent(QStringLiteral("rptTest.Page1.Bitmap2"))->fileName,
+             m_dir.filePath(QStringLiteral("logo2.bmp")));
 }
 
 void TestListUtils::footerLogo_data()
@@ -347,7 +355,7 @@ void TestListUtils::footerLogo_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QSize>("pixels");
     QTest::addColumn<QString>("option");
-    QTest::addColumn<double>("widthMm");     // 0: no footer logo
+    QTest::addColumn<double>("widthMm"); // 0: no footer logo
     QTest::newRow("400 x 100 at 15 mm") << "rptTest.Page1" << QSize(400, 100) << "1,15" << 60.0;
     QTest::newRow("4000 x 100 is capped") << "rptTest.Page1" << QSize(4000, 100) << "1,15" << 190.0;
     QTest::newRow("switched off") << "rptTest.Page1" << QSize(400, 100) << "0,15" << 0.0;

@@ -89,7 +89,8 @@ void TestLogFile::bareFormatFallback_data()
     QTest::newRow("percent unformatted") << "100% fertig" << QVariantList{} << -1 << "100% fertig";
     QTest::newRow("too few arguments") << "%s und %s" << QVariantList{QStringLiteral("a")} << 0 << "%s und %s";
     QTest::newRow("wrong type") << "DB-Error (X): %d" << QVariantList{QStringLiteral("a")} << 0 << "DB-Error (X): %d";
-    QTest::newRow("index limits arguments") << "%s %s" << QVariantList{QStringLiteral("a"), QStringLiteral("b")} << 0 << "%s %s";
+    QTest::newRow("index limits arguments")
+        << "%s %s" << QVariantList{QStringLiteral("a"), QStringLiteral("b")} << 0 << "%s %s";
     QTest::newRow("formatted") << "DB-Error (TBewerb.RefreshData): %s" << QVariantList{QStringLiteral("kaputt")} << 0
                                << "DB-Error (TBewerb.RefreshData): kaputt";
 }
@@ -172,7 +173,8 @@ void TestLogFile::concurrentWritersWriteWholeLines()
     }
     const QStringList lines = readLines(log.fileName());
     QCOMPARE(lines.size(), threads * perThread);
-    const QRegularExpression whole(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d : thread \\d line \\d+ x{40}$"));
+    const QRegularExpression whole(
+        QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d : thread \\d line \\d+ x{40}$"));
     for (const QString &l : lines)
         QVERIFY2(whole.match(l).hasMatch(), qPrintable(l));
 }

@@ -43,10 +43,7 @@ TTitleCompetition comp(const QString &kind)
     return TTitleCompetition::From(&b);
 }
 
-TCommandState run(const TTitleInput &in)
-{
-    return ComputeCommandState(in, TCommandState::Initial());
-}
+TCommandState run(const TTitleInput &in) { return ComputeCommandState(in, TCommandState::Initial()); }
 
 TCmd cmd(const QString &name)
 {
@@ -98,9 +95,12 @@ void TestMainTitle::caption_data()
         << "rkbNennliste" << -1 << 3 << "Torvana -- Winterlauf (Nennliste, RKB Allgemein, mit Punkten) -- Slalom";
     QTest::newRow("FIS ladies") << "fis" << -1 << 2 << "Torvana -- Winterlauf (Bewerb, FIS Damen) -- Riesenslalom";
     QTest::newRow("type 9") << "rkb" << 9 << 2 << "Torvana -- Winterlauf (Bewerb, \?\?\?) -- Riesenslalom";
-    QTest::newRow("type 11") << "rkb" << 11 << 2 << "Torvana -- Winterlauf (Bewerb, Rodeln, ohne Punkte) -- Riesenslalom";
-    QTest::newRow("type 7") << "rkb" << 7 << 3 << "Torvana -- Winterlauf (Bewerb, RKB Bester Durchgang, ohne Punkte) -- Slalom";
-    QTest::newRow("discipline out of range") << "rkb" << -1 << 9 << "Torvana -- Winterlauf (Bewerb, RKB Allgemein, mit Punkten) -- ";
+    QTest::newRow("type 11") << "rkb" << 11 << 2
+                             << "Torvana -- Winterlauf (Bewerb, Rodeln, ohne Punkte) -- Riesenslalom";
+    QTest::newRow("type 7") << "rkb" << 7 << 3
+                            << "Torvana -- Winterlauf (Bewerb, RKB Bester Durchgang, ohne Punkte) -- Slalom";
+    QTest::newRow("discipline out of range")
+        << "rkb" << -1 << 9 << "Torvana -- Winterlauf (Bewerb, RKB Allgemein, mit Punkten) -- ";
 }
 
 void TestMainTitle::caption()
@@ -120,124 +120,210 @@ void TestMainTitle::commandState_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("passed");
     QTest::addColumn<QString>("bewerb");
-    QTest::addColumn<QString>("flags");   // a: Austrian, t: timing device set, h: manual present
+    QTest::addColumn<QString>("flags"); // a: Austrian, t: timing device set, h: manual present
     QTest::addColumn<QStringList>("enabledOn");
     QTest::addColumn<QStringList>("enabledOff");
     QTest::addColumn<QStringList>("visibleOn");
     QTest::addColumn<QStringList>("visibleOff");
 
-    QTest::newRow("0 no competition")
-        << 0 << "none" << "none" << ""
-        << QStringList{"Neu1", "Oeffnen1", "Importieren1", "Vereinsliste1", "Einstellungen1", "DBRepair",
-                       "Beenden1", "Punktetabelle1", "Info1"}
-        << QStringList{"KopierenNach", "SaveAs", "Export1", "Schliessen1", "Bewerb2", "Disziplin1", "Teilnehmer1",
-                       "KlassenGruppen1", "Mannschaften1", "Startnummern1", "Listenkopf1", "Nenngeld1",
-                       "Zeiterfassung1", "Ausscheidung1", "ClassementEmpfang1", "Zeitenlschen1",
-                       "Sonderzeiterfassung1", "Meldeliste1", "Bewerbslisten1", "Startliste1", "Rangliste1",
-                       "Uebersicht1", "btnStartliste", "btnEditBewerb", "btnTeilnehmer", "DateiAnHotline1",
-                       "Teilnehmer2", "Kombinationswertung1"}
-        << QStringList{"eigenePunkteliste1"}
-        << QStringList{"Nennliste4", "DOSLindra1", "andereBewerbsdatei1", "Nennliste2", "Nennliste3",
-                       "HandbuchLesen1", "btnDH", "btnGS", "TeilnehmernachIDNrdeaktivieren1", "RanglisteFuerKlasse1",
-                       "FIS1", "SchuelerOESV1", "VereinsBewerb2"};
+    QTest::newRow("0 no competition") << 0 << "none"
+                                      << "none"
+                                      << "" << QStringList{"Neu1",          "Oeffnen1",       "Importieren1",
+                                                           "Vereinsliste1", "Einstellungen1", "DBRepair",
+                                                           "Beenden1",      "Punktetabelle1", "Info1"}
+                                      << QStringList{"KopierenNach",
+                                                     "SaveAs",
+                                                     "Export1",
+                                                     "Schliessen1",
+                                                     "Bewerb2",
+                                                     "Disziplin1",
+                                                     "Teilnehmer1",
+                                                     "KlassenGruppen1",
+                                                     "Mannschaften1",
+                                                     "Startnummern1",
+                                                     "Listenkopf1",
+                                                     "Nenngeld1",
+                                                     "Zeiterfassung1",
+                                                     "Ausscheidung1",
+                                                     "ClassementEmpfang1",
+                                                     "Zeitenlschen1",
+                                                     "Sonderzeiterfassung1",
+                                                     "Meldeliste1",
+                                                     "Bewerbslisten1",
+                                                     "Startliste1",
+                                                     "Rangliste1",
+                                                     "Uebersicht1",
+                                                     "btnStartliste",
+                                                     "btnEditBewerb",
+                                                     "btnTeilnehmer",
+                                                     "DateiAnHotline1",
+                                                     "Teilnehmer2",
+                                                     "Kombinationswertung1"}
+                                      << QStringList{"eigenePunkteliste1"}
+                                      << QStringList{"Nennliste4",
+                                                     "DOSLindra1",
+                                                     "andereBewerbsdatei1",
+                                                     "Nennliste2",
+                                                     "Nennliste3",
+                                                     "HandbuchLesen1",
+                                                     "btnDH",
+                                                     "btnGS",
+                                                     "TeilnehmernachIDNrdeaktivieren1",
+                                                     "RanglisteFuerKlasse1",
+                                                     "FIS1",
+                                                     "SchuelerOESV1",
+                                                     "VereinsBewerb2"};
 
     QTest::newRow("1 association competition")
-        << 1 << "rkb" << "rkb" << "h"
-        << QStringList{"Neu1", "KopierenNach", "SaveAs", "Export1", "Schliessen1", "Bewerb2", "Disziplin1",
-                       "Teilnehmer1", "KlassenGruppen1", "Kategorien1", "Mannschaften1", "Startnummern1",
-                       "Listenkopf1", "Nenngeld1", "Zeiterfassung1", "Ausscheidung1", "Zeitenlschen1",
-                       "Sonderzeiterfassung1", "Meldeliste1", "Bewerbslisten1", "Startliste1", "Rangliste1",
-                       "Zwischenergebnisliste1", "Mannschaftswertung1", "Kombinationswertung1",
-                       "Nenngeldbestaetigung1", "Urkunden1", "Uebersicht1", "GruppenKlassen1",
-                       "GruppenMannschaften1", "nachMannschaft1", "btnStartliste", "btnGrpKlass", "Ergebnis1",
-                       "Nennliste4", "vonWebserver1", "Slalom1", "Riesenslalom1"}
+        << 1 << "rkb"
+        << "rkb"
+        << "h"
+        << QStringList{"Neu1",
+                       "KopierenNach",
+                       "SaveAs",
+                       "Export1",
+                       "Schliessen1",
+                       "Bewerb2",
+                       "Disziplin1",
+                       "Teilnehmer1",
+                       "KlassenGruppen1",
+                       "Kategorien1",
+                       "Mannschaften1",
+                       "Startnummern1",
+                       "Listenkopf1",
+                       "Nenngeld1",
+                       "Zeiterfassung1",
+                       "Ausscheidung1",
+                       "Zeitenlschen1",
+                       "Sonderzeiterfassung1",
+                       "Meldeliste1",
+                       "Bewerbslisten1",
+                       "Startliste1",
+                       "Rangliste1",
+                       "Zwischenergebnisliste1",
+                       "Mannschaftswertung1",
+                       "Kombinationswertung1",
+                       "Nenngeldbestaetigung1",
+                       "Urkunden1",
+                       "Uebersicht1",
+                       "GruppenKlassen1",
+                       "GruppenMannschaften1",
+                       "nachMannschaft1",
+                       "btnStartliste",
+                       "btnGrpKlass",
+                       "Ergebnis1",
+                       "Nennliste4",
+                       "vonWebserver1",
+                       "Slalom1",
+                       "Riesenslalom1"}
         << QStringList{"ErgebnisanFIS1", "ClassementEmpfang1", "DOSLindra1", "Abfahrt1", "SuperG1"}
-        << QStringList{"Nennliste4", "andereBewerbsdatei1", "HandbuchLesen1", "btnGS", "btnSL",
-                       "ErgebnislisteFuerJahrgang1"}
-        << QStringList{"Nennliste2", "Nennliste3", "DOSLindra1", "QuotenlisteNachNation",
-                       "TeilnehmernachIDNrdeaktivieren1", "btnDH", "btnNB"};
+        << QStringList{"Nennliste4", "andereBewerbsdatei1",       "HandbuchLesen1", "btnGS",
+                       "btnSL",      "ErgebnislisteFuerJahrgang1"}
+        << QStringList{
+               "Nennliste2", "Nennliste3", "DOSLindra1", "QuotenlisteNachNation", "TeilnehmernachIDNrdeaktivieren1",
+               "btnDH",      "btnNB"};
 
     QTest::newRow("1 with a timing device")
-        << 1 << "rkb" << "rkb" << "t" << QStringList{"ClassementEmpfang1"} << QStringList{} << QStringList{}
-        << QStringList{};
+        << 1 << "rkb"
+        << "rkb"
+        << "t" << QStringList{"ClassementEmpfang1"} << QStringList{} << QStringList{} << QStringList{};
 
     QTest::newRow("1 entry list")
-        << 1 << "rkbNennliste" << "rkbNennliste" << "t"
-        << QStringList{"Meldeliste1", "Listenkopf1", "Teilnehmer1", "Export1", "Online1", "Uebersicht1"}
-        << QStringList{"Zeiterfassung1", "Ausscheidung1", "ClassementEmpfang1", "Startnummern1", "Startliste1",
-                       "Rangliste1", "Bewerbslisten1", "Nenngeld1", "Zeitenlschen1", "Sonderzeiterfassung1",
-                       "KlassenGruppen1", "Mannschaften1", "nachMannschaft1", "btnStartliste", "Ergebnis1",
-                       "Nenngeldbestaetigung1"}
-        << QStringList{"Nennliste2", "Nennliste3", "Online1"}
-        << QStringList{"Nennliste4", "DOSLindra1"};
+        << 1 << "rkbNennliste"
+        << "rkbNennliste"
+        << "t" << QStringList{"Meldeliste1", "Listenkopf1", "Teilnehmer1", "Export1", "Online1", "Uebersicht1"}
+        << QStringList{"Zeiterfassung1",  "Ausscheidung1",        "ClassementEmpfang1", "Startnummern1",
+                       "Startliste1",     "Rangliste1",           "Bewerbslisten1",     "Nenngeld1",
+                       "Zeitenlschen1",   "Sonderzeiterfassung1", "KlassenGruppen1",    "Mannschaften1",
+                       "nachMannschaft1", "btnStartliste",        "Ergebnis1",          "Nenngeldbestaetigung1"}
+        << QStringList{"Nennliste2", "Nennliste3", "Online1"} << QStringList{"Nennliste4", "DOSLindra1"};
 
     QTest::newRow("1 entry list without a number")
-        << 1 << "rkb3Nennliste" << "rkb3Nennliste" << "" << QStringList{} << QStringList{"Online1"}
-        << QStringList{"Online1"} << QStringList{};
+        << 1 << "rkb3Nennliste"
+        << "rkb3Nennliste"
+        << "" << QStringList{} << QStringList{"Online1"} << QStringList{"Online1"} << QStringList{};
 
-    QTest::newRow("1 entry list, Austrian")
-        << 1 << "rkbNennliste" << "rkbNennliste" << "a" << QStringList{} << QStringList{}
-        << QStringList{"Nennliste2"} << QStringList{"Online1", "eigenePunkteliste1"};
+    QTest::newRow("1 entry list, Austrian") << 1 << "rkbNennliste"
+                                            << "rkbNennliste"
+                                            << "a" << QStringList{} << QStringList{} << QStringList{"Nennliste2"}
+                                            << QStringList{"Online1", "eigenePunkteliste1"};
 
     QTest::newRow("1 FIS competition")
-        << 1 << "fis" << "fis" << ""
-        << QStringList{"ErgebnisanFIS1", "ErgebnisFuerMasters1", "Ergebnis1", "TeilnehmernachIDNrdeaktivieren1"}
+        << 1 << "fis"
+        << "fis"
+        << "" << QStringList{"ErgebnisanFIS1", "ErgebnisFuerMasters1", "Ergebnis1", "TeilnehmernachIDNrdeaktivieren1"}
         << QStringList{"KlassenGruppen1", "Kategorien1", "Mannschaften1", "GruppenKlassen1", "nachKlassen1"}
         << QStringList{"QuotenlisteNachNation", "TeilnehmernachIDNrdeaktivieren1"} << QStringList{};
 
-    QTest::newRow("1 club competition")
-        << 1 << "club" << "club" << "" << QStringList{"DOSLindra1", "Ergebnis1"}
-        << QStringList{"ErgebnisanFIS1", "nachPunkten1", "nachVereinen1"} << QStringList{"DOSLindra1"}
-        << QStringList{};
-    QTest::newRow("1 toboggan") << 1 << "rodeln" << "rodeln" << "" << QStringList{}
-                                << QStringList{"DOSLindra1", "Ergebnis1"} << QStringList{}
+    QTest::newRow("1 club competition") << 1 << "club"
+                                        << "club"
+                                        << "" << QStringList{"DOSLindra1", "Ergebnis1"}
+                                        << QStringList{"ErgebnisanFIS1", "nachPunkten1", "nachVereinen1"}
+                                        << QStringList{"DOSLindra1"} << QStringList{};
+    QTest::newRow("1 toboggan") << 1 << "rodeln"
+                                << "rodeln"
+                                << "" << QStringList{} << QStringList{"DOSLindra1", "Ergebnis1"} << QStringList{}
                                 << QStringList{"DOSLindra1"};
-    QTest::newRow("1 toboggan, Austrian") << 1 << "rodeln" << "rodeln" << "a" << QStringList{"DOSLindra1"}
-                                          << QStringList{} << QStringList{"DOSLindra1"} << QStringList{};
+    QTest::newRow("1 toboggan, Austrian")
+        << 1 << "rodeln"
+        << "rodeln"
+        << "a" << QStringList{"DOSLindra1"} << QStringList{} << QStringList{"DOSLindra1"} << QStringList{};
 
     QTest::newRow("2 new competition, none open")
-        << 2 << "clubNew" << "none" << ""
-        << QStringList{"Importieren1", "Punktetabelle1"}
-        << QStringList{"Neu1", "Oeffnen1", "Listenkopf1", "Disziplin1", "Teilnehmer1", "Uebersicht1",
-                       "Einstellungen1", "Vereinsliste1"}
+        << 2 << "clubNew"
+        << "none"
+        << "" << QStringList{"Importieren1", "Punktetabelle1"}
+        << QStringList{"Neu1",        "Oeffnen1",    "Listenkopf1",    "Disziplin1",
+                       "Teilnehmer1", "Uebersicht1", "Einstellungen1", "Vereinsliste1"}
         << QStringList{} << QStringList{"btnDH", "btnSL", "Nennliste2"};
 
     QTest::newRow("2 parameters of the open competition")
-        << 2 << "rkb" << "rkb" << ""
-        << QStringList{"Disziplin1", "KlassenGruppen1", "Mannschaften1", "Importieren1", "Uebersicht1",
-                       "Zeitenlschen1"}
-        << QStringList{"Listenkopf1", "Teilnehmer1", "Startliste1", "Sonderzeiterfassung1"}
-        << QStringList{"btnSL"} << QStringList{};
+        << 2 << "rkb"
+        << "rkb"
+        << ""
+        << QStringList{"Disziplin1", "KlassenGruppen1", "Mannschaften1", "Importieren1", "Uebersicht1", "Zeitenlschen1"}
+        << QStringList{"Listenkopf1", "Teilnehmer1", "Startliste1", "Sonderzeiterfassung1"} << QStringList{"btnSL"}
+        << QStringList{};
 
-    QTest::newRow("7 participants")
-        << 7 << "rkb" << "rkb" << ""
-        << QStringList{"btnStartliste", "btnRangliste", "KlassenGruppen1", "Kategorien1", "Mannschaften1",
-                       "Listenkopf1", "Uebersicht1", "Nenngeld1"}
-        << QStringList{"Startliste1", "Rangliste1", "Teilnehmer1", "Bewerb2", "Disziplin1", "Importieren1",
-                       "Sonderzeiterfassung1", "GruppenKlassen1"}
-        << QStringList{"Nennliste4"} << QStringList{"andereBewerbsdatei1"};
+    QTest::newRow("7 participants") << 7 << "rkb"
+                                    << "rkb"
+                                    << ""
+                                    << QStringList{"btnStartliste", "btnRangliste", "KlassenGruppen1", "Kategorien1",
+                                                   "Mannschaften1", "Listenkopf1",  "Uebersicht1",     "Nenngeld1"}
+                                    << QStringList{"Startliste1",          "Rangliste1",
+                                                   "Teilnehmer1",          "Bewerb2",
+                                                   "Disziplin1",           "Importieren1",
+                                                   "Sonderzeiterfassung1", "GruppenKlassen1"}
+                                    << QStringList{"Nennliste4"} << QStringList{"andereBewerbsdatei1"};
 
-    QTest::newRow("10 time capture")
-        << 10 << "rkb" << "rkb" << ""
-        << QStringList{"Ausscheidung1", "btnAusscheidung", "Startliste1", "Rangliste1", "Mannschaftswertung1",
-                       "btnStartliste"}
-        << QStringList{"Zeiterfassung1", "btnZeiterfassung", "KlassenGruppen1", "Sonderzeiterfassung1"}
-        << QStringList{} << QStringList{};
+    QTest::newRow("10 time capture") << 10 << "rkb"
+                                     << "rkb"
+                                     << "" << QStringList{"Ausscheidung1", "btnAusscheidung",     "Startliste1",
+                                                          "Rangliste1",    "Mannschaftswertung1", "btnStartliste"}
+                                     << QStringList{"Zeiterfassung1", "btnZeiterfassung", "KlassenGruppen1",
+                                                    "Sonderzeiterfassung1"}
+                                     << QStringList{} << QStringList{};
 
-    QTest::newRow("13 special timing")
-        << 13 << "rkb" << "rkb" << "" << QStringList{"Zeitenlschen1"}
-        << QStringList{"btnStartliste", "btnRangliste", "Startliste1", "Ausscheidung1", "Sonderzeiterfassung1"}
-        << QStringList{} << QStringList{};
+    QTest::newRow("13 special timing") << 13 << "rkb"
+                                       << "rkb"
+                                       << "" << QStringList{"Zeitenlschen1"}
+                                       << QStringList{"btnStartliste", "btnRangliste", "Startliste1", "Ausscheidung1",
+                                                      "Sonderzeiterfassung1"}
+                                       << QStringList{} << QStringList{};
 
     QTest::newRow("12 name list without competition")
-        << 12 << "none" << "none" << "" << QStringList{} << QStringList{"Listenkopf1", "Uebersicht1", "Nenngeld1"}
-        << QStringList{} << QStringList{};
+        << 12 << "none"
+        << "none"
+        << "" << QStringList{} << QStringList{"Listenkopf1", "Uebersicht1", "Nenngeld1"} << QStringList{}
+        << QStringList{};
     QTest::newRow("3 import without competition")
-        << 3 << "none" << "none" << "" << QStringList{} << QStringList{"Listenkopf1", "Importieren1", "Neu1"}
-        << QStringList{} << QStringList{};
+        << 3 << "none"
+        << "none"
+        << "" << QStringList{} << QStringList{"Listenkopf1", "Importieren1", "Neu1"} << QStringList{} << QStringList{};
     QTest::newRow("3 import with competition")
-        << 3 << "rkb" << "rkb" << "" << QStringList{"Listenkopf1"} << QStringList{"Importieren1"}
-        << QStringList{} << QStringList{};
+        << 3 << "rkb"
+        << "rkb"
+        << "" << QStringList{"Listenkopf1"} << QStringList{"Importieren1"} << QStringList{} << QStringList{};
 }
 
 void TestMainTitle::commandState()
@@ -262,15 +348,15 @@ void TestMainTitle::commandState()
     const TCommandState s = run(in);
 
     const QStringList bad = mismatches(s, enabledOn, enabledOff, false)
-                            + mismatches(s, visibleOn, visibleOff, true).replaceInStrings(QStringLiteral(" should"),
-                                                                                           QStringLiteral(" visible should"));
+        + mismatches(s, visibleOn, visibleOff, true)
+              .replaceInStrings(QStringLiteral(" should"), QStringLiteral(" visible should"));
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QStringLiteral(", "))));
 }
 
 void TestMainTitle::disciplineCorrection_data()
 {
     QTest::addColumn<int>("current");
-    QTest::addColumn<QString>("active");   // one character per discipline
+    QTest::addColumn<QString>("active"); // one character per discipline
     QTest::addColumn<bool>("passedStored");
     QTest::addColumn<bool>("bewerbOpen");
     QTest::addColumn<int>("expected");
@@ -347,7 +433,7 @@ void TestMainTitle::rulesThatKeepTheirPreviousValue()
     QVERIFY(!inMode7.isEnabled(TCmd::Disziplin1));
     QVERIFY(inMode7.isChecked(TCmd::Riesenslalom1));
     QVERIFY(!inMode7.isChecked(TCmd::Slalom1));
-    QVERIFY(inMode7.isChecked(TCmd::btnSL));   // the buttons follow at once
+    QVERIFY(inMode7.isChecked(TCmd::btnSL)); // the buttons follow at once
 
     // The list-order items follow the switches only while the participant list is enabled.
     QCOMPARE(inMode1.isEnabled(TCmd::nachPunkten1), in.bewerb.punktewertung);

@@ -123,7 +123,7 @@ void TestMainWindow::init()
     CurrentDiscipline = 0;
     Settings.ZielanzActive = false;
     MainForm = new TMainForm;
-    MainForm->Timer1->stop();   // the tests tick by hand
+    MainForm->Timer1->stop(); // the tests tick by hand
 }
 
 void TestMainWindow::cleanup()
@@ -154,8 +154,9 @@ void TestMainWindow::startsInModeZeroWithItsMenus()
     for (QAction *a : f.Menu(TCmd::Datei1)->actions())
         if (!a->isSeparator())
             datei << a->objectName();
-    QCOMPARE(datei, (QStringList{"Neu1", "Oeffnen1", "KopierenNach", "SaveAs", "Lschen1", "Importieren1", "Export1",
-                                 "Schliessen1", "Beenden1"}));
+    QCOMPARE(datei,
+             (QStringList{"Neu1", "Oeffnen1", "KopierenNach", "SaveAs", "Lschen1", "Importieren1", "Export1",
+                          "Schliessen1", "Beenden1"}));
 
     // The state of the window's own actions, not only the computed table.
     QVERIFY(f.Action(TCmd::Neu1)->isEnabled());
@@ -168,7 +169,7 @@ void TestMainWindow::startsInModeZeroWithItsMenus()
     QVERIFY(f.Action(TCmd::Beenden1)->isEnabled());
     QVERIFY(!f.Action(TCmd::FIS1)->isVisible());
     QVERIFY(!f.Action(TCmd::btnSL)->isVisible());
-    QVERIFY(!f.Action(TCmd::HandbuchLesen1)->isVisible());   // no manual beside the program
+    QVERIFY(!f.Action(TCmd::HandbuchLesen1)->isVisible()); // no manual beside the program
 
     // The manual appears with the menu's next opening.
     QFile pdf(m_dir->file(QStringLiteral("Torvana.pdf")));
@@ -183,7 +184,7 @@ void TestMainWindow::captionAndCommandsFollowTheCompetition()
 {
     TMainForm &f = *MainForm;
     Bewerb = storedCompetition(2).release();
-    CurrentDiscipline = 1;   // not active: corrected to the slalom
+    CurrentDiscipline = 1; // not active: corrected to the slalom
     f.FMode = ModeBewerb;
     f.ShowTitle(Bewerb);
     QCOMPARE(f.windowTitle(), QStringLiteral("Torvana -- Winterlauf (Bewerb, RKB Allgemein, mit Punkten) -- Slalom"));
@@ -228,8 +229,8 @@ struct FakeResults : TResultsServices {
     QList<TReportCommand> run;
     TModalResult ShowListenkopf(TListenkopfArt) override { return TModalResult::Cancel; }
     TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
-    void ShowPunktetabelle() override {}
-    void ShowUebersicht() override {}
+    void ShowPunktetabelle() override { }
+    void ShowUebersicht() override { }
     void RunReportCommand(TReportCommand c) override { run << c; }
 };
 
@@ -272,8 +273,9 @@ void TestMainWindow::reportCommandsGoToResults()
     f.Action(TCmd::Adressliste1)->trigger();
     f.Action(TCmd::btnRangliste)->trigger();
     f.Action(TCmd::nachPunkten1)->trigger();
-    QCOMPARE(reg.results->run, (QList<TReportCommand>{TReportCommand::Adressliste, TReportCommand::Rangliste,
-                                                       TReportCommand::MeldelisteNachPunkten}));
+    QCOMPARE(reg.results->run,
+             (QList<TReportCommand>{TReportCommand::Adressliste, TReportCommand::Rangliste,
+                                    TReportCommand::MeldelisteNachPunkten}));
     QVERIFY(m_answers->messages.isEmpty());
 }
 
@@ -287,7 +289,7 @@ void TestMainWindow::statusBarShowsHintAndClock()
 
     auto *frame = static_cast<TestFrame *>(f.HostFrame([](const TFrameContext &o) { return new TestFrame(o); }));
     frame->edit->setFocus();
-    f.Timer1Timer();   // the counter stood at 4 after creation: this tick shows the clock
+    f.Timer1Timer(); // the counter stood at 4 after creation: this tick shows the clock
     QCOMPARE(f.StatusPanel0->text(), QStringLiteral("Nachname des Teilnehmers"));
     f.StatusPanel1->clear();
     for (int i = 0; i < 4; ++i) {
@@ -295,7 +297,7 @@ void TestMainWindow::statusBarShowsHintAndClock()
         QVERIFY(f.StatusPanel1->text().isEmpty());
     }
     f.Timer1Timer();
-    QVERIFY(!f.StatusPanel1->text().isEmpty());   // every fifth tick
+    QVERIFY(!f.StatusPanel1->text().isEmpty()); // every fifth tick
 
     frame->second->setFocus();
     ModalDialogActive = true;
@@ -319,14 +321,15 @@ void TestMainWindow::closeRequestFreesFrameOnNextTick()
     TMainForm &f = *MainForm;
     f.show();
     bool destroyed = false;
-    TKeyTarget *frame = f.HostFrame([&](const TFrameContext &o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
+    TKeyTarget *frame =
+        f.HostFrame([&](const TFrameContext &o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
     QCOMPARE(CurrentFrame, frame);
     QCOMPARE(frame->parentWidget(), f.FrameOwner());
     QCOMPARE(f.FMode, quint8(ModeTeilnehmer));
-    QVERIFY(f.GroupBox1->isVisible());   // the frame is smaller than the window
+    QVERIFY(f.GroupBox1->isVisible()); // the frame is smaller than the window
 
     f.FCloseFrameRequested = true;
-    QVERIFY(!destroyed);   // a request alone frees nothing
+    QVERIFY(!destroyed); // a request alone frees nothing
     f.Timer1Timer();
     QVERIFY(destroyed);
     QVERIFY(!CurrentFrame);
@@ -374,7 +377,7 @@ void TestMainWindow::closeProtocolTakesOverStoredCompetition_data()
 {
     QTest::addColumn<bool>("openBefore");
     QTest::addColumn<bool>("saved");
-    QTest::addColumn<QString>("openAfter");   // bname of Bewerb afterwards, empty for none
+    QTest::addColumn<QString>("openAfter"); // bname of Bewerb afterwards, empty for none
     QTest::addColumn<int>("mode");
 
     QTest::newRow("new competition saved") << false << true << "Neuer Lauf" << 1;
@@ -407,7 +410,7 @@ void TestMainWindow::closeProtocolTakesOverStoredCompetition()
         std::move(fresh));
     QCOMPARE(f.windowTitle(), QStringLiteral("Torvana -- Neu (Bewerb, Vereins-Bewerb)"));
 
-    if (saved) {   // what the parameters frame does when it stores the record
+    if (saved) { // what the parameters frame does when it stores the record
         edited->bname = QStringLiteral("Neuer Lauf");
         edited->geladen = true;
         edited->neu = false;
@@ -418,7 +421,7 @@ void TestMainWindow::closeProtocolTakesOverStoredCompetition()
     QCOMPARE(Bewerb ? Bewerb->bname : QString(), openAfter);
     QCOMPARE(int(f.FMode), mode);
     if (saved) {
-        QVERIFY(Bewerb != edited);   // a copy; the frame's own record went with the frame
+        QVERIFY(Bewerb != edited); // a copy; the frame's own record went with the frame
         QVERIFY(Bewerb->geladen);
         QVERIFY(f.windowTitle().startsWith(QLatin1String("Torvana -- Neuer Lauf (Bewerb, Vereins-Bewerb)")));
     } else {
@@ -559,7 +562,7 @@ void TestMainWindow::exitQuestion()
     f.HostFrame([&](const TFrameContext &o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
     QVERIFY(f.close());
     QCOMPARE(m_answers->messages.size(), 2);
-    QVERIFY(destroyed);   // the close frees the hosted frame
+    QVERIFY(destroyed); // the close frees the hosted frame
     QVERIFY(!CurrentFrame);
     // The position went into the settings file.
     QFile ini(IniFileName);
@@ -589,7 +592,7 @@ void TestMainWindow::blockedInputKeepsWindowOpen()
         TMainInputBlock block;
         QVERIFY(f.IsInputBlocked());
         QVERIFY(!f.close());
-        QVERIFY(m_answers->messages.isEmpty());   // refused without asking
+        QVERIFY(m_answers->messages.isEmpty()); // refused without asking
         QTest::keyClick(frame->edit, Qt::Key_Q);
         QVERIFY(frame->downs.isEmpty());
         QVERIFY(frame->edit->text().isEmpty());
@@ -631,18 +634,25 @@ void TestMainWindow::droppedFiles_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("competition");   // none, bewerb, nennliste
+    QTest::addColumn<QString>("competition"); // none, bewerb, nennliste
     QTest::addColumn<QString>("taken");
 
     const QStringList zip{"/daten/8765DAHA.zip"};
     QTest::newRow("zip in mode 1") << zip << 1 << "bewerb" << zip.first();
-    QTest::newRow("lower and upper case") << QStringList{"/daten/B.ZiP"} << 1 << "bewerb" << "/daten/B.ZiP";
-    QTest::newRow("only the first counts") << QStringList{"/a/liste.txt", "/a/b.zip"} << 1 << "bewerb" << "";
-    QTest::newRow("first of several") << QStringList{"/a/b.zip", "/a/c.txt"} << 1 << "bewerb" << "/a/b.zip";
-    QTest::newRow("mode 7") << zip << 7 << "bewerb" << "";
-    QTest::newRow("entry list open") << zip << 1 << "nennliste" << "";
-    QTest::newRow("no competition") << zip << 0 << "none" << "";
-    QTest::newRow("nothing dropped") << QStringList{} << 1 << "bewerb" << "";
+    QTest::newRow("lower and upper case") << QStringList{"/daten/B.ZiP"} << 1 << "bewerb"
+                                          << "/daten/B.ZiP";
+    QTest::newRow("only the first counts") << QStringList{"/a/liste.txt", "/a/b.zip"} << 1 << "bewerb"
+                                           << "";
+    QTest::newRow("first of several") << QStringList{"/a/b.zip", "/a/c.txt"} << 1 << "bewerb"
+                                      << "/a/b.zip";
+    QTest::newRow("mode 7") << zip << 7 << "bewerb"
+                            << "";
+    QTest::newRow("entry list open") << zip << 1 << "nennliste"
+                                     << "";
+    QTest::newRow("no competition") << zip << 0 << "none"
+                                    << "";
+    QTest::newRow("nothing dropped") << QStringList{} << 1 << "bewerb"
+                                     << "";
 }
 
 void TestMainWindow::droppedFiles()
@@ -684,7 +694,7 @@ void TestMainWindow::scoreboardStartAndStop()
     MainForm = new TMainForm;
     MainForm->show();
     MainForm->hide();
-    MainForm->show();   // a second show starts nothing more
+    MainForm->show(); // a second show starts nothing more
     QCOMPARE(alive, 1);
     QCOMPARE(port, QStringLiteral("/dev/ttyUSB7"));
     QVERIFY(ZielanzDriver);
@@ -696,9 +706,8 @@ void TestMainWindow::scoreboardStartAndStop()
     // A port that cannot be opened.
     delete MainForm;
     m_answers->messages.clear();
-    RegisterZielanzFactory([](const QString &) -> std::unique_ptr<TZielanzDriverBase> {
-        throw std::runtime_error("Permission denied");
-    });
+    RegisterZielanzFactory(
+        [](const QString &) -> std::unique_ptr<TZielanzDriverBase> { throw std::runtime_error("Permission denied"); });
     MainForm = new TMainForm;
     MainForm->show();
     QVERIFY(!ZielanzDriver);
@@ -719,8 +728,10 @@ void TestMainWindow::deleteTimesMenuReadsRunResults()
         const QList<QVariantList> rows{{3, 1, 0}, {3, 2, QVariant()}, {3, 3, 1}, {2, 2, 0}};
         int id = 1;
         for (const QVariantList &r : rows)
-            DbExec(db, QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (?, ?, ?, ?)"),
-                   {id++, r[0], r[1], r[2]});
+            DbExec(
+                db,
+                QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (?, ?, ?, ?)"),
+                {id++, r[0], r[1], r[2]});
     }
     TMainForm &f = *MainForm;
     Bewerb = storedCompetition(2).release();

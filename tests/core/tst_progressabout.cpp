@@ -29,10 +29,7 @@ struct MainWindow {
         window.show();
     }
     // Goes through the window system, where a modal window blocks input.
-    void clickButton()
-    {
-        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
-    }
+    void clickButton() { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center()); }
 };
 
 } // namespace
@@ -90,7 +87,7 @@ void TestProgressAbout::importStopsAtTheNextRecord()
             break;
     }
     QCOMPARE(records, 10);
-    QVERIFY(progress->isVisible());   // until the import releases it
+    QVERIFY(progress->isVisible()); // until the import releases it
     progress.reset();
 }
 
@@ -127,7 +124,7 @@ void TestProgressAbout::aboutClosesByItselfAfterItsTime()
     TAboutForm about(nullptr, 50);
     QCOMPARE(about.windowTitle(), QStringLiteral("Über Torvana ..."));
     QCOMPARE(about.VersionString->text(), AboutVersionText(VersionInfo));
-    QTimer::singleShot(5000, &about, &QDialog::reject);   // safety net: a box that stays fails
+    QTimer::singleShot(5000, &about, &QDialog::reject); // safety net: a box that stays fails
     QCOMPARE(about.exec(), int(QDialog::Accepted));
 }
 

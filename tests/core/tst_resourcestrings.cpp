@@ -17,7 +17,7 @@ namespace {
 // A language file held in memory: what a translator installed from Torvana_<id>.qm would answer.
 class MapTranslator : public QTranslator {
 public:
-    QHash<QByteArray, QString> texts;   // source text -> translation, context ResourceStrings
+    QHash<QByteArray, QString> texts; // source text -> translation, context ResourceStrings
     QString translate(const char *context, const char *sourceText, const char *, int) const override
     {
         if (qstrcmp(context, "ResourceStrings") != 0)
@@ -26,7 +26,6 @@ public:
     }
     bool isEmpty() const override { return false; }
 };
-
 
 const QString kCaption = QStringLiteral("(kein Bewerb/Nennliste geöffnet)");
 
@@ -148,11 +147,16 @@ void TestResourceStrings::eliminationStates_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("kurz");
     QTest::addColumn<QString>("fis");
-    QTest::newRow("0 none") << 0 << "" << "???";
-    QTest::newRow("1 not started") << 1 << "NAS" << "DNS";
-    QTest::newRow("2 not finished") << 2 << "NIZ" << "DNF";
-    QTest::newRow("3 disqualified") << 3 << "DIS" << "DSQ";
-    QTest::newRow("4 not qualified") << 4 << "NQ" << "DNQ%d";
+    QTest::newRow("0 none") << 0 << ""
+                            << "???";
+    QTest::newRow("1 not started") << 1 << "NAS"
+                                   << "DNS";
+    QTest::newRow("2 not finished") << 2 << "NIZ"
+                                    << "DNF";
+    QTest::newRow("3 disqualified") << 3 << "DIS"
+                                    << "DSQ";
+    QTest::newRow("4 not qualified") << 4 << "NQ"
+                                     << "DNQ%d";
 }
 
 void TestResourceStrings::eliminationStates()

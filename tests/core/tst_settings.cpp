@@ -25,8 +25,9 @@ QString Join(const std::array<int, 6> &a)
 QStringList Snapshot()
 {
     QStringList s;
-    s << "DataDir=" + Settings.DataDir << "TimeDevice=" + Settings.TimeDevice << "TimeInterface=" + Settings.TimeInterface
-      << "TimeGaz=" + QString::number(Settings.TimeGaz) << "TimeDecimals=" + QString::number(Settings.TimeDecimals)
+    s << "DataDir=" + Settings.DataDir << "TimeDevice=" + Settings.TimeDevice
+      << "TimeInterface=" + Settings.TimeInterface << "TimeGaz=" + QString::number(Settings.TimeGaz)
+      << "TimeDecimals=" + QString::number(Settings.TimeDecimals)
       << "TimeMaxTime(s)=" + QString::number(qRound(Settings.TimeMaxTime * 86400.0))
       << "CertificateCount=" + QString::number(Settings.CertificateCount)
       << "CertificateXOffset=" + QString::number(Settings.CertificateXOffset)
@@ -35,13 +36,15 @@ QStringList Snapshot()
       << "DisplayHighlighting=" + QString::number(Settings.DisplayHighlighting)
       << "DisplayAlternativeList=" + QString::number(Settings.DisplayAlternativeList)
       << "DisplayHideLocalList=" + QString::number(Settings.DisplayHideLocalList) << "HttpProxy=" + Settings.HttpProxy
-      << "HttpPort=" + QString::number(Settings.HttpPort) << "FWertFIS=" + Join(Settings.FWertFIS) << "FWertRKB=" + Join(Settings.FWertRKB)
-      << "MaxPunkteFIS=" + Join(Settings.MaxPunkteFIS) << "MaxPunkteRKB=" + Join(Settings.MaxPunkteRKB);
+      << "HttpPort=" + QString::number(Settings.HttpPort) << "FWertFIS=" + Join(Settings.FWertFIS)
+      << "FWertRKB=" + Join(Settings.FWertRKB) << "MaxPunkteFIS=" + Join(Settings.MaxPunkteFIS)
+      << "MaxPunkteRKB=" + Join(Settings.MaxPunkteRKB);
     for (int i = 0; i < 6; ++i)
         s << QString("DisziplinDefaultNamen[%1]=").arg(i) + Settings.DisziplinDefaultNamen[i];
     s << "ZielanzInterface=" + Settings.ZielanzInterface << "ZielanzActive=" + QString::number(Settings.ZielanzActive)
       << "ZielanzStaticDisplay=" + QString::number(Settings.ZielanzStaticDisplay)
-      << "ZielanzStaticDelay=" + QString::number(Settings.ZielanzStaticDelay) << "ZielanzStaticText=" + Settings.ZielanzStaticText
+      << "ZielanzStaticDelay=" + QString::number(Settings.ZielanzStaticDelay)
+      << "ZielanzStaticText=" + Settings.ZielanzStaticText
       << "ZielanzStaticScrollDelayMs=" + QString::number(Settings.ZielanzStaticScrollDelayMs)
       << "ZielanzRunDisplay=" + QString::number(Settings.ZielanzRunDisplay)
       << "ZielanzFinishDisplay=" + QString::number(Settings.ZielanzFinishDisplay)
@@ -175,20 +178,22 @@ void TestSettings::defaultsWrittenInFileForm()
 {
     ResetSettingsToDefaults();
     WriteSettings();
-    const QByteArray expected =
-        "[DATA]\r\nDATADIR=" + QDir(m_prog->path()).filePath("DATA").toUtf8() + "\r\n\r\n"
-        "[TIME]\r\nDEVICE=\r\nINTERFACE=COM1\r\nGAZ=0\r\nPRECISION=4\r\nMAXTIME=00:02:00\r\n\r\n"
-        "[PRINT]\r\nYENDPADDING=0\r\n\r\n"
-        "[DISPLAY]\r\nHIGHLIGHTING=10\r\nALTERNATIVELIST=0\r\nHIDELOCALLIST=0\r\n\r\n"
-        "[CERTIFICATE]\r\nCOUNT=10\r\nXOFFSET=0\r\nYOFFSET=2\r\n\r\n"
-        "[HTTP]\r\nPROXY=\r\nPORT=0\r\n\r\n"
-        "[FVAL]\r\nF0=0\r\nF1=0\r\nF2=0\r\nF3=0\r\nF4=0\r\nF5=0\r\nD0=0\r\nD1=0\r\nD2=0\r\nD3=0\r\nD4=0\r\nD5=0\r\n\r\n"
-        "[MAXPTS]\r\nF0=0\r\nF1=0\r\nF2=0\r\nF3=0\r\nF4=0\r\nF5=0\r\nD0=0\r\nD1=0\r\nD2=0\r\nD3=0\r\nD4=0\r\nD5=0\r\n\r\n"
-        "[DISCIPLINES]\r\nD0=Abfahrt\r\nD1=Super-G\r\nD2=Riesenslalom\r\nD3=Slalom\r\nD4=K.O.-Slalom\r\n"
-        "D5=Nordic Blading\r\n\r\n"
-        "[ZIELANZ]\r\nACTIVE=0\r\nINTERFACE=COM1\r\nSTATICDISPLAY=0\r\nSTATICDELAY=5\r\nSTATICTEXT=.$$TIME$$\r\n"
-        "STATICSCROLLDELAYMS=200\r\nRUNDISPLAY=0\r\nFINISHDISPLAY=0\r\nFINISHDELAY=10\r\nRUNTIMEDELAY=4\r\n"
-        "ALTERNATEFINISHDISPLAY=0\r\nSPEEDDISPLAY=0\r\nDISTANCE=0\r\n";
+    const QByteArray expected = "[DATA]\r\nDATADIR=" + QDir(m_prog->path()).filePath("DATA").toUtf8()
+        + "\r\n\r\n"
+          "[TIME]\r\nDEVICE=\r\nINTERFACE=COM1\r\nGAZ=0\r\nPRECISION=4\r\nMAXTIME=00:02:00\r\n\r\n"
+          "[PRINT]\r\nYENDPADDING=0\r\n\r\n"
+          "[DISPLAY]\r\nHIGHLIGHTING=10\r\nALTERNATIVELIST=0\r\nHIDELOCALLIST=0\r\n\r\n"
+          "[CERTIFICATE]\r\nCOUNT=10\r\nXOFFSET=0\r\nYOFFSET=2\r\n\r\n"
+          "[HTTP]\r\nPROXY=\r\nPORT=0\r\n\r\n"
+          "[FVAL]\r\nF0=0\r\nF1=0\r\nF2=0\r\nF3=0\r\nF4=0\r\nF5=0\r\nD0=0\r\nD1=0\r\nD2=0\r\nD3=0\r\nD4=0\r\nD5="
+          "0\r\n\r\n"
+          "[MAXPTS]\r\nF0=0\r\nF1=0\r\nF2=0\r\nF3=0\r\nF4=0\r\nF5=0\r\nD0=0\r\nD1=0\r\nD2=0\r\nD3=0\r\nD4=0\r\nD5="
+          "0\r\n\r\n"
+          "[DISCIPLINES]\r\nD0=Abfahrt\r\nD1=Super-G\r\nD2=Riesenslalom\r\nD3=Slalom\r\nD4=K.O.-Slalom\r\n"
+          "D5=Nordic Blading\r\n\r\n"
+          "[ZIELANZ]\r\nACTIVE=0\r\nINTERFACE=COM1\r\nSTATICDISPLAY=0\r\nSTATICDELAY=5\r\nSTATICTEXT=.$$TIME$$\r\n"
+          "STATICSCROLLDELAYMS=200\r\nRUNDISPLAY=0\r\nFINISHDISPLAY=0\r\nFINISHDELAY=10\r\nRUNTIMEDELAY=4\r\n"
+          "ALTERNATEFINISHDISPLAY=0\r\nSPEEDDISPLAY=0\r\nDISTANCE=0\r\n";
     QCOMPARE(Get(), expected);
 
     // A second write of the same state gives the same bytes.
@@ -279,7 +284,7 @@ void TestSettings::scoreboardOffWithoutPort()
     QCOMPARE(Settings.ZielanzInterface, QString());
     QCOMPARE(Settings.ZielanzActive, false);
 
-    Settings.ZielanzActive = true;   // as a dialog might leave it
+    Settings.ZielanzActive = true; // as a dialog might leave it
     WriteSettings();
     QCOMPARE(Settings.ZielanzActive, false);
     QCOMPARE(IniFile(IniFileName).ReadString("ZIELANZ", "ACTIVE", "?"), QString("0"));
@@ -357,13 +362,21 @@ void TestSettings::staticTextEncoding_data()
     QTest::addColumn<QString>("stored");    // value in the file
     QTest::addColumn<QString>("text");      // text as read
     QTest::addColumn<QString>("rewritten"); // value written back
-    QTest::newRow("two lines") << ".Erste Zeile§CrLf§Zweite Zeile" << "Erste Zeile\r\nZweite Zeile"
+    QTest::newRow("two lines") << ".Erste Zeile§CrLf§Zweite Zeile"
+                               << "Erste Zeile\r\nZweite Zeile"
                                << ".Erste Zeile§CrLf§Zweite Zeile";
-    QTest::newRow("first char is a letter") << "XWillkommen" << "Willkommen" << ".Willkommen";
-    QTest::newRow("leading blanks kept") << ".   $$TIME$$§CrLf§§CrLf§Ende" << "   $$TIME$$\r\n\r\nEnde"
+    QTest::newRow("first char is a letter") << "XWillkommen"
+                                            << "Willkommen"
+                                            << ".Willkommen";
+    QTest::newRow("leading blanks kept") << ".   $$TIME$$§CrLf§§CrLf§Ende"
+                                         << "   $$TIME$$\r\n\r\nEnde"
                                          << ".   $$TIME$$§CrLf§§CrLf§Ende";
-    QTest::newRow("quotes kept") << ".\"Start\"" << "\"Start\"" << ".\"Start\"";
-    QTest::newRow("empty value") << "" << "" << ".";
+    QTest::newRow("quotes kept") << ".\"Start\""
+                                 << "\"Start\""
+                                 << ".\"Start\"";
+    QTest::newRow("empty value") << ""
+                                 << ""
+                                 << ".";
 }
 
 void TestSettings::staticTextEncoding()
@@ -388,11 +401,13 @@ void TestSettings::windowsFileReadRight()
         "[certificate]\r\nyoffset=2,5\r\n"
         "[Disciplines]\r\nd5=Rollski f\xFCr Sch\xFCler\r\n"
         "[zielanz]\r\nactive=1\r\ninterface=COM2\r\n"
-        "statictext=.Gr\xFC\xDF" "e\xA7" "CrLf\xA7$$TIME$$\r\n");
+        "statictext=.Gr\xFC\xDF"
+        "e\xA7"
+        "CrLf\xA7$$TIME$$\r\n");
     ReadSettings();
     QCOMPARE(Settings.DataDir, QString("C:\\Rennen\\Daten"));
     QCOMPARE(Settings.TimeDevice, QString("Timy"));
-    QCOMPARE(Settings.TimeInterface, QString("COM3"));     // old port names are kept as they are
+    QCOMPARE(Settings.TimeInterface, QString("COM3")); // old port names are kept as they are
     QCOMPARE(qRound(Settings.TimeMaxTime * 86400.0), 90);
     QCOMPARE(Settings.CertificateYOffset, 2.5);
     QCOMPARE(Settings.DisziplinDefaultNamen[5], QString("Rollski für Schüler"));
@@ -404,7 +419,9 @@ void TestSettings::windowsFileReadRight()
     WriteSettings();
     const QByteArray text = Get();
     QVERIFY(text.contains("D5=Rollski f\xC3\xBCr Sch\xC3\xBCler"));
-    QVERIFY(text.contains("STATICTEXT=.Gr\xC3\xBC\xC3\x9F" "e\xC2\xA7" "CrLf\xC2\xA7$$TIME$$"));
+    QVERIFY(text.contains("STATICTEXT=.Gr\xC3\xBC\xC3\x9F"
+                          "e\xC2\xA7"
+                          "CrLf\xC2\xA7$$TIME$$"));
     QCOMPARE(text.count("[zielanz]") + text.count("[ZIELANZ]"), 1);
     ResetSettingsToDefaults();
     ReadSettings();
@@ -414,11 +431,13 @@ void TestSettings::windowsFileReadRight()
 
 void TestSettings::foreignContentSurvivesWrite()
 {
-    const QByteArray formPos = "[FormPos]\r\nMainFormTop=12\r\nMainFormLeft=34\r\nMainFormWidth2=800\r\nMainFormHeight2=600\r\n";
+    const QByteArray formPos =
+        "[FormPos]\r\nMainFormTop=12\r\nMainFormLeft=34\r\nMainFormWidth2=800\r\nMainFormHeight2=600\r\n";
     const QByteArray overview = "[OVERVIEW]\r\nFLDORD0=3\r\nFLDWD0=120\r\nFLDSRT0=-1\r\nSORT=1\r\nSORT0=0\r\n";
-    Put("; written by hand\r\n" + formPos + "\r\n" + overview + "\r\n"
-        "[TIME]\r\nDEVICE=Timy\r\nCOMMENT=keep me\r\n\r\n"
-        "[LOCAL]\r\nAnything=Goes\r\n");
+    Put("; written by hand\r\n" + formPos + "\r\n" + overview
+        + "\r\n"
+          "[TIME]\r\nDEVICE=Timy\r\nCOMMENT=keep me\r\n\r\n"
+          "[LOCAL]\r\nAnything=Goes\r\n");
     ReadSettings();
     Settings.TimeDevice = "Comet";
     WriteSettings();
@@ -445,7 +464,7 @@ void TestSettings::foreignContentSurvivesWrite()
 
 void TestSettings::writeFailureIsReported()
 {
-    QVERIFY(QDir(m_prog->path()).mkpath("Torvana.ini"));    // a folder where the file should be
+    QVERIFY(QDir(m_prog->path()).mkpath("Torvana.ini")); // a folder where the file should be
     QVERIFY_THROWS_EXCEPTION(EIniFileError, WriteSettings());
 }
 
@@ -503,16 +522,21 @@ void TestSettings::fitFormRect_data()
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QRect>("expected");
     const QRect fhd(0, 0, 1920, 1040);
-    QTest::newRow("fits as stored") << qint64(40) << qint64(30) << qint64(900) << qint64(640) << fhd << QRect(40, 30, 900, 640);
-    QTest::newRow("too wide") << qint64(0) << qint64(0) << qint64(2147483647) << qint64(640) << fhd << QRect(0, 0, 1920, 640);
+    QTest::newRow("fits as stored") << qint64(40) << qint64(30) << qint64(900) << qint64(640) << fhd
+                                    << QRect(40, 30, 900, 640);
+    QTest::newRow("too wide") << qint64(0) << qint64(0) << qint64(2147483647) << qint64(640) << fhd
+                              << QRect(0, 0, 1920, 640);
     QTest::newRow("too small") << qint64(10) << qint64(10) << qint64(0) << qint64(-3) << fhd << QRect(10, 10, 320, 240);
-    QTest::newRow("right of the screen") << qint64(5000) << qint64(100) << qint64(800) << qint64(600) << fhd << QRect(1120, 100, 800, 600);
-    QTest::newRow("above the screen") << qint64(100) << qint64(-900) << qint64(800) << qint64(600) << fhd << QRect(100, 0, 800, 600);
-    QTest::newRow("hanging over the bottom") << qint64(100) << qint64(900) << qint64(800) << qint64(600) << fhd << QRect(100, 440, 800, 600);
+    QTest::newRow("right of the screen") << qint64(5000) << qint64(100) << qint64(800) << qint64(600) << fhd
+                                         << QRect(1120, 100, 800, 600);
+    QTest::newRow("above the screen") << qint64(100) << qint64(-900) << qint64(800) << qint64(600) << fhd
+                                      << QRect(100, 0, 800, 600);
+    QTest::newRow("hanging over the bottom")
+        << qint64(100) << qint64(900) << qint64(800) << qint64(600) << fhd << QRect(100, 440, 800, 600);
     QTest::newRow("second screen left of the first") << qint64(-1500) << qint64(50) << qint64(1000) << qint64(700)
-                                                    << QRect(-1600, 0, 1600, 900) << QRect(-1500, 50, 1000, 700);
-    QTest::newRow("screen smaller than the minimum") << qint64(0) << qint64(0) << qint64(100) << qint64(100)
-                                                     << QRect(0, 0, 300, 200) << QRect(0, 0, 300, 200);
+                                                     << QRect(-1600, 0, 1600, 900) << QRect(-1500, 50, 1000, 700);
+    QTest::newRow("screen smaller than the minimum")
+        << qint64(0) << qint64(0) << qint64(100) << qint64(100) << QRect(0, 0, 300, 200) << QRect(0, 0, 300, 200);
     QTest::newRow("no screen") << qint64(-2147483648LL) << qint64(0) << qint64(2147483647) << qint64(0) << QRect()
                                << QRect(-16384, 0, 16384, 1);
 }
@@ -547,15 +571,23 @@ void TestSettings::programFile_data()
 {
     QTest::addColumn<bool>("trailingSlash");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("expected");  // relative to the program directory; "-" for refused
-    QTest::newRow("file") << false << "STAMMDAT.db" << "STAMMDAT.db";
-    QTest::newRow("dir ends in separator") << true << "STAMMDAT.db" << "STAMMDAT.db";
-    QTest::newRow("backslash folder") << false << "TEMP\\B_12345.txt" << "TEMP/B_12345.txt";
-    QTest::newRow("slash folder") << true << "TEMP/LK.rtf" << "TEMP/LK.rtf";
-    QTest::newRow("inner dots stay inside") << false << "TEMP/../countries.txt" << "countries.txt";
-    QTest::newRow("climbs out") << false << "TEMP\\..\\..\\etc\\passwd" << "-";
-    QTest::newRow("parent") << false << ".." << "-";
-    QTest::newRow("absolute") << false << "/etc/passwd" << "-";
+    QTest::addColumn<QString>("expected"); // relative to the program directory; "-" for refused
+    QTest::newRow("file") << false << "STAMMDAT.db"
+                          << "STAMMDAT.db";
+    QTest::newRow("dir ends in separator") << true << "STAMMDAT.db"
+                                           << "STAMMDAT.db";
+    QTest::newRow("backslash folder") << false << "TEMP\\B_12345.txt"
+                                      << "TEMP/B_12345.txt";
+    QTest::newRow("slash folder") << true << "TEMP/LK.rtf"
+                                  << "TEMP/LK.rtf";
+    QTest::newRow("inner dots stay inside") << false << "TEMP/../countries.txt"
+                                            << "countries.txt";
+    QTest::newRow("climbs out") << false << "TEMP\\..\\..\\etc\\passwd"
+                                << "-";
+    QTest::newRow("parent") << false << ".."
+                            << "-";
+    QTest::newRow("absolute") << false << "/etc/passwd"
+                              << "-";
 }
 
 void TestSettings::programFile()

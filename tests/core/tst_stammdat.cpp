@@ -20,15 +20,20 @@ QString T(const QString &name, const QString &type = QStringLiteral("TEXT"))
 
 QStringList FisColumns()
 {
-    QStringList cols{T(QStringLiteral("FISCODE"), QStringLiteral("VARCHAR(11)")), T(QStringLiteral("SURNAME"), QStringLiteral("VARCHAR(30)")),
-                     T(QStringLiteral("NAME"), QStringLiteral("VARCHAR(30)")), T(QStringLiteral("NAT")), QStringLiteral("BIRTHDATE REAL"),
+    QStringList cols{T(QStringLiteral("FISCODE"), QStringLiteral("VARCHAR(11)")),
+                     T(QStringLiteral("SURNAME"), QStringLiteral("VARCHAR(30)")),
+                     T(QStringLiteral("NAME"), QStringLiteral("VARCHAR(30)")),
+                     T(QStringLiteral("NAT")),
+                     QStringLiteral("BIRTHDATE REAL"),
                      T(QStringLiteral("FISSTATUS"))};
     for (const char *d : {"DH", "SL", "GS", "SG"}) {
         const QString p = QLatin1String(d);
-        cols << p + QStringLiteral("POINTS REAL") << p + QStringLiteral("POS REAL") << T(p + QStringLiteral("PEN")) << T(p + QStringLiteral("ACTIVE"));
+        cols << p + QStringLiteral("POINTS REAL") << p + QStringLiteral("POS REAL") << T(p + QStringLiteral("PEN"))
+             << T(p + QStringLiteral("ACTIVE"));
     }
     cols << QStringLiteral("SCPOINTS REAL DEFAULT 9999.99") << QStringLiteral("SCPOS REAL DEFAULT 99999")
-         << QStringLiteral("SCPEN VARCHAR(1) DEFAULT '' COLLATE GERMAN") << QStringLiteral("SCACTIVE VARCHAR(1) DEFAULT 'Y' COLLATE GERMAN");
+         << QStringLiteral("SCPEN VARCHAR(1) DEFAULT '' COLLATE GERMAN")
+         << QStringLiteral("SCACTIVE VARCHAR(1) DEFAULT 'Y' COLLATE GERMAN");
     return cols;
 }
 
@@ -39,31 +44,45 @@ QList<TableExpect> Version7()
         {QStringLiteral("tblVersion"), {QStringLiteral("version INTEGER")}, {}, {}},
         {QStringLiteral("tblListenVersion"), {QStringLiteral("typ INTEGER"), T(QStringLiteral("version"))}, {}, {}},
         {QStringLiteral("tblRKBPunkte"),
-         {QStringLiteral("typ INTEGER"), T(QStringLiteral("nachname")), T(QStringLiteral("vorname")), T(QStringLiteral("code")),
-          T(QStringLiteral("geschlecht"), QStringLiteral("VARCHAR(1)")), QStringLiteral("jahrgang INTEGER"), T(QStringLiteral("verein")),
-          QStringLiteral("punkte REAL")},
-         {}, {}},
+         {QStringLiteral("typ INTEGER"), T(QStringLiteral("nachname")), T(QStringLiteral("vorname")),
+          T(QStringLiteral("code")), T(QStringLiteral("geschlecht"), QStringLiteral("VARCHAR(1)")),
+          QStringLiteral("jahrgang INTEGER"), T(QStringLiteral("verein")), QStringLiteral("punkte REAL")},
+         {},
+         {}},
         {QStringLiteral("tblFISalarl"), FisColumns(), {}, {}},
         {QStringLiteral("tblFISalarm"), FisColumns(), {}, {}},
         {QStringLiteral("tblFISalina"),
-         {T(QStringLiteral("LISTNUMBER")), T(QStringLiteral("LISTSEASON")), QStringLiteral("VALIDFROM REAL"), QStringLiteral("VALIDTO REAL")}, {}, {}},
-        {QStringLiteral("tblVG"), {QStringLiteral("id INTEGER PK1"), T(QStringLiteral("abkz"), QStringLiteral("VARCHAR(3)")), T(QStringLiteral("vgname"))}, {}, {}},
+         {T(QStringLiteral("LISTNUMBER")), T(QStringLiteral("LISTSEASON")), QStringLiteral("VALIDFROM REAL"),
+          QStringLiteral("VALIDTO REAL")},
+         {},
+         {}},
+        {QStringLiteral("tblVG"),
+         {QStringLiteral("id INTEGER PK1"), T(QStringLiteral("abkz"), QStringLiteral("VARCHAR(3)")),
+          T(QStringLiteral("vgname"))},
+         {},
+         {}},
         {QStringLiteral("tblPunkte"), {QStringLiteral("rang INTEGER PK1"), QStringLiteral("punkte REAL")}, {}, {}},
         {QStringLiteral("tblVerein"),
-         {counter, T(QStringLiteral("nachname"), QStringLiteral("VARCHAR(80)")), T(QStringLiteral("vorname"), QStringLiteral("VARCHAR(80)")),
-          T(QStringLiteral("code"), QStringLiteral("VARCHAR(9)")), T(QStringLiteral("geschlecht"), QStringLiteral("CHAR(1)")),
-          QStringLiteral("jahrgang INTEGER"), T(QStringLiteral("verein"), QStringLiteral("VARCHAR(80)")), T(QStringLiteral("nvg"), QStringLiteral("VARCHAR(3)")),
-          T(QStringLiteral("strasse"), QStringLiteral("VARCHAR(80)")), T(QStringLiteral("plz"), QStringLiteral("VARCHAR(15)")),
+         {counter, T(QStringLiteral("nachname"), QStringLiteral("VARCHAR(80)")),
+          T(QStringLiteral("vorname"), QStringLiteral("VARCHAR(80)")),
+          T(QStringLiteral("code"), QStringLiteral("VARCHAR(9)")),
+          T(QStringLiteral("geschlecht"), QStringLiteral("CHAR(1)")), QStringLiteral("jahrgang INTEGER"),
+          T(QStringLiteral("verein"), QStringLiteral("VARCHAR(80)")),
+          T(QStringLiteral("nvg"), QStringLiteral("VARCHAR(3)")),
+          T(QStringLiteral("strasse"), QStringLiteral("VARCHAR(80)")),
+          T(QStringLiteral("plz"), QStringLiteral("VARCHAR(15)")),
           T(QStringLiteral("ort"), QStringLiteral("VARCHAR(80)")), QStringLiteral("punkte REAL")},
          {QStringLiteral("tblVerein_code UNIQUE (code)"), QStringLiteral("tblVerein_code2 (code, nachname, vorname)"),
           QStringLiteral("tblVerein_persname (nachname, vorname, verein)")},
          {}},
         {QStringLiteral("tblAlternativPunkte"),
          {counter, QStringLiteral("typ INTEGER"), T(QStringLiteral("nachname"), QStringLiteral("VARCHAR(80)")),
-          T(QStringLiteral("vorname"), QStringLiteral("VARCHAR(80)")), T(QStringLiteral("code"), QStringLiteral("VARCHAR(8)")),
+          T(QStringLiteral("vorname"), QStringLiteral("VARCHAR(80)")),
+          T(QStringLiteral("code"), QStringLiteral("VARCHAR(8)")),
           QStringLiteral("geschlecht CHAR(1) DEFAULT NULL COLLATE GERMAN"), QStringLiteral("jahrgang INTEGER"),
           T(QStringLiteral("verein"), QStringLiteral("VARCHAR(80)")), QStringLiteral("punkte REAL")},
-         {QStringLiteral("tblAlternativPunkte_code UNIQUE (code)"), QStringLiteral("tblAlternativPunkte_code2 (typ, code, nachname, vorname)"),
+         {QStringLiteral("tblAlternativPunkte_code UNIQUE (code)"),
+          QStringLiteral("tblAlternativPunkte_code2 (typ, code, nachname, vorname)"),
           QStringLiteral("tblAlternativPunkte_typ1 (typ, nachname, vorname)")},
          {}},
     };
@@ -73,7 +92,7 @@ struct HookGuard {
     ~HookGuard() { DbVerTesting::SetStepHook(nullptr); }
 };
 
-template <typename T>
+template<typename T>
 struct ResetGlobal {
     T *&global;
     ~ResetGlobal() { global = nullptr; }
@@ -95,8 +114,10 @@ private:
         CreateStmBaseFile(path);
         TScopedDatabase s(path, false);
         // A code longer than the later column size: sizes are not enforced, nothing is cut.
-        DbExec(s.db(), QStringLiteral("INSERT INTO tblFISalarl (FISCODE, SURNAME, NAME, NAT, DHPOINTS) VALUES "
-                                      "('505123', 'MUSTER', 'Eva', 'AUT', 12.5), ('123456789012345', 'LANG', 'Li', 'GER', NULL)"));
+        DbExec(
+            s.db(),
+            QStringLiteral("INSERT INTO tblFISalarl (FISCODE, SURNAME, NAME, NAT, DHPOINTS) VALUES "
+                           "('505123', 'MUSTER', 'Eva', 'AUT', 12.5), ('123456789012345', 'LANG', 'Li', 'GER', NULL)"));
         DbExec(s.db(), QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME) VALUES ('200300', 'ZED')"));
         for (int v = 2; v <= version; ++v)
             UpgradeStmStep(s.db(), v);
@@ -135,7 +156,8 @@ private Q_SLOTS:
             QVERIFY(CreateStammdatIfMissing(path));
         } else {
             path = QDir(QStringLiteral(TORVANA_PROGRAM_DIR)).filePath(QStringLiteral("STAMMDAT.db"));
-            QVERIFY2(QFile::exists(path), qPrintable(path + QStringLiteral(" missing: build the target torvana_templates")));
+            QVERIFY2(QFile::exists(path),
+                     qPrintable(path + QStringLiteral(" missing: build the target torvana_templates")));
         }
         QVERIFY(answers.messages.isEmpty());
         TScopedDatabase s(path, true);
@@ -143,8 +165,11 @@ private Q_SLOTS:
         const QString diff = SchemaDump::Compare(s.db(), Version7());
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         // The imports only update the version rows, so every list type has one.
-        QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT group_concat(typ) FROM (SELECT typ FROM tblListenVersion ORDER BY typ)")).toString(),
-                 QStringLiteral("0,1,2,3,4,8"));
+        QCOMPARE(
+            DbScalar(s.db(),
+                     QStringLiteral("SELECT group_concat(typ) FROM (SELECT typ FROM tblListenVersion ORDER BY typ)"))
+                .toString(),
+            QStringLiteral("0,1,2,3,4,8"));
     }
 
     // Each step brings its tables and columns, in the order of the steps.
@@ -158,7 +183,9 @@ private Q_SLOTS:
             QStringList have = SchemaDump::Tables(db);
             if (DbScalar(db, QStringLiteral("SELECT count(*) FROM tblListenVersion WHERE typ=8")).toInt() == 1)
                 have << QStringLiteral("row 8");
-            if (SchemaDump::Columns(db, QStringLiteral("tblFISalarm")).join(QLatin1Char('|')).contains(QLatin1String("SCACTIVE")))
+            if (SchemaDump::Columns(db, QStringLiteral("tblFISalarm"))
+                    .join(QLatin1Char('|'))
+                    .contains(QLatin1String("SCACTIVE")))
                 have << QStringLiteral("SuperCombi");
             seen << QString::number(target) + QLatin1Char(':') + QString::number(have.size());
         });
@@ -166,8 +193,9 @@ private Q_SLOTS:
         UpdateStmVer(path);
         // 7 base tables; tblPunkte at 2, tblVerein at 4, tblAlternativPunkte
         // with row 8 at 6, the SuperCombi columns at 7.
-        QCOMPARE(seen, (QStringList{QStringLiteral("2:8"), QStringLiteral("3:8"), QStringLiteral("4:9"), QStringLiteral("5:9"),
-                                    QStringLiteral("6:11"), QStringLiteral("7:12")}));
+        QCOMPARE(seen,
+                 (QStringList{QStringLiteral("2:8"), QStringLiteral("3:8"), QStringLiteral("4:9"),
+                              QStringLiteral("5:9"), QStringLiteral("6:11"), QStringLiteral("7:12")}));
     }
 
     void fisRowsKeptWithSuperCombiDefaults()
@@ -176,7 +204,9 @@ private Q_SLOTS:
         ScriptedAnswerer answers;
         UpdateStmVer(path);
         TScopedDatabase s(path, true);
-        QSqlQuery q = DbExec(s.db(), QStringLiteral("SELECT FISCODE, SURNAME, NAME, DHPOINTS, SCPOINTS, SCPOS, SCPEN, SCACTIVE FROM tblFISalarl ORDER BY rowid"));
+        QSqlQuery q = DbExec(s.db(),
+                             QStringLiteral("SELECT FISCODE, SURNAME, NAME, DHPOINTS, SCPOINTS, SCPOS, SCPEN, SCACTIVE "
+                                            "FROM tblFISalarl ORDER BY rowid"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("505123"));
         QCOMPARE(q.value(1).toString(), QStringLiteral("MUSTER"));
@@ -190,7 +220,8 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toString(), QStringLiteral("123456789012345"));
         QVERIFY(q.value(3).isNull());
         QVERIFY(!q.next());
-        QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT SCACTIVE || SCPOINTS FROM tblFISalarm")).toString(), QStringLiteral("Y9999.99"));
+        QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT SCACTIVE || SCPOINTS FROM tblFISalarm")).toString(),
+                 QStringLiteral("Y9999.99"));
         QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT count(*) FROM tblListenVersion WHERE typ=8")).toInt(), 1);
     }
 
@@ -210,7 +241,9 @@ private Q_SLOTS:
             DbExec(s.db(), QStringLiteral("UPDATE tblVersion SET version=?"), {stored});
         }
         const QByteArray before = SchemaDump::FileBytes(path);
-        const QString text = QStringLiteral("Unbekanntes Datenbankschema \"%1\" vorgefunden.\r\nWahrscheinlich verwenden Sie eine zu alte Programmversion.").arg(stored);
+        const QString text = QStringLiteral("Unbekanntes Datenbankschema \"%1\" vorgefunden.\r\nWahrscheinlich "
+                                            "verwenden Sie eine zu alte Programmversion.")
+                                 .arg(stored);
         ScriptedAnswerer answers;
         try {
             UpdateStmVer(path);
@@ -257,7 +290,8 @@ private Q_SLOTS:
         const QByteArray before = SchemaDump::FileBytes(path);
         QVERIFY(!CreateStammdatIfMissing(path));
         QCOMPARE(SchemaDump::FileBytes(path), before);
-        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("STAMMDAT*")}, QDir::Files), QStringList{QStringLiteral("STAMMDAT.db")});
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("STAMMDAT*")}, QDir::Files),
+                 QStringList{QStringLiteral("STAMMDAT.db")});
     }
 
     // A creation that fails on the way leaves no file that a later start would take for a database.

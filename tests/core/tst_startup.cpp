@@ -26,7 +26,6 @@
 
 namespace {
 
-
 QStringList logLines()
 {
     QFile f(TLogFile::FileNameFor(ProgramDir, QDate::currentDate()));
@@ -34,14 +33,11 @@ QStringList logLines()
         return {};
     QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     for (QString &l : lines)
-        l = l.mid(22);   // "dd.MM.yyyy hh:mm:ss : "
+        l = l.mid(22); // "dd.MM.yyyy hh:mm:ss : "
     return lines;
 }
 
-QString logo()
-{
-    return QFINDTESTDATA("../../resources/RKB_JPG.jpg");
-}
+QString logo() { return QFINDTESTDATA("../../resources/RKB_JPG.jpg"); }
 
 TProgramParts programParts(std::vector<TSubsystem> subsystems = {})
 {
@@ -85,7 +81,7 @@ private:
 void TestStartup::init()
 {
     m_dir = std::make_unique<TempProgramDir>();
-    QDir(m_dir->path()).removeRecursively();   // start-up makes every folder itself
+    QDir(m_dir->path()).removeRecursively(); // start-up makes every folder itself
     QDir().mkpath(m_dir->path());
     m_answers = std::make_unique<ScriptedAnswerer>();
     DebugMode = false;
@@ -133,7 +129,7 @@ void TestStartup::commandLine()
 void TestStartup::startsAndEndsInOrder()
 {
     const QString stammdat = m_dir->file(QStringLiteral("STAMMDAT.db"));
-    CreateStmBaseFile(stammdat);   // version 1: the start brings it up to date
+    CreateStmBaseFile(stammdat); // version 1: the start brings it up to date
 
     bool sawWindow = false;
     QStringList captions;
@@ -157,9 +153,9 @@ void TestStartup::startsAndEndsInOrder()
         QVERIFY(!LogoImage.isNull());
         QCOMPARE(ReportProjectFile, m_dir->file(QStringLiteral("Torvana.rav")));
         QCOMPARE(MainForm->FMode, quint8(0));
-        QVERIFY(!MainForm->close());   // Cancel
+        QVERIFY(!MainForm->close()); // Cancel
         QVERIFY(MainForm->isVisible());
-        MainForm->close();             // OK ends the loop
+        MainForm->close(); // OK ends the loop
     });
     const int rc = Startup::Run(*qApp, programParts(), m_dir->path(), {}, logo());
     QCOMPARE(rc, 0);
@@ -193,8 +189,13 @@ void TestStartup::subsystemsStartAndShutDownInOrder_data()
     QTest::addColumn<QString>("failingStop");
     QTest::addColumn<QStringList>("trace");
 
-    const QStringList running{"start A", "start B", "start C", "running",
-                              "stop C (window, db)", "stop B (window, db)", "stop A (window, db)"};
+    const QStringList running{"start A",
+                              "start B",
+                              "start C",
+                              "running",
+                              "stop C (window, db)",
+                              "stop B (window, db)",
+                              "stop A (window, db)"};
     QTest::newRow("in order, the reverse at the end") << QString() << QString() << running;
     // A failed shutdown must not keep the others from stopping.
     QTest::newRow("a shutdown that throws") << QString() << QStringLiteral("B") << running;
@@ -228,7 +229,7 @@ void TestStartup::subsystemsStartAndShutDownInOrder()
                 if (DM1 && DM1->cxnStammdat().isOpen())
                     alive << QStringLiteral("db");
                 seen << QStringLiteral("stop ") + name
-                            + (alive.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(alive.join(QStringLiteral(", "))));
+                        + (alive.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(alive.join(QStringLiteral(", "))));
                 if (name == failingStop)
                     throw std::runtime_error("hängt");
             }});
@@ -239,8 +240,8 @@ void TestStartup::subsystemsStartAndShutDownInOrder()
             seen << QStringLiteral("running");
             MainForm->close();
         });
-    const int rc = Startup::Run(*qApp, programParts(std::move(subsystems)), m_dir->path(), {QStringLiteral("/DEBUG")},
-                                logo());
+    const int rc =
+        Startup::Run(*qApp, programParts(std::move(subsystems)), m_dir->path(), {QStringLiteral("/DEBUG")}, logo());
     QCOMPARE(seen, trace);
 
     const QStringList lines = logLines();
@@ -270,7 +271,7 @@ void TestStartup::terminationSignalEndsCleanly()
     CreateStammdatIfMissing(m_dir->file(QStringLiteral("STAMMDAT.db")));
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
     QCOMPARE(Startup::Run(*qApp, programParts(), m_dir->path(), {}, logo()), 0);
-    QVERIFY(m_answers->messages.isEmpty());   // the system asks, nobody answers
+    QVERIFY(m_answers->messages.isEmpty()); // the system asks, nobody answers
     const QStringList lines = logLines();
     QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"Application terminating...", "Application terminated."}));
 }
@@ -281,7 +282,7 @@ void TestStartup::languageFileBesideTheProgram()
     QFile qm(m_dir->file(QStringLiteral("Torvana_3079.qm")));
     QVERIFY(qm.open(QIODevice::WriteOnly));
     qm.write(QmFileBytes({{"ResourceStrings", "KeinBewerbGeoeffnet", QStringLiteral("(kein Bewerb offen)")},
-                     {"TMainForm", "&Datei", QStringLiteral("&Datei (AT)")}}));
+                          {"TMainForm", "&Datei", QStringLiteral("&Datei (AT)")}}));
     qm.close();
 
     QString caption, firstMenu;
@@ -292,18 +293,20 @@ void TestStartup::languageFileBesideTheProgram()
         alternativeListHidden = !MainForm->Action(TCmd::eigenePunkteliste1)->isVisible();
         MainForm->close();
     });
-    QCOMPARE(Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG"), QStringLiteral("/L:3079")}, logo()), 0);
+    QCOMPARE(Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG"), QStringLiteral("/L:3079")},
+                          logo()),
+             0);
     QCOMPARE(LanguageId, 3079);
     QCOMPARE(caption, QStringLiteral("Torvana -- (kein Bewerb offen)"));
     QCOMPARE(firstMenu, QStringLiteral("&Datei (AT)"));
-    QVERIFY(alternativeListHidden);   // the Austrian variant
+    QVERIFY(alternativeListHidden); // the Austrian variant
 }
 
 void TestStartup::missingMasterDatabaseAborts()
 {
     const int rc = Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG")}, logo());
     QVERIFY(rc != 0);
-    QVERIFY(!QFileInfo::exists(m_dir->file(QStringLiteral("STAMMDAT.db"))));   // never made by accident
+    QVERIFY(!QFileInfo::exists(m_dir->file(QStringLiteral("STAMMDAT.db")))); // never made by accident
 
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 2);

@@ -24,9 +24,9 @@ struct FakeTiming : TTimingServices {
 struct FakeResults : TResultsServices {
     TModalResult ShowListenkopf(TListenkopfArt) override { return TModalResult::Cancel; }
     TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
-    void ShowPunktetabelle() override {}
-    void ShowUebersicht() override {}
-    void RunReportCommand(TReportCommand) override {}
+    void ShowPunktetabelle() override { }
+    void ShowUebersicht() override { }
+    void RunReportCommand(TReportCommand) override { }
 };
 
 struct FakeDriverClass : TComProtClass {
@@ -135,7 +135,7 @@ void TestSubsystemRegistrar::otherSubsystemsKeepTheirs()
         TSubsystemRegistrar mine;
         mine.Command(TCmd::FISPunkteliste1, [](TMainForm &) { ++g_commandRuns; });
         mine.DeviceType(QStringLiteral("Testgerät"), std::make_shared<FakeDriverClass>());
-    }   // a registrar that ends withdraws what it registered
+    } // a registrar that ends withdraws what it registered
     QVERIFY(!RunSubsystemCommand(TCmd::FISPunkteliste1, *m_form));
     QVERIFY(RunSubsystemCommand(TCmd::Teilnehmer1, *m_form));
     QCOMPARE(g_commandRuns, 10);

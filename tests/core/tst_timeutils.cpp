@@ -10,10 +10,7 @@ namespace {
 
 constexpr double Sec = 1.0 / 86400.0;
 
-double hms(int h, int m, double s)
-{
-    return (h * 3600 + m * 60) * Sec + s * Sec;
-}
+double hms(int h, int m, double s) { return (h * 3600 + m * 60) * Sec + s * Sec; }
 
 } // namespace
 
@@ -229,7 +226,8 @@ void TestTimeUtils::isValidTimeInput()
 // Callers parse what the validator let through without guarding against the conversion error.
 void TestTimeUtils::validInputParses()
 {
-    const QStringList texts = {"", "0", "5", "12,5", "12,", "235959,9999", "1000000", "5,123456789", "1,845  ", " 12,5   "};
+    const QStringList texts = {"",        "0",           "5",       "12,5",    "12,", "235959,9999",
+                               "1000000", "5,123456789", "1,845  ", " 12,5   "};
     for (const QString &t : texts) {
         QVERIFY2(IsValidTimeInput(t), qPrintable(t));
         try {
@@ -287,7 +285,7 @@ void TestTimeUtils::zeitDezimalen()
     const std::array<bool, 6> kombi = {false, true, false, false, false, true};
     QCOMPARE(ZeitDezimalenKombi(1, kombi), 2);
     QCOMPARE(ZeitDezimalenKombi(2, kombi), 1);
-    QCOMPARE(ZeitDezimalenKombi(3, kombi), 2);   // fewer ticked than asked for
+    QCOMPARE(ZeitDezimalenKombi(3, kombi), 2); // fewer ticked than asked for
 
     TRanglisteOptions run;
     run.KombinationDisziplinen = kombi;
@@ -296,7 +294,7 @@ void TestTimeUtils::zeitDezimalen()
     run.ModusKombination = true;
     QCOMPARE(ZeitDezimalenKombiMax(run), 2);
     CurrentDiscipline = 5;
-    QCOMPARE(ZeitDezimalenKombiMax(run), 2);   // a ticked discipline needs more than the current one
+    QCOMPARE(ZeitDezimalenKombiMax(run), 2); // a ticked discipline needs more than the current one
     run.ModusKombination = false;
     QCOMPARE(ZeitDezimalenKombiMax(run), 1);
 }
@@ -308,34 +306,57 @@ void TestTimeUtils::matchTemplate_data()
     QTest::addColumn<bool>("match");
     const QString sect(TemplateDigit);
 
-    QTest::newRow("# digit") << "#" << "7" << true;
-    QTest::newRow("# blank") << "#" << " " << true;
-    QTest::newRow("# letter") << "#" << "a" << false;
+    QTest::newRow("# digit") << "#"
+                             << "7" << true;
+    QTest::newRow("# blank") << "#"
+                             << " " << true;
+    QTest::newRow("# letter") << "#"
+                              << "a" << false;
     QTest::newRow("section digit") << sect << "0" << true;
     QTest::newRow("section blank") << sect << " " << false;
-    QTest::newRow("& 1") << "&" << "1" << true;
-    QTest::newRow("& 9") << "&" << "9" << true;
-    QTest::newRow("& 0") << "&" << "0" << false;
-    QTest::newRow("& blank") << "&" << " " << false;
-    QTest::newRow("0 zero") << "0" << "0" << true;
-    QTest::newRow("0 blank") << "0" << " " << true;
-    QTest::newRow("0 one") << "0" << "1" << false;
-    QTest::newRow(": colon") << ":" << ":" << true;
-    QTest::newRow(": blank") << ":" << " " << true;
-    QTest::newRow(": point") << ":" << "." << false;
-    QTest::newRow("? anything") << "?" << "x" << true;
-    QTest::newRow("? blank") << "?" << " " << true;
-    QTest::newRow("literal") << "T" << "T" << true;
-    QTest::newRow("literal is case-sensitive") << "T" << "t" << false;
-    QTest::newRow("literal point") << "." << "." << true;
+    QTest::newRow("& 1") << "&"
+                         << "1" << true;
+    QTest::newRow("& 9") << "&"
+                         << "9" << true;
+    QTest::newRow("& 0") << "&"
+                         << "0" << false;
+    QTest::newRow("& blank") << "&"
+                             << " " << false;
+    QTest::newRow("0 zero") << "0"
+                            << "0" << true;
+    QTest::newRow("0 blank") << "0"
+                             << " " << true;
+    QTest::newRow("0 one") << "0"
+                           << "1" << false;
+    QTest::newRow(": colon") << ":"
+                             << ":" << true;
+    QTest::newRow(": blank") << ":"
+                             << " " << true;
+    QTest::newRow(": point") << ":"
+                             << "." << false;
+    QTest::newRow("? anything") << "?"
+                                << "x" << true;
+    QTest::newRow("? blank") << "?"
+                             << " " << true;
+    QTest::newRow("literal") << "T"
+                             << "T" << true;
+    QTest::newRow("literal is case-sensitive") << "T"
+                                               << "t" << false;
+    QTest::newRow("literal point") << "."
+                                   << "." << true;
     QTest::newRow("non-ASCII digit") << "#" << QString::fromUtf8("\u0663") << false;
-    QTest::newRow("whole line") << sect + sect + ":&?" << "12:3x" << true;
-    QTest::newRow("whole line, zero at &") << sect + sect + ":&?" << "12:0x" << false;
+    QTest::newRow("whole line") << sect + sect + ":&?"
+                                << "12:3x" << true;
+    QTest::newRow("whole line, zero at &") << sect + sect + ":&?"
+                                           << "12:0x" << false;
     QTest::newRow("device line") << "  " + sect + "###" + sect + " C1  ##:##:##." + sect + sect + sect + sect
                                  << "  0  12 C1  10:00:01.2345" << true;
-    QTest::newRow("line longer") << "##" << "123" << false;
-    QTest::newRow("line shorter") << "###" << "12" << false;
-    QTest::newRow("both empty") << "" << "" << true;
+    QTest::newRow("line longer") << "##"
+                                 << "123" << false;
+    QTest::newRow("line shorter") << "###"
+                                  << "12" << false;
+    QTest::newRow("both empty") << ""
+                                << "" << true;
 }
 
 void TestTimeUtils::matchTemplate()
@@ -350,18 +371,30 @@ void TestTimeUtils::completeDate_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("full") << "05.03.2024" << "05.03.2024";
-    QTest::newRow("only the day") << "7 .  .    " << "07.06.2025";
-    QTest::newRow("day and month") << "07.08.    " << "07.08.2025";
-    QTest::newRow("two-digit year") << "07.08.24  " << "07.08.2024";
-    QTest::newRow("one-digit fields") << "1 .2 .5   " << "01.02.2005";
-    QTest::newRow("31 February") << "31.02.2024" << "  .  .    ";
-    QTest::newRow("29 February, leap year") << "29.02.2024" << "29.02.2024";
-    QTest::newRow("no day") << "  .03.2024" << "  .  .    ";
-    QTest::newRow("year without month") << "12.  .2024" << "  .  .    ";
-    QTest::newRow("month 13") << "12.13.2024" << "  .  .    ";
-    QTest::newRow("empty") << "" << "  .  .    ";
-    QTest::newRow("letters") << "ab.cd.efgh" << "  .  .    ";
+    QTest::newRow("full") << "05.03.2024"
+                          << "05.03.2024";
+    QTest::newRow("only the day") << "7 .  .    "
+                                  << "07.06.2025";
+    QTest::newRow("day and month") << "07.08.    "
+                                   << "07.08.2025";
+    QTest::newRow("two-digit year") << "07.08.24  "
+                                    << "07.08.2024";
+    QTest::newRow("one-digit fields") << "1 .2 .5   "
+                                      << "01.02.2005";
+    QTest::newRow("31 February") << "31.02.2024"
+                                 << "  .  .    ";
+    QTest::newRow("29 February, leap year") << "29.02.2024"
+                                            << "29.02.2024";
+    QTest::newRow("no day") << "  .03.2024"
+                            << "  .  .    ";
+    QTest::newRow("year without month") << "12.  .2024"
+                                        << "  .  .    ";
+    QTest::newRow("month 13") << "12.13.2024"
+                              << "  .  .    ";
+    QTest::newRow("empty") << ""
+                           << "  .  .    ";
+    QTest::newRow("letters") << "ab.cd.efgh"
+                             << "  .  .    ";
 }
 
 void TestTimeUtils::completeDate()
@@ -374,7 +407,7 @@ void TestTimeUtils::completeDate()
 void TestTimeUtils::strToDateDef0_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QDate>("date");   // invalid: 0 expected
+    QTest::addColumn<QDate>("date"); // invalid: 0 expected
     QTest::newRow("full") << "24.12.2023" << QDate(2023, 12, 24);
     QTest::newRow("one-digit fields") << "1.2.2023" << QDate(2023, 2, 1);
     QTest::newRow("two-digit year") << "1.2.23" << QDate(2023, 2, 1);
@@ -404,20 +437,27 @@ void TestTimeUtils::dateWithoutYearIsTheNearest_data()
     QTest::addColumn<QString>("masked");
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QDate>("today");
-    QTest::addColumn<QDate>("date");   // invalid: blank mask and 0 expected
-    QTest::newRow("January typed in December") << "10.1 .    " << "10.1" << QDate(2026, 12, 16) << QDate(2027, 1, 10);
-    QTest::newRow("November typed in December") << "10.11.    " << "10.11" << QDate(2026, 12, 16) << QDate(2026, 11, 10);
-    QTest::newRow("December typed in January") << "20.12.    " << "20.12" << QDate(2027, 1, 5) << QDate(2026, 12, 20);
-    QTest::newRow("January typed in June") << "10.01.    " << "10.01" << QDate(2025, 6, 20) << QDate(2025, 1, 10);
-    QTest::newRow("March typed in September") << "1 .3 .    " << "1.3" << QDate(2026, 9, 2) << QDate(2027, 3, 1);
-    QTest::newRow("as near back as ahead: the coming one") << "01.03.    " << "1.3" << QDate(2023, 8, 31)
-                                                           << QDate(2024, 3, 1);
-    QTest::newRow("29 February of the coming leap year") << "29.02.    " << "29.2" << QDate(2027, 12, 20)
-                                                         << QDate(2028, 2, 29);
-    QTest::newRow("29 February of the past leap year") << "29.02.    " << "29.2" << QDate(2028, 6, 1)
-                                                       << QDate(2028, 2, 29);
-    QTest::newRow("29 February, no leap year near") << "29.02.    " << "29.2" << QDate(2026, 12, 20) << QDate();
-    QTest::newRow("a year given stays") << "10.01.2026" << "10.1.2026" << QDate(2026, 12, 16) << QDate(2026, 1, 10);
+    QTest::addColumn<QDate>("date"); // invalid: blank mask and 0 expected
+    QTest::newRow("January typed in December") << "10.1 .    "
+                                               << "10.1" << QDate(2026, 12, 16) << QDate(2027, 1, 10);
+    QTest::newRow("November typed in December") << "10.11.    "
+                                                << "10.11" << QDate(2026, 12, 16) << QDate(2026, 11, 10);
+    QTest::newRow("December typed in January") << "20.12.    "
+                                               << "20.12" << QDate(2027, 1, 5) << QDate(2026, 12, 20);
+    QTest::newRow("January typed in June") << "10.01.    "
+                                           << "10.01" << QDate(2025, 6, 20) << QDate(2025, 1, 10);
+    QTest::newRow("March typed in September") << "1 .3 .    "
+                                              << "1.3" << QDate(2026, 9, 2) << QDate(2027, 3, 1);
+    QTest::newRow("as near back as ahead: the coming one") << "01.03.    "
+                                                           << "1.3" << QDate(2023, 8, 31) << QDate(2024, 3, 1);
+    QTest::newRow("29 February of the coming leap year") << "29.02.    "
+                                                         << "29.2" << QDate(2027, 12, 20) << QDate(2028, 2, 29);
+    QTest::newRow("29 February of the past leap year") << "29.02.    "
+                                                       << "29.2" << QDate(2028, 6, 1) << QDate(2028, 2, 29);
+    QTest::newRow("29 February, no leap year near") << "29.02.    "
+                                                    << "29.2" << QDate(2026, 12, 20) << QDate();
+    QTest::newRow("a year given stays") << "10.01.2026"
+                                        << "10.1.2026" << QDate(2026, 12, 16) << QDate(2026, 1, 10);
 }
 
 void TestTimeUtils::dateWithoutYearIsTheNearest()

@@ -51,13 +51,15 @@ void TestCodePage::unmappableReplaced_data()
     QTest::addColumn<TEncoding>("encoding");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("1252 Cyrillic and Polish l") << TEncoding::Windows1252 << QStringLiteral("aЖbłc") << QByteArray("a?b?c");
+    QTest::newRow("1252 Cyrillic and Polish l")
+        << TEncoding::Windows1252 << QStringLiteral("aЖbłc") << QByteArray("a?b?c");
     QTest::newRow("1252 box drawing") << TEncoding::Windows1252 << QStringLiteral("═x") << QByteArray("?x");
     QTest::newRow("latin1 euro") << TEncoding::Latin1 << QStringLiteral("5 €") << QByteArray("5 ?");
     QTest::newRow("850 euro") << TEncoding::CP850 << QStringLiteral("€1") << QByteArray("?1");
     // One character outside the basic plane is one replacement, not two.
     QTest::newRow("1252 emoji") << TEncoding::Windows1252 << QString::fromUcs4(U"a\U0001F600b") << QByteArray("a?b");
-    QTest::newRow("utf8 lone surrogate") << TEncoding::Utf8 << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"))
+    QTest::newRow("utf8 lone surrogate") << TEncoding::Utf8
+                                         << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"))
                                          << QByteArray("a?b");
 }
 
@@ -74,7 +76,9 @@ void TestCodePage::unmappableReplaced()
 void TestCodePage::unassignedBytesSurvive()
 {
     // Bytes Windows-1252 leaves unassigned must neither vanish nor change on a round trip.
-    const QByteArray bytes("a\x81\x8D\x8F\x90\x9D" "b", 7);
+    const QByteArray bytes("a\x81\x8D\x8F\x90\x9D"
+                           "b",
+                           7);
     const QString text = CodePage::ToUnicode(bytes, TEncoding::Windows1252);
     QCOMPARE(text.size(), 7);
     QCOMPARE(CodePage::FromUnicode(text, TEncoding::Windows1252), bytes);

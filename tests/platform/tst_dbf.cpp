@@ -15,11 +15,11 @@
 namespace {
 
 struct Row {
-    const char *name;       // raw bytes in the file's code page
-    int fiscode;            // 0: left blank
+    const char *name; // raw bytes in the file's code page
+    int fiscode;      // 0: left blank
     double points;
-    char active;            // 'T', 'F' or ' '
-    const char *born;       // "YYYYMMDD" or ""
+    char active;      // 'T', 'F' or ' '
+    const char *born; // "YYYYMMDD" or ""
     bool deleted;
 };
 
@@ -29,7 +29,7 @@ QString writeDbf(const QString &dir, const char *codePage, const QList<Row> &row
     // shapelib writes the extension in lower case whatever it is given
     const QString path = dir + QStringLiteral("/ALARL0910.dbf");
     QFile::remove(path);
-    QFile::remove(dir + QStringLiteral("/ALARL0910.cpg"));   // a code page file would outrank the header byte
+    QFile::remove(dir + QStringLiteral("/ALARL0910.cpg")); // a code page file would outrank the header byte
     DBFHandle h = DBFCreateEx(QFile::encodeName(path).constData(), codePage);
     if (!h)
         return {};
@@ -46,10 +46,10 @@ QString writeDbf(const QString &dir, const char *codePage, const QList<Row> &row
         else
             DBFWriteNULLAttribute(h, i, 1);
         DBFWriteDoubleAttribute(h, i, 2, r.points);
-        char active[2] = {r.active, '\0'};   // shapelib measures the value with strlen
+        char active[2] = {r.active, '\0'}; // shapelib measures the value with strlen
         DBFWriteAttributeDirectly(h, i, 3, active);
         if (*r.born)
-            DBFWriteAttributeDirectly(h, i, 4, const_cast<char *>(r.born));   // as the bytes stand
+            DBFWriteAttributeDirectly(h, i, 4, const_cast<char *>(r.born)); // as the bytes stand
         else
             DBFWriteNULLAttribute(h, i, 4);
         if (r.deleted)
@@ -87,8 +87,7 @@ QByteArray patched(QByteArray b, int at, quint32 value, int bytes)
 // What the process writes to stderr while it lives.
 class TStderrCapture {
 public:
-    explicit TStderrCapture(const QString &file)
-        : m_file(file)
+    explicit TStderrCapture(const QString &file) : m_file(file)
     {
         fflush(stderr);
         m_saved = dup(2);
@@ -129,12 +128,13 @@ private:
 private slots:
     void readsLiveRecordsTyped()
     {
-        const QString path = writeDbf(m_dir.path(), "LDID/87", {
-            {"M\xFCLLER Anna", 100001, 12.5, 'T', "19900321", false},
-            {"GEL\xD6SCHT", 100002, 1.0, 'T', "19910101", true},
-            {"", 0, 9999.99, 'F', "", false},
-            {"\xC4RGER Eva", 100004, 0.0, ' ', "20000229", false},
-        });
+        const QString path = writeDbf(m_dir.path(), "LDID/87",
+                                      {
+                                          {"M\xFCLLER Anna", 100001, 12.5, 'T', "19900321", false},
+                                          {"GEL\xD6SCHT", 100002, 1.0, 'T', "19910101", true},
+                                          {"", 0, 9999.99, 'F', "", false},
+                                          {"\xC4RGER Eva", 100004, 0.0, ' ', "20000229", false},
+                                      });
         QVERIFY(!path.isEmpty());
 
         TDbfReader dbf;
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(dbf.FieldIndex(QStringLiteral("fiscode")), 1);
         QCOMPARE(dbf.FieldIndex(QStringLiteral("SCPOINTS")), -1);
         QCOMPARE(dbf.FieldType(4), 'D');
-        QCOMPARE(dbf.RecordCount(), 4);   // the deleted one too
+        QCOMPARE(dbf.RecordCount(), 4); // the deleted one too
 
         QVERIFY(dbf.Next());
         QCOMPARE(dbf.RecordNumber(), 0);
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(dbf.Value(4), QVariant(QDate(1990, 3, 21)));
         QCOMPARE(dbf.Text(4), QStringLiteral("21.03.1990"));
 
-        QVERIFY(dbf.Next());   // the deleted record is passed over
+        QVERIFY(dbf.Next()); // the deleted record is passed over
         QCOMPARE(dbf.RecordNumber(), 2);
         QVERIFY(dbf.IsNull(0));
         QVERIFY(dbf.IsNull(1));
@@ -168,7 +168,7 @@ private slots:
 
         QVERIFY(dbf.Next());
         QCOMPARE(dbf.Value(0).toString(), QStringLiteral("ÄRGER Eva"));
-        QVERIFY(dbf.IsNull(3));   // '?' or blank logical
+        QVERIFY(dbf.IsNull(3)); // '?' or blank logical
         QCOMPARE(dbf.Value(4), QVariant(QDate(2000, 2, 29)));
 
         QVERIFY(!dbf.Next());
@@ -208,13 +208,13 @@ private slots:
     void refusesDamagedFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("damage");   // empty: opens and reads all records
+        QTest::addColumn<QString>("damage"); // empty: opens and reads all records
 
         const QByteArray good = readAll(writeDbf(m_dir.path(), "LDID/87", threeLiveRows()));
         QVERIFY(!good.isEmpty());
         const int hl = headerLength(good);
         const int rl = recordLength(good);
-        QCOMPARE(good.size(), hl + 4 * rl + 1);   // the end mark 0x1A behind the records
+        QCOMPARE(good.size(), hl + 4 * rl + 1); // the end mark 0x1A behind the records
 
         QTest::newRow("as written") << good << QString();
         QTest::newRow("without end mark") << good.left(good.size() - 1) << QString();
@@ -224,8 +224,10 @@ private slots:
         QTest::newRow("cut in the file header") << good.left(20) << "nach 20 von 32 Bytes";
         QTest::newRow("cut in the field descriptors") << good.left(100) << "Länge mit 193 Bytes an, die Datei hat 100";
         QTest::newRow("cut behind the header") << good.left(hl) << "nennt 4 Datensätze, die Datei enthält nur 0";
-        QTest::newRow("cut in the last record") << good.left(hl + 3 * rl + 10) << "nennt 4 Datensätze, die Datei enthält nur 3";
-        QTest::newRow("count raised") << patched(good, 4, 1000000, 4) << "nennt 1000000 Datensätze, die Datei enthält nur 4";
+        QTest::newRow("cut in the last record")
+            << good.left(hl + 3 * rl + 10) << "nennt 4 Datensätze, die Datei enthält nur 3";
+        QTest::newRow("count raised") << patched(good, 4, 1000000, 4)
+                                      << "nennt 1000000 Datensätze, die Datei enthält nur 4";
         QTest::newRow("count 0x7FFFFFFF") << patched(good, 4, 0x7FFFFFFF, 4) << "nennt 2147483647 Datensätze";
         QTest::newRow("count with the top bit") << patched(good, 4, 0x80000002, 4) << "nennt 2147483650 Datensätze";
         QTest::newRow("header length one short") << patched(good, 8, hl - 1, 2) << "Länge des Dateikopfs (192 Bytes)";
@@ -266,7 +268,8 @@ private slots:
         QVERIFY(!opened);
         QVERIFY(!dbf.IsOpen());
         QVERIFY2(dbf.Damage().contains(damage), qPrintable(dbf.Damage()));
-        QCOMPARE(error, QStringLiteral("Die Datei \"%1\" ist unvollständig oder beschädigt: %2").arg(path, dbf.Damage()));
+        QCOMPARE(error,
+                 QStringLiteral("Die Datei \"%1\" ist unvollständig oder beschädigt: %2").arg(path, dbf.Damage()));
         QVERIFY(!dbf.Next());
         QCOMPARE(dbf.RecordCount(), 0);
     }

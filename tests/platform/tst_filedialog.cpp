@@ -100,15 +100,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<FileRequest::Kind>("kind");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("chosen");   // empty: the dialog stays open in `folder`
+        QTest::addColumn<QString>("chosen"); // empty: the dialog stays open in `folder`
         QTest::addColumn<QString>("folder");
-        QTest::newRow("open: folder name") << FileRequest::Open << "FIS" << "" << "FIS";
-        QTest::newRow("save: folder name") << FileRequest::Save << "FIS" << "" << "FIS";
-        QTest::newRow("open: folder name with slash") << FileRequest::Open << "FIS/" << "" << "FIS";
-        QTest::newRow("open: back up from the folder") << FileRequest::Open << "FIS/.." << "" << "";
-        QTest::newRow("open: file without suffix") << FileRequest::Open << "Lauf" << "Lauf.db" << "";
-        QTest::newRow("open: file with suffix") << FileRequest::Open << "Lauf.db" << "Lauf.db" << "";
-        QTest::newRow("save: new file without suffix") << FileRequest::Save << "Neu" << "Neu.db" << "";
+        QTest::newRow("open: folder name") << FileRequest::Open << "FIS"
+                                           << ""
+                                           << "FIS";
+        QTest::newRow("save: folder name") << FileRequest::Save << "FIS"
+                                           << ""
+                                           << "FIS";
+        QTest::newRow("open: folder name with slash") << FileRequest::Open << "FIS/"
+                                                      << ""
+                                                      << "FIS";
+        QTest::newRow("open: back up from the folder") << FileRequest::Open << "FIS/.."
+                                                       << ""
+                                                       << "";
+        QTest::newRow("open: file without suffix") << FileRequest::Open << "Lauf"
+                                                   << "Lauf.db"
+                                                   << "";
+        QTest::newRow("open: file with suffix") << FileRequest::Open << "Lauf.db"
+                                                << "Lauf.db"
+                                                << "";
+        QTest::newRow("save: new file without suffix") << FileRequest::Save << "Neu"
+                                                       << "Neu.db"
+                                                       << "";
     }
     void typedNames()
     {
@@ -161,9 +175,10 @@ private Q_SLOTS:
         QVERIFY(view);
         QAbstractItemModel *model = view->model();
         QModelIndex file;
-        QTRY_VERIFY((file = model->match(view->rootIndex().isValid() ? model->index(0, 0, view->rootIndex())
-                                                                      : model->index(0, 0),
-                                         Qt::DisplayRole, QStringLiteral("Lauf.db"), 1, Qt::MatchExactly)
+        QTRY_VERIFY((file = model
+                                ->match(view->rootIndex().isValid() ? model->index(0, 0, view->rootIndex())
+                                                                    : model->index(0, 0),
+                                        Qt::DisplayRole, QStringLiteral("Lauf.db"), 1, Qt::MatchExactly)
                                 .value(0))
                         .isValid());
         QCOMPARE(file.siblingAtColumn(3).data().toString(), QStringLiteral("16.12.2026 14:05"));
@@ -174,7 +189,9 @@ private Q_SLOTS:
             const int needed = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column);
             QVERIFY2(view->header()->sectionSize(column) >= needed,
                      qPrintable(QStringLiteral("column %1: %2 < %3")
-                                    .arg(column).arg(view->header()->sectionSize(column)).arg(needed)));
+                                    .arg(column)
+                                    .arg(view->header()->sectionSize(column))
+                                    .arg(needed)));
         }
     }
 

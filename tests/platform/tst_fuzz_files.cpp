@@ -102,9 +102,17 @@ void TestFuzzFiles::zipArchive()
     const qsizetype cd = qsizetype(Le32(valid, eocd + 16));
     // Sizes and name length of the first local header, member counts, size and place of the
     // central directory, sizes of its first entry.
-    const QList<TCountField> counts{{18, 4}, {22, 4}, {26, 2}, {int(eocd) + 8, 2}, {int(eocd) + 10, 2},
-                                    {int(eocd) + 12, 4}, {int(eocd) + 16, 4}, {int(cd) + 20, 4},
-                                    {int(cd) + 24, 4}, {int(cd) + 28, 2}, {int(cd) + 42, 4}};
+    const QList<TCountField> counts{{18, 4},
+                                    {22, 4},
+                                    {26, 2},
+                                    {int(eocd) + 8, 2},
+                                    {int(eocd) + 10, 2},
+                                    {int(eocd) + 12, 4},
+                                    {int(eocd) + 16, 4},
+                                    {int(cd) + 20, 4},
+                                    {int(cd) + 24, 4},
+                                    {int(cd) + 28, 2},
+                                    {int(cd) + 42, 4}};
 
     const QString root = dir.filePath(QStringLiteral("root"));
     const QString target = root + QStringLiteral("/TEMP");
@@ -128,15 +136,16 @@ void TestFuzzFiles::zipArchive()
                     QVERIFY2(data.isEmpty() && !r.ErrorString().isEmpty(), recipe);
             }
             if (leading == Zip::TLeadingBytes::Refuse)
-                continue;   // the same archive is unpacked once, in the tolerant pass
+                continue; // the same archive is unpacked once, in the tolerant pass
             QList<int> all;
             for (int m = 0; m < r.Count(); ++m)
                 all << m;
             r.Extract(all, target);
             // Whatever the names became, nothing lands beside or below the target folder.
             for (const QString &f : AllFiles(root))
-                QVERIFY2(f == QLatin1String("TEMP") || (f.startsWith(QLatin1String("TEMP/")) && f.count(u'/') == 1
-                                                        && QFileInfo(root + u'/' + f).isFile()),
+                QVERIFY2(f == QLatin1String("TEMP")
+                             || (f.startsWith(QLatin1String("TEMP/")) && f.count(u'/') == 1
+                                 && QFileInfo(root + u'/' + f).isFile()),
                          recipe + " wrote " + f.toUtf8());
             for (const QString &f : QDir(target).entryList(QDir::Files | QDir::Hidden))
                 QFile::remove(target + u'/' + f);
@@ -148,20 +157,19 @@ void TestFuzzFiles::zipArchive()
 void TestFuzzFiles::iniFile()
 {
     QFETCH(int, kind);
-    const QByteArray valid =
-        "; Torvana\r\n"
-        "[Allgemein]\r\n"
-        "Sprache=1031\r\n"
-        "Datenverzeichnis=\"/srv/rennen/DATA\"\r\n"
-        "Zeitzone = 1,5\r\n"
-        "\r\n"
-        "[TIME]\r\n"
-        "DEVICE=Zeitmessger\xE4t\r\n"   // Windows-1252
-        "Vorlauf=00:02:00\r\n"
-        "Baud=0x2580\r\n"
-        "Aktiv=1\r\n"
-        "[Zielanzeige]\r\n"
-        "Port=/dev/ttyUSB0\r\n";
+    const QByteArray valid = "; Torvana\r\n"
+                             "[Allgemein]\r\n"
+                             "Sprache=1031\r\n"
+                             "Datenverzeichnis=\"/srv/rennen/DATA\"\r\n"
+                             "Zeitzone = 1,5\r\n"
+                             "\r\n"
+                             "[TIME]\r\n"
+                             "DEVICE=Zeitmessger\xE4t\r\n" // Windows-1252
+                             "Vorlauf=00:02:00\r\n"
+                             "Baud=0x2580\r\n"
+                             "Aktiv=1\r\n"
+                             "[Zielanzeige]\r\n"
+                             "Port=/dev/ttyUSB0\r\n";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Torvana.ini"));
     const QString again = dir.filePath(QStringLiteral("again.ini"));
@@ -194,7 +202,8 @@ void TestFuzzFiles::iniFile()
             if (s.compare(QLatin1String("TIME"), Qt::CaseInsensitive) == 0
                 && k.compare(QLatin1String("DEVICE"), Qt::CaseInsensitive) == 0)
                 continue;
-            QVERIFY2(reread.ReadString(s, k, QStringLiteral("<none>")) == ini.ReadString(s, k, QStringLiteral("<none>")),
+            QVERIFY2(reread.ReadString(s, k, QStringLiteral("<none>"))
+                         == ini.ReadString(s, k, QStringLiteral("<none>")),
                      recipe + " lost " + line.toUtf8());
         }
         QVERIFY2(clock.ElapsedMs() < kInputLimitMs, recipe + " took too long");

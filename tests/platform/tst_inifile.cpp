@@ -47,7 +47,7 @@ void TestIniFile::namesIgnoreCaseAndFirstWins()
     IniFile ini(path());
     QCOMPARE(ini.ReadString("TIME", "INTERFACE", "x"), QString("/dev/ttyS0"));
     QCOMPARE(ini.ReadString("time", "interface", "x"), QString("/dev/ttyS0"));
-    QCOMPARE(ini.ReadString("TIME", "DEVICE", "none"), QString("none"));   // only the first [TIME] counts
+    QCOMPARE(ini.ReadString("TIME", "DEVICE", "none"), QString("none")); // only the first [TIME] counts
     QCOMPARE(ini.ReadBool("ZIELANZ", "ACTIVE", false), true);
     QVERIFY(ini.SectionExists("ZielAnz"));
     QVERIFY(ini.ValueExists("zielanz", "ACTIVE"));
@@ -88,8 +88,8 @@ void TestIniFile::stringValues()
 void TestIniFile::integerAndBool_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<int>("integer");   // read with default -7
-    QTest::addColumn<bool>("boolean");  // read with default true
+    QTest::addColumn<int>("integer");  // read with default -7
+    QTest::addColumn<bool>("boolean"); // read with default true
     QTest::newRow("number") << "42" << 42 << true;
     QTest::newRow("zero") << "0" << 0 << false;
     QTest::newRow("negative") << "-3" << -3 << true;
@@ -117,7 +117,7 @@ void TestIniFile::integerAndBool()
 void TestIniFile::floats_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<double>("expected");   // read with default 99
+    QTest::addColumn<double>("expected"); // read with default 99
     QTest::newRow("comma") << "2,5" << 2.5;
     QTest::newRow("dot") << "2.5" << 2.5;
     QTest::newRow("integer") << "2" << 2.0;
@@ -149,7 +149,7 @@ void TestIniFile::floats()
 void TestIniFile::times_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<int>("seconds");   // -1: not a time, the default is kept
+    QTest::addColumn<int>("seconds"); // -1: not a time, the default is kept
     QTest::newRow("two minutes") << "00:02:00" << 120;
     QTest::newRow("short hour") << "1:02:03" << 3723;
     QTest::newRow("hours and minutes") << "12:30" << 45000;
@@ -179,11 +179,14 @@ void TestIniFile::times()
 void TestIniFile::encodings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("windows-1252") << QByteArray("[S]\r\nK=M\xFC" "nchen \xC4rger \xA7 \x80\r\n");
-    QTest::newRow("utf-8") << QByteArray("[S]\r\nK=M\xC3\xBC" "nchen \xC3\x84rger \xC2\xA7 \xE2\x82\xAC\r\n");
-    QTest::newRow("utf-8 with bom")
-        << QByteArray("\xEF\xBB\xBF[S]\r\nK=M\xC3\xBC" "nchen \xC3\x84rger \xC2\xA7 \xE2\x82\xAC\r\n");
-    QTest::newRow("lf only") << QByteArray("[S]\nK=M\xFC" "nchen \xC4rger \xA7 \x80\n");
+    QTest::newRow("windows-1252") << QByteArray("[S]\r\nK=M\xFC"
+                                                "nchen \xC4rger \xA7 \x80\r\n");
+    QTest::newRow("utf-8") << QByteArray("[S]\r\nK=M\xC3\xBC"
+                                         "nchen \xC3\x84rger \xC2\xA7 \xE2\x82\xAC\r\n");
+    QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF[S]\r\nK=M\xC3\xBC"
+                                                  "nchen \xC3\x84rger \xC2\xA7 \xE2\x82\xAC\r\n");
+    QTest::newRow("lf only") << QByteArray("[S]\nK=M\xFC"
+                                           "nchen \xC4rger \xA7 \x80\n");
 }
 
 void TestIniFile::encodings()
@@ -197,26 +200,27 @@ void TestIniFile::encodings()
     // Written back as UTF-8 without BOM, read back alike.
     ini.WriteString("S", "Other", "1");
     ini.UpdateFile();
-    QCOMPARE(get(), QByteArray("[S]\r\nK=M\xC3\xBC" "nchen \xC3\x84rger \xC2\xA7 \xE2\x82\xAC\r\nOther=1\r\n"));
+    QCOMPARE(get(),
+             QByteArray("[S]\r\nK=M\xC3\xBC"
+                        "nchen \xC3\x84rger \xC2\xA7 \xE2\x82\xAC\r\nOther=1\r\n"));
     QCOMPARE(IniFile(path()).ReadString("S", "K", QString()), expected);
 }
 
 void TestIniFile::writeKeepsEverythingElse()
 {
-    const QByteArray original =
-        "; hand-written notes\r\n"
-        "[OVERVIEW]\r\n"
-        "FLDORD3=2\r\n"
-        "SORT=1\r\n"
-        "\r\n"
-        "[TIME]\r\n"
-        "; port of the old machine\r\n"
-        "INTERFACE=COM3\r\n"
-        "MYKEY = kept as is \r\n"
-        "a line without equals\r\n"
-        "\r\n"
-        "[FormPos]\r\n"
-        "MainFormTop=10\r\n";
+    const QByteArray original = "; hand-written notes\r\n"
+                                "[OVERVIEW]\r\n"
+                                "FLDORD3=2\r\n"
+                                "SORT=1\r\n"
+                                "\r\n"
+                                "[TIME]\r\n"
+                                "; port of the old machine\r\n"
+                                "INTERFACE=COM3\r\n"
+                                "MYKEY = kept as is \r\n"
+                                "a line without equals\r\n"
+                                "\r\n"
+                                "[FormPos]\r\n"
+                                "MainFormTop=10\r\n";
     put(original);
     IniFile ini(path());
     ini.WriteString("TIME", "INTERFACE", "COM4");
@@ -224,24 +228,23 @@ void TestIniFile::writeKeepsEverythingElse()
     ini.WriteInteger("DATA", "Count", 3);
     ini.UpdateFile();
 
-    const QByteArray expected =
-        "; hand-written notes\r\n"
-        "[OVERVIEW]\r\n"
-        "FLDORD3=2\r\n"
-        "SORT=1\r\n"
-        "\r\n"
-        "[TIME]\r\n"
-        "; port of the old machine\r\n"
-        "INTERFACE=COM4\r\n"
-        "MYKEY = kept as is \r\n"
-        "a line without equals\r\n"
-        "DEVICE=Timy\r\n"
-        "\r\n"
-        "[FormPos]\r\n"
-        "MainFormTop=10\r\n"
-        "\r\n"
-        "[DATA]\r\n"
-        "Count=3\r\n";
+    const QByteArray expected = "; hand-written notes\r\n"
+                                "[OVERVIEW]\r\n"
+                                "FLDORD3=2\r\n"
+                                "SORT=1\r\n"
+                                "\r\n"
+                                "[TIME]\r\n"
+                                "; port of the old machine\r\n"
+                                "INTERFACE=COM4\r\n"
+                                "MYKEY = kept as is \r\n"
+                                "a line without equals\r\n"
+                                "DEVICE=Timy\r\n"
+                                "\r\n"
+                                "[FormPos]\r\n"
+                                "MainFormTop=10\r\n"
+                                "\r\n"
+                                "[DATA]\r\n"
+                                "Count=3\r\n";
     QCOMPARE(get(), expected);
 
     IniFile again(path());
@@ -272,7 +275,8 @@ void TestIniFile::writeFormAndRoundTrip()
     ini.UpdateFile();
 
     QCOMPARE(get("new.ini"),
-             QByteArray("[A]\r\nText=Gr\xC3\xBC\xC3\x9F" "e aus \xC3\x96sterreich\r\nBroken=first second third\r\n"
+             QByteArray("[A]\r\nText=Gr\xC3\xBC\xC3\x9F"
+                        "e aus \xC3\x96sterreich\r\nBroken=first second third\r\n"
                         "Int=-12\r\nOn=1\r\nOff=0\r\n\r\n"
                         "[B]\r\nHalf=0,5\r\nTwo=2\r\nSmall=1e-07\r\nMax=00:02:00\r\nAlmostDay=00:00:00\r\n"));
 

@@ -51,7 +51,7 @@ struct ListConnection : ReportConnection {
 
     QStringList cols;
     QList<QVariantList> rows;
-    std::function<QList<QVariantList>()> rowsFor;   // detail rows that follow the master
+    std::function<QList<QVariantList>()> rowsFor; // detail rows that follow the master
     std::function<void(int)> beforeRow;
     QStringList *log;
     int cursor = 0;
@@ -143,8 +143,9 @@ void TestReport::paginatesGroupsAndPerRowBreaks()
     project.setProjectFile(writeProject(m_dir, kListProject));
     project.open();
 
-    ListConnection a(QStringLiteral("cxnA"), {QStringLiteral("grpkrit"), QStringLiteral("name"), QStringLiteral("force")},
-                     {{"G1", "a1", 0}, {"G1", "a2", 0}, {"G1", "a3", 0}, {"G2", "b1", 0}, {"G2", "b2", 1}, {"G2", "b3", 0}});
+    ListConnection a(
+        QStringLiteral("cxnA"), {QStringLiteral("grpkrit"), QStringLiteral("name"), QStringLiteral("force")},
+        {{"G1", "a1", 0}, {"G1", "a2", 0}, {"G1", "a3", 0}, {"G2", "b1", 0}, {"G2", "b2", 1}, {"G2", "b3", 0}});
     // The row writer switches the band's page break for each row, as the result lists do.
     a.beforeRow = [&](int i) {
         project.findComponent(QStringLiteral("rptListe.Page1.DetailA"))->startNewPage = a.rows[i][2].toInt() != 0;
@@ -156,7 +157,8 @@ void TestReport::paginatesGroupsAndPerRowBreaks()
 
     const PageStream s = project.execute(QStringLiteral("rptListe"));
     QCOMPARE(s.pageCount(), 3);
-    QCOMPARE(s.pages[0].texts(), QStringList({"Titel", "Kopf", "Spalten", "Gruppe G1", "a1", "a2", "a3", "Seite 1 von 3"}));
+    QCOMPARE(s.pages[0].texts(),
+             QStringList({"Titel", "Kopf", "Spalten", "Gruppe G1", "a1", "a2", "a3", "Seite 1 von 3"}));
     // The group footer that ends up on the next page still names its own group.
     QCOMPARE(s.pages[1].texts(), QStringList({"Kopf", "Spalten", "Summe G1", "Gruppe G2", "b1", "Seite 2 von 3"}));
     QCOMPARE(s.pages[2].texts(),
@@ -199,13 +201,9 @@ void TestReport::masterDetailFollowsProtocolOrder()
 
     QCOMPARE(s.pages[0].texts(), QStringList({"A", "a1", "a2", "B"}));
     const QStringList expected = {
-        "cxnM.cols", "cxnM.open", "cxnD.cols", "cxnD.open",
-        "cxnM.first", "cxnM.eof", "cxnM.row",
-        "cxnD.first", "cxnD.eof", "cxnD.row", "cxnD.next", "cxnD.eof", "cxnD.row", "cxnD.next", "cxnD.eof",
-        "cxnM.next", "cxnM.eof", "cxnM.row",
-        "cxnD.first", "cxnD.eof",
-        "cxnM.next", "cxnM.eof",
-        "cxnM.restore", "cxnD.restore",
+        "cxnM.cols", "cxnM.open", "cxnD.cols",  "cxnD.open", "cxnM.first", "cxnM.eof",  "cxnM.row",     "cxnD.first",
+        "cxnD.eof",  "cxnD.row",  "cxnD.next",  "cxnD.eof",  "cxnD.row",   "cxnD.next", "cxnD.eof",     "cxnM.next",
+        "cxnM.eof",  "cxnM.row",  "cxnD.first", "cxnD.eof",  "cxnM.next",  "cxnM.eof",  "cxnM.restore", "cxnD.restore",
     };
     QCOMPARE(log, expected);
 }
@@ -228,9 +226,10 @@ void TestReport::skippedRowsAreNotPrinted()
     const PageStream s = project.execute(QStringLiteral("rpt"));
     QCOMPARE(s.pages[0].texts(), QStringList({"A", "C"}));
     // A refused row is neither read nor printed; the engine moves straight on.
-    QCOMPARE(log.mid(3), QStringList({"cxnM.eof", "cxnM.validate", "cxnM.row", "cxnM.next",
-                                       "cxnM.eof", "cxnM.validate", "cxnM.next",
-                                       "cxnM.eof", "cxnM.validate", "cxnM.row", "cxnM.next", "cxnM.eof", "cxnM.restore"}));
+    QCOMPARE(
+        log.mid(3),
+        QStringList({"cxnM.eof", "cxnM.validate", "cxnM.row", "cxnM.next", "cxnM.eof", "cxnM.validate", "cxnM.next",
+                     "cxnM.eof", "cxnM.validate", "cxnM.row", "cxnM.next", "cxnM.eof", "cxnM.restore"}));
 }
 
 void TestReport::changeDuringRowAppliesFromThatRow()
@@ -329,8 +328,8 @@ void TestReport::growingRichMemoPushesNextBand()
     )")),
                                         QStringLiteral("memo.rav")));
     project.open();
-    project.findComponent(QStringLiteral("rpt.Page1.Memo1"))->text =
-        QStringLiteral("<p><b>Jury</b></p><p>Schiedsrichter: M. Muster</p><p>Kurs: A. Beispiel</p><p>Wetter: sonnig</p>");
+    project.findComponent(QStringLiteral("rpt.Page1.Memo1"))->text = QStringLiteral(
+        "<p><b>Jury</b></p><p>Schiedsrichter: M. Muster</p><p>Kurs: A. Beispiel</p><p>Wetter: sonnig</p>");
     const PageStream s = project.execute(QStringLiteral("rpt"));
     const Page &p = s.pages[0];
     QCOMPARE(p.items.size(), 2);
@@ -369,9 +368,9 @@ QByteArray groupProject(double regionHeight, Headings h)
 {
     const bool repeat = h != Headings::Once;
     const QString footer = h == Headings::RepeatedWithFooter
-                               ? QStringLiteral(R"(<band name="F" kind="groupfooter" controller="M" groupkey="grp" height="0.5">
+        ? QStringLiteral(R"(<band name="F" kind="groupfooter" controller="M" groupkey="grp" height="0.5">
                                   <datatext name="dtSumme" field="'Summe ' &amp; grp" width="2" height="0.2"/></band>)")
-                               : QString();
+        : QString();
     return QStringLiteral(R"(<reportproject version="1">
   <dataview name="dvM" connection="cxnM"/>
   <report name="rpt"><page name="Page1" width="8" height="%1">
@@ -444,7 +443,8 @@ void TestReport::groupHeadingsAtPageBreaks()
             rows.append({QStringLiteral("G%1").arg(g), name, headings == Headings::FirstRowBreaks && r == 1 ? 1 : 0});
             expectedRows << name;
         }
-    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("grp"), QStringLiteral("name"), QStringLiteral("brk")}, rows);
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("grp"), QStringLiteral("name"), QStringLiteral("brk")},
+                     rows);
     project.addConnection(&m);
     const PageStream s = project.execute(QStringLiteral("rpt"));
 
@@ -488,7 +488,10 @@ void TestReport::groupHeadingsAtPageBreaks()
 
 namespace {
 struct MapResolver : FieldResolver {
-    QString param(const QString &n) const override { return n == QLatin1String("CRLF") ? QStringLiteral("\r\n") : QStringLiteral("<%1>").arg(n); }
+    QString param(const QString &n) const override
+    {
+        return n == QLatin1String("CRLF") ? QStringLiteral("\r\n") : QStringLiteral("<%1>").arg(n);
+    }
     QString column(const QString &v, const QString &n) const override
     {
         return v.isEmpty() ? QStringLiteral("[%1]").arg(n) : QStringLiteral("[%1:%2]").arg(v, n);
@@ -501,16 +504,26 @@ void TestReport::expressions_data()
 {
     QTest::addColumn<QString>("expr");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("column") << "nachname" << "[nachname]";
-    QTest::newRow("param") << "Param.BEWERBSBEZEICHNUNG" << "<BEWERBSBEZEICHNUNG>";
-    QTest::newRow("switched-off column") << "\"..................\"" << "..................";
-    QTest::newRow("empty literal") << "\"\"" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("concatenation") << "nachname & \", \" + vorname" << "[nachname], [vorname]";
-    QTest::newRow("line break") << "Param.A & Param.CRLF & Param.B" << "<A>\r\n<B>";
-    QTest::newRow("doubled quote") << "'it''s' & \"a \"\"b\"\"\"" << "it'sa \"b\"";
-    QTest::newRow("view column") << "dvTeilnehmer.verein" << "[dvTeilnehmer:verein]";
-    QTest::newRow("page number") << "Report.PageNum" << "{PageNum}";
+    QTest::newRow("column") << "nachname"
+                            << "[nachname]";
+    QTest::newRow("param") << "Param.BEWERBSBEZEICHNUNG"
+                           << "<BEWERBSBEZEICHNUNG>";
+    QTest::newRow("switched-off column") << "\"..................\""
+                                         << "..................";
+    QTest::newRow("empty literal") << "\"\""
+                                   << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("concatenation") << "nachname & \", \" + vorname"
+                                   << "[nachname], [vorname]";
+    QTest::newRow("line break") << "Param.A & Param.CRLF & Param.B"
+                                << "<A>\r\n<B>";
+    QTest::newRow("doubled quote") << "'it''s' & \"a \"\"b\"\"\""
+                                   << "it'sa \"b\"";
+    QTest::newRow("view column") << "dvTeilnehmer.verein"
+                                 << "[dvTeilnehmer:verein]";
+    QTest::newRow("page number") << "Report.PageNum"
+                                 << "{PageNum}";
 }
 
 void TestReport::expressions()
@@ -527,19 +540,20 @@ void TestReport::damagedProject_data()
     QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 16) << "Zeile";
     QTest::newRow("empty") << QByteArray() << "kein Reportprojekt";
     QTest::newRow("other root") << QByteArray("<html><body/></html>") << "kein Reportprojekt";
-    QTest::newRow("cut off") << QByteArray("<reportproject version=\"1\"><report name=\"r\"><page name=\"P\">") << "Zeile";
+    QTest::newRow("cut off") << QByteArray("<reportproject version=\"1\"><report name=\"r\"><page name=\"P\">")
+                             << "Zeile";
     QTest::newRow("unknown element") << regionProject("<band name=\"B\"><table/></band>") << "<table>";
     QTest::newRow("unknown attribute") << regionProject("<band name=\"B\" hieght=\"1\"/>") << "hieght";
     QTest::newRow("bad number") << regionProject("<band name=\"B\" height=\"1,5\"/>") << "1,5";
     QTest::newRow("unknown view") << regionProject("<band name=\"B\" kind=\"detail\" dataview=\"dvX\"/>") << "dvX";
     QTest::newRow("bad controller") << regionProject("<band name=\"H\" kind=\"header\" controller=\"Nix\"/>") << "Nix";
     QTest::newRow("duplicate name") << regionProject("<band name=\"B\"/><band name=\"b\"/>") << "doppelt";
-    QTest::newRow("group without key")
-        << regionProject("<band name=\"M\" kind=\"detail\" dataview=\"dvM\"/><band name=\"G\" kind=\"groupheader\" controller=\"M\"/>")
-        << "groupkey";
-    QTest::newRow("unknown page")
-        << QByteArray("<reportproject version=\"1\"><report name=\"r\"><pageref name=\"Zuschlag\"/></report></reportproject>")
-        << "Zuschlag";
+    QTest::newRow("group without key") << regionProject(
+        "<band name=\"M\" kind=\"detail\" dataview=\"dvM\"/><band name=\"G\" kind=\"groupheader\" controller=\"M\"/>")
+                                       << "groupkey";
+    QTest::newRow("unknown page") << QByteArray(
+        "<reportproject version=\"1\"><report name=\"r\"><pageref name=\"Zuschlag\"/></report></reportproject>")
+                                  << "Zuschlag";
     QTest::newRow("newer version") << QByteArray("<reportproject version=\"9\"/>") << "Version 9";
 }
 

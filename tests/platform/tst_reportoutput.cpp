@@ -25,7 +25,7 @@ PageStream samplePages()
     for (int p = 1; p <= 3; ++p) {
         Page page;
         if (p == 3)
-            std::swap(page.width, page.height);   // a landscape page among upright ones
+            std::swap(page.width, page.height); // a landscape page among upright ones
         PageItem t;
         t.name = QStringLiteral("txtTitel");
         t.rect = QRectF(0.5, 0.5, 5, 0.3);
@@ -55,7 +55,7 @@ PageStream samplePages()
         PageItem pic;
         pic.type = PageItem::Image;
         pic.rect = QRectF(6, 0.3, 1, 0.5);
-        pic.image = s.addImage(logo);   // stored once however often it is drawn
+        pic.image = s.addImage(logo); // stored once however often it is drawn
         page.items.append(pic);
         s.pages.append(page);
     }
@@ -130,11 +130,14 @@ void TestReportOutput::pdfHoldsTheTexts()
     if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
         return;
     QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("3"), file});
+    info.start(QStringLiteral("pdfinfo"),
+               {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("3"), file});
     QVERIFY(info.waitForFinished(30000));
     const QString sizes = QString::fromUtf8(info.readAllStandardOutput());
-    QVERIFY2(sizes.contains(QRegularExpression(QStringLiteral("Page +1 size: +59[56][\\d.]* x 84[12]"))), qPrintable(sizes));
-    QVERIFY2(sizes.contains(QRegularExpression(QStringLiteral("Page +3 size: +84[12][\\d.]* x 59[56]"))), qPrintable(sizes));
+    QVERIFY2(sizes.contains(QRegularExpression(QStringLiteral("Page +1 size: +59[56][\\d.]* x 84[12]"))),
+             qPrintable(sizes));
+    QVERIFY2(sizes.contains(QRegularExpression(QStringLiteral("Page +3 size: +84[12][\\d.]* x 59[56]"))),
+             qPrintable(sizes));
 }
 
 void TestReportOutput::reportRunsToPdfAndHtml()
@@ -320,8 +323,7 @@ void TestReportOutput::mutatedPageStreamsNeverCrash()
                 for (const PageItem &it : p.items)
                     QVERIFY(it.image < s.images.size());
             ++accepted;
-        } catch (const EReportError &) {
-        }
+        } catch (const EReportError &) { }
     }
     QVERIFY(accepted < 3000);
 }

@@ -62,7 +62,7 @@ void TestZipArchive::roundTrip()
 
     TZipWriter w;
     QVERIFY(w.Open(path));
-    QVERIFY(w.AddData(QStringLiteral("TEMP/B_77.txt"), QByteArray("head\r\n")));   // folder dropped
+    QVERIFY(w.AddData(QStringLiteral("TEMP/B_77.txt"), QByteArray("head\r\n"))); // folder dropped
     QVERIFY(w.AddData(QStringLiteral("C:\\x\\T_77.txt"), big));
     QVERIFY(w.AddFile(QStringLiteral("Bewerb.db"), dir.filePath(QStringLiteral("src.db"))));
     QVERIFY(w.AddData(QStringLiteral("empty.txt"), QByteArray()));
@@ -76,7 +76,7 @@ void TestZipArchive::roundTrip()
     QCOMPARE(entries[0].name, QStringLiteral("B_77.txt"));
     QCOMPARE(entries[1].name, QStringLiteral("T_77.txt"));
     QCOMPARE(entries[1].size, big.size());
-    QVERIFY(entries[1].compressedSize < 2000);   // deflated, not stored
+    QVERIFY(entries[1].compressedSize < 2000); // deflated, not stored
     QCOMPARE(entries[2].name, QStringLiteral("Bewerb.db"));
     QCOMPARE(r.IndexOf(QStringLiteral("t_77.TXT"), Qt::CaseInsensitive), 1);
     QCOMPARE(r.IndexOf(QStringLiteral("t_77.TXT")), -1);
@@ -88,7 +88,7 @@ void TestZipArchive::roundTrip()
     QCOMPARE(data, QByteArray("SQLite format 3\0", 16));
     QVERIFY(r.Read(3, data));
     QVERIFY(data.isEmpty());
-    QVERIFY(!r.Read(1, data, 1000));   // over the cap
+    QVERIFY(!r.Read(1, data, 1000)); // over the cap
     QVERIFY(!r.Read(QStringLiteral("missing"), data));
 }
 
@@ -100,7 +100,7 @@ void TestZipArchive::replaceAndAppend()
         TZipWriter w;
         QVERIFY(w.Open(path));
         QVERIFY(w.AddData(QStringLiteral("a.txt"), "old"));
-        QVERIFY(w.AddData(QStringLiteral("a.txt"), "twice"));   // replaced before writing
+        QVERIFY(w.AddData(QStringLiteral("a.txt"), "twice")); // replaced before writing
         QVERIFY(w.Commit());
     }
     {
@@ -129,7 +129,7 @@ void TestZipArchive::replaceAndAppend()
 void TestZipArchive::extractStaysInside_data()
 {
     QTest::addColumn<QByteArray>("member");
-    QTest::addColumn<QString>("landsAs");   // empty: refused
+    QTest::addColumn<QString>("landsAs"); // empty: refused
     QTest::newRow("plain") << QByteArray("ok.csv") << "ok.csv";
     QTest::newRow("folder taken off") << QByteArray("sub/ok.csv") << "ok.csv";
     QTest::newRow("parent") << QByteArray("../evil.txt") << QString();

@@ -112,7 +112,8 @@ public:
     int addKlasse(const QString &name, const QVariant &geschlecht = QVariant(), const QVariant &bis = QVariant(),
                   double sortpos = 0, const QVariant &gruppe = QVariant()) const
     {
-        exec(QStringLiteral("INSERT INTO tblKlasse (klname, geschlecht, bis_jahrgang, sortpos, gruppe) VALUES (?,?,?,?,?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO tblKlasse (klname, geschlecht, bis_jahrgang, sortpos, gruppe) VALUES (?,?,?,?,?)"),
              {name, geschlecht, bis, sortpos, gruppe});
         return scalar(QStringLiteral("SELECT MAX(id) FROM tblKlasse")).toInt();
     }

@@ -52,8 +52,8 @@ const QList<HostedFrame> &Frames()
 struct Mnemonic {
     int key = 0;
     QString caption;
-    QWidget *owner = nullptr;    // label, button, group box or tab bar
-    QWidget *target = nullptr;   // the control it reaches; the tab bar for a tab
+    QWidget *owner = nullptr;  // label, button, group box or tab bar
+    QWidget *target = nullptr; // the control it reaches; the tab bar for a tab
     int tab = -1;
 };
 
@@ -79,10 +79,7 @@ QList<Mnemonic> Collect(QWidget *frame)
     return out;
 }
 
-QString KeyName(int key)
-{
-    return QKeySequence(Qt::ALT | Qt::Key(key)).toString();
-}
+QString KeyName(int key) { return QKeySequence(Qt::ALT | Qt::Key(key)).toString(); }
 
 } // namespace
 
@@ -122,8 +119,9 @@ private Q_SLOTS:
         QVERIFY(!mnemonics.isEmpty());
         QMap<int, QString> seen;
         for (const Mnemonic &m : mnemonics) {
-            QVERIFY2(!seen.contains(m.key), qPrintable(QStringLiteral("%1 in \"%2\" and \"%3\"")
-                                                           .arg(KeyName(m.key), seen.value(m.key), m.caption)));
+            QVERIFY2(!seen.contains(m.key),
+                     qPrintable(
+                         QStringLiteral("%1 in \"%2\" and \"%3\"").arg(KeyName(m.key), seen.value(m.key), m.caption)));
             seen.insert(m.key, m.caption);
         }
 
@@ -141,7 +139,8 @@ private Q_SLOTS:
             const QString what = QStringLiteral("%1 (\"%2\"%3)")
                                      .arg(KeyName(m.key), m.caption,
                                           menuKeys.contains(m.key) ? QStringLiteral(", also a menu's") : QString());
-            const bool active = m.target->isEnabled() && (m.tab < 0 || static_cast<QTabBar *>(m.target)->isTabEnabled(m.tab));
+            const bool active =
+                m.target->isEnabled() && (m.tab < 0 || static_cast<QTabBar *>(m.target)->isTabEnabled(m.tab));
             const bool wasChecked = button && button->isChecked();
             // Twice: two controls with one letter would take turns.
             for (int press = 1; press <= 2; ++press) {

@@ -55,11 +55,11 @@ QByteArray Zipped(const QList<QPair<QString, QByteArray>> &members)
 
 const QByteArray kHdr = "listnumber\tseasoncode\tvalidfrom\tvalidto\tlistname\r\n"
                         "5\t2024\t2024-06-01\t2024-07-31\tTest\r\n";
-const QByteArray kCom = Cp1252(QStringLiteral(
-    "competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\tskiclub\r\n"
-    "103\t6530003\tBJØRNSTAD\tOla\tM\tNOR\t1990-01-15\t\tX\r\n"
-    "101\t6530001\tMÜLLER\tAnna-Lena\tL\tGER\t1985-07-03\tO\tY\r\n"
-    "102\t6530002\tTESTER\tMax\tM\tAUT\t03.07.1985\tO\tZ\r\n"));
+const QByteArray kCom = Cp1252(
+    QStringLiteral("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\tskiclub\r\n"
+                   "103\t6530003\tBJØRNSTAD\tOla\tM\tNOR\t1990-01-15\t\tX\r\n"
+                   "101\t6530001\tMÜLLER\tAnna-Lena\tL\tGER\t1985-07-03\tO\tY\r\n"
+                   "102\t6530002\tTESTER\tMax\tM\tAUT\t03.07.1985\tO\tZ\r\n"));
 const QByteArray kPts = "competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\r\n"
                         "101\tdh\t25.50\t120\t\tY\r\n"
                         "101\tSL\t12.34\t15\t*\tY\r\n"
@@ -113,16 +113,17 @@ QByteArray MakeDbf(const QList<DbfField> &fields, const QList<QList<QByteArray>>
     return out;
 }
 
-const QList<DbfField> kDbfFields{{"FISCODE", 'C', 7, 0},   {"SURNAME", 'C', 30, 0}, {"NAME", 'C', 30, 0},
-                                 {"NAT", 'C', 3, 0},       {"BIRTHDATE", 'D', 8, 0}, {"DHPOINTS", 'N', 7, 2},
-                                 {"DHPOS", 'N', 5, 0},     {"DHACTIVE", 'L', 1, 0}};
+const QList<DbfField> kDbfFields{{"FISCODE", 'C', 7, 0}, {"SURNAME", 'C', 30, 0},  {"NAME", 'C', 30, 0},
+                                 {"NAT", 'C', 3, 0},     {"BIRTHDATE", 'D', 8, 0}, {"DHPOINTS", 'N', 7, 2},
+                                 {"DHPOS", 'N', 5, 0},   {"DHACTIVE", 'L', 1, 0}};
 
 QByteArray LadiesDbf()
 {
-    return MakeDbf(kDbfFields, {{"6530001", "M\x9ALLER", "Anna", "GER", "19850703", "25.50", "120", "T"},
-                                {"6530005", "HUBER", "Eva", "AUT", "19990229", "9999.99", "99999", "F"},
-                                {"", "OHNE", "Code", "SUI", "", "", "", "?"},
-                                {"6530007", "", "", "ITA", "20001301", "-1.5", "0", " "}});
+    return MakeDbf(kDbfFields,
+                   {{"6530001", "M\x9ALLER", "Anna", "GER", "19850703", "25.50", "120", "T"},
+                    {"6530005", "HUBER", "Eva", "AUT", "19990229", "9999.99", "99999", "F"},
+                    {"", "OHNE", "Code", "SUI", "", "", "", "?"},
+                    {"6530007", "", "", "ITA", "20001301", "-1.5", "0", " "}});
 }
 
 // The association's list: data lines at their columns, closed by the trailer line.
@@ -180,10 +181,15 @@ class TestFuzzImports : public QObject {
         TDbTransaction tx(db());
         for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina", "tblRKBPunkte", "tblAlternativPunkte"})
             DbExec(db(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
-        DbExec(db(), QStringLiteral("INSERT INTO tblFISalarl (FISCODE, SURNAME, NAME, NAT) VALUES ('100','ALT','Alma','ITA')"));
-        DbExec(db(), QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT) VALUES ('200','ALT','Otto','FRA')"));
+        DbExec(
+            db(),
+            QStringLiteral("INSERT INTO tblFISalarl (FISCODE, SURNAME, NAME, NAT) VALUES ('100','ALT','Alma','ITA')"));
+        DbExec(
+            db(),
+            QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT) VALUES ('200','ALT','Otto','FRA')"));
         DbExec(db(), QStringLiteral("INSERT INTO tblFISalina (LISTNUMBER) VALUES ('1')"));
-        DbExec(db(), QStringLiteral("INSERT INTO tblRKBPunkte (typ, code, nachname, punkte) VALUES (0, 'OLD0', 'ALT', 1.5)"));
+        DbExec(db(),
+               QStringLiteral("INSERT INTO tblRKBPunkte (typ, code, nachname, punkte) VALUES (0, 'OLD0', 'ALT', 1.5)"));
         DbExec(db(), QStringLiteral("UPDATE tblListenVersion SET version='OLDLIST'"));
         tx.Commit();
         QVERIFY(WriteFile(m_dir->file(QStringLiteral("countries.txt")), m_countries));
@@ -192,8 +198,8 @@ class TestFuzzImports : public QObject {
     QStringList state()
     {
         QStringList all;
-        for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina", "tblRKBPunkte", "tblAlternativPunkte",
-                              "tblListenVersion"})
+        for (const char *t :
+             {"tblFISalarl", "tblFISalarm", "tblFISalina", "tblRKBPunkte", "tblAlternativPunkte", "tblListenVersion"})
             all << QLatin1String(t) << Dump(db(), QLatin1String(t));
         all << QString::fromLatin1(ReadFile(m_dir->file(QStringLiteral("countries.txt"))).toHex());
         return all;
@@ -202,8 +208,9 @@ class TestFuzzImports : public QObject {
     QStringList versions(const QString &types)
     {
         QStringList out;
-        QSqlQuery q = DbExec(db(), QStringLiteral("SELECT version FROM tblListenVersion WHERE typ IN (") + types
-                                       + QStringLiteral(") ORDER BY typ"));
+        QSqlQuery q = DbExec(db(),
+                             QStringLiteral("SELECT version FROM tblListenVersion WHERE typ IN (") + types
+                                 + QStringLiteral(") ORDER BY typ"));
         while (q.next())
             out << q.value(0).toString();
         return out;
@@ -277,9 +284,9 @@ void TestFuzzImports::fisZip()
         TMutator m(Seed(10, kind, i));
         QByteArray input;
         if (m.Below(2) == 0) {
-            input = m.Mutate(valid, TMutation(kind));   // the archive damaged
+            input = m.Mutate(valid, TMutation(kind)); // the archive damaged
         } else {
-            QList<QPair<QString, QByteArray>> damaged = members;   // one member's text damaged
+            QList<QPair<QString, QByteArray>> damaged = members; // one member's text damaged
             QByteArray &text = damaged[m.Below(3)].second;
             text = TMutator(Seed(11, kind, i), {}, true).Mutate(text, TMutation(kind));
             input = Zipped(damaged);
@@ -303,7 +310,7 @@ void TestFuzzImports::fisZip()
                 refused = !ImportFISCsv(archive, prefix, list, nullptr).ok();
             } else {
                 refused = !dbfMember;
-                list.version = QString();   // the dBase members name their own versions
+                list.version = QString(); // the dBase members name their own versions
             }
         }
         archive.Close();
@@ -321,9 +328,10 @@ void TestFuzzImports::competitorWithoutGender()
     QByteArray com = kCom;
     com.replace("\tTESTER\tMax\tM\t", "\tTESTER\tMax\t\t");
     const QString path = m_dir->file(QStringLiteral("ohne.zip"));
-    QVERIFY(WriteFile(path, Zipped({{QStringLiteral("ALFP1224Fhdr.csv"), kHdr},
-                                    {QStringLiteral("ALFP1224Fcom.csv"), com},
-                                    {QStringLiteral("ALFP1224Fpts.csv"), kPts}})));
+    QVERIFY(WriteFile(path,
+                      Zipped({{QStringLiteral("ALFP1224Fhdr.csv"), kHdr},
+                              {QStringLiteral("ALFP1224Fcom.csv"), com},
+                              {QStringLiteral("ALFP1224Fpts.csv"), kPts}})));
     ImportFISPunkteliste(path, &m_progress);
     QCOMPARE(Dump(db(), QStringLiteral("tblFISalarl")).size(), 1);
     QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 1);
@@ -378,8 +386,8 @@ void TestFuzzImports::rkbList()
         const TInputClock clock;
 
         TRKBListe liste;
-        const bool refused = !ParseRKBListe(ImportText::SplitLines(ImportText::DecodeListText(input)), path, false,
-                                            2024, liste);
+        const bool refused =
+            !ParseRKBListe(ImportText::SplitLines(ImportText::DecodeListText(input)), path, false, 2024, liste);
         const QStringList before = state();
         ImportRKB(path, &m_progress, false, 2024);
         check(before, refused, QString::number(liste.versionTyp), liste.version, recipe);

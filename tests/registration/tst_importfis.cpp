@@ -53,7 +53,7 @@ void WriteZip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &m
     int err = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     QVERIFY(z);
-    QList<QByteArray> keep;   // libzip reads the buffers when it closes
+    QList<QByteArray> keep; // libzip reads the buffers when it closes
     for (const auto &m : members) {
         keep.append(m.second);
         zip_source_t *s = zip_source_buffer(z, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
@@ -64,28 +64,27 @@ void WriteZip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &m
 
 // --- the ALFP members of a small list -------------------------------------------------------
 
-const QByteArray kHdr = Cp1252(QStringLiteral(
-    "listnumber\tseasoncode\tvalidfrom\tvalidto\tlistname\r\n"
-    "5\t2024\t2024-06-01\t2024-07-31\tTest\r\n"
-    "6\t2024\t1.6.2024\t2024-07-31\tTest\r\n"       // validfrom not 10 characters: not used
-    "7\t2024\t2024-06-01\r\n"));                   // values missing: not used
+const QByteArray kHdr =
+    Cp1252(QStringLiteral("listnumber\tseasoncode\tvalidfrom\tvalidto\tlistname\r\n"
+                          "5\t2024\t2024-06-01\t2024-07-31\tTest\r\n"
+                          "6\t2024\t1.6.2024\t2024-07-31\tTest\r\n" // validfrom not 10 characters: not used
+                          "7\t2024\t2024-06-01\r\n"));              // values missing: not used
 
 // Ids out of order; every kind of line end; names in Windows-1252.
-const QByteArray kCom = Cp1252(QStringLiteral(
-    "competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\tskiclub\r\n"
-    "103\t6530003\tBJØRNSTAD\tOla\tM\tNOR\t1990-01-15\t\tX\n"
-    "101\t6530001\tMÜLLER\tAnna-Lena\tL\tGER\t1985-07-03\tO\tY\r"
-    "102\t6530002\tTESTER\tMax\tM\tAUT\t03.07.1985\tO\tZ\n\r"
-    "104\t6530004\tOHNE\tPunkte\tM\tGER\t2000-02-29\tO\tZ\r\n"
-    "105\t6530005\tANDERS\tKim\tX\tSUI\t1999-12-31\tO\tZ\r\n"));
+const QByteArray kCom = Cp1252(
+    QStringLiteral("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\tskiclub\r\n"
+                   "103\t6530003\tBJØRNSTAD\tOla\tM\tNOR\t1990-01-15\t\tX\n"
+                   "101\t6530001\tMÜLLER\tAnna-Lena\tL\tGER\t1985-07-03\tO\tY\r"
+                   "102\t6530002\tTESTER\tMax\tM\tAUT\t03.07.1985\tO\tZ\n\r"
+                   "104\t6530004\tOHNE\tPunkte\tM\tGER\t2000-02-29\tO\tZ\r\n"
+                   "105\t6530005\tANDERS\tKim\tX\tSUI\t1999-12-31\tO\tZ\r\n"));
 
-const QByteArray kPts = QByteArray(
-    "competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\r\n"
-    "101\tdh\t25.50\t120\t\tY\r\n"
-    "101\tSL\t12.34\t15\t*\tY\r\n"
-    "103\tgs\t0.00\t1\t\tY\r\n"
-    "103\tsc\t45.67\t\t\tY\r\n"
-    "102\tzz\t1.00\t1\t\tY\r\n");
+const QByteArray kPts = QByteArray("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\r\n"
+                                   "101\tdh\t25.50\t120\t\tY\r\n"
+                                   "101\tSL\t12.34\t15\t*\tY\r\n"
+                                   "103\tgs\t0.00\t1\t\tY\r\n"
+                                   "103\tsc\t45.67\t\t\tY\r\n"
+                                   "102\tzz\t1.00\t1\t\tY\r\n");
 
 QList<QPair<QByteArray, QByteArray>> AlfpMembers(const QByteArray &prefix = "TEST2024")
 {
@@ -157,8 +156,8 @@ QByteArray MakeDbf(const QList<DbfField> &fields, const QList<QList<QByteArray>>
 
 QList<DbfField> CompetitorFields(bool withSuperCombi)
 {
-    QList<DbfField> f{{"FISCODE", 'C', 7, 0}, {"SURNAME", 'C', 30, 0}, {"NAME", 'C', 30, 0}, {"NAT", 'C', 3, 0},
-                      {"BIRTHDATE", 'D', 8, 0}, {"FISSTATUS", 'C', 1, 0}};
+    QList<DbfField> f{{"FISCODE", 'C', 7, 0}, {"SURNAME", 'C', 30, 0},  {"NAME", 'C', 30, 0},
+                      {"NAT", 'C', 3, 0},     {"BIRTHDATE", 'D', 8, 0}, {"FISSTATUS", 'C', 1, 0}};
     QList<QByteArray> dis{"DH", "SL", "GS", "SG"};
     if (withSuperCombi)
         dis << "SC";
@@ -172,9 +171,20 @@ QList<DbfField> CompetitorFields(bool withSuperCombi)
 // The athletes of the ALFP fixture (the ones written), as dBase records.
 QList<QList<QByteArray>> LadiesRecords()
 {
-    return {{"6530001", Cp850(QStringLiteral("MÜLLER")), "Anna-Lena", "GER", "19850703", "O",
-             "25.50", "120", "", "Y", "12.34", "15", "*", "Y", "9999.99", "99999", "", "", "9999.99", "99999", "", "",
-             "9999.99", "99999", "", "", "junk"}};
+    return {{"6530001",   Cp850(QStringLiteral("MÜLLER")),
+             "Anna-Lena", "GER",
+             "19850703",  "O",
+             "25.50",     "120",
+             "",          "Y",
+             "12.34",     "15",
+             "*",         "Y",
+             "9999.99",   "99999",
+             "",          "",
+             "9999.99",   "99999",
+             "",          "",
+             "9999.99",   "99999",
+             "",          "",
+             "junk"}};
 }
 
 QList<QList<QByteArray>> MenRecords()
@@ -198,8 +208,9 @@ QList<QList<QByteArray>> MenRecords()
 
 QByteArray HeaderDbf()
 {
-    return MakeDbf({{"LISTNUMBER", 'N', 4, 0}, {"LISTSEASON", 'C', 4, 0}, {"VALIDFROM", 'D', 8, 0}, {"VALIDTO", 'D', 8, 0}},
-                   {{"5", "2024", "20240601", "20240731"}, {"6", "2024", "", "20240731"}}, 0x02);
+    return MakeDbf(
+        {{"LISTNUMBER", 'N', 4, 0}, {"LISTSEASON", 'C', 4, 0}, {"VALIDFROM", 'D', 8, 0}, {"VALIDTO", 'D', 8, 0}},
+        {{"5", "2024", "20240601", "20240731"}, {"6", "2024", "", "20240731"}}, 0x02);
 }
 
 // --- database helpers -------------------------------------------------------------------------
@@ -228,8 +239,9 @@ QStringList Snapshot(const QSqlDatabase &db)
 
 QVariantList Row(const QSqlDatabase &db, const QString &table, const QString &fisCode, const QString &columns)
 {
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table
-                                 + QStringLiteral(" WHERE FISCODE=?"), {fisCode});
+    QSqlQuery q = DbExec(
+        db, QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE FISCODE=?"),
+        {fisCode});
     QVariantList out;
     if (q.next())
         for (int i = 0; i < q.record().count(); ++i)
@@ -256,8 +268,12 @@ class TestImportFIS : public QObject {
     // An older list already in the tables, which a refused import must leave alone.
     void seedOldList()
     {
-        DbExec(db(), QStringLiteral("INSERT INTO tblFISalarl (FISCODE, SURNAME, NAME, NAT) VALUES ('100','ALT','Alma','ITA')"));
-        DbExec(db(), QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT) VALUES ('200','ALT','Otto','FRA')"));
+        DbExec(
+            db(),
+            QStringLiteral("INSERT INTO tblFISalarl (FISCODE, SURNAME, NAME, NAT) VALUES ('100','ALT','Alma','ITA')"));
+        DbExec(
+            db(),
+            QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT) VALUES ('200','ALT','Otto','FRA')"));
         DbExec(db(), QStringLiteral("INSERT INTO tblFISalina (LISTNUMBER) VALUES ('1')"));
         DbExec(db(), QStringLiteral("UPDATE tblListenVersion SET version='OLDLIST' WHERE typ IN (0,1,2)"));
         DbExec(db(), QStringLiteral("UPDATE tblListenVersion SET version='rkb/1' WHERE typ=3"));
@@ -265,7 +281,9 @@ class TestImportFIS : public QObject {
 
     QStringList dbErrorLog() const
     {
-        return QString::fromUtf8(ReadFile(m_log->fileName())).split(QStringLiteral("\r\n")).filter(QStringLiteral("DB-Error (ImportFIS)"));
+        return QString::fromUtf8(ReadFile(m_log->fileName()))
+            .split(QStringLiteral("\r\n"))
+            .filter(QStringLiteral("DB-Error (ImportFIS)"));
     }
 
 private slots:
@@ -294,15 +312,17 @@ private slots:
     void prefixOfTheMembers_data()
     {
         QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QString>("prefix");   // null: not the ALFP form
+        QTest::addColumn<QString>("prefix"); // null: not the ALFP form
         QTest::addColumn<bool>("mismatch");
         QTest::newRow("complete") << QStringList{"ALFP1224Fhdr.csv", "ALFP1224Fcom.csv", "ALFP1224Fpts.csv"}
                                   << "ALFP1224F" << false;
-        QTest::newRow("case ignored") << QStringList{"a/ListHDR.CSV", "a/listCom.csv", "A/LISTpts.csv"} << "a/List" << false;
-        QTest::newRow("members of two lists") << QStringList{"AAAhdr.csv", "BBBcom.csv", "BBBpts.csv"} << QString() << true;
-        QTest::newRow("last consistent hdr wins")
-            << QStringList{"OLDhdr.csv", "NEWhdr.csv", "NEWcom.csv", "NEWpts.csv", "OLDcom.csv", "OLDpts.csv", "XXXhdr.csv"}
-            << "NEW" << false;
+        QTest::newRow("case ignored") << QStringList{"a/ListHDR.CSV", "a/listCom.csv", "A/LISTpts.csv"} << "a/List"
+                                      << false;
+        QTest::newRow("members of two lists")
+            << QStringList{"AAAhdr.csv", "BBBcom.csv", "BBBpts.csv"} << QString() << true;
+        QTest::newRow("last consistent hdr wins") << QStringList{"OLDhdr.csv", "NEWhdr.csv", "NEWcom.csv", "NEWpts.csv",
+                                                                 "OLDcom.csv", "OLDpts.csv", "XXXhdr.csv"}
+                                                  << "NEW" << false;
         QTest::newRow("points missing") << QStringList{"Lhdr.csv", "Lcom.csv"} << QString() << false;
         QTest::newRow("dBase form") << QStringList{"alarl0910.dbf", "alarm0910.dbf"} << QString() << false;
     }
@@ -324,7 +344,7 @@ private slots:
     void disciplineCodes_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<int>("slot");   // -1: none
+        QTest::addColumn<int>("slot"); // -1: none
         QTest::newRow("small") << "sg" << int(FisSG);
         QTest::newRow("capitals") << "SC" << int(FisSC);
         QTest::newRow("mixed") << "dH" << int(FisDH);
@@ -339,12 +359,15 @@ private slots:
         QFETCH(QString, code);
         QFETCH(int, slot);
         std::vector<TCompetitor> list;
-        QVERIFY(ImportFISCompetitors("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n"
-                                     "7\t42\tA\tB\tL\tGER\t\t\n",
-                                     QStringLiteral("xcom.csv"), list, nullptr).ok());
-        QVERIFY(ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n7\t" + code.toUtf8()
-                                    + "\t1.25\t3\t\tY\n",
-                                QStringLiteral("xpts.csv"), list, nullptr).ok());
+        QVERIFY(
+            ImportFISCompetitors("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n"
+                                 "7\t42\tA\tB\tL\tGER\t\t\n",
+                                 QStringLiteral("xcom.csv"), list, nullptr)
+                .ok());
+        QVERIFY(ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n7\t"
+                                    + code.toUtf8() + "\t1.25\t3\t\tY\n",
+                                QStringLiteral("xpts.csv"), list, nullptr)
+                    .ok());
         for (int s = 0; s < FisSlotCount; ++s)
             QCOMPARE(list[0].disciplines[size_t(s)].points, s == slot ? 1.25 : 9999.99);
     }
@@ -353,8 +376,9 @@ private slots:
     void memberEncodings_data()
     {
         QTest::addColumn<QByteArray>("com");
-        QTest::addColumn<QStringList>("surnames");   // empty: the reading fails
-        const QString head = QStringLiteral("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n");
+        QTest::addColumn<QStringList>("surnames"); // empty: the reading fails
+        const QString head =
+            QStringLiteral("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n");
         const QString lines = QStringLiteral("7\t42\tMÜLLER\tB\tL\tGER\t\t\n8\t43\tŠTUHEC\tD\tL\tSLO\t\t\n");
         const QStringList both{QStringLiteral("MÜLLER"), QStringLiteral("ŠTUHEC")};
         QTest::newRow("Windows-1252") << Cp1252(head + lines) << both;
@@ -383,20 +407,22 @@ private slots:
     // The writing order: gender, then FIS code ignoring case, equal codes as they came.
     void writingOrder()
     {
-        const QByteArray com = QStringLiteral(
-            "competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n"
-            "1\tb1\tA\tB\tM\tGER\t\t\n"
-            "2\tÄ1\tA\tB\tM\tGER\t\t\n"
-            "3\tA2\tA\tB\tM\tGER\t\t\n"
-            "4\ta1\tA\tB\tM\tGER\t\t\n"
-            "5\tZ9\tA\tB\tL\tGER\t\t\n"
-            "6\tA1\tA\tB\tM\tGER\t\t\n"
-            "7\tä0\tA\tB\tM\tGER\t\t\n"
-            "8\t123456789012\tA\tB\tM\tGER\t\t\n").toUtf8();   // a code too long: skipped
+        const QByteArray com =
+            QStringLiteral("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n"
+                           "1\tb1\tA\tB\tM\tGER\t\t\n"
+                           "2\tÄ1\tA\tB\tM\tGER\t\t\n"
+                           "3\tA2\tA\tB\tM\tGER\t\t\n"
+                           "4\ta1\tA\tB\tM\tGER\t\t\n"
+                           "5\tZ9\tA\tB\tL\tGER\t\t\n"
+                           "6\tA1\tA\tB\tM\tGER\t\t\n"
+                           "7\tä0\tA\tB\tM\tGER\t\t\n"
+                           "8\t123456789012\tA\tB\tM\tGER\t\t\n")
+                .toUtf8(); // a code too long: skipped
         std::vector<TCompetitor> list;
         QVERIFY(ImportFISCompetitors(com, QStringLiteral("xcom.csv"), list, nullptr).ok());
         QVERIFY(ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n",
-                                QStringLiteral("xpts.csv"), list, nullptr).ok());
+                                QStringLiteral("xpts.csv"), list, nullptr)
+                    .ok());
         QStringList codes;
         for (const TCompetitor &c : list)
             codes << QString(c.gender) + c.Text(TCompetitor::FisCode);
@@ -410,23 +436,24 @@ private slots:
         // The last column read is empty and its TAB ends the line: the value is there, empty.
         const QByteArray com("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n"
                              "7\t42\tA\tB\tL\tGER\t1985-07-\t\n"
-                             "8\t43\tC\tD\tM\tGER\t\n");   // too few values: not used
+                             "8\t43\tC\tD\tM\tGER\t\n"); // too few values: not used
         QVERIFY(ImportFISCompetitors(com, QStringLiteral("xcom.csv"), list, nullptr).ok());
         QCOMPARE(list.size(), size_t(1));
         QVERIFY(list[0].status.isNull());
         QVERIFY(!list[0].birthDate.isValid());
 
         const QByteArray pts("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n"
-                             "7\tGS\t3.5\tx\t\t\n"       // empty last value, position not a number
-                             "7\tdh\t1\t2\n");           // too few values: not used
+                             "7\tGS\t3.5\tx\t\t\n" // empty last value, position not a number
+                             "7\tdh\t1\t2\n");     // too few values: not used
         QVERIFY(ImportFISPoints(pts, QStringLiteral("xpts.csv"), list, nullptr).ok());
         QCOMPARE(list[0].disciplines[FisGS].points, 3.5);
         QCOMPARE(list[0].disciplines[FisGS].position, 99999);
         QCOMPARE(list[0].disciplines[FisDH].points, 9999.99);
 
-        const TFISReadResult bad = ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n"
-                                                   "7\tsl\tn/a\t1\t\tY\n",
-                                                   QStringLiteral("xpts.csv"), list, nullptr);
+        const TFISReadResult bad =
+            ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n"
+                            "7\tsl\tn/a\t1\t\tY\n",
+                            QStringLiteral("xpts.csv"), list, nullptr);
         QCOMPARE(bad.status, TFISRead::LineFailed);
         QCOMPARE(bad.error.line, 2);
         QVERIFY(bad.error.Text().contains(QStringLiteral("n/a")));
@@ -435,7 +462,8 @@ private slots:
         QVERIFY(ImportFISCompetitors(com, QStringLiteral("xcom.csv"), list, nullptr).ok());
         QVERIFY(ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\t\n"
                                 "7\tsl\t4.25\t3\t\tY\t\n",
-                                QStringLiteral("xpts.csv"), list, nullptr).ok());
+                                QStringLiteral("xpts.csv"), list, nullptr)
+                    .ok());
         QCOMPARE(list[0].disciplines[FisSL].points, 4.25);
         QCOMPARE(list[0].disciplines[FisSL].active, QChar(u'Y'));
         TFISList header;
@@ -448,19 +476,21 @@ private slots:
     // Lines that cannot be taken and values beyond their columns: counted, named, never stored.
     void skippedAndImplausibleLines_data()
     {
-        QTest::addColumn<QByteArray>("comLine");   // athlete 9, after athlete 7
-        QTest::addColumn<QByteArray>("ptsLine");   // after a points line of athlete 7
+        QTest::addColumn<QByteArray>("comLine"); // athlete 9, after athlete 7
+        QTest::addColumn<QByteArray>("ptsLine"); // after a points line of athlete 7
         QTest::addColumn<int>("skipped");
         QTest::addColumn<int>("changed");
-        QTest::addColumn<QString>("note");         // the first note; empty: none
-        QTest::addColumn<int>("surnameLength");    // of athlete 9; -1: not in the list
-        QTest::addColumn<double>("slPoints");      // of athlete 9
+        QTest::addColumn<QString>("note");      // the first note; empty: none
+        QTest::addColumn<int>("surnameLength"); // of athlete 9; -1: not in the list
+        QTest::addColumn<double>("slPoints");   // of athlete 9
         QTest::addColumn<int>("slPosition");
 
         const QByteArray ok9 = "9\t44\tKURZ\tEva\tL\tAUT\t1990-01-01\tO\n";
         const QByteArray sl9 = "9\tsl\t12.50\t7\t\tY\n";
         QTest::newRow("plain") << ok9 << sl9 << 0 << 0 << QString() << 4 << 12.5 << 7;
-        QTest::newRow("empty lines are no lines") << ok9 + "\n\n" << sl9 + "\r\n\r\n" << 0 << 0 << QString() << 4 << 12.5 << 7;
+        QTest::newRow("empty lines are no lines") << ok9 + "\n\n"
+                                                  << sl9 + "\r\n\r\n"
+                                                  << 0 << 0 << QString() << 4 << 12.5 << 7;
         QTest::newRow("athlete with too few values")
             << QByteArray("9\t44\tKURZ\tEva\tL\n") << QByteArray() << 1 << 0
             << "5 Werte statt mindestens 7, Zeile übersprungen (xcom.csv, Zeile 3)" << -1 << 0.0 << 0;
@@ -468,31 +498,35 @@ private slots:
             << ok9 << QByteArray("9\tsl\t12.50\t7\t\tY\tX\n") << 1 << 0
             << "7 Werte statt 6, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99 << 99999;
         QTest::newRow("points with too few values")
-            << ok9 << QByteArray("9\tsl\t12.50\n") << 1 << 0 << "3 Werte statt 6, Zeile übersprungen (xpts.csv, Zeile 3)"
-            << 4 << 9999.99 << 99999;
+            << ok9 << QByteArray("9\tsl\t12.50\n") << 1 << 0
+            << "3 Werte statt 6, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99 << 99999;
         QTest::newRow("points 1e308")
             << ok9 << QByteArray("9\tsl\t1e308\t7\t\tY\n") << 1 << 0
-            << "\"1e308\" liegt nicht zwischen 0 und 9999.99, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99 << 99999;
+            << "\"1e308\" liegt nicht zwischen 0 und 9999.99, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99
+            << 99999;
         QTest::newRow("negative points")
             << ok9 << QByteArray("9\tsl\t-0.01\t7\t\tY\n") << 1 << 0
-            << "\"-0.01\" liegt nicht zwischen 0 und 9999.99, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99 << 99999;
-        QTest::newRow("highest points and position") << ok9 << QByteArray("9\tsl\t9999.99\t99999\t\tY\n") << 0 << 0
-                                                     << QString() << 4 << 9999.99 << 99999;
+            << "\"-0.01\" liegt nicht zwischen 0 und 9999.99, Zeile übersprungen (xpts.csv, Zeile 3)" << 4 << 9999.99
+            << 99999;
+        QTest::newRow("highest points and position")
+            << ok9 << QByteArray("9\tsl\t9999.99\t99999\t\tY\n") << 0 << 0 << QString() << 4 << 9999.99 << 99999;
         QTest::newRow("position -1 is none")
             << ok9 << QByteArray("9\tsl\t12.50\t-1\t\tY\n") << 0 << 1
             << "\"-1\" liegt nicht zwischen 0 und 99999, Wert verworfen (xpts.csv, Zeile 3)" << 4 << 12.5 << 99999;
         QTest::newRow("surname of 100,000 characters cut")
-            << "9\t44\t" + QByteArray(100000, 'X') + "\tEva\tL\tAUT\t1990-01-01\tO\n" << sl9 << 0 << 1
-            << "Wert der Spalte \"lastname\" auf 30 Zeichen gekürzt (xcom.csv, Zeile 3)" << 30 << 12.5 << 7;
+            << "9\t44\t" + QByteArray(100000, 'X') + "\tEva\tL\tAUT\t1990-01-01\tO\n"
+            << sl9 << 0 << 1 << "Wert der Spalte \"lastname\" auf 30 Zeichen gekürzt (xcom.csv, Zeile 3)" << 30 << 12.5
+            << 7;
         // Its points lines go with it, instead of calling the list incomplete.
         QTest::newRow("nation code of 5,000 characters")
-            << "9\t44\tKURZ\tEva\tL\t" + QByteArray(5000, 'A') + "\t1990-01-01\tO\n" << sl9 << 1 << 0
+            << "9\t44\tKURZ\tEva\tL\t" + QByteArray(5000, 'A') + "\t1990-01-01\tO\n"
+            << sl9 << 1 << 0
             << "Wert der Spalte \"nationcode\" ist länger als 3 Zeichen, Zeile übersprungen (xcom.csv, Zeile 3)" << -1
             << 0.0 << 0;
         QTest::newRow("FIS code of 12 characters")
             << QByteArray("9\t123456789012\tKURZ\tEva\tL\tAUT\t1990-01-01\tO\n") << sl9 << 1 << 0
-            << "Wert der Spalte \"fiscode\" ist länger als 11 Zeichen, Zeile übersprungen (xcom.csv, Zeile 3)" << -1 << 0.0
-            << 0;
+            << "Wert der Spalte \"fiscode\" ist länger als 11 Zeichen, Zeile übersprungen (xcom.csv, Zeile 3)" << -1
+            << 0.0 << 0;
     }
 
     void skippedAndImplausibleLines()
@@ -507,12 +541,17 @@ private slots:
         QFETCH(int, slPosition);
         std::vector<TCompetitor> list;
         TFISLineNotes notes;
-        QVERIFY(ImportFISCompetitors("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n"
-                                     "7\t42\tA\tB\tL\tGER\t1985-07-03\tO\n" + comLine,
-                                     QStringLiteral("xcom.csv"), list, nullptr, &notes).ok());
+        QVERIFY(
+            ImportFISCompetitors("competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\n"
+                                 "7\t42\tA\tB\tL\tGER\t1985-07-03\tO\n"
+                                     + comLine,
+                                 QStringLiteral("xcom.csv"), list, nullptr, &notes)
+                .ok());
         QVERIFY(ImportFISPoints("competitorid\tdisciplinecode\tfispoints\tposition\tpenalty\tactive\n"
-                                "7\tdh\t1.00\t1\t\tY\n" + ptsLine,
-                                QStringLiteral("xpts.csv"), list, nullptr, &notes).ok());
+                                "7\tdh\t1.00\t1\t\tY\n"
+                                    + ptsLine,
+                                QStringLiteral("xpts.csv"), list, nullptr, &notes)
+                    .ok());
         QCOMPARE(notes.skippedLines, skipped);
         QCOMPARE(notes.changedValues, changed);
         QCOMPARE(notes.first.isEmpty() ? QString() : notes.first.first().Text(), note);
@@ -551,23 +590,28 @@ private slots:
         r.version = QStringLiteral("ALFP1224F");
         r.ladies = 12;
         r.men = 15;
-        QCOMPARE(r.Message(), QStringLiteral("FIS-Punkteliste ALFP1224F importiert: 12 Damen, 15 Herren, 0 Zeilen übersprungen."));
+        QCOMPARE(r.Message(),
+                 QStringLiteral("FIS-Punkteliste ALFP1224F importiert: 12 Damen, 15 Herren, 0 Zeilen übersprungen."));
         for (int line = 2; line < 9; ++line)
             r.notes.Skipped(TFISLineError{QStringLiteral("com.csv"), line, QStringLiteral("kurz")});
         r.notes.Changed(TFISLineError{QStringLiteral("pts.csv"), 4, QStringLiteral("gekürzt")});
-        QCOMPARE(r.Message(), QStringLiteral("FIS-Punkteliste ALFP1224F importiert: 12 Damen, 15 Herren, 7 Zeilen übersprungen. "
-                                             "1 Werte gekürzt oder verworfen.\r\n"
-                                             "kurz (com.csv, Zeile 2)\r\nkurz (com.csv, Zeile 3)\r\nkurz (com.csv, Zeile 4)\r\n"
-                                             "kurz (com.csv, Zeile 5)\r\nkurz (com.csv, Zeile 6)\r\n... und 3 weitere"));
+        QCOMPARE(r.Message(),
+                 QStringLiteral("FIS-Punkteliste ALFP1224F importiert: 12 Damen, 15 Herren, 7 Zeilen übersprungen. "
+                                "1 Werte gekürzt oder verworfen.\r\n"
+                                "kurz (com.csv, Zeile 2)\r\nkurz (com.csv, Zeile 3)\r\nkurz (com.csv, Zeile 4)\r\n"
+                                "kurz (com.csv, Zeile 5)\r\nkurz (com.csv, Zeile 6)\r\n... und 3 weitere"));
     }
 
     // A whole list with junk in it goes in without the junk, and countries.txt learns no long code.
     void junkIsLeftOutOfTablesAndCountryFile()
     {
         QList<QPair<QByteArray, QByteArray>> members = AlfpMembers();
-        members[1].second += "106\t6530006\t" + QByteArray(200000, 'Y') + "\tLang\tL\tITA\t1990-01-01\tO\tZ\r\n"
-                             "107\t6530007\tWEIT\tWeg\tM\t" + QByteArray(5000, 'Q') + "\t1990-01-01\tO\tZ\r\n"
-                             "108\t6530008\r\n";
+        members[1].second += "106\t6530006\t" + QByteArray(200000, 'Y')
+            + "\tLang\tL\tITA\t1990-01-01\tO\tZ\r\n"
+              "107\t6530007\tWEIT\tWeg\tM\t"
+            + QByteArray(5000, 'Q')
+            + "\t1990-01-01\tO\tZ\r\n"
+              "108\t6530008\r\n";
         members[2].second += "107\tdh\t1.00\t1\t\tY\r\n"
                              "106\tsl\t1e308\t-1\t\tY\r\n";
         const QString path = file(QStringLiteral("ALFP0101F.zip"));
@@ -577,10 +621,11 @@ private slots:
         QVERIFY(result.imported);
         QCOMPARE(result.ladies, 2);
         QCOMPARE(result.men, 3);
-        QCOMPARE(result.notes.skippedLines, 2 + 3);   // two header lines, two athletes, one points line
+        QCOMPARE(result.notes.skippedLines, 2 + 3); // two header lines, two athletes, one points line
         QCOMPARE(result.notes.changedValues, 1);
         QCOMPARE(answers.texts(), QStringList{result.Message()});
-        QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530006"), QStringLiteral("SURNAME, SLPOINTS, SLPOS")),
+        QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530006"),
+                     QStringLiteral("SURNAME, SLPOINTS, SLPOS")),
                  (QVariantList{QString(30, QLatin1Char('Y')), 9999.99, 99999.0}));
         QCOMPARE(DbScalar(db(), QStringLiteral("SELECT COUNT(*) FROM tblFISalarm WHERE FISCODE='6530007'")).toInt(), 0);
         QCOMPARE(DbScalar(db(), QStringLiteral("SELECT MAX(LENGTH(NAT)) FROM tblFISalarm")).toInt(), 3);
@@ -589,7 +634,8 @@ private slots:
 
         // A long code that reached a table by another way is no code of the nation list either.
         DbExec(db(), QStringLiteral("INSERT INTO tblFISalarm (FISCODE, NAT) VALUES ('1', 'GERMANY')"));
-        QCOMPARE(UpdateCountryFile(db(), {QStringLiteral("tblFISalarm")}, file(QStringLiteral("countries.txt"))), QStringList());
+        QCOMPARE(UpdateCountryFile(db(), {QStringLiteral("tblFISalarm")}, file(QStringLiteral("countries.txt"))),
+                 QStringList());
     }
 
     void alfpZipImports()
@@ -601,37 +647,42 @@ private slots:
         const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
         // The two header lines that are not used are named; gender X and code "zz" are rules, not junk.
         QCOMPARE(answers.texts(),
-                 QStringList{QStringLiteral("FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren, 2 Zeilen übersprungen.\r\n"
-                                            "\"1.6.2024\" ist kein gültiges Datum, Zeile übersprungen (TEST2024hdr.csv, Zeile 3)\r\n"
-                                            "3 Werte statt 5, Zeile übersprungen (TEST2024hdr.csv, Zeile 4)")});
+                 QStringList{QStringLiteral(
+                     "FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren, 2 Zeilen übersprungen.\r\n"
+                     "\"1.6.2024\" ist kein gültiges Datum, Zeile übersprungen (TEST2024hdr.csv, Zeile 3)\r\n"
+                     "3 Werte statt 5, Zeile übersprungen (TEST2024hdr.csv, Zeile 4)")});
         QCOMPARE(answers.messages[0].icon, UserDialogs::Icon::Information);
         QVERIFY(result.imported);
         QCOMPARE(result.Message(), answers.messages[0].text);
 
-        const QString cols = QStringLiteral("SURNAME, NAME, NAT, BIRTHDATE, FISSTATUS, DHPOINTS, DHPOS, DHPEN, DHACTIVE, "
-                                            "SLPOINTS, SLPOS, SLPEN, SLACTIVE, GSPOINTS, GSPOS, SCPOINTS, SCPOS, SCPEN, SCACTIVE");
+        const QString cols =
+            QStringLiteral("SURNAME, NAME, NAT, BIRTHDATE, FISSTATUS, DHPOINTS, DHPOS, DHPEN, DHACTIVE, "
+                           "SLPOINTS, SLPOS, SLPEN, SLACTIVE, GSPOINTS, GSPOS, SCPOINTS, SCPOS, SCPEN, SCACTIVE");
         QCOMPARE(Dump(db(), QStringLiteral("tblFISalarl")).size(), 1);
         QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530001"), cols),
-                 (QVariantList{QStringLiteral("MÜLLER"), QStringLiteral("Anna-Lena"), QStringLiteral("GER"), Day(1985, 7, 3),
-                               QStringLiteral("O"), 25.5, 120.0, QString(""), QStringLiteral("Y"), 12.34, 15.0,
-                               QStringLiteral("*"), QStringLiteral("Y"), 9999.99, 99999.0, 9999.99, 99999.0, QString(""),
-                               QString("")}));
+                 (QVariantList{QStringLiteral("MÜLLER"), QStringLiteral("Anna-Lena"), QStringLiteral("GER"),
+                               Day(1985, 7, 3), QStringLiteral("O"), 25.5, 120.0, QString(""), QStringLiteral("Y"),
+                               12.34, 15.0, QStringLiteral("*"), QStringLiteral("Y"), 9999.99, 99999.0, 9999.99,
+                               99999.0, QString(""), QString("")}));
         // The men in FIS-code order; gender X is not written anywhere.
         QSqlQuery men = DbExec(db(), QStringLiteral("SELECT FISCODE FROM tblFISalarm ORDER BY rowid"));
         QStringList codes;
         while (men.next())
             codes << men.value(0).toString();
         QCOMPARE(codes, (QStringList{"6530002", "6530003", "6530004"}));
-        QCOMPARE(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530003"), QStringLiteral("SURNAME, FISSTATUS, GSPOINTS, GSPOS, SCPOINTS, SCPOS")),
+        QCOMPARE(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530003"),
+                     QStringLiteral("SURNAME, FISSTATUS, GSPOINTS, GSPOS, SCPOINTS, SCPOS")),
                  (QVariantList{QStringLiteral("BJØRNSTAD"), QString(""), 0.0, 1.0, 45.67, 99999.0}));
-        QVERIFY(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530002"), QStringLiteral("BIRTHDATE"))[0].isNull());
+        QVERIFY(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530002"), QStringLiteral("BIRTHDATE"))[0]
+                    .isNull());
         // An athlete without any points line: every slot empty.
         QVariantList none;
         for (int i = 0; i < 5; ++i)
             none << 9999.99 << 99999.0 << QString("") << QString("");
         QCOMPARE(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530004"),
-                     QStringLiteral("DHPOINTS,DHPOS,DHPEN,DHACTIVE,SLPOINTS,SLPOS,SLPEN,SLACTIVE,GSPOINTS,GSPOS,GSPEN,GSACTIVE,"
-                                    "SGPOINTS,SGPOS,SGPEN,SGACTIVE,SCPOINTS,SCPOS,SCPEN,SCACTIVE")),
+                     QStringLiteral(
+                         "DHPOINTS,DHPOS,DHPEN,DHACTIVE,SLPOINTS,SLPOS,SLPEN,SLACTIVE,GSPOINTS,GSPOS,GSPEN,GSACTIVE,"
+                         "SGPOINTS,SGPOS,SGPEN,SGACTIVE,SCPOINTS,SCPOS,SCPEN,SCACTIVE")),
                  none);
         QCOMPARE(DbScalar(db(), QStringLiteral("SELECT COUNT(*) FROM tblFISalarm WHERE FISCODE='6530005'")).toInt(), 0);
 
@@ -654,8 +705,10 @@ private slots:
         ScriptedAnswerer answers;
         ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
         QCOMPARE(answers.texts().size(), 2);
-        QCOMPARE(answers.texts().first(), QStringLiteral("DB-Fehler [ImportFIS]: \"2024-13-45\" ist kein gültiges Datum"));
-        QVERIFY(answers.texts().last().startsWith(QStringLiteral("FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren")));
+        QCOMPARE(answers.texts().first(),
+                 QStringLiteral("DB-Fehler [ImportFIS]: \"2024-13-45\" ist kein gültiges Datum"));
+        QVERIFY(answers.texts().last().startsWith(
+            QStringLiteral("FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren")));
         QCOMPARE(dbErrorLog().size(), 1);
         QCOMPARE(Dump(db(), QStringLiteral("tblFISalina")).size(), 1);
         QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 3);
@@ -663,8 +716,8 @@ private slots:
 
     void refusedChangesNothing_data()
     {
-        QTest::addColumn<QByteArray>("zip");        // empty: a text file named .zip
-        QTest::addColumn<QString>("message");       // part of the one box shown
+        QTest::addColumn<QByteArray>("zip");  // empty: a text file named .zip
+        QTest::addColumn<QString>("message"); // part of the one box shown
         QTest::addColumn<bool>("logged");
 
         auto zipOf = [](const QList<QPair<QByteArray, QByteArray>> &members) {
@@ -675,23 +728,28 @@ private slots:
         };
         QList<QPair<QByteArray, QByteArray>> incomplete = AlfpMembers();
         incomplete[2].second += "999\tdh\t1.00\t1\t\tY\r\n";
-        QTest::newRow("points of an athlete not in the list") << zipOf(incomplete) << "nicht alle Läuferdatensätze" << false;
+        QTest::newRow("points of an athlete not in the list")
+            << zipOf(incomplete) << "nicht alle Läuferdatensätze" << false;
 
         QTest::newRow("members of different lists")
-            << zipOf({{"AAAhdr.csv", kHdr}, {"BBBcom.csv", kCom}, {"BBBpts.csv", kPts}}) << "gehören nicht zur selben Liste"
-            << false;
+            << zipOf({{"AAAhdr.csv", kHdr}, {"BBBcom.csv", kCom}, {"BBBpts.csv", kPts}})
+            << "gehören nicht zur selben Liste" << false;
         QTest::newRow("header and athletes only")
             << zipOf({{"Lhdr.csv", kHdr}, {"Lcom.csv", kCom}}) << "enthält keine importierbaren Daten" << false;
-        QTest::newRow("foreign zip") << zipOf({{"readme.txt", "hello"}}) << "enthält keine importierbaren Daten" << false;
+        QTest::newRow("foreign zip") << zipOf({{"readme.txt", "hello"}}) << "enthält keine importierbaren Daten"
+                                     << false;
 
         QList<QPair<QByteArray, QByteArray>> badId = AlfpMembers();
         badId[1].second.replace("104\t", "abc\t");
-        QTest::newRow("athlete id not a number") << zipOf(badId) << "DB-Fehler [ImportFIS]: \"abc\" ist keine gültige Ganzzahl"
-                                                 << true;
+        QTest::newRow("athlete id not a number")
+            << zipOf(badId) << "DB-Fehler [ImportFIS]: \"abc\" ist keine gültige Ganzzahl" << true;
         QList<QPair<QByteArray, QByteArray>> shortFirst = AlfpMembers();
-        shortFirst[1].second = "competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\tskiclub\r\n"
-                               "101\t6530001\tX\tY\tL\tGER\r\n" + kCom.mid(kCom.indexOf('\n') + 1);
-        QTest::newRow("first athlete line too short") << zipOf(shortFirst) << "enthält keine importierbaren Daten" << false;
+        shortFirst[1].second =
+            "competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\tskiclub\r\n"
+            "101\t6530001\tX\tY\tL\tGER\r\n"
+            + kCom.mid(kCom.indexOf('\n') + 1);
+        QTest::newRow("first athlete line too short")
+            << zipOf(shortFirst) << "enthält keine importierbaren Daten" << false;
         QTest::newRow("dBase member climbing out of TEMP")
             << zipOf({{"../alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)}})
             << "Fehler beim Entpacken der Datei \"../alarl0910.dbf\"" << false;
@@ -705,12 +763,14 @@ private slots:
         QTest::newRow("dBase men cut short")
             << zipOf({{"alarl0910.dbf", ladies}, {"alarm0910.dbf", men.left(headerLength + recordLength + 10)}})
             << "Die Datei \"alarm0910.dbf\" ist unvollständig oder beschädigt: der Dateikopf nennt 3 Datensätze, "
-               "die Datei enthält nur 1." << false;
+               "die Datei enthält nur 1."
+            << false;
         QByteArray endless = men;
         endless.replace(4, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));
         QTest::newRow("dBase men counting 0x7FFFFFFF records")
             << zipOf({{"alarl0910.dbf", ladies}, {"alarm0910.dbf", endless}})
-            << "Die Datei \"alarm0910.dbf\" ist unvollständig oder beschädigt: der Dateikopf nennt 2147483647 Datensätze"
+            << "Die Datei \"alarm0910.dbf\" ist unvollständig oder beschädigt: der Dateikopf nennt 2147483647 "
+               "Datensätze"
             << false;
     }
 
@@ -739,7 +799,7 @@ private slots:
     void escInTheProgressDialogRollsBack_data()
     {
         QTest::addColumn<bool>("dbase");
-        QTest::addColumn<QString>("pressEscAt");   // caption step at which Esc is pressed
+        QTest::addColumn<QString>("pressEscAt"); // caption step at which Esc is pressed
         QTest::newRow("reading the points") << false << "lese FIS Punktestände";
         QTest::newRow("writing the men after the ladies") << false << "schreibe FIS Herren";
         QTest::newRow("dBase men after the ladies") << true << "(FIS Herren)";
@@ -753,8 +813,9 @@ private slots:
         const QStringList before = Snapshot(db());
         const QString path = file(QStringLiteral("list.zip"));
         if (dbase)
-            WriteZip(path, {{"alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)},
-                            {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)}});
+            WriteZip(path,
+                     {{"alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)},
+                      {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)}});
         else
             WriteZip(path, AlfpMembers());
 
@@ -762,7 +823,7 @@ private slots:
         form.Start();
         bool pressed = false;
         connect(&form, &QWidget::windowTitleChanged, this, [&](const QString &title) {
-            QCOMPARE(form.StageLabel->text(), title);   // the step shows in the window too
+            QCOMPARE(form.StageLabel->text(), title); // the step shows in the window too
             if (!pressed && title.contains(pressEscAt)) {
                 pressed = true;
                 QTest::keyClick(&form, Qt::Key_Escape);
@@ -772,7 +833,7 @@ private slots:
         ImportFISPunkteliste(path, &form);
         QVERIFY(pressed);
         QVERIFY(form.Cancelled);
-        QVERIFY(form.isVisible());   // the import releases the dialog, not Esc
+        QVERIFY(form.isVisible()); // the import releases the dialog, not Esc
         QCOMPARE(answers.texts(), QStringList());
         QCOMPARE(Snapshot(db()), before);
         QVERIFY(!DbInTransaction(db()));
@@ -794,16 +855,18 @@ private slots:
         DbExec(db(), QStringLiteral("DELETE FROM tblFISalarm"));
         DbExec(db(), QStringLiteral("DELETE FROM tblFISalina"));
         const QString alfia = file(QStringLiteral("ALFIA.zip"));
-        WriteZip(alfia, {{"alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)},
-                         {"readme.txt", "ignored"},
-                         {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)},
-                         {"alina0910.dbf", HeaderDbf()}});
+        WriteZip(alfia,
+                 {{"alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)},
+                  {"readme.txt", "ignored"},
+                  {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)},
+                  {"alina0910.dbf", HeaderDbf()}});
         const TFISImportResult result = ImportFISPunkteliste(alfia, static_cast<TImportProgress *>(nullptr));
         // Closes as the text form does, named by the first list file of the archive.
         QVERIFY(result.imported);
         QCOMPARE(answers.texts(),
-                 QStringList{QStringLiteral("FIS-Punkteliste alarl0910 importiert: 1 Damen, 3 Herren, 1 Zeilen übersprungen.\r\n"
-                                            "Wert der Spalte \"VALIDFROM\" ist leer, Zeile übersprungen (alina0910.dbf, Zeile 2)")});
+                 QStringList{QStringLiteral(
+                     "FIS-Punkteliste alarl0910 importiert: 1 Damen, 3 Herren, 1 Zeilen übersprungen.\r\n"
+                     "Wert der Spalte \"VALIDFROM\" ist leer, Zeile übersprungen (alina0910.dbf, Zeile 2)")});
         QCOMPARE(int(answers.messages[0].icon), int(UserDialogs::Icon::Information));
         QCOMPARE(result.Message(), answers.texts().first());
         QStringList fromDbf;
@@ -838,7 +901,8 @@ private slots:
         QCOMPARE(req.filterSuffixes, (QStringList{"zip", "dbf"}));
         QCOMPARE(int(form.FMode), int(ModeKeinBewerb));
         QCOMPARE(answers.texts().size(), 1);
-        QVERIFY(answers.texts().first().startsWith(QStringLiteral("FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren")));
+        QVERIFY(answers.texts().first().startsWith(
+            QStringLiteral("FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren")));
         QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 3);
     }
 
@@ -859,28 +923,33 @@ private slots:
         ScriptedAnswerer answers;
         TNoProgress progress;
         ImportFISPunkteliste(path, &progress);
-        QCOMPARE(answers.texts(),
-                 QStringList{QStringLiteral("Die Datei \"%1\" ist unvollständig oder beschädigt: der Dateikopf nennt 40 "
-                                            "Datensätze, die Datei enthält nur 7.\r\nEs wurde nichts importiert.").arg(path)});
+        QCOMPARE(
+            answers.texts(),
+            QStringList{QStringLiteral("Die Datei \"%1\" ist unvollständig oder beschädigt: der Dateikopf nennt 40 "
+                                       "Datensätze, die Datei enthält nur 7.\r\nEs wurde nichts importiert.")
+                            .arg(path)});
         QCOMPARE(int(answers.messages[0].icon), int(UserDialogs::Icon::Error));
         QCOMPARE(Snapshot(db()), before);
         QVERIFY(!DbInTransaction(db()));
         QCOMPARE(ReadFile(file(QStringLiteral("countries.txt"))), kCountries);
         QCOMPARE(dbErrorLog(), QStringList());
-        QVERIFY(QString::fromUtf8(ReadFile(m_log->fileName())).contains(QStringLiteral("ImportFIS: %1: der Dateikopf").arg(path)));
+        QVERIFY(QString::fromUtf8(ReadFile(m_log->fileName()))
+                    .contains(QStringLiteral("ImportFIS: %1: der Dateikopf").arg(path)));
     }
 
     // A record the table refuses is reported, dropped and counted as skipped in the closing message.
     void dBaseFileWithRefusedRecord()
     {
         const QString path = file(QStringLiteral("alarm0911.dbf"));
-        WriteFile(path, MakeDbf({{"FISCODE", 'C', 7, 0}, {"NAT", 'C', 3, 0}, {"DHPOINTS", 'C', 7, 0}},
-                                {{"6530001", "GER", "abc"}, {"6530002", "AUT", "1.5"}}, 0x02));
+        WriteFile(path,
+                  MakeDbf({{"FISCODE", 'C', 7, 0}, {"NAT", 'C', 3, 0}, {"DHPOINTS", 'C', 7, 0}},
+                          {{"6530001", "GER", "abc"}, {"6530002", "AUT", "1.5"}}, 0x02));
         ScriptedAnswerer answers;
         const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
         QVERIFY(result.imported);
         QCOMPARE(answers.texts().size(), 2);
-        QVERIFY2(answers.texts().first().startsWith(QStringLiteral("DB-Fehler [ImportFIS]: ")), qPrintable(answers.texts().first()));
+        QVERIFY2(answers.texts().first().startsWith(QStringLiteral("DB-Fehler [ImportFIS]: ")),
+                 qPrintable(answers.texts().first()));
         QCOMPARE(answers.texts().last(),
                  QStringLiteral("FIS-Punkteliste alarm0911 importiert: 0 Damen, 1 Herren, 1 Zeilen übersprungen.\r\n")
                      + answers.texts().first().mid(QStringLiteral("DB-Fehler [ImportFIS]: ").size())
@@ -895,19 +964,21 @@ private slots:
         seedOldList();
         const QStringList menBefore = Dump(db(), QStringLiteral("tblFISalarm"));
         const QString path = file(QStringLiteral("ALARL0910.DBF"));
-        WriteFile(path, MakeDbf(CompetitorFields(false),
-                                {{"6530001", Cp850(QStringLiteral("MÜLLER")), "Anna", "GER", "19850703", "O", "25.50", "120"},
-                                 {"", "KEINCODE", "X", "GER"},              // no FIS code: not copied
-                                 {"6530009", "OHNENAME", "", "GER"},        // NAME "(?)"
-                                 {"*", "6530010", "GELOESCHT", "Eva", "GER"}},
-                                0x02));
+        WriteFile(path,
+                  MakeDbf(CompetitorFields(false),
+                          {{"6530001", Cp850(QStringLiteral("MÜLLER")), "Anna", "GER", "19850703", "O", "25.50", "120"},
+                           {"", "KEINCODE", "X", "GER"},       // no FIS code: not copied
+                           {"6530009", "OHNENAME", "", "GER"}, // NAME "(?)"
+                           {"*", "6530010", "GELOESCHT", "Eva", "GER"}},
+                          0x02));
         ScriptedAnswerer answers;
         const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
         // The record without a code counts as skipped; the deleted one is no record of the list.
         QVERIFY(result.imported);
         QCOMPARE(answers.texts(),
-                 QStringList{QStringLiteral("FIS-Punkteliste ALARL0910 importiert: 2 Damen, 0 Herren, 1 Zeilen übersprungen.\r\n"
-                                            "Wert der Spalte \"FISCODE\" ist leer, Zeile übersprungen (ALARL0910.DBF, Zeile 2)")});
+                 QStringList{QStringLiteral(
+                     "FIS-Punkteliste ALARL0910 importiert: 2 Damen, 0 Herren, 1 Zeilen übersprungen.\r\n"
+                     "Wert der Spalte \"FISCODE\" ist leer, Zeile übersprungen (ALARL0910.DBF, Zeile 2)")});
         answers.messages.clear();
         QCOMPARE(Dump(db(), QStringLiteral("tblFISalarl")).size(), 2);
         QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530001"),

@@ -84,8 +84,9 @@ class TestImportRKB : public QObject {
 
     QStringList points(const QString &table = QStringLiteral("tblRKBPunkte"))
     {
-        return Dump(db(), QStringLiteral("SELECT typ, code, geschlecht, nachname, vorname, jahrgang, verein, punkte FROM ")
-                              + table + QStringLiteral(" ORDER BY typ, code"));
+        return Dump(db(),
+                    QStringLiteral("SELECT typ, code, geschlecht, nachname, vorname, jahrgang, verein, punkte FROM ")
+                        + table + QStringLiteral(" ORDER BY typ, code"));
     }
 
     QStringList state()
@@ -96,9 +97,14 @@ class TestImportRKB : public QObject {
 
     void seed()
     {
-        DbExec(db(), QStringLiteral("INSERT INTO tblRKBPunkte (typ, code, nachname, punkte) VALUES (0, 'OLD0', 'ALT', 1.5)"));
-        DbExec(db(), QStringLiteral("INSERT INTO tblRKBPunkte (typ, code, nachname, punkte) VALUES (1, 'OLD1', 'SCHUELER', 2.5)"));
-        DbExec(db(), QStringLiteral("INSERT INTO tblAlternativPunkte (typ, code, nachname) VALUES (2, 'ALT2', 'ALTERNATIV')"));
+        DbExec(db(),
+               QStringLiteral("INSERT INTO tblRKBPunkte (typ, code, nachname, punkte) VALUES (0, 'OLD0', 'ALT', 1.5)"));
+        DbExec(db(),
+               QStringLiteral(
+                   "INSERT INTO tblRKBPunkte (typ, code, nachname, punkte) VALUES (1, 'OLD1', 'SCHUELER', 2.5)"));
+        DbExec(
+            db(),
+            QStringLiteral("INSERT INTO tblAlternativPunkte (typ, code, nachname) VALUES (2, 'ALT2', 'ALTERNATIV')"));
         DbExec(db(), QStringLiteral("UPDATE tblListenVersion SET version='alt/1' WHERE typ IN (3,4,8)"));
     }
 
@@ -129,35 +135,37 @@ private slots:
     {
         QString weiss = Line(QStringLiteral("03004M02"), QStringLiteral("WEISS"), QStringLiteral("Eva"), QString(),
                              QStringLiteral("SC Beispielort"), QStringLiteral("123.45"), 92);
-        weiss.replace(46, 8, QStringLiteral("XXXXXXXX"));   // columns 47-54 are not read
-        const QString path = writeList(QStringLiteral("pkt2024.txt"), {
-            Line(QStringLiteral("03001H12"), QStringLiteral("MÜLLER"), QStringLiteral("Hans"), QStringLiteral("85"),
-                 QStringLiteral("SC Beispielort"), QStringLiteral("12.50")),
-            Line(QStringLiteral("03002D07"), QStringLiteral("HUBER"), QStringLiteral("Anna-Maria"), QStringLiteral("24"),
-                 QStringLiteral("SV Musterdorf"), QStringLiteral("1234.56")),
-            Line(QStringLiteral("03003B01"), QStringLiteral("KRÄMER"), QStringLiteral("Jörg"), QStringLiteral("25"),
-                 QStringLiteral("TSV Testhausen"), QStringLiteral("999.99"), 92),
-            weiss,
-            Line(QStringLiteral("03005X02"), QStringLiteral("SCHMID"), QStringLiteral("Paul"), QStringLiteral("7a"),
-                 QStringLiteral("SC Beispielort"), QStringLiteral("??.???"), 92),
-            QStringLiteral("03006H01  KURZ                Kim"),
-            kTrailerRKB,
-            QStringLiteral("JUNK LINE AFTER TRAILER"),
-        });
+        weiss.replace(46, 8, QStringLiteral("XXXXXXXX")); // columns 47-54 are not read
+        const QString path =
+            writeList(QStringLiteral("pkt2024.txt"),
+                      {
+                          Line(QStringLiteral("03001H12"), QStringLiteral("MÜLLER"), QStringLiteral("Hans"),
+                               QStringLiteral("85"), QStringLiteral("SC Beispielort"), QStringLiteral("12.50")),
+                          Line(QStringLiteral("03002D07"), QStringLiteral("HUBER"), QStringLiteral("Anna-Maria"),
+                               QStringLiteral("24"), QStringLiteral("SV Musterdorf"), QStringLiteral("1234.56")),
+                          Line(QStringLiteral("03003B01"), QStringLiteral("KRÄMER"), QStringLiteral("Jörg"),
+                               QStringLiteral("25"), QStringLiteral("TSV Testhausen"), QStringLiteral("999.99"), 92),
+                          weiss,
+                          Line(QStringLiteral("03005X02"), QStringLiteral("SCHMID"), QStringLiteral("Paul"),
+                               QStringLiteral("7a"), QStringLiteral("SC Beispielort"), QStringLiteral("??.???"), 92),
+                          QStringLiteral("03006H01  KURZ                Kim"),
+                          kTrailerRKB,
+                          QStringLiteral("JUNK LINE AFTER TRAILER"),
+                      });
         ScriptedAnswerer answers;
         ImportRKB(path, static_cast<TImportProgress *>(nullptr), false, 2024);
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral("1 Zeilen nach dem Listenende wurden nicht importiert (Zeile 8).")});
         QCOMPARE(answers.messages[0].icon, UserDialogs::Icon::Information);
-        QCOMPARE(points(), (QStringList{
-                               "0|03001H12|M|MÜLLER|Hans|1985|SC Beispielort|12.5",
-                               "0|03002D07|W|HUBER|Anna-Maria|2024|SV Musterdorf|1234.56",
-                               "0|03003B01|M|KRÄMER|Jörg|1925|TSV Testhausen|9999.99",
-                               "0|03004M02|W|WEISS|Eva|NULL|SC Beispielort|123.45",
-                               "0|03005X02|NULL|SCHMID|Paul|NULL|SC Beispielort|NULL",
-                               "0|03006H01|M|KURZ|Kim|NULL|NULL|NULL",
-                               "1|OLD1|NULL|SCHUELER|NULL|NULL|NULL|2.5",   // the other list stays
-                           }));
+        QCOMPARE(points(),
+                 (QStringList{
+                     "0|03001H12|M|MÜLLER|Hans|1985|SC Beispielort|12.5",
+                     "0|03002D07|W|HUBER|Anna-Maria|2024|SV Musterdorf|1234.56",
+                     "0|03003B01|M|KRÄMER|Jörg|1925|TSV Testhausen|9999.99",
+                     "0|03004M02|W|WEISS|Eva|NULL|SC Beispielort|123.45",
+                     "0|03005X02|NULL|SCHMID|Paul|NULL|SC Beispielort|NULL", "0|03006H01|M|KURZ|Kim|NULL|NULL|NULL",
+                     "1|OLD1|NULL|SCHUELER|NULL|NULL|NULL|2.5", // the other list stays
+                 }));
         QCOMPARE(DbScalar(db(), QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=3")).toString(),
                  QStringLiteral("pkt2024/03/2024"));
         QCOMPARE(DbScalar(db(), QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=4")).toString(),
@@ -170,22 +178,23 @@ private slots:
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QString>("message");
         QTest::newRow("none") << QStringList{} << QString();
-        QTest::newRow("blank and Ctrl-Z") << QStringList{QString(), QStringLiteral("   "), QStringLiteral("\x1A")} << QString();
+        QTest::newRow("blank and Ctrl-Z")
+            << QStringList{QString(), QStringLiteral("   "), QStringLiteral("\x1A")} << QString();
         QTest::newRow("one among blanks") << QStringList{QString(), QStringLiteral("03009H01  SPAETER")}
                                           << "1 Zeilen nach dem Listenende wurden nicht importiert (Zeile 4).";
         QStringList seven;
         for (int i = 0; i < 7; ++i)
             seven << QStringLiteral("X%1").arg(i);
-        QTest::newRow("the first five named") << seven
-                                              << "7 Zeilen nach dem Listenende wurden nicht importiert (Zeile 3, 4, 5, 6, 7, ...).";
+        QTest::newRow("the first five named")
+            << seven << "7 Zeilen nach dem Listenende wurden nicht importiert (Zeile 3, 4, 5, 6, 7, ...).";
     }
 
     void linesAfterTheTrailer()
     {
         QFETCH(QStringList, after);
         QFETCH(QString, message);
-        const QString a = Line(QStringLiteral("03001H12"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("90"),
-                               QStringLiteral("SC"), QStringLiteral("1.00"));
+        const QString a = Line(QStringLiteral("03001H12"), QStringLiteral("A"), QStringLiteral("B"),
+                               QStringLiteral("90"), QStringLiteral("SC"), QStringLiteral("1.00"));
         TRKBListe liste;
         QVERIFY(ParseRKBListe(QStringList{a, kTrailerRKB} + after, QStringLiteral("l.txt"), false, 2024, liste));
         QCOMPARE(liste.zeilen.size(), 1);
@@ -196,22 +205,28 @@ private slots:
     {
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("alternative");
-        QTest::addColumn<QString>("rows");      // "typ:count" written, empty: refused
-        QTest::addColumn<QString>("version");   // of the list's row in tblListenVersion
-        const QString a = Line(QStringLiteral("03001H12"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("90"),
-                               QStringLiteral("SC"), QStringLiteral("1.00"));
-        const QString b = Line(QStringLiteral("03002D12"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("91"),
-                               QStringLiteral("SC"), QStringLiteral("2.00"));
-        QTest::newRow("schoolchildren") << QStringList{a, b, kTrailerLSV} << false << "1:2" << "l/2024-S";
-        QTest::newRow("the later trailer decides") << QStringList{a, kTrailerRKB, b, kTrailerLSV} << false << "1:3" << "l/2024-S";
-        QTest::newRow("lower-case trailer") << QStringList{a, kTrailerRKB.toLower()} << false << "0:1" << "l/03/2024";
-        QTest::newRow("quote in the version") << QStringList{a, QStringLiteral("1000      RKB-PKT.LISTE       03\"24' x")}
-                                              << false << "0:1" << "l/03\"24' x";
+        QTest::addColumn<QString>("rows");    // "typ:count" written, empty: refused
+        QTest::addColumn<QString>("version"); // of the list's row in tblListenVersion
+        const QString a = Line(QStringLiteral("03001H12"), QStringLiteral("A"), QStringLiteral("B"),
+                               QStringLiteral("90"), QStringLiteral("SC"), QStringLiteral("1.00"));
+        const QString b = Line(QStringLiteral("03002D12"), QStringLiteral("C"), QStringLiteral("D"),
+                               QStringLiteral("91"), QStringLiteral("SC"), QStringLiteral("2.00"));
+        QTest::newRow("schoolchildren") << QStringList{a, b, kTrailerLSV} << false << "1:2"
+                                        << "l/2024-S";
+        QTest::newRow("the later trailer decides") << QStringList{a, kTrailerRKB, b, kTrailerLSV} << false << "1:3"
+                                                   << "l/2024-S";
+        QTest::newRow("lower-case trailer") << QStringList{a, kTrailerRKB.toLower()} << false << "0:1"
+                                            << "l/03/2024";
+        QTest::newRow("quote in the version")
+            << QStringList{a, QStringLiteral("1000      RKB-PKT.LISTE       03\"24' x")} << false << "0:1"
+            << "l/03\"24' x";
         QTest::newRow("no trailer") << QStringList{a, b} << false << QString() << QString();
         QTest::newRow("trailer first") << QStringList{kTrailerRKB, a} << false << QString() << QString();
         const QString alternativ = QStringLiteral("1000 Alternativliste").leftJustified(30) + QStringLiteral("2024-A");
-        QTest::newRow("alternative list") << QStringList{a, b, alternativ} << true << "2:2" << "l/2024-A";
-        QTest::newRow("bare 1000 is no trailer") << QStringList{a, QStringLiteral("1000")} << true << QString() << QString();
+        QTest::newRow("alternative list") << QStringList{a, b, alternativ} << true << "2:2"
+                                          << "l/2024-A";
+        QTest::newRow("bare 1000 is no trailer")
+            << QStringList{a, QStringLiteral("1000")} << true << QString() << QString();
         QTest::newRow("alternative trailer is not the association's")
             << QStringList{a, QStringLiteral("1000 Alternativliste 2024")} << false << QString() << QString();
     }
@@ -227,7 +242,8 @@ private slots:
         ScriptedAnswerer answers;
         ImportRKB(path, static_cast<TImportProgress *>(nullptr), alternative);
         if (rows.isEmpty()) {
-            QCOMPARE(answers.texts(), QStringList{QStringLiteral("Die Datei \"%1\" ist keine gültige RKB-Punkteliste.").arg(path)});
+            QCOMPARE(answers.texts(),
+                     QStringList{QStringLiteral("Die Datei \"%1\" ist keine gültige RKB-Punkteliste.").arg(path)});
             QCOMPARE(answers.messages[0].icon, UserDialogs::Icon::Information);
             QCOMPARE(state(), before);
             return;
@@ -235,27 +251,33 @@ private slots:
         QCOMPARE(answers.texts(), QStringList());
         const int typ = rows.section(QLatin1Char(':'), 0, 0).toInt();
         const QString table = typ == 2 ? QStringLiteral("tblAlternativPunkte") : QStringLiteral("tblRKBPunkte");
-        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE typ=?"), {typ}).toInt(),
+        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE typ=?"), {typ})
+                     .toInt(),
                  rows.section(QLatin1Char(':'), 1).toInt());
         const int versionTyp = typ == 0 ? 3 : typ == 1 ? 4 : 8;
-        QCOMPARE(DbScalar(db(), QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=?"), {versionTyp}).toString(),
-                 version);
+        QCOMPARE(
+            DbScalar(db(), QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=?"), {versionTyp}).toString(),
+            version);
     }
 
     void duplicateCodeRollsBack()
     {
         const QStringList before = state();
-        const QString path = writeList(QStringLiteral("alt.txt"), {
-            Line(QStringLiteral("03001H12"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("90"), QString(), QStringLiteral("1.00")),
-            Line(QStringLiteral("03001H12"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("91"), QString(), QStringLiteral("2.00")),
-            QStringLiteral("1000 Alternativliste"),
-        });
+        const QString path = writeList(QStringLiteral("alt.txt"),
+                                       {
+                                           Line(QStringLiteral("03001H12"), QStringLiteral("A"), QStringLiteral("B"),
+                                                QStringLiteral("90"), QString(), QStringLiteral("1.00")),
+                                           Line(QStringLiteral("03001H12"), QStringLiteral("C"), QStringLiteral("D"),
+                                                QStringLiteral("91"), QString(), QStringLiteral("2.00")),
+                                           QStringLiteral("1000 Alternativliste"),
+                                       });
         ScriptedAnswerer answers;
         ImportRKB(path, static_cast<TImportProgress *>(nullptr), true);
         QCOMPARE(answers.messages.size(), 1);
         QCOMPARE(answers.messages[0].caption, QStringLiteral("DB-Fehler"));
         QCOMPARE(answers.messages[0].icon, UserDialogs::Icon::Error);
-        QVERIFY2(answers.messages[0].text.startsWith(QStringLiteral("DB-Fehler [ImportRKB]: ")), qPrintable(answers.messages[0].text));
+        QVERIFY2(answers.messages[0].text.startsWith(QStringLiteral("DB-Fehler [ImportRKB]: ")),
+                 qPrintable(answers.messages[0].text));
         QVERIFY(QString::fromUtf8(ReadFile(m_log->fileName())).contains(QStringLiteral("DB-Error (ImportRKB): ")));
         QCOMPARE(state(), before);
         QVERIFY(!DbInTransaction(db()));
@@ -305,10 +327,11 @@ private slots:
     {
         QFETCH(bool, alternative);
         QFETCH(bool, chosen);
-        const QString path = writeList(QStringLiteral("menu.txt"), {
-            Line(QStringLiteral("03001H12"), QStringLiteral("MÜLLER"), QStringLiteral("Hans"), QStringLiteral("85"),
-                 QStringLiteral("SC Beispielort"), QStringLiteral("12.50")),
-            kTrailerRKB});
+        const QString path =
+            writeList(QStringLiteral("menu.txt"),
+                      {Line(QStringLiteral("03001H12"), QStringLiteral("MÜLLER"), QStringLiteral("Hans"),
+                            QStringLiteral("85"), QStringLiteral("SC Beispielort"), QStringLiteral("12.50")),
+                       kTrailerRKB});
         const QStringList before = state();
         TSubsystemRegistrar registrar;
         RegisterRegistration(registrar);
@@ -326,7 +349,8 @@ private slots:
 
         QCOMPARE(answers.fileRequests.size(), 1);
         QCOMPARE(answers.fileRequests.first().caption,
-                 alternative ? QStringLiteral(" alternative Punkteliste importieren") : QStringLiteral("RKB-Punkteliste importieren"));
+                 alternative ? QStringLiteral(" alternative Punkteliste importieren")
+                             : QStringLiteral("RKB-Punkteliste importieren"));
         QCOMPARE(answers.fileRequests.first().directory, Settings.DataDir);
         QCOMPARE(answers.fileRequests.first().filter, QStringLiteral("Punkteliste (*.txt)"));
         QCOMPARE(answers.fileRequests.first().defaultSuffix, QStringLiteral("txt"));

@@ -87,7 +87,8 @@ public:
     void stmExec(const QString &sql, const QVariantList &binds = {}) const { DbExec(stm(), sql, binds); }
     int klasse(const QString &name, const QVariant &geschlecht, const QVariant &bis) const
     {
-        DbExec(DM1->cxnBewerb(), QStringLiteral("INSERT INTO tblKlasse (klname, geschlecht, bis_jahrgang) VALUES (?,?,?)"),
+        DbExec(DM1->cxnBewerb(),
+               QStringLiteral("INSERT INTO tblKlasse (klname, geschlecht, bis_jahrgang) VALUES (?,?,?)"),
                {name, geschlecht, bis});
         return DbScalar(DM1->cxnBewerb(), QStringLiteral("SELECT MAX(id) FROM tblKlasse")).toInt();
     }
@@ -226,23 +227,51 @@ void TestNamensliste::filtern_data()
     QTest::addColumn<QString>("vorname");
     QTest::addColumn<QStringList>("erwartet");
 
-    const QStringList alle = {"ABELE, Eva", "MEIER, Max", "MÜLLER, Anna", "MÜLLER, Hans", "MÜLLNER, Eva",
-                              "O'NEIL, Sean", "STRAßER, Jörg"};
-    QTest::newRow("nichts getippt") << "" << "" << "" << alle;
-    QTest::newRow("mü findet MÜLLER") << "" << "mü" << "" << QStringList{"MÜLLER, Anna", "MÜLLER, Hans", "MÜLLNER, Eva"};
-    QTest::newRow("Leerzeichen zählen nicht") << "  " << " müll " << "" << QStringList{"MÜLLER, Anna", "MÜLLER, Hans", "MÜLLNER, Eva"};
-    QTest::newRow("Vorname engt ein") << "" << "MÜLLER" << "h" << QStringList{"MÜLLER, Hans"};
-    QTest::newRow("Vorname allein") << "" << "" << "EVA" << QStringList{"ABELE, Eva", "MÜLLNER, Eva"};
-    QTest::newRow("Codeanfang") << "0312" << "" << "" << QStringList{"MÜLLER, Anna", "MÜLLER, Hans"};
+    const QStringList alle = {"ABELE, Eva",   "MEIER, Max",   "MÜLLER, Anna", "MÜLLER, Hans",
+                              "MÜLLNER, Eva", "O'NEIL, Sean", "STRAßER, Jörg"};
+    QTest::newRow("nichts getippt") << ""
+                                    << ""
+                                    << "" << alle;
+    QTest::newRow("mü findet MÜLLER") << ""
+                                      << "mü"
+                                      << "" << QStringList{"MÜLLER, Anna", "MÜLLER, Hans", "MÜLLNER, Eva"};
+    QTest::newRow("Leerzeichen zählen nicht") << "  "
+                                              << " müll "
+                                              << "" << QStringList{"MÜLLER, Anna", "MÜLLER, Hans", "MÜLLNER, Eva"};
+    QTest::newRow("Vorname engt ein") << ""
+                                      << "MÜLLER"
+                                      << "h" << QStringList{"MÜLLER, Hans"};
+    QTest::newRow("Vorname allein") << ""
+                                    << ""
+                                    << "EVA" << QStringList{"ABELE, Eva", "MÜLLNER, Eva"};
+    QTest::newRow("Codeanfang") << "0312"
+                                << ""
+                                << "" << QStringList{"MÜLLER, Anna", "MÜLLER, Hans"};
     // Eight characters are the whole code of the association types: no longer a prefix.
-    QTest::newRow("ganzer Code") << "0312345a" << "" << "" << QStringList{"MÜLLER, Anna"};
-    QTest::newRow("Code und Name") << "03" << "m" << "" << QStringList{"MEIER, Max", "MÜLLER, Anna", "MÜLLER, Hans"};
-    QTest::newRow("ß wie ss") << "" << "strass" << "" << QStringList{"STRAßER, Jörg"};
-    QTest::newRow("Apostroph") << "" << "o'n" << "" << QStringList{"O'NEIL, Sean"};
-    QTest::newRow("% ist kein Platzhalter") << "" << "%" << "" << QStringList{};
-    QTest::newRow("_ ist kein Platzhalter") << "" << "M_" << "" << QStringList{};
-    QTest::newRow("* ist kein Platzhalter") << "" << "*" << "" << QStringList{};
-    QTest::newRow("nichts passt") << "" << "X" << "" << QStringList{};
+    QTest::newRow("ganzer Code") << "0312345a"
+                                 << ""
+                                 << "" << QStringList{"MÜLLER, Anna"};
+    QTest::newRow("Code und Name") << "03"
+                                   << "m"
+                                   << "" << QStringList{"MEIER, Max", "MÜLLER, Anna", "MÜLLER, Hans"};
+    QTest::newRow("ß wie ss") << ""
+                              << "strass"
+                              << "" << QStringList{"STRAßER, Jörg"};
+    QTest::newRow("Apostroph") << ""
+                               << "o'n"
+                               << "" << QStringList{"O'NEIL, Sean"};
+    QTest::newRow("% ist kein Platzhalter") << ""
+                                            << "%"
+                                            << "" << QStringList{};
+    QTest::newRow("_ ist kein Platzhalter") << ""
+                                            << "M_"
+                                            << "" << QStringList{};
+    QTest::newRow("* ist kein Platzhalter") << ""
+                                            << "*"
+                                            << "" << QStringList{};
+    QTest::newRow("nichts passt") << ""
+                                  << "X"
+                                  << "" << QStringList{};
 }
 
 void TestNamensliste::filtern()
@@ -252,7 +281,7 @@ void TestNamensliste::filtern()
     QFETCH(QString, vorname);
     TNamensliste l;
     l.Setzen(KleineListe(), NamenslisteFuer(3, false));
-    QCOMPARE(l.Anzahl(), 0);   // no rows before the first narrowing
+    QCOMPARE(l.Anzahl(), 0); // no rows before the first narrowing
     l.Filtern(code, nachname, vorname, NamenslisteCodeLaenge(3));
     QTEST(Captions(l), "erwartet");
     QCOMPARE(l.Gesamt(), 7);
@@ -264,12 +293,18 @@ void TestNamensliste::typeAhead_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("zeile");
 
-    QTest::newRow("erster Müller") << "" << "mü" << 2;
-    QTest::newRow("über das Komma") << "" << "müller, h" << 3;
-    QTest::newRow("MÜLLN") << "" << "MÜLLN" << 4;
-    QTest::newRow("nicht vorhanden") << "" << "x" << -1;
-    QTest::newRow("leer") << "" << "" << -1;
-    QTest::newRow("in der engeren Liste") << "m" << "meier" << 0;
+    QTest::newRow("erster Müller") << ""
+                                   << "mü" << 2;
+    QTest::newRow("über das Komma") << ""
+                                    << "müller, h" << 3;
+    QTest::newRow("MÜLLN") << ""
+                           << "MÜLLN" << 4;
+    QTest::newRow("nicht vorhanden") << ""
+                                     << "x" << -1;
+    QTest::newRow("leer") << ""
+                          << "" << -1;
+    QTest::newRow("in der engeren Liste") << "m"
+                                          << "meier" << 0;
 }
 
 void TestNamensliste::typeAhead()
@@ -287,11 +322,11 @@ void TestNamensliste::uebernahmeZeile()
     TNamensliste l;
     l.Setzen(KleineListe(), NamenslisteFuer(3, false));
     l.Filtern(QString(), QStringLiteral("mü"), QString(), 8);
-    QCOMPARE(l.UebernahmeZeile(-1), -1);   // several rows, none selected: nothing
+    QCOMPARE(l.UebernahmeZeile(-1), -1); // several rows, none selected: nothing
     QCOMPARE(l.UebernahmeZeile(1), 1);
-    QCOMPARE(l.UebernahmeZeile(3), -1);    // a selection the list no longer has
+    QCOMPARE(l.UebernahmeZeile(3), -1); // a selection the list no longer has
     l.Filtern(QString(), QStringLiteral("müllner"), QString(), 8);
-    QCOMPARE(l.UebernahmeZeile(-1), 0);    // the only one
+    QCOMPARE(l.UebernahmeZeile(-1), 0); // the only one
     l.Filtern(QString(), QStringLiteral("x"), QString(), 8);
     QCOMPARE(l.UebernahmeZeile(-1), -1);
     QCOMPARE(l.UebernahmeZeile(0), -1);
@@ -302,11 +337,16 @@ void TestNamensliste::uebernahmeZeile()
 void TestNamensliste::muellerMitKlasseUndPunkten()
 {
     TFixture f(2);
-    f.stmExec(QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES (3, 'OBB', 'Oberbayern'), (12, 'SCH', 'Schwaben')"));
-    f.rkb(0, QStringLiteral("1200001C"), QStringLiteral("MÜLLNER"), QStringLiteral("Eva"), QStringLiteral("TSV Au"), "W", 2009, 45.5);
-    f.rkb(0, QStringLiteral("0312345A"), QStringLiteral("MÜLLER"), QStringLiteral("Anna"), QStringLiteral("SC Oberdorf"), "W", 2010, 12.34);
-    f.rkb(0, QStringLiteral("0322222B"), QStringLiteral("MEIER"), QStringLiteral("Max"), QStringLiteral("SC Oberdorf"), "M", 2008, 20.0);
-    f.rkb(1, QStringLiteral("0399999Z"), QStringLiteral("MÜHLBAUER"), QStringLiteral("Kind"), QStringLiteral("SC X"), "W", 2015, 1.0);
+    f.stmExec(QStringLiteral(
+        "INSERT INTO tblVG (id, abkz, vgname) VALUES (3, 'OBB', 'Oberbayern'), (12, 'SCH', 'Schwaben')"));
+    f.rkb(0, QStringLiteral("1200001C"), QStringLiteral("MÜLLNER"), QStringLiteral("Eva"), QStringLiteral("TSV Au"),
+          "W", 2009, 45.5);
+    f.rkb(0, QStringLiteral("0312345A"), QStringLiteral("MÜLLER"), QStringLiteral("Anna"),
+          QStringLiteral("SC Oberdorf"), "W", 2010, 12.34);
+    f.rkb(0, QStringLiteral("0322222B"), QStringLiteral("MEIER"), QStringLiteral("Max"), QStringLiteral("SC Oberdorf"),
+          "M", 2008, 20.0);
+    f.rkb(1, QStringLiteral("0399999Z"), QStringLiteral("MÜHLBAUER"), QStringLiteral("Kind"), QStringLiteral("SC X"),
+          "W", 2015, 1.0);
     f.klasse(QStringLiteral("Damen Jugend"), "W", 2012);
     const int damen = f.klasse(QStringLiteral("Damen 2010"), "W", 2010);
     f.klasse(QStringLiteral("Herren 2010"), "M", 2010);
@@ -314,7 +354,7 @@ void TestNamensliste::muellerMitKlasseUndPunkten()
 
     TNamensliste l;
     l.Laden(f.stm(), NamenslisteFuer(f.bewerb->typ, false));
-    QCOMPARE(l.Gesamt(), 3);   // the schoolchildren list is another list
+    QCOMPARE(l.Gesamt(), 3); // the schoolchildren list is another list
     l.Filtern(QString(), QStringLiteral("mü"), QString(), NamenslisteCodeLaenge(2));
     QCOMPARE(Captions(l), (QStringList{"MÜLLER, Anna", "MÜLLNER, Eva"}));
 
@@ -331,7 +371,7 @@ void TestNamensliste::muellerMitKlasseUndPunkten()
     QCOMPARE(rec.code, QStringLiteral("0312345A"));
     QCOMPARE(rec.sex, QStringLiteral("W"));
     QCOMPARE(rec.verein, QStringLiteral("SC Oberdorf"));
-    QCOMPARE(rec.nation, QStringLiteral("OBB"));   // association 03 from the code
+    QCOMPARE(rec.nation, QStringLiteral("OBB")); // association 03 from the code
     QCOMPARE(rec.jahrgang, 2010);
     QCOMPARE(rec.klasse, damen);
     for (double p : rec.punkte)
@@ -389,7 +429,8 @@ void TestNamensliste::fisDamen()
     l.Filtern(QString(), QStringLiteral("aber"), QString(), 7);
     UebernimmPerson(l.Person(0), *f.bewerb, f.stm(), false, rec);
     QCOMPARE(rec.jahrgang, 0);
-    QCOMPARE(rec.punkte, (std::array<double, 6>{KeinePunkte, KeinePunkte, KeinePunkte, KeinePunkte, KeinePunkte, KeinePunkte}));
+    QCOMPARE(rec.punkte,
+             (std::array<double, 6>{KeinePunkte, KeinePunkte, KeinePunkte, KeinePunkte, KeinePunkte, KeinePunkte}));
     QCOMPARE(rec.pktesc, KeinePunkte);
 }
 
@@ -411,7 +452,8 @@ void TestNamensliste::verbandAusCode_data()
 void TestNamensliste::verbandAusCode()
 {
     TFixture f(3);
-    f.stmExec(QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES (3, 'OBB', 'Oberbayern'), (12, 'SCH', NULL)"));
+    f.stmExec(
+        QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES (3, 'OBB', 'Oberbayern'), (12, 'SCH', NULL)"));
     QFETCH(QString, code);
     QFETCH(bool, austrian);
     QTEST(VerbandAusCode(f.stm(), code, austrian), "abkz");
@@ -428,8 +470,9 @@ void TestNamensliste::lokaleUndAlternativListe()
                              "verein, punkte) VALUES (2,?,?,?,?,?,?,?)"),
               {"0300001A", "BAUER", "Lena", "W", 2001, "TSV Berg", 33.3});
     // A code that names no association must not cost the others their list.
-    f.stmExec(QStringLiteral("INSERT INTO tblAlternativPunkte (typ, code, nachname, vorname, punkte) VALUES (2,?,?,?,?)"),
-              {"XX00001A", "ZWEIG", "Uli", 1.0});
+    f.stmExec(
+        QStringLiteral("INSERT INTO tblAlternativPunkte (typ, code, nachname, vorname, punkte) VALUES (2,?,?,?,?)"),
+        {"XX00001A", "ZWEIG", "Uli", 1.0});
 
     TNamensliste lokal;
     lokal.Laden(f.stm(), NamenslisteFuer(8, false));
@@ -451,7 +494,7 @@ void TestNamensliste::lokaleUndAlternativListe()
     UebernimmPerson(alt.Person(0), *f.bewerb, f.stm(), false, rec);
     QCOMPARE(rec.nation, QStringLiteral("OBB"));
     QCOMPARE(rec.verein, QStringLiteral("TSV Berg"));
-    QCOMPARE(rec.strasse, QString());   // only the local list has addresses
+    QCOMPARE(rec.strasse, QString()); // only the local list has addresses
     QCOMPARE(rec.punkte[3], 33.3);
     QCOMPARE(alt.Person(1).nation, QString());
 }
@@ -533,11 +576,13 @@ void TestNamensliste::viewOeffnenFehler()
 void TestNamensliste::viewGrosseListe()
 {
     std::vector<TNamenPerson> viele;
-    static const char *const staemme[] = {"MÜLLER", "MEIER", "ÖZTÜRK", "ZANGERL", "ABELE", "HOFER", "STRAßER", "GRUBER"};
+    static const char *const staemme[] = {"MÜLLER", "MEIER", "ÖZTÜRK",  "ZANGERL",
+                                          "ABELE",  "HOFER", "STRAßER", "GRUBER"};
     for (int i = 0; i < 40000; ++i)
-        viele.push_back(Person(QString::fromUtf8(staemme[i % 8]) + QString::number(10000 + i / 8), QStringLiteral("Vorname"),
-                               QString::number(6000000 + i)));
-    std::sort(viele.begin(), viele.end(), [](const TNamenPerson &a, const TNamenPerson &b) { return a.nachname < b.nachname; });
+        viele.push_back(Person(QString::fromUtf8(staemme[i % 8]) + QString::number(10000 + i / 8),
+                               QStringLiteral("Vorname"), QString::number(6000000 + i)));
+    std::sort(viele.begin(), viele.end(),
+              [](const TNamenPerson &a, const TNamenPerson &b) { return a.nachname < b.nachname; });
 
     TNamenslisteView view;
     view.resize(440, 400);
@@ -545,7 +590,8 @@ void TestNamensliste::viewGrosseListe()
     view.Modell()->Setzen(std::move(viele), NamenslisteFuer(0, false));
     QElapsedTimer t;
     t.start();
-    for (const QString &typed : {QStringLiteral("m"), QStringLiteral("mü"), QStringLiteral("mül"), QStringLiteral("müller1")}) {
+    for (const QString &typed :
+         {QStringLiteral("m"), QStringLiteral("mü"), QStringLiteral("mül"), QStringLiteral("müller1")}) {
         view.Filtern(QString(), typed, QString(), 7);
         QCoreApplication::processEvents();
     }
@@ -564,9 +610,10 @@ QTEST_MAIN(TestNamensliste)
 void TestNamensliste::ordnungWieDieDatenbank()
 {
     TFixture f(8);
-    const QStringList namen = {"MÜLLER|Anna|SC B", "MULLER|Anna|SC A", "Müller|Änne|", "MUELLER|Anna|", "MÜLLER|Anna|SC A",
-                               "ÖSTERLE|Lisa|", "OSTERLE|Lisa|", "STRAßER|Jörg|", "STRASSER|Jorg|", "ABER|Zoë|",
-                               "ABER|Zoe|TSV", "ZANDER|Ida|", "ÉCLAIR|Émile|", "ECLAIR|Emile|", "MÜLLER||", "O'NEIL|Sean|"};
+    const QStringList namen = {"MÜLLER|Anna|SC B", "MULLER|Anna|SC A", "Müller|Änne|",  "MUELLER|Anna|",
+                               "MÜLLER|Anna|SC A", "ÖSTERLE|Lisa|",    "OSTERLE|Lisa|", "STRAßER|Jörg|",
+                               "STRASSER|Jorg|",   "ABER|Zoë|",        "ABER|Zoe|TSV",  "ZANDER|Ida|",
+                               "ÉCLAIR|Émile|",    "ECLAIR|Emile|",    "MÜLLER||",      "O'NEIL|Sean|"};
     int code = 0;
     for (const QString &n : namen) {
         const QStringList t = n.split(QLatin1Char('|'));
@@ -574,17 +621,20 @@ void TestNamensliste::ordnungWieDieDatenbank()
                   {QStringLiteral("V%1").arg(++code), t[0], t[1], t[2].isEmpty() ? QVariant() : QVariant(t[2])});
     }
     QStringList erwartet;
-    QSqlQuery q = DbExec(f.stm(), QStringLiteral("SELECT nachname, vorname, verein FROM tblVerein ORDER BY nachname COLLATE "
-                                                 "GERMAN, vorname COLLATE GERMAN, verein COLLATE GERMAN"));
+    QSqlQuery q = DbExec(f.stm(),
+                         QStringLiteral("SELECT nachname, vorname, verein FROM tblVerein ORDER BY nachname COLLATE "
+                                        "GERMAN, vorname COLLATE GERMAN, verein COLLATE GERMAN"));
     while (q.next())
-        erwartet << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') + q.value(2).toString();
+        erwartet << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|')
+                + q.value(2).toString();
 
     TNamensliste l;
     l.Laden(f.stm(), NamenslisteFuer(8, false));
     l.Filtern(QString(), QString(), QString(), 9);
     QStringList gelesen;
     for (int i = 0; i < l.Anzahl(); ++i)
-        gelesen << l.Person(i).nachname + QLatin1Char('|') + l.Person(i).vorname + QLatin1Char('|') + l.Person(i).verein;
+        gelesen << l.Person(i).nachname + QLatin1Char('|') + l.Person(i).vorname + QLatin1Char('|')
+                + l.Person(i).verein;
     QCOMPARE(gelesen, erwartet);
 }
 
@@ -601,9 +651,9 @@ void TestNamensliste::cacheFolgtDerStammdatenbank_data()
     const QString stammdat = QStringLiteral("STAMMDAT.db");
     QTest::newRow("lokal, unverändert") << 8 << Aenderung([](TFixture &) {}) << false << QStringList{"HUBER, Franz"};
     QTest::newRow("FIS, unverändert") << 1 << Aenderung([](TFixture &) {}) << false << QStringList{"ZANGERL, Max"};
-    QTest::newRow("lokal, Name geändert") << 8 << Aenderung([](TFixture &f) {
-        f.stmExec(QStringLiteral("UPDATE tblVerein SET nachname='HUBERT'"));
-    }) << true << QStringList{"HUBERT, Franz"};
+    QTest::newRow("lokal, Name geändert")
+        << 8 << Aenderung([](TFixture &f) { f.stmExec(QStringLiteral("UPDATE tblVerein SET nachname='HUBERT'")); })
+        << true << QStringList{"HUBERT, Franz"};
     QTest::newRow("lokal, Person dazu") << 8 << Aenderung([](TFixture &f) {
         f.stmExec(QStringLiteral("INSERT INTO tblVerein (code, nachname, vorname) VALUES ('V2', 'ABT', 'Ida')"));
     }) << true << QStringList{"ABT, Ida", "HUBER, Franz"};

@@ -20,10 +20,7 @@ void Type(QWidget *w, const QString &text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
 }
 
-void Stm(const QString &sql, const QVariantList &binds = {})
-{
-    DbExec(DM1->cxnStammdat(), sql, binds);
-}
+void Stm(const QString &sql, const QVariantList &binds = {}) { DbExec(DM1->cxnStammdat(), sql, binds); }
 
 void Enter(TFrameTeilnehmer &fr)
 {
@@ -50,19 +47,21 @@ private Q_SLOTS:
     {
         TTeilnehmerFixture f(2);
         f.bewerb->klassenwertung = true;
-        f.add(1, QStringLiteral("ERSTER"), QStringLiteral("Eins"), 1);   // start numbers in use
+        f.add(1, QStringLiteral("ERSTER"), QStringLiteral("Eins"), 1); // start numbers in use
         f.addKlasse(QStringLiteral("Damen Jugend"), QStringLiteral("W"), 2012, 1);
         const int damen = f.addKlasse(QStringLiteral("Damen 2010"), QStringLiteral("W"), 2010, 2);
         Stm(QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES (3, 'OBB', 'Oberbayern')"));
         Stm(QStringLiteral("UPDATE tblListenVersion SET version='Liste 7' WHERE typ=3"));
-        const QString ins = QStringLiteral("INSERT INTO tblRKBPunkte (typ, code, nachname, vorname, verein, geschlecht, "
-                                           "jahrgang, punkte) VALUES (0,?,?,?,?,?,?,?)");
+        const QString ins =
+            QStringLiteral("INSERT INTO tblRKBPunkte (typ, code, nachname, vorname, verein, geschlecht, "
+                           "jahrgang, punkte) VALUES (0,?,?,?,?,?,?,?)");
         Stm(ins, {"0312345A", "MÜLLER", "Anna", "SC Oberdorf", "W", 2010, 12.34});
         Stm(ins, {"0300002B", "MÜLLNER", "Eva", "TSV Au", "W", 2009, 45.5});
         Stm(ins, {"0300003C", "MEIER", "Max", "SC Oberdorf", "M", 2008, 20.0});
 
         TFrameTeilnehmer fr(f.context());
-        QCOMPARE(fr.tabsListen->tabText(fr.tabsListen->indexOf(fr.pgNamensliste)), QStringLiteral("&Namensliste (Liste 7)"));
+        QCOMPARE(fr.tabsListen->tabText(fr.tabsListen->indexOf(fr.pgNamensliste)),
+                 QStringLiteral("&Namensliste (Liste 7)"));
         fr.btnNeueingabeClick();
         fr.Timer1Timer();
         auto *namen = static_cast<TNamenslisteView *>(fr.lvNamen);
@@ -103,9 +102,10 @@ private Q_SLOTS:
 
         fr.btnSaveClick();
         QCOMPARE(f.answers.texts(), QStringList());
-        QCOMPARE(f.rows(QStringLiteral("SELECT zugewiesen, nachname, verein, nation, jahrgang, klasse, startnrdh, pktedh, "
-                                       "pktesl, pkteks FROM tblTeilnehmer WHERE id=2")),
-                 QStringList{QStringLiteral("1|MÜLLER|SC Oberdorf|OBB|2010|%1|7|12.34|12.34|12.34").arg(damen)});
+        QCOMPARE(
+            f.rows(QStringLiteral("SELECT zugewiesen, nachname, verein, nation, jahrgang, klasse, startnrdh, pktedh, "
+                                  "pktesl, pkteks FROM tblTeilnehmer WHERE id=2")),
+            QStringList{QStringLiteral("1|MÜLLER|SC Oberdorf|OBB|2010|%1|7|12.34|12.34|12.34").arg(damen)});
     }
 
     // A club race with the local list: its own caption, a double click takes the person with
@@ -113,13 +113,15 @@ private Q_SLOTS:
     void lokaleListeDoppelklick()
     {
         TTeilnehmerFixture f(8);
-        Stm(QStringLiteral("INSERT INTO tblVerein (code, nachname, vorname, geschlecht, jahrgang, verein, nvg, strasse, "
-                           "plz, ort) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+        Stm(QStringLiteral(
+                "INSERT INTO tblVerein (code, nachname, vorname, geschlecht, jahrgang, verein, nvg, strasse, "
+                "plz, ort) VALUES (?,?,?,?,?,?,?,?,?,?)"),
             {"V1", "HUBER", "Franz", "M", 1970, "SC Dorf", "BAY", "Hauptstr. 1", "83000", "Dorf"});
         Stm(QStringLiteral("INSERT INTO tblVerein (code, nachname, vorname) VALUES ('V2', 'ZANDER', 'Ida')"));
 
         TFrameTeilnehmer fr(f.context());
-        QCOMPARE(fr.tabsListen->tabText(fr.tabsListen->indexOf(fr.pgNamensliste)), QStringLiteral("Lokale &Namensliste"));
+        QCOMPARE(fr.tabsListen->tabText(fr.tabsListen->indexOf(fr.pgNamensliste)),
+                 QStringLiteral("Lokale &Namensliste"));
         fr.resize(1000, 600);
         fr.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fr));

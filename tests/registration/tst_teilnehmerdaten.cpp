@@ -22,22 +22,54 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("surname in capitals") << "nachname" << " müller " << "MÜLLER";
-        QTest::newRow("surname keeps sharp s") << "nachname" << "groß" << "GROß";
-        QTest::newRow("first name with hyphen") << "vorname" << "hans-peter" << "Hans-Peter";
-        QTest::newRow("first name after dot") << "vorname" << "JEAN.luc" << "Jean.Luc";
-        QTest::newRow("two first names") << "vorname" << "  anna maria " << "Anna Maria";
-        QTest::newRow("umlaut at the start") << "vorname" << "ÄNNE" << "Änne";
-        QTest::newRow("club abbreviation") << "verein" << "sc oberdorf" << "SC Oberdorf";
-        QTest::newRow("club with number") << "verein" << "tsv 1860 münchen" << "TSV 1860 München";
-        QTest::newRow("blank as fifth character") << "verein" << "abcd efg" << "ABCD Efg";
-        QTest::newRow("blank as sixth character") << "verein" << "abcde fg" << "Abcde Fg";
-        QTest::newRow("club with hyphen") << "verein" << "ski-club oberstdorf" << "Ski-Club Oberstdorf";
-        QTest::newRow("inner letters as typed") << "verein" << "sv McDonald-werke" << "SV McDonald-Werke";
-        QTest::newRow("club of one word") << "verein" << "skiclub" << "Skiclub";
-        QTest::newRow("street") << "adresse" << " hauptstr. 5" << "Hauptstr. 5";
-        QTest::newRow("place with umlaut") << "adresse" << "überlingen" << "Überlingen";
-        QTest::newRow("empty address") << "adresse" << "  " << "";
+        QTest::newRow("surname in capitals") << "nachname"
+                                             << " müller "
+                                             << "MÜLLER";
+        QTest::newRow("surname keeps sharp s") << "nachname"
+                                               << "groß"
+                                               << "GROß";
+        QTest::newRow("first name with hyphen") << "vorname"
+                                                << "hans-peter"
+                                                << "Hans-Peter";
+        QTest::newRow("first name after dot") << "vorname"
+                                              << "JEAN.luc"
+                                              << "Jean.Luc";
+        QTest::newRow("two first names") << "vorname"
+                                         << "  anna maria "
+                                         << "Anna Maria";
+        QTest::newRow("umlaut at the start") << "vorname"
+                                             << "ÄNNE"
+                                             << "Änne";
+        QTest::newRow("club abbreviation") << "verein"
+                                           << "sc oberdorf"
+                                           << "SC Oberdorf";
+        QTest::newRow("club with number") << "verein"
+                                          << "tsv 1860 münchen"
+                                          << "TSV 1860 München";
+        QTest::newRow("blank as fifth character") << "verein"
+                                                  << "abcd efg"
+                                                  << "ABCD Efg";
+        QTest::newRow("blank as sixth character") << "verein"
+                                                  << "abcde fg"
+                                                  << "Abcde Fg";
+        QTest::newRow("club with hyphen") << "verein"
+                                          << "ski-club oberstdorf"
+                                          << "Ski-Club Oberstdorf";
+        QTest::newRow("inner letters as typed") << "verein"
+                                                << "sv McDonald-werke"
+                                                << "SV McDonald-Werke";
+        QTest::newRow("club of one word") << "verein"
+                                          << "skiclub"
+                                          << "Skiclub";
+        QTest::newRow("street") << "adresse"
+                                << " hauptstr. 5"
+                                << "Hauptstr. 5";
+        QTest::newRow("place with umlaut") << "adresse"
+                                           << "überlingen"
+                                           << "Überlingen";
+        QTest::newRow("empty address") << "adresse"
+                                       << "  "
+                                       << "";
     }
     void nameCleanup()
     {
@@ -60,17 +92,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one digit") << "5" << "2005";
-        QTest::newRow("two digits, this year") << "24" << "1924";
-        QTest::newRow("two digits, last century") << "87" << "1987";
-        QTest::newRow("three digits") << "123" << "2023";
-        QTest::newRow("three digits, not before this year") << "124" << "1924";
-        QTest::newRow("four digits in the future") << "2030" << "1930";
-        QTest::newRow("four digits") << "1987" << "1987";
-        QTest::newRow("last year") << "2023" << "2023";
-        QTest::newRow("zero") << "0" << "2000";
-        QTest::newRow("no number") << "ab" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("one digit") << "5"
+                                   << "2005";
+        QTest::newRow("two digits, this year") << "24"
+                                               << "1924";
+        QTest::newRow("two digits, last century") << "87"
+                                                  << "1987";
+        QTest::newRow("three digits") << "123"
+                                      << "2023";
+        QTest::newRow("three digits, not before this year") << "124"
+                                                            << "1924";
+        QTest::newRow("four digits in the future") << "2030"
+                                                   << "1930";
+        QTest::newRow("four digits") << "1987"
+                                     << "1987";
+        QTest::newRow("last year") << "2023"
+                                   << "2023";
+        QTest::newRow("zero") << "0"
+                              << "2000";
+        QTest::newRow("no number") << "ab"
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void birthYear()
     {
@@ -110,15 +153,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("becomes");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("points: dot becomes comma") << "punkte" << "12.5" << "12,5" << true;
-        QTest::newRow("points: colon becomes comma") << "punkte" << "7:25" << "7,25" << true;
-        QTest::newRow("points: letter refused") << "punkte" << "12a" << "12a" << false;
-        QTest::newRow("surname in capitals") << "nachname" << "müßig" << "MÜßIG" << true;
-        QTest::newRow("FIS code: seven digits") << "code0" << "1234567" << "1234567" << true;
-        QTest::newRow("FIS code: letter refused") << "code0" << "12a" << "12a" << false;
-        QTest::newRow("association code") << "code2" << "12345a67" << "12345A67" << true;
-        QTest::newRow("association code: letter too early") << "code2" << "123a" << "123A" << false;
-        QTest::newRow("association code: digits only so far") << "code2" << "1234" << "1234" << true;
+        QTest::newRow("points: dot becomes comma") << "punkte"
+                                                   << "12.5"
+                                                   << "12,5" << true;
+        QTest::newRow("points: colon becomes comma") << "punkte"
+                                                     << "7:25"
+                                                     << "7,25" << true;
+        QTest::newRow("points: letter refused") << "punkte"
+                                                << "12a"
+                                                << "12a" << false;
+        QTest::newRow("surname in capitals") << "nachname"
+                                             << "müßig"
+                                             << "MÜßIG" << true;
+        QTest::newRow("FIS code: seven digits") << "code0"
+                                                << "1234567"
+                                                << "1234567" << true;
+        QTest::newRow("FIS code: letter refused") << "code0"
+                                                  << "12a"
+                                                  << "12a" << false;
+        QTest::newRow("association code") << "code2"
+                                          << "12345a67"
+                                          << "12345A67" << true;
+        QTest::newRow("association code: letter too early") << "code2"
+                                                            << "123a"
+                                                            << "123A" << false;
+        QTest::newRow("association code: digits only so far") << "code2"
+                                                              << "1234"
+                                                              << "1234" << true;
     }
     void fieldValidators()
     {
@@ -175,13 +236,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("verein");
         QTest::addColumn<int>("mannschaft");
-        QTest::newRow("association, five characters") << 3 << false << false << "12345" << "SC Oberdorf" << 7;
-        QTest::newRow("association with points keeps no club") << 2 << false << false << "12345" << "" << 7;
-        QTest::newRow("Austrian, four characters") << 4 << true << false << "1234" << "" << 7;
-        QTest::newRow("FIS, two characters") << 0 << false << false << "51" << "SC Oberdorf" << 7;
-        QTest::newRow("club race with the alternative list") << 8 << false << true << "12345" << "SC Oberdorf" << 7;
-        QTest::newRow("club race") << 8 << false << false << "" << "SC Oberdorf" << 7;
-        QTest::newRow("toboggan") << 10 << false << false << "" << "SC Oberdorf" << 7;
+        QTest::newRow("association, five characters") << 3 << false << false << "12345"
+                                                      << "SC Oberdorf" << 7;
+        QTest::newRow("association with points keeps no club") << 2 << false << false << "12345"
+                                                               << "" << 7;
+        QTest::newRow("Austrian, four characters") << 4 << true << false << "1234"
+                                                   << "" << 7;
+        QTest::newRow("FIS, two characters") << 0 << false << false << "51"
+                                             << "SC Oberdorf" << 7;
+        QTest::newRow("club race with the alternative list") << 8 << false << true << "12345"
+                                                             << "SC Oberdorf" << 7;
+        QTest::newRow("club race") << 8 << false << false << ""
+                                   << "SC Oberdorf" << 7;
+        QTest::newRow("toboggan") << 10 << false << false << ""
+                                  << "SC Oberdorf" << 7;
     }
     void carryOver()
     {
@@ -202,7 +270,8 @@ private Q_SLOTS:
         saved.ort = QStringLiteral("Oberstdorf");
         saved.mannschaft = 7;
         saved.nachname = QStringLiteral("MEIER");
-        const TTeilnehmerDaten next = NaechsterTeilnehmer(b, UebernahmeNachSpeichern(b, saved, austrian, alternativListe));
+        const TTeilnehmerDaten next =
+            NaechsterTeilnehmer(b, UebernahmeNachSpeichern(b, saved, austrian, alternativListe));
         QCOMPARE(next.code, code);
         QCOMPARE(next.verein, verein);
         QCOMPARE(next.mannschaft, mannschaft);
@@ -212,7 +281,8 @@ private Q_SLOTS:
 
         // Switched-off fields carry nothing.
         b.code_aktiv = b.verein_aktiv = b.mannschaftswertung = false;
-        const TTeilnehmerDaten off = NaechsterTeilnehmer(b, UebernahmeNachSpeichern(b, saved, austrian, alternativListe));
+        const TTeilnehmerDaten off =
+            NaechsterTeilnehmer(b, UebernahmeNachSpeichern(b, saved, austrian, alternativListe));
         QVERIFY(off.code.isEmpty());
         QVERIFY(off.verein.isEmpty());
         QCOMPARE(off.mannschaft, 0);
@@ -228,19 +298,45 @@ private Q_SLOTS:
         QTest::addColumn<int>("jahrgang");
         QTest::addColumn<QString>("verein");
         QTest::addColumn<bool>("duplicate");
-        QTest::newRow("same code and person") << true << "111" << "MEIER" << "Hans" << 1990 << "SC A" << true;
-        QTest::newRow("same code, other name") << true << "111" << "HUBER" << "Hans" << 1990 << "SC A" << false;
-        QTest::newRow("other code, same person") << true << "222" << "MEIER" << "Hans" << 1990 << "SC A" << false;
-        QTest::newRow("no code, same person") << true << "" << "MEIER" << "Hans" << 1990 << "SC A" << true;
-        QTest::newRow("no code, other club") << true << "" << "MEIER" << "Hans" << 1990 << "SC B" << false;
-        QTest::newRow("clubs off: club not compared") << false << "" << "MEIER" << "Hans" << 1990 << "SC B" << true;
-        QTest::newRow("letter case does not count") << true << "" << "meier" << "HANS" << 1990 << "sc a" << true;
-        QTest::newRow("umlaut is not its base letter") << true << "" << "MÜLLER" << "Eva" << 0 << "" << true;
-        QTest::newRow("umlaut against base letter") << true << "" << "MULLER" << "Eva" << 0 << "" << false;
-        QTest::newRow("no year matches NULL") << false << "" << "OHNE" << "Jahr" << 0 << "" << true;
-        QTest::newRow("no year matches 0") << false << "" << "NULL" << "Jahr" << 0 << "" << true;
-        QTest::newRow("a year does not match none") << false << "" << "OHNE" << "Jahr" << 1990 << "" << false;
-        QTest::newRow("apostrophe in the club") << true << "" << "O'NEIL" << "Sean" << 1980 << "Ski 'n' Fun" << true;
+        QTest::newRow("same code and person") << true << "111"
+                                              << "MEIER"
+                                              << "Hans" << 1990 << "SC A" << true;
+        QTest::newRow("same code, other name") << true << "111"
+                                               << "HUBER"
+                                               << "Hans" << 1990 << "SC A" << false;
+        QTest::newRow("other code, same person") << true << "222"
+                                                 << "MEIER"
+                                                 << "Hans" << 1990 << "SC A" << false;
+        QTest::newRow("no code, same person") << true << ""
+                                              << "MEIER"
+                                              << "Hans" << 1990 << "SC A" << true;
+        QTest::newRow("no code, other club") << true << ""
+                                             << "MEIER"
+                                             << "Hans" << 1990 << "SC B" << false;
+        QTest::newRow("clubs off: club not compared") << false << ""
+                                                      << "MEIER"
+                                                      << "Hans" << 1990 << "SC B" << true;
+        QTest::newRow("letter case does not count") << true << ""
+                                                    << "meier"
+                                                    << "HANS" << 1990 << "sc a" << true;
+        QTest::newRow("umlaut is not its base letter") << true << ""
+                                                       << "MÜLLER"
+                                                       << "Eva" << 0 << "" << true;
+        QTest::newRow("umlaut against base letter") << true << ""
+                                                    << "MULLER"
+                                                    << "Eva" << 0 << "" << false;
+        QTest::newRow("no year matches NULL") << false << ""
+                                              << "OHNE"
+                                              << "Jahr" << 0 << "" << true;
+        QTest::newRow("no year matches 0") << false << ""
+                                           << "NULL"
+                                           << "Jahr" << 0 << "" << true;
+        QTest::newRow("a year does not match none") << false << ""
+                                                    << "OHNE"
+                                                    << "Jahr" << 1990 << "" << false;
+        QTest::newRow("apostrophe in the club") << true << ""
+                                                << "O'NEIL"
+                                                << "Sean" << 1980 << "Ski 'n' Fun" << true;
     }
     void duplicate()
     {
@@ -252,12 +348,13 @@ private Q_SLOTS:
         QFETCH(QString, verein);
         QFETCH(bool, duplicate);
         TTeilnehmerFixture f(3);
-        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, jahrgang, klasse, verein) VALUES "
-                              "(1, '111', 'MEIER', 'Hans', 1990, 0, 'SC A'), "
-                              "(2, NULL, 'MÜLLER', 'Eva', NULL, NULL, NULL), "
-                              "(3, NULL, 'OHNE', 'Jahr', NULL, NULL, NULL), "
-                              "(4, NULL, 'NULL', 'Jahr', 0, 0, ''), "
-                              "(5, NULL, 'O''NEIL', 'Sean', 1980, NULL, 'Ski ''n'' Fun')"));
+        f.exec(
+            QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, jahrgang, klasse, verein) VALUES "
+                           "(1, '111', 'MEIER', 'Hans', 1990, 0, 'SC A'), "
+                           "(2, NULL, 'MÜLLER', 'Eva', NULL, NULL, NULL), "
+                           "(3, NULL, 'OHNE', 'Jahr', NULL, NULL, NULL), "
+                           "(4, NULL, 'NULL', 'Jahr', 0, 0, ''), "
+                           "(5, NULL, 'O''NEIL', 'Sean', 1980, NULL, 'Ski ''n'' Fun')"));
         TTeilnehmerDaten rec;
         rec.code = code;
         rec.nachname = nachname;
@@ -272,7 +369,9 @@ private Q_SLOTS:
         TTeilnehmerFixture f(3);
         const int a = f.addKlasse(QStringLiteral("A"));
         const int b = f.addKlasse(QStringLiteral("B"));
-        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, klasse) VALUES (1, 'MEIER', 'Hans', ?)"), {a});
+        f.exec(
+            QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, klasse) VALUES (1, 'MEIER', 'Hans', ?)"),
+            {a});
         TTeilnehmerDaten rec;
         rec.nachname = QStringLiteral("MEIER");
         rec.vorname = QStringLiteral("Hans");
@@ -300,17 +399,23 @@ private Q_SLOTS:
         QTest::newRow("complete") << 3 << false << true << false << "" << ok << none;
         QTest::newRow("no category") << 3 << false << true << false << "sex" << leer << TTeilnehmerFeld::Kategorie;
         QTest::newRow("category hidden") << 3 << false << true << false << "sex,hidden" << ok << none;
-        QTest::newRow("typed in, association with points") << 2 << false << true << false << "" << TPruefung::KeinListeneintrag << none;
+        QTest::newRow("typed in, association with points")
+            << 2 << false << true << false << "" << TPruefung::KeinListeneintrag << none;
         QTest::newRow("from the list, association with points") << 2 << false << true << true << "" << ok << none;
         QTest::newRow("editing a typed-in one") << 2 << false << false << false << "" << ok << none;
         QTest::newRow("Austrian: the code") << 3 << true << true << false << "" << leer << TTeilnehmerFeld::Code;
-        QTest::newRow("Austrian: the club") << 3 << true << true << false << "code9,verein" << leer << TTeilnehmerFeld::Verein;
-        QTest::newRow("Austrian: the association") << 3 << true << true << false << "code9,nation" << leer << TTeilnehmerFeld::Nation;
-        QTest::newRow("Austrian: the year") << 3 << true << true << false << "code9,jahrgang" << leer << TTeilnehmerFeld::Jahrgang;
-        QTest::newRow("Austrian: the class") << 3 << true << false << false << "code9,klasse" << leer << TTeilnehmerFeld::Klasse;
+        QTest::newRow("Austrian: the club")
+            << 3 << true << true << false << "code9,verein" << leer << TTeilnehmerFeld::Verein;
+        QTest::newRow("Austrian: the association")
+            << 3 << true << true << false << "code9,nation" << leer << TTeilnehmerFeld::Nation;
+        QTest::newRow("Austrian: the year")
+            << 3 << true << true << false << "code9,jahrgang" << leer << TTeilnehmerFeld::Jahrgang;
+        QTest::newRow("Austrian: the class")
+            << 3 << true << false << false << "code9,klasse" << leer << TTeilnehmerFeld::Klasse;
         QTest::newRow("Austrian: from the list") << 3 << true << true << true << "klasse" << ok << none;
         QTest::newRow("Austrian: no list duty in type 2") << 2 << true << true << false << "code9" << ok << none;
-        QTest::newRow("no first name") << 3 << false << true << false << "vorname" << TPruefung::NameUnvollstaendig << none;
+        QTest::newRow("no first name") << 3 << false << true << false << "vorname" << TPruefung::NameUnvollstaendig
+                                       << none;
         QTest::newRow("duplicate") << 3 << false << true << false << "stored" << TPruefung::Duplikat << none;
         QTest::newRow("duplicate of itself when editing") << 3 << false << false << false << "stored" << ok << none;
     }
@@ -430,17 +535,19 @@ private Q_SLOTS:
         TTeilnehmerDaten rec;
         QVERIFY(LadeTeilnehmer(f.db(), 5, 0, rec));
         QCOMPARE(rec.startnr, 11);
-        rec.aktiv[1] = false;          // unticked super-G
+        rec.aktiv[1] = false; // unticked super-G
         rec.startnr = 99;
         QCOMPARE(SpeichereTeilnehmer(f.db(), rec, false, false, false, 0), 5);
         // Without start numbers in use the current discipline's number stays; super-G's goes.
-        QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh, startnrsg, startnrgs, sstartnrdh, rpktedh FROM tblTeilnehmer")),
-                 QStringList{QStringLiteral("11|NULL|33|2|45.5")});
+        QCOMPARE(
+            f.rows(QStringLiteral("SELECT startnrdh, startnrsg, startnrgs, sstartnrdh, rpktedh FROM tblTeilnehmer")),
+            QStringList{QStringLiteral("11|NULL|33|2|45.5")});
 
         // Not taking part in the current discipline clears its number even while they are in use.
         rec.aktiv[0] = false;
         QCOMPARE(SpeichereTeilnehmer(f.db(), rec, false, false, true, 0), 5);
-        QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh, startnrgs FROM tblTeilnehmer")), QStringList{QStringLiteral("NULL|33")});
+        QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh, startnrgs FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("NULL|33")});
     }
 
     void newIds()
@@ -472,7 +579,7 @@ private Q_SLOTS:
         rec.nachname = QStringLiteral("X");
         rec.vorname = QStringLiteral("Y");
         if (neu)
-            rec.sex = QStringLiteral("Q");   // no such category
+            rec.sex = QStringLiteral("Q"); // no such category
         else
             rec.id = 42;
         const QStringList before = f.rows(QStringLiteral("SELECT * FROM tblTeilnehmer"));
@@ -535,7 +642,7 @@ private Q_SLOTS:
         f.add(9, QStringLiteral("C"), QStringLiteral("D"), 13);
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET dhaktiv=0 WHERE id=9"));
         QCOMPARE(SucheTeilnehmerStartnr(f.db(), 0, 12), 4);
-        QCOMPARE(SucheTeilnehmerStartnr(f.db(), 0, 13), 9);   // not taking part, still found
+        QCOMPARE(SucheTeilnehmerStartnr(f.db(), 0, 13), 9); // not taking part, still found
         QCOMPARE(SucheTeilnehmerStartnr(f.db(), 0, 14), 0);
         QCOMPARE(SucheTeilnehmerStartnr(f.db(), 1, 12), 0);
         QCOMPARE(SucheTeilnehmerId(f.db(), 9), 9);
@@ -546,7 +653,8 @@ private Q_SLOTS:
     {
         TTeilnehmerFixture f(3);
         const int team = f.addTeam(QStringLiteral("Team Süd"));
-        f.add(1, QStringLiteral("ZIMMER"), QStringLiteral("Anna"), QVariant(), QStringLiteral("C1"), QStringLiteral("SC Z"));
+        f.add(1, QStringLiteral("ZIMMER"), QStringLiteral("Anna"), QVariant(), QStringLiteral("C1"),
+              QStringLiteral("SC Z"));
         f.add(2, QStringLiteral("ÖZTÜRK"), QStringLiteral("Ali"), 3, QStringLiteral("C2"), QStringLiteral("SC O"));
         f.add(3, QStringLiteral("MEIER"), QStringLiteral("Udo"));
         f.add(4, QStringLiteral("meier"), QStringLiteral("Bert"));
@@ -615,18 +723,28 @@ private Q_SLOTS:
     // The class and team fields' type-ahead over "n - name" items with a one-second pause rule.
     void searchCombo_data()
     {
-        QTest::addColumn<QString>("keys");     // characters; "|" waits 1001 ms, "!" waits exactly 1000 ms, "<" backspace
+        QTest::addColumn<QString>("keys"); // characters; "|" waits 1001 ms, "!" waits exactly 1000 ms, "<" backspace
         QTest::addColumn<QString>("selected");
-        QTest::newRow("1 and 2 quickly") << "12" << "12 - Senioren";
-        QTest::newRow("1, pause, 2") << "1|2" << "2 - Schüler";
-        QTest::newRow("exactly a second still continues") << "1!2" << "12 - Senioren";
-        QTest::newRow("backspace to nothing") << "1<" << " ";
-        QTest::newRow("a letter selects nothing") << "s" << "";
-        QTest::newRow("a blank selects the blank item") << " " << " ";
-        QTest::newRow("umlaut ignoring case") << "3 - mü" << "3 - MÜNCHEN";
-        QTest::newRow("underscore taken as it is") << "4 - A_" << "4 - A_B";
-        QTest::newRow("percent taken as it is") << "%" << "";
-        QTest::newRow("no match keeps the choice") << "5 - 1%" << "5 - 100";
+        QTest::newRow("1 and 2 quickly") << "12"
+                                         << "12 - Senioren";
+        QTest::newRow("1, pause, 2") << "1|2"
+                                     << "2 - Schüler";
+        QTest::newRow("exactly a second still continues") << "1!2"
+                                                          << "12 - Senioren";
+        QTest::newRow("backspace to nothing") << "1<"
+                                              << " ";
+        QTest::newRow("a letter selects nothing") << "s"
+                                                  << "";
+        QTest::newRow("a blank selects the blank item") << " "
+                                                        << " ";
+        QTest::newRow("umlaut ignoring case") << "3 - mü"
+                                              << "3 - MÜNCHEN";
+        QTest::newRow("underscore taken as it is") << "4 - A_"
+                                                   << "4 - A_B";
+        QTest::newRow("percent taken as it is") << "%"
+                                                << "";
+        QTest::newRow("no match keeps the choice") << "5 - 1%"
+                                                   << "5 - 100";
     }
     void searchCombo()
     {
@@ -660,7 +778,8 @@ private Q_SLOTS:
     void searchComboKeys()
     {
         QComboBox combo;
-        combo.addItems({QStringLiteral(" "), QStringLiteral("1 - A"), QStringLiteral("2 - B"), QStringLiteral("12 - C")});
+        combo.addItems(
+            {QStringLiteral(" "), QStringLiteral("1 - A"), QStringLiteral("2 - B"), QStringLiteral("12 - C")});
         TSearchCombo search(&combo);
         QTest::keyClicks(&combo, QStringLiteral("12"));
         QCOMPARE(combo.currentText(), QStringLiteral("12 - C"));

@@ -30,10 +30,7 @@ std::unique_ptr<TFrameTeilnehmer> MakeFrame(TTeilnehmerFixture &f)
     return std::make_unique<TFrameTeilnehmer>(f.context());
 }
 
-QString TabCaption(const TFrameTeilnehmer &fr)
-{
-    return fr.tabsListen->tabText(0);
-}
+QString TabCaption(const TFrameTeilnehmer &fr) { return fr.tabsListen->tabText(0); }
 
 // keyClicks, also for characters beyond ASCII.
 void Type(QWidget *w, const QString &text)
@@ -46,10 +43,7 @@ void Type(QWidget *w, const QString &text)
     }
 }
 
-bool Shown(const TFrameTeilnehmer &fr, const QWidget *w)
-{
-    return w->isVisibleTo(&fr);
-}
+bool Shown(const TFrameTeilnehmer &fr, const QWidget *w) { return w->isVisibleTo(&fr); }
 
 } // namespace
 
@@ -73,12 +67,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("codeLength");
         QTest::addColumn<bool>("nationTyped");
-        QTest::newRow("FIS with SuperCombi") << 0 << "supercombi" << "1011100 1 1 1 0" << 7 << false;
-        QTest::newRow("association with points") << 2 << "" << "1111100 1 1 0 0" << 8 << false;
-        QTest::newRow("association without points") << 3 << "" << "1111100 0 1 0 0" << 8 << true;
-        QTest::newRow("club race, knock-out slalom, teams") << 8 << "ko,teams,classes" << "1111111 1 1 0 0" << 9 << true;
-        QTest::newRow("switches off") << 8 << "off" << "0100000 1 1 0 0" << 9 << true;
-        QTest::newRow("sixth discipline") << 10 << "ps" << "1111100 1 1 1 1" << 9 << true;
+        QTest::newRow("FIS with SuperCombi") << 0 << "supercombi"
+                                             << "1011100 1 1 1 0" << 7 << false;
+        QTest::newRow("association with points") << 2 << ""
+                                                 << "1111100 1 1 0 0" << 8 << false;
+        QTest::newRow("association without points") << 3 << ""
+                                                    << "1111100 0 1 0 0" << 8 << true;
+        QTest::newRow("club race, knock-out slalom, teams") << 8 << "ko,teams,classes"
+                                                            << "1111111 1 1 0 0" << 9 << true;
+        QTest::newRow("switches off") << 8 << "off"
+                                      << "0100000 1 1 0 0" << 9 << true;
+        QTest::newRow("sixth discipline") << 10 << "ps"
+                                          << "1111100 1 1 1 1" << 9 << true;
     }
     void fieldsByCompetition()
     {
@@ -103,9 +103,10 @@ private Q_SLOTS:
             f.addKlasse(QStringLiteral("Offen"));
 
         auto fr = MakeFrame(f);
-        const QList<const QWidget *> fields{fr->edtCode, fr->cbbGeschlecht, fr->edtVerein, fr->cbbNation,
-                                            fr->edtJahrgang, fr->cbbKlasse, fr->cbbMannschaft, fr->edtPunkte[0],
-                                            fr->chkTeilnahme[3], fr->edtPunkte[5], fr->chkTeilnahme[5]};
+        const QList<const QWidget *> fields{fr->edtCode,       fr->cbbGeschlecht,  fr->edtVerein,
+                                            fr->cbbNation,     fr->edtJahrgang,    fr->cbbKlasse,
+                                            fr->cbbMannschaft, fr->edtPunkte[0],   fr->chkTeilnahme[3],
+                                            fr->edtPunkte[5],  fr->chkTeilnahme[5]};
         QString actual;
         for (int i = 0; i < fields.size(); ++i) {
             if (i >= 7)
@@ -119,7 +120,8 @@ private Q_SLOTS:
             QCOMPARE(fr->edtCode->maxLength(), codeLength);
         QCOMPARE(fr->cbbNation->isEditable(), nationTyped);
         QCOMPARE(fr->lblNation->text(), typ <= 1 ? QStringLiteral("Nation:") : QStringLiteral("Verband/Gau:"));
-        QCOMPARE(fr->lblPunkte[5]->text(), b.supercombi ? QStringLiteral("FIS SuperCombi") : QStringLiteral("Nordic Blading"));
+        QCOMPARE(fr->lblPunkte[5]->text(),
+                 b.supercombi ? QStringLiteral("FIS SuperCombi") : QStringLiteral("Nordic Blading"));
         // No start numbers yet: the field only shows.
         QVERIFY(fr->edtStartnr->isReadOnly());
         QVERIFY(!fr->FStartnrInUse);
@@ -199,10 +201,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("typ");
         QTest::addColumn<QString>("case_");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no category") << 3 << "category" << "Keine Kategorie gewählt.\r\nSpeichern nicht möglich.";
-        QTest::newRow("association list duty") << 2 << "" << "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.";
-        QTest::newRow("no first name") << 3 << "name" << "Name ist nicht komplett.\r\nSpeichern nicht möglich.";
-        QTest::newRow("duplicate") << 3 << "duplicate" << "Person mit diesem Code bzw. Namen/Jahrgang/Klasse existiert bereits.\r\nSpeichern nicht möglich.";
+        QTest::newRow("no category") << 3 << "category"
+                                     << "Keine Kategorie gewählt.\r\nSpeichern nicht möglich.";
+        QTest::newRow("association list duty")
+            << 2 << ""
+            << "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.";
+        QTest::newRow("no first name") << 3 << "name"
+                                       << "Name ist nicht komplett.\r\nSpeichern nicht möglich.";
+        QTest::newRow("duplicate")
+            << 3 << "duplicate"
+            << "Person mit diesem Code bzw. Namen/Jahrgang/Klasse existiert bereits.\r\nSpeichern nicht möglich.";
     }
     void saveRefused()
     {
@@ -211,7 +219,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         TTeilnehmerFixture f(typ);
         if (case_ == QLatin1String("duplicate"))
-            f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein) VALUES (1, 'MEIER', 'Eva', 'SC A')"));
+            f.exec(QStringLiteral(
+                "INSERT INTO tblTeilnehmer (id, nachname, vorname, verein) VALUES (1, 'MEIER', 'Eva', 'SC A')"));
         auto fr = MakeFrame(f);
         fr->btnNeueingabeClick();
         if (case_ != QLatin1String("category"))
@@ -244,7 +253,8 @@ private Q_SLOTS:
         fr->edtVorname->setText(QStringLiteral("Geändert"));
         fr->btnSaveClick();
         QVERIFY(f.answers.messages.isEmpty());
-        QCOMPARE(f.rows(QStringLiteral("SELECT vorname, sex FROM tblTeilnehmer WHERE id=2")), QStringList{QStringLiteral("Geändert|M")});
+        QCOMPARE(f.rows(QStringLiteral("SELECT vorname, sex FROM tblTeilnehmer WHERE id=2")),
+                 QStringList{QStringLiteral("Geändert|M")});
         QVERIFY(!fr->FNewEntry);
         QVERIFY(!fr->FModified);
         QCOMPARE(fr->SelectedRow(), 1);
@@ -353,8 +363,9 @@ private Q_SLOTS:
         TTeilnehmerFixture f(8);
         f.bewerb->klassenwertung = true;
         auto fr = MakeFrame(f);
-        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Achtung: Bitte vor Teilnehmereingabe Klassen definieren "
-                                                               "(sonst muß später manuell zugeordnet werden).")});
+        QCOMPARE(f.answers.texts(),
+                 QStringList{QStringLiteral("Achtung: Bitte vor Teilnehmereingabe Klassen definieren "
+                                            "(sonst muß später manuell zugeordnet werden).")});
         QCOMPARE(f.answers.messages.first().icon, UserDialogs::Icon::Warning);
         QCOMPARE(fr->cbbKlasse->count(), 0);
     }
@@ -406,7 +417,9 @@ private Q_SLOTS:
         fr->edtStartnr->setText(typed);
         QCOMPARE(fr->edtStartnrExit(), accepted);
         QCOMPARE(fr->edtStartnr->text(), shown);
-        QCOMPARE(f.answers.texts(), accepted ? QStringList() : QStringList{QStringLiteral("Die angegebene Startnummer wurde bereits vergeben.")});
+        QCOMPARE(f.answers.texts(),
+                 accepted ? QStringList()
+                          : QStringList{QStringLiteral("Die angegebene Startnummer wurde bereits vergeben.")});
         if (!accepted)
             QCOMPARE(f.answers.messages.first().icon, UserDialogs::Icon::Error);
     }
@@ -415,14 +428,16 @@ private Q_SLOTS:
     void startNumberSaved()
     {
         TTeilnehmerFixture f(3);
-        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, dhaktiv, sgaktiv, startnrdh, startnrsg) "
-                              "VALUES (1, 'A', 'B', 'M', 1, 1, 4, 8)"));
+        f.exec(QStringLiteral(
+            "INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, dhaktiv, sgaktiv, startnrdh, startnrsg) "
+            "VALUES (1, 'A', 'B', 'M', 1, 1, 4, 8)"));
         auto fr = MakeFrame(f);
         fr->edtStartnr->clear();
         fr->chkTeilnahme[1]->setChecked(false);
         fr->FModified = true;
         fr->btnSaveClick();
-        QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh, startnrsg, sgaktiv FROM tblTeilnehmer")), QStringList{QStringLiteral("NULL|NULL|0")});
+        QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh, startnrsg, sgaktiv FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("NULL|NULL|0")});
     }
 
     // The fourth row serves the knock-out slalom, the sixth the SuperCombi points.
@@ -433,8 +448,9 @@ private Q_SLOTS:
         b.disziplin[3].aktiv = false;
         b.disziplin[4].aktiv = true;
         b.supercombi = true;
-        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, slaktiv, ksaktiv, psaktiv, "
-                              "pktesl, pkteks, pkteps, pktesc) VALUES (1, 'A', 'B', 'W', 0, 1, 1, 1.5, 2.5, 3.5, 4.5)"));
+        f.exec(
+            QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, slaktiv, ksaktiv, psaktiv, "
+                           "pktesl, pkteks, pkteps, pktesc) VALUES (1, 'A', 'B', 'W', 0, 1, 1, 1.5, 2.5, 3.5, 4.5)"));
         auto fr = MakeFrame(f);
         QCOMPARE(fr->edtPunkte[3]->text(), QStringLiteral("2,50"));
         QCOMPARE(fr->edtPunkte[5]->text(), QStringLiteral("4,50"));
@@ -448,7 +464,7 @@ private Q_SLOTS:
         QCOMPARE(fr->FRec.punkte[5], 3.5);
         QVERIFY(fr->FRec.aktiv[4]);
         QVERIFY(!fr->FRec.aktiv[3]);
-        QVERIFY(fr->FRec.aktiv[5]);   // no check box for it in a SuperCombi competition
+        QVERIFY(fr->FRec.aktiv[5]); // no check box for it in a SuperCombi competition
 
         // A slalom participant ticked in a knock-out competition goes to the knock-out slalom.
         TTeilnehmerDaten rec = fr->FRec;
@@ -548,9 +564,10 @@ private Q_SLOTS:
         TTeilnehmerFixture f(0);
         QFile c(ProgramFile(QStringLiteral("countries.txt")));
         QVERIFY(c.open(QIODevice::WriteOnly));
-        c.write("SUI Schweiz\r\nAUT \xD6sterreich\r\n\r\nGER Deutschland\r\n");   // Windows-1252
+        c.write("SUI Schweiz\r\nAUT \xD6sterreich\r\n\r\nGER Deutschland\r\n"); // Windows-1252
         c.close();
-        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, nation) VALUES (1, 'A', 'B', 'W', 'aut')"));
+        f.exec(QStringLiteral(
+            "INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, nation) VALUES (1, 'A', 'B', 'W', 'aut')"));
         auto fr = MakeFrame(f);
         QCOMPARE(fr->cbbNation->count(), 3);
         QCOMPARE(fr->cbbNation->itemText(0), QStringLiteral("AUT Österreich"));
@@ -564,10 +581,12 @@ private Q_SLOTS:
     {
         TTeilnehmerFixture f(3);
         {
-            QSqlQuery q = DbExec(DM1->cxnStammdat(), QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES "
-                                                                     "(1, 'BY', 'Bayern'), (2, 'SW', NULL), (3, NULL, 'Ohne')"));
+            QSqlQuery q = DbExec(DM1->cxnStammdat(),
+                                 QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES "
+                                                "(1, 'BY', 'Bayern'), (2, 'SW', NULL), (3, NULL, 'Ohne')"));
         }
-        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, nation) VALUES (1, 'A', 'B', 'W', 'XYZW')"));
+        f.exec(QStringLiteral(
+            "INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, nation) VALUES (1, 'A', 'B', 'W', 'XYZW')"));
         auto fr = MakeFrame(f);
         QStringList items;
         for (int i = 0; i < fr->cbbNation->count(); ++i)
@@ -675,7 +694,8 @@ private Q_SLOTS:
         fr->edtStartnr->selectAll();
         QTest::keyClicks(fr->edtStartnr, QStringLiteral("6"));
         fr->btnSaveClick();
-        QCOMPARE(f.rows(QStringLiteral("SELECT nachname FROM tblTeilnehmer WHERE id=2")), QStringList{QStringLiteral("B")});
+        QCOMPARE(f.rows(QStringLiteral("SELECT nachname FROM tblTeilnehmer WHERE id=2")),
+                 QStringList{QStringLiteral("B")});
         QCOMPARE(fr->edtStartnr->text(), QStringLiteral("5"));
     }
 

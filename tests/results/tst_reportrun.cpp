@@ -29,10 +29,7 @@ namespace {
 
 const QString kDots = QStringLiteral("..................................................");
 
-QString SourceProject()
-{
-    return QDir::cleanPath(QStringLiteral(TORVANA_FIXTURES "/../../resources/Torvana.rav"));
-}
+QString SourceProject() { return QDir::cleanPath(QStringLiteral(TORVANA_FIXTURES "/../../resources/Torvana.rav")); }
 
 QString PdfText(const QString &file)
 {
@@ -49,17 +46,20 @@ QByteArray ListKindsProject()
 {
     QByteArray xml = "<reportproject version=\"1\"><dataview name=\"dvTeilnehmer\" connection=\"rvcxnTeilnehmer\"/>";
     for (const char *report : {"rptTeilnehmer", "rptAdressliste", "rptNennliste"}) {
-        xml += QByteArray("<report name=\"") + report + "\"><page name=\"Page1\">"
-               "<text name=\"txtTitel\" width=\"3\" height=\"0.2\">" + report + "</text>"
-               "<region name=\"Region1\" left=\"0.5\" top=\"0.5\" width=\"7\" height=\"9\">"
-               "<band name=\"Band3\" kind=\"title\" height=\"0.8\">"
-               "<datatext name=\"dtSort\" field=\"Param.SORTKRITERIUM\" width=\"7\" height=\"0.2\"/>"
-               "<datatext name=\"dtNrNameOrt\" field=\"Param.NRNAMEORT\" top=\"0.2\" width=\"7\" height=\"0.2\"/>"
-               "<datatext name=\"dtDatum\" field=\"Param.DATUM\" top=\"0.4\" width=\"7\" height=\"0.2\"/></band>"
-               "<band name=\"Teilnehmer\" kind=\"detail\" dataview=\"dvTeilnehmer\" height=\"0.5\">"
-               "<datatext name=\"dtGruppe\" field=\"grpkrit\" width=\"2\" height=\"0.2\"/>"
-               "<datamemo name=\"dtVerein\" field=\"verein\" left=\"2\" width=\"4\" height=\"0.45\"/></band>"
-               "</region></page></report>";
+        xml += QByteArray("<report name=\"") + report
+            + "\"><page name=\"Page1\">"
+              "<text name=\"txtTitel\" width=\"3\" height=\"0.2\">"
+            + report
+            + "</text>"
+              "<region name=\"Region1\" left=\"0.5\" top=\"0.5\" width=\"7\" height=\"9\">"
+              "<band name=\"Band3\" kind=\"title\" height=\"0.8\">"
+              "<datatext name=\"dtSort\" field=\"Param.SORTKRITERIUM\" width=\"7\" height=\"0.2\"/>"
+              "<datatext name=\"dtNrNameOrt\" field=\"Param.NRNAMEORT\" top=\"0.2\" width=\"7\" height=\"0.2\"/>"
+              "<datatext name=\"dtDatum\" field=\"Param.DATUM\" top=\"0.4\" width=\"7\" height=\"0.2\"/></band>"
+              "<band name=\"Teilnehmer\" kind=\"detail\" dataview=\"dvTeilnehmer\" height=\"0.5\">"
+              "<datatext name=\"dtGruppe\" field=\"grpkrit\" width=\"2\" height=\"0.2\"/>"
+              "<datamemo name=\"dtVerein\" field=\"verein\" left=\"2\" width=\"4\" height=\"0.45\"/></band>"
+              "</region></page></report>";
     }
     return xml + "</reportproject>";
 }
@@ -143,33 +143,54 @@ void TestReportRun::commonParams_data()
     QTest::addColumn<QString>("param");
     QTest::addColumn<QString>("expected");
     const Setup none = [](TBewerb &, TCommonParamOptions &) {};
-    QTest::newRow("date and place") << none << "DATUMORT" << "14-12-2026 / Musterdorf (GER)";
+    QTest::newRow("date and place") << none << "DATUMORT"
+                                    << "14-12-2026 / Musterdorf (GER)";
     QTest::newRow("result date") << Setup([](TBewerb &, TCommonParamOptions &o) { o.datum = TListDatum::Rangliste; })
-                                 << "DATUMORT" << "15-12-2026 / Musterdorf (GER)";
-    QTest::newRow("zero date: place alone") << Setup([](TBewerb &b, TCommonParamOptions &) { b.disziplin[2].datum_startliste = 0; })
-                                            << "DATUMORT" << "Musterdorf (GER)";
+                                 << "DATUMORT"
+                                 << "15-12-2026 / Musterdorf (GER)";
+    QTest::newRow("zero date: place alone")
+        << Setup([](TBewerb &b, TCommonParamOptions &) { b.disziplin[2].datum_startliste = 0; }) << "DATUMORT"
+        << "Musterdorf (GER)";
     QTest::newRow("zero date: today") << Setup([](TBewerb &b, TCommonParamOptions &o) {
         b.disziplin[2].datum_startliste = 0;
         o.datumNull = TDatumNull::Heute;
-    }) << "DATUMORT" << "01-03-2027 / Musterdorf (GER)";
-    QTest::newRow("print time") << none << "DRUCKZEIT" << "01-03-2027 / 09:05";
-    QTest::newRow("number") << none << "BEWERBSNUMMER" << "Bewerbsnummer 4711,  ";
-    QTest::newRow("blank number") << Setup([](TBewerb &b, TCommonParamOptions &) { b.disziplin[2].bewerbsnummer = QStringLiteral("  "); })
-                                  << "BEWERBSNUMMER" << "";
-    QTest::newRow("number as stored") << none << "BEWERBSNRKURZ" << "4711";
-    QTest::newRow("discipline") << none << "DISZIPLIN" << "Riesentorlauf";
-    QTest::newRow("discipline for labels") << Setup([](TBewerb &, TCommonParamOptions &o) { o.disziplinGross = true; })
-                                           << "DISZIPLIN" << "RIESENTORLAUF";
-    QTest::newRow("title in two lines") << none << "BEWERBSBEZEICHNUNG" << "Bezirkscup Riesentorlauf\r\nKinder und Schüler";
-    QTest::newRow("title in one line") << Setup([](TBewerb &, TCommonParamOptions &o) { o.bezeichnungEinzeilig = true; })
-                                       << "BEWERBSBEZEICHNUNG" << "Bezirkscup Riesentorlauf Kinder und Schüler";
-    QTest::newRow("evaluation") << none << "BEDIENER" << "M. Auswerter";
-    QTest::newRow("timing") << none << "ZEITMESSUNG" << "Zeitmessung Muster";
-    QTest::newRow("club heading") << none << "VBNATHEADER" << "VB";
-    QTest::newRow("nation heading in FIS") << Setup([](TBewerb &b, TCommonParamOptions &) { b.typ = 1; }) << "VBNATHEADER" << "NAT";
-    QTest::newRow("copyright") << none << "COPYRIGHT" << "Torvana 1.2.3";
+    }) << "DATUMORT"
+                                      << "01-03-2027 / Musterdorf (GER)";
+    QTest::newRow("print time") << none << "DRUCKZEIT"
+                                << "01-03-2027 / 09:05";
+    QTest::newRow("number") << none << "BEWERBSNUMMER"
+                            << "Bewerbsnummer 4711,  ";
+    QTest::newRow("blank number") << Setup([](TBewerb &b, TCommonParamOptions &) {
+        b.disziplin[2].bewerbsnummer = QStringLiteral("  ");
+    }) << "BEWERBSNUMMER"
+                                  << "";
+    QTest::newRow("number as stored") << none << "BEWERBSNRKURZ"
+                                      << "4711";
+    QTest::newRow("discipline") << none << "DISZIPLIN"
+                                << "Riesentorlauf";
+    QTest::newRow("discipline for labels")
+        << Setup([](TBewerb &, TCommonParamOptions &o) { o.disziplinGross = true; }) << "DISZIPLIN"
+        << "RIESENTORLAUF";
+    QTest::newRow("title in two lines") << none << "BEWERBSBEZEICHNUNG"
+                                        << "Bezirkscup Riesentorlauf\r\nKinder und Schüler";
+    QTest::newRow("title in one line") << Setup([](TBewerb &, TCommonParamOptions &o) {
+        o.bezeichnungEinzeilig = true;
+    }) << "BEWERBSBEZEICHNUNG"
+                                       << "Bezirkscup Riesentorlauf Kinder und Schüler";
+    QTest::newRow("evaluation") << none << "BEDIENER"
+                                << "M. Auswerter";
+    QTest::newRow("timing") << none << "ZEITMESSUNG"
+                            << "Zeitmessung Muster";
+    QTest::newRow("club heading") << none << "VBNATHEADER"
+                                  << "VB";
+    QTest::newRow("nation heading in FIS")
+        << Setup([](TBewerb &b, TCommonParamOptions &) { b.typ = 1; }) << "VBNATHEADER"
+        << "NAT";
+    QTest::newRow("copyright") << none << "COPYRIGHT"
+                               << "Torvana 1.2.3";
     QTest::newRow("not chosen") << Setup([](TBewerb &, TCommonParamOptions &o) { o.which = cpAlle & ~cpBewerbsnrKurz; })
-                                << "BEWERBSNRKURZ" << "";
+                                << "BEWERBSNRKURZ"
+                                << "";
 }
 
 void TestReportRun::commonParams()
@@ -187,7 +208,8 @@ void TestReportRun::commonParams()
 void TestReportRun::listHeaderParams()
 {
     QSqlDatabase db = DM1->cxnBewerb();
-    const QList<QVariantList> rows = {{2, 3, "T.Delegierter"}, {2, 4, "AUT"}, {2, 47, "V.Läufer"}, {0, 5, "andere Disziplin"}};
+    const QList<QVariantList> rows = {
+        {2, 3, "T.Delegierter"}, {2, 4, "AUT"}, {2, 47, "V.Läufer"}, {0, 5, "andere Disziplin"}};
     for (const QVariantList &r : rows)
         DbExec(db, QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (?, ?, ?)"), r);
     ReportProject project;
@@ -196,7 +218,7 @@ void TestReportRun::listHeaderParams()
     SetListenkopfParams(project, true);
     QCOMPARE(project.getParam(QStringLiteral("LK3")), QStringLiteral("T.Delegierter") + kDots);
     QCOMPARE(project.getParam(QStringLiteral("LK4")), QStringLiteral("AUT"));
-    QCOMPARE(project.getParam(QStringLiteral("LK47")), QStringLiteral("V.Läufer"));   // only FIS forerunners get dots
+    QCOMPARE(project.getParam(QStringLiteral("LK47")), QStringLiteral("V.Läufer")); // only FIS forerunners get dots
     QCOMPARE(project.getParam(QStringLiteral("LK5")), QString());
 
     m_bewerb->typ = 0;
@@ -226,7 +248,8 @@ void TestReportRun::rowRules_data()
     RowWriter w;
     WritePunkteFloat(w, 9999.99);
     WritePunkteFloat(w, 1.5);
-    QTest::newRow("float points") << DisplayText(w.values[0], ColumnType::Float) + QLatin1Char('|') + DisplayText(w.values[1], ColumnType::Float)
+    QTest::newRow("float points") << DisplayText(w.values[0], ColumnType::Float) + QLatin1Char('|')
+            + DisplayText(w.values[1], ColumnType::Float)
                                   << "|1,50";
 }
 
@@ -241,7 +264,8 @@ void TestReportRun::noActiveParticipants()
 {
     ScriptedAnswerer answers;
     QVERIFY(!CheckActiveParticipants());
-    QCOMPARE(answers.texts(), QStringList({"Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."}));
+    QCOMPARE(answers.texts(),
+             QStringList({"Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."}));
     QCOMPARE(answers.messages.first().icon, UserDialogs::Icon::Information);
     QCOMPARE(answers.messages.first().caption, QStringLiteral("Torvana"));
     DbExec(DM1->cxnBewerb(), QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv) VALUES (1, 'A', 1)"));
@@ -313,20 +337,34 @@ void TestReportRun::listKinds_data()
     QTest::addColumn<QString>("sortText");
     QTest::addColumn<QString>("report");
     QTest::addColumn<QString>("sortPrinted");
-    QTest::addColumn<QString>("club");       // the club column of the one participant
-    QTest::addColumn<QString>("nrNameOrt");  // entry list only
+    QTest::addColumn<QString>("club");      // the club column of the one participant
+    QTest::addColumn<QString>("nrNameOrt"); // entry list only
     const QString address = QStringLiteral("Hauptstr. 1\n12345 Musterdorf");
-    QTest::newRow("participant list") << false << true << false << 2 << "Vereinen" << "rptTeilnehmer" << "Vereinen"
-                                      << "SC Musterdorf" << "";
-    QTest::newRow("club field off: team name") << false << false << true << 2 << "Mannschaft" << "rptTeilnehmer"
-                                               << "Mannschaft" << "Team Nord" << "";
-    QTest::newRow("club field off, no teams: club") << false << false << false << 2 << "Alphabet" << "rptTeilnehmer"
-                                                    << "Alphabet" << "SC Musterdorf" << "";
-    QTest::newRow("address list") << false << true << true << 2 << "Adresse" << "rptAdressliste" << "Alphabet"
-                                  << "SC Musterdorf" << "";
-    QTest::newRow("entry list: address as club") << true << true << false << 2 << "Alphabet" << "rptNennliste"
+    QTest::newRow("participant list") << false << true << false << 2 << "Vereinen"
+                                      << "rptTeilnehmer"
+                                      << "Vereinen"
+                                      << "SC Musterdorf"
+                                      << "";
+    QTest::newRow("club field off: team name") << false << false << true << 2 << "Mannschaft"
+                                               << "rptTeilnehmer"
+                                               << "Mannschaft"
+                                               << "Team Nord"
+                                               << "";
+    QTest::newRow("club field off, no teams: club") << false << false << false << 2 << "Alphabet"
+                                                    << "rptTeilnehmer"
+                                                    << "Alphabet"
+                                                    << "SC Musterdorf"
+                                                    << "";
+    QTest::newRow("address list") << false << true << true << 2 << "Adresse"
+                                  << "rptAdressliste"
+                                  << "Alphabet"
+                                  << "SC Musterdorf"
+                                  << "";
+    QTest::newRow("entry list: address as club") << true << true << false << 2 << "Alphabet"
+                                                 << "rptNennliste"
                                                  << "Alphabet" << address << "C-123456789, Bezirkscup, Musterdorf";
-    QTest::newRow("FIS entry list: number cut to 7") << true << true << false << 0 << "Alphabet" << "rptNennliste"
+    QTest::newRow("FIS entry list: number cut to 7") << true << true << false << 0 << "Alphabet"
+                                                     << "rptNennliste"
                                                      << "Alphabet" << address << "C-12345, Bezirkscup, Musterdorf";
 }
 
@@ -343,8 +381,10 @@ void TestReportRun::listKinds()
     QFETCH(QString, nrNameOrt);
     QSqlDatabase db = DM1->cxnBewerb();
     DbExec(db, QStringLiteral("INSERT INTO tblMannschaft (id, mname) VALUES (1, 'Team Nord')"));
-    DbExec(db, QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, mannschaft, strasse, plz, ort, gsaktiv)"
-                              " VALUES (1, 'MEIER', 'Anna', 'SC Musterdorf', 1, 'Hauptstr. 1', '12345', 'Musterdorf', 1)"));
+    DbExec(db,
+           QStringLiteral(
+               "INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, mannschaft, strasse, plz, ort, gsaktiv)"
+               " VALUES (1, 'MEIER', 'Anna', 'SC Musterdorf', 1, 'Hauptstr. 1', '12345', 'Musterdorf', 1)"));
     // The entry list reloads the record: the file says what kind of file it is.
     DbExec(db, QStringLiteral("UPDATE tblBewerb SET nennliste = ?, typ = ?, verein_aktiv = ?, mannschaftswertung = ?"),
            {nennliste, typ, vereinAktiv, mannschaftswertung});
@@ -386,25 +426,31 @@ void TestReportRun::listKinds()
 void TestReportRun::participantListToPdf()
 {
     TBewerb &b = *m_bewerb;
-    b.code_aktiv = false;   // its column prints nothing
+    b.code_aktiv = false; // its column prints nothing
     b.verein_aktiv = true;
     b.nation_aktiv = true;
     b.jahrgang_aktiv = true;
     b.klassenwertung = true;
     b.punktewertung = true;
     QSqlDatabase db = DM1->cxnBewerb();
-    DbExec(db, QStringLiteral("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, sortpos) VALUES (1, 'Schüler U14', 'W', 2013, 1)"));
-    DbExec(db, QStringLiteral("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, sortpos) VALUES (2, 'Jugend', 'M', 2009, 2)"));
+    DbExec(db,
+           QStringLiteral("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, sortpos) VALUES (1, 'Schüler "
+                          "U14', 'W', 2013, 1)"));
+    DbExec(db,
+           QStringLiteral("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, sortpos) VALUES (2, 'Jugend', "
+                          "'M', 2009, 2)"));
     const QStringList clubs = {"SC Musterdorf", "SV Beispielstadt", "WSV Talheim", "SC Bergrücken"};
     {
         TDbTransaction tx(db);
         for (int i = 1; i <= 70; ++i) {
             DbExec(db,
-                   QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein, nation, jahrgang, klasse, sex,"
-                                  " gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, ?, ?, 'GER', ?, ?, ?, ?, ?, ?)"),
+                   QStringLiteral(
+                       "INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein, nation, jahrgang, klasse, sex,"
+                       " gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, ?, ?, 'GER', ?, ?, ?, ?, ?, ?)"),
                    {i, QStringLiteral("C%1").arg(1000 + i), QStringLiteral("LÄUFER%1").arg(i, 2, 10, QLatin1Char('0')),
-                    i % 2 ? QStringLiteral("Anna") : QStringLiteral("Jörg"), i == 70 ? QVariant() : QVariant(clubs[i % 4]),
-                    2005 + i % 9, 1 + i % 2, i % 2 ? QStringLiteral("W") : QStringLiteral("M"), i == 69 ? 0 : 1,
+                    i % 2 ? QStringLiteral("Anna") : QStringLiteral("Jörg"),
+                    i == 70 ? QVariant() : QVariant(clubs[i % 4]), 2005 + i % 9, 1 + i % 2,
+                    i % 2 ? QStringLiteral("W") : QStringLiteral("M"), i == 69 ? 0 : 1,
                     i == 5 ? QVariant() : QVariant(i), i % 10 == 0 ? 9999.99 : 10.0 + i / 4.0});
         }
         tx.Commit();
@@ -433,12 +479,13 @@ void TestReportRun::participantListToPdf()
 
     QVERIFY(pages.pageCount() >= 2);
     const QStringList first = pages.pages[0].texts();
-    for (const QString &t : {QStringLiteral("Bezirkscup Riesentorlauf\nKinder und Schüler"), QStringLiteral("Riesentorlauf"),
-                             QStringLiteral("Bewerbsnummer 4711,  14-12-2026 / Musterdorf (GER)"),
-                             QStringLiteral("Teilnehmerliste nach Vereinen"), QStringLiteral("StNr"), QStringLiteral("VB"),
-                             QStringLiteral("RSL-Pkt"), QStringLiteral("Auswertung: M. Auswerter"),
-                             QStringLiteral("Zeitmessung: Zeitmessung Muster"), QStringLiteral("Torvana 1.2.3"),
-                             QStringLiteral("(ohne Angabe)")})
+    for (const QString &t :
+         {QStringLiteral("Bezirkscup Riesentorlauf\nKinder und Schüler"), QStringLiteral("Riesentorlauf"),
+          QStringLiteral("Bewerbsnummer 4711,  14-12-2026 / Musterdorf (GER)"),
+          QStringLiteral("Teilnehmerliste nach Vereinen"), QStringLiteral("StNr"), QStringLiteral("VB"),
+          QStringLiteral("RSL-Pkt"), QStringLiteral("Auswertung: M. Auswerter"),
+          QStringLiteral("Zeitmessung: Zeitmessung Muster"), QStringLiteral("Torvana 1.2.3"),
+          QStringLiteral("(ohne Angabe)")})
         QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first.join(QLatin1Char('|'))));
     // The code field is off: neither heading nor codes.
     QVERIFY(!first.contains(QStringLiteral("Code")));
@@ -456,11 +503,11 @@ void TestReportRun::participantListToPdf()
         points += p.textsOf(QStringLiteral("dtPkte"));
         startnumbers += p.textsOf(QStringLiteral("dtStnr"));
     }
-    QCOMPARE(names.size(), 69);                          // the inactive one is left out
+    QCOMPARE(names.size(), 69); // the inactive one is left out
     QVERIFY(!names.contains(QStringLiteral("LÄUFER69 Anna")));
-    QVERIFY(points.contains(QStringLiteral("---   ")));   // 9999.99
+    QVERIFY(points.contains(QStringLiteral("---   "))); // 9999.99
     QVERIFY(points.contains(QStringLiteral("10,25")));
-    QCOMPARE(startnumbers.size(), 68);                   // no start number, no text
+    QCOMPARE(startnumbers.size(), 68); // no start number, no text
     // Clubs in order, participants by name within each, the group repeated on a continued page.
     QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtGruppe")).first(), QStringLiteral("(ohne Angabe)"));
     for (int p = 0; p < pages.pageCount(); ++p) {
@@ -486,8 +533,8 @@ void TestReportRun::participantListToPdf()
     QCOMPARE(PdfText(pdf).count(QLatin1Char('\f')), pages.pageCount());
     for (const QString &t : {QStringLiteral("Teilnehmerliste nach Vereinen"), QStringLiteral("Kinder und Schüler"),
                              QStringLiteral("Bewerbsnummer 4711, 14-12-2026 / Musterdorf (GER)"),
-                             QStringLiteral("LÄUFER01 Anna"), QStringLiteral("SC Bergrücken ..."), QStringLiteral("Schüler U14"),
-                             QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})
+                             QStringLiteral("LÄUFER01 Anna"), QStringLiteral("SC Bergrücken ..."),
+                             QStringLiteral("Schüler U14"), QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})
         QVERIFY2(text.contains(t.simplified()), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
 }
 

@@ -52,7 +52,7 @@ enum class TMutation { Flip, Cut, Repeat, Count, Mixed };
 // A little-endian count or length of the format at a fixed place.
 struct TCountField {
     int offset;
-    int size;   // 1, 2 or 4 bytes
+    int size; // 1, 2 or 4 bytes
 };
 
 // The four kinds and their mix as rows of a data-driven test.
@@ -72,8 +72,7 @@ public:
     // text format, or any four bytes of a binary one.
     explicit TMutator(quint32 seed, QList<TCountField> counts = {}, bool text = false)
         : m_rng(seed), m_counts(std::move(counts)), m_text(text)
-    {
-    }
+    { }
 
     QByteArray Mutate(const QByteArray &valid, TMutation kind)
     {
@@ -124,9 +123,9 @@ private:
             return;
         const int at = Below(int(d.size()));
         if (Below(2) == 0)
-            d.truncate(at);   // the end lost
+            d.truncate(at); // the end lost
         else
-            d.remove(at, Below(int(d.size()) - at) + 1);   // a piece lost
+            d.remove(at, Below(int(d.size()) - at) + 1); // a piece lost
     }
 
     void Repeat(QByteArray &d)
@@ -158,8 +157,8 @@ private:
         for (int i = 0; i < f.size; ++i)
             old |= quint64(quint8(d[f.offset + i])) << (8 * i);
         const quint64 max = f.size >= 8 ? ~quint64(0) : (quint64(1) << (8 * f.size)) - 1;
-        const quint64 choices[] = {0, 1, old + 1, old - 1, old * 2, old * 16, max, max / 2, max / 2 + 1,
-                                   quint64(Below(1 << 16))};
+        const quint64 choices[] = {0,        1,   old + 1, old - 1,     old * 2,
+                                   old * 16, max, max / 2, max / 2 + 1, quint64(Below(1 << 16))};
         const quint64 v = choices[Below(int(std::size(choices)))] & max;
         for (int i = 0; i < f.size; ++i)
             d[f.offset + i] = char((v >> (8 * i)) & 0xFF);
@@ -184,9 +183,20 @@ private:
             Flip(d);
             return;
         }
-        static const char *const values[] = {"0", "-1", "99999999999999999999", "2147483648", "-2147483649",
-                                             "1e308", "-1e308", "nan", "inf", "0x7FFFFFFF", "", "4294967295",
-                                             "1,5", "00000000000000000000000000000001"};
+        static const char *const values[] = {"0",
+                                             "-1",
+                                             "99999999999999999999",
+                                             "2147483648",
+                                             "-2147483649",
+                                             "1e308",
+                                             "-1e308",
+                                             "nan",
+                                             "inf",
+                                             "0x7FFFFFFF",
+                                             "",
+                                             "4294967295",
+                                             "1,5",
+                                             "00000000000000000000000000000001"};
         const auto run = runs.at(Below(int(runs.size())));
         d.replace(run.first, run.second, values[Below(int(std::size(values)))]);
     }
@@ -199,8 +209,8 @@ private:
 // How to make one input again: TMutator(Seed(reader, kind, input)).Mutate(valid, kind).
 inline QByteArray Recipe(quint32 reader, int kind, int input)
 {
-    return QByteArray("input ") + QByteArray::number(input) + " (seed "
-        + QByteArray::number(Seed(reader, kind, input)) + ")";
+    return QByteArray("input ") + QByteArray::number(input) + " (seed " + QByteArray::number(Seed(reader, kind, input))
+        + ")";
 }
 
 } // namespace Fuzz

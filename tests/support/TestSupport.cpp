@@ -13,15 +13,9 @@
 
 #include <algorithm>
 
-ScriptedAnswerer::ScriptedAnswerer()
-    : m_previous(UserDialogs::setAnswerer(this))
-{
-}
+ScriptedAnswerer::ScriptedAnswerer() : m_previous(UserDialogs::setAnswerer(this)) { }
 
-ScriptedAnswerer::~ScriptedAnswerer()
-{
-    UserDialogs::setAnswerer(m_previous);
-}
+ScriptedAnswerer::~ScriptedAnswerer() { UserDialogs::setAnswerer(m_previous); }
 
 int ScriptedAnswerer::message(const UserDialogs::MessageRequest &req)
 {
@@ -73,22 +67,15 @@ TempProgramDir::~TempProgramDir()
     Settings.DataDir = m_oldDataDir;
 }
 
-QString TempProgramDir::file(const QString &name) const
-{
-    return QDir(m_dir.path()).filePath(name);
-}
+QString TempProgramDir::file(const QString &name) const { return QDir(m_dir.path()).filePath(name); }
 
-CompetitionTemplates::CompetitionTemplates(const QList<int> &types)
-    : m_types(types)
+CompetitionTemplates::CompetitionTemplates(const QList<int> &types) : m_types(types)
 {
     for (int typ : types)
         CreateBwbTemplate(file(typ), typ);
 }
 
-QString CompetitionTemplates::file(int typ) const
-{
-    return QDir(m_dir.path()).filePath(TemplateFileName(typ));
-}
+QString CompetitionTemplates::file(int typ) const { return QDir(m_dir.path()).filePath(TemplateFileName(typ)); }
 
 TempCompetitionEnv::TempCompetitionEnv(const CompetitionTemplates &templates)
     : m_dir(std::make_unique<TempProgramDir>())

@@ -30,12 +30,12 @@ public:
     QList<UserDialogs::FileRequest> fileRequests;
     QList<UserDialogs::InputRequest> inputRequests;
 
-    QList<int> messageAnswers;      // UserDialogs::Button values, taken front first
+    QList<int> messageAnswers; // UserDialogs::Button values, taken front first
     QStringList fileAnswers;
-    QStringList inputAnswers;       // a null QString in the queue means cancel
+    QStringList inputAnswers; // a null QString in the queue means cancel
     int defaultAnswer = UserDialogs::Ok;
 
-    QStringList texts() const;      // the texts of all messages so far
+    QStringList texts() const; // the texts of all messages so far
 
 private:
     UserDialogs::Answerer *m_previous;

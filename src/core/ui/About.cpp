@@ -78,8 +78,8 @@ protected:
 QString AboutVersionText(const TVersionInfo &version)
 {
     return LoadStr(Msg::Version) + QLatin1Char(' ')
-         + FormatArgs(LoadStr(Msg::VersionFormat), int(version.Major), int(version.Minor), int(version.Release),
-                      int(version.Build));
+        + FormatArgs(LoadStr(Msg::VersionFormat), int(version.Major), int(version.Minor), int(version.Release),
+                     int(version.Build));
 }
 
 TAboutForm::TAboutForm(QWidget *parent, int closeAfterMs)
@@ -132,12 +132,6 @@ bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TAboutForm::keyPressEvent(QKeyEvent *)
-{
-    accept();
-}
+void TAboutForm::keyPressEvent(QKeyEvent *) { accept(); }
 
-void TAboutForm::mousePressEvent(QMouseEvent *)
-{
-    accept();
-}
+void TAboutForm::mousePressEvent(QMouseEvent *) { accept(); }

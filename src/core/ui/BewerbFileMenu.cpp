@@ -102,8 +102,8 @@ void Disziplinbenennungen(TMainForm &f)
 
 void KomprimierenStammdaten(TMainForm &)
 {
-    const QString path = DM1 && !DM1->StammdatFile().isEmpty() ? DM1->StammdatFile()
-                                                                : ProgramFile(LoadStr(Msg::DateiStammdaten));
+    const QString path =
+        DM1 && !DM1->StammdatFile().isEmpty() ? DM1->StammdatFile() : ProgramFile(LoadStr(Msg::DateiStammdaten));
     CompactDatabase(path);
 }
 

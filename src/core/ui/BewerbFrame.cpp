@@ -57,11 +57,18 @@ bool IsNameChar(QChar c)
     if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))
         return true;
     switch (u) {
-    case u' ': case u'+': case u'-': case u'.':
-    case u'Ä': case u'Ö': case u'Ü': case u'ä': case u'ö': case u'ü': case u'ß':
-        return true;
-    default:
-        return false;
+    case u' ':
+    case u'+':
+    case u'-':
+    case u'.':
+    case u'Ä':
+    case u'Ö':
+    case u'Ü':
+    case u'ä':
+    case u'ö':
+    case u'ü':
+    case u'ß': return true;
+    default: return false;
     }
 }
 
@@ -101,10 +108,10 @@ QString NormalizeBewerbsnummer(int typ, const QString &number)
 {
     if (IsFisTyp(typ))
         return number.left(3)
-               + Format(QStringLiteral("%.4d.%.3d"), {NumberPart(number.mid(3, 4)), NumberPart(number.mid(8, 3))});
+            + Format(QStringLiteral("%.4d.%.3d"), {NumberPart(number.mid(3, 4)), NumberPart(number.mid(8, 3))});
     if (IsVerbandMitPunkten(typ))
         return Format(QStringLiteral("%.2d%.2d"), {NumberPart(number.mid(0, 2)), NumberPart(number.mid(2, 2))})
-               + number.mid(4, 4);
+            + number.mid(4, 4);
     return number;
 }
 
@@ -122,10 +129,7 @@ QString EnterBewerbsnummer(int typ, const QString &number, const QString &nation
     return number;
 }
 
-QChar NameKey(QChar c)
-{
-    return IsNameChar(c) ? c : QChar();
-}
+QChar NameKey(QChar c) { return IsNameChar(c) ? c : QChar(); }
 
 QChar NumberKey(int typ, QChar c)
 {
@@ -134,20 +138,11 @@ QChar NumberKey(int typ, QChar c)
     return IsSafeFileNameChar(c) ? c : QChar();
 }
 
-QChar DesignationKey(QChar c)
-{
-    return IsSafeFileNameChar(c) ? c : QChar();
-}
+QChar DesignationKey(QChar c) { return IsSafeFileNameChar(c) ? c : QChar(); }
 
-QChar DateKey(QChar c)
-{
-    return (c == u',' || c == u':' || c == u';') ? QChar(u'.') : c;
-}
+QChar DateKey(QChar c) { return (c == u',' || c == u':' || c == u';') ? QChar(u'.') : c; }
 
-QChar DigitKey(QChar c)
-{
-    return (c >= u'0' && c <= u'9') ? c : QChar();
-}
+QChar DigitKey(QChar c) { return (c >= u'0' && c <= u'9') ? c : QChar(); }
 
 QString CleanName(const QString &text)
 {
@@ -282,16 +277,15 @@ void RetainWhenHidden(QWidget *w, bool on)
     w->setSizePolicy(p);
 }
 
-const char *const kDisziplinCaptions[DisziplinCount] = {"&Abfahrt", "Super-&G", "&Riesenslalom", "&Slalom",
-                                                        "K.O.-S&lalom", "Nor&dic Blading"};
-const char *const kDatumCaptions[DisziplinCount] = {"Abfahrt", "Super-G", "Riesenslalom", "Slalom",
-                                                    "K.O.-Slalom", "N. Blading"};
+const char *const kDisziplinCaptions[DisziplinCount] = {"&Abfahrt", "Super-&G",     "&Riesenslalom",
+                                                        "&Slalom",  "K.O.-S&lalom", "Nor&dic Blading"};
+const char *const kDatumCaptions[DisziplinCount] = {"Abfahrt", "Super-G",     "Riesenslalom",
+                                                    "Slalom",  "K.O.-Slalom", "N. Blading"};
 const char *const kDatumMask = "00.00.0000;_";
 
 } // namespace
 
-TFrameBewerb::TFrameBewerb(const TFrameContext &context)
-    : TKeyTarget(context), m_bewerb(context.bewerb)
+TFrameBewerb::TFrameBewerb(const TFrameContext &context) : TKeyTarget(context), m_bewerb(context.bewerb)
 {
     setObjectName(QStringLiteral("FrameBewerb"));
     SetEditedCompetition(m_bewerb);
@@ -340,9 +334,9 @@ TFrameBewerb::TFrameBewerb(const TFrameContext &context)
         w->setVisible(sixth);
     }
     if (!sixth)
-        for (QWidget *w : {static_cast<QWidget *>(cbbDurchgaenge[5]), static_cast<QWidget *>(edtBewerbsnummer[5]),
-                           static_cast<QWidget *>(edtBewerbsbezeichnung[5]),
-                           static_cast<QWidget *>(edtBewerbsbezeichnungA[5])})
+        for (QWidget *w :
+             {static_cast<QWidget *>(cbbDurchgaenge[5]), static_cast<QWidget *>(edtBewerbsnummer[5]),
+              static_cast<QWidget *>(edtBewerbsbezeichnung[5]), static_cast<QWidget *>(edtBewerbsbezeichnungA[5])})
             RetainWhenHidden(w, false);
 
     int hoehe = FussLogoMinHoehe;
@@ -406,7 +400,7 @@ void TFrameBewerb::BuildControls()
     grid->addWidget(new QLabel(tr("Bewerbsnummer"), this), 0, 2);
     grid->addWidget(new QLabel(tr("Bewerbsbezeichung"), this), 0, 3, 1, 2);
     const QStringList runs[DisziplinCount] = {{"1", "2"}, {"1", "2"}, {"1", "2", "3"},
-                                              {"1", "2"}, {"2", "3"},  {"1", "2"}};
+                                              {"1", "2"}, {"2", "3"}, {"1", "2"}};
     for (int d = 0; d < DisziplinCount; ++d) {
         const QString n = QString::number(d + 1);
         chkDisziplin[d] = new QCheckBox(tr(kDisziplinCaptions[d]), this);
@@ -426,9 +420,9 @@ void TFrameBewerb::BuildControls()
         edtBewerbsbezeichnungA[d]->setObjectName(QStringLiteral("edtBewerbsbezeichnung") + n + u'a');
         edtBewerbsbezeichnungA[d]->setMaxLength(45);
         edtBewerbsbezeichnungA[d]->setMinimumWidth(220);
-        for (QWidget *w : {static_cast<QWidget *>(cbbDurchgaenge[d]), static_cast<QWidget *>(edtBewerbsnummer[d]),
-                           static_cast<QWidget *>(edtBewerbsbezeichnung[d]),
-                           static_cast<QWidget *>(edtBewerbsbezeichnungA[d])})
+        for (QWidget *w :
+             {static_cast<QWidget *>(cbbDurchgaenge[d]), static_cast<QWidget *>(edtBewerbsnummer[d]),
+              static_cast<QWidget *>(edtBewerbsbezeichnung[d]), static_cast<QWidget *>(edtBewerbsbezeichnungA[d])})
             RetainWhenHidden(w, true);
         grid->addWidget(chkDisziplin[d], d + 1, 0);
         grid->addWidget(cbbDurchgaenge[d], d + 1, 1);
@@ -494,11 +488,15 @@ void TFrameBewerb::BuildControls()
     lower->addStretch();
     main->addLayout(lower);
 
-    const std::pair<QCheckBox **, const char *> names[] = {
-        {&chkKlassenwertung, "chkKlassenwertung"}, {&chkMannschaftswertung, "chkMannschaftswertung"},
-        {&chkZwischenzeiterfassung, "chkZwischenzeiterfassung"}, {&chkJahrgangAktiv, "chkJahrgangAktiv"},
-        {&chkVereinAktiv, "chkVereinAktiv"}, {&chkNationAktiv, "chkNationAktiv"}, {&chkCodeAktiv, "chkCodeAktiv"},
-        {&chkPunkteAktiv, "chkPunkteAktiv"}, {&chkFreierLK, "chkFreierLK"}};
+    const std::pair<QCheckBox **, const char *> names[] = {{&chkKlassenwertung, "chkKlassenwertung"},
+                                                           {&chkMannschaftswertung, "chkMannschaftswertung"},
+                                                           {&chkZwischenzeiterfassung, "chkZwischenzeiterfassung"},
+                                                           {&chkJahrgangAktiv, "chkJahrgangAktiv"},
+                                                           {&chkVereinAktiv, "chkVereinAktiv"},
+                                                           {&chkNationAktiv, "chkNationAktiv"},
+                                                           {&chkCodeAktiv, "chkCodeAktiv"},
+                                                           {&chkPunkteAktiv, "chkPunkteAktiv"},
+                                                           {&chkFreierLK, "chkFreierLK"}};
     for (const auto &[box, name] : names)
         (*box)->setObjectName(QLatin1String(name));
 
@@ -539,8 +537,8 @@ void TFrameBewerb::BuildControls()
     for (QLineEdit *e : {edtBewerbsname, edtOrt, edtSaison, edtBildhoehe})
         Watch(e);
     for (int d = 0; d < DisziplinCount; ++d)
-        for (QLineEdit *e : {edtBewerbsnummer[d], edtBewerbsbezeichnung[d], edtBewerbsbezeichnungA[d],
-                             edtDatumStart[d], edtDatumRang[d]})
+        for (QLineEdit *e : {edtBewerbsnummer[d], edtBewerbsbezeichnung[d], edtBewerbsbezeichnungA[d], edtDatumStart[d],
+                             edtDatumRang[d]})
             Watch(e);
 
     // The tab order follows the form: the dates come after the disciplines they belong to.
@@ -549,10 +547,10 @@ void TFrameBewerb::BuildControls()
     QWidget::setTabOrder(edtOrt, cbbNation);
     QWidget::setTabOrder(cbbNation, edtSaison);
     for (int d = 0; d < DisziplinCount; ++d)
-        for (QWidget *w : {static_cast<QWidget *>(chkDisziplin[d]), static_cast<QWidget *>(cbbDurchgaenge[d]),
-                           static_cast<QWidget *>(edtBewerbsnummer[d]),
-                           static_cast<QWidget *>(edtBewerbsbezeichnung[d]),
-                           static_cast<QWidget *>(edtBewerbsbezeichnungA[d])}) {
+        for (QWidget *w :
+             {static_cast<QWidget *>(chkDisziplin[d]), static_cast<QWidget *>(cbbDurchgaenge[d]),
+              static_cast<QWidget *>(edtBewerbsnummer[d]), static_cast<QWidget *>(edtBewerbsbezeichnung[d]),
+              static_cast<QWidget *>(edtBewerbsbezeichnungA[d])}) {
             QWidget::setTabOrder(prev, w);
             prev = w;
         }
@@ -561,23 +559,20 @@ void TFrameBewerb::BuildControls()
             QWidget::setTabOrder(prev, w);
             prev = w;
         }
-    for (QWidget *w : {static_cast<QWidget *>(chkKlassenwertung), static_cast<QWidget *>(chkMannschaftswertung),
-                       static_cast<QWidget *>(chkZwischenzeiterfassung), static_cast<QWidget *>(chkJahrgangAktiv),
-                       static_cast<QWidget *>(chkVereinAktiv), static_cast<QWidget *>(chkNationAktiv),
-                       static_cast<QWidget *>(chkCodeAktiv), static_cast<QWidget *>(chkPunkteAktiv),
-                       static_cast<QWidget *>(chkFreierLK), static_cast<QWidget *>(chkFussLogo),
-                       static_cast<QWidget *>(edtBildhoehe), static_cast<QWidget *>(chkPage_1st_15),
-                       static_cast<QWidget *>(chkSuperCombi), static_cast<QWidget *>(btnSave),
-                       static_cast<QWidget *>(btnCancel)}) {
+    for (QWidget *w :
+         {static_cast<QWidget *>(chkKlassenwertung), static_cast<QWidget *>(chkMannschaftswertung),
+          static_cast<QWidget *>(chkZwischenzeiterfassung), static_cast<QWidget *>(chkJahrgangAktiv),
+          static_cast<QWidget *>(chkVereinAktiv), static_cast<QWidget *>(chkNationAktiv),
+          static_cast<QWidget *>(chkCodeAktiv), static_cast<QWidget *>(chkPunkteAktiv),
+          static_cast<QWidget *>(chkFreierLK), static_cast<QWidget *>(chkFussLogo),
+          static_cast<QWidget *>(edtBildhoehe), static_cast<QWidget *>(chkPage_1st_15),
+          static_cast<QWidget *>(chkSuperCombi), static_cast<QWidget *>(btnSave), static_cast<QWidget *>(btnCancel)}) {
         QWidget::setTabOrder(prev, w);
         prev = w;
     }
 }
 
-void TFrameBewerb::Watch(QLineEdit *edit)
-{
-    edit->installEventFilter(this);
-}
+void TFrameBewerb::Watch(QLineEdit *edit) { edit->installEventFilter(this); }
 
 QString TFrameBewerb::EditText(const QLineEdit *edit)
 {
@@ -599,15 +594,9 @@ void TFrameBewerb::SetEditText(QLineEdit *edit, const QString &text)
     edit->setText(t);
 }
 
-bool TFrameBewerb::NationChosen() const
-{
-    return cbbNation->currentIndex() >= 0;
-}
+bool TFrameBewerb::NationChosen() const { return cbbNation->currentIndex() >= 0; }
 
-QString TFrameBewerb::NationLine() const
-{
-    return NationChosen() ? cbbNation->currentText() : QString();
-}
+QString TFrameBewerb::NationLine() const { return NationChosen() ? cbbNation->currentText() : QString(); }
 
 void TFrameBewerb::ShowTitleFor(const TBewerb &bewerb)
 {
@@ -660,8 +649,8 @@ void TFrameBewerb::LoadControls()
     const TBewerb &b = *m_bewerb;
     SetNumberMasks(b);
 
-    for (QCheckBox *c : {chkKlassenwertung, chkJahrgangAktiv, chkVereinAktiv, chkNationAktiv, chkCodeAktiv,
-                         chkPunkteAktiv})
+    for (QCheckBox *c :
+         {chkKlassenwertung, chkJahrgangAktiv, chkVereinAktiv, chkNationAktiv, chkCodeAktiv, chkPunkteAktiv})
         c->setEnabled(true);
     if (b.typ <= 1)
         for (QCheckBox *c : {chkJahrgangAktiv, chkVereinAktiv, chkNationAktiv, chkCodeAktiv, chkPunkteAktiv})
@@ -800,10 +789,7 @@ void TFrameBewerb::chkPunkteAktivClick()
     ShowTitleFor(*shown);
 }
 
-void TFrameBewerb::chkFussLogoClick()
-{
-    edtBildhoehe->setEnabled(chkFussLogo->isChecked());
-}
+void TFrameBewerb::chkFussLogoClick() { edtBildhoehe->setEnabled(chkFussLogo->isChecked()); }
 
 bool TFrameBewerb::LeaveControl(QWidget *w)
 {
@@ -927,24 +913,25 @@ bool TFrameBewerb::eventFilter(QObject *watched, QEvent *event)
         m_passThrough = nullptr;
         return true;
     }
-    case QEvent::FocusIn:
-        EnterControl(w);
-        return false;
+    case QEvent::FocusIn: EnterControl(w); return false;
     case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         // Another window or a menu taking the focus is no leaving of the field.
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
-            || reason == Qt::MenuBarFocusReason)
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
             return false;
         if (!LeaveControl(w)) {
             QPointer<QWidget> guard(w);
             QMetaObject::invokeMethod(
-                w, [guard] { if (guard) guard->setFocus(); }, Qt::QueuedConnection);
+                w,
+                [guard] {
+                    if (guard)
+                        guard->setFocus();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

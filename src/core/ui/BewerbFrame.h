@@ -70,8 +70,8 @@ struct SaveInput {
     int typ = 0;
     bool nationChosen = false;
     std::array<bool, DisziplinCount> ticked{};
-    std::array<QString, DisziplinCount> designation;   // first line
-    std::array<QString, DisziplinCount> number;        // as shown, blanks for unfilled positions
+    std::array<QString, DisziplinCount> designation; // first line
+    std::array<QString, DisziplinCount> number;      // as shown, blanks for unfilled positions
 };
 bool SaveAllowed(const SaveInput &in);
 

@@ -35,7 +35,7 @@ bool Speichern(const Namen &namen)
         try {
             Bewerb->WriteData();
         } catch (const std::exception &) {
-            return false;   // the record has shown its error
+            return false; // the record has shown its error
         }
         return true;
     }
@@ -55,16 +55,15 @@ bool Speichern(const Namen &namen)
 
 } // namespace DisziplinNamen
 
-TDisziplinNamen::TDisziplinNamen(QWidget *parent)
-    : QDialog(parent)
+TDisziplinNamen::TDisziplinNamen(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DisziplinNamen"));
     auto *main = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("Disziplin"), this), 0, 0);
     grid->addWidget(new QLabel(tr("Benennung"), this), 0, 1);
-    const char *const captions[DisziplinCount] = {"&Abfahrt", "Super-&G", "&Riesenslalom", "&Slalom",
-                                                  "&K.O.-Slalom", "&Nordic Blading"};
+    const char *const captions[DisziplinCount] = {"&Abfahrt", "Super-&G",     "&Riesenslalom",
+                                                  "&Slalom",  "&K.O.-Slalom", "&Nordic Blading"};
     for (int d = 0; d < DisziplinCount; ++d) {
         Edit[d] = new QLineEdit(this);
         Edit[d]->setObjectName(QStringLiteral("Edit%1").arg(d + 1));
@@ -83,7 +82,7 @@ TDisziplinNamen::TDisziplinNamen(QWidget *parent)
     btnSpeichern->installEventFilter(this);
     btnCancel = new QPushButton(tr("Verwerfen (Esc)"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setFocusPolicy(Qt::ClickFocus);   // not in the tab order
+    btnCancel->setFocusPolicy(Qt::ClickFocus); // not in the tab order
     btnCancel->installEventFilter(this);
     buttons->addWidget(btnSpeichern);
     buttons->addWidget(btnCancel);
@@ -114,10 +113,7 @@ void TDisziplinNamen::btnSpeichernClick()
         accept();
 }
 
-void TDisziplinNamen::btnCancelClick()
-{
-    reject();
-}
+void TDisziplinNamen::btnCancelClick() { reject(); }
 
 bool TDisziplinNamen::eventFilter(QObject *watched, QEvent *event)
 {

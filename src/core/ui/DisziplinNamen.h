@@ -36,7 +36,7 @@ public:
     void btnCancelClick();
 
     std::array<QLabel *, DisziplinCount> Label{};
-    std::array<QLineEdit *, DisziplinCount> Edit{};   // Edit1 .. Edit6; index = discipline index
+    std::array<QLineEdit *, DisziplinCount> Edit{}; // Edit1 .. Edit6; index = discipline index
     QPushButton *btnSpeichern = nullptr;
     QPushButton *btnCancel = nullptr;
 

@@ -42,10 +42,10 @@ public:
 };
 
 struct TFrameContext {
-    QWidget *owner = nullptr;      // the frame's parent inside the host
-    TFrameHost *host = nullptr;    // null for a frame nobody hosts (tests)
-    TBewerb *bewerb = nullptr;     // the competition the frame works on
-    TBewerb *open = nullptr;       // the open competition; differs from bewerb for a new one
-    TDM1 *dm = nullptr;            // the data module on the open competition's file
-    int discipline = 0;            // the current discipline when the frame was made
+    QWidget *owner = nullptr;   // the frame's parent inside the host
+    TFrameHost *host = nullptr; // null for a frame nobody hosts (tests)
+    TBewerb *bewerb = nullptr;  // the competition the frame works on
+    TBewerb *open = nullptr;    // the open competition; differs from bewerb for a new one
+    TDM1 *dm = nullptr;         // the data module on the open competition's file
+    int discipline = 0;         // the current discipline when the frame was made
 };

@@ -33,7 +33,7 @@ bool IsMnemonicPress(const QKeyEvent *event)
 
 struct MnemonicOwner {
     QWidget *widget = nullptr;
-    int tab = -1;   // the tab of a tab bar
+    int tab = -1; // the tab of a tab bar
 };
 
 MnemonicOwner FindMnemonic(const QWidget *frame, int key)
@@ -78,10 +78,7 @@ int MnemonicKey(const QString &caption)
     return seq.isEmpty() ? 0 : int(seq[0].key());
 }
 
-bool HasMnemonic(const QWidget *frame, int key)
-{
-    return FindMnemonic(frame, key).widget != nullptr;
-}
+bool HasMnemonic(const QWidget *frame, int key) { return FindMnemonic(frame, key).widget != nullptr; }
 
 bool ActivateMnemonic(QWidget *frame, int key)
 {
@@ -113,16 +110,9 @@ bool ActivateMnemonic(QWidget *frame, int key)
     return true;
 }
 
-TKeyTarget::TKeyTarget(QWidget *owner)
-    : QFrame(owner)
-{
-    m_context.owner = owner;
-}
+TKeyTarget::TKeyTarget(QWidget *owner) : QFrame(owner) { m_context.owner = owner; }
 
-TKeyTarget::TKeyTarget(const TFrameContext &context)
-    : QFrame(context.owner), m_context(context)
-{
-}
+TKeyTarget::TKeyTarget(const TFrameContext &context) : QFrame(context.owner), m_context(context) { }
 
 TKeyTarget::~TKeyTarget()
 {
@@ -135,9 +125,9 @@ TKeyTarget::~TKeyTarget()
     }
 }
 
-void TKeyTarget::FrameKeyPress(QChar &) {}
+void TKeyTarget::FrameKeyPress(QChar &) { }
 
-void TKeyTarget::FrameKeyDown(int &, Qt::KeyboardModifiers) {}
+void TKeyTarget::FrameKeyDown(int &, Qt::KeyboardModifiers) { }
 
 void TKeyTarget::CenterInParent()
 {
@@ -244,7 +234,7 @@ bool TKeyRouter::eventFilter(QObject *watched, QEvent *event)
 void TKeyRouter::Deliver(QWidget *target, int key, Qt::KeyboardModifiers mods, const QString &text)
 {
     QKeyEvent replaced(QEvent::KeyPress, key, mods, text);
-    QCoreApplication::sendEvent(target, &replaced);   // not spontaneous: not routed again
+    QCoreApplication::sendEvent(target, &replaced); // not spontaneous: not routed again
 }
 
 bool TKeyRouter::Route(QWidget *target, QKeyEvent *event)

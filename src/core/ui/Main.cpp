@@ -72,17 +72,14 @@ bool isInputEvent(QEvent::Type t)
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::DragEnter:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
+    case QEvent::Drop: return true;
+    default: return false;
     }
 }
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent)
-    : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(LoadStr(Msg::ProduktName));
@@ -163,10 +160,7 @@ TMainForm::~TMainForm()
         MainForm = nullptr;
 }
 
-QMenu *TMainForm::Menu(TCmd cmd) const
-{
-    return m_menus[size_t(cmd)];
-}
+QMenu *TMainForm::Menu(TCmd cmd) const { return m_menus[size_t(cmd)]; }
 
 QMenu *TMainForm::AddMenu(QWidget *parent, TCmd cmd, const char *caption)
 {
@@ -286,8 +280,8 @@ void TMainForm::BuildMenus()
     QMenu *bearb = AddMenu(bar, TCmd::Bearbeiten1, "&Bearbeiten");
     AddItem(bearb, TCmd::Bewerb2, "&Bewerb ...", QKeySequence(Qt::Key_F5), cmd(Bewerb2));
     QMenu *disz = AddMenu(bearb, TCmd::Disziplin1, "&Disziplin");
-    const char *const disziplinen[6] = {"&Abfahrt", "Super-&G", "&Riesenslalom", "&Slalom", "&K.O.-Slalom",
-                                        "&Nordic Blading"};
+    const char *const disziplinen[6] = {"&Abfahrt", "Super-&G",     "&Riesenslalom",
+                                        "&Slalom",  "&K.O.-Slalom", "&Nordic Blading"};
     for (int i = 0; i < 6; ++i) {
         QAction *a = AddItem(disz, DisziplinItems[i], disziplinen[i], {}, [this, i] { ChooseDiscipline(i, false); });
         a->setCheckable(true);
@@ -320,7 +314,8 @@ void TMainForm::BuildMenus()
 
     // &Zeiten
     QMenu *zeiten = AddMenu(bar, TCmd::Zeiten1, "&Zeiten");
-    AddItem(zeiten, TCmd::Zeiterfassung1, "&Zeiterfassung ...", QKeySequence(Qt::CTRL | Qt::Key_F6), cmd(Zeiterfassung1));
+    AddItem(zeiten, TCmd::Zeiterfassung1, "&Zeiterfassung ...", QKeySequence(Qt::CTRL | Qt::Key_F6),
+            cmd(Zeiterfassung1));
     AddItem(zeiten, TCmd::Ausscheidung1, "&Ausscheidung ...", QKeySequence(Qt::CTRL | Qt::Key_F7), cmd(Ausscheidung1));
     AddItem(zeiten, TCmd::ClassementEmpfang1, "&Classement-Empfang ...", {}, cmd(ClassementEmpfang1));
     zeiten->addSeparator();
@@ -341,25 +336,34 @@ void TMainForm::BuildMenus()
     AddItem(m, TCmd::nachAlphabet1, "nach &Alphabet", {}, report(TReportCommand::MeldelisteNachAlphabet));
     AddItem(m, TCmd::nachGeschlecht1, "nach K&ategorie", {}, report(TReportCommand::MeldelisteNachGeschlecht));
     AddItem(m, TCmd::nachVereinen1, "nach &Vereinen", {}, report(TReportCommand::MeldelisteNachVereinen));
-    AddItem(m, TCmd::nachVerbandNation1, "nach Verband/&Nation", {}, report(TReportCommand::MeldelisteNachVerbandNation));
+    AddItem(m, TCmd::nachVerbandNation1, "nach Verband/&Nation", {},
+            report(TReportCommand::MeldelisteNachVerbandNation));
     AddItem(m, TCmd::nachPunkten1, "nach &Punkten", {}, report(TReportCommand::MeldelisteNachPunkten));
     AddItem(m, TCmd::nachKlassen1, "nach &Klassen", {}, report(TReportCommand::MeldelisteNachKlassen));
     AddItem(m, TCmd::nachStartgruppen1, "nach &Startgruppen", {}, report(TReportCommand::MeldelisteNachStartgruppen));
     AddItem(m, TCmd::nachMannschaft1, "nach &Mannschaft", {}, report(TReportCommand::MeldelisteNachMannschaft));
     m->addSeparator();
-    AddItem(m, TCmd::QuotenlisteNachNation, "Quotenliste nach Nation", {}, report(TReportCommand::QuotenlisteNachNation));
+    AddItem(m, TCmd::QuotenlisteNachNation, "Quotenliste nach Nation", {},
+            report(TReportCommand::QuotenlisteNachNation));
     AddItem(druck, TCmd::Adressliste1, "&Adreßliste", {}, report(TReportCommand::Adressliste));
     m = AddMenu(druck, TCmd::Bewerbslisten1, "&Bewerbslisten");
-    AddItem(m, TCmd::Startliste1, "&Startliste ...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), report(TReportCommand::Startliste));
-    AddItem(m, TCmd::Rangliste1, "&Ergebnisliste ...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), report(TReportCommand::Rangliste));
-    AddItem(m, TCmd::Zwischenergebnisliste1, "Teil-Erge&bnisliste ...", {}, report(TReportCommand::Zwischenergebnisliste));
-    AddItem(m, TCmd::RanglisteFuerKlasse1, "Ergebnisliste für &Klasse ...", {}, report(TReportCommand::RanglisteFuerKlasse));
-    AddItem(m, TCmd::ErgebnislisteFuerJahrgang1, "Ergebnisliste für &Jahrgang ...", {}, report(TReportCommand::ErgebnislisteFuerJahrgang));
+    AddItem(m, TCmd::Startliste1, "&Startliste ...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S),
+            report(TReportCommand::Startliste));
+    AddItem(m, TCmd::Rangliste1, "&Ergebnisliste ...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E),
+            report(TReportCommand::Rangliste));
+    AddItem(m, TCmd::Zwischenergebnisliste1, "Teil-Erge&bnisliste ...", {},
+            report(TReportCommand::Zwischenergebnisliste));
+    AddItem(m, TCmd::RanglisteFuerKlasse1, "Ergebnisliste für &Klasse ...", {},
+            report(TReportCommand::RanglisteFuerKlasse));
+    AddItem(m, TCmd::ErgebnislisteFuerJahrgang1, "Ergebnisliste für &Jahrgang ...", {},
+            report(TReportCommand::ErgebnislisteFuerJahrgang));
     AddItem(m, TCmd::Mannschaftswertung1, "&Mannschaftswertung ...", {}, report(TReportCommand::Mannschaftswertung));
     AddItem(m, TCmd::Kombinationswertung1, "&Kombinationswertung ...", {}, report(TReportCommand::Kombinationswertung));
-    AddItem(m, TCmd::PerformanceAnalyse1, "&Zwischenzeit-Analyse nach Rang ...", {}, report(TReportCommand::PerformanceAnalyse));
+    AddItem(m, TCmd::PerformanceAnalyse1, "&Zwischenzeit-Analyse nach Rang ...", {},
+            report(TReportCommand::PerformanceAnalyse));
     m->addSeparator();
-    AddItem(m, TCmd::Nenngeldbestaetigung1, "Nenngel&dbestätigung ...", {}, report(TReportCommand::Nenngeldbestaetigung));
+    AddItem(m, TCmd::Nenngeldbestaetigung1, "Nenngel&dbestätigung ...", {},
+            report(TReportCommand::Nenngeldbestaetigung));
     AddItem(m, TCmd::Startkarten1, "&Startkarten ...", {}, report(TReportCommand::Startkarten));
     AddItem(m, TCmd::Etiketten1, "&Etiketten ...", {}, report(TReportCommand::Etiketten));
     AddItem(m, TCmd::Urkunden1, "&Urkunden ...", {}, report(TReportCommand::Urkunden));
@@ -367,7 +371,8 @@ void TMainForm::BuildMenus()
     AddItem(m, TCmd::GruppenKlassen1, "Gruppen / &Klassen", {}, report(TReportCommand::GruppenKlassen));
     AddItem(m, TCmd::GruppenMannschaften1, "Gruppen / &Mannschaften", {}, report(TReportCommand::GruppenMannschaften));
     druck->addSeparator();
-    AddItem(druck, TCmd::Uebersicht1, "Übersicht &Teilnehmerdaten ...", QKeySequence(Qt::ALT | Qt::Key_F8), cmd(Uebersicht1));
+    AddItem(druck, TCmd::Uebersicht1, "Übersicht &Teilnehmerdaten ...", QKeySequence(Qt::ALT | Qt::Key_F8),
+            cmd(Uebersicht1));
 
     // &Optionen
     QMenu *opt = AddMenu(bar, TCmd::Optionen1, "&Optionen");
@@ -434,8 +439,8 @@ void TMainForm::BuildToolBar()
     auto *group = new QActionGroup(this);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const char *const captions[6] = {"ABF", "SG", "RSL", "SL", "KO", "NB"};
-    const char *const hints[6] = {"Disziplin Abfahrt", "Disziplin Super-G", "Disziplin Riesenslalom",
-                                  "Disziplin Slalom", "Disziplin K.O.-Slalom", "Disziplin Nordic Blading"};
+    const char *const hints[6] = {"Disziplin Abfahrt", "Disziplin Super-G",     "Disziplin Riesenslalom",
+                                  "Disziplin Slalom",  "Disziplin K.O.-Slalom", "Disziplin Nordic Blading"};
     for (int i = 0; i < 6; ++i) {
         QAction *a = AddButton(DisziplinButtons[i], captions[i], hints[i], [this, i] { ChooseDiscipline(i, true); });
         a->setCheckable(true);
@@ -460,7 +465,8 @@ TTitleInput TMainForm::MakeInput(const TTitleCompetition &passed, bool readRunRe
     in.currentDiscipline = CurrentDiscipline;
     in.austrian = IsAustrian();
     in.timeDeviceSet = !Settings.TimeDevice.isEmpty() && !Settings.TimeInterface.isEmpty();
-    in.manualPresent = !ProgramDir.isEmpty() && FileSizeOf(ProgramFile(LoadStr(Msg::ProduktName) + QStringLiteral(".pdf"))) > 0;
+    in.manualPresent =
+        !ProgramDir.isEmpty() && FileSizeOf(ProgramFile(LoadStr(Msg::ProduktName) + QStringLiteral(".pdf"))) > 0;
     if (readRunResults) {
         in.runResultsKnown = true;
         if (Bewerb && DM1) {
@@ -556,20 +562,11 @@ TKeyTarget *TMainForm::HostFrame(const FrameFactory &make, std::unique_ptr<TBewe
     return frame;
 }
 
-void TMainForm::FrameModeChanged(quint8 mode)
-{
-    FMode = mode;
-}
+void TMainForm::FrameModeChanged(quint8 mode) { FMode = mode; }
 
-void TMainForm::FrameTitleChanged(const TBewerb *bewerb)
-{
-    ShowTitle(bewerb);
-}
+void TMainForm::FrameTitleChanged(const TBewerb *bewerb) { ShowTitle(bewerb); }
 
-void TMainForm::FrameCloseRequested()
-{
-    FCloseFrameRequested = true;
-}
+void TMainForm::FrameCloseRequested() { FCloseFrameRequested = true; }
 
 void TMainForm::FrameCommandDisabled(TCmd cmd)
 {
@@ -666,10 +663,7 @@ void TMainForm::StopZielanz()
     }
 }
 
-void TMainForm::BlockInput(bool on)
-{
-    m_inputBlocks = std::max(0, m_inputBlocks + (on ? 1 : -1));
-}
+void TMainForm::BlockInput(bool on) { m_inputBlocks = std::max(0, m_inputBlocks + (on ? 1 : -1)); }
 
 bool TMainForm::FormCloseQuery()
 {
@@ -677,7 +671,7 @@ bool TMainForm::FormCloseQuery()
         return true;
     return UserDialogs::message(LoadStr(Msg::ProgrammBeenden), UserDialogs::Icon::Question,
                                 UserDialogs::Ok | UserDialogs::Cancel, UserDialogs::Ok)
-           == UserDialogs::Ok;
+        == UserDialogs::Ok;
 }
 
 bool TMainForm::CloseFrameForExit()
@@ -699,7 +693,7 @@ bool TMainForm::CloseFrameForExit()
 
 void TMainForm::FormClose()
 {
-    m_closeCursor = std::make_unique<WaitCursor>();   // stays on until the shutdown resets it
+    m_closeCursor = std::make_unique<WaitCursor>(); // stays on until the shutdown resets it
     LogLine(QStringLiteral("Application terminating..."));
     if (!IniFileName.isEmpty()) {
         try {
@@ -784,7 +778,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     if (m_inputBlocks > 0 && isInputEvent(event->type()) && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->window() == this) {
         if (event->type() == QEvent::ShortcutOverride)
-            event->accept();   // an accepted override keeps the shortcut from firing
+            event->accept(); // an accepted override keeps the shortcut from firing
         return true;
     }
     if (m_router)
@@ -795,11 +789,10 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 QString StatusClockText(const QDateTime &now)
 {
     return QLocale(QLocale::German, QLocale::Germany).toString(now, QStringLiteral("d. MMMM yyyy, hh:mm:ss"))
-           + QStringLiteral("      ");
+        + QStringLiteral("      ");
 }
 
-TMainInputBlock::TMainInputBlock()
-    : m_form(MainForm)
+TMainInputBlock::TMainInputBlock() : m_form(MainForm)
 {
     if (m_form)
         m_form->BlockInput(true);
@@ -816,7 +809,7 @@ namespace {
 class TMainWindowPart : public TStartupWindow {
 public:
     TMainWindowPart() { MainForm = new TMainForm; }
-    ~TMainWindowPart() override { delete MainForm; }   // clears MainForm
+    ~TMainWindowPart() override { delete MainForm; } // clears MainForm
     void Show() override
     {
         if (MainForm)
@@ -833,7 +826,4 @@ public:
 
 } // namespace
 
-std::unique_ptr<TStartupWindow> MakeMainWindow()
-{
-    return std::make_unique<TMainWindowPart>();
-}
+std::unique_ptr<TStartupWindow> MakeMainWindow() { return std::make_unique<TMainWindowPart>(); }

@@ -93,8 +93,8 @@ public:
     QWidget *bkgndimage = nullptr;
     QGroupBox *GroupBox1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
-    QLabel *StatusPanel0 = nullptr;   // hint of the focused control
-    QLabel *StatusPanel1 = nullptr;   // date and time
+    QLabel *StatusPanel0 = nullptr; // hint of the focused control
+    QLabel *StatusPanel1 = nullptr; // date and time
     QTimer *Timer1 = nullptr;
 
 protected:

@@ -15,10 +15,7 @@ QString NotAvailableText()
     return QCoreApplication::translate("MainCommands", "Diese Funktion ist in dieser Version noch nicht verfügbar.");
 }
 
-void NotAvailable()
-{
-    UserDialogs::showInfo(NotAvailableText());
-}
+void NotAvailable() { UserDialogs::showInfo(NotAvailableText()); }
 
 // Commands carried out by a later subsystem, when it registered them.
 static void RunOrNotAvailable(TCmd cmd, TMainForm &f)
@@ -43,10 +40,7 @@ void andereBewerbsdatei1(TMainForm &) { NotAvailable(); }
 void Nennliste3(TMainForm &) { NotAvailable(); }
 void Schliessen1(TMainForm &f) { BewerbFileCommands::Schliessen(f); }
 
-void Beenden1(TMainForm &f)
-{
-    f.close();
-}
+void Beenden1(TMainForm &f) { f.close(); }
 
 void ImportDroppedNennliste(TMainForm &, const QString &) { NotAvailable(); }
 

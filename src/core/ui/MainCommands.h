@@ -15,7 +15,7 @@ QString NotAvailableText();
 void NotAvailable();
 
 // &Datei
-void NeuBewerb(TMainForm &f, bool nennliste, int typ);   // every item below "&Neu"
+void NeuBewerb(TMainForm &f, bool nennliste, int typ); // every item below "&Neu"
 void Oeffnen1(TMainForm &f);
 void KopierenNach(TMainForm &f);
 void SaveAs(TMainForm &f);
@@ -53,7 +53,7 @@ void Vereinsliste1(TMainForm &f);
 void Zeiterfassung1(TMainForm &f);
 void Ausscheidung1(TMainForm &f);
 void ClassementEmpfang1(TMainForm &f);
-void ZeitenLoeschen(TMainForm &f, int durchgang);   // 1: all runs, 2 or 3: that run and later
+void ZeitenLoeschen(TMainForm &f, int durchgang); // 1: all runs, 2 or 3: that run and later
 void Sonderzeiterfassung1(TMainForm &f);
 
 // &Ausgabe and the result exports: answered by results and output.

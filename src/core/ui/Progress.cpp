@@ -58,10 +58,7 @@ bool TProgressForm::ProcessAndCheckCancelled()
 }
 
 // Esc presses the cancel button; the window stays open.
-void TProgressForm::reject()
-{
-    Button1->click();
-}
+void TProgressForm::reject() { Button1->click(); }
 
 // Closing from the window system counts as cancelling; the import releases the window itself.
 void TProgressForm::closeEvent(QCloseEvent *event)

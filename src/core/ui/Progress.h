@@ -14,9 +14,9 @@ class TProgressForm : public QDialog {
 public:
     explicit TProgressForm(QWidget *mainWindow = nullptr);
 
-    QLabel *StageLabel;           // the running step, also in the caption
-    QProgressBar *ProgressBar1;   // 0..100
-    QPushButton *Button1;         // "Abbrechen (Esc)"
+    QLabel *StageLabel;         // the running step, also in the caption
+    QProgressBar *ProgressBar1; // 0..100
+    QPushButton *Button1;       // "Abbrechen (Esc)"
     bool Cancelled = false;
 
     // Shows the window without waiting and lets it draw once.

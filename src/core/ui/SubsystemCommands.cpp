@@ -20,10 +20,7 @@ std::array<TSubsystemCommand, CmdCount> &Commands()
 
 } // namespace
 
-void RegisterSubsystemCommand(TCmd cmd, TSubsystemCommand command)
-{
-    Commands().at(size_t(cmd)) = std::move(command);
-}
+void RegisterSubsystemCommand(TCmd cmd, TSubsystemCommand command) { Commands().at(size_t(cmd)) = std::move(command); }
 
 bool RunSubsystemCommand(TCmd cmd, TMainForm &form)
 {

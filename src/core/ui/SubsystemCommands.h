@@ -25,8 +25,8 @@ class TProgressForm;
 // exception of the import goes on to the caller (and from there to the general error display).
 struct TImportFileDialog {
     QString title;
-    QString filter;   // Qt form: "Punkteliste (*.txt)"
-    QStringList suffixes;   // the extension a typed name gets, for each filter in turn
+    QString filter;       // Qt form: "Punkteliste (*.txt)"
+    QStringList suffixes; // the extension a typed name gets, for each filter in turn
 };
 void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
                       const std::function<void(const QString &file, TProgressForm *progress)> &import);

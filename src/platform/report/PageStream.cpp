@@ -75,7 +75,7 @@ private:
 
 class Reader {
 public:
-    Reader(const char *data, qint64 size) : m_data(data), m_size(size) {}
+    Reader(const char *data, qint64 size) : m_data(data), m_size(size) { }
 
     [[noreturn]] static void damaged(const QString &why)
     {
@@ -237,7 +237,8 @@ void PageStream::saveToFile(const QString &fileName) const
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(save()) < 0 || !f.commit())
-        throw EReportError(QStringLiteral("Die Reportdatei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
+        throw EReportError(
+            QStringLiteral("Die Reportdatei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
 }
 
 PageStream PageStream::load(const QByteArray &data)
@@ -310,7 +311,8 @@ PageStream PageStream::loadFromFile(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EReportError(QStringLiteral("Die Reportdatei \"%1\" kann nicht geöffnet werden: %2").arg(fileName, f.errorString()));
+        throw EReportError(
+            QStringLiteral("Die Reportdatei \"%1\" kann nicht geöffnet werden: %2").arg(fileName, f.errorString()));
     if (f.size() > kMaxFile)
         throw EReportError(QStringLiteral("Die Datei \"%1\" ist zu groß für eine Reportdatei.").arg(fileName));
     return load(f.readAll());

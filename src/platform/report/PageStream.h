@@ -21,23 +21,23 @@ struct PageItem {
         AlignRight = 2,
         AlignJustify = 3,
         AlignMask = 3,
-        Wrap = 4,     // word wrap inside the width
-        Clip = 8,     // cut at the rectangle (truncated texts)
+        Wrap = 4, // word wrap inside the width
+        Clip = 8, // cut at the rectangle (truncated texts)
     };
     enum Style : quint8 { Bold = 1, Italic = 2, Underline = 4 };
 
     Type type = Text;
-    QString name;       // the component it came from
-    QRectF rect;        // Line: from top left to bottom right
-    QString text;       // Text: plain text; RichText: HTML
+    QString name; // the component it came from
+    QRectF rect;  // Line: from top left to bottom right
+    QString text; // Text: plain text; RichText: HTML
     QString fontFamily;
     double fontSize = 10;
     quint8 fontStyle = 0;
     quint32 flags = 0;
     QColor color = Qt::black;
-    double penWidth = 0;    // points
+    double penWidth = 0; // points
     QColor fill;
-    qint32 image = -1;      // index into the stream's images
+    qint32 image = -1; // index into the stream's images
 };
 
 struct Page {

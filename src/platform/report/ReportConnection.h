@@ -32,8 +32,8 @@ public:
 };
 
 struct FieldValue {
-    QVariant value;     // null QVariant: a null value
-    QString format;     // floats: "0.00" and the like
+    QVariant value; // null QVariant: a null value
+    QString format; // floats: "0.00" and the like
 };
 
 // One value per declared column, in declared order.
@@ -49,7 +49,7 @@ public:
 
 class ReportConnection {
 public:
-    explicit ReportConnection(const QString &name = QString()) : name(name) {}
+    explicit ReportConnection(const QString &name = QString()) : name(name) { }
     virtual ~ReportConnection() = default;
 
     QString name;
@@ -57,8 +57,8 @@ public:
     std::function<void(ColumnWriter &)> OnGetCols;
     std::function<void()> OnOpen;
     std::function<void()> OnFirst;
-    std::function<bool()> OnEOF;            // unset: no rows
-    std::function<bool()> OnValidateRow;    // unset: every row is printed
+    std::function<bool()> OnEOF;         // unset: no rows
+    std::function<bool()> OnValidateRow; // unset: every row is printed
     std::function<void(RowWriter &)> OnGetRow;
     std::function<void()> OnNext;
     std::function<void()> OnRestore;

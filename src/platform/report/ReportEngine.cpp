@@ -29,7 +29,7 @@ struct ViewState {
     QString name;
     ReportConnection *conn = nullptr;
     QVector<ColumnDef> columns;
-    QHash<QString, int> index;     // lower-case column name -> position
+    QHash<QString, int> index; // lower-case column name -> position
     QVector<FieldValue> row, prev;
     bool hasRow = false;
 
@@ -47,9 +47,9 @@ struct RegionState {
     double left = 0, top = 0, width = 0, bottom = 0;
     double y = 0;
     bool firstPage = true;
-    bool body = false;          // a body band is on the current page
-    bool dataOnPage = false;    // rows of the running data band are on the current page
-    int cellColumn = 0;         // label sheets: next cell in the current line
+    bool body = false;       // a body band is on the current page
+    bool dataOnPage = false; // rows of the running data band are on the current page
+    int cellColumn = 0;      // label sheets: next cell in the current line
     double cellTop = 0, cellHeight = 0;
 };
 
@@ -57,18 +57,20 @@ struct ActiveBand {
     const Component *band;
     ViewState *view;
     std::vector<const Component *> headers;
-    std::vector<std::vector<const Component *>> groupHeaders;   // per level
+    std::vector<std::vector<const Component *>> groupHeaders; // per level
     // What a continued page repeats: the headers once printed, the headings of the groups still
     // open. A heading about to be printed is not open yet, so a break before it cannot print it
     // twice.
     bool headersShown = false;
     int openLevels = 0;
-    bool previousRow = false;   // the groups being closed belong to the row before
+    bool previousRow = false; // the groups being closed belong to the row before
 };
 
 class Layouter : public FieldResolver {
 public:
-    Layouter(ReportProject &project, ReportSystem *system) : m_project(project), m_model(*project.model()), m_system(system) {}
+    Layouter(ReportProject &project, ReportSystem *system)
+        : m_project(project), m_model(*project.model()), m_system(system)
+    { }
 
     PageStream run(const QString &reportName);
 
@@ -257,8 +259,7 @@ PageStream Layouter::run(const QString &reportName)
     } catch (...) {
         try {
             restoreViews();
-        } catch (...) {
-        }
+        } catch (...) { }
         throw;
     }
     restoreViews();
@@ -283,15 +284,16 @@ void Layouter::layoutPage(const Component *page)
 void Layouter::startPage()
 {
     if (m_out.pages.size() >= kMaxPages)
-        throw EReportError(QStringLiteral("Der Report wird länger als %1 Seiten; der Lauf wurde abgebrochen.").arg(kMaxPages));
+        throw EReportError(
+            QStringLiteral("Der Report wird länger als %1 Seiten; der Lauf wurde abgebrochen.").arg(kMaxPages));
     Page p;
     p.width = m_pageTemplate->width;
     p.height = m_pageTemplate->height;
     m_out.pages.append(p);
     m_pageFlowY = 0;
     if (m_system && m_system->OnStatus) {
-        const QString t = m_system->output.destination == Destination::Printer ? m_system->statusPrintText
-                                                                                : m_system->statusFileText;
+        const QString t =
+            m_system->output.destination == Destination::Printer ? m_system->statusPrintText : m_system->statusFileText;
         m_system->OnStatus(QString(t).replace(QLatin1String("%p"), QString::number(m_out.pages.size())));
     }
     // Fixed content of the page: everything but the regions, sections with their children.
@@ -327,10 +329,7 @@ double Layouter::footerReserve(const RegionState &rs) const
     return h;
 }
 
-double Layouter::availableBottom(const RegionState &rs) const
-{
-    return rs.bottom - footerReserve(rs);
-}
+double Layouter::availableBottom(const RegionState &rs) const { return rs.bottom - footerReserve(rs); }
 
 void Layouter::layoutRegion(const Component *region)
 {
@@ -400,9 +399,9 @@ void Layouter::printPageFooters(RegionState &rs, bool last)
         if (!b->isBand() || b->bandKind != BandKind::PageFooter)
             continue;
         const bool prints = b->occurrence == Occurrence::Every || (b->occurrence == Occurrence::First && rs.firstPage)
-                            || (b->occurrence == Occurrence::Last && last);
+            || (b->occurrence == Occurrence::Last && last);
         const bool reserved = b->occurrence == Occurrence::Every || b->occurrence == Occurrence::Last
-                              || (b->occurrence == Occurrence::First && rs.firstPage);
+            || (b->occurrence == Occurrence::First && rs.firstPage);
         if (prints)
             emitBand(b.get(), rs.left, y, b->height);
         if (reserved)
@@ -532,7 +531,7 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
     const bool savedData = rs.dataOnPage;
     rs.dataOnPage = false;
     m_active.push_back(active);
-    const size_t me = m_active.size() - 1;   // nested detail bands push behind it
+    const size_t me = m_active.size() - 1; // nested detail bands push behind it
 
     if (conn->OnFirst)
         conn->OnFirst();
@@ -785,7 +784,9 @@ void Layouter::emitComponent(const Component &c, double x, double y)
             if (memo)
                 t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
             else
-                t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                t.replace(QLatin1String("\r\n"), QLatin1String(" "))
+                    .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                    .replace(QLatin1Char('\n'), QLatin1Char(' '));
         }
         if (t.isEmpty())
             return;
@@ -796,10 +797,10 @@ void Layouter::emitComponent(const Component &c, double x, double y)
         it.fontSize = fs.size;
         it.fontStyle = styleOf(fs);
         it.color = fs.color;
-        it.flags = quint32(c.align == HAlign::Center ? PageItem::AlignCenter
-                           : c.align == HAlign::Right ? PageItem::AlignRight
-                           : c.align == HAlign::Justify ? PageItem::AlignJustify
-                                                          : PageItem::AlignLeft);
+        it.flags = quint32(c.align == HAlign::Center        ? PageItem::AlignCenter
+                               : c.align == HAlign::Right   ? PageItem::AlignRight
+                               : c.align == HAlign::Justify ? PageItem::AlignJustify
+                                                            : PageItem::AlignLeft);
         if (memo)
             it.flags |= PageItem::Wrap;
         if (c.truncate)
@@ -842,8 +843,7 @@ void Layouter::emitComponent(const Component &c, double x, double y)
         it.image = m_out.addImage(img);
         break;
     }
-    default:
-        return;
+    default: return;
     }
     page.items.append(it);
 }
@@ -854,8 +854,9 @@ void Layouter::emitComponent(const Component &c, double x, double y)
 
 QVector<RendererInfo> ReportSystem::renderers()
 {
-    return {{QStringLiteral("Adobe Acrobat (PDF)"), QStringLiteral("*.pdf"), QStringLiteral(".pdf"), FileFormat::Pdf},
-            {QStringLiteral("Webseite (HTML)"), QStringLiteral("*.html;*.htm"), QStringLiteral(".html"), FileFormat::Html}};
+    return {
+        {QStringLiteral("Adobe Acrobat (PDF)"), QStringLiteral("*.pdf"), QStringLiteral(".pdf"), FileFormat::Pdf},
+        {QStringLiteral("Webseite (HTML)"), QStringLiteral("*.html;*.htm"), QStringLiteral(".html"), FileFormat::Html}};
 }
 
 void ReportSystem::deliver(const PageStream &pages)
@@ -909,7 +910,8 @@ void ReportProject::open()
     if (!f.exists())
         throw EReportError(QStringLiteral("Das Reportprojekt \"%1\" ist nicht vorhanden.").arg(m_fileName));
     if (!f.open(QIODevice::ReadOnly))
-        throw EReportError(QStringLiteral("Das Reportprojekt \"%1\" kann nicht geöffnet werden: %2").arg(m_fileName, f.errorString()));
+        throw EReportError(
+            QStringLiteral("Das Reportprojekt \"%1\" kann nicht geöffnet werden: %2").arg(m_fileName, f.errorString()));
     if (f.size() > 64 * 1024 * 1024)
         throw EReportError(QStringLiteral("Das Reportprojekt \"%1\" ist zu groß.").arg(m_fileName));
     const QByteArray bytes = f.readAll();
@@ -943,15 +945,9 @@ bool ReportProject::markOnce(const QString &key)
     return true;
 }
 
-void ReportProject::setParam(const QString &name, const QString &value)
-{
-    m_params.insert(name.toUpper(), value);
-}
+void ReportProject::setParam(const QString &name, const QString &value) { m_params.insert(name.toUpper(), value); }
 
-QString ReportProject::getParam(const QString &name) const
-{
-    return m_params.value(name.toUpper());
-}
+QString ReportProject::getParam(const QString &name) const { return m_params.value(name.toUpper()); }
 
 Component *ReportProject::findComponent(const QString &name) const
 {
@@ -1024,10 +1020,7 @@ void ReportProject::removeConnection(ReportConnection *connection)
         m_connections.erase(it);
 }
 
-ReportConnection *ReportProject::connection(const QString &name) const
-{
-    return m_connections.value(name.toLower());
-}
+ReportConnection *ReportProject::connection(const QString &name) const { return m_connections.value(name.toLower()); }
 
 PageStream ReportProject::execute(const QString &reportName)
 {

@@ -24,14 +24,14 @@ struct OutputOptions {
     Destination destination = Destination::File;
     QString fileName;
     FileFormat format = FileFormat::Pdf;
-    QString printerName;    // empty: the system's default printer
+    QString printerName; // empty: the system's default printer
     PrintOptions print;
 };
 
 struct RendererInfo {
-    QString name;       // "Adobe Acrobat (PDF)"
-    QString filter;     // "*.pdf"
-    QString extension;  // ".pdf"
+    QString name;      // "Adobe Acrobat (PDF)"
+    QString filter;    // "*.pdf"
+    QString extension; // ".pdf"
     FileFormat format;
 };
 

@@ -3,7 +3,6 @@
 #include "platform/report/ReportConnection.h"
 #include "platform/report/ReportModel.h"
 
-
 #include <cmath>
 
 namespace Rpt {
@@ -38,7 +37,7 @@ QVector<ExprTerm> ParseExpression(const QString &expr)
             bool closed = false;
             while (i < n) {
                 if (expr[i] == q) {
-                    if (i + 1 < n && expr[i + 1] == q) {   // doubled quote inside
+                    if (i + 1 < n && expr[i + 1] == q) { // doubled quote inside
                         lit += q;
                         i += 2;
                         continue;
@@ -103,7 +102,8 @@ QString FormatFloatPattern(const QString &pattern, double value)
     const int dot = pattern.indexOf(QLatin1Char('.'));
     int decimals = 0;
     if (dot >= 0)
-        for (int i = dot + 1; i < pattern.size() && (pattern[i] == QLatin1Char('0') || pattern[i] == QLatin1Char('#')); ++i)
+        for (int i = dot + 1; i < pattern.size() && (pattern[i] == QLatin1Char('0') || pattern[i] == QLatin1Char('#'));
+             ++i)
             ++decimals;
     const bool thousands = pattern.contains(QLatin1Char(','));
     QString s = QString::number(std::abs(value), 'f', decimals);
@@ -133,15 +133,13 @@ QString DisplayText(const FieldValue &v, ColumnType type)
     if (v.value.isNull() || !v.value.isValid())
         return QString();
     switch (v.value.typeId()) {
-    case QMetaType::Bool:
-        return v.value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Bool: return v.value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
     case QMetaType::Float:
         if (!v.format.isEmpty())
             return FormatFloatPattern(v.format, v.value.toDouble());
         return QString::number(v.value.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
-    default:
-        break;
+    default: break;
     }
     (void)type;
     return v.value.toString();

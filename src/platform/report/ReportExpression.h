@@ -10,8 +10,8 @@ namespace Rpt {
 
 struct ExprTerm {
     enum Type { Literal, Param, Column, Engine } type = Literal;
-    QString text;   // literal text, parameter name, engine value name or column name
-    QString view;   // Column: the view named before the dot, or empty
+    QString text; // literal text, parameter name, engine value name or column name
+    QString view; // Column: the view named before the dot, or empty
 };
 
 class FieldResolver {

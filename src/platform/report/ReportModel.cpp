@@ -139,7 +139,7 @@ FontSpec Component::effectiveFont() const
     return f;
 }
 
-ProjectModel::ProjectModel() : root(std::make_unique<Component>(Kind::Report, QStringLiteral("Project"))) {}
+ProjectModel::ProjectModel() : root(std::make_unique<Component>(Kind::Report, QStringLiteral("Project"))) { }
 
 std::unique_ptr<ProjectModel> ProjectModel::clone() const
 {
@@ -235,17 +235,15 @@ namespace {
 
 class Reader {
 public:
-    Reader(const QByteArray &xml, const QString &source) : m_xml(xml), m_source(source) {}
+    Reader(const QByteArray &xml, const QString &source) : m_xml(xml), m_source(source) { }
 
     std::unique_ptr<ProjectModel> read();
 
 private:
     [[noreturn]] void fail(const QString &why) const
     {
-        throw EReportError(QStringLiteral("Reportprojekt \"%1\", Zeile %2: %3")
-                               .arg(m_source)
-                               .arg(m_xml.lineNumber())
-                               .arg(why));
+        throw EReportError(
+            QStringLiteral("Reportprojekt \"%1\", Zeile %2: %3").arg(m_source).arg(m_xml.lineNumber()).arg(why));
     }
 
     QString attr(const QString &n) const { return m_xml.attributes().value(n).toString(); }
@@ -260,7 +258,7 @@ private:
     std::unique_ptr<Component> readPage();
     void readChildren(Component &parent, const QSet<QString> &allowed);
     std::unique_ptr<Component> readElement();
-    QString readContent();   // text of an element that may have no children
+    QString readContent(); // text of an element that may have no children
 
     void checkPage(const Component &page) const;
 
@@ -268,12 +266,12 @@ private:
     QString m_source;
 };
 
-const QSet<QString> kGeometry = {QStringLiteral("name"), QStringLiteral("tag"), QStringLiteral("left"),
-                                 QStringLiteral("top"), QStringLiteral("width"), QStringLiteral("height")};
-const QSet<QString> kFont = {QStringLiteral("font"), QStringLiteral("size"), QStringLiteral("bold"),
+const QSet<QString> kGeometry = {QStringLiteral("name"), QStringLiteral("tag"),   QStringLiteral("left"),
+                                 QStringLiteral("top"),  QStringLiteral("width"), QStringLiteral("height")};
+const QSet<QString> kFont = {QStringLiteral("font"),   QStringLiteral("size"),      QStringLiteral("bold"),
                              QStringLiteral("italic"), QStringLiteral("underline"), QStringLiteral("color")};
-const QSet<QString> kPrintables = {QStringLiteral("text"), QStringLiteral("datatext"), QStringLiteral("memo"),
-                                   QStringLiteral("datamemo"), QStringLiteral("bitmap"), QStringLiteral("line"),
+const QSet<QString> kPrintables = {QStringLiteral("text"),     QStringLiteral("datatext"), QStringLiteral("memo"),
+                                   QStringLiteral("datamemo"), QStringLiteral("bitmap"),   QStringLiteral("line"),
                                    QStringLiteral("rect")};
 
 double Reader::number(const QString &n, double def) const
@@ -354,7 +352,8 @@ std::unique_ptr<ProjectModel> Reader::read()
         fail(QStringLiteral("Die Datei enthält kein Reportprojekt (Wurzel <%1>)").arg(m_xml.name().toString()));
     checkAttributes({QStringLiteral("version")});
     if (integer(QStringLiteral("version"), 1) != 1)
-        fail(QStringLiteral("Version %1 des Reportprojekts wird nicht unterstützt").arg(attr(QStringLiteral("version"))));
+        fail(QStringLiteral("Version %1 des Reportprojekts wird nicht unterstützt")
+                 .arg(attr(QStringLiteral("version"))));
 
     while (m_xml.readNextStartElement()) {
         const auto n = m_xml.name();
@@ -386,15 +385,18 @@ std::unique_ptr<ProjectModel> Reader::read()
         if (c->kind == Kind::Report) {
             for (const QString &pn : c->pageNames)
                 if (!model->findPage(pn))
-                    throw EReportError(QStringLiteral("Reportprojekt \"%1\": Report \"%2\" verweist auf die unbekannte Seite \"%3\"")
-                                           .arg(m_source, c->name, pn));
+                    throw EReportError(
+                        QStringLiteral("Reportprojekt \"%1\": Report \"%2\" verweist auf die unbekannte Seite \"%3\"")
+                            .arg(m_source, c->name, pn));
         }
     }
     std::function<void(const Component &)> checkViews = [&](const Component &c) {
         if (c.isDataBand() && !model->dataView(c.bandDataView))
-            throw EReportError(QStringLiteral("Reportprojekt \"%1\": Band \"%2\" nennt die unbekannte Datensicht \"%3\"")
-                                   .arg(m_source, c.name, c.bandDataView));
-        if ((c.kind == Kind::DataText || c.kind == Kind::DataMemo) && !c.dataView.isEmpty() && !model->dataView(c.dataView))
+            throw EReportError(
+                QStringLiteral("Reportprojekt \"%1\": Band \"%2\" nennt die unbekannte Datensicht \"%3\"")
+                    .arg(m_source, c.name, c.bandDataView));
+        if ((c.kind == Kind::DataText || c.kind == Kind::DataMemo) && !c.dataView.isEmpty()
+            && !model->dataView(c.dataView))
             throw EReportError(QStringLiteral("Reportprojekt \"%1\": \"%2\" nennt die unbekannte Datensicht \"%3\"")
                                    .arg(m_source, c.name, c.dataView));
         for (const auto &ch : c.children())
@@ -490,11 +492,11 @@ std::unique_ptr<Component> Reader::readElement()
 {
     const QString n = m_xml.name().toString();
     static const QHash<QString, Kind> kinds = {
-        {QStringLiteral("region"), Kind::Region},   {QStringLiteral("section"), Kind::Section},
-        {QStringLiteral("band"), Kind::Band},       {QStringLiteral("text"), Kind::Text},
+        {QStringLiteral("region"), Kind::Region},     {QStringLiteral("section"), Kind::Section},
+        {QStringLiteral("band"), Kind::Band},         {QStringLiteral("text"), Kind::Text},
         {QStringLiteral("datatext"), Kind::DataText}, {QStringLiteral("memo"), Kind::Memo},
         {QStringLiteral("datamemo"), Kind::DataMemo}, {QStringLiteral("bitmap"), Kind::Bitmap},
-        {QStringLiteral("line"), Kind::Line},       {QStringLiteral("rect"), Kind::Rect},
+        {QStringLiteral("line"), Kind::Line},         {QStringLiteral("rect"), Kind::Rect},
     };
     const Kind kind = kinds.value(n);
     auto c = std::make_unique<Component>(kind, attr(QStringLiteral("name")));
@@ -521,20 +523,26 @@ std::unique_ptr<Component> Reader::readElement()
     }
     case Kind::Band: {
         allowed += kFont;
-        allowed += {QStringLiteral("kind"), QStringLiteral("dataview"), QStringLiteral("controller"),
-                    QStringLiteral("master"), QStringLiteral("groupkey"), QStringLiteral("startnewpage"),
+        allowed += {QStringLiteral("kind"),         QStringLiteral("dataview"),   QStringLiteral("controller"),
+                    QStringLiteral("master"),       QStringLiteral("groupkey"),   QStringLiteral("startnewpage"),
                     QStringLiteral("newpagefield"), QStringLiteral("occurrence"), QStringLiteral("repeat"),
-                    QStringLiteral("cangrow"), QStringLiteral("columns"), QStringLiteral("columnwidth")};
+                    QStringLiteral("cangrow"),      QStringLiteral("columns"),    QStringLiteral("columnwidth")};
         checkAttributes(allowed);
         readFont(c->font);
         static const QHash<QString, BandKind> bandKinds = {
-            {QStringLiteral("static"), BandKind::Static},       {QStringLiteral("title"), BandKind::Static},
-            {QStringLiteral("summary"), BandKind::Static},      {QStringLiteral("pageheader"), BandKind::PageHeader},
-            {QStringLiteral("pagefooter"), BandKind::PageFooter}, {QStringLiteral("header"), BandKind::Header},
-            {QStringLiteral("footer"), BandKind::Footer},       {QStringLiteral("groupheader"), BandKind::GroupHeader},
-            {QStringLiteral("groupfooter"), BandKind::GroupFooter}, {QStringLiteral("detail"), BandKind::Detail},
+            {QStringLiteral("static"), BandKind::Static},
+            {QStringLiteral("title"), BandKind::Static},
+            {QStringLiteral("summary"), BandKind::Static},
+            {QStringLiteral("pageheader"), BandKind::PageHeader},
+            {QStringLiteral("pagefooter"), BandKind::PageFooter},
+            {QStringLiteral("header"), BandKind::Header},
+            {QStringLiteral("footer"), BandKind::Footer},
+            {QStringLiteral("groupheader"), BandKind::GroupHeader},
+            {QStringLiteral("groupfooter"), BandKind::GroupFooter},
+            {QStringLiteral("detail"), BandKind::Detail},
         };
-        const QString k = attr(QStringLiteral("kind")).isEmpty() ? QStringLiteral("static") : attr(QStringLiteral("kind"));
+        const QString k =
+            attr(QStringLiteral("kind")).isEmpty() ? QStringLiteral("static") : attr(QStringLiteral("kind"));
         if (!bandKinds.contains(k))
             fail(QStringLiteral("Unbekannte Bandart \"%1\"").arg(k));
         c->bandKind = bandKinds.value(k);
@@ -577,8 +585,8 @@ std::unique_ptr<Component> Reader::readElement()
     case Kind::DataText:
     case Kind::DataMemo: {
         allowed += kFont;
-        allowed += {QStringLiteral("align"), QStringLiteral("truncate"), QStringLiteral("cangrow"),
-                    QStringLiteral("format")};
+        allowed +=
+            {QStringLiteral("align"), QStringLiteral("truncate"), QStringLiteral("cangrow"), QStringLiteral("format")};
         const bool isData = kind == Kind::DataText || kind == Kind::DataMemo;
         if (isData)
             allowed += {QStringLiteral("field"), QStringLiteral("dataview")};
@@ -644,8 +652,7 @@ std::unique_ptr<Component> Reader::readElement()
         m_xml.skipCurrentElement();
         break;
     }
-    default:
-        fail(QStringLiteral("Unerwartetes Element <%1>").arg(n));
+    default: fail(QStringLiteral("Unerwartetes Element <%1>").arg(n));
     }
     return c;
 }
@@ -676,11 +683,15 @@ void Reader::checkPage(const Component &page) const
                 return t && t->isDataBand();
             };
             if (!b->controller.isEmpty() && !isDetail(b->controller))
-                throw EReportError(QStringLiteral("Reportprojekt \"%1\": Band \"%2\": controller \"%3\" ist kein Datenband dieses Bereichs")
-                                       .arg(m_source, b->name, b->controller));
+                throw EReportError(
+                    QStringLiteral(
+                        "Reportprojekt \"%1\": Band \"%2\": controller \"%3\" ist kein Datenband dieses Bereichs")
+                        .arg(m_source, b->name, b->controller));
             if (!b->master.isEmpty() && (!isDetail(b->master) || b->master.compare(b->name, Qt::CaseInsensitive) == 0))
-                throw EReportError(QStringLiteral("Reportprojekt \"%1\": Band \"%2\": master \"%3\" ist kein anderes Datenband dieses Bereichs")
-                                       .arg(m_source, b->name, b->master));
+                throw EReportError(
+                    QStringLiteral(
+                        "Reportprojekt \"%1\": Band \"%2\": master \"%3\" ist kein anderes Datenband dieses Bereichs")
+                        .arg(m_source, b->name, b->master));
         }
     }
 }
@@ -697,7 +708,8 @@ std::unique_ptr<ProjectModel> LoadProject(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EReportError(QStringLiteral("Reportprojekt \"%1\" kann nicht geöffnet werden: %2").arg(fileName, f.errorString()));
+        throw EReportError(
+            QStringLiteral("Reportprojekt \"%1\" kann nicht geöffnet werden: %2").arg(fileName, f.errorString()));
     if (f.size() > 64 * 1024 * 1024)
         throw EReportError(QStringLiteral("Reportprojekt \"%1\" ist zu groß").arg(fileName));
     auto model = ParseProject(f.readAll(), fileName);

@@ -44,7 +44,7 @@ namespace Rpt {
 // page stream. The text is meant for the user.
 class EReportError : public std::runtime_error {
 public:
-    explicit EReportError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit EReportError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) { }
     QString text() const { return m_text; }
 
 private:
@@ -54,27 +54,27 @@ private:
 enum class Kind {
     Report,
     Page,
-    Region,     // the area in which the bands of a page flow
-    Section,    // a fixed group of components printed on every page
+    Region,  // the area in which the bands of a page flow
+    Section, // a fixed group of components printed on every page
     Band,
-    Text,       // static one-line text
-    DataText,   // one-line text from a field expression
-    Memo,       // static text that wraps (plain or rich)
-    DataMemo,   // wrapping text from a field expression
+    Text,     // static one-line text
+    DataText, // one-line text from a field expression
+    Memo,     // static text that wraps (plain or rich)
+    DataMemo, // wrapping text from a field expression
     Bitmap,
     Line,
     Rect,
 };
 
 enum class BandKind {
-    Static,       // printed once where it stands among the region's bands (title, summary)
-    PageHeader,   // top of the region on every page
-    PageFooter,   // bottom of the region on every page
-    Header,       // before the first row of its controller, optionally repeated on every page
-    Footer,       // after the last row of its controller
-    GroupHeader,  // when the group key of its controller changes
-    GroupFooter,  // after the last row of a group
-    Detail,       // once per row of its data view
+    Static,      // printed once where it stands among the region's bands (title, summary)
+    PageHeader,  // top of the region on every page
+    PageFooter,  // bottom of the region on every page
+    Header,      // before the first row of its controller, optionally repeated on every page
+    Footer,      // after the last row of its controller
+    GroupHeader, // when the group key of its controller changes
+    GroupFooter, // after the last row of a group
+    Detail,      // once per row of its data view
 };
 
 // On which pages a page header or footer prints; None is the "empty band style": nowhere.
@@ -93,14 +93,14 @@ struct FontSpec {
     int bold = -1;
     int italic = -1;
     int underline = -1;
-    QColor color;   // invalid: inherit
+    QColor color; // invalid: inherit
 
     void inheritFrom(const FontSpec &parent);
 };
 
 class Component {
 public:
-    explicit Component(Kind kind, const QString &name = QString()) : kind(kind), name(name) {}
+    explicit Component(Kind kind, const QString &name = QString()) : kind(kind), name(name) { }
     Component(const Component &) = delete;
     Component &operator=(const Component &) = delete;
 
@@ -112,38 +112,38 @@ public:
     double left = 0, top = 0, width = 0, height = 0;
 
     // Texts and memos.
-    QString text;           // Text, Memo
-    QString dataField;      // DataText, DataMemo: the field expression
-    QString dataView;       // DataText, DataMemo: view of a plain column (empty: the band's)
-    FontSpec font;          // also a default for children (page, section, band)
+    QString text;      // Text, Memo
+    QString dataField; // DataText, DataMemo: the field expression
+    QString dataView;  // DataText, DataMemo: view of a plain column (empty: the band's)
+    FontSpec font;     // also a default for children (page, section, band)
     HAlign align = HAlign::Left;
-    bool truncate = false;  // clip at the width instead of running over
-    bool canGrow = false;   // memos: grow (and grow their band) to hold the text
+    bool truncate = false; // clip at the width instead of running over
+    bool canGrow = false;  // memos: grow (and grow their band) to hold the text
     TextFormat textFormat = TextFormat::Auto;
 
     // Bitmaps.
-    QString fileName;       // linked image file; relative names are below the project's folder
-    QImage image;           // picture set by the program (wins over the file)
+    QString fileName; // linked image file; relative names are below the project's folder
+    QImage image;     // picture set by the program (wins over the file)
     ImageFit fit = ImageFit::Stretch;
 
     // Lines and rectangles.
-    double penWidth = 0.5;  // points
+    double penWidth = 0.5; // points
     QColor penColor = Qt::black;
-    QColor fillColor;       // invalid: not filled
+    QColor fillColor; // invalid: not filled
 
     // Bands.
     BandKind bandKind = BandKind::Static;
-    QString bandDataView;   // Detail: the data view it iterates
-    QString controller;     // Header/Footer/Group*: the detail band they belong to
-    QString master;         // Detail: the detail band whose rows it follows (master/detail)
-    QString groupKey;       // Group*: expression whose change starts a new group
+    QString bandDataView; // Detail: the data view it iterates
+    QString controller;   // Header/Footer/Group*: the detail band they belong to
+    QString master;       // Detail: the detail band whose rows it follows (master/detail)
+    QString groupKey;     // Group*: expression whose change starts a new group
     bool startNewPage = false;
-    QString newPageField;   // Detail: a field whose non-zero value starts a new page
+    QString newPageField; // Detail: a field whose non-zero value starts a new page
     Occurrence occurrence = Occurrence::Every;
-    bool repeatOnNewPage = false;   // Header/GroupHeader: print again on a continued page
+    bool repeatOnNewPage = false; // Header/GroupHeader: print again on a continued page
     bool bandCanGrow = true;
-    int columns = 1;                // Detail: records side by side (label sheets)
-    double columnWidth = 0;         // 0: region width / columns
+    int columns = 1;        // Detail: records side by side (label sheets)
+    double columnWidth = 0; // 0: region width / columns
 
     // Pages: nothing beyond width and height. Reports: the ordered page names.
     QStringList pageNames;
@@ -157,7 +157,7 @@ public:
 
     // Depth-first search below this component (not this one itself).
     Component *find(const QString &name) const;
-    Component *findChild(const QString &name) const;   // direct children only
+    Component *findChild(const QString &name) const; // direct children only
 
     // The full name of a page ("rptTeilnehmer.Page1"), or the plain name of anything else.
     QString fullName() const;
@@ -193,9 +193,9 @@ public:
     ProjectModel();
     std::unique_ptr<ProjectModel> clone() const;
 
-    QString sourceFile;                 // the file it was read from (for linked images)
+    QString sourceFile; // the file it was read from (for linked images)
     std::vector<DataViewDef> dataViews;
-    std::unique_ptr<Component> root;    // children: reports (with their pages) and project-level pages
+    std::unique_ptr<Component> root; // children: reports (with their pages) and project-level pages
 
     Component *findReport(const QString &name) const;
     // A page by full name ("rptNenngeld.Page2", "Zuschlag"); a report's page also by

@@ -21,7 +21,8 @@ namespace Rpt {
 QFont MakeFont(const QString &family, double pointSize, quint8 style)
 {
     static QHash<QString, QFont> cache;
-    const QString key = family + QLatin1Char('|') + QString::number(pointSize) + QLatin1Char('|') + QString::number(style);
+    const QString key =
+        family + QLatin1Char('|') + QString::number(pointSize) + QLatin1Char('|') + QString::number(style);
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
@@ -162,21 +163,18 @@ void WritePdf(const PageStream &s, const QString &fileName)
         throw EReportError(QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));
 }
 
-static QString cssColor(const QColor &c)
-{
-    return c.isValid() ? c.name(QColor::HexRgb) : QStringLiteral("#000000");
-}
+static QString cssColor(const QColor &c) { return c.isValid() ? c.name(QColor::HexRgb) : QStringLiteral("#000000"); }
 
 void WriteHtml(const PageStream &s, const QString &fileName)
 {
     QString h;
     h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n")
              .arg(s.title.toHtmlEscaped());
-    h += QStringLiteral(
-        "<style>\nbody{background:#808080;margin:0;padding:0.2in}\n"
-        ".page{position:relative;background:#fff;margin:0 auto 0.2in auto;overflow:hidden}\n"
-        ".page div{position:absolute;white-space:pre;line-height:1.15}\n"
-        ".page div.w{white-space:pre-wrap}\n.page img,.page hr{position:absolute;margin:0}\n</style>\n</head>\n<body>\n");
+    h += QStringLiteral("<style>\nbody{background:#808080;margin:0;padding:0.2in}\n"
+                        ".page{position:relative;background:#fff;margin:0 auto 0.2in auto;overflow:hidden}\n"
+                        ".page div{position:absolute;white-space:pre;line-height:1.15}\n"
+                        ".page div.w{white-space:pre-wrap}\n.page img,.page "
+                        "hr{position:absolute;margin:0}\n</style>\n</head>\n<body>\n");
     QVector<QString> imageUris;
     for (const QImage &img : s.images) {
         QByteArray png;
@@ -189,7 +187,8 @@ void WriteHtml(const PageStream &s, const QString &fileName)
     for (const Page &page : s.pages) {
         h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n").arg(n(page.width), n(page.height));
         for (const PageItem &it : page.items) {
-            const QString box = QStringLiteral("left:%1;top:%2;width:%3;").arg(n(it.rect.x()), n(it.rect.y()), n(it.rect.width()));
+            const QString box =
+                QStringLiteral("left:%1;top:%2;width:%3;").arg(n(it.rect.x()), n(it.rect.y()), n(it.rect.width()));
             switch (it.type) {
             case PageItem::Text:
             case PageItem::RichText: {
@@ -217,10 +216,11 @@ void WriteHtml(const PageStream &s, const QString &fileName)
             case PageItem::Line: {
                 const double pen = std::max(it.penWidth, 0.1) / 72.0;
                 const bool horizontal = std::abs(it.rect.height()) < std::abs(it.rect.width());
-                h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"></div>\n")
-                         .arg(n(std::min(it.rect.left(), it.rect.right())), n(std::min(it.rect.top(), it.rect.bottom())),
-                              n(horizontal ? std::abs(it.rect.width()) : pen),
-                              n(horizontal ? pen : std::abs(it.rect.height())), cssColor(it.color));
+                h +=
+                    QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"></div>\n")
+                        .arg(n(std::min(it.rect.left(), it.rect.right())), n(std::min(it.rect.top(), it.rect.bottom())),
+                             n(horizontal ? std::abs(it.rect.width()) : pen),
+                             n(horizontal ? pen : std::abs(it.rect.height())), cssColor(it.color));
                 break;
             }
             case PageItem::Rect:
@@ -240,7 +240,8 @@ void WriteHtml(const PageStream &s, const QString &fileName)
     h += QStringLiteral("</body>\n</html>\n");
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(h.toUtf8()) < 0 || !f.commit())
-        throw EReportError(QStringLiteral("Die HTML-Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
+        throw EReportError(
+            QStringLiteral("Die HTML-Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
 }
 
 QVector<int> ParsePageSelection(const QString &selection, int pageCount)

@@ -30,7 +30,7 @@ void WriteHtml(const PageStream &stream, const QString &fileName);
 struct PrintOptions {
     int fromPage = 1;
     int toPage = 9999;
-    QString selection;      // "1-3,5"; when not empty it wins over the range
+    QString selection; // "1-3,5"; when not empty it wins over the range
     int copies = 1;
     bool collate = false;
     bool duplex = false;

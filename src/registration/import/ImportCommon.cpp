@@ -150,7 +150,7 @@ void AppendUtf8(std::string &out, QStringView text)
             out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
             out.push_back(char(0x80 | (u & 0x3F)));
         } else {
-            const char32_t u = QChar::isSurrogate(c) ? char32_t(0xFFFD) : c;   // a half pair is no character
+            const char32_t u = QChar::isSurrogate(c) ? char32_t(0xFFFD) : c; // a half pair is no character
             out.push_back(char(0xE0 | (u >> 12)));
             out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
             out.push_back(char(0x80 | (u & 0x3F)));
@@ -158,8 +158,7 @@ void AppendUtf8(std::string &out, QStringView text)
     }
 }
 
-TFastInsert::TFastInsert(const QSqlDatabase &db, const QString &sql)
-    : m_db(SqliteCollation::Handle(db))
+TFastInsert::TFastInsert(const QSqlDatabase &db, const QString &sql) : m_db(SqliteCollation::Handle(db))
 {
     if (!m_db)
         throw EDatabaseError(QStringLiteral("database not open"));
@@ -172,10 +171,7 @@ TFastInsert::TFastInsert(const QSqlDatabase &db, const QString &sql)
     }
 }
 
-TFastInsert::~TFastInsert()
-{
-    sqlite3_finalize(m_stmt);
-}
+TFastInsert::~TFastInsert() { sqlite3_finalize(m_stmt); }
 
 void TFastInsert::BindText(int index, const QString &text)
 {
@@ -190,20 +186,11 @@ void TFastInsert::BindUtf8(int index, const char *data, size_t size)
     sqlite3_bind_text(m_stmt, index + 1, data ? data : &empty, int(size), SQLITE_STATIC);
 }
 
-void TFastInsert::BindDouble(int index, double value)
-{
-    sqlite3_bind_double(m_stmt, index + 1, value);
-}
+void TFastInsert::BindDouble(int index, double value) { sqlite3_bind_double(m_stmt, index + 1, value); }
 
-void TFastInsert::BindInt(int index, qint64 value)
-{
-    sqlite3_bind_int64(m_stmt, index + 1, value);
-}
+void TFastInsert::BindInt(int index, qint64 value) { sqlite3_bind_int64(m_stmt, index + 1, value); }
 
-void TFastInsert::BindNull(int index)
-{
-    sqlite3_bind_null(m_stmt, index + 1);
-}
+void TFastInsert::BindNull(int index) { sqlite3_bind_null(m_stmt, index + 1); }
 
 void TFastInsert::Bind(int index, const QVariant &value)
 {
@@ -213,19 +200,15 @@ void TFastInsert::Bind(int index, const QVariant &value)
     }
     switch (value.metaType().id()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        BindDouble(index, value.toDouble());
-        return;
+    case QMetaType::Float: BindDouble(index, value.toDouble()); return;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        BindInt(index, value.toLongLong());
-        return;
+    case QMetaType::Bool: BindInt(index, value.toLongLong()); return;
     default: {
         const QString text = value.toString();
-        if (text.isNull()) {   // as the Qt driver binds it
+        if (text.isNull()) { // as the Qt driver binds it
             BindNull(index);
             return;
         }

@@ -62,7 +62,7 @@ void AppendUtf8(std::string &out, QStringView text);
 // transaction like any other statement. Indexes of the bind calls count from 0.
 class TFastInsert {
 public:
-    TFastInsert(const QSqlDatabase &db, const QString &sql);   // throws EDatabaseError
+    TFastInsert(const QSqlDatabase &db, const QString &sql); // throws EDatabaseError
     ~TFastInsert();
     TFastInsert(const TFastInsert &) = delete;
     TFastInsert &operator=(const TFastInsert &) = delete;
@@ -74,7 +74,7 @@ public:
     void BindDouble(int index, double value);
     void BindInt(int index, qint64 value);
     void BindNull(int index);
-    void Bind(int index, const QVariant &value);   // copies; NULL for a null variant
+    void Bind(int index, const QVariant &value); // copies; NULL for a null variant
     // Runs the statement and makes it ready for the next row. Throws EDatabaseError.
     void Exec();
 

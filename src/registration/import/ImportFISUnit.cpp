@@ -42,10 +42,7 @@ const QString kLadies = QStringLiteral("tblFISalarl");
 const QString kMen = QStringLiteral("tblFISalarm");
 const QString kHeaderTable = QStringLiteral("tblFISalina");
 
-QString StepCaption(const QString &what)
-{
-    return Format(LoadStr(Msg::ImportLaeuftSchritt), {what});
-}
+QString StepCaption(const QString &what) { return Format(LoadStr(Msg::ImportLaeuftSchritt), {what}); }
 
 QString BaseName(const QString &memberName)
 {
@@ -88,9 +85,9 @@ struct TCsvLine {
 
 struct TCsvReader {
     QString memberName;
-    QString text;        // the member decoded whole, when it starts with a BOM
-    QByteArray bytes;    // otherwise the member, widened line by line
-    bool utf8 = false;   // bytes are UTF-8; else one byte a character, Windows-1252
+    QString text;      // the member decoded whole, when it starts with a BOM
+    QByteArray bytes;  // otherwise the member, widened line by line
+    bool utf8 = false; // bytes are UTF-8; else one byte a character, Windows-1252
     TCsvColumns columns;
     int lineNo = 0;
 
@@ -155,17 +152,15 @@ bool ToInt(QStringView text, int &out)
     return ok;
 }
 
-bool ReadInt(QStringView text, qint32 &out)
-{
-    return ToInt(text.trimmed(), out);
-}
+bool ReadInt(QStringView text, qint32 &out) { return ToInt(text.trimmed(), out); }
 
 // A number with "." (or ",") as the decimal separator. Plain decimals of up to 15 digits are read
 // here, exactly as the general parser would read them (both are correctly rounded); anything
 // else goes to the general parser.
 bool ReadPoints(QStringView text, double &out)
 {
-    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const QStringView t = text.trimmed();
     qint64 mantissa = 0;
     int digits = 0;
@@ -207,7 +202,7 @@ QDate ReadBirthDate(QStringView text)
 
 // Calls line(csvLine, position) for each data line; the header is read first. Stops when line
 // returns false.
-template <typename F>
+template<typename F>
 void ForEachCsvLine(TCsvReader &reader, F &&line)
 {
     bool header = true;
@@ -228,7 +223,8 @@ void ForEachCsvLine(TCsvReader &reader, F &&line)
     }
     QString wide;
     // Line ends are single bytes in both encodings, so no character is split between lines.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const std::array<char16_t, 256> &table = Windows1252();
     ImportText::ForEachLineOf(QByteArrayView(reader.bytes), ImportText::TLineEnds::AlsoLfCr,
                               [&](QByteArrayView l, qsizetype pos) {
@@ -250,8 +246,8 @@ void ForEachCsvLine(TCsvReader &reader, F &&line)
 constexpr qsizetype kFisCodeLength = 11;
 constexpr qsizetype kNationLength = 3;
 constexpr qsizetype kNameLength = 30;
-constexpr qsizetype kMarkLength = 1;   // status, penalty, active
-constexpr double kMaxPoints = KeinePunkte;   // "no points" is the largest value a list holds
+constexpr qsizetype kMarkLength = 1;       // status, penalty, active
+constexpr double kMaxPoints = KeinePunkte; // "no points" is the largest value a list holds
 constexpr qint32 kMaxPosition = 99999;
 
 // The records rearranged in place so that position k holds the record that was at order[k].
@@ -285,8 +281,7 @@ void SortById(std::vector<TCompetitor> &list)
     std::vector<std::pair<qint32, size_t>> keys(list.size());
     for (size_t i = 0; i < list.size(); ++i)
         keys[i] = {list[i].competitorId, i};
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<size_t> order(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)
         order[i] = keys[i].second;
@@ -302,7 +297,7 @@ void SortByGenderAndCode(std::vector<TCompetitor> &list)
         QChar gender;
         quint8 size = 0;
         char16_t folded[kFisCodeLength];
-        QString other;   // a code that does not fit or is not ASCII
+        QString other; // a code that does not fit or is not ASCII
         size_t index;
         QStringView Code() const { return other.isNull() ? QStringView(folded, size) : QStringView(other); }
     };
@@ -415,7 +410,8 @@ void SkipLine(TFISLineNotes *notes, const TCsvReader &r, const QString &why)
 // A line without any value is no line of the list.
 bool IsEmptyLine(const TCsvLine &line)
 {
-    return line.values.isEmpty() || (line.values.size() == 1 && line.values[0].trimmed().isEmpty() && !line.endsWithTab);
+    return line.values.isEmpty()
+        || (line.values.size() == 1 && line.values[0].trimmed().isEmpty() && !line.endsWithTab);
 }
 
 // The text cut to its column's width, with a note when that lost something.
@@ -450,10 +446,7 @@ int DisciplineSlot(QStringView code)
 }
 
 // A mark as its one character; null for an empty value.
-QChar Mark(QStringView v)
-{
-    return v.isEmpty() ? QChar() : v.front();
-}
+QChar Mark(QStringView v) { return v.isEmpty() ? QChar() : v.front(); }
 
 } // namespace
 
@@ -505,10 +498,7 @@ QString TFISImportResult::Message() const
 
 // --- names -----------------------------------------------------------------------------------
 
-QString TFISLineError::Text() const
-{
-    return Format(LoadStr(Msg::ImportZeilenfehler), {message, member, line});
-}
+QString TFISLineError::Text() const { return Format(LoadStr(Msg::ImportZeilenfehler), {message, member, line}); }
 
 bool MatchFileName(const QString &name, const QString &prefix, const QString &extension)
 {
@@ -554,13 +544,14 @@ void ImportFISHeader(const QByteArray &member, const QString &memberName, TFISLi
 {
     TCsvReader r = MemberReader(member, memberName);
     ForEachCsvLine(r, [&](const TCsvLine &line, qsizetype) {
-        const int cols[4] = {r.columns.Index("listnumber"), r.columns.Index("seasoncode"),
-                             r.columns.Index("validfrom"), r.columns.Index("validto")};
+        const int cols[4] = {r.columns.Index("listnumber"), r.columns.Index("seasoncode"), r.columns.Index("validfrom"),
+                             r.columns.Index("validto")};
         static const char *const names[4] = {"listnumber", "seasoncode", "validfrom", "validto"};
         if (!line.HasCount(r.columns.names.size())) {
-            if (!IsEmptyLine(line))   // not a header line of the list
-                SkipLine(&list.notes, r, Format(LoadStr(Msg::ImportFalscheWerteanzahl),
-                                                {int(line.Count()), int(r.columns.names.size())}));
+            if (!IsEmptyLine(line)) // not a header line of the list
+                SkipLine(
+                    &list.notes, r,
+                    Format(LoadStr(Msg::ImportFalscheWerteanzahl), {int(line.Count()), int(r.columns.names.size())}));
             return true;
         }
         QStringView v[4];
@@ -590,8 +581,8 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
     // One record a line; a guess by size falls short for lists of short lines, and every growth
     // moves all the large records.
     competitors.reserve(size_t(std::max(member.count('\n'), member.count('\r'))) + 1);
-    static const char *const names[8] = {"competitorid", "fiscode", "lastname", "firstname",
-                                         "gender", "nationcode", "birthdate", "status"};
+    static const char *const names[8] = {"competitorid", "fiscode",    "lastname",  "firstname",
+                                         "gender",       "nationcode", "birthdate", "status"};
     int cols[8] = {};
     bool first = true;
     ForEachCsvLine(r, [&](const TCsvLine &line, qsizetype pos) {
@@ -609,8 +600,9 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
             // A code cut short would be another athlete's or nation's code.
             if (v[1].size() > kFisCodeLength || v[5].size() > kNationLength) {
                 const bool code = v[1].size() > kFisCodeLength;
-                SkipLine(notes, r, Format(LoadStr(Msg::ImportWertZuLang),
-                                          {QLatin1String(names[code ? 1 : 5]), int(code ? kFisCodeLength : kNationLength)}));
+                SkipLine(notes, r,
+                         Format(LoadStr(Msg::ImportWertZuLang),
+                                {QLatin1String(names[code ? 1 : 5]), int(code ? kFisCodeLength : kNationLength)}));
                 if (notes)
                     notes->skippedCompetitors.insert(c.competitorId);
             } else {
@@ -624,8 +616,8 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
             }
         } else if (!first && !IsEmptyLine(line)) {
             // A short first line ends the import on its own.
-            SkipLine(notes, r, Format(LoadStr(Msg::ImportZuWenigeWerte),
-                                      {int(line.Count()), int(r.columns.names.size() - 1)}));
+            SkipLine(notes, r,
+                     Format(LoadStr(Msg::ImportZuWenigeWerte), {int(line.Count()), int(r.columns.names.size() - 1)}));
         }
         if (CancelRequested(progress, pos, result))
             return false;
@@ -638,7 +630,7 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
         return true;
     });
     if (first && result.status == TFISRead::Ok)
-        result.status = TFISRead::NoCompetitors;   // no data line at all
+        result.status = TFISRead::NoCompetitors; // no data line at all
     if (!result.ok()) {
         competitors.clear();
         return result;
@@ -657,13 +649,13 @@ TCompetitor *FindCompetitor(std::vector<TCompetitor> &competitors, qint32 compet
 }
 
 TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberName,
-                               std::vector<TCompetitor> &competitors, TImportProgress *progress,
-                               TFISLineNotes *notes)
+                               std::vector<TCompetitor> &competitors, TImportProgress *progress, TFISLineNotes *notes)
 {
     TFISReadResult result;
     TCsvReader r = MemberReader(member, memberName);
     StartReading(progress, Msg::ImportFISPunktestaende, r.Size());
-    static const char *const names[6] = {"competitorid", "disciplinecode", "fispoints", "position", "penalty", "active"};
+    static const char *const names[6] = {"competitorid", "disciplinecode", "fispoints",
+                                         "position",     "penalty",        "active"};
     int cols[6] = {};
     bool first = true;
     // The points of an athlete come line after line: the last one found is tried first, and the
@@ -710,17 +702,19 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                 if (!ReadPoints(v[2], points)) {
                     return FailLine(result, r, Msg::ImportKeinGleitkommawert, v[2].toString());
                 }
-                if (!(points >= 0 && points <= kMaxPoints)) {   // NaN too
-                    SkipLine(notes, r, Format(LoadStr(Msg::ImportWertAusserhalb),
-                                              {Shown(v[2]), QStringLiteral("0"), QStringLiteral("9999.99")}));
+                if (!(points >= 0 && points <= kMaxPoints)) { // NaN too
+                    SkipLine(notes, r,
+                             Format(LoadStr(Msg::ImportWertAusserhalb),
+                                    {Shown(v[2]), QStringLiteral("0"), QStringLiteral("9999.99")}));
                 } else {
                     d.points = points;
                     if (!ReadInt(v[3], d.position)) {
                         d.position = kMaxPosition;
                     } else if (d.position < 0 || d.position > kMaxPosition) {
                         if (notes)
-                            notes->Changed(r.Error(Format(LoadStr(Msg::ImportWertVerworfen),
-                                                          {Shown(v[3]), QStringLiteral("0"), QStringLiteral("99999")})));
+                            notes->Changed(
+                                r.Error(Format(LoadStr(Msg::ImportWertVerworfen),
+                                               {Shown(v[3]), QStringLiteral("0"), QStringLiteral("99999")})));
                         d.position = kMaxPosition;
                     }
                     d.penalty = Mark(Capped(v[4], kMarkLength, names[4], notes, r));
@@ -728,8 +722,8 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                 }
             }
         } else if (!IsEmptyLine(line)) {
-            SkipLine(notes, r, Format(LoadStr(Msg::ImportFalscheWerteanzahl),
-                                      {int(line.Count()), int(r.columns.names.size())}));
+            SkipLine(notes, r,
+                     Format(LoadStr(Msg::ImportFalscheWerteanzahl), {int(line.Count()), int(r.columns.names.size())}));
         }
         if (CancelRequested(progress, pos, result))
             return false;
@@ -743,8 +737,8 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
     return result;
 }
 
-TFISReadResult ImportFISCsv(Zip::TZipReader &archive, const QString &prefix, TFISList &list,
-                            TImportProgress *progress, int *memberCount)
+TFISReadResult ImportFISCsv(Zip::TZipReader &archive, const QString &prefix, TFISList &list, TImportProgress *progress,
+                            int *memberCount)
 {
     TFISReadResult result;
     int count = 0;
@@ -812,7 +806,8 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
     // Header rows: a failing one is reported and skipped, the import goes on.
     ReportLineErrors(list.headerErrors);
     QSqlQuery hdr(db);
-    hdr.prepare(QStringLiteral("INSERT INTO tblFISalina (LISTNUMBER, LISTSEASON, VALIDFROM, VALIDTO) VALUES (?,?,?,?)"));
+    hdr.prepare(
+        QStringLiteral("INSERT INTO tblFISalina (LISTNUMBER, LISTSEASON, VALIDFROM, VALIDTO) VALUES (?,?,?,?)"));
     for (const TFISHeaderRow &h : list.header) {
         try {
             // The dates arrive as text; the table holds day numbers, as every date of the program.
@@ -848,7 +843,8 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
             marks += QStringLiteral(",?");
         }
     }
-    const QString insertTail = QStringLiteral(" (") + columns + QStringLiteral(") VALUES (") + marks + QStringLiteral(")");
+    const QString insertTail =
+        QStringLiteral(" (") + columns + QStringLiteral(") VALUES (") + marks + QStringLiteral(")");
     std::optional<ImportCommon::TFastInsert> ladies, men;
     ImportCommon::TFastInsert *ins = nullptr;
     QChar table;
@@ -864,7 +860,7 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
         // A competitor without gender sorts first and matches the null start value of table.
         if (!ins || c.gender != table) {
             if (c.gender != QLatin1Char('L') && c.gender != QLatin1Char('M'))
-                continue;   // neither ladies nor men: not written
+                continue; // neither ladies nor men: not written
             const bool isLadies = c.gender == QLatin1Char('L');
             std::optional<ImportCommon::TFastInsert> &target = isLadies ? ladies : men;
             if (!target)
@@ -921,10 +917,7 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
     return TFISWrite::Ok;
 }
 
-QString CountryFileName()
-{
-    return ProgramFile(LoadStr(Msg::DateiLaender));
-}
+QString CountryFileName() { return ProgramFile(LoadStr(Msg::DateiLaender)); }
 
 QStringList UpdateCountryFile(const QSqlDatabase &db, const QStringList &tables, const QString &countryFile)
 {
@@ -1033,9 +1026,10 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
         names << c.column.name;
         marks << QStringLiteral("?");
     }
-    ImportCommon::TFastInsert ins(db, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-                                          + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-                                          + marks.join(QLatin1Char(',')) + QStringLiteral(")"));
+    ImportCommon::TFastInsert ins(db,
+                                  QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                                      + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                                      + marks.join(QLatin1Char(',')) + QStringLiteral(")"));
 
     dbf.Rewind();
     while (dbf.Next()) {
@@ -1066,8 +1060,8 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
                     counts->notes.Skipped(TFISLineError{fileName, dbf.RecordNumber() + 1, e.message()});
             }
         } else if (counts) {
-            counts->notes.Skipped(TFISLineError{fileName, dbf.RecordNumber() + 1,
-                                                Format(LoadStr(Msg::ImportWertLeer), {keyField})});
+            counts->notes.Skipped(
+                TFISLineError{fileName, dbf.RecordNumber() + 1, Format(LoadStr(Msg::ImportWertLeer), {keyField})});
         }
         if (progress) {
             progress->SetPosition(dbf.RecordNumber() + 1);
@@ -1112,16 +1106,10 @@ TFISImportResult ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archi
     TFISList list;
     const TFISReadResult read = ImportFISCsv(archive, prefix, list, progress);
     switch (read.status) {
-    case TFISRead::Ok:
-        break;
-    case TFISRead::Cancelled:
-        return result;
-    case TFISRead::LineFailed:
-        ReportError(kTag, read.error.Text());
-        return result;
-    case TFISRead::Incomplete:
-        ShowMessage(LoadStr(Msg::FISListeUnvollstaendig), Icon::Warning);
-        return result;
+    case TFISRead::Ok: break;
+    case TFISRead::Cancelled: return result;
+    case TFISRead::LineFailed: ReportError(kTag, read.error.Text()); return result;
+    case TFISRead::Incomplete: ShowMessage(LoadStr(Msg::FISListeUnvollstaendig), Icon::Warning); return result;
     case TFISRead::NoCompetitors:
         ShowMessage(Format(LoadStr(Msg::FISKeineImportierbarenDaten), {path}), Icon::Warning);
         return result;
@@ -1163,7 +1151,8 @@ TFISImportResult ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archi
 // A file of the list that is cut short or damaged: nothing of the list is kept.
 void RefuseDamagedFile(const QString &name, const QString &source, const QString &damage)
 {
-    LogLine(QStringLiteral("ImportFIS: %s: %s"), {source == name ? name : source + QStringLiteral(": ") + name, damage});
+    LogLine(QStringLiteral("ImportFIS: %s: %s"),
+            {source == name ? name : source + QStringLiteral(": ") + name, damage});
     ShowMessage(Format(LoadStr(Msg::DateiUnvollstaendig), {name, damage}), Icon::Error);
 }
 

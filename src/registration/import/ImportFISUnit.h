@@ -23,14 +23,16 @@
 #include <string_view>
 #include <vector>
 
-namespace Zip { class TZipReader; }
+namespace Zip {
+class TZipReader;
+}
 class TProgressForm;
 
 // One discipline slot of a competitor.
 struct TDisTyp {
     double points = KeinePunkte;
-    qint32 position = 99999;   // 99999: none
-    QChar penalty;             // the marks hold one character; null: empty
+    qint32 position = 99999; // 99999: none
+    QChar penalty;           // the marks hold one character; null: empty
     QChar active;
 };
 
@@ -41,9 +43,9 @@ enum TFISSlot { FisDH, FisSL, FisGS, FisSG, FisSC, FisSlotCount };
 // in one string, as the UTF-8 the database stores, instead of a heap string each.
 struct TCompetitor {
     qint32 competitorId = 0;
-    QChar gender;              // null when the value was empty
-    QChar status;              // null: empty
-    QDate birthDate;           // invalid: none
+    QChar gender;    // null when the value was empty
+    QChar status;    // null: empty
+    QDate birthDate; // invalid: none
     std::array<TDisTyp, FisSlotCount> disciplines;
 
     // The FIS code, surname, first name and nation code, in that order.
@@ -60,7 +62,7 @@ struct TCompetitor {
 
 private:
     std::string m_texts;
-    std::array<quint16, TextCount> m_sizes{};   // bytes; the reading caps every text far below that
+    std::array<quint16, TextCount> m_sizes{}; // bytes; the reading caps every text far below that
 };
 
 // One used line of hdr.csv, texts as in the file.
@@ -76,7 +78,7 @@ struct TFISLineError {
     QString member;
     int line = 0;
     QString message;
-    QString Text() const;      // "message (member, Zeile n)"
+    QString Text() const; // "message (member, Zeile n)"
 };
 
 // Lines the reading left out and values it cut to their column or dropped: all counted, the first
@@ -85,8 +87,8 @@ struct TFISLineNotes {
     static constexpr int kKept = 5;
     int skippedLines = 0;
     int changedValues = 0;
-    QList<TFISLineError> first;   // in reading order
-    QSet<qint32> skippedCompetitors;   // their points lines are left out without a note
+    QList<TFISLineError> first;      // in reading order
+    QSet<qint32> skippedCompetitors; // their points lines are left out without a note
 
     void Skipped(const TFISLineError &e);
     void Changed(const TFISLineError &e);
@@ -94,7 +96,7 @@ struct TFISLineNotes {
 
 // A whole list as read from an ALFP archive.
 struct TFISList {
-    QString version;                      // the list's prefix, without folder
+    QString version; // the list's prefix, without folder
     QList<TFISHeaderRow> header;
     QList<TFISLineError> headerErrors;    // hdr lines that failed: reported, then skipped
     std::vector<TCompetitor> competitors; // sorted by gender, then FIS code ignoring case
@@ -103,7 +105,7 @@ struct TFISList {
 
 // What an import did, for its closing message (both forms).
 struct TFISImportResult {
-    bool imported = false;   // the list was written and committed
+    bool imported = false; // the list was written and committed
     QString version;
     int ladies = 0;
     int men = 0;
@@ -115,11 +117,11 @@ struct TFISImportResult {
 
 enum class TFISRead {
     Ok,
-    Cancelled,      // the user cancelled
-    LineFailed,     // a com or pts line could not be read (error holds it)
-    Incomplete,     // a points line names a competitor missing from com.csv
-    NoCompetitors,  // the first data line of com.csv gave no competitor
-    ArchiveFailed,  // a member could not be read from the archive
+    Cancelled,     // the user cancelled
+    LineFailed,    // a com or pts line could not be read (error holds it)
+    Incomplete,    // a points line names a competitor missing from com.csv
+    NoCompetitors, // the first data line of com.csv gave no competitor
+    ArchiveFailed, // a member could not be read from the archive
 };
 
 struct TFISReadResult {
@@ -157,8 +159,8 @@ TCompetitor *FindCompetitor(std::vector<TCompetitor> &competitors, qint32 compet
 
 // The three passes over the archive (hdr, com, pts) for the members of that prefix.
 // *memberCount gets the number of members read.
-TFISReadResult ImportFISCsv(Zip::TZipReader &archive, const QString &prefix, TFISList &list,
-                            TImportProgress *progress, int *memberCount = nullptr);
+TFISReadResult ImportFISCsv(Zip::TZipReader &archive, const QString &prefix, TFISList &list, TImportProgress *progress,
+                            int *memberCount = nullptr);
 
 // --- writing (inside the caller's transaction) ------------------------------------------------
 

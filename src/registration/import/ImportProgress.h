@@ -11,7 +11,7 @@ class TImportProgress {
 public:
     virtual ~TImportProgress() = default;
     virtual void SetCaption(const QString &text) = 0;
-    virtual void SetRange(qint64 maximum) = 0;     // minimum 0
+    virtual void SetRange(qint64 maximum) = 0; // minimum 0
     virtual void SetPosition(qint64 position) = 0;
     // Lets pending window events run (so that the cancel button can be pressed) and tells
     // whether the user cancelled. Called after every record.
@@ -21,9 +21,9 @@ public:
 // Null object: no dialog, never cancelled.
 class TNoProgress : public TImportProgress {
 public:
-    void SetCaption(const QString &) override {}
-    void SetRange(qint64) override {}
-    void SetPosition(qint64) override {}
+    void SetCaption(const QString &) override { }
+    void SetRange(qint64) override { }
+    void SetPosition(qint64) override { }
     bool Poll() override { return false; }
 };
 
@@ -32,7 +32,7 @@ public:
 // repainting the bar than importing. A null dialog is allowed (never cancelled).
 class TProgressFormAdapter : public TImportProgress {
 public:
-    explicit TProgressFormAdapter(TProgressForm *form) : m_form(form) {}
+    explicit TProgressFormAdapter(TProgressForm *form) : m_form(form) { }
     void SetCaption(const QString &text) override;
     void SetRange(qint64 maximum) override;
     void SetPosition(qint64 position) override;

@@ -24,15 +24,9 @@ const QString kTrailerLSV = QStringLiteral("1000      LSV-PKT.LISTE       ");
 const QString kTrailerAlternativ = QStringLiteral("1000 ");
 
 // Columns count from 1, as in the list's description.
-QString Feld(const QString &line, int from, int to)
-{
-    return line.mid(from - 1, to - from + 1).trimmed();
-}
+QString Feld(const QString &line, int from, int to) { return line.mid(from - 1, to - from + 1).trimmed(); }
 
-QVariant TextOderNull(const QString &s)
-{
-    return StrToVarNull(s);
-}
+QVariant TextOderNull(const QString &s) { return StrToVarNull(s); }
 
 } // namespace
 

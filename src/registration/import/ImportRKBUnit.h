@@ -16,25 +16,25 @@ class TProgressForm;
 // One data line; a NULL value is a field that was empty or did not convert.
 struct TRKBPunkteZeile {
     QVariant code;
-    QVariant geschlecht;   // "M" (B, H), "W" (D, M) or NULL
+    QVariant geschlecht; // "M" (B, H), "W" (D, M) or NULL
     QVariant nachname;
     QVariant vorname;
-    QVariant jahrgang;     // four digits
+    QVariant jahrgang; // four digits
     QVariant verein;
     QVariant punkte;
 };
 
 struct TRKBListe {
-    int typ = 0;            // Punktelistentyp: 0 general, 1 schoolchildren, 2 alternative
-    int versionTyp = 3;     // tblListenVersion.typ: 3, 4 or 8
-    QString version;        // "<file name without folder and extension>/<trailer version>"
+    int typ = 0;        // Punktelistentyp: 0 general, 1 schoolchildren, 2 alternative
+    int versionTyp = 3; // tblListenVersion.typ: 3, 4 or 8
+    QString version;    // "<file name without folder and extension>/<trailer version>"
     QList<TRKBPunkteZeile> zeilen;
     // Lines after the trailer that hold more than blanks: left out, but said so.
     int skippedLines = 0;
-    QList<int> firstSkipped;   // 1-based line numbers of the first few
+    QList<int> firstSkipped; // 1-based line numbers of the first few
 
-    QString Tabelle() const;        // tblRKBPunkte or tblAlternativPunkte
-    QString ProgressText() const;   // "RKB Allgemein", "RKB Schüler", "Alternativliste"
+    QString Tabelle() const;      // tblRKBPunkte or tblAlternativPunkte
+    QString ProgressText() const; // "RKB Allgemein", "RKB Schüler", "Alternativliste"
     // The note on the skipped lines; empty when there were none.
     QString SkippedMessage() const;
 };

@@ -6,10 +6,7 @@
 
 namespace ImportText {
 
-QString DecodeListText(const QByteArray &bytes)
-{
-    return CodePage::DecodeUtf8OrWindows1252(bytes);
-}
+QString DecodeListText(const QByteArray &bytes) { return CodePage::DecodeUtf8OrWindows1252(bytes); }
 
 QStringList SplitLines(QStringView text, TLineEnds ends)
 {

@@ -14,8 +14,8 @@ namespace ImportText {
 QString DecodeListText(const QByteArray &bytes);
 
 enum class TLineEnds {
-    Standard,   // CR LF, lone CR, lone LF
-    AlsoLfCr,   // as Standard, and LF CR is one line end too
+    Standard, // CR LF, lone CR, lone LF
+    AlsoLfCr, // as Standard, and LF CR is one line end too
 };
 
 // The lines without their ends; a line end at the very end adds no empty line.
@@ -27,7 +27,7 @@ QStringList SplitLines(QStringView text, TLineEnds ends = TLineEnds::Standard);
 inline char16_t LineUnit(QChar c) { return c.unicode(); }
 inline char16_t LineUnit(char c) { return char16_t(uchar(c)); }
 
-template <typename View, typename F>
+template<typename View, typename F>
 void ForEachLineOf(View text, TLineEnds ends, F &&f)
 {
     const qsizetype n = text.size();
@@ -54,7 +54,7 @@ void ForEachLineOf(View text, TLineEnds ends, F &&f)
         f(text.sliced(start), n);
 }
 
-template <typename F>
+template<typename F>
 void ForEachLine(QStringView text, TLineEnds ends, F &&f)
 {
     ForEachLineOf(text, ends, std::forward<F>(f));
@@ -65,7 +65,7 @@ void ForEachLine(QStringView text, TLineEnds ends, F &&f)
 QStringList SplitTabs(QStringView line, bool *endsWithTab = nullptr);
 
 // The same as views into line, without copying the values.
-template <typename Container>
+template<typename Container>
 void SplitTabs(QStringView line, Container &out, bool *endsWithTab)
 {
     out.clear();

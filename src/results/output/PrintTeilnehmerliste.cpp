@@ -33,8 +33,9 @@ TTeilnehmerConnection::TTeilnehmerConnection(const QString &query) : TQueryConne
         w.writeText(VarToStrNull(r.value("code")));
         w.writeText(VarToStrNull(r.value("nachname")));
         w.writeText(VarToStrNull(r.value("vorname")));
-        w.writeText(r.value("jg").isNull() ? QString()
-                                           : QStringLiteral("%1").arg(VarToIntNull(r.value("jg")), 2, 10, QLatin1Char('0')));
+        w.writeText(r.value("jg").isNull()
+                        ? QString()
+                        : QStringLiteral("%1").arg(VarToIntNull(r.value("jg")), 2, 10, QLatin1Char('0')));
         w.writeText(VarToStrNull(r.value("verein")));
         w.writeText(VarToStrNull(r.value("nation")));
         w.writeInteger(VarToIntNull(r.value("klasse")));
@@ -54,28 +55,29 @@ QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &gro
     const size_t d = size_t(std::clamp(disziplin, 0, DisziplinCount - 1));
     QString verein;
     if (b.nennliste)
-        verein = QStringLiteral("trim(coalesce(strasse, '') || char(13, 10) || coalesce(plz, '') || ' ' || coalesce(t.ort, ''))");
+        verein = QStringLiteral(
+            "trim(coalesce(strasse, '') || char(13, 10) || coalesce(plz, '') || ' ' || coalesce(t.ort, ''))");
     else if (b.verein_aktiv || !b.mannschaftswertung)
         verein = QStringLiteral("verein");
     else
         verein = QStringLiteral("mname");
     const QString punkte = b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[d];
     return QStringLiteral("SELECT * FROM (SELECT ") + groupKey
-           + QStringLiteral(" AS grpkrit, t.id, code, nachname, vorname, strasse, plz, t.ort, (jahrgang % 100) AS jg, ")
-           + verein
-           + QStringLiteral(" AS verein, mname, nation, klasse, klname, grpname, k.bis_jahrgang, k.geschlecht, ")
-           + StartnrColumns[d] + QStringLiteral(" AS startnr, kg.sortpos AS kgsort, ") + punkte
-           + QStringLiteral(" AS pkte, ") + AktivColumns[d]
-           + QStringLiteral(" AS aktiv FROM tblTeilnehmer AS t"
-                            " LEFT OUTER JOIN tblKategorie AS kg ON t.sex = kg.kat"
-                            " LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id"
-                            " LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id"
-                            " LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id)"
-                            " WHERE aktiv ORDER BY ")
-           + orderBy;
+        + QStringLiteral(" AS grpkrit, t.id, code, nachname, vorname, strasse, plz, t.ort, (jahrgang % 100) AS jg, ")
+        + verein + QStringLiteral(" AS verein, mname, nation, klasse, klname, grpname, k.bis_jahrgang, k.geschlecht, ")
+        + StartnrColumns[d] + QStringLiteral(" AS startnr, kg.sortpos AS kgsort, ") + punkte
+        + QStringLiteral(" AS pkte, ") + AktivColumns[d]
+        + QStringLiteral(" AS aktiv FROM tblTeilnehmer AS t"
+                         " LEFT OUTER JOIN tblKategorie AS kg ON t.sex = kg.kat"
+                         " LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id"
+                         " LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id"
+                         " LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id)"
+                         " WHERE aktiv ORDER BY ")
+        + orderBy;
 }
 
-bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, const QString &orderBy, ReportProject &project)
+bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, const QString &orderBy,
+                          ReportProject &project)
 {
     const bool adressliste = sortText == QLatin1String("Adresse");
     const QString sortierung = adressliste ? QStringLiteral("Alphabet") : sortText;
@@ -88,7 +90,8 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
     TCommonParamOptions common;
     common.which = cpAlle & ~cpBewerbsnrKurz;
     SetCommonReportParams(project, common);
-    project.setParam(QStringLiteral("PKTEHEADER"), b.supercombi ? QStringLiteral("SC-Pkt") : DisziplinPunkteKopf[size_t(d)]);
+    project.setParam(QStringLiteral("PKTEHEADER"),
+                     b.supercombi ? QStringLiteral("SC-Pkt") : DisziplinPunkteKopf[size_t(d)]);
     project.setParam(QStringLiteral("SORTKRITERIUM"), sortierung);
     if (b.nennliste) {
         QString nummer = b.typ <= 1 ? dz.bewerbsnummer.left(7) : dz.bewerbsnummer;
@@ -99,15 +102,15 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
         if (!b.ort.isEmpty())
             nrNameOrt += QStringLiteral(", ") + b.ort;
         project.setParam(QStringLiteral("NRNAMEORT"), nrNameOrt);
-        project.setParam(QStringLiteral("DATUM"), dz.datum_startliste == 0 ? QStringLiteral("___.___.______")
-                                                                           : DateToStr(dz.datum_startliste));
+        project.setParam(QStringLiteral("DATUM"),
+                         dz.datum_startliste == 0 ? QStringLiteral("___.___.______") : DateToStr(dz.datum_startliste));
         b.RefreshData();
         SetListenkopfParams(project, false);
     }
 
     const QString report = adressliste ? QStringLiteral("rptAdressliste")
-                           : b.nennliste ? QStringLiteral("rptNennliste")
-                                         : QStringLiteral("rptTeilnehmer");
+        : b.nennliste                  ? QStringLiteral("rptNennliste")
+                                       : QStringLiteral("rptTeilnehmer");
     TTeilnehmerConnection connection(TeilnehmerlisteQuery(b, d, groupKey, orderBy));
     TReportRun run(report, project);
     run.addConnection(&connection);

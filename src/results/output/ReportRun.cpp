@@ -22,10 +22,7 @@ const TDisziplin *CurrentDisziplin()
     return &Bewerb->disziplin[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))];
 }
 
-QString Punktreihe()
-{
-    return LoadStr(Msg::Punktreihe);
-}
+QString Punktreihe() { return LoadStr(Msg::Punktreihe); }
 
 } // namespace
 
@@ -46,9 +43,13 @@ QString DruckzeitText(const QDateTime &now)
 QString CopyrightText()
 {
     const QString name = VersionInfo.ProductName.isEmpty() || VersionInfo.ProductName == QLatin1String("Error!")
-                             ? QStringLiteral("Torvana")
-                             : VersionInfo.ProductName;
-    return QStringLiteral("%1 %2.%3.%4").arg(name).arg(VersionInfo.Major).arg(VersionInfo.Minor).arg(VersionInfo.Release);
+        ? QStringLiteral("Torvana")
+        : VersionInfo.ProductName;
+    return QStringLiteral("%1 %2.%3.%4")
+        .arg(name)
+        .arg(VersionInfo.Major)
+        .arg(VersionInfo.Minor)
+        .arg(VersionInfo.Release);
 }
 
 void SetCommonReportParams(ReportProject &project, const TCommonParamOptions &o, const QDateTime &now)
@@ -111,15 +112,9 @@ void SetListenkopfParams(ReportProject &project, bool mitPunktreihen)
     }
 }
 
-bool IsNoPoints(double p)
-{
-    return std::abs(p - KeinePunkte) < 0.000001 || std::abs(p - 999.99) < 0.000001;
-}
+bool IsNoPoints(double p) { return std::abs(p - KeinePunkte) < 0.000001 || std::abs(p - 999.99) < 0.000001; }
 
-QString PunkteText(double p)
-{
-    return IsNoPoints(p) ? QStringLiteral("---   ") : FormatDecimal(p, 2);
-}
+QString PunkteText(double p) { return IsNoPoints(p) ? QStringLiteral("---   ") : FormatDecimal(p, 2); }
 
 void WritePunkteFloat(RowWriter &w, double p)
 {
@@ -135,17 +130,15 @@ QString StartnrText(const QVariant &startnr)
     return n == 0 ? QString() : QString::number(n);
 }
 
-QString AdressText(const QString &text)
-{
-    return text.isEmpty() ? Punktreihe() : text;
-}
+QString AdressText(const QString &text) { return text.isEmpty() ? Punktreihe() : text; }
 
 bool CheckActiveParticipants()
 {
     int count = 0;
     if (Bewerb && DM1) {
         const QString column = AktivColumns[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))];
-        count = VarToIntNull(DbScalar(DM1->cxnBewerb(), QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + column));
+        count = VarToIntNull(
+            DbScalar(DM1->cxnBewerb(), QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + column));
     }
     if (count > 0)
         return true;
@@ -234,10 +227,7 @@ TReportRun::~TReportRun()
     m_project.close();
 }
 
-Component *TReportRun::page() const
-{
-    return m_project.findPage(m_reportName + QStringLiteral(".Page1"));
-}
+Component *TReportRun::page() const { return m_project.findPage(m_reportName + QStringLiteral(".Page1")); }
 
 void TReportRun::addConnection(ReportConnection *connection)
 {
@@ -252,7 +242,4 @@ void TReportRun::preparePages(const QStringList &extraPages)
         PrepareReportPage(m_project, p);
 }
 
-bool TReportRun::run()
-{
-    return m_project.run(m_reportName);
-}
+bool TReportRun::run() { return m_project.run(m_reportName); }

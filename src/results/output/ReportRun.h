@@ -30,15 +30,15 @@ enum TCommonParam : unsigned {
     cpAlle = 0x3FF,
 };
 
-enum class TListDatum { Start, Rangliste };       // datum_startliste or datum_rangliste
-enum class TDatumNull { OhneDatum, Heute };        // a zero date: place alone, or today's date
+enum class TListDatum { Start, Rangliste }; // datum_startliste or datum_rangliste
+enum class TDatumNull { OhneDatum, Heute }; // a zero date: place alone, or today's date
 
 struct TCommonParamOptions {
     unsigned which = cpAlle;
     TListDatum datum = TListDatum::Start;
     TDatumNull datumNull = TDatumNull::OhneDatum;
-    bool bezeichnungEinzeilig = false;   // certificates and labels: CR LF becomes one blank
-    bool disziplinGross = false;         // labels and start cards: DISZIPLIN in capitals
+    bool bezeichnungEinzeilig = false; // certificates and labels: CR LF becomes one blank
+    bool disziplinGross = false;       // labels and start cards: DISZIPLIN in capitals
 };
 
 // Sets the chosen common parameters from Bewerb and its current discipline. Without an open
@@ -83,9 +83,9 @@ public:
     explicit TQueryConnection(const QString &name);
 
     QVector<Rpt::ColumnDef> columns;
-    std::function<QSqlQuery()> openQuery;                                   // runs the list's query
-    std::function<void(const QSqlRecord &, Rpt::RowWriter &)> writeRow;     // one value per column
-    std::function<void()> closeQuery;                                       // after the rows are let go
+    std::function<QSqlQuery()> openQuery;                               // runs the list's query
+    std::function<void(const QSqlRecord &, Rpt::RowWriter &)> writeRow; // one value per column
+    std::function<void()> closeQuery;                                   // after the rows are let go
 
     int rowCount() const { return int(m_rows.size()); }
     const QSqlRecord *current() const { return m_pos < m_rows.size() ? &m_rows[m_pos] : nullptr; }
@@ -101,10 +101,10 @@ public:
     explicit TListConnection(const QString &name);
 
     QVector<Rpt::ColumnDef> columns;
-    std::function<int()> count;                         // -1: there is no list
+    std::function<int()> count; // -1: there is no list
     std::function<void(int, Rpt::RowWriter &)> writeRow;
-    std::function<void()> build;                        // OnOpen, where the list is made for the run
-    std::function<void()> release;                      // OnRestore
+    std::function<void()> build;   // OnOpen, where the list is made for the run
+    std::function<void()> release; // OnRestore
 
     int Zeile = 0;
 };
@@ -123,7 +123,7 @@ public:
 
     Rpt::ReportProject &project() { return m_project; }
     QString reportName() const { return m_reportName; }
-    Rpt::Component *page() const;   // the report's first page
+    Rpt::Component *page() const; // the report's first page
 
     void addConnection(Rpt::ReportConnection *connection);
     // PrepareReportPage for the report's first page and the extra pages named.
