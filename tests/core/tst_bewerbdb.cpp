@@ -23,12 +23,6 @@ namespace {
 const QString kWriteBox = QStringLiteral("DB-Fehler [TBewerb.WriteData]: ");
 const QString kReadBox = QStringLiteral("DB-Fehler [TBewerb.RefreshData]: ");
 
-QByteArray FileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A record with every field away from its default, so that a field lost on the way shows.
 std::unique_ptr<TBewerb> Filled(bool nennliste, int typ, const QString &name)
 {
@@ -76,7 +70,7 @@ private:
     std::unique_ptr<TempCompetitionEnv> m_env;
     std::unique_ptr<TBewerb> m_open; // what Bewerb points at, when a test opens one
 
-    QString logText() const { return QString::fromUtf8(FileBytes(m_env->log().fileName())); }
+    QString logText() const { return QString::fromUtf8(ReadFile(m_env->log().fileName())); }
 
     QSqlDatabase db() { return DM1->cxnBewerb(); }
 
@@ -428,7 +422,7 @@ private Q_SLOTS:
     {
         makeCurrent(Stored(2, QStringLiteral("Kreis")));
         DbExec(db(), QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname) VALUES (1, 'MEIER')"));
-        const QByteArray before = FileBytes(Bewerb->datei);
+        const QByteArray before = ReadFile(Bewerb->datei);
 
         auto b = Filled(false, 2, QStringLiteral("Kreis"));
         try {
@@ -441,7 +435,7 @@ private Q_SLOTS:
                          .arg(Bewerb->datei));
         }
         QVERIFY(b->neu);
-        QCOMPARE(FileBytes(Bewerb->datei), before);
+        QCOMPARE(ReadFile(Bewerb->datei), before);
         QCOMPARE(DM1->BewerbFile(), Bewerb->datei);
         QCOMPARE(DbScalar(db(), QStringLiteral("SELECT nachname FROM tblTeilnehmer")).toString(),
                  QStringLiteral("MEIER"));
@@ -459,7 +453,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(ProgramFile(TemplateFileName(0))));
         auto b = Filled(false, 0, QStringLiteral("Alt"));
         QVERIFY_THROWS_EXCEPTION(EFileError, b->WriteData());
-        QCOMPARE(FileBytes(target), QByteArray("alter Inhalt"));
+        QCOMPARE(ReadFile(target), QByteArray("alter Inhalt"));
         QVERIFY(b->neu);
         QVERIFY(!b->geladen);
     }
@@ -507,7 +501,7 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, b->WriteData());
         if (existed)
-            QCOMPARE(FileBytes(b->datei), QByteArray("alter Inhalt"));
+            QCOMPARE(ReadFile(b->datei), QByteArray("alter Inhalt"));
         else
             QVERIFY(!QFileInfo::exists(b->datei));
         QCOMPARE(QDir(QFileInfo(b->datei).absolutePath()).entryList(QDir::Files),

@@ -30,19 +30,6 @@ using namespace BewerbFileCommands;
 
 namespace {
 
-QByteArray Bytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QVariant ScalarOn(const QString &path, const QString &sql)
 {
     TScopedDatabase s(path, true);
@@ -109,7 +96,8 @@ private Q_SLOTS:
     {
         m_env = std::make_unique<TempCompetitionEnv>(*m_templates);
         QVERIFY(m_env->isValid());
-        WriteBytes(ProgramFile(QStringLiteral("countries.txt")), "AUT \xC3\x96sterreich\r\nGER Deutschland\r\n");
+        QVERIFY(
+            WriteFile(ProgramFile(QStringLiteral("countries.txt")), "AUT \xC3\x96sterreich\r\nGER Deutschland\r\n"));
         LanguageId = 1031;
         Bewerb = nullptr;
         MainForm = new TMainForm;
@@ -269,8 +257,8 @@ private Q_SLOTS:
         else if (damage == QLatin1String("record"))
             ExecOn(bad, QStringLiteral("DELETE FROM tblBewerb"));
         else if (damage == QLatin1String("text"))
-            WriteBytes(bad, QByteArray("Dies ist keine Datenbank.\r\n").repeated(200));
-        const QByteArray badBefore = Bytes(bad);
+            QVERIFY(WriteFile(bad, QByteArray("Dies ist keine Datenbank.\r\n").repeated(200)));
+        const QByteArray badBefore = ReadFile(bad);
         TBewerb *before = nullptr;
         if (withOpen) {
             open(a);
@@ -287,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(MainForm->FMode, mode);
         QCOMPARE(MainForm->windowTitle(), caption);
         if (damage == QLatin1String("master") || damage == QLatin1String("template"))
-            QCOMPARE(Bytes(bad), badBefore); // not upgraded as a competition
+            QCOMPARE(ReadFile(bad), badBefore); // not upgraded as a competition
         if (withOpen) {
             QCOMPARE(DM1->BewerbFile(), a);
             QCOMPARE(BnameOnConnection(), QStringLiteral("Erster"));
@@ -356,7 +344,7 @@ private Q_SLOTS:
         QFETCH(QString, acceptLabel);
         const QString file = stored(8, QStringLiteral("Winter"));
         open(file);
-        const QByteArray before = Bytes(file);
+        const QByteArray before = ReadFile(file);
         MainForm->Action(CmdByName(command))->trigger();
         QCOMPARE(m_env->answers().fileRequests.size(), 1);
         const UserDialogs::FileRequest &r = m_env->answers().fileRequests[0];
@@ -370,14 +358,14 @@ private Q_SLOTS:
         QVERIFY(m_env->answers().messages.isEmpty());
         QCOMPARE(Bewerb->datei, file);
         DM1->CloseBewerb();
-        QCOMPARE(Bytes(file), before);
+        QCOMPARE(ReadFile(file), before);
     }
 
     void saveAsMovesToTheNewFile()
     {
         const QString source = stored(2, QStringLiteral("Gaulauf"));
         open(source);
-        const QByteArray before = Bytes(source);
+        const QByteArray before = ReadFile(source);
         m_env->answers().fileAnswers = {data(QStringLiteral("Neuer Name"))};
         MainForm->Action(TCmd::SaveAs)->trigger();
         QVERIFY(m_env->answers().messages.isEmpty());
@@ -388,7 +376,7 @@ private Q_SLOTS:
         QVERIFY(MainForm->windowTitle().contains(QStringLiteral("Neuer Name (Bewerb")));
         QCOMPARE(BnameOnConnection(), QStringLiteral("Neuer Name"));
         DM1->CloseBewerb();
-        QCOMPARE(Bytes(source), before);
+        QCOMPARE(ReadFile(source), before);
         QCOMPARE(ScalarOn(target, QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
                  QStringLiteral("Neuer Name"));
     }
@@ -414,7 +402,7 @@ private Q_SLOTS:
                               "WHEN NEW.bname LIKE 'Kaputt%' BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
         open(source);
         DM1->CloseBewerb();
-        const QByteArray before = Bytes(source);
+        const QByteArray before = ReadFile(source);
         const QString caption = MainForm->windowTitle();
 
         const QString path = data(target);
@@ -429,7 +417,7 @@ private Q_SLOTS:
         QCOMPARE(DM1->BewerbFile(), source);
         QCOMPARE(BnameOnConnection(), QStringLiteral("Kaputt"));
         DM1->CloseBewerb();
-        QCOMPARE(Bytes(source), before);
+        QCOMPARE(ReadFile(source), before);
         MainForm->ShowTitle(Bewerb);
         QCOMPARE(MainForm->windowTitle(), caption);
     }
@@ -460,7 +448,7 @@ private Q_SLOTS:
         QCOMPARE(DM1->BewerbFile(), source);
         QCOMPARE(BnameOnConnection(), QStringLiteral("Weltcup"));
         DM1->CloseBewerb();
-        QCOMPARE(Bytes(data(QStringLiteral("Sicherung.db"))), Bytes(source));
+        QCOMPARE(ReadFile(data(QStringLiteral("Sicherung.db"))), ReadFile(source));
         QCOMPARE(
             ScalarOn(data(QStringLiteral("Sicherung.db")), QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
             QStringLiteral("Weltcup"));
@@ -490,12 +478,12 @@ private Q_SLOTS:
         QFETCH(bool, copied);
         const QString source = stored(8, QStringLiteral("Quelle"));
         stored(8, QStringLiteral("Anderer"));
-        WriteBytes(ProgramFile(QStringLiteral("STAMMDAT.db")), "Stammdaten");
+        QVERIFY(WriteFile(ProgramFile(QStringLiteral("STAMMDAT.db")), "Stammdaten"));
         open(source);
         DM1->CloseBewerb();
         const QString path = QDir::cleanPath(data(target));
-        const QByteArray sourceBefore = Bytes(source);
-        const QByteArray targetBefore = Bytes(path);
+        const QByteArray sourceBefore = ReadFile(source);
+        const QByteArray targetBefore = ReadFile(path);
         m_env->answers().messageAnswers = answers;
         QCOMPARE(CopyTo(path), copied);
         if (message.isEmpty())
@@ -504,8 +492,8 @@ private Q_SLOTS:
             QVERIFY2(m_env->answers().texts().join(u'|').contains(message),
                      qPrintable(m_env->answers().texts().join(u'|')));
         DM1->CloseBewerb();
-        QCOMPARE(Bytes(source), sourceBefore);
-        QCOMPARE(Bytes(path), copied ? sourceBefore : targetBefore);
+        QCOMPARE(ReadFile(source), sourceBefore);
+        QCOMPARE(ReadFile(path), copied ? sourceBefore : targetBefore);
         QCOMPARE(Bewerb->datei, source);
         QCOMPARE(BnameOnConnection(), QStringLiteral("Quelle"));
     }
@@ -535,8 +523,8 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         const QString openFile = stored(8, QStringLiteral("Offen"));
         const QString other = stored(8, QStringLiteral("Weg"));
-        WriteBytes(other + QStringLiteral("-journal"), "alt");
-        WriteBytes(ProgramFile(QStringLiteral("STAMMDAT.db")), "Stammdaten");
+        QVERIFY(WriteFile(other + QStringLiteral("-journal"), "alt"));
+        QVERIFY(WriteFile(ProgramFile(QStringLiteral("STAMMDAT.db")), "Stammdaten"));
         open(openFile);
         QString path = other;
         if (chosen == QLatin1String("open"))
@@ -702,7 +690,7 @@ private Q_SLOTS:
         QVERIFY(CreateStammdatIfMissing(master));
         DM1->SetStammdatFile(master);
         DbScalar(DM1->cxnStammdat(), QStringLiteral("SELECT COUNT(*) FROM tblVersion"));
-        WriteBytes(m_env->dir().file(QStringLiteral("STAMMDAT.$$$")), "Rest eines Abbruchs");
+        QVERIFY(WriteFile(m_env->dir().file(QStringLiteral("STAMMDAT.$$$")), "Rest eines Abbruchs"));
         MainForm->Action(TCmd::Stammdaten1)->trigger();
         QVERIFY(m_env->answers().messages.isEmpty());
         QVERIFY(!QFileInfo::exists(m_env->dir().file(QStringLiteral("STAMMDAT.$$$"))));
@@ -728,7 +716,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString path = data(QStringLiteral("Kaputt.db"));
         if (damage == QLatin1String("text")) {
-            WriteBytes(path, QByteArray("keine Datenbank ").repeated(500));
+            QVERIFY(WriteFile(path, QByteArray("keine Datenbank ").repeated(500)));
         } else {
             CreateDatabaseFile(path);
             TScopedDatabase s(path, false);
@@ -755,12 +743,12 @@ private Q_SLOTS:
             }
         }
         if (damage == QLatin1String("pages")) {
-            QByteArray bytes = Bytes(path);
+            QByteArray bytes = ReadFile(path);
             for (qsizetype i = 3 * 4096; i < 6 * 4096 && i < bytes.size(); ++i)
                 bytes[i] = char(0xA5);
-            WriteBytes(path, bytes);
+            QVERIFY(WriteFile(path, bytes));
         }
-        const QByteArray before = Bytes(path);
+        const QByteArray before = ReadFile(path);
         try {
             CompactDatabase(path);
             QFAIL("no error");
@@ -768,7 +756,7 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
             QVERIFY(e.message().contains(path));
         }
-        QCOMPARE(Bytes(path), before);
+        QCOMPARE(ReadFile(path), before);
         QVERIFY(!QFileInfo::exists(data(QStringLiteral("Kaputt.$$$"))));
 
         // Through the menu the error reaches the window's report.
@@ -777,7 +765,7 @@ private Q_SLOTS:
         QCOMPARE(m_env->answers().messages.size(), 1);
         QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Error);
         QVERIFY(m_env->answers().messages[0].text.contains(message));
-        QCOMPARE(Bytes(path), before);
+        QCOMPARE(ReadFile(path), before);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/report/ReportModel.h"
 
 #include "FuzzSupport.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,18 +22,6 @@
 using namespace Fuzz;
 
 namespace {
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
 
 quint32 Le32(const QByteArray &d, qsizetype at)
 {

@@ -1,45 +1,14 @@
 #include "platform/ZipArchive.h"
 
+#include "RawZip.h"
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <zip.h>
-
 using namespace Zip;
-
-namespace {
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-// An archive whose member names are stored exactly as given (our writer would strip folders).
-QByteArray RawArchive(const QList<QPair<QByteArray, QByteArray>> &members)
-{
-    QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("raw.zip")));
-    int err = 0;
-    zip_t *z = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    for (const auto &m : members) {
-        zip_source_t *s = zip_source_buffer(z, m.second.constData(), zip_uint64_t(m.second.size()), 0);
-        zip_file_add(z, m.first.constData(), s, ZIP_FL_ENC_RAW);
-    }
-    zip_close(z);
-    return ReadFile(QFile::decodeName(path));
-}
-
-} // namespace
 
 class TestZipArchive : public QObject {
     Q_OBJECT
@@ -58,7 +27,7 @@ void TestZipArchive::roundTrip()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.zip"));
     const QByteArray big(200000, 'x');
-    WriteFile(dir.filePath(QStringLiteral("src.db")), QByteArray("SQLite format 3\0", 16));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src.db")), QByteArray("SQLite format 3\0", 16)));
 
     TZipWriter w;
     QVERIFY(w.Open(path));
@@ -149,7 +118,7 @@ void TestZipArchive::extractStaysInside()
     QTemporaryDir root;
     const QString target = root.filePath(QStringLiteral("TEMP/inner"));
     QVERIFY(QDir().mkpath(target));
-    const QByteArray archive = RawArchive({{"first.txt", "1"}, {member, "payload"}});
+    const QByteArray archive = RawZip({{"first.txt", "1"}, {member, "payload"}});
 
     TZipReader r;
     QVERIFY(r.OpenData(archive));
@@ -195,7 +164,7 @@ void TestZipArchive::leadingBytes()
     QVERIFY(w.Commit());
     const QByteArray withPrefix = prefix + ReadFile(zipPath);
     const QString path = dir.filePath(QStringLiteral("reply.zip"));
-    WriteFile(path, withPrefix);
+    QVERIFY(WriteFile(path, withPrefix));
 
     TZipReader r;
     QVERIFY2(r.Open(path, TLeadingBytes::Tolerate), qPrintable(r.ErrorString()));
@@ -219,7 +188,7 @@ void TestZipArchive::notAnArchive()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.zip"));
-    WriteFile(path, "[ERROR] Wettkampf unbekannt\r\n");
+    QVERIFY(WriteFile(path, "[ERROR] Wettkampf unbekannt\r\n"));
     TZipReader r;
     QVERIFY(!r.Open(path));
     QVERIFY(!r.Open(path, TLeadingBytes::Tolerate));

@@ -9,7 +9,6 @@
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
-#include "core/LogFile.h"
 #include "platform/CodePage.h"
 #include "platform/Dbf.h"
 #include "platform/ZipArchive.h"
@@ -28,18 +27,6 @@ using namespace Fuzz;
 namespace {
 
 QByteArray Cp1252(const QString &s) { return CodePage::FromUnicode(s, CodePage::TEncoding::Windows1252); }
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
 
 QByteArray Zipped(const QList<QPair<QString, QByteArray>> &members)
 {
@@ -66,53 +53,6 @@ const QByteArray kPts = "competitorid\tdisciplinecode\tfispoints\tposition\tpena
                         "103\tgs\t0.00\t1\t\tY\r\n"
                         "103\tsc\t45.67\t\t\tY\r\n";
 
-struct DbfField {
-    QByteArray name;
-    char type;
-    int width;
-    int decimals;
-};
-
-// A dBase III file with a German DOS language byte; values padded to their fields.
-QByteArray MakeDbf(const QList<DbfField> &fields, const QList<QList<QByteArray>> &records)
-{
-    int recordLength = 1;
-    for (const DbfField &f : fields)
-        recordLength += f.width;
-    const int headerLength = 32 + 32 * int(fields.size()) + 1;
-    QByteArray out(32, '\0');
-    out[0] = 0x03;
-    out[1] = char(124);
-    out[2] = 6;
-    out[3] = 1;
-    for (int i = 0; i < 4; ++i)
-        out[4 + i] = char((quint32(records.size()) >> (8 * i)) & 0xFF);
-    out[8] = char(headerLength & 0xFF);
-    out[9] = char(headerLength >> 8);
-    out[10] = char(recordLength & 0xFF);
-    out[11] = char(recordLength >> 8);
-    out[29] = char(0x02);
-    for (const DbfField &f : fields) {
-        QByteArray d(32, '\0');
-        d.replace(0, int(f.name.size()), f.name);
-        d[11] = f.type;
-        d[16] = char(f.width);
-        d[17] = char(f.decimals);
-        out += d;
-    }
-    out += '\x0D';
-    for (const QList<QByteArray> &r : records) {
-        out += ' ';
-        for (int i = 0; i < fields.size(); ++i) {
-            const QByteArray v = r.value(i).left(fields[i].width);
-            const QByteArray pad(fields[i].width - v.size(), ' ');
-            out += fields[i].type == 'N' ? pad + v : v + pad;
-        }
-    }
-    out += '\x1A';
-    return out;
-}
-
 const QList<DbfField> kDbfFields{{"FISCODE", 'C', 7, 0}, {"SURNAME", 'C', 30, 0},  {"NAME", 'C', 30, 0},
                                  {"NAT", 'C', 3, 0},     {"BIRTHDATE", 'D', 8, 0}, {"DHPOINTS", 'N', 7, 2},
                                  {"DHPOS", 'N', 5, 0},   {"DHACTIVE", 'L', 1, 0}};
@@ -123,7 +63,8 @@ QByteArray LadiesDbf()
                    {{"6530001", "M\x9ALLER", "Anna", "GER", "19850703", "25.50", "120", "T"},
                     {"6530005", "HUBER", "Eva", "AUT", "19990229", "9999.99", "99999", "F"},
                     {"", "OHNE", "Code", "SUI", "", "", "", "?"},
-                    {"6530007", "", "", "ITA", "20001301", "-1.5", "0", " "}});
+                    {"6530007", "", "", "ITA", "20001301", "-1.5", "0", " "}},
+                   0x02); // German DOS
 }
 
 // The association's list: data lines at their columns, closed by the trailer line.
@@ -166,10 +107,7 @@ QStringList Dump(const QSqlDatabase &db, const QString &table)
 class TestFuzzImports : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramDir> m_dir;
-    std::unique_ptr<TLogFile> m_log;
-    std::unique_ptr<TDM1> m_dm;
-    std::unique_ptr<ScriptedAnswerer> m_answers;
+    std::unique_ptr<TempCompetitionEnv> m_env;
     TNoProgress m_progress;
     const QByteArray m_countries = Cp1252(QStringLiteral("AUT Österreich\r\nGER Deutschland\r\n"));
 
@@ -192,7 +130,7 @@ class TestFuzzImports : public QObject {
                QStringLiteral("INSERT INTO tblRKBPunkte (typ, code, nachname, punkte) VALUES (0, 'OLD0', 'ALT', 1.5)"));
         DbExec(db(), QStringLiteral("UPDATE tblListenVersion SET version='OLDLIST'"));
         tx.Commit();
-        QVERIFY(WriteFile(m_dir->file(QStringLiteral("countries.txt")), m_countries));
+        QVERIFY(WriteFile(m_env->dir().file(QStringLiteral("countries.txt")), m_countries));
     }
 
     QStringList state()
@@ -201,7 +139,7 @@ class TestFuzzImports : public QObject {
         for (const char *t :
              {"tblFISalarl", "tblFISalarm", "tblFISalina", "tblRKBPunkte", "tblAlternativPunkte", "tblListenVersion"})
             all << QLatin1String(t) << Dump(db(), QLatin1String(t));
-        all << QString::fromLatin1(ReadFile(m_dir->file(QStringLiteral("countries.txt"))).toHex());
+        all << QString::fromLatin1(ReadFile(m_env->dir().file(QStringLiteral("countries.txt"))).toHex());
         return all;
     }
 
@@ -235,13 +173,9 @@ class TestFuzzImports : public QObject {
 private slots:
     void initTestCase()
     {
-        m_dir = std::make_unique<TempProgramDir>();
-        m_log = std::make_unique<TLogFile>(TLogFile::FileNameFor(m_dir->path(), QDate::currentDate()));
-        AppLog = m_log.get();
-        m_dm = std::make_unique<TDM1>();
-        DM1 = m_dm.get();
-        m_answers = std::make_unique<ScriptedAnswerer>();
-        const QString stammdat = m_dir->file(QStringLiteral("STAMMDAT.db"));
+        m_env = std::make_unique<TempCompetitionEnv>(CompetitionTemplates(QList<int>()));
+        QVERIFY(m_env->isValid());
+        const QString stammdat = m_env->dir().file(QStringLiteral("STAMMDAT.db"));
         QVERIFY(CreateStammdatIfMissing(stammdat));
         DM1->SetStammdatFile(stammdat);
         // Thousands of throw-away imports: no waiting for the disk.
@@ -249,17 +183,9 @@ private slots:
         seed();
     }
 
-    void cleanupTestCase()
-    {
-        m_answers.reset();
-        DM1 = nullptr;
-        m_dm.reset();
-        AppLog = nullptr;
-        m_log.reset();
-        m_dir.reset();
-    }
+    void cleanupTestCase() { m_env.reset(); }
 
-    void init() { m_answers->messages.clear(); }
+    void init() { m_env->answers().messages.clear(); }
 
     void fisZip_data() { AddMutationRows(); }
     void fisZip();
@@ -278,7 +204,7 @@ void TestFuzzImports::fisZip()
                                                     {QStringLiteral("ALFP1224Fpts.csv"), kPts}};
     const QByteArray valid = Zipped(members);
     QVERIFY(!valid.isEmpty());
-    const QString path = m_dir->file(QStringLiteral("liste.zip"));
+    const QString path = m_env->dir().file(QStringLiteral("liste.zip"));
     for (int i = 0; i < RowInputs(); ++i) {
         const QByteArray recipe = Recipe(10, kind, i);
         TMutator m(Seed(10, kind, i));
@@ -327,7 +253,7 @@ void TestFuzzImports::competitorWithoutGender()
 {
     QByteArray com = kCom;
     com.replace("\tTESTER\tMax\tM\t", "\tTESTER\tMax\t\t");
-    const QString path = m_dir->file(QStringLiteral("ohne.zip"));
+    const QString path = m_env->dir().file(QStringLiteral("ohne.zip"));
     QVERIFY(WriteFile(path,
                       Zipped({{QStringLiteral("ALFP1224Fhdr.csv"), kHdr},
                               {QStringLiteral("ALFP1224Fcom.csv"), com},
@@ -347,7 +273,7 @@ void TestFuzzImports::fisDbf()
     QList<TCountField> counts{{4, 4}, {8, 2}, {10, 2}};
     for (int f = 0; f < kDbfFields.size(); ++f)
         counts << TCountField{32 + 32 * f + 16, 1};
-    const QString path = m_dir->file(QStringLiteral("alarl0910.dbf"));
+    const QString path = m_env->dir().file(QStringLiteral("alarl0910.dbf"));
     for (int i = 0; i < RowInputs(); ++i) {
         const QByteArray recipe = Recipe(12, kind, i);
         const QByteArray input = TMutator(Seed(12, kind, i), counts).Mutate(valid, TMutation(kind));
@@ -378,7 +304,7 @@ void TestFuzzImports::rkbList()
 {
     QFETCH(int, kind);
     const QByteArray valid = RkbList();
-    const QString path = m_dir->file(QStringLiteral("RKB0324.txt"));
+    const QString path = m_env->dir().file(QStringLiteral("RKB0324.txt"));
     for (int i = 0; i < RowInputs(); ++i) {
         const QByteArray recipe = Recipe(13, kind, i);
         const QByteArray input = TMutator(Seed(13, kind, i), {}, true).Mutate(valid, TMutation(kind));

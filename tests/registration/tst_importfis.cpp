@@ -14,6 +14,7 @@
 #include "platform/ZipArchive.h"
 #include "registration/import/ImportCommon.h"
 
+#include "RawZip.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -24,43 +25,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <zip.h>
-
 using CodePage::TEncoding;
 
 namespace {
 
 QByteArray Cp1252(const QString &s) { return CodePage::FromUnicode(s, TEncoding::Windows1252); }
 QByteArray Cp850(const QString &s) { return CodePage::FromUnicode(s, TEncoding::CP850); }
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-// Members stored under exactly the names given (also "../x"), in this order.
-void WriteZip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &members)
-{
-    QFile::remove(path);
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    QVERIFY(z);
-    QList<QByteArray> keep; // libzip reads the buffers when it closes
-    for (const auto &m : members) {
-        keep.append(m.second);
-        zip_source_t *s = zip_source_buffer(z, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
-        QVERIFY(zip_file_add(z, m.first.constData(), s, ZIP_FL_ENC_RAW) >= 0);
-    }
-    QCOMPARE(zip_close(z), 0);
-}
 
 // --- the ALFP members of a small list -------------------------------------------------------
 
@@ -92,67 +62,6 @@ QList<QPair<QByteArray, QByteArray>> AlfpMembers(const QByteArray &prefix = "TES
 }
 
 // --- dBase files ---------------------------------------------------------------------------
-
-struct DbfField {
-    QByteArray name;
-    char type;
-    int width;
-    int decimals;
-};
-
-// A dBase III/IV file with the given language byte; values are the field bytes (padded here),
-// a record starting with "*" is marked deleted.
-QByteArray MakeDbf(const QList<DbfField> &fields, const QList<QList<QByteArray>> &records, uchar language)
-{
-    int recordLength = 1;
-    for (const DbfField &f : fields)
-        recordLength += f.width;
-    const int headerLength = 32 + 32 * int(fields.size()) + 1;
-    QByteArray out(32, '\0');
-    out[0] = 0x03;
-    out[1] = char(124);
-    out[2] = 6;
-    out[3] = 1;
-    const quint32 n = quint32(records.size());
-    for (int i = 0; i < 4; ++i)
-        out[4 + i] = char((n >> (8 * i)) & 0xFF);
-    out[8] = char(headerLength & 0xFF);
-    out[9] = char(headerLength >> 8);
-    out[10] = char(recordLength & 0xFF);
-    out[11] = char(recordLength >> 8);
-    out[29] = char(language);
-    for (const DbfField &f : fields) {
-        QByteArray d(32, '\0');
-        for (int i = 0; i < f.name.size() && i < 11; ++i)
-            d[i] = f.name[i];
-        d[11] = f.type;
-        d[16] = char(f.width);
-        d[17] = char(f.decimals);
-        out += d;
-    }
-    out += '\x0D';
-    for (const QList<QByteArray> &r : records) {
-        QList<QByteArray> values = r;
-        bool deleted = false;
-        if (!values.isEmpty() && values.first() == "*") {
-            deleted = true;
-            values.removeFirst();
-        }
-        out += deleted ? '*' : ' ';
-        for (int i = 0; i < fields.size(); ++i) {
-            const DbfField &f = fields.at(i);
-            QByteArray v = i < values.size() ? values.at(i) : QByteArray();
-            v = v.left(f.width);
-            if (f.type == 'N')
-                v = QByteArray(f.width - v.size(), ' ') + v;
-            else
-                v += QByteArray(f.width - v.size(), ' ');
-            out += v;
-        }
-    }
-    out += '\x1A';
-    return out;
-}
 
 QList<DbfField> CompetitorFields(bool withSuperCombi)
 {
@@ -297,7 +206,7 @@ private slots:
         const QString stammdat = file(QStringLiteral("STAMMDAT.db"));
         QVERIFY(CreateStammdatIfMissing(stammdat));
         DM1->SetStammdatFile(stammdat);
-        WriteFile(file(QStringLiteral("countries.txt")), kCountries);
+        QVERIFY(WriteFile(file(QStringLiteral("countries.txt")), kCountries));
     }
 
     void cleanup()
@@ -615,7 +524,7 @@ private slots:
         members[2].second += "107\tdh\t1.00\t1\t\tY\r\n"
                              "106\tsl\t1e308\t-1\t\tY\r\n";
         const QString path = file(QStringLiteral("ALFP0101F.zip"));
-        WriteZip(path, members);
+        QVERIFY(WriteRawZip(path, members));
         ScriptedAnswerer answers;
         const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
         QVERIFY(result.imported);
@@ -642,7 +551,7 @@ private slots:
     {
         seedOldList();
         const QString path = file(QStringLiteral("ALFP1224F.zip"));
-        WriteZip(path, AlfpMembers());
+        QVERIFY(WriteRawZip(path, AlfpMembers()));
         ScriptedAnswerer answers;
         const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
         // The two header lines that are not used are named; gender X and code "zz" are rules, not junk.
@@ -701,7 +610,7 @@ private slots:
         QList<QPair<QByteArray, QByteArray>> members = AlfpMembers();
         members[0].second += "8\t2024\t2024-13-45\t2024-07-31\tTest\r\n";
         const QString path = file(QStringLiteral("list.zip"));
-        WriteZip(path, members);
+        QVERIFY(WriteRawZip(path, members));
         ScriptedAnswerer answers;
         ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
         QCOMPARE(answers.texts().size(), 2);
@@ -720,38 +629,32 @@ private slots:
         QTest::addColumn<QString>("message"); // part of the one box shown
         QTest::addColumn<bool>("logged");
 
-        auto zipOf = [](const QList<QPair<QByteArray, QByteArray>> &members) {
-            QTemporaryDir dir;
-            const QString p = dir.filePath(QStringLiteral("fixture.zip"));
-            WriteZip(p, members);
-            return ReadFile(p);
-        };
         QList<QPair<QByteArray, QByteArray>> incomplete = AlfpMembers();
         incomplete[2].second += "999\tdh\t1.00\t1\t\tY\r\n";
         QTest::newRow("points of an athlete not in the list")
-            << zipOf(incomplete) << "nicht alle Läuferdatensätze" << false;
+            << RawZip(incomplete) << "nicht alle Läuferdatensätze" << false;
 
         QTest::newRow("members of different lists")
-            << zipOf({{"AAAhdr.csv", kHdr}, {"BBBcom.csv", kCom}, {"BBBpts.csv", kPts}})
+            << RawZip({{"AAAhdr.csv", kHdr}, {"BBBcom.csv", kCom}, {"BBBpts.csv", kPts}})
             << "gehören nicht zur selben Liste" << false;
         QTest::newRow("header and athletes only")
-            << zipOf({{"Lhdr.csv", kHdr}, {"Lcom.csv", kCom}}) << "enthält keine importierbaren Daten" << false;
-        QTest::newRow("foreign zip") << zipOf({{"readme.txt", "hello"}}) << "enthält keine importierbaren Daten"
+            << RawZip({{"Lhdr.csv", kHdr}, {"Lcom.csv", kCom}}) << "enthält keine importierbaren Daten" << false;
+        QTest::newRow("foreign zip") << RawZip({{"readme.txt", "hello"}}) << "enthält keine importierbaren Daten"
                                      << false;
 
         QList<QPair<QByteArray, QByteArray>> badId = AlfpMembers();
         badId[1].second.replace("104\t", "abc\t");
         QTest::newRow("athlete id not a number")
-            << zipOf(badId) << "DB-Fehler [ImportFIS]: \"abc\" ist keine gültige Ganzzahl" << true;
+            << RawZip(badId) << "DB-Fehler [ImportFIS]: \"abc\" ist keine gültige Ganzzahl" << true;
         QList<QPair<QByteArray, QByteArray>> shortFirst = AlfpMembers();
         shortFirst[1].second =
             "competitorid\tfiscode\tlastname\tfirstname\tgender\tnationcode\tbirthdate\tstatus\tskiclub\r\n"
             "101\t6530001\tX\tY\tL\tGER\r\n"
             + kCom.mid(kCom.indexOf('\n') + 1);
         QTest::newRow("first athlete line too short")
-            << zipOf(shortFirst) << "enthält keine importierbaren Daten" << false;
+            << RawZip(shortFirst) << "enthält keine importierbaren Daten" << false;
         QTest::newRow("dBase member climbing out of TEMP")
-            << zipOf({{"../alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)}})
+            << RawZip({{"../alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)}})
             << "Fehler beim Entpacken der Datei \"../alarl0910.dbf\"" << false;
         QTest::newRow("not a zip") << QByteArray() << "ist keine gültige ZIP-Datei." << false;
 
@@ -761,14 +664,14 @@ private slots:
         const int headerLength = uchar(men[8]) | uchar(men[9]) << 8;
         const int recordLength = uchar(men[10]) | uchar(men[11]) << 8;
         QTest::newRow("dBase men cut short")
-            << zipOf({{"alarl0910.dbf", ladies}, {"alarm0910.dbf", men.left(headerLength + recordLength + 10)}})
+            << RawZip({{"alarl0910.dbf", ladies}, {"alarm0910.dbf", men.left(headerLength + recordLength + 10)}})
             << "Die Datei \"alarm0910.dbf\" ist unvollständig oder beschädigt: der Dateikopf nennt 3 Datensätze, "
                "die Datei enthält nur 1."
             << false;
         QByteArray endless = men;
         endless.replace(4, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));
         QTest::newRow("dBase men counting 0x7FFFFFFF records")
-            << zipOf({{"alarl0910.dbf", ladies}, {"alarm0910.dbf", endless}})
+            << RawZip({{"alarl0910.dbf", ladies}, {"alarm0910.dbf", endless}})
             << "Die Datei \"alarm0910.dbf\" ist unvollständig oder beschädigt: der Dateikopf nennt 2147483647 "
                "Datensätze"
             << false;
@@ -782,7 +685,7 @@ private slots:
         seedOldList();
         const QStringList before = Snapshot(db());
         const QString path = file(QStringLiteral("list.zip"));
-        WriteFile(path, zip.isEmpty() ? QByteArray("[ERROR] no list\r\n") : zip);
+        QVERIFY(WriteFile(path, zip.isEmpty() ? QByteArray("[ERROR] no list\r\n") : zip));
 
         ScriptedAnswerer answers;
         TNoProgress progress;
@@ -813,11 +716,11 @@ private slots:
         const QStringList before = Snapshot(db());
         const QString path = file(QStringLiteral("list.zip"));
         if (dbase)
-            WriteZip(path,
-                     {{"alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)},
-                      {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)}});
+            QVERIFY(WriteRawZip(path,
+                                {{"alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)},
+                                 {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)}}));
         else
-            WriteZip(path, AlfpMembers());
+            QVERIFY(WriteRawZip(path, AlfpMembers()));
 
         TProgressForm form;
         form.Start();
@@ -842,7 +745,7 @@ private slots:
     void dBaseFormGivesTheSameRows()
     {
         const QString alfp = file(QStringLiteral("ALFP.zip"));
-        WriteZip(alfp, AlfpMembers());
+        QVERIFY(WriteRawZip(alfp, AlfpMembers()));
         ScriptedAnswerer answers;
         QVERIFY(ImportFISPunkteliste(alfp, static_cast<TImportProgress *>(nullptr)).imported);
         answers.messages.clear();
@@ -855,11 +758,11 @@ private slots:
         DbExec(db(), QStringLiteral("DELETE FROM tblFISalarm"));
         DbExec(db(), QStringLiteral("DELETE FROM tblFISalina"));
         const QString alfia = file(QStringLiteral("ALFIA.zip"));
-        WriteZip(alfia,
-                 {{"alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)},
-                  {"readme.txt", "ignored"},
-                  {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)},
-                  {"alina0910.dbf", HeaderDbf()}});
+        QVERIFY(WriteRawZip(alfia,
+                            {{"alarl0910.dbf", MakeDbf(CompetitorFields(true), LadiesRecords(), 0x02)},
+                             {"readme.txt", "ignored"},
+                             {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)},
+                             {"alina0910.dbf", HeaderDbf()}}));
         const TFISImportResult result = ImportFISPunkteliste(alfia, static_cast<TImportProgress *>(nullptr));
         // Closes as the text form does, named by the first list file of the archive.
         QVERIFY(result.imported);
@@ -881,7 +784,7 @@ private slots:
     void menuCommand()
     {
         const QString path = file(QStringLiteral("ALFP1224F.zip"));
-        WriteZip(path, AlfpMembers());
+        QVERIFY(WriteRawZip(path, AlfpMembers()));
         TSubsystemRegistrar registrar;
         RegisterRegistration(registrar);
         TMainForm form;
@@ -918,7 +821,7 @@ private slots:
             ladies << r;
         }
         const QString path = file(QStringLiteral("alarl0910.dbf"));
-        WriteFile(path, MakeDbf(CompetitorFields(true), ladies, 0x02).left(2000));
+        QVERIFY(WriteFile(path, MakeDbf(CompetitorFields(true), ladies, 0x02).left(2000)));
 
         ScriptedAnswerer answers;
         TNoProgress progress;
@@ -941,9 +844,9 @@ private slots:
     void dBaseFileWithRefusedRecord()
     {
         const QString path = file(QStringLiteral("alarm0911.dbf"));
-        WriteFile(path,
-                  MakeDbf({{"FISCODE", 'C', 7, 0}, {"NAT", 'C', 3, 0}, {"DHPOINTS", 'C', 7, 0}},
-                          {{"6530001", "GER", "abc"}, {"6530002", "AUT", "1.5"}}, 0x02));
+        QVERIFY(WriteFile(path,
+                          MakeDbf({{"FISCODE", 'C', 7, 0}, {"NAT", 'C', 3, 0}, {"DHPOINTS", 'C', 7, 0}},
+                                  {{"6530001", "GER", "abc"}, {"6530002", "AUT", "1.5"}}, 0x02)));
         ScriptedAnswerer answers;
         const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
         QVERIFY(result.imported);
@@ -964,13 +867,14 @@ private slots:
         seedOldList();
         const QStringList menBefore = Dump(db(), QStringLiteral("tblFISalarm"));
         const QString path = file(QStringLiteral("ALARL0910.DBF"));
-        WriteFile(path,
-                  MakeDbf(CompetitorFields(false),
-                          {{"6530001", Cp850(QStringLiteral("MÜLLER")), "Anna", "GER", "19850703", "O", "25.50", "120"},
-                           {"", "KEINCODE", "X", "GER"},       // no FIS code: not copied
-                           {"6530009", "OHNENAME", "", "GER"}, // NAME "(?)"
-                           {"*", "6530010", "GELOESCHT", "Eva", "GER"}},
-                          0x02));
+        QVERIFY(WriteFile(
+            path,
+            MakeDbf(CompetitorFields(false),
+                    {{"6530001", Cp850(QStringLiteral("MÜLLER")), "Anna", "GER", "19850703", "O", "25.50", "120"},
+                     {"", "KEINCODE", "X", "GER"},       // no FIS code: not copied
+                     {"6530009", "OHNENAME", "", "GER"}, // NAME "(?)"
+                     {"*", "6530010", "GELOESCHT", "Eva", "GER"}},
+                    0x02)));
         ScriptedAnswerer answers;
         const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
         // The record without a code counts as skipped; the deleted one is no record of the list.

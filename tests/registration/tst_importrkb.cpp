@@ -43,12 +43,6 @@ QString Line(const QString &code, const QString &nachname, const QString &vornam
 const QString kTrailerRKB = QStringLiteral("1000      RKB-PKT.LISTE       03/2024");
 const QString kTrailerLSV = QStringLiteral("1000      LSV-PKT.LISTE       2024-S");
 
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList Dump(const QSqlDatabase &db, const QString &sql)
 {
     QStringList rows;

@@ -157,3 +157,67 @@ QByteArray QmFileBytes(const QList<std::tuple<QByteArray, QByteArray, QString>> 
     file.append(block);
     return file;
 }
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray MakeDbf(const QList<DbfField> &fields, const QList<QList<QByteArray>> &records, uchar language)
+{
+    int recordLength = 1;
+    for (const DbfField &f : fields)
+        recordLength += f.width;
+    const int headerLength = 32 + 32 * int(fields.size()) + 1;
+    QByteArray out(32, '\0');
+    out[0] = 0x03;
+    out[1] = char(124);
+    out[2] = 6;
+    out[3] = 1;
+    const quint32 n = quint32(records.size());
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = char((n >> (8 * i)) & 0xFF);
+    out[8] = char(headerLength & 0xFF);
+    out[9] = char(headerLength >> 8);
+    out[10] = char(recordLength & 0xFF);
+    out[11] = char(recordLength >> 8);
+    out[29] = char(language);
+    for (const DbfField &f : fields) {
+        QByteArray d(32, '\0');
+        for (int i = 0; i < f.name.size() && i < 11; ++i)
+            d[i] = f.name[i];
+        d[11] = f.type;
+        d[16] = char(f.width);
+        d[17] = char(f.decimals);
+        out += d;
+    }
+    out += '\x0D';
+    for (const QList<QByteArray> &r : records) {
+        QList<QByteArray> values = r;
+        bool deleted = false;
+        if (!values.isEmpty() && values.first() == "*") {
+            deleted = true;
+            values.removeFirst();
+        }
+        out += deleted ? '*' : ' ';
+        for (int i = 0; i < fields.size(); ++i) {
+            const DbfField &f = fields.at(i);
+            QByteArray v = i < values.size() ? values.at(i) : QByteArray();
+            v = v.left(f.width);
+            if (f.type == 'N')
+                v = QByteArray(f.width - v.size(), ' ') + v;
+            else
+                v += QByteArray(f.width - v.size(), ' ');
+            out += v;
+        }
+    }
+    out += '\x1A';
+    return out;
+}

@@ -1,6 +1,6 @@
 #pragma once
 // Shared test helpers: a scripted answerer for every dialog, a throw-away program directory and
-// one for competition files.
+// one for competition files, whole-file reading and writing, and a dBase file writer.
 #include "platform/UserDialogs.h"
 
 #include <QByteArray>
@@ -95,3 +95,19 @@ private:
 // A Qt translation file (.qm) written by hand, since the build machine has no lrelease.
 // messages: context, source text, translation.
 QByteArray QmFileBytes(const QList<std::tuple<QByteArray, QByteArray, QString>> &messages);
+
+// The whole file; empty when it cannot be opened.
+QByteArray ReadFile(const QString &path);
+// The file replaced by `data`; false unless every byte was written.
+bool WriteFile(const QString &path, const QByteArray &data);
+
+struct DbfField {
+    QByteArray name;
+    char type;
+    int width;
+    int decimals;
+};
+
+// A dBase III/IV file with the given language byte; values are the field bytes (padded here),
+// a record starting with "*" is marked deleted.
+QByteArray MakeDbf(const QList<DbfField> &fields, const QList<QList<QByteArray>> &records, uchar language);
