@@ -88,20 +88,6 @@ QByteArray RkbList()
         + "1000      RKB-PKT.LISTE       03/2024\r\n";
 }
 
-QStringList Dump(const QSqlDatabase &db, const QString &table)
-{
-    QStringList rows;
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT * FROM ") + table);
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-        rows << cells.join(u'|');
-    }
-    rows.sort();
-    return rows;
-}
-
 } // namespace
 
 class TestFuzzImports : public QObject {
@@ -138,7 +124,7 @@ class TestFuzzImports : public QObject {
         QStringList all;
         for (const char *t :
              {"tblFISalarl", "tblFISalarm", "tblFISalina", "tblRKBPunkte", "tblAlternativPunkte", "tblListenVersion"})
-            all << QLatin1String(t) << Dump(db(), QLatin1String(t));
+            all << QLatin1String(t) << DumpTable(db(), QLatin1String(t));
         all << QString::fromLatin1(ReadFile(m_env->dir().file(QStringLiteral("countries.txt"))).toHex());
         return all;
     }
@@ -259,8 +245,8 @@ void TestFuzzImports::competitorWithoutGender()
                               {QStringLiteral("ALFP1224Fcom.csv"), com},
                               {QStringLiteral("ALFP1224Fpts.csv"), kPts}})));
     ImportFISPunkteliste(path, &m_progress);
-    QCOMPARE(Dump(db(), QStringLiteral("tblFISalarl")).size(), 1);
-    QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 1);
+    QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalarl")).size(), 1);
+    QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalarm")).size(), 1);
     QCOMPARE(versions(QStringLiteral("0,1,2")), QStringList(3, QStringLiteral("ALFP1224F")));
     seed();
 }

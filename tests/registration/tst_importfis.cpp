@@ -124,25 +124,11 @@ QByteArray HeaderDbf()
 
 // --- database helpers -------------------------------------------------------------------------
 
-QStringList Dump(const QSqlDatabase &db, const QString &table)
-{
-    QStringList rows;
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT * FROM ") + table);
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-        rows << cells.join(QLatin1Char('|'));
-    }
-    rows.sort();
-    return rows;
-}
-
 QStringList Snapshot(const QSqlDatabase &db)
 {
     QStringList all;
     for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina", "tblListenVersion"})
-        all << QLatin1String(t) << Dump(db, QLatin1String(t));
+        all << QLatin1String(t) << DumpTable(db, QLatin1String(t));
     return all;
 }
 
@@ -567,7 +553,7 @@ private slots:
         const QString cols =
             QStringLiteral("SURNAME, NAME, NAT, BIRTHDATE, FISSTATUS, DHPOINTS, DHPOS, DHPEN, DHACTIVE, "
                            "SLPOINTS, SLPOS, SLPEN, SLACTIVE, GSPOINTS, GSPOS, SCPOINTS, SCPOS, SCPEN, SCACTIVE");
-        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarl")).size(), 1);
+        QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalarl")).size(), 1);
         QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530001"), cols),
                  (QVariantList{QStringLiteral("MÜLLER"), QStringLiteral("Anna-Lena"), QStringLiteral("GER"),
                                Day(1985, 7, 3), QStringLiteral("O"), 25.5, 120.0, QString(""), QStringLiteral("Y"),
@@ -595,9 +581,9 @@ private slots:
                  none);
         QCOMPARE(DbScalar(db(), QStringLiteral("SELECT COUNT(*) FROM tblFISalarm WHERE FISCODE='6530005'")).toInt(), 0);
 
-        QCOMPARE(Dump(db(), QStringLiteral("tblFISalina")),
+        QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalina")),
                  QStringList{QStringLiteral("5|2024|%1|%2").arg(Day(2024, 6, 1)).arg(Day(2024, 7, 31))});
-        QCOMPARE(Dump(db(), QStringLiteral("tblListenVersion")),
+        QCOMPARE(DumpTable(db(), QStringLiteral("tblListenVersion")),
                  (QStringList{"0|TEST2024", "1|TEST2024", "2|TEST2024", "3|rkb/1", "4|NULL", "8|NULL"}));
         // NOR is new; SUI belongs to the athlete who was not written. Sorted, encoding kept.
         QCOMPARE(ReadFile(file(QStringLiteral("countries.txt"))),
@@ -619,8 +605,8 @@ private slots:
         QVERIFY(answers.texts().last().startsWith(
             QStringLiteral("FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren")));
         QCOMPARE(dbErrorLog().size(), 1);
-        QCOMPARE(Dump(db(), QStringLiteral("tblFISalina")).size(), 1);
-        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 3);
+        QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalina")).size(), 1);
+        QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalarm")).size(), 3);
     }
 
     void refusedChangesNothing_data()
@@ -751,7 +737,7 @@ private slots:
         answers.messages.clear();
         QStringList fromText;
         for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina"})
-            fromText << Dump(db(), QLatin1String(t));
+            fromText << DumpTable(db(), QLatin1String(t));
         QCOMPARE(fromText.size(), 5);
 
         DbExec(db(), QStringLiteral("DELETE FROM tblFISalarl"));
@@ -774,9 +760,9 @@ private slots:
         QCOMPARE(result.Message(), answers.texts().first());
         QStringList fromDbf;
         for (const char *t : {"tblFISalarl", "tblFISalarm", "tblFISalina"})
-            fromDbf << Dump(db(), QLatin1String(t));
+            fromDbf << DumpTable(db(), QLatin1String(t));
         QCOMPARE(fromDbf, fromText);
-        QCOMPARE(Dump(db(), QStringLiteral("tblListenVersion")),
+        QCOMPARE(DumpTable(db(), QStringLiteral("tblListenVersion")),
                  (QStringList{"0|alarl0910", "1|alarm0910", "2|alina0910", "3|NULL", "4|NULL", "8|NULL"}));
     }
 
@@ -806,7 +792,7 @@ private slots:
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(answers.texts().first().startsWith(
             QStringLiteral("FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren")));
-        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 3);
+        QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalarm")).size(), 3);
     }
 
     // A points list cut in the download: refused with the file named, the old list kept whole.
@@ -859,13 +845,13 @@ private slots:
                      + QStringLiteral(" (alarm0911.dbf, Zeile 1)"));
         QCOMPARE(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530002"), QStringLiteral("DHPOINTS, NAME")),
                  (QVariantList{1.5, QStringLiteral("(?)")}));
-        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")).size(), 1);
+        QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalarm")).size(), 1);
     }
 
     void singleDbaseFile()
     {
         seedOldList();
-        const QStringList menBefore = Dump(db(), QStringLiteral("tblFISalarm"));
+        const QStringList menBefore = DumpTable(db(), QStringLiteral("tblFISalarm"));
         const QString path = file(QStringLiteral("ALARL0910.DBF"));
         QVERIFY(WriteFile(
             path,
@@ -884,14 +870,14 @@ private slots:
                      "FIS-Punkteliste ALARL0910 importiert: 2 Damen, 0 Herren, 1 Zeilen übersprungen.\r\n"
                      "Wert der Spalte \"FISCODE\" ist leer, Zeile übersprungen (ALARL0910.DBF, Zeile 2)")});
         answers.messages.clear();
-        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarl")).size(), 2);
+        QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalarl")).size(), 2);
         QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530001"),
                      QStringLiteral("SURNAME, BIRTHDATE, DHPOINTS, DHPOS, SCPOINTS, SCPOS, SCPEN, SCACTIVE")),
                  (QVariantList{QStringLiteral("MÜLLER"), Day(1985, 7, 3), 25.5, 120.0, 9999.99, 99999.0, QString(""),
                                QStringLiteral("Y")}));
         QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530009"), QStringLiteral("NAME")),
                  QVariantList{QStringLiteral("(?)")});
-        QCOMPARE(Dump(db(), QStringLiteral("tblFISalarm")), menBefore);
+        QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalarm")), menBefore);
         QCOMPARE(DbScalar(db(), QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=0")).toString(),
                  QStringLiteral("ALARL0910"));
         QCOMPARE(DbScalar(db(), QStringLiteral("SELECT version FROM tblListenVersion WHERE typ=1")).toString(),

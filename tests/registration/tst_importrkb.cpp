@@ -43,19 +43,6 @@ QString Line(const QString &code, const QString &nachname, const QString &vornam
 const QString kTrailerRKB = QStringLiteral("1000      RKB-PKT.LISTE       03/2024");
 const QString kTrailerLSV = QStringLiteral("1000      LSV-PKT.LISTE       2024-S");
 
-QStringList Dump(const QSqlDatabase &db, const QString &sql)
-{
-    QStringList rows;
-    QSqlQuery q = DbExec(db, sql);
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
 } // namespace
 
 class TestImportRKB : public QObject {
@@ -78,15 +65,16 @@ class TestImportRKB : public QObject {
 
     QStringList points(const QString &table = QStringLiteral("tblRKBPunkte"))
     {
-        return Dump(db(),
-                    QStringLiteral("SELECT typ, code, geschlecht, nachname, vorname, jahrgang, verein, punkte FROM ")
-                        + table + QStringLiteral(" ORDER BY typ, code"));
+        return DumpRows(
+            db(),
+            QStringLiteral("SELECT typ, code, geschlecht, nachname, vorname, jahrgang, verein, punkte FROM ") + table
+                + QStringLiteral(" ORDER BY typ, code"));
     }
 
     QStringList state()
     {
         return points() + points(QStringLiteral("tblAlternativPunkte"))
-            + Dump(db(), QStringLiteral("SELECT typ, version FROM tblListenVersion ORDER BY typ"));
+            + DumpRows(db(), QStringLiteral("SELECT typ, version FROM tblListenVersion ORDER BY typ"));
     }
 
     void seed()

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtEndian>
 
 #include <algorithm>
@@ -168,6 +170,26 @@ bool WriteFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QStringList DumpRows(const QSqlDatabase &db, const QString &sql)
+{
+    QStringList rows;
+    QSqlQuery q = DbExec(db, sql);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+QStringList DumpTable(const QSqlDatabase &db, const QString &table)
+{
+    QStringList rows = DumpRows(db, QStringLiteral("SELECT * FROM ") + table);
+    rows.sort();
+    return rows;
 }
 
 QByteArray MakeDbf(const QList<DbfField> &fields, const QList<QList<QByteArray>> &records, uchar language)

@@ -1,10 +1,11 @@
 #pragma once
 // Shared test helpers: a scripted answerer for every dialog, a throw-away program directory and
-// one for competition files, whole-file reading and writing, and a dBase file writer.
+// one for competition files, whole-file reading and writing, table dumps and a dBase file writer.
 #include "platform/UserDialogs.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -100,6 +101,11 @@ QByteArray QmFileBytes(const QList<std::tuple<QByteArray, QByteArray, QString>> 
 QByteArray ReadFile(const QString &path);
 // The file replaced by `data`; false unless every byte was written.
 bool WriteFile(const QString &path, const QByteArray &data);
+
+// The rows of a query in its order, each as its cells joined by "|", a null cell as "NULL".
+QStringList DumpRows(const QSqlDatabase &db, const QString &sql);
+// Every row of a table, sorted: for comparing a table before and after.
+QStringList DumpTable(const QSqlDatabase &db, const QString &table);
 
 struct DbfField {
     QByteArray name;
