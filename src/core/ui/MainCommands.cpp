@@ -62,7 +62,13 @@ void Vereinsliste1(TMainForm &) { NotAvailable(); }
 
 // &Zeiten
 void Zeiterfassung1(TMainForm &) { NotAvailable(); }
-void Ausscheidung1(TMainForm &) { NotAvailable(); }
+void Ausscheidung1(TMainForm &)
+{
+    if (TTimingServices *timing = TimingServices())
+        timing->ShowAusscheidung();
+    else
+        NotAvailable();
+}
 void ClassementEmpfang1(TMainForm &) { NotAvailable(); }
 void ZeitenLoeschen(TMainForm &, int) { NotAvailable(); }
 void Sonderzeiterfassung1(TMainForm &) { NotAvailable(); }

@@ -1,0 +1,170 @@
+#include "timing/TimingStore.h"
+
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/LogFile.h"
+#include "core/TimeUtils.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double SecondsPerDay = 86400.0;
+// A finish before the start is taken for a run past midnight only below this length.
+constexpr double LongestRunPastMidnight = 0.5;
+
+bool isBestRunType(int typ) { return typ == 6 || typ == 7; }
+
+QVariant timeOrNull(double t) { return FloatToVarNull(t); }
+
+TZeitRow rowOf(const QSqlQuery &q)
+{
+    TZeitRow r;
+    r.teilnehmer = VarToIntNull(q.value(0));
+    r.disziplin = VarToIntNull(q.value(1));
+    r.durchgang = VarToIntNull(q.value(2));
+    r.ergcode = q.value(3).isNull() ? -1 : VarToIntNull(q.value(3));
+    r.disqualtext = VarToStrNull(q.value(4));
+    r.start = VarToFloatNull(q.value(5));
+    r.zwischen1 = VarToFloatNull(q.value(6));
+    r.zwischen2 = VarToFloatNull(q.value(7));
+    r.ziel = VarToFloatNull(q.value(8));
+    r.netto = VarToFloatNull(q.value(9));
+    return r;
+}
+
+const QString ZeitColumns = QStringLiteral(
+    "teilnehmer, disziplin, durchgang, ergcode, disqualtext, start, zwischen1, zwischen2, ziel, netto");
+
+int count(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    return VarToIntNull(DbScalar(db, sql, binds));
+}
+
+} // namespace
+
+std::optional<double> ZeitNetto(double start, double ziel, int timeDecimals)
+{
+    if (!std::isfinite(start) || !std::isfinite(ziel) || ziel <= 0 || start < 0)
+        return std::nullopt;
+    double d = ziel - start;
+    if (d < 0) {
+        d += 1.0;
+        if (d >= LongestRunPastMidnight)
+            return std::nullopt;
+    }
+
+    // The run time as the typed form hhmmss.f with timeDecimals decimals; the whole seconds are
+    // nudged so that a fraction a hair below the next second does not lose it.
+    const int td = std::clamp(timeDecimals, 0, 9);
+    double s = (d - std::trunc(d)) * SecondsPerDay;
+    if (s - std::floor(s) >= 0.999999)
+        s += 0.000001;
+    const qint64 whole = qint64(std::floor(s + 0.000001));
+    const double fraction = s - std::floor(s);
+    const qint64 hhmmss = (whole / 3600) * 10000 + ((whole / 60) % 60) * 100 + whole % 60;
+    // The C-locale text of the correctly rounded value, as "%.*f" writes it.
+    const QString text = QString::number(double(hhmmss) + fraction, 'f', td);
+
+    // Cut to at most hundredths, then read back as hhmmss: the digits carry a rounding into the
+    // seconds, so 59.99996 s reads as "60.00" seconds, which is one minute.
+    const qsizetype p = text.indexOf(QLatin1Char('.'));
+    const int k = std::min(td, 2);
+    const qint64 n = (p < 0 ? text : text.left(p)).toLongLong();
+    qint64 hundredths = 0;
+    if (p >= 0)
+        hundredths = text.mid(p + 1, k).toLongLong();
+    qint64 scale = 1;
+    for (int i = 0; i < k; ++i)
+        scale *= 10;
+    const double seconds = double((n / 10000) * 3600 + ((n / 100) % 100) * 60 + n % 100) + double(hundredths) / double(scale);
+    if (seconds <= 0)
+        return std::nullopt;
+    return seconds / SecondsPerDay;
+}
+
+bool TimingStore(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang, double start,
+                 double zwischen1, double zwischen2, double ziel, int timeDecimals)
+{
+    const std::optional<double> netto = ZeitNetto(start, ziel, timeDecimals);
+    if (!netto && ziel != 0)
+        LogLine(QStringLiteral("Timing.Store: Zielzeit %s vor Startzeit %s, Teilnehmer %d ohne Ergebnis gespeichert"),
+                {FormatZeit(ziel, 0, 0, 0, true), FormatZeit(start, 0, 0, 0, true), teilnehmer});
+    DbChangeOptions o;
+    o.style = DbErrorStyle::Report;
+    o.waitCursor = false;
+    return RunDbChange(
+        db, QStringLiteral("Timing.Store"),
+        [&] {
+            QSqlQuery q(db);
+            DbExec(q, QStringLiteral("DELETE FROM tblZeit WHERE (teilnehmer=?) AND (disziplin=?) AND (durchgang=?)"),
+                   {teilnehmer, disziplin, durchgang});
+            DbExec(q,
+                   QStringLiteral("INSERT INTO tblZeit (teilnehmer,disziplin,durchgang,ergcode,start,zwischen1,"
+                                  "zwischen2,ziel,netto) VALUES (?,?,?,?,?,?,?,?,?)"),
+                   {teilnehmer, disziplin, durchgang, netto ? QVariant(int(ErgGueltig)) : QVariant(),
+                    timeOrNull(start), timeOrNull(zwischen1), timeOrNull(zwischen2), timeOrNull(ziel),
+                    netto ? QVariant(*netto) : QVariant()});
+        },
+        o);
+}
+
+void DeleteZeit(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang)
+{
+    if (teilnehmer == 0)
+        return;
+    DbExec(db, QStringLiteral("DELETE FROM tblZeit WHERE (teilnehmer=?) AND (disziplin=?) AND (durchgang=?)"),
+           {teilnehmer, disziplin, durchgang});
+}
+
+std::optional<TZeitRow> ReadZeit(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang)
+{
+    QSqlQuery q = DbExec(db,
+                         QStringLiteral("SELECT ") + ZeitColumns
+                             + QStringLiteral(" FROM tblZeit WHERE (teilnehmer=?) AND (disziplin=?) AND (durchgang=?)"),
+                         {teilnehmer, disziplin, durchgang});
+    if (!q.next())
+        return std::nullopt;
+    return rowOf(q);
+}
+
+std::vector<TZeitRow> ReadZeiten(const QSqlDatabase &db, int disziplin, int durchgang)
+{
+    QSqlQuery q = DbExec(db,
+                         QStringLiteral("SELECT ") + ZeitColumns
+                             + QStringLiteral(" FROM tblZeit WHERE (disziplin=?) AND (durchgang=?) ORDER BY teilnehmer"),
+                         {disziplin, durchgang});
+    std::vector<TZeitRow> rows;
+    while (q.next())
+        rows.push_back(rowOf(q));
+    return rows;
+}
+
+int CompletedRuns(const QSqlDatabase &db, const TLaufZaehlung &lauf)
+{
+    const int aktive =
+        count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + lauf.aktivColumn + QStringLiteral(" <> 0"), {});
+    const bool bestRun = isBestRunType(lauf.typ);
+    int completed = 0;
+    for (int n = 1; n <= lauf.durchgaenge; ++n) {
+        int h = 0, l = 0;
+        if (bestRun && n >= 2)
+            h = count(db,
+                      QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang=1) AND (ergcode=1)"),
+                      {lauf.disziplin});
+        if (!bestRun)
+            l = count(db,
+                      QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang<?) AND (ergcode>0)"),
+                      {lauf.disziplin, n});
+        const int c = count(
+            db, QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang=?) AND (ergcode IS NOT NULL)"),
+            {lauf.disziplin, n});
+        if (c < aktive - l - h)
+            break;
+        ++completed;
+    }
+    return completed;
+}
