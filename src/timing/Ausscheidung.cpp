@@ -52,7 +52,8 @@ TAusscheidungSpeichern SpeichereAusscheidung(const TAusscheidungKontext &k, TDis
     DbChangeOptions o;
     o.transaction = false; // DisqualStore keeps its statements together itself
     o.waitCursor = false;
-    const bool ok = RunDbChange(k.db, QStringLiteral("Disqual.Store"), [&] { DisqualStore(k, auftrag); }, o);
+    const bool ok = RunDbChange(
+        k.db, QStringLiteral("Disqual.Store"), [&] { DisqualStore(k, auftrag); }, o);
     if (!ok)
         return TAusscheidungSpeichern::Fehler;
     if (zeiterfassung)
@@ -113,7 +114,8 @@ TfrmAusscheidung::TfrmAusscheidung(const TAusscheidungDialogKontext &k, QWidget 
     edtStartnr = new QLineEdit(this);
     edtStartnr->setObjectName(QStringLiteral("edtStartnr"));
     edtStartnr->setMaxLength(5);
-    edtStartnr->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edtStartnr));
+    edtStartnr->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edtStartnr));
     auto *lblStartnr = new QLabel(tr("St&nr.:"), this);
     lblStartnr->setBuddy(edtStartnr);
     edtName = new QLineEdit(this);
@@ -447,7 +449,8 @@ bool TfrmAusscheidung::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        const Qt::KeyboardModifiers mods =
+            ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
         if (enter && mods == Qt::NoModifier && !IsButtonControl(qobject_cast<QWidget *>(watched))) {
             if (watched == edtStartnr)
@@ -455,8 +458,9 @@ bool TfrmAusscheidung::eventFilter(QObject *watched, QEvent *event)
             focusNextChild();
             return true;
         }
-        if (mods == Qt::NoModifier && (ke->key() == Qt::Key_F2 || ke->key() == Qt::Key_F4 || ke->key() == Qt::Key_F9
-                                       || ke->key() == Qt::Key_F11)) {
+        if (mods == Qt::NoModifier
+            && (ke->key() == Qt::Key_F2 || ke->key() == Qt::Key_F4 || ke->key() == Qt::Key_F9
+                || ke->key() == Qt::Key_F11)) {
             keyPressEvent(ke);
             return true;
         }

@@ -22,9 +22,9 @@ class TFrameHost;
 
 struct TAusscheidungDialogKontext {
     TAusscheidungKontext store;
-    TFrameHost *host = nullptr;         // holds mode 11 while the dialog is open
-    quint8 savedMode = 1;               // the host's mode before; 10 = opened from time capture
-    const TBewerb *bewerb = nullptr;    // the host's title after the dialog
+    TFrameHost *host = nullptr;                          // holds mode 11 while the dialog is open
+    quint8 savedMode = 1;                                // the host's mode before; 10 = opened from time capture
+    const TBewerb *bewerb = nullptr;                     // the host's title after the dialog
     TAusscheidungZeiterfassung *zeiterfassung = nullptr; // the time capture it was opened from
 };
 

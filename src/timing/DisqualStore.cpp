@@ -77,7 +77,8 @@ TDisqualErgebnis DisqualStore(const TAusscheidungKontext &k, const TDisqualAuftr
                 tx.Rollback(); // no transaction stays open under the message
             }
             if (!a.quiet)
-                UserDialogs::showInfo(FormatArgs(QStringLiteral("Funktion nicht möglich: Zeitwert existiert in Durchgang %d"), later));
+                UserDialogs::showInfo(
+                    FormatArgs(QStringLiteral("Funktion nicht möglich: Zeitwert existiert in Durchgang %d"), later));
             return TDisqualErgebnis::Verweigert;
         }
     }
@@ -91,8 +92,7 @@ TDisqualErgebnis DisqualStore(const TAusscheidungKontext &k, const TDisqualAuftr
         if (!exists)
             return TDisqualErgebnis::Nichts;
         if (a.keepTimes)
-            DbExec(k.db,
-                   QStringLiteral("UPDATE tblZeit SET ergcode=?, disqualtext=NULL") + where,
+            DbExec(k.db, QStringLiteral("UPDATE tblZeit SET ergcode=?, disqualtext=NULL") + where,
                    QVariantList{hasNetto ? QVariant(int(ErgGueltig)) : QVariant()} + key);
         else
             DbExec(k.db, QStringLiteral("DELETE FROM tblZeit") + where, key);
@@ -115,7 +115,8 @@ TDisqualErgebnis DisqualStore(const TAusscheidungKontext &k, const TDisqualAuftr
                QVariantList{code, textOrNull(a.text)} + key);
     } else {
         DbExec(k.db,
-               QStringLiteral("INSERT INTO tblZeit (teilnehmer,disziplin,durchgang,ergcode,disqualtext) VALUES (?,?,?,?,?)"),
+               QStringLiteral(
+                   "INSERT INTO tblZeit (teilnehmer,disziplin,durchgang,ergcode,disqualtext) VALUES (?,?,?,?,?)"),
                {a.teilnehmer, k.disziplin, a.durchgang, code, textOrNull(a.text)});
     }
     tx.Commit();
@@ -124,8 +125,8 @@ TDisqualErgebnis DisqualStore(const TAusscheidungKontext &k, const TDisqualAuftr
 
 int AktiveTeilnehmer(const TAusscheidungKontext &k)
 {
-    return VarToIntNull(
-        DbScalar(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + k.AktivColumn() + QStringLiteral(" <> 0")));
+    return VarToIntNull(DbScalar(
+        k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + k.AktivColumn() + QStringLiteral(" <> 0")));
 }
 
 int AngeboteneDurchgaenge(const TAusscheidungKontext &k)
@@ -170,13 +171,14 @@ std::vector<TAusscheidungZeile> LoadAusscheidungListe(const TAusscheidungKontext
 std::optional<TAusscheidungTeilnehmer> LoadAusscheidungTeilnehmer(const TAusscheidungKontext &k, int durchgang,
                                                                   int startnr)
 {
-    QSqlQuery q = DbExec(
-        k.db,
-        QStringLiteral("SELECT t.id, t.nachname, t.vorname, z.teilnehmer, z.ergcode, z.disqualtext, z.start, "
-                       "z.zwischen1, z.zwischen2, z.ziel FROM tblTeilnehmer AS t LEFT OUTER JOIN (SELECT * FROM "
-                       "tblZeit WHERE (disziplin=?) AND (durchgang=?)) AS z ON (t.id=z.teilnehmer) WHERE (t.")
-            + k.AktivColumn() + QStringLiteral(" <> 0) AND (t.") + k.StartnrColumn() + QStringLiteral("=?) ORDER BY t.id"),
-        {k.disziplin, durchgang, startnr});
+    QSqlQuery q =
+        DbExec(k.db,
+               QStringLiteral("SELECT t.id, t.nachname, t.vorname, z.teilnehmer, z.ergcode, z.disqualtext, z.start, "
+                              "z.zwischen1, z.zwischen2, z.ziel FROM tblTeilnehmer AS t LEFT OUTER JOIN (SELECT * FROM "
+                              "tblZeit WHERE (disziplin=?) AND (durchgang=?)) AS z ON (t.id=z.teilnehmer) WHERE (t.")
+                   + k.AktivColumn() + QStringLiteral(" <> 0) AND (t.") + k.StartnrColumn()
+                   + QStringLiteral("=?) ORDER BY t.id"),
+               {k.disziplin, durchgang, startnr});
     if (!q.next())
         return std::nullopt;
     TAusscheidungTeilnehmer p;

@@ -36,8 +36,8 @@ TZeitRow rowOf(const QSqlQuery &q)
     return r;
 }
 
-const QString ZeitColumns = QStringLiteral(
-    "teilnehmer, disziplin, durchgang, ergcode, disqualtext, start, zwischen1, zwischen2, ziel, netto");
+const QString ZeitColumns =
+    QStringLiteral("teilnehmer, disziplin, durchgang, ergcode, disqualtext, start, zwischen1, zwischen2, ziel, netto");
 
 int count(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
@@ -80,14 +80,15 @@ std::optional<double> ZeitNetto(double start, double ziel, int timeDecimals)
     qint64 scale = 1;
     for (int i = 0; i < k; ++i)
         scale *= 10;
-    const double seconds = double((n / 10000) * 3600 + ((n / 100) % 100) * 60 + n % 100) + double(hundredths) / double(scale);
+    const double seconds =
+        double((n / 10000) * 3600 + ((n / 100) % 100) * 60 + n % 100) + double(hundredths) / double(scale);
     if (seconds <= 0)
         return std::nullopt;
     return seconds / SecondsPerDay;
 }
 
-bool TimingStore(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang, double start,
-                 double zwischen1, double zwischen2, double ziel, int timeDecimals)
+bool TimingStore(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang, double start, double zwischen1,
+                 double zwischen2, double ziel, int timeDecimals)
 {
     const std::optional<double> netto = ZeitNetto(start, ziel, timeDecimals);
     if (!netto && ziel != 0)
@@ -105,8 +106,8 @@ bool TimingStore(const QSqlDatabase &db, int teilnehmer, int disziplin, int durc
             DbExec(q,
                    QStringLiteral("INSERT INTO tblZeit (teilnehmer,disziplin,durchgang,ergcode,start,zwischen1,"
                                   "zwischen2,ziel,netto) VALUES (?,?,?,?,?,?,?,?,?)"),
-                   {teilnehmer, disziplin, durchgang, netto ? QVariant(int(ErgGueltig)) : QVariant(),
-                    timeOrNull(start), timeOrNull(zwischen1), timeOrNull(zwischen2), timeOrNull(ziel),
+                   {teilnehmer, disziplin, durchgang, netto ? QVariant(int(ErgGueltig)) : QVariant(), timeOrNull(start),
+                    timeOrNull(zwischen1), timeOrNull(zwischen2), timeOrNull(ziel),
                     netto ? QVariant(*netto) : QVariant()});
         },
         o);
@@ -133,10 +134,11 @@ std::optional<TZeitRow> ReadZeit(const QSqlDatabase &db, int teilnehmer, int dis
 
 std::vector<TZeitRow> ReadZeiten(const QSqlDatabase &db, int disziplin, int durchgang)
 {
-    QSqlQuery q = DbExec(db,
-                         QStringLiteral("SELECT ") + ZeitColumns
-                             + QStringLiteral(" FROM tblZeit WHERE (disziplin=?) AND (durchgang=?) ORDER BY teilnehmer"),
-                         {disziplin, durchgang});
+    QSqlQuery q =
+        DbExec(db,
+               QStringLiteral("SELECT ") + ZeitColumns
+                   + QStringLiteral(" FROM tblZeit WHERE (disziplin=?) AND (durchgang=?) ORDER BY teilnehmer"),
+               {disziplin, durchgang});
     std::vector<TZeitRow> rows;
     while (q.next())
         rows.push_back(rowOf(q));
@@ -145,23 +147,28 @@ std::vector<TZeitRow> ReadZeiten(const QSqlDatabase &db, int disziplin, int durc
 
 int CompletedRuns(const QSqlDatabase &db, const TLaufZaehlung &lauf)
 {
-    const int aktive =
-        count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + lauf.aktivColumn + QStringLiteral(" <> 0"), {});
+    const int aktive = count(
+        db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + lauf.aktivColumn + QStringLiteral(" <> 0"),
+        {});
     const bool bestRun = isBestRunType(lauf.typ);
     int completed = 0;
     for (int n = 1; n <= lauf.durchgaenge; ++n) {
         int h = 0, l = 0;
         if (bestRun && n >= 2)
-            h = count(db,
-                      QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang=1) AND (ergcode=1)"),
-                      {lauf.disziplin});
+            h = count(
+                db,
+                QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang=1) AND (ergcode=1)"),
+                {lauf.disziplin});
         if (!bestRun)
-            l = count(db,
-                      QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang<?) AND (ergcode>0)"),
-                      {lauf.disziplin, n});
-        const int c = count(
-            db, QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang=?) AND (ergcode IS NOT NULL)"),
-            {lauf.disziplin, n});
+            l = count(
+                db,
+                QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang<?) AND (ergcode>0)"),
+                {lauf.disziplin, n});
+        const int c =
+            count(db,
+                  QStringLiteral(
+                      "SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang=?) AND (ergcode IS NOT NULL)"),
+                  {lauf.disziplin, n});
         if (c < aktive - l - h)
             break;
         ++completed;

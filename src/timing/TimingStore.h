@@ -56,8 +56,8 @@ struct TZeitRow {
 // (ergcode and netto NULL), so a runner taken off the course never ranks with a time he did not
 // run. On a database error the old row stays, the error is logged ("DB-Error (Timing.Store): …")
 // and shown, and the result is false.
-bool TimingStore(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang, double start,
-                 double zwischen1, double zwischen2, double ziel, int timeDecimals);
+bool TimingStore(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang, double start, double zwischen1,
+                 double zwischen2, double ziel, int timeDecimals);
 
 // Deletes the row of that key; nothing for participant 0. Errors go to the caller.
 void DeleteZeit(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang);

@@ -47,6 +47,9 @@ public:
 
 } // namespace
 
-void RegisterTiming(TSubsystemRegistrar &registrar) { registrar.TimingServices(std::make_shared<TTimingServicesImpl>()); }
+void RegisterTiming(TSubsystemRegistrar &registrar)
+{
+    registrar.TimingServices(std::make_shared<TTimingServicesImpl>());
+}
 
 void ShutdownTiming() { }

@@ -26,10 +26,11 @@ TAusscheidungKontext kontext(const TTeilnehmerFixture &f, int typ = 2)
 // The row of participant 7 in run 1: "ergcode|disqualtext|start|ziel|netto" in seconds, or "none".
 QString row7(const TTeilnehmerFixture &f, int durchgang = 1)
 {
-    const QStringList r = f.rows(QStringLiteral("SELECT ergcode, disqualtext, ROUND(start*86400,2), ROUND(ziel*86400,2), "
-                                                "ROUND(netto*86400,2) FROM tblZeit WHERE teilnehmer=7 AND disziplin=0 "
-                                                "AND durchgang=?"),
-                                 {durchgang});
+    const QStringList r =
+        f.rows(QStringLiteral("SELECT ergcode, disqualtext, ROUND(start*86400,2), ROUND(ziel*86400,2), "
+                              "ROUND(netto*86400,2) FROM tblZeit WHERE teilnehmer=7 AND disziplin=0 "
+                              "AND durchgang=?"),
+               {durchgang});
     return r.isEmpty() ? QStringLiteral("none") : r.join(u';');
 }
 
@@ -113,9 +114,10 @@ void TstDisqualStore::reasonsOnTheRow()
     if (!existing.isEmpty()) {
         const QStringList p = existing.split(u',');
         auto num = [&](int i) { return p[i].isEmpty() ? QVariant() : QVariant(sec(p[i].toDouble())); };
-        f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, disqualtext, start, ziel, "
-                              "netto) VALUES (7, 0, 1, ?, ?, ?, ?, ?)"),
-               {p[0].isEmpty() ? QVariant() : QVariant(p[0].toInt()), StrToVarNull(p[1]), num(2), num(3), num(4)});
+        f.exec(
+            QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, disqualtext, start, ziel, "
+                           "netto) VALUES (7, 0, 1, ?, ?, ?, ?, ?)"),
+            {p[0].isEmpty() ? QVariant() : QVariant(p[0].toInt()), StrToVarNull(p[1]), num(2), num(3), num(4)});
     }
     TDisqualAuftrag a;
     a.grund = grund;
@@ -145,7 +147,8 @@ void TstDisqualStore::rowInALaterRunRefuses()
 
     QCOMPARE(DisqualStore(kontext(f), a), TDisqualErgebnis::Verweigert);
     QCOMPARE(DumpTable(f.db(), QStringLiteral("tblZeit")), before);
-    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Funktion nicht möglich: Zeitwert existiert in Durchgang 2")});
+    QCOMPARE(f.answers.texts(),
+             QStringList{QStringLiteral("Funktion nicht möglich: Zeitwert existiert in Durchgang 2")});
     QCOMPARE(f.answers.messages[0].icon, UserDialogs::Icon::Information);
     QVERIFY(!DbInTransaction(f.db()));
 

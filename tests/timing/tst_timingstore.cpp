@@ -123,7 +123,8 @@ void TstTimingStore::failedStoreLeavesTheStoredRun()
     f.add(7, QStringLiteral("Huber"), QStringLiteral("Anna"), 12);
     QVERIFY(TimingStore(f.db(), 7, 0, 1, hms(10, 0, 0), 0, 0, hms(10, 1, 0), 4));
     const QStringList before = DumpTable(f.db(), QStringLiteral("tblZeit"));
-    f.exec(QStringLiteral("CREATE TRIGGER kaputt BEFORE INSERT ON tblZeit BEGIN SELECT RAISE(ABORT, 'Platte voll'); END"));
+    f.exec(
+        QStringLiteral("CREATE TRIGGER kaputt BEFORE INSERT ON tblZeit BEGIN SELECT RAISE(ABORT, 'Platte voll'); END"));
 
     QVERIFY(!TimingStore(f.db(), 7, 0, 1, hms(10, 0, 0), 0, 0, hms(10, 2, 0), 4));
     QCOMPARE(DumpTable(f.db(), QStringLiteral("tblZeit")), before);
