@@ -2,6 +2,9 @@
 // checks before saving, the runs it offers, and its work beside the time capture.
 #include "timing/Ausscheidung.h"
 
+#include "core/ui/SubsystemRegistrar.h"
+#include "timing/TimingSubsystem.h"
+
 #include "../registration/TeilnehmerFixture.h"
 
 #include <QButtonGroup>
@@ -11,7 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -84,6 +89,7 @@ private slots:
     void offersTheNextRunOnlyWhenTheRunIsComplete();
     void automaticNotStartedByKey();
     void besideTheTimeCapture();
+    void openedThroughTheTimingServices();
 };
 
 void TstAusscheidung::refusesWithoutActiveParticipants()
@@ -243,6 +249,38 @@ void TstAusscheidung::besideTheTimeCapture()
     QCOMPARE(capture.reloads, 2);
     d.reset();
     QCOMPARE(host.modes, (QList<int>{ModeAusscheidung, ModeZeiterfassung}));
+}
+
+void TstAusscheidung::openedThroughTheTimingServices()
+{
+    TTeilnehmerFixture f(2);
+    TSubsystemRegistrar registrar;
+    RegisterTiming(registrar);
+    QVERIFY(TimingServices());
+
+    // Discipline 4 has nobody taking part: the dialog refuses to open.
+    CurrentDiscipline = 4;
+    QCOMPARE(TimingServices()->ShowAusscheidung(), TModalResult::Cancel);
+    QCOMPARE(f.answers.texts(),
+             QStringList{QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.")});
+
+    CurrentDiscipline = 0;
+    f.add(1, QStringLiteral("Huber"), QStringLiteral("Anna"), 1);
+    QString title;
+    QTimer::singleShot(100, [&title] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            title = w->windowTitle();
+            w->close();
+        }
+    });
+    QCOMPARE(TimingServices()->ShowAusscheidung(), TModalResult::Cancel);
+    QCOMPARE(title, QStringLiteral("Teilnehmer-Ausscheidung"));
+    QCOMPARE(f.answers.messages.size(), 1);
+
+    // What is not built yet says so and opens nothing.
+    QCOMPARE(TimingServices()->ShowClassement(), TModalResult::No);
+    QCOMPARE(f.answers.messages.size(), 2);
+    QVERIFY(!TimingServices()->CreateSZErfassungFrame(nullptr, false, f.bewerb.get()));
 }
 
 QTEST_MAIN(TstAusscheidung)

@@ -2,6 +2,8 @@
 // and the count of completed runs.
 #include "timing/TimingStore.h"
 
+#include "core/TimeUtils.h"
+
 #include "../registration/TeilnehmerFixture.h"
 
 #include <QTest>
@@ -26,6 +28,7 @@ private slots:
     void failedStoreInsideCallersTransactionUndoesOnlyItself();
     void deleteZeit();
     void readsLeaveTheRowsAlone();
+    void tenRunnersFromDeviceTimesReadBackToTheHundredth();
     void completedRuns_data();
     void completedRuns();
 };
@@ -185,6 +188,37 @@ void TstTimingStore::readsLeaveTheRowsAlone()
     QCOMPARE(all[1].ergcode, -1);
     QVERIFY(!all[1].HasTimes());
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 2);
+}
+
+void TstTimingStore::tenRunnersFromDeviceTimesReadBackToTheHundredth()
+{
+    TTeilnehmerFixture f(2);
+    QStringList expected;
+    for (int i = 1; i <= 10; ++i) {
+        f.add(i, QStringLiteral("T%1").arg(i), QStringLiteral("V"), i);
+        // Starts a minute apart from 10:00, with ten-thousandths as the devices give them.
+        const QString start = QStringLiteral("10:%1:0%2.%3")
+                                  .arg(i, 2, 10, QLatin1Char('0'))
+                                  .arg(i % 10)
+                                  .arg(i * 37 % 10000, 4, 10, QLatin1Char('0'));
+        const QString ziel = QStringLiteral("10:%1:%2.%3")
+                                 .arg(i + 1, 2, 10, QLatin1Char('0'))
+                                 .arg(10 + 4 * i)
+                                 .arg(i * 1231 % 10000, 4, 10, QLatin1Char('0'));
+        QVERIFY(TimingStore(f.db(), i, 0, 1, ParseDeviceTime(start), 0, 0, ParseDeviceTime(ziel), 4));
+        // Whole ten-thousandths on both sides: the difference cut to the hundredth.
+        const qint64 units = (60 + 10 + 4 * i - i % 10) * 10000LL + (i * 1231 % 10000) - (i * 37 % 10000);
+        expected
+            << QStringLiteral("%1|%2,%3").arg(i).arg(units / 10000).arg((units % 10000) / 100, 2, 10, QLatin1Char('0'));
+    }
+    QStringList got;
+    for (const TZeitRow &r : ReadZeiten(f.db(), 0, 1)) {
+        QCOMPARE(r.ergcode, 0);
+        got << QStringLiteral("%1|%2")
+                   .arg(r.teilnehmer)
+                   .arg(QString::number(r.netto * 86400.0, 'f', 2).replace(u'.', u','));
+    }
+    QCOMPARE(got, expected);
 }
 
 void TstTimingStore::completedRuns_data()
