@@ -447,6 +447,8 @@ bool TfrmAusscheidung::eventFilter(QObject *watched, QEvent *event)
         if (!m_valid)
             QMetaObject::invokeMethod(edtStartnr, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
     }
+    if (event->type() == QEvent::FocusIn && watched == lvTeilnehmer)
+        ListRowChosen(); // coming back to the list takes its row again
     if (event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods =

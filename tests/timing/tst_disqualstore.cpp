@@ -167,6 +167,16 @@ void TstDisqualStore::rowInALaterRunRefuses()
     QCOMPARE(DisqualStore(kontext(f), a), TDisqualErgebnis::Gespeichert);
     QCOMPARE(row7(f), QStringLiteral("0|NULL|NULL|60|60"));
     QCOMPARE(f.answers.messages.size(), 1);
+
+    // The later run is the participant's own, found by his id even without a start number.
+    f.add(8, QStringLiteral("Ohne"), QStringLiteral("Nummer"));
+    f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (8, 0, 2, 1)"));
+    TDisqualAuftrag ohne;
+    ohne.grund = GrundNichtAmStart;
+    ohne.teilnehmer = 8;
+    ohne.quiet = true;
+    QCOMPARE(DisqualStore(kontext(f), ohne), TDisqualErgebnis::Verweigert);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE teilnehmer=8")).toInt(), 1);
 }
 
 void TstDisqualStore::runnerTimesGoWithTheElimination()
@@ -227,6 +237,9 @@ void TstDisqualStore::listOfTheDialog()
     f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, disqualtext, start, netto) "
                           "VALUES (2,0,1,0,NULL,NULL,0.001), (3,0,1,1,NULL,NULL,NULL), (4,0,1,NULL,NULL,0.4,NULL), "
                           "(5,0,1,3,'Tor',NULL,NULL), (6,0,1,1,NULL,NULL,NULL), (1,1,1,1,NULL,NULL,NULL)"));
+    // A stray row without participant must not empty the list.
+    f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES "
+                          "(NULL,0,1,0), (NULL,0,1,1)"));
     QCOMPARE(letters(LoadAusscheidungListe(kontext(f, typ), durchgang, auchErgebnislose)), expected);
 }
 
