@@ -2,6 +2,8 @@
 // checks before saving, the runs it offers, and its work beside the time capture.
 #include "timing/Ausscheidung.h"
 
+#include "core/ui/Main.h"
+#include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "timing/TimingSubsystem.h"
 
@@ -90,6 +92,7 @@ private slots:
     void automaticNotStartedByKey();
     void besideTheTimeCapture();
     void openedThroughTheTimingServices();
+    void mainMenuShowsItInModeEleven();
 };
 
 void TstAusscheidung::refusesWithoutActiveParticipants()
@@ -281,6 +284,32 @@ void TstAusscheidung::openedThroughTheTimingServices()
     QCOMPARE(TimingServices()->ShowClassement(), TModalResult::No);
     QCOMPARE(f.answers.messages.size(), 2);
     QVERIFY(!TimingServices()->CreateSZErfassungFrame(nullptr, false, f.bewerb.get()));
+}
+
+void TstAusscheidung::mainMenuShowsItInModeEleven()
+{
+    TTeilnehmerFixture f(2);
+    f.add(1, QStringLiteral("Huber"), QStringLiteral("Anna"), 1);
+    TSubsystemRegistrar registrar;
+    RegisterTiming(registrar);
+    MainForm = new TMainForm;
+    MainForm->Timer1->stop();
+    MainForm->FMode = ModeBewerb;
+    MainForm->ShowTitle(Bewerb);
+    QVERIFY(MainForm->Action(TCmd::Ausscheidung1)->isEnabled());
+
+    int modeWhileOpen = -1;
+    QTimer::singleShot(100, [&modeWhileOpen] {
+        modeWhileOpen = MainForm->FMode;
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    MainCommands::Ausscheidung1(*MainForm);
+    QCOMPARE(modeWhileOpen, int(ModeAusscheidung));
+    QCOMPARE(int(MainForm->FMode), int(ModeBewerb));
+    QVERIFY(MainForm->Action(TCmd::Ausscheidung1)->isEnabled());
+    QVERIFY(f.answers.messages.isEmpty());
+    delete MainForm;
 }
 
 QTEST_MAIN(TstAusscheidung)
