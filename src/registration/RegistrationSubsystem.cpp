@@ -1,6 +1,7 @@
 #include "registration/RegistrationSubsystem.h"
 
 #include "core/ui/SubsystemRegistrar.h"
+#include "registration/GruppenKlassen.h"
 #include "registration/TeilnehmerFrame.h"
 #include "registration/import/ImportFISUnit.h"
 #include "registration/import/ImportRKBUnit.h"
@@ -8,6 +9,9 @@
 void RegisterRegistration(TSubsystemRegistrar &r)
 {
     r.Command(TCmd::Teilnehmer1, [](TMainForm &f) { HostTeilnehmerFrame(f); });
+    r.Command(TCmd::KlassenGruppen1, [](TMainForm &f) { RunGruppenKlassen(f); });
+    r.Command(TCmd::Kategorien1, [](TMainForm &f) { RunKategorien(f); });
+    r.Command(TCmd::Mannschaften1, [](TMainForm &f) { RunMannschaften(f); });
 
     r.Command(TCmd::RKBPunkteliste1, [](TMainForm &f) {
         RunImportCommand(f,

@@ -1,6 +1,6 @@
 #pragma once
-// Registration's entry point and shutdown: the participant frame and the points-list imports of
-// the main window's menus.
+// Registration's entry point and shutdown: the participant frame, the dialogs of classes,
+// categories and teams, and the points-list imports of the main window's menus.
 class TSubsystemRegistrar;
 
 void RegisterRegistration(TSubsystemRegistrar &registrar);

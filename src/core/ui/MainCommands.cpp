@@ -47,9 +47,9 @@ void ImportDroppedNennliste(TMainForm &, const QString &) { NotAvailable(); }
 // &Bearbeiten
 void Bewerb2(TMainForm &f) { BewerbFileCommands::BewerbBearbeiten(f); }
 void Teilnehmer1(TMainForm &f) { RunOrNotAvailable(TCmd::Teilnehmer1, f); }
-void KlassenGruppen1(TMainForm &) { NotAvailable(); }
-void Kategorien1(TMainForm &) { NotAvailable(); }
-void Mannschaften1(TMainForm &) { NotAvailable(); }
+void KlassenGruppen1(TMainForm &f) { RunOrNotAvailable(TCmd::KlassenGruppen1, f); }
+void Kategorien1(TMainForm &f) { RunOrNotAvailable(TCmd::Kategorien1, f); }
+void Mannschaften1(TMainForm &f) { RunOrNotAvailable(TCmd::Mannschaften1, f); }
 void manuelleVergabe1(TMainForm &) { NotAvailable(); }
 void nachEingabereihenfolge1(TMainForm &) { NotAvailable(); }
 void Automatisch1(TMainForm &) { NotAvailable(); }

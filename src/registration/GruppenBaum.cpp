@@ -1,0 +1,460 @@
+#include "registration/GruppenBaum.h"
+
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/KlassenUtils.h"
+#include "platform/Format.h"
+#include "platform/SqliteCollation.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct TTabellen {
+    const char *gruppen, *elemente, *elementName, *zaehler;
+};
+
+const TTabellen &Tabellen(TGKArt art)
+{
+    static const TTabellen klassen{"tblGruppe", "tblKlasse", "klname", "klasse"};
+    static const TTabellen teams{"tblGrpMannschaft", "tblMannschaft", "mname", "mannschaft"};
+    return art == TGKArt::Klassen ? klassen : teams;
+}
+
+QString Sql(const char *text) { return QString::fromLatin1(text); }
+
+// The tree's order: equal rounded positions keep the list order.
+bool Vor(double a, double b) { return std::nearbyint(a - b) < 0; }
+
+// The number behind a name's prefix ("Klasse 12" -> 12), 0 when there is none; false when the
+// name does not begin with the prefix.
+bool NummerNach(const QString &name, const QString &prefix, int &number)
+{
+    if (!name.startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    bool ok = false;
+    number = name.mid(prefix.size()).trimmed().toInt(&ok);
+    if (!ok)
+        number = 0;
+    return true;
+}
+
+// The longest name a column holds: team groups have a unique name of up to 80 characters, the
+// other names are texts of up to 255.
+int MaxNameLength(TGKArt art, bool gruppe) { return art == TGKArt::Mannschaften && gruppe ? 80 : 255; }
+
+QString ZuLang(int max) { return Format(QStringLiteral("Der Name darf höchstens %d Zeichen lang sein!"), {max}); }
+
+} // namespace
+
+int KlassenJahrgang(const QString &typed, int currentYear)
+{
+    bool ok = false;
+    int y = typed.trimmed().toInt(&ok);
+    if (!ok || y < 0)
+        return 0;
+    if (y < 100)
+        y += 2000;
+    else if (y <= 999)
+        y += 1000;
+    if (y >= currentYear)
+        y -= 100;
+    return y;
+}
+
+TGruppenBaum::TGruppenBaum(TGKArt art) : m_art(art)
+{
+    auto pseudo = std::make_unique<TGKGruppe>();
+    pseudo->status = GkOhneGruppe;
+    pseudo->name = QStringLiteral("Ohne Gruppe");
+    FGroups.push_back(std::move(pseudo));
+}
+
+void TGruppenBaum::Load(const QSqlDatabase &db)
+{
+    const TTabellen &t = Tabellen(m_art);
+    FGroups.resize(1);
+    FElements.clear();
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, grpname, sortpos FROM ") + Sql(t.gruppen)
+                                 + QStringLiteral(" ORDER BY id"));
+    while (q.next()) {
+        auto g = std::make_unique<TGKGruppe>();
+        g->id = VarToIntNull(q.value(0));
+        g->name = VarToStrNull(q.value(1));
+        g->sortpos = VarToFloatNull(q.value(2));
+        FGroups.push_back(std::move(g));
+    }
+    const QString columns = m_art == TGKArt::Klassen ? QStringLiteral("geschlecht, bis_jahrgang")
+                                                     : QStringLiteral("NULL, NULL");
+    q = DbExec(db, QStringLiteral("SELECT id, ") + Sql(t.elementName) + QStringLiteral(", sortpos, gruppe, ")
+                       + columns + QStringLiteral(" FROM ") + Sql(t.elemente) + QStringLiteral(" ORDER BY id"));
+    while (q.next()) {
+        auto e = std::make_unique<TGKElement>();
+        e->id = VarToIntNull(q.value(0));
+        e->name = VarToStrNull(q.value(1));
+        e->sortpos = VarToFloatNull(q.value(2));
+        const int gruppe = VarToIntNull(q.value(3));
+        e->geschlecht = VarToStrNull(q.value(4)).trimmed();
+        e->bis_jahrgang = std::max(0, VarToIntNull(q.value(5)));
+        for (const auto &g : FGroups) {
+            if (g->id == gruppe) {
+                e->gruppe = g.get();
+                break;
+            }
+        }
+        FElements.push_back(std::move(e));
+    }
+    FChanged = false;
+    // Teams of older files all stand at 0: they are numbered in load order, and saving keeps it.
+    if (m_art == TGKArt::Mannschaften && FElements.size() >= 2) {
+        double m = -1;
+        for (const auto &e : FElements)
+            m = std::max(m, e->sortpos);
+        if (m == 0) {
+            int n = 0;
+            for (const auto &e : FElements)
+                e->sortpos = n++;
+            FChanged = true;
+        }
+    }
+}
+
+std::vector<TGKGruppe *> TGruppenBaum::GroupsInOrder() const
+{
+    std::vector<TGKGruppe *> out;
+    for (size_t i = 1; i < FGroups.size(); ++i)
+        if (FGroups[i]->status != GkGeloescht)
+            out.push_back(FGroups[i].get());
+    std::stable_sort(out.begin(), out.end(), [](const TGKGruppe *a, const TGKGruppe *b) { return Vor(a->sortpos, b->sortpos); });
+    out.insert(out.begin(), Pseudo());
+    return out;
+}
+
+std::vector<TGKElement *> TGruppenBaum::ChildrenInOrder(const TGKGruppe *gruppe) const
+{
+    std::vector<TGKElement *> out;
+    for (const auto &e : FElements)
+        if (e->status != GkGeloescht && e->gruppe == gruppe)
+            out.push_back(e.get());
+    std::stable_sort(out.begin(), out.end(), [](const TGKElement *a, const TGKElement *b) { return Vor(a->sortpos, b->sortpos); });
+    return out;
+}
+
+QStringList TGruppenBaum::GroupChoices() const
+{
+    QStringList out;
+    for (const TGKGruppe *g : GroupsInOrder())
+        out << (g->status == GkOhneGruppe ? QStringLiteral(" ") : g->name);
+    return out;
+}
+
+QString TGruppenBaum::ProposedName(const QString &prefix, bool largest, const std::vector<const _TGKRoot *> &taken,
+                                   const std::function<bool(const QString &)> &used) const
+{
+    int n = 0;
+    for (const _TGKRoot *o : taken) {
+        int number = 0;
+        if (NummerNach(o->name, prefix, number))
+            n = largest ? std::max(n, number) : number;
+    }
+    // The proposal is never a name in use: the dialog would refuse it on the first edit, and two
+    // children of one name make a name lookup pick the wrong one.
+    for (;;) {
+        const QString name = prefix + QString::number(++n);
+        if (!used(name))
+            return name;
+    }
+}
+
+bool TGruppenBaum::GroupNameTaken(const TGKGruppe *self, const QString &name) const
+{
+    // Team-group names have a unique index, which compares without case and accents.
+    const bool folded = m_art == TGKArt::Mannschaften;
+    for (const auto &g : FGroups) {
+        if (g.get() == self || g->status == GkGeloescht)
+            continue;
+        if (folded ? SqliteCollation::Compare(g->name, name) == 0 : g->name == name)
+            return true;
+    }
+    return false;
+}
+
+TGKGruppe *TGruppenBaum::NewGroup()
+{
+    std::vector<const _TGKRoot *> taken;
+    double s = -1;
+    for (const auto &g : FGroups) {
+        taken.push_back(g.get());
+        s = std::max(s, g->sortpos);
+    }
+    const QString name = ProposedName(QStringLiteral("Gruppe "), true, taken,
+                                      [this](const QString &n) { return GroupNameTaken(nullptr, n); });
+    auto g = std::make_unique<TGKGruppe>();
+    g->status = GkNeu;
+    g->name = name;
+    g->sortpos = s + 1;
+    FGroups.push_back(std::move(g));
+    FChanged = true;
+    return FGroups.back().get();
+}
+
+TGKElement *TGruppenBaum::NewElement(TGKGruppe *gruppe)
+{
+    std::vector<const _TGKRoot *> taken;
+    double s = -1;
+    for (const auto &e : FElements) {
+        taken.push_back(e.get());
+        s = std::max(s, e->sortpos);
+    }
+    const QString prefix = m_art == TGKArt::Klassen ? QStringLiteral("Klasse ") : QStringLiteral("Mannschaft ");
+    auto e = std::make_unique<TGKElement>();
+    e->status = GkNeu;
+    e->name = ProposedName(prefix, false, taken, [this](const QString &n) {
+        return std::any_of(FElements.begin(), FElements.end(),
+                           [&](const auto &o) { return o->status != GkGeloescht && o->name == n; });
+    });
+    e->sortpos = s + 1;
+    e->gruppe = gruppe ? gruppe : Pseudo();
+    FElements.push_back(std::move(e));
+    FChanged = true;
+    return FElements.back().get();
+}
+
+QString TGruppenBaum::Delete(const QSqlDatabase &db, TGKElement *element)
+{
+    if (!element || element->status == GkGeloescht)
+        return {};
+    if (element->status == GkGespeichert) {
+        const TTabellen &t = Tabellen(m_art);
+        const int n = DbScalar(db,
+                               QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + Sql(t.zaehler)
+                                   + QStringLiteral("=?"),
+                               {element->id})
+                          .toInt();
+        if (n > 0) {
+            const QString text = m_art == TGKArt::Klassen
+                                     ? QStringLiteral("Klasse \"%s\" enthält noch %d Teilnehmer und kann daher nicht "
+                                                      "gelöscht werden.")
+                                     : QStringLiteral("Mannschaft \"%s\" enthält noch %d Teilnehmer und kann daher "
+                                                      "nicht gelöscht werden.");
+            return Format(text, {element->name, n});
+        }
+    }
+    element->status = GkGeloescht;
+    element->sortpos = -1;
+    FChanged = true;
+    return {};
+}
+
+void TGruppenBaum::Delete(TGKGruppe *gruppe)
+{
+    if (!gruppe || gruppe->status == GkOhneGruppe || gruppe->status == GkGeloescht)
+        return;
+    gruppe->status = GkGeloescht;
+    gruppe->sortpos = -1;
+    for (const auto &e : FElements)
+        if (e->gruppe == gruppe)
+            e->gruppe = Pseudo();
+    FChanged = true;
+}
+
+TGKAntwort TGruppenBaum::Apply(TGKGruppe *gruppe, const QString &name)
+{
+    TGKAntwort a;
+    if (!gruppe || gruppe->status == GkOhneGruppe || gruppe->status == GkGeloescht || name == gruppe->name)
+        return a;
+    const QString t = StripQuotes(name.trimmed());
+    if (t.isEmpty() || t == gruppe->name)
+        return a;
+    if (t.size() > MaxNameLength(m_art, true))
+        return {false, ZuLang(MaxNameLength(m_art, true)), TGKAntwort::Name};
+    if (GroupNameTaken(gruppe, t))
+        return {false, QStringLiteral("Gruppenname existiert bereits!"), TGKAntwort::Name};
+    gruppe->name = t;
+    FChanged = true;
+    return a;
+}
+
+TGKAntwort TGruppenBaum::Apply(TGKElement *element, const TGKEingabe &in, int currentYear)
+{
+    TGKAntwort a;
+    if (!element || element->status == GkGeloescht)
+        return a;
+    const auto other = [&](const std::function<bool(const TGKElement &)> &match) {
+        return std::any_of(FElements.begin(), FElements.end(), [&](const auto &e) {
+            return e.get() != element && e->status != GkGeloescht && match(*e);
+        });
+    };
+
+    // Name: unique among all children, not per group.
+    const QString t = StripQuotes(in.name.trimmed());
+    if (!t.isEmpty() && t != element->name) {
+        if (t.size() > MaxNameLength(m_art, false))
+            return {false, ZuLang(MaxNameLength(m_art, false)), TGKAntwort::Name};
+        if (other([&](const TGKElement &e) { return e.name == t; }))
+            return {false,
+                    m_art == TGKArt::Klassen ? QStringLiteral("Klassenname existiert bereits!")
+                                             : QStringLiteral("Mannschaftsname existiert bereits!"),
+                    TGKAntwort::Name};
+        element->name = t;
+        FChanged = true;
+    }
+
+    if (m_art == TGKArt::Klassen) {
+        const QString doppelt = QStringLiteral("Klasse mit dieser Kategorie und Jahrgang existiert bereits!");
+        // A blank choice is no category, as an empty one; neither is a change of the other.
+        const QString c = in.geschlecht.trimmed();
+        if (c != element->geschlecht) {
+            if (c.size() > 1)
+                return {false, QStringLiteral("Die Kategorie ist ein einzelnes Zeichen!"), TGKAntwort::Geschlecht};
+            if (in.jahrgangSichtbar && other([&](const TGKElement &e) {
+                    return e.geschlecht == c && e.bis_jahrgang == element->bis_jahrgang;
+                }))
+                return {false, doppelt, TGKAntwort::Geschlecht};
+            element->geschlecht = c;
+            FChanged = true;
+        }
+        const int y = KlassenJahrgang(in.jahrgang, currentYear);
+        // An open class is checked as well, so that two open classes of one category are refused;
+        // only a real difference counts as a change.
+        if (y != element->bis_jahrgang || y == 0) {
+            if (in.jahrgangSichtbar && other([&](const TGKElement &e) {
+                    return e.bis_jahrgang == y && e.geschlecht == element->geschlecht;
+                }))
+                return {false, doppelt, TGKAntwort::Jahrgang};
+            if (y != element->bis_jahrgang) {
+                element->bis_jahrgang = y;
+                FChanged = true;
+            }
+        }
+    }
+
+    TGKGruppe *target = Pseudo();
+    const QString g = in.gruppe.trimmed();
+    if (!g.isEmpty()) {
+        for (size_t i = 1; i < FGroups.size(); ++i) {
+            if (FGroups[i]->status != GkGeloescht && FGroups[i]->name == g) {
+                target = FGroups[i].get();
+                break;
+            }
+        }
+    }
+    // A row without a shown group keeps it: it has no node to move.
+    if (element->gruppe && target != element->gruppe) {
+        element->gruppe = target;
+        FChanged = true;
+    }
+    return a;
+}
+
+std::vector<TGKEntry> TGruppenBaum::GroupEntries()
+{
+    std::vector<TGKEntry> out;
+    for (size_t i = 1; i < FGroups.size(); ++i)
+        if (FGroups[i]->sortpos != -1)
+            out.push_back({FGroups[i]->name, FGroups[i]->sortpos, &FGroups[i]->sortpos});
+    return out;
+}
+
+std::vector<TGKEntry> TGruppenBaum::ElementEntries()
+{
+    std::vector<TGKEntry> out;
+    for (const auto &e : FElements)
+        if (e->sortpos != -1)
+            out.push_back({e->name, e->sortpos, &e->sortpos});
+    return out;
+}
+
+void TGruppenBaum::Save(const QSqlDatabase &db, bool reassign)
+{
+    const TTabellen &t = Tabellen(m_art);
+    const QString gruppen = Sql(t.gruppen), elemente = Sql(t.elemente);
+
+    // Deleted rows go first, so that their names are free for the rows written after them.
+    for (const auto &e : FElements) {
+        if (e->status != GkGeloescht || e->id == 0)
+            continue;
+        try {
+            DbExec(db, QStringLiteral("DELETE FROM ") + elemente + QStringLiteral(" WHERE id=?"), {e->id});
+        } catch (const EDatabaseError &) {
+            // a row that is gone already, or still used: it stays
+        }
+    }
+    for (size_t i = 1; i < FGroups.size(); ++i) {
+        const TGKGruppe &g = *FGroups[i];
+        if (g.status != GkGeloescht || g.id == 0)
+            continue;
+        // The children get their group below; until then none may point at the deleted row.
+        DbExec(db, QStringLiteral("UPDATE ") + elemente + QStringLiteral(" SET gruppe=NULL WHERE gruppe=?"), {g.id});
+        try {
+            DbExec(db, QStringLiteral("DELETE FROM ") + gruppen + QStringLiteral(" WHERE id=?"), {g.id});
+        } catch (const EDatabaseError &) {
+        }
+    }
+
+    const bool klassen = m_art == TGKArt::Klassen;
+    for (TGKGruppe *g : GroupsInOrder()) {
+        QVariant gruppeId;
+        if (g->status != GkOhneGruppe) {
+            if (g->status == GkNeu) {
+                QSqlQuery q = DbExec(db, QStringLiteral("INSERT INTO ") + gruppen
+                                             + QStringLiteral(" (grpname, sortpos) VALUES (?,?)"),
+                                     {g->name, g->sortpos});
+                g->id = q.lastInsertId().toInt();
+            } else {
+                DbExec(db, QStringLiteral("UPDATE ") + gruppen + QStringLiteral(" SET grpname=?, sortpos=? WHERE id=?"),
+                       {g->name, g->sortpos, g->id});
+            }
+            gruppeId = g->id;
+        }
+        for (TGKElement *e : ChildrenInOrder(g)) {
+            QVariantList binds{e->name, e->sortpos, gruppeId};
+            QString columns = Sql(t.elementName) + QStringLiteral(", sortpos, gruppe");
+            if (klassen) {
+                binds << StrToVarNull(e->geschlecht) << (e->bis_jahrgang > 0 ? QVariant(e->bis_jahrgang) : QVariant());
+                columns += QStringLiteral(", geschlecht, bis_jahrgang");
+            }
+            if (e->status == GkNeu) {
+                const QString marks = klassen ? QStringLiteral("?,?,?,?,?") : QStringLiteral("?,?,?");
+                QSqlQuery q = DbExec(db,
+                                     QStringLiteral("INSERT INTO ") + elemente + QStringLiteral(" (") + columns
+                                         + QStringLiteral(") VALUES (") + marks + QStringLiteral(")"),
+                                     binds);
+                e->id = q.lastInsertId().toInt();
+            } else {
+                QString set = Sql(t.elementName) + QStringLiteral("=?, sortpos=?, gruppe=?");
+                if (klassen)
+                    set += QStringLiteral(", geschlecht=?, bis_jahrgang=?");
+                DbExec(db, QStringLiteral("UPDATE ") + elemente + QStringLiteral(" SET ") + set
+                               + QStringLiteral(" WHERE id=?"),
+                       binds << e->id);
+            }
+        }
+    }
+
+    if (klassen && reassign) {
+        struct Teilnehmer {
+            int id;
+            QString code;
+            int jahrgang;
+        };
+        std::vector<Teilnehmer> alle;
+        QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, sex, jahrgang FROM tblTeilnehmer"));
+        while (q.next()) {
+            QString code = VarToStrNull(q.value(1));
+            if (code.isEmpty())
+                code = QStringLiteral(" ");
+            // No birth year is no year condition: 0 would be completed into 2000.
+            const int jahrgang = VarToIntNull(q.value(2));
+            alle.push_back({VarToIntNull(q.value(0)), code, jahrgang > 0 ? jahrgang : -1});
+        }
+        // FindKlasse reads on the same connection, inside this transaction: it sees the classes
+        // just written.
+        for (const Teilnehmer &p : alle)
+            DbExec(db, QStringLiteral("UPDATE tblTeilnehmer SET klasse=? WHERE id=?"),
+                   {FindKlasse(p.code, p.jahrgang), p.id});
+    }
+}

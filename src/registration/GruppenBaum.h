@@ -1,0 +1,120 @@
+#pragma once
+// What the groups-and-classes dialog and the teams dialog edit, without widgets: groups (start
+// groups, or team groups) with their children (classes, or teams) as objects in memory, the
+// pseudo group "Ohne Gruppe" for the children without one, and the save that writes all of it
+// back in the caller's transaction.
+#include "registration/GKReihenfolge.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Edit states.
+enum TGKStatus : quint8 {
+    GkOhneGruppe = 0, // the pseudo group: id 0, never stored, never deleted
+    GkGespeichert = 1,
+    GkNeu = 2,      // id 0 until saved
+    GkGeloescht = 3 // sortpos -1; stays in its list until the dialog closes
+};
+
+struct _TGKRoot {
+    int id = 0;
+    QString name;
+    double sortpos = 0;
+};
+
+struct TGKGruppe : _TGKRoot {
+    quint8 status = GkGespeichert;
+};
+
+// A class (category code and latest birth year) or a team (neither).
+struct TGKElement : _TGKRoot {
+    quint8 status = GkGespeichert;
+    QString geschlecht; // category code, empty for none
+    int bis_jahrgang = 0; // latest birth year, 0 open
+    // The group it hangs under (the pseudo group for none); null for a row whose group does not
+    // exist: it is not shown, and saving leaves it alone.
+    TGKGruppe *gruppe = nullptr;
+};
+
+enum class TGKArt { Klassen, Mannschaften };
+
+// What the fields of the selected child hold when they are applied.
+struct TGKEingabe {
+    QString name;
+    QString geschlecht;
+    QString jahrgang;       // as typed
+    QString gruppe;         // the chosen group's name; empty or " " for none
+    bool jahrgangSichtbar = true;
+};
+
+// The answer to applying an edit: refused with a message, the named field to take the focus.
+struct TGKAntwort {
+    enum Feld { Keins, Name, Geschlecht, Jahrgang };
+    bool ok = true;
+    QString message;
+    Feld feld = Keins;
+};
+
+// A latest birth year of a class as typed: empty or not a number gives 0 (open); below 100 the
+// 2000s, 100 to 999 the 1000s; a year not before currentYear moves back a hundred years.
+int KlassenJahrgang(const QString &typed, int currentYear);
+
+class TGruppenBaum {
+public:
+    explicit TGruppenBaum(TGKArt art);
+
+    TGKArt Art() const { return m_art; }
+
+    // Both tables into objects (the pseudo group first). Throws EDatabaseError.
+    void Load(const QSqlDatabase &db);
+
+    // Not deleted, in tree order: the pseudo group first, then by rounded position.
+    std::vector<TGKGruppe *> GroupsInOrder() const;
+    // The children shown under a group, in tree order.
+    std::vector<TGKElement *> ChildrenInOrder(const TGKGruppe *gruppe) const;
+    // " " for the pseudo group, then the other groups' names in tree order.
+    QStringList GroupChoices() const;
+    TGKGruppe *Pseudo() const { return FGroups.front().get(); }
+
+    TGKGruppe *NewGroup();
+    // A new child under `gruppe` (the pseudo group when null).
+    TGKElement *NewElement(TGKGruppe *gruppe);
+
+    // Empty when done, else the message why not (a stored child that participants still use).
+    // Throws EDatabaseError when the count cannot be read.
+    QString Delete(const QSqlDatabase &db, TGKElement *element);
+    // Its children move to the pseudo group. Nothing for the pseudo group.
+    void Delete(TGKGruppe *gruppe);
+
+    // Applies the edited name of a group; nothing for the pseudo group.
+    TGKAntwort Apply(TGKGruppe *gruppe, const QString &name);
+    // Applies name, code, year and group of a child, step by step; the first refused step stops.
+    TGKAntwort Apply(TGKElement *element, const TGKEingabe &eingabe, int currentYear);
+
+    // The order dialog's entries: the groups but the pseudo group, or the children; never the
+    // deleted ones.
+    std::vector<TGKEntry> GroupEntries();
+    std::vector<TGKEntry> ElementEntries();
+
+    // Writes everything back: deleted rows go first, then each group and its children in tree
+    // order (every stored row rewritten); with `reassign` every participant gets the class that
+    // fits its category and birth year (classes only). Runs in the caller's transaction; throws
+    // EDatabaseError. New objects get their ids.
+    void Save(const QSqlDatabase &db, bool reassign);
+
+    std::vector<std::unique_ptr<TGKGruppe>> FGroups;
+    std::vector<std::unique_ptr<TGKElement>> FElements;
+    bool FChanged = false;
+
+private:
+    QString ProposedName(const QString &prefix, bool largest, const std::vector<const _TGKRoot *> &taken,
+                         const std::function<bool(const QString &)> &used) const;
+    bool GroupNameTaken(const TGKGruppe *self, const QString &name) const;
+
+    TGKArt m_art;
+};

@@ -1,0 +1,503 @@
+#include "registration/Kategorien.h"
+
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "platform/Format.h"
+#include "platform/UserDialogs.h"
+
+#include <QCollator>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString Codes = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+constexpr int MaxKname = 80;
+
+} // namespace
+
+QChar KategorieZeichen(QChar typed)
+{
+    const QChar c = typed.toUpper();
+    return Codes.contains(c) ? c : QChar();
+}
+
+// ---- the list -------------------------------------------------------------------------------------
+
+void TKategorienListe::Load(const QSqlDatabase &db)
+{
+    FCategories.clear();
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT kat, kname, sortpos FROM tblKategorie ORDER BY sortpos, kat"));
+    while (q.next()) {
+        auto k = std::make_unique<TKategorie>();
+        k->kat = k->kat_alt = VarToStrNull(q.value(0)).left(1);
+        k->name = VarToStrNull(q.value(1));
+        k->sortpos = VarToFloatNull(q.value(2));
+        FCategories.push_back(std::move(k));
+    }
+    FChanged = false;
+}
+
+std::vector<TKategorie *> TKategorienListe::InOrder() const
+{
+    std::vector<TKategorie *> out;
+    for (const auto &k : FCategories)
+        if (k->status != KatGeloescht)
+            out.push_back(k.get());
+    QCollator collator(QLocale(QLocale::German, QLocale::Germany));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(out.begin(), out.end(), [&](const TKategorie *a, const TKategorie *b) {
+        if (a->sortpos != b->sortpos)
+            return a->sortpos < b->sortpos;
+        return collator.compare(a->name, b->name) < 0;
+    });
+    return out;
+}
+
+TKategorie *TKategorienListe::New()
+{
+    QString frei = Codes;
+    int n = 0;
+    double s = 0;
+    for (const auto &k : FCategories) {
+        frei.remove(k->kat);
+        s = std::max(s, k->sortpos);
+        const QString prefix = QStringLiteral("Kategorie ");
+        if (k->name.startsWith(prefix, Qt::CaseInsensitive)) {
+            bool ok = false;
+            const int number = k->name.mid(prefix.size()).trimmed().toInt(&ok);
+            n = std::max(n, ok ? number : 0);
+        }
+    }
+    if (frei.isEmpty())
+        return nullptr;
+    auto k = std::make_unique<TKategorie>();
+    k->status = KatNeu;
+    k->kat = frei.left(1);
+    // Never a name in use: the dialog refuses duplicates.
+    do
+        k->name = QStringLiteral("Kategorie ") + QString::number(++n);
+    while (std::any_of(FCategories.begin(), FCategories.end(),
+                       [&](const auto &o) { return o->status != KatGeloescht && o->name == k->name; }));
+    k->sortpos = s + 1;
+    FCategories.push_back(std::move(k));
+    FChanged = true;
+    return FCategories.back().get();
+}
+
+QString TKategorienListe::Delete(const QSqlDatabase &db, TKategorie *kategorie)
+{
+    if (!kategorie || kategorie->status == KatGeloescht)
+        return {};
+    if (kategorie->status == KatGespeichert) {
+        const int n = DbScalar(db,
+                               QStringLiteral("SELECT (SELECT COUNT(*) FROM tblTeilnehmer WHERE sex=?) + "
+                                              "(SELECT COUNT(*) FROM tblKlasse WHERE geschlecht=?)"),
+                               {kategorie->kat_alt, kategorie->kat_alt})
+                          .toInt();
+        if (n > 0)
+            return Format(QStringLiteral("Kategorie \"%s\" wird noch von %d Teilnehmern/Klassen verwendet und kann "
+                                         "daher nicht gelöscht werden."),
+                          {kategorie->name, n});
+        kategorie->status = KatGeloescht;
+        kategorie->sortpos = -1;
+    } else {
+        FCategories.erase(std::find_if(FCategories.begin(), FCategories.end(),
+                                       [&](const auto &k) { return k.get() == kategorie; }));
+    }
+    FChanged = true;
+    return {};
+}
+
+TKatAntwort TKategorienListe::Apply(TKategorie *kategorie, const QString &name, const QString &code)
+{
+    if (!kategorie || kategorie->status == KatGeloescht)
+        return {};
+    const QString doppelt = QStringLiteral("Kategorie existiert bereits!");
+    const auto other = [&](const std::function<bool(const TKategorie &)> &match) {
+        return std::any_of(FCategories.begin(), FCategories.end(), [&](const auto &k) {
+            return k.get() != kategorie && k->status != KatGeloescht && match(*k);
+        });
+    };
+    const QString t = StripQuotes(name.trimmed());
+    if (!t.isEmpty() && t != kategorie->name) {
+        if (t.size() > MaxKname)
+            return {false, Format(QStringLiteral("Der Name darf höchstens %d Zeichen lang sein!"), {MaxKname}),
+                    TKatAntwort::Name};
+        if (other([&](const TKategorie &k) { return k.name == t; }))
+            return {false, doppelt, TKatAntwort::Name};
+        kategorie->name = t;
+        FChanged = true;
+    }
+    const QString c = StripQuotes(code.trimmed()).toUpper();
+    if (c.isEmpty() || c == kategorie->kat)
+        return {};
+    if (c.size() > 1 || KategorieZeichen(c.at(0)).isNull())
+        return {false, QStringLiteral("Die Kategorie ist ein Zeichen: A-Z oder 0-9!"), TKatAntwort::Kategorie};
+    if (other([&](const TKategorie &k) { return k.kat == c; }))
+        return {false, doppelt, TKatAntwort::Kategorie};
+    kategorie->kat = c;
+    FChanged = true;
+    return {};
+}
+
+std::vector<TGKEntry> TKategorienListe::Entries()
+{
+    std::vector<TGKEntry> out;
+    for (const auto &k : FCategories)
+        if (k->sortpos != -1)
+            out.push_back({k->name, k->sortpos, &k->sortpos});
+    return out;
+}
+
+void TKategorienListe::Save(const QSqlDatabase &db) const
+{
+    for (const auto &k : FCategories) {
+        if (k->status != KatGeloescht)
+            continue;
+        try {
+            DbExec(db, QStringLiteral("DELETE FROM tblKategorie WHERE kat=?"), {k->kat_alt});
+        } catch (const EDatabaseError &) {
+            // still used: the row stays
+        }
+    }
+    // Row by row in list order: the cascading keys carry a changed code into tblTeilnehmer.sex
+    // and tblKlasse.geschlecht within this transaction.
+    for (const TKategorie *k : InOrder()) {
+        if (k->status == KatNeu)
+            DbExec(db, QStringLiteral("INSERT INTO tblKategorie (kat, kname, sortpos) VALUES (?,?,?)"),
+                   {k->kat, k->name, k->sortpos});
+        else
+            DbExec(db, QStringLiteral("UPDATE tblKategorie SET kat=?, kname=?, sortpos=? WHERE kat=?"),
+                   {k->kat, k->name, k->sortpos, k->kat_alt});
+    }
+}
+
+QStringList TKategorienListe::Usage(const QSqlDatabase &db, const QString &code)
+{
+    QStringList out;
+    QSqlQuery q = DbExec(db,
+                         QStringLiteral("SELECT * FROM (SELECT nachname, vorname, 0 AS ordr FROM tblTeilnehmer "
+                                        "WHERE sex=? UNION SELECT 'Klasse' AS nachname, klname AS vorname, "
+                                        "1 AS ordr FROM tblKlasse WHERE geschlecht=?) "
+                                        "ORDER BY ordr, nachname, vorname"),
+                         {code, code});
+    while (q.next())
+        out << VarToStrNull(q.value(0)) + QLatin1Char(' ') + VarToStrNull(q.value(1));
+    return out;
+}
+
+// ---- the dialog -----------------------------------------------------------------------------------
+
+TFormKategorien::TFormKategorien(const QSqlDatabase &db, QWidget *parent) : QDialog(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("FormKategorien"));
+    setWindowTitle(QStringLiteral("Kategorien"));
+
+    lv = new QListWidget(this);
+    lv->setObjectName(QStringLiteral("lv"));
+    lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lv->setMinimumSize(220, 280);
+    lv->installEventFilter(this);
+    edtKategorie = new QLineEdit(this);
+    edtKategorie->setObjectName(QStringLiteral("edtKategorie"));
+    edtKategorie->setMaxLength(1);
+    edtKategorie->setMaximumWidth(40);
+    edtKategorie->installEventFilter(this);
+    edtName = new QLineEdit(this);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->setMaxLength(MaxKname);
+    edtName->installEventFilter(this);
+    lb = new QListWidget(this);
+    lb->setObjectName(QStringLiteral("lb"));
+    lb->setEnabled(false);
+    lb->setFocusPolicy(Qt::NoFocus);
+
+    auto button = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnNeueKategorie = button("btnNeueKategorie", QStringLiteral("Neue K&ategorie"));
+    btnDelete = button("btnDelete", QStringLiteral("&Löschen"));
+    btnReihenfolgeKt = button("btnReihenfolgeKt", QStringLiteral("Startreihenfolge Kategorien  (F10)"));
+    btnSave = button("btnSave", QStringLiteral("Speichern (F2)"));
+    QFont bold = btnSave->font();
+    bold.setBold(true);
+    btnSave->setFont(bold);
+    btnCancel = button("btnCancel", QStringLiteral("Verwerfen (Esc)"));
+    for (QPushButton *b : {btnNeueKategorie, btnDelete, btnReihenfolgeKt, btnSave, btnCancel})
+        b->setFocusPolicy(Qt::ClickFocus);
+
+    auto *lvLabel = new QLabel(QStringLiteral("Kategorien:  (Alt+F7)"), this);
+    auto *katLabel = new QLabel(QStringLiteral("&Kategorie:"), this);
+    katLabel->setBuddy(edtKategorie);
+    lblName = new QLabel(QStringLiteral("&Name:"), this);
+    lblName->setBuddy(edtName);
+    auto *grid = new QGridLayout;
+    grid->addWidget(lvLabel, 0, 0);
+    grid->addWidget(lv, 1, 0, 6, 1);
+    grid->addWidget(katLabel, 1, 1);
+    auto *kat = new QHBoxLayout;
+    kat->addWidget(edtKategorie);
+    kat->addWidget(new QLabel(QStringLiteral("(einstellig, A-Z, 0-9)"), this));
+    kat->addStretch();
+    grid->addLayout(kat, 1, 2);
+    grid->addWidget(lblName, 2, 1);
+    grid->addWidget(edtName, 2, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Teilnehmer/Klassen:"), this), 3, 1, 1, 2);
+    grid->addWidget(lb, 4, 1, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {btnNeueKategorie, btnDelete, btnReihenfolgeKt})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnCancel);
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(grid);
+    main->addLayout(buttons);
+
+    connect(btnNeueKategorie, &QPushButton::clicked, this, &TFormKategorien::btnNeueKategorieClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TFormKategorien::btnDeleteClick);
+    connect(btnReihenfolgeKt, &QPushButton::clicked, this, &TFormKategorien::btnReihenfolgeKtClick);
+    connect(btnSave, &QPushButton::clicked, this, &TFormKategorien::SaveIfValid);
+    connect(btnCancel, &QPushButton::clicked, this, &TFormKategorien::btnCancelClick);
+    connect(edtName, &QLineEdit::editingFinished, this, [this] { ApplyEdits(); });
+    connect(edtKategorie, &QLineEdit::editingFinished, this, [this] { ApplyEdits(); });
+    connect(lv, &QListWidget::currentItemChanged, this, [this] {
+        if (m_reverting)
+            return;
+        m_inSelectionChange = true;
+        const bool ok = ApplyEdits();
+        m_inSelectionChange = false;
+        if (ok)
+            lvChange();
+    });
+
+    m_daten.Load(m_db);
+    const std::vector<TKategorie *> order = m_daten.InOrder();
+    Refill(order.empty() ? nullptr : order.front());
+}
+
+TKategorie *TFormKategorien::Selected() const
+{
+    const QListWidgetItem *item = lv->currentItem();
+    return item ? static_cast<TKategorie *>(item->data(Qt::UserRole).value<void *>()) : nullptr;
+}
+
+void TFormKategorien::Select(const TKategorie *kategorie)
+{
+    m_reverting = true;
+    for (int i = 0; i < lv->count(); ++i) {
+        if (lv->item(i)->data(Qt::UserRole).value<void *>() == kategorie) {
+            lv->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+            break;
+        }
+    }
+    m_reverting = false;
+    lvChange();
+}
+
+void TFormKategorien::Refill(const TKategorie *select)
+{
+    m_reverting = true;
+    lv->clear();
+    for (TKategorie *k : m_daten.InOrder()) {
+        auto *item = new QListWidgetItem(k->name, lv);
+        item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void *>(k)));
+    }
+    m_reverting = false;
+    Select(select);
+}
+
+void TFormKategorien::lvChange()
+{
+    TKategorie *k = Selected();
+    m_shown = k;
+    lb->clear();
+    edtName->setVisible(k != nullptr);
+    lblName->setVisible(k != nullptr);
+    if (!k) {
+        edtKategorie->clear();
+        lv->setFocus();
+        return;
+    }
+    edtKategorie->setText(k->kat);
+    edtName->setText(k->name);
+    LoadUsage();
+}
+
+void TFormKategorien::LoadUsage()
+{
+    lb->clear();
+    const TKategorie *k = Selected();
+    if (!k || k->status != KatGespeichert)
+        return;
+    try {
+        lb->addItems(TKategorienListe::Usage(m_db, k->kat_alt));
+    } catch (const std::exception &) {
+        // the list only informs; the dialog goes on without it
+    }
+}
+
+bool TFormKategorien::ApplyEdits()
+{
+    if (m_applying || !m_shown)
+        return true;
+    m_applying = true;
+    TKategorie *k = const_cast<TKategorie *>(m_shown);
+    const QString before = k->name;
+    const TKatAntwort a = m_daten.Apply(k, edtName->text(), edtKategorie->text());
+    if (!a.ok) {
+        UserDialogs::showInfo(a.message);
+        Select(k);
+        (a.feld == TKatAntwort::Kategorie ? edtKategorie : edtName)->setFocus();
+    } else if (k->name != before) {
+        // The row's caption, and its place among rows of one position.
+        if (m_inSelectionChange) {
+            for (int i = 0; i < lv->count(); ++i)
+                if (lv->item(i)->data(Qt::UserRole).value<void *>() == k)
+                    lv->item(i)->setText(k->name);
+        } else {
+            Refill(k);
+        }
+    } else if (!m_inSelectionChange) {
+        edtKategorie->setText(k->kat);
+        edtName->setText(k->name);
+    }
+    m_applying = false;
+    return a.ok;
+}
+
+void TFormKategorien::btnNeueKategorieClick()
+{
+    if (!ApplyEdits())
+        return;
+    lv->setFocus();
+    if (TKategorie *k = m_daten.New()) {
+        Refill(k);
+        edtKategorie->setFocus();
+    }
+}
+
+void TFormKategorien::btnDeleteClick()
+{
+    if (!ApplyEdits())
+        return;
+    lv->setFocus();
+    TKategorie *k = Selected();
+    if (!k)
+        return;
+    const int row = lv->currentRow();
+    QString refused;
+    try {
+        refused = m_daten.Delete(m_db, k);
+    } catch (const std::exception &e) {
+        refused = QString::fromUtf8(e.what());
+    }
+    if (!refused.isEmpty()) {
+        UserDialogs::showInfo(refused);
+        return;
+    }
+    m_shown = nullptr;
+    const std::vector<TKategorie *> order = m_daten.InOrder();
+    Refill(order.empty() ? nullptr : order[size_t(std::min<int>(row, int(order.size()) - 1))]);
+    lv->setFocus();
+}
+
+void TFormKategorien::btnReihenfolgeKtClick()
+{
+    if (!ApplyEdits())
+        return;
+    const TKategorie *k = Selected();
+    if (RunReihenfolge(TReihenfolgeModus::Kategorien, m_daten.Entries(), this))
+        m_daten.FChanged = true;
+    Refill(k);
+}
+
+void TFormKategorien::SaveIfValid()
+{
+    if (ApplyEdits())
+        btnSaveClick();
+}
+
+void TFormKategorien::btnSaveClick()
+{
+    if (m_daten.FChanged) {
+        DbChangeOptions o;
+        o.boxName = windowTitle();
+        RunDbChange(m_db, QStringLiteral("Kategorien.Save"), [this] { m_daten.Save(m_db); }, o);
+    }
+    accept();
+}
+
+void TFormKategorien::btnCancelClick()
+{
+    if (m_daten.FChanged && !UserDialogs::askYesNo(QStringLiteral("Wirklich abrechen?")))
+        return;
+    QDialog::reject();
+}
+
+void TFormKategorien::reject() { btnCancelClick(); }
+
+bool TFormKategorien::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (watched == edtKategorie && !k->text().isEmpty() && k->key() != Qt::Key_Backspace
+            && k->key() != Qt::Key_Escape && k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter
+            && k->key() != Qt::Key_Tab) {
+            const QChar c = KategorieZeichen(k->text().at(0));
+            if (!c.isNull()) {
+                edtKategorie->setText(QString(c));
+                edtKategorie->end(false);
+            }
+            return true;
+        }
+        const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if ((k->key() == Qt::Key_F2 && mods == 0) || (k->key() == Qt::Key_F7 && mods == Qt::AltModifier)
+            || (k->key() == Qt::Key_F10 && mods == 0)) {
+            keyPressEvent(k);
+            return true;
+        }
+        if (watched == lv && k->key() == Qt::Key_Delete) {
+            btnDeleteClick();
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if ((k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
+                focusNextChild();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormKategorien::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (event->key() == Qt::Key_F2 && mods == 0) {
+        SaveIfValid();
+        return;
+    }
+    if (event->key() == Qt::Key_F7 && mods == Qt::AltModifier) {
+        lv->setFocus();
+        return;
+    }
+    if (event->key() == Qt::Key_F10 && mods == 0) {
+        btnReihenfolgeKtClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
