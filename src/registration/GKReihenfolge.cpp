@@ -19,15 +19,11 @@ QString ReihenfolgeCaption(TReihenfolgeModus modus)
 {
     const QString base = QStringLiteral("Startreihenfolge");
     switch (modus) {
-    case TReihenfolgeModus::Klassen:
-        return base + QStringLiteral(" Klassen");
+    case TReihenfolgeModus::Klassen: return base + QStringLiteral(" Klassen");
     case TReihenfolgeModus::Gruppen:
-    case TReihenfolgeModus::MannschaftsGruppen:
-        return base + QStringLiteral(" Gruppen");
-    case TReihenfolgeModus::Mannschaften:
-        return base + QStringLiteral(" Mannschaften");
-    case TReihenfolgeModus::Kategorien:
-        break;
+    case TReihenfolgeModus::MannschaftsGruppen: return base + QStringLiteral(" Gruppen");
+    case TReihenfolgeModus::Mannschaften: return base + QStringLiteral(" Mannschaften");
+    case TReihenfolgeModus::Kategorien: break;
     }
     return base;
 }
@@ -306,8 +302,7 @@ void TFormGKReihenfolge::keyPressEvent(QKeyEvent *event)
         if (plain)
             FocusFirst(lv2);
         return;
-    default:
-        break;
+    default: break;
     }
     QDialog::keyPressEvent(event);
 }

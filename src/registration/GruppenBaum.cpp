@@ -78,8 +78,8 @@ void TGruppenBaum::Load(const QSqlDatabase &db)
     const TTabellen &t = Tabellen(m_art);
     FGroups.resize(1);
     FElements.clear();
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, grpname, sortpos FROM ") + Sql(t.gruppen)
-                                 + QStringLiteral(" ORDER BY id"));
+    QSqlQuery q = DbExec(
+        db, QStringLiteral("SELECT id, grpname, sortpos FROM ") + Sql(t.gruppen) + QStringLiteral(" ORDER BY id"));
     while (q.next()) {
         auto g = std::make_unique<TGKGruppe>();
         g->id = VarToIntNull(q.value(0));
@@ -87,10 +87,11 @@ void TGruppenBaum::Load(const QSqlDatabase &db)
         g->sortpos = VarToFloatNull(q.value(2));
         FGroups.push_back(std::move(g));
     }
-    const QString columns = m_art == TGKArt::Klassen ? QStringLiteral("geschlecht, bis_jahrgang")
-                                                     : QStringLiteral("NULL, NULL");
-    q = DbExec(db, QStringLiteral("SELECT id, ") + Sql(t.elementName) + QStringLiteral(", sortpos, gruppe, ")
-                       + columns + QStringLiteral(" FROM ") + Sql(t.elemente) + QStringLiteral(" ORDER BY id"));
+    const QString columns =
+        m_art == TGKArt::Klassen ? QStringLiteral("geschlecht, bis_jahrgang") : QStringLiteral("NULL, NULL");
+    q = DbExec(db,
+               QStringLiteral("SELECT id, ") + Sql(t.elementName) + QStringLiteral(", sortpos, gruppe, ") + columns
+                   + QStringLiteral(" FROM ") + Sql(t.elemente) + QStringLiteral(" ORDER BY id"));
     while (q.next()) {
         auto e = std::make_unique<TGKElement>();
         e->id = VarToIntNull(q.value(0));
@@ -128,7 +129,8 @@ std::vector<TGKGruppe *> TGruppenBaum::GroupsInOrder() const
     for (size_t i = 1; i < FGroups.size(); ++i)
         if (FGroups[i]->status != GkGeloescht)
             out.push_back(FGroups[i].get());
-    std::stable_sort(out.begin(), out.end(), [](const TGKGruppe *a, const TGKGruppe *b) { return Vor(a->sortpos, b->sortpos); });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TGKGruppe *a, const TGKGruppe *b) { return Vor(a->sortpos, b->sortpos); });
     out.insert(out.begin(), Pseudo());
     return out;
 }
@@ -139,7 +141,8 @@ std::vector<TGKElement *> TGruppenBaum::ChildrenInOrder(const TGKGruppe *gruppe)
     for (const auto &e : FElements)
         if (e->status != GkGeloescht && e->gruppe == gruppe)
             out.push_back(e.get());
-    std::stable_sort(out.begin(), out.end(), [](const TGKElement *a, const TGKElement *b) { return Vor(a->sortpos, b->sortpos); });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TGKElement *a, const TGKElement *b) { return Vor(a->sortpos, b->sortpos); });
     return out;
 }
 
@@ -236,10 +239,10 @@ QString TGruppenBaum::Delete(const QSqlDatabase &db, TGKElement *element)
                           .toInt();
         if (n > 0) {
             const QString text = m_art == TGKArt::Klassen
-                                     ? QStringLiteral("Klasse \"%s\" enthält noch %d Teilnehmer und kann daher nicht "
-                                                      "gelöscht werden.")
-                                     : QStringLiteral("Mannschaft \"%s\" enthält noch %d Teilnehmer und kann daher "
-                                                      "nicht gelöscht werden.");
+                ? QStringLiteral("Klasse \"%s\" enthält noch %d Teilnehmer und kann daher nicht "
+                                 "gelöscht werden.")
+                : QStringLiteral("Mannschaft \"%s\" enthält noch %d Teilnehmer und kann daher "
+                                 "nicht gelöscht werden.");
             return Format(text, {element->name, n});
         }
     }
@@ -284,9 +287,8 @@ TGKAntwort TGruppenBaum::Apply(TGKElement *element, const TGKEingabe &in, int cu
     if (!element || element->status == GkGeloescht)
         return a;
     const auto other = [&](const std::function<bool(const TGKElement &)> &match) {
-        return std::any_of(FElements.begin(), FElements.end(), [&](const auto &e) {
-            return e.get() != element && e->status != GkGeloescht && match(*e);
-        });
+        return std::any_of(FElements.begin(), FElements.end(),
+                           [&](const auto &e) { return e.get() != element && e->status != GkGeloescht && match(*e); });
     };
 
     // Name: unique among all children, not per group.
@@ -391,8 +393,7 @@ void TGruppenBaum::Save(const QSqlDatabase &db, bool reassign)
         DbExec(db, QStringLiteral("UPDATE ") + elemente + QStringLiteral(" SET gruppe=NULL WHERE gruppe=?"), {g.id});
         try {
             DbExec(db, QStringLiteral("DELETE FROM ") + gruppen + QStringLiteral(" WHERE id=?"), {g.id});
-        } catch (const EDatabaseError &) {
-        }
+        } catch (const EDatabaseError &) { }
     }
 
     const bool klassen = m_art == TGKArt::Klassen;
@@ -400,9 +401,9 @@ void TGruppenBaum::Save(const QSqlDatabase &db, bool reassign)
         QVariant gruppeId;
         if (g->status != GkOhneGruppe) {
             if (g->status == GkNeu) {
-                QSqlQuery q = DbExec(db, QStringLiteral("INSERT INTO ") + gruppen
-                                             + QStringLiteral(" (grpname, sortpos) VALUES (?,?)"),
-                                     {g->name, g->sortpos});
+                QSqlQuery q = DbExec(
+                    db, QStringLiteral("INSERT INTO ") + gruppen + QStringLiteral(" (grpname, sortpos) VALUES (?,?)"),
+                    {g->name, g->sortpos});
                 g->id = q.lastInsertId().toInt();
             } else {
                 DbExec(db, QStringLiteral("UPDATE ") + gruppen + QStringLiteral(" SET grpname=?, sortpos=? WHERE id=?"),
@@ -428,8 +429,9 @@ void TGruppenBaum::Save(const QSqlDatabase &db, bool reassign)
                 QString set = Sql(t.elementName) + QStringLiteral("=?, sortpos=?, gruppe=?");
                 if (klassen)
                     set += QStringLiteral(", geschlecht=?, bis_jahrgang=?");
-                DbExec(db, QStringLiteral("UPDATE ") + elemente + QStringLiteral(" SET ") + set
-                               + QStringLiteral(" WHERE id=?"),
+                DbExec(db,
+                       QStringLiteral("UPDATE ") + elemente + QStringLiteral(" SET ") + set
+                           + QStringLiteral(" WHERE id=?"),
                        binds << e->id);
             }
         }

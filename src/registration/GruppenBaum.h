@@ -34,7 +34,7 @@ struct TGKGruppe : _TGKRoot {
 // A class (category code and latest birth year) or a team (neither).
 struct TGKElement : _TGKRoot {
     quint8 status = GkGespeichert;
-    QString geschlecht; // category code, empty for none
+    QString geschlecht;   // category code, empty for none
     int bis_jahrgang = 0; // latest birth year, 0 open
     // The group it hangs under (the pseudo group for none); null for a row whose group does not
     // exist: it is not shown, and saving leaves it alone.
@@ -47,8 +47,8 @@ enum class TGKArt { Klassen, Mannschaften };
 struct TGKEingabe {
     QString name;
     QString geschlecht;
-    QString jahrgang;       // as typed
-    QString gruppe;         // the chosen group's name; empty or " " for none
+    QString jahrgang; // as typed
+    QString gruppe;   // the chosen group's name; empty or " " for none
     bool jahrgangSichtbar = true;
 };
 

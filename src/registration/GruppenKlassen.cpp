@@ -29,7 +29,8 @@ namespace {
 
 enum Role { RoleGruppe = Qt::UserRole, RoleElement };
 
-template <class T> T *Object(const QTreeWidgetItem *item, int role)
+template<class T>
+T *Object(const QTreeWidgetItem *item, int role)
 {
     return item ? static_cast<T *>(item->data(0, role).value<void *>()) : nullptr;
 }
@@ -75,7 +76,8 @@ TFormGKBaum::TFormGKBaum(TGKArt art, const TBewerb &bewerb, const QSqlDatabase &
     cbbGeschlecht->setObjectName(QStringLiteral("cbbGeschlecht"));
     edtJahrgang = new QLineEdit(this);
     edtJahrgang->setObjectName(QStringLiteral("edtJahrgang"));
-    edtJahrgang->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), edtJahrgang));
+    edtJahrgang->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), edtJahrgang));
     edtJahrgang->setMaximumWidth(70);
     cbbGruppe = new QComboBox(this);
     cbbGruppe->setObjectName(QStringLiteral("cbbGruppe"));
@@ -95,10 +97,12 @@ TFormGKBaum::TFormGKBaum(TGKArt art, const TBewerb &bewerb, const QSqlDatabase &
         return b;
     };
     btnNeueGruppe = button("btnNeueGruppe", QStringLiteral("Neue &Gruppe"));
-    btnNeueKlasse = button("btnNeueKlasse", klassen ? QStringLiteral("Neue &Klasse") : QStringLiteral("Neue &Mannschaft"));
+    btnNeueKlasse =
+        button("btnNeueKlasse", klassen ? QStringLiteral("Neue &Klasse") : QStringLiteral("Neue &Mannschaft"));
     btnDelete = button("btnDelete", QStringLiteral("&Löschen"));
-    btnReihenfolgeGrp = button("btnReihenfolgeGrp", klassen ? QStringLiteral("Startreihenfolge Gruppen  (F9)")
-                                                            : QStringLiteral("Sortierreihenfolge Gruppen  (F9)"));
+    btnReihenfolgeGrp = button("btnReihenfolgeGrp",
+                               klassen ? QStringLiteral("Startreihenfolge Gruppen  (F9)")
+                                       : QStringLiteral("Sortierreihenfolge Gruppen  (F9)"));
     btnReihenfolgeKls = button(klassen ? "btnReihenfolgeKls" : "btnReihenfolgeTeams",
                                klassen ? QStringLiteral("Startreihenfolge Klassen  (F10)")
                                        : QStringLiteral("Sortierreihenfolge Mannschaften  (F10)"));
@@ -108,12 +112,12 @@ TFormGKBaum::TFormGKBaum(TGKArt art, const TBewerb &bewerb, const QSqlDatabase &
     btnSave->setFont(bold);
     btnCancel = button("btnCancel", QStringLiteral("Verwerfen (Esc)"));
 
-    auto *tvLabel = new QLabel(klassen ? QStringLiteral("Gruppen / Klassen:  (F7)")
-                                       : QStringLiteral("Gruppen / Mannschaften:  (F8)"),
-                               this);
+    auto *tvLabel = new QLabel(
+        klassen ? QStringLiteral("Gruppen / Klassen:  (F7)") : QStringLiteral("Gruppen / Mannschaften:  (F8)"), this);
     auto *nameLabel = new QLabel(QStringLiteral("&Name:"), this);
     nameLabel->setBuddy(edtName);
-    m_lblGeschlecht = new QLabel(m_bewerb.nennliste ? QStringLiteral("Geschlecht") : QStringLiteral("K&ategorie:"), this);
+    m_lblGeschlecht =
+        new QLabel(m_bewerb.nennliste ? QStringLiteral("Geschlecht") : QStringLiteral("K&ategorie:"), this);
     m_lblGeschlecht->setBuddy(cbbGeschlecht);
     m_lblJahrgang = new QLabel(QStringLiteral("bis &Jahrgang:"), this);
     m_lblJahrgang->setBuddy(edtJahrgang);
@@ -270,8 +274,8 @@ void TFormGKBaum::tvChange()
                              ? QStringLiteral("%1").arg(m_shownElement->bis_jahrgang, 4, 10, QLatin1Char('0'))
                              : QString());
     const TGKGruppe *g = m_shownElement->gruppe;
-    cbbGruppe->setCurrentIndex(g && g->status != GkOhneGruppe ? cbbGruppe->findText(g->name, Qt::MatchExactly | Qt::MatchCaseSensitive)
-                                                             : -1);
+    cbbGruppe->setCurrentIndex(
+        g && g->status != GkOhneGruppe ? cbbGruppe->findText(g->name, Qt::MatchExactly | Qt::MatchCaseSensitive) : -1);
     if (m_art == TGKArt::Mannschaften)
         LoadMembers();
 }
@@ -302,15 +306,9 @@ void TFormGKBaum::UpdateButtons()
 void TFormGKBaum::Focus(TGKAntwort::Feld feld)
 {
     switch (feld) {
-    case TGKAntwort::Geschlecht:
-        cbbGeschlecht->setFocus();
-        break;
-    case TGKAntwort::Jahrgang:
-        edtJahrgang->setFocus();
-        break;
-    default:
-        edtName->setFocus();
-        break;
+    case TGKAntwort::Geschlecht: cbbGeschlecht->setFocus(); break;
+    case TGKAntwort::Jahrgang: edtJahrgang->setFocus(); break;
+    default: edtName->setFocus(); break;
     }
 }
 
@@ -344,7 +342,8 @@ bool TFormGKBaum::ApplyEdits()
     } else if (changed) {
         // Names and groups decide the tree; it is built anew once the selection has settled.
         if (m_inSelectionChange)
-            QTimer::singleShot(0, this, [this] { Refill(SelectedElement() ? nullptr : SelectedGroup(), SelectedElement()); });
+            QTimer::singleShot(0, this,
+                               [this] { Refill(SelectedElement() ? nullptr : SelectedGroup(), SelectedElement()); });
         else
             Refill(e ? nullptr : g, e);
     } else if (!m_inSelectionChange) {
@@ -440,8 +439,9 @@ void TFormGKBaum::btnSaveClick()
         const bool reassign = klassen && UserDialogs::askYesNo(QStringLiteral("Klassen neu an Teilnehmer zuweisen?"));
         DbChangeOptions o;
         o.boxName = windowTitle();
-        RunDbChange(m_db, klassen ? QStringLiteral("GruppenKlassen.SaveData") : QStringLiteral("Mannschaften.SaveData"),
-                    [&] { m_daten.Save(m_db, reassign); }, o);
+        RunDbChange(
+            m_db, klassen ? QStringLiteral("GruppenKlassen.SaveData") : QStringLiteral("Mannschaften.SaveData"),
+            [&] { m_daten.Save(m_db, reassign); }, o);
     }
     accept();
 }
@@ -465,9 +465,7 @@ bool TFormGKBaum::eventFilter(QObject *watched, QEvent *event)
             case Qt::Key_F7:
             case Qt::Key_F8:
             case Qt::Key_F9:
-            case Qt::Key_F10:
-                keyPressEvent(k);
-                return true;
+            case Qt::Key_F10: keyPressEvent(k); return true;
             case Qt::Key_Delete:
                 if (watched == tv) {
                     btnDeleteClick();
@@ -475,11 +473,8 @@ bool TFormGKBaum::eventFilter(QObject *watched, QEvent *event)
                 }
                 break;
             case Qt::Key_Return:
-            case Qt::Key_Enter:
-                focusNextChild();
-                return true;
-            default:
-                break;
+            case Qt::Key_Enter: focusNextChild(); return true;
+            default: break;
             }
         }
     }
@@ -490,9 +485,7 @@ void TFormGKBaum::keyPressEvent(QKeyEvent *event)
 {
     if (Plain(event)) {
         switch (event->key()) {
-        case Qt::Key_F2:
-            SaveIfValid();
-            return;
+        case Qt::Key_F2: SaveIfValid(); return;
         case Qt::Key_F7:
             if (m_art == TGKArt::Klassen)
                 tv->setFocus();
@@ -501,14 +494,9 @@ void TFormGKBaum::keyPressEvent(QKeyEvent *event)
             if (m_art == TGKArt::Mannschaften)
                 tv->setFocus();
             return;
-        case Qt::Key_F9:
-            btnReihenfolgeGrpClick();
-            return;
-        case Qt::Key_F10:
-            btnReihenfolgeKlsClick();
-            return;
-        default:
-            break;
+        case Qt::Key_F9: btnReihenfolgeGrpClick(); return;
+        case Qt::Key_F10: btnReihenfolgeKlsClick(); return;
+        default: break;
         }
     }
     QDialog::keyPressEvent(event);
@@ -556,9 +544,7 @@ void RunGruppenKlassen(TMainForm &f)
 {
     RunModal(
         f, ModeKlassenGruppen,
-        [&f] {
-            return std::make_unique<TFormGruppenKlassen>(*Bewerb, DM1->cxnBewerb(), YearOf(NowDateTime()), &f);
-        },
+        [&f] { return std::make_unique<TFormGruppenKlassen>(*Bewerb, DM1->cxnBewerb(), YearOf(NowDateTime()), &f); },
         [](TFrameTeilnehmer &frame) { frame.LoadClasses(); });
 }
 

@@ -85,8 +85,7 @@ class TFormGruppenKlassen : public TFormGKBaum {
 public:
     TFormGruppenKlassen(const TBewerb &bewerb, const QSqlDatabase &db, int currentYear, QWidget *parent = nullptr)
         : TFormGKBaum(TGKArt::Klassen, bewerb, db, currentYear, parent)
-    {
-    }
+    { }
 };
 
 class TFormMannschaften : public TFormGKBaum {
@@ -94,8 +93,7 @@ class TFormMannschaften : public TFormGKBaum {
 public:
     TFormMannschaften(const TBewerb &bewerb, const QSqlDatabase &db, QWidget *parent = nullptr)
         : TFormGKBaum(TGKArt::Mannschaften, bewerb, db, 0, parent)
-    {
-    }
+    { }
 };
 
 // The team's members in the file, "Nachname Vorname", by name.

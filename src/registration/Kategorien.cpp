@@ -111,8 +111,8 @@ QString TKategorienListe::Delete(const QSqlDatabase &db, TKategorie *kategorie)
         kategorie->status = KatGeloescht;
         kategorie->sortpos = -1;
     } else {
-        FCategories.erase(std::find_if(FCategories.begin(), FCategories.end(),
-                                       [&](const auto &k) { return k.get() == kategorie; }));
+        FCategories.erase(
+            std::find_if(FCategories.begin(), FCategories.end(), [&](const auto &k) { return k.get() == kategorie; }));
     }
     FChanged = true;
     return {};
@@ -436,7 +436,8 @@ void TFormKategorien::btnSaveClick()
     if (m_daten.FChanged) {
         DbChangeOptions o;
         o.boxName = windowTitle();
-        RunDbChange(m_db, QStringLiteral("Kategorien.Save"), [this] { m_daten.Save(m_db); }, o);
+        RunDbChange(
+            m_db, QStringLiteral("Kategorien.Save"), [this] { m_daten.Save(m_db); }, o);
     }
     accept();
 }

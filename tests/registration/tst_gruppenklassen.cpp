@@ -44,7 +44,8 @@ struct TKlassenFixture : TTeilnehmerFixture {
     void person(int id, const QString &sex, const QVariant &jahrgang) const
     {
         add(id, QStringLiteral("N%1").arg(id), QStringLiteral("v"));
-        exec(QStringLiteral("UPDATE tblTeilnehmer SET sex=?, jahrgang=? WHERE id=?"), {StrToVarNull(sex), jahrgang, id});
+        exec(QStringLiteral("UPDATE tblTeilnehmer SET sex=?, jahrgang=? WHERE id=?"),
+             {StrToVarNull(sex), jahrgang, id});
     }
     QStringList dump() const
     {
@@ -104,7 +105,8 @@ void SaveInTransaction(TGruppenBaum &baum, const QSqlDatabase &db, bool reassign
 }
 
 // Runs `step` on the modal dialog that the next command opens.
-template <class Dialog> void OnModal(const std::function<void(Dialog &)> &step)
+template<class Dialog>
+void OnModal(const std::function<void(Dialog &)> &step)
 {
     QTimer::singleShot(0, [step] {
         auto *dlg = qobject_cast<Dialog *>(QApplication::activeModalWidget());
@@ -142,12 +144,12 @@ private Q_SLOTS:
         QTest::newRow("younger than every range") << club << "W" << QVariant(2020) << true << "Damen";
         QTest::newRow("no birth year is no year, not 2000") << club << "W" << QVariant() << true << "Damen";
         QTest::newRow("birth year 0 is no year") << club << "W" << QVariant(0) << true << "Damen";
-        QTest::newRow("category without ranges, year open to all")
-            << club << "M" << QVariant(2014) << true << "Kinder";
+        QTest::newRow("category without ranges, year open to all") << club << "M" << QVariant(2014) << true << "Kinder";
         QTest::newRow("category without ranges, no year") << club << "M" << QVariant() << true << "Herren";
         QTest::newRow("no category is looked up as blank") << club << "" << QVariant(2010) << true << "Kinder";
         QTest::newRow("no category, no year") << club << "" << QVariant() << true << "Alle";
-        QTest::newRow("nothing fits") << "Schüler:W:2016" << "M" << QVariant(2014) << true << "";
+        QTest::newRow("nothing fits") << "Schüler:W:2016"
+                                      << "M" << QVariant(2014) << true << "";
         QTest::newRow("no class evaluation") << club << "W" << QVariant(2014) << false << "";
     }
     void reassignment()
@@ -262,25 +264,57 @@ private Q_SLOTS:
         QTest::addColumn<bool>("changed");
 
         const QString dupKlasse = QStringLiteral("Klasse mit dieser Kategorie und Jahrgang existiert bereits!");
-        QTest::newRow("nothing changed") << "U12" << "W" << "2014" << true << "" << "U12|W|2014" << false;
-        QTest::newRow("name of another class") << "U10" << "W" << "2014" << true << "Klassenname existiert bereits!"
+        QTest::newRow("nothing changed") << "U12"
+                                         << "W"
+                                         << "2014" << true << ""
+                                         << "U12|W|2014" << false;
+        QTest::newRow("name of another class") << "U10"
+                                               << "W"
+                                               << "2014" << true << "Klassenname existiert bereits!"
                                                << "U12|W|2014" << false;
-        QTest::newRow("name differing in case only") << "u10" << "W" << "2014" << true << "" << "u10|W|2014" << true;
-        QTest::newRow("quotes dropped, blanks trimmed") << " U'1\"2 " << "W" << "2014" << true << "" << "U12|W|2014"
-                                                        << false;
-        QTest::newRow("empty name keeps the old") << "  " << "W" << "2014" << true << "" << "U12|W|2014" << false;
-        QTest::newRow("code and year of another class") << "U12" << "W" << "2016" << true << dupKlasse << "U12|W|2014"
-                                                        << false;
-        QTest::newRow("the same without year field") << "U12" << "W" << "2016" << false << "" << "U12|W|2016" << true;
-        QTest::newRow("two digits") << "U12" << "W" << "15" << true << "" << "U12|W|2015" << true;
-        QTest::newRow("typed 0 is 2000") << "U12" << "W" << "0" << true << "" << "U12|W|2000" << true;
-        QTest::newRow("three digits") << "U12" << "W" << "987" << true << "" << "U12|W|1987" << true;
-        QTest::newRow("not before this year: a century back") << "U12" << "W" << "2026" << true << ""
+        QTest::newRow("name differing in case only") << "u10"
+                                                     << "W"
+                                                     << "2014" << true << ""
+                                                     << "u10|W|2014" << true;
+        QTest::newRow("quotes dropped, blanks trimmed") << " U'1\"2 "
+                                                        << "W"
+                                                        << "2014" << true << ""
+                                                        << "U12|W|2014" << false;
+        QTest::newRow("empty name keeps the old") << "  "
+                                                  << "W"
+                                                  << "2014" << true << ""
+                                                  << "U12|W|2014" << false;
+        QTest::newRow("code and year of another class") << "U12"
+                                                        << "W"
+                                                        << "2016" << true << dupKlasse << "U12|W|2014" << false;
+        QTest::newRow("the same without year field") << "U12"
+                                                     << "W"
+                                                     << "2016" << false << ""
+                                                     << "U12|W|2016" << true;
+        QTest::newRow("two digits") << "U12"
+                                    << "W"
+                                    << "15" << true << ""
+                                    << "U12|W|2015" << true;
+        QTest::newRow("typed 0 is 2000") << "U12"
+                                         << "W"
+                                         << "0" << true << ""
+                                         << "U12|W|2000" << true;
+        QTest::newRow("three digits") << "U12"
+                                      << "W"
+                                      << "987" << true << ""
+                                      << "U12|W|1987" << true;
+        QTest::newRow("not before this year: a century back") << "U12"
+                                                              << "W"
+                                                              << "2026" << true << ""
                                                               << "U12|W|1926" << true;
-        QTest::newRow("empty year is open") << "U12" << "W" << "" << true << "" << "U12|W|0" << true;
+        QTest::newRow("empty year is open") << "U12"
+                                            << "W"
+                                            << "" << true << ""
+                                            << "U12|W|0" << true;
         // The steps run in order: the category is taken, the year then refused.
-        QTest::newRow("category and year of another") << "U12" << "M" << "" << true << dupKlasse << "U12|M|2014"
-                                                      << true;
+        QTest::newRow("category and year of another") << "U12"
+                                                      << "M"
+                                                      << "" << true << dupKlasse << "U12|M|2014" << true;
     }
     void classEdits()
     {
@@ -407,13 +441,15 @@ private Q_SLOTS:
         baum.Delete(GroupNamed(baum, QStringLiteral("Bayern")));
         TGKGruppe *neu = baum.NewGroup();
         QCOMPARE(baum.Apply(neu, QStringLiteral("BAYERN")).ok, true);
-        QVERIFY(baum.Apply(Named(baum, QStringLiteral("SC A")), {QStringLiteral("SC A"), {}, {}, QStringLiteral("BAYERN"), false},
-                           ThisYear)
+        QVERIFY(baum.Apply(Named(baum, QStringLiteral("SC A")),
+                           {QStringLiteral("SC A"), {}, {}, QStringLiteral("BAYERN"), false}, ThisYear)
                     .ok);
         TGKGruppe *zweite = baum.NewGroup();
-        QCOMPARE(baum.Apply(zweite, QStringLiteral("bayern")).message, QStringLiteral("Gruppenname existiert bereits!"));
+        QCOMPARE(baum.Apply(zweite, QStringLiteral("bayern")).message,
+                 QStringLiteral("Gruppenname existiert bereits!"));
         SaveInTransaction(baum, f.db(), false);
-        const QString id = f.scalar(QStringLiteral("SELECT id FROM tblGrpMannschaft WHERE grpname='BAYERN'")).toString();
+        const QString id =
+            f.scalar(QStringLiteral("SELECT id FROM tblGrpMannschaft WHERE grpname='BAYERN'")).toString();
         QCOMPARE(f.rows(QStringLiteral("SELECT grpname FROM tblGrpMannschaft ORDER BY sortpos")),
                  (QStringList{"BAYERN", "Gruppe 1"}));
         QCOMPARE(f.rows(QStringLiteral("SELECT mname, gruppe, sortpos FROM tblMannschaft ORDER BY mname")),
@@ -576,6 +612,64 @@ private Q_SLOTS:
         MainForm = nullptr;
     }
 
+    // The keys of the tree dialog: Delete in the tree, F10 to the order dialog, Esc asks once
+    // something changed; a refused name keeps the selection where it is.
+    void treeDialogKeys()
+    {
+        TKlassenFixture f;
+        f.addKlasse(QStringLiteral("A"), QStringLiteral("W"), 2010, 0);
+        f.addKlasse(QStringLiteral("B"), QStringLiteral("W"), 2012, 1);
+        TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.Select(nullptr, Named(dlg.Daten(), QStringLiteral("B")));
+        dlg.edtName->setFocus();
+        dlg.edtName->setText(QStringLiteral("A"));
+        // Moving to another node applies the field first; the refusal keeps B selected.
+        dlg.tv->setCurrentItem(dlg.tv->topLevelItem(0)->child(0));
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Klassenname existiert bereits!")});
+        QCOMPARE(dlg.SelectedElement()->name, QStringLiteral("B"));
+        QCOMPARE(dlg.edtName->text(), QStringLiteral("B"));
+
+        OnModal<TFormGKReihenfolge>([](TFormGKReihenfolge &o) {
+            QCOMPARE(o.windowTitle(), QStringLiteral("Startreihenfolge Klassen"));
+            o.lv->setCurrentRow(1);
+            o.btnMoveRightClick();
+            o.btnMoveAllRightClick();
+            o.btnSaveClick();
+        });
+        QTest::keyClick(dlg.tv, Qt::Key_F10);
+        QCOMPARE(Names(dlg.Daten().ChildrenInOrder(dlg.Daten().Pseudo())), (QStringList{"B", "A"}));
+        QVERIFY(dlg.Daten().FChanged);
+
+        dlg.btnNeueKlasseClick();
+        QCOMPARE(dlg.tv->topLevelItem(0)->childCount(), 3);
+        dlg.tv->setFocus();
+        QTest::keyClick(dlg.tv, Qt::Key_Delete);
+        QCOMPARE(dlg.tv->topLevelItem(0)->childCount(), 2);
+        f.answers.messageAnswers = {UserDialogs::No};
+        QTest::keyClick(dlg.tv, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirklich abrechen?"));
+        f.answers.messageAnswers = {UserDialogs::Yes};
+        QTest::keyClick(dlg.tv, Qt::Key_Escape);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(f.rows(QStringLiteral("SELECT klname, sortpos FROM tblKlasse ORDER BY id")),
+                 (QStringList{"A|0", "B|1"}));
+    }
+
+    // An entry-list file offers the fixed codes, whatever its categories.
+    void entryListCodes()
+    {
+        TKlassenFixture f;
+        f.bewerb->nennliste = true;
+        TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
+        QStringList codes;
+        for (int i = 0; i < dlg.cbbGeschlecht->count(); ++i)
+            codes << dlg.cbbGeschlecht->itemText(i);
+        QCOMPARE(codes, (QStringList{"M", "W", "D", "H", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", " "}));
+    }
+
     // As a new user would: a club race with two groups of three classes, twelve participants, a
     // class range changed and everybody reassigned.
     void clubRace()
@@ -612,8 +706,9 @@ private Q_SLOTS:
         dlg.SaveIfValid();
         const QString query = QStringLiteral("SELECT t.jahrgang, k.klname FROM tblTeilnehmer t LEFT JOIN tblKlasse k "
                                              "ON k.id = t.klasse WHERE t.sex='W' ORDER BY t.id");
-        QCOMPARE(f.rows(query), (QStringList{"2008|Mädchen U16", "2010|Mädchen U16", "2012|Mädchen U16",
-                                             "2014|Mädchen U12", "2016|Mädchen U12", "2018|Mädchen U12"}));
+        QCOMPARE(f.rows(query),
+                 (QStringList{"2008|Mädchen U16", "2010|Mädchen U16", "2012|Mädchen U16", "2014|Mädchen U12",
+                              "2016|Mädchen U12", "2018|Mädchen U12"}));
 
         // The U16 range becomes "up to 2010"; everybody is reassigned.
         TFormGruppenKlassen again(*f.bewerb, f.db(), ThisYear);
@@ -623,8 +718,9 @@ private Q_SLOTS:
         again.edtJahrgang->setText(QStringLiteral("10"));
         f.answers.messageAnswers = {UserDialogs::Yes};
         again.SaveIfValid();
-        QCOMPARE(f.rows(query), (QStringList{"2008|Mädchen U16", "2010|Mädchen U16", "2012|Mädchen U12",
-                                             "2014|Mädchen U12", "2016|Mädchen U12", "2018|Mädchen U12"}));
+        QCOMPARE(f.rows(query),
+                 (QStringList{"2008|Mädchen U16", "2010|Mädchen U16", "2012|Mädchen U12", "2014|Mädchen U12",
+                              "2016|Mädchen U12", "2018|Mädchen U12"}));
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer t JOIN tblKlasse k ON k.id=t.klasse "
                                          "WHERE t.sex='M' AND k.geschlecht='M'"))
                      .toInt(),

@@ -20,7 +20,7 @@ struct TKatFixture : TTeilnehmerFixture {
     QStringList dump() const
     {
         return DumpTable(db(), QStringLiteral("tblKategorie")) + DumpTable(db(), QStringLiteral("tblKlasse"))
-               + DumpTable(db(), QStringLiteral("tblTeilnehmer"));
+            + DumpTable(db(), QStringLiteral("tblTeilnehmer"));
     }
 };
 
@@ -103,8 +103,9 @@ private Q_SLOTS:
         l.Load(f.db());
         TKategorie *w = ByCode(l, QStringLiteral("W"));
         QVERIFY(l.Apply(w, QStringLiteral("Damen"), QStringLiteral("Y")).ok);
-        QCOMPARE(l.Delete(f.db(), w), QStringLiteral("Kategorie \"Damen\" wird noch von 3 Teilnehmern/Klassen "
-                                                     "verwendet und kann daher nicht gelöscht werden."));
+        QCOMPARE(l.Delete(f.db(), w),
+                 QStringLiteral("Kategorie \"Damen\" wird noch von 3 Teilnehmern/Klassen "
+                                "verwendet und kann daher nicht gelöscht werden."));
         QCOMPARE(w->status, quint8(KatGespeichert));
         const size_t n = l.FCategories.size();
         TKategorie *neu = l.New();
@@ -125,8 +126,7 @@ private Q_SLOTS:
         QCOMPARE(first->sortpos, 15.0);
         QVERIFY(l.Apply(first, QStringLiteral("Kategorie 7"), QString()).ok);
         QCOMPARE(l.New()->name, QStringLiteral("Kategorie 8"));
-        while (l.New()) {
-        }
+        while (l.New()) { }
         int codes = 0;
         for (const auto &k : l.FCategories)
             codes += k->status != KatGeloescht ? 1 : 0;
@@ -140,16 +140,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("stored"); // code|name
-        QTest::newRow("name of another") << "Herren" << "W" << "Kategorie existiert bereits!" << "W|Damen";
-        QTest::newRow("code of another") << "Damen" << "M" << "Kategorie existiert bereits!" << "W|Damen";
-        QTest::newRow("refused name keeps the code") << "Herren" << "Z" << "Kategorie existiert bereits!" << "W|Damen";
-        QTest::newRow("lower case made upper") << "Damen" << "z" << "" << "Z|Damen";
-        QTest::newRow("two characters") << "Damen" << "ZZ" << "Die Kategorie ist ein Zeichen: A-Z oder 0-9!"
+        QTest::newRow("name of another") << "Herren"
+                                         << "W"
+                                         << "Kategorie existiert bereits!"
+                                         << "W|Damen";
+        QTest::newRow("code of another") << "Damen"
+                                         << "M"
+                                         << "Kategorie existiert bereits!"
+                                         << "W|Damen";
+        QTest::newRow("refused name keeps the code") << "Herren"
+                                                     << "Z"
+                                                     << "Kategorie existiert bereits!"
+                                                     << "W|Damen";
+        QTest::newRow("lower case made upper") << "Damen"
+                                               << "z"
+                                               << ""
+                                               << "Z|Damen";
+        QTest::newRow("two characters") << "Damen"
+                                        << "ZZ"
+                                        << "Die Kategorie ist ein Zeichen: A-Z oder 0-9!"
                                         << "W|Damen";
-        QTest::newRow("punctuation") << "Damen" << "-" << "Die Kategorie ist ein Zeichen: A-Z oder 0-9!" << "W|Damen";
-        QTest::newRow("quotes dropped") << "Da'men" << "" << "" << "W|Damen";
+        QTest::newRow("punctuation") << "Damen"
+                                     << "-"
+                                     << "Die Kategorie ist ein Zeichen: A-Z oder 0-9!"
+                                     << "W|Damen";
+        QTest::newRow("quotes dropped") << "Da'men"
+                                        << ""
+                                        << ""
+                                        << "W|Damen";
         QTest::newRow("name too long") << QString(81, QLatin1Char('x')) << "W"
-                                       << "Der Name darf höchstens 80 Zeichen lang sein!" << "W|Damen";
+                                       << "Der Name darf höchstens 80 Zeichen lang sein!"
+                                       << "W|Damen";
     }
     void edits()
     {
