@@ -462,6 +462,29 @@ private Q_SLOTS:
         QVERIFY(!one.FChanged);
     }
 
+    // Two team groups exchanging their names meet the unique index row by row: the save fails as a
+    // whole and says so.
+    void teamGroupNameSwapFailsWhole()
+    {
+        TKlassenFixture f;
+        f.addTeamGruppe(QStringLiteral("Nord"), 1);
+        f.addTeamGruppe(QStringLiteral("Süd"), 2);
+        f.addTeam(QStringLiteral("SC A"), 1);
+        const QStringList before = f.dump();
+        TFormMannschaften dlg(*f.bewerb, f.db());
+        TGruppenBaum &baum = dlg.Daten();
+        TGKGruppe *nord = GroupNamed(baum, QStringLiteral("Nord"));
+        TGKGruppe *sued = GroupNamed(baum, QStringLiteral("Süd"));
+        QVERIFY(baum.Apply(nord, QStringLiteral("X")).ok);
+        QVERIFY(baum.Apply(sued, QStringLiteral("Nord")).ok);
+        QVERIFY(baum.Apply(nord, QStringLiteral("Süd")).ok);
+        dlg.btnSaveClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(f.dump(), before);
+        QVERIFY(f.logText().contains(QStringLiteral("DB-Error (Mannschaften.SaveData): ")));
+        QVERIFY(f.answers.texts().value(0).startsWith(QStringLiteral("DB-Fehler [Mannschaften]: ")));
+    }
+
     // The order lists without the dialog.
     void orderLists()
     {
