@@ -114,8 +114,8 @@ TFormGKBaum::TFormGKBaum(TGKArt art, const TBewerb &bewerb, const QSqlDatabase &
 
     auto *tvLabel = new QLabel(
         klassen ? QStringLiteral("Gruppen / Klassen:  (F7)") : QStringLiteral("Gruppen / Mannschaften:  (F8)"), this);
-    auto *nameLabel = new QLabel(QStringLiteral("&Name:"), this);
-    nameLabel->setBuddy(edtName);
+    m_lblName = new QLabel(QStringLiteral("&Name:"), this);
+    m_lblName->setBuddy(edtName);
     m_lblGeschlecht =
         new QLabel(m_bewerb.nennliste ? QStringLiteral("Geschlecht") : QStringLiteral("K&ategorie:"), this);
     m_lblGeschlecht->setBuddy(cbbGeschlecht);
@@ -129,7 +129,7 @@ TFormGKBaum::TFormGKBaum(TGKArt art, const TBewerb &bewerb, const QSqlDatabase &
     auto *grid = new QGridLayout;
     grid->addWidget(tvLabel, 0, 0);
     grid->addWidget(tv, 1, 0, 7, 1);
-    grid->addWidget(nameLabel, 1, 1);
+    grid->addWidget(m_lblName, 1, 1);
     grid->addWidget(edtName, 1, 2);
     grid->addWidget(m_lblGeschlecht, 2, 1);
     grid->addWidget(cbbGeschlecht, 2, 2);
@@ -247,6 +247,7 @@ void TFormGKBaum::tvChange()
     const bool klassen = m_art == TGKArt::Klassen;
     const bool element = m_shownElement != nullptr;
     edtName->setVisible(m_shownGroup || element);
+    m_lblName->setVisible(edtName->isVisibleTo(this));
     for (QWidget *w : {static_cast<QWidget *>(cbbGeschlecht), static_cast<QWidget *>(m_lblGeschlecht)})
         w->setVisible(element && klassen);
     for (QWidget *w : {static_cast<QWidget *>(edtJahrgang), static_cast<QWidget *>(m_lblJahrgang)})

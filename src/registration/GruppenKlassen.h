@@ -74,7 +74,7 @@ private:
     TGruppenBaum m_daten;
     TGKGruppe *m_shownGroup = nullptr;
     TGKElement *m_shownElement = nullptr;
-    QLabel *m_lblGeschlecht = nullptr, *m_lblJahrgang = nullptr, *m_lblGruppe = nullptr;
+    QLabel *m_lblName = nullptr, *m_lblGeschlecht = nullptr, *m_lblJahrgang = nullptr, *m_lblGruppe = nullptr;
     bool m_reverting = false;
     bool m_applying = false;
     bool m_inSelectionChange = false;

@@ -653,6 +653,11 @@ private Q_SLOTS:
         QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Klassenname existiert bereits!")});
         QCOMPARE(dlg.SelectedElement()->name, QStringLiteral("B"));
         QCOMPARE(dlg.edtName->text(), QStringLiteral("B"));
+        // An accepted name goes with the move; the tree shows it once the selection has settled.
+        dlg.edtName->setText(QStringLiteral("C"));
+        dlg.tv->setCurrentItem(dlg.tv->topLevelItem(0)->child(0));
+        QTRY_COMPARE(dlg.tv->topLevelItem(0)->child(1)->text(0), QStringLiteral("C"));
+        QCOMPARE(dlg.SelectedElement()->name, QStringLiteral("A"));
 
         OnModal<TFormGKReihenfolge>([](TFormGKReihenfolge &o) {
             QCOMPARE(o.windowTitle(), QStringLiteral("Startreihenfolge Klassen"));
@@ -662,7 +667,7 @@ private Q_SLOTS:
             o.btnSaveClick();
         });
         QTest::keyClick(dlg.tv, Qt::Key_F10);
-        QCOMPARE(Names(dlg.Daten().ChildrenInOrder(dlg.Daten().Pseudo())), (QStringList{"B", "A"}));
+        QCOMPARE(Names(dlg.Daten().ChildrenInOrder(dlg.Daten().Pseudo())), (QStringList{"C", "A"}));
         QVERIFY(dlg.Daten().FChanged);
 
         dlg.btnNeueKlasseClick();
