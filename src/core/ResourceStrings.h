@@ -203,6 +203,13 @@
     X(PunktekopfSlalom, "SLA-Pkt")                                                                                      \
     X(PunktekopfKOSlalom, "")                                                                                           \
     X(PunktekopfNordicBlading, "")                                                                                      \
+    /* timing devices */                                                                                                \
+    X(KeinZeitmessgeraet, "Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert.")                                    \
+    X(SchnittstelleNichtGeoeffnet, "Schnittstelle \"%s\" konnte nicht geöffnet werden.")                                \
+    X(KeinTreiberFuerGeraet, "Für das Zeitmeßgerät \"%s\" ist in dieser Version noch kein Treiber enthalten.")          \
+    X(VerbindungZeitmessgeraetUnterbrochen,                                                                             \
+      "Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%s\" ist unterbrochen (%s).\r\nEs werden keine Zeiten "   \
+      "mehr empfangen.")                                                                                                \
     /* competition parameters and discipline names */                                                                   \
     X(BewerbsdateiUeberschreiben, "Bewerbsdatei existiert bereits. Wirklich überschreiben?")                            \
     X(WirklichAbbrechen, "Wirklich abbrechen?")                                                                         \

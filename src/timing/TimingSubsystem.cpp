@@ -7,6 +7,8 @@
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "timing/Ausscheidung.h"
+#include "timing/devices/ComProt.h"
+#include "timing/devices/DeviceRegistry.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ public:
 void RegisterTiming(TSubsystemRegistrar &registrar)
 {
     registrar.TimingServices(std::make_shared<TTimingServicesImpl>());
+    RegisterDeviceTypes(registrar, TimingDeviceTypes());
 }
 
-void ShutdownTiming() { }
+void ShutdownTiming() { StopAllDrivers(); }

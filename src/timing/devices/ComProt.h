@@ -1,0 +1,205 @@
+#pragma once
+// The base of every timing-device driver: a thread that owns the device's serial port, assembles
+// its lines, turns them into time reports right there and hands them to the main thread through
+// a queue. The main thread never runs device code and the driver never waits for the main thread,
+// so a modal box or a slow database write cannot stall reception, and stopping cannot deadlock.
+#include "core/DM2Unit.h"
+#include "timing/devices/LineAssembler.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+class QSerialPort;
+
+// One online time report.
+struct TZeitmeldung {
+    enum Kinds : quint8 { Zeit = 0, Storno = 1, Disqualifiziert = 2, NichtGestartet = 3, NichtImZiel = 4 };
+    enum Channels : quint8 { Start = 0, Zwischenzeit1 = 1, Zwischenzeit2 = 2, Ziel = 3, Anzeige = 4 };
+
+    int StartNr = 0;   // 0: the device gave none
+    quint8 Kind = Zeit;
+    quint8 Channel = Start;
+    double Time = 0;   // time of day as a fraction of a day; 0 for reports without a time
+
+    bool operator==(const TZeitmeldung &) const = default;
+};
+
+// One stored result of a device (classement).
+struct TClassementSatz {
+    int ParticipantId = 0; // set by the receiver
+    int Sequence = 0;      // rank or sequence number the device printed; 0 for none
+    int StartNr = 0;
+    QString Name;          // set by the receiver
+    QString ClubOrNation;  // set by the receiver
+    int Run = 0;           // 0: the device gave none
+    quint8 FinishFlag = 1; // 1 finish or run time, 0 start time
+    double Time = 0;
+
+    bool operator==(const TClassementSatz &) const = default;
+};
+
+using TTimeQueueItem = std::variant<TZeitmeldung, TClassementSatz>;
+
+// The hand-over between a driver and the window that drains it. Drivers append; the owner takes
+// everything at once, so the lock is held only for a swap and never while reports are applied.
+class TTimeQueue {
+public:
+    void Append(TTimeQueueItem item);
+    // Reports made from one line in pairs: nothing comes between them.
+    void Append(std::vector<TTimeQueueItem> items);
+    std::vector<TTimeQueueItem> TakeAll();
+    // Waits until something is queued or the time is up; true when something is.
+    bool WaitForItems(std::chrono::milliseconds limit);
+    size_t Count() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_added;
+    std::vector<TTimeQueueItem> m_items;
+};
+
+// The port could not be opened or prepared; no thread is left running.
+class EPortOpenError : public std::runtime_error {
+public:
+    EPortOpenError(const QString &port, const QString &reason);
+    QString port;
+    QString reason;
+};
+
+// What a driver is created with. A driver's factory fills the line settings of its device.
+struct TDriverConfig {
+    TSerialPortSettings line;  // port name, speed and frame
+    bool classementMode = false;
+    bool szeMode = false;
+    bool timeGaz = false;      // the GAZ4 board on the line: 2400 baud 8N1 whatever the device uses
+    std::shared_ptr<TTimeQueue> timeQueue;
+    std::chrono::milliseconds receiveTimeout{2000};
+    std::chrono::milliseconds idlePause{50};
+};
+
+class TComProt;
+
+// Drivers are freed only through this: the thread ends before any part of the driver goes, so
+// it never calls into a half-destroyed device class.
+struct TComProtDeleter {
+    void operator()(TComProt *driver) const;
+};
+using TComProtPtr = std::unique_ptr<TComProt, TComProtDeleter>;
+
+class TComProt : public QThread {
+    Q_OBJECT
+public:
+    explicit TComProt(TDriverConfig config);
+
+    // Starts the thread and returns once it has opened and prepared the port. Throws
+    // EPortOpenError when that fails; the thread has ended then.
+    void Start();
+    // Asks the thread to end and waits at most `limit`; true when it has ended.
+    bool Stop(std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
+
+    // Any thread: text for the device or a board on its line, written on the thread's next pass.
+    void Send(const QByteArray &text);
+
+    // Classement transfer, called by the receiving window's timers in the main thread.
+    virtual void StartClassement();
+    virtual bool ClassementComplete() const;
+    virtual void PollClassement() { }
+
+    bool ClassementMode() const { return m_config.classementMode; }
+    bool SZEMode() const { return m_config.szeMode; }
+    const TDriverConfig &Config() const { return m_config; }
+    // False once the link is lost or reception ended; the reason stays readable.
+    bool IsReceiving() const { return m_receiving.load(); }
+    QString LinkError() const;
+    // Lines a handler failed on; they are logged and reception goes on.
+    int HandlerErrors() const { return m_handlerErrors.load(); }
+
+    // The line settings the thread applies: the device's, with the fixed parts of every driver
+    // (no parity, no flow control, DTR and RTS on) and the GAZ4 override.
+    static TSerialPortSettings EffectiveLine(const TDriverConfig &config);
+
+Q_SIGNALS:
+    // Emitted from the driver thread, delivered queued: the port failed and reception stopped.
+    void linkLost(const QString &port, const QString &reason);
+
+protected:
+    friend struct TComProtDeleter;
+    ~TComProt() override;
+    // Ends the thread, however long that takes; the deleter's first step.
+    void Halt();
+
+    void run() override;
+
+    // Device hooks, run in the driver thread. The line may be rewritten; the rewritten form is
+    // what the next line is compared with. Throwing is allowed: the line is logged and skipped.
+    virtual void ParseOnlineLine(QByteArray &currentLine) = 0;
+    virtual void ParseClassementLine(QByteArray &) { }
+    // How a byte adds to the line; devices with another framing override it.
+    virtual TByteAction ClassifyByte(uchar byte, const QByteArray &current) const
+    {
+        return StandardByteAction(byte, current, '\r');
+    }
+
+    const QByteArray &LastLine() const { return m_lastLine; }
+
+    // Queueing by a handler.
+    void Post(const TZeitmeldung &report);
+    void Post(const TClassementSatz &record);
+    void PostPair(const TZeitmeldung &first, const TZeitmeldung &second);
+    // Special timing: run 0 gives a start or finish report, any other run a stored record.
+    void PostTime(int startNr, int run, double time, bool isStart);
+    // A line the handler cannot read; the log gets the line and the reason.
+    void LogBadLine(const QByteArray &line, const QString &reason) const;
+
+    void MarkClassementActivity();
+
+private:
+    void HandleLine(QByteArray &line);
+    void FlushSend(QSerialPort &port);
+    void LoseLink(const QString &reason, const QString &detail);
+    void ReportOpen(bool ok, const QString &reason);
+
+    TDriverConfig m_config;
+    QByteArray m_lastLine;
+
+    QMutex m_outputLock;
+    QByteArray m_pendingOutput;
+
+    std::atomic<TDeviceClock::rep> m_lastClassementActivity;
+    std::atomic<bool> m_receiving{false};
+    std::atomic<int> m_handlerErrors{0};
+    mutable QMutex m_stateLock;
+    QString m_linkError;
+
+    std::mutex m_openLock;
+    std::condition_variable m_openDone;
+    bool m_openReported = false;
+    bool m_openOk = false;
+    QString m_openError;
+};
+
+template <class TDriver, class... Args>
+TComProtPtr MakeDriver(Args &&...args)
+{
+    return TComProtPtr(new TDriver(std::forward<Args>(args)...));
+}
+
+// Shutdown: asks every driver still running to end and waits for them, each within the bound.
+// Returns the number that did not end in time.
+int StopAllDrivers(std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
+
+// The reasons a link is lost, in the user's words.
+QString PortErrorText(int serialPortError);
+// A line for the log: printable bytes as they are, others as <xx>.
+QString PrintableLine(const QByteArray &line);

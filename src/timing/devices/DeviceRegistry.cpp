@@ -1,0 +1,119 @@
+#include "timing/devices/DeviceRegistry.h"
+
+#include "core/ErrorText.h"
+#include "core/LogFile.h"
+#include "core/ResourceStrings.h"
+#include "core/ui/SubsystemRegistrar.h"
+#include "platform/UserDialogs.h"
+
+TComProtType::TComProtType(QString className, TDriverCapabilities caps, TDriverFactory factory, QString setupHint)
+    : m_className(std::move(className)), m_caps(caps), m_factory(std::move(factory)), m_setupHint(std::move(setupHint))
+{
+}
+
+TComProtPtr TComProtType::Make(TDriverConfig config) const
+{
+    if (!m_factory)
+        throw ENoDriverError(m_className);
+    return m_factory(std::move(config));
+}
+
+namespace {
+
+struct TRowData {
+    const char *name;
+    const char *className;
+    TDriverCapabilities caps;
+};
+
+constexpr bool Y = true, N = false;
+
+// start numbers, classement, run in records, run display, PC clock, sends by itself
+const TRowData Rows[] = {
+    {"Alge TdC 4000", "TProt_Alge_TdC4000", {Y, Y, Y, N, Y, Y}},
+    {"Alge TdC 8000/8001", "TProt_Alge_TdC8000", {Y, Y, N, Y, Y, N}},
+    {"Microgate REI2", "TProt_Microgate_REI2", {Y, Y, Y, N, Y, Y}},
+    {"Microgate RACETIME2", "TProt_Microgate_RT2", {Y, Y, Y, N, Y, Y}},
+    {"TAG Heuer 520", "TProt_TAGHeuer_520", {Y, Y, Y, N, Y, Y}},
+    {"TAG Heuer 705", "TProt_TAGHeuer_705", {Y, Y, Y, N, Y, Y}},
+    {"TAG Heuer 505", "TProt_TAGHeuer_505", {Y, Y, N, N, Y, Y}},
+    {"TAG Heuer 605", "TProt_TAGHeuer_605", {N, N, N, N, Y, Y}},
+    {"TAG Heuer 502", "TProt_TAGHeuer_502", {Y, Y, N, N, Y, Y}},
+    {"Alge S3", "TProt_Alge_S3", {N, N, N, N, Y, Y}},
+    {"Alge S4", "TProt_Alge_S4", {N, N, N, N, Y, Y}},
+    {"Alge Comet", "TProt_Alge_Comet", {Y, Y, N, N, Y, Y}},
+    {"Alge Timy", "TProt_Alge_Timy", {Y, Y, N, Y, Y, Y}},
+    {"Longines TL 5005", "TProt_Longines_TL5005", {Y, Y, Y, N, Y, Y}},
+    {"Microgate REI", "TProt_Microgate_REI", {Y, Y, Y, N, N, Y}},
+    {"Alge TdC 8000/8001 Massenstart", "TProt_Alge_TdC8000_Netto", {Y, Y, N, Y, Y, N}},
+};
+
+} // namespace
+
+std::vector<TDeviceTypeRow> TimingDeviceTypes()
+{
+    std::vector<TDeviceTypeRow> out;
+    out.reserve(std::size(Rows));
+    for (const TRowData &r : Rows)
+        out.push_back({QString::fromUtf8(r.name),
+                       std::make_shared<const TComProtType>(QString::fromUtf8(r.className), r.caps, TDriverFactory{})});
+    return out;
+}
+
+void RegisterDeviceTypes(TSubsystemRegistrar &registrar, const std::vector<TDeviceTypeRow> &rows)
+{
+    for (const TDeviceTypeRow &row : rows)
+        registrar.DeviceType(row.name, row.type);
+}
+
+ENoDeviceError::ENoDeviceError(const QString &name)
+    : std::runtime_error("no timing device configured: " + name.toStdString()), deviceName(name)
+{
+}
+
+ENoDriverError::ENoDriverError(const QString &name)
+    : std::runtime_error("no driver for timing device " + name.toStdString()), deviceName(name)
+{
+}
+
+const TComProtType *FindDeviceType(const TDeviceTypeList &types, const QString &deviceName)
+{
+    const TGeraeteTyp *entry = types.Find(deviceName);
+    return entry ? dynamic_cast<const TComProtType *>(entry->driverClass.get()) : nullptr;
+}
+
+TComProtPtr CreateDriver(const TDeviceTypeList &types, const QString &deviceName, TDriverConfig config)
+{
+    const TComProtType *type = FindDeviceType(types, deviceName);
+    if (!type)
+        throw ENoDeviceError(deviceName);
+    if (!type->HasDriver())
+        throw ENoDriverError(deviceName);
+    TComProtPtr driver = type->Make(std::move(config));
+    // The driver itself is the context: a report still queued when it is freed is dropped with it.
+    QObject::connect(driver.get(), &TComProt::linkLost, driver.get(), &ReportLinkLost, Qt::QueuedConnection);
+    try {
+        driver->Start();
+    } catch (const EPortOpenError &e) {
+        LogLine(QStringLiteral("Timing device %s: port %s not opened: %s"), {deviceName, e.port, e.reason});
+        throw;
+    }
+    LogLine(QStringLiteral("Timing device %s started on %s"), {deviceName, driver->Config().line.port});
+    return driver;
+}
+
+QString DriverStartErrorText(const std::exception &e)
+{
+    if (const auto *open = dynamic_cast<const EPortOpenError *>(&e))
+        return LoadStrFmt(Msg::SchnittstelleNichtGeoeffnet, {open->port});
+    if (dynamic_cast<const ENoDeviceError *>(&e))
+        return LoadStr(Msg::KeinZeitmessgeraet);
+    if (const auto *none = dynamic_cast<const ENoDriverError *>(&e))
+        return LoadStrFmt(Msg::KeinTreiberFuerGeraet, {none->deviceName});
+    return MessageOf(e);
+}
+
+void ReportLinkLost(const QString &port, const QString &reason)
+{
+    UserDialogs::showError(LoadStrFmt(Msg::VerbindungZeitmessgeraetUnterbrochen, {port, reason}));
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The timing-device types: their display names in the order the settings dialog lists them,
+// what each driver class answers without a running driver, and the creation of a driver by the
+// configured name.
+#include "core/Services.h"
+#include "timing/devices/ComProt.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class TSubsystemRegistrar;
+class TDeviceTypeList;
+
+struct TDriverCapabilities {
+    bool DeliversStartNumbers = true;
+    bool SupportsClassement = false;
+    bool ClassementHasRun = false;
+    bool SupportsRunDisplay = false;
+    bool MaySetClock = true;
+    bool ClassementAutoSend = true;
+
+    bool operator==(const TDriverCapabilities &) const = default;
+};
+
+// Makes a driver, not yet started, from the caller's configuration; the factory fills in its
+// device's line settings (speed, data bits, stop bits).
+using TDriverFactory = std::function<TComProtPtr(TDriverConfig config)>;
+
+// One driver class: the registry entry's class reference.
+class TComProtType : public TComProtClass {
+public:
+    TComProtType(QString className, TDriverCapabilities caps, TDriverFactory factory, QString setupHint = {});
+
+    QString ClassName() const override { return m_className; }
+    bool SupportsRunDisplay() const override { return m_caps.SupportsRunDisplay; }
+    void SetupHint(QString &hint) const override { hint = m_setupHint; }
+
+    const TDriverCapabilities &Capabilities() const { return m_caps; }
+    bool HasDriver() const { return bool(m_factory); }
+    // Throws ENoDriverError when this version has no driver for the class.
+    TComProtPtr Make(TDriverConfig config) const;
+
+private:
+    QString m_className;
+    TDriverCapabilities m_caps;
+    TDriverFactory m_factory;
+    QString m_setupHint;
+};
+
+struct TDeviceTypeRow {
+    QString name;
+    std::shared_ptr<const TComProtType> type;
+};
+
+// The sixteen device types in their fixed order. Each device's driver plugs its factory into its
+// row; a row without one is listed but cannot be started yet.
+std::vector<TDeviceTypeRow> TimingDeviceTypes();
+
+// Race timing's registration of every row.
+void RegisterDeviceTypes(TSubsystemRegistrar &registrar, const std::vector<TDeviceTypeRow> &rows);
+
+// The configured device has no entry (names compare exactly, case included).
+class ENoDeviceError : public std::runtime_error {
+public:
+    explicit ENoDeviceError(const QString &deviceName);
+    QString deviceName;
+};
+// The entry exists but this version has no driver for it.
+class ENoDriverError : public std::runtime_error {
+public:
+    explicit ENoDriverError(const QString &deviceName);
+    QString deviceName;
+};
+
+// The driver class of a device name, or null.
+const TComProtType *FindDeviceType(const TDeviceTypeList &types, const QString &deviceName);
+
+// Creates and starts the driver of the named device on the configuration's port. Throws
+// ENoDeviceError, ENoDriverError or EPortOpenError (DriverStartErrorText gives the user's text).
+// A lost link is logged by the driver and shown to the user from the main thread.
+TComProtPtr CreateDriver(const TDeviceTypeList &types, const QString &deviceName,
+                                       TDriverConfig config);
+
+// The user's text for an error CreateDriver threw; the log gets the details.
+QString DriverStartErrorText(const std::exception &e);
+
+// Logs and shows that reception stopped; connected to every driver CreateDriver starts.
+void ReportLinkLost(const QString &port, const QString &reason);
