@@ -200,17 +200,11 @@ void TestComProt::lostLinkStopsReceptionAndIsReported()
     TempProgramDir dir;
     ScriptedAnswerer answers;
     Rig rig;
-    rig.driver = CreateDriver(
-        [] {
-            static TDeviceTypeList types;
-            if (!types.Count())
-                types.Add(QStringLiteral("Testgerät"),
-                          std::make_shared<const TComProtType>(
-                              QStringLiteral("TProt_Test"), TDriverCapabilities{},
-                              [](TDriverConfig c) { return MakeDriver<TProt_Test>(std::move(c)); }));
-            return std::cref(types);
-        }(),
-        QStringLiteral("Testgerät"), rig.config());
+    TDeviceTypeList types;
+    types.Add(QStringLiteral("Testgerät"),
+              std::make_shared<const TComProtType>(QStringLiteral("TProt_Test"), TDriverCapabilities{},
+                                                   [](TDriverConfig c) { return MakeDriver<TProt_Test>(std::move(c)); }));
+    rig.driver = CreateDriver(types, QStringLiteral("Testgerät"), rig.config());
     QSignalSpy lost(rig.driver.get(), &TComProt::linkLost);
     const QString port = rig.pty.portName();
 

@@ -1,0 +1,172 @@
+// The device-type registry: names, order and answers of the sixteen types, what race timing
+// registers, lookup by name and creation of a driver by its type.
+#include "core/GlobalVars.h"
+#include "core/ui/SubsystemRegistrar.h"
+#include "PtyFixture.h"
+#include "TestDriver.h"
+#include "TestSupport.h"
+#include "timing/TimingSubsystem.h"
+#include "timing/devices/DeviceRegistry.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(TDriverCapabilities)
+
+namespace {
+
+TDeviceTypeList TestTypes()
+{
+    TDeviceTypeList types;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        types.Add(row.name, row.type);
+    types.Add(QStringLiteral("Testgerät"),
+              std::make_shared<const TComProtType>(QStringLiteral("TProt_Test"), TDriverCapabilities{},
+                                                   [](TDriverConfig c) { return MakeDriver<TProt_Test>(std::move(c)); }));
+    return types;
+}
+
+QString StartError(const TDeviceTypeList &types, const QString &name, const QString &port)
+{
+    TDriverConfig c;
+    c.line.port = port;
+    try {
+        CreateDriver(types, name, c);
+    } catch (const std::exception &e) {
+        return DriverStartErrorText(e);
+    }
+    return {};
+}
+
+} // namespace
+
+class TestDeviceRegistry : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void typesInTheirOrderWithTheirAnswers_data();
+    void typesInTheirOrderWithTheirAnswers();
+    void raceTimingRegistersEveryTypeAndWithdrawsThem();
+    void lookupComparesTheNameExactly();
+    void startFailuresTellTheUserWhy();
+    void createsAndStartsTheDriverOfTheConfiguredDevice();
+};
+
+void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<TDriverCapabilities>("caps");
+
+    // start numbers, classement, run in records, run display, PC clock, sends by itself
+    const struct {
+        const char *name, *cls;
+        TDriverCapabilities caps;
+    } rows[] = {
+        {"Alge TdC 4000", "TProt_Alge_TdC4000", {true, true, true, false, true, true}},
+        {"Alge TdC 8000/8001", "TProt_Alge_TdC8000", {true, true, false, true, true, false}},
+        {"Microgate REI2", "TProt_Microgate_REI2", {true, true, true, false, true, true}},
+        {"Microgate RACETIME2", "TProt_Microgate_RT2", {true, true, true, false, true, true}},
+        {"TAG Heuer 520", "TProt_TAGHeuer_520", {true, true, true, false, true, true}},
+        {"TAG Heuer 705", "TProt_TAGHeuer_705", {true, true, true, false, true, true}},
+        {"TAG Heuer 505", "TProt_TAGHeuer_505", {true, true, false, false, true, true}},
+        {"TAG Heuer 605", "TProt_TAGHeuer_605", {false, false, false, false, true, true}},
+        {"TAG Heuer 502", "TProt_TAGHeuer_502", {true, true, false, false, true, true}},
+        {"Alge S3", "TProt_Alge_S3", {false, false, false, false, true, true}},
+        {"Alge S4", "TProt_Alge_S4", {false, false, false, false, true, true}},
+        {"Alge Comet", "TProt_Alge_Comet", {true, true, false, false, true, true}},
+        {"Alge Timy", "TProt_Alge_Timy", {true, true, false, true, true, true}},
+        {"Longines TL 5005", "TProt_Longines_TL5005", {true, true, true, false, true, true}},
+        {"Microgate REI", "TProt_Microgate_REI", {true, true, true, false, false, true}},
+        {"Alge TdC 8000/8001 Massenstart", "TProt_Alge_TdC8000_Netto", {true, true, false, true, true, false}},
+    };
+    int i = 0;
+    for (const auto &r : rows) {
+        QTest::newRow(r.name) << i << QString::fromUtf8(r.name) << QString::fromUtf8(r.cls) << r.caps;
+        ++i;
+    }
+}
+
+void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers()
+{
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(TDriverCapabilities, caps);
+    const auto rows = TimingDeviceTypes();
+    QCOMPARE(rows.size(), size_t(16));
+    const TDeviceTypeRow &row = rows.at(size_t(index));
+    QCOMPARE(row.name, name);
+    QCOMPARE(row.type->ClassName(), className);
+    QCOMPARE(row.type->Capabilities(), caps);
+    QCOMPARE(row.type->SupportsRunDisplay(), caps.SupportsRunDisplay);
+    // The device drivers come with their own work; until then a type is listed but not startable.
+    QVERIFY(!row.type->HasDriver());
+}
+
+void TestDeviceRegistry::raceTimingRegistersEveryTypeAndWithdrawsThem()
+{
+    FreeDeviceTypes();
+    QStringList expected;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        expected << row.name;
+    {
+        TSubsystemRegistrar registrar;
+        RegisterTiming(registrar);
+        QCOMPARE(DeviceTypeRegistry().Names(), expected);
+        // The core's side sees the class answers without a driver running.
+        const TGeraeteTyp *timy = DeviceTypeRegistry().Find(QStringLiteral("Alge Timy"));
+        QVERIFY(timy);
+        QVERIFY(timy->driverClass->SupportsRunDisplay());
+        QCOMPARE(timy->driverClass->ClassName(), QStringLiteral("TProt_Alge_Timy"));
+        ShutdownTiming();
+    }
+    QCOMPARE(DeviceTypeRegistry().Count(), 0);
+    FreeDeviceTypes();
+}
+
+void TestDeviceRegistry::lookupComparesTheNameExactly()
+{
+    const TDeviceTypeList types = TestTypes();
+    QVERIFY(FindDeviceType(types, QStringLiteral("Alge Timy")));
+    QVERIFY(!FindDeviceType(types, QStringLiteral("alge timy")));
+    QVERIFY(!FindDeviceType(types, QStringLiteral("Alge Timy ")));
+    QVERIFY(!FindDeviceType(types, QString()));
+    // The plain name is not a prefix match for the mass-start entry.
+    QCOMPARE(FindDeviceType(types, QStringLiteral("Alge TdC 8000/8001"))->ClassName(),
+             QStringLiteral("TProt_Alge_TdC8000"));
+}
+
+void TestDeviceRegistry::startFailuresTellTheUserWhy()
+{
+    const TDeviceTypeList types = TestTypes();
+    QCOMPARE(StartError(types, QStringLiteral("alge timy"), QStringLiteral("/dev/ttyS0")),
+             QStringLiteral("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert."));
+    QCOMPARE(StartError(types, QStringLiteral("Alge Timy"), QStringLiteral("/dev/ttyS0")),
+             QStringLiteral("Für das Zeitmeßgerät \"Alge Timy\" ist in dieser Version noch kein Treiber enthalten."));
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
+    QCOMPARE(StartError(types, QStringLiteral("Testgerät"), missing),
+             QStringLiteral("Schnittstelle \"%1\" konnte nicht geöffnet werden.").arg(missing));
+}
+
+void TestDeviceRegistry::createsAndStartsTheDriverOfTheConfiguredDevice()
+{
+    const TDeviceTypeList types = TestTypes();
+    PtyFixture pty;
+    TDriverConfig c;
+    c.line.port = pty.portName();
+    c.timeQueue = std::make_shared<TTimeQueue>();
+    TComProtPtr driver = CreateDriver(types, QStringLiteral("Testgerät"), c);
+    QVERIFY(driver->isRunning());
+    QVERIFY(pty.write("Z 0042 12:00:00.0000\r"));
+    QVERIFY(c.timeQueue->WaitForItems(2000ms));
+    QCOMPARE(std::get<TZeitmeldung>(c.timeQueue->TakeAll().at(0)).StartNr, 42);
+    // Shutdown stops a driver its owner still holds.
+    QCOMPARE(StopAllDrivers(500ms), 0);
+    QVERIFY(!driver->isRunning());
+}
+
+QTEST_GUILESS_MAIN(TestDeviceRegistry)
+#include "tst_deviceregistry.moc"
