@@ -1,0 +1,123 @@
+// From an impulse line written on a pseudo-terminal to its time report in the time queue, over
+// 1,000 impulses: once while the main thread waits in its event loop, once while it is busy and
+// processes nothing (as inside a modal box that computes). Prints p50 and p99 of both.
+#include "core/LogFile.h"
+#include "PtyFixture.h"
+#include "TestDriver.h"
+
+#include "BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kImpulses = 1000;
+
+std::map<std::string, std::vector<double>> Latencies; // ms, by run
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// Writes the impulses one by one, a few ms apart as a device would, and waits for each report.
+std::vector<double> Measure(PtyFixture &pty, TTimeQueue &queue)
+{
+    std::vector<double> ms;
+    ms.reserve(kImpulses);
+    for (int i = 0; i < kImpulses; ++i) {
+        // Unequal neighbours: the device never repeats a line.
+        const QByteArray line = QByteArray("Z ") + QByteArray::number(1000 + i) + " 10:00:00.0000\r";
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + (i * 7919) % 4500));
+        const auto t0 = TDeviceClock::now();
+        pty.write(line);
+        while (queue.Count() == 0)
+            queue.WaitForItems(1000ms);
+        const auto t1 = TDeviceClock::now();
+        queue.TakeAll();
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    return ms;
+}
+
+void BM_ImpulseToQueue(benchmark::State &state, bool mainBusy)
+{
+    PtyFixture pty;
+    auto queue = std::make_shared<TTimeQueue>();
+    TDriverConfig c;
+    c.line.port = pty.portName();
+    c.timeQueue = queue;
+    TComProtPtr driver = MakeDriver<TProt_Test>(c);
+    driver->Start();
+
+    for (auto _ : state) {
+        std::vector<double> ms;
+        std::atomic<bool> done{false};
+        std::thread device([&] {
+            ms = Measure(pty, *queue);
+            done = true;
+        });
+        if (mainBusy) {
+            volatile double sink = 0;
+            while (!done)
+                for (int k = 0; k < 10000; ++k)
+                    sink = sink + k * 0.5;
+        } else {
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (done)
+                    loop.quit();
+            });
+            poll.start(10);
+            loop.exec();
+        }
+        device.join();
+        double total = 0;
+        for (double v : ms)
+            total += v;
+        state.SetIterationTime(total / 1000.0);
+        auto &all = Latencies[mainBusy ? "busy" : "idle"];
+        all.insert(all.end(), ms.begin(), ms.end());
+        state.counters["p50_ms"] = Percentile(ms, 0.50);
+        state.counters["p99_ms"] = Percentile(ms, 0.99);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_ImpulseToQueue, main_idle, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImpulseToQueue, main_busy, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nImpulse line on the pty to its report in the time queue, %d impulses per run:\n", kImpulses);
+    for (const char *run : {"idle", "busy"}) {
+        const auto &v = Latencies[run];
+        std::printf("  main thread %s: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: p50 under 5 ms, p99 under 20 ms)\n",
+                    run, Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0));
+    }
+    benchmark::Shutdown();
+    return 0;
+}
