@@ -1,6 +1,7 @@
 // The device-type registry: names, order and answers of the sixteen types, what race timing
 // registers, lookup by name and creation of a driver by its type.
 #include "core/GlobalVars.h"
+#include "core/Settings.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "PtyFixture.h"
 #include "TestDriver.h"
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void lookupComparesTheNameExactly();
     void startFailuresTellTheUserWhy();
     void createsAndStartsTheDriverOfTheConfiguredDevice();
+    void tenRunnersFromTheConfiguredDevice();
 };
 
 void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers_data()
@@ -166,6 +168,58 @@ void TestDeviceRegistry::createsAndStartsTheDriverOfTheConfiguredDevice()
     // Shutdown stops a driver its owner still holds.
     QCOMPARE(StopAllDrivers(500ms), 0);
     QVERIFY(!driver->isRunning());
+}
+
+// As a race office would run it: the settings name the device and its port, the device sends a
+// start and a finish for each of ten runners, and every runner's run time comes out to the
+// hundredth.
+void TestDeviceRegistry::tenRunnersFromTheConfiguredDevice()
+{
+    const TDeviceTypeList types = TestTypes();
+    PtyFixture pty;
+    TSettings settings;
+    settings.TimeDevice = QStringLiteral("Testgerät");
+    settings.TimeInterface = pty.portName();
+    auto queue = std::make_shared<TTimeQueue>();
+    TComProtPtr driver = CreateConfiguredDriver(types, settings, false, false, queue);
+    QCOMPARE(driver->Config().line.port, pty.portName());
+
+    // Starts every 30 s from 10:00, run times 62.01 s, 63.02 s …, sent in the order they happen.
+    QByteArray stream;
+    for (int i = 0; i < 10; ++i)
+        stream += QStringLiteral("S %1 10:%2:%3.0000\r")
+                      .arg(i + 1, 4, 10, QChar(u'0'))
+                      .arg(i * 30 / 60, 2, 10, QChar(u'0'))
+                      .arg(i * 30 % 60, 2, 10, QChar(u'0'))
+                      .toLatin1();
+    for (int i = 0; i < 10; ++i) {
+        const int ms = (10 * 3600 + i * 30 + 61) * 1000 + (i + 1) * 1010;
+        stream += QStringLiteral("Z %1 %2:%3:%4.%5\r")
+                      .arg(i + 1, 4, 10, QChar(u'0'))
+                      .arg(ms / 3600000, 2, 10, QChar(u'0'))
+                      .arg(ms / 60000 % 60, 2, 10, QChar(u'0'))
+                      .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+                      .arg(ms % 1000 * 10, 4, 10, QChar(u'0'))
+                      .toLatin1();
+    }
+    for (qsizetype at = 0; at < stream.size(); at += 7) // the device's bytes trickle in
+        QVERIFY(pty.write(stream.mid(at, 7)));
+
+    std::map<int, double> start, finish;
+    QDeadlineTimer deadline(3000);
+    while (finish.size() < 10 && !deadline.hasExpired()) {
+        queue->WaitForItems(50ms);
+        for (const auto &item : queue->TakeAll()) {
+            const auto &m = std::get<TZeitmeldung>(item);
+            (m.Channel == TZeitmeldung::Start ? start : finish)[m.StartNr] = m.Time;
+        }
+    }
+    QCOMPARE(start.size(), size_t(10));
+    QCOMPARE(finish.size(), size_t(10));
+    for (int nr = 1; nr <= 10; ++nr) {
+        const double hundredths = (finish[nr] - start[nr]) * 8640000.0;
+        QCOMPARE(qRound64(hundredths), qint64(6100 + nr * 101));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDeviceRegistry)

@@ -3,6 +3,7 @@
 #include "core/ErrorText.h"
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
+#include "core/Settings.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "platform/UserDialogs.h"
 
@@ -100,6 +101,25 @@ TComProtPtr CreateDriver(const TDeviceTypeList &types, const QString &deviceName
     }
     LogLine(QStringLiteral("Timing device %s started on %s"), {deviceName, driver->Config().line.port});
     return driver;
+}
+
+TDriverConfig DriverConfigFromSettings(const TSettings &settings, bool classementMode, bool szeMode,
+                                       std::shared_ptr<TTimeQueue> timeQueue)
+{
+    TDriverConfig c;
+    c.line.port = settings.TimeInterface;
+    c.classementMode = classementMode;
+    c.szeMode = szeMode;
+    c.timeGaz = settings.TimeGaz;
+    c.timeQueue = std::move(timeQueue);
+    return c;
+}
+
+TComProtPtr CreateConfiguredDriver(const TDeviceTypeList &types, const TSettings &settings, bool classementMode,
+                                   bool szeMode, std::shared_ptr<TTimeQueue> timeQueue)
+{
+    return CreateDriver(types, settings.TimeDevice,
+                        DriverConfigFromSettings(settings, classementMode, szeMode, std::move(timeQueue)));
 }
 
 QString DriverStartErrorText(const std::exception &e)

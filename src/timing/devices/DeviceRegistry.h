@@ -12,6 +12,7 @@
 
 class TSubsystemRegistrar;
 class TDeviceTypeList;
+struct TSettings;
 
 struct TDriverCapabilities {
     bool DeliversStartNumbers = true;
@@ -82,6 +83,13 @@ const TComProtType *FindDeviceType(const TDeviceTypeList &types, const QString &
 // A lost link is logged by the driver and shown to the user from the main thread.
 TComProtPtr CreateDriver(const TDeviceTypeList &types, const QString &deviceName,
                                        TDriverConfig config);
+
+// The configured device (TimeDevice) on its port (TimeInterface), with the GAZ4 switch (TimeGaz):
+// what the time-capture, special-timing and classement windows start.
+TDriverConfig DriverConfigFromSettings(const TSettings &settings, bool classementMode, bool szeMode,
+                                       std::shared_ptr<TTimeQueue> timeQueue);
+TComProtPtr CreateConfiguredDriver(const TDeviceTypeList &types, const TSettings &settings, bool classementMode,
+                                   bool szeMode, std::shared_ptr<TTimeQueue> timeQueue);
 
 // The user's text for an error CreateDriver threw; the log gets the details.
 QString DriverStartErrorText(const std::exception &e);
