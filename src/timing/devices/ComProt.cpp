@@ -409,5 +409,8 @@ void TComProt::run()
         }
     }
     m_receiving = false;
+    // Output still queued for a board at 2400 baud would hold the close for seconds.
+    if (port.isOpen())
+        port.clear(QSerialPort::Output);
     port.close();
 }
