@@ -115,8 +115,9 @@ int main(int argc, char **argv)
     std::printf("\nImpulse line on the pty to its report in the time queue, %d impulses per run:\n", kImpulses);
     for (const char *run : {"idle", "busy"}) {
         const auto &v = Latencies[run];
-        std::printf("  main thread %s: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: p50 under 5 ms, p99 under 20 ms)\n",
-                    run, Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0));
+        std::printf(
+            "  main thread %s: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: p50 under 5 ms, p99 under 20 ms)\n", run,
+            Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0));
     }
     benchmark::Shutdown();
     return 0;

@@ -208,7 +208,7 @@
     X(SchnittstelleNichtGeoeffnet, "Schnittstelle \"%s\" konnte nicht geöffnet werden.")                                \
     X(KeinTreiberFuerGeraet, "Für das Zeitmeßgerät \"%s\" ist in dieser Version noch kein Treiber enthalten.")          \
     X(VerbindungZeitmessgeraetUnterbrochen,                                                                             \
-      "Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%s\" ist unterbrochen (%s).\r\nEs werden keine Zeiten "   \
+      "Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%s\" ist unterbrochen (%s).\r\nEs werden keine Zeiten " \
       "mehr empfangen.")                                                                                                \
     /* competition parameters and discipline names */                                                                   \
     X(BewerbsdateiUeberschreiben, "Bewerbsdatei existiert bereits. Wirklich überschreiben?")                            \

@@ -32,20 +32,11 @@ protected:
             return;
         TZeitmeldung m;
         switch (text[0].unicode()) {
-        case u'S':
-            m.Channel = TZeitmeldung::Start;
-            break;
-        case u'1':
-            m.Channel = TZeitmeldung::Zwischenzeit1;
-            break;
-        case u'2':
-            m.Channel = TZeitmeldung::Zwischenzeit2;
-            break;
-        case u'Z':
-            m.Channel = TZeitmeldung::Ziel;
-            break;
-        default:
-            return;
+        case u'S': m.Channel = TZeitmeldung::Start; break;
+        case u'1': m.Channel = TZeitmeldung::Zwischenzeit1; break;
+        case u'2': m.Channel = TZeitmeldung::Zwischenzeit2; break;
+        case u'Z': m.Channel = TZeitmeldung::Ziel; break;
+        default: return;
         }
         m.StartNr = text.mid(2, 4).trimmed().toInt();
         try {

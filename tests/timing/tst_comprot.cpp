@@ -201,9 +201,10 @@ void TestComProt::lostLinkStopsReceptionAndIsReported()
     ScriptedAnswerer answers;
     Rig rig;
     TDeviceTypeList types;
-    types.Add(QStringLiteral("Testgerät"),
-              std::make_shared<const TComProtType>(QStringLiteral("TProt_Test"), TDriverCapabilities{},
-                                                   [](TDriverConfig c) { return MakeDriver<TProt_Test>(std::move(c)); }));
+    types.Add(
+        QStringLiteral("Testgerät"),
+        std::make_shared<const TComProtType>(QStringLiteral("TProt_Test"), TDriverCapabilities{},
+                                             [](TDriverConfig c) { return MakeDriver<TProt_Test>(std::move(c)); }));
     rig.driver = CreateDriver(types, QStringLiteral("Testgerät"), rig.config());
     QSignalSpy lost(rig.driver.get(), &TComProt::linkLost);
     const QString port = rig.pty.portName();
@@ -215,9 +216,10 @@ void TestComProt::lostLinkStopsReceptionAndIsReported()
     QVERIFY(!rig.driver->LinkError().isEmpty());
     QTRY_COMPARE(answers.messages.size(), 1);
     QCOMPARE(answers.messages[0].icon, UserDialogs::Icon::Error);
-    QVERIFY2(answers.messages[0].text.startsWith(
-                 QStringLiteral("Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%1\" ist unterbrochen").arg(port)),
-             qPrintable(answers.messages[0].text));
+    QVERIFY2(
+        answers.messages[0].text.startsWith(
+            QStringLiteral("Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%1\" ist unterbrochen").arg(port)),
+        qPrintable(answers.messages[0].text));
     QVERIFY(answers.messages[0].text.endsWith(u"Es werden keine Zeiten mehr empfangen."));
     QVERIFY(rig.logText().contains(u"link lost"));
 }
@@ -233,7 +235,8 @@ void TestComProt::portThatDoesNotOpenLeavesNoThread()
         QFAIL("the port opened");
     } catch (const EPortOpenError &e) {
         QCOMPARE(e.port, c.line.port);
-        QCOMPARE(DriverStartErrorText(e), QStringLiteral("Schnittstelle \"%1\" konnte nicht geöffnet werden.").arg(c.line.port));
+        QCOMPARE(DriverStartErrorText(e),
+                 QStringLiteral("Schnittstelle \"%1\" konnte nicht geöffnet werden.").arg(c.line.port));
     }
     QVERIFY(!driver->isRunning());
     QVERIFY(!driver->IsReceiving());

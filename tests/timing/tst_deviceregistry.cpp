@@ -22,9 +22,10 @@ TDeviceTypeList TestTypes()
     TDeviceTypeList types;
     for (const TDeviceTypeRow &row : TimingDeviceTypes())
         types.Add(row.name, row.type);
-    types.Add(QStringLiteral("Testgerät"),
-              std::make_shared<const TComProtType>(QStringLiteral("TProt_Test"), TDriverCapabilities{},
-                                                   [](TDriverConfig c) { return MakeDriver<TProt_Test>(std::move(c)); }));
+    types.Add(
+        QStringLiteral("Testgerät"),
+        std::make_shared<const TComProtType>(QStringLiteral("TProt_Test"), TDriverCapabilities{},
+                                             [](TDriverConfig c) { return MakeDriver<TProt_Test>(std::move(c)); }));
     return types;
 }
 

@@ -12,14 +12,10 @@ enum Rule { Standard, CrOrLf, StxRestart, LeadByte };
 TByteRule MakeRule(int rule)
 {
     switch (Rule(rule)) {
-    case CrOrLf:
-        return CrOrLfByteRule();
-    case StxRestart:
-        return StxRestartByteRule();
-    case LeadByte:
-        return LeadByteRule({255});
-    case Standard:
-        break;
+    case CrOrLf: return CrOrLfByteRule();
+    case StxRestart: return StxRestartByteRule();
+    case LeadByte: return LeadByteRule({255});
+    case Standard: break;
     }
     return StandardByteRule();
 }
@@ -63,13 +59,19 @@ void TestLineAssembler::assemblesLines_data()
 
     QTest::newRow("one line") << int(Standard) << QByteArrayList{"S 0001 10:00:00.0000\r"}
                               << QByteArrayList{"S 0001 10:00:00.0000"};
-    QTest::newRow("split over many reads") << int(Standard) << QByteArrayList{"S 0", "00", "1 10:0", "0:00.00", "00", "\r"}
-                                           << QByteArrayList{"S 0001 10:00:00.0000"};
+    QTest::newRow("split over many reads")
+        << int(Standard) << QByteArrayList{"S 0", "00", "1 10:0", "0:00.00", "00", "\r"}
+        << QByteArrayList{"S 0001 10:00:00.0000"};
     QTest::newRow("two lines in one read") << int(Standard) << QByteArrayList{"A\rB\r"} << QByteArrayList{"A", "B"};
     QTest::newRow("CR LF gives one line") << int(Standard) << QByteArrayList{"A\r\nB\r\n"} << QByteArrayList{"A", "B"};
-    QTest::newRow("CR alone does nothing") << int(Standard) << QByteArrayList{"\r\r", "A\r", "\r"}
-                                           << QByteArrayList{"A"};
-    QTest::newRow("noise dropped") << int(Standard) << QByteArrayList{QByteArray("\x01" "A\x7f\xff" "B\x00" "C\tD\r", 10)}
+    QTest::newRow("CR alone does nothing")
+        << int(Standard) << QByteArrayList{"\r\r", "A\r", "\r"} << QByteArrayList{"A"};
+    QTest::newRow("noise dropped") << int(Standard)
+                                   << QByteArrayList{QByteArray("\x01"
+                                                                "A\x7f\xff"
+                                                                "B\x00"
+                                                                "C\tD\r",
+                                                                10)}
                                    << QByteArrayList{"ABCD"};
     QTest::newRow("repeat not handled") << int(Standard) << QByteArrayList{"A\r", "A\r", "B\r", "A\r"}
                                         << QByteArrayList{"A", "B", "A"};
@@ -77,18 +79,31 @@ void TestLineAssembler::assemblesLines_data()
         << int(Standard) << QByteArrayList{"XY", "~2001", "A\r"} << QByteArrayList{"A"};
     QTest::newRow("silence noticed when the next bytes come")
         << int(Standard) << QByteArrayList{"XY", "+2001", "A\r"} << QByteArrayList{"A"};
-    QTest::newRow("short pause keeps the line") << int(Standard) << QByteArrayList{"XY", "~1990", "Z\r"}
-                                                << QByteArrayList{"XYZ"};
+    QTest::newRow("short pause keeps the line")
+        << int(Standard) << QByteArrayList{"XY", "~1990", "Z\r"} << QByteArrayList{"XYZ"};
     QTest::newRow("repeat after a dropped partial line still not handled")
         << int(Standard) << QByteArrayList{"A\r", "A", "~2500", "A\r"} << QByteArrayList{"A"};
-    QTest::newRow("LF ends a line where CR or LF do") << int(CrOrLf) << QByteArrayList{"A\nB\r\nC\tD\r"}
-                                                      << QByteArrayList{"A", "B", "C\tD"};
-    QTest::newRow("STX restarts the line") << int(StxRestart) << QByteArrayList{"garb\x02" "A\r", "B\x02" "C\r"}
+    QTest::newRow("LF ends a line where CR or LF do")
+        << int(CrOrLf) << QByteArrayList{"A\nB\r\nC\tD\r"} << QByteArrayList{"A", "B", "C\tD"};
+    QTest::newRow("STX restarts the line") << int(StxRestart)
+                                           << QByteArrayList{"garb\x02"
+                                                             "A\r",
+                                                             "B\x02"
+                                                             "C\r"}
                                            << QByteArrayList{"A", "C"};
-    QTest::newRow("record starts at the lead byte")
-        << int(LeadByte) << QByteArrayList{"\r\nxx\xff" "123\x01" "4\xfe\r"} << QByteArrayList{"\xff" "1234\xfe"};
-    QTest::newRow("lead byte inside a record is data")
-        << int(LeadByte) << QByteArrayList{"\xff" "1\xff" "2\r"} << QByteArrayList{"\xff" "1\xff" "2"};
+    QTest::newRow("record starts at the lead byte") << int(LeadByte)
+                                                    << QByteArrayList{"\r\nxx\xff"
+                                                                      "123\x01"
+                                                                      "4\xfe\r"}
+                                                    << QByteArrayList{"\xff"
+                                                                      "1234\xfe"};
+    QTest::newRow("lead byte inside a record is data") << int(LeadByte)
+                                                       << QByteArrayList{"\xff"
+                                                                         "1\xff"
+                                                                         "2\r"}
+                                                       << QByteArrayList{"\xff"
+                                                                         "1\xff"
+                                                                         "2"};
 }
 
 void TestLineAssembler::assemblesLines()

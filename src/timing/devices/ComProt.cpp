@@ -52,26 +52,18 @@ size_t TTimeQueue::Count() const
 
 EPortOpenError::EPortOpenError(const QString &p, const QString &r)
     : std::runtime_error(QStringLiteral("%1: %2").arg(p, r).toStdString()), port(p), reason(r)
-{
-}
+{ }
 
 QString PortErrorText(int serialPortError)
 {
     switch (QSerialPort::SerialPortError(serialPortError)) {
-    case QSerialPort::ResourceError:
-        return QStringLiteral("Gerät nicht mehr erreichbar");
-    case QSerialPort::ReadError:
-        return QStringLiteral("Lesefehler");
-    case QSerialPort::WriteError:
-        return QStringLiteral("Schreibfehler");
-    case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("Schnittstelle nicht vorhanden");
-    case QSerialPort::PermissionError:
-        return QStringLiteral("Zugriff verweigert oder Schnittstelle belegt");
-    case QSerialPort::NotOpenError:
-        return QStringLiteral("Schnittstelle geschlossen");
-    default:
-        return QStringLiteral("Schnittstellenfehler");
+    case QSerialPort::ResourceError: return QStringLiteral("Gerät nicht mehr erreichbar");
+    case QSerialPort::ReadError: return QStringLiteral("Lesefehler");
+    case QSerialPort::WriteError: return QStringLiteral("Schreibfehler");
+    case QSerialPort::DeviceNotFoundError: return QStringLiteral("Schnittstelle nicht vorhanden");
+    case QSerialPort::PermissionError: return QStringLiteral("Zugriff verweigert oder Schnittstelle belegt");
+    case QSerialPort::NotOpenError: return QStringLiteral("Schnittstelle geschlossen");
+    default: return QStringLiteral("Schnittstellenfehler");
     }
 }
 
@@ -104,16 +96,11 @@ std::vector<TComProt *> &Live()
 QSerialPort::Parity ToQt(TSerialPortSettings::Parity p)
 {
     switch (p) {
-    case TSerialPortSettings::Parity::Even:
-        return QSerialPort::EvenParity;
-    case TSerialPortSettings::Parity::Odd:
-        return QSerialPort::OddParity;
-    case TSerialPortSettings::Parity::Mark:
-        return QSerialPort::MarkParity;
-    case TSerialPortSettings::Parity::Space:
-        return QSerialPort::SpaceParity;
-    case TSerialPortSettings::Parity::None:
-        break;
+    case TSerialPortSettings::Parity::Even: return QSerialPort::EvenParity;
+    case TSerialPortSettings::Parity::Odd: return QSerialPort::OddParity;
+    case TSerialPortSettings::Parity::Mark: return QSerialPort::MarkParity;
+    case TSerialPortSettings::Parity::Space: return QSerialPort::SpaceParity;
+    case TSerialPortSettings::Parity::None: break;
     }
     return QSerialPort::NoParity;
 }
@@ -121,12 +108,9 @@ QSerialPort::Parity ToQt(TSerialPortSettings::Parity p)
 QSerialPort::StopBits ToQt(TSerialPortSettings::StopBits s)
 {
     switch (s) {
-    case TSerialPortSettings::StopBits::OneAndHalf:
-        return QSerialPort::OneAndHalfStop;
-    case TSerialPortSettings::StopBits::Two:
-        return QSerialPort::TwoStop;
-    case TSerialPortSettings::StopBits::One:
-        break;
+    case TSerialPortSettings::StopBits::OneAndHalf: return QSerialPort::OneAndHalfStop;
+    case TSerialPortSettings::StopBits::Two: return QSerialPort::TwoStop;
+    case TSerialPortSettings::StopBits::One: break;
     }
     return QSerialPort::OneStop;
 }
@@ -200,6 +184,8 @@ TSerialPortSettings TComProt::EffectiveLine(const TDriverConfig &config)
 
 void TComProt::Start()
 {
+    if (isRunning())
+        return;
     {
         std::lock_guard guard(m_openLock);
         m_openReported = false;

@@ -27,10 +27,10 @@ struct TZeitmeldung {
     enum Kinds : quint8 { Zeit = 0, Storno = 1, Disqualifiziert = 2, NichtGestartet = 3, NichtImZiel = 4 };
     enum Channels : quint8 { Start = 0, Zwischenzeit1 = 1, Zwischenzeit2 = 2, Ziel = 3, Anzeige = 4 };
 
-    int StartNr = 0;   // 0: the device gave none
+    int StartNr = 0; // 0: the device gave none
     quint8 Kind = Zeit;
     quint8 Channel = Start;
-    double Time = 0;   // time of day as a fraction of a day; 0 for reports without a time
+    double Time = 0; // time of day as a fraction of a day; 0 for reports without a time
 
     bool operator==(const TZeitmeldung &) const = default;
 };
@@ -79,10 +79,10 @@ public:
 
 // What a driver is created with. A driver's factory fills the line settings of its device.
 struct TDriverConfig {
-    TSerialPortSettings line;  // port name, speed and frame
+    TSerialPortSettings line; // port name, speed and frame
     bool classementMode = false;
     bool szeMode = false;
-    bool timeGaz = false;      // the GAZ4 board on the line: 2400 baud 8N1 whatever the device uses
+    bool timeGaz = false; // the GAZ4 board on the line: 2400 baud 8N1 whatever the device uses
     std::shared_ptr<TTimeQueue> timeQueue;
     std::chrono::milliseconds receiveTimeout{2000};
     std::chrono::milliseconds idlePause{50};
@@ -189,7 +189,7 @@ private:
     QString m_openError;
 };
 
-template <class TDriver, class... Args>
+template<class TDriver, class... Args>
 TComProtPtr MakeDriver(Args &&...args)
 {
     return TComProtPtr(new TDriver(std::forward<Args>(args)...));

@@ -9,8 +9,7 @@
 
 TComProtType::TComProtType(QString className, TDriverCapabilities caps, TDriverFactory factory, QString setupHint)
     : m_className(std::move(className)), m_caps(caps), m_factory(std::move(factory)), m_setupHint(std::move(setupHint))
-{
-}
+{ }
 
 TComProtPtr TComProtType::Make(TDriverConfig config) const
 {
@@ -69,13 +68,11 @@ void RegisterDeviceTypes(TSubsystemRegistrar &registrar, const std::vector<TDevi
 
 ENoDeviceError::ENoDeviceError(const QString &name)
     : std::runtime_error("no timing device configured: " + name.toStdString()), deviceName(name)
-{
-}
+{ }
 
 ENoDriverError::ENoDriverError(const QString &name)
     : std::runtime_error("no driver for timing device " + name.toStdString()), deviceName(name)
-{
-}
+{ }
 
 const TComProtType *FindDeviceType(const TDeviceTypeList &types, const QString &deviceName)
 {

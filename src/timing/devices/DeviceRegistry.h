@@ -81,8 +81,7 @@ const TComProtType *FindDeviceType(const TDeviceTypeList &types, const QString &
 // Creates and starts the driver of the named device on the configuration's port. Throws
 // ENoDeviceError, ENoDriverError or EPortOpenError (DriverStartErrorText gives the user's text).
 // A lost link is logged by the driver and shown to the user from the main thread.
-TComProtPtr CreateDriver(const TDeviceTypeList &types, const QString &deviceName,
-                                       TDriverConfig config);
+TComProtPtr CreateDriver(const TDeviceTypeList &types, const QString &deviceName, TDriverConfig config);
 
 // The configured device (TimeDevice) on its port (TimeInterface), with the GAZ4 switch (TimeGaz):
 // what the time-capture, special-timing and classement windows start.

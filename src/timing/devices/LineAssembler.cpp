@@ -37,17 +37,14 @@ TByteRule LeadByteRule(std::initializer_list<uchar> leadBytes, uchar lowest, cha
         if (b == uchar(terminator))
             return TByteAction::EndLine;
         if (current.isEmpty())
-            return std::find(leads.begin(), leads.end(), b) != leads.end() ? TByteAction::StartWith
-                                                                             : TByteAction::Drop;
+            return std::find(leads.begin(), leads.end(), b) != leads.end() ? TByteAction::StartWith : TByteAction::Drop;
         return b >= lowest ? TByteAction::Append : TByteAction::Drop;
     };
 }
 
-TLineAssembler::TLineAssembler(TByteRule rule, std::chrono::milliseconds receiveTimeout,
-                               TDeviceClock::time_point now)
+TLineAssembler::TLineAssembler(TByteRule rule, std::chrono::milliseconds receiveTimeout, TDeviceClock::time_point now)
     : m_rule(std::move(rule)), m_timeout(receiveTimeout), m_lastByte(now)
-{
-}
+{ }
 
 void TLineAssembler::Idle(TDeviceClock::time_point now)
 {
@@ -68,8 +65,7 @@ void TLineAssembler::Feed(const char *data, qsizetype size, TDeviceClock::time_p
     for (qsizetype i = 0; i < size; ++i) {
         const uchar b = uchar(data[i]);
         switch (m_rule(b, m_current)) {
-        case TByteAction::Drop:
-            break;
+        case TByteAction::Drop: break;
         case TByteAction::Append:
             if (m_current.size() < MaxLineLength)
                 m_current.append(char(b));
