@@ -2,12 +2,16 @@
 // registers, lookup by name and creation of a driver by its type.
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
+#include "core/TimeUtils.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "PtyFixture.h"
 #include "TestDriver.h"
 #include "TestSupport.h"
 #include "timing/TimingSubsystem.h"
+#include "timing/TimingStore.h"
 #include "timing/devices/DeviceRegistry.h"
+
+#include "../registration/TeilnehmerFixture.h"
 
 #include <QTest>
 
@@ -172,10 +176,13 @@ void TestDeviceRegistry::createsAndStartsTheDriverOfTheConfiguredDevice()
 }
 
 // As a race office would run it: the settings name the device and its port, the device sends a
-// start and a finish for each of ten runners, and every runner's run time comes out to the
-// hundredth.
+// start and a finish for each of ten runners, each finished runner is stored as his run, and the
+// stored run times read back to the hundredth.
 void TestDeviceRegistry::tenRunnersFromTheConfiguredDevice()
 {
+    TTeilnehmerFixture f(2);
+    for (int i = 1; i <= 10; ++i)
+        f.add(i, QStringLiteral("T%1").arg(i), QStringLiteral("V"), i);
     const TDeviceTypeList types = TestTypes();
     PtyFixture pty;
     TSettings settings;
@@ -206,21 +213,35 @@ void TestDeviceRegistry::tenRunnersFromTheConfiguredDevice()
     for (qsizetype at = 0; at < stream.size(); at += 7) // the device's bytes trickle in
         QVERIFY(pty.write(stream.mid(at, 7)));
 
-    std::map<int, double> start, finish;
+    // The participant id is the start number here.
+    std::map<int, double> start;
+    int stored = 0;
     QDeadlineTimer deadline(3000);
-    while (finish.size() < 10 && !deadline.hasExpired()) {
+    while (stored < 10 && !deadline.hasExpired()) {
         queue->WaitForItems(50ms);
         for (const auto &item : queue->TakeAll()) {
             const auto &m = std::get<TZeitmeldung>(item);
-            (m.Channel == TZeitmeldung::Start ? start : finish)[m.StartNr] = m.Time;
+            if (m.Channel == TZeitmeldung::Start) {
+                start[m.StartNr] = m.Time;
+            } else {
+                QVERIFY(TimingStore(f.db(), m.StartNr, 0, 1, start[m.StartNr], 0, 0, m.Time, 4));
+                ++stored;
+            }
         }
     }
-    QCOMPARE(start.size(), size_t(10));
-    QCOMPARE(finish.size(), size_t(10));
-    for (int nr = 1; nr <= 10; ++nr) {
-        const double hundredths = (finish[nr] - start[nr]) * 8640000.0;
-        QCOMPARE(qRound64(hundredths), qint64(6100 + nr * 101));
+    QStringList got, expected;
+    for (const TZeitRow &r : ReadZeiten(f.db(), 0, 1)) {
+        QCOMPARE(r.ergcode, 0);
+        got << QStringLiteral("%1|%2").arg(r.teilnehmer).arg(FormatZeit(r.netto, 0, 0, 2));
     }
+    for (int nr = 1; nr <= 10; ++nr) {
+        const int hundredths = 6100 + nr * 101;
+        expected << QStringLiteral("%1|1:%2,%3")
+                        .arg(nr)
+                        .arg(hundredths / 100 - 60, 2, 10, QChar(u'0'))
+                        .arg(hundredths % 100, 2, 10, QChar(u'0'));
+    }
+    QCOMPARE(got, expected);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceRegistry)
