@@ -78,6 +78,7 @@ private Q_SLOTS:
     void splitAndNoisyLinesBecomeReportsInOrder();
     void lineTheHandlerFailsOnIsLoggedAndReceptionGoesOn();
     void sendIsWrittenAlsoWhileTheDeviceTalksWithoutPause();
+    void textSentBeforeTheStartGoesOutOnceThePortIsOpen();
     void lineSettings_data();
     void lineSettings();
     void stopDuringAFloodReturns();
@@ -144,6 +145,16 @@ void TestComProt::sendIsWrittenAlsoWhileTheDeviceTalksWithoutPause()
     talking = false;
     device.join();
     QCOMPARE(out, board);
+}
+
+void TestComProt::textSentBeforeTheStartGoesOutOnceThePortIsOpen()
+{
+    Rig rig;
+    auto driver = MakeDriver<TProt_Test>(rig.config());
+    driver->Send("INIT\r");
+    QVERIFY(rig.pty.read(100ms).isEmpty());
+    driver->Start();
+    QCOMPARE(rig.pty.read(500ms, 5), QByteArray("INIT\r"));
 }
 
 void TestComProt::lineSettings_data()

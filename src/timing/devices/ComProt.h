@@ -83,6 +83,7 @@ struct TDriverConfig {
     bool classementMode = false;
     bool szeMode = false;
     bool timeGaz = false; // the GAZ4 board on the line: 2400 baud 8N1 whatever the device uses
+    // Where reports and stored records go; the window that starts the driver owns and drains it.
     std::shared_ptr<TTimeQueue> timeQueue;
     std::chrono::milliseconds receiveTimeout{2000};
     std::chrono::milliseconds idlePause{50};
@@ -108,7 +109,8 @@ public:
     // Asks the thread to end and waits at most `limit`; true when it has ended.
     bool Stop(std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
 
-    // Any thread: text for the device or a board on its line, written on the thread's next pass.
+    // Any thread: text for the device or a board on its line, written on the thread's next pass
+    // (text sent before Start goes out right after the port opened).
     void Send(const QByteArray &text);
 
     // Classement transfer, called by the receiving window's timers in the main thread.
