@@ -277,6 +277,28 @@
     /* name and points lists of participant entry */                                                                    \
     X(NamenslisteVersion, "&Namensliste (%s)")                                                                          \
     X(NamenslisteLokal, "Lokale &Namensliste")                                                                          \
+    /* the local name list, its exchange file, entry fees, deactivation by ID number */                                 \
+    X(VereinslisteTitel, "Namensliste bearbeiten")                                                                      \
+    X(PersonNeueingabe, "Personendaten Neueingabe")                                                                     \
+    X(PersonEditieren, "Personendaten editieren")                                                                       \
+    X(PersonLoeschen, "Person wirklich löschen?")                                                                       \
+    X(NamenslisteLoeschen, "Wirkliche die lokale Namensliste löschen?")                                                 \
+    X(WirklichAbrechen, "Wirklich abrechen?")                                                                           \
+    X(NamenslisteVonBewerb, "Aktuelle Bewerbsteilnehmer in lokale\r\nNamensliste importieren. (F12)")                   \
+    X(NamenslisteExportieren, "Lokale Namensliste exportieren")                                                         \
+    X(NamenslisteImportieren, "Lokale Namensliste importieren")                                                         \
+    X(NamenslisteFilter, "Namensliste (*.zip)")                                                                         \
+    X(NamenslisteKeineDaten, "Es wurden keine geeigneten Daten zum Importieren gefunden.")                              \
+    X(NamenslisteUebernommen, "Anzahl übernommener Datensätze: %d von %d.")                                             \
+    X(NamenslisteMergeFrage, "Wirkliche aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?")                 \
+    X(DlgNenngeld, "Nenngeld")                                                                                          \
+    X(NenngeldOhneAngabe, "(ohne Angabe)")                                                                              \
+    X(DlgDeaktivierenNachID, "Teilnehmer deaktivieren nach IDNr")                                                       \
+    X(KeineGueltigeIdentnummer, "Die %d ist keine gültige Identnummer")                                                 \
+    X(BereitsDeaktiviert, "Dieser Teilnehmer ist bereits deaktiviert.")                                                 \
+    X(IdListeUngueltig, "Keine gültige Liste von Identnummern: %s")                                                     \
+    X(IdListeUnbekannt, "Keine gültigen Identnummern: %s\r\nDie übrigen %d Teilnehmer trotzdem deaktivieren?")          \
+    X(IdListeDeaktiviert, "%d Teilnehmer deaktiviert, %d waren bereits deaktiviert.")                                   \
     /* elimination abbreviations (AusscheidungKurz takes them before any language file) */                              \
     X(AusscheidungNAS, "NAS")                                                                                           \
     X(AusscheidungNIZ, "NIZ")                                                                                           \

@@ -1,8 +1,14 @@
 #include "registration/RegistrationSubsystem.h"
 
 #include "core/ui/SubsystemRegistrar.h"
+#include "core/DM1Unit.h"
+#include "core/GlobalVars.h"
+#include "core/ui/Main.h"
+#include "registration/DeaktivierenNachID.h"
 #include "registration/GruppenKlassen.h"
+#include "registration/Nenngeld.h"
 #include "registration/TeilnehmerFrame.h"
+#include "registration/VereinsFrame.h"
 #include "registration/import/ImportFISUnit.h"
 #include "registration/import/ImportRKBUnit.h"
 
@@ -12,6 +18,20 @@ void RegisterRegistration(TSubsystemRegistrar &r)
     r.Command(TCmd::KlassenGruppen1, [](TMainForm &f) { RunGruppenKlassen(f); });
     r.Command(TCmd::Kategorien1, [](TMainForm &f) { RunKategorien(f); });
     r.Command(TCmd::Mannschaften1, [](TMainForm &f) { RunMannschaften(f); });
+    r.Command(TCmd::Vereinsliste1, [](TMainForm &f) { HostVereinsFrame(f); });
+    r.Command(TCmd::Nenngeld1, [](TMainForm &f) {
+        if (!Bewerb || !DM1)
+            return;
+        TNenngeld dlg(DM1->cxnBewerb(), *Bewerb, &f);
+        dlg.exec();
+    });
+    r.Command(TCmd::TeilnehmernachIDNrdeaktivieren1, [](TMainForm &f) {
+        if (!Bewerb || !DM1)
+            return;
+        TDeaktivierenNachID dlg(DM1->cxnBewerb(), CurrentDiscipline, &f);
+        if (!dlg.Refused())
+            dlg.exec();
+    });
 
     r.Command(TCmd::RKBPunkteliste1, [](TMainForm &f) {
         RunImportCommand(f,

@@ -56,9 +56,9 @@ void Automatisch1(TMainForm &) { NotAvailable(); }
 void Loeschen1(TMainForm &) { NotAvailable(); }
 void Sternchenfahrer1(TMainForm &) { NotAvailable(); }
 void Listenkopf1(TMainForm &) { NotAvailable(); }
-void Nenngeld1(TMainForm &) { NotAvailable(); }
+void Nenngeld1(TMainForm &f) { RunOrNotAvailable(TCmd::Nenngeld1, f); }
 void Punktetabelle1(TMainForm &) { NotAvailable(); }
-void Vereinsliste1(TMainForm &) { NotAvailable(); }
+void Vereinsliste1(TMainForm &f) { RunOrNotAvailable(TCmd::Vereinsliste1, f); }
 
 // &Zeiten
 void Zeiterfassung1(TMainForm &) { NotAvailable(); }
@@ -91,7 +91,7 @@ void Stammdaten1(TMainForm &f) { BewerbFileCommands::KomprimierenStammdaten(f); 
 void Andere1(TMainForm &f) { BewerbFileCommands::KomprimierenAndere(f); }
 void RKB3(TMainForm &) { NotAvailable(); }
 void FIS2(TMainForm &) { NotAvailable(); }
-void TeilnehmernachIDNrdeaktivieren1(TMainForm &) { NotAvailable(); }
+void TeilnehmernachIDNrdeaktivieren1(TMainForm &f) { RunOrNotAvailable(TCmd::TeilnehmernachIDNrdeaktivieren1, f); }
 void AlleTeilnehmerOhneStartnummerDeaktivieren1(TMainForm &) { NotAvailable(); }
 void AlleTeilnehmerAktivieren1(TMainForm &) { NotAvailable(); }
 void Teilnehmer2(TMainForm &) { NotAvailable(); }

@@ -1,0 +1,68 @@
+#pragma once
+// Moving persons into and out of the local name list: the exchange file (a zip holding one
+// TAB-separated Windows-1252 text "TorvanaNamensliste.txt", header line first, CR LF line ends),
+// its import, and the merge of the open competition's participants.
+//
+// Import and merge find a person by code, else by names and birth year, else by names alone when
+// one side has no birth year (namesakes born in different years stay two persons); the person
+// found is updated, otherwise a new one appended. Each line or participant is stored on its own:
+// one that fails is left out and the run goes on; what was stored before a cancel stays.
+#include "registration/Vereinsliste.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class TBewerb;
+class TImportProgress;
+
+// The member written, and the name the file dialogs propose.
+inline constexpr const char *NamenslisteMember = "TorvanaNamensliste.txt";
+inline constexpr const char *NamenslisteZip = "TorvanaNamensliste.zip";
+
+// The exchange text of the persons in their order: the header "code<TAB>geschlecht<TAB>...<TAB>ort",
+// then one line per person; birth year as a number ("0" for none), points "%7.2f" with the decimal
+// comma. Windows-1252; a character it lacks becomes "?".
+QByteArray NamenslisteText(const std::vector<TVereinPerson> &personen);
+
+// Writes the whole list (in list order) into the zip, replacing the file. Throws EDatabaseError,
+// or EFileError when the archive cannot be written (an old file is then left as it was).
+void ExportNamensliste(const QSqlDatabase &stammdat, const QString &zipPath);
+
+// The text of the first member whose name ends in ".txt" (ignoring case). False when the file is
+// no zip or has no such member; *error then says which.
+bool LeseNamenslisteZip(const QString &zipPath, QString &text, QString *error = nullptr);
+
+// The header names: lower case, split at TAB and blanks, double quotes grouping.
+QStringList NamenslisteKopf(const QString &headerLine);
+
+struct TNamenslisteErgebnis {
+    bool daten = false; // false: nothing that reads as a name list (empty, another format)
+    int uebernommen = 0;
+    int gesamt = 0; // lines after the header, empty ones included
+    bool abgebrochen = false;
+};
+
+// Imports a whole exchange text. A header that names neither "nachname" nor "code" is no name
+// list: nothing is read and `daten` stays false. Throws EDatabaseError only for errors outside a
+// line (the line's own errors leave it out).
+TNamenslisteErgebnis ImportNamelistText(const QSqlDatabase &stammdat, const QString &text, TImportProgress &progress);
+
+// Stores one line: true when stored. Only the known columns of tblVerein are written; a line with
+// more values than names, a value under an unknown name, points that are no number or a database
+// error leave the list as it was.
+bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, const QStringList &werte);
+
+// The id of the person found (0 when none); see the head of this file.
+int FindPerson(const QSqlDatabase &stammdat, const QString &code, const QString &nachname, const QString &vorname,
+               int jahrgang);
+
+// The points column a merge takes: "pktesc" in a super-combination competition, else the
+// discipline's.
+QString MergePunkteSpalte(const TBewerb &bewerb, int disziplin);
+
+// Copies every participant of the competition file into the list. Throws EDatabaseError for
+// errors outside a participant.
+TNamenslisteErgebnis MergeTeilnehmer(const QSqlDatabase &stammdat, const QSqlDatabase &bewerbDb, const TBewerb &bewerb,
+                                     int disziplin, TImportProgress &progress);

@@ -1,0 +1,286 @@
+// The name-list exchange file and the merge of a competition's participants: the bytes written,
+// the round trip, the rules of an imported line, which person a line or participant lands on, and
+// files that are no name list.
+#include "platform/CodePage.h"
+#include "platform/ZipArchive.h"
+#include "registration/NamenslisteAustausch.h"
+#include "registration/import/ImportProgress.h"
+
+#include "TeilnehmerFixture.h"
+
+#include <QTest>
+
+namespace {
+
+QSqlDatabase Stm() { return DM1->cxnStammdat(); }
+
+void AddVerein(const QVariantList &values)
+{
+    DbExec(Stm(),
+           QStringLiteral("INSERT INTO tblVerein (code, geschlecht, nachname, vorname, verein, nvg, jahrgang, punkte, "
+                          "strasse, plz, ort) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+           values);
+}
+
+QStringList Rows()
+{
+    return DumpRows(Stm(), QStringLiteral("SELECT code, geschlecht, nachname, vorname, verein, nvg, jahrgang, punkte, "
+                                          "strasse, plz, ort FROM tblVerein ORDER BY id"));
+}
+
+QString Lines(const QStringList &lines) { return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
+
+// Cancels at the given poll.
+class TCancelAt : public TImportProgress {
+public:
+    explicit TCancelAt(int at) : m_at(at) { }
+    void SetCaption(const QString &) override { }
+    void SetRange(qint64) override { }
+    void SetPosition(qint64) override { }
+    bool Poll() override { return ++m_polls >= m_at; }
+
+private:
+    int m_at;
+    int m_polls = 0;
+};
+
+QString MakeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &members)
+{
+    Zip::TZipWriter w;
+    if (!w.Open(path))
+        return QString();
+    for (const auto &[name, data] : members)
+        w.AddData(name, data);
+    return w.Commit() ? path : QString();
+}
+
+} // namespace
+
+class TestNamenslisteAustausch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // What another installation reads: the header, TABs, CR LF after every line, Windows-1252,
+    // a birth year and points of NULL as "0" and "   0,00".
+    void exportBytes()
+    {
+        TTeilnehmerFixture f(8);
+        AddVerein({"A1", "W", "MÜLLER", "Anna", "SC Hochfeld", "OBB", 2005, 12.5, QVariant(), "83000", "Au"});
+        AddVerein({QVariant(), "M", "BERG", "Jörg", QVariant(), QVariant(), QVariant(), QVariant(), "Weg 1", QVariant(),
+                   QVariant()});
+        const QByteArray bytes = NamenslisteText(LeseVereinsliste(Stm()));
+        QCOMPARE(bytes,
+                 QByteArray("code\tgeschlecht\tnachname\tvorname\tverein\tnvg\tjahrgang\tpunkte\tstrasse\tplz\tort\r\n"
+                            "\tM\tBERG\tJ\xF6rg\t\t\t0\t   0,00\tWeg 1\t\t\r\n"
+                            "A1\tW\tM\xDCLLER\tAnna\tSC Hochfeld\tOBB\t2005\t  12,50\t\t83000\tAu\r\n"));
+    }
+
+    // Export, then import into the same list and into a fresh one: no row is added, every person
+    // comes back with its umlauts; NULL texts other than the code come back empty (the last column
+// stays NULL: a TAB at the very end of a line gives no value).
+    void rundreise()
+    {
+        TTeilnehmerFixture f(8);
+        AddVerein({"A1", "W", "MÜLLER", "Anna", "SC Hochfeld", "OBB", 2005, 12.5, "Straße 1", "83000", "Göß"});
+        AddVerein({QVariant(), "M", "BERG", "Jörg", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                   QVariant(), QVariant()});
+        AddVerein({"C3", "M", "ÖZ", "Ömer", "TSV", "GER", 1990, 0.0, QVariant(), QVariant(), QVariant()});
+        const QString zip = f.dir.file(QStringLiteral("TorvanaNamensliste.zip"));
+        ExportNamensliste(Stm(), zip);
+
+        QString text;
+        QVERIFY(LeseNamenslisteZip(zip, text));
+        TNoProgress none;
+        TNamenslisteErgebnis r = ImportNamelistText(Stm(), text, none);
+        QVERIFY(r.daten);
+        QCOMPARE(r.uebernommen, 3);
+        QCOMPARE(r.gesamt, 3);
+        const QStringList expected = {
+            QStringLiteral("A1|W|MÜLLER|Anna|SC Hochfeld|OBB|2005|12.5|Straße 1|83000|Göß"),
+            QStringLiteral("NULL|M|BERG|Jörg|||0|0|||NULL"),
+            QStringLiteral("C3|M|ÖZ|Ömer|TSV|GER|1990|0|||NULL"),
+        };
+        QCOMPARE(Rows(), expected);
+
+        DbExec(Stm(), QStringLiteral("DELETE FROM tblVerein"));
+        r = ImportNamelistText(Stm(), text, none);
+        QCOMPARE(r.uebernommen, 3);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT nachname, vorname, ort FROM tblVerein ORDER BY nachname")),
+                 (QStringList{QStringLiteral("BERG|Jörg|NULL"), QStringLiteral("MÜLLER|Anna|Göß"), QStringLiteral("ÖZ|Ömer|NULL")}));
+    }
+
+    // One file with every kind of line; the header in capitals, another order and quoted names.
+    void zeilenregeln()
+    {
+        TTeilnehmerFixture f(8);
+        AddVerein({"K1", "W", "KEIN", "Wechsel", "Alt", "GER", 1980, 5.0, QVariant(), QVariant(), QVariant()});
+        const QString text = Lines({
+            QStringLiteral("NACHNAME\t\"Vorname\"\tCode\tjahrgang\tpunkte\tid\tverein"),
+            QStringLiteral("EINS\tEva\tE1\t2001\t1,5\t99\tSC"),       // the id is ignored
+            QStringLiteral(""),                                        // skipped, counted
+            QStringLiteral("ZWEI\tMax\tE2\t1999\t\t\tSC\tzuviel"),    // one value too many
+            QStringLiteral("DREI\tUte\tE3\t1998\tabc"),                // points no number
+            QStringLiteral("VIER\tOtto\t\t1997\t\t\t"),                // empty points: 9999.99; no code
+            QStringLiteral("FÜNF\tIda"),                               // only the names
+            QStringLiteral("KEIN\tWechsel\tK1\t1980\t2.25\t\t\t"),    // found by its code, club emptied
+        });
+        TNoProgress none;
+        const TNamenslisteErgebnis r = ImportNamelistText(Stm(), text, none);
+        QCOMPARE(r.gesamt, 7);
+        QCOMPARE(r.uebernommen, 4);
+        QCOMPARE(Rows(), (QStringList{
+                             QStringLiteral("K1|W|KEIN|Wechsel||GER|1980|2.25|NULL|NULL|NULL"),
+                             QStringLiteral("E1|NULL|EINS|Eva|SC|NULL|2001|1.5|NULL|NULL|NULL"),
+                             QStringLiteral("NULL|NULL|VIER|Otto|NULL|NULL|1997|9999.99|NULL|NULL|NULL"),
+                             QStringLiteral("NULL|NULL|FÜNF|Ida|NULL|NULL|NULL|NULL|NULL|NULL|NULL"),
+                         }));
+    }
+
+    // A header name is never SQL: a name that is no column makes its lines fail and leaves the
+    // table as it was.
+    void fremdeSpaltennamen()
+    {
+        TTeilnehmerFixture f(8);
+        const QString text = Lines({
+            QStringLiteral("nachname\tvorname\tpunkte=0,nachname"),
+            QStringLiteral("EINS\tEva\t1"),
+            QStringLiteral("ZWEI\tMax"),
+        });
+        TNoProgress none;
+        const TNamenslisteErgebnis r = ImportNamelistText(Stm(), text, none);
+        QCOMPARE(r.uebernommen, 1);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT nachname, punkte FROM tblVerein")),
+                 QStringList{QStringLiteral("ZWEI|NULL")});
+    }
+
+    // Which person a line lands on: the code first, then names and year, then names alone only
+    // where one side has no year, so that namesakes born in different years stay two persons.
+    void personFinden_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("nachname");
+        QTest::addColumn<int>("jahrgang");
+        QTest::addColumn<int>("expected");
+        // 1: C1 HUBER Josef 1960; 2: no code HUBER Josef 1990; 3: no code BERG Eva NULL.
+        QTest::newRow("Code, Groß/klein egal") << "c1" << "ANDERS" << 1975 << 1;
+        QTest::newRow("Namen und Jahrgang") << "" << "HUBER" << 1990 << 2;
+        QTest::newRow("unbekannter Code, Namen und Jahrgang") << "X9" << "HUBER" << 1960 << 1;
+        QTest::newRow("Namensvetter anderen Jahrgangs") << "" << "HUBER" << 2010 << 0;
+        QTest::newRow("Datei ohne Jahrgang") << "" << "HUBER" << 0 << 1;
+        QTest::newRow("Liste ohne Jahrgang") << "" << "BERG" << 1985 << 3;
+        QTest::newRow("niemand") << "" << "NIEMAND" << 0 << 0;
+    }
+    void personFinden()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, nachname);
+        QFETCH(int, jahrgang);
+        QFETCH(int, expected);
+        TTeilnehmerFixture f(8);
+        AddVerein({"C1", "M", "HUBER", "Josef", QVariant(), QVariant(), 1960, QVariant(), QVariant(), QVariant(), QVariant()});
+        AddVerein({QVariant(), "M", "HUBER", "Josef", QVariant(), QVariant(), 1990, QVariant(), QVariant(), QVariant(),
+                   QVariant()});
+        AddVerein({QVariant(), "W", "BERG", "Eva", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                   QVariant()});
+        const QString vorname = nachname == QLatin1String("BERG") ? QStringLiteral("Eva") : QStringLiteral("Josef");
+        QCOMPARE(FindPerson(Stm(), code, nachname, vorname, jahrgang), expected);
+    }
+
+    // Two namesakes of one file, without codes, stay two persons.
+    void namensvetterBleibenZwei()
+    {
+        TTeilnehmerFixture f(8);
+        TNoProgress none;
+        ImportNamelistText(Stm(), Lines({"nachname\tvorname\tjahrgang", "HUBER\tJosef\t1960", "HUBER\tJosef\t1990"}),
+                           none);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT nachname, jahrgang FROM tblVerein ORDER BY id")),
+                 (QStringList{QStringLiteral("HUBER|1960"), QStringLiteral("HUBER|1990")}));
+    }
+
+    // A cancel stops before the next line; what was stored stays.
+    void abbrechen()
+    {
+        TTeilnehmerFixture f(8);
+        TCancelAt cancel(3);
+        const TNamenslisteErgebnis r =
+            ImportNamelistText(Stm(), Lines({"nachname\tvorname", "A\ta", "B\tb", "C\tc", "D\td"}), cancel);
+        QVERIFY(r.abgebrochen);
+        QCOMPARE(r.uebernommen, 2);
+        QCOMPARE(r.gesamt, 4);
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt(), 2);
+    }
+
+    // Files that are no name list: nothing is written and the caller can say so.
+    void keineNamensliste_data()
+    {
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("kein .txt") << QByteArray("liste.csv") << QByteArray("nachname\tvorname\r\nA\ta\r\n") << false;
+        QTest::newRow("leeres .txt") << QByteArray("LISTE.TXT") << QByteArray() << true;
+        QTest::newRow("anderes Format") << QByteArray("a.txt") << QByteArray("Stnr;Name;Zeit\r\n1;A;1:00\r\n") << true;
+        QTest::newRow("binär") << QByteArray("a.txt") << QByteArray("\x00\x01\xFF\xFE\x00\r\n\x00", 8) << true;
+    }
+    void keineNamensliste()
+    {
+        QFETCH(QByteArray, member);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, readable);
+        TTeilnehmerFixture f(8);
+        const QString zip = MakeZip(f.dir.file(QStringLiteral("x.zip")), {{QString::fromLatin1(member), content}});
+        QVERIFY(!zip.isEmpty());
+        QString text, error;
+        QCOMPARE(LeseNamenslisteZip(zip, text, &error), readable);
+        QVERIFY(error.isEmpty());
+        if (readable) {
+            TNoProgress none;
+            QVERIFY(!ImportNamelistText(Stm(), text, none).daten);
+        }
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt(), 0);
+    }
+
+    void keinZip()
+    {
+        TTeilnehmerFixture f(8);
+        const QString path = f.dir.file(QStringLiteral("kein.zip"));
+        QVERIFY(WriteFile(path, QByteArray("nachname\tvorname\r\n")));
+        QString text, error;
+        QVERIFY(!LeseNamenslisteZip(path, text, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    // The merge adds the new participants and updates the listed ones without a second row;
+    // missing values never blank the list's, year and points always follow the competition.
+    void mergeTeilnehmer()
+    {
+        TTeilnehmerFixture f(8);
+        AddVerein({"A1", "M", "HUBER", "Josef", "SC Alt", "GER", 1960, 3.0, "Weg 1", QVariant(), QVariant()});
+        AddVerein({QVariant(), "W", "BERG", "Eva", "SC Berg", QVariant(), 1990, 7.0, QVariant(), QVariant(), QVariant()});
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, verein, nation, jahrgang, "
+                              "pktedh, pktegs, pktesc, dhaktiv) VALUES "
+                              "(1, 'A1', 'M', 'HUBER', 'Josef', 'SC Neu', NULL, NULL, 11.5, 22.5, 33.5, 1),"
+                              "(2, NULL, 'W', 'BERG', 'Eva', NULL, 'OBB', 1990, NULL, 1, 2, 0),"
+                              "(3, 'N3', 'W', 'NEU', 'Nina', 'SC Neu', 'GER', 2010, 4.25, 5, 6, 1)"));
+        f.bewerb->typ = 8;
+        TNoProgress none;
+        TNamenslisteErgebnis r = MergeTeilnehmer(Stm(), f.db(), *f.bewerb, 0, none);
+        QCOMPARE(r.uebernommen, 3);
+        QCOMPARE(r.gesamt, 3);
+        QCOMPARE(Rows(), (QStringList{
+                             QStringLiteral("A1|M|HUBER|Josef|SC Neu|GER|0|11.5|Weg 1|NULL|NULL"),
+                             QStringLiteral("NULL|W|BERG|Eva|SC Berg|OBB|1990|0|NULL|NULL|NULL"),
+                             QStringLiteral("N3|W|NEU|Nina|SC Neu|GER|2010|4.25|NULL|NULL|NULL"),
+                         }));
+        // Again, from another discipline and then as a super-combination: still three persons.
+        r = MergeTeilnehmer(Stm(), f.db(), *f.bewerb, 2, none);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT punkte FROM tblVerein ORDER BY id")),
+                 (QStringList{QStringLiteral("22.5"), QStringLiteral("1"), QStringLiteral("5")}));
+        f.bewerb->supercombi = true;
+        r = MergeTeilnehmer(Stm(), f.db(), *f.bewerb, 2, none);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT punkte FROM tblVerein ORDER BY id")),
+                 (QStringList{QStringLiteral("33.5"), QStringLiteral("2"), QStringLiteral("6")}));
+    }
+};
+
+QTEST_MAIN(TestNamenslisteAustausch)
+#include "tst_namenslisteaustausch.moc"

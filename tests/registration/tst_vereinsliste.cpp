@@ -1,0 +1,281 @@
+// The local name list: the checks before a save, what a save stores, and the frame as the race
+// office uses it (typing a series of one club's persons, deleting, closing), and participant
+// entry seeing every change.
+#include "registration/Namensliste.h"
+#include "registration/VereinsFrame.h"
+
+#include "TeilnehmerFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QSqlDatabase Stm() { return DM1->cxnStammdat(); }
+
+void AddVerein(int id, const QVariant &code, const QString &nachname, const QString &vorname, const QVariant &jahrgang,
+               const QString &verein = QString())
+{
+    DbExec(Stm(),
+           QStringLiteral("INSERT INTO tblVerein (id, code, geschlecht, nachname, vorname, jahrgang, verein, punkte) "
+                          "VALUES (?,?,'M',?,?,?,?,12.5)"),
+           {id, code, nachname, vorname, jahrgang, StrToVarNull(verein)});
+}
+
+// Typing into a field as the user does, then leaving it.
+void Type(QLineEdit *e, const QString &text)
+{
+    e->setFocus();
+    e->selectAll();
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, e, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(e, &out);
+}
+
+// Shown and active, so that the focus moves as on the screen.
+void Show(QWidget &w)
+{
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+void Key(TFrameVerein &fr, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { fr.FrameKeyDown(key, mods); }
+
+} // namespace
+
+class TestVereinsliste : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pruefung_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("geschlecht");
+        QTest::addColumn<QString>("nachname");
+        QTest::addColumn<QString>("vorname");
+        QTest::addColumn<int>("jahrgang");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("expected");
+        using P = TVereinPruefung;
+        // Listed: 1 "A1" HUBER Josef 1960; 2 no code MAIER Anna NULL year; 3 no code BERG Eva 0.
+        QTest::newRow("ohne Kategorie") << "" << "" << "NEU" << "Hans" << 1990 << 0 << int(P::KategorieFehlt);
+        QTest::newRow("ohne Vorname") << "" << "M" << "NEU" << "" << 1990 << 0 << int(P::NameUnvollstaendig);
+        QTest::newRow("gleicher Code, andere Namen") << "a1" << "M" << "NEU" << "Hans" << 1990 << 0 << int(P::Doppelt);
+        QTest::newRow("gleicher Code, gleiche Person") << "A1" << "M" << "HUBER" << "Josef" << 1960 << 0 << int(P::Doppelt);
+        QTest::newRow("ohne Code, Namen und Jahrgang") << "" << "M" << "huber" << "josef" << 1960 << 0 << int(P::Doppelt);
+        QTest::newRow("ohne Code, anderer Jahrgang") << "" << "M" << "HUBER" << "Josef" << 1990 << 0 << int(P::Ok);
+        QTest::newRow("neuer Code, Namensvetter") << "B2" << "M" << "HUBER" << "Josef" << 1960 << 0 << int(P::Ok);
+        QTest::newRow("ohne Jahrgang trifft NULL") << "" << "W" << "MAIER" << "Anna" << 0 << 0 << int(P::Doppelt);
+        QTest::newRow("ohne Jahrgang trifft 0") << "" << "W" << "BERG" << "Eva" << 0 << 0 << int(P::Doppelt);
+        QTest::newRow("Änderung behält eigenen Code") << "A1" << "M" << "HUBER" << "Josef" << 1961 << 1 << int(P::Ok);
+        QTest::newRow("Änderung auf fremden Code") << "A1" << "W" << "MAIER" << "Anna" << 0 << 2 << int(P::Doppelt);
+    }
+    void pruefung()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, geschlecht);
+        QFETCH(QString, nachname);
+        QFETCH(QString, vorname);
+        QFETCH(int, jahrgang);
+        QFETCH(int, id);
+        QFETCH(int, expected);
+        TTeilnehmerFixture f(8);
+        AddVerein(1, "A1", "HUBER", "Josef", 1960);
+        AddVerein(2, QVariant(), "MAIER", "Anna", QVariant());
+        AddVerein(3, QVariant(), "BERG", "Eva", 0);
+        TVereinPerson p;
+        p.id = id;
+        p.code = code;
+        p.geschlecht = geschlecht;
+        p.nachname = nachname;
+        p.vorname = vorname;
+        p.jahrgang = jahrgang;
+        QCOMPARE(int(PruefeVereinPerson(Stm(), p)), expected);
+    }
+
+    void punkteText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Punkt") << "12.5" << "  12,50";
+        QTest::newRow("Komma") << "12,5" << "  12,50";
+        QTest::newRow("Doppelpunkt") << "3:25" << "   3,25";
+        QTest::newRow("leer") << "" << "9999,99";
+        QTest::newRow("zwei Trenner") << "1,2,3" << "9999,99";
+    }
+    void punkteText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QCOMPARE(VereinPunkteBereinigt(typed), shown);
+    }
+
+    // The first person of an empty list gets id 1; no birth year is stored as 0, an empty street
+    // as NULL; a change of a person deleted meanwhile is an error, not a silent success.
+    void speichern()
+    {
+        TTeilnehmerFixture f(8);
+        TVereinPerson p = NeueVereinPerson();
+        p.geschlecht = QStringLiteral("W");
+        p.nachname = QStringLiteral("MÜLLER");
+        p.vorname = QStringLiteral("Anna");
+        QCOMPARE(SpeichereVereinPerson(Stm(), p), 1);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT id, code, nachname, jahrgang, punkte, strasse, nvg FROM tblVerein")),
+                 QStringList{QStringLiteral("1|NULL|MÜLLER|0|9999.99|NULL|GER")});
+        p.id = 1;
+        p.ort = QStringLiteral("Au");
+        QCOMPARE(SpeichereVereinPerson(Stm(), p), 1);
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT ort FROM tblVerein WHERE id=1")).toString(), QStringLiteral("Au"));
+        LoescheVereinPerson(Stm(), 1);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, SpeichereVereinPerson(Stm(), p));
+    }
+
+    // A series of one club typed in: each save keeps club, association, postcode and town for
+    // the next person, the field rules run as the fields are left, and participant entry's list
+    // (kept in the cache) shows every person at once.
+    void serieEinesVereinsEintippen()
+    {
+        TTeilnehmerFixture f(8);
+        DbExec(Stm(), QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES (3, 'OBB', 'Oberbayern')"));
+        TNamenslisteCache cache;
+        const TNamenslisteArt lokal = NamenslisteFuer(8, false);
+        QCOMPARE(cache.Liste(Stm(), lokal)->Anzahl(), 0);
+
+        TFrameVerein fr(f.context());
+        Show(fr);
+        QVERIFY(fr.FNewEntry);
+        QCOMPARE(fr.btnLoeschenEditieren->text(), QStringLiteral("Editieren (F11)"));
+        QVERIFY(!fr.btnLoeschenEditieren->isEnabled());
+        QVERIFY(!fr.btnExport->isEnabled());
+        QVERIFY(!fr.btnDeleteAll->isEnabled());
+
+        fr.cbbGeschlecht->setCurrentIndex(2);
+        Type(fr.edtNachname, QStringLiteral("müller"));
+        Type(fr.edtVorname, QStringLiteral("anna-maria"));
+        Type(fr.edtVerein, QStringLiteral("sc hochfeld"));
+        fr.cbbNation->setCurrentIndex(fr.cbbNation->findText(QStringLiteral("OBB (Oberbayern)")));
+        Type(fr.edtJahrgang, QStringLiteral("5"));
+        Type(fr.edtPlz, QStringLiteral("83000"));
+        Type(fr.edtOrt, QStringLiteral("au"));
+        Type(fr.edtStrasse, QStringLiteral("dorfweg 1"));
+        fr.edtPunkte1->setFocus();
+        fr.edtPunkte1->selectAll();
+        QTest::keyClicks(fr.edtPunkte1, QStringLiteral("12.5x"));
+        Key(fr, Qt::Key_F2);
+        QCOMPARE(f.answers.texts(), QStringList());
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT id, geschlecht, nachname, vorname, verein, nvg, jahrgang, "
+                                                "punkte, strasse, plz, ort FROM tblVerein")),
+                 QStringList{QStringLiteral("1|W|MÜLLER|Anna-Maria|SC Hochfeld|OBB|%1|12.5|Dorfweg 1|83000|Au")
+                                 .arg(QDate::currentDate().year() % 100 >= 5 ? 2005 : 1905)});
+        // Carried over for the next person of the club.
+        QVERIFY(fr.FNewEntry);
+        QVERIFY(!fr.FModified);
+        QCOMPARE(fr.edtVerein->text(), QStringLiteral("SC Hochfeld"));
+        QCOMPARE(fr.cbbNation->currentText(), QStringLiteral("OBB (Oberbayern)"));
+        QCOMPARE(fr.edtOrt->text(), QStringLiteral("Au"));
+        QCOMPARE(fr.edtPlz->text(), QStringLiteral("83000"));
+        for (QLineEdit *e : {fr.edtCode, fr.edtNachname, fr.edtVorname, fr.edtJahrgang, fr.edtStrasse})
+            QCOMPARE(e->text(), QString());
+        QCOMPARE(fr.edtPunkte1->text(), QStringLiteral("9999,99"));
+        QCOMPARE(fr.cbbGeschlecht->currentIndex(), 0);
+        QCOMPARE(cache.Liste(Stm(), lokal)->Anzahl(), 1);
+
+        // The same person again is refused; without a category nothing is said at all.
+        Type(fr.edtNachname, QStringLiteral("MÜLLER"));
+        Type(fr.edtVorname, QStringLiteral("Anna-Maria"));
+        Type(fr.edtJahrgang, QString::number(QDate::currentDate().year() % 100 >= 5 ? 2005 : 1905));
+        Key(fr, Qt::Key_F2);
+        QCOMPARE(f.answers.texts(), QStringList());
+        QCOMPARE(fr.focusWidget(), fr.cbbGeschlecht);
+        fr.cbbGeschlecht->setCurrentIndex(2);
+        Key(fr, Qt::Key_F2);
+        QCOMPARE(f.answers.texts(),
+                 QStringList{QStringLiteral(
+                     "Person mit diesem Code bzw. Namen/Jahrgang/Klasse existiert bereits.\r\nSpeichern nicht möglich.")});
+        Type(fr.edtVorname, QStringLiteral("Eva"));
+        Key(fr, Qt::Key_F2);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT id, vorname, verein FROM tblVerein ORDER BY id")),
+                 (QStringList{QStringLiteral("1|Anna-Maria|SC Hochfeld"), QStringLiteral("2|Eva|SC Hochfeld")}));
+        QCOMPARE(cache.Liste(Stm(), lokal)->Anzahl(), 2);
+        QCOMPARE(fr.FListe->rowCount(), 2);
+    }
+
+    // Editing a listed person and stepping to another with unsaved changes asks first; No keeps
+    // the changes on screen. Deleting the last row shows the one before; deleting the only row
+    // leaves an empty list in new entry.
+    void aendernUndLoeschen()
+    {
+        TTeilnehmerFixture f(8);
+        AddVerein(1, "A1", "BERG", "Eva", 1990, "SC Au");
+        AddVerein(2, "A2", "HUBER", "Josef", 1960, "SC Au");
+        TFrameVerein fr(f.context());
+        Show(fr);
+        // Opened on the last row.
+        QVERIFY(!fr.FNewEntry);
+        QCOMPARE(fr.FPerson.id, 2);
+        QCOMPARE(fr.edtPunkte1->text(), QStringLiteral("  12,50"));
+        QCOMPARE(fr.edtJahrgang->text(), QStringLiteral("1960"));
+
+        Type(fr.edtOrt, QStringLiteral("x"));
+        QVERIFY(fr.FModified);
+        f.answers.messageAnswers << UserDialogs::No;
+        fr.SelectRow(0);
+        fr.EditSelected();
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Änderungen verwerfen?"));
+        QCOMPARE(fr.FPerson.id, 2);
+        QCOMPARE(fr.edtOrt->text(), QStringLiteral("X"));
+        fr.SelectRow(1);
+        Key(fr, Qt::Key_F2);
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT ort FROM tblVerein WHERE id=2")).toString(), QStringLiteral("X"));
+        QCOMPARE(fr.FPerson.id, 2);
+
+        f.answers.messageAnswers << UserDialogs::Yes;
+        Key(fr, Qt::Key_F4);
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Person wirklich löschen?"));
+        QCOMPARE(fr.FListe->rowCount(), 1);
+        QCOMPARE(fr.SelectedRow(), 0);
+        QCOMPARE(fr.FPerson.id, 1);
+        f.answers.messageAnswers << UserDialogs::Yes;
+        Key(fr, Qt::Key_F4);
+        QCOMPARE(fr.FListe->rowCount(), 0);
+        QVERIFY(fr.FNewEntry);
+        QCOMPARE(fr.btnLoeschenEditieren->text(), QStringLiteral("Editieren (F11)"));
+        QVERIFY(!fr.btnLoeschenEditieren->isEnabled());
+        QVERIFY(!fr.btnExport->isEnabled());
+    }
+
+    // Clearing the whole list asks with No preselected; closing with changes asks "Wirklich
+    // abrechen?" and No keeps the frame and its changes.
+    void listeLoeschenUndSchliessen()
+    {
+        TTeilnehmerFixture f(8);
+        AddVerein(1, "A1", "BERG", "Eva", 1990);
+        TFrameVerein fr(f.context());
+        Show(fr);
+        f.answers.messageAnswers << UserDialogs::No;
+        Key(fr, Qt::Key_F4, Qt::ControlModifier);
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No));
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirkliche die lokale Namensliste löschen?"));
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt(), 1);
+        f.answers.messageAnswers << UserDialogs::Yes;
+        Key(fr, Qt::Key_F4, Qt::ControlModifier);
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt(), 0);
+        QVERIFY(fr.FNewEntry);
+
+        Type(fr.edtNachname, QStringLiteral("neu"));
+        f.answers.messageAnswers << UserDialogs::No;
+        Key(fr, Qt::Key_Escape);
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirklich abrechen?"));
+        QVERIFY(fr.Timer1->isActive());
+        QCOMPARE(fr.edtNachname->text(), QStringLiteral("NEU"));
+    }
+};
+
+QTEST_MAIN(TestVereinsliste)
+#include "tst_vereinsliste.moc"
