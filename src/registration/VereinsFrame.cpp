@@ -338,10 +338,10 @@ void TFrameVerein::SetTitle(const QString &text) { lblTitel->setText(text); }
 
 void TFrameVerein::LoadVListe()
 {
+    std::vector<TVereinPerson> personen = LeseVereinsliste(Stammdat());
     m_selecting = true;
-    FListe->Setzen({});
+    FListe->Setzen(std::move(personen));
     m_selecting = false;
-    FListe->Setzen(LeseVereinsliste(Stammdat()));
     const int codeWidth = lvTeilnehmer->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWWW")) + 10;
     const int half = (lvTeilnehmer->width() - codeWidth - 20) / 2;
     lvTeilnehmer->setColumnWidth(0, std::max(half, 120));
@@ -523,7 +523,10 @@ void TFrameVerein::btnSaveClick()
     case TVereinPruefung::Ok: break;
     }
     int id = 0;
-    if (!RunDbChange(Stammdat(), QStringLiteral("VListe.Save"), [&] { id = SpeichereVereinPerson(Stammdat(), FPerson); }))
+    DbChangeOptions options;
+    options.boxName = QStringLiteral("VListe.Save");
+    if (!RunDbChange(
+            Stammdat(), QStringLiteral("VListe.Save"), [&] { id = SpeichereVereinPerson(Stammdat(), FPerson); }, options))
         return; // the person stays on screen with its changes
     try {
         if (FNewEntry) {

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -136,6 +139,28 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, SpeichereVereinPerson(Stm(), p));
     }
 
+    // A save the database refuses: logged and shown, nothing stored, the person and its changes
+    // stay on screen.
+    void speichernFehlschlag()
+    {
+        TTeilnehmerFixture f(8);
+        DbExec(Stm(), QStringLiteral("CREATE TRIGGER voll BEFORE INSERT ON tblVerein BEGIN "
+                                     "SELECT RAISE(ABORT, 'Platte voll'); END"));
+        TFrameVerein fr(f.context());
+        Show(fr);
+        fr.cbbGeschlecht->setCurrentIndex(1);
+        Type(fr.edtNachname, QStringLiteral("neu"));
+        Type(fr.edtVorname, QStringLiteral("max"));
+        Key(fr, Qt::Key_F2);
+        QCOMPARE(f.answers.messages.size(), 1);
+        QVERIFY(f.answers.texts().first().startsWith(QStringLiteral("DB-Fehler [VListe.Save]: ")));
+        QVERIFY(f.logText().contains(QStringLiteral("DB-Error (VListe.Save): ")));
+        QVERIFY(fr.FModified);
+        QCOMPARE(fr.edtNachname->text(), QStringLiteral("NEU"));
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt(), 0);
+        QVERIFY(!DbInTransaction(Stm()));
+    }
+
     // A series of one club typed in: each save keeps club, association, postcode and town for
     // the next person, the field rules run as the fields are left, and participant entry's list
     // (kept in the cache) shows every person at once.
@@ -248,6 +273,69 @@ private Q_SLOTS:
         QCOMPARE(fr.btnLoeschenEditieren->text(), QStringLiteral("Editieren (F11)"));
         QVERIFY(!fr.btnLoeschenEditieren->isEnabled());
         QVERIFY(!fr.btnExport->isEnabled());
+    }
+
+    // As a new club office does it: twenty persons typed in, the list exported, imported into a
+    // fresh program folder, then a club race's participants taken over.
+    void zwanzigPersonenUmziehen()
+    {
+        QTemporaryDir aussen;
+        const QString zip = QDir(aussen.path()).filePath(QStringLiteral("TorvanaNamensliste.zip"));
+        const QStringList namen = {"müller", "maier", "öztürk", "huber", "gruber", "wagner", "bauer",  "berger", "schön",
+                                   "weiß",   "fuchs", "lang",   "hofer", "wolf",   "jäger",  "krämer", "vogel",  "roth",
+                                   "sommer", "graf"};
+        {
+            TTeilnehmerFixture f(8);
+            TFrameVerein fr(f.context());
+            Show(fr);
+            for (int i = 0; i < namen.size(); ++i) {
+                fr.cbbGeschlecht->setCurrentIndex(1 + i % 2);
+                Type(fr.edtCode, i < 10 ? QStringLiteral("v%1").arg(i) : QString());
+                Type(fr.edtNachname, namen[i]);
+                Type(fr.edtVorname, i % 3 ? QStringLiteral("eva-maria") : QStringLiteral("jörg"));
+                Type(fr.edtJahrgang, QString::number(1960 + i));
+                if (i == 0)
+                    Type(fr.edtVerein, QStringLiteral("sc göß"));
+                Key(fr, Qt::Key_F2);
+            }
+            QCOMPARE(f.answers.texts(), QStringList());
+            QCOMPARE(fr.FListe->rowCount(), 20);
+            f.answers.fileAnswers << zip;
+            Key(fr, Qt::Key_F10);
+            QCOMPARE(f.answers.fileRequests.last().caption, QStringLiteral("Lokale Namensliste exportieren"));
+            QVERIFY(QFile::exists(zip));
+        }
+
+        TTeilnehmerFixture f(8);
+        f.bewerb->typ = 8;
+        TFrameVerein fr(f.context());
+        Show(fr);
+        QVERIFY(fr.btnLoadFromBewerb->isEnabled());
+        f.answers.fileAnswers << zip;
+        Key(fr, Qt::Key_F11);
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 20 von 20.")});
+        QCOMPARE(fr.FListe->rowCount(), 20);
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein WHERE verein='SC Göß'")).toInt(), 20);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT code, nachname, vorname, jahrgang FROM tblVerein "
+                                                "WHERE nachname IN ('ÖZTÜRK', 'WEIß') ORDER BY nachname")),
+                 (QStringList{QStringLiteral("V2|ÖZTÜRK|Eva-Maria|1962"), QStringLiteral("V9|WEIß|Jörg|1969")}));
+
+        // Known by code, known by names and year, a namesake of another year, and a new person.
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, jahrgang, verein, pktedh) "
+                              "VALUES (1, 'V0', 'M', 'MÜLLER', 'Jörg', 1960, 'SC Neu', 10),"
+                              "(2, NULL, 'W', 'WEIß', 'Jörg', 1969, NULL, 20),"
+                              "(3, NULL, 'M', 'GRAF', 'Eva-Maria', 2001, NULL, 30),"
+                              "(4, 'N1', 'W', 'NEU', 'Nina', 2010, 'SC Neu', 40)"));
+        f.answers.messageAnswers << UserDialogs::Yes;
+        Key(fr, Qt::Key_F12);
+        QCOMPARE(f.answers.texts().last(),
+                 QStringLiteral("Wirkliche aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?"));
+        QCOMPARE(fr.FListe->rowCount(), 22);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT nachname, verein, jahrgang, punkte FROM tblVerein "
+                                                "WHERE nachname IN ('MÜLLER','WEIß','GRAF','NEU') ORDER BY nachname, jahrgang")),
+                 (QStringList{QStringLiteral("GRAF|SC Göß|1979|9999.99"), QStringLiteral("GRAF|NULL|2001|30"),
+                              QStringLiteral("MÜLLER|SC Neu|1960|10"), QStringLiteral("NEU|SC Neu|2010|40"),
+                              QStringLiteral("WEIß|SC Göß|1969|20")}));
     }
 
     // Clearing the whole list asks with No preselected; closing with changes asks "Wirklich
