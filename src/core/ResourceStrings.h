@@ -283,7 +283,6 @@
     X(PersonEditieren, "Personendaten editieren")                                                                       \
     X(PersonLoeschen, "Person wirklich löschen?")                                                                       \
     X(NamenslisteLoeschen, "Wirkliche die lokale Namensliste löschen?")                                                 \
-    X(WirklichAbrechen, "Wirklich abrechen?")                                                                           \
     X(NamenslisteVonBewerb, "Aktuelle Bewerbsteilnehmer in lokale\r\nNamensliste importieren. (F12)")                   \
     X(NamenslisteExportieren, "Lokale Namensliste exportieren")                                                         \
     X(NamenslisteImportieren, "Lokale Namensliste importieren")                                                         \

@@ -236,7 +236,7 @@ void TNenngeld::btnSaveClick()
 
 void TNenngeld::btnCancelClick()
 {
-    if (FModified && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechen)))
+    if (FModified && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbbrechen)))
         return;
     m_discardQuietly = true;
     QDialog::reject();

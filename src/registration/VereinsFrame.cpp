@@ -622,7 +622,7 @@ void TFrameVerein::AfterBulk()
 
 void TFrameVerein::btnCancelClick()
 {
-    if (FModified && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechen), true))
+    if (FModified && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbbrechen), true))
         return;
     Timer1->stop();
     if (Host())

@@ -169,7 +169,7 @@ private Q_SLOTS:
 
         f.answers.messageAnswers << UserDialogs::No;
         QTest::keyClick(&dlg, Qt::Key_Escape);
-        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
         QVERIFY(dlg.isVisible());
 
         dlg.SetCurrentRow(0);

@@ -339,7 +339,7 @@ private Q_SLOTS:
     }
 
     // Clearing the whole list asks with No preselected; closing with changes asks "Wirklich
-    // abrechen?" and No keeps the frame and its changes.
+    // abbrechen?" and No keeps the frame and its changes.
     void listeLoeschenUndSchliessen()
     {
         TTeilnehmerFixture f(8);
@@ -359,7 +359,7 @@ private Q_SLOTS:
         Type(fr.edtNachname, QStringLiteral("neu"));
         f.answers.messageAnswers << UserDialogs::No;
         Key(fr, Qt::Key_Escape);
-        QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirklich abrechen?"));
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirklich abbrechen?"));
         QVERIFY(fr.Timer1->isActive());
         QCOMPARE(fr.edtNachname->text(), QStringLiteral("NEU"));
     }
