@@ -121,6 +121,21 @@ QVariant TVereinslisteModel::headerData(int section, Qt::Orientation orientation
     }
 }
 
+void TVereinslisteView::SpaltenBreiten()
+{
+    const int codeWidth = fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWWW")) + 10;
+    const int half = std::max(80, (viewport()->width() - codeWidth - 20) / 2);
+    setColumnWidth(0, half);
+    setColumnWidth(1, half);
+    setColumnWidth(2, codeWidth);
+}
+
+void TVereinslisteView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    SpaltenBreiten();
+}
+
 void TVereinslisteView::keyboardSearch(const QString &search)
 {
     if (search.isEmpty())
@@ -273,6 +288,7 @@ void TFrameVerein::BuildControls()
     lvTeilnehmer->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvTeilnehmer->setSortingEnabled(false);
     lvTeilnehmer->verticalHeader()->hide();
+    lvTeilnehmer->verticalHeader()->setDefaultSectionSize(lvTeilnehmer->fontMetrics().height() + 6);
     lvTeilnehmer->setFocusPolicy(Qt::ClickFocus);
     lvTeilnehmer->setMinimumWidth(420);
     left->addWidget(lvTeilnehmer, 1);
@@ -342,11 +358,7 @@ void TFrameVerein::LoadVListe()
     m_selecting = true;
     FListe->Setzen(std::move(personen));
     m_selecting = false;
-    const int codeWidth = lvTeilnehmer->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWWW")) + 10;
-    const int half = (lvTeilnehmer->width() - codeWidth - 20) / 2;
-    lvTeilnehmer->setColumnWidth(0, std::max(half, 120));
-    lvTeilnehmer->setColumnWidth(1, std::max(half, 120));
-    lvTeilnehmer->setColumnWidth(2, codeWidth);
+    lvTeilnehmer->SpaltenBreiten();
     lvTeilnehmer->scrollToBottom();
 }
 

@@ -39,6 +39,11 @@ class TVereinslisteView : public QTableView {
 public:
     using QTableView::QTableView;
     void keyboardSearch(const QString &search) override;
+    // Code as wide as nine W, name and club half of the rest each.
+    void SpaltenBreiten();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString m_search;
