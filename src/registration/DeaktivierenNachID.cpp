@@ -39,17 +39,18 @@ QString Joined(const QList<int> &ids)
 
 int AktiveTeilnehmer(const QSqlDatabase &db, int disziplin)
 {
-    return VarToIntNull(
-        DbScalar(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + Spalte(disziplin) + QStringLiteral("<>0")));
+    return VarToIntNull(DbScalar(
+        db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + Spalte(disziplin) + QStringLiteral("<>0")));
 }
 
 std::vector<TDeaktivPerson> DeaktivierteTeilnehmer(const QSqlDatabase &db, int disziplin)
 {
     std::vector<TDeaktivPerson> out;
     // A NULL flag takes no part either.
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, nation, code, nachname, vorname FROM tblTeilnehmer WHERE "
-                                            "COALESCE(")
-                                 + Spalte(disziplin) + QStringLiteral(",0)=0 ORDER BY nation, nachname, vorname, id"));
+    QSqlQuery q = DbExec(db,
+                         QStringLiteral("SELECT id, nation, code, nachname, vorname FROM tblTeilnehmer WHERE "
+                                        "COALESCE(")
+                             + Spalte(disziplin) + QStringLiteral(",0)=0 ORDER BY nation, nachname, vorname, id"));
     while (q.next())
         out.push_back({VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToStrNull(q.value(2)),
                        VarToStrNull(q.value(3)), VarToStrNull(q.value(4))});
@@ -268,12 +269,12 @@ bool TDeaktivierenNachID::DeaktiviereListe(const TIdListe &liste)
     TDeaktivierung r;
     if (!RunDbChange(
             m_db, QStringLiteral("DeaktivierenNachID.Deaktivieren"),
-            [&] { r = DeaktiviereIdListe(m_db, m_disziplin, liste.ids); },
-            DbErrorStyle::Report))
+            [&] { r = DeaktiviereIdListe(m_db, m_disziplin, liste.ids); }, DbErrorStyle::Report))
         return false;
     for (int id : r.deaktiviert)
         AddRow(SucheTeilnehmerNachId(m_db, m_disziplin, id).person);
-    UserDialogs::showInfo(LoadStrFmt(Msg::IdListeDeaktiviert, {int(r.deaktiviert.size()), int(r.bereitsInaktiv.size())}));
+    UserDialogs::showInfo(
+        LoadStrFmt(Msg::IdListeDeaktiviert, {int(r.deaktiviert.size()), int(r.bereitsInaktiv.size())}));
     return true;
 }
 
@@ -348,9 +349,7 @@ void TDeaktivierenNachID::keyPressEvent(QKeyEvent *event)
             else
                 edtIDNr->setFocus();
             return;
-        case Qt::Key_F9:
-            FocusList();
-            return;
+        case Qt::Key_F9: FocusList(); return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (focusWidget() == btnLoeschen) {
@@ -367,8 +366,7 @@ void TDeaktivierenNachID::keyPressEvent(QKeyEvent *event)
             }
             focusNextChild();
             return;
-        default:
-            break;
+        default: break;
         }
     }
     QDialog::keyPressEvent(event);

@@ -23,10 +23,10 @@ namespace {
 
 // The columns of tblVerein a file may name; nothing else ever reaches the SQL text.
 const std::array<QLatin1StringView, 11> kSpalten = {
-    QLatin1StringView("code"),  QLatin1StringView("geschlecht"), QLatin1StringView("nachname"),
-    QLatin1StringView("vorname"), QLatin1StringView("verein"),  QLatin1StringView("nvg"),
-    QLatin1StringView("jahrgang"), QLatin1StringView("punkte"), QLatin1StringView("strasse"),
-    QLatin1StringView("plz"),   QLatin1StringView("ort")};
+    QLatin1StringView("code"),     QLatin1StringView("geschlecht"), QLatin1StringView("nachname"),
+    QLatin1StringView("vorname"),  QLatin1StringView("verein"),     QLatin1StringView("nvg"),
+    QLatin1StringView("jahrgang"), QLatin1StringView("punkte"),     QLatin1StringView("strasse"),
+    QLatin1StringView("plz"),      QLatin1StringView("ort")};
 
 // A fixed column name for a header name, empty when the list has no such column.
 QString Spalte(const QString &name)
@@ -183,8 +183,8 @@ int FindPerson(const QSqlDatabase &stammdat, const QString &code, const QString 
                int jahrgang)
 {
     if (!code.isEmpty()) {
-        const QVariant id = DbScalar(stammdat, QStringLiteral("SELECT id FROM tblVerein WHERE code=? ORDER BY id LIMIT 1"),
-                                     {code});
+        const QVariant id =
+            DbScalar(stammdat, QStringLiteral("SELECT id FROM tblVerein WHERE code=? ORDER BY id LIMIT 1"), {code});
         if (!id.isNull())
             return id.toInt();
     }

@@ -145,7 +145,8 @@ TNenngeld::TNenngeld(const QSqlDatabase &db, TBewerb &bewerb, QWidget *parent)
         auto *edit = new QLineEdit(StringGrid1);
         edit->setAlignment(Qt::AlignRight);
         edit->setFrame(false);
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*[.,]?[0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*[.,]?[0-9]*")), edit));
         edit->installEventFilter(this);
         edit->setProperty("zeile", r);
         connect(edit, &QLineEdit::textEdited, this, [this, r](const QString &t) { SetEditText(r, t); });
@@ -302,9 +303,7 @@ void TNenngeld::keyPressEvent(QKeyEvent *event)
             btnSave->setFocus();
             btnSaveClick();
             return;
-        case Qt::Key_F10:
-            btnAlleGleichClick();
-            return;
+        case Qt::Key_F10: btnAlleGleichClick(); return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (focusWidget() == btnSave) {
@@ -312,8 +311,7 @@ void TNenngeld::keyPressEvent(QKeyEvent *event)
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     QDialog::keyPressEvent(event);

@@ -261,10 +261,11 @@ void TFrameVerein::BuildControls()
     btnDeleteAll = new QPushButton(tr("Liste löschen (Strg+F4)"), this);
     btnExport = new QPushButton(tr("Liste exportieren (F10)"), this);
     btnImport = new QPushButton(tr("Liste importieren (F11)"), this);
-    btnLoadFromBewerb = new QPushButton(LoadStr(Msg::NamenslisteVonBewerb).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), this);
+    btnLoadFromBewerb =
+        new QPushButton(LoadStr(Msg::NamenslisteVonBewerb).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), this);
     btnCancel = new QPushButton(tr("Schließen (Esc)"), this);
-    for (QPushButton *b : {btnNeueingabe, btnLoeschenEditieren, btnDeleteAll, btnExport, btnImport, btnLoadFromBewerb,
-                           btnCancel})
+    for (QPushButton *b :
+         {btnNeueingabe, btnLoeschenEditieren, btnDeleteAll, btnExport, btnImport, btnLoadFromBewerb, btnCancel})
         b->setFocusPolicy(Qt::ClickFocus);
     auto *buttons = new QGridLayout;
     buttons->addWidget(btnSave, 0, 0);
@@ -318,7 +319,8 @@ void TFrameVerein::BuildControls()
         if (!m_showing)
             FModified = true;
     };
-    for (QLineEdit *e : {edtCode, edtNachname, edtVorname, edtVerein, edtJahrgang, edtPunkte1, edtStrasse, edtPlz, edtOrt}) {
+    for (QLineEdit *e :
+         {edtCode, edtNachname, edtVorname, edtVerein, edtJahrgang, edtPunkte1, edtStrasse, edtPlz, edtOrt}) {
         connect(e, &QLineEdit::textEdited, this, modified);
         e->installEventFilter(this);
     }
@@ -375,8 +377,8 @@ void TFrameVerein::SelectRow(int row)
         lvTeilnehmer->clearSelection();
     } else {
         const QModelIndex index = FListe->index(row, 0);
-        lvTeilnehmer->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
-                                                                   | QItemSelectionModel::Rows);
+        lvTeilnehmer->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         lvTeilnehmer->scrollTo(index);
     }
     m_selecting = false;
@@ -538,7 +540,8 @@ void TFrameVerein::btnSaveClick()
     DbChangeOptions options;
     options.boxName = QStringLiteral("VListe.Save");
     if (!RunDbChange(
-            Stammdat(), QStringLiteral("VListe.Save"), [&] { id = SpeichereVereinPerson(Stammdat(), FPerson); }, options))
+            Stammdat(), QStringLiteral("VListe.Save"), [&] { id = SpeichereVereinPerson(Stammdat(), FPerson); },
+            options))
         return; // the person stays on screen with its changes
     try {
         if (FNewEntry) {
@@ -671,10 +674,7 @@ namespace {
 // The progress window over the main window while a name-list run goes.
 class TLaufFortschritt {
 public:
-    explicit TLaufFortschritt(QWidget *w) : m_form(w ? w->window() : nullptr), m_adapter(&m_form)
-    {
-        m_form.Start();
-    }
+    explicit TLaufFortschritt(QWidget *w) : m_form(w ? w->window() : nullptr), m_adapter(&m_form) { m_form.Start(); }
     TImportProgress &Progress() { return m_adapter; }
 
 private:
@@ -757,8 +757,14 @@ void TFrameVerein::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
     if (!plain)
         return;
     switch (key) {
-    case Qt::Key_F2: key = 0; SaveKey(); return;
-    case Qt::Key_F3: key = 0; btnNeueingabeClick(); return;
+    case Qt::Key_F2:
+        key = 0;
+        SaveKey();
+        return;
+    case Qt::Key_F3:
+        key = 0;
+        btnNeueingabeClick();
+        return;
     case Qt::Key_F4:
         key = 0;
         if (!FNewEntry)
@@ -776,7 +782,10 @@ void TFrameVerein::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
             EditSelected();
         }
         return;
-    case Qt::Key_F10: key = 0; btnExportClick(); return;
+    case Qt::Key_F10:
+        key = 0;
+        btnExportClick();
+        return;
     case Qt::Key_F11:
         key = 0;
         if (FNewEntry && btnLoeschenEditieren->isEnabled())
@@ -784,7 +793,10 @@ void TFrameVerein::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
         else
             btnImportClick();
         return;
-    case Qt::Key_F12: key = 0; btnLoadFromBewerbClick(); return;
+    case Qt::Key_F12:
+        key = 0;
+        btnLoadFromBewerbClick();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (lvTeilnehmer->hasFocus())

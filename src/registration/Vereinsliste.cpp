@@ -18,9 +18,10 @@ QVariant TextOrNull(const QString &s) { return s.isEmpty() ? QVariant(QMetaType(
 std::vector<TVereinPerson> LeseVereinsliste(const QSqlDatabase &stammdat)
 {
     std::vector<TVereinPerson> out;
-    QSqlQuery q = DbExec(stammdat, QStringLiteral("SELECT id, code, geschlecht, nachname, vorname, verein, nvg, "
-                                                  "jahrgang, punkte, strasse, plz, ort FROM tblVerein "
-                                                  "ORDER BY nachname, vorname, verein, id"));
+    QSqlQuery q = DbExec(stammdat,
+                         QStringLiteral("SELECT id, code, geschlecht, nachname, vorname, verein, nvg, "
+                                        "jahrgang, punkte, strasse, plz, ort FROM tblVerein "
+                                        "ORDER BY nachname, vorname, verein, id"));
     while (q.next()) {
         TVereinPerson p;
         p.id = VarToIntNull(q.value(0));
@@ -107,10 +108,17 @@ int SpeichereVereinPerson(const QSqlDatabase &stammdat, const TVereinPerson &p)
 {
     TDbTransaction tx(stammdat);
     int id = p.id;
-    const QVariantList werte = {TextOrNull(p.code),    TextOrNull(p.geschlecht), TextOrNull(p.nachname),
-                                TextOrNull(p.vorname), TextOrNull(p.verein),     TextOrNull(p.nvg),
-                                p.jahrgang,            p.punkte,                 TextOrNull(p.strasse),
-                                TextOrNull(p.plz),     TextOrNull(p.ort)};
+    const QVariantList werte = {TextOrNull(p.code),
+                                TextOrNull(p.geschlecht),
+                                TextOrNull(p.nachname),
+                                TextOrNull(p.vorname),
+                                TextOrNull(p.verein),
+                                TextOrNull(p.nvg),
+                                p.jahrgang,
+                                p.punkte,
+                                TextOrNull(p.strasse),
+                                TextOrNull(p.plz),
+                                TextOrNull(p.ort)};
     if (id == 0) {
         id = std::max(1, VarToIntNull(DbScalar(stammdat, QStringLiteral("SELECT MAX(id)+1 FROM tblVerein"))));
         QVariantList binds = werte;

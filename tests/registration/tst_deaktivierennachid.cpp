@@ -83,8 +83,9 @@ private Q_SLOTS:
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET gsaktiv=0"));
         TDeaktivierenNachID dlg(f.db(), 2);
         QVERIFY(dlg.Refused());
-        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral(
-                                        "Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.")});
+        QCOMPARE(
+            f.answers.texts(),
+            QStringList{QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.")});
     }
 
     // The list shows who is out already (nation, surname, first name, id); a typed number and F4

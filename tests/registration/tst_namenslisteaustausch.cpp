@@ -24,8 +24,9 @@ void AddVerein(const QVariantList &values)
 
 QStringList Rows()
 {
-    return DumpRows(Stm(), QStringLiteral("SELECT code, geschlecht, nachname, vorname, verein, nvg, jahrgang, punkte, "
-                                          "strasse, plz, ort FROM tblVerein ORDER BY id"));
+    return DumpRows(Stm(),
+                    QStringLiteral("SELECT code, geschlecht, nachname, vorname, verein, nvg, jahrgang, punkte, "
+                                   "strasse, plz, ort FROM tblVerein ORDER BY id"));
 }
 
 QString Lines(const QStringList &lines) { return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
@@ -77,7 +78,7 @@ private Q_SLOTS:
 
     // Export, then import into the same list and into a fresh one: no row is added, every person
     // comes back with its umlauts; NULL texts other than the code come back empty (the last column
-// stays NULL: a TAB at the very end of a line gives no value).
+    // stays NULL: a TAB at the very end of a line gives no value).
     void rundreise()
     {
         TTeilnehmerFixture f(8);
@@ -106,7 +107,8 @@ private Q_SLOTS:
         r = ImportNamelistText(Stm(), text, none);
         QCOMPARE(r.uebernommen, 3);
         QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT nachname, vorname, ort FROM tblVerein ORDER BY nachname")),
-                 (QStringList{QStringLiteral("BERG|Jörg|NULL"), QStringLiteral("MÜLLER|Anna|Göß"), QStringLiteral("ÖZ|Ömer|NULL")}));
+                 (QStringList{QStringLiteral("BERG|Jörg|NULL"), QStringLiteral("MÜLLER|Anna|Göß"),
+                              QStringLiteral("ÖZ|Ömer|NULL")}));
     }
 
     // One file with every kind of line; the header in capitals, another order and quoted names.
@@ -116,24 +118,25 @@ private Q_SLOTS:
         AddVerein({"K1", "W", "KEIN", "Wechsel", "Alt", "GER", 1980, 5.0, QVariant(), QVariant(), QVariant()});
         const QString text = Lines({
             QStringLiteral("NACHNAME\t\"Vorname\"\tCode\tjahrgang\tpunkte\tid\tverein"),
-            QStringLiteral("EINS\tEva\tE1\t2001\t1,5\t99\tSC"),       // the id is ignored
-            QStringLiteral(""),                                        // skipped, counted
-            QStringLiteral("ZWEI\tMax\tE2\t1999\t\t\tSC\tzuviel"),    // one value too many
-            QStringLiteral("DREI\tUte\tE3\t1998\tabc"),                // points no number
-            QStringLiteral("VIER\tOtto\t\t1997\t\t\t"),                // empty points: 9999.99; no code
-            QStringLiteral("FÜNF\tIda"),                               // only the names
-            QStringLiteral("KEIN\tWechsel\tK1\t1980\t2.25\t\t\t"),    // found by its code, club emptied
+            QStringLiteral("EINS\tEva\tE1\t2001\t1,5\t99\tSC"),    // the id is ignored
+            QStringLiteral(""),                                    // skipped, counted
+            QStringLiteral("ZWEI\tMax\tE2\t1999\t\t\tSC\tzuviel"), // one value too many
+            QStringLiteral("DREI\tUte\tE3\t1998\tabc"),            // points no number
+            QStringLiteral("VIER\tOtto\t\t1997\t\t\t"),            // empty points: 9999.99; no code
+            QStringLiteral("FÜNF\tIda"),                           // only the names
+            QStringLiteral("KEIN\tWechsel\tK1\t1980\t2.25\t\t\t"), // found by its code, club emptied
         });
         TNoProgress none;
         const TNamenslisteErgebnis r = ImportNamelistText(Stm(), text, none);
         QCOMPARE(r.gesamt, 7);
         QCOMPARE(r.uebernommen, 4);
-        QCOMPARE(Rows(), (QStringList{
-                             QStringLiteral("K1|W|KEIN|Wechsel||GER|1980|2.25|NULL|NULL|NULL"),
-                             QStringLiteral("E1|NULL|EINS|Eva|SC|NULL|2001|1.5|NULL|NULL|NULL"),
-                             QStringLiteral("NULL|NULL|VIER|Otto|NULL|NULL|1997|9999.99|NULL|NULL|NULL"),
-                             QStringLiteral("NULL|NULL|FÜNF|Ida|NULL|NULL|NULL|NULL|NULL|NULL|NULL"),
-                         }));
+        QCOMPARE(Rows(),
+                 (QStringList{
+                     QStringLiteral("K1|W|KEIN|Wechsel||GER|1980|2.25|NULL|NULL|NULL"),
+                     QStringLiteral("E1|NULL|EINS|Eva|SC|NULL|2001|1.5|NULL|NULL|NULL"),
+                     QStringLiteral("NULL|NULL|VIER|Otto|NULL|NULL|1997|9999.99|NULL|NULL|NULL"),
+                     QStringLiteral("NULL|NULL|FÜNF|Ida|NULL|NULL|NULL|NULL|NULL|NULL|NULL"),
+                 }));
     }
 
     // A header name is never SQL: a name that is no column makes its lines fail and leaves the
@@ -162,13 +165,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("jahrgang");
         QTest::addColumn<int>("expected");
         // 1: C1 HUBER Josef 1960; 2: no code HUBER Josef 1990; 3: no code BERG Eva NULL.
-        QTest::newRow("Code, Groß/klein egal") << "c1" << "ANDERS" << 1975 << 1;
-        QTest::newRow("Namen und Jahrgang") << "" << "HUBER" << 1990 << 2;
-        QTest::newRow("unbekannter Code, Namen und Jahrgang") << "X9" << "HUBER" << 1960 << 1;
-        QTest::newRow("Namensvetter anderen Jahrgangs") << "" << "HUBER" << 2010 << 0;
-        QTest::newRow("Datei ohne Jahrgang") << "" << "HUBER" << 0 << 1;
-        QTest::newRow("Liste ohne Jahrgang") << "" << "BERG" << 1985 << 3;
-        QTest::newRow("niemand") << "" << "NIEMAND" << 0 << 0;
+        QTest::newRow("Code, Groß/klein egal") << "c1"
+                                               << "ANDERS" << 1975 << 1;
+        QTest::newRow("Namen und Jahrgang") << ""
+                                            << "HUBER" << 1990 << 2;
+        QTest::newRow("unbekannter Code, Namen und Jahrgang") << "X9"
+                                                              << "HUBER" << 1960 << 1;
+        QTest::newRow("Namensvetter anderen Jahrgangs") << ""
+                                                        << "HUBER" << 2010 << 0;
+        QTest::newRow("Datei ohne Jahrgang") << ""
+                                             << "HUBER" << 0 << 1;
+        QTest::newRow("Liste ohne Jahrgang") << ""
+                                             << "BERG" << 1985 << 3;
+        QTest::newRow("niemand") << ""
+                                 << "NIEMAND" << 0 << 0;
     }
     void personFinden()
     {
@@ -177,11 +187,12 @@ private Q_SLOTS:
         QFETCH(int, jahrgang);
         QFETCH(int, expected);
         TTeilnehmerFixture f(8);
-        AddVerein({"C1", "M", "HUBER", "Josef", QVariant(), QVariant(), 1960, QVariant(), QVariant(), QVariant(), QVariant()});
+        AddVerein({"C1", "M", "HUBER", "Josef", QVariant(), QVariant(), 1960, QVariant(), QVariant(), QVariant(),
+                   QVariant()});
         AddVerein({QVariant(), "M", "HUBER", "Josef", QVariant(), QVariant(), 1990, QVariant(), QVariant(), QVariant(),
                    QVariant()});
-        AddVerein({QVariant(), "W", "BERG", "Eva", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                   QVariant()});
+        AddVerein({QVariant(), "W", "BERG", "Eva", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                   QVariant(), QVariant()});
         const QString vorname = nachname == QLatin1String("BERG") ? QStringLiteral("Eva") : QStringLiteral("Josef");
         QCOMPARE(FindPerson(Stm(), code, nachname, vorname, jahrgang), expected);
     }
@@ -255,7 +266,8 @@ private Q_SLOTS:
     {
         TTeilnehmerFixture f(8);
         AddVerein({"A1", "M", "HUBER", "Josef", "SC Alt", "GER", 1960, 3.0, "Weg 1", QVariant(), QVariant()});
-        AddVerein({QVariant(), "W", "BERG", "Eva", "SC Berg", QVariant(), 1990, 7.0, QVariant(), QVariant(), QVariant()});
+        AddVerein(
+            {QVariant(), "W", "BERG", "Eva", "SC Berg", QVariant(), 1990, 7.0, QVariant(), QVariant(), QVariant()});
         f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, verein, nation, jahrgang, "
                               "pktedh, pktegs, pktesc, dhaktiv) VALUES "
                               "(1, 'A1', 'M', 'HUBER', 'Josef', 'SC Neu', NULL, NULL, 11.5, 22.5, 33.5, 1),"
@@ -266,11 +278,12 @@ private Q_SLOTS:
         TNamenslisteErgebnis r = MergeTeilnehmer(Stm(), f.db(), *f.bewerb, 0, none);
         QCOMPARE(r.uebernommen, 3);
         QCOMPARE(r.gesamt, 3);
-        QCOMPARE(Rows(), (QStringList{
-                             QStringLiteral("A1|M|HUBER|Josef|SC Neu|GER|0|11.5|Weg 1|NULL|NULL"),
-                             QStringLiteral("NULL|W|BERG|Eva|SC Berg|OBB|1990|0|NULL|NULL|NULL"),
-                             QStringLiteral("N3|W|NEU|Nina|SC Neu|GER|2010|4.25|NULL|NULL|NULL"),
-                         }));
+        QCOMPARE(Rows(),
+                 (QStringList{
+                     QStringLiteral("A1|M|HUBER|Josef|SC Neu|GER|0|11.5|Weg 1|NULL|NULL"),
+                     QStringLiteral("NULL|W|BERG|Eva|SC Berg|OBB|1990|0|NULL|NULL|NULL"),
+                     QStringLiteral("N3|W|NEU|Nina|SC Neu|GER|2010|4.25|NULL|NULL|NULL"),
+                 }));
         // Again, from another discipline and then as a super-combination: still three persons.
         r = MergeTeilnehmer(Stm(), f.db(), *f.bewerb, 2, none);
         QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT punkte FROM tblVerein ORDER BY id")),

@@ -51,8 +51,9 @@ private Q_SLOTS:
         f.exec(QStringLiteral("UPDATE tblKlasse SET nenngeld=? WHERE id=?"), {12.5, c});
         f.bewerb->nenngeld = 80000;
         const auto k = LadeNenngeld(f.db(), *f.bewerb);
-        QCOMPARE(Fees(k), (QStringList{QStringLiteral("(ohne Angabe)=80000"), QStringLiteral("Kinder=0"),
-                                       QStringLiteral("Jugend=0"), QStringLiteral("Herren=125000")}));
+        QCOMPARE(Fees(k),
+                 (QStringList{QStringLiteral("(ohne Angabe)=80000"), QStringLiteral("Kinder=0"),
+                              QStringLiteral("Jugend=0"), QStringLiteral("Herren=125000")}));
         QCOMPARE(k[1].geschlecht, QStringLiteral("W"));
         QCOMPARE(k[1].bis_jahrgang, 2015);
         QCOMPARE(k[2].id, b);

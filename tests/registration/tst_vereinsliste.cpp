@@ -67,17 +67,50 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected");
         using P = TVereinPruefung;
         // Listed: 1 "A1" HUBER Josef 1960; 2 no code MAIER Anna NULL year; 3 no code BERG Eva 0.
-        QTest::newRow("ohne Kategorie") << "" << "" << "NEU" << "Hans" << 1990 << 0 << int(P::KategorieFehlt);
-        QTest::newRow("ohne Vorname") << "" << "M" << "NEU" << "" << 1990 << 0 << int(P::NameUnvollstaendig);
-        QTest::newRow("gleicher Code, andere Namen") << "a1" << "M" << "NEU" << "Hans" << 1990 << 0 << int(P::Doppelt);
-        QTest::newRow("gleicher Code, gleiche Person") << "A1" << "M" << "HUBER" << "Josef" << 1960 << 0 << int(P::Doppelt);
-        QTest::newRow("ohne Code, Namen und Jahrgang") << "" << "M" << "huber" << "josef" << 1960 << 0 << int(P::Doppelt);
-        QTest::newRow("ohne Code, anderer Jahrgang") << "" << "M" << "HUBER" << "Josef" << 1990 << 0 << int(P::Ok);
-        QTest::newRow("neuer Code, Namensvetter") << "B2" << "M" << "HUBER" << "Josef" << 1960 << 0 << int(P::Ok);
-        QTest::newRow("ohne Jahrgang trifft NULL") << "" << "W" << "MAIER" << "Anna" << 0 << 0 << int(P::Doppelt);
-        QTest::newRow("ohne Jahrgang trifft 0") << "" << "W" << "BERG" << "Eva" << 0 << 0 << int(P::Doppelt);
-        QTest::newRow("Änderung behält eigenen Code") << "A1" << "M" << "HUBER" << "Josef" << 1961 << 1 << int(P::Ok);
-        QTest::newRow("Änderung auf fremden Code") << "A1" << "W" << "MAIER" << "Anna" << 0 << 2 << int(P::Doppelt);
+        QTest::newRow("ohne Kategorie") << ""
+                                        << ""
+                                        << "NEU"
+                                        << "Hans" << 1990 << 0 << int(P::KategorieFehlt);
+        QTest::newRow("ohne Vorname") << ""
+                                      << "M"
+                                      << "NEU"
+                                      << "" << 1990 << 0 << int(P::NameUnvollstaendig);
+        QTest::newRow("gleicher Code, andere Namen") << "a1"
+                                                     << "M"
+                                                     << "NEU"
+                                                     << "Hans" << 1990 << 0 << int(P::Doppelt);
+        QTest::newRow("gleicher Code, gleiche Person") << "A1"
+                                                       << "M"
+                                                       << "HUBER"
+                                                       << "Josef" << 1960 << 0 << int(P::Doppelt);
+        QTest::newRow("ohne Code, Namen und Jahrgang") << ""
+                                                       << "M"
+                                                       << "huber"
+                                                       << "josef" << 1960 << 0 << int(P::Doppelt);
+        QTest::newRow("ohne Code, anderer Jahrgang") << ""
+                                                     << "M"
+                                                     << "HUBER"
+                                                     << "Josef" << 1990 << 0 << int(P::Ok);
+        QTest::newRow("neuer Code, Namensvetter") << "B2"
+                                                  << "M"
+                                                  << "HUBER"
+                                                  << "Josef" << 1960 << 0 << int(P::Ok);
+        QTest::newRow("ohne Jahrgang trifft NULL") << ""
+                                                   << "W"
+                                                   << "MAIER"
+                                                   << "Anna" << 0 << 0 << int(P::Doppelt);
+        QTest::newRow("ohne Jahrgang trifft 0") << ""
+                                                << "W"
+                                                << "BERG"
+                                                << "Eva" << 0 << 0 << int(P::Doppelt);
+        QTest::newRow("Änderung behält eigenen Code") << "A1"
+                                                      << "M"
+                                                      << "HUBER"
+                                                      << "Josef" << 1961 << 1 << int(P::Ok);
+        QTest::newRow("Änderung auf fremden Code") << "A1"
+                                                   << "W"
+                                                   << "MAIER"
+                                                   << "Anna" << 0 << 2 << int(P::Doppelt);
     }
     void pruefung()
     {
@@ -106,11 +139,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("Punkt") << "12.5" << "  12,50";
-        QTest::newRow("Komma") << "12,5" << "  12,50";
-        QTest::newRow("Doppelpunkt") << "3:25" << "   3,25";
-        QTest::newRow("leer") << "" << "9999,99";
-        QTest::newRow("zwei Trenner") << "1,2,3" << "9999,99";
+        QTest::newRow("Punkt") << "12.5"
+                               << "  12,50";
+        QTest::newRow("Komma") << "12,5"
+                               << "  12,50";
+        QTest::newRow("Doppelpunkt") << "3:25"
+                                     << "   3,25";
+        QTest::newRow("leer") << ""
+                              << "9999,99";
+        QTest::newRow("zwei Trenner") << "1,2,3"
+                                      << "9999,99";
     }
     void punkteText()
     {
@@ -129,12 +167,14 @@ private Q_SLOTS:
         p.nachname = QStringLiteral("MÜLLER");
         p.vorname = QStringLiteral("Anna");
         QCOMPARE(SpeichereVereinPerson(Stm(), p), 1);
-        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT id, code, nachname, jahrgang, punkte, strasse, nvg FROM tblVerein")),
-                 QStringList{QStringLiteral("1|NULL|MÜLLER|0|9999.99|NULL|GER")});
+        QCOMPARE(
+            DumpRows(Stm(), QStringLiteral("SELECT id, code, nachname, jahrgang, punkte, strasse, nvg FROM tblVerein")),
+            QStringList{QStringLiteral("1|NULL|MÜLLER|0|9999.99|NULL|GER")});
         p.id = 1;
         p.ort = QStringLiteral("Au");
         QCOMPARE(SpeichereVereinPerson(Stm(), p), 1);
-        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT ort FROM tblVerein WHERE id=1")).toString(), QStringLiteral("Au"));
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT ort FROM tblVerein WHERE id=1")).toString(),
+                 QStringLiteral("Au"));
         LoescheVereinPerson(Stm(), 1);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, SpeichereVereinPerson(Stm(), p));
     }
@@ -144,8 +184,9 @@ private Q_SLOTS:
     void speichernFehlschlag()
     {
         TTeilnehmerFixture f(8);
-        DbExec(Stm(), QStringLiteral("CREATE TRIGGER voll BEFORE INSERT ON tblVerein BEGIN "
-                                     "SELECT RAISE(ABORT, 'Platte voll'); END"));
+        DbExec(Stm(),
+               QStringLiteral("CREATE TRIGGER voll BEFORE INSERT ON tblVerein BEGIN "
+                              "SELECT RAISE(ABORT, 'Platte voll'); END"));
         TFrameVerein fr(f.context());
         Show(fr);
         fr.cbbGeschlecht->setCurrentIndex(1);
@@ -194,8 +235,9 @@ private Q_SLOTS:
         QTest::keyClicks(fr.edtPunkte1, QStringLiteral("12.5x"));
         Key(fr, Qt::Key_F2);
         QCOMPARE(f.answers.texts(), QStringList());
-        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT id, geschlecht, nachname, vorname, verein, nvg, jahrgang, "
-                                                "punkte, strasse, plz, ort FROM tblVerein")),
+        QCOMPARE(DumpRows(Stm(),
+                          QStringLiteral("SELECT id, geschlecht, nachname, vorname, verein, nvg, jahrgang, "
+                                         "punkte, strasse, plz, ort FROM tblVerein")),
                  QStringList{QStringLiteral("1|W|MÜLLER|Anna-Maria|SC Hochfeld|OBB|%1|12.5|Dorfweg 1|83000|Au")
                                  .arg(QDate::currentDate().year() % 100 >= 5 ? 2005 : 1905)});
         // Carried over for the next person of the club.
@@ -220,9 +262,10 @@ private Q_SLOTS:
         QCOMPARE(fr.focusWidget(), fr.cbbGeschlecht);
         fr.cbbGeschlecht->setCurrentIndex(2);
         Key(fr, Qt::Key_F2);
-        QCOMPARE(f.answers.texts(),
-                 QStringList{QStringLiteral(
-                     "Person mit diesem Code bzw. Namen/Jahrgang/Klasse existiert bereits.\r\nSpeichern nicht möglich.")});
+        QCOMPARE(
+            f.answers.texts(),
+            QStringList{QStringLiteral(
+                "Person mit diesem Code bzw. Namen/Jahrgang/Klasse existiert bereits.\r\nSpeichern nicht möglich.")});
         Type(fr.edtVorname, QStringLiteral("Eva"));
         Key(fr, Qt::Key_F2);
         QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT id, vorname, verein FROM tblVerein ORDER BY id")),
@@ -257,7 +300,8 @@ private Q_SLOTS:
         QCOMPARE(fr.edtOrt->text(), QStringLiteral("X"));
         fr.SelectRow(1);
         Key(fr, Qt::Key_F2);
-        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT ort FROM tblVerein WHERE id=2")).toString(), QStringLiteral("X"));
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT ort FROM tblVerein WHERE id=2")).toString(),
+                 QStringLiteral("X"));
         QCOMPARE(fr.FPerson.id, 2);
 
         f.answers.messageAnswers << UserDialogs::Yes;
@@ -281,9 +325,9 @@ private Q_SLOTS:
     {
         QTemporaryDir aussen;
         const QString zip = QDir(aussen.path()).filePath(QStringLiteral("TorvanaNamensliste.zip"));
-        const QStringList namen = {"müller", "maier", "öztürk", "huber", "gruber", "wagner", "bauer",  "berger", "schön",
-                                   "weiß",   "fuchs", "lang",   "hofer", "wolf",   "jäger",  "krämer", "vogel",  "roth",
-                                   "sommer", "graf"};
+        const QStringList namen = {"müller", "maier",  "öztürk", "huber", "gruber", "wagner", "bauer",
+                                   "berger", "schön",  "weiß",   "fuchs", "lang",   "hofer",  "wolf",
+                                   "jäger",  "krämer", "vogel",  "roth",  "sommer", "graf"};
         {
             TTeilnehmerFixture f(8);
             TFrameVerein fr(f.context());
@@ -316,8 +360,9 @@ private Q_SLOTS:
         QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 20 von 20.")});
         QCOMPARE(fr.FListe->rowCount(), 20);
         QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein WHERE verein='SC Göß'")).toInt(), 20);
-        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT code, nachname, vorname, jahrgang FROM tblVerein "
-                                                "WHERE nachname IN ('ÖZTÜRK', 'WEIß') ORDER BY nachname")),
+        QCOMPARE(DumpRows(Stm(),
+                          QStringLiteral("SELECT code, nachname, vorname, jahrgang FROM tblVerein "
+                                         "WHERE nachname IN ('ÖZTÜRK', 'WEIß') ORDER BY nachname")),
                  (QStringList{QStringLiteral("V2|ÖZTÜRK|Eva-Maria|1962"), QStringLiteral("V9|WEIß|Jörg|1969")}));
 
         // Known by code, known by names and year, a namesake of another year, and a new person.
@@ -331,11 +376,13 @@ private Q_SLOTS:
         QCOMPARE(f.answers.texts().last(),
                  QStringLiteral("Wirkliche aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?"));
         QCOMPARE(fr.FListe->rowCount(), 22);
-        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT nachname, verein, jahrgang, punkte FROM tblVerein "
-                                                "WHERE nachname IN ('MÜLLER','WEIß','GRAF','NEU') ORDER BY nachname, jahrgang")),
-                 (QStringList{QStringLiteral("GRAF|SC Göß|1979|9999.99"), QStringLiteral("GRAF|NULL|2001|30"),
-                              QStringLiteral("MÜLLER|SC Neu|1960|10"), QStringLiteral("NEU|SC Neu|2010|40"),
-                              QStringLiteral("WEIß|SC Göß|1969|20")}));
+        QCOMPARE(
+            DumpRows(Stm(),
+                     QStringLiteral("SELECT nachname, verein, jahrgang, punkte FROM tblVerein "
+                                    "WHERE nachname IN ('MÜLLER','WEIß','GRAF','NEU') ORDER BY nachname, jahrgang")),
+            (QStringList{QStringLiteral("GRAF|SC Göß|1979|9999.99"), QStringLiteral("GRAF|NULL|2001|30"),
+                         QStringLiteral("MÜLLER|SC Neu|1960|10"), QStringLiteral("NEU|SC Neu|2010|40"),
+                         QStringLiteral("WEIß|SC Göß|1969|20")}));
     }
 
     // Clearing the whole list asks with No preselected; closing with changes asks "Wirklich

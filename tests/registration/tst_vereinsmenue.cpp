@@ -45,8 +45,9 @@ private Q_SLOTS:
 
         // Nobody takes part in the discipline: the dialog says so and is not shown.
         MainCommands::TeilnehmernachIDNrdeaktivieren1(*form);
-        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral(
-                                        "Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.")});
+        QCOMPARE(
+            f.answers.texts(),
+            QStringList{QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.")});
 
         bool shown = false;
         QTimer::singleShot(0, form, [&shown] {
