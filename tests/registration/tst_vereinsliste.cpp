@@ -1,6 +1,7 @@
 // The local name list: the checks before a save, what a save stores, and the frame as the race
 // office uses it (typing a series of one club's persons, deleting, closing), and participant
 // entry seeing every change.
+#include "platform/ZipArchive.h"
 #include "registration/Namensliste.h"
 #include "registration/VereinsFrame.h"
 
@@ -383,6 +384,43 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("GRAF|SC Göß|1979|9999.99"), QStringLiteral("GRAF|NULL|2001|30"),
                          QStringLiteral("MÜLLER|SC Neu|1960|10"), QStringLiteral("NEU|SC Neu|2010|40"),
                          QStringLiteral("WEIß|SC Göß|1969|20")}));
+    }
+
+    // A file that is no name list, picked in the frame: one clear message, the list unchanged.
+    void importOhneNamensliste_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("kein Zip") << QByteArray("nachname\tvorname\r\nA\ta\r\n") << QString();
+        QTest::newRow("anderes Format") << QByteArray("zip")
+                                        << QStringLiteral("Es wurden keine geeigneten Daten zum Importieren gefunden.");
+    }
+    void importOhneNamensliste()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        TTeilnehmerFixture f(8);
+        AddVerein(1, "A1", "BERG", "Eva", 1990);
+        const QString path = f.dir.file(QStringLiteral("liste.zip"));
+        if (bytes == "zip") {
+            Zip::TZipWriter w;
+            QVERIFY(w.Open(path));
+            QVERIFY(w.AddData(QStringLiteral("liste.txt"), QByteArray("Stnr;Name\r\n1;A\r\n")));
+            QVERIFY(w.Commit());
+        } else {
+            QVERIFY(WriteFile(path, bytes));
+        }
+        const QStringList before = DumpTable(Stm(), QStringLiteral("tblVerein"));
+        TFrameVerein fr(f.context());
+        f.answers.fileAnswers << path;
+        fr.btnImportClick();
+        QCOMPARE(f.answers.messages.size(), 1);
+        if (message.isEmpty())
+            QVERIFY(f.answers.texts().first().startsWith(QDir::toNativeSeparators(path)));
+        else
+            QCOMPARE(f.answers.texts().first(), message);
+        QCOMPARE(DumpTable(Stm(), QStringLiteral("tblVerein")), before);
+        QCOMPARE(fr.FListe->rowCount(), 1);
     }
 
     // Clearing the whole list asks with No preselected; closing with changes asks "Wirklich
