@@ -7,6 +7,8 @@
 #include "registration/DeaktivierenNachID.h"
 #include "registration/GruppenKlassen.h"
 #include "registration/Nenngeld.h"
+#include "registration/StartnrBefehle.h"
+#include "registration/Sternchen.h"
 #include "registration/TeilnehmerFrame.h"
 #include "registration/VereinsFrame.h"
 #include "registration/import/ImportFISUnit.h"
@@ -32,6 +34,11 @@ void RegisterRegistration(TSubsystemRegistrar &r)
         if (!dlg.Refused())
             dlg.exec();
     });
+    r.Command(TCmd::manuelleVergabe1, [](TMainForm &f) { manuelleVergabe(f); });
+    r.Command(TCmd::nachEingabereihenfolge1, [](TMainForm &f) { nachEingabereihenfolge(f); });
+    r.Command(TCmd::Automatisch1, [](TMainForm &f) { Automatisch(f); });
+    r.Command(TCmd::Loeschen1, [](TMainForm &f) { Loeschen(f); });
+    r.Command(TCmd::Sternchenfahrer1, [](TMainForm &f) { ShowSternchen(f); });
 
     r.Command(TCmd::RKBPunkteliste1, [](TMainForm &f) {
         RunImportCommand(f,

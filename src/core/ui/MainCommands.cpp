@@ -50,11 +50,11 @@ void Teilnehmer1(TMainForm &f) { RunOrNotAvailable(TCmd::Teilnehmer1, f); }
 void KlassenGruppen1(TMainForm &f) { RunOrNotAvailable(TCmd::KlassenGruppen1, f); }
 void Kategorien1(TMainForm &f) { RunOrNotAvailable(TCmd::Kategorien1, f); }
 void Mannschaften1(TMainForm &f) { RunOrNotAvailable(TCmd::Mannschaften1, f); }
-void manuelleVergabe1(TMainForm &) { NotAvailable(); }
-void nachEingabereihenfolge1(TMainForm &) { NotAvailable(); }
-void Automatisch1(TMainForm &) { NotAvailable(); }
-void Loeschen1(TMainForm &) { NotAvailable(); }
-void Sternchenfahrer1(TMainForm &) { NotAvailable(); }
+void manuelleVergabe1(TMainForm &f) { RunOrNotAvailable(TCmd::manuelleVergabe1, f); }
+void nachEingabereihenfolge1(TMainForm &f) { RunOrNotAvailable(TCmd::nachEingabereihenfolge1, f); }
+void Automatisch1(TMainForm &f) { RunOrNotAvailable(TCmd::Automatisch1, f); }
+void Loeschen1(TMainForm &f) { RunOrNotAvailable(TCmd::Loeschen1, f); }
+void Sternchenfahrer1(TMainForm &f) { RunOrNotAvailable(TCmd::Sternchenfahrer1, f); }
 void Listenkopf1(TMainForm &) { NotAvailable(); }
 void Nenngeld1(TMainForm &f) { RunOrNotAvailable(TCmd::Nenngeld1, f); }
 void Punktetabelle1(TMainForm &) { NotAvailable(); }

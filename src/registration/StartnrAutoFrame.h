@@ -1,0 +1,88 @@
+#pragma once
+// The work frame of the automatic draw: the grouping, draw count, hand draw, first number and
+// reversed points are chosen, then every F2 numbers the next group. The numbering itself is
+// StartnrAuto.h; each group is written in one transaction, and the frame moves on to the next
+// group (cursor, next number, generator) only after that commit.
+#include "core/RandomUnit.h"
+#include "core/ui/KeyTargetUnit.h"
+#include "registration/StartnrAuto.h"
+
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class TMainForm;
+class TStartplatzModel;
+
+class TFrameStartnrAuto : public TKeyTarget {
+    Q_OBJECT
+public:
+    // `rng`: the program's generator (not owned); null: one of the frame's own, seeded by the clock.
+    TFrameStartnrAuto(const TFrameContext &context, TRandomGenerator *rng = nullptr);
+    ~TFrameStartnrAuto() override;
+
+    void FrameKeyDown(int &key, Qt::KeyboardModifiers shift) override;
+
+    void rbVergabeClick();
+    void chkPunkteUmkehrenClick();
+    void BuildCandidateQuery();
+    void LoadStartlist();
+    // One draw (F2): numbers the group shown in edtNaechsteGruppierung.
+    void btnVergabeClick();
+    void btnCancelClick();
+    // The exit checks of the number fields; false when a field refused its text (it keeps the focus).
+    bool edtVerlosungsanzahlExit();
+    bool edtAbStartnummerExit();
+
+    TStartnrGruppierung Gruppierung() const;
+    const std::vector<TStartnrKandidat> &Kandidaten() const { return FKandidaten; }
+    size_t Cursor() const { return FCursor; }
+    TStartplatzModel *Liste() const { return FListe; }
+
+    QTableView *lvStart = nullptr;
+    QRadioButton *rbGeschlecht = nullptr;
+    QRadioButton *rbStartgruppen = nullptr;
+    QRadioButton *rbKlassen = nullptr;
+    QRadioButton *rbMannschaftsgruppen = nullptr;
+    QRadioButton *rbOhneUnterteilung = nullptr;
+    QLineEdit *edtNaechsteGruppierung = nullptr;
+    QLineEdit *edtVerlosungsanzahl = nullptr;
+    QCheckBox *chkHandverlosung = nullptr;
+    QLineEdit *edtAbStartnummer = nullptr;
+    QCheckBox *chkPunkteUmkehren = nullptr;
+    QPushButton *btnVergabe = nullptr;
+    QPushButton *btnCancel = nullptr;
+    // Set when the frame asked to be closed (there is no host in tests).
+    bool FCloseRequested = false;
+
+signals:
+    // Every candidate has a number: after the close the manual numbers may follow.
+    void AllNumbered();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    void Setup();
+    void RequestClose();
+
+    TBewerb *FBewerb = nullptr;
+    int FDisziplin = 0;
+    std::vector<TStartnrKandidat> FKandidaten;
+    size_t FCursor = 0;
+    TRandomGenerator FOwnRandom;
+    TRandomGenerator *FRandom = nullptr;
+    TStartplatzModel *FListe = nullptr;
+    bool FOpening = false;
+};
+
+// "&Automatisch ...": the draw frame hosted by the main window; after the last group the window
+// opens the manual numbers when the frame closes (FIS competitions).
+void HostStartnrAutoFrame(TMainForm &form);
+// The program's generator, seeded once from the clock (UTC milliseconds since midnight).
+TRandomGenerator &ProgramRandom(TMainForm &form);

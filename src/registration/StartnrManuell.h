@@ -1,0 +1,35 @@
+#pragma once
+// Manual start numbers without a widget: how many places the list offers, the participants still
+// without a number, putting a participant on a place, and inserting or removing a place. Each
+// change runs in one transaction and reports its own database error.
+#include <QSqlDatabase>
+#include <QString>
+
+#include <vector>
+
+// Rows of the place list: never fewer than now, two free places behind the larger of the active
+// participants and the highest number held, or a tenth more when that is more.
+int PlatzZeilen(int aktuell, int aktive, int hoechste);
+
+struct TOffenerTeilnehmer {
+    int id = 0;
+    QString name;
+    bool ohnePunkte = false; // 9999.9 or more
+};
+// Active in discipline d, without a number, by name. Throws EDatabaseError.
+std::vector<TOffenerTeilnehmer> LeseOffeneTeilnehmer(const QSqlDatabase &db, int d, bool supercombi);
+
+enum class TPlatzEdit {
+    Unveraendert, // nothing to do
+    Abgelehnt,    // refused with a message or by the user's No; nothing written
+    Fehler,       // a database error, reported and rolled back
+    Geschrieben,
+};
+// The text typed on place `platz` that holds participant `alt` (0 free): an id puts that
+// participant there (asking when it holds another number), anything else frees the place.
+TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, int alt, const QString &text);
+
+// Place k becomes free: every active participant from k on moves up by one.
+bool PlatzEinfuegen(const QSqlDatabase &db, int d, int k);
+// Participant `id` on place k loses its number, every active one behind it moves down by one.
+bool PlatzEntfernen(const QSqlDatabase &db, int d, int k, int id);

@@ -1,0 +1,237 @@
+// Manual start numbers: how many places the list offers, putting a participant on a place with
+// its questions and refusals, inserting and removing places, the places protected by a result,
+// and the frame driven by keys as the race office types.
+#include "core/ui/Main.h"
+#include "registration/StartnrListe.h"
+#include "registration/StartnrManuell.h"
+#include "registration/StartnrManuellFrame.h"
+
+#include "TeilnehmerFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+QStringList Nummern(const TTeilnehmerFixture &f)
+{
+    return f.rows(QStringLiteral("SELECT id, startnrdh FROM tblTeilnehmer ORDER BY id"));
+}
+
+// Ten active participants with ids 1 to 10, numbers 1 to 10; 11 active without, 12 inactive.
+void TenOnTheirPlaces(const TTeilnehmerFixture &f)
+{
+    for (int id = 1; id <= 10; ++id)
+        f.add(id, QStringLiteral("N%1").arg(id, 2, 10, QLatin1Char('0')), QStringLiteral("v"), id);
+    f.add(11, QStringLiteral("OHNE"), QStringLiteral("nummer"));
+    f.add(12, QStringLiteral("INAKTIV"), QStringLiteral("x"), 30);
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET dhaktiv=0 WHERE id=12"));
+}
+
+} // namespace
+
+class TestStartnrManuell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void placeRows_data()
+    {
+        QTest::addColumn<int>("aktuell");
+        QTest::addColumn<int>("aktive");
+        QTest::addColumn<int>("hoechste");
+        QTest::addColumn<int>("zeilen");
+        QTest::newRow("ten: two free behind") << 0 << 10 << 0 << 12;
+        QTest::newRow("thirty: a tenth more") << 0 << 30 << 0 << 33;
+        QTest::newRow("nobody") << 0 << 0 << 0 << 0;
+        QTest::newRow("a higher number held") << 0 << 10 << 40 << 44;
+        QTest::newRow("never shorter") << 50 << 10 << 0 << 50;
+    }
+    void placeRows()
+    {
+        QFETCH(int, aktuell);
+        QFETCH(int, aktive);
+        QFETCH(int, hoechste);
+        QFETCH(int, zeilen);
+        QCOMPARE(PlatzZeilen(aktuell, aktive, hoechste), zeilen);
+    }
+
+    // What a typed text on a place does; every refusal leaves the numbers as they were.
+    void placeEdit_data()
+    {
+        QTest::addColumn<int>("platz");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("changed"); // "id|number" rows that differ afterwards
+        QTest::newRow("free participant on an occupied place")
+            << 3 << QStringLiteral("11") << QList<int>{} << int(TPlatzEdit::Geschrieben) << QString()
+            << QStringLiteral("3|NULL,11|3");
+        QTest::newRow("one holding 8 moves to 3 on Yes")
+            << 3 << QStringLiteral("8") << QList<int>{UserDialogs::Yes} << int(TPlatzEdit::Geschrieben)
+            << QStringLiteral("Der gewählte Teilnehmer hat bereits die Startnummer 8.\r\nÜberschreiben?")
+            << QStringLiteral("3|NULL,8|3");
+        QTest::newRow("No keeps everything")
+            << 3 << QStringLiteral("8") << QList<int>{UserDialogs::No} << int(TPlatzEdit::Abgelehnt)
+            << QStringLiteral("Der gewählte Teilnehmer hat bereits die Startnummer 8.\r\nÜberschreiben?") << QString();
+        QTest::newRow("unknown id") << 3 << QStringLiteral("99") << QList<int>{} << int(TPlatzEdit::Abgelehnt)
+                                    << QStringLiteral("Ein Teilnehmer mit dieser Identnummer existiert nicht.")
+                                    << QString();
+        QTest::newRow("not taking part") << 3 << QStringLiteral("12") << QList<int>{} << int(TPlatzEdit::Abgelehnt)
+                                         << QStringLiteral(
+                                                "Der gewählte Teilnehmer nimmt an dieser Disziplin nicht teil.")
+                                         << QString();
+        QTest::newRow("a blank frees the place")
+            << 3 << QStringLiteral(" ") << QList<int>{} << int(TPlatzEdit::Geschrieben) << QString()
+            << QStringLiteral("3|NULL");
+        QTest::newRow("the same id again")
+            << 3 << QStringLiteral("3") << QList<int>{} << int(TPlatzEdit::Unveraendert) << QString() << QString();
+        QTest::newRow("a free place") << 12 << QStringLiteral("11") << QList<int>{} << int(TPlatzEdit::Geschrieben)
+                                      << QString() << QStringLiteral("11|12");
+    }
+    void placeEdit()
+    {
+        QFETCH(int, platz);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, answers);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        QFETCH(QString, changed);
+        TTeilnehmerFixture f(2);
+        TenOnTheirPlaces(f);
+        const QStringList before = Nummern(f);
+        f.answers.messageAnswers = answers;
+        const int alt = platz <= 10 ? platz : 0;
+        QCOMPARE(int(PlatzBearbeiten(f.db(), 0, platz, alt, text)), result);
+        QCOMPARE(f.answers.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QStringList diff;
+        const QStringList after = Nummern(f);
+        for (int i = 0; i < after.size(); ++i)
+            if (after[i] != before[i])
+                diff << after[i];
+        QCOMPARE(diff.join(QLatin1Char(',')), changed);
+    }
+
+    // The place's old holder and its new one change together or not at all.
+    void failedEditKeepsThePlace()
+    {
+        TTeilnehmerFixture f(2);
+        TenOnTheirPlaces(f);
+        f.exec(QStringLiteral("CREATE TRIGGER boom BEFORE UPDATE OF startnrdh ON tblTeilnehmer WHEN NEW.id = 11 "
+                              "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+        const QStringList before = Nummern(f);
+        QCOMPARE(PlatzBearbeiten(f.db(), 0, 3, 3, QStringLiteral("11")), TPlatzEdit::Fehler);
+        QCOMPARE(Nummern(f), before);
+        QVERIFY(f.answers.messages.first().text.startsWith(QStringLiteral("DB-Fehler [ChangeParticipant]: ")));
+        QVERIFY(f.logText().contains(QStringLiteral("DB-Error (Startnr.ChangeParticipant): ")));
+    }
+
+    // F3 on place 5 moves 5 to 10 up by one; F4 on place 5 puts them back. Inactive holders stay.
+    void insertAndRemovePlace()
+    {
+        TTeilnehmerFixture f(2);
+        TenOnTheirPlaces(f);
+        const QStringList before = Nummern(f);
+        QVERIFY(PlatzEinfuegen(f.db(), 0, 5));
+        QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id IN (4,5,10,12) ORDER BY id")),
+                 (QStringList{QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("11"), QStringLiteral("30")}));
+        QVERIFY(PlatzEntfernen(f.db(), 0, 5, 0));
+        QCOMPARE(Nummern(f), before);
+        // Removing an occupied place takes its holder off the list.
+        QVERIFY(PlatzEntfernen(f.db(), 0, 5, 5));
+        QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id IN (5,6,10) ORDER BY id")),
+                 (QStringList{QStringLiteral("NULL"), QStringLiteral("5"), QStringLiteral("9")}));
+        // A failure rolls the whole shift back.
+        const QStringList shifted = Nummern(f);
+        f.exec(QStringLiteral("CREATE TRIGGER boom BEFORE UPDATE OF startnrdh ON tblTeilnehmer WHEN NEW.id = 9 "
+                              "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+        QVERIFY(!PlatzEinfuegen(f.db(), 0, 2));
+        QCOMPARE(Nummern(f), shifted);
+        QVERIFY(f.answers.messages.last().text.startsWith(QStringLiteral("DB-Fehler [InsertNotch]: ")));
+    }
+
+    // The frame as typed: digits and Enter on a place, the next place selected, the participant
+    // list following; a place whose holder has a result cannot be edited; Esc while editing
+    // cancels only the edit.
+    void frameByKeys()
+    {
+        TTeilnehmerFixture f(2);
+        TenOnTheirPlaces(f);
+        f.add(57, QStringLiteral("NEU"), QStringLiteral("hans"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET startnrdh=NULL WHERE id IN (3, 12)"));
+        f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (4, 0, 1, 0)"));
+        auto *form = new TMainForm;
+        MainForm = form;
+        form->Timer1->stop();
+        HostStartnrManuellFrame(*form);
+        auto *fr = dynamic_cast<TFrameStartnrManuell *>(CurrentFrame);
+        QVERIFY(fr);
+        fr->Timer1->stop();
+        QCOMPARE(form->FMode, quint8(ModeStartnrManuell));
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QCOMPARE(fr->Plaetze()->rowCount(), 14); // 12 active, two free behind
+        QCOMPARE(fr->Offene().size(), size_t(3));
+        QCOMPARE(fr->lblTeilnehmer->text(), QStringLiteral("3 Teilnehmer noch zu setzen: (F12)"));
+        QCOMPARE(fr->Plaetze()->index(2, 2).data().toString(), FreierPlatzText);
+
+        fr->SelectPlace(3);
+        fr->lvStart->setFocus();
+        // The first digit opens the place's editor, the rest goes into it.
+        QTest::keyClick(fr->lvStart, Qt::Key_5);
+        QVERIFY(fr->lvStart->IsEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents(); // the editor hands its text over queued
+        fr->Timer1Timer();
+        QCOMPARE(f.scalar(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id=57")).toInt(), 3);
+        QCOMPARE(fr->SelectedPlace(), 4);
+        QCOMPARE(fr->Offene().size(), size_t(2));
+
+        // Place 4's holder has a result: typing opens nothing.
+        QTest::keyClicks(fr->lvStart, QStringLiteral("11"));
+        QVERIFY(!fr->lvStart->IsEditing());
+
+        // Esc while editing cancels the edit only; the second Esc closes.
+        fr->SelectPlace(5);
+        QTest::keyClick(fr->lvStart, Qt::Key_1);
+        QVERIFY(fr->lvStart->IsEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!fr->lvStart->IsEditing());
+        QVERIFY(!form->FCloseFrameRequested);
+        fr->Timer1Timer();
+        QCOMPARE(f.scalar(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id=5")).toInt(), 5);
+
+        // From the participant list: Enter takes the selected participant onto the place.
+        fr->SelectPlace(14);
+        fr->lvTeilnehmer->setFocus();
+        fr->lvTeilnehmer->selectRow(0);
+        QTest::keyClick(fr->lvTeilnehmer, Qt::Key_Return);
+        QVERIFY(fr->lvStart->IsEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents(); // the editor hands its text over queued
+        fr->Timer1Timer();
+        // N03 comes first of those left (N03, OHNE).
+        QCOMPARE(f.scalar(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id=3")).toInt(), 14);
+        QCOMPARE(fr->Plaetze()->rowCount(), 16); // two free behind the highest number again
+
+        // F3 and F4 on the protected place still shift.
+        fr->SelectPlace(4);
+        fr->Timer1Timer();
+        QTest::keyClick(fr->lvStart, Qt::Key_F3);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id=4")).toInt(), 5);
+        QCOMPARE(fr->Plaetze()->rowCount(), 17);
+
+        QTest::keyClick(fr->lvStart, Qt::Key_Escape);
+        QVERIFY(form->FCloseFrameRequested);
+        form->Timer1Timer();
+        QVERIFY(!CurrentFrame);
+        delete form;
+    }
+};
+
+QTEST_MAIN(TestStartnrManuell)
+#include "tst_startnrmanuell.moc"
