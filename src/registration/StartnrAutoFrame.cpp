@@ -63,6 +63,32 @@ TRandomGenerator &ProgramRandom(TMainForm &form)
     return r->rng;
 }
 
+TAutoSteuerung AutoSteuerung(const TAutoLage &l)
+{
+    TAutoSteuerung s;
+    const int typ = l.typ;
+    s.kategorie = typ >= 2;
+    s.startgruppen = l.gruppen && (l.austrian || (typ >= 3 && typ != 6));
+    s.klassen = l.klassen && (l.austrian || typ != 2);
+    s.mannschaftsgruppen = l.teams && (l.austrian || (typ >= 3 && typ != 4 && typ != 6));
+    s.ohneUnterteilung = s.kategorie && (l.austrian || (typ != 2 && typ != 4 && typ != 6));
+    s.punkteUmkehren = l.punkte && typ >= 2;
+    s.verlosung = l.punkte;
+    // Hand draw only where points make a block; without points the group is one draw.
+    s.handverlosung = typ <= 1 && l.punkte;
+    if (typ <= 1)
+        s.gewaehlt = TStartnrGruppierung::OhneUnterteilung;
+    else if (typ == 2 || typ == 4 || typ == 6)
+        s.gewaehlt = TStartnrGruppierung::Kategorie;
+    else if (s.startgruppen)
+        s.gewaehlt = TStartnrGruppierung::Startgruppen;
+    else if (s.klassen)
+        s.gewaehlt = TStartnrGruppierung::Klassen;
+    else
+        s.gewaehlt = TStartnrGruppierung::OhneUnterteilung;
+    return s;
+}
+
 TFrameStartnrAuto::TFrameStartnrAuto(const TFrameContext &context, TRandomGenerator *rng)
     : TKeyTarget(context), FBewerb(context.bewerb), FDisziplin(context.discipline),
       FOwnRandom(RandomSeedOf(QDateTime::currentDateTimeUtc().time())), FRandom(rng ? rng : &FOwnRandom)
@@ -206,28 +232,18 @@ void TFrameStartnrAuto::Setup()
             ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), QString::fromUtf8(e.what()));
         }
     }
-    rbGeschlecht->setEnabled(typ >= 2);
-    rbStartgruppen->setEnabled(gruppen && (austrian || (typ >= 3 && typ != 6)));
-    rbKlassen->setEnabled(klassen && (austrian || typ != 2));
-    rbMannschaftsgruppen->setEnabled(teams && (austrian || (typ >= 3 && typ != 4 && typ != 6)));
-    rbOhneUnterteilung->setEnabled(rbGeschlecht->isEnabled() && (austrian || (typ != 2 && typ != 4 && typ != 6)));
-    chkPunkteUmkehren->setEnabled(points && typ >= 2);
-    edtVerlosungsanzahl->setEnabled(points);
-    chkHandverlosung->setEnabled(points);
-    // Hand draw only where points make a block; without points the group is one draw.
-    chkHandverlosung->setChecked(typ <= 1 && points);
-
-    QRadioButton *checked = nullptr;
-    if (typ <= 1)
-        checked = rbOhneUnterteilung;
-    else if (typ == 2 || typ == 4 || typ == 6)
-        checked = rbGeschlecht;
-    else if (gruppen && rbStartgruppen->isEnabled())
-        checked = rbStartgruppen;
-    else if (klassen && rbKlassen->isEnabled())
-        checked = rbKlassen;
-    else
-        checked = rbOhneUnterteilung;
+    const TAutoSteuerung st = AutoSteuerung({typ, austrian, points, klassen, gruppen, teams});
+    rbGeschlecht->setEnabled(st.kategorie);
+    rbStartgruppen->setEnabled(st.startgruppen);
+    rbKlassen->setEnabled(st.klassen);
+    rbMannschaftsgruppen->setEnabled(st.mannschaftsgruppen);
+    rbOhneUnterteilung->setEnabled(st.ohneUnterteilung);
+    chkPunkteUmkehren->setEnabled(st.punkteUmkehren);
+    edtVerlosungsanzahl->setEnabled(st.verlosung);
+    chkHandverlosung->setEnabled(st.verlosung);
+    chkHandverlosung->setChecked(st.handverlosung);
+    QRadioButton *const radios[] = {rbGeschlecht, rbStartgruppen, rbKlassen, rbMannschaftsgruppen, rbOhneUnterteilung};
+    QRadioButton *checked = radios[int(st.gewaehlt)];
     FOpening = true;
     checked->setChecked(true);
     FOpening = false;
@@ -446,7 +462,7 @@ void TFrameStartnrAuto::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
     switch (key) {
     case Qt::Key_F2:
         key = 0;
-        btnVergabe->setFocus();
+        // The field checks run inside; a refused field keeps the focus and stops the draw.
         btnVergabeClick();
         break;
     case Qt::Key_F11:

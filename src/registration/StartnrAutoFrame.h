@@ -18,6 +18,26 @@ class QTableView;
 class TMainForm;
 class TStartplatzModel;
 
+// What the frame offers when it opens: the competition type, the Austrian variant, points
+// evaluation, and whether classes, groups (of classes) and teams exist.
+struct TAutoLage {
+    int typ = 0;
+    bool austrian = false;
+    bool punkte = false;
+    bool klassen = false;
+    bool gruppen = false;
+    bool teams = false;
+};
+struct TAutoSteuerung {
+    bool kategorie = false, startgruppen = false, klassen = false, mannschaftsgruppen = false,
+         ohneUnterteilung = false;                                        // the groupings that can be chosen
+    bool punkteUmkehren = false;                                          // chkPunkteUmkehren enabled
+    bool verlosung = false;                                               // draw count and hand draw enabled
+    bool handverlosung = false;                                           // hand draw checked
+    TStartnrGruppierung gewaehlt = TStartnrGruppierung::OhneUnterteilung; // checked, even when disabled
+};
+TAutoSteuerung AutoSteuerung(const TAutoLage &lage);
+
 class TFrameStartnrAuto : public TKeyTarget {
     Q_OBJECT
 public:

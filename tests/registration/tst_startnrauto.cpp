@@ -327,6 +327,94 @@ private slots:
                               QStringLiteral("5")}));
     }
 
+    // Which groupings a competition offers and which one is chosen when the frame opens.
+    void controlsByCompetition_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<bool>("austrian");
+        QTest::addColumn<bool>("punkte");
+        QTest::addColumn<QString>("offen"); // K S L M O for the five groupings, R reversal, V draw count, H hand draw
+        QTest::addColumn<int>("gewaehlt");
+        const int k = int(TStartnrGruppierung::Kategorie), sg = int(TStartnrGruppierung::Startgruppen),
+                  o = int(TStartnrGruppierung::OhneUnterteilung);
+        QTest::newRow("FIS with points") << 0 << false << true << QStringLiteral("LVH") << o;
+        QTest::newRow("FIS without points") << 1 << false << false << QStringLiteral("L") << o;
+        QTest::newRow("association, type 2") << 2 << false << true << QStringLiteral("KRV") << k;
+        QTest::newRow("type 3: start groups first") << 3 << false << false << QStringLiteral("KSLMO") << sg;
+        QTest::newRow("type 4 schoolchildren") << 4 << false << true << QStringLiteral("KSLRV") << k;
+        QTest::newRow("type 4 Austrian") << 4 << true << true << QStringLiteral("KSLMORV") << k;
+        QTest::newRow("type 6") << 6 << false << true << QStringLiteral("KLRV") << k;
+    }
+    void controlsByCompetition()
+    {
+        QFETCH(int, typ);
+        QFETCH(bool, austrian);
+        QFETCH(bool, punkte);
+        QFETCH(QString, offen);
+        QFETCH(int, gewaehlt);
+        const TAutoSteuerung st = AutoSteuerung({typ, austrian, punkte, true, true, true});
+        QString got;
+        const bool flags[] = {st.kategorie,        st.startgruppen,   st.klassen,   st.mannschaftsgruppen,
+                              st.ohneUnterteilung, st.punkteUmkehren, st.verlosung, st.handverlosung};
+        for (int i = 0; i < 8; ++i)
+            if (flags[i])
+                got += QLatin1Char("KSLMORVH"[i]);
+        QCOMPARE(got, offen);
+        QCOMPARE(int(st.gewaehlt), gewaehlt);
+        // Without groups the start groups give way to the classes.
+        if (typ == 3)
+            QCOMPARE(AutoSteuerung({3, false, false, true, false, true}).gewaehlt, TStartnrGruppierung::Klassen);
+    }
+
+    // Team groups: the draw count and hand draw play no part, each team gets one number a round.
+    void frameDrawsTeamRounds()
+    {
+        TTeilnehmerFixture f(3);
+        f.exec(QStringLiteral("INSERT INTO tblGrpMannschaft (id, grpname, sortpos) VALUES (1, 'Gruppe A', 1)"));
+        const int t1 = f.addTeam(QStringLiteral("Team 1"), 1);
+        const int t2 = f.addTeam(QStringLiteral("Team 2"), 2);
+        f.exec(QStringLiteral("UPDATE tblMannschaft SET gruppe=1"));
+        for (int id = 1; id <= 5; ++id) {
+            f.add(id, QStringLiteral("N%1").arg(id), QStringLiteral("v"));
+            f.exec(QStringLiteral("UPDATE tblTeilnehmer SET mannschaft=? WHERE id=?"), {id <= 3 ? t1 : t2, id});
+        }
+        TRandomGenerator rng(9);
+        TFrameStartnrAuto fr(f.context(), &rng);
+        QVERIFY(fr.rbMannschaftsgruppen->isEnabled());
+        fr.rbMannschaftsgruppen->setChecked(true);
+        QCOMPARE(fr.edtNaechsteGruppierung->text(), QStringLiteral("Gruppe A"));
+        int key = Qt::Key_F2;
+        fr.FrameKeyDown(key, Qt::NoModifier);
+        QCOMPARE(key, 0);
+        QCOMPARE(fr.edtVerlosungsanzahl->text(), QStringLiteral("9999"));
+        QVERIFY(!fr.edtVerlosungsanzahl->isEnabled());
+        const auto teamOf = [&](int nr) {
+            return f.scalar(QStringLiteral("SELECT mannschaft FROM tblTeilnehmer WHERE startnrdh=?"), {nr}).toInt();
+        };
+        QVERIFY(teamOf(1) != teamOf(2));
+        QVERIFY(teamOf(3) != teamOf(4));
+        QCOMPARE(teamOf(5), t1);
+        QVERIFY(!fr.btnVergabe->isEnabled());
+    }
+
+    // F2 with a first number below the first free one: corrected, focus kept, nothing drawn.
+    void f2StopsAtARefusedFirstNumber()
+    {
+        TTeilnehmerFixture f(2);
+        f.add(1, QStringLiteral("A"), QStringLiteral("a"));
+        f.add(2, QStringLiteral("B"), QStringLiteral("b"), 4);
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET dhaktiv=0 WHERE id=2"));
+        TFrameStartnrAuto fr(f.context());
+        QCOMPARE(fr.edtAbStartnummer->text(), QStringLiteral("1"));
+        int key = Qt::Key_F2;
+        fr.FrameKeyDown(key, Qt::NoModifier);
+        // An inactive participant's 4 is the highest number of the file: 5 is the first free one.
+        QCOMPARE(fr.edtAbStartnummer->text(), QStringLiteral("5"));
+        QVERIFY(f.scalar(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id=1")).isNull());
+        fr.FrameKeyDown(key = Qt::Key_F2, Qt::NoModifier);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id=1")).toInt(), 5);
+    }
+
     // Closing before the last group asks; No keeps the frame.
     void closingEarlyAsks()
     {
