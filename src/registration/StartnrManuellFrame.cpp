@@ -137,6 +137,13 @@ void TOffeneView::keyboardSearch(const QString &search)
     SearchFor(m_search);
 }
 
+void TOffeneView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    if (model() && model()->rowCount() > 0 && !selectionModel()->hasSelection())
+        selectRow(0);
+}
+
 int TOffeneView::SearchFor(const QString &text)
 {
     auto *m = model();

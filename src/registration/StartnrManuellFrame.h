@@ -42,6 +42,10 @@ public:
     void keyboardSearch(const QString &search) override;
     int SearchFor(const QString &text);
 
+protected:
+    // Entering the list selects its first participant when none is.
+    void focusInEvent(QFocusEvent *event) override;
+
 private:
     QString m_search;
     qint64 m_last = 0;
