@@ -200,6 +200,7 @@ TSternchen::TSternchen(const QSqlDatabase &db, const TBewerb &bewerb, int d, QWi
     button(btnCancel, "btnCancel", "Änderungen verwerfen (Esc)");
     layout->addLayout(buttons);
     btnSave->setEnabled(false);
+    lvStart->installEventFilter(this);
     connect(btnSetzen, &QPushButton::clicked, this, [this] { btnSetzenClick(); });
     connect(btnLoeschen, &QPushButton::clicked, this, [this] { btnLoeschenClick(); });
     connect(btnAlleLoeschen, &QPushButton::clicked, this, [this] { btnAlleLoeschenClick(); });
@@ -305,6 +306,14 @@ void TSternchen::btnCancelClick()
 
 void TSternchen::reject() { btnCancelClick(); }
 
+bool TSternchen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Entering the list selects its first row when none is.
+    if (watched == lvStart && event->type() == QEvent::FocusIn && SelectedRow() < 0)
+        SelectRow(0);
+    return QDialog::eventFilter(watched, event);
+}
+
 void TSternchen::keyPressEvent(QKeyEvent *event)
 {
     if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
@@ -318,6 +327,14 @@ void TSternchen::keyPressEvent(QKeyEvent *event)
             if (SelectedRow() < 0)
                 SelectRow(0);
             return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Enter outside a button goes on to the next control.
+            if (!qobject_cast<QPushButton *>(focusWidget())) {
+                focusNextChild();
+                return;
+            }
+            break;
         default: break;
         }
     }

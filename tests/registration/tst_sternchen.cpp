@@ -85,6 +85,31 @@ private slots:
             (QStringList{QStringLiteral("1|1"), QStringLiteral("2|2"), QStringLiteral("3|0"), QStringLiteral("4|0")}));
     }
 
+    // F4 and F10 from the list; Esc without changes closes without a question.
+    void keys()
+    {
+        TTeilnehmerFixture f(0);
+        for (int id = 1; id <= 3; ++id)
+            f.add(id, QStringLiteral("N%1").arg(id), QStringLiteral("v"), id);
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sstartnrdh=id"));
+        {
+            TSternchen d(f.db(), *f.bewerb, 0);
+            QCOMPARE(d.lvStart->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Nation"));
+            d.SelectRow(0);
+            QTest::keyClick(d.lvStart, Qt::Key_F4);
+            QCOMPARE(Stars(d.Liste()), (QList<int>{0, 1, 2}));
+            QTest::keyClick(d.lvStart, Qt::Key_F10);
+            QCOMPARE(Stars(d.Liste()), (QList<int>{0, 0, 0}));
+            QVERIFY(d.btnSave->isEnabled());
+        }
+        TSternchen d(f.db(), *f.bewerb, 0);
+        d.show();
+        QTest::keyClick(d.lvStart, Qt::Key_Escape);
+        QVERIFY(f.answers.messages.isEmpty());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(d.isHidden());
+    }
+
     // A failed save keeps the dialog open with its changes; Esc after changes asks.
     void failedSaveAndCancel()
     {
