@@ -147,7 +147,7 @@ int main(int argc, char **argv)
     for (const char *name : {"BM_Draw", "BM_DrawAndStore"}) {
         const auto it = reporter.ms.find(name);
         if (it != reporter.ms.end())
-            std::printf("%s: %d participants in %d groups in %.1f ms (target: under 200 ms)\n", name, kRows, kGroups,
+            std::printf("%s: %d participants in %d groups in %.2f ms (target: under 200 ms)\n", name, kRows, kGroups,
                         it->second);
     }
     if (const auto it = reporter.ms.find("BM_CommitFloor"); it != reporter.ms.end())
