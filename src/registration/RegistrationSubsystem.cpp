@@ -34,10 +34,10 @@ void RegisterRegistration(TSubsystemRegistrar &r)
         if (!dlg.Refused())
             dlg.exec();
     });
-    r.Command(TCmd::manuelleVergabe1, [](TMainForm &f) { manuelleVergabe(f); });
-    r.Command(TCmd::nachEingabereihenfolge1, [](TMainForm &f) { nachEingabereihenfolge(f); });
-    r.Command(TCmd::Automatisch1, [](TMainForm &f) { Automatisch(f); });
-    r.Command(TCmd::Loeschen1, [](TMainForm &f) { Loeschen(f); });
+    r.Command(TCmd::manuelleVergabe1, [](TMainForm &f) { StartnrManuelleVergabe(f); });
+    r.Command(TCmd::nachEingabereihenfolge1, [](TMainForm &f) { StartnrNachEingabereihenfolge(f); });
+    r.Command(TCmd::Automatisch1, [](TMainForm &f) { StartnrAutomatisch(f); });
+    r.Command(TCmd::Loeschen1, [](TMainForm &f) { StartnrLoeschen(f); });
     r.Command(TCmd::Sternchenfahrer1, [](TMainForm &f) { ShowSternchen(f); });
 
     r.Command(TCmd::RKBPunkteliste1, [](TMainForm &f) {

@@ -88,7 +88,7 @@ bool StartnrBefehl(const QSqlDatabase &db, int d, TStartnrBefehl befehl)
         db, QStringLiteral("StartnrAuto.DeleteExisting"), [&] { StartnummernLoeschen(db, d); }, options);
 }
 
-void manuelleVergabe(TMainForm &form)
+void StartnrManuelleVergabe(TMainForm &form)
 {
     if (AktiveTeilnehmer(DM1->cxnBewerb(), CurrentDiscipline) <= 0) {
         UserDialogs::showInfo(LoadStr(Msg::KeineAktivenTeilnehmer));
@@ -97,18 +97,18 @@ void manuelleVergabe(TMainForm &form)
     HostStartnrManuellFrame(form);
 }
 
-void nachEingabereihenfolge(TMainForm &)
+void StartnrNachEingabereihenfolge(TMainForm &)
 {
     StartnrBefehl(DM1->cxnBewerb(), CurrentDiscipline, TStartnrBefehl::NachEingabereihenfolge);
 }
 
-void Automatisch(TMainForm &form)
+void StartnrAutomatisch(TMainForm &form)
 {
     if (StartnrBefehl(DM1->cxnBewerb(), CurrentDiscipline, TStartnrBefehl::Automatisch))
         HostStartnrAutoFrame(form);
 }
 
-void Loeschen(TMainForm &form)
+void StartnrLoeschen(TMainForm &form)
 {
     if (StartnrBefehl(DM1->cxnBewerb(), CurrentDiscipline, TStartnrBefehl::Loeschen))
         HostStartnrManuellFrame(form);

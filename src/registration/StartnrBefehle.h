@@ -27,7 +27,7 @@ enum class TStartnrBefehl { NachEingabereihenfolge, Automatisch, Loeschen };
 bool StartnrBefehl(const QSqlDatabase &db, int d, TStartnrBefehl befehl);
 
 // The menu commands of "&Startnummern".
-void manuelleVergabe(TMainForm &form);
-void nachEingabereihenfolge(TMainForm &form);
-void Automatisch(TMainForm &form);
-void Loeschen(TMainForm &form);
+void StartnrManuelleVergabe(TMainForm &form);
+void StartnrNachEingabereihenfolge(TMainForm &form);
+void StartnrAutomatisch(TMainForm &form);
+void StartnrLoeschen(TMainForm &form);
