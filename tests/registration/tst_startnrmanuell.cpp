@@ -177,6 +177,10 @@ private slots:
         QCOMPARE(fr->Offene().size(), size_t(3));
         QCOMPARE(fr->lblTeilnehmer->text(), QStringLiteral("3 Teilnehmer noch zu setzen: (F12)"));
         QCOMPARE(fr->Plaetze()->index(2, 2).data().toString(), FreierPlatzText);
+        // Typed letters find a participant by the start of the name, in any case.
+        QCOMPARE(fr->lvTeilnehmer->SearchFor(QStringLiteral("oh")), 2);
+        QCOMPARE(fr->lvTeilnehmer->SearchFor(QStringLiteral("Ne")), 1);
+        QCOMPARE(fr->lvTeilnehmer->SearchFor(QStringLiteral("x")), -1);
 
         fr->SelectPlace(3);
         fr->lvStart->setFocus();
