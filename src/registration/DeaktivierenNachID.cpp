@@ -1,3 +1,4 @@
+#include "registration/TeilnehmerDaten.h"
 #include "registration/DeaktivierenNachID.h"
 
 #include "core/BewerbUnit.h"
@@ -36,12 +37,6 @@ QString Joined(const QList<int> &ids)
 }
 
 } // namespace
-
-int AktiveTeilnehmer(const QSqlDatabase &db, int disziplin)
-{
-    return VarToIntNull(DbScalar(
-        db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + Spalte(disziplin) + QStringLiteral("<>0")));
-}
 
 std::vector<TDeaktivPerson> DeaktivierteTeilnehmer(const QSqlDatabase &db, int disziplin)
 {

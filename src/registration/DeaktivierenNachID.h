@@ -28,8 +28,6 @@ struct TDeaktivPerson {
     QString vorname;
 };
 
-// Participants who take part in the discipline.
-int AktiveTeilnehmer(const QSqlDatabase &db, int disziplin);
 // Those who do not, ordered by nation, surname, first name and id.
 std::vector<TDeaktivPerson> DeaktivierteTeilnehmer(const QSqlDatabase &db, int disziplin);
 

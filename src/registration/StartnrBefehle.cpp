@@ -1,3 +1,4 @@
+#include "registration/TeilnehmerDaten.h"
 #include "registration/StartnrBefehle.h"
 
 #include "core/BewerbUnit.h"

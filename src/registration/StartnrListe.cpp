@@ -39,13 +39,6 @@ int HoechsteStartnr(const QSqlDatabase &db, int d)
         db, QStringLiteral("SELECT MAX(") + StartnrColumns[size_t(d)] + QStringLiteral(") FROM tblTeilnehmer")));
 }
 
-int AktiveTeilnehmer(const QSqlDatabase &db, int d)
-{
-    return VarToIntNull(DbScalar(db,
-                                 QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + AktivColumns[size_t(d)]
-                                     + QStringLiteral(" <> 0")));
-}
-
 void TStartplatzModel::Set(int rows, std::map<int, TStartplatz> plaetze)
 {
     beginResetModel();

@@ -21,8 +21,6 @@ inline const QString FreierPlatzText = QStringLiteral("*************************
 std::map<int, TStartplatz> LeseStartplaetze(const QSqlDatabase &db, int d, const QString &textSql);
 // The highest start number of discipline d held by anybody in the file, 0 when none.
 int HoechsteStartnr(const QSqlDatabase &db, int d);
-// Participants active in discipline d.
-int AktiveTeilnehmer(const QSqlDatabase &db, int d);
 
 class TStartplatzModel : public QAbstractTableModel {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "registration/TeilnehmerDaten.h"
 #include "registration/StartnrManuellFrame.h"
 
 #include "core/BewerbUnit.h"

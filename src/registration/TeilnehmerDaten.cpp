@@ -402,3 +402,10 @@ QString GruppenName(const QSqlDatabase &db, int gruppe)
         return QString();
     return VarToStrNull(DbScalar(db, QStringLiteral("SELECT grpname FROM tblGruppe WHERE id=?"), {gruppe}));
 }
+
+int AktiveTeilnehmer(const QSqlDatabase &db, int disziplin)
+{
+    return VarToIntNull(DbScalar(db,
+                                 QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ")
+                                     + AktivColumns[size_t(disziplin)] + QStringLiteral(" <> 0")));
+}

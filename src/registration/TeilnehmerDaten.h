@@ -164,6 +164,8 @@ void LoescheTeilnehmer(const QSqlDatabase &db, int id);
 // of the one with the id; 0 when there is none.
 int SucheTeilnehmerStartnr(const QSqlDatabase &db, int disziplin, int startnr);
 int SucheTeilnehmerId(const QSqlDatabase &db, int id);
+// Participants who take part in the discipline.
+int AktiveTeilnehmer(const QSqlDatabase &db, int disziplin);
 
 // Name of the class's group; empty without group.
 QString GruppenName(const QSqlDatabase &db, int gruppe);
