@@ -274,6 +274,15 @@
     X(Mannschaft, "Mannschaft")                                                                                         \
     X(BewerbsnummerFormat, "Bewerbsnummer %s,  ")                                                                       \
     X(KeineAktivenTeilnehmer, "Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.")               \
+    /* entry-list exchange */                                                                                           \
+    X(NennlisteNichtGeschrieben, "Die Nennliste konnte nicht geschrieben werden:\r\n%s")                                \
+    X(KeineGeeignetenDaten, "Es wurden keine geeigneten Daten zum Importieren gefunden.")                               \
+    X(AnzahlUebernommen, "Anzahl übernommener Datensätze: %d von %d.")                                                  \
+    X(NennlisteUngueltig, "Die Datei \"%s\" ist keine gültige Nennliste:\r\n%s")                                        \
+    X(NennlisteZuGross, "Die Nennliste \"%s\" ist zu groß (%d MB, höchstens %d MB).")                                   \
+    X(NennlisteOhneNamen,                                                                                               \
+      "Die Nennliste hat weder die Spalte \"nachname\" noch \"code\".\r\nEs wurde nichts importiert.")                  \
+    X(NennlisteAbgebrochen, "Import abgebrochen in Zeile %d: %s\r\nAnzahl übernommener Datensätze bis dahin: %d.")      \
     /* name and points lists of participant entry */                                                                    \
     X(NamenslisteVersion, "&Namensliste (%s)")                                                                          \
     X(NamenslisteLokal, "Lokale &Namensliste")                                                                          \

@@ -68,6 +68,11 @@ QList<TSettingKey> BuildSettingKeys()
     add(HTTP, "PROXY", F::Text, QString(), Member(&TSettings::HttpProxy));
     add(HTTP, "PORT", F::Integer, 0, Member(&TSettings::HttpPort));
 
+    // The sending club of entry lists; its name also stands for the club of every rider when the
+    // competition has no club field.
+    add(QStringLiteral("NENNLISTE"), "VEREIN", F::Text, QString(), Member(&TSettings::NennVerein));
+    add(QStringLiteral("NENNLISTE"), "SERIALNR", F::Text, QString(), Member(&TSettings::NennSerialNr));
+
     const struct {
         const char *section;
         char prefix;

@@ -40,6 +40,8 @@ struct TSettings {
     double CertificateYOffset = 0;                  // CERTIFICATE/YOFFSET, cm
     QString HttpProxy;                              // HTTP/PROXY
     int HttpPort = 0;                               // HTTP/PORT
+    QString NennVerein;                             // NENNLISTE/VEREIN: sending club of entry lists
+    QString NennSerialNr;                           // NENNLISTE/SERIALNR: its number, digits
     std::array<int, DisziplinCount> FWertFIS{};     // FVAL/F0..F5, by discipline index
     std::array<int, DisziplinCount> FWertRKB{};     // FVAL/D0..D5
     std::array<int, DisziplinCount> MaxPunkteFIS{}; // MAXPTS/F0..F5

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <zip.h>
 
@@ -446,6 +447,85 @@ void TZipWriter::Discard()
         zip_discard(m_zip);
         m_zip = nullptr;
     }
+}
+
+// --- archive in memory ------------------------------------------------------------------------
+
+bool PackMembers(const QList<QPair<QString, QByteArray>> &members, QByteArray &archive, QString *error)
+{
+    archive.clear();
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    zip_error_t zerror;
+    zip_error_init(&zerror);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &zerror);
+    if (!buffer) {
+        const QString why = LibzipError(&zerror);
+        zip_error_fini(&zerror);
+        return fail(why);
+    }
+    // The archive frees its source when it closes; the written bytes are read from it afterwards.
+    zip_source_keep(buffer);
+    auto freeBuffer = qScopeGuard([buffer] { zip_source_free(buffer); });
+    zip_t *z = zip_open_from_source(buffer, ZIP_TRUNCATE, &zerror);
+    if (!z) {
+        const QString why = LibzipError(&zerror);
+        zip_error_fini(&zerror);
+        zip_source_free(buffer); // the reference zip_open_from_source did not take
+        return fail(why);
+    }
+    zip_error_fini(&zerror);
+    for (const auto &member : members) {
+        const QByteArray name = StoredName(member.first).toUtf8();
+        zip_source_t *data = nullptr;
+        void *copy = nullptr;
+        if (!member.second.isEmpty()) {
+            copy = std::malloc(size_t(member.second.size()));
+            if (!copy) {
+                zip_discard(z);
+                return fail(LibzipError(ZIP_ER_MEMORY));
+            }
+            std::memcpy(copy, member.second.constData(), size_t(member.second.size()));
+        }
+        data = zip_source_buffer(z, copy, zip_uint64_t(member.second.size()), copy ? 1 : 0);
+        if (!data) {
+            std::free(copy);
+            const QString why = LibzipError(zip_get_error(z));
+            zip_discard(z);
+            return fail(why);
+        }
+        const zip_int64_t index = zip_file_add(z, name.constData(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (index < 0 || zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0) {
+            if (index < 0)
+                zip_source_free(data);
+            const QString why = LibzipError(zip_get_error(z));
+            zip_discard(z);
+            return fail(why);
+        }
+    }
+    if (zip_close(z) != 0) {
+        const QString why = LibzipError(zip_get_error(z));
+        zip_discard(z);
+        return fail(why);
+    }
+    if (zip_source_open(buffer) != 0)
+        return fail(LibzipError(zip_source_error(buffer)));
+    zip_source_seek(buffer, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(buffer);
+    zip_source_seek(buffer, 0, SEEK_SET);
+    if (size > 0) {
+        archive.resize(qsizetype(size));
+        if (zip_source_read(buffer, archive.data(), zip_uint64_t(size)) != size) {
+            zip_source_close(buffer);
+            archive.clear();
+            return fail(LibzipError(ZIP_ER_READ));
+        }
+    }
+    zip_source_close(buffer);
+    return true;
 }
 
 } // namespace Zip

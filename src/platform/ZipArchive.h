@@ -5,6 +5,7 @@
 // there under its base name, and names with "..", absolute names and drive letters are refused.
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 struct zip;
@@ -103,5 +104,9 @@ private:
     QString m_path;
     QString m_error;
 };
+
+// A new archive in memory, the members in the order given (deflate level 9, names without
+// folders). false with the reason in *error.
+bool PackMembers(const QList<QPair<QString, QByteArray>> &members, QByteArray &archive, QString *error = nullptr);
 
 } // namespace Zip

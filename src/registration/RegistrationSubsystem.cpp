@@ -9,6 +9,7 @@
 #include "registration/Nenngeld.h"
 #include "registration/StartnrBefehle.h"
 #include "registration/Sternchen.h"
+#include "registration/NennlisteCommands.h"
 #include "registration/TeilnehmerFrame.h"
 #include "registration/VereinsFrame.h"
 #include "registration/import/ImportFISUnit.h"
@@ -54,6 +55,10 @@ void RegisterRegistration(TSubsystemRegistrar &r)
                           {QStringLiteral("txt")}},
                          [](const QString &file, TProgressForm *p) { ImportRKB(file, p, true); });
     });
+    r.Command(TCmd::ausDatei1, [](TMainForm &f) { NennlisteAusDatei(f); });
+    r.FileCommand(TCmd::ausDatei1, [](TMainForm &f, const QString &file) { NennlisteImportieren(f, file); });
+    r.Command(TCmd::Nennliste3, [](TMainForm &f) { NennlisteExportieren(f); });
+    r.FileCommand(TCmd::Nennliste3, [](TMainForm &, const QString &file) { NennlisteSchreiben(file); });
     r.Command(TCmd::FISPunkteliste1, [](TMainForm &f) {
         RunImportCommand(f,
                          {QStringLiteral("FIS-Punkteliste importieren"),

@@ -36,7 +36,8 @@ QStringList Snapshot()
       << "DisplayHighlighting=" + QString::number(Settings.DisplayHighlighting)
       << "DisplayAlternativeList=" + QString::number(Settings.DisplayAlternativeList)
       << "DisplayHideLocalList=" + QString::number(Settings.DisplayHideLocalList) << "HttpProxy=" + Settings.HttpProxy
-      << "HttpPort=" + QString::number(Settings.HttpPort) << "FWertFIS=" + Join(Settings.FWertFIS)
+      << "HttpPort=" + QString::number(Settings.HttpPort) << "NennVerein=" + Settings.NennVerein
+      << "NennSerialNr=" + Settings.NennSerialNr << "FWertFIS=" + Join(Settings.FWertFIS)
       << "FWertRKB=" + Join(Settings.FWertRKB) << "MaxPunkteFIS=" + Join(Settings.MaxPunkteFIS)
       << "MaxPunkteRKB=" + Join(Settings.MaxPunkteRKB);
     for (int i = 0; i < 6; ++i)
@@ -73,6 +74,8 @@ QStringList DefaultsFor(const QString &programDir)
             "DisplayHideLocalList=0",
             "HttpProxy=",
             "HttpPort=0",
+            "NennVerein=",
+            "NennSerialNr=",
             "FWertFIS=0,0,0,0,0,0",
             "FWertRKB=0,0,0,0,0,0",
             "MaxPunkteFIS=0,0,0,0,0,0",
@@ -185,6 +188,7 @@ void TestSettings::defaultsWrittenInFileForm()
           "[DISPLAY]\r\nHIGHLIGHTING=10\r\nALTERNATIVELIST=0\r\nHIDELOCALLIST=0\r\n\r\n"
           "[CERTIFICATE]\r\nCOUNT=10\r\nXOFFSET=0\r\nYOFFSET=2\r\n\r\n"
           "[HTTP]\r\nPROXY=\r\nPORT=0\r\n\r\n"
+          "[NENNLISTE]\r\nVEREIN=\r\nSERIALNR=\r\n\r\n"
           "[FVAL]\r\nF0=0\r\nF1=0\r\nF2=0\r\nF3=0\r\nF4=0\r\nF5=0\r\nD0=0\r\nD1=0\r\nD2=0\r\nD3=0\r\nD4=0\r\nD5="
           "0\r\n\r\n"
           "[MAXPTS]\r\nF0=0\r\nF1=0\r\nF2=0\r\nF3=0\r\nF4=0\r\nF5=0\r\nD0=0\r\nD1=0\r\nD2=0\r\nD3=0\r\nD4=0\r\nD5="
@@ -217,6 +221,8 @@ void TestSettings::everyKeyRoundTrips()
     Settings.DisplayHideLocalList = true;
     Settings.HttpProxy = "proxy.example.org";
     Settings.HttpPort = 3128;
+    Settings.NennVerein = "SC Übungshang";
+    Settings.NennSerialNr = "4711";
     Settings.FWertFIS = {1010, 1190, 980, 720, 720, 500};
     Settings.FWertRKB = {1, 2, 3, 4, 4, 6};
     Settings.MaxPunkteFIS = {330, 270, 360, 360, 360, 9999};

@@ -67,6 +67,10 @@ void TestListFields::floatThatIsNoNumberRaises()
     // Thousands separators make two separators, which is no number.
     double d = 0;
     QVERIFY_THROWS_EXCEPTION(EConvertError, GetListFieldFloat({QStringLiteral("1.234,5")}, 0, d));
+    // Words the number parser knows are no points either.
+    for (const char *word : {"nan", "inf", "-inf"})
+        QVERIFY_THROWS_EXCEPTION(EConvertError, GetListFieldFloat({QString::fromLatin1(word)}, 0, d));
+    QCOMPARE(d, 0.0);
 }
 
 QTEST_APPLESS_MAIN(TestListFields)

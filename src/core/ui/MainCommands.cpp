@@ -30,19 +30,23 @@ void Oeffnen1(TMainForm &f) { BewerbFileCommands::Oeffnen(f); }
 void KopierenNach(TMainForm &f) { BewerbFileCommands::KopierenNach(f); }
 void SaveAs(TMainForm &f) { BewerbFileCommands::SpeichernUnter(f); }
 void Lschen1(TMainForm &f) { BewerbFileCommands::Loeschen(f); }
-void ausDatei1(TMainForm &) { NotAvailable(); }
+void ausDatei1(TMainForm &f) { RunOrNotAvailable(TCmd::ausDatei1, f); }
 void vonWebserver1(TMainForm &) { NotAvailable(); }
 void RKBPunkteliste1(TMainForm &f) { RunOrNotAvailable(TCmd::RKBPunkteliste1, f); }
 void FISPunkteliste1(TMainForm &f) { RunOrNotAvailable(TCmd::FISPunkteliste1, f); }
 void eigenePunkteliste1(TMainForm &f) { RunOrNotAvailable(TCmd::eigenePunkteliste1, f); }
 void DOSLindra1(TMainForm &) { NotAvailable(); }
 void andereBewerbsdatei1(TMainForm &) { NotAvailable(); }
-void Nennliste3(TMainForm &) { NotAvailable(); }
+void Nennliste3(TMainForm &f) { RunOrNotAvailable(TCmd::Nennliste3, f); }
 void Schliessen1(TMainForm &f) { BewerbFileCommands::Schliessen(f); }
 
 void Beenden1(TMainForm &f) { f.close(); }
 
-void ImportDroppedNennliste(TMainForm &, const QString &) { NotAvailable(); }
+void ImportDroppedNennliste(TMainForm &f, const QString &fileName)
+{
+    if (!RunSubsystemFileCommand(TCmd::ausDatei1, f, fileName))
+        NotAvailable();
+}
 
 // &Bearbeiten
 void Bewerb2(TMainForm &f) { BewerbFileCommands::BewerbBearbeiten(f); }

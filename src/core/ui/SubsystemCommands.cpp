@@ -18,6 +18,12 @@ std::array<TSubsystemCommand, CmdCount> &Commands()
     return commands;
 }
 
+std::array<TSubsystemFileCommand, CmdCount> &FileCommands()
+{
+    static std::array<TSubsystemFileCommand, CmdCount> commands;
+    return commands;
+}
+
 } // namespace
 
 void RegisterSubsystemCommand(TCmd cmd, TSubsystemCommand command) { Commands().at(size_t(cmd)) = std::move(command); }
@@ -32,6 +38,20 @@ bool RunSubsystemCommand(TCmd cmd, TMainForm &form)
     return true;
 }
 
+void RegisterSubsystemFileCommand(TCmd cmd, TSubsystemFileCommand command)
+{
+    FileCommands().at(size_t(cmd)) = std::move(command);
+}
+
+bool RunSubsystemFileCommand(TCmd cmd, TMainForm &form, const QString &file)
+{
+    const TSubsystemFileCommand command = FileCommands().at(size_t(cmd));
+    if (!command)
+        return false;
+    command(form, file);
+    return true;
+}
+
 void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
                       const std::function<void(const QString &file, TProgressForm *progress)> &import)
 {
@@ -41,10 +61,16 @@ void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
     req.filter = dialog.filter;
     req.defaultSuffix = dialog.suffixes.value(0);
     req.filterSuffixes = dialog.suffixes;
+    req.fileName = dialog.fileName;
     const QString file = UserDialogs::getOpenFileName(req);
     if (file.isEmpty())
         return;
+    RunImportFile(form, file, import);
+}
 
+void RunImportFile(TMainForm &form, const QString &file,
+                   const std::function<void(const QString &file, TProgressForm *progress)> &import)
+{
     TProgressForm progress(&form);
     progress.Start();
     const quint8 savedMode = form.FMode;

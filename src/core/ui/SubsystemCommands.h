@@ -17,6 +17,12 @@ void RegisterSubsystemCommand(TCmd cmd, TSubsystemCommand command);
 // Runs the registered command; false when there is none.
 bool RunSubsystemCommand(TCmd cmd, TMainForm &form);
 
+// The same command on a file the caller already has (a file dropped on the window, the work file
+// of the online exchange), without asking for one.
+using TSubsystemFileCommand = std::function<void(TMainForm &, const QString &file)>;
+void RegisterSubsystemFileCommand(TCmd cmd, TSubsystemFileCommand command);
+bool RunSubsystemFileCommand(TCmd cmd, TMainForm &form, const QString &file);
+
 class TProgressForm;
 
 // An import with progress, run the one way every import runs: its open dialog (cancel stops),
@@ -27,6 +33,10 @@ struct TImportFileDialog {
     QString title;
     QString filter;       // Qt form: "Punkteliste (*.txt)"
     QStringList suffixes; // the extension a typed name gets, for each filter in turn
+    QString fileName;     // proposed, empty: none
 };
 void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
                       const std::function<void(const QString &file, TProgressForm *progress)> &import);
+// The part after the open dialog, for a file chosen otherwise.
+void RunImportFile(TMainForm &form, const QString &file,
+                   const std::function<void(const QString &file, TProgressForm *progress)> &import);

@@ -8,6 +8,12 @@ void TSubsystemRegistrar::Command(TCmd cmd, TSubsystemCommand command)
     m_commands.push_back(cmd);
 }
 
+void TSubsystemRegistrar::FileCommand(TCmd cmd, TSubsystemFileCommand command)
+{
+    RegisterSubsystemFileCommand(cmd, std::move(command));
+    m_fileCommands.push_back(cmd);
+}
+
 void TSubsystemRegistrar::TimingServices(std::shared_ptr<TTimingServices> services)
 {
     RegisterTimingServices(std::move(services));
@@ -37,6 +43,9 @@ void TSubsystemRegistrar::Withdraw()
     for (TCmd cmd : m_commands)
         RegisterSubsystemCommand(cmd, {});
     m_commands.clear();
+    for (TCmd cmd : m_fileCommands)
+        RegisterSubsystemFileCommand(cmd, {});
+    m_fileCommands.clear();
     if (m_timing)
         RegisterTimingServices(nullptr);
     if (m_results)

@@ -21,6 +21,7 @@ public:
     TSubsystemRegistrar &operator=(const TSubsystemRegistrar &) = delete;
 
     void Command(TCmd cmd, TSubsystemCommand command);
+    void FileCommand(TCmd cmd, TSubsystemFileCommand command);
     void TimingServices(std::shared_ptr<TTimingServices> services);
     void ResultsServices(std::shared_ptr<TResultsServices> services);
     void DeviceType(const QString &name, std::shared_ptr<const TComProtClass> driverClass);
@@ -31,6 +32,7 @@ public:
 
 private:
     std::vector<TCmd> m_commands;
+    std::vector<TCmd> m_fileCommands;
     QStringList m_deviceTypes;
     bool m_timing = false;
     bool m_results = false;

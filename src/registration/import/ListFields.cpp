@@ -2,6 +2,8 @@
 
 #include "core/DbValues.h"
 
+#include <cmath>
+
 QString ListValue(const QStringList &values, int position)
 {
     if (position < 0 || position >= values.size())
@@ -34,7 +36,7 @@ void GetListFieldFloat(const QStringList &values, int position, double &value)
     v.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double d = v.trimmed().toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(d))
         throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(ListValue(values, position)));
     value = d;
 }

@@ -1,0 +1,618 @@
+#include "registration/import/ImportNennlisteUnit.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/ErrorText.h"
+#include "core/GlobalVars.h"
+#include "core/KlassenUtils.h"
+#include "core/LogFile.h"
+#include "core/ResourceStrings.h"
+#include "platform/Format.h"
+#include "platform/SqliteCollation.h"
+#include "platform/UserDialogs.h"
+#include "platform/ZipArchive.h"
+#include "registration/import/ImportCommon.h"
+#include "registration/import/ImportProgress.h"
+#include "registration/import/ImportText.h"
+#include "registration/import/ListFields.h"
+
+#include <QFileInfo>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace {
+
+bool IsClubTyp(int typ) { return typ == 8 || typ == 10 || typ == 11; }
+bool IsFisTyp(int typ) { return typ < 2; }
+
+int YearOfDayNumber(const QVariant &v)
+{
+    if (v.isNull())
+        return 0;
+    const double day = VarToFloatNull(v);
+    if (!std::isfinite(day) || std::fabs(day) > 3.0e6)
+        return 0;
+    return DayNumberEpoch().addDays(qint64(std::floor(day))).year();
+}
+
+bool SameText(const QString &a, const QString &b) { return SqliteCollation::Compare(a, b) == 0; }
+
+// The participant's columns as FindTeilnehmer copies them, in this order.
+QString TeilnehmerColumns()
+{
+    QString sql = QStringLiteral("id, code, sex, nachname, vorname, verein, nation, jahrgang, klasse");
+    for (int d = 0; d < DisziplinCount; ++d)
+        sql += QStringLiteral(", ") + AktivColumns.at(size_t(d));
+    for (int d = 0; d < DisziplinCount; ++d)
+        sql += QStringLiteral(", ") + PunkteColumns.at(size_t(d));
+    return sql + QStringLiteral(", strasse, plz, ort, pktesc");
+}
+
+void ReadTeilnehmer(const QSqlQuery &q, TTeilnehmer &r)
+{
+    int i = 0;
+    r.id = VarToIntNull(q.value(i++));
+    r.code = VarToStrNull(q.value(i++));
+    r.sex = VarToStrNull(q.value(i++));
+    r.nachname = VarToStrNull(q.value(i++));
+    r.vorname = VarToStrNull(q.value(i++));
+    r.verein = VarToStrNull(q.value(i++));
+    r.nation = VarToStrNull(q.value(i++));
+    r.jahrgang = VarToIntNull(q.value(i++));
+    r.klasse = VarToIntNull(q.value(i++));
+    for (int d = 0; d < DisziplinCount; ++d)
+        r.aktiv[size_t(d)] = VarToBoolNull(q.value(i++));
+    for (int d = 0; d < DisziplinCount; ++d)
+        r.punkte[size_t(d)] = VarToFloatNull(q.value(i++));
+    r.strasse = VarToStrNull(q.value(i++));
+    r.plz = VarToStrNull(q.value(i++));
+    r.ort = VarToStrNull(q.value(i++));
+    r.pktesc = VarToFloatNull(q.value(i++));
+}
+
+} // namespace
+
+// --- the member and the header ----------------------------------------------------------------
+
+int NennlisteVergleichslaenge(int typ, const QString &bewerbsnummer)
+{
+    if (IsFisTyp(typ))
+        return 9;
+    if (IsClubTyp(typ))
+        return int(bewerbsnummer.size()) + 2;
+    return 10;
+}
+
+int FindNennlisteMember(const QStringList &memberNames, int typ, const QString &bewerbsnummer)
+{
+    const int n = NennlisteVergleichslaenge(typ, bewerbsnummer);
+    const QString wanted = (QStringLiteral("T_") + bewerbsnummer + QStringLiteral(".txt")).left(n);
+    for (int i = 0; i < memberNames.size(); ++i) {
+        if (memberNames.at(i).left(n).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+TNennlisteSpalten ReadNennlisteHeader(QStringView header)
+{
+    // A TAB always ends a name, so the names keep the positions of the values below them; blanks
+    // end a name too, double quotes group.
+    QStringList names;
+    QString name;
+    bool quoted = false;
+    bool pending = false;
+    for (const QChar c : header) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            pending = true;
+        } else if (c == QLatin1Char('\t') && !quoted) {
+            names << name;
+            name.clear();
+            pending = false;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (pending || !name.isEmpty()) {
+                names << name;
+                name.clear();
+                pending = false;
+            }
+        } else {
+            name += c;
+            pending = true;
+        }
+    }
+    if (pending || !name.isEmpty())
+        names << name;
+
+    TNennlisteSpalten s;
+    const struct {
+        const char *name;
+        int TNennlisteSpalten::*column;
+    } columns[] = {{"code", &TNennlisteSpalten::code},       {"nachname", &TNennlisteSpalten::nachname},
+                   {"vorname", &TNennlisteSpalten::vorname}, {"geschlecht", &TNennlisteSpalten::geschlecht},
+                   {"verein", &TNennlisteSpalten::verein},   {"nvg", &TNennlisteSpalten::nvg},
+                   {"jg", &TNennlisteSpalten::jg},           {"punkte", &TNennlisteSpalten::punkte},
+                   {"adr_str", &TNennlisteSpalten::adr_str}, {"adr_plz", &TNennlisteSpalten::adr_plz},
+                   {"adr_ort", &TNennlisteSpalten::adr_ort}};
+    for (const auto &c : columns) {
+        for (int i = 0; i < names.size(); ++i) {
+            if (names.at(i).toLower() == QLatin1String(c.name)) {
+                s.*c.column = i;
+                break;
+            }
+        }
+    }
+    return s;
+}
+
+// --- the points list --------------------------------------------------------------------------
+
+void TPunkteliste::Open(const QSqlDatabase &stammdat, int typ)
+{
+    m_entries.clear();
+    m_byCode.clear();
+    m_byName.clear();
+    if (IsClubTyp(typ))
+        return;
+    QString sql;
+    if (IsFisTyp(typ)) {
+        sql = QStringLiteral("SELECT FISCODE, SURNAME, NAME, NAT, BIRTHDATE, DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, "
+                             "SCPOINTS FROM ")
+            + (typ == 0 ? QStringLiteral("tblFISalarl") : QStringLiteral("tblFISalarm"))
+            + QStringLiteral(" ORDER BY SURNAME, NAME");
+    } else if (typ <= 7) {
+        sql = QStringLiteral("SELECT code, nachname, vorname, verein, jahrgang, geschlecht, punkte FROM tblRKBPunkte "
+                             "WHERE typ=? ORDER BY nachname, vorname");
+    } else {
+        sql = QStringLiteral("SELECT code, nachname, vorname, verein, jahrgang, geschlecht, punkte, strasse, plz, ort, "
+                             "nvg FROM tblVerein ORDER BY nachname, vorname, verein");
+    }
+    QSqlQuery q = DbExec(stammdat, sql, typ >= 2 && typ <= 7 ? QVariantList{typ <= 3 ? 0 : 1} : QVariantList{});
+    const QString geschlecht = typ == 0 ? QStringLiteral("W") : QStringLiteral("M");
+    while (q.next()) {
+        TPunktelisteEintrag e;
+        e.code = VarToStrNull(q.value(0));
+        e.nachname = VarToStrNull(q.value(1));
+        e.vorname = VarToStrNull(q.value(2));
+        e.verein = VarToStrNull(q.value(3));
+        if (IsFisTyp(typ)) {
+            e.jahrgang = YearOfDayNumber(q.value(4));
+            e.geschlecht = geschlecht;
+            e.dh = VarToFloatNull(q.value(5));
+            e.sl = VarToFloatNull(q.value(6));
+            e.gs = VarToFloatNull(q.value(7));
+            e.sg = VarToFloatNull(q.value(8));
+            e.sc = VarToFloatNull(q.value(9));
+        } else {
+            e.jahrgang = VarToIntNull(q.value(4));
+            e.geschlecht = VarToStrNull(q.value(5));
+            e.dh = e.sl = e.gs = e.sg = e.sc = VarToFloatNull(q.value(6));
+            if (typ <= 7) {
+                e.nation = QStringLiteral("GER");
+            } else {
+                e.strasse = VarToStrNull(q.value(7));
+                e.plz = VarToStrNull(q.value(8));
+                e.ort = VarToStrNull(q.value(9));
+                e.nation = VarToStrNull(q.value(10));
+            }
+        }
+        const int index = int(m_entries.size());
+        if (!e.code.isEmpty())
+            m_byCode[SqliteCollation::Fold(e.code)].append(index);
+        m_byName[SqliteCollation::Fold(e.nachname)].append(index);
+        m_entries.push_back(std::move(e));
+    }
+}
+
+const TPunktelisteEintrag *TPunkteliste::FindCode(const QString &code) const
+{
+    const auto it = m_byCode.constFind(SqliteCollation::Fold(code));
+    if (it == m_byCode.constEnd())
+        return nullptr;
+    for (const int i : *it) {
+        if (SameText(m_entries[size_t(i)].code, code))
+            return &m_entries[size_t(i)];
+    }
+    return nullptr;
+}
+
+const TPunktelisteEintrag *TPunkteliste::FindName(const QString &nachname, const QString &vorname, int jahrgang) const
+{
+    const auto it = m_byName.constFind(SqliteCollation::Fold(nachname));
+    if (it == m_byName.constEnd())
+        return nullptr;
+    for (const int i : *it) {
+        const TPunktelisteEintrag &e = m_entries[size_t(i)];
+        if (SameText(e.nachname, nachname) && e.vorname == vorname && e.jahrgang == jahrgang)
+            return &e;
+    }
+    return nullptr;
+}
+
+// --- one import -------------------------------------------------------------------------------
+
+TNennlisteImport::TNennlisteImport(const TBewerb &bewerb, const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdat,
+                                   int d)
+    : m_bewerb(bewerb), m_db(bewerbDb), m_stammdat(stammdat), m_d(d)
+{ }
+
+TNennlisteImport::~TNennlisteImport() = default;
+
+void TNennlisteImport::Begin(QStringView header)
+{
+    m_spalten = ReadNennlisteHeader(header);
+    m_liste.Open(m_stammdat, m_bewerb.typ);
+    m_abkz.clear();
+}
+
+bool TNennlisteImport::FindTeilnehmerBy(const QString &where, const QVariantList &binds, TTeilnehmer &record) const
+{
+    const QString sql = QStringLiteral("SELECT ") + TeilnehmerColumns() + QStringLiteral(" FROM tblTeilnehmer WHERE ")
+        + where + QStringLiteral(" ORDER BY id LIMIT 1");
+    if (sql != m_findSql) {
+        m_find = QSqlQuery(m_db);
+        m_find.setForwardOnly(true);
+        if (!m_find.prepare(sql)) {
+            m_findSql.clear();
+            DbExec(m_find); // reports the reason
+        }
+        m_findSql = sql;
+    }
+    for (int i = 0; i < binds.size(); ++i)
+        m_find.bindValue(i, binds.at(i));
+    DbExec(m_find);
+    const bool found = m_find.next();
+    if (found)
+        ReadTeilnehmer(m_find, record);
+    m_find.finish();
+    return found;
+}
+
+bool TNennlisteImport::FindTeilnehmer(const QStringList &values, TTeilnehmer &record) const
+{
+    const QString code = m_bewerb.code_aktiv ? ListValue(values, m_spalten.code) : QString();
+    int jahrgang = 0;
+    if (m_bewerb.jahrgang_aktiv)
+        GetListFieldInt(values, m_spalten.jg, jahrgang);
+    // Empty texts are stored as NULL, and a year of 0 may be: both compare as the empty value, or
+    // the participant an import stored would not be found again.
+    QString where = QStringLiteral("COALESCE(nachname,'') = ? COLLATE GERMAN AND COALESCE(vorname,'') = ? COLLATE "
+                                   "GERMAN AND COALESCE(jahrgang,0) = ?");
+    QVariantList binds = {ListValue(values, m_spalten.nachname), ListValue(values, m_spalten.vorname), jahrgang};
+    if (!code.isEmpty()) {
+        where += QStringLiteral(" AND code = ?");
+        binds << code;
+    }
+    return FindTeilnehmerBy(where, binds, record);
+}
+
+const TPunktelisteEintrag *TNennlisteImport::FindInPunkteliste(const QStringList &values) const
+{
+    if (IsClubTyp(m_bewerb.typ))
+        return nullptr;
+    const QString code = m_bewerb.code_aktiv ? ListValue(values, m_spalten.code) : QString();
+    int jahrgang = 0;
+    if (m_bewerb.jahrgang_aktiv)
+        GetListFieldInt(values, m_spalten.jg, jahrgang);
+    const TPunktelisteEintrag *entry = nullptr;
+    if (!code.isEmpty())
+        entry = m_liste.FindCode(code);
+    if (!entry)
+        entry = m_liste.FindName(ListValue(values, m_spalten.nachname), ListValue(values, m_spalten.vorname), jahrgang);
+    return entry;
+}
+
+QString TNennlisteImport::VerbandAbkz(const QString &code) const
+{
+    bool ok = false;
+    const int id = code.left(2).toInt(&ok);
+    if (!ok)
+        return QString();
+    const auto it = m_abkz.constFind(id);
+    if (it != m_abkz.constEnd())
+        return *it;
+    const QString abkz = VarToStrNull(DbScalar(m_stammdat, QStringLiteral("SELECT abkz FROM tblVG WHERE id=?"), {id}));
+    m_abkz.insert(id, abkz);
+    return abkz;
+}
+
+void TNennlisteImport::ApplyPunkteliste(const TPunktelisteEintrag &entry, TTeilnehmer &record) const
+{
+    record.code = entry.code;
+    record.sex = entry.geschlecht;
+    record.nachname = entry.nachname;
+    record.vorname = entry.vorname;
+    const int typ = m_bewerb.typ;
+    if (IsFisTyp(typ)) {
+        record.nation = entry.verein; // the FIS nation code
+    } else if (typ >= 2 && typ <= 7) {
+        record.verein = entry.verein;
+        record.nation = VerbandAbkz(entry.code);
+    } else {
+        record.verein = entry.verein;
+        record.nation = entry.nation;
+    }
+    record.jahrgang = entry.jahrgang;
+    record.punkte[DzAbfahrt] = entry.dh;
+    record.punkte[DzSuperG] = entry.sg;
+    record.punkte[DzRiesenslalom] = entry.gs;
+    record.punkte[DzSlalom] = entry.sl;
+    record.punkte[DzKOSlalom] = entry.sl; // the knock-out slalom ranks by the slalom points
+    record.pktesc = entry.sc;
+    record.klasse = 0;
+}
+
+bool TNennlisteImport::ImportNennlisteLine(const QStringList &values)
+{
+    const TBewerb &b = m_bewerb;
+    const int typ = b.typ;
+    const TNennlisteSpalten &s = m_spalten;
+    TTeilnehmer record;
+    bool isParticipant = FindTeilnehmer(values, record);
+    const TPunktelisteEintrag *entry = FindInPunkteliste(values);
+    const bool inList = entry != nullptr;
+
+    if ((typ == 2 || typ == 4 || typ == 6) && !isParticipant && !inList)
+        return false;
+    if (!IsClubTyp(typ) && !ListValue(values, s.code).isEmpty() && !inList)
+        return false;
+
+    // The list's code names the person: a participant stored under the list's names is found by
+    // it even when the file spells the names otherwise.
+    if (inList && !entry->code.isEmpty() && !(isParticipant && SameText(record.code, entry->code))) {
+        TTeilnehmer byCode;
+        if (FindTeilnehmerBy(QStringLiteral("code = ?"), {entry->code}, byCode)) {
+            record = byCode;
+            isParticipant = true;
+        }
+    }
+    if (inList)
+        ApplyPunkteliste(*entry, record);
+
+    auto address = [&] {
+        GetListField(values, s.adr_str, record.strasse);
+        GetListField(values, s.adr_plz, record.plz);
+        GetListField(values, s.adr_ort, record.ort);
+    };
+    auto person = [&] {
+        GetListField(values, s.geschlecht, record.sex);
+        GetListField(values, s.nachname, record.nachname);
+        GetListField(values, s.vorname, record.vorname);
+        if (b.nation_aktiv)
+            GetListField(values, s.nvg, record.nation);
+        if (b.jahrgang_aktiv)
+            GetListFieldInt(values, s.jg, record.jahrgang);
+    };
+    if (IsFisTyp(typ)) {
+        if (b.verein_aktiv)
+            GetListField(values, s.verein, record.verein);
+        address();
+        if (!inList)
+            person();
+    } else if (IsClubTyp(typ)) {
+        // The club under the club switch: a club race without clubs keeps none, one with clubs
+        // gets them whether or not it asks for birth years.
+        if (b.verein_aktiv)
+            GetListField(values, s.verein, record.verein);
+        address();
+        if (b.code_aktiv)
+            GetListField(values, s.code, record.code);
+        person();
+        if (b.punktewertung)
+            GetListFieldFloat(values, s.punkte, b.supercombi ? record.pktesc : record.punkte[size_t(m_d)]);
+    } else {
+        if (!inList && b.verein_aktiv)
+            GetListField(values, s.verein, record.verein);
+        address();
+        if (!inList)
+            person();
+    }
+    // Nobody to enter without a surname.
+    if (record.nachname.trimmed().isEmpty())
+        return false;
+
+    record.klasse = FindKlasse(record.sex, record.jahrgang);
+    return StoreTeilnehmer(record, isParticipant, inList);
+}
+
+bool TNennlisteImport::StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, bool inList) const
+{
+    record.aktiv[size_t(m_d)] = true;
+    DbChangeOptions options;
+    options.style = DbErrorStyle::LogOnly;
+    options.waitCursor = false;
+    return RunDbChange(
+        m_db, QStringLiteral("Participant.Import"),
+        [&] {
+            QStringList columns = {QStringLiteral("zugewiesen"), QStringLiteral("code"),     QStringLiteral("sex"),
+                                   QStringLiteral("nachname"),   QStringLiteral("vorname"),  QStringLiteral("verein"),
+                                   QStringLiteral("nation"),     QStringLiteral("jahrgang"), QStringLiteral("klasse")};
+            QVariantList binds = {inList ? 1 : 0,
+                                  StrToVarNull(record.code),
+                                  StrToVarNull(record.sex),
+                                  StrToVarNull(record.nachname),
+                                  StrToVarNull(record.vorname),
+                                  StrToVarNull(record.verein),
+                                  StrToVarNull(record.nation),
+                                  record.jahrgang,
+                                  record.klasse};
+            for (int d = 0; d < DisziplinCount; ++d) {
+                columns << PunkteColumns.at(size_t(d));
+                binds << record.punkte[size_t(d)];
+            }
+            columns << QStringLiteral("pktesc");
+            binds << record.pktesc;
+            for (int d = 0; d < DisziplinCount; ++d) {
+                columns << AktivColumns.at(size_t(d));
+                binds << (record.aktiv[size_t(d)] ? 1 : 0);
+            }
+            columns << QStringLiteral("strasse") << QStringLiteral("plz") << QStringLiteral("ort");
+            binds << StrToVarNull(record.strasse) << StrToVarNull(record.plz) << StrToVarNull(record.ort);
+            // A discipline the person does not ride has no start number.
+            QStringList cleared;
+            for (int d = 0; d < DisziplinCount; ++d) {
+                if (!record.aktiv[size_t(d)])
+                    cleared << StartnrColumns.at(size_t(d)) + QStringLiteral("=NULL");
+            }
+
+            int id = record.id;
+            if (isParticipant) {
+                QStringList sets;
+                for (const QString &c : std::as_const(columns))
+                    sets << c + QStringLiteral("=?");
+                sets << cleared;
+                QSqlQuery q(m_db);
+                DbExec(q,
+                       QStringLiteral("UPDATE tblTeilnehmer SET ") + sets.join(QStringLiteral(", "))
+                           + QStringLiteral(" WHERE id=?"),
+                       binds + QVariantList{id});
+                if (q.numRowsAffected() != 1)
+                    throw EDatabaseError(Format(LoadStr(Msg::TeilnehmerNichtVorhanden), {id}));
+            } else {
+                const QVariant next = DbScalar(m_db, QStringLiteral("SELECT MAX(id)+1 FROM tblTeilnehmer"));
+                id = next.isNull() ? 1 : VarToIntNull(next);
+                columns.prepend(QStringLiteral("id"));
+                binds.prepend(id);
+                columns << QStringLiteral("mannschaft");
+                binds << 0;
+                const QString marks = QStringLiteral("?") + QStringLiteral(",?").repeated(columns.size() - 1);
+                QSqlQuery q(m_db);
+                DbExec(q,
+                       QStringLiteral("INSERT INTO tblTeilnehmer (") + columns.join(QStringLiteral(", "))
+                           + QStringLiteral(") VALUES (") + marks + QStringLiteral(")"),
+                       binds);
+                if (!cleared.isEmpty())
+                    DbExec(q,
+                           QStringLiteral("UPDATE tblTeilnehmer SET ") + cleared.join(QStringLiteral(", "))
+                               + QStringLiteral(" WHERE id=?"),
+                           {id});
+            }
+            record.id = id;
+        },
+        options);
+}
+
+// --- the run ----------------------------------------------------------------------------------
+
+TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStringList &lines,
+                                           TImportProgress *progress)
+{
+    TNoProgress none;
+    if (!progress)
+        progress = &none;
+    TNennlisteImportResult result;
+    result.memberFound = true;
+    result.total = std::max<int>(0, int(lines.size()) - 1);
+    const QString header = lines.value(0);
+    int lineNumber = 1;
+    try {
+        import.Begin(header);
+        if (import.Spalten().nachname < 0 && import.Spalten().code < 0) {
+            result.error = LoadStr(Msg::NennlisteOhneNamen);
+            ImportCommon::ShowMessage(result.error, UserDialogs::Icon::Warning);
+            return result;
+        }
+        progress->SetCaption(LoadStr(Msg::ImportLaeuft));
+        progress->SetRange(result.total);
+        progress->SetPosition(0);
+        QStringList values;
+        for (int i = 1; i < lines.size(); ++i) {
+            lineNumber = i + 1;
+            const QString &line = lines.at(i);
+            if (line.isEmpty())
+                continue;
+            if (progress->Poll()) {
+                result.cancelled = true;
+                break;
+            }
+            values = ImportText::SplitTabs(line);
+            if (import.ImportNennlisteLine(values)) {
+                ++result.stored;
+                progress->SetPosition(result.stored);
+            }
+        }
+    } catch (const std::exception &e) {
+        result.error = MessageOf(e);
+        LogLine(QStringLiteral("Participant.Import: line %d: %s"), {lineNumber, result.error});
+        ImportCommon::ShowMessage(Format(LoadStr(Msg::NennlisteAbgebrochen), {lineNumber, result.error, result.stored}),
+                                  UserDialogs::Icon::Error);
+        return result;
+    }
+    result.completed = true;
+    ImportCommon::ShowMessage(Format(LoadStr(Msg::AnzahlUebernommen), {result.stored, result.total}),
+                              UserDialogs::Icon::Information);
+    return result;
+}
+
+TNennlisteImportResult ImportNennlisteData(const QByteArray &data, const QString &name, TImportProgress *progress)
+{
+    TNennlisteImportResult result;
+    if (!Bewerb || !DM1)
+        return result;
+    auto refuse = [&](const QString &text, UserDialogs::Icon icon) {
+        result.error = text;
+        LogLine(QStringLiteral("Nennliste: %s"), {text});
+        ImportCommon::ShowMessage(text, icon);
+        return result;
+    };
+
+    Zip::TZipReader archive;
+    if (!archive.OpenData(data, Zip::TLeadingBytes::Tolerate))
+        return refuse(Format(LoadStr(Msg::NennlisteUngueltig), {name, archive.ErrorString()}),
+                      UserDialogs::Icon::Error);
+    QStringList names;
+    for (const Zip::TZipEntry &e : archive.Entries())
+        names << e.name;
+    const QString nummer = Bewerb->disziplin.at(size_t(CurrentDiscipline)).bewerbsnummer;
+    const int index = FindNennlisteMember(names, Bewerb->typ, nummer);
+    if (index < 0)
+        return refuse(LoadStr(Msg::KeineGeeignetenDaten), UserDialogs::Icon::Information);
+    const qint64 size = archive.Size(index);
+    if (size > NennlisteMaxMemberSize)
+        return refuse(Format(LoadStr(Msg::NennlisteZuGross),
+                             {names.at(index), int((size + (1 << 20) - 1) >> 20), int(NennlisteMaxMemberSize >> 20)}),
+                      UserDialogs::Icon::Error);
+    QByteArray member;
+    if (!archive.Read(index, member, NennlisteMaxMemberSize))
+        return refuse(Format(LoadStr(Msg::NennlisteUngueltig), {name, archive.ErrorString()}),
+                      UserDialogs::Icon::Error);
+    archive.Close();
+
+    const QStringList lines = ImportText::SplitLines(ImportText::DecodeListText(member));
+    try {
+        TNennlisteImport import(*Bewerb, DM1->cxnBewerb(), DM1->cxnStammdat(), CurrentDiscipline);
+        return ImportNennlisteText(import, lines, progress);
+    } catch (const std::exception &e) {
+        // The connections themselves failed; ImportNennlisteText reports its own errors.
+        return refuse(Format(LoadStr(Msg::NennlisteUngueltig), {name, MessageOf(e)}), UserDialogs::Icon::Error);
+    }
+}
+
+TNennlisteImportResult ImportNennliste(const QString &path, TImportProgress *progress)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > NennlisteMaxFileSize) {
+        TNennlisteImportResult result;
+        result.error = Format(LoadStr(Msg::NennlisteZuGross),
+                              {path, int((info.size() + (1 << 20) - 1) >> 20), int(NennlisteMaxFileSize >> 20)});
+        ImportCommon::ShowMessage(result.error, UserDialogs::Icon::Error);
+        return result;
+    }
+    QByteArray data;
+    QString why;
+    if (!ImportText::ReadWholeFile(path, data, &why)) {
+        TNennlisteImportResult result;
+        result.error = Format(LoadStr(Msg::NennlisteUngueltig), {path, why});
+        ImportCommon::ShowMessage(result.error, UserDialogs::Icon::Error);
+        return result;
+    }
+    return ImportNennlisteData(data, path, progress);
+}
+
+TNennlisteImportResult ImportNennliste(const QString &path, TProgressForm *dialog)
+{
+    TProgressFormAdapter progress(dialog);
+    return ImportNennliste(path, &progress);
+}

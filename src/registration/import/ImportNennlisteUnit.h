@@ -1,0 +1,146 @@
+#pragma once
+// The entry-list import: the participant member of an entry-list archive (NennlisteUnit.h) into
+// the open competition. Each line updates a participant already there or appends one, and enrols
+// the person in the current discipline. In the FIS and association types the line is first looked
+// up in the points list of the master database, whose data win; the club types take the line's
+// own data. Every line is stored in a transaction of its own, so an import that stops half-way
+// keeps what it stored.
+#include "core/Disziplinen.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariantList>
+
+#include <array>
+#include <vector>
+
+class TBewerb;
+class TImportProgress;
+class TProgressForm;
+
+// The unpacked participant member is read whole; a larger one is refused.
+inline constexpr qint64 NennlisteMaxMemberSize = qint64(32) << 20;
+// The archive file is read into memory whole (bytes may stand in front of the zip).
+inline constexpr qint64 NennlisteMaxFileSize = qint64(256) << 20;
+
+// The import record of one line.
+struct TTeilnehmer {
+    int id = 0;
+    QString code, sex, nachname, vorname, verein, nation;
+    int jahrgang = 0;
+    int klasse = 0;
+    std::array<bool, DisziplinCount> aktiv{};
+    std::array<double, DisziplinCount> punkte{KeinePunkte, KeinePunkte, KeinePunkte,
+                                              KeinePunkte, KeinePunkte, KeinePunkte};
+    QString strasse, plz, ort;
+    double pktesc = KeinePunkte;
+};
+
+// The number of leading characters of the member name that must match: 9 in the FIS types, the
+// number's length plus 2 in the club and toboggan types (8, 10, 11), 10 otherwise.
+int NennlisteVergleichslaenge(int typ, const QString &bewerbsnummer);
+// The index of the first name in the listing that fits "T_" + bewerbsnummer + ".txt" (ignoring
+// case, over the leading characters above); -1 when none does.
+int FindNennlisteMember(const QStringList &memberNames, int typ, const QString &bewerbsnummer);
+
+// The positions of the participant file's columns, from its header line (names compared in lower
+// case; split at TAB and at blanks, double quotes group). -1: the column is missing.
+struct TNennlisteSpalten {
+    int code = -1, nachname = -1, vorname = -1, geschlecht = -1, verein = -1, nvg = -1, jg = -1, punkte = -1,
+        adr_str = -1, adr_plz = -1, adr_ort = -1;
+};
+TNennlisteSpalten ReadNennlisteHeader(QStringView header);
+
+// One entry of the points list.
+struct TPunktelisteEintrag {
+    QString code, nachname, vorname, verein, geschlecht, strasse, plz, ort, nation;
+    int jahrgang = 0;
+    double dh = 0, sl = 0, gs = 0, sg = 0, sc = 0;
+};
+
+// The points list of the competition type, read whole for the run and searched in memory:
+// FIS ladies (0) or men (1), the association's general (2, 3) or schoolchildren's list (4 to 7),
+// otherwise the local name list; empty for the club and toboggan types (8, 10, 11), which never
+// search it.
+class TPunkteliste {
+public:
+    // Throws EDatabaseError.
+    void Open(const QSqlDatabase &stammdat, int typ);
+    int Count() const { return int(m_entries.size()); }
+    // The first entry in list order whose code equals code (the database's comparison).
+    const TPunktelisteEintrag *FindCode(const QString &code) const;
+    // The first entry in list order whose surname equals nachname, whose first name is exactly
+    // vorname (letter case counts) and whose year is jahrgang.
+    const TPunktelisteEintrag *FindName(const QString &nachname, const QString &vorname, int jahrgang) const;
+
+private:
+    std::vector<TPunktelisteEintrag> m_entries;    // list order
+    QHash<QString, QList<int>> m_byCode, m_byName; // folded text -> entries in list order
+};
+
+// What one run did.
+struct TNennlisteImportResult {
+    bool memberFound = false; // a participant member fitted
+    bool completed = false;   // the loop ended without error (finished or cancelled): closing message shown
+    bool cancelled = false;
+    int stored = 0;
+    int total = 0; // lines after the header, empty ones included
+    QString error; // why the run ended early or found nothing to read
+};
+
+// The lines of one import on a competition: the competition's record and file, the master
+// database and the discipline. Holds the points list for the run.
+class TNennlisteImport {
+public:
+    TNennlisteImport(const TBewerb &bewerb, const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdat, int d);
+    ~TNennlisteImport();
+
+    // Reads the header line; throws EDatabaseError when the points list cannot be read.
+    void Begin(QStringView header);
+    const TNennlisteSpalten &Spalten() const { return m_spalten; }
+
+    // One line's values: true when it was stored. A line that is not taken or cannot be stored
+    // (logged "DB-Error (Participant.Import): ...") gives false. Throws EConvertError for points
+    // that are no number (the run ends there), EDatabaseError when a search fails.
+    bool ImportNennlisteLine(const QStringList &values);
+
+    bool FindTeilnehmer(const QStringList &values, TTeilnehmer &record) const;
+    const TPunktelisteEintrag *FindInPunkteliste(const QStringList &values) const;
+    void ApplyPunkteliste(const TPunktelisteEintrag &entry, TTeilnehmer &record) const;
+    bool StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, bool inList) const;
+
+private:
+    bool FindTeilnehmerBy(const QString &where, const QVariantList &binds, TTeilnehmer &record) const;
+    QString VerbandAbkz(const QString &code) const;
+
+    const TBewerb &m_bewerb;
+    QSqlDatabase m_db;
+    QSqlDatabase m_stammdat;
+    int m_d;
+    TNennlisteSpalten m_spalten;
+    TPunkteliste m_liste;
+    mutable QHash<int, QString> m_abkz; // tblVG by id
+    mutable QSqlQuery m_find;           // the participant search, prepared once per form of its condition
+    mutable QString m_findSql;
+};
+
+// Every line after the header; the progress bar shows the stored count and cancel stops before the
+// next line. Ends with "Anzahl übernommener Datensätze: %d von %d." unless a line raised, which
+// ends the run with a message naming the line. lines[0] is the header.
+TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStringList &lines,
+                                           TImportProgress *progress);
+
+// The whole import of an archive in memory (bytes in front of the zip are skipped, as the
+// online fetch stores its "[OK]" line there) on the open competition: Bewerb, CurrentDiscipline,
+// DM1. name is the archive's name for messages.
+TNennlisteImportResult ImportNennlisteData(const QByteArray &data, const QString &name, TImportProgress *progress);
+// The same from a file.
+TNennlisteImportResult ImportNennliste(const QString &path, TImportProgress *progress);
+// With the progress dialog.
+TNennlisteImportResult ImportNennliste(const QString &path, TProgressForm *dialog);

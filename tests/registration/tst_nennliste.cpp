@@ -1,0 +1,682 @@
+// The entry-list exchange archive: writing it byte for byte as peers read it, and importing it
+// into a competition of each kind.
+#include "registration/import/ImportNennlisteUnit.h"
+#include "registration/import/NennlisteUnit.h"
+
+#include "core/ResourceStrings.h"
+#include "core/Settings.h"
+#include "core/ui/Main.h"
+#include "core/ui/MainCommands.h"
+#include "core/ui/SubsystemRegistrar.h"
+#include "platform/CodePage.h"
+#include "platform/ZipArchive.h"
+#include "registration/NennlisteCommands.h"
+#include "registration/RegistrationSubsystem.h"
+#include "registration/import/ImportProgress.h"
+
+#include "TeilnehmerFixture.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArray Cp1252(const QString &s) { return CodePage::FromUnicode(s, CodePage::TEncoding::Windows1252); }
+
+const QString kHeader =
+    QStringLiteral("code\tnachname\tvorname\tgeschlecht\tverein\tnvg\tjg\tpunkte\tadr_str\tadr_plz\t"
+                   "adr_ort");
+
+// An archive holding the participant lines (header first) under the member name, CR LF after each.
+QByteArray EntryZip(const QString &member, const QStringList &lines,
+                    const QList<QPair<QString, QByteArray>> &before = {})
+{
+    QList<QPair<QString, QByteArray>> members = before;
+    members.append({member, Cp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
+    QByteArray zip;
+    Zip::PackMembers(members, zip);
+    return zip;
+}
+
+QString L(const QStringList &values) { return values.join(QLatin1Char('\t')); }
+
+// A member of an archive by its position.
+QByteArray Member(const QByteArray &zip, int index, QString *name = nullptr)
+{
+    Zip::TZipReader reader;
+    if (!reader.OpenData(zip))
+        return QByteArray("<no archive>");
+    QByteArray data;
+    reader.Read(index, data);
+    if (name)
+        *name = reader.Name(index);
+    return data;
+}
+
+// Cancels at the given poll (counted from 1).
+class CancelAt : public TImportProgress {
+public:
+    explicit CancelAt(int poll) : m_cancelAt(poll) { }
+    void SetCaption(const QString &) override { }
+    void SetRange(qint64) override { }
+    void SetPosition(qint64) override { }
+    bool Poll() override { return ++m_polls >= m_cancelAt; }
+
+private:
+    int m_cancelAt;
+    int m_polls = 0;
+};
+
+double Day(int y, int m, int d) { return double(DayNumberEpoch().daysTo(QDate(y, m, d))); }
+
+} // namespace
+
+class TestNennliste : public QObject {
+    Q_OBJECT
+private slots:
+    // writing
+    void memberNamesAndHeadByType_data();
+    void memberNamesAndHeadByType();
+    void pointsAndFieldFormat_data();
+    void pointsAndFieldFormat();
+    void clubRaceGoldenBytes();
+    void superCombiWritesCombinedPoints();
+    void nobodyTakingPartWritesNothing();
+
+    // choosing the member
+    void memberChoice_data();
+    void memberChoice();
+    void headerColumns();
+
+    // importing
+    void roundTripIntoFreshClubRace_data();
+    void roundTripIntoFreshClubRace();
+    void fisMatchesByCodeThenNamesAndSkips();
+    void fisReimportFindsParticipantByListCode();
+    void associationTypesSkipAndTakeNation_data();
+    void associationTypesSkipAndTakeNation();
+    void existingParticipantKeepsAndLoses();
+    void badPointsEndImportKeepingEarlierLines();
+    void failingLineIsLoggedAndSkipped();
+    void cancelStopsBeforeNextLine();
+    void badArchivesGiveMessages_data();
+    void badArchivesGiveMessages();
+
+    // the commands
+    void commandsWriteAndImportThroughDialogs();
+};
+
+// --- writing ----------------------------------------------------------------------------------
+
+void TestNennliste::memberNamesAndHeadByType_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<QString>("nummer");
+    QTest::addColumn<QString>("kopf");
+    QTest::addColumn<QString>("teilnehmer");
+    QTest::addColumn<QString>("bewerbsnr");
+    QTest::addColumn<QString>("bewerbstyp");
+
+    QTest::newRow("FIS men, cut to seven") << 1 << "GER0123.001"
+                                           << "B_GER0123.txt"
+                                           << "T_GER0123.txt"
+                                           << "GER0123"
+                                           << "2";
+    QTest::newRow("FIS ladies, short") << 0 << "1234"
+                                       << "B_1234.txt"
+                                       << "T_1234.txt"
+                                       << "1234"
+                                       << "2";
+    QTest::newRow("association, whole") << 3 << "5012ABCD"
+                                        << "B_5012ABCD.txt"
+                                        << "T_5012ABCD.txt"
+                                        << "5012ABCD"
+                                        << "1";
+    QTest::newRow("schoolchildren") << 6 << "5012ABCDEFG"
+                                    << "B_5012ABCDEFG.txt"
+                                    << "T_5012ABCDEFG.txt"
+                                    << "5012ABCDEFG"
+                                    << "1";
+    QTest::newRow("club race") << 8 << "77"
+                               << "B_77.txt"
+                               << "T_77.txt"
+                               << "77"
+                               << "0";
+    QTest::newRow("toboggan with points") << 10 << "R1"
+                                          << "B_R1.txt"
+                                          << "T_R1.txt"
+                                          << "R1"
+                                          << "0";
+    QTest::newRow("toboggan without points") << 11 << "R2"
+                                             << "B_R2.txt"
+                                             << "T_R2.txt"
+                                             << "R2"
+                                             << "0";
+}
+
+void TestNennliste::memberNamesAndHeadByType()
+{
+    QFETCH(int, typ);
+    QFETCH(QString, nummer);
+    QFETCH(QString, kopf);
+    QFETCH(QString, teilnehmer);
+    QFETCH(QString, bewerbsnr);
+    QFETCH(QString, bewerbstyp);
+
+    TBewerb b(true, quint8(typ));
+    b.disziplin[2].bewerbsnummer = nummer;
+    QCOMPARE(NennlisteKopfName(b, 2), kopf);
+    QCOMPARE(NennlisteTeilnehmerName(b, 2), teilnehmer);
+    const QStringList line =
+        QString::fromLatin1(WriteNennlisteKopf(b, 2, {})).split(QStringLiteral("\r\n")).at(1).split(QLatin1Char('\t'));
+    QCOMPARE(line.size(), 15);
+    QCOMPARE(line.first(), bewerbsnr);
+    QCOMPARE(line.at(2), QStringLiteral("GS"));
+    QCOMPARE(line.last(), bewerbstyp);
+}
+
+void TestNennliste::pointsAndFieldFormat_data()
+{
+    QTest::addColumn<double>("points");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("7.25") << 7.25 << "0007.25";
+    QTest::newRow("12.5") << 12.5 << "0012.50";
+    QTest::newRow("zero") << 0.0 << "0000.00";
+    QTest::newRow("no points") << 9999.99 << "9999.99";
+    QTest::newRow("five digits unpadded") << 10000.0 << "10000.00";
+    QTest::newRow("negative keeps its sign in front") << -1.5 << "-001.50";
+    QTest::newRow("negative that rounds to zero") << -0.001 << "0000.00";
+}
+
+void TestNennliste::pointsAndFieldFormat()
+{
+    QFETCH(double, points);
+    QFETCH(QString, text);
+    QCOMPARE(NennlistePunkte(points), text);
+    // What is written reads back as the same number.
+    double back = -99;
+    QVERIFY(ParseDecimal(text, back));
+    QCOMPARE(back, RoundTo(2, points) == 0 ? 0.0 : RoundTo(2, points));
+    QCOMPARE(NennlisteFeld(QStringLiteral("SC\tAlpen\r\nTeam\n")), QStringLiteral("SC Alpen  Team "));
+}
+
+void TestNennliste::clubRaceGoldenBytes()
+{
+    TTeilnehmerFixture f(8, true);
+    TBewerb &b = *f.bewerb;
+    b.ort = QStringLiteral("Beispielort");
+    b.verein_aktiv = false;
+    CurrentDiscipline = DzSlalom;
+    TDisziplin &dz = b.disziplin[DzSlalom];
+    dz.bewerbsnummer = QStringLiteral("77");
+    dz.bewerbsbezeichnung = QStringLiteral("  Kreismeisterschaft\r\nSlalom\t");
+    dz.datum_startliste = Day(2009, 3, 1);
+    const QStringList kopf = {QStringLiteral("Max Muster"),
+                              QStringLiteral("Hauptstr. 1"),
+                              QStringLiteral("83000 Beispielort"),
+                              QStringLiteral("08000 1234"),
+                              QString(),
+                              QStringLiteral("max@example.org")};
+    for (int i = 0; i < kopf.size(); ++i)
+        dz.listenkopf[size_t(3 + i)] = kopf.at(i);
+
+    auto add = [&](int id, const QVariant &code, const QString &nach, const QString &vor, const QString &sex,
+                   const QVariant &jg, const QVariant &pkte, bool aktiv) {
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, verein, nation, jahrgang, "
+                              "pktesl, slaktiv, strasse, plz, ort) VALUES (?,?,?,?,?,'TSV Eigen','OBB',?,?,?,?,?,?)"),
+               {id, code, nach, vor, sex, jg, pkte, aktiv ? 1 : 0, QStringLiteral("Hauptstr. 1"),
+                QStringLiteral("83000"), QStringLiteral("Beispielort")});
+    };
+    add(1, QStringLiteral("V001"), QStringLiteral("MÜLLER"), QStringLiteral("Hans"), QStringLiteral("H"), 1985, 7.25,
+        true);
+    add(2, QVariant(), QStringLiteral("Azur"), QStringLiteral("Bert"), QStringLiteral("H"), 1990, 9999.99, true);
+    add(3, QVariant(), QStringLiteral("Ärger"), QStringLiteral("Anna"), QStringLiteral("D"), QVariant(), QVariant(),
+        true);
+    add(4, QVariant(), QStringLiteral("Zeller"), QStringLiteral("Zoe"), QStringLiteral("D"), 2001, 1.0, false);
+
+    QByteArray zip;
+    QCOMPARE(CreateNennliste(f.db(), b, DzSlalom, {QStringLiteral("SC Beispielort"), QStringLiteral("12345")}, zip),
+             TNennlisteCreate::Ok);
+    QString name0, name1;
+    const QByteArray head = Member(zip, 0, &name0);
+    const QByteArray body = Member(zip, 1, &name1);
+    QCOMPARE(name0, QStringLiteral("B_77.txt"));
+    QCOMPARE(name1, QStringLiteral("T_77.txt"));
+    QCOMPARE(head,
+             QByteArray("bewerbsnr\tbewerbsbez\tdisziplin\tort\tnation\tdatum\tnenn_verein\tnenn_serialnr\t"
+                        "nenn_name\tnenn_strasse\tnenn_plzort\tnenn_tel\tnenn_fax\tnenn_email\tbewerbstyp\r\n"
+                        "77\tKreismeisterschaft Slalom\tSL\tBeispielort\tGER\t2009-03-01\tSC Beispielort\t12345\t"
+                        "Max Muster\tHauptstr. 1\t83000 Beispielort\t08000 1234\t\tmax@example.org\t0\r\n"));
+    // Ärger sorts among the A's, before Azur; the umlauts are single Windows-1252 bytes.
+    QCOMPARE(body,
+             QByteArray("code\tnachname\tvorname\tgeschlecht\tverein\tnvg\tjg\tpunkte\tadr_str\tadr_plz\t"
+                        "adr_ort\r\n"
+                        "\t\xC4rger\tAnna\tD\tSC Beispielort\tOBB\t\t0000.00\tHauptstr. 1\t83000\tBeispielort\r\n"
+                        "\tAzur\tBert\tH\tSC Beispielort\tOBB\t1990\t9999.99\tHauptstr. 1\t83000\tBeispielort\r\n"
+                        "V001\tM\xDCLLER\tHans\tH\tSC Beispielort\tOBB\t1985\t0007.25\tHauptstr. 1\t83000\t"
+                        "Beispielort\r\n"));
+
+    // Without a start-list date the date is empty; with the club switch on, the own clubs.
+    dz.datum_startliste = 0;
+    b.verein_aktiv = true;
+    QCOMPARE(CreateNennliste(f.db(), b, DzSlalom, {}, zip), TNennlisteCreate::Ok);
+    QVERIFY(Member(zip, 0).contains("\tGER\t\t\t0\t"));
+    QVERIFY(Member(zip, 1).contains("\tTSV Eigen\t"));
+    QVERIFY(!Member(zip, 1).contains("SC Beispielort"));
+}
+
+void TestNennliste::superCombiWritesCombinedPoints()
+{
+    TTeilnehmerFixture f(0, true);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("GER0123.001");
+    f.exec(
+        QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, dhaktiv, pktedh, pktesc) VALUES (1,'A',1,11,22.5)"));
+    QByteArray zip;
+    f.bewerb->supercombi = true;
+    QCOMPARE(CreateNennliste(f.db(), *f.bewerb, 0, {}, zip), TNennlisteCreate::Ok);
+    QVERIFY(Member(zip, 1).contains("\t0022.50\t"));
+    f.bewerb->supercombi = false;
+    QCOMPARE(CreateNennliste(f.db(), *f.bewerb, 0, {}, zip), TNennlisteCreate::Ok);
+    QVERIFY(Member(zip, 1).contains("\t0011.00\t"));
+}
+
+void TestNennliste::nobodyTakingPartWritesNothing()
+{
+    TTeilnehmerFixture f(8, true);
+    f.bewerb->disziplin[1].bewerbsnummer = QStringLiteral("77");
+    CurrentDiscipline = 1;
+    f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, dhaktiv, sgaktiv) VALUES (1,'A',1,0)"));
+    const QString path = f.dir.file(QStringLiteral("77.zip"));
+    QVERIFY(WriteFile(path, "old"));
+    QVERIFY(!CreateNennliste(path));
+    QCOMPARE(ReadFile(path), QByteArray("old"));
+    QCOMPARE(f.answers.texts(), QStringList{LoadStr(Msg::KeineAktivenTeilnehmer)});
+
+    CurrentDiscipline = 0;
+    QVERIFY(CreateNennliste(path));
+    QCOMPARE(Member(ReadFile(path), 1).count("\r\n"), 2);
+}
+
+// --- choosing the member ----------------------------------------------------------------------
+
+void TestNennliste::memberChoice_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<QString>("nummer");
+    QTest::addColumn<QStringList>("members");
+    QTest::addColumn<int>("chosen");
+
+    const QStringList fisSeven = {QStringLiteral("B_GER0123.txt"), QStringLiteral("T_GER0123.txt")};
+    QTest::newRow("FIS seven-character member") << 1 << "GER0123.001" << fisSeven << 1;
+    QTest::newRow("FIS whole-number member") << 0 << "GER0123.001" << QStringList{"T_GER0123.001.txt"} << 0;
+    QTest::newRow("club: number plus two characters") << 8 << "77" << QStringList{"B_77.txt", "T_770.txt"} << 1;
+    QTest::newRow("club: first fitting one") << 10 << "77" << QStringList{"T_771.txt", "T_77.txt"} << 0;
+    QTest::newRow("participants first, other members")
+        << 3 << "5012ABCD" << QStringList{"notes.txt", "T_5012ABCD.txt", "B_5012ABCD.txt"} << 1;
+    QTest::newRow("case ignored") << 8 << "77" << QStringList{"t_77.TXT"} << 0;
+    QTest::newRow("other competition") << 3 << "5012ABCD" << QStringList{"T_5012ABCE.txt"} << -1;
+    QTest::newRow("head member only") << 8 << "77" << QStringList{"B_77.txt"} << -1;
+}
+
+void TestNennliste::memberChoice()
+{
+    QFETCH(int, typ);
+    QFETCH(QString, nummer);
+    QFETCH(QStringList, members);
+    QFETCH(int, chosen);
+    QCOMPARE(FindNennlisteMember(members, typ, nummer), chosen);
+}
+
+void TestNennliste::headerColumns()
+{
+    TNennlisteSpalten s = ReadNennlisteHeader(kHeader);
+    QCOMPARE(s.code, 0);
+    QCOMPARE(s.punkte, 7);
+    QCOMPARE(s.adr_ort, 10);
+    // Capitals, another order, unknown and missing names.
+    s = ReadNennlisteHeader(u"NACHNAME\tFoo\tVorname\tJG");
+    QCOMPARE(s.nachname, 0);
+    QCOMPARE(s.vorname, 2);
+    QCOMPARE(s.jg, 3);
+    QCOMPARE(s.code, -1);
+    QCOMPARE(s.punkte, -1);
+    // An empty name keeps the positions; a blank splits, quotes group.
+    s = ReadNennlisteHeader(u"\tcode nachname\t\"vor name\"\tjg");
+    QCOMPARE(s.code, 1);
+    QCOMPARE(s.nachname, 2);
+    QCOMPARE(s.vorname, -1);
+    QCOMPARE(s.jg, 4);
+}
+
+// --- importing --------------------------------------------------------------------------------
+
+void TestNennliste::roundTripIntoFreshClubRace_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::newRow("bare archive") << QByteArray();
+    QTest::newRow("online reply with status line") << QByteArray("[OK]\r\n");
+}
+
+void TestNennliste::roundTripIntoFreshClubRace()
+{
+    QFETCH(QByteArray, prefix);
+    const QString columns = QStringLiteral("code, nachname, vorname, sex, verein, nation, jahrgang, pktegs, strasse, "
+                                           "plz, ort, gsaktiv, dhaktiv, zugewiesen");
+    QStringList written;
+    QByteArray zip;
+    {
+        TTeilnehmerFixture f(8, true);
+        f.bewerb->disziplin[DzRiesenslalom].bewerbsnummer = QStringLiteral("77");
+        CurrentDiscipline = DzRiesenslalom;
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, verein, nation, jahrgang, "
+                              "pktegs, gsaktiv, strasse, plz, ort) VALUES "
+                              "(1,'V1','MÜLLER','Jörg','H','SC Öd','BY',1985,12.5,1,'Hauptstraße 1','83000','Ödland'),"
+                              "(2,NULL,'ÄRGER','Anna-Lena','D','SC Öd',NULL,NULL,NULL,1,NULL,NULL,NULL),"
+                              "(3,'V3','Keller','Max','M',NULL,'BY',2001,9999.99,1,'Weg 2',NULL,'Au'),"
+                              "(4,'V4','Nicht','Dabei','M',NULL,NULL,2001,1,0,NULL,NULL,NULL)"));
+        QCOMPARE(CreateNennliste(f.db(), *f.bewerb, DzRiesenslalom, {}, zip), TNennlisteCreate::Ok);
+        written = f.rows(QStringLiteral("SELECT ") + columns
+                         + QStringLiteral(" FROM tblTeilnehmer WHERE gsaktiv ORDER BY nachname"));
+    }
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[DzRiesenslalom].bewerbsnummer = QStringLiteral("77");
+    CurrentDiscipline = DzRiesenslalom;
+    TNoProgress progress;
+    TNennlisteImportResult r = ImportNennlisteData(prefix + zip, QStringLiteral("77.zip"), &progress);
+    QVERIFY(r.completed);
+    QCOMPARE(r.stored, 3);
+    QCOMPARE(r.total, 3);
+    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 3 von 3.")});
+    // Everything comes back; a NULL year and NULL points come back as 0, which is how they were written.
+    QStringList expected = written;
+    QCOMPARE(expected.first(), QStringLiteral("NULL|ÄRGER|Anna-Lena|D|SC Öd|NULL|NULL|NULL|NULL|NULL|NULL|1|0|0"));
+    expected.first() = QStringLiteral("NULL|ÄRGER|Anna-Lena|D|SC Öd|NULL|0|0|NULL|NULL|NULL|1|0|0");
+    QCOMPARE(f.rows(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM tblTeilnehmer ORDER BY nachname")),
+             expected);
+
+    // The same file once more: everyone is found by code, names and year; nobody is appended.
+    f.answers.messages.clear();
+    r = ImportNennlisteData(prefix + zip, QStringLiteral("77.zip"), &progress);
+    QCOMPARE(r.stored, 3);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 3);
+    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 3 von 3.")});
+}
+
+void TestNennliste::fisMatchesByCodeThenNamesAndSkips()
+{
+    TTeilnehmerFixture f(1);
+    f.bewerb->disziplin[DzSlalom].bewerbsnummer = QStringLiteral("GER0123.001");
+    CurrentDiscipline = DzSlalom;
+    f.bewerb->verein_aktiv = true;
+    const QSqlDatabase m = DM1->cxnStammdat();
+    DbExec(m,
+           QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT, BIRTHDATE, DHPOINTS, SLPOINTS, "
+                          "GSPOINTS, SGPOINTS, SCPOINTS) VALUES "
+                          "('501111','MÜLLER','Hans','GER',?,1,2.5,3,4,5),"
+                          "('502222','HUBER','Sepp','AUT',?,10,20,30,40,NULL),"
+                          "('503333','Lang','Otto','SUI',?,1,1,1,1,1),"
+                          "('504444','Berg','Eva','NOR',?,1,1,1,1,1)"),
+           {Day(1995, 6, 1), Day(1999, 1, 2), Day(1990, 12, 31), Day(1990, 1, 1)});
+    const QByteArray zip = EntryZip(
+        QStringLiteral("T_GER0123.txt"),
+        {kHeader, L({"501111", "Mueller", "Hansi", "X", "SC Eigen", "XXX", "1900", "0001.00", "Weg 1", "1", "Ort"}),
+         L({"", "Huber", "Sepp", "M", "SC Zwei", "GER", "1999", "", "", "", ""}),
+         L({"999999", "Lang", "Otto", "M", "", "", "1990", "", "", "", ""}),
+         L({"888888", "Nobody", "X", "M", "", "", "1990", "", "", "", ""}),
+         L({"", "Berg", "EVA", "M", "SC Berg", "", "1990", "", "", "", ""}),
+         L({"", "Neu", "Nina", "M", "SC Neu", "ITA", "2002", "", "", "", ""})});
+    TNoProgress progress;
+    const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress);
+    QCOMPARE(r.stored, 5);
+    QCOMPARE(r.total, 6);
+    // By code: the list's names, nation, year and points win, the line's club and address stay;
+    // the knock-out slalom takes the slalom points. By names and year (surname in any case): the
+    // list's code, also in place of a code the list does not know. A code found neither way:
+    // skipped. The first name counts letter for letter, so EVA is not the list's Eva. Not in the
+    // list and no code: the line's own data.
+    QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, vorname, sex, verein, nation, jahrgang, pktedh, pktesl, "
+                                   "pkteks, pktesc, slaktiv, zugewiesen, strasse FROM tblTeilnehmer ORDER BY id")),
+             (QStringList{"501111|MÜLLER|Hans|M|SC Eigen|GER|1995|1|2.5|2.5|5|1|1|Weg 1",
+                          "502222|HUBER|Sepp|M|SC Zwei|AUT|1999|10|20|20|0|1|1|NULL",
+                          "503333|Lang|Otto|M|NULL|SUI|1990|1|1|1|1|1|1|NULL",
+                          "NULL|Berg|EVA|M|SC Berg|NULL|1990|9999.99|9999.99|9999.99|9999.99|1|0|NULL",
+                          "NULL|Neu|Nina|M|SC Neu|ITA|2002|9999.99|9999.99|9999.99|9999.99|1|0|NULL"}));
+}
+
+void TestNennliste::fisReimportFindsParticipantByListCode()
+{
+    TTeilnehmerFixture f(1);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("GER0123");
+    DbExec(DM1->cxnStammdat(),
+           QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT, BIRTHDATE, "
+                          "DHPOINTS) VALUES ('501111','MÜLLER','Hans','GER',?,15)"),
+           {Day(1995, 6, 1)});
+    const QByteArray zip =
+        EntryZip(QStringLiteral("T_GER0123.txt"),
+                 {kHeader, L({"501111", "Mueller", "Hans", "M", "SC Eigen", "GER", "1995", "", "", "", ""})});
+    TNoProgress progress;
+    QCOMPARE(ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress).stored, 1);
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET startnrdh=7, mannschaft=3"));
+    // The stored names are the list's, not the file's: the list's code finds the rider again.
+    QCOMPARE(ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress).stored, 1);
+    QCOMPARE(f.rows(QStringLiteral("SELECT id, code, nachname, startnrdh, mannschaft FROM tblTeilnehmer")),
+             QStringList{QStringLiteral("1|501111|MÜLLER|7|3")});
+}
+
+void TestNennliste::associationTypesSkipAndTakeNation_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<QStringList>("stored");
+    // Lines: in the general list (code 03...), neither in the list nor a participant without a
+    // code, and the same with a code.
+    QTest::newRow("type 2: only the listed one") << 2 << QStringList{"03001H12|MÜLLER|Hans|SC Liste|OB|1985|12.5|1"};
+    QTest::newRow("type 3: without a code appended")
+        << 3
+        << QStringList{"03001H12|MÜLLER|Hans|SC Liste|OB|1985|12.5|1", "NULL|Frei|Fritz|SC Frei|BY|1990|9999.99|0"};
+    QTest::newRow("type 4: the schoolchildren's list") << 4 << QStringList{};
+}
+
+void TestNennliste::associationTypesSkipAndTakeNation()
+{
+    QFETCH(int, typ);
+    QFETCH(QStringList, stored);
+    TTeilnehmerFixture f(typ);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("5012ABCD");
+    const QSqlDatabase m = DM1->cxnStammdat();
+    DbExec(m,
+           QStringLiteral("INSERT INTO tblRKBPunkte (typ, code, nachname, vorname, geschlecht, jahrgang, verein, "
+                          "punkte) VALUES (0,'03001H12','MÜLLER','Hans','M',1985,'SC Liste',12.5)"));
+    DbExec(m, QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES (3,'OB','Oberbayern'),(12,'SW','Schwaben')"));
+    const QByteArray zip = EntryZip(QStringLiteral("T_5012ABCD.txt"),
+                                    {kHeader, L({"03001H12", "Müller", "Hans", "M", "", "", "1985", "", "", "", ""}),
+                                     L({"", "Frei", "Fritz", "M", "SC Frei", "BY", "1990", "", "", "", ""}),
+                                     L({"12999", "Frei", "Franz", "M", "SC Frei", "BY", "1990", "", "", "", ""})});
+    TNoProgress progress;
+    const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress);
+    QCOMPARE(r.total, 3);
+    QCOMPARE(r.stored, int(stored.size()));
+    QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, vorname, verein, nation, jahrgang, pktedh, zugewiesen "
+                                   "FROM tblTeilnehmer ORDER BY id")),
+             stored);
+}
+
+void TestNennliste::existingParticipantKeepsAndLoses()
+{
+    TTeilnehmerFixture f(8);
+    f.bewerb->klassenwertung = true;
+    f.bewerb->disziplin[DzSuperG].bewerbsnummer = QStringLiteral("77");
+    CurrentDiscipline = DzSuperG;
+    const int herren = f.addKlasse(QStringLiteral("Herren"), QStringLiteral("M"), 2100);
+    f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, jahrgang, klasse, mannschaft, "
+                          "dhaktiv, sgaktiv, gsaktiv, startnrdh, startnrsg, startnrgs, rpktedh, sstartnrdh, pktedh) "
+                          "VALUES (5,'V1','Maier','Max','M',1980,99,4,1,1,0,11,12,13,42.5,3,77.7)"));
+    const QByteArray zip = EntryZip(QStringLiteral("T_77.txt"),
+                                    {kHeader, L({"V1", "MAIER", "Max", "M", "SC", "", "1980", "0005,5", "", "", ""}),
+                                     L({"V2", "Neu", "Nora", "W", "SC", "", "2010", "", "", "", ""})});
+    TNoProgress progress;
+    QCOMPARE(ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress).stored, 2);
+    // Team, race points, starred order, other points and the numbers of the disciplines ridden stay;
+    // the discipline not ridden loses its number; the class is computed anew. The new one gets the
+    // next id, team 0.
+    QCOMPARE(
+        f.rows(QStringLiteral("SELECT id, klasse, mannschaft, startnrdh, startnrsg, startnrgs, rpktedh, "
+                              "sstartnrdh, pktedh, pktesg, dhaktiv, sgaktiv, gsaktiv FROM tblTeilnehmer ORDER BY id")),
+        (QStringList{QStringLiteral("5|%1|4|11|12|NULL|42.5|3|77.7|5.5|1|1|0").arg(herren),
+                     QStringLiteral("6|0|0|NULL|NULL|NULL|9999.99|0|9999.99|9999.99|0|1|0")}));
+}
+
+void TestNennliste::badPointsEndImportKeepingEarlierLines()
+{
+    TTeilnehmerFixture f(10);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    const QByteArray zip = EntryZip(QStringLiteral("T_77.txt"),
+                                    {kHeader, L({"", "Eins", "A", "M", "", "", "", "1.5", "", "", ""}),
+                                     L({"", "Zwei", "B", "M", "", "", "", "abc", "", "", ""}),
+                                     L({"", "Drei", "C", "M", "", "", "", "2", "", "", ""})});
+    TNoProgress progress;
+    const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress);
+    QVERIFY(!r.completed);
+    QCOMPARE(r.stored, 1);
+    QCOMPARE(f.rows(QStringLiteral("SELECT nachname, pktedh FROM tblTeilnehmer")), QStringList{"Eins|1.5"});
+    QCOMPARE(f.answers.messages.size(), 1);
+    QCOMPARE(f.answers.messages.first().icon, UserDialogs::Icon::Error);
+    QVERIFY2(f.answers.messages.first().text.startsWith(QStringLiteral("Import abgebrochen in Zeile 3: 'abc'")),
+             qPrintable(f.answers.messages.first().text));
+    QVERIFY(!f.answers.texts().join(QString()).contains(QStringLiteral("von")));
+}
+
+void TestNennliste::failingLineIsLoggedAndSkipped()
+{
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    // An unknown category, an empty line (counted), no surname, and a line shorter than the header.
+    const QByteArray zip = EntryZip(QStringLiteral("T_77.txt"),
+                                    {kHeader, L({"", "Falsch", "A", "X", "", "", "", "", "", "", ""}), QString(),
+                                     L({"V9", "", "", "M", "", "", "", "", "", "", ""}), L({"", "Kurz", "B", "M"})});
+    TNoProgress progress;
+    const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress);
+    QCOMPARE(r.stored, 1);
+    QCOMPARE(r.total, 4);
+    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 1 von 4.")});
+    QCOMPARE(f.rows(QStringLiteral("SELECT nachname, sex FROM tblTeilnehmer")), QStringList{"Kurz|M"});
+    QCOMPARE(f.logText().count(QStringLiteral("DB-Error (Participant.Import): ")), 1);
+}
+
+void TestNennliste::cancelStopsBeforeNextLine()
+{
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    QStringList lines = {kHeader};
+    for (int i = 0; i < 5; ++i)
+        lines << L({"", QStringLiteral("N%1").arg(i), "A", "M", "", "", "", "", "", "", ""});
+    CancelAt progress(3);
+    const TNennlisteImportResult r =
+        ImportNennlisteData(EntryZip(QStringLiteral("T_77.txt"), lines), QStringLiteral("x.zip"), &progress);
+    QVERIFY(r.cancelled);
+    QVERIFY(r.completed);
+    QCOMPARE(r.stored, 2);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 2);
+    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 2 von 5.")});
+}
+
+void TestNennliste::badArchivesGiveMessages_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray good = EntryZip(QStringLiteral("T_77.txt"), {kHeader});
+    QByteArray damaged = good;
+    // Inside the compressed bytes, behind the local header and the name.
+    damaged[40] = char(~damaged[40]);
+    damaged[60] = char(~damaged[60]);
+    QTest::newRow("no archive") << QByteArray("[OK]\r\nnothing here") << "ist keine gültige Nennliste";
+    QTest::newRow("damaged member") << damaged << "ist keine gültige Nennliste";
+    QTest::newRow("no fitting member") << EntryZip(QStringLiteral("T_78.txt"), {kHeader})
+                                       << "Es wurden keine geeigneten Daten zum Importieren gefunden.";
+    QTest::newRow("header without names")
+        << EntryZip(QStringLiteral("T_77.txt"), {QStringLiteral("a\tb"), QStringLiteral("x\ty")}) << "weder die Spalte";
+    QTest::newRow("member too large") << EntryZip(QStringLiteral("T_77.txt"),
+                                                  {kHeader, QString(int(NennlisteMaxMemberSize), QLatin1Char('a'))})
+                                      << "ist zu groß";
+}
+
+void TestNennliste::badArchivesGiveMessages()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, message);
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    TNoProgress progress;
+    const TNennlisteImportResult r = ImportNennlisteData(data, QStringLiteral("x.zip"), &progress);
+    QVERIFY(!r.completed);
+    QCOMPARE(f.answers.messages.size(), 1);
+    QVERIFY2(f.answers.messages.first().text.contains(message), qPrintable(f.answers.messages.first().text));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 0);
+}
+
+// --- the commands -----------------------------------------------------------------------------
+
+void TestNennliste::commandsWriteAndImportThroughDialogs()
+{
+    TSubsystemRegistrar registrar;
+    RegisterRegistration(registrar);
+    QTemporaryDir elsewhere;
+    const QString path = QDir(elsewhere.path()).filePath(QStringLiteral("GER0123.zip"));
+    {
+        // Written from an entry-list file: the list header is filled, the proposal is the number.
+        TTeilnehmerFixture f(1, true);
+        TMainForm form;
+        MainForm = &form;
+        Settings.NennVerein = QStringLiteral("SC Absender");
+        f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("GER0123.001");
+        for (int i = 1; i <= 6; ++i)
+            f.bewerb->disziplin[0].listenkopf[size_t(i)] = QStringLiteral("x");
+        f.add(1, QStringLiteral("MÜLLER"), QStringLiteral("Hans"), QVariant(), QStringLiteral("501111"));
+        f.answers.fileAnswers << path;
+        MainCommands::Nennliste3(form);
+        MainForm = nullptr;
+        QCOMPARE(f.answers.fileRequests.size(), 1);
+        QCOMPARE(f.answers.fileRequests.first().caption, QStringLiteral("Nennliste speichern unter"));
+        QCOMPARE(f.answers.fileRequests.first().filter, QStringLiteral("Nennliste (*.zip)"));
+        QCOMPARE(f.answers.fileRequests.first().fileName, QDir(Settings.DataDir).filePath("GER0123.zip"));
+        QVERIFY(f.answers.messages.isEmpty());
+        QVERIFY(Member(ReadFile(path), 0).contains("\tSC Absender\t"));
+        Settings.NennVerein.clear();
+    }
+    TTeilnehmerFixture f(1);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("GER0123.001");
+    DbExec(DM1->cxnStammdat(),
+           QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT) VALUES "
+                          "('501111','MÜLLER','Hans','GER')"));
+    TMainForm form;
+    MainForm = &form;
+    form.FMode = ModeBewerb;
+    f.answers.fileAnswers << path;
+    MainCommands::ausDatei1(form);
+    QCOMPARE(f.answers.fileRequests.size(), 1);
+    QCOMPARE(f.answers.fileRequests.first().caption, QStringLiteral("Nennliste importieren"));
+    QCOMPARE(f.answers.fileRequests.first().filter, QStringLiteral("Nennliste (*.zip)"));
+    QCOMPARE(f.answers.fileRequests.first().fileName, QDir(Settings.DataDir).filePath("GER0123.001.zip"));
+    QCOMPARE(f.answers.texts(),
+             (QStringList{LoadStr(Msg::NennlisteImportHinweis),
+                          QStringLiteral("Anzahl übernommener Datensätze: 1 von 1.")}));
+    QCOMPARE(int(form.FMode), int(ModeBewerb));
+
+    // Dropped on the window: the same import without a dialog; the rider is found again.
+    f.answers.messages.clear();
+    MainCommands::ImportDroppedNennliste(form, path);
+    MainForm = nullptr;
+    QCOMPARE(f.answers.fileRequests.size(), 1);
+    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 1 von 1.")});
+    QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, zugewiesen FROM tblTeilnehmer")),
+             QStringList{"501111|MÜLLER|1"});
+
+    // A club race proposes no file.
+    QCOMPARE(NennlisteImportVorschlag(TBewerb(false, 8), 0, Settings.DataDir), QString());
+    TBewerb odd(false, 3);
+    odd.disziplin[0].bewerbsnummer = QStringLiteral("../../etc/x");
+    QCOMPARE(NennlisteImportVorschlag(odd, 0, QStringLiteral("/data")), QString());
+    QCOMPARE(NennlisteExportVorschlag(odd, 0, QStringLiteral("/data")), QStringLiteral("/data/Nennliste.zip"));
+}
+
+QTEST_MAIN(TestNennliste)
+#include "tst_nennliste.moc"
