@@ -174,6 +174,17 @@ void BM_ImportNennlisteAgain(benchmark::State &state)
 }
 BENCHMARK(BM_ImportNennlisteAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The points list read for the run, alone: where the time of a short list goes.
+void BM_OpenPunkteliste(benchmark::State &state)
+{
+    Fixture &f = TheFixture();
+    TPunkteliste liste;
+    for (auto _ : state)
+        liste.Open(f.dm.cxnStammdat(), 1);
+    state.counters["entries"] = liste.Count();
+}
+BENCHMARK(BM_OpenPunkteliste)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_CreateNennliste(benchmark::State &state)
 {
     Fixture &f = TheFixture();

@@ -276,6 +276,8 @@
     X(KeineAktivenTeilnehmer, "Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.")               \
     /* entry-list exchange */                                                                                           \
     X(NennlisteNichtGeschrieben, "Die Nennliste konnte nicht geschrieben werden:\r\n%s")                                \
+    X(NennlisteNummerUngueltig,                                                                                         \
+      "Die Bewerbsnummer \"%s\" enthält \"/\" oder \"\\\"; so kann keine Nennliste benannt werden.")                    \
     X(KeineGeeignetenDaten, "Es wurden keine geeigneten Daten zum Importieren gefunden.")                               \
     X(AnzahlUebernommen, "Anzahl übernommener Datensätze: %d von %d.")                                                  \
     X(NennlisteUngueltig, "Die Datei \"%s\" ist keine gültige Nennliste:\r\n%s")                                        \

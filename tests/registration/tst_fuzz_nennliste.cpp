@@ -16,20 +16,19 @@ using namespace Fuzz;
 
 namespace {
 
-const QString kText = QStringLiteral(
-    "code\tnachname\tvorname\tgeschlecht\tverein\tnvg\tjg\tpunkte\tadr_str\tadr_plz\tadr_ort\r\n"
-    "501111\tMÜLLER\tHans\tM\tSC Öd\tGER\t1995\t0012.50\tWeg 1\t83000\tÖdland\r\n"
-    "\tHUBER\tSepp\tM\t\t\t1999\t7,25\t\t\t\r\n"
-    "\r\n"
-    "V3\tBJØRNSTAD\tOla\tW\tSK\tNOR\t\t\t\t\t\r\n"
-    "V4\tKurz\tKai\tH\r\n");
+const QString kText =
+    QStringLiteral("code\tnachname\tvorname\tgeschlecht\tverein\tnvg\tjg\tpunkte\tadr_str\tadr_plz\tadr_ort\r\n"
+                   "501111\tMÜLLER\tHans\tM\tSC Öd\tGER\t1995\t0012.50\tWeg 1\t83000\tÖdland\r\n"
+                   "\tHUBER\tSepp\tM\t\t\t1999\t7,25\t\t\t\r\n"
+                   "\r\n"
+                   "V3\tBJØRNSTAD\tOla\tW\tSK\tNOR\t\t\t\t\t\r\n"
+                   "V4\tKurz\tKai\tH\r\n");
 
 QByteArray Archive(const QByteArray &member)
 {
     QByteArray zip;
-    Zip::PackMembers({{QStringLiteral("B_77.txt"), QByteArray("bewerbsnr\r\n77\r\n")},
-                      {QStringLiteral("T_77.txt"), member}},
-                     zip);
+    Zip::PackMembers(
+        {{QStringLiteral("B_77.txt"), QByteArray("bewerbsnr\r\n77\r\n")}, {QStringLiteral("T_77.txt"), member}}, zip);
     return zip;
 }
 
@@ -54,8 +53,9 @@ private slots:
         QFETCH(int, kind);
         TTeilnehmerFixture f(typ);
         f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
-        DbExec(DM1->cxnStammdat(), QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT) VALUES "
-                                                  "('501111','MÜLLER','Hans','GER')"));
+        DbExec(DM1->cxnStammdat(),
+               QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT) VALUES "
+                              "('501111','MÜLLER','Hans','GER')"));
         const QByteArray member = CodePage::FromUnicode(kText, CodePage::TEncoding::Windows1252);
         const QByteArray valid = Archive(member);
         TNoProgress progress;

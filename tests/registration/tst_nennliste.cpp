@@ -80,7 +80,7 @@ private slots:
     void pointsAndFieldFormat();
     void clubRaceGoldenBytes();
     void superCombiWritesCombinedPoints();
-    void nobodyTakingPartWritesNothing();
+    void archiveNotWrittenLeavesFile();
 
     // choosing the member
     void memberChoice_data();
@@ -94,6 +94,8 @@ private slots:
     void fisReimportFindsParticipantByListCode();
     void associationTypesSkipAndTakeNation_data();
     void associationTypesSkipAndTakeNation();
+    void clubTakenUnderClubSwitch_data();
+    void clubTakenUnderClubSwitch();
     void existingParticipantKeepsAndLoses();
     void badPointsEndImportKeepingEarlierLines();
     void failingLineIsLoggedAndSkipped();
@@ -255,13 +257,19 @@ void TestNennliste::clubRaceGoldenBytes()
                         "V001\tM\xDCLLER\tHans\tH\tSC Beispielort\tOBB\t1985\t0007.25\tHauptstr. 1\t83000\t"
                         "Beispielort\r\n"));
 
-    // Without a start-list date the date is empty; with the club switch on, the own clubs.
+    // Without a start-list date the date is empty; with the club switch on, the own clubs, where
+    // a TAB or line break would split the line.
     dz.datum_startliste = 0;
     b.verein_aktiv = true;
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET verein=? WHERE id=1"), {QStringLiteral("TSV\tEigen\r\nAlpen")});
     QCOMPARE(CreateNennliste(f.db(), b, DzSlalom, {}, zip), TNennlisteCreate::Ok);
     QVERIFY(Member(zip, 0).contains("\tGER\t\t\t0\t"));
-    QVERIFY(Member(zip, 1).contains("\tTSV Eigen\t"));
-    QVERIFY(!Member(zip, 1).contains("SC Beispielort"));
+    const QByteArray own = Member(zip, 1);
+    QVERIFY(own.contains("\tTSV Eigen\t"));
+    QVERIFY(own.contains("\tTSV Eigen  Alpen\t"));
+    QVERIFY(!own.contains("SC Beispielort"));
+    QCOMPARE(own.count('\t'), 4 * 10);
+    QCOMPARE(own.count('\n'), 4);
 }
 
 void TestNennliste::superCombiWritesCombinedPoints()
@@ -279,7 +287,7 @@ void TestNennliste::superCombiWritesCombinedPoints()
     QVERIFY(Member(zip, 1).contains("\t0011.00\t"));
 }
 
-void TestNennliste::nobodyTakingPartWritesNothing()
+void TestNennliste::archiveNotWrittenLeavesFile()
 {
     TTeilnehmerFixture f(8, true);
     f.bewerb->disziplin[1].bewerbsnummer = QStringLiteral("77");
@@ -291,7 +299,16 @@ void TestNennliste::nobodyTakingPartWritesNothing()
     QCOMPARE(ReadFile(path), QByteArray("old"));
     QCOMPARE(f.answers.texts(), QStringList{LoadStr(Msg::KeineAktivenTeilnehmer)});
 
+    // A number with a folder separator would give members no peer looks for.
     CurrentDiscipline = 0;
+    f.answers.messages.clear();
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("VM 1/2025");
+    QVERIFY(!CreateNennliste(path));
+    QCOMPARE(ReadFile(path), QByteArray("old"));
+    QCOMPARE(f.answers.messages.size(), 1);
+    QVERIFY(f.answers.messages.first().text.contains(QStringLiteral("\"VM 1/2025\" enthält")));
+
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
     QVERIFY(CreateNennliste(path));
     QCOMPARE(Member(ReadFile(path), 1).count("\r\n"), 2);
 }
@@ -372,6 +389,7 @@ void TestNennliste::roundTripIntoFreshClubRace()
                               "(1,'V1','MÜLLER','Jörg','H','SC Öd','BY',1985,12.5,1,'Hauptstraße 1','83000','Ödland'),"
                               "(2,NULL,'ÄRGER','Anna-Lena','D','SC Öd',NULL,NULL,NULL,1,NULL,NULL,NULL),"
                               "(3,'V3','Keller','Max','M',NULL,'BY',2001,9999.99,1,'Weg 2',NULL,'Au'),"
+                              "(5,'V5','Ohne',NULL,'W',NULL,NULL,1999,NULL,1,NULL,NULL,NULL),"
                               "(4,'V4','Nicht','Dabei','M',NULL,NULL,2001,1,0,NULL,NULL,NULL)"));
         QCOMPARE(CreateNennliste(f.db(), *f.bewerb, DzRiesenslalom, {}, zip), TNennlisteCreate::Ok);
         written = f.rows(QStringLiteral("SELECT ") + columns
@@ -383,22 +401,25 @@ void TestNennliste::roundTripIntoFreshClubRace()
     TNoProgress progress;
     TNennlisteImportResult r = ImportNennlisteData(prefix + zip, QStringLiteral("77.zip"), &progress);
     QVERIFY(r.completed);
-    QCOMPARE(r.stored, 3);
-    QCOMPARE(r.total, 3);
-    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 3 von 3.")});
+    QCOMPARE(r.stored, 4);
+    QCOMPARE(r.total, 4);
+    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 4 von 4.")});
     // Everything comes back; a NULL year and NULL points come back as 0, which is how they were written.
     QStringList expected = written;
     QCOMPARE(expected.first(), QStringLiteral("NULL|ÄRGER|Anna-Lena|D|SC Öd|NULL|NULL|NULL|NULL|NULL|NULL|1|0|0"));
     expected.first() = QStringLiteral("NULL|ÄRGER|Anna-Lena|D|SC Öd|NULL|0|0|NULL|NULL|NULL|1|0|0");
+    QCOMPARE(expected.at(3), QStringLiteral("V5|Ohne|NULL|W|NULL|NULL|1999|NULL|NULL|NULL|NULL|1|0|0"));
+    expected[3] = QStringLiteral("V5|Ohne|NULL|W|NULL|NULL|1999|0|NULL|NULL|NULL|1|0|0");
     QCOMPARE(f.rows(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM tblTeilnehmer ORDER BY nachname")),
              expected);
 
-    // The same file once more: everyone is found by code, names and year; nobody is appended.
+    // The same file once more: everyone is found by code, names and year, also the one stored
+    // without a first name; nobody is appended.
     f.answers.messages.clear();
     r = ImportNennlisteData(prefix + zip, QStringLiteral("77.zip"), &progress);
-    QCOMPARE(r.stored, 3);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 3);
-    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 3 von 3.")});
+    QCOMPARE(r.stored, 4);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 4);
+    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 4 von 4.")});
 }
 
 void TestNennliste::fisMatchesByCodeThenNamesAndSkips()
@@ -499,6 +520,34 @@ void TestNennliste::associationTypesSkipAndTakeNation()
              stored);
 }
 
+void TestNennliste::clubTakenUnderClubSwitch_data()
+{
+    QTest::addColumn<bool>("vereinAktiv");
+    QTest::addColumn<bool>("jahrgangAktiv");
+    QTest::addColumn<QString>("verein");
+    QTest::addColumn<int>("jahrgang");
+    QTest::newRow("clubs without years") << true << false << "SC Eigen" << 0;
+    QTest::newRow("years without clubs") << false << true << "NULL" << 1990;
+}
+
+void TestNennliste::clubTakenUnderClubSwitch()
+{
+    QFETCH(bool, vereinAktiv);
+    QFETCH(bool, jahrgangAktiv);
+    QFETCH(QString, verein);
+    QFETCH(int, jahrgang);
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    f.bewerb->verein_aktiv = vereinAktiv;
+    f.bewerb->jahrgang_aktiv = jahrgangAktiv;
+    TNoProgress progress;
+    ImportNennlisteData(EntryZip(QStringLiteral("T_77.txt"),
+                                 {kHeader, L({"", "Maier", "Max", "M", "SC Eigen", "", "1990", "", "", "", ""})}),
+                        QStringLiteral("x.zip"), &progress);
+    QCOMPARE(f.rows(QStringLiteral("SELECT verein, jahrgang FROM tblTeilnehmer")),
+             QStringList{verein + QLatin1Char('|') + QString::number(jahrgang)});
+}
+
 void TestNennliste::existingParticipantKeepsAndLoses()
 {
     TTeilnehmerFixture f(8);
@@ -511,17 +560,18 @@ void TestNennliste::existingParticipantKeepsAndLoses()
                           "VALUES (5,'V1','Maier','Max','M',1980,99,4,1,1,0,11,12,13,42.5,3,77.7)"));
     const QByteArray zip = EntryZip(QStringLiteral("T_77.txt"),
                                     {kHeader, L({"V1", "MAIER", "Max", "M", "SC", "", "1980", "0005,5", "", "", ""}),
-                                     L({"V2", "Neu", "Nora", "W", "SC", "", "2010", "", "", "", ""})});
+                                     L({"V2", "Neu", "Nora", "W", "SC", "", "2010", "", "", "", ""}),
+                                     L({"V2", "NEU", "Nora", "W", "SC", "", "2010", "3.5", "", "", ""})});
     TNoProgress progress;
-    QCOMPARE(ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress).stored, 2);
+    QCOMPARE(ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress).stored, 3);
     // Team, race points, starred order, other points and the numbers of the disciplines ridden stay;
     // the discipline not ridden loses its number; the class is computed anew. The new one gets the
-    // next id, team 0.
+    // next id, team 0, and the file's second line for her updates her.
     QCOMPARE(
         f.rows(QStringLiteral("SELECT id, klasse, mannschaft, startnrdh, startnrsg, startnrgs, rpktedh, "
                               "sstartnrdh, pktedh, pktesg, dhaktiv, sgaktiv, gsaktiv FROM tblTeilnehmer ORDER BY id")),
         (QStringList{QStringLiteral("5|%1|4|11|12|NULL|42.5|3|77.7|5.5|1|1|0").arg(herren),
-                     QStringLiteral("6|0|0|NULL|NULL|NULL|9999.99|0|9999.99|9999.99|0|1|0")}));
+                     QStringLiteral("6|0|0|NULL|NULL|NULL|9999.99|0|9999.99|3.5|0|1|0")}));
 }
 
 void TestNennliste::badPointsEndImportKeepingEarlierLines()

@@ -17,10 +17,12 @@
 #include "registration/import/ImportText.h"
 #include "registration/import/ListFields.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlRecord>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -231,6 +233,75 @@ const TPunktelisteEintrag *TPunkteliste::FindName(const QString &nachname, const
     return nullptr;
 }
 
+// --- the participants already there ------------------------------------------------------------
+
+void TTeilnehmerIndex::Load(const QSqlDatabase &db)
+{
+    m_byId.clear();
+    m_byName.clear();
+    m_byCode.clear();
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, code, nachname, vorname, jahrgang FROM tblTeilnehmer"));
+    while (q.next())
+        Stored(VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToStrNull(q.value(2)), VarToStrNull(q.value(3)),
+               VarToIntNull(q.value(4)));
+}
+
+QString TTeilnehmerIndex::NameKey(const QString &nachname, const QString &vorname)
+{
+    return SqliteCollation::Fold(nachname) + QChar(0x1F) + SqliteCollation::Fold(vorname);
+}
+
+int TTeilnehmerIndex::Lowest(const QList<int> &ids, const std::function<bool(const TKey &)> &fits,
+                             const QHash<int, TKey> &byId)
+{
+    int lowest = 0;
+    for (const int id : ids) {
+        if ((lowest == 0 || id < lowest) && fits(byId.value(id)))
+            lowest = id;
+    }
+    return lowest;
+}
+
+int TTeilnehmerIndex::Find(const QString &nachname, const QString &vorname, int jahrgang, const QString &code) const
+{
+    const auto it = m_byName.constFind(NameKey(nachname, vorname));
+    if (it == m_byName.constEnd())
+        return 0;
+    return Lowest(
+        *it,
+        [&](const TKey &k) {
+            return k.jahrgang == jahrgang && SameText(k.nachname, nachname) && SameText(k.vorname, vorname)
+                && (code.isEmpty() || SameText(k.code, code));
+        },
+        m_byId);
+}
+
+int TTeilnehmerIndex::FindCode(const QString &code) const
+{
+    if (code.isEmpty())
+        return 0;
+    const auto it = m_byCode.constFind(SqliteCollation::Fold(code));
+    if (it == m_byCode.constEnd())
+        return 0;
+    return Lowest(
+        *it, [&](const TKey &k) { return SameText(k.code, code); }, m_byId);
+}
+
+void TTeilnehmerIndex::Stored(int id, const QString &code, const QString &nachname, const QString &vorname,
+                              int jahrgang)
+{
+    const auto old = m_byId.constFind(id);
+    if (old != m_byId.constEnd()) {
+        m_byName[NameKey(old->nachname, old->vorname)].removeOne(id);
+        if (!old->code.isEmpty())
+            m_byCode[SqliteCollation::Fold(old->code)].removeOne(id);
+    }
+    m_byId.insert(id, {code, nachname, vorname, jahrgang});
+    m_byName[NameKey(nachname, vorname)].append(id);
+    if (!code.isEmpty())
+        m_byCode[SqliteCollation::Fold(code)].append(id);
+}
+
 // --- one import -------------------------------------------------------------------------------
 
 TNennlisteImport::TNennlisteImport(const TBewerb &bewerb, const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdat,
@@ -243,30 +314,44 @@ TNennlisteImport::~TNennlisteImport() = default;
 void TNennlisteImport::Begin(QStringView header)
 {
     m_spalten = ReadNennlisteHeader(header);
+    m_teilnehmer.Load(m_db);
     m_liste.Open(m_stammdat, m_bewerb.typ);
     m_abkz.clear();
 }
 
-bool TNennlisteImport::FindTeilnehmerBy(const QString &where, const QVariantList &binds, TTeilnehmer &record) const
+QSqlQuery &TNennlisteImport::Statement(const QString &sql, const QVariantList &binds) const
 {
-    const QString sql = QStringLiteral("SELECT ") + TeilnehmerColumns() + QStringLiteral(" FROM tblTeilnehmer WHERE ")
-        + where + QStringLiteral(" ORDER BY id LIMIT 1");
-    if (sql != m_findSql) {
-        m_find = QSqlQuery(m_db);
-        m_find.setForwardOnly(true);
-        if (!m_find.prepare(sql)) {
-            m_findSql.clear();
-            DbExec(m_find); // reports the reason
-        }
-        m_findSql = sql;
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            DbExec(q, sql, binds); // throws with the engine's reason
+        it = m_statements.insert(sql, q);
     }
+    QSqlQuery &q = *it;
     for (int i = 0; i < binds.size(); ++i)
-        m_find.bindValue(i, binds.at(i));
-    DbExec(m_find);
-    const bool found = m_find.next();
+        q.bindValue(i, binds.at(i));
+    DbExec(q);
+    return q;
+}
+
+bool TNennlisteImport::ReadTeilnehmerRow(int id, TTeilnehmer &record) const
+{
+    if (id <= 0)
+        return false;
+    if (!m_readRow.isActive() && m_readRow.lastQuery().isEmpty()) {
+        m_readRow = QSqlQuery(m_db);
+        m_readRow.setForwardOnly(true);
+        m_readRow.prepare(QStringLiteral("SELECT ") + TeilnehmerColumns()
+                          + QStringLiteral(" FROM tblTeilnehmer WHERE id=?"));
+    }
+    m_readRow.bindValue(0, id);
+    DbExec(m_readRow);
+    const bool found = m_readRow.next();
     if (found)
-        ReadTeilnehmer(m_find, record);
-    m_find.finish();
+        ReadTeilnehmer(m_readRow, record);
+    m_readRow.finish();
     return found;
 }
 
@@ -278,14 +363,9 @@ bool TNennlisteImport::FindTeilnehmer(const QStringList &values, TTeilnehmer &re
         GetListFieldInt(values, m_spalten.jg, jahrgang);
     // Empty texts are stored as NULL, and a year of 0 may be: both compare as the empty value, or
     // the participant an import stored would not be found again.
-    QString where = QStringLiteral("COALESCE(nachname,'') = ? COLLATE GERMAN AND COALESCE(vorname,'') = ? COLLATE "
-                                   "GERMAN AND COALESCE(jahrgang,0) = ?");
-    QVariantList binds = {ListValue(values, m_spalten.nachname), ListValue(values, m_spalten.vorname), jahrgang};
-    if (!code.isEmpty()) {
-        where += QStringLiteral(" AND code = ?");
-        binds << code;
-    }
-    return FindTeilnehmerBy(where, binds, record);
+    return ReadTeilnehmerRow(
+        m_teilnehmer.Find(ListValue(values, m_spalten.nachname), ListValue(values, m_spalten.vorname), jahrgang, code),
+        record);
 }
 
 const TPunktelisteEintrag *TNennlisteImport::FindInPunkteliste(const QStringList &values) const
@@ -363,7 +443,7 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &values)
     // it even when the file spells the names otherwise.
     if (inList && !entry->code.isEmpty() && !(isParticipant && SameText(record.code, entry->code))) {
         TTeilnehmer byCode;
-        if (FindTeilnehmerBy(QStringLiteral("code = ?"), {entry->code}, byCode)) {
+        if (ReadTeilnehmerRow(m_teilnehmer.FindCode(entry->code), byCode)) {
             record = byCode;
             isParticipant = true;
         }
@@ -417,13 +497,13 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &values)
     return StoreTeilnehmer(record, isParticipant, inList);
 }
 
-bool TNennlisteImport::StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, bool inList) const
+bool TNennlisteImport::StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, bool inList)
 {
     record.aktiv[size_t(m_d)] = true;
     DbChangeOptions options;
     options.style = DbErrorStyle::LogOnly;
     options.waitCursor = false;
-    return RunDbChange(
+    const bool stored = RunDbChange(
         m_db, QStringLiteral("Participant.Import"),
         [&] {
             QStringList columns = {QStringLiteral("zugewiesen"), QStringLiteral("code"),     QStringLiteral("sex"),
@@ -463,11 +543,9 @@ bool TNennlisteImport::StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, 
                 for (const QString &c : std::as_const(columns))
                     sets << c + QStringLiteral("=?");
                 sets << cleared;
-                QSqlQuery q(m_db);
-                DbExec(q,
-                       QStringLiteral("UPDATE tblTeilnehmer SET ") + sets.join(QStringLiteral(", "))
-                           + QStringLiteral(" WHERE id=?"),
-                       binds + QVariantList{id});
+                QSqlQuery &q = Statement(QStringLiteral("UPDATE tblTeilnehmer SET ") + sets.join(QStringLiteral(", "))
+                                             + QStringLiteral(" WHERE id=?"),
+                                         binds + QVariantList{id});
                 if (q.numRowsAffected() != 1)
                     throw EDatabaseError(Format(LoadStr(Msg::TeilnehmerNichtVorhanden), {id}));
             } else {
@@ -478,23 +556,63 @@ bool TNennlisteImport::StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, 
                 columns << QStringLiteral("mannschaft");
                 binds << 0;
                 const QString marks = QStringLiteral("?") + QStringLiteral(",?").repeated(columns.size() - 1);
-                QSqlQuery q(m_db);
-                DbExec(q,
-                       QStringLiteral("INSERT INTO tblTeilnehmer (") + columns.join(QStringLiteral(", "))
-                           + QStringLiteral(") VALUES (") + marks + QStringLiteral(")"),
-                       binds);
+                Statement(QStringLiteral("INSERT INTO tblTeilnehmer (") + columns.join(QStringLiteral(", "))
+                              + QStringLiteral(") VALUES (") + marks + QStringLiteral(")"),
+                          binds);
                 if (!cleared.isEmpty())
-                    DbExec(q,
-                           QStringLiteral("UPDATE tblTeilnehmer SET ") + cleared.join(QStringLiteral(", "))
-                               + QStringLiteral(" WHERE id=?"),
-                           {id});
+                    Statement(QStringLiteral("UPDATE tblTeilnehmer SET ") + cleared.join(QStringLiteral(", "))
+                                  + QStringLiteral(" WHERE id=?"),
+                              {id});
             }
             record.id = id;
         },
         options);
+    if (stored)
+        m_teilnehmer.Stored(record.id, record.code, record.nachname, record.vorname, record.jahrgang);
+    return stored;
 }
 
 // --- the run ----------------------------------------------------------------------------------
+
+namespace {
+
+// Every line is a change of its own (a savepoint, rolled back alone when it fails), but the lines
+// are committed together a few times a second: a sync of the disk per line would make a long
+// list take many seconds. Whatever ends the run commits what was stored.
+class TLineBatch {
+public:
+    explicit TLineBatch(const QSqlDatabase &db) : m_db(db) { }
+    void Before()
+    {
+        if (!m_open) {
+            m_open = std::make_unique<TDbTransaction>(m_db);
+            m_since.start();
+        }
+    }
+    void After(int stored)
+    {
+        if (m_open && m_since.elapsed() >= 250)
+            Commit(stored);
+    }
+    // A failed commit rolls the open lines back.
+    void Commit(int stored)
+    {
+        if (m_open) {
+            const std::unique_ptr<TDbTransaction> t = std::move(m_open);
+            t->Commit();
+        }
+        m_committed = stored;
+    }
+    int Committed() const { return m_committed; }
+
+private:
+    QSqlDatabase m_db;
+    std::unique_ptr<TDbTransaction> m_open;
+    QElapsedTimer m_since;
+    int m_committed = 0;
+};
+
+} // namespace
 
 TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStringList &lines,
                                            TImportProgress *progress)
@@ -507,6 +625,7 @@ TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStri
     result.total = std::max<int>(0, int(lines.size()) - 1);
     const QString header = lines.value(0);
     int lineNumber = 1;
+    TLineBatch batch(import.Database());
     try {
         import.Begin(header);
         if (import.Spalten().nachname < 0 && import.Spalten().code < 0) {
@@ -528,13 +647,22 @@ TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStri
                 break;
             }
             values = ImportText::SplitTabs(line);
+            batch.Before();
             if (import.ImportNennlisteLine(values)) {
                 ++result.stored;
                 progress->SetPosition(result.stored);
             }
+            batch.After(result.stored);
         }
+        batch.Commit(result.stored);
     } catch (const std::exception &e) {
         result.error = MessageOf(e);
+        try {
+            batch.Commit(result.stored); // the lines before stay
+        } catch (const std::exception &c) {
+            result.error += QStringLiteral("\r\n") + MessageOf(c);
+        }
+        result.stored = batch.Committed();
         LogLine(QStringLiteral("Participant.Import: line %d: %s"), {lineNumber, result.error});
         ImportCommon::ShowMessage(Format(LoadStr(Msg::NennlisteAbgebrochen), {lineNumber, result.error, result.stored}),
                                   UserDialogs::Icon::Error);

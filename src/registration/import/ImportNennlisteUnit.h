@@ -3,8 +3,8 @@
 // the open competition. Each line updates a participant already there or appends one, and enrols
 // the person in the current discipline. In the FIS and association types the line is first looked
 // up in the points list of the master database, whose data win; the club types take the line's
-// own data. Every line is stored in a transaction of its own, so an import that stops half-way
-// keeps what it stored.
+// own data. Every line is stored as a change of its own, so a line that fails loses only itself
+// and an import that stops half-way keeps what it stored.
 #include "core/Disziplinen.h"
 
 #include <QByteArray>
@@ -18,6 +18,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class TBewerb;
@@ -84,6 +85,30 @@ private:
     QHash<QString, QList<int>> m_byCode, m_byName; // folded text -> entries in list order
 };
 
+// Who is in the competition already, by names and by code, for the searches of one run. The run
+// is its only writer (the main window is blocked), so it follows every stored line.
+class TTeilnehmerIndex {
+public:
+    void Load(const QSqlDatabase &db); // throws EDatabaseError
+    // The lowest id of a participant whose surname, first name (NULL as empty, the database's
+    // comparison), year (NULL as 0) and, when code is not empty, code equal these; 0 when none.
+    int Find(const QString &nachname, const QString &vorname, int jahrgang, const QString &code) const;
+    // The lowest id whose code equals code; 0 when none.
+    int FindCode(const QString &code) const;
+    void Stored(int id, const QString &code, const QString &nachname, const QString &vorname, int jahrgang);
+
+private:
+    struct TKey {
+        QString code, nachname, vorname;
+        int jahrgang = 0;
+    };
+    static QString NameKey(const QString &nachname, const QString &vorname);
+    static int Lowest(const QList<int> &ids, const std::function<bool(const TKey &)> &fits,
+                      const QHash<int, TKey> &byId);
+    QHash<int, TKey> m_byId;
+    QHash<QString, QList<int>> m_byName, m_byCode; // folded texts -> ids
+};
+
 // What one run did.
 struct TNennlisteImportResult {
     bool memberFound = false; // a participant member fitted
@@ -104,6 +129,7 @@ public:
     // Reads the header line; throws EDatabaseError when the points list cannot be read.
     void Begin(QStringView header);
     const TNennlisteSpalten &Spalten() const { return m_spalten; }
+    QSqlDatabase Database() const { return m_db; }
 
     // One line's values: true when it was stored. A line that is not taken or cannot be stored
     // (logged "DB-Error (Participant.Import): ...") gives false. Throws EConvertError for points
@@ -113,10 +139,12 @@ public:
     bool FindTeilnehmer(const QStringList &values, TTeilnehmer &record) const;
     const TPunktelisteEintrag *FindInPunkteliste(const QStringList &values) const;
     void ApplyPunkteliste(const TPunktelisteEintrag &entry, TTeilnehmer &record) const;
-    bool StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, bool inList) const;
+    bool StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, bool inList);
 
 private:
-    bool FindTeilnehmerBy(const QString &where, const QVariantList &binds, TTeilnehmer &record) const;
+    bool ReadTeilnehmerRow(int id, TTeilnehmer &record) const;
+    // A statement prepared once per run and text, bound and run.
+    QSqlQuery &Statement(const QString &sql, const QVariantList &binds) const;
     QString VerbandAbkz(const QString &code) const;
 
     const TBewerb &m_bewerb;
@@ -126,8 +154,9 @@ private:
     TNennlisteSpalten m_spalten;
     TPunkteliste m_liste;
     mutable QHash<int, QString> m_abkz; // tblVG by id
-    mutable QSqlQuery m_find;           // the participant search, prepared once per form of its condition
-    mutable QString m_findSql;
+    TTeilnehmerIndex m_teilnehmer;
+    mutable QSqlQuery m_readRow; // prepared once per run
+    mutable QHash<QString, QSqlQuery> m_statements;
 };
 
 // Every line after the header; the progress bar shows the stored count and cancel stops before the

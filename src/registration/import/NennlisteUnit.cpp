@@ -176,6 +176,13 @@ TNennlisteCreate CreateNennliste(const QSqlDatabase &db, const TBewerb &bewerb, 
                                  const TNennlisteAbsender &absender, QByteArray &archive, QString *error)
 {
     archive.clear();
+    // Member names carry no folders: such a number would name another member than peers look for.
+    const QString nummer = NennlisteNummer(bewerb, d);
+    if (nummer.contains(QLatin1Char('/')) || nummer.contains(QLatin1Char('\\'))) {
+        if (error)
+            *error = Format(LoadStr(Msg::NennlisteNummerUngueltig), {nummer});
+        return TNennlisteCreate::Failed;
+    }
     const QByteArray kopf = WriteNennlisteKopf(bewerb, d, absender);
     QByteArray teilnehmer;
     if (!WriteNennlisteTeilnehmer(db, bewerb, d, absender, teilnehmer))
