@@ -104,7 +104,9 @@ private slots:
     void badArchivesGiveMessages();
 
     // the commands
+    void commandsWriteAndImportThroughDialogs_data();
     void commandsWriteAndImportThroughDialogs();
+    void commandProposalsStayInTheDataFolder();
 };
 
 // --- writing ----------------------------------------------------------------------------------
@@ -665,35 +667,58 @@ void TestNennliste::badArchivesGiveMessages()
 
 // --- the commands -----------------------------------------------------------------------------
 
+void TestNennliste::commandsWriteAndImportThroughDialogs_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<QString>("nummer");
+    QTest::addColumn<QString>("exportName");
+    QTest::addColumn<QString>("importName"); // empty: none proposed
+    QTest::newRow("FIS men") << 1 << "GER0123.001"
+                             << "GER0123.zip"
+                             << "GER0123.001.zip";
+    QTest::newRow("club race") << 8 << "77"
+                               << "77.zip"
+                               << "";
+    QTest::newRow("club race without number") << 8 << ""
+                                              << "Nennliste.zip"
+                                              << "";
+}
+
 void TestNennliste::commandsWriteAndImportThroughDialogs()
 {
+    QFETCH(int, typ);
+    QFETCH(QString, nummer);
+    QFETCH(QString, exportName);
+    QFETCH(QString, importName);
     TSubsystemRegistrar registrar;
     RegisterRegistration(registrar);
     QTemporaryDir elsewhere;
-    const QString path = QDir(elsewhere.path()).filePath(QStringLiteral("GER0123.zip"));
+    const QString path = QDir(elsewhere.path()).filePath(exportName);
     {
-        // Written from an entry-list file: the list header is filled, the proposal is the number.
-        TTeilnehmerFixture f(1, true);
+        // Written from an entry-list file whose list header is filled.
+        TTeilnehmerFixture f(typ, true);
         TMainForm form;
         MainForm = &form;
         Settings.NennVerein = QStringLiteral("SC Absender");
-        f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("GER0123.001");
+        f.bewerb->disziplin[0].bewerbsnummer = nummer;
         for (int i = 1; i <= 6; ++i)
             f.bewerb->disziplin[0].listenkopf[size_t(i)] = QStringLiteral("x");
         f.add(1, QStringLiteral("MÜLLER"), QStringLiteral("Hans"), QVariant(), QStringLiteral("501111"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M'"));
         f.answers.fileAnswers << path;
         MainCommands::Nennliste3(form);
         MainForm = nullptr;
         QCOMPARE(f.answers.fileRequests.size(), 1);
         QCOMPARE(f.answers.fileRequests.first().caption, QStringLiteral("Nennliste speichern unter"));
         QCOMPARE(f.answers.fileRequests.first().filter, QStringLiteral("Nennliste (*.zip)"));
-        QCOMPARE(f.answers.fileRequests.first().fileName, QDir(Settings.DataDir).filePath("GER0123.zip"));
+        QCOMPARE(f.answers.fileRequests.first().fileName, QDir(Settings.DataDir).filePath(exportName));
         QVERIFY(f.answers.messages.isEmpty());
         QVERIFY(Member(ReadFile(path), 0).contains("\tSC Absender\t"));
         Settings.NennVerein.clear();
     }
-    TTeilnehmerFixture f(1);
-    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("GER0123.001");
+    // Imported into a fresh competition, from the menu and then dropped on the window.
+    TTeilnehmerFixture f(typ);
+    f.bewerb->disziplin[0].bewerbsnummer = nummer;
     DbExec(DM1->cxnStammdat(),
            QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT) VALUES "
                           "('501111','MÜLLER','Hans','GER')"));
@@ -705,23 +730,25 @@ void TestNennliste::commandsWriteAndImportThroughDialogs()
     QCOMPARE(f.answers.fileRequests.size(), 1);
     QCOMPARE(f.answers.fileRequests.first().caption, QStringLiteral("Nennliste importieren"));
     QCOMPARE(f.answers.fileRequests.first().filter, QStringLiteral("Nennliste (*.zip)"));
-    QCOMPARE(f.answers.fileRequests.first().fileName, QDir(Settings.DataDir).filePath("GER0123.001.zip"));
+    QCOMPARE(f.answers.fileRequests.first().fileName,
+             importName.isEmpty() ? QString() : QDir(Settings.DataDir).filePath(importName));
     QCOMPARE(f.answers.texts(),
              (QStringList{LoadStr(Msg::NennlisteImportHinweis),
                           QStringLiteral("Anzahl übernommener Datensätze: 1 von 1.")}));
     QCOMPARE(int(form.FMode), int(ModeBewerb));
 
-    // Dropped on the window: the same import without a dialog; the rider is found again.
     f.answers.messages.clear();
     MainCommands::ImportDroppedNennliste(form, path);
     MainForm = nullptr;
     QCOMPARE(f.answers.fileRequests.size(), 1);
     QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 1 von 1.")});
-    QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, zugewiesen FROM tblTeilnehmer")),
+    QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, dhaktiv FROM tblTeilnehmer")),
              QStringList{"501111|MÜLLER|1"});
+}
 
-    // A club race proposes no file.
-    QCOMPARE(NennlisteImportVorschlag(TBewerb(false, 8), 0, Settings.DataDir), QString());
+void TestNennliste::commandProposalsStayInTheDataFolder()
+{
+    // A number naming another folder: no proposal for the import, the standard name for the export.
     TBewerb odd(false, 3);
     odd.disziplin[0].bewerbsnummer = QStringLiteral("../../etc/x");
     QCOMPARE(NennlisteImportVorschlag(odd, 0, QStringLiteral("/data")), QString());
