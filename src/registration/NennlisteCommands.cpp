@@ -48,12 +48,10 @@ void NennlisteAusDatei(TMainForm &form)
     if (!Bewerb)
         return;
     UserDialogs::showInfo(LoadStr(Msg::NennlisteImportHinweis));
-    RunImportCommand(form,
-                     {LoadStr(Msg::DlgNennlisteImportieren),
-                      LoadStr(Msg::FilterNennliste),
-                      {QStringLiteral("zip")},
-                      NennlisteImportVorschlag(*Bewerb, CurrentDiscipline, Settings.DataDir)},
-                     [](const QString &file, TProgressForm *progress) { ImportNennliste(file, progress); });
+    RunImportCommand(
+        form, {LoadStr(Msg::DlgNennlisteImportieren), LoadStr(Msg::FilterNennliste), {QStringLiteral("zip")}},
+        [](const QString &file, TProgressForm *progress) { ImportNennliste(file, progress); },
+        NennlisteImportVorschlag(*Bewerb, CurrentDiscipline, Settings.DataDir));
 }
 
 void NennlisteImportieren(TMainForm &form, const QString &file)

@@ -53,7 +53,8 @@ bool RunSubsystemFileCommand(TCmd cmd, TMainForm &form, const QString &file)
 }
 
 void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
-                      const std::function<void(const QString &file, TProgressForm *progress)> &import)
+                      const std::function<void(const QString &file, TProgressForm *progress)> &import,
+                      const QString &proposedFile)
 {
     UserDialogs::FileRequest req;
     req.caption = dialog.title;
@@ -61,7 +62,7 @@ void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
     req.filter = dialog.filter;
     req.defaultSuffix = dialog.suffixes.value(0);
     req.filterSuffixes = dialog.suffixes;
-    req.fileName = dialog.fileName;
+    req.fileName = proposedFile;
     const QString file = UserDialogs::getOpenFileName(req);
     if (file.isEmpty())
         return;

@@ -33,10 +33,11 @@ struct TImportFileDialog {
     QString title;
     QString filter;       // Qt form: "Punkteliste (*.txt)"
     QStringList suffixes; // the extension a typed name gets, for each filter in turn
-    QString fileName;     // proposed, empty: none
 };
+// proposedFile: the name the dialog starts with, empty for none.
 void RunImportCommand(TMainForm &form, const TImportFileDialog &dialog,
-                      const std::function<void(const QString &file, TProgressForm *progress)> &import);
+                      const std::function<void(const QString &file, TProgressForm *progress)> &import,
+                      const QString &proposedFile = QString());
 // The part after the open dialog, for a file chosen otherwise.
 void RunImportFile(TMainForm &form, const QString &file,
                    const std::function<void(const QString &file, TProgressForm *progress)> &import);
