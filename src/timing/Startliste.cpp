@@ -1,0 +1,464 @@
+#include "timing/Startliste.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "platform/CodePage.h"
+#include "platform/UserDialogs.h"
+#include "timing/DisqualStore.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+const QString OhneAngabe = QStringLiteral("(ohne Angabe)");
+const QString Unbekannt = QStringLiteral("unbek.");
+
+size_t dz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
+
+// Whole hundred-thousandths of a second: equal within the ranking tolerance and comparable
+// without one. A missing time sorts after every real one.
+qint64 quantum(double t)
+{
+    if (!(t < 1e9))
+        return LLONG_MAX;
+    return qint64(std::llround(t * 86400.0 * 1e5));
+}
+
+bool sameTime(double a, double b) { return std::fabs(a - b) < ZeitToleranz; }
+
+struct TGroupSql {
+    QString from;
+    QString grp;
+    QString gsort;
+    QVariantList binds; // the texts of the grp expression
+};
+
+TGroupSql groupSql(TGruppierung g)
+{
+    const QString mJoin = QStringLiteral(" LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id");
+    const QString kJoin = QStringLiteral(" LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id");
+    switch (g) {
+    case TGruppierung::Gruppe:
+        return {QStringLiteral("tblTeilnehmer AS t") + kJoin
+                    + QStringLiteral(" LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id") + mJoin,
+                QStringLiteral("CASE WHEN k.gruppe > 0 THEN g.grpname ELSE ? END"), QStringLiteral("g.sortpos"), {OhneAngabe}};
+    case TGruppierung::Mannschaftsgruppe:
+        return {QStringLiteral("tblTeilnehmer AS t") + kJoin + mJoin
+                    + QStringLiteral(" LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id"),
+                QStringLiteral("CASE WHEN m.gruppe > 0 THEN g.grpname ELSE ? END"), QStringLiteral("g.sortpos"), {OhneAngabe}};
+    case TGruppierung::Verein:
+        return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("t.verein"), QStringLiteral("0")};
+    case TGruppierung::VerbandNation:
+        return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("t.nation"), QStringLiteral("0")};
+    case TGruppierung::Klasse:
+        return {QStringLiteral("tblTeilnehmer AS t") + kJoin + mJoin,
+                QStringLiteral("CASE WHEN t.klasse > 0 THEN k.klname ELSE ? END"), QStringLiteral("k.sortpos"), {OhneAngabe}};
+    case TGruppierung::Kategorie:
+        return {QStringLiteral("tblTeilnehmer AS t") + mJoin
+                    + QStringLiteral(" LEFT OUTER JOIN tblKategorie AS kg ON t.sex = kg.kat"),
+                QStringLiteral("CASE WHEN kg.kat IS NULL THEN ? ELSE kg.kname END"),
+                QStringLiteral("kg.sortpos"), {Unbekannt}};
+    case TGruppierung::Keine:
+        break;
+    }
+    return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("''"), QStringLiteral("0")};
+}
+
+// The groups as [first, last] index pairs of runs of equal gsort; a group beginning at the last
+// entry is left out.
+template <class F> void forEachGroup(const TStartlisteList &list, F f)
+{
+    const int n = int(list.size());
+    int s = 0;
+    while (s < n - 1) {
+        int e = s;
+        while (e + 1 < n && list[size_t(e + 1)].gsort == list[size_t(s)].gsort)
+            ++e;
+        f(s, e);
+        s = e + 1;
+    }
+}
+
+} // namespace
+
+QString GruppierungText(TGruppierung g)
+{
+    switch (g) {
+    case TGruppierung::Keine:
+        return QStringLiteral("keine Unterteilung");
+    case TGruppierung::Klasse:
+        return QStringLiteral("Klasse");
+    case TGruppierung::Gruppe:
+        return QStringLiteral("Gruppe");
+    case TGruppierung::Kategorie:
+        return QStringLiteral("Kategorie");
+    case TGruppierung::Mannschaftsgruppe:
+        return QStringLiteral("Mannschaftsgruppe");
+    case TGruppierung::Verein:
+        return QStringLiteral("Verein");
+    case TGruppierung::VerbandNation:
+        return QStringLiteral("Verband/Nation");
+    }
+    return {};
+}
+
+TGruppierung GruppierungAusText(const QString &text)
+{
+    for (TGruppierung g : {TGruppierung::Klasse, TGruppierung::Gruppe, TGruppierung::Kategorie,
+                           TGruppierung::Mannschaftsgruppe, TGruppierung::Verein, TGruppierung::VerbandNation})
+        if (text == GruppierungText(g))
+            return g;
+    return TGruppierung::Keine;
+}
+
+TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlisteParameter &p)
+{
+    const size_t d = dz(p.disziplin);
+    const TGroupSql g = groupSql(p.gruppierung);
+    const bool mname = !p.vereinAktiv || p.gruppierung == TGruppierung::Mannschaftsgruppe;
+    const QString verein = mname ? QStringLiteral("m.mname") : QStringLiteral("t.verein");
+    const QString punkte = p.supercombi ? QStringLiteral("t.pktesc") : QStringLiteral("t.") + PunkteColumns[d];
+    const QString sql = QStringLiteral("SELECT t.") + StartnrColumns[d] + QStringLiteral(" AS startnr, t.id, t.code, "
+                                                                                         "t.nachname, t.vorname, t.sex, t.nation, t.")
+        + SStartnrColumns[d] + QStringLiteral(" AS sstartnr, ") + verein + QStringLiteral(" AS verein, t.jahrgang, ")
+        + punkte + QStringLiteral(" AS punkte, ") + g.grp + QStringLiteral(" AS grp, ") + g.gsort
+        + QStringLiteral(" AS gsort FROM ") + g.from + QStringLiteral(" WHERE t.") + AktivColumns[d];
+    QSqlQuery q = DbExec(db, sql, g.binds);
+
+    // Clubs and nations sort by name, a participant without one before every group.
+    QStringList namen;
+    const bool byName = p.gruppierung == TGruppierung::Verein || p.gruppierung == TGruppierung::VerbandNation;
+    if (byName) {
+        const QString col = p.gruppierung == TGruppierung::Verein ? QStringLiteral("verein") : QStringLiteral("nation");
+        QSqlQuery n = DbExec(db, QStringLiteral("SELECT ") + col + QStringLiteral(" FROM tblTeilnehmer GROUP BY ") + col
+                                     + QStringLiteral(" ORDER BY ") + col);
+        while (n.next())
+            if (!VarToStrNull(n.value(0)).isEmpty())
+                namen << VarToStrNull(n.value(0));
+    }
+
+    TStartlisteList list;
+    while (q.next()) {
+        TStartlistePerson e;
+        e.startnr = VarToIntNull(q.value(0));
+        e.id = VarToIntNull(q.value(1));
+        e.code = VarToStrNull(q.value(2));
+        e.nachname = VarToStrNull(q.value(3));
+        e.vorname = VarToStrNull(q.value(4));
+        e.sex = VarToStrNull(q.value(5));
+        e.nation = VarToStrNull(q.value(6));
+        e.sstartnr = VarToIntNull(q.value(7));
+        e.verein = VarToStrNull(q.value(8));
+        e.jahrgang = VarToIntNull(q.value(9));
+        e.punkte = VarToFloatNull(q.value(10));
+        e.grp = VarToStrNull(q.value(11));
+        e.gsort = VarToFloatNull(q.value(12));
+        if (byName) {
+            const int i = namen.indexOf(e.grp);
+            e.gsort = i;
+            if (i < 0)
+                e.grp = OhneAngabe;
+        }
+        if (p.disziplin == DzNordicBlading && p.durchgang == 1)
+            e.startzeit = ReadSpecialStartzeit(db, p.disziplin, e.startnr);
+        list.push_back(std::move(e));
+    }
+    return list;
+}
+
+TFruehereLaeufe ReadFruehereLaeufe(const QSqlDatabase &db, const TStartlisteParameter &p)
+{
+    TFruehereLaeufe zeiten;
+    for (int lauf = 1; lauf < p.durchgang; ++lauf)
+        for (TZeitRow &r : ReadZeiten(db, p.disziplin, lauf))
+            zeiten[r.teilnehmer].push_back(std::move(r));
+    return zeiten;
+}
+
+double PreviousRunTime(const TStartlistePerson &e, int durchgang) { return durchgang >= 3 ? e.netto2 : e.punkte; }
+
+void ApplyFruehereLaeufe(TStartlisteList &list, const TFruehereLaeufe &zeiten, const TStartlisteParameter &p)
+{
+    if (p.durchgang < 2)
+        return;
+    TStartlisteList kept;
+    kept.reserve(list.size());
+    for (TStartlistePerson &e : list) {
+        e.ergcode = -1;
+        e.punkte = 0;
+        e.ergcode2 = -1;
+        e.netto2 = 0;
+        const auto it = zeiten.find(e.id);
+        if (it != zeiten.end() && !it->second.empty()) {
+            e.ergcode = it->second[0].ergcode;
+            e.punkte = it->second[0].netto;
+            if (p.durchgang >= 3 && it->second.size() > 1) {
+                e.ergcode2 = it->second[1].ergcode;
+                e.netto2 = it->second[1].netto;
+            }
+        }
+        const bool failed = e.ergcode != 0 || (p.durchgang >= 3 && e.ergcode2 != 0);
+        if (failed) {
+            if (!p.IsBestRun() || e.ergcode == ErgNichtAmStart)
+                continue;
+            e.punkte = KeineZeit;
+        }
+        kept.push_back(std::move(e));
+    }
+    list = std::move(kept);
+}
+
+bool StartlisteVor(const TStartlistePerson &a, const TStartlistePerson &b, const TStartlisteParameter &p)
+{
+    if (a.gsort != b.gsort)
+        return a.gsort < b.gsort;
+    if (p.durchgang <= 1 || p.options.StartlisteNachStartnr) {
+        if (a.startnr != b.startnr)
+            return a.startnr < b.startnr;
+    } else if (p.IsBestRun()) {
+        if (a.startnr != b.startnr)
+            return a.startnr > b.startnr;
+    } else {
+        if (a.ergcode != b.ergcode)
+            return a.ergcode < b.ergcode;
+        const qint64 ta = quantum(PreviousRunTime(a, p.durchgang));
+        const qint64 tb = quantum(PreviousRunTime(b, p.durchgang));
+        if (ta != tb)
+            return ta < tb;
+        if (a.startnr != b.startnr)
+            return a.startnr > b.startnr;
+    }
+    return a.id < b.id;
+}
+
+bool UrkundenVor(const TStartlistePerson &a, const TStartlistePerson &b)
+{
+    if (a.sortkey != b.sortkey)
+        return a.sortkey < b.sortkey;
+    if (a.gsort != b.gsort)
+        return a.gsort < b.gsort;
+    if (const int c = QString::localeAwareCompare(a.nachname.toLower(), b.nachname.toLower()))
+        return c < 0;
+    if (const int c = QString::localeAwareCompare(a.vorname.toLower(), b.vorname.toLower()))
+        return c < 0;
+    return a.id < b.id;
+}
+
+void SortStartliste(TStartlisteList &list, const TStartlisteParameter &p)
+{
+    if (p.options.StartlisteFuerUrkunden)
+        std::stable_sort(list.begin(), list.end(), UrkundenVor);
+    else
+        std::stable_sort(list.begin(), list.end(),
+                         [&p](const TStartlistePerson &a, const TStartlistePerson &b) { return StartlisteVor(a, b, p); });
+}
+
+void ReverseFirst(TStartlisteList &list, const TStartlisteParameter &p)
+{
+    const int n = p.umkehrung;
+    if (p.durchgang < 2 || n <= 1)
+        return;
+    forEachGroup(list, [&](int s, int e) {
+        int r = std::min(e, s + n - 1);
+        while (r < e
+               && sameTime(PreviousRunTime(list[size_t(r)], p.durchgang), PreviousRunTime(list[size_t(r + 1)], p.durchgang)))
+            ++r;
+        std::reverse(list.begin() + s, list.begin() + r + 1);
+    });
+}
+
+int GruppenLimit(const QString &sex, const TStartlisteParameter &p)
+{
+    if (p.maxDamen == p.maxHerren)
+        return p.maxDamen;
+    if (sex == QLatin1String("W"))
+        return p.maxDamen;
+    if (sex == QLatin1String("M"))
+        return p.maxHerren;
+    return 0;
+}
+
+std::vector<int> NichtQualifiziert(const TStartlisteList &list, const TStartlisteParameter &p)
+{
+    std::vector<int> out;
+    forEachGroup(list, [&](int s, int e) {
+        const int c = GruppenLimit(list[size_t(s)].sex, p);
+        if (c <= 0)
+            return;
+        int q = std::min(e, s + c - 1);
+        while (q < e
+               && sameTime(PreviousRunTime(list[size_t(q)], p.durchgang), PreviousRunTime(list[size_t(q + 1)], p.durchgang)))
+            ++q;
+        std::vector<int> group;
+        for (int i = e; i > q; --i)
+            group.push_back(i);
+        // Groups further down come first, so that removing by index never shifts one still due.
+        out.insert(out.begin(), group.begin(), group.end());
+    });
+    return out;
+}
+
+void SetForcePage(TStartlisteList &list, const TStartlisteParameter &p)
+{
+    if (p.typ > 1 || !p.seitenwechsel15)
+        return;
+    size_t pos = 15;
+    if (p.durchgang >= 2)
+        while (pos < list.size() && sameTime(list[pos].punkte, list[14].punkte))
+            ++pos;
+    for (size_t i = pos; i < list.size(); ++i)
+        list[i].forcepage = 1;
+}
+
+TStartlisteList OrderStartliste(TStartlisteList teilnehmer, const TFruehereLaeufe &zeiten, const TStartlisteParameter &p)
+{
+    ApplyFruehereLaeufe(teilnehmer, zeiten, p);
+    SortStartliste(teilnehmer, p);
+    ReverseFirst(teilnehmer, p);
+    SetForcePage(teilnehmer, p);
+    return teilnehmer;
+}
+
+QString QualifikationslimitText() { return QStringLiteral("Qualifikationslimit"); }
+
+namespace {
+
+TAusscheidungKontext ausscheidungKontext(const QSqlDatabase &db, const TStartlisteParameter &p)
+{
+    TAusscheidungKontext k;
+    k.db = db;
+    k.typ = p.typ;
+    k.disziplin = p.disziplin;
+    k.durchgaenge = p.durchgaenge;
+    return k;
+}
+
+// Takes back the marks an earlier limit wrote in this run; those typed by hand stay.
+void ClearQualification(const TAusscheidungKontext &k, int durchgang)
+{
+    QSqlQuery q = DbExec(k.db,
+                         QStringLiteral("SELECT t.id, t.") + k.StartnrColumn()
+                             + QStringLiteral(", z.start, z.zwischen1, z.zwischen2, z.ziel FROM tblTeilnehmer AS t "
+                                              "INNER JOIN tblZeit AS z ON t.id = z.teilnehmer WHERE z.disziplin=? AND "
+                                              "z.durchgang=? AND z.ergcode=? AND z.disqualtext=? AND t.")
+                             + k.AktivColumn(),
+                         {k.disziplin, durchgang, int(ErgNichtQualifiziert), QualifikationslimitText()});
+    std::vector<TDisqualAuftrag> auftraege;
+    while (q.next()) {
+        TDisqualAuftrag a;
+        a.durchgang = durchgang;
+        a.grund = GrundLoeschen;
+        a.teilnehmer = VarToIntNull(q.value(0));
+        a.startnr = VarToIntNull(q.value(1));
+        a.keepTimes = VarToFloatNull(q.value(2)) != 0 || VarToFloatNull(q.value(3)) != 0
+            || VarToFloatNull(q.value(4)) != 0 || VarToFloatNull(q.value(5)) != 0;
+        a.quiet = true;
+        auftraege.push_back(a);
+    }
+    q.finish();
+    for (const TDisqualAuftrag &a : auftraege)
+        DisqualStore(k, a);
+}
+
+} // namespace
+
+std::unique_ptr<TStartlisteList> BuildStartliste(const QSqlDatabase &db, const TStartlisteParameter &p,
+                                                 const TQualifikationsLimit &limit)
+{
+    auto list = std::make_unique<TStartlisteList>(ReadStartlisteTeilnehmer(db, p));
+    const TFruehereLaeufe zeiten = p.durchgang >= 2 ? ReadFruehereLaeufe(db, p) : TFruehereLaeufe{};
+    ApplyFruehereLaeufe(*list, zeiten, p);
+    SortStartliste(*list, p);
+
+    const int groesser = std::max(p.maxDamen, p.maxHerren);
+    const int kleiner = std::min(p.maxDamen, p.maxHerren);
+    if (p.options.StartlistePrintMode && groesser > 0 && size_t(kleiner) < list->size()) {
+        const QString frage = p.maxDamen == p.maxHerren
+            ? QStringLiteral("Wirklich im Durchgang %1 auf %2 qualifizierte Teilnehmer pro Gruppierung begrenzen?\r\n"
+                             "(Überzählige würden als \"nicht qualifiziert\" ausgeschieden.)")
+                  .arg(p.durchgang)
+                  .arg(p.maxDamen)
+            : QStringLiteral("Wirklich im Durchgang %1 auf %2/%3 qualifizierte Teilnehmer pro Gruppierung begrenzen?\r\n"
+                             "(Überzählige würden als \"nicht qualifiziert\" ausgeschieden.)")
+                  .arg(p.durchgang)
+                  .arg(p.maxDamen)
+                  .arg(p.maxHerren);
+        const bool ja = limit.ask ? limit.ask(frage)
+                                  : UserDialogs::message(frage, UserDialogs::Icon::Warning,
+                                                         UserDialogs::Yes | UserDialogs::No)
+                == UserDialogs::Yes;
+        if (ja) {
+            const TAusscheidungKontext k = ausscheidungKontext(db, p);
+            TDbTransaction tx(db);
+            ClearQualification(k, p.durchgang);
+            for (int i : NichtQualifiziert(*list, p)) {
+                TDisqualAuftrag a;
+                a.durchgang = p.durchgang;
+                a.grund = GrundNichtQualifiziert;
+                a.text = QualifikationslimitText();
+                a.teilnehmer = (*list)[size_t(i)].id;
+                a.startnr = (*list)[size_t(i)].startnr;
+                // An elimination typed by hand stays his, so a reprint never takes it back.
+                const auto row = ReadZeit(db, a.teilnehmer, p.disziplin, p.durchgang);
+                if (!row || row->ergcode <= 0)
+                    DisqualStore(k, a);
+                list->erase(list->begin() + i);
+            }
+            tx.Commit();
+        }
+    }
+    ReverseFirst(*list, p);
+    SetForcePage(*list, p);
+    return list;
+}
+
+void SortStartlisteByList(TStartlisteList &list, const TStartlisteList &other)
+{
+    std::map<int, double> gsort;
+    for (const TStartlistePerson &o : other)
+        gsort.emplace(o.id, o.gsort);
+    for (TStartlistePerson &e : list) {
+        const auto it = gsort.find(e.id);
+        e.sortkey = it == gsort.end() ? -1.0 : it->second;
+    }
+    std::stable_sort(list.begin(), list.end(), UrkundenVor);
+}
+
+QByteArray StartlisteTextBytes(const TStartlisteList &list)
+{
+    QString text = QStringLiteral("code\tnachname\tvorname\tkategorie\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r\n");
+    for (const TStartlistePerson &e : list)
+        text += QStringList{e.code, e.nachname, e.vorname, e.sex, QString::number(e.jahrgang), e.grp, e.verein, e.nation}
+                    .join(u'\t')
+            + QStringLiteral("\t\t\r\n");
+    return CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252);
+}
+
+void ExportStartlisteText(const TStartlisteList &list, const QString &fileName)
+{
+    QFile::remove(fileName);
+    QFile f(fileName);
+    const QByteArray bytes = StartlisteTextBytes(list);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+        throw std::runtime_error(
+            QStringLiteral("Datei %1 kann nicht geschrieben werden:\r\n%2").arg(fileName, f.errorString()).toStdString());
+}
+
+double ReadSpecialStartzeit(const QSqlDatabase &db, int disziplin, int startnr)
+{
+    if (disziplin != DzNordicBlading || startnr <= 0)
+        return -1;
+    try {
+        const QVariant v = DbScalar(db, QStringLiteral("SELECT start FROM tblSZEStart WHERE startnr=?"), {startnr});
+        return v.isNull() ? -1 : v.toDouble();
+    } catch (const EDatabaseError &) {
+        return -1; // a file without special timing: no start times
+    }
+}

@@ -1,0 +1,278 @@
+#include "timing/StartlisteDialog.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "platform/UserDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
+
+namespace {
+
+int count(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
+{
+    return DbScalar(db, sql, binds).toInt();
+}
+
+int zahl(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok && v > 0 ? v : 0;
+}
+
+} // namespace
+
+TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
+{
+    TStartlisteWahl w;
+    const size_t d = size_t(std::clamp(k.disziplin, 0, DisziplinCount - 1));
+    const QString aktiv = AktivColumns[d];
+    if (!k.options.StartlisteFuerUrkunden
+        && count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
+                           + StartnrColumns[d] + QStringLiteral(" IS NULL"))
+            > 0) {
+        UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
+                                            "Funktion nicht möglich."),
+                             UserDialogs::Icon::Information);
+        return w;
+    }
+    if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv) == 0) {
+        UserDialogs::message(QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."),
+                             UserDialogs::Icon::Information);
+        return w;
+    }
+    w.ready = true;
+
+    w.gruppierungen << GruppierungText(TGruppierung::Keine);
+    if (k.klassenwertung) {
+        if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
+            w.gruppierungen << GruppierungText(TGruppierung::Klasse);
+        if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
+                                       "ON t.klasse = k.id WHERE k.gruppe <> 0"))
+            >= 1)
+            w.gruppierungen << GruppierungText(TGruppierung::Gruppe);
+    }
+    if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
+        w.gruppierungen << GruppierungText(TGruppierung::Kategorie);
+    if (k.mannschaftswertung)
+        w.gruppierungen << GruppierungText(TGruppierung::Mannschaftsgruppe);
+    if (k.vereinAktiv)
+        w.gruppierungen << GruppierungText(TGruppierung::Verein);
+    if (k.nationAktiv)
+        w.gruppierungen << GruppierungText(TGruppierung::VerbandNation);
+
+    auto has = [&w](TGruppierung g) { return w.gruppierungen.contains(GruppierungText(g)); };
+    w.vorauswahl = w.gruppierungen.first();
+    if (k.typ == 2 || k.typ == 4 || k.typ == 6) {
+        if (has(TGruppierung::Kategorie))
+            w.vorauswahl = GruppierungText(TGruppierung::Kategorie);
+    } else if (k.typ > 1) {
+        for (TGruppierung g : {TGruppierung::Mannschaftsgruppe, TGruppierung::Gruppe, TGruppierung::Klasse})
+            if (has(g)) {
+                w.vorauswahl = GruppierungText(g);
+                break;
+            }
+    }
+    const bool schueler = k.typ >= 4 && k.typ <= 7;
+    w.labelDamen = schueler ? QStringLiteral("Mädchen") : QStringLiteral("Damen");
+    w.labelHerren = schueler ? QStringLiteral("Buben") : QStringLiteral("Herren");
+
+    TLaufZaehlung z;
+    z.typ = k.typ;
+    z.disziplin = k.disziplin;
+    z.durchgaenge = k.durchgaenge;
+    z.aktivColumn = aktiv;
+    w.completedRuns = CompletedRuns(k.db, z);
+    w.durchgang = std::max(1, std::min(w.completedRuns + 1, k.durchgaenge));
+    return w;
+}
+
+TStartlisteSicht StartlisteSicht(int typ, int durchgang, const QString &gruppierung)
+{
+    TStartlisteSicht s;
+    const bool bestRun = typ == 6 || typ == 7;
+    s.umkehrung = durchgang >= 2 && !bestRun;
+    s.maxAnzahl = durchgang >= 2;
+    s.maxAnzahl2 = s.maxAnzahl && gruppierung == GruppierungText(TGruppierung::Kategorie) && typ >= 2;
+    s.nachStartnummer = durchgang >= 2;
+    return s;
+}
+
+TStartlisteParameter StartlisteParameterAus(const TStartlisteKontext &k, const QString &gruppierung, int durchgang,
+                                            const QString &umkehrung, const QString &maxDamen, const QString &maxHerren)
+{
+    const TStartlisteSicht s = StartlisteSicht(k.typ, durchgang, gruppierung);
+    TStartlisteParameter p;
+    p.gruppierung = GruppierungAusText(gruppierung);
+    p.durchgang = durchgang;
+    p.umkehrung = s.umkehrung ? zahl(umkehrung) : 0;
+    p.maxDamen = s.maxAnzahl ? zahl(maxDamen) : 0;
+    p.maxHerren = s.maxAnzahl2 ? zahl(maxHerren) : p.maxDamen;
+    p.options = k.options;
+    p.typ = k.typ;
+    p.disziplin = k.disziplin;
+    p.durchgaenge = k.durchgaenge;
+    p.vereinAktiv = k.vereinAktiv;
+    p.supercombi = k.supercombi;
+    p.seitenwechsel15 = k.seitenwechsel15;
+    return p;
+}
+
+TStartlisteDialog::TStartlisteDialog(const TStartlisteKontext &k, QWidget *parent) : QDialog(parent), m_k(k)
+{
+    setWindowTitle(StartlisteCaption);
+    m_wahl = LoadStartlisteWahl(k);
+
+    auto *grid = new QGridLayout(this);
+    cbbGruppierung = new QComboBox(this);
+    cbbDurchgang = new QComboBox(this);
+    chkNachStartnummer = new QCheckBox(QStringLiteral("nach &Startnummer"), this);
+    chkNachStartnummer->setToolTip(QStringLiteral("Immer nach aufsteigender\nStartnummer ausgeben."));
+    chkNachStartnummer->setFocusPolicy(Qt::ClickFocus);
+    auto digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this);
+    auto numberEdit = [&] {
+        auto *e = new QLineEdit(this);
+        e->setMaxLength(4);
+        e->setValidator(digits);
+        connect(e, &QLineEdit::editingFinished, e, [e] { e->setText(QString::number(zahl(e->text()))); });
+        return e;
+    };
+    edtUmkehrung = numberEdit();
+    edtMaxAnzahl = numberEdit();
+    edtMaxAnzahl2 = numberEdit();
+    auto *lblGruppierung = new QLabel(QStringLiteral("&Gruppierung nach:"), this);
+    lblGruppierung->setBuddy(cbbGruppierung);
+    auto *lblDurchgang = new QLabel(QStringLiteral("&Durchgang:"), this);
+    lblDurchgang->setBuddy(cbbDurchgang);
+    lblUmkehrung = new QLabel(QStringLiteral("&Umkehrung der ersten\n(in jeder Gruppierung)"), this);
+    lblUmkehrung->setBuddy(edtUmkehrung);
+    lblMaxAnzahl = new QLabel(QStringLiteral("&Maximale Anzahl Teilnehmer\n(0/leer = keine Einschränkung)"), this);
+    lblMaxAnzahl->setBuddy(edtMaxAnzahl);
+    lblMaxDamen = new QLabel(m_wahl.labelDamen, this);
+    lblMaxHerren = new QLabel(m_wahl.labelHerren, this);
+    btnSave = new QPushButton(QStringLiteral("Weiter (F2)"), this);
+    QFont bold = btnSave->font();
+    bold.setBold(true);
+    btnSave->setFont(bold);
+    btnSave->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Abbrechen (Esc)"), this);
+
+    grid->addWidget(lblGruppierung, 0, 0);
+    grid->addWidget(cbbGruppierung, 0, 1, 1, 2);
+    grid->addWidget(lblDurchgang, 1, 0);
+    grid->addWidget(cbbDurchgang, 1, 1);
+    grid->addWidget(chkNachStartnummer, 1, 2);
+    grid->addWidget(lblUmkehrung, 2, 0);
+    grid->addWidget(edtUmkehrung, 2, 1);
+    grid->addWidget(lblMaxDamen, 3, 1);
+    grid->addWidget(lblMaxHerren, 3, 2);
+    grid->addWidget(lblMaxAnzahl, 4, 0);
+    grid->addWidget(edtMaxAnzahl, 4, 1);
+    grid->addWidget(edtMaxAnzahl2, 4, 2);
+    grid->addWidget(btnSave, 5, 1);
+    grid->addWidget(btnCancel, 5, 2);
+
+    cbbGruppierung->addItems(m_wahl.gruppierungen);
+    cbbGruppierung->setCurrentText(m_wahl.vorauswahl);
+    for (int i = 1; i <= std::max(1, k.durchgaenge); ++i)
+        cbbDurchgang->addItem(QString::number(i));
+    cbbDurchgang->setCurrentIndex(m_wahl.durchgang - 1);
+    connect(cbbDurchgang, &QComboBox::currentIndexChanged, this, [this] { Aktualisieren(); });
+    connect(cbbGruppierung, &QComboBox::currentIndexChanged, this, [this] { Aktualisieren(); });
+    connect(btnSave, &QPushButton::clicked, this, &TStartlisteDialog::Weiter);
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        m_result = TModalResult::Cancel;
+        reject();
+    });
+    Aktualisieren();
+    if (!m_wahl.ready)
+        m_result = TModalResult::No;
+}
+
+void TStartlisteDialog::Aktualisieren()
+{
+    const int durchgang = cbbDurchgang->currentIndex() + 1;
+    const TStartlisteSicht s = StartlisteSicht(m_k.typ, durchgang, cbbGruppierung->currentText());
+    auto show = [](QWidget *w, bool on, QLineEdit *clear = nullptr) {
+        w->setVisible(on);
+        if (!on && clear)
+            clear->clear();
+    };
+    show(edtUmkehrung, s.umkehrung, edtUmkehrung);
+    show(lblUmkehrung, s.umkehrung);
+    show(edtMaxAnzahl, s.maxAnzahl, edtMaxAnzahl);
+    show(lblMaxAnzahl, s.maxAnzahl);
+    show(edtMaxAnzahl2, s.maxAnzahl2, edtMaxAnzahl2);
+    show(lblMaxDamen, s.maxAnzahl2);
+    show(lblMaxHerren, s.maxAnzahl2);
+    show(chkNachStartnummer, s.nachStartnummer);
+    if (!s.nachStartnummer)
+        chkNachStartnummer->setChecked(false);
+}
+
+TStartlisteParameter TStartlisteDialog::Parameter() const
+{
+    TStartlisteKontext k = m_k;
+    k.options.StartlisteNachStartnr = chkNachStartnummer->isChecked();
+    return StartlisteParameterAus(k, cbbGruppierung->currentText(), cbbDurchgang->currentIndex() + 1,
+                                  edtUmkehrung->text(), edtMaxAnzahl->text(), edtMaxAnzahl2->text());
+}
+
+void TStartlisteDialog::Weiter()
+{
+    const int offen = std::max(1, std::min(m_wahl.completedRuns + 1, m_k.durchgaenge));
+    const int durchgang = cbbDurchgang->currentIndex() + 1;
+    if (windowTitle() == StartlisteCaption && durchgang > offen) {
+        const int a = UserDialogs::message(QStringLiteral("Funktion nicht möglich: Durchgang %1 wurde noch nicht "
+                                                          "abgeschlossen.\r\nWeiter zur Ausscheidung?")
+                                               .arg(offen),
+                                           UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No);
+        if (a == UserDialogs::Yes) {
+            m_result = TModalResult::Retry;
+            done(QDialog::Rejected);
+        } else {
+            cbbDurchgang->setFocus();
+        }
+        return;
+    }
+    m_result = TModalResult::Yes;
+    accept();
+}
+
+void TStartlisteDialog::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+    if (plain && event->key() == Qt::Key_F2) {
+        btnSave->setFocus();
+        Weiter();
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !qobject_cast<QPushButton *>(focusWidget())) {
+        focusNextChild();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape)
+        m_result = TModalResult::Cancel;
+    QDialog::keyPressEvent(event);
+}
+
+TModalResult RunStartlisteDialog(const TStartlisteKontext &k, TStartlisteParameter &parameter, QWidget *parent)
+{
+    TStartlisteDialog dlg(k, parent);
+    if (!dlg.Ready())
+        return TModalResult::No;
+    dlg.exec();
+    if (dlg.Result() == TModalResult::Yes)
+        parameter = dlg.Parameter();
+    return dlg.Result();
+}
