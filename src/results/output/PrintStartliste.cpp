@@ -1,0 +1,219 @@
+#include "results/output/PrintStartliste.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/GlobalVars.h"
+#include "core/KlassenUtils.h"
+#include "core/ListUtils.h"
+#include "core/ResourceStrings.h"
+#include "core/Services.h"
+#include "core/Settings.h"
+#include "core/TimeUtils.h"
+#include "platform/UserDialogs.h"
+#include "timing/StartlisteDialog.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+using namespace Rpt;
+
+namespace {
+
+const QString Offen = QStringLiteral("______");
+
+int decimalsOf(int disziplin) { return std::min(ZeitDezimalen(disziplin), Settings.TimeDecimals); }
+
+} // namespace
+
+QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals)
+{
+    if (ergcode != 0)
+        return QStringLiteral("%1 %2").arg(AusscheidungKurz[std::clamp(ergcode, 0, 4)]).arg(lauf);
+    return FormatZeit(netto, 0, 0, decimals);
+}
+
+TStartlisteConnection::TStartlisteConnection(const TStartlisteList &list, const TStartlisteParameter &p)
+    : TListConnection(QStringLiteral("rvcxnStartliste"))
+{
+    auto add = [this](const char *name, ColumnType type) {
+        ColumnDef c;
+        c.name = QLatin1String(name);
+        c.type = type;
+        c.width = 4;
+        columns.append(c);
+    };
+    add("grpkrit", ColumnType::Text);
+    add("stn", ColumnType::Integer);
+    for (const char *c : {"code", "nachname", "vorname", "jg", "verein", "nation", "l1", "l2", "l3"})
+        add(c, ColumnType::Text);
+    add("forcepage", ColumnType::Integer);
+    add("sstn", ColumnType::Text);
+    const TStartlisteList *l = &list;
+    count = [l] { return int(l->size()); };
+    writeRow = [l, p](int i, RowWriter &w) {
+        const TStartlistePerson &e = (*l)[size_t(i)];
+        const bool lauf1 = p.durchgang <= 1;
+        const int dec = decimalsOf(p.disziplin);
+        w.writeText(e.grp);
+        w.writeInteger(lauf1 ? e.startnr : i + 1);
+        if (lauf1)
+            w.writeText(e.code.isEmpty() ? QString(18, u'.') : e.code);
+        else
+            w.writeText(QString::number(e.startnr) + QStringLiteral("    "));
+        w.writeText(e.nachname);
+        w.writeText(e.vorname);
+        w.writeText(QStringLiteral("%1").arg(((e.jahrgang % 100) + 100) % 100, 2, 10, QLatin1Char('0')));
+        w.writeText(e.verein.isEmpty() ? QString(59, u'.') : e.verein);
+        w.writeText(e.nation);
+        if (lauf1) {
+            w.writeText(IsNoPoints(e.punkte) ? QStringLiteral("---   ")
+                                             : QStringLiteral("%1").arg(e.punkte, 7, 'f', 2).replace(u'.', u','));
+            w.writeText(QString());
+            w.writeText(p.disziplin == DzNordicBlading && e.startzeit >= 0 ? FormatZeit(e.startzeit, 10, 10, 1).left(8)
+                                                                           : Offen);
+        } else {
+            w.writeText(LaufErgebnisText(e.ergcode, e.punkte, 1, dec));
+            const bool drei = p.durchgaenge == 3;
+            w.writeText(drei && p.durchgang == 3 ? LaufErgebnisText(e.ergcode2, e.netto2, 2, dec) : Offen);
+            w.writeText(drei && p.durchgang == 2 ? QString() : Offen);
+        }
+        w.writeInteger(e.forcepage);
+        w.writeText(e.sstartnr ? QStringLiteral("*%1*").arg(e.sstartnr) : QString());
+    };
+}
+
+void SetStartlisteReportParams(ReportProject &project, TBewerb &b, const TStartlisteParameter &p)
+{
+    const TDisziplin &dz = b.disziplin[size_t(std::clamp(p.disziplin, 0, DisziplinCount - 1))];
+    TCommonParamOptions common;
+    common.datum = TListDatum::Start;
+    SetCommonReportParams(project, common);
+    auto set = [&project](const char *name, const QString &v) { project.setParam(QLatin1String(name), v); };
+    if (p.durchgang <= 1) {
+        set("HDR1", QStringLiteral("Punkte"));
+        set("HDR2", QString());
+        set("HDR3", p.disziplin == DzNordicBlading ? QStringLiteral("Start") : QStringLiteral("L-Zeit"));
+        set("HDR4", QStringLiteral("Stnr"));
+        set("HDR5", QStringLiteral("Code"));
+        if (Component *c = project.findComponent(QStringLiteral("rptStartliste.Page1.DataText22")))
+            c->tag = 10600;
+        if (Component *c = project.findComponent(QStringLiteral("rptStartliste.Page1.DataText9"))) {
+            c->tag = 10601;
+            c->truncate = true;
+        }
+    } else {
+        set("HDR1", QStringLiteral("Zeit-1"));
+        set("HDR2", QStringLiteral("Zeit-2"));
+        set("HDR3", dz.durchgaenge == 3 ? (p.durchgang == 3 ? QStringLiteral("Zeit-3") : QString())
+                                        : QStringLiteral("Total"));
+        set("HDR4", QStringLiteral("Lfnr"));
+        set("HDR5", QStringLiteral("Stnr    "));
+        for (const char *n : {"rptStartliste.Page1.DataText24", "rptStartliste.Page1.DataText4"})
+            if (Component *c = project.findComponent(QLatin1String(n)))
+                c->tag = 0;
+    }
+    if (dz.durchgaenge <= 1) {
+        set("DURCHGANG", QString());
+        set("HDR6", QString());
+        set("HDR7", QString());
+    } else {
+        set("DURCHGANG", QStringLiteral("  %1. Durchgang").arg(p.durchgang));
+        set("HDR6", QStringLiteral("1. Durchgang"));
+        set("HDR7", QStringLiteral("2. Durchgang"));
+    }
+    auto pair = [&dz](int a, int c) {
+        const QString x = dz.ListenkopfItem(a), y = dz.ListenkopfItem(c);
+        return x.isEmpty() && y.isEmpty() ? QString() : QStringLiteral("%1 / %2").arg(x, y);
+    };
+    set("HDR8", pair(29, 30));
+    set("HDR9", dz.durchgaenge >= 2 ? pair(40, 41) : QString());
+    if (b.typ <= 1) {
+        set("HDR10", QStringLiteral("TD der FIS"));
+        set("HDR11", QStringLiteral("Schiedsrichter"));
+        set("HDR12", QStringLiteral("SR. Assistent"));
+        set("HDR13", QStringLiteral("Rennleiter"));
+        set("HDR14", QString());
+        set("HDR15", QString());
+        set("HDR16", QStringLiteral("Homolog Nr."));
+    } else {
+        set("HDR10", QStringLiteral("Wettkampfleiter"));
+        set("HDR11", QStringLiteral("Schiedsrichter"));
+        set("HDR12", IsAustrian() && b.typ <= 5 && p.disziplin <= 1 ? QStringLiteral("SR-Assistent")
+                                                                    : QStringLiteral("Streckenchef"));
+        set("HDR13", QStringLiteral("Startrichter"));
+        set("HDR14", QStringLiteral("Zielrichter"));
+        set("HDR15", QStringLiteral("Chef Zeitnahme"));
+        set("HDR16", dz.ListenkopfItem(20).isEmpty() ? QString() : QStringLiteral("Homolog Nr."));
+    }
+    b.RefreshData();
+    SetListenkopfParams(project, true);
+}
+
+bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQualifikationsLimit &limit)
+{
+    if (EnsureListHeader())
+        return false;
+    TBewerb &b = *Bewerb;
+    const int d = std::clamp(p.disziplin, 0, DisziplinCount - 1);
+    if (b.disziplin[size_t(d)].datum_startliste == 0) {
+        b.disziplin[size_t(d)].datum_startliste = NowDateTime();
+        b.WriteData();
+    }
+    p.options.StartlistePrintMode = true;
+    const std::unique_ptr<TStartlisteList> list = BuildStartliste(DM1->cxnBewerb(), p, limit);
+
+    TStartlisteConnection connection(*list, p);
+    TReportRun run(QStringLiteral("rptStartliste"), project);
+    SetStartlisteReportParams(project, b, p);
+    if (ListHeaderBlank(d)) {
+        if (Component *band = project.findComponent(QStringLiteral("rptStartliste.Page1.Band3")))
+            band->setEmptyBandStyle();
+    } else if (b.freien_lk_benutzen) {
+        PlaceFreierListenkopf(project, QStringLiteral("rptStartliste"), QStringLiteral("Page1"), QStringLiteral("Band3"));
+    }
+    if (p.gruppierung == TGruppierung::Mannschaftsgruppe)
+        if (Component *t = project.findComponent(QStringLiteral("rptStartliste.Page1.Text2")))
+            t->text = QStringLiteral("Mannschaft");
+    run.addConnection(&connection);
+    run.preparePages();
+    return run.run();
+}
+
+TStartlisteKontext StartlisteKontextAus(const TBewerb &b, int disziplin)
+{
+    TStartlisteKontext k;
+    k.db = DM1->cxnBewerb();
+    k.typ = b.typ;
+    k.disziplin = disziplin;
+    k.durchgaenge = std::max(1, int(b.disziplin[size_t(std::clamp(disziplin, 0, DisziplinCount - 1))].durchgaenge));
+    k.klassenwertung = b.klassenwertung;
+    k.mannschaftswertung = b.mannschaftswertung;
+    k.vereinAktiv = b.verein_aktiv;
+    k.nationAktiv = b.nation_aktiv;
+    k.supercombi = b.supercombi;
+    k.seitenwechsel15 = b.GetSeitenwechsel15();
+    return k;
+}
+
+void RunStartlisteCommand(QWidget *parent)
+{
+    if (!Bewerb || !DM1)
+        return;
+    try {
+        for (;;) {
+            TStartlisteParameter p;
+            const TModalResult r = RunStartlisteDialog(StartlisteKontextAus(*Bewerb, CurrentDiscipline), p, parent);
+            if (r == TModalResult::Yes) {
+                PrintStartliste(p);
+                return;
+            }
+            if (r != TModalResult::Retry)
+                return;
+            if (TTimingServices *timing = TimingServices())
+                timing->ShowAusscheidung();
+        }
+    } catch (const std::exception &e) {
+        UserDialogs::showError(QString::fromUtf8(e.what()));
+    }
+}

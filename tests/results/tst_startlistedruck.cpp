@@ -1,0 +1,233 @@
+// The printed start list: a FIS giant slalom of 80 with points, run 2 with the best 30 reversed,
+// on the engine's page stream (rows, order, page break, header texts) and as a PDF read back;
+// the row texts of run 1 and of later runs.
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
+#include "core/GlobalVars.h"
+#include "core/ListUtils.h"
+#include "core/ResourceStrings.h"
+#include "core/Services.h"
+#include "core/TimeUtils.h"
+#include "results/output/PrintStartliste.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace Rpt;
+
+namespace {
+
+QString SourceProject() { return QDir::cleanPath(QStringLiteral(TORVANA_FIXTURES "/../../resources/Torvana.rav")); }
+
+QString PdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+double sec(double s) { return s / 86400.0; }
+
+// The texts of one column over every page.
+QStringList column(const PageStream &s, const QString &name)
+{
+    QStringList out;
+    for (const Page &p : s.pages)
+        out += p.textsOf(name);
+    return out;
+}
+
+// The row's values "|"-joined.
+QString joined(const RowWriter &w)
+{
+    QStringList out;
+    for (const FieldValue &v : w.values)
+        out << v.value.toString();
+    return out.join(u'|');
+}
+
+} // namespace
+
+class TestStartlisteDruck : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void rowTexts_data();
+    void rowTexts();
+    void secondRunToPdf();
+
+private:
+    std::unique_ptr<TempProgramDir> m_prog;
+    std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<TBewerb> m_bewerb;
+};
+
+void TestStartlisteDruck::init()
+{
+    VersionInfo.ProductName = QStringLiteral("Torvana");
+    m_prog = std::make_unique<TempProgramDir>();
+    QDir().mkpath(m_prog->file(QStringLiteral("DATA/FIS")));
+    const QString file = m_prog->file(QStringLiteral("DATA/FIS/GS.db"));
+    CreateBwbTemplate(file, 0);
+    m_dm = std::make_unique<TDM1>();
+    DM1 = m_dm.get();
+    m_dm->OpenBewerb(file);
+    m_bewerb = std::make_unique<TBewerb>(false, quint8(0));
+    TBewerb &b = *m_bewerb;
+    b.datei = file;
+    b.bname = QStringLiteral("GS");
+    b.neu = false; // the file made above is its file
+    b.ort = QStringLiteral("Musterdorf");
+    b.nation = QStringLiteral("AUT");
+    b.code_aktiv = b.verein_aktiv = b.nation_aktiv = b.jahrgang_aktiv = b.punktewertung = true;
+    TDisziplin &d = b.disziplin[2];
+    d.aktiv = true;
+    d.durchgaenge = 2;
+    d.bewerbsbezeichnung = QStringLiteral("FIS Riesentorlauf Herren");
+    d.bewerbsnummer = QStringLiteral("1234");
+    d.SetListenkopfItem(0, QStringLiteral("M. Auswerter"));
+    d.SetListenkopfItem(3, QStringLiteral("K.Technik"));
+    d.SetListenkopfItem(4, QStringLiteral("SUI"));
+    d.SetListenkopfItem(LkDisziplinName, QStringLiteral("Riesentorlauf"));
+    Bewerb = m_bewerb.get();
+    CurrentDiscipline = 2;
+    b.SetSeitenwechsel15(true);
+    b.WriteData();
+
+    const QSqlDatabase db = DM1->cxnBewerb();
+    TDbTransaction tx(db);
+    for (int i = 1; i <= 80; ++i) {
+        DbExec(db,
+               QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein, nation, jahrgang, sex, "
+                              "gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, 'Max', ?, 'AUT', 1999, 'M', 1, ?, ?)"),
+               {i, QStringLiteral("54%1").arg(i, 3, 10, QLatin1Char('0')),
+                QStringLiteral("FAHRER%1").arg(i, 2, 10, QLatin1Char('0')), i % 7 ? QVariant(QStringLiteral("SC Alp")) : QVariant(),
+                i, 10.0 + i});
+        // Start number i is the i-th fastest; 79 and 80 out in run 1.
+        DbExec(db, QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                  "VALUES (?, 2, 1, ?, ?)"),
+               {i, i >= 79 ? 2 : 0, i >= 79 ? QVariant() : QVariant(sec(70.0 + i / 10.0))});
+    }
+    tx.Commit();
+    ReportProjectFile = SourceProject();
+}
+
+void TestStartlisteDruck::cleanup()
+{
+    ReportSystem1().OverridePreview = nullptr;
+    Bewerb = nullptr;
+    m_bewerb.reset();
+    DM1 = nullptr;
+    m_dm.reset();
+    m_prog.reset();
+}
+
+void TestStartlisteDruck::rowTexts_data()
+{
+    QTest::addColumn<int>("durchgang");
+    QTest::addColumn<int>("durchgaenge");
+    QTest::addColumn<int>("ergcode");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("punkte");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("run 1") << 1 << 2 << -1 << "5401" << 12.5 << "|7|5401|A|B|99|SC|AUT|  12,50||______|0|*3*";
+    QTest::newRow("run 1: no code, no points") << 1 << 2 << -1 << "" << KeinePunkte
+                                               << "|7|..................|A|B|99|SC|AUT|---   ||______|0|*3*";
+    QTest::newRow("run 2 of 2") << 2 << 2 << 0 << "5401" << sec(71.25) << "|1|7    |A|B|99|SC|AUT|1:11,25|______|______|0|*3*";
+    QTest::newRow("run 2 of 3") << 2 << 3 << 0 << "5401" << sec(71.25) << "|1|7    |A|B|99|SC|AUT|1:11,25|______||0|*3*";
+    QTest::newRow("run 3: the run-1 failure names run 1") << 3 << 3 << 3 << "5401" << KeineZeit
+                                                          << "|1|7    |A|B|99|SC|AUT|DSQ 1|1:02,00|______|0|*3*";
+}
+
+void TestStartlisteDruck::rowTexts()
+{
+    QFETCH(int, durchgang);
+    QFETCH(int, durchgaenge);
+    QFETCH(int, ergcode);
+    QFETCH(QString, code);
+    QFETCH(double, punkte);
+    QFETCH(QString, expected);
+    TStartlistePerson e;
+    e.startnr = 7;
+    e.code = code;
+    e.nachname = QStringLiteral("A");
+    e.vorname = QStringLiteral("B");
+    e.jahrgang = 1999;
+    e.verein = QStringLiteral("SC");
+    e.nation = QStringLiteral("AUT");
+    e.punkte = punkte;
+    e.ergcode = ergcode;
+    e.ergcode2 = 0;
+    e.netto2 = sec(62);
+    e.sstartnr = 3;
+    TStartlisteParameter p;
+    p.durchgang = durchgang;
+    p.durchgaenge = durchgaenge;
+    p.disziplin = 2;
+    TStartlisteList list{e};
+    TStartlisteConnection c(list, p);
+    RowWriter w;
+    c.writeRow(0, w);
+    QCOMPARE(joined(w), expected.replace(QStringLiteral("DSQ"), AusscheidungKurz[3]));
+}
+
+void TestStartlisteDruck::secondRunToPdf()
+{
+    TStartlisteParameter p = StartlisteParameterAus(StartlisteKontextAus(*Bewerb, 2), QStringLiteral("keine Unterteilung"),
+                                                    2, QStringLiteral("30"), QString(), QString());
+    ReportSystem &system = ReportSystem1();
+    PageStream pages;
+    system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    system.output.destination = Destination::Preview;
+    QVERIFY(PrintStartliste(p));
+    QVERIFY(!ravReport().isOpen());
+
+    // 78 starters: the 30 fastest reversed, then the rest by time.
+    const QStringList codes = column(pages, QStringLiteral("DataText4"));
+    QCOMPARE(codes.size(), 78);
+    QCOMPARE(codes.first(), QStringLiteral("30    "));
+    QCOMPARE(codes.at(29), QStringLiteral("1    "));
+    QCOMPARE(codes.at(30), QStringLiteral("31    "));
+    QCOMPARE(column(pages, QStringLiteral("dtStn")).last(), QStringLiteral("78"));
+    QCOMPARE(column(pages, QStringLiteral("DataText9")).first(), QStringLiteral("1:13,00"));
+    // The forced break after the first 15: entry 16 opens page 2.
+    QVERIFY(pages.pageCount() >= 2);
+    QCOMPARE(pages.pages[0].textsOf(QStringLiteral("DataText4")).size(), 15);
+    const QStringList first = pages.pages[0].texts();
+    for (const QString &t : {QStringLiteral("Startliste  2. Durchgang"), QStringLiteral("Lfnr"), QStringLiteral("Stnr    "),
+                             QStringLiteral("Zeit-1"), QStringLiteral("Zeit-2"), QStringLiteral("Total"),
+                             QStringLiteral("TD der FIS"), QStringLiteral("FIS Riesentorlauf Herren")})
+        QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first.join(u'|')));
+    QVERIFY(first.join(u'|').contains(QStringLiteral("K.Technik")));
+    // The start-list date was empty: the print stored today.
+    QCOMPARE(std::trunc(Bewerb->disziplin[2].datum_startliste), std::trunc(NowDateTime()));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdf = m_prog->file(QStringLiteral("Startliste.pdf"));
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintStartliste(p));
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
+    const QString raw = PdfText(pdf);
+    QCOMPARE(raw.count(u'\f'), pages.pageCount());
+    const QString text = raw.simplified();
+    for (const QString &t : {QStringLiteral("Startliste 2. Durchgang"), QStringLiteral("FAHRER30 Max"),
+                             QStringLiteral("1:13,00"), QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})
+        QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+}
+
+QTEST_MAIN(TestStartlisteDruck)
+#include "tst_startlistedruck.moc"
