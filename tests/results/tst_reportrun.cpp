@@ -234,11 +234,11 @@ void TestReportRun::rowRules_data()
 {
     QTest::addColumn<QString>("actual");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no points") << PunkteText(9999.99) << "---   ";
-    QTest::newRow("no points, old value") << PunkteText(999.99) << "---   ";
-    QTest::newRow("near the mark") << PunkteText(999.989) << "999,99";
-    QTest::newRow("points") << PunkteText(12.5) << "12,50";
-    QTest::newRow("zero points") << PunkteText(0) << "0,00";
+    QTest::newRow("no points") << ListenPunkteText(9999.99) << "---   ";
+    QTest::newRow("no points, old value") << ListenPunkteText(999.99) << "---   ";
+    QTest::newRow("near the mark") << ListenPunkteText(999.989) << "999,99";
+    QTest::newRow("points") << ListenPunkteText(12.5) << "12,50";
+    QTest::newRow("zero points") << ListenPunkteText(0) << "0,00";
     QTest::newRow("start number") << StartnrText(17) << "17";
     QTest::newRow("start number 0") << StartnrText(0) << "";
     QTest::newRow("start number NULL") << StartnrText(QVariant()) << "";

@@ -40,7 +40,7 @@ TTeilnehmerConnection::TTeilnehmerConnection(const QString &query) : TQueryConne
         w.writeText(VarToStrNull(r.value("nation")));
         w.writeInteger(VarToIntNull(r.value("klasse")));
         w.writeText(VarToStrNull(r.value("klname")));
-        w.writeText(PunkteText(VarToFloatNull(r.value("pkte"))));
+        w.writeText(ListenPunkteText(VarToFloatNull(r.value("pkte"))));
         w.writeBoolean(VarToBoolNull(r.value("aktiv")));
         w.writeText(VarToStrNull(r.value("grpkrit")));
         w.writeText(AdressText(VarToStrNull(r.value("strasse"))));

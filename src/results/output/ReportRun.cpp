@@ -114,7 +114,7 @@ void SetListenkopfParams(ReportProject &project, bool mitPunktreihen)
 
 bool IsNoPoints(double p) { return std::abs(p - KeinePunkte) < 0.000001 || std::abs(p - 999.99) < 0.000001; }
 
-QString PunkteText(double p) { return IsNoPoints(p) ? QStringLiteral("---   ") : FormatDecimal(p, 2); }
+QString ListenPunkteText(double p) { return IsNoPoints(p) ? QStringLiteral("---   ") : FormatDecimal(p, 2); }
 
 void WritePunkteFloat(RowWriter &w, double p)
 {

@@ -63,7 +63,7 @@ QString CopyrightText();
 // Points that stand for "none" (KeinePunkte and the older 999.99, within 0.000001).
 bool IsNoPoints(double punkte);
 // "---   " for no points, else two decimals with the decimal comma.
-QString PunkteText(double punkte);
+QString ListenPunkteText(double punkte);
 // A floating-point points column: null for no points, else the value with "0.00".
 void WritePunkteFloat(Rpt::RowWriter &w, double punkte);
 // Empty for 0 and NULL, else the number.
