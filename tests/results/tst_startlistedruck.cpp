@@ -202,6 +202,8 @@ void TestStartlisteDruck::secondRunToPdf()
     // The forced break after the first 15: entry 16 opens page 2.
     QVERIFY(pages.pageCount() >= 2);
     QCOMPARE(pages.pages[0].textsOf(QStringLiteral("DataText4")).size(), 15);
+    QVERIFY(pages.pages[1].textsOf(QStringLiteral("DataText4")).size() > 15); // one break, not one per row
+    QCOMPARE(pages.pages[1].textsOf(QStringLiteral("DataText4")).first(), QStringLiteral("15    "));
     const QStringList first = pages.pages[0].texts();
     for (const QString &t : {QStringLiteral("Startliste  2. Durchgang"), QStringLiteral("Lfnr"), QStringLiteral("Stnr    "),
                              QStringLiteral("Zeit-1"), QStringLiteral("Zeit-2"), QStringLiteral("Total"),
