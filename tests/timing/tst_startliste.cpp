@@ -254,6 +254,14 @@ void TestStartliste::readGroups()
     QCOMPARE(grp[3], QStringLiteral("unbek."));
     QVERIFY(grp[1] != grp[2]);
 
+    // Every grouping's query runs on a real file and keeps every active participant.
+    for (TGruppierung g : {TGruppierung::Keine, TGruppierung::Klasse, TGruppierung::Gruppe, TGruppierung::Kategorie,
+                           TGruppierung::Mannschaftsgruppe, TGruppierung::Verein, TGruppierung::VerbandNation}) {
+        p.gruppierung = g;
+        QCOMPARE(ReadStartlisteTeilnehmer(f.db(), p).size(), size_t(3));
+    }
+
+    p.gruppierung = TGruppierung::Kategorie;
     p.vereinAktiv = false;
     f.exec(QStringLiteral("INSERT INTO tblMannschaft (id, mname) VALUES (7, 'Team \"Nord\"')"));
     f.exec(QStringLiteral("UPDATE tblTeilnehmer SET mannschaft=7 WHERE id=1"));
