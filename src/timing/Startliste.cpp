@@ -54,9 +54,9 @@ TGroupSql groupSql(TGruppierung g)
                     + QStringLiteral(" LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id"),
                 QStringLiteral("CASE WHEN m.gruppe > 0 THEN g.grpname ELSE ? END"), QStringLiteral("g.sortpos"), {OhneAngabe}};
     case TGruppierung::Verein:
-        return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("t.verein"), QStringLiteral("0")};
+        return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("t.verein"), QStringLiteral("0"), {}};
     case TGruppierung::VerbandNation:
-        return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("t.nation"), QStringLiteral("0")};
+        return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("t.nation"), QStringLiteral("0"), {}};
     case TGruppierung::Klasse:
         return {QStringLiteral("tblTeilnehmer AS t") + kJoin + mJoin,
                 QStringLiteral("CASE WHEN t.klasse > 0 THEN k.klname ELSE ? END"), QStringLiteral("k.sortpos"), {OhneAngabe}};
@@ -68,7 +68,7 @@ TGroupSql groupSql(TGruppierung g)
     case TGruppierung::Keine:
         break;
     }
-    return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("''"), QStringLiteral("0")};
+    return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("''"), QStringLiteral("0"), {}};
 }
 
 // The groups as [first, last] index pairs of runs of equal gsort; a group beginning at the last
