@@ -146,6 +146,8 @@ void UpdateBwbVer(const QString &path)
     RunUpgrade(kBwbRoutine, path, BwbVersion, DbVerSteps::BwbStep);
 }
 
+void UpdateBwbVerFile(const QString &path) { RunUpgrade(kBwbRoutine, path, BwbVersion, DbVerSteps::BwbStep); }
+
 void UpgradeBwbStep(const QSqlDatabase &db, int target) { RunStep(kBwbRoutine, db, target, DbVerSteps::BwbStep); }
 
 void CreateBwbBaseFile(const QString &path, int typ)

@@ -35,6 +35,9 @@ inline constexpr int TemplateSaison = 2025;
 // competition connection is closed and pointed at path first, and stays closed.
 void UpdateBwbVer(const QString &path);
 
+// The same on a file of its own choosing (a copy being imported); DM1 is not touched.
+void UpdateBwbVerFile(const QString &path);
+
 // One step (target 2..BwbVersion) on an open connection outside any transaction: the step's
 // statements and the version row, in one transaction. Throws EDatabaseError.
 void UpgradeBwbStep(const QSqlDatabase &db, int target);

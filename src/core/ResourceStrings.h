@@ -184,6 +184,19 @@
     X(ImportRKBAllgemein, "RKB Allgemein")                                                                              \
     X(ImportRKBSchueler, "RKB Schüler")                                                                                 \
     X(ImportAlternativliste, "Alternativliste")                                                                         \
+    /* participant imports */                                                                                           \
+    X(DOSLindraTeilnehmer, "DOS-Lindra Teilnehmer")                                                                     \
+    X(TorvanaTeilnehmer, "Torvana Teilnehmer")                                                                          \
+    X(TeilnehmerWirklichImportieren,                                                                                    \
+      "Wirklich Teilnehmer importieren?\r\nBestehende Teilnehmer werden ersetzt!")                                      \
+    X(ImportLoeschtZeiten,                                                                                              \
+      "Die Laufzeiten und Sonderzeiten des Bewerbs werden dabei ebenfalls gelöscht.")                                   \
+    X(KeineDOSLindraDatei,                                                                                              \
+      "Die Datei \"%s\" ist keine DOS-Lindra-Teilnehmerdatei: %s.\r\nEs wurde nichts importiert.")                      \
+    X(KeineImportierbareBewerbsdatei,                                                                                   \
+      "Aus der Datei \"%s\" können keine Teilnehmer importiert werden:\r\n%s\r\nEs wurde nichts importiert.")           \
+    X(GeoeffneteBewerbsdatei, "Die Datei ist die Datei des geöffneten Bewerbs.")                                        \
+    X(TeilnehmerImportiert, "%d Teilnehmer importiert.")                                                                \
     /* disciplines: default names, column heads, points-column heads */                                                 \
     X(DisziplinAbfahrt, "Abfahrt")                                                                                      \
     X(DisziplinSuperG, "Super-G")                                                                                       \

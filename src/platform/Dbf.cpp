@@ -350,6 +350,7 @@ bool TDbfReader::Open(const QString &path, QString *error)
         return refuse(QStringLiteral("die Feldbeschreibungen lassen sich nicht lesen"), true);
     const QByteArray enc = EncodingFromCodePage(DBFGetCodePage(h));
     m_encoding = enc.isEmpty() ? QByteArray("CP1252") : enc;
+    m_encodingNamed = !enc.isEmpty();
 
     m_fields.reserve(fields);
     for (int i = 0; i < fields; ++i) {

@@ -27,6 +27,8 @@ public:
     // they name one, else "CP1252". Can be set after Open.
     QByteArray Encoding() const { return m_encoding; }
     void SetEncoding(const QByteArray &iconvName) { m_encoding = iconvName; }
+    // True when the language byte or the .cpg file named the encoding (CP1252 was not guessed).
+    bool EncodingNamed() const { return m_encodingNamed; }
 
     int FieldCount() const { return int(m_fields.size()); }
     QString FieldName(int field) const;
@@ -66,4 +68,5 @@ private:
     int m_pos = -1; // physical number of the current record
     QString m_damage;
     QByteArray m_encoding = "CP1252";
+    bool m_encodingNamed = false;
 };

@@ -12,8 +12,11 @@
 #include "registration/NennlisteCommands.h"
 #include "registration/TeilnehmerFrame.h"
 #include "registration/VereinsFrame.h"
+#include "core/ResourceStrings.h"
+#include "registration/import/ImportDOSLindraUnit.h"
 #include "registration/import/ImportFISUnit.h"
 #include "registration/import/ImportRKBUnit.h"
+#include "registration/import/ImportTorvanaUnit.h"
 
 void RegisterRegistration(TSubsystemRegistrar &r)
 {
@@ -65,6 +68,16 @@ void RegisterRegistration(TSubsystemRegistrar &r)
                           QStringLiteral("FIS-Punkteliste (ZIP) (*.zip);;FIS-Punkteliste (Einzeln) (*.dbf)"),
                           {QStringLiteral("zip"), QStringLiteral("dbf")}},
                          [](const QString &file, TProgressForm *p) { ImportFISPunkteliste(file, p); });
+    });
+    r.Command(TCmd::DOSLindra1, [](TMainForm &f) {
+        RunImportCommand(f, {LoadStr(Msg::DlgDOSLindra), LoadStr(Msg::FilterDOSLindra), {QStringLiteral("dbf")}},
+                         [](const QString &file, TProgressForm *p) { ImportDOSLindraFile(file, p); });
+    });
+    r.Command(TCmd::andereBewerbsdatei1, [](TMainForm &f) {
+        RunImportCommand(f,
+                         {LoadStr(Msg::DlgTeilnehmerAusBewerbsdatei), LoadStr(Msg::FilterTorvanaBewerbsdatei),
+                          {QStringLiteral("db")}},
+                         [](const QString &file, TProgressForm *p) { ImportBewerbsdatei(file, p); });
     });
 }
 

@@ -1,8 +1,12 @@
 #include "core/ui/MainCommands.h"
 
+#include "core/GlobalVars.h"
+
 #include "core/ui/BewerbFileMenu.h"
 #include "core/ui/About.h"
+#include "core/ui/EinstellungenUnit.h"
 #include "core/ui/Main.h"
+#include "core/ui/OnlineExchange.h"
 #include "core/ui/SubsystemCommands.h"
 #include "platform/UserDialogs.h"
 
@@ -31,12 +35,12 @@ void KopierenNach(TMainForm &f) { BewerbFileCommands::KopierenNach(f); }
 void SaveAs(TMainForm &f) { BewerbFileCommands::SpeichernUnter(f); }
 void Lschen1(TMainForm &f) { BewerbFileCommands::Loeschen(f); }
 void ausDatei1(TMainForm &f) { RunOrNotAvailable(TCmd::ausDatei1, f); }
-void vonWebserver1(TMainForm &) { NotAvailable(); }
+void vonWebserver1(TMainForm &f) { RunOrNotAvailable(TCmd::vonWebserver1, f); }
 void RKBPunkteliste1(TMainForm &f) { RunOrNotAvailable(TCmd::RKBPunkteliste1, f); }
 void FISPunkteliste1(TMainForm &f) { RunOrNotAvailable(TCmd::FISPunkteliste1, f); }
 void eigenePunkteliste1(TMainForm &f) { RunOrNotAvailable(TCmd::eigenePunkteliste1, f); }
-void DOSLindra1(TMainForm &) { NotAvailable(); }
-void andereBewerbsdatei1(TMainForm &) { NotAvailable(); }
+void DOSLindra1(TMainForm &f) { RunOrNotAvailable(TCmd::DOSLindra1, f); }
+void andereBewerbsdatei1(TMainForm &f) { RunOrNotAvailable(TCmd::andereBewerbsdatei1, f); }
 void Nennliste3(TMainForm &f) { RunOrNotAvailable(TCmd::Nennliste3, f); }
 void Schliessen1(TMainForm &f) { BewerbFileCommands::Schliessen(f); }
 
@@ -86,11 +90,21 @@ void Report(TMainForm &, TReportCommand command)
         NotAvailable();
 }
 
-void Online1(TMainForm &) { NotAvailable(); }
+void Online1(TMainForm &f) { RunOrNotAvailable(TCmd::Online1, f); }
 void Uebersicht1(TMainForm &) { NotAvailable(); }
 
 // &Optionen
-void Einstellungen1(TMainForm &) { NotAvailable(); }
+void Einstellungen1(TMainForm &f)
+{
+    // The scoreboard's port may change: its driver stops first and starts again on the new one.
+    f.StopZielanz();
+    {
+        TEinstellungenForm dialog(&f);
+        dialog.exec();
+    }
+    f.ShowTitle(Bewerb);
+    f.StartZielanz();
+}
 void Stammdaten1(TMainForm &f) { BewerbFileCommands::KomprimierenStammdaten(f); }
 void Andere1(TMainForm &f) { BewerbFileCommands::KomprimierenAndere(f); }
 void RKB3(TMainForm &) { NotAvailable(); }
@@ -100,7 +114,7 @@ void AlleTeilnehmerOhneStartnummerDeaktivieren1(TMainForm &) { NotAvailable(); }
 void AlleTeilnehmerAktivieren1(TMainForm &) { NotAvailable(); }
 void Teilnehmer2(TMainForm &) { NotAvailable(); }
 void Disziplinbenennungen1(TMainForm &f) { BewerbFileCommands::Disziplinbenennungen(f); }
-void DateiAnHotline1(TMainForm &) { NotAvailable(); }
+void DateiAnHotline1(TMainForm &f) { OnlineExchange::DateiAnHotlineCommand(f); }
 
 // &?
 void Info1(TMainForm &f)
@@ -109,6 +123,6 @@ void Info1(TMainForm &f)
     about.exec();
 }
 
-void HandbuchLesen1(TMainForm &) { NotAvailable(); }
+void HandbuchLesen1(TMainForm &) { OnlineExchange::HandbuchLesenCommand(); }
 
 } // namespace MainCommands
