@@ -1,5 +1,9 @@
 #include "core/ui/EinstellungenUnit.h"
 
+#include "core/ui/Main.h"
+#include "core/ui/MainCommands.h"
+#include "core/ui/OnlineExchange.h"
+
 #include "core/GlobalVars.h"
 #include "core/Services.h"
 #include "platform/IniFile.h"
@@ -12,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QApplication>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Einstellungen;
@@ -235,6 +241,43 @@ private Q_SLOTS:
         QCOMPARE(fromFile.TimeGaz, true);
         QCOMPARE(fromFile.TimeInterface, QStringLiteral("COM7"));
         QCOMPARE(Settings.DataDir, env.dir.file(QStringLiteral("D")));
+    }
+
+    // The menu command as a race office uses it: the dialog opens over the main window, the new
+    // values count at once, and a program started afresh reads them from the file.
+    void menuCommandTakesEffect()
+    {
+        SettingsEnv env;
+        TMainForm form;
+        MainForm = &form;
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dlg = qobject_cast<TEinstellungenForm *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            seen = true;
+            dlg->edtDatenverzeichnis->setText(env.dir.file(QStringLiteral("Rennen")));
+            dlg->PageControl1->setCurrentWidget(dlg->ProxySettings);
+            dlg->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dlg));
+            dlg->edtProxy->setText(QStringLiteral("proxy.verein"));
+            dlg->edtPort->setText(QStringLiteral("8080"));
+            dlg->edtPort->setFocus();
+            dlg->edtOnlineAdresse->setFocus(); // leaves the port field
+            dlg->edtOnlineAdresse->setText(QStringLiteral("https://meldung.example"));
+            env.answers.messageAnswers = {UserDialogs::Yes};
+            dlg->OKClick();
+        });
+        MainCommands::Einstellungen1(form);
+        MainForm = nullptr;
+        QVERIFY(seen);
+        QCOMPARE(Settings.HttpProxy, QStringLiteral("proxy.verein"));
+        QCOMPARE(Settings.DataDir, env.dir.file(QStringLiteral("Rennen")));
+        const TSettings now = Settings;
+        ResetSettingsToDefaults();
+        ReadSettings(); // as at the next start
+        QCOMPARE(Settings, now);
+        QCOMPARE(Settings.HttpPort, 8080);
+        QCOMPARE(OnlineExchange::ServiceBase(IniFileName), QStringLiteral("https://meldung.example"));
     }
 
     void austrianVariantHidesProxyPage()

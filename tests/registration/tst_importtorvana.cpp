@@ -1,5 +1,10 @@
 #include "registration/import/ImportTorvanaUnit.h"
 
+#include "core/ui/Main.h"
+#include "core/ui/MainCommands.h"
+#include "core/ui/SubsystemRegistrar.h"
+#include "registration/RegistrationSubsystem.h"
+
 #include "TeilnehmerFixture.h"
 
 #include <QTest>
@@ -109,6 +114,27 @@ private Q_SLOTS:
         // The user's file stays at its version.
         TScopedDatabase cxn(source, true);
         QCOMPARE(DbScalar(cxn.db(), QStringLiteral("SELECT version FROM tblVersion")).toInt(), 1);
+    }
+
+    // Last year's file taken over through the menu, as a race office does it.
+    void menuCommand()
+    {
+        TTeilnehmerFixture f(2);
+        const QString source = MakeSource(f.dir.file(QStringLiteral("vorjahr.db")), 2);
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        TMainForm form;
+        MainForm = &form;
+        form.FMode = ModeBewerb;
+        f.answers.fileAnswers << source;
+        MainCommands::andereBewerbsdatei1(form);
+        MainForm = nullptr;
+        QCOMPARE(f.answers.fileRequests.size(), 1);
+        QCOMPARE(f.answers.fileRequests.first().caption, QStringLiteral("Teilnehmer aus Bewerbsdatei importieren"));
+        QCOMPARE(f.answers.fileRequests.first().filter, QStringLiteral("Torvana Bewerbsdatei (*.db)"));
+        QCOMPARE(int(form.FMode), int(ModeBewerb));
+        QCOMPARE(f.rows(QStringLiteral("SELECT id, nachname FROM tblTeilnehmer ORDER BY id")),
+                 (QStringList{"10|ALPHA", "11|BETA", "12|GAMMA"}));
     }
 
     // Refusals, a No and a cancel leave the participants exactly as they were.

@@ -6,6 +6,7 @@
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/TimeUtils.h"
+#include "core/ui/OnlineExchange.h"
 #include "platform/CodePage.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
@@ -239,6 +240,8 @@ TErgebnis Speichern(const TWerte &w, TSettings &settings, const TDeviceTypeList 
         // Written beside the file and renamed over it: a failure leaves the old file whole.
         IniFile ini(iniFileName);
         WriteSettings(settings, ini);
+        if (w.onlineAdresse)
+            ini.WriteString(QStringLiteral("HTTP"), QStringLiteral("URL"), w.onlineAdresse->trimmed());
         ini.UpdateFile();
     } catch (const std::exception &e) {
         settings = vorher;
@@ -421,6 +424,11 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
         g->addWidget(Buddy(ProxySettings, tr("&Port:"), edtPort), 1, 0);
         g->addWidget(edtPort, 1, 1);
         g->addWidget(btnSystemSettings, 2, 1);
+        edtOnlineAdresse = new QLineEdit(ProxySettings);
+        edtOnlineAdresse->setObjectName(QStringLiteral("edtOnlineAdresse"));
+        edtOnlineAdresse->setPlaceholderText(QStringLiteral("https://..."));
+        g->addWidget(Buddy(ProxySettings, tr("Adresse des &Online-Meldedienstes:"), edtOnlineAdresse), 3, 0);
+        g->addWidget(edtOnlineAdresse, 3, 1);
         connect(btnSystemSettings, &QPushButton::clicked, this, [this] { SystemSettingsClick(); });
     }
     PageControl1->addTab(ProxySettings, tr("HTTP-Pro&xy-Einstellungen"));
@@ -519,6 +527,7 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
     edtHervorhebungszeit->setText(QString::number(m_hervorhebungszeit));
     edtProxy->setText(w.proxy);
     edtPort->setText(m_port == 0 ? QString() : QString::number(m_port));
+    edtOnlineAdresse->setText(OnlineExchange::ServiceBase(IniFileName));
     cbbEtikettenformat->setCurrentIndex(0);
     chkAlternativeListe->setChecked(w.alternativeListe);
     chkHideLocalList->setChecked(w.hideLocalList);
@@ -562,6 +571,7 @@ TWerte TEinstellungenForm::Werte() const
     w.hervorhebungszeit = m_hervorhebungszeit;
     w.proxy = edtProxy->text();
     w.port = m_port;
+    w.onlineAdresse = edtOnlineAdresse->text();
     w.alternativeListe = chkAlternativeListe->isChecked();
     w.hideLocalList = chkHideLocalList->isChecked();
     w.useZielanz = chkUseZielanz->isChecked();

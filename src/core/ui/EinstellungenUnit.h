@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -63,6 +65,8 @@ struct TWerte {
     int hervorhebungszeit = 0;
     QString proxy;
     int port = 0;
+    // HTTP/URL, the online entry service's address; nullopt leaves the file's value alone.
+    std::optional<QString> onlineAdresse;
     bool alternativeListe = false;
     bool hideLocalList = false;
     bool useZielanz = false;
@@ -124,6 +128,7 @@ public:
     QLineEdit *edtUntererAbstand = nullptr;
     QComboBox *cbbEtikettenformat = nullptr;
     QLineEdit *edtProxy = nullptr, *edtPort = nullptr;
+    QLineEdit *edtOnlineAdresse = nullptr;
     QPushButton *btnSystemSettings = nullptr;
     QCheckBox *chkUseZielanz = nullptr;
     QComboBox *cbbCOMZielanz = nullptr;
