@@ -66,6 +66,16 @@ THttpResult THttpClient::Run(QNetworkReply *reply)
             m_reply->abort();
         }
     });
+    QTimer total;
+    total.setSingleShot(true);
+    total.setInterval(m_options.totalTimeoutMs);
+    connect(&total, &QTimer::timeout, this, [this] {
+        if (m_reply && m_abortReason.isEmpty()) {
+            m_abortReason =
+                tr("Zeitüberschreitung: die Übertragung dauert länger als %1 Sekunden").arg(m_options.totalTimeoutMs / 1000.0);
+            m_reply->abort();
+        }
+    });
     QByteArray body;
     auto take = [&] {
         body += reply->readAll();
@@ -82,9 +92,11 @@ THttpResult THttpClient::Run(QNetworkReply *reply)
     connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64, qint64) { idle.start(); });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     idle.start();
+    total.start();
     if (!reply->isFinished())
         loop.exec();
     idle.stop();
+    total.stop();
     if (m_abortReason.isEmpty())
         take();
 

@@ -1,8 +1,8 @@
 #pragma once
 // One HTTP request at a time, waited for with the event loop running: redirects are followed
 // (never from https to http), a proxy is used when host and port are given, and every request
-// ends — by its reply, its time-out (no byte for that long), a reply grown beyond the limit, or
-// Cancel. Transfer errors and HTTP error statuses are results, never exceptions.
+// ends — by its reply, its time-outs (no byte for a while, or too long in all), a reply grown
+// beyond the limit, or Cancel. Transfer errors and HTTP error statuses are results, never exceptions.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -16,6 +16,7 @@ struct THttpOptions {
     QString proxyHost;        // with proxyPort > 0: through this HTTP proxy, else directly
     int proxyPort = 0;
     int timeoutMs = 60000;    // without a byte for this long the request ends
+    int totalTimeoutMs = 600000; // and in any case after this long, however the bytes trickle in
     qint64 maxReply = 64 << 20; // bytes; a longer reply ends the request
 };
 

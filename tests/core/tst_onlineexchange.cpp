@@ -21,7 +21,7 @@ namespace {
 // An HTTP server on 127.0.0.1 that records the one request it gets and answers as told.
 class FakeServer : public QObject {
 public:
-    enum Mode { Answer, Stall, Huge };
+    enum Mode { Answer, Stall, Huge, Drip };
     FakeServer()
     {
         server.listen(QHostAddress::LocalHost);
@@ -61,6 +61,13 @@ private:
         body = buf.mid(end + 4, length);
         if (mode == Stall)
             return;
+        if (mode == Drip) {
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+            auto *drip = new QTimer(s);
+            connect(drip, &QTimer::timeout, s, [s] { s->write("x"); });
+            drip->start(20);
+            return;
+        }
         if (mode == Huge) {
             s->write("HTTP/1.1 200 OK\r\nContent-Length: 10000000\r\n\r\n");
             s->write(QByteArray(2000000, 'x'));
@@ -161,6 +168,8 @@ private Q_SLOTS:
                                     << "ERROR: HTTP 500";
         QTest::newRow("never answers") << int(FakeServer::Stall) << 200 << QByteArray() << false
                                        << "ERROR: Zeitüberschreitung";
+        QTest::newRow("reply that never ends") << int(FakeServer::Drip) << 200 << QByteArray() << false
+                                               << "ERROR: Zeitüberschreitung: die Übertragung dauert";
         QTest::newRow("huge reply") << int(FakeServer::Huge) << 200 << QByteArray() << false
                                     << "ERROR: Die Antwort ist länger als";
     }
@@ -177,6 +186,7 @@ private Q_SLOTS:
         server.reply = reply;
         THttpOptions options;
         options.timeoutMs = 300;
+        options.totalTimeoutMs = 1000;
         options.maxReply = 100000;
         THttpClient client(options);
         const TFetchReply r = FetchNennliste(Url(server, FetchScript, QStringLiteral("RKB-7")), &client);

@@ -688,8 +688,11 @@ bool TEinstellungenForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == edtMaxZeit) {
         if (event->type() == QEvent::FocusIn) {
             edtMaxZeit->setText(MaxZeitZiffern(m_maxZeit));
-            edtMaxZeit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")),
-                                                                     edtMaxZeit));
+            // The six-digit entry while the field has the focus; "hh:mm:ss" outside it.
+            static const QRegularExpression sixDigits(QStringLiteral("[0-9]{0,6}"));
+            if (!m_maxZeitValidator)
+                m_maxZeitValidator = new QRegularExpressionValidator(sixDigits, edtMaxZeit);
+            edtMaxZeit->setValidator(m_maxZeitValidator);
         } else if (event->type() == QEvent::FocusOut) {
             edtMaxZeit->setValidator(nullptr);
             MaxZeitExit();

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QValidator;
 class TDeviceTypeList;
 
 namespace Einstellungen {
@@ -151,6 +152,7 @@ private:
     void SystemSettingsClick();
 
     bool m_filling = true;
+    QValidator *m_maxZeitValidator = nullptr;
     double m_maxZeit = 0;
     int m_untererAbstand = 0;
     int m_hervorhebungszeit = 0;
