@@ -4,6 +4,7 @@
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
+#include "core/ui/Main.h"
 #include "platform/HttpClient.h"
 #include "platform/ZipArchive.h"
 
@@ -248,6 +249,47 @@ private Q_SLOTS:
         THttpClient noProxy(Options(s));
         QCOMPARE(SendNennliste(Url(direct, SendScript, QStringLiteral("1")), "zip", &noProxy), QStringLiteral("direkt"));
         QVERIFY(proxy.requestLine.startsWith("GET http://meldung.invalid/"));
+    }
+
+    // The two menu commands on the open entry list: the address from the settings file, the
+    // notice before fetching, the reply shown or handed to the import, nothing sent without a zip.
+    void commands()
+    {
+        TempProgramDir dir;
+        ScriptedAnswerer answers;
+        FakeServer server;
+        WriteFile(IniFileName, "[HTTP]\r\nURL=" + server.base().toUtf8() + "/\r\n");
+        TBewerb bewerb(true, 2);
+        bewerb.datei = dir.file(QStringLiteral("nennliste.db"));
+        bewerb.disziplin[1].bewerbsnummer = QStringLiteral("RKB 12");
+        Bewerb = &bewerb;
+        CurrentDiscipline = 1;
+        TMainForm form;
+        MainForm = &form;
+
+        server.reply = "[OK]\r\nPK\3\4";
+        QByteArray imported;
+        FetchNennlisteCommand(form, [&](const QByteArray &reply) { imported = reply; });
+        QCOMPARE(imported, server.reply);
+        QVERIFY(answers.texts().value(0).startsWith(QStringLiteral("Achtung: Das Importieren der Nennliste")));
+        QCOMPARE(server.requestLine,
+                 QByteArray("GET /ski-online/formular/torvana_meldeliste.php?code=RKB%2012 HTTP/1.1"));
+
+        server.reply = "Nennliste gespeichert";
+        SendNennlisteCommand(form, [] { return true; }, [] { return QByteArray("zip"); });
+        QCOMPARE(server.body, QByteArray("zip"));
+        QCOMPARE(answers.texts().last(), QStringLiteral("Ergebnismeldung:\r\nNennliste gespeichert"));
+
+        server.requestLine.clear();
+        const qsizetype shown = answers.texts().size();
+        SendNennlisteCommand(form, [] { return true; }, [] { return QByteArray(); });
+        SendNennlisteCommand(form, [] { return false; }, [] { return QByteArray("zip"); });
+        QVERIFY(server.requestLine.isEmpty());
+        QCOMPARE(answers.texts().size(), shown);
+
+        MainForm = nullptr;
+        Bewerb = nullptr;
+        CurrentDiscipline = 0;
     }
 
     // The support zip holds the competition copy and the settings file, nothing else is left.
