@@ -94,6 +94,23 @@ private Q_SLOTS:
         QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("3 Teilnehmer importiert.")});
     }
 
+    // A row the open file does not take (its category is unknown there) is reported with its
+    // number and skipped; the others come over.
+    void rowThatFailsIsSkipped()
+    {
+        TTeilnehmerFixture f(2);
+        f.exec(QStringLiteral("DELETE FROM tblKategorie WHERE kat='W'"));
+        const QString source = MakeSource(f.dir.file(QStringLiteral("vorjahr.db")), 2);
+        ImportBewerbsdatei(source, nullptr, 2025);
+        QCOMPARE(f.rows(QStringLiteral("SELECT id FROM tblTeilnehmer ORDER BY id")), (QStringList{"11", "12"}));
+        const QStringList texts = f.answers.texts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts.at(0).startsWith(QStringLiteral("DB-Fehler [ImportTorvana]: ")) && texts.at(0).endsWith(" (#1)"),
+                 qPrintable(texts.at(0)));
+        QCOMPARE(texts.at(1), QStringLiteral("2 Teilnehmer importiert."));
+        QVERIFY(f.logText().contains(QStringLiteral("DB-Error (ImportTorvana): ")));
+    }
+
     // A file of the first schema version has its columns in another order and lacks some: every
     // value lands in the column of its name, the missing ones take their defaults.
     void olderFileCopiedByName()
