@@ -187,10 +187,8 @@
     /* participant imports */                                                                                           \
     X(DOSLindraTeilnehmer, "DOS-Lindra Teilnehmer")                                                                     \
     X(TorvanaTeilnehmer, "Torvana Teilnehmer")                                                                          \
-    X(TeilnehmerWirklichImportieren,                                                                                    \
-      "Wirklich Teilnehmer importieren?\r\nBestehende Teilnehmer werden ersetzt!")                                      \
-    X(ImportLoeschtZeiten,                                                                                              \
-      "Die Laufzeiten und Sonderzeiten des Bewerbs werden dabei ebenfalls gelöscht.")                                   \
+    X(TeilnehmerWirklichImportieren, "Wirklich Teilnehmer importieren?\r\nBestehende Teilnehmer werden ersetzt!")       \
+    X(ImportLoeschtZeiten, "Die Laufzeiten und Sonderzeiten des Bewerbs werden dabei ebenfalls gelöscht.")              \
     X(KeineDOSLindraDatei,                                                                                              \
       "Die Datei \"%s\" ist keine DOS-Lindra-Teilnehmerdatei: %s.\r\nEs wurde nichts importiert.")                      \
     X(KeineImportierbareBewerbsdatei,                                                                                   \

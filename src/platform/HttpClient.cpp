@@ -71,8 +71,8 @@ THttpResult THttpClient::Run(QNetworkReply *reply)
     total.setInterval(m_options.totalTimeoutMs);
     connect(&total, &QTimer::timeout, this, [this] {
         if (m_reply && m_abortReason.isEmpty()) {
-            m_abortReason =
-                tr("Zeitüberschreitung: die Übertragung dauert länger als %1 Sekunden").arg(m_options.totalTimeoutMs / 1000.0);
+            m_abortReason = tr("Zeitüberschreitung: die Übertragung dauert länger als %1 Sekunden")
+                                .arg(m_options.totalTimeoutMs / 1000.0);
             m_reply->abort();
         }
     });
@@ -106,9 +106,11 @@ THttpResult THttpClient::Run(QNetworkReply *reply)
         result.error = m_abortReason;
         result.body.clear();
     } else if (reply->error() != QNetworkReply::NoError) {
-        result.error = result.status > 0 ? QStringLiteral("HTTP %1 %2").arg(result.status).arg(
-                                               reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-                                         : reply->errorString();
+        result.error = result.status > 0
+            ? QStringLiteral("HTTP %1 %2")
+                  .arg(result.status)
+                  .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+            : reply->errorString();
         result.error = result.error.trimmed();
     } else if (result.status >= 400) {
         result.error = QStringLiteral("HTTP %1").arg(result.status);

@@ -13,18 +13,18 @@ class QNetworkAccessManager;
 #include <QNetworkReply>
 
 struct THttpOptions {
-    QString proxyHost;        // with proxyPort > 0: through this HTTP proxy, else directly
+    QString proxyHost; // with proxyPort > 0: through this HTTP proxy, else directly
     int proxyPort = 0;
-    int timeoutMs = 60000;    // without a byte for this long the request ends
+    int timeoutMs = 60000;       // without a byte for this long the request ends
     int totalTimeoutMs = 600000; // and in any case after this long, however the bytes trickle in
-    qint64 maxReply = 64 << 20; // bytes; a longer reply ends the request
+    qint64 maxReply = 64 << 20;  // bytes; a longer reply ends the request
 };
 
 struct THttpResult {
-    bool ok = false;   // a reply with a status below 400 arrived whole
-    int status = 0;    // HTTP status, 0 when none arrived
-    QByteArray body;   // the reply body (also of an error status)
-    QString error;     // why it failed, for "ERROR: " + error
+    bool ok = false; // a reply with a status below 400 arrived whole
+    int status = 0;  // HTTP status, 0 when none arrived
+    QByteArray body; // the reply body (also of an error status)
+    QString error;   // why it failed, for "ERROR: " + error
 };
 
 class THttpClient : public QObject {

@@ -75,7 +75,8 @@ void RegisterRegistration(TSubsystemRegistrar &r)
     });
     r.Command(TCmd::andereBewerbsdatei1, [](TMainForm &f) {
         RunImportCommand(f,
-                         {LoadStr(Msg::DlgTeilnehmerAusBewerbsdatei), LoadStr(Msg::FilterTorvanaBewerbsdatei),
+                         {LoadStr(Msg::DlgTeilnehmerAusBewerbsdatei),
+                          LoadStr(Msg::FilterTorvanaBewerbsdatei),
                           {QStringLiteral("db")}},
                          [](const QString &file, TProgressForm *p) { ImportBewerbsdatei(file, p); });
     });

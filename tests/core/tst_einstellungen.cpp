@@ -65,13 +65,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fokus");
         QTest::newRow("margin taken") << int(TZahlFeld::UntererAbstand) << " 12 " << 3 << 12 << "12" << false;
         QTest::newRow("margin emptied") << int(TZahlFeld::UntererAbstand) << "" << 3 << 3 << "3" << true;
-        QTest::newRow("highlight 0 replaced silently") << int(TZahlFeld::Hervorhebungszeit) << "0" << 10 << 10 << "10"
-                                                       << false;
+        QTest::newRow("highlight 0 replaced silently")
+            << int(TZahlFeld::Hervorhebungszeit) << "0" << 10 << 10 << "10" << false;
         QTest::newRow("highlight emptied") << int(TZahlFeld::Hervorhebungszeit) << "" << 10 << 10 << "10" << true;
         QTest::newRow("port emptied is 0") << int(TZahlFeld::Port) << "" << 8080 << 0 << "" << false;
         QTest::newRow("port taken") << int(TZahlFeld::Port) << "3128" << 0 << 3128 << "3128" << false;
-        QTest::newRow("port out of the 16 bits") << int(TZahlFeld::Port) << "99999" << 3128 << 99999 << "99999"
-                                                 << false;
+        QTest::newRow("port out of the 16 bits")
+            << int(TZahlFeld::Port) << "99999" << 3128 << 99999 << "99999" << false;
         QTest::newRow("static delay 0") << int(TZahlFeld::StaticDelay) << "0" << 5 << 5 << "5" << false;
         QTest::newRow("static delay setting 0") << int(TZahlFeld::StaticDelay) << "0" << 0 << 0 << "0" << true;
         QTest::newRow("finish delay 0 kept") << int(TZahlFeld::FinishDelay) << "0" << 10 << 0 << "0" << false;
@@ -147,9 +147,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("folder cannot be made") << "folder" << "kann nicht erzeugt werden";
-        QTest::newRow("relative folder") << "relative" << "kann nicht erzeugt werden";
-        QTest::newRow("settings file not writable") << "ini" << "kann nicht geschrieben werden";
+        QTest::newRow("folder cannot be made") << "folder"
+                                               << "kann nicht erzeugt werden";
+        QTest::newRow("relative folder") << "relative"
+                                         << "kann nicht erzeugt werden";
+        QTest::newRow("settings file not writable") << "ini"
+                                                    << "kann nicht geschrieben werden";
     }
     void failedSaveChangesNothing()
     {
@@ -203,7 +206,8 @@ private Q_SLOTS:
         QCOMPARE(Speichern(w, Settings, &devices, IniFileName, nullptr, &aus), TErgebnis::Gespeichert);
         QVERIFY(aus);
         QVERIFY(!Settings.ZielanzRunDisplay);
-        QCOMPARE(GeraeteInfo(&devices, QStringLiteral("Ohne")).left(26), QStringLiteral("9600 Baud einstellen.\r\n\r\nA"));
+        QCOMPARE(GeraeteInfo(&devices, QStringLiteral("Ohne")).left(26),
+                 QStringLiteral("9600 Baud einstellen.\r\n\r\nA"));
     }
 
     // Through the dialog: fields are checked on leaving, the question comes first, the file is

@@ -74,8 +74,10 @@ private:
             s->write(QByteArray(2000000, 'x'));
             return;
         }
-        s->write("HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: application/octet-stream\r\n"
-                 "Content-Length: " + QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
+        s->write("HTTP/1.1 " + QByteArray::number(status)
+                 + " Status\r\nContent-Type: application/octet-stream\r\n"
+                   "Content-Length: "
+                 + QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
         s->disconnectFromHost();
     }
     QTcpServer server;
@@ -100,17 +102,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("nummer");
         QTest::addColumn<QString>("url");
-        QTest::newRow("https with path") << "https://meldung.example/v1/" << "AT1234"
+        QTest::newRow("https with path") << "https://meldung.example/v1/"
+                                         << "AT1234"
                                          << "https://meldung.example/v1/ski-online/formular/torvana_meldeliste.php"
                                             "?code=AT1234";
-        QTest::newRow("leading blanks travel encoded") << "https://meldung.example" << "  12"
+        QTest::newRow("leading blanks travel encoded") << "https://meldung.example"
+                                                       << "  12"
                                                        << "https://meldung.example/ski-online/formular/"
                                                           "torvana_meldeliste.php?code=%20%2012";
         QTest::newRow("hostile number stays one value")
-            << "http://meldung.example:8080" << "12&x=1#/../a"
+            << "http://meldung.example:8080"
+            << "12&x=1#/../a"
             << "http://meldung.example:8080/ski-online/formular/torvana_meldeliste.php?code=12%26x%3D1%23%2F..%2Fa";
-        QTest::newRow("no address") << "" << "1" << "";
-        QTest::newRow("not http") << "ftp://meldung.example" << "1" << "";
+        QTest::newRow("no address") << ""
+                                    << "1"
+                                    << "";
+        QTest::newRow("not http") << "ftp://meldung.example"
+                                  << "1"
+                                  << "";
     }
     void serviceAddress()
     {
@@ -143,7 +152,8 @@ private Q_SLOTS:
         THttpClient client;
         const QString text = SendNennliste(Url(server, SendScript, QStringLiteral("A B")), zip, &client);
         QCOMPARE(text, QStringLiteral("3 Teilnehmer übernommen."));
-        QCOMPARE(server.requestLine, QByteArray("POST /ski-online/formular/torvana_teilnehmer.php?code=A%20B HTTP/1.1"));
+        QCOMPARE(server.requestLine,
+                 QByteArray("POST /ski-online/formular/torvana_teilnehmer.php?code=A%20B HTTP/1.1"));
         QCOMPARE(server.contentType, QByteArray("application/octet-stream"));
         QCOMPARE(server.body, zip);
     }
@@ -160,8 +170,8 @@ private Q_SLOTS:
         QTest::newRow("service refuses") << int(FakeServer::Answer) << 200
                                          << QByteArray("FEHLER: unbekannter Code\r\nmehr") << false
                                          << "FEHLER: unbekannter Code";
-        QTest::newRow("[OK] and nothing else") << int(FakeServer::Answer) << 200 << QByteArray("[OK]\r\n") << false
-                                               << "[OK]";
+        QTest::newRow("[OK] and nothing else")
+            << int(FakeServer::Answer) << 200 << QByteArray("[OK]\r\n") << false << "[OK]";
         QTest::newRow("empty reply") << int(FakeServer::Answer) << 200 << QByteArray() << false
                                      << "ERROR: Leere Antwort";
         QTest::newRow("error page") << int(FakeServer::Answer) << 500
@@ -236,10 +246,9 @@ private Q_SLOTS:
         s.HttpProxy = QStringLiteral("127.0.0.1");
         s.HttpPort = QUrl(proxy.base()).port();
         THttpClient viaProxy(Options(s));
-        const TFetchReply r =
-            FetchNennliste(QUrl(QStringLiteral("http://meldung.invalid/ski-online/formular/"
-                                               "torvana_meldeliste.php?code=1")),
-                           &viaProxy);
+        const TFetchReply r = FetchNennliste(QUrl(QStringLiteral("http://meldung.invalid/ski-online/formular/"
+                                                                 "torvana_meldeliste.php?code=1")),
+                                             &viaProxy);
         QVERIFY(r.import);
         QVERIFY2(proxy.requestLine.startsWith("GET http://meldung.invalid/ski-online/"), proxy.requestLine.constData());
 
@@ -247,7 +256,8 @@ private Q_SLOTS:
         direct.reply = "direkt";
         s.HttpPort = 0;
         THttpClient noProxy(Options(s));
-        QCOMPARE(SendNennliste(Url(direct, SendScript, QStringLiteral("1")), "zip", &noProxy), QStringLiteral("direkt"));
+        QCOMPARE(SendNennliste(Url(direct, SendScript, QStringLiteral("1")), "zip", &noProxy),
+                 QStringLiteral("direkt"));
         QVERIFY(proxy.requestLine.startsWith("GET http://meldung.invalid/"));
     }
 
@@ -276,14 +286,17 @@ private Q_SLOTS:
                  QByteArray("GET /ski-online/formular/torvana_meldeliste.php?code=RKB%2012 HTTP/1.1"));
 
         server.reply = "Nennliste gespeichert";
-        SendNennlisteCommand(form, [] { return true; }, [] { return QByteArray("zip"); });
+        SendNennlisteCommand(
+            form, [] { return true; }, [] { return QByteArray("zip"); });
         QCOMPARE(server.body, QByteArray("zip"));
         QCOMPARE(answers.texts().last(), QStringLiteral("Ergebnismeldung:\r\nNennliste gespeichert"));
 
         server.requestLine.clear();
         const qsizetype shown = answers.texts().size();
-        SendNennlisteCommand(form, [] { return true; }, [] { return QByteArray(); });
-        SendNennlisteCommand(form, [] { return false; }, [] { return QByteArray("zip"); });
+        SendNennlisteCommand(
+            form, [] { return true; }, [] { return QByteArray(); });
+        SendNennlisteCommand(
+            form, [] { return false; }, [] { return QByteArray("zip"); });
         QVERIFY(server.requestLine.isEmpty());
         QCOMPARE(answers.texts().size(), shown);
 

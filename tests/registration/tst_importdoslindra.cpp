@@ -63,12 +63,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("jahrgangAktiv");
         QTest::addColumn<QString>("expectSex");
         QTest::addColumn<QString>("expectJahrgang");
-        QTest::newRow("1W, 85") << QByteArray("1W") << QByteArray("85") << true << "W" << "1985";
-        QTest::newRow("W alone, 15") << QByteArray("W") << QByteArray("15") << true << "NULL" << "2015";
-        QTest::newRow("1X, 0 is 2000") << QByteArray("1X") << QByteArray("0") << true << "NULL" << "2000";
-        QTest::newRow("2H, year 24 is last century") << QByteArray("2H") << QByteArray("24") << true << "H" << "1924";
-        QTest::newRow("blank year") << QByteArray("1M") << QByteArray("") << true << "M" << "NULL";
-        QTest::newRow("birth year off") << QByteArray("1D") << QByteArray("85") << false << "D" << "NULL";
+        QTest::newRow("1W, 85") << QByteArray("1W") << QByteArray("85") << true << "W"
+                                << "1985";
+        QTest::newRow("W alone, 15") << QByteArray("W") << QByteArray("15") << true << "NULL"
+                                     << "2015";
+        QTest::newRow("1X, 0 is 2000") << QByteArray("1X") << QByteArray("0") << true << "NULL"
+                                       << "2000";
+        QTest::newRow("2H, year 24 is last century") << QByteArray("2H") << QByteArray("24") << true << "H"
+                                                     << "1924";
+        QTest::newRow("blank year") << QByteArray("1M") << QByteArray("") << true << "M"
+                                    << "NULL";
+        QTest::newRow("birth year off") << QByteArray("1D") << QByteArray("85") << false << "D"
+                                        << "NULL";
     }
     void recordMapping()
     {
@@ -94,19 +100,23 @@ private Q_SLOTS:
         f.add(1, QStringLiteral("ALT"), QStringLiteral("Bisher"));
         f.add(7, QStringLiteral("ALT"), QStringLiteral("Sieben"));
         f.exec(QStringLiteral("DELETE FROM tblKategorie WHERE kat='D'"));
-        const QString path = writeDbf(f, {{"A123", Cp850(QStringLiteral("MÜLLER")), Cp850(QStringLiteral("Jürgen")),
-                                           "1H", "SC Test", "GER", "85", "12", "0", "", "3", "7"},
-                                          {"*", "GELÖSCHT", "X", "1W", "", "", "", "", "", "", "", ""},
-                                          Record("DAME", "1D", "90"),
-                                          Record("DRITTE", "1W", "", "0", "5")},
-                                   0x00);
+        const QString path = writeDbf(f,
+                                      {{"A123", Cp850(QStringLiteral("MÜLLER")), Cp850(QStringLiteral("Jürgen")), "1H",
+                                        "SC Test", "GER", "85", "12", "0", "", "3", "7"},
+                                       {"*", "GELÖSCHT", "X", "1W", "", "", "", "", "", "", "", ""},
+                                       Record("DAME", "1D", "90"),
+                                       Record("DRITTE", "1W", "", "0", "5")},
+                                      0x00);
         ImportDOSLindraFile(path, nullptr, 2024);
-        QCOMPARE(f.rows(kParticipants),
-                 (QStringList{"1|A123|MÜLLER|Jürgen|H|SC Test|GER|1985|0|12|NULL|NULL|3|NULL|7|9999.99|9999.99|1|1|1|1|0|0",
-                              "3|A1|DRITTE|Vorname|W|SC Test|GER|NULL|0|NULL|NULL|NULL|NULL|NULL|5|9999.99|9999.99|1|1|1|1|0|0"}));
+        QCOMPARE(
+            f.rows(kParticipants),
+            (QStringList{
+                "1|A123|MÜLLER|Jürgen|H|SC Test|GER|1985|0|12|NULL|NULL|3|NULL|7|9999.99|9999.99|1|1|1|1|0|0",
+                "3|A1|DRITTE|Vorname|W|SC Test|GER|NULL|0|NULL|NULL|NULL|NULL|NULL|5|9999.99|9999.99|1|1|1|1|0|0"}));
         const QStringList texts = f.answers.texts();
         QVERIFY2(texts.size() == 2, qPrintable(texts.join(u'\n')));
-        QVERIFY2(texts.at(0).startsWith(QStringLiteral("DB-Fehler [ImportDOSLindra]: ")) && texts.at(0).endsWith(" (#2)"),
+        QVERIFY2(texts.at(0).startsWith(QStringLiteral("DB-Fehler [ImportDOSLindra]: "))
+                     && texts.at(0).endsWith(" (#2)"),
                  qPrintable(texts.at(0)));
         QCOMPARE(texts.at(1), QStringLiteral("2 Teilnehmer importiert."));
         QVERIFY(ReadFile(f.dir.file(QStringLiteral("LOGS/LOG01.txt"))).contains("DB-Error (ImportDOSLindra): "));
@@ -126,10 +136,9 @@ private Q_SLOTS:
                                      {"GEB", 'C', 4, 0},   {"ASTN", 'C', 4, 0}, {"GSTN", 'C', 4, 0},
                                      {"RSTN", 'C', 4, 0},  {"SSTN", 'C', 4, 0}, {"LSTN", 'C', 4, 0}};
         const QByteArray longName(254, 'L');
-        const QString path = writeDbf(f,
-                                      {{longName, "Max", "1H", "85", "1", "", "", "", ""},
-                                       {"OHNE", "Kat", "??", "85", "2", "", "", "", ""}},
-                                      0x02, fields);
+        const QString path = writeDbf(
+            f, {{longName, "Max", "1H", "85", "1", "", "", "", ""}, {"OHNE", "Kat", "??", "85", "2", "", "", "", ""}},
+            0x02, fields);
         ImportDOSLindraFile(path, nullptr, 2024);
         QCOMPARE(f.rows(QStringLiteral("SELECT length(nachname), code, verein, nation, klasse, startnrdh "
                                        "FROM tblTeilnehmer ORDER BY id")),
@@ -164,8 +173,9 @@ private Q_SLOTS:
         QCOMPARE(DumpTable(f.db(), QStringLiteral("tblTeilnehmer")), before);
         const QStringList texts = f.answers.texts();
         QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts.at(0).startsWith(QStringLiteral("Die Datei \"TEILN.DBF\" ist keine DOS-Lindra-Teilnehmerdatei: ")),
-                 qPrintable(texts.at(0)));
+        QVERIFY2(
+            texts.at(0).startsWith(QStringLiteral("Die Datei \"TEILN.DBF\" ist keine DOS-Lindra-Teilnehmerdatei: ")),
+            qPrintable(texts.at(0)));
         QVERIFY2(texts.at(0).contains(reason), qPrintable(texts.at(0)));
     }
 

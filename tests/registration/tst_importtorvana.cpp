@@ -36,12 +36,13 @@ QString MakeSource(const QString &path, int typ)
     const QSqlDatabase db = cxn.db();
     DbExec(db, QStringLiteral("INSERT INTO tblMannschaft (id, mname) VALUES (1, 'Team A'), (2, 'Team B')"));
     DbExec(db, QStringLiteral("INSERT INTO tblKlasse (id, klname) VALUES (5, 'Quelle')"));
-    DbExec(db, QStringLiteral(
-                   "INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, verein, jahrgang, klasse, mannschaft, "
-                   "strasse, startnrdh, pktedh, dhaktiv, gsaktiv, psaktiv) VALUES "
-                   "(10, 'C10', 'W', 'ALPHA', 'Anna', 'SC A', 1990, 5, 1, 'Weg 1', 3, 12.5, 1, 1, 1), "
-                   "(11, 'C11', 'M', 'BETA', 'Bert', 'SC B', 2012, 5, 2, NULL, 4, 20, 1, 1, 1), "
-                   "(12, NULL, 'M', 'GAMMA', 'Gerd', NULL, NULL, 5, NULL, NULL, NULL, 9999.99, 1, 0, 1)"));
+    DbExec(db,
+           QStringLiteral(
+               "INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, verein, jahrgang, klasse, mannschaft, "
+               "strasse, startnrdh, pktedh, dhaktiv, gsaktiv, psaktiv) VALUES "
+               "(10, 'C10', 'W', 'ALPHA', 'Anna', 'SC A', 1990, 5, 1, 'Weg 1', 3, 12.5, 1, 1, 1), "
+               "(11, 'C11', 'M', 'BETA', 'Bert', 'SC B', 2012, 5, 2, NULL, 4, 20, 1, 1, 1), "
+               "(12, NULL, 'M', 'GAMMA', 'Gerd', NULL, NULL, 5, NULL, NULL, NULL, 9999.99, 1, 0, 1)"));
     return path;
 }
 
@@ -72,9 +73,10 @@ private Q_SLOTS:
         QCOMPARE(f.rows(QStringLiteral("SELECT id, code, sex, nachname, verein, jahrgang, klasse, mannschaft, strasse, "
                                        "startnrdh, pktedh, dhaktiv, sgaktiv, gsaktiv, slaktiv, ksaktiv, psaktiv "
                                        "FROM tblTeilnehmer ORDER BY id")),
-                 (QStringList{QStringLiteral("10|C10|W|ALPHA|SC A|1990|%1|%2|Weg 1|3|12.5|1|1|1|1|0|0").arg(damen).arg(teamA),
-                              QStringLiteral("11|C11|M|BETA|SC B|2012|%1|NULL|NULL|4|20|1|1|1|1|0|0").arg(herren),
-                              QStringLiteral("12|NULL|M|GAMMA|NULL|NULL|%1|NULL|NULL|NULL|9999.99|1|1|1|1|0|0").arg(herren)}));
+                 (QStringList{
+                     QStringLiteral("10|C10|W|ALPHA|SC A|1990|%1|%2|Weg 1|3|12.5|1|1|1|1|0|0").arg(damen).arg(teamA),
+                     QStringLiteral("11|C11|M|BETA|SC B|2012|%1|NULL|NULL|4|20|1|1|1|1|0|0").arg(herren),
+                     QStringLiteral("12|NULL|M|GAMMA|NULL|NULL|%1|NULL|NULL|NULL|9999.99|1|1|1|1|0|0").arg(herren)}));
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 0);
         QVERIFY(f.answers.texts().value(0).startsWith(QStringLiteral("Wirklich Teilnehmer importieren?")));
         QCOMPARE(f.answers.texts().value(1), QStringLiteral("3 Teilnehmer importiert."));
@@ -120,9 +122,10 @@ private Q_SLOTS:
         CreateBwbBaseFile(source, 8);
         {
             TScopedDatabase cxn(source, false);
-            DbExec(cxn.db(), QStringLiteral("INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, verein, "
-                                            "nation, jahrgang, adresse, startnrsl, pktesl) VALUES "
-                                            "(4, 'X4', 'W', 'ALT', 'Erna', 'SC Alt', 'AUT', 1970, 'Gasse 2', 9, 33.5)"));
+            DbExec(cxn.db(),
+                   QStringLiteral("INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, verein, "
+                                  "nation, jahrgang, adresse, startnrsl, pktesl) VALUES "
+                                  "(4, 'X4', 'W', 'ALT', 'Erna', 'SC Alt', 'AUT', 1970, 'Gasse 2', 9, 33.5)"));
         }
         ImportBewerbsdatei(source, nullptr, 2025);
         QCOMPARE(f.rows(QStringLiteral("SELECT id, code, sex, nachname, vorname, verein, nation, jahrgang, strasse, "
@@ -159,12 +162,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("answer No") << "no" << "Wirklich Teilnehmer importieren?";
-        QTest::newRow("own file") << "own" << "Die Datei ist die Datei des geöffneten Bewerbs.";
-        QTest::newRow("not a database") << "text" << "können keine Teilnehmer importiert werden";
-        QTest::newRow("no competition file") << "stammdat" << "ist keine Bewerbsdatei";
-        QTest::newRow("newer version") << "newer" << "Unbekanntes Datenbankschema \"15\"";
-        QTest::newRow("cancelled") << "cancel" << "Wirklich Teilnehmer importieren?";
+        QTest::newRow("answer No") << "no"
+                                   << "Wirklich Teilnehmer importieren?";
+        QTest::newRow("own file") << "own"
+                                  << "Die Datei ist die Datei des geöffneten Bewerbs.";
+        QTest::newRow("not a database") << "text"
+                                        << "können keine Teilnehmer importiert werden";
+        QTest::newRow("no competition file") << "stammdat"
+                                             << "ist keine Bewerbsdatei";
+        QTest::newRow("newer version") << "newer"
+                                       << "Unbekanntes Datenbankschema \"15\"";
+        QTest::newRow("cancelled") << "cancel"
+                                   << "Wirklich Teilnehmer importieren?";
     }
     void nothingChanges()
     {

@@ -341,7 +341,8 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
         cbbSchnittstelle = List(Zeiterfassung, "cbbSchnittstelle");
         chkAnzeigetafel = Check(Zeiterfassung, "chkAnzeigetafel", tr("Anzeigetafel GAZ4 ansteuern"));
         cbbTimePrecision = List(Zeiterfassung, "cbbTimePrecision");
-        cbbTimePrecision->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+        cbbTimePrecision->addItems(
+            {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
         auto *lblPrecision = Buddy(Zeiterfassung, tr("&Nachkommastellen:"), cbbTimePrecision);
         cbbTimePrecision->hide();
         lblPrecision->hide();
@@ -399,9 +400,9 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
         edtUntererAbstand = DigitEdit(Druckausgabe, "edtUntererAbstand");
         cbbEtikettenformat = List(Druckausgabe, "cbbEtikettenformat");
         cbbEtikettenformat->addItem(QStringLiteral("Zweckform 3659"));
-        g->addWidget(Buddy(Druckausgabe, tr("Zusätzlichen Abstand am &unteren Seitenrand freilassen:"),
-                           edtUntererAbstand),
-                     0, 0);
+        g->addWidget(
+            Buddy(Druckausgabe, tr("Zusätzlichen Abstand am &unteren Seitenrand freilassen:"), edtUntererAbstand), 0,
+            0);
         g->addWidget(edtUntererAbstand, 0, 1);
         g->addWidget(new QLabel(tr("Millimeter"), Druckausgabe), 0, 2);
         g->addWidget(Buddy(Druckausgabe, tr("&Etikettenformat:"), cbbEtikettenformat), 1, 0);

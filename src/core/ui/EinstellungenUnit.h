@@ -33,9 +33,9 @@ enum class TZahlFeld {
 };
 
 struct TPruefung {
-    int wert = 0;        // the held value afterwards (the value to show for the scoreboard fields)
-    QString anzeige;     // what the field shows afterwards
-    bool fokus = false;  // the focus stays in the field
+    int wert = 0;       // the held value afterwards (the value to show for the scoreboard fields)
+    QString anzeige;    // what the field shows afterwards
+    bool fokus = false; // the focus stays in the field
 };
 
 // The exit check of a field: `text` as typed, `held` the held value or, for the scoreboard
@@ -133,8 +133,8 @@ public:
     QPushButton *btnSystemSettings = nullptr;
     QCheckBox *chkUseZielanz = nullptr;
     QComboBox *cbbCOMZielanz = nullptr;
-    QCheckBox *chkZielanzZielAnzeige = nullptr, *chkZielanzSpeedAnzeige = nullptr, *chkZielanzZielAlternierend = nullptr,
-              *chkZielanzLaufAnzeige = nullptr, *chkStatischeAnzeige = nullptr;
+    QCheckBox *chkZielanzZielAnzeige = nullptr, *chkZielanzSpeedAnzeige = nullptr,
+              *chkZielanzZielAlternierend = nullptr, *chkZielanzLaufAnzeige = nullptr, *chkStatischeAnzeige = nullptr;
     QLineEdit *edtZielanzZielAnzeigedauer = nullptr, *edtZielanzZielLaufzeit = nullptr, *edtZielanzStrecke = nullptr,
               *edtZielanzStaticAnzeigedauer = nullptr;
     QPlainTextEdit *memoStatischeAnzeige = nullptr;

@@ -34,7 +34,7 @@ void ShowErgebnis(const QString &text)
 }
 
 // The transfer window: a cancel button that ends the request. None without a screen.
-template <typename F>
+template<typename F>
 THttpResult WithWindow(THttpClient &client, F &&request)
 {
     std::unique_ptr<QProgressDialog> window;
@@ -209,8 +209,8 @@ void FetchNennlisteCommand(TMainForm &form, const std::function<void(const QByte
 void WriteSupportFile(const QString &zipFile, const QString &competitionFile, const QString &iniFile,
                       const QString &tempDir)
 {
-    const QString copy = QDir(tempDir).filePath(SafeFileName(QFileInfo(competitionFile).completeBaseName())
-                                                + QStringLiteral(".db"));
+    const QString copy =
+        QDir(tempDir).filePath(SafeFileName(QFileInfo(competitionFile).completeBaseName()) + QStringLiteral(".db"));
     CopyFileTo(competitionFile, copy);
     struct Remove {
         QString path;

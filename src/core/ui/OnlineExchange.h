@@ -42,8 +42,8 @@ QString SendReplyText(const THttpResult &result);
 // list to import (the whole reply, the line included); anything else is shown as its first line.
 struct TFetchReply {
     bool import = false;
-    QByteArray data;  // the whole reply when import
-    QString message;  // the line to show otherwise
+    QByteArray data; // the whole reply when import
+    QString message; // the line to show otherwise
 };
 TFetchReply ParseFetchReply(const THttpResult &result);
 

@@ -56,8 +56,8 @@ bool IntOf(const QVariant &value, int &out)
 
 QString NoInteger(const QString &field, const QVariant &value)
 {
-    return Format(LoadStr(Msg::ImportKeineGanzzahl), {value.toString().trimmed()}) + QStringLiteral(" (")
-        + field + QStringLiteral(")");
+    return Format(LoadStr(Msg::ImportKeineGanzzahl), {value.toString().trimmed()}) + QStringLiteral(" (") + field
+        + QStringLiteral(")");
 }
 
 } // namespace
@@ -170,9 +170,9 @@ bool WriteDOSLindraTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, con
     }
     DeleteTeilnehmerUndZeiten(db);
 
-    QStringList columns = {QStringLiteral("id"),     QStringLiteral("zugewiesen"), QStringLiteral("code"),
-                           QStringLiteral("nachname"), QStringLiteral("vorname"),  QStringLiteral("sex"),
-                           QStringLiteral("verein"), QStringLiteral("nation"),     QStringLiteral("jahrgang"),
+    QStringList columns = {QStringLiteral("id"),       QStringLiteral("zugewiesen"), QStringLiteral("code"),
+                           QStringLiteral("nachname"), QStringLiteral("vorname"),    QStringLiteral("sex"),
+                           QStringLiteral("verein"),   QStringLiteral("nation"),     QStringLiteral("jahrgang"),
                            QStringLiteral("klasse")};
     for (int i = 0; i < DOSLindraStartnrCount; ++i)
         columns << StartnrColumns[size_t(kStartnrDisziplin[i])];
@@ -195,8 +195,8 @@ bool WriteDOSLindraTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, con
             const int klasse = bewerb.klassenwertung
                 ? FindKlasse(s.sex.toString(), s.jahrgang.isNull() ? 0 : s.jahrgang.toInt(), currentYear)
                 : 0;
-            QVariantList binds = {s.nummer, 0,        s.code,     s.nachname, s.vorname,
-                                  s.sex,    s.verein, s.nation,   s.jahrgang, klasse};
+            QVariantList binds = {s.nummer, 0,        s.code,   s.nachname, s.vorname,
+                                  s.sex,    s.verein, s.nation, s.jahrgang, klasse};
             for (const QVariant &v : s.startnr)
                 binds << v;
             for (size_t i = 0; i < PunkteColumns.size() + 1; ++i)

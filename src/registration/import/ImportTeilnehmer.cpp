@@ -16,9 +16,10 @@ constexpr int kShownErrors = 10;
 bool ConfirmTeilnehmerErsetzen(const QSqlDatabase &db, bool askWhenParticipants)
 {
     const int teilnehmer = DbScalar(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt();
-    const int zeiten = DbScalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM tblZeit) + "
-                                                   "(SELECT COUNT(*) FROM tblSZEStart) + "
-                                                   "(SELECT COUNT(*) FROM tblSZEZiel)"))
+    const int zeiten = DbScalar(db,
+                                QStringLiteral("SELECT (SELECT COUNT(*) FROM tblZeit) + "
+                                               "(SELECT COUNT(*) FROM tblSZEStart) + "
+                                               "(SELECT COUNT(*) FROM tblSZEZiel)"))
                            .toInt();
     if (zeiten == 0 && (teilnehmer == 0 || !askWhenParticipants))
         return true;
@@ -26,8 +27,8 @@ bool ConfirmTeilnehmerErsetzen(const QSqlDatabase &db, bool askWhenParticipants)
     if (zeiten > 0)
         text += QStringLiteral("\r\n") + LoadStr(Msg::ImportLoeschtZeiten);
     ImportCommon::TNormalCursor normal;
-    return UserDialogs::message(text, UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No,
-                                UserDialogs::No, UserDialogs::productCaption())
+    return UserDialogs::message(text, UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No, UserDialogs::No,
+                                UserDialogs::productCaption())
         == UserDialogs::Yes;
 }
 

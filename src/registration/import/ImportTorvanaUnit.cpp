@@ -21,7 +21,6 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
-
 namespace {
 
 const QString kTag = QStringLiteral("ImportTorvana");
