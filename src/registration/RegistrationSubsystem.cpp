@@ -1,6 +1,12 @@
 #include "registration/RegistrationSubsystem.h"
 
 #include "core/ui/SubsystemRegistrar.h"
+#include "core/ui/SubsystemCommands.h"
+#include "registration/import/NennlisteUnit.h"
+#include "registration/import/ImportNennlisteUnit.h"
+#include "core/FileUtils.h"
+#include "core/ListUtils.h"
+#include "core/ui/OnlineExchange.h"
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
 #include "core/ui/Main.h"
@@ -68,6 +74,25 @@ void RegisterRegistration(TSubsystemRegistrar &r)
                           QStringLiteral("FIS-Punkteliste (ZIP) (*.zip);;FIS-Punkteliste (Einzeln) (*.dbf)"),
                           {QStringLiteral("zip"), QStringLiteral("dbf")}},
                          [](const QString &file, TProgressForm *p) { ImportFISPunkteliste(file, p); });
+    });
+    r.Command(TCmd::Online1, [](TMainForm &f) {
+        OnlineExchange::SendNennlisteCommand(
+            f, [] { return !EnsureListHeader(); },
+            [] {
+                QByteArray archive;
+                return CreateNennlisteData(archive) ? archive : QByteArray();
+            });
+    });
+    r.Command(TCmd::vonWebserver1, [](TMainForm &f) {
+        OnlineExchange::FetchNennlisteCommand(f, [&f](const QByteArray &reply) {
+            // Named after the number for the messages; no file is made from it.
+            const QString name =
+                SafeFileName(OnlineExchange::Nennlistennummer(*Bewerb, CurrentDiscipline)) + QStringLiteral(".zip");
+            RunImportFile(f, name, [&reply](const QString &shown, TProgressForm *p) {
+                TProgressFormAdapter adapter(p);
+                ImportNennlisteData(reply, shown, &adapter);
+            });
+        });
     });
     r.Command(TCmd::DOSLindra1, [](TMainForm &f) {
         RunImportCommand(f, {LoadStr(Msg::DlgDOSLindra), LoadStr(Msg::FilterDOSLindra), {QStringLiteral("dbf")}},
