@@ -63,6 +63,7 @@ private slots:
     void rowTexts_data();
     void rowTexts();
     void secondRunToPdf();
+    void certificateRows();
 
 private:
     std::unique_ptr<TempProgramDir> m_prog;
@@ -109,11 +110,12 @@ void TestStartlisteDruck::init()
                QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein, nation, jahrgang, sex, "
                               "gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, 'Max', ?, 'AUT', 1999, 'M', 1, ?, ?)"),
                {i, QStringLiteral("54%1").arg(i, 3, 10, QLatin1Char('0')),
-                QStringLiteral("FAHRER%1").arg(i, 2, 10, QLatin1Char('0')), i % 7 ? QVariant(QStringLiteral("SC Alp")) : QVariant(),
-                i, 10.0 + i});
+                QStringLiteral("FAHRER%1").arg(i, 2, 10, QLatin1Char('0')),
+                i % 7 ? QVariant(QStringLiteral("SC Alp")) : QVariant(), i, 10.0 + i});
         // Start number i is the i-th fastest; 79 and 80 out in run 1.
-        DbExec(db, QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
-                                  "VALUES (?, 2, 1, ?, ?)"),
+        DbExec(db,
+               QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                              "VALUES (?, 2, 1, ?, ?)"),
                {i, i >= 79 ? 2 : 0, i >= 79 ? QVariant() : QVariant(sec(70.0 + i / 10.0))});
     }
     tx.Commit();
@@ -140,12 +142,14 @@ void TestStartlisteDruck::rowTexts_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("run 1") << 1 << 2 << -1 << "5401" << 12.5 << "|7|5401|A|B|99|SC|AUT|  12,50||______|0|*3*";
-    QTest::newRow("run 1: no code, no points") << 1 << 2 << -1 << "" << KeinePunkte
-                                               << "|7|..................|A|B|99|SC|AUT|---   ||______|0|*3*";
-    QTest::newRow("run 2 of 2") << 2 << 2 << 0 << "5401" << sec(71.25) << "|1|7    |A|B|99|SC|AUT|1:11,25|______|______|0|*3*";
-    QTest::newRow("run 2 of 3") << 2 << 3 << 0 << "5401" << sec(71.25) << "|1|7    |A|B|99|SC|AUT|1:11,25|______||0|*3*";
-    QTest::newRow("run 3: the run-1 failure names run 1") << 3 << 3 << 3 << "5401" << KeineZeit
-                                                          << "|1|7    |A|B|99|SC|AUT|DSQ 1|1:02,00|______|0|*3*";
+    QTest::newRow("run 1: no code, no points")
+        << 1 << 2 << -1 << "" << KeinePunkte << "|7|..................|A|B|99|SC|AUT|---   ||______|0|*3*";
+    QTest::newRow("run 2 of 2") << 2 << 2 << 0 << "5401" << sec(71.25)
+                                << "|1|7    |A|B|99|SC|AUT|1:11,25|______|______|0|*3*";
+    QTest::newRow("run 2 of 3") << 2 << 3 << 0 << "5401" << sec(71.25)
+                                << "|1|7    |A|B|99|SC|AUT|1:11,25|______||0|*3*";
+    QTest::newRow("run 3: the run-1 failure names run 1")
+        << 3 << 3 << 3 << "5401" << KeineZeit << "|1|7    |A|B|99|SC|AUT|DSQ 1|1:02,00|______|0|*3*";
 }
 
 void TestStartlisteDruck::rowTexts()
@@ -182,8 +186,9 @@ void TestStartlisteDruck::rowTexts()
 
 void TestStartlisteDruck::secondRunToPdf()
 {
-    TStartlisteParameter p = StartlisteParameterAus(StartlisteKontextAus(*Bewerb, 2), QStringLiteral("keine Unterteilung"),
-                                                    2, QStringLiteral("30"), QString(), QString());
+    TStartlisteParameter p =
+        StartlisteParameterAus(StartlisteKontextAus(*Bewerb, 2), QStringLiteral("keine Unterteilung"), 2,
+                               QStringLiteral("30"), QString(), QString());
     ReportSystem &system = ReportSystem1();
     PageStream pages;
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
@@ -205,9 +210,10 @@ void TestStartlisteDruck::secondRunToPdf()
     QVERIFY(pages.pages[1].textsOf(QStringLiteral("DataText4")).size() > 15); // one break, not one per row
     QCOMPARE(pages.pages[1].textsOf(QStringLiteral("DataText4")).first(), QStringLiteral("15    "));
     const QStringList first = pages.pages[0].texts();
-    for (const QString &t : {QStringLiteral("Startliste  2. Durchgang"), QStringLiteral("Lfnr"), QStringLiteral("Stnr    "),
-                             QStringLiteral("Zeit-1"), QStringLiteral("Zeit-2"), QStringLiteral("Total"),
-                             QStringLiteral("TD der FIS"), QStringLiteral("FIS Riesentorlauf Herren")})
+    for (const QString &t :
+         {QStringLiteral("Startliste  2. Durchgang"), QStringLiteral("Lfnr"), QStringLiteral("Stnr    "),
+          QStringLiteral("Zeit-1"), QStringLiteral("Zeit-2"), QStringLiteral("Total"), QStringLiteral("TD der FIS"),
+          QStringLiteral("FIS Riesentorlauf Herren")})
         QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first.join(u'|')));
     QVERIFY(first.join(u'|').contains(QStringLiteral("K.Technik")));
     // The start-list date was empty: the print stored today.
@@ -229,6 +235,39 @@ void TestStartlisteDruck::secondRunToPdf()
     for (const QString &t : {QStringLiteral("Startliste 2. Durchgang"), QStringLiteral("FAHRER30 Max"),
                              QStringLiteral("1:13,00"), QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+}
+
+// Certificates before the race: the result-list columns, with nothing a start list cannot know.
+void TestStartlisteDruck::certificateRows()
+{
+    TStartlistePerson a;
+    a.grp = QStringLiteral("Herren");
+    a.startnr = 12;
+    a.nachname = QStringLiteral("Müller");
+    a.vorname = QStringLiteral("Jörg");
+    a.jahrgang = 2005;
+    a.nation = QStringLiteral("AUT");
+    TStartlistePerson b = a;
+    b.code = QStringLiteral("54321");
+    b.verein = QStringLiteral("SC Lech");
+    b.jahrgang = 0;
+    TStartlisteList list{a, b};
+    TStartlisteUrkundenConnection c(QStringLiteral("rvcxnUrkunde"), list);
+    QCOMPARE(c.columns.size(), 21);
+    QCOMPARE(c.columns.first().name, QStringLiteral("sgrpsort"));
+    QCOMPARE(c.columns.last().name, QStringLiteral("teamrng"));
+    QCOMPARE(c.count(), 2);
+    const QString blanks(14, u' ');
+    RowWriter w;
+    c.writeRow(0, w);
+    QCOMPARE(joined(w),
+             QStringLiteral("0|Herren||12|..................|Müller|Jörg|05||AUT||||") + blanks
+                 + QStringLiteral("|||0|0|||"));
+    RowWriter w2;
+    c.writeRow(1, w2);
+    QCOMPARE(joined(w2),
+             QStringLiteral("0|Herren||12|54321|Müller|Jörg|00|SC Lech|AUT||||") + blanks
+                 + QStringLiteral("|||0|0|||"));
 }
 
 QTEST_MAIN(TestStartlisteDruck)

@@ -83,6 +83,52 @@ TStartlisteConnection::TStartlisteConnection(const TStartlisteList &list, const 
     };
 }
 
+TStartlisteUrkundenConnection::TStartlisteUrkundenConnection(const QString &name, const TStartlisteList &list)
+    : TListConnection(name)
+{
+    static const struct {
+        const char *name;
+        ColumnType type;
+    } layout[] = {
+        {"sgrpsort", ColumnType::Integer}, {"grpkrit", ColumnType::Text},    {"rng", ColumnType::Text},
+        {"stn", ColumnType::Integer},      {"code", ColumnType::Text},       {"nachname", ColumnType::Text},
+        {"vorname", ColumnType::Text},     {"jg", ColumnType::Text},         {"verein", ColumnType::Text},
+        {"nation", ColumnType::Text},      {"z1", ColumnType::Text},         {"z2", ColumnType::Text},
+        {"z3", ColumnType::Text},          {"total", ColumnType::Text},      {"erg", ColumnType::Text},
+        {"disqualtext", ColumnType::Text}, {"rangidx", ColumnType::Integer}, {"forcepage", ColumnType::Integer},
+        {"teamtotal", ColumnType::Text},   {"teamdiff", ColumnType::Text},   {"teamrng", ColumnType::Text}};
+    for (const auto &l : layout) {
+        ColumnDef c;
+        c.name = QLatin1String(l.name);
+        c.type = l.type;
+        columns.append(c);
+    }
+    const TStartlisteList *rows = &list;
+    count = [rows] { return int(rows->size()); };
+    writeRow = [rows](int i, RowWriter &w) {
+        const TStartlistePerson &e = (*rows)[size_t(i)];
+        w.writeInteger(0);
+        w.writeText(e.grp);
+        w.writeText(QString());
+        w.writeInteger(e.startnr);
+        w.writeText(e.code.isEmpty() ? QString(18, u'.') : e.code);
+        w.writeText(e.nachname);
+        w.writeText(e.vorname);
+        w.writeText(QStringLiteral("%1").arg(((e.jahrgang % 100) + 100) % 100, 2, 10, QLatin1Char('0')));
+        w.writeText(e.verein);
+        w.writeText(e.nation);
+        for (int z = 0; z < 3; ++z)
+            w.writeText(QString());
+        w.writeText(QString(14, u' '));
+        w.writeText(QString());
+        w.writeText(QString());
+        w.writeInteger(0);
+        w.writeInteger(0);
+        for (int t = 0; t < 3; ++t)
+            w.writeText(QString());
+    };
+}
+
 void SetStartlisteReportParams(ReportProject &project, TBewerb &b, const TStartlisteParameter &p)
 {
     const TDisziplin &dz = b.disziplin[size_t(std::clamp(p.disziplin, 0, DisziplinCount - 1))];
@@ -105,8 +151,8 @@ void SetStartlisteReportParams(ReportProject &project, TBewerb &b, const TStartl
     } else {
         set("HDR1", QStringLiteral("Zeit-1"));
         set("HDR2", QStringLiteral("Zeit-2"));
-        set("HDR3", dz.durchgaenge == 3 ? (p.durchgang == 3 ? QStringLiteral("Zeit-3") : QString())
-                                        : QStringLiteral("Total"));
+        set("HDR3",
+            dz.durchgaenge == 3 ? (p.durchgang == 3 ? QStringLiteral("Zeit-3") : QString()) : QStringLiteral("Total"));
         set("HDR4", QStringLiteral("Lfnr"));
         set("HDR5", QStringLiteral("Stnr    "));
         for (const char *n : {"rptStartliste.Page1.DataText24", "rptStartliste.Page1.DataText4"})
@@ -139,8 +185,9 @@ void SetStartlisteReportParams(ReportProject &project, TBewerb &b, const TStartl
     } else {
         set("HDR10", QStringLiteral("Wettkampfleiter"));
         set("HDR11", QStringLiteral("Schiedsrichter"));
-        set("HDR12", IsAustrian() && b.typ <= 5 && p.disziplin <= 1 ? QStringLiteral("SR-Assistent")
-                                                                    : QStringLiteral("Streckenchef"));
+        set("HDR12",
+            IsAustrian() && b.typ <= 5 && p.disziplin <= 1 ? QStringLiteral("SR-Assistent")
+                                                           : QStringLiteral("Streckenchef"));
         set("HDR13", QStringLiteral("Startrichter"));
         set("HDR14", QStringLiteral("Zielrichter"));
         set("HDR15", QStringLiteral("Chef Zeitnahme"));
@@ -170,7 +217,8 @@ bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQual
         if (Component *band = project.findComponent(QStringLiteral("rptStartliste.Page1.Band3")))
             band->setEmptyBandStyle();
     } else if (b.freien_lk_benutzen) {
-        PlaceFreierListenkopf(project, QStringLiteral("rptStartliste"), QStringLiteral("Page1"), QStringLiteral("Band3"));
+        PlaceFreierListenkopf(project, QStringLiteral("rptStartliste"), QStringLiteral("Page1"),
+                              QStringLiteral("Band3"));
     }
     if (p.gruppierung == TGruppierung::Mannschaftsgruppe)
         if (Component *t = project.findComponent(QStringLiteral("rptStartliste.Page1.Text2")))

@@ -13,6 +13,14 @@ public:
     TStartlisteConnection(const TStartlisteList &list, const TStartlisteParameter &p);
 };
 
+// The start list as rows of the certificates: the columns of the result-list connection, the
+// fields a start list has no value for empty (certificates printed before the race). The name is
+// the certificate report's connection name.
+class TStartlisteUrkundenConnection : public TListConnection {
+public:
+    TStartlisteUrkundenConnection(const QString &name, const TStartlisteList &list);
+};
+
 // The text of an earlier run's result: the elimination with its run, or the run time.
 QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals);
 
