@@ -101,6 +101,21 @@ void CopyListHeader(int quelle, int ziel)
             t->SetListenkopfItem(i, s->ListenkopfItem(i));
 }
 
+bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art)
+{
+    if (b.nennliste)
+        art = TListenkopfArt::Nennliste;
+    else if (b.freien_lk_benutzen)
+        art = TListenkopfArt::Frei;
+    else if ((b.typ >= 2 && b.typ <= 8) || b.typ == 10 || b.typ == 11)
+        art = TListenkopfArt::RKB;
+    else if (b.typ <= 1)
+        art = TListenkopfArt::FIS;
+    else
+        return false;
+    return true;
+}
+
 bool EnsureListHeader()
 {
     for (;;) {
@@ -110,15 +125,7 @@ bool EnsureListHeader()
             return false;
         TResultsServices *services = ResultsServices();
         TListenkopfArt art;
-        if (Bewerb->nennliste)
-            art = TListenkopfArt::Nennliste;
-        else if (Bewerb->freien_lk_benutzen)
-            art = TListenkopfArt::Frei;
-        else if ((Bewerb->typ >= 2 && Bewerb->typ <= 8) || Bewerb->typ == 10 || Bewerb->typ == 11)
-            art = TListenkopfArt::RKB;
-        else if (Bewerb->typ <= 1)
-            art = TListenkopfArt::FIS;
-        else
+        if (!ListenkopfArtOf(*Bewerb, art))
             return false;
         // Without the list-header dialogs there is nothing to ask: the list prints as it is.
         if (!services)

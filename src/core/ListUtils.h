@@ -2,6 +2,7 @@
 // List headers and report pages: whether a discipline's list header is filled, copying one, making
 // sure one exists before printing, and preparing a report page just before its run (logos,
 // bottom margin, columns of switched-off fields, the free list header).
+#include "core/Services.h"
 #include "platform/report/ReportEngine.h"
 
 #include <QString>
@@ -17,6 +18,10 @@ bool ListHeaderEmpty(int disziplin);
 bool ListHeaderBlank(int disziplin);
 // Fills the empty items of the target from the source; filled items stay.
 void CopyListHeader(int quelle, int ziel);
+class TBewerb;
+// Which list-header dialog the competition uses: entry list, free header, then by type; false for
+// a type without one.
+bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art);
 // True when the caller must not print: no competition, or the header dialog was cancelled.
 bool EnsureListHeader();
 

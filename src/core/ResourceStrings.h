@@ -296,6 +296,7 @@
     X(NennlisteOhneNamen,                                                                                               \
       "Die Nennliste hat weder die Spalte \"nachname\" noch \"code\".\r\nEs wurde nichts importiert.")                  \
     X(NennlisteAbgebrochen, "Import abgebrochen in Zeile %d: %s\r\nAnzahl übernommener Datensätze bis dahin: %d.")      \
+    X(OhneAngabe, "(ohne Angabe)")                                                                                      \
     /* name and points lists of participant entry */                                                                    \
     X(NamenslisteVersion, "&Namensliste (%s)")                                                                          \
     X(NamenslisteLokal, "Lokale &Namensliste")                                                                          \

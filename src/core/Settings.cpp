@@ -72,6 +72,7 @@ QList<TSettingKey> BuildSettingKeys()
     // competition has no club field.
     add(QStringLiteral("NENNLISTE"), "VEREIN", F::Text, QString(), Member(&TSettings::NennVerein));
     add(QStringLiteral("NENNLISTE"), "SERIALNR", F::Text, QString(), Member(&TSettings::NennSerialNr));
+    add(QStringLiteral("LISTHEADER"), "EVALUATION", F::Text, QString(), Member(&TSettings::ListenkopfAuswertung));
 
     const struct {
         const char *section;

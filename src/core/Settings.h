@@ -42,6 +42,7 @@ struct TSettings {
     int HttpPort = 0;                               // HTTP/PORT
     QString NennVerein;                             // NENNLISTE/VEREIN: sending club of entry lists
     QString NennSerialNr;                           // NENNLISTE/SERIALNR: its number, digits
+    QString ListenkopfAuswertung;                   // LISTHEADER/EVALUATION: preset of "Auswertung"
     std::array<int, DisziplinCount> FWertFIS{};     // FVAL/F0..F5, by discipline index
     std::array<int, DisziplinCount> FWertRKB{};     // FVAL/D0..D5
     std::array<int, DisziplinCount> MaxPunkteFIS{}; // MAXPTS/F0..F5

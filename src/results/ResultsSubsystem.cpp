@@ -1,20 +1,25 @@
 #include "results/ResultsSubsystem.h"
 
+#include "core/ListUtils.h"
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
+#include "results/output/ListenkopfDialog.h"
+#include "results/output/PrintPreview.h"
+#include "results/output/PrintSetup.h"
 #include "results/output/PrintStartliste.h"
+#include "results/output/PrintTeilnehmerliste.h"
+
+#include <QApplication>
 
 namespace {
+
+QWidget *DialogParent() { return QApplication::activeWindow(); }
 
 // What the core opens of results and output; the lists not here yet say so.
 class TResultsServicesImpl : public TResultsServices {
 public:
-    TModalResult ShowListenkopf(TListenkopfArt) override
-    {
-        MainCommands::NotAvailable();
-        return TModalResult::Cancel;
-    }
+    TModalResult ShowListenkopf(TListenkopfArt art) override { return ShowListenkopfDialog(art, DialogParent()); }
     TModalResult ShowFWertMaxPunkte() override
     {
         MainCommands::NotAvailable();
@@ -24,13 +29,12 @@ public:
     void ShowUebersicht() override { MainCommands::NotAvailable(); }
     void RunReportCommand(TReportCommand command) override
     {
-        switch (command) {
-        case TReportCommand::Startliste:
+        if (command == TReportCommand::Startliste)
             RunStartlisteCommand(MainForm);
-            break;
-        default:
+        else if (IsTeilnehmerlisteCommand(command))
+            PrintTeilnehmerlisteCommand(command);
+        else
             MainCommands::NotAvailable();
-        }
     }
 };
 
@@ -39,6 +43,18 @@ public:
 void RegisterResults(TSubsystemRegistrar &registrar)
 {
     registrar.ResultsServices(std::make_shared<TResultsServicesImpl>());
+    // Every run asks where its pages go, and the preview is the program's own window.
+    Rpt::ReportSystem &system = ReportSystem1();
+    system.output.destination = Rpt::Destination::Preview;
+    system.OverrideSetup = [](Rpt::ReportSystem &s) { return ReportSystemSetup(s, DialogParent()); };
+    system.OverridePreview = [](Rpt::ReportSystem &s, const Rpt::PageStream &pages) {
+        ReportSystemPreview(s, pages, DialogParent());
+    };
 }
 
-void ShutdownResults() { }
+void ShutdownResults()
+{
+    Rpt::ReportSystem &system = ReportSystem1();
+    system.OverrideSetup = nullptr;
+    system.OverridePreview = nullptr;
+}

@@ -189,6 +189,7 @@ void TestSettings::defaultsWrittenInFileForm()
           "[CERTIFICATE]\r\nCOUNT=10\r\nXOFFSET=0\r\nYOFFSET=2\r\n\r\n"
           "[HTTP]\r\nPROXY=\r\nPORT=0\r\n\r\n"
           "[NENNLISTE]\r\nVEREIN=\r\nSERIALNR=\r\n\r\n"
+          "[LISTHEADER]\r\nEVALUATION=\r\n\r\n"
           "[FVAL]\r\nF0=0\r\nF1=0\r\nF2=0\r\nF3=0\r\nF4=0\r\nF5=0\r\nD0=0\r\nD1=0\r\nD2=0\r\nD3=0\r\nD4=0\r\nD5="
           "0\r\n\r\n"
           "[MAXPTS]\r\nF0=0\r\nF1=0\r\nF2=0\r\nF3=0\r\nF4=0\r\nF5=0\r\nD0=0\r\nD1=0\r\nD2=0\r\nD3=0\r\nD4=0\r\nD5="
@@ -223,6 +224,7 @@ void TestSettings::everyKeyRoundTrips()
     Settings.HttpPort = 3128;
     Settings.NennVerein = "SC Übungshang";
     Settings.NennSerialNr = "4711";
+    Settings.ListenkopfAuswertung = "EDV SC Musterdorf";
     Settings.FWertFIS = {1010, 1190, 980, 720, 720, 500};
     Settings.FWertRKB = {1, 2, 3, 4, 4, 6};
     Settings.MaxPunkteFIS = {330, 270, 360, 360, 360, 9999};

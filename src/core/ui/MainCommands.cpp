@@ -1,7 +1,9 @@
 #include "core/ui/MainCommands.h"
 
+#include "core/BewerbUnit.h"
+#include "core/DataCommands.h"
 #include "core/GlobalVars.h"
-
+#include "core/ListUtils.h"
 #include "core/ui/BewerbFileMenu.h"
 #include "core/ui/About.h"
 #include "core/ui/EinstellungenUnit.h"
@@ -63,7 +65,16 @@ void nachEingabereihenfolge1(TMainForm &f) { RunOrNotAvailable(TCmd::nachEingabe
 void Automatisch1(TMainForm &f) { RunOrNotAvailable(TCmd::Automatisch1, f); }
 void Loeschen1(TMainForm &f) { RunOrNotAvailable(TCmd::Loeschen1, f); }
 void Sternchenfahrer1(TMainForm &f) { RunOrNotAvailable(TCmd::Sternchenfahrer1, f); }
-void Listenkopf1(TMainForm &) { NotAvailable(); }
+void Listenkopf1(TMainForm &)
+{
+    TListenkopfArt art;
+    if (!Bewerb || !ListenkopfArtOf(*Bewerb, art))
+        return;
+    if (TResultsServices *results = ResultsServices())
+        results->ShowListenkopf(art);
+    else
+        NotAvailable();
+}
 void Nenngeld1(TMainForm &f) { RunOrNotAvailable(TCmd::Nenngeld1, f); }
 void Punktetabelle1(TMainForm &) { NotAvailable(); }
 void Vereinsliste1(TMainForm &f) { RunOrNotAvailable(TCmd::Vereinsliste1, f); }
@@ -78,7 +89,7 @@ void Ausscheidung1(TMainForm &)
         NotAvailable();
 }
 void ClassementEmpfang1(TMainForm &) { NotAvailable(); }
-void ZeitenLoeschen(TMainForm &, int) { NotAvailable(); }
+void ZeitenLoeschen(TMainForm &, int durchgang) { DataCommands::ZeitenLoeschen(durchgang); }
 void Sonderzeiterfassung1(TMainForm &) { NotAvailable(); }
 
 // &Ausgabe
@@ -110,9 +121,9 @@ void Andere1(TMainForm &f) { BewerbFileCommands::KomprimierenAndere(f); }
 void RKB3(TMainForm &) { NotAvailable(); }
 void FIS2(TMainForm &) { NotAvailable(); }
 void TeilnehmernachIDNrdeaktivieren1(TMainForm &f) { RunOrNotAvailable(TCmd::TeilnehmernachIDNrdeaktivieren1, f); }
-void AlleTeilnehmerOhneStartnummerDeaktivieren1(TMainForm &) { NotAvailable(); }
-void AlleTeilnehmerAktivieren1(TMainForm &) { NotAvailable(); }
-void Teilnehmer2(TMainForm &) { NotAvailable(); }
+void AlleTeilnehmerOhneStartnummerDeaktivieren1(TMainForm &) { DataCommands::AlleTeilnehmerOhneStartnummerDeaktivieren(); }
+void AlleTeilnehmerAktivieren1(TMainForm &) { DataCommands::AlleTeilnehmerAktivieren(); }
+void Teilnehmer2(TMainForm &) { DataCommands::AlleTeilnehmerLoeschen(); }
 void Disziplinbenennungen1(TMainForm &f) { BewerbFileCommands::Disziplinbenennungen(f); }
 void DateiAnHotline1(TMainForm &f) { OnlineExchange::DateiAnHotlineCommand(f); }
 

@@ -4,6 +4,9 @@
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
+#include "core/KlassenUtils.h"
+#include "core/ListUtils.h"
+#include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
 
 #include <algorithm>
@@ -116,4 +119,74 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
     run.addConnection(&connection);
     run.preparePages();
     return run.run();
+}
+
+bool IsTeilnehmerlisteCommand(TReportCommand c)
+{
+    switch (c) {
+    case TReportCommand::Drucken:
+    case TReportCommand::MeldelisteNachIDNummer:
+    case TReportCommand::MeldelisteNachAlphabet:
+    case TReportCommand::MeldelisteNachGeschlecht:
+    case TReportCommand::MeldelisteNachVereinen:
+    case TReportCommand::MeldelisteNachVerbandNation:
+    case TReportCommand::MeldelisteNachPunkten:
+    case TReportCommand::MeldelisteNachKlassen:
+    case TReportCommand::MeldelisteNachStartgruppen:
+    case TReportCommand::MeldelisteNachMannschaft:
+    case TReportCommand::Adressliste: return true;
+    default: return false;
+    }
+}
+
+bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
+{
+    if (!Bewerb)
+        return false;
+    // "(ohne Angabe)" for a missing value, else the value and " ...".
+    const QString ohne = SqlQuote(LoadStr(Msg::OhneAngabe));
+    auto grouped = [&ohne](const QString &column) {
+        return QStringLiteral("CASE WHEN %1 IS NULL THEN %2 ELSE %1 || ' ...' END").arg(column, ohne);
+    };
+    const QString p = PunkteAbsteigend(false) ? QStringLiteral("CASE WHEN pkte >= 9999.99 THEN 1 ELSE 0 END, ") : QString();
+    const QString points = p + QStringLiteral("pkte") + PunkteSortSuffix(false);
+    const QString initial = QStringLiteral("substr(nachname, 1, 1) || ' ...'");
+    switch (c) {
+    case TReportCommand::MeldelisteNachIDNummer:
+        return PrintTeilnehmerliste(QStringLiteral("ID-Nr."), QStringLiteral("''"), QStringLiteral("id"), project);
+    case TReportCommand::MeldelisteNachAlphabet:
+        return PrintTeilnehmerliste(QStringLiteral("Alphabet"), initial, QStringLiteral("nachname, vorname"), project);
+    case TReportCommand::MeldelisteNachVereinen:
+        return PrintTeilnehmerliste(QStringLiteral("Vereinen"), grouped(QStringLiteral("verein")),
+                                    QStringLiteral("verein, nachname, vorname"), project);
+    case TReportCommand::MeldelisteNachVerbandNation:
+        return PrintTeilnehmerliste(Bewerb->typ >= 2 ? QStringLiteral("Verband") : QStringLiteral("Nation"),
+                                    grouped(QStringLiteral("nation")), QStringLiteral("nation, nachname, vorname"),
+                                    project);
+    case TReportCommand::MeldelisteNachGeschlecht:
+    case TReportCommand::MeldelisteNachPunkten:
+        return PrintTeilnehmerliste(QStringLiteral("Punkten / Kategorie"), grouped(QStringLiteral("kg.kname")),
+                                    QStringLiteral("kgsort, ") + points + QStringLiteral(", nachname, vorname"),
+                                    project);
+    case TReportCommand::MeldelisteNachKlassen:
+        return PrintTeilnehmerliste(QStringLiteral("Punkten / Klasse"), grouped(QStringLiteral("klname")),
+                                    QStringLiteral("bis_jahrgang DESC, kgsort, ") + points
+                                        + QStringLiteral(", nachname, vorname"),
+                                    project);
+    case TReportCommand::MeldelisteNachStartgruppen:
+        return PrintTeilnehmerliste(QStringLiteral("Punkten / Startgruppe"), grouped(QStringLiteral("grpname")),
+                                    QStringLiteral("grpkrit, ") + points + QStringLiteral(", nachname, vorname"),
+                                    project);
+    case TReportCommand::MeldelisteNachMannschaft:
+        return PrintTeilnehmerliste(QStringLiteral("Mannschaft"), grouped(QStringLiteral("mname")),
+                                    QStringLiteral("mname, nachname, vorname"), project);
+    case TReportCommand::Adressliste:
+        return PrintTeilnehmerliste(QStringLiteral("Adresse"), initial, QStringLiteral("nachname, vorname"), project);
+    case TReportCommand::Drucken:
+        if (EnsureListHeader())
+            return false;
+        return PrintTeilnehmerliste(QStringLiteral("Alphabet"), QStringLiteral("lower(sex)"),
+                                    QStringLiteral("nachname, vorname"), project);
+    default: return false;
+    }
 }

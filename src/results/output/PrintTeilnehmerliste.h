@@ -5,6 +5,7 @@
 // Every printed list has a file like this one: its connection, the text of its query where it has
 // one, and its run function, which sets the parameters, adds the connection to a TReportRun and
 // runs it. The menu command only chooses the arguments.
+#include "core/Services.h"
 #include "results/output/ReportRun.h"
 
 #include <QString>
@@ -29,3 +30,8 @@ QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &gro
 // project is closed on the way out. false when nothing was printed.
 bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, const QString &orderBy,
                           Rpt::ReportProject &project = ravReport());
+
+// The menu commands of the participant, address and entry lists: the sort order, group key and
+// order of each. false for a command that is no such list, or when nothing was printed.
+bool IsTeilnehmerlisteCommand(TReportCommand command);
+bool PrintTeilnehmerlisteCommand(TReportCommand command, Rpt::ReportProject &project = ravReport());

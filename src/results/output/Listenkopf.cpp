@@ -1,0 +1,211 @@
+#include "results/output/Listenkopf.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DbValues.h"
+#include "core/GlobalVars.h"
+#include "core/ListUtils.h"
+#include "core/Settings.h"
+#include "core/TimeUtils.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+namespace {
+
+QString Tr(const char *text) { return QCoreApplication::translate("Listenkopf", text); }
+
+void AddPerson(QVector<TLkFeld> &f, int item, const QString &label, TLkBox box)
+{
+    f.append({item, label, TLkFeldArt::Name, 0, box});
+    f.append({item + 1, QString(), TLkFeldArt::Nation, 0, box});
+}
+
+void AddRun(QVector<TLkFeld> &f, bool fis, TLkBox box, int kurssetzer, int vorlaeufer, int extra, int tore,
+            int startzeit, const QString &kurssetzerLabel, const QString &toreLabel)
+{
+    AddPerson(f, kurssetzer, kurssetzerLabel, box);
+    for (int i = 0; i < 3; ++i)
+        AddPerson(f, vorlaeufer + 2 * i, i == 0 ? Tr("Vorläufer:") : QStringLiteral(" "), box);
+    if (fis)
+        for (int i = 0; i < 2; ++i)
+            AddPerson(f, extra + 2 * i, QStringLiteral(" "), box);
+    f.append({tore, toreLabel, TLkFeldArt::Digits, 3, box, QStringLiteral("/")});
+    f.append({tore + 1, QString(), TLkFeldArt::Digits, 3, box});
+    f.append({startzeit, Tr("Startzeit:"), TLkFeldArt::Startzeit, 0, box});
+}
+
+} // namespace
+
+QString ListenkopfCaption(TListenkopfArt art)
+{
+    switch (art) {
+    case TListenkopfArt::FIS: return Tr("Listenkopf FIS-Bewerbe");
+    case TListenkopfArt::RKB: return Tr("Listenkopf RKB- und Vereins-Bewerbe");
+    case TListenkopfArt::Nennliste: return Tr("Listenkopf Nennliste");
+    case TListenkopfArt::Frei: return Tr("Freier Listenkopf");
+    }
+    return {};
+}
+
+QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art)
+{
+    QVector<TLkFeld> f;
+    if (art == TListenkopfArt::Nennliste) {
+        TLkFeld d{1, Tr("&Durchführender\nVerein: *")};
+        d.grossschreiben = true;
+        f.append(d);
+        const struct {
+            int item;
+            const char *label;
+        } rows[] = {{2, "Verein: *"},   {3, "&Name: *"},    {4, "&Straße: *"}, {5, "Plz/&Ort: *"},
+                    {6, "&Telefon: *"}, {7, "&Fax:"},       {8, "&eMail:"}};
+        for (const auto &r : rows) {
+            TLkFeld x{r.item, Tr(r.label)};
+            x.box = TLkBox::Verein;
+            x.grossschreiben = r.item <= 5;
+            x.trimmen = r.item >= 6;
+            f.append(x);
+        }
+        return f;
+    }
+    if (art == TListenkopfArt::Frei)
+        return f;
+    const bool fis = art == TListenkopfArt::FIS;
+    f.append({0, Tr("&Auswertung:")});
+    f.append({1, Tr("Zeitmessung:")});
+    f.append({2, Tr("Organisator:")});
+    if (fis) {
+        AddPerson(f, 3, Tr("TD der &FIS:"), TLkBox::Kopf);
+        AddPerson(f, 5, Tr("Schiedsrichter:"), TLkBox::Kopf);
+        AddPerson(f, 7, Tr("SR. Assistent:"), TLkBox::Kopf);
+        AddPerson(f, 9, Tr("Rennleiter:"), TLkBox::Kopf);
+    } else {
+        AddPerson(f, 3, Tr("&Wettkampfleiter:"), TLkBox::Kopf);
+        AddPerson(f, 5, Tr("Schiedsrichter:"), TLkBox::Kopf);
+        AddPerson(f, 7, Tr("Streckenchef:"), TLkBox::Kopf);
+        AddPerson(f, 9, Tr("Startrichter:"), TLkBox::Kopf);
+        AddPerson(f, 11, Tr("Zielrichter:"), TLkBox::Kopf);
+        AddPerson(f, 13, Tr("Chef Zeitnahme:"), TLkBox::Kopf);
+    }
+    f.append({15, Tr("&Streckenname:")});
+    f.append({16, Tr("Start:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")});
+    f.append({17, Tr("Ziel:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")});
+    f.append({18, Tr("Höhendifferenz:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")});
+    f.append({19, Tr("Streckenlänge:"), TLkFeldArt::Digits, 5, TLkBox::Kopf, QStringLiteral("m")});
+    f.append({20, Tr("Homolog Nr.:")});
+    AddRun(f, fis, TLkBox::Lauf1, 21, 23, 47, 29, 31, Tr("&Kurssetzer:"),
+           Tr("Anzahl &Tore und Richtungsänderungen:"));
+    AddRun(f, fis, TLkBox::Lauf2, 32, 34, 51, 40, 42, Tr("K&urssetzer:"),
+           Tr("Anzahl Tore und &Richtungsänderungen:"));
+    f.append({43, Tr("W&etter:")});
+    f.append({44, Tr("Schnee:")});
+    f.append({45, Tr("Tmp. Start:")});
+    f.append({46, Tr("Tmp. Ziel:")});
+    return f;
+}
+
+QString NameRuleMessage() { return Tr("Namen müssen im Format V.Nachname eingegeben werden."); }
+
+bool ApplyNameRule(QString &text)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return true;
+    if (text.size() <= 2) {
+        text.clear();
+        return false;
+    }
+    if (text.at(1) != QLatin1Char('.'))
+        return false;
+    int blanks = 0;
+    while (2 + blanks < text.size() && text.at(2 + blanks) == QLatin1Char(' '))
+        ++blanks;
+    text.remove(2, blanks);
+    const QLocale locale;
+    text.replace(0, 1, locale.toUpper(text.left(1)));
+    if (text.size() > 2)
+        text.replace(2, 1, locale.toUpper(text.mid(2, 1)));
+    return true;
+}
+
+QString CapitaliseWords(const QString &text)
+{
+    QString s = text.trimmed();
+    const QLocale locale;
+    bool wordStart = true;
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.')) {
+            wordStart = true;
+            continue;
+        }
+        if (wordStart && c.isLetter()) {
+            const QString up = locale.toUpper(QString(c));
+            // "ß" has no one-letter capital; it stays as it is.
+            if (up.size() == 1)
+                s[i] = up.at(0);
+        }
+        wordStart = false;
+    }
+    return s;
+}
+
+QString StartzeitToDigits(const QString &shown)
+{
+    QString digits = shown;
+    digits.remove(QLatin1Char(':'));
+    digits = digits.trimmed();
+    bool ok = false;
+    const int v = digits.toInt(&ok);
+    return ok && v > 0 ? QString::number(v) : QString();
+}
+
+QString StartzeitMessage()
+{
+    return Tr("Die Startzeit muss als Uhrzeit hhmm eingegeben werden (Stunden 0 bis 23, Minuten 0 bis 59).");
+}
+
+bool StartzeitFromDigits(const QString &digits, QString &shown)
+{
+    const QString d = digits.trimmed();
+    if (d.isEmpty()) {
+        shown.clear();
+        return true;
+    }
+    for (QChar c : d)
+        if (!c.isDigit() || c.unicode() > 127)
+            return false;
+    const QString typed = d + QStringLiteral("00");
+    if (d.size() > 4 || !IsValidTimeInput(typed))
+        return false;
+    const double t = ParseTimeInput(typed);
+    shown = FormatZeit(t, 0, Settings.TimeDecimals + 9).left(5);
+    return true;
+}
+
+QString ListenkopfPreset(TListenkopfArt art, int item, const QString &current)
+{
+    if (!current.isEmpty())
+        return current;
+    if (art == TListenkopfArt::Nennliste)
+        return item == 2 ? Settings.NennVerein : current;
+    if (item == 0)
+        return Settings.ListenkopfAuswertung;
+    if (item == 1)
+        return Settings.TimeDevice;
+    return current;
+}
+
+void ApplyListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen)
+{
+    if (disziplin < 0 || disziplin >= DisziplinCount)
+        return;
+    TDisziplin &dz = bewerb.disziplin[size_t(disziplin)];
+    for (const TLkWert &w : werte)
+        dz.SetListenkopfItem(w.item, w.item == LkFreierListenkopf ? w.text : w.text.trimmed());
+    if (!andereFuellen || Bewerb != &bewerb)
+        return;
+    for (int d = 0; d < DisziplinCount; ++d)
+        if (d != disziplin && ListHeaderEmpty(d))
+            CopyListHeader(disziplin, d);
+}

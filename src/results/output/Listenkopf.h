@@ -1,0 +1,72 @@
+#pragma once
+// The list header of a discipline as its dialogs edit it: which field stands for which item (one
+// table per kind of header), the rules a field applies when it is left, and the save that fills
+// the empty headers of the other disciplines. The dialogs (ListenkopfDialog.h) only read their
+// fields and call these.
+#include "core/Services.h"
+
+#include <QString>
+#include <QVector>
+
+class TBewerb;
+
+enum class TLkFeldArt {
+    Text,     // any text, trimmed when saved
+    Name,     // person: "V.Nachname"
+    Nation,   // beside a person
+    Digits,   // digits only, maxLength
+    Startzeit // hh:mm, typed as hhmm
+};
+
+enum class TLkBox {
+    Kopf,    // directly on the dialog
+    Lauf1,   // "1. Durchgang"
+    Lauf2,   // "2. Durchgang", hidden for a one-run discipline
+    Verein,  // entry list: "Für die Nennliste verantwortlich:"
+};
+
+struct TLkFeld {
+    int item = 0;
+    QString label;  // empty: continues the row of the field before it (nation, turning gates)
+    TLkFeldArt art = TLkFeldArt::Text;
+    int maxLength = 0;
+    TLkBox box = TLkBox::Kopf;
+    QString suffix;           // "m", or "/" between gates and turning gates
+    bool grossschreiben = false; // entry list: capitalise the words when left
+    bool trimmen = false;        // entry list: trim when left
+};
+
+// The fields of the FIS, association and entry-list headers, in the order of the form. The free
+// header has its own dialog.
+QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art);
+QString ListenkopfCaption(TListenkopfArt art);
+
+// Name rule. The text trimmed; one or two characters are cleared; with "." as second character
+// the blanks after it go and the first and third characters become capitals. false (the field
+// keeps the focus) when the result is empty after clearing or has no "." as second character;
+// an empty text is fine.
+bool ApplyNameRule(QString &text);
+QString NameRuleMessage(); // "Namen müssen im Format V.Nachname eingegeben werden."
+
+// Entry-list rule: trimmed, the first letter of every word (split at blank, "-", ".") a capital.
+QString CapitaliseWords(const QString &text);
+
+// Start times: "09:30" is edited as "930"; the typed digits are read as hhmm.
+QString StartzeitToDigits(const QString &shown);
+// false when the digits are no time of day (minutes or hours out of range): the field keeps the
+// focus. Empty digits give an empty time.
+bool StartzeitFromDigits(const QString &digits, QString &shown);
+QString StartzeitMessage();
+
+// The item preset when the dialog opens: item 0 (evaluation) and item 1 (timing) when empty, and
+// the club of an entry list's header (item 2) when empty.
+QString ListenkopfPreset(TListenkopfArt art, int item, const QString &current);
+
+struct TLkWert {
+    int item;
+    QString text;
+};
+
+// Writes the trimmed texts into discipline `disziplin` of Bewerb and, unless it is the free
+// header, fills every other discipline whose header is empty from it. Bewerb is not saved.
+void ApplyListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen);

@@ -1,0 +1,319 @@
+// The list header: the field rules as tables, the save that fills only the empty headers of the
+// other disciplines, and the dialogs as the race office uses them (one-run discipline, a start
+// time that is no time, the entry list's club, the free header's question).
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
+#include "core/GlobalVars.h"
+#include "core/ListUtils.h"
+#include "core/Settings.h"
+#include "results/output/Listenkopf.h"
+#include "results/output/ListenkopfDialog.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+class TestListenkopf : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void nameRule_data();
+    void nameRule();
+    void capitalise_data();
+    void capitalise();
+    void startTime_data();
+    void startTime();
+    void saveFillsOnlyEmptyHeaders_data();
+    void saveFillsOnlyEmptyHeaders();
+    void oneRunDisciplineEmptiesRunTwo();
+    void startTimeFieldRefusesNoTime();
+    void nameFieldKeepsFocus();
+    void entryListClubKeptAsTyped();
+    void freeHeaderStoredAsRichTextAndAsksOnCancel();
+
+private:
+    void OpenFile(int typ, bool nennliste = false);
+
+    std::unique_ptr<TempProgramDir> m_prog;
+    std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<TBewerb> m_bewerb;
+    std::unique_ptr<ScriptedAnswerer> m_answers;
+};
+
+void TestListenkopf::init()
+{
+    m_prog = std::make_unique<TempProgramDir>();
+    m_answers = std::make_unique<ScriptedAnswerer>();
+    Settings.TimeDevice = QStringLiteral("ALGE TdC 8000");
+    Settings.ListenkopfAuswertung = QStringLiteral("SC Auswertung");
+    Settings.NennVerein = QStringLiteral("SC Installation");
+}
+
+void TestListenkopf::OpenFile(int typ, bool nennliste)
+{
+    const QString file = m_prog->file(QStringLiteral("Cup.db"));
+    CreateBwbTemplate(file, typ);
+    m_dm = std::make_unique<TDM1>();
+    DM1 = m_dm.get();
+    m_dm->OpenBewerb(file);
+    m_bewerb = TBewerb::CreateFromFile(file);
+    m_bewerb->nennliste = nennliste;
+    Bewerb = m_bewerb.get();
+    CurrentDiscipline = 3;
+    for (TDisziplin &d : m_bewerb->disziplin)
+        d.durchgaenge = 2;
+}
+
+void TestListenkopf::cleanup()
+{
+    Bewerb = nullptr;
+    m_bewerb.reset();
+    DM1 = nullptr;
+    m_dm.reset();
+    m_answers.reset();
+    m_prog.reset();
+    Settings = TSettings();
+}
+
+void TestListenkopf::nameRule_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("initial, dot, blank, surname") << "t. müller" << "T.Müller" << true;
+    QTest::newRow("several blanks and padding") << "  a.   überall " << "A.Überall" << true;
+    QTest::newRow("already right") << "K.Huber" << "K.Huber" << true;
+    QTest::newRow("empty stays empty") << "   " << "" << true;
+    QTest::newRow("bare surname kept, refused") << "Müller" << "Müller" << false;
+    QTest::newRow("two characters cleared") << "t." << "" << false;
+    QTest::newRow("one character cleared") << "x" << "" << false;
+    QTest::newRow("dot and blanks only after it") << "m.  " << "" << false;
+}
+
+void TestListenkopf::nameRule()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    QFETCH(bool, accepted);
+    QString t = typed;
+    QCOMPARE(ApplyNameRule(t), accepted);
+    QCOMPARE(t, result);
+}
+
+void TestListenkopf::capitalise_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("blank, hyphen and dot start words") << " sc blau-weiß e.v. " << "Sc Blau-Weiß E.V.";
+    QTest::newRow("other letters left alone") << "wSV oberDORF" << "WSV OberDORF";
+    QTest::newRow("umlaut first") << "ötztal" << "Ötztal";
+    QTest::newRow("digits are no letters") << "12345 musterdorf" << "12345 Musterdorf";
+}
+
+void TestListenkopf::capitalise()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    QCOMPARE(CapitaliseWords(typed), result);
+}
+
+void TestListenkopf::startTime_data()
+{
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("three digits before ten o'clock") << "930" << true << "09:30";
+    QTest::newRow("four digits") << "1030" << true << "10:30";
+    QTest::newRow("empty stays empty") << "" << true << "";
+    QTest::newRow("minutes out of range") << "9999" << false << "";
+    QTest::newRow("hours out of range") << "2460" << false << "";
+    QTest::newRow("24 o'clock") << "2400" << false << "";
+    QTest::newRow("last minute of the day") << "2359" << true << "23:59";
+    QTest::newRow("more than four digits") << "12345" << false << "";
+}
+
+void TestListenkopf::startTime()
+{
+    QFETCH(QString, digits);
+    QFETCH(bool, valid);
+    QFETCH(QString, shown);
+    QString out = QStringLiteral("unchanged");
+    QCOMPARE(StartzeitFromDigits(digits, out), valid);
+    if (valid) {
+        QCOMPARE(out, shown);
+        // Entering the field again gives back what was typed (without leading zeros).
+        QCOMPARE(StartzeitToDigits(out), QString(digits).remove(QRegularExpression(QStringLiteral("^0+"))));
+    }
+}
+
+void TestListenkopf::saveFillsOnlyEmptyHeaders_data()
+{
+    QTest::addColumn<bool>("frei");
+    QTest::newRow("association header") << false;
+    QTest::newRow("free header fills nothing") << true;
+}
+
+void TestListenkopf::saveFillsOnlyEmptyHeaders()
+{
+    QFETCH(bool, frei);
+    OpenFile(2);
+    TBewerb &b = *Bewerb;
+    b.freien_lk_benutzen = frei;
+    // Discipline 2 has a header of its own; the others are empty.
+    b.disziplin[2].SetListenkopfItem(15, QStringLiteral("Eigene Strecke"));
+    b.disziplin[2].SetListenkopfItem(LkFreierListenkopf, QStringLiteral("eigener Kopf"));
+    ApplyListenkopf(b, 3,
+                    {{0, QStringLiteral("  SC Auswertung ")},
+                     {15, QStringLiteral("Hang")},
+                     {LkFreierListenkopf, QStringLiteral("<b>Kopf</b>")}},
+                    !frei);
+    QCOMPARE(b.disziplin[3].ListenkopfItem(0), QStringLiteral("SC Auswertung"));
+    QCOMPARE(b.disziplin[3].ListenkopfItem(15), QStringLiteral("Hang"));
+    // A filled header stays as it was.
+    QCOMPARE(b.disziplin[2].ListenkopfItem(15), QStringLiteral("Eigene Strecke"));
+    QCOMPARE(b.disziplin[2].ListenkopfItem(0), QString());
+    for (int d : {0, 1, 4, 5}) {
+        QCOMPARE(b.disziplin[size_t(d)].ListenkopfItem(15), frei ? QString() : QStringLiteral("Hang"));
+        QCOMPARE(b.disziplin[size_t(d)].freier_listenkopf, QString());
+    }
+}
+
+void TestListenkopf::oneRunDisciplineEmptiesRunTwo()
+{
+    OpenFile(0); // FIS: the fourth and fifth forerunners too
+    TDisziplin &dz = Bewerb->disziplin[3];
+    dz.durchgaenge = 1;
+    for (int i : {21, 32, 33, 40, 42, 51, 54})
+        dz.SetListenkopfItem(i, QStringLiteral("x"));
+    TListenkopfForm form(TListenkopfArt::FIS);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Listenkopf FIS-Bewerbe"));
+    QVERIFY(form.lauf2Box->isHidden());
+    QCOMPARE(form.edit(32)->text(), QString());
+    // Empty items 0 and 1 come preset.
+    QCOMPARE(form.edit(0)->text(), QStringLiteral("SC Auswertung"));
+    QCOMPARE(form.edit(1)->text(), QStringLiteral("ALGE TdC 8000"));
+    form.SaveIfValid();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    for (int i = 32; i <= 42; ++i)
+        QCOMPARE(dz.ListenkopfItem(i), QString());
+    for (int i = 51; i <= 54; ++i)
+        QCOMPARE(dz.ListenkopfItem(i), QString());
+    QCOMPARE(dz.ListenkopfItem(21), QStringLiteral("x"));
+    // Saved in the file: a fresh record reads the same.
+    auto fresh = TBewerb::CreateFromFile(Bewerb->datei);
+    QCOMPARE(fresh->disziplin[3].ListenkopfItem(0), QStringLiteral("SC Auswertung"));
+    QCOMPARE(fresh->disziplin[3].ListenkopfItem(33), QString());
+}
+
+void TestListenkopf::startTimeFieldRefusesNoTime()
+{
+    OpenFile(2);
+    TListenkopfForm form(TListenkopfArt::RKB);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QLineEdit *start = form.edit(31);
+    start->setFocus();
+    QTest::keyClicks(start, QStringLiteral("9999"));
+    form.SaveIfValid();
+    QVERIFY(form.isVisible());
+    QCOMPARE(m_answers->messages.size(), 1);
+    QCOMPARE(m_answers->messages.first().text, StartzeitMessage());
+    QCOMPARE(QApplication::focusWidget(), start);
+    QCOMPARE(Bewerb->disziplin[3].ListenkopfItem(31), QString());
+
+    start->setText(QStringLiteral("930"));
+    form.edit(15)->setFocus(); // leaving shows the time
+    QCOMPARE(start->text(), QStringLiteral("09:30"));
+    form.SaveIfValid();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(Bewerb->disziplin[3].ListenkopfItem(31), QStringLiteral("09:30"));
+}
+
+void TestListenkopf::nameFieldKeepsFocus()
+{
+    OpenFile(2);
+    TListenkopfForm form(TListenkopfArt::RKB);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QLineEdit *leiter = form.edit(3);
+    leiter->setFocus();
+    QTest::keyClicks(leiter, QStringLiteral("k, huber"));
+    QCOMPARE(leiter->text(), QStringLiteral("k. huber")); // "," typed gives "."
+    QTest::keyClick(leiter, Qt::Key_Return);              // Enter moves on
+    QCOMPARE(leiter->text(), QStringLiteral("K.Huber"));
+    QCOMPARE(QApplication::focusWidget(), form.edit(4));
+
+    leiter->setFocus();
+    leiter->setText(QStringLiteral("Huber"));
+    QTest::keyClick(leiter, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), leiter);
+    QCOMPARE(m_answers->texts(), QStringList{NameRuleMessage()});
+}
+
+void TestListenkopf::entryListClubKeptAsTyped()
+{
+    OpenFile(2, true);
+    TDisziplin &dz = Bewerb->disziplin[3];
+    dz.SetListenkopfItem(2, QStringLiteral("WSV Talheim"));
+    TListenkopfForm form(TListenkopfArt::Nennliste);
+    QCOMPARE(form.edit(2)->text(), QStringLiteral("WSV Talheim"));
+    form.edit(1)->setText(QStringLiteral("sc musterdorf"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.edit(1)->setFocus();
+    form.edit(3)->setFocus();
+    QCOMPARE(form.edit(1)->text(), QStringLiteral("Sc Musterdorf"));
+    form.SaveIfValid();
+    QCOMPARE(dz.ListenkopfItem(2), QStringLiteral("WSV Talheim"));
+
+    // An empty club comes preset with the installation's club.
+    dz.SetListenkopfItem(2, QString());
+    TListenkopfForm again(TListenkopfArt::Nennliste);
+    QCOMPARE(again.edit(2)->text(), QStringLiteral("SC Installation"));
+}
+
+void TestListenkopf::freeHeaderStoredAsRichTextAndAsksOnCancel()
+{
+    OpenFile(2);
+    Bewerb->freien_lk_benutzen = true;
+    {
+        TListenkopfFrei form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClicks(form.memoLK, QStringLiteral("Zeile eins"));
+        QTest::keyClick(form.memoLK, Qt::Key_Return); // a new line, not the next field
+        QCOMPARE(QApplication::focusWidget(), form.memoLK);
+        QTest::keyClicks(form.memoLK, QStringLiteral("zwei"));
+        form.Timer1Timer();
+        QCOMPARE(form.lblZeile->text(), QStringLiteral("Zeile 2"));
+        QTest::keyClick(form.memoLK, Qt::Key_Insert);
+        QCOMPARE(form.lblModus->text(), QStringLiteral("ÜB"));
+        QVERIFY(form.memoLK->overwriteMode());
+        m_answers->messageAnswers = {UserDialogs::No};
+        QTest::keyClick(form.memoLK, Qt::Key_Escape);
+        QVERIFY(form.isVisible());
+        QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+        form.SaveIfValid();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+    }
+    const QString stored = Bewerb->disziplin[3].freier_listenkopf;
+    QVERIFY(Qt::mightBeRichText(stored));
+    QVERIFY(stored.contains(QStringLiteral("Zeile eins")));
+    QVERIFY(ListHeaderEmpty(2)); // the other disciplines are not filled
+    TListenkopfFrei reopened;
+    QCOMPARE(reopened.memoLK->toPlainText(), QStringLiteral("Zeile eins\nzwei"));
+}
+
+QTEST_MAIN(TestListenkopf)
+#include "tst_listenkopf.moc"

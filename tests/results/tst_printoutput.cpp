@@ -1,0 +1,422 @@
+// The output set-up and the preview: the set-up's choices reaching the run (file, format, copies,
+// page range) without a real printer, the refused choices, paging and zoom on a three-page
+// stream, save and reopen, and a damaged file refused.
+#include "core/GlobalVars.h"
+#include "core/Settings.h"
+#include "platform/report/ReportModel.h"
+#include "platform/report/ReportRender.h"
+#include "results/output/PrintPreview.h"
+#include "results/output/PrintSetup.h"
+
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QDir>
+
+#include <memory>
+
+using namespace Rpt;
+
+Q_DECLARE_METATYPE(TPrintSetupChoice)
+
+namespace {
+
+PageStream ThreePages()
+{
+    PageStream s;
+    s.title = QStringLiteral("Teilnehmerliste");
+    for (int p = 1; p <= 3; ++p) {
+        Page page;
+        for (int line = 0; line < 40; ++line) {
+            PageItem it;
+            it.name = QStringLiteral("dtName");
+            it.text = QStringLiteral("Seite %1 Zeile %2").arg(p).arg(line + 1);
+            it.rect = QRectF(0.8, 0.8 + line * 0.25, 5, 0.2);
+            it.fontFamily = QStringLiteral("Arial");
+            page.items.append(it);
+        }
+        s.pages.append(page);
+    }
+    return s;
+}
+
+QString PdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TPrintSetupChoice FileChoice(const QString &name, const QString &format)
+{
+    TPrintSetupChoice c;
+    c.ziel = TPrintSetupChoice::Datei;
+    c.dateiName = name;
+    c.format = OutputFormatIndex(format);
+    return c;
+}
+
+TPrintSetupChoice PreviewRange(TPrintSetupChoice::Bereich bereich, const QString &a, const QString &b = QString())
+{
+    TPrintSetupChoice c;
+    c.fromPreview = true;
+    c.bereich = bereich;
+    c.auswahl = a;
+    c.von = a;
+    c.bis = b;
+    return c;
+}
+
+} // namespace
+
+class TestPrintOutput : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void setupChoice_data();
+    void setupChoice();
+    void setupRefuses_data();
+    void setupRefuses();
+    void setupWindowKeepsRefusedRangeOpen();
+    void choicesReachPdf();
+    void previewPrintsRangeAndCopies();
+    void previewPaging();
+    void previewZoom();
+    void previewScrollsAcrossPages();
+    void saveAndReopen();
+    void damagedFileRefused();
+
+private:
+    std::unique_ptr<TempProgramDir> m_prog;
+    std::unique_ptr<ScriptedAnswerer> m_answers;
+};
+
+void TestPrintOutput::init()
+{
+    m_prog = std::make_unique<TempProgramDir>();
+    m_answers = std::make_unique<ScriptedAnswerer>();
+}
+
+void TestPrintOutput::cleanup()
+{
+    m_answers.reset();
+    m_prog.reset();
+}
+
+void TestPrintOutput::setupChoice_data()
+{
+    QTest::addColumn<TPrintSetupChoice>("choice");
+    QTest::addColumn<int>("destination");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<int>("copies");
+
+    const int file = int(Destination::File), preview = int(Destination::Preview);
+    QTest::newRow("PDF keeps a name without extension")
+        << FileChoice(QStringLiteral("/tmp/liste"), QStringLiteral("PDF")) << file << "/tmp/liste" << int(FileFormat::Pdf)
+        << 1 << 9999 << "" << 1;
+    QTest::newRow("own format gets .ndr") << FileChoice(QStringLiteral("/tmp/liste"), QStringLiteral("NDR")) << file
+                                          << "/tmp/liste.ndr" << int(FileFormat::Native) << 1 << 9999 << "" << 1;
+    QTest::newRow("a dot in the folder is no extension")
+        << FileChoice(QStringLiteral("/tmp/cup.2026/liste"), QStringLiteral("NDR")) << file << "/tmp/cup.2026/liste.ndr"
+        << int(FileFormat::Native) << 1 << 9999 << "" << 1;
+    QTest::newRow("HTML") << FileChoice(QStringLiteral(" /tmp/liste.htm "), QStringLiteral("HTML")) << file
+                          << "/tmp/liste.htm" << int(FileFormat::Html) << 1 << 9999 << "" << 1;
+    TPrintSetupChoice copies;
+    copies.ziel = TPrintSetupChoice::Voransicht;
+    copies.kopien = QStringLiteral("3");
+    QTest::newRow("preview with copies") << copies << preview << "" << int(FileFormat::Pdf) << 1 << 9999 << "" << 3;
+    copies.kopien = QStringLiteral("x");
+    QTest::newRow("invalid copies ignored") << copies << preview << "" << int(FileFormat::Pdf) << 1 << 9999 << "" << 2;
+    QTest::newRow("from the preview: pages") << PreviewRange(TPrintSetupChoice::Seiten, QStringLiteral("2"),
+                                                             QStringLiteral("3"))
+                                             << preview << "" << int(FileFormat::Pdf) << 2 << 3 << "" << 1;
+    QTest::newRow("from the preview: a page list")
+        << PreviewRange(TPrintSetupChoice::Auswahl, QStringLiteral("1,3")) << preview << "" << int(FileFormat::Pdf) << 1
+        << 9999 << "1,3" << 1;
+    QTest::newRow("from the preview: all") << PreviewRange(TPrintSetupChoice::Alle, QString()) << preview << ""
+                                           << int(FileFormat::Pdf) << 1 << 9999 << "" << 1;
+}
+
+void TestPrintOutput::setupChoice()
+{
+    QFETCH(TPrintSetupChoice, choice);
+    OutputOptions out;
+    out.destination = Destination::Preview;
+    out.print.copies = 2;
+    out.print.fromPage = 5;
+    QCOMPARE(ApplyPrintSetup(choice, 3, out), QString());
+    QTEST(int(out.destination), "destination");
+    QTEST(out.fileName, "fileName");
+    QTEST(int(out.format), "format");
+    QTEST(out.print.fromPage, "from");
+    QTEST(out.print.toPage, "to");
+    QTEST(out.print.selection, "selection");
+    QTEST(out.print.copies, "copies");
+}
+
+void TestPrintOutput::setupRefuses_data()
+{
+    QTest::addColumn<TPrintSetupChoice>("choice");
+    QTest::newRow("no file name") << FileChoice(QStringLiteral("  "), QStringLiteral("PDF"));
+    QTest::newRow("empty from") << PreviewRange(TPrintSetupChoice::Seiten, QString(), QStringLiteral("2"));
+    QTest::newRow("empty to") << PreviewRange(TPrintSetupChoice::Seiten, QStringLiteral("2"), QString());
+    QTest::newRow("to before from") << PreviewRange(TPrintSetupChoice::Seiten, QStringLiteral("3"), QStringLiteral("2"));
+    QTest::newRow("from after the last page")
+        << PreviewRange(TPrintSetupChoice::Seiten, QStringLiteral("4"), QStringLiteral("9"));
+    QTest::newRow("selection without a page of the report") << PreviewRange(TPrintSetupChoice::Auswahl, QStringLiteral("7-9"));
+}
+
+void TestPrintOutput::setupRefuses()
+{
+    QFETCH(TPrintSetupChoice, choice);
+    OutputOptions out;
+    out.destination = Destination::Printer;
+    out.print.copies = 4;
+    const QString error = ApplyPrintSetup(choice, 3, out);
+    QVERIFY(!error.isEmpty());
+    // Nothing of the refused choice reaches the run.
+    QCOMPARE(int(out.destination), int(Destination::Printer));
+    QCOMPARE(out.print.copies, 4);
+    QCOMPARE(out.print.fromPage, 1);
+    QCOMPARE(out.print.toPage, 9999);
+}
+
+void TestPrintOutput::setupWindowKeepsRefusedRangeOpen()
+{
+    OutputOptions out;
+    TPrintSetupForm form(out, true, 3, QStringLiteral(" 2 "));
+    QCOMPARE(form.FromED->text(), QStringLiteral("1"));
+    QCOMPARE(form.ToED->text(), QStringLiteral("3"));
+    QCOMPARE(form.SelectionED->text(), QStringLiteral("1-3"));
+    form.SelectionRB->setChecked(true);
+    QCOMPARE(form.SelectionED->text(), QStringLiteral("2")); // the preview's current page
+    form.PagesRB->setChecked(true);
+    form.ToED->clear();
+    form.bbtnOKClick();
+    QCOMPARE(form.result(), 0); // still open
+    QCOMPARE(m_answers->messages.size(), 1);
+    form.ToED->setText(QStringLiteral("3"));
+    form.FromED->setText(QStringLiteral("2"));
+    form.bbtnOKClick();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(out.print.fromPage, 2);
+    QCOMPARE(out.print.toPage, 3);
+}
+
+void TestPrintOutput::choicesReachPdf()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QVERIFY(QDir().mkpath(Settings.DataDir));
+    ReportSystem system;
+    system.output.destination = Destination::Preview;
+    system.OverrideSetup = [](ReportSystem &s) {
+        TPrintSetupForm form(s.output, false, 0, QString());
+        form.FileRB->setChecked(true);
+        if (form.bbtnOK->isEnabled())
+            return false; // no file name yet: "Weiter" waits for one
+        form.cboxFormat->setCurrentIndex(OutputFormatIndex(QStringLiteral("PDF")));
+        form.editFileName->setText(QDir(Settings.DataDir).filePath(QStringLiteral("Liste")));
+        form.bbtnOKClick();
+        return form.result() == QDialog::Accepted;
+    };
+    QVERIFY(system.OverrideSetup(system));
+    system.deliver(ThreePages());
+    const QString pdf = QDir(Settings.DataDir).filePath(QStringLiteral("Liste"));
+    const QString text = PdfText(pdf);
+    QCOMPARE(text.count(QLatin1Char('\f')), 3);
+    QVERIFY(text.contains(QStringLiteral("Seite 3 Zeile 40")));
+}
+
+void TestPrintOutput::previewPrintsRangeAndCopies()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    TPreviewForm preview(ThreePages());
+    const QString pdf = m_prog->file(QStringLiteral("TEMP/druck.pdf"));
+    preview.PreparePrinter = [&pdf](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+    };
+    preview.PrintOptions.print.copies = 2;
+    // The set-up asks for pages 2 to 3; a PDF cannot copy by itself, so both copies are passes.
+    QTimer::singleShot(0, [] {
+        auto *setup = qobject_cast<TPrintSetupForm *>(QApplication::activeModalWidget());
+        QVERIFY(setup);
+        QCOMPARE(setup->CopiesED->text(), QStringLiteral("2"));
+        setup->PagesRB->setChecked(true);
+        setup->FromED->setText(QStringLiteral("2"));
+        setup->ToED->setText(QStringLiteral("3"));
+        setup->bbtnOKClick();
+    });
+    preview.actnFile_Print();
+    const QString text = PdfText(pdf);
+    QCOMPARE(text.count(QLatin1Char('\f')), 4);
+    QCOMPARE(text.count(QStringLiteral("Seite 2 Zeile 40")), 2);
+    QCOMPARE(text.count(QStringLiteral("Seite 3 Zeile 40")), 2);
+    QVERIFY(!text.contains(QStringLiteral("Seite 1 Zeile")));
+}
+
+void TestPrintOutput::previewPaging()
+{
+    TPreviewForm preview(ThreePages());
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCOMPARE(preview.Nav().page, 1);
+    QCOMPARE(preview.PageLabel->text(), QStringLiteral("von 3"));
+    QVERIFY(!preview.actnPage_First->isEnabled());
+    QVERIFY(preview.actnPage_Next->isEnabled());
+
+    struct Step {
+        const char *keys;
+        int page;
+    };
+    preview.PageEdit->setFocus();
+    // A letter typed into the page field is a command, not text.
+    for (const Step &s : {Step{"n", 2}, Step{"n", 3}, Step{"n", 3}, Step{"p", 2}, Step{"b", 1}, Step{"E", 3}}) {
+        QTest::keyClicks(preview.PageEdit, QString::fromLatin1(s.keys));
+        QCOMPARE(preview.Nav().page, s.page);
+        QCOMPARE(preview.PageEdit->text(), QString::number(s.page));
+    }
+    QVERIFY(!preview.actnPage_Next->isEnabled());
+    QCOMPARE(preview.sbarMain->currentMessage(), QStringLiteral("Seite 3 von 3"));
+
+    preview.PageEdit->selectAll();
+    QTest::keyClicks(preview.PageEdit, QStringLiteral("2."));
+    QCOMPARE(preview.PageEdit->text(), QStringLiteral("2")); // "." refused
+    QTest::keyClick(preview.PageEdit, Qt::Key_Return);
+    QCOMPARE(preview.Nav().page, 2);
+    QCOMPARE(preview.PageEdit->selectedText(), QStringLiteral("2"));
+    preview.PageEdit->selectAll();
+    QTest::keyClicks(preview.PageEdit, QStringLiteral("9"));
+    QTest::keyClick(preview.PageEdit, Qt::Key_Return);
+    QCOMPARE(preview.Nav().page, 3); // beyond the report: its last page
+    preview.actnPage_First->trigger();
+    QCOMPARE(preview.Nav().page, 1);
+
+    m_answers->inputAnswers = {QStringLiteral("2")};
+    preview.GotoPage1();
+    QCOMPARE(preview.Nav().page, 2);
+    QCOMPARE(m_answers->inputRequests.first().caption, QStringLiteral("Springe zu Seite"));
+}
+
+void TestPrintOutput::previewZoom()
+{
+    TPreviewForm preview(ThreePages());
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QCOMPARE(preview.ZoomEdit->text(), QStringLiteral("100.0"));
+    const QSize at100 = preview.PageView->Image().size();
+    preview.setFocus();
+    QTest::keyClicks(&preview, QStringLiteral("++"));
+    QCOMPARE(preview.Nav().zoom, 120.0);
+    QVERIFY(preview.PageView->Image().width() > at100.width());
+    preview.SetZoom(200);
+    preview.actnZoom_In->trigger();
+    QCOMPARE(preview.Nav().zoom, 200.0);
+    preview.SetZoom(10);
+    preview.actnZoom_Out->trigger();
+    QCOMPARE(preview.Nav().zoom, 10.0);
+    preview.SetZoom(15);
+    preview.actnZoom_Out->trigger();
+    QCOMPARE(preview.Nav().zoom, 10.0);
+
+    preview.ZoomEdit->setFocus();
+    preview.ZoomEdit->selectAll();
+    QTest::keyClicks(preview.ZoomEdit, QStringLiteral("75.55"));
+    QCOMPARE(preview.ZoomEdit->text(), QStringLiteral("75.5")); // one decimal
+    QTest::keyClick(preview.ZoomEdit, Qt::Key_Return);
+    QCOMPARE(preview.Nav().zoom, 75.5);
+
+    // Page width: the page fills the view's width; whole page: it fits in both directions.
+    preview.ZoomToPageWidth();
+    const int view = preview.ScrollBox1->viewport()->width();
+    QVERIFY(qAbs(preview.PageView->Image().width() - view) <= 3);
+    preview.ZoomToPage();
+    QVERIFY(preview.PageView->Image().height() <= preview.ScrollBox1->viewport()->height());
+    QVERIFY(preview.PageView->Image().width() <= view);
+}
+
+void TestPrintOutput::previewScrollsAcrossPages()
+{
+    TPreviewForm preview(ThreePages());
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    preview.SetZoom(150);
+    QScrollBar *v = preview.ScrollBox1->verticalScrollBar();
+    QVERIFY(v->maximum() > 0);
+    preview.setFocus();
+    v->setValue(v->maximum() - 1);
+    QTest::keyClick(&preview, Qt::Key_Down);
+    QCOMPARE(preview.Nav().page, 1);
+    QCOMPARE(v->value(), v->maximum());
+    QTest::keyClick(&preview, Qt::Key_Down);
+    QCOMPARE(preview.Nav().page, 2);
+    QCOMPARE(v->value(), v->minimum());
+    QTest::keyClick(&preview, Qt::Key_Up);
+    QCOMPARE(preview.Nav().page, 1);
+    QCOMPARE(v->value(), v->maximum());
+}
+
+void TestPrintOutput::saveAndReopen()
+{
+    const PageStream pages = ThreePages();
+    TPreviewForm preview(pages);
+    const QString file = m_prog->file(QStringLiteral("liste.ndr"));
+    m_answers->fileAnswers = {file};
+    preview.actnFile_Save();
+    QCOMPARE(m_answers->fileRequests.first().filter.section(QStringLiteral(";;"), 0, 0),
+             QStringLiteral("Adobe Acrobat (PDF) (*.pdf)"));
+
+    TPreviewForm other(PageStream{});
+    QVERIFY(!other.actnFile_SaveAction->isEnabled());
+    m_answers->fileAnswers = {file};
+    other.actnFile_Open();
+    QCOMPARE(other.Pages().pageCount(), 3);
+    QVERIFY(other.windowTitle().endsWith(QStringLiteral(" - [ liste.ndr ]")));
+    for (int p = 0; p < 3; ++p)
+        QCOMPARE(other.Pages().pages[p].texts(), pages.pages[p].texts());
+    QCOMPARE(other.Pages().save(), pages.save());
+    QVERIFY(other.actnFile_SaveAction->isEnabled());
+}
+
+void TestPrintOutput::damagedFileRefused()
+{
+    QByteArray bytes = ThreePages().save();
+    const QString cut = m_prog->file(QStringLiteral("cut.ndr"));
+    const QString foreign = m_prog->file(QStringLiteral("foreign.ndr"));
+    QVERIFY(WriteFile(cut, bytes.left(bytes.size() / 2)));
+    QVERIFY(WriteFile(foreign, QByteArray("%PDF-1.4 not ours")));
+    TPreviewForm preview(ThreePages());
+    for (const QString &f : {cut, foreign}) {
+        QVERIFY(!preview.OpenFile(f));
+        QCOMPARE(preview.Pages().pageCount(), 3); // the shown report stays
+    }
+    QCOMPARE(m_answers->messages.size(), 2);
+    QVERIFY(m_answers->messages.first().text.contains(QStringLiteral("cut.ndr")));
+}
+
+QTEST_MAIN(TestPrintOutput)
+#include "tst_printoutput.moc"
