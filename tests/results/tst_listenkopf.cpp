@@ -9,6 +9,8 @@
 #include "core/Settings.h"
 #include "results/output/Listenkopf.h"
 #include "results/output/ListenkopfDialog.h"
+#include "core/ui/SubsystemRegistrar.h"
+#include "results/ResultsSubsystem.h"
 
 #include "TestSupport.h"
 
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -40,6 +43,7 @@ private slots:
     void nameFieldKeepsFocus();
     void entryListClubKeptAsTyped();
     void freeHeaderStoredAsRichTextAndAsksOnCancel();
+    void printingCommandsOpenTheDialog();
 
 private:
     void OpenFile(int typ, bool nennliste = false);
@@ -313,6 +317,27 @@ void TestListenkopf::freeHeaderStoredAsRichTextAndAsksOnCancel()
     QVERIFY(ListHeaderEmpty(2)); // the other disciplines are not filled
     TListenkopfFrei reopened;
     QCOMPARE(reopened.memoLK->toPlainText(), QStringLiteral("Zeile eins\nzwei"));
+}
+
+void TestListenkopf::printingCommandsOpenTheDialog()
+{
+    OpenFile(0);
+    TSubsystemRegistrar registrar;
+    RegisterResults(registrar);
+    QVERIFY(ListHeaderEmpty(3));
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        auto *form = qobject_cast<TListenkopfForm *>(QApplication::activeModalWidget());
+        QVERIFY(form);
+        caption = form->windowTitle();
+        form->edit(15)->setText(QStringLiteral("Weltcupstrecke"));
+        form->SaveIfValid();
+    });
+    QCOMPARE(EnsureListHeader(), false); // filled: the list may print
+    QCOMPARE(caption, QStringLiteral("Listenkopf FIS-Bewerbe"));
+    QCOMPARE(Bewerb->disziplin[3].ListenkopfItem(15), QStringLiteral("Weltcupstrecke"));
+    QCOMPARE(Bewerb->disziplin[0].ListenkopfItem(15), QStringLiteral("Weltcupstrecke"));
+    ShutdownResults();
 }
 
 QTEST_MAIN(TestListenkopf)

@@ -10,13 +10,22 @@
 #include "core/TimeUtils.h"
 #include "results/output/PrintTeilnehmerliste.h"
 #include "results/output/ReportRun.h"
+#include "core/ui/SubsystemRegistrar.h"
+#include "results/ResultsSubsystem.h"
+#include "results/output/PrintPreview.h"
+#include "results/output/PrintSetup.h"
 
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -64,6 +73,22 @@ QByteArray ListKindsProject()
     return xml + "</reportproject>";
 }
 
+// Runs `act` on the next modal window of type T once it is up (a modal exec() blocks the test).
+template<typename T>
+void WhenModal(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
 } // namespace
 
 class TestReportRun : public QObject {
@@ -83,6 +108,9 @@ private slots:
     void listKinds_data();
     void listKinds();
     void participantListToPdf();
+    void participantListThroughSetupAndPreview();
+    void listCommands_data();
+    void listCommands();
 
 private:
     std::unique_ptr<TempProgramDir> m_prog;
@@ -536,6 +564,138 @@ void TestReportRun::participantListToPdf()
                              QStringLiteral("LÄUFER01 Anna"), QStringLiteral("SC Bergrücken ..."),
                              QStringLiteral("Schüler U14"), QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})
         QVERIFY2(text.contains(t.simplified()), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+}
+
+void TestReportRun::participantListThroughSetupAndPreview()
+{
+    // 300 entries printed from the menu command as the race office does it: the set-up asks,
+    // the preview shows the list, it is zoomed, paged, saved, opened again and printed to PDF.
+    QSqlDatabase db = DM1->cxnBewerb();
+    {
+        TDbTransaction tx(db);
+        for (int i = 1; i <= 300; ++i)
+            DbExec(db,
+                   QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, gsaktiv, startnrgs, pktegs)"
+                                  " VALUES (?, ?, 'Anna', ?, 1, ?, 20.5)"),
+                   {i, QStringLiteral("LÄUFER%1").arg(i, 3, 10, QLatin1Char('0')),
+                    QStringLiteral("SC Verein %1").arg(i % 12), i});
+        tx.Commit();
+    }
+    ReportProjectFile = SourceProject();
+    TSubsystemRegistrar registrar;
+    RegisterResults(registrar);
+    ScriptedAnswerer answers;
+    const QString saved = m_prog->file(QStringLiteral("TEMP/liste.ndr"));
+    const QString pdf = m_prog->file(QStringLiteral("TEMP/gedruckt.pdf"));
+    answers.fileAnswers = {saved, saved};
+
+    int pages = 0;
+    QStringList seen;
+    WhenModal<TPrintSetupForm>([&](TPrintSetupForm *setup) {
+        QVERIFY(setup->PreviewRB->isChecked()); // the preview is the default
+        WhenModal<TPreviewForm>([&](TPreviewForm *preview) {
+            pages = preview->Pages().pageCount();
+            seen << preview->Pages().pages[0].texts();
+            QTest::keyClicks(preview, QStringLiteral("+w"));
+            preview->ZoomToPage();
+            QTest::keyClicks(preview, QStringLiteral("nne"));
+            seen << QString::number(preview->Nav().page);
+            preview->actnFile_Save();
+            preview->actnFile_Open();
+            seen << QString::number(preview->Pages().pageCount());
+            preview->PreparePrinter = [&pdf](QPrinter &p) {
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(pdf);
+            };
+            WhenModal<TPrintSetupForm>([](TPrintSetupForm *fromPreview) {
+                fromPreview->PagesRB->setChecked(true);
+                fromPreview->FromED->setText(QStringLiteral("2"));
+                fromPreview->ToED->setText(QStringLiteral("3"));
+                fromPreview->bbtnOKClick();
+            });
+            preview->actnFile_Print();
+            preview->reject();
+        });
+        setup->bbtnOKClick();
+    });
+    try {
+        ResultsServices()->RunReportCommand(TReportCommand::MeldelisteNachVereinen);
+    } catch (const std::exception &e) {
+        ShutdownResults();
+        QFAIL(e.what());
+    }
+    ShutdownResults();
+
+    QVERIFY2(pages >= 6, qPrintable(QString::number(pages)));
+    QVERIFY(seen.contains(QStringLiteral("Teilnehmerliste nach Vereinen")));
+    QCOMPARE(seen.at(seen.size() - 2), QString::number(pages)); // "e": the last page
+    QCOMPARE(seen.last(), QString::number(pages));                // reopened page for page
+    QVERIFY(answers.messages.isEmpty());
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString text = PdfText(pdf);
+    QCOMPARE(text.count(QLatin1Char('\f')), 2);
+    QVERIFY2(text.contains(QStringLiteral("Seite 2 von %1").arg(pages)), qPrintable(text.left(2000)));
+    QVERIFY(text.contains(QStringLiteral("Seite 3 von %1").arg(pages)));
+    QVERIFY(!text.contains(QStringLiteral("Seite 1 von")));
+}
+
+void TestReportRun::listCommands_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<QStringList>("groups"); // group key of each row, in print order
+    QTest::newRow("ID") << int(TReportCommand::MeldelisteNachIDNummer) << "ID-Nr." << QStringList{"", "", ""};
+    QTest::newRow("alphabet") << int(TReportCommand::MeldelisteNachAlphabet) << "Alphabet"
+                              << QStringList{"A ...", "B ...", "C ..."};
+    QTest::newRow("clubs, the one without first") << int(TReportCommand::MeldelisteNachVereinen) << "Vereinen"
+                                                  << QStringList{"(ohne Angabe)", "SC Ost ...", "SC West ..."};
+    QTest::newRow("association") << int(TReportCommand::MeldelisteNachVerbandNation) << "Verband"
+                                 << QStringList{"(ohne Angabe)", "BY ...", "SBV ..."};
+    QTest::newRow("category, then points") << int(TReportCommand::MeldelisteNachGeschlecht) << "Punkten / Kategorie"
+                                           << QStringList{"Damen ...", "Damen ...", "Herren ..."};
+    QTest::newRow("classes by latest birth year")
+        << int(TReportCommand::MeldelisteNachKlassen) << "Punkten / Klasse"
+        << QStringList{"Kinder ...", "Jugend ...", "(ohne Angabe)"};
+    QTest::newRow("start groups") << int(TReportCommand::MeldelisteNachStartgruppen) << "Punkten / Startgruppe"
+                                  << QStringList{"(ohne Angabe)", "Gruppe 1 ...", "Gruppe 1 ..."};
+    QTest::newRow("teams") << int(TReportCommand::MeldelisteNachMannschaft) << "Mannschaft"
+                           << QStringList{"(ohne Angabe)", "(ohne Angabe)", "Team Nord ..."};
+    QTest::newRow("address list") << int(TReportCommand::Adressliste) << "Alphabet"
+                                  << QStringList{"A ...", "B ...", "C ..."};
+}
+
+void TestReportRun::listCommands()
+{
+    QFETCH(int, command);
+    QFETCH(QString, sort);
+    QFETCH(QStringList, groups);
+    QSqlDatabase db = DM1->cxnBewerb();
+    DbExec(db, QStringLiteral("INSERT INTO tblGruppe (id, grpname, sortpos) VALUES (1, 'Gruppe 1', 1)"));
+    DbExec(db, QStringLiteral("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, gruppe, sortpos) VALUES"
+                              " (1, 'Kinder', 'W', 2015, 1, 1), (2, 'Jugend', 'M', 2008, 1, 2)"));
+    DbExec(db, QStringLiteral("INSERT INTO tblMannschaft (id, mname) VALUES (1, 'Team Nord')"));
+    DbExec(db, QStringLiteral(
+                   "INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, nation, sex, klasse, mannschaft, gsaktiv,"
+                   " pktegs) VALUES (1, 'Bauer', 'Eva', 'SC West', 'SBV', 'W', 1, NULL, 1, 30),"
+                   " (2, 'Aigner', 'Lea', NULL, NULL, 'W', NULL, NULL, 1, 20),"
+                   " (3, 'Czerny', 'Tom', 'SC Ost', 'BY', 'M', 2, 1, 1, 10)"));
+    ReportProject project;
+    const QString projectFile = m_prog->file(QStringLiteral("Listen.rav"));
+    QVERIFY(WriteFile(projectFile, ListKindsProject()));
+    project.setProjectFile(projectFile);
+    PageStream pages;
+    project.system()->OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    project.system()->output.destination = Destination::Preview;
+    QVERIFY(IsTeilnehmerlisteCommand(TReportCommand(command)));
+    QVERIFY(PrintTeilnehmerlisteCommand(TReportCommand(command), project));
+    QCOMPARE(pages.pageCount(), 1);
+    QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtSort")), QStringList{sort});
+    QStringList printed = pages.pages[0].textsOf(QStringLiteral("dtGruppe"));
+    // An empty group key prints no text at all.
+    while (printed.size() < groups.size())
+        printed.prepend(QString());
+    QCOMPARE(printed, groups);
 }
 
 QTEST_MAIN(TestReportRun)

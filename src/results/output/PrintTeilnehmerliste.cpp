@@ -144,7 +144,7 @@ bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
     if (!Bewerb)
         return false;
     // "(ohne Angabe)" for a missing value, else the value and " ...".
-    const QString ohne = SqlQuote(LoadStr(Msg::OhneAngabe));
+    const QString ohne = QLatin1Char('\'') + SqlQuote(LoadStr(Msg::OhneAngabe)) + QLatin1Char('\'');
     auto grouped = [&ohne](const QString &column) {
         return QStringLiteral("CASE WHEN %1 IS NULL THEN %2 ELSE %1 || ' ...' END").arg(column, ohne);
     };
