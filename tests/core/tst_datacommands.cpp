@@ -124,6 +124,9 @@ void TestDataCommands::effect()
     QCOMPARE(m_answers->messages.size(), int(answers.size()) + (confirmation.isEmpty() ? 0 : 1));
     if (!confirmation.isEmpty())
         QCOMPARE(m_answers->messages.last().text, confirmation);
+    // Switching participants on or off: Enter answers No.
+    const bool switching = QByteArray(QTest::currentDataTag()).contains("activ");
+    QCOMPARE(m_answers->messages.first().defaultButton, switching ? int(UserDialogs::No) : int(UserDialogs::Yes));
     QVERIFY(!DbInTransaction(DM1->cxnBewerb()));
 }
 
