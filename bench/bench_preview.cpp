@@ -122,8 +122,7 @@ int main(int argc, char **argv)
         const char *name;
         const char *what;
         int target;
-    } figures[] = {{"BM_FirstPage", "first page of a 100-page list shown", 300},
-                   {"BM_PageTurn", "page turned", 50}};
+    } figures[] = {{"BM_FirstPage", "first page of a 100-page list shown", 300}, {"BM_PageTurn", "page turned", 50}};
     for (const auto &f : figures) {
         const auto it = reporter.ms.find(f.name);
         if (it != reporter.ms.end())

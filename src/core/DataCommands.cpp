@@ -31,8 +31,9 @@ void DeleteRunTimes(const QSqlDatabase &db, int disziplin, int durchgang)
 void DeactivateWithoutStartnr(const QSqlDatabase &db, int disziplin)
 {
     const size_t d = Index(disziplin);
-    DbExec(db, QStringLiteral("UPDATE tblTeilnehmer SET ") + AktivColumns[d] + QStringLiteral(" = 0 WHERE ")
-                   + StartnrColumns[d] + QStringLiteral(" IS NULL"));
+    DbExec(db,
+           QStringLiteral("UPDATE tblTeilnehmer SET ") + AktivColumns[d] + QStringLiteral(" = 0 WHERE ")
+               + StartnrColumns[d] + QStringLiteral(" IS NULL"));
 }
 
 void ActivateAll(const QSqlDatabase &db, int disziplin)

@@ -59,11 +59,13 @@ void TestDataCommands::init()
 
     const QSqlDatabase db = DM1->cxnBewerb();
     // 1 and 2 with start numbers in the giant slalom, 3 without; all active in the slalom.
-    DbExec(db, QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv, slaktiv, startnrgs) VALUES"
-                              " (1, 'A', 1, 1, 7), (2, 'B', 0, 1, 8), (3, 'C', 1, 1, NULL)"));
+    DbExec(db,
+           QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv, slaktiv, startnrgs) VALUES"
+                          " (1, 'A', 1, 1, 7), (2, 'B', 0, 1, 8), (3, 'C', 1, 1, NULL)"));
     // Runs 0 to 3 of the giant slalom, and run 1 and 2 of the slalom.
-    DbExec(db, QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang) VALUES"
-                              " (1, 2, 0), (1, 2, 1), (1, 2, 2), (1, 2, 3), (1, 3, 1), (1, 3, 2)"));
+    DbExec(db,
+           QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang) VALUES"
+                          " (1, 2, 0), (1, 2, 1), (1, 2, 2), (1, 2, 3), (1, 3, 1), (1, 3, 2)"));
 }
 
 void TestDataCommands::cleanup()
@@ -88,8 +90,8 @@ void TestDataCommands::effect_data()
     const int yes = UserDialogs::Yes, no = UserDialogs::No;
 
     QTest::newRow("times of all runs: other disciplines keep theirs")
-        << Command([] { return DataCommands::ZeitenLoeschen(1); }) << QList<int>{yes}
-        << QStringList{"1|3|1", "1|3|2"} << allActive << QString();
+        << Command([] { return DataCommands::ZeitenLoeschen(1); }) << QList<int>{yes} << QStringList{"1|3|1", "1|3|2"}
+        << allActive << QString();
     QTest::newRow("run 2 goes with run 3 and run 0, run 1 stays")
         << Command([] { return DataCommands::ZeitenLoeschen(2); }) << QList<int>{yes}
         << QStringList{"1|2|1", "1|3|1", "1|3|2"} << allActive << QString();
@@ -101,7 +103,8 @@ void TestDataCommands::effect_data()
         << Command([] { return DataCommands::AlleTeilnehmerOhneStartnummerDeaktivieren(); }) << QList<int>{yes}
         << allTimes << QStringList{"1|1|1", "2|0|1", "3|0|1"} << QString();
     QTest::newRow("all activated") << Command([] { return DataCommands::AlleTeilnehmerAktivieren(); })
-                                   << QList<int>{yes} << allTimes << QStringList{"1|1|1", "2|1|1", "3|1|1"} << QString();
+                                   << QList<int>{yes} << allTimes << QStringList{"1|1|1", "2|1|1", "3|1|1"}
+                                   << QString();
     QTest::newRow("all participants and their times deleted after two Yes")
         << Command([] { return DataCommands::AlleTeilnehmerLoeschen(); }) << QList<int>{yes, yes} << QStringList{}
         << QStringList{} << QStringLiteral("Alle Teilnehmer wurden gelöscht");
@@ -137,8 +140,8 @@ void TestDataCommands::failureRollsBack_data()
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<int>("failAt");
     QTest::newRow("delete all participants: the times come back")
-        << Command([] { return DataCommands::AlleTeilnehmerLoeschen(); }) << QList<int>{UserDialogs::Yes, UserDialogs::Yes}
-        << "BEFORE DELETE ON tblTeilnehmer" << 2;
+        << Command([] { return DataCommands::AlleTeilnehmerLoeschen(); })
+        << QList<int>{UserDialogs::Yes, UserDialogs::Yes} << "BEFORE DELETE ON tblTeilnehmer" << 2;
     QTest::newRow("activate all") << Command([] { return DataCommands::AlleTeilnehmerAktivieren(); })
                                   << QList<int>{UserDialogs::Yes} << "BEFORE UPDATE ON tblTeilnehmer" << 2;
     QTest::newRow("deactivate without start number")
@@ -157,10 +160,11 @@ void TestDataCommands::failureRollsBack()
     const QSqlDatabase db = DM1->cxnBewerb();
     // The row `failAt` fails: with 2 the first went through and half of the change has happened.
     DbExec(db, QStringLiteral("CREATE TABLE tblSeen (n INTEGER)"));
-    DbExec(db, QStringLiteral("CREATE TRIGGER injected ") + trigger
-                   + QStringLiteral(" BEGIN INSERT INTO tblSeen VALUES (1);"
-                                    " SELECT RAISE(ABORT, 'injected failure') WHERE (SELECT COUNT(*) FROM tblSeen) >= ")
-                   + QString::number(failAt) + QStringLiteral("; END"));
+    DbExec(db,
+           QStringLiteral("CREATE TRIGGER injected ") + trigger
+               + QStringLiteral(" BEGIN INSERT INTO tblSeen VALUES (1);"
+                                " SELECT RAISE(ABORT, 'injected failure') WHERE (SELECT COUNT(*) FROM tblSeen) >= ")
+               + QString::number(failAt) + QStringLiteral("; END"));
     const QStringList times = Times(), active = Active();
     m_answers->messageAnswers = answers;
     QVERIFY(!command());

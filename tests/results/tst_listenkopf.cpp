@@ -94,14 +94,22 @@ void TestListenkopf::nameRule_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("initial, dot, blank, surname") << "t. müller" << "T.Müller" << true;
-    QTest::newRow("several blanks and padding") << "  a.   überall " << "A.Überall" << true;
-    QTest::newRow("already right") << "K.Huber" << "K.Huber" << true;
-    QTest::newRow("empty stays empty") << "   " << "" << true;
-    QTest::newRow("bare surname kept, refused") << "Müller" << "Müller" << false;
-    QTest::newRow("two characters cleared") << "t." << "" << false;
-    QTest::newRow("one character cleared") << "x" << "" << false;
-    QTest::newRow("dot and blanks only after it") << "m.  " << "" << false;
+    QTest::newRow("initial, dot, blank, surname") << "t. müller"
+                                                  << "T.Müller" << true;
+    QTest::newRow("several blanks and padding") << "  a.   überall "
+                                                << "A.Überall" << true;
+    QTest::newRow("already right") << "K.Huber"
+                                   << "K.Huber" << true;
+    QTest::newRow("empty stays empty") << "   "
+                                       << "" << true;
+    QTest::newRow("bare surname kept, refused") << "Müller"
+                                                << "Müller" << false;
+    QTest::newRow("two characters cleared") << "t."
+                                            << "" << false;
+    QTest::newRow("one character cleared") << "x"
+                                           << "" << false;
+    QTest::newRow("dot and blanks only after it") << "m.  "
+                                                  << "" << false;
 }
 
 void TestListenkopf::nameRule()
@@ -118,10 +126,14 @@ void TestListenkopf::capitalise_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
-    QTest::newRow("blank, hyphen and dot start words") << " sc blau-weiß e.v. " << "Sc Blau-Weiß E.V.";
-    QTest::newRow("other letters left alone") << "wSV oberDORF" << "WSV OberDORF";
-    QTest::newRow("umlaut first") << "ötztal" << "Ötztal";
-    QTest::newRow("digits are no letters") << "12345 musterdorf" << "12345 Musterdorf";
+    QTest::newRow("blank, hyphen and dot start words") << " sc blau-weiß e.v. "
+                                                       << "Sc Blau-Weiß E.V.";
+    QTest::newRow("other letters left alone") << "wSV oberDORF"
+                                              << "WSV OberDORF";
+    QTest::newRow("umlaut first") << "ötztal"
+                                  << "Ötztal";
+    QTest::newRow("digits are no letters") << "12345 musterdorf"
+                                           << "12345 Musterdorf";
 }
 
 void TestListenkopf::capitalise()

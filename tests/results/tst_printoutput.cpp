@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -97,6 +98,7 @@ private slots:
     void setupRefuses();
     void setupWindowKeepsRefusedRangeOpen();
     void choicesReachPdf();
+    void cancelledSetupChangesNothing();
     void previewPrintsRangeAndCopies();
     void previewPaging();
     void previewZoom();
@@ -134,8 +136,8 @@ void TestPrintOutput::setupChoice_data()
 
     const int file = int(Destination::File), preview = int(Destination::Preview);
     QTest::newRow("PDF keeps a name without extension")
-        << FileChoice(QStringLiteral("/tmp/liste"), QStringLiteral("PDF")) << file << "/tmp/liste" << int(FileFormat::Pdf)
-        << 1 << 9999 << "" << 1;
+        << FileChoice(QStringLiteral("/tmp/liste"), QStringLiteral("PDF")) << file << "/tmp/liste"
+        << int(FileFormat::Pdf) << 1 << 9999 << "" << 1;
     QTest::newRow("own format gets .ndr") << FileChoice(QStringLiteral("/tmp/liste"), QStringLiteral("NDR")) << file
                                           << "/tmp/liste.ndr" << int(FileFormat::Native) << 1 << 9999 << "" << 1;
     QTest::newRow("a dot in the folder is no extension")
@@ -149,12 +151,11 @@ void TestPrintOutput::setupChoice_data()
     QTest::newRow("preview with copies") << copies << preview << "" << int(FileFormat::Pdf) << 1 << 9999 << "" << 3;
     copies.kopien = QStringLiteral("x");
     QTest::newRow("invalid copies ignored") << copies << preview << "" << int(FileFormat::Pdf) << 1 << 9999 << "" << 2;
-    QTest::newRow("from the preview: pages") << PreviewRange(TPrintSetupChoice::Seiten, QStringLiteral("2"),
-                                                             QStringLiteral("3"))
-                                             << preview << "" << int(FileFormat::Pdf) << 2 << 3 << "" << 1;
-    QTest::newRow("from the preview: a page list")
-        << PreviewRange(TPrintSetupChoice::Auswahl, QStringLiteral("1,3")) << preview << "" << int(FileFormat::Pdf) << 1
-        << 9999 << "1,3" << 1;
+    QTest::newRow("from the preview: pages")
+        << PreviewRange(TPrintSetupChoice::Seiten, QStringLiteral("2"), QStringLiteral("3")) << preview << ""
+        << int(FileFormat::Pdf) << 2 << 3 << "" << 1;
+    QTest::newRow("from the preview: a page list") << PreviewRange(TPrintSetupChoice::Auswahl, QStringLiteral("1,3"))
+                                                   << preview << "" << int(FileFormat::Pdf) << 1 << 9999 << "1,3" << 1;
     QTest::newRow("from the preview: all") << PreviewRange(TPrintSetupChoice::Alle, QString()) << preview << ""
                                            << int(FileFormat::Pdf) << 1 << 9999 << "" << 1;
 }
@@ -182,10 +183,12 @@ void TestPrintOutput::setupRefuses_data()
     QTest::newRow("no file name") << FileChoice(QStringLiteral("  "), QStringLiteral("PDF"));
     QTest::newRow("empty from") << PreviewRange(TPrintSetupChoice::Seiten, QString(), QStringLiteral("2"));
     QTest::newRow("empty to") << PreviewRange(TPrintSetupChoice::Seiten, QStringLiteral("2"), QString());
-    QTest::newRow("to before from") << PreviewRange(TPrintSetupChoice::Seiten, QStringLiteral("3"), QStringLiteral("2"));
+    QTest::newRow("to before from") << PreviewRange(TPrintSetupChoice::Seiten, QStringLiteral("3"),
+                                                    QStringLiteral("2"));
     QTest::newRow("from after the last page")
         << PreviewRange(TPrintSetupChoice::Seiten, QStringLiteral("4"), QStringLiteral("9"));
-    QTest::newRow("selection without a page of the report") << PreviewRange(TPrintSetupChoice::Auswahl, QStringLiteral("7-9"));
+    QTest::newRow("selection without a page of the report")
+        << PreviewRange(TPrintSetupChoice::Auswahl, QStringLiteral("7-9"));
 }
 
 void TestPrintOutput::setupRefuses()
@@ -248,6 +251,30 @@ void TestPrintOutput::choicesReachPdf()
     const QString text = PdfText(pdf);
     QCOMPARE(text.count(QLatin1Char('\f')), 3);
     QVERIFY(text.contains(QStringLiteral("Seite 3 Zeile 40")));
+}
+
+void TestPrintOutput::cancelledSetupChangesNothing()
+{
+    ReportSystem system;
+    system.output.destination = Destination::Preview;
+    system.output.print.copies = 3;
+    QTimer::singleShot(0, [] {
+        auto *setup = qobject_cast<TPrintSetupForm *>(QApplication::activeModalWidget());
+        QVERIFY(setup);
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            QCOMPARE(setup->PrinterLabel->text(), QStringLiteral("Kein Drucker installiert"));
+            QVERIFY(!setup->PrinterRB->isEnabled());
+            QVERIFY(setup->PreviewRB->isChecked());
+        }
+        setup->FileRB->setChecked(true);
+        setup->editFileName->setText(QStringLiteral("/tmp/nie.pdf"));
+        setup->CopiesED->setText(QStringLiteral("7"));
+        setup->CancelBB->click();
+    });
+    QVERIFY(!ReportSystemSetup(system));
+    QCOMPARE(int(system.output.destination), int(Destination::Preview));
+    QCOMPARE(system.output.fileName, QString());
+    QCOMPARE(system.output.print.copies, 3);
 }
 
 void TestPrintOutput::previewPrintsRangeAndCopies()
@@ -320,6 +347,9 @@ void TestPrintOutput::previewPaging()
     preview.GotoPage1();
     QCOMPARE(preview.Nav().page, 2);
     QCOMPARE(m_answers->inputRequests.first().caption, QStringLiteral("Springe zu Seite"));
+
+    QTest::keyClicks(preview.PageEdit, QStringLiteral("x"));
+    QVERIFY(!preview.isVisible());
 }
 
 void TestPrintOutput::previewZoom()

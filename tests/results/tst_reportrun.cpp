@@ -574,11 +574,12 @@ void TestReportRun::participantListThroughSetupAndPreview()
     {
         TDbTransaction tx(db);
         for (int i = 1; i <= 300; ++i)
-            DbExec(db,
-                   QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, gsaktiv, startnrgs, pktegs)"
-                                  " VALUES (?, ?, 'Anna', ?, 1, ?, 20.5)"),
-                   {i, QStringLiteral("LÄUFER%1").arg(i, 3, 10, QLatin1Char('0')),
-                    QStringLiteral("SC Verein %1").arg(i % 12), i});
+            DbExec(
+                db,
+                QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, gsaktiv, startnrgs, pktegs)"
+                               " VALUES (?, ?, 'Anna', ?, 1, ?, 20.5)"),
+                {i, QStringLiteral("LÄUFER%1").arg(i, 3, 10, QLatin1Char('0')),
+                 QStringLiteral("SC Verein %1").arg(i % 12), i});
         tx.Commit();
     }
     ReportProjectFile = SourceProject();
@@ -629,7 +630,7 @@ void TestReportRun::participantListThroughSetupAndPreview()
     QVERIFY2(pages >= 6, qPrintable(QString::number(pages)));
     QVERIFY(seen.contains(QStringLiteral("Teilnehmerliste nach Vereinen")));
     QCOMPARE(seen.at(seen.size() - 2), QString::number(pages)); // "e": the last page
-    QCOMPARE(seen.last(), QString::number(pages));                // reopened page for page
+    QCOMPARE(seen.last(), QString::number(pages));              // reopened page for page
     QVERIFY(answers.messages.isEmpty());
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
@@ -654,9 +655,8 @@ void TestReportRun::listCommands_data()
                                  << QStringList{"(ohne Angabe)", "BY ...", "SBV ..."};
     QTest::newRow("category, then points") << int(TReportCommand::MeldelisteNachGeschlecht) << "Punkten / Kategorie"
                                            << QStringList{"Damen ...", "Damen ...", "Herren ..."};
-    QTest::newRow("classes by latest birth year")
-        << int(TReportCommand::MeldelisteNachKlassen) << "Punkten / Klasse"
-        << QStringList{"Kinder ...", "Jugend ...", "(ohne Angabe)"};
+    QTest::newRow("classes by latest birth year") << int(TReportCommand::MeldelisteNachKlassen) << "Punkten / Klasse"
+                                                  << QStringList{"Kinder ...", "Jugend ...", "(ohne Angabe)"};
     QTest::newRow("start groups") << int(TReportCommand::MeldelisteNachStartgruppen) << "Punkten / Startgruppe"
                                   << QStringList{"(ohne Angabe)", "Gruppe 1 ...", "Gruppe 1 ..."};
     QTest::newRow("teams") << int(TReportCommand::MeldelisteNachMannschaft) << "Mannschaft"
@@ -672,14 +672,16 @@ void TestReportRun::listCommands()
     QFETCH(QStringList, groups);
     QSqlDatabase db = DM1->cxnBewerb();
     DbExec(db, QStringLiteral("INSERT INTO tblGruppe (id, grpname, sortpos) VALUES (1, 'Gruppe 1', 1)"));
-    DbExec(db, QStringLiteral("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, gruppe, sortpos) VALUES"
-                              " (1, 'Kinder', 'W', 2015, 1, 1), (2, 'Jugend', 'M', 2008, 1, 2)"));
+    DbExec(db,
+           QStringLiteral("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, gruppe, sortpos) VALUES"
+                          " (1, 'Kinder', 'W', 2015, 1, 1), (2, 'Jugend', 'M', 2008, 1, 2)"));
     DbExec(db, QStringLiteral("INSERT INTO tblMannschaft (id, mname) VALUES (1, 'Team Nord')"));
-    DbExec(db, QStringLiteral(
-                   "INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, nation, sex, klasse, mannschaft, gsaktiv,"
-                   " pktegs) VALUES (1, 'Bauer', 'Eva', 'SC West', 'SBV', 'W', 1, NULL, 1, 30),"
-                   " (2, 'Aigner', 'Lea', NULL, NULL, 'W', NULL, NULL, 1, 20),"
-                   " (3, 'Czerny', 'Tom', 'SC Ost', 'BY', 'M', 2, 1, 1, 10)"));
+    DbExec(db,
+           QStringLiteral(
+               "INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, nation, sex, klasse, mannschaft, gsaktiv,"
+               " pktegs) VALUES (1, 'Bauer', 'Eva', 'SC West', 'SBV', 'W', 1, NULL, 1, 30),"
+               " (2, 'Aigner', 'Lea', NULL, NULL, 'W', NULL, NULL, 1, 20),"
+               " (3, 'Czerny', 'Tom', 'SC Ost', 'BY', 'M', 2, 1, 1, 10)"));
     ReportProject project;
     const QString projectFile = m_prog->file(QStringLiteral("Listen.rav"));
     QVERIFY(WriteFile(projectFile, ListKindsProject()));

@@ -121,7 +121,10 @@ void Andere1(TMainForm &f) { BewerbFileCommands::KomprimierenAndere(f); }
 void RKB3(TMainForm &) { NotAvailable(); }
 void FIS2(TMainForm &) { NotAvailable(); }
 void TeilnehmernachIDNrdeaktivieren1(TMainForm &f) { RunOrNotAvailable(TCmd::TeilnehmernachIDNrdeaktivieren1, f); }
-void AlleTeilnehmerOhneStartnummerDeaktivieren1(TMainForm &) { DataCommands::AlleTeilnehmerOhneStartnummerDeaktivieren(); }
+void AlleTeilnehmerOhneStartnummerDeaktivieren1(TMainForm &)
+{
+    DataCommands::AlleTeilnehmerOhneStartnummerDeaktivieren();
+}
 void AlleTeilnehmerAktivieren1(TMainForm &) { DataCommands::AlleTeilnehmerAktivieren(); }
 void Teilnehmer2(TMainForm &) { DataCommands::AlleTeilnehmerLoeschen(); }
 void Disziplinbenennungen1(TMainForm &f) { BewerbFileCommands::Disziplinbenennungen(f); }

@@ -14,10 +14,23 @@ namespace {
 
 QString Tr(const char *text) { return QCoreApplication::translate("Listenkopf", text); }
 
+TLkFeld Feld(int item, const QString &label, TLkFeldArt art = TLkFeldArt::Text, int maxLength = 0,
+             TLkBox box = TLkBox::Kopf, const QString &suffix = QString())
+{
+    TLkFeld f;
+    f.item = item;
+    f.label = label;
+    f.art = art;
+    f.maxLength = maxLength;
+    f.box = box;
+    f.suffix = suffix;
+    return f;
+}
+
 void AddPerson(QVector<TLkFeld> &f, int item, const QString &label, TLkBox box)
 {
-    f.append({item, label, TLkFeldArt::Name, 0, box});
-    f.append({item + 1, QString(), TLkFeldArt::Nation, 0, box});
+    f.append(Feld(item, label, TLkFeldArt::Name, 0, box));
+    f.append(Feld(item + 1, QString(), TLkFeldArt::Nation, 0, box));
 }
 
 void AddRun(QVector<TLkFeld> &f, bool fis, TLkBox box, int kurssetzer, int vorlaeufer, int extra, int tore,
@@ -29,9 +42,9 @@ void AddRun(QVector<TLkFeld> &f, bool fis, TLkBox box, int kurssetzer, int vorla
     if (fis)
         for (int i = 0; i < 2; ++i)
             AddPerson(f, extra + 2 * i, QStringLiteral(" "), box);
-    f.append({tore, toreLabel, TLkFeldArt::Digits, 3, box, QStringLiteral("/")});
-    f.append({tore + 1, QString(), TLkFeldArt::Digits, 3, box});
-    f.append({startzeit, Tr("Startzeit:"), TLkFeldArt::Startzeit, 0, box});
+    f.append(Feld(tore, toreLabel, TLkFeldArt::Digits, 3, box, QStringLiteral("/")));
+    f.append(Feld(tore + 1, QString(), TLkFeldArt::Digits, 3, box));
+    f.append(Feld(startzeit, Tr("Startzeit:"), TLkFeldArt::Startzeit, 0, box));
 }
 
 } // namespace
@@ -51,16 +64,16 @@ QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art)
 {
     QVector<TLkFeld> f;
     if (art == TListenkopfArt::Nennliste) {
-        TLkFeld d{1, Tr("&Durchführender\nVerein: *")};
+        TLkFeld d = Feld(1, Tr("&Durchführender\nVerein: *"));
         d.grossschreiben = true;
         f.append(d);
         const struct {
             int item;
             const char *label;
-        } rows[] = {{2, "Verein: *"},   {3, "&Name: *"},    {4, "&Straße: *"}, {5, "Plz/&Ort: *"},
-                    {6, "&Telefon: *"}, {7, "&Fax:"},       {8, "&eMail:"}};
+        } rows[] = {{2, "Verein: *"},   {3, "&Name: *"}, {4, "&Straße: *"}, {5, "Plz/&Ort: *"},
+                    {6, "&Telefon: *"}, {7, "&Fax:"},    {8, "&eMail:"}};
         for (const auto &r : rows) {
-            TLkFeld x{r.item, Tr(r.label)};
+            TLkFeld x = Feld(r.item, Tr(r.label));
             x.box = TLkBox::Verein;
             x.grossschreiben = r.item <= 5;
             x.trimmen = r.item >= 6;
@@ -71,9 +84,9 @@ QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art)
     if (art == TListenkopfArt::Frei)
         return f;
     const bool fis = art == TListenkopfArt::FIS;
-    f.append({0, Tr("&Auswertung:")});
-    f.append({1, Tr("Zeitmessung:")});
-    f.append({2, Tr("Organisator:")});
+    f.append(Feld(0, Tr("&Auswertung:")));
+    f.append(Feld(1, Tr("Zeitmessung:")));
+    f.append(Feld(2, Tr("Organisator:")));
     if (fis) {
         AddPerson(f, 3, Tr("TD der &FIS:"), TLkBox::Kopf);
         AddPerson(f, 5, Tr("Schiedsrichter:"), TLkBox::Kopf);
@@ -87,20 +100,18 @@ QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art)
         AddPerson(f, 11, Tr("Zielrichter:"), TLkBox::Kopf);
         AddPerson(f, 13, Tr("Chef Zeitnahme:"), TLkBox::Kopf);
     }
-    f.append({15, Tr("&Streckenname:")});
-    f.append({16, Tr("Start:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")});
-    f.append({17, Tr("Ziel:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")});
-    f.append({18, Tr("Höhendifferenz:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")});
-    f.append({19, Tr("Streckenlänge:"), TLkFeldArt::Digits, 5, TLkBox::Kopf, QStringLiteral("m")});
-    f.append({20, Tr("Homolog Nr.:")});
-    AddRun(f, fis, TLkBox::Lauf1, 21, 23, 47, 29, 31, Tr("&Kurssetzer:"),
-           Tr("Anzahl &Tore und Richtungsänderungen:"));
-    AddRun(f, fis, TLkBox::Lauf2, 32, 34, 51, 40, 42, Tr("K&urssetzer:"),
-           Tr("Anzahl Tore und &Richtungsänderungen:"));
-    f.append({43, Tr("W&etter:")});
-    f.append({44, Tr("Schnee:")});
-    f.append({45, Tr("Tmp. Start:")});
-    f.append({46, Tr("Tmp. Ziel:")});
+    f.append(Feld(15, Tr("&Streckenname:")));
+    f.append(Feld(16, Tr("Start:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")));
+    f.append(Feld(17, Tr("Ziel:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")));
+    f.append(Feld(18, Tr("Höhendifferenz:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")));
+    f.append(Feld(19, Tr("Streckenlänge:"), TLkFeldArt::Digits, 5, TLkBox::Kopf, QStringLiteral("m")));
+    f.append(Feld(20, Tr("Homolog Nr.:")));
+    AddRun(f, fis, TLkBox::Lauf1, 21, 23, 47, 29, 31, Tr("&Kurssetzer:"), Tr("Anzahl &Tore und Richtungsänderungen:"));
+    AddRun(f, fis, TLkBox::Lauf2, 32, 34, 51, 40, 42, Tr("K&urssetzer:"), Tr("Anzahl Tore und &Richtungsänderungen:"));
+    f.append(Feld(43, Tr("W&etter:")));
+    f.append(Feld(44, Tr("Schnee:")));
+    f.append(Feld(45, Tr("Tmp. Start:")));
+    f.append(Feld(46, Tr("Tmp. Ziel:")));
     return f;
 }
 

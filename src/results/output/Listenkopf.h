@@ -19,19 +19,19 @@ enum class TLkFeldArt {
 };
 
 enum class TLkBox {
-    Kopf,    // directly on the dialog
-    Lauf1,   // "1. Durchgang"
-    Lauf2,   // "2. Durchgang", hidden for a one-run discipline
-    Verein,  // entry list: "Für die Nennliste verantwortlich:"
+    Kopf,   // directly on the dialog
+    Lauf1,  // "1. Durchgang"
+    Lauf2,  // "2. Durchgang", hidden for a one-run discipline
+    Verein, // entry list: "Für die Nennliste verantwortlich:"
 };
 
 struct TLkFeld {
     int item = 0;
-    QString label;  // empty: continues the row of the field before it (nation, turning gates)
+    QString label; // empty: continues the row of the field before it (nation, turning gates)
     TLkFeldArt art = TLkFeldArt::Text;
     int maxLength = 0;
     TLkBox box = TLkBox::Kopf;
-    QString suffix;           // "m", or "/" between gates and turning gates
+    QString suffix;              // "m", or "/" between gates and turning gates
     bool grossschreiben = false; // entry list: capitalise the words when left
     bool trimmen = false;        // entry list: trim when left
 };

@@ -78,8 +78,7 @@ bool TListenkopfBase::eventFilter(QObject *watched, QEvent *event)
             SaveIfValid();
             return true;
         }
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && plain && !IsPushButton(w)
-            && !OwnsEnter(w)) {
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && plain && !IsPushButton(w) && !OwnsEnter(w)) {
             focusNextChild();
             return true;
         }

@@ -64,7 +64,8 @@ double TPreviewNav::FitPage(int viewWidth, int viewHeight, double pageWidth, dou
 {
     if (pageHeight <= 0)
         return FitWidth(viewWidth, pageWidth, dpi);
-    return std::min(FitWidth(viewWidth, pageWidth, dpi), std::clamp(100.0 * viewHeight / (pageHeight * dpi), MinZoom, MaxZoom));
+    return std::min(FitWidth(viewWidth, pageWidth, dpi),
+                    std::clamp(100.0 * viewHeight / (pageHeight * dpi), MinZoom, MaxZoom));
 }
 
 // --- the page ---------------------------------------------------------------------------------
@@ -124,11 +125,11 @@ TPreviewForm::TPreviewForm(PageStream pages, QWidget *parent) : QDialog(parent),
                               [this] { actnFile_Open(); });
     actnFile_SaveAction = act(tr("&Speichern unter ..."), tr("Report speichern"), QKeySequence(Qt::CTRL | Qt::Key_S),
                               [this] { actnFile_Save(); });
-    actnFile_PrintAction = act(tr("&Drucken"), tr("Drucken"), QKeySequence(Qt::CTRL | Qt::Key_P),
-                               [this] { actnFile_Print(); });
+    actnFile_PrintAction =
+        act(tr("&Drucken"), tr("Drucken"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { actnFile_Print(); });
     actnFile_Exit = act(tr("E&xit"), tr("Voransicht verlassen"), QKeySequence(), [this] { reject(); });
-    actnPage_First = act(tr("&Erste"), tr("Zur ersten Seite"), QKeySequence(Qt::CTRL | Qt::Key_Home),
-                         [this] { ShowPage(1); });
+    actnPage_First =
+        act(tr("&Erste"), tr("Zur ersten Seite"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { ShowPage(1); });
     actnPage_Previous = act(tr("&Vorige"), tr("Zur vorigen Seite"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
                             [this] { ShowPage(m_nav.page - 1); });
     actnPage_Next = act(tr("&Nächste"), tr("Zur nächsten Seite"), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
@@ -422,7 +423,8 @@ bool TPreviewForm::eventFilter(QObject *watched, QEvent *event)
         auto *ke = static_cast<QKeyEvent *>(event);
         if (HandleKey(ke))
             return true;
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && (watched == PageEdit || watched == ZoomEdit)) {
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+            && (watched == PageEdit || watched == ZoomEdit)) {
             if (watched == PageEdit)
                 ApplyPageEdit();
             else
@@ -506,7 +508,8 @@ void TPreviewForm::actnFile_Save()
     const int pdf = OutputFormatIndex(QStringLiteral("Adobe"));
     QStringList filters;
     auto add = [&](int i) {
-        filters << QStringLiteral("%1 (%2)").arg(formats[i].name, QString(formats[i].filter).replace(QLatin1Char(';'), QLatin1Char(' ')));
+        filters << QStringLiteral("%1 (%2)").arg(
+            formats[i].name, QString(formats[i].filter).replace(QLatin1Char(';'), QLatin1Char(' ')));
         req.filterSuffixes << formats[i].extension.mid(1);
     };
     add(pdf);

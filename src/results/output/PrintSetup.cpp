@@ -30,7 +30,8 @@ using namespace Rpt;
 QVector<TOutputFormat> OutputFormats()
 {
     QVector<TOutputFormat> f;
-    f.append({QObject::tr("Internes Format (NDR)"), QStringLiteral("*.ndr"), QStringLiteral(".ndr"), FileFormat::Native});
+    f.append(
+        {QObject::tr("Internes Format (NDR)"), QStringLiteral("*.ndr"), QStringLiteral(".ndr"), FileFormat::Native});
     for (const RendererInfo &r : ReportSystem::renderers())
         f.append({r.name, r.filter, r.extension, r.format});
     return f;
@@ -348,13 +349,13 @@ void TPrintSetupForm::BrowseFile()
     // The chosen format's entry first, so that it is preselected.
     const int current = std::max(0, cboxFormat->currentIndex());
     QStringList filters;
-    filters << QStringLiteral("%1 (%2)").arg(formats[current].name,
-                                             QString(formats[current].filter).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    filters << QStringLiteral("%1 (%2)").arg(
+        formats[current].name, QString(formats[current].filter).replace(QLatin1Char(';'), QLatin1Char(' ')));
     req.filterSuffixes << formats[current].extension.mid(1);
     for (int i = 0; i < formats.size(); ++i)
         if (i != current) {
-            filters << QStringLiteral("%1 (%2)").arg(formats[i].name,
-                                                     QString(formats[i].filter).replace(QLatin1Char(';'), QLatin1Char(' ')));
+            filters << QStringLiteral("%1 (%2)").arg(
+                formats[i].name, QString(formats[i].filter).replace(QLatin1Char(';'), QLatin1Char(' ')));
             req.filterSuffixes << formats[i].extension.mid(1);
         }
     req.filter = filters.join(QStringLiteral(";;"));
@@ -365,7 +366,8 @@ void TPrintSetupForm::BrowseFile()
     editFileName->setText(chosen);
     const QString suffix = QLatin1Char('.') + QFileInfo(chosen).suffix().toLower();
     for (int i = 0; i < formats.size(); ++i)
-        if (formats[i].extension == suffix || (suffix == QLatin1String(".htm") && formats[i].format == FileFormat::Html))
+        if (formats[i].extension == suffix
+            || (suffix == QLatin1String(".htm") && formats[i].format == FileFormat::Html))
             cboxFormat->setCurrentIndex(i);
 }
 

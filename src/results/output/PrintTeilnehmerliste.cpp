@@ -148,7 +148,8 @@ bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
     auto grouped = [&ohne](const QString &column) {
         return QStringLiteral("CASE WHEN %1 IS NULL THEN %2 ELSE %1 || ' ...' END").arg(column, ohne);
     };
-    const QString p = PunkteAbsteigend(false) ? QStringLiteral("CASE WHEN pkte >= 9999.99 THEN 1 ELSE 0 END, ") : QString();
+    const QString p =
+        PunkteAbsteigend(false) ? QStringLiteral("CASE WHEN pkte >= 9999.99 THEN 1 ELSE 0 END, ") : QString();
     const QString points = p + QStringLiteral("pkte") + PunkteSortSuffix(false);
     const QString initial = QStringLiteral("substr(nachname, 1, 1) || ' ...'");
     switch (c) {
@@ -169,10 +170,9 @@ bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
                                     QStringLiteral("kgsort, ") + points + QStringLiteral(", nachname, vorname"),
                                     project);
     case TReportCommand::MeldelisteNachKlassen:
-        return PrintTeilnehmerliste(QStringLiteral("Punkten / Klasse"), grouped(QStringLiteral("klname")),
-                                    QStringLiteral("bis_jahrgang DESC, kgsort, ") + points
-                                        + QStringLiteral(", nachname, vorname"),
-                                    project);
+        return PrintTeilnehmerliste(
+            QStringLiteral("Punkten / Klasse"), grouped(QStringLiteral("klname")),
+            QStringLiteral("bis_jahrgang DESC, kgsort, ") + points + QStringLiteral(", nachname, vorname"), project);
     case TReportCommand::MeldelisteNachStartgruppen:
         return PrintTeilnehmerliste(QStringLiteral("Punkten / Startgruppe"), grouped(QStringLiteral("grpname")),
                                     QStringLiteral("grpkrit, ") + points + QStringLiteral(", nachname, vorname"),
