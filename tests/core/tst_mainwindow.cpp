@@ -88,6 +88,8 @@ private slots:
     void disciplineChoice();
     void toolButtonsRunTheirCommand();
     void reportCommandsGoToResults();
+    void listHeaderCommandOpensTheFittingDialog_data();
+    void listHeaderCommandOpensTheFittingDialog();
     void statusBarShowsHintAndClock();
     void clockText();
     void closeRequestFreesFrameOnNextTick();
@@ -227,7 +229,12 @@ namespace {
 
 struct FakeResults : TResultsServices {
     QList<TReportCommand> run;
-    TModalResult ShowListenkopf(TListenkopfArt) override { return TModalResult::Cancel; }
+    QList<TListenkopfArt> headers;
+    TModalResult ShowListenkopf(TListenkopfArt art) override
+    {
+        headers << art;
+        return TModalResult::Cancel;
+    }
     TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
     void ShowPunktetabelle() override { }
     void ShowUebersicht() override { }
@@ -276,6 +283,37 @@ void TestMainWindow::reportCommandsGoToResults()
     QCOMPARE(reg.results->run,
              (QList<TReportCommand>{TReportCommand::Adressliste, TReportCommand::Rangliste,
                                     TReportCommand::MeldelisteNachPunkten}));
+    QVERIFY(m_answers->messages.isEmpty());
+}
+
+void TestMainWindow::listHeaderCommandOpensTheFittingDialog_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<bool>("nennliste");
+    QTest::addColumn<bool>("frei");
+    QTest::addColumn<QList<TListenkopfArt>>("opened");
+    using A = TListenkopfArt;
+    QTest::newRow("FIS") << 1 << false << false << QList<A>{A::FIS};
+    QTest::newRow("association") << 4 << false << false << QList<A>{A::RKB};
+    QTest::newRow("toboggan") << 11 << false << false << QList<A>{A::RKB};
+    QTest::newRow("free header before the type") << 0 << false << true << QList<A>{A::Frei};
+    QTest::newRow("entry list before all") << 0 << true << true << QList<A>{A::Nennliste};
+    QTest::newRow("type 9 has none") << 9 << false << false << QList<A>{};
+}
+
+void TestMainWindow::listHeaderCommandOpensTheFittingDialog()
+{
+    QFETCH(int, typ);
+    QFETCH(bool, nennliste);
+    QFETCH(bool, frei);
+    QFETCH(QList<TListenkopfArt>, opened);
+    TMainForm &f = *MainForm;
+    Bewerb = storedCompetition(quint8(typ)).release();
+    Bewerb->nennliste = nennliste;
+    Bewerb->freien_lk_benutzen = frei;
+    RegisteredResults reg;
+    MainCommands::Listenkopf1(f);
+    QCOMPARE(reg.results->headers, opened);
     QVERIFY(m_answers->messages.isEmpty());
 }
 
