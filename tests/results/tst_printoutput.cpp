@@ -85,6 +85,21 @@ TPrintSetupChoice PreviewRange(TPrintSetupChoice::Bereich bereich, const QString
     return c;
 }
 
+// Width in pixels of everything drawn on a white page.
+int InkWidth(const QImage &image)
+{
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(line[x]) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    }
+    return right - left;
+}
+
 } // namespace
 
 class TestPrintOutput : public QObject {
@@ -359,11 +374,16 @@ void TestPrintOutput::previewZoom()
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
     QCOMPARE(preview.ZoomEdit->text(), QStringLiteral("100.0"));
     const QSize at100 = preview.PageView->Image().size();
+    const int ink100 = InkWidth(preview.PageView->Image());
+    QVERIFY(ink100 > 0);
     preview.setFocus();
     QTest::keyClicks(&preview, QStringLiteral("++"));
     QCOMPARE(preview.Nav().zoom, 120.0);
     QVERIFY(preview.PageView->Image().width() > at100.width());
     preview.SetZoom(200);
+    // The texts grow with the page, not only their places.
+    const double grown = double(InkWidth(preview.PageView->Image())) / ink100;
+    QVERIFY2(grown > 1.9 && grown < 2.1, qPrintable(QString::number(grown)));
     preview.actnZoom_In->trigger();
     QCOMPARE(preview.Nav().zoom, 200.0);
     preview.SetZoom(10);

@@ -597,6 +597,8 @@ void TestReportRun::participantListThroughSetupAndPreview()
         WhenModal<TPreviewForm>([&](TPreviewForm *preview) {
             pages = preview->Pages().pageCount();
             seen << preview->Pages().pages[0].texts();
+            if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PREVIEW"))
+                preview->PageView->Image().save(qEnvironmentVariable("TORVANA_KEEP_PREVIEW"));
             QTest::keyClicks(preview, QStringLiteral("+w"));
             preview->ZoomToPage();
             QTest::keyClicks(preview, QStringLiteral("nne"));

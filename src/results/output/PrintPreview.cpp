@@ -84,6 +84,9 @@ void TPreviewPage::SetPage(const PageStream *stream, int index, double zoom, dou
     const double scale = dpi * zoom / 100.0;
     const QSize size(std::max(1, int(std::lround(pg.width * scale))), std::max(1, int(std::lround(pg.height * scale))));
     m_image = QImage(size, QImage::Format_RGB32);
+    // Fonts are sized in points by the device's resolution: it must be the zoomed one.
+    m_image.setDotsPerMeterX(int(std::lround(scale / 0.0254)));
+    m_image.setDotsPerMeterY(int(std::lround(scale / 0.0254)));
     m_image.fill(Qt::white);
     {
         QPainter p(&m_image);
