@@ -108,10 +108,10 @@ QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art)
     f.append(Feld(20, Tr("Homolog Nr.:")));
     AddRun(f, fis, TLkBox::Lauf1, 21, 23, 47, 29, 31, Tr("&Kurssetzer:"), Tr("Anzahl &Tore und Richtungsänderungen:"));
     AddRun(f, fis, TLkBox::Lauf2, 32, 34, 51, 40, 42, Tr("K&urssetzer:"), Tr("Anzahl Tore und &Richtungsänderungen:"));
-    f.append(Feld(43, Tr("W&etter:")));
-    f.append(Feld(44, Tr("Schnee:")));
-    f.append(Feld(45, Tr("Tmp. Start:")));
-    f.append(Feld(46, Tr("Tmp. Ziel:")));
+    f.append(Feld(43, Tr("W&etter:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
+    f.append(Feld(44, Tr("Schnee:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
+    f.append(Feld(45, Tr("Tmp. Start:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
+    f.append(Feld(46, Tr("Tmp. Ziel:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
     return f;
 }
 

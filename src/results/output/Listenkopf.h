@@ -23,6 +23,7 @@ enum class TLkBox {
     Lauf1,  // "1. Durchgang"
     Lauf2,  // "2. Durchgang", hidden for a one-run discipline
     Verein, // entry list: "Für die Nennliste verantwortlich:"
+    Fuss,   // below the runs: weather and temperatures
 };
 
 struct TLkFeld {

@@ -138,19 +138,23 @@ TListenkopfForm::TListenkopfForm(TListenkopfArt art, QWidget *parent)
     auto *top = new QVBoxLayout(this);
     auto *kopf = new QGridLayout;
     top->addLayout(kopf);
-    QGridLayout *lauf1 = nullptr, *lauf2 = nullptr, *verein = nullptr;
+    QGridLayout *lauf1 = nullptr, *lauf2 = nullptr, *verein = nullptr, *fuss = nullptr;
     if (art == TListenkopfArt::Nennliste) {
         auto *box = new QGroupBox(tr("Für die Nennliste verantwortlich:"), this);
         verein = new QGridLayout(box);
         top->addWidget(box);
         top->addWidget(new QLabel(tr("* = Pflichtfeld"), this));
     } else {
+        auto *runs = new QHBoxLayout;
         lauf1Box = new QGroupBox(tr("1. Durchgang"), this);
         lauf1 = new QGridLayout(lauf1Box);
-        top->addWidget(lauf1Box);
+        runs->addWidget(lauf1Box, 1, Qt::AlignTop);
         lauf2Box = new QGroupBox(tr("2. Durchgang"), this);
         lauf2 = new QGridLayout(lauf2Box);
-        top->addWidget(lauf2Box);
+        runs->addWidget(lauf2Box, 1, Qt::AlignTop);
+        top->addLayout(runs);
+        fuss = new QGridLayout;
+        top->addLayout(fuss);
     }
 
     // Each labelled field starts a row; the fields without a label follow it on that row.
@@ -161,6 +165,7 @@ TListenkopfForm::TListenkopfForm(TListenkopfArt art, QWidget *parent)
         QGridLayout *grid = feld.box == TLkBox::Lauf1 ? lauf1
             : feld.box == TLkBox::Lauf2               ? lauf2
             : feld.box == TLkBox::Verein              ? verein
+            : feld.box == TLkBox::Fuss                ? fuss
                                                       : kopf;
         auto *e = new QLineEdit(this);
         e->setObjectName(QStringLiteral("Edit%1").arg(feld.item));
