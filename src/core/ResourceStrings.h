@@ -314,7 +314,6 @@
     X(NamenslisteUebernommen, "Anzahl übernommener Datensätze: %d von %d.")                                             \
     X(NamenslisteMergeFrage, "Wirkliche aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?")                 \
     X(DlgNenngeld, "Nenngeld")                                                                                          \
-    X(NenngeldOhneAngabe, "(ohne Angabe)")                                                                              \
     X(DlgDeaktivierenNachID, "Teilnehmer deaktivieren nach IDNr")                                                       \
     X(KeineGueltigeIdentnummer, "Die %d ist keine gültige Identnummer")                                                 \
     X(BereitsDeaktiviert, "Dieser Teilnehmer ist bereits deaktiviert.")                                                 \

@@ -33,7 +33,7 @@ std::vector<TKlasse> LadeNenngeld(const QSqlDatabase &db, const TBewerb &bewerb)
 {
     std::vector<TKlasse> out;
     TKlasse ohne;
-    ohne.klname = LoadStr(Msg::NenngeldOhneAngabe);
+    ohne.klname = LoadStr(Msg::OhneAngabe);
     ohne.nenngeld = std::max<qint64>(0, bewerb.nenngeld);
     out.push_back(ohne);
     QSqlQuery q =

@@ -1,5 +1,7 @@
 #include "timing/Startliste.h"
 
+#include "core/ResourceStrings.h"
+
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-const QString OhneAngabe = QStringLiteral("(ohne Angabe)");
 const QString Unbekannt = QStringLiteral("unbek.");
 
 size_t dz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
@@ -48,32 +49,39 @@ TGroupSql groupSql(TGruppierung g)
     case TGruppierung::Gruppe:
         return {QStringLiteral("tblTeilnehmer AS t") + kJoin
                     + QStringLiteral(" LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id") + mJoin,
-                QStringLiteral("CASE WHEN k.gruppe > 0 THEN g.grpname ELSE ? END"), QStringLiteral("g.sortpos"), {OhneAngabe}};
+                QStringLiteral("CASE WHEN k.gruppe > 0 THEN g.grpname ELSE ? END"),
+                QStringLiteral("g.sortpos"),
+                {LoadStr(Msg::OhneAngabe)}};
     case TGruppierung::Mannschaftsgruppe:
         return {QStringLiteral("tblTeilnehmer AS t") + kJoin + mJoin
                     + QStringLiteral(" LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id"),
-                QStringLiteral("CASE WHEN m.gruppe > 0 THEN g.grpname ELSE ? END"), QStringLiteral("g.sortpos"), {OhneAngabe}};
+                QStringLiteral("CASE WHEN m.gruppe > 0 THEN g.grpname ELSE ? END"),
+                QStringLiteral("g.sortpos"),
+                {LoadStr(Msg::OhneAngabe)}};
     case TGruppierung::Verein:
         return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("t.verein"), QStringLiteral("0"), {}};
     case TGruppierung::VerbandNation:
         return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("t.nation"), QStringLiteral("0"), {}};
     case TGruppierung::Klasse:
         return {QStringLiteral("tblTeilnehmer AS t") + kJoin + mJoin,
-                QStringLiteral("CASE WHEN t.klasse > 0 THEN k.klname ELSE ? END"), QStringLiteral("k.sortpos"), {OhneAngabe}};
+                QStringLiteral("CASE WHEN t.klasse > 0 THEN k.klname ELSE ? END"),
+                QStringLiteral("k.sortpos"),
+                {LoadStr(Msg::OhneAngabe)}};
     case TGruppierung::Kategorie:
         return {QStringLiteral("tblTeilnehmer AS t") + mJoin
                     + QStringLiteral(" LEFT OUTER JOIN tblKategorie AS kg ON t.sex = kg.kat"),
                 QStringLiteral("CASE WHEN kg.kat IS NULL THEN ? ELSE kg.kname END"),
-                QStringLiteral("kg.sortpos"), {Unbekannt}};
-    case TGruppierung::Keine:
-        break;
+                QStringLiteral("kg.sortpos"),
+                {Unbekannt}};
+    case TGruppierung::Keine: break;
     }
     return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("''"), QStringLiteral("0"), {}};
 }
 
 // The groups as [first, last] index pairs of runs of equal gsort; a group beginning at the last
 // entry is left out.
-template <class F> void forEachGroup(const TStartlisteList &list, F f)
+template<class F>
+void forEachGroup(const TStartlisteList &list, F f)
 {
     const int n = int(list.size());
     int s = 0;
@@ -91,20 +99,13 @@ template <class F> void forEachGroup(const TStartlisteList &list, F f)
 QString GruppierungText(TGruppierung g)
 {
     switch (g) {
-    case TGruppierung::Keine:
-        return QStringLiteral("keine Unterteilung");
-    case TGruppierung::Klasse:
-        return QStringLiteral("Klasse");
-    case TGruppierung::Gruppe:
-        return QStringLiteral("Gruppe");
-    case TGruppierung::Kategorie:
-        return QStringLiteral("Kategorie");
-    case TGruppierung::Mannschaftsgruppe:
-        return QStringLiteral("Mannschaftsgruppe");
-    case TGruppierung::Verein:
-        return QStringLiteral("Verein");
-    case TGruppierung::VerbandNation:
-        return QStringLiteral("Verband/Nation");
+    case TGruppierung::Keine: return QStringLiteral("keine Unterteilung");
+    case TGruppierung::Klasse: return QStringLiteral("Klasse");
+    case TGruppierung::Gruppe: return QStringLiteral("Gruppe");
+    case TGruppierung::Kategorie: return QStringLiteral("Kategorie");
+    case TGruppierung::Mannschaftsgruppe: return QStringLiteral("Mannschaftsgruppe");
+    case TGruppierung::Verein: return QStringLiteral("Verein");
+    case TGruppierung::VerbandNation: return QStringLiteral("Verband/Nation");
     }
     return {};
 }
@@ -125,8 +126,9 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
     const bool mname = !p.vereinAktiv || p.gruppierung == TGruppierung::Mannschaftsgruppe;
     const QString verein = mname ? QStringLiteral("m.mname") : QStringLiteral("t.verein");
     const QString punkte = p.supercombi ? QStringLiteral("t.pktesc") : QStringLiteral("t.") + PunkteColumns[d];
-    const QString sql = QStringLiteral("SELECT t.") + StartnrColumns[d] + QStringLiteral(" AS startnr, t.id, t.code, "
-                                                                                         "t.nachname, t.vorname, t.sex, t.nation, t.")
+    const QString sql = QStringLiteral("SELECT t.") + StartnrColumns[d]
+        + QStringLiteral(" AS startnr, t.id, t.code, "
+                         "t.nachname, t.vorname, t.sex, t.nation, t.")
         + SStartnrColumns[d] + QStringLiteral(" AS sstartnr, ") + verein + QStringLiteral(" AS verein, t.jahrgang, ")
         + punkte + QStringLiteral(" AS punkte, ") + g.grp + QStringLiteral(" AS grp, ") + g.gsort
         + QStringLiteral(" AS gsort FROM ") + g.from + QStringLiteral(" WHERE t.") + AktivColumns[d];
@@ -137,8 +139,9 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
     const bool byName = p.gruppierung == TGruppierung::Verein || p.gruppierung == TGruppierung::VerbandNation;
     if (byName) {
         const QString col = p.gruppierung == TGruppierung::Verein ? QStringLiteral("verein") : QStringLiteral("nation");
-        QSqlQuery n = DbExec(db, QStringLiteral("SELECT ") + col + QStringLiteral(" FROM tblTeilnehmer GROUP BY ") + col
-                                     + QStringLiteral(" ORDER BY ") + col);
+        QSqlQuery n = DbExec(db,
+                             QStringLiteral("SELECT ") + col + QStringLiteral(" FROM tblTeilnehmer GROUP BY ") + col
+                                 + QStringLiteral(" ORDER BY ") + col);
         while (n.next())
             if (!VarToStrNull(n.value(0)).isEmpty())
                 namen << VarToStrNull(n.value(0));
@@ -164,7 +167,7 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
             const int i = namen.indexOf(e.grp);
             e.gsort = i;
             if (i < 0)
-                e.grp = OhneAngabe;
+                e.grp = LoadStr(Msg::OhneAngabe);
         }
         if (p.disziplin == DzNordicBlading && p.durchgang == 1)
             e.startzeit = ReadSpecialStartzeit(db, p.disziplin, e.startnr);
@@ -256,8 +259,9 @@ void SortStartliste(TStartlisteList &list, const TStartlisteParameter &p)
     if (p.options.StartlisteFuerUrkunden)
         std::stable_sort(list.begin(), list.end(), UrkundenVor);
     else
-        std::stable_sort(list.begin(), list.end(),
-                         [&p](const TStartlistePerson &a, const TStartlistePerson &b) { return StartlisteVor(a, b, p); });
+        std::stable_sort(list.begin(), list.end(), [&p](const TStartlistePerson &a, const TStartlistePerson &b) {
+            return StartlisteVor(a, b, p);
+        });
 }
 
 void ReverseFirst(TStartlisteList &list, const TStartlisteParameter &p)
@@ -268,7 +272,8 @@ void ReverseFirst(TStartlisteList &list, const TStartlisteParameter &p)
     forEachGroup(list, [&](int s, int e) {
         int r = std::min(e, s + n - 1);
         while (r < e
-               && sameTime(PreviousRunTime(list[size_t(r)], p.durchgang), PreviousRunTime(list[size_t(r + 1)], p.durchgang)))
+               && sameTime(PreviousRunTime(list[size_t(r)], p.durchgang),
+                           PreviousRunTime(list[size_t(r + 1)], p.durchgang)))
             ++r;
         std::reverse(list.begin() + s, list.begin() + r + 1);
     });
@@ -294,7 +299,8 @@ std::vector<int> NichtQualifiziert(const TStartlisteList &list, const TStartlist
             return;
         int q = std::min(e, s + c - 1);
         while (q < e
-               && sameTime(PreviousRunTime(list[size_t(q)], p.durchgang), PreviousRunTime(list[size_t(q + 1)], p.durchgang)))
+               && sameTime(PreviousRunTime(list[size_t(q)], p.durchgang),
+                           PreviousRunTime(list[size_t(q + 1)], p.durchgang)))
             ++q;
         std::vector<int> group;
         for (int i = e; i > q; --i)
@@ -317,7 +323,8 @@ void SetForcePage(TStartlisteList &list, const TStartlisteParameter &p)
         list[i].forcepage = 1;
 }
 
-TStartlisteList OrderStartliste(TStartlisteList teilnehmer, const TFruehereLaeufe &zeiten, const TStartlisteParameter &p)
+TStartlisteList OrderStartliste(TStartlisteList teilnehmer, const TFruehereLaeufe &zeiten,
+                                const TStartlisteParameter &p)
 {
     ApplyFruehereLaeufe(teilnehmer, zeiten, p);
     SortStartliste(teilnehmer, p);
@@ -385,14 +392,15 @@ std::unique_ptr<TStartlisteList> BuildStartliste(const QSqlDatabase &db, const T
                              "(Überzählige würden als \"nicht qualifiziert\" ausgeschieden.)")
                   .arg(p.durchgang)
                   .arg(p.maxDamen)
-            : QStringLiteral("Wirklich im Durchgang %1 auf %2/%3 qualifizierte Teilnehmer pro Gruppierung begrenzen?\r\n"
-                             "(Überzählige würden als \"nicht qualifiziert\" ausgeschieden.)")
+            : QStringLiteral(
+                  "Wirklich im Durchgang %1 auf %2/%3 qualifizierte Teilnehmer pro Gruppierung begrenzen?\r\n"
+                  "(Überzählige würden als \"nicht qualifiziert\" ausgeschieden.)")
                   .arg(p.durchgang)
                   .arg(p.maxDamen)
                   .arg(p.maxHerren);
-        const bool ja = limit.ask ? limit.ask(frage)
-                                  : UserDialogs::message(frage, UserDialogs::Icon::Warning,
-                                                         UserDialogs::Yes | UserDialogs::No)
+        const bool ja = limit.ask
+            ? limit.ask(frage)
+            : UserDialogs::message(frage, UserDialogs::Icon::Warning, UserDialogs::Yes | UserDialogs::No)
                 == UserDialogs::Yes;
         if (ja) {
             const TAusscheidungKontext k = ausscheidungKontext(db, p);
@@ -433,10 +441,12 @@ void SortStartlisteByList(TStartlisteList &list, const TStartlisteList &other)
 
 QByteArray StartlisteTextBytes(const TStartlisteList &list)
 {
-    QString text = QStringLiteral("code\tnachname\tvorname\tkategorie\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r\n");
+    QString text =
+        QStringLiteral("code\tnachname\tvorname\tkategorie\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r\n");
     for (const TStartlistePerson &e : list)
-        text += QStringList{e.code, e.nachname, e.vorname, e.sex, QString::number(e.jahrgang), e.grp, e.verein, e.nation}
-                    .join(u'\t')
+        text +=
+            QStringList{e.code, e.nachname, e.vorname, e.sex, QString::number(e.jahrgang), e.grp, e.verein, e.nation}
+                .join(u'\t')
             + QStringLiteral("\t\t\r\n");
     return CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252);
 }
@@ -447,8 +457,9 @@ void ExportStartlisteText(const TStartlisteList &list, const QString &fileName)
     QFile f(fileName);
     const QByteArray bytes = StartlisteTextBytes(list);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
-        throw std::runtime_error(
-            QStringLiteral("Datei %1 kann nicht geschrieben werden:\r\n%2").arg(fileName, f.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Datei %1 kann nicht geschrieben werden:\r\n%2")
+                                     .arg(fileName, f.errorString())
+                                     .toStdString());
 }
 
 double ReadSpecialStartzeit(const QSqlDatabase &db, int disziplin, int startnr)
