@@ -13,7 +13,9 @@
 #include "registration/NennlisteCommands.h"
 #include "registration/RegistrationSubsystem.h"
 #include "registration/import/ImportProgress.h"
+#include "core/ui/SubsystemCommands.h"
 
+#include "FakeHttpServer.h"
 #include "TeilnehmerFixture.h"
 
 #include <QTest>
@@ -107,6 +109,7 @@ private slots:
     void commandsWriteAndImportThroughDialogs_data();
     void commandsWriteAndImportThroughDialogs();
     void commandProposalsStayInTheDataFolder();
+    void onlineCommandsSendAndFetchTheArchive();
 };
 
 // --- writing ----------------------------------------------------------------------------------
@@ -753,6 +756,66 @@ void TestNennliste::commandProposalsStayInTheDataFolder()
     odd.disziplin[0].bewerbsnummer = QStringLiteral("../../etc/x");
     QCOMPARE(NennlisteImportVorschlag(odd, 0, QStringLiteral("/data")), QString());
     QCOMPARE(NennlisteExportVorschlag(odd, 0, QStringLiteral("/data")), QStringLiteral("/data/Nennliste.zip"));
+}
+
+// The two online menu commands with the real archive: what is sent is what a fetch imports.
+void TestNennliste::onlineCommandsSendAndFetchTheArchive()
+{
+    TSubsystemRegistrar registrar;
+    RegisterRegistration(registrar);
+    const auto pointIniAt = [](const FakeServer &server) {
+        WriteFile(IniFileName, "[HTTP]\r\nURL=" + server.base().toUtf8() + "\r\n");
+    };
+    QByteArray sent;
+    {
+        TTeilnehmerFixture f(8, true);
+        FakeServer server;
+        server.reply = "Nennliste gespeichert";
+        pointIniAt(server);
+        f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+        for (int i = 1; i <= 6; ++i)
+            f.bewerb->disziplin[0].listenkopf[size_t(i)] = QStringLiteral("x");
+        f.add(1, QStringLiteral("MÜLLER"), QStringLiteral("Hans"), QVariant(), QString(), QStringLiteral("SC Tal"));
+        f.add(2, QStringLiteral("HUBER"), QStringLiteral("Anna"), QVariant(), QString(), QStringLiteral("SC Berg"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex=CASE id WHEN 1 THEN 'M' ELSE 'W' END"));
+        TMainForm form;
+        MainForm = &form;
+        QVERIFY(RunSubsystemCommand(TCmd::Online1, form));
+        MainForm = nullptr;
+        QCOMPARE(server.requestLine,
+                 QByteArray("POST /ski-online/formular/torvana_teilnehmer.php?code=77 HTTP/1.1"));
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Ergebnismeldung:\r\nNennliste gespeichert")});
+        sent = server.body;
+        QString b, t;
+        Member(sent, 0, &b);
+        const QByteArray teilnehmer = Member(sent, 1, &t);
+        QCOMPARE((QStringList{b, t}), (QStringList{"B_77.txt", "T_77.txt"}));
+        QVERIFY2(teilnehmer.contains(Cp1252(QStringLiteral("MÜLLER\tHans"))), teilnehmer.constData());
+        QVERIFY2(teilnehmer.contains("HUBER\tAnna"), teilnehmer.constData());
+    }
+
+    const auto fetch = [&](const QByteArray &reply, QStringList &texts, QStringList &rows) {
+        TTeilnehmerFixture f(8);
+        FakeServer server;
+        server.reply = reply;
+        pointIniAt(server);
+        f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+        TMainForm form;
+        MainForm = &form;
+        form.FMode = ModeBewerb;
+        RunSubsystemCommand(TCmd::vonWebserver1, form);
+        MainForm = nullptr;
+        texts = f.answers.texts();
+        rows = f.rows(QStringLiteral("SELECT nachname, vorname, verein FROM tblTeilnehmer ORDER BY nachname"));
+    };
+    QStringList texts, rows;
+    fetch("[OK]\r\n" + sent, texts, rows);
+    QCOMPARE(texts.value(1), QStringLiteral("Anzahl übernommener Datensätze: 2 von 2."));
+    QCOMPARE(rows, (QStringList{"HUBER|Anna|SC Berg", "MÜLLER|Hans|SC Tal"}));
+
+    fetch("FEHLER: unbekannter Code\r\n" + sent, texts, rows);
+    QCOMPARE(texts.value(1), QStringLiteral("Ergebnismeldung:\r\nFEHLER: unbekannter Code"));
+    QCOMPARE(rows, QStringList());
 }
 
 QTEST_MAIN(TestNennliste)
