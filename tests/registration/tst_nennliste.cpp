@@ -782,8 +782,7 @@ void TestNennliste::onlineCommandsSendAndFetchTheArchive()
         MainForm = &form;
         QVERIFY(RunSubsystemCommand(TCmd::Online1, form));
         MainForm = nullptr;
-        QCOMPARE(server.requestLine,
-                 QByteArray("POST /ski-online/formular/torvana_teilnehmer.php?code=77 HTTP/1.1"));
+        QCOMPARE(server.requestLine, QByteArray("POST /ski-online/formular/torvana_teilnehmer.php?code=77 HTTP/1.1"));
         QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Ergebnismeldung:\r\nNennliste gespeichert")});
         sent = server.body;
         QString b, t;
