@@ -57,10 +57,11 @@ public:
 
 TRandomGenerator &ProgramRandom(TMainForm &form)
 {
-    auto *r = form.findChild<TProgramRandom *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!r)
-        r = new TProgramRandom(&form);
-    return r->rng;
+    // Not findChild: without a meta-object of its own it would take any child for the generator.
+    for (QObject *child : form.children())
+        if (auto *r = dynamic_cast<TProgramRandom *>(child))
+            return r->rng;
+    return (new TProgramRandom(&form))->rng;
 }
 
 TAutoSteuerung AutoSteuerung(const TAutoLage &l)

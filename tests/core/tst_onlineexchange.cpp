@@ -84,7 +84,8 @@ private Q_SLOTS:
     {
         FakeServer server;
         server.reply = "3 Teilnehmer übernommen.";
-        const QByteArray zip("PK\3\4 zip bytes \0\1\2", 20);
+        static const char raw[] = "PK\3\4 zip bytes \0\1\2";
+        const QByteArray zip(raw, sizeof raw - 1);
         THttpClient client;
         const QString text = SendNennliste(Url(server, SendScript, QStringLiteral("A B")), zip, &client);
         QCOMPARE(text, QStringLiteral("3 Teilnehmer übernommen."));
