@@ -89,9 +89,9 @@ QStringList Names(const std::vector<const TGKEntry *> &entries)
 }
 
 // Classes as "name:code:latest year", separated by ";".
-void AddClasses(const TKlassenFixture &f, const QString &spec)
+void AddClasses(const TKlassenFixture &f, const QString &klassen)
 {
-    for (const QString &c : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &c : klassen.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList p = c.split(QLatin1Char(':'));
         f.addKlasse(p[0], StrToVarNull(p.value(1)), p.value(2).toInt() > 0 ? QVariant(p.value(2).toInt()) : QVariant());
     }
