@@ -1,0 +1,121 @@
+#pragma once
+// The entries of a ranking run and what one run hands over. Result lists, text files, exports,
+// certificates and the team and combination rankings all read a ranking in this shape; the run's
+// result is a value its caller owns, so no list outlives the command that built it.
+#include <QString>
+
+#include <array>
+#include <climits>
+#include <memory>
+#include <vector>
+
+inline constexpr double RangKeineZeit = 1e100;      // no total, no run time
+inline constexpr double RangKeinePunkte = 9999.99;  // no list or race points
+inline constexpr int RangStatusUngelesen = INT_MAX; // no run row read yet
+
+// One run of an entry.
+struct TRangLauf {
+    int ergcode = -1;         // result code; -1 no row
+    double zwischen1 = 0;     // intermediate 1 minus start, never below 0
+    double zwischen2 = 0;
+    double netto = RangKeineZeit; // run time; none when there is no row or the run failed
+    QString disqualtext;
+};
+
+// One participant of a ranking.
+struct TPersonRang {
+    int rang = 0;      // rank within the group; 0 for an entry tied with the one before it
+    int startnr = 0;
+    QString code;
+    int id = 0;        // tblTeilnehmer.id
+    QString nachname;
+    QString vorname;
+    QString sex;
+    int jahrgang = 0;
+    QString verein;
+    QString nation;
+    QString grp;       // text of the entry's group
+    double gsort = 0;  // equal keys form one group
+    double psort = 0;  // equal keys form one points group
+    std::array<TRangLauf, 3> lauf; // runs 1 to 3 at 0 to 2
+    int status = RangStatusUngelesen; // 0 classified, else code + 10 * run (code alone in best-run lists)
+    double total = RangKeineZeit;
+    double rueckstand = 0;
+    double punkte = 0;        // list points of the discipline
+    double rpunkte = 0;       // race points
+    double zListenpunkte = -1; // list points picked for the penalty's sum A; -1 not picked
+    double zRennpunkte = 0;   // race points capped at the maximum, for sum C
+    int position = 0;         // 1-based within the group; 0 not ranked
+    int forcepage = 0;        // 1: new page before this row
+    double teamtotal = 0;
+    QString ovwklasse;
+    QString ovwgruppe;
+    QString ovwteam;
+    double ovwklsort = 0;
+    double ovwgrsort = 0;
+    QString vorzeichen;       // "+", "-" or empty (calculation mode 1)
+    double sortkey = -1;      // external sort key (certificate order)
+};
+
+// The penalty calculation of one points group.
+struct TZuschlagsBerechnung {
+    QString gruppe;
+    double sumA = 0;
+    double sumB = 0;
+    double sumC = 0;
+    double katadder = 0;
+    double zvalue = 0;
+    double zuschlagRoh = 0;
+    double berechnet = 0;
+    double angewandt = 0;
+};
+
+// The choices of the result-list dialog and the mode flags of the variant commands that a
+// ranking run reads.
+struct TRanglisteParameter {
+    QString Gruppierung = QStringLiteral("keine Unterteilung");
+    QString RennpunkteGruppierung = QStringLiteral("keine Unterteilung");
+    int Durchgang = 0;        // 0 overall list, n the list of run n
+    int Druckart = 0;         // 0 times, 1 race points
+    int Berechnungsmodus = 0; // 0 run time, 1 average time, 2 consistency
+    int Berechnungsschema = 0; // 0 F-value, 1 points table
+    bool KeineNAS = false;
+
+    bool OhneRennpunkte = false;
+    bool ModusKlassenliste = false;
+    bool ModusTeilliste = false;
+    bool ModusJahrgangsliste = false;
+    bool ModusMannschaftswertung = false;
+    bool ModusKombination = false;
+    bool ModusUebersicht = false;
+    QString TeillisteAuswahl;
+    QString TeillisteWert;
+};
+
+using TRangListe = std::vector<std::unique_ptr<TPersonRang>>; // pointers stay valid across sorts
+
+// What one ranking run leaves. The penalty's top-ten and best-five lists point into `liste`.
+struct TRanglisteErgebnis {
+    TRanglisteParameter parameter; // the copies the run worked with
+    TRangListe liste;
+    std::vector<TZuschlagsBerechnung> zuschlaege;
+    std::vector<std::vector<TPersonRang *>> topTen;   // per penalty group, same order
+    std::vector<std::vector<TPersonRang *>> bestFive; // per penalty group, same order
+    int fWert = 0;
+    double maxPunkte = RangKeinePunkte;
+    double bestzeitDamen = 0;
+    double bestzeitHerren = 0;
+    double zuschlagDamen = 0;
+    double zuschlagHerren = 0;
+    bool zuschlagBerechnet = false;
+    bool schuelerSkalenwert = false;
+
+    // The leading entries up to the first unclassified one.
+    int Klassierte() const
+    {
+        int n = 0;
+        while (n < int(liste.size()) && liste[n]->status == 0)
+            ++n;
+        return n;
+    }
+};

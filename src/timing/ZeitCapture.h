@@ -1,0 +1,58 @@
+#pragma once
+// How the time-capture frame and its two sub-frames (online and manual) meet. The frame owns the
+// sub-frames; they reach it only through its requests, which it takes on its next tick, so a
+// sub-frame never reloads or frees anything the frame is working with.
+#include "timing/DisqualStore.h"
+#include "timing/TimingStore.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+class TBewerb;
+class TComProt;
+
+// Requests to the time-capture frame.
+struct TZeitCaptureRequests {
+    bool ReloadRequested = false;
+    int HighlightStartnr = 0;
+    bool NoScoreboardFinish = false;
+    std::optional<QString> GroupingValue; // show this grouping value
+    bool ManualCloseRequested = false;
+    bool OnlineCloseRequested = false;
+};
+
+// What a sub-frame knows of the capture the frame runs.
+struct TZeitCaptureKontext {
+    TBewerb *bewerb = nullptr;
+    int disziplin = 0;
+    int durchgang = 1;
+    QString gruppierung;                      // the parameter dialog's grouping
+    TZeitCaptureRequests *requests = nullptr; // the frame's, lives as long as the frame
+};
+
+// The online sub-frame as the frame, the manual sub-frame and the eliminations use it.
+class TZeitOnline : public TAusscheidungZeiterfassung {
+public:
+    virtual QWidget *Widget() = 0;
+    // Takes a runner off the course without storing; 0 is the selected row, after a question.
+    virtual bool RemoveRunner(int startnr) = 0;
+    // Overwrites the times of the runner of that number on course; nothing when he is not.
+    virtual void SetRunnerTimes(int startnr, const TLaufZeiten &zeiten) = 0;
+    // The running time of a runner on course; 0 when he is not.
+    virtual double GetRunTime(int startnr) = 0;
+    // The leader's total, for the "Soll" column.
+    virtual void SetLeaderTotal(double total) = 0;
+    // "Stop (Esc)": asks, then requests the frame to close the sub-frame.
+    virtual void Stop() = 0;
+    // The driver that runs, for the lines to the display board; null when none.
+    virtual TComProt *Driver() = 0;
+};
+
+// Builds the online sub-frame in `parent` and starts its driver. Throws std::runtime_error with
+// the message for the user when capture cannot start.
+using TZeitOnlineFactory =
+    std::function<std::unique_ptr<TZeitOnline>(QWidget *parent, const TZeitCaptureKontext &kontext)>;
