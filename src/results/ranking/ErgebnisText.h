@@ -1,0 +1,18 @@
+#pragma once
+// The files written from a ranking: the fixed-width result file (".ext") and competition-header
+// file (".rxt") of the association's result export, and the tab-separated result file of the
+// certificate mail merge. Windows-1252, CR LF. A file that cannot be written throws with the
+// reason; an existing file of that name is replaced.
+#include "results/ranking/RanglisteTypes.h"
+
+#include <QString>
+
+class TBewerb;
+
+void WriteErgebnisText(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,
+                       bool nation);
+// A result-list date of zero is set to now and the competition saved first.
+void WriteListenkopfText(const QString &fileName, const TRanglisteErgebnis &r, TBewerb &b, int disziplin);
+// The classified entries ranked at most `maxRang`.
+void ExportErgebnisText(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,
+                        int maxRang);
