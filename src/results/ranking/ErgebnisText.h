@@ -5,6 +5,7 @@
 // reason; an existing file of that name is replaced.
 #include "results/ranking/RanglisteTypes.h"
 
+#include <QByteArray>
 #include <QString>
 
 class TBewerb;
@@ -16,3 +17,11 @@ void WriteListenkopfText(const QString &fileName, const TRanglisteErgebnis &r, T
 // The classified entries ranked at most `maxRang`.
 void ExportErgebnisText(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,
                         int maxRang);
+
+// The bytes of each file, built without touching a file; the writers above put them in place.
+// A value too wide for its fixed field throws EFileError (core/FileUtils.h) rather than being
+// cut to a wrong one: the association reads the columns by position.
+QByteArray ErgebnisTextBytes(const TRanglisteErgebnis &r, int disziplin, bool nation);
+// `datum` is the result-list date to write (a day number; the writer sets a zero date first).
+QByteArray ListenkopfTextBytes(const TRanglisteErgebnis &r, const TBewerb &b, int disziplin, double datum);
+QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, int disziplin, int maxRang);

@@ -1,0 +1,41 @@
+#include "results/points/RanglisteDialoge.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/GlobalVars.h"
+#include "results/points/FWertMaxPunkte.h"
+#include "results/points/ZuschlagVormaske.h"
+
+#include <QApplication>
+
+#include <stdexcept>
+
+namespace {
+
+class TProgramRanglisteDialoge : public TRanglisteDialoge {
+public:
+    bool FWertMaxPunkte(bool verband) override
+    {
+        FWertModus = verband ? 1 : 0;
+        TFWertMaxPunkte dlg(FWertModus, QApplication::activeWindow());
+        FWertAbbruch = dlg.exec() != QDialog::Accepted;
+        return !FWertAbbruch;
+    }
+
+    std::pair<double, double> Zuschlag(const QString &gruppe, double feld1, double feld2, bool durchlauf) override
+    {
+        if (!Bewerb || !DM1)
+            throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
+        ZuschlagDurchlauf = durchlauf;
+        return RunZuschlagVormaske(DM1->cxnBewerb(), CurrentDiscipline, Bewerb->typ, durchlauf, gruppe, feld1, feld2,
+                                   QApplication::activeWindow());
+    }
+};
+
+} // namespace
+
+TRanglisteDialoge &ProgramRanglisteDialoge()
+{
+    static TProgramRanglisteDialoge dialoge;
+    return dialoge;
+}

@@ -1,0 +1,225 @@
+#include "results/ranking/ErgebnisText.h"
+
+#include "core/BewerbUnit.h"
+#include "core/FileUtils.h"
+#include "core/KlassenUtils.h"
+#include "core/TimeUtils.h"
+#include "platform/CodePage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+QString Tr(const char *text) { return QCoreApplication::translate("ErgebnisText", text); }
+
+const QByteArray CrLf("\r\n");
+
+QByteArray Ansi(const QString &text) { return CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252); }
+
+// Left-aligned in `width` bytes, cut to it ("%-n.ns"). Cut after encoding, so that a character
+// the code page lacks still takes exactly one byte.
+QByteArray Left(const QString &text, int width)
+{
+    return Ansi(text).left(width).leftJustified(width, ' ');
+}
+
+// Right-aligned in `width` bytes; a longer value cannot stand in the field.
+QByteArray Right(const QByteArray &text, int width, const QString &what)
+{
+    if (text.size() > width)
+        throw EFileError(Tr("%1 \"%2\" ist breiter als die %3 Stellen, die die Datei dafür vorsieht; "
+                            "die Datei wurde nicht geschrieben.")
+                             .arg(what, QString::fromLatin1(text))
+                             .arg(width));
+    return text.rightJustified(width, ' ');
+}
+
+QByteArray Number(const char *format, double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, value);
+    return QByteArray(buf);
+}
+
+QByteArray Number(const char *format, int value)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, value);
+    return QByteArray(buf);
+}
+
+bool HasTime(double t) { return t > 0 && t < RangKeineZeit; }
+
+// The whole time, never cut: a cut "10:05.43" would read as 0:05.43.
+QByteArray PointTime(double t, int decimals)
+{
+    return FormatZeit(t, 0, 4, decimals).replace(TimeDecimalSeparator, u'.').toLatin1();
+}
+
+QString EntryName(const TPersonRang &p) { return p.nachname + u' ' + p.vorname; }
+
+QByteArray ExtTime(double t, int decimals, const TPersonRang &p, const QString &field)
+{
+    if (!HasTime(t))
+        return QByteArrayLiteral("   0.00");
+    return Right(PointTime(t, decimals), 7, Tr("%1 von %2 (Startnummer %3)").arg(field, EntryName(p)).arg(p.startnr));
+}
+
+QByteArray CheckLine(const QByteArray &lines)
+{
+    qint64 sum = 0;
+    for (char c : lines)
+        sum += uchar(c);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%10lld", static_cast<long long>(sum));
+    return QByteArray(buf) + CrLf;
+}
+
+// Capitals letter by letter: the field widths count characters, and "ß" must not become "SS".
+QString Capitals(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        c = c.toUpper();
+    return out;
+}
+
+int HeaderNumber(const TDisziplin &d, int item)
+{
+    bool ok = false;
+    const int n = d.listenkopf[size_t(item)].trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+QByteArray BestzeitLine(double t, int decimals, const QString &what)
+{
+    if (!(t > 0))
+        return QByteArrayLiteral("    0.00");
+    return Right(PointTime(t, decimals), 8, what);
+}
+
+void WriteBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile::remove(fileName);
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFileError(Tr("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(fileName, f.errorString()));
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        throw EFileError(Tr("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
+}
+
+const TDisziplin &DisziplinOf(const TBewerb &b, int disziplin)
+{
+    return b.disziplin.at(size_t(disziplin));
+}
+
+} // namespace
+
+QByteArray ErgebnisTextBytes(const TRanglisteErgebnis &r, int disziplin, bool nation)
+{
+    const int decimals = ZeitDezimalen(disziplin);
+    QByteArray lines;
+    const int n = r.Klassierte();
+    for (int i = 0; i < n; ++i) {
+        const TPersonRang &p = *r.liste[size_t(i)];
+        QByteArray line = Left(p.code, 8) + ' ' + Left(EntryName(p), 25) + ' ';
+        if (nation)
+            line += Left(p.nation, 4);
+        line += (p.sex.isEmpty() ? QByteArray(" ") : Ansi(p.sex.left(1)).left(1)) + ' ';
+        line += Number("%2d", p.jahrgang % 100) + "  ";
+        line += ExtTime(p.lauf[0].netto, decimals, p, Tr("Die Zeit des 1. Durchgangs")) + ' ';
+        line += ExtTime(p.lauf[1].netto, decimals, p, Tr("Die Zeit des 2. Durchgangs")) + ' ';
+        line += ExtTime(p.total, decimals, p, Tr("Die Gesamtzeit")) + ' ';
+        line += Right(Number("%7.2f", p.rpunkte), 7, Tr("Die Rennpunkte von %1").arg(EntryName(p)));
+        lines += line + CrLf;
+    }
+    return lines + CheckLine(lines);
+}
+
+QByteArray ListenkopfTextBytes(const TRanglisteErgebnis &r, const TBewerb &b, int disziplin, double datum)
+{
+    const TDisziplin &d = DisziplinOf(b, disziplin);
+    const int decimals = ZeitDezimalen(disziplin);
+
+    QString nummer = d.bewerbsnummer;
+    if (nummer.size() == 8)
+        nummer = nummer.left(6) + u'/' + nummer.right(2);
+    QString item5 = d.listenkopf[5];
+    if (!item5.isEmpty())
+        item5 = item5.left(2) + u' ' + item5.mid(2);
+
+    const QByteArray values[] = {
+        Left(nummer, 9),
+        Left(DateTimeToDate(datum).toString(QStringLiteral("dd.MM.yy")), 8),
+        Left(Capitals(b.ort) + QStringLiteral(" / ") + b.nation, 25),
+        Left(Capitals(b.bname), 36),
+        Left(item5, 24),
+        Right(Number("%4d", r.fWert), 4, Tr("Der F-Wert")),
+        BestzeitLine(r.bestzeitDamen, decimals, Tr("Die Bestzeit der Damen")),
+        Right(Number("%7.2f", r.zuschlagDamen), 7, Tr("Der Zuschlag der Damen")),
+        BestzeitLine(r.bestzeitHerren, decimals, Tr("Die Bestzeit der Herren")),
+        Right(Number("%7.2f", r.zuschlagHerren), 7, Tr("Der Zuschlag der Herren")),
+        Right(Number("%3d", HeaderNumber(d, 29)), 3, Tr("Die Torzahl des 1. Durchgangs")),
+        Right(Number("%3d", HeaderNumber(d, 40)), 3, Tr("Die Torzahl des 2. Durchgangs")),
+        Right(Number("%4d", HeaderNumber(d, 18)), 4, Tr("Der Höhenunterschied")),
+        Right(Number("%4d", HeaderNumber(d, 19)), 4, Tr("Die Streckenlänge")),
+    };
+    QByteArray lines;
+    for (const QByteArray &v : values)
+        lines += v + CrLf;
+    return lines + CheckLine(lines);
+}
+
+QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, int disziplin, int maxRang)
+{
+    const int decimals = ZeitDezimalen(disziplin);
+    const int laeufe = DisziplinOf(b, disziplin).durchgaenge;
+    const bool variante = r.schuelerSkalenwert || (IsAustrian() && (b.typ == 10 || b.typ == 11));
+    const QString keineZeit = QStringLiteral("0,00").left(decimals + 2);
+
+    QByteArray out("code\tnachname\tvorname\tgeschlecht\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r\n");
+    const int n = r.Klassierte();
+    int rang = 0;
+    for (int i = 0; i < n; ++i) {
+        const TPersonRang &p = *r.liste[size_t(i)];
+        // A tied entry carries no rank of its own; it shares the one before it.
+        rang = p.rang > 0 ? p.rang : (i == 0 ? 1 : rang);
+        if (rang > maxRang)
+            continue;
+        bool alleGueltig = true;
+        for (int l = 0; l < laeufe && l < int(p.lauf.size()); ++l)
+            alleGueltig = alleGueltig && p.lauf[size_t(l)].ergcode == 0;
+        const QString zeit = (p.total <= 0 || (variante && !alleGueltig)) ? keineZeit : FormatZeit(p.total, 0, 4, decimals);
+        const QString line = QStringList{p.code, p.nachname, p.vorname, p.sex, QString::number(p.jahrgang), p.grp,
+                                         p.verein, p.nation, QString::number(rang), zeit}
+                                 .join(u'\t');
+        out += Ansi(line) + CrLf;
+    }
+    return out;
+}
+
+void WriteErgebnisText(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &, int disziplin,
+                       bool nation)
+{
+    WriteBytes(fileName, ErgebnisTextBytes(r, disziplin, nation));
+}
+
+void WriteListenkopfText(const QString &fileName, const TRanglisteErgebnis &r, TBewerb &b, int disziplin)
+{
+    TDisziplin &d = b.disziplin.at(size_t(disziplin));
+    if (d.datum_rangliste == 0) {
+        d.datum_rangliste = NowDateTime();
+        b.WriteData();
+    }
+    WriteBytes(fileName, ListenkopfTextBytes(r, b, disziplin, d.datum_rangliste));
+}
+
+void ExportErgebnisText(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,
+                        int maxRang)
+{
+    WriteBytes(fileName, ErgebnisExportBytes(r, b, disziplin, maxRang));
+}
