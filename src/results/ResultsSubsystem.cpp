@@ -1,5 +1,6 @@
 #include "results/ResultsSubsystem.h"
 
+#include "core/GlobalVars.h"
 #include "core/ListUtils.h"
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
@@ -9,6 +10,8 @@
 #include "results/output/PrintSetup.h"
 #include "results/output/PrintStartliste.h"
 #include "results/output/PrintTeilnehmerliste.h"
+#include "results/points/FWertMaxPunkte.h"
+#include "results/points/Punktetabelle.h"
 
 #include <QApplication>
 
@@ -20,12 +23,8 @@ QWidget *DialogParent() { return QApplication::activeWindow(); }
 class TResultsServicesImpl : public TResultsServices {
 public:
     TModalResult ShowListenkopf(TListenkopfArt art) override { return ShowListenkopfDialog(art, DialogParent()); }
-    TModalResult ShowFWertMaxPunkte() override
-    {
-        MainCommands::NotAvailable();
-        return TModalResult::Cancel;
-    }
-    void ShowPunktetabelle() override { MainCommands::NotAvailable(); }
+    TModalResult ShowFWertMaxPunkte() override { return ShowFWertMaxPunkteDialog(FWertModus, DialogParent()); }
+    void ShowPunktetabelle() override { ShowPunktetabelleDialog(DialogParent()); }
     void ShowUebersicht() override { MainCommands::NotAvailable(); }
     void RunReportCommand(TReportCommand command) override
     {

@@ -76,7 +76,13 @@ void Listenkopf1(TMainForm &)
         NotAvailable();
 }
 void Nenngeld1(TMainForm &f) { RunOrNotAvailable(TCmd::Nenngeld1, f); }
-void Punktetabelle1(TMainForm &) { NotAvailable(); }
+void Punktetabelle1(TMainForm &)
+{
+    if (TResultsServices *results = ResultsServices())
+        results->ShowPunktetabelle();
+    else
+        NotAvailable();
+}
 void Vereinsliste1(TMainForm &f) { RunOrNotAvailable(TCmd::Vereinsliste1, f); }
 
 // &Zeiten
@@ -118,8 +124,16 @@ void Einstellungen1(TMainForm &f)
 }
 void Stammdaten1(TMainForm &f) { BewerbFileCommands::KomprimierenStammdaten(f); }
 void Andere1(TMainForm &f) { BewerbFileCommands::KomprimierenAndere(f); }
-void RKB3(TMainForm &) { NotAvailable(); }
-void FIS2(TMainForm &) { NotAvailable(); }
+static void FWertMaxPunkte(unsigned char modus)
+{
+    FWertModus = modus;
+    if (TResultsServices *results = ResultsServices())
+        FWertAbbruch = results->ShowFWertMaxPunkte() == TModalResult::Cancel;
+    else
+        NotAvailable();
+}
+void RKB3(TMainForm &) { FWertMaxPunkte(1); }
+void FIS2(TMainForm &) { FWertMaxPunkte(0); }
 void TeilnehmernachIDNrdeaktivieren1(TMainForm &f) { RunOrNotAvailable(TCmd::TeilnehmernachIDNrdeaktivieren1, f); }
 void AlleTeilnehmerOhneStartnummerDeaktivieren1(TMainForm &)
 {

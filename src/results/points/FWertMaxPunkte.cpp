@@ -160,3 +160,9 @@ bool TFWertMaxPunkte::Save()
     }
     return true;
 }
+
+TModalResult ShowFWertMaxPunkteDialog(int modus, QWidget *parent)
+{
+    TFWertMaxPunkte dlg(modus, parent);
+    return dlg.exec() == QDialog::Accepted ? TModalResult::Ok : TModalResult::Cancel;
+}

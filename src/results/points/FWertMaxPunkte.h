@@ -52,3 +52,6 @@ private:
     int m_modus;
     TFWertWerte m_werte;
 };
+
+// The dialog of the pair `modus`, modal; Ok when saved, Cancel when discarded.
+TModalResult ShowFWertMaxPunkteDialog(int modus, QWidget *parent = nullptr);

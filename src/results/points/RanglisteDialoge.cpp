@@ -17,8 +17,7 @@ public:
     bool FWertMaxPunkte(bool verband) override
     {
         FWertModus = verband ? 1 : 0;
-        TFWertMaxPunkte dlg(FWertModus, QApplication::activeWindow());
-        FWertAbbruch = dlg.exec() != QDialog::Accepted;
+        FWertAbbruch = ShowFWertMaxPunkteDialog(FWertModus, QApplication::activeWindow()) != TModalResult::Ok;
         return !FWertAbbruch;
     }
 
