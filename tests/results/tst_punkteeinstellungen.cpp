@@ -438,9 +438,9 @@ void TestPunkteEinstellungen::pointsTableSaveAndLoad()
     QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT rang, punkte FROM tblPunkte ORDER BY rang")),
              (QStringList{"1|100", "2|80", "3|0", "4|60"}));
     QCOMPARE(LoadPunktetabelle(Stm()), Rows({100, 80, 0, 60}));
-    QCOMPARE(PunkteText(0), QStringLiteral("0,00"));
+    QCOMPARE(TabellenPunkteText(0), QStringLiteral("0,00"));
     QCOMPARE(PunkteEditText(0), QString());
-    QCOMPARE(PunkteText(-1), QString());
+    QCOMPARE(TabellenPunkteText(-1), QString());
     QCOMPARE(RangText(4), QStringLiteral("4."));
 }
 

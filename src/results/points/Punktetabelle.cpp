@@ -91,7 +91,7 @@ bool ParsePunkteText(const QString &text, double &punkte)
 
 QString RangText(int rang) { return QString::number(rang) + u'.'; }
 
-QString PunkteText(double punkte)
+QString TabellenPunkteText(double punkte)
 {
     if (punkte < 0)
         return {};
@@ -100,7 +100,7 @@ QString PunkteText(double punkte)
     return QString::fromLatin1(buf).replace(u'.', u',');
 }
 
-QString PunkteEditText(double punkte) { return punkte > 0 ? PunkteText(punkte) : QString(); }
+QString PunkteEditText(double punkte) { return punkte > 0 ? TabellenPunkteText(punkte) : QString(); }
 
 // --- the editor -------------------------------------------------------------------------------
 
@@ -223,7 +223,7 @@ void TPunktetabelle::Refill()
         rang->setFlags(Qt::ItemIsEnabled);
         rang->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         StringGrid1->setItem(i, 0, rang);
-        auto *punkte = new QTableWidgetItem(PunkteText(m_raenge[size_t(i)].punkte));
+        auto *punkte = new QTableWidgetItem(TabellenPunkteText(m_raenge[size_t(i)].punkte));
         punkte->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
         punkte->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         StringGrid1->setItem(i, 1, punkte);

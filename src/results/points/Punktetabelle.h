@@ -40,7 +40,7 @@ bool ParsePunkteText(const QString &text, double &punkte);
 // The grid's texts: "%d." and "%.2f" with the decimal comma, points below 0 empty; the editor
 // starts empty for points of 0 or less.
 QString RangText(int rang);
-QString PunkteText(double punkte);
+QString TabellenPunkteText(double punkte);
 QString PunkteEditText(double punkte);
 
 class TPunktetabelle;
