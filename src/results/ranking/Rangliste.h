@@ -3,11 +3,14 @@
 // file, ranked by the competition type's rule, with race points and penalties where the list
 // prints them. The ranking itself is pure (rows in, ranked rows out); reading and the write-back
 // of race points are the only database work.
+#include "results/ranking/RanglisteCore.h"
 #include "results/ranking/RanglisteTypes.h"
 
+#include <QSqlDatabase>
 #include <QString>
 
 #include <utility>
+#include <vector>
 
 class TBewerb;
 
@@ -27,3 +30,24 @@ public:
 
 // Ranks discipline `disziplin` of `b` with `p`. Database errors are thrown.
 TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglisteParameter &p, TRanglisteDialoge &dialoge);
+
+// What a ranking run reads from the competition file and the master database.
+struct TRanglisteDaten {
+    std::vector<TPersonRang> teilnehmer; // the active participants, their group texts and keys
+    std::vector<TRangZeitZeile> zeiten;
+    TRangKontext kontext; // without F-value and maximum points
+};
+// Reads discipline `disziplin` for `p` from `bewerbDb`; the points table from `stammdatDb` when
+// the run prints race points by it. Database errors are thrown.
+TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
+                                   int disziplin, const TRanglisteParameter &p);
+// The F-value and maximum points of a competition type and discipline from the settings; a maximum
+// of 0 is none (9999.99).
+std::pair<int, double> FWertAusSettings(int typ, int disziplin);
+// Stores the race points of every entry of `r` in one transaction; throws and stores nothing when
+// a statement fails.
+void WriteRennpunkte(const QSqlDatabase &db, const TRanglisteErgebnis &r);
+// The rows the scale values of the schoolchildren variant are averaged from: the active
+// participants whose run 1 has a result other than not started, by category letter and points,
+// highest first; 9999.9 and more read as 0.
+std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const TBewerb &b, int disziplin);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,15 @@ struct TRanglisteParameter {
     bool ModusUebersicht = false;
     QString TeillisteAuswahl;
     QString TeillisteWert;
+
+    // What the variant dialogs answer about an entry (none set: every entry passes).
+    std::function<bool(int id)> ContainsTeilnehmer; // partial list
+    int VonJahrgang = 0;                             // birth-year list
+    int BisJahrgang = 0;
+    std::function<bool(const TPersonRang &)> IsGewertet;          // team ranking: the member counts
+    std::function<bool(const TPersonRang &)> IsMannschaftChecked; // its team is selected
+    std::function<double(int id)> GetRennpunkte; // first-pass race points; -10000 none
+    bool AlleAusgeben = false;                   // "&alle ausdrucken"
 };
 
 using TRangListe = std::vector<std::unique_ptr<TPersonRang>>; // pointers stay valid across sorts
@@ -109,6 +119,20 @@ struct TRanglisteErgebnis {
     double zuschlagHerren = 0;
     bool zuschlagBerechnet = false;
     bool schuelerSkalenwert = false;
+
+    // The competition the run ranked, for the passes after it (SetRangliste, rows, files).
+    int typ = 0;
+    int disziplin = 0;
+    int durchgaenge = 1;
+    bool austrian = false;
+    int zeitDezimalen = 2;
+    int skalaDamen = 0;  // scale values used (schoolchildren variant)
+    int skalaHerren = 0;
+    // The F-value prompt was cancelled: nothing was ranked and nothing stored.
+    bool abgebrochen = false;
+    // Race points were computed from a known F-value, table or scale value; only then are they
+    // stored or printed.
+    bool rennpunkteBerechnet = false;
 
     // The leading entries up to the first unclassified one.
     int Klassierte() const

@@ -1,0 +1,259 @@
+#include "results/ranking/Rangliste.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/GlobalVars.h"
+#include "core/KlassenUtils.h"
+#include "core/ResourceStrings.h"
+#include "core/TimeUtils.h"
+#include "platform/SqliteCollation.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+// The sorted distinct texts of a column of every participant; the position of a text is its
+// group key, as the grouping by club or nation orders them.
+class TWertListe {
+public:
+    TWertListe(const QSqlDatabase &db, const QString &column)
+    {
+        // The column name comes from a fixed list, never from input.
+        QSqlQuery q = DbExec(db, QStringLiteral("SELECT %1 FROM tblTeilnehmer GROUP BY %1 ORDER BY %1").arg(column));
+        while (q.next()) {
+            const QString v = VarToStrNull(q.value(0));
+            if (!v.isEmpty())
+                werte.push_back(v);
+        }
+    }
+    int Position(const QString &v) const
+    {
+        if (v.isEmpty())
+            return -1;
+        const auto it = std::lower_bound(werte.begin(), werte.end(), v, [](const QString &a, const QString &b) {
+            return SqliteCollation::Compare(a, b) < 0;
+        });
+        if (it == werte.end() || SqliteCollation::Compare(*it, v) != 0)
+            return -1;
+        return int(it - werte.begin());
+    }
+
+private:
+    std::vector<QString> werte;
+};
+
+enum Spalte {
+    cId, cStartnr, cCode, cNachname, cVorname, cSex, cNation, cVerein, cJahrgang, cPunkte, cRPunkte,
+    cKlasse, cKlname, cKlsort, cKgruppe, cGrpname, cGrpsort, cKname, cKatsort, cMannschaft, cMname, cMsort,
+    cMgname, cMgsort
+};
+
+} // namespace
+
+std::pair<int, double> FWertAusSettings(int typ, int disziplin)
+{
+    const size_t d = size_t(std::clamp(disziplin, 0, 5));
+    const int f = typ > 1 ? Settings.FWertRKB[d] : Settings.FWertFIS[d];
+    const int m = typ > 1 ? Settings.MaxPunkteRKB[d] : Settings.MaxPunkteFIS[d];
+    return {f, m == 0 ? RangKeinePunkte : double(m)};
+}
+
+TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
+                                   int disziplin, const TRanglisteParameter &p)
+{
+    const int d = std::clamp(disziplin, 0, DisziplinCount - 1);
+    const TDisziplin &dz = b.disziplin[size_t(d)];
+    TRanglisteDaten out;
+    TRangKontext &k = out.kontext;
+    k.typ = b.typ;
+    k.disziplin = d;
+    k.durchgaenge = std::clamp(int(dz.durchgaenge), 1, 3);
+    k.punktewertung = b.punktewertung;
+    k.austrian = IsAustrian();
+    k.zeitDezimalen = ZeitDezimalen(d);
+    k.seitenwechsel15 = b.GetSeitenwechsel15();
+    k.skalaDamen = dz.listenkopf[LkSkalaDamen].trimmed().toInt();
+    k.skalaHerren = dz.listenkopf[LkSkalaHerren].trimmed().toInt();
+
+    {
+        QSqlQuery q = DbExec(bewerbDb, QStringLiteral("SELECT kat, kname FROM tblKategorie"));
+        while (q.next())
+            k.kategorien[VarToStrNull(q.value(0)).toUpper()] = VarToStrNull(q.value(1));
+    }
+    if (p.Durchgang == 0 && p.Druckart == 1 && p.Berechnungsschema == 1) {
+        try {
+            QSqlQuery q = DbExec(stammdatDb, QStringLiteral("SELECT rang, punkte FROM tblPunkte ORDER BY rang"));
+            while (q.next())
+                k.punktetabelle.emplace(VarToIntNull(q.value(0)), VarToFloatNull(q.value(1)));
+        } catch (const std::exception &) {
+            // A table that cannot be read gives no points, as a missing rank does.
+            k.punktetabelle.clear();
+            k.punktetabelleFehler = true;
+        }
+    }
+
+    const QString punkte = b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[size_t(d)];
+    const QString sql =
+        QStringLiteral("SELECT t.id, t.%1, t.code, t.nachname, t.vorname, t.sex, t.nation, t.verein, t.jahrgang, "
+                       "t.%2, t.%3, t.klasse, k.klname, k.sortpos, k.gruppe, g.grpname, g.sortpos, kg.kname, "
+                       "kg.sortpos, t.mannschaft, m.mname, m.sortpos, mg.grpname, mg.sortpos "
+                       "FROM tblTeilnehmer AS t LEFT JOIN tblKlasse AS k ON t.klasse = k.id "
+                       "LEFT JOIN tblGruppe AS g ON k.gruppe = g.id LEFT JOIN tblKategorie AS kg ON t.sex = kg.kat "
+                       "LEFT JOIN tblMannschaft AS m ON t.mannschaft = m.id "
+                       "LEFT JOIN tblGrpMannschaft AS mg ON m.gruppe = mg.id WHERE t.%4 <> 0 ORDER BY t.id")
+            .arg(StartnrColumns[size_t(d)], punkte, RPunkteColumns[size_t(d)], AktivColumns[size_t(d)]);
+
+    const QString gr = p.Gruppierung;
+    const QString ns = LoadStr(Msg::OhneAngabe);
+    std::unique_ptr<TWertListe> werte;
+    if (gr == QLatin1String("Verein"))
+        werte = std::make_unique<TWertListe>(bewerbDb, QStringLiteral("verein"));
+    else if (gr == QLatin1String("Verband/Nation"))
+        werte = std::make_unique<TWertListe>(bewerbDb, QStringLiteral("nation"));
+
+    QSqlQuery q = DbExec(bewerbDb, sql);
+    while (q.next()) {
+        const auto s = [&](Spalte c) { return VarToStrNull(q.value(int(c))); };
+        const auto i = [&](Spalte c) { return VarToIntNull(q.value(int(c))); };
+        const auto f = [&](Spalte c) { return VarToFloatNull(q.value(int(c))); };
+        TPersonRang e;
+        e.id = i(cId);
+        e.startnr = i(cStartnr);
+        e.code = s(cCode);
+        e.nachname = s(cNachname);
+        e.vorname = s(cVorname);
+        e.sex = s(cSex);
+        e.nation = s(cNation);
+        e.verein = s(cVerein);
+        e.jahrgang = i(cJahrgang);
+        e.punkte = q.value(cPunkte).isNull() ? RangKeinePunkte : f(cPunkte);
+        e.rpunkte = q.value(cRPunkte).isNull() ? RangKeinePunkte : f(cRPunkte);
+        const bool klasse = i(cKlasse) > 0;
+        const bool team = i(cMannschaft) > 0;
+        const double teamKey = f(cMgsort) * 1000 + f(cMsort);
+        if (gr == QLatin1String("Gruppe")) {
+            e.grp = klasse && i(cKgruppe) > 0 ? s(cGrpname) : ns;
+            e.gsort = f(cGrpsort);
+        } else if (gr == QLatin1String("Klasse")) {
+            e.grp = klasse ? s(cKlname) : ns;
+            e.gsort = f(cKlsort);
+        } else if (gr == QLatin1String("Mannschaftsgruppe")) {
+            const QString tg = s(cMgname);
+            e.grp = team ? (tg.isEmpty() ? QString() : tg + QStringLiteral(" / ")) + s(cMname) : ns;
+            e.gsort = teamKey;
+        } else if (gr == QLatin1String("Mannschaft")) {
+            e.grp = team ? s(cMname) : ns;
+            e.gsort = teamKey;
+        } else if (gr == QLatin1String("Kategorie")) {
+            e.grp = q.value(cKname).isNull() ? QStringLiteral("unbek.") : s(cKname);
+            e.gsort = f(cKatsort);
+        } else if (werte) {
+            const QString v = gr == QLatin1String("Verein") ? e.verein : e.nation;
+            e.gsort = werte->Position(v);
+            e.grp = e.gsort < 0 ? ns : v;
+        } else if (gr == QLatin1String("UEBERSICHT")) {
+            e.gsort = f(cKatsort);
+        }
+        const QString rg = p.RennpunkteGruppierung;
+        if (rg == QLatin1String("Gruppe"))
+            e.psort = f(cGrpsort);
+        else if (rg == QLatin1String("Klasse"))
+            e.psort = f(cKlsort);
+        else if (rg == QLatin1String("Kategorie"))
+            e.psort = f(cKatsort);
+        else
+            e.psort = b.typ == 1 ? 1 : 0;
+        if (p.ModusUebersicht) {
+            e.ovwteam = team && b.mannschaftswertung ? s(cMname) : QString();
+            if (b.klassenwertung) {
+                e.ovwklasse = klasse ? s(cKlname) : QString();
+                e.ovwgruppe = klasse && i(cKgruppe) > 0 ? s(cGrpname) : QString();
+                e.ovwklsort = klasse ? f(cKlsort) : 0;
+                e.ovwgrsort = klasse && i(cKgruppe) > 0 ? f(cGrpsort) : 0;
+            }
+        }
+        out.teilnehmer.push_back(std::move(e));
+    }
+
+    QSqlQuery z = DbExec(bewerbDb,
+                         QStringLiteral("SELECT teilnehmer, durchgang, start, zwischen1, zwischen2, netto, ergcode, "
+                                        "disqualtext FROM tblZeit WHERE disziplin = ? AND durchgang <= ? "
+                                        "ORDER BY teilnehmer, durchgang"),
+                         {d, k.durchgaenge});
+    while (z.next()) {
+        TRangZeitZeile r;
+        r.teilnehmer = VarToIntNull(z.value(0));
+        r.durchgang = VarToIntNull(z.value(1));
+        r.start = VarToFloatNull(z.value(2));
+        r.zwischen1 = VarToFloatNull(z.value(3));
+        r.zwischen2 = VarToFloatNull(z.value(4));
+        r.netto = VarToFloatNull(z.value(5));
+        r.ergcode = z.value(6).isNull() ? RangErgcodeLeer : VarToIntNull(z.value(6));
+        r.disqualtext = VarToStrNull(z.value(7));
+        out.zeiten.push_back(std::move(r));
+    }
+    return out;
+}
+
+void WriteRennpunkte(const QSqlDatabase &db, const TRanglisteErgebnis &r)
+{
+    const int d = std::clamp(r.disziplin, 0, DisziplinCount - 1);
+    TDbTransaction tr(db);
+    QSqlQuery q(db);
+    const QString sql = QStringLiteral("UPDATE tblTeilnehmer SET %1 = ? WHERE id = ?").arg(RPunkteColumns[size_t(d)]);
+    for (const auto &e : r.liste)
+        DbExec(q, sql, {RennpunkteWert(*e, r.schuelerSkalenwert), e->id});
+    tr.Commit();
+}
+
+std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const TBewerb &b, int disziplin)
+{
+    const int d = std::clamp(disziplin, 0, DisziplinCount - 1);
+    const QString punkte = b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[size_t(d)];
+    QSqlQuery q = DbExec(
+        bewerbDb,
+        QStringLiteral("SELECT ident, sex, CASE WHEN pkt > 9999.9 THEN 0 ELSE pkt END AS punkte FROM "
+                       "(SELECT t.id AS ident, t.sex AS sex, t.%1 AS pkt FROM tblTeilnehmer AS t WHERE t.%2 <> 0 "
+                       "AND (SELECT z.ergcode FROM tblZeit AS z WHERE z.disziplin = ? AND z.durchgang = 1 "
+                       "AND z.teilnehmer = t.id LIMIT 1) <> 1) ORDER BY sex, punkte DESC")
+            .arg(punkte, AktivColumns[size_t(d)]),
+        {d});
+    std::vector<TPunkteZeile> rows;
+    while (q.next())
+        rows.push_back({VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToFloatNull(q.value(2))});
+    return rows;
+}
+
+TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglisteParameter &p, TRanglisteDialoge &dialoge)
+{
+    int fWert = 0;
+    double maxPunkte = RangKeinePunkte;
+    if (p.Druckart == 1 && p.Durchgang == 0 && p.Berechnungsschema == 0) {
+        for (;;) {
+            std::tie(fWert, maxPunkte) = FWertAusSettings(b.typ, disziplin);
+            if (p.OhneRennpunkte || fWert != 0)
+                break;
+            if (!dialoge.FWertMaxPunkte(b.typ > 1)) {
+                // Going on with F = 0 would store 0.00 race points for everybody.
+                TRanglisteErgebnis r;
+                r.parameter = p;
+                r.abgebrochen = true;
+                return r;
+            }
+        }
+    }
+    const bool tabelle = p.Druckart == 1 && p.Durchgang == 0 && p.Berechnungsschema == 1;
+    TRanglisteDaten daten =
+        LoadRanglisteDaten(DM1->cxnBewerb(), tabelle ? DM1->cxnStammdat() : QSqlDatabase(), b, disziplin, p);
+    daten.kontext.fWert = fWert;
+    daten.kontext.maxPunkte = maxPunkte;
+    TRanglisteErgebnis r = RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, p, dialoge);
+    if (SchreibtRennpunkte(p) && r.rennpunkteBerechnet)
+        WriteRennpunkte(DM1->cxnBewerb(), r);
+    return r;
+}

@@ -1,0 +1,731 @@
+#include "results/ranking/RanglisteCore.h"
+
+#include "core/DbValues.h"
+#include "core/ResourceStrings.h"
+#include "results/ranking/Rangliste.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr double Tag = 86400;
+
+const QString GruppeKategorie = QStringLiteral("Kategorie");
+
+// Times and points become integer keys before they are compared, so that every sort sees a
+// strict weak order: two totals within a tick are the same key.
+std::int64_t ZeitKey(double t)
+{
+    if (!(t < 1e99))
+        return std::numeric_limits<std::int64_t>::max();
+    return std::llround(t * Tag * 1e5);
+}
+
+std::int64_t PunkteKey(double p)
+{
+    if (!(std::fabs(p) < 1e12))
+        return p < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return std::llround(p * 1000);
+}
+
+template <typename T> int Cmp(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+bool KeinePunkte(double x) { return std::fabs(x - RangKeinePunkte) <= 0.000001; }
+
+bool RangGleich(double a, double b) { return std::fabs(a * Tag - b * Tag) <= RangTieRangSek; }
+
+// Equal times: the higher start number first.
+int Basis(const TPersonRang &a, const TPersonRang &b, bool byPoints)
+{
+    const int c = byPoints ? Cmp(PunkteKey(a.rpunkte), PunkteKey(b.rpunkte)) : Cmp(ZeitKey(a.total), ZeitKey(b.total));
+    return c != 0 ? c : Cmp(b.startnr, a.startnr);
+}
+
+// Status, then start number among equal failures; 0 when both are classified or equal.
+int StatusVorrang(const TPersonRang &a, const TPersonRang &b)
+{
+    if (const int c = Cmp(a.status, b.status))
+        return c;
+    if (a.status != 0)
+        return Cmp(a.startnr, b.startnr);
+    return 0;
+}
+
+const std::array<double, 50> SkalenFaktoren = {
+    1.0,   0.8,   0.6,   0.5,   0.45,  0.4,   0.36,  0.32,  0.29,  0.26,  0.24,  0.22,  0.2,
+    0.18,  0.16,  0.15,  0.14,  0.13,  0.12,  0.11,  0.1,   0.09,  0.08,  0.07,  0.06,  0.05,
+    0.045, 0.04,  0.036, 0.032, 0.028, 0.026, 0.024, 0.022, 0.02,  0.018, 0.016, 0.014, 0.012,
+    0.011, 0.01,  0.009, 0.008, 0.007, 0.006, 0.005, 0.004, 0.003, 0.002, 0.001};
+
+QString KategorieText(const TRangKontext &k, const QString &sex)
+{
+    const auto it = k.kategorien.find(sex.toUpper());
+    return it != k.kategorien.end() ? it->second : QStringLiteral("???");
+}
+
+bool SchemaFWert(const TRanglisteParameter &p) { return p.Berechnungsschema == 0; }
+
+} // namespace
+
+TRangRegeln TRangRegeln::Aus(const TRanglisteErgebnis &r)
+{
+    TRangRegeln g;
+    g.typ = r.typ;
+    g.disziplin = r.disziplin;
+    g.durchgaenge = r.durchgaenge;
+    g.durchgang = r.parameter.Durchgang;
+    g.druckart = r.parameter.Druckart;
+    g.schema = r.parameter.Berechnungsschema;
+    g.austrian = r.austrian;
+    g.team = r.parameter.ModusMannschaftswertung;
+    return g;
+}
+
+int CodeOrder(int code)
+{
+    switch (code) {
+    case 0: return 0;
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 4;
+    case 4: return 5;
+    case 5: return 1;
+    default: return code;
+    }
+}
+
+double AverageBestFivePoints(const std::vector<TPunkteZeile> &rows, const QString &sex)
+{
+    double sum = 0;
+    int n = 0;
+    for (const TPunkteZeile &z : rows) {
+        if (n >= 5)
+            break;
+        if (z.sex == sex && z.punkte != 0) {
+            sum += z.punkte;
+            ++n;
+        }
+    }
+    return sum / 5;
+}
+
+int ScaleValueFromPoints(double x)
+{
+    static const std::pair<double, int> stufen[] = {
+        {476, 500}, {426, 450}, {381, 400}, {341, 360}, {306, 320}, {276, 290}, {251, 260}, {231, 240},
+        {211, 220}, {191, 200}, {171, 180}, {156, 160}, {146, 150}, {136, 140}, {126, 130}, {116, 120},
+        {106, 110}};
+    const double y = x + 0.00001;
+    for (const auto &[ab, wert] : stufen) {
+        if (y >= ab)
+            return wert;
+    }
+    return 100;
+}
+
+int GueltigeLaeufe(const TPersonRang &e, const TRangRegeln &g)
+{
+    int n = 0;
+    for (int r = 0; r < g.Laeufe(); ++r)
+        n += e.lauf[size_t(r)].ergcode == 0;
+    return n;
+}
+
+int VorhandeneLaeufe(const TPersonRang &e, const TRangRegeln &g)
+{
+    int n = 0;
+    for (int r = 0; r < g.Laeufe(); ++r)
+        n += e.lauf[size_t(r)].ergcode != -1;
+    return n;
+}
+
+int CompareWithinGroup(const TPersonRang &a, const TPersonRang &b, bool byPoints, const TRangRegeln &g)
+{
+    if (!g.Variante())
+        return Basis(a, b, byPoints);
+    const int va = GueltigeLaeufe(a, g), vb = GueltigeLaeufe(b, g);
+    if (va != vb)
+        return Cmp(vb, va);
+    const int pa = VorhandeneLaeufe(a, g), pb = VorhandeneLaeufe(b, g);
+    if (pa != pb)
+        return Cmp(pb, pa);
+    if (va >= 1) {
+        const int c = Basis(a, b, byPoints);
+        return g.Schueler() && byPoints ? -c : c;
+    }
+    const auto code = [](const TPersonRang &e, int j) { return j >= 1 ? e.lauf[size_t(j - 1)].ergcode : -1; };
+    if (const int c = Cmp(CodeOrder(code(b, pb)), CodeOrder(code(a, pa))))
+        return c;
+    return Cmp(a.startnr, b.startnr);
+}
+
+int CompareRang(const TPersonRang &a, const TPersonRang &b, bool byPoints, const TRangRegeln &g)
+{
+    if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
+        return c;
+    if (const int c = Cmp(a.gsort, b.gsort))
+        return c;
+    return CompareWithinGroup(a, b, byPoints, g);
+}
+
+int CompareRangByTime(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
+{
+    return CompareRang(a, b, false, g);
+}
+
+int CompareRangForPoints(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
+{
+    const bool byTime = g.Schueler() || g.schema == 1 || g.Rodel();
+    return CompareRang(a, b, !byTime, g);
+}
+
+int CompareRangBySortKey(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
+{
+    if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
+        return c;
+    if (const int c = Cmp(a.sortkey, b.sortkey))
+        return c;
+    return CompareRangByTime(a, b, g);
+}
+
+int CompareRangReverse(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
+{
+    if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
+        return c;
+    if (const int c = Cmp(a.gsort, b.gsort))
+        return c;
+    return -CompareWithinGroup(a, b, false, g);
+}
+
+int CompareTeamRang(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
+{
+    if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
+        return c;
+    const long long ka = std::llround(a.gsort), kb = std::llround(b.gsort);
+    if (const int c = Cmp(ka / 1000, kb / 1000))
+        return c;
+    if (std::fabs(a.teamtotal - b.teamtotal) <= RangTieTeam) {
+        if (const int c = Cmp(ka % 1000, kb % 1000))
+            return c;
+        return CompareWithinGroup(a, b, g.druckart == 1, g);
+    }
+    const int c = Cmp(a.teamtotal, b.teamtotal);
+    return g.schema == 1 && g.druckart == 1 ? -c : c;
+}
+
+int ComparePointsGroup(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
+{
+    if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
+        return c;
+    if (const int c = Cmp(a.psort, b.psort))
+        return c;
+    return CompareWithinGroup(a, b, false, g);
+}
+
+int CompareListPoints(const TPersonRang &a, const TPersonRang &b)
+{
+    if (const int c = Cmp(PunkteKey(a.punkte), PunkteKey(b.punkte)))
+        return c;
+    if (const int c = Cmp(ZeitKey(a.total), ZeitKey(b.total)))
+        return c;
+    return Cmp(b.startnr, a.startnr);
+}
+
+void SortRangliste(TRangListe &liste, TRangVergleich cmp, const TRangRegeln &g)
+{
+    std::stable_sort(liste.begin(), liste.end(), [&](const auto &a, const auto &b) {
+        const int c = cmp(*a, *b, g);
+        return c != 0 ? c < 0 : a->id < b->id;
+    });
+}
+
+void AddRunRow(TPersonRang &e, const TRangZeitZeile &z, const TRangRegeln &g)
+{
+    // A row without a result code is a run not yet decided, never a valid run of time 0.
+    if (z.ergcode == RangErgcodeLeer)
+        return;
+    const int r = z.durchgang;
+    const int c = z.ergcode;
+    const double t = c == 0 ? z.netto : RangKeineZeit;
+    if (g.durchgang == 0 && !g.BesterLauf()) {
+        if (e.status == RangStatusUngelesen || (e.status == 0 && c != 0)) {
+            e.total = t;
+            e.status = c == 0 ? 0 : c + 10 * r;
+        } else if (g.disziplin == 4 && r == g.durchgaenge) {
+            e.total = t;
+        } else {
+            e.total = e.total + t;
+        }
+    } else if (g.durchgang == 0) {
+        e.total = std::min(e.total, t);
+        if (e.status == RangStatusUngelesen)
+            e.status = c;
+        else if (e.status != 0 && (c == 0 || c > e.status % 10))
+            e.status = c;
+    } else if (r == g.durchgang) {
+        e.total = t;
+        e.status = c == 0 ? 0 : c + 10 * r;
+    }
+    if (r >= 1 && r <= 3) {
+        TRangLauf &l = e.lauf[size_t(r - 1)];
+        l.ergcode = c;
+        l.zwischen1 = std::max(z.zwischen1 - z.start, 0.0);
+        l.zwischen2 = std::max(z.zwischen2 - z.start, 0.0);
+        l.netto = t;
+        l.disqualtext = z.disqualtext;
+    }
+}
+
+void FinishRuns(TPersonRang &e, const TRangRegeln &g)
+{
+    // A classified sum with a run missing would rank a part of the race among complete ones: the
+    // entry goes among the unclassified under "???" of the first run it lacks.
+    if (g.durchgang != 0 || g.BesterLauf() || e.status != 0)
+        return;
+    for (int r = 1; r <= std::min(g.durchgaenge, 3); ++r) {
+        if (e.lauf[size_t(r - 1)].ergcode == -1) {
+            e.status = 10 * r;
+            e.total = RangKeineZeit;
+            return;
+        }
+    }
+}
+
+void RankGroups(TRanglisteErgebnis &r, int mode)
+{
+    const TRangRegeln g = TRangRegeln::Aus(r);
+    const TRanglisteParameter &p = r.parameter;
+    TRangListe &l = r.liste;
+    const int n = int(l.size());
+    int i = 0;
+    while (i < n && l[size_t(i)]->status == 0) {
+        int j = i;
+        while (j < n && l[size_t(j)]->status == 0 && l[size_t(j)]->gsort == l[size_t(i)]->gsort)
+            ++j;
+        TPersonRang &first = *l[size_t(i)];
+        double sum = 0;
+        double sumTotals = 0;
+        for (int k = 0; k < j - i; ++k) {
+            TPersonRang &e = *l[size_t(i + k)];
+            const bool counts = !g.team || !p.IsGewertet || p.IsGewertet(e);
+            const int valid = GueltigeLaeufe(e, g);
+            // A part of the runs is no best time.
+            const bool complete = !g.Variante() || valid == g.Laeufe();
+            if (complete && e.total < 1e99) {
+                if (e.sex == QLatin1String("W"))
+                    r.bestzeitDamen = r.bestzeitDamen == 0 ? e.total : std::min(r.bestzeitDamen, e.total);
+                else if (e.sex == QLatin1String("M"))
+                    r.bestzeitHerren = r.bestzeitHerren == 0 ? e.total : std::min(r.bestzeitHerren, e.total);
+            }
+            if (k == 0)
+                e.rang = 1;
+            else
+                e.rang = RangGleich(e.total, l[size_t(i + k - 1)]->total) ? 0 : k + 1;
+            e.position = k + 1;
+            e.rueckstand = e.total - first.total;
+            if (g.team && g.druckart == 1 && p.GetRennpunkte) {
+                const double rp = p.GetRennpunkte(e.id);
+                if (rp != -10000)
+                    e.rpunkte = rp;
+            }
+            bool adds = true;
+            if (g.Variante() && valid < g.Laeufe()) {
+                adds = false;
+                if (g.Rodel() || valid == 0)
+                    e.rang = e.position = 0;
+            }
+            if (adds && counts)
+                sum += g.druckart != 0 ? e.rpunkte : e.total;
+            sumTotals += e.total;
+        }
+        if (g.team) {
+            for (int k = i; k < j; ++k)
+                l[size_t(k)]->teamtotal = sum;
+        }
+        if (mode == 1) {
+            const double avg = RoundTo(r.zeitDezimalen, sumTotals / (j - i) * Tag) / Tag;
+            for (int k = i; k < j; ++k) {
+                TPersonRang &e = *l[size_t(k)];
+                const double w = RoundTo(r.zeitDezimalen, (e.total - avg) * Tag);
+                e.vorzeichen = w > 0 ? QStringLiteral("+") : (w < 0 ? QStringLiteral("-") : QString());
+                e.total = std::fabs(e.total - avg);
+                if (!g.team)
+                    e.teamtotal = avg;
+            }
+        } else if (mode == 2) {
+            for (int k = i; k < j; ++k) {
+                TPersonRang &e = *l[size_t(k)];
+                double d = 0;
+                for (int run = 2; run <= std::min(g.durchgaenge, 3); ++run)
+                    d += std::fabs(e.lauf[size_t(run - 1)].netto - e.lauf[size_t(run - 2)].netto);
+                e.total = d;
+            }
+        }
+        i = j;
+    }
+    if (!g.team)
+        return;
+    SortRangliste(l, CompareTeamRang, g);
+    int c = 1;
+    double lastTotal = -1.0;
+    double lastKey = -1;
+    long long lastTG = -1;
+    for (size_t k = 0; k < l.size(); ++k) {
+        TPersonRang &e = *l[k];
+        const long long tg = std::llround(e.gsort) / 1000;
+        if (tg != lastTG) {
+            c = 1;
+            if (k != 0)
+                e.forcepage = 1;
+            lastTG = tg;
+        }
+        if (e.gsort != lastKey) {
+            if (g.Variante() && GueltigeLaeufe(e, g) < g.durchgaenge) {
+                e.rang = 0;
+                continue;
+            }
+            if (std::fabs(e.teamtotal - lastTotal) <= RangTieTeam) {
+                e.rang = 0;
+            } else {
+                lastTotal = e.teamtotal;
+                e.rang = c;
+            }
+            lastKey = e.gsort;
+            ++c;
+        } else {
+            e.rang = 0;
+        }
+    }
+}
+
+std::vector<TPersonRang *> SelectBestStarters(const TRanglisteErgebnis &r, double psort)
+{
+    const TRangRegeln g = TRangRegeln::Aus(r);
+    std::vector<TPersonRang *> s;
+    for (const auto &e : r.liste) {
+        if (e->psort != psort)
+            continue;
+        const bool nichtGestartet =
+            g.BesterLauf() ? (e->status % 10 == 1 && e->lauf[0].ergcode == 1) : e->status == 11;
+        if (!nichtGestartet)
+            s.push_back(e.get());
+    }
+    std::stable_sort(s.begin(), s.end(), [](const TPersonRang *a, const TPersonRang *b) {
+        const int c = CompareListPoints(*a, *b);
+        return c != 0 ? c < 0 : a->id < b->id;
+    });
+    if (s.size() < 5)
+        return {};
+    s.resize(5);
+    return s;
+}
+
+int PickBestListPoints(int previous, const std::vector<TPersonRang *> &top)
+{
+    const double floor = previous == -1 ? 10000 : top[size_t(previous)]->zListenpunkte;
+    int best = -1;
+    for (int i = 0; i < int(top.size()); ++i) {
+        const TPersonRang &e = *top[size_t(i)];
+        if (i == previous || e.zListenpunkte != -1 || KeinePunkte(e.punkte))
+            continue;
+        if (previous != -1 && e.punkte < floor)
+            continue;
+        if (best == -1 || e.punkte < top[size_t(best)]->punkte
+            || (e.punkte == top[size_t(best)]->punkte && e.rpunkte > top[size_t(best)]->rpunkte))
+            best = i;
+    }
+    if (best != -1)
+        return best;
+    for (int i = int(top.size()) - 1; i >= 0; --i) {
+        if (top[size_t(i)]->zListenpunkte == -1)
+            return i;
+    }
+    return -1;
+}
+
+void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteDialoge &dialoge)
+{
+    const TRangRegeln g = TRangRegeln::Aus(r);
+    const TRanglisteParameter &p = r.parameter;
+    TRangListe &l = r.liste;
+    SortRangliste(l, ComparePointsGroup, g);
+    const bool tabelle = p.Berechnungsschema == 1;
+    const bool schueler = g.Schueler();
+    // Without an F-value the formula would give every entry 0.00: no race points instead.
+    const bool ohneFWert = !tabelle && !schueler && k.fWert == 0;
+    r.rennpunkteBerechnet = !ohneFWert;
+    const int n = int(l.size());
+    int f = 0;
+    while (f < n && l[size_t(f)]->status == 0) {
+        int last = f;
+        while (last + 1 < n && l[size_t(last + 1)]->status == 0 && l[size_t(last + 1)]->psort == l[size_t(f)]->psort)
+            ++last;
+        double t0 = l[size_t(f)]->total;
+        if (t0 == 0)
+            t0 = 0.000001;
+        const int s = l[size_t(f)]->sex == QLatin1String("W") ? k.skalaDamen : k.skalaHerren;
+        int m = f;
+        for (int i = f; i <= last; ++i) {
+            TPersonRang &e = *l[size_t(i)];
+            if (std::fabs(e.total * Tag - l[size_t(m)]->total * Tag) > RangTieRangSek)
+                m = i;
+            const int rank = m - f + 1;
+            if (tabelle) {
+                if (schueler && e.lauf[0].ergcode != 0)
+                    continue;
+                const auto it = k.punktetabelleFehler ? k.punktetabelle.end() : k.punktetabelle.find(rank);
+                if (it != k.punktetabelle.end())
+                    e.rpunkte = it->second;
+                else
+                    e.rpunkte = schueler || g.team ? 0 : RangKeineTabellenpunkte;
+            } else if (schueler) {
+                if (e.lauf[0].ergcode != 0 || m - f >= 50)
+                    continue;
+                e.rpunkte = RoundTo(2, s * SkalenFaktoren[size_t(m - f)]);
+            } else if (ohneFWert) {
+                e.rpunkte = RangKeineTabellenpunkte;
+            } else {
+                // A best time of 0 would give the others more than the maximum and itself -F.
+                e.rpunkte = RoundTo(2, std::clamp(k.fWert * e.total / t0 - k.fWert, 0.0, RangKeinePunkte));
+            }
+        }
+        const int size = last - f + 1;
+        const bool penalty = !p.OhneRennpunkte && SchemaFWert(p) && !ohneFWert && size >= 5
+                             && k.punktewertung && (p.RennpunkteGruppierung == GruppeKategorie || g.typ <= 1);
+        if (penalty) {
+            const int nTop = std::min(size, 10);
+            std::vector<TPersonRang *> starters = SelectBestStarters(r, l[size_t(f)]->psort);
+            if (!starters.empty()) {
+                std::vector<TPersonRang *> top;
+                for (int i = f; i < f + nTop - 1; ++i)
+                    top.push_back(l[size_t(i)].get());
+                const double zehnter = l[size_t(f + nTop - 1)]->total;
+                for (int i = f + nTop - 1; i <= last && l[size_t(i)]->total < zehnter + RangTieZeit; ++i)
+                    top.push_back(l[size_t(i)].get());
+                for (TPersonRang *e : top)
+                    e->zRennpunkte = std::min(r.maxPunkte, e->rpunkte);
+                std::vector<TPersonRang *> picked;
+                int pick = -1;
+                for (int x = 0; x < 5; ++x) {
+                    pick = PickBestListPoints(pick, top);
+                    if (pick == -1)
+                        break;
+                    top[size_t(pick)]->zListenpunkte = std::min(r.maxPunkte, top[size_t(pick)]->punkte);
+                    picked.push_back(top[size_t(pick)]);
+                }
+                // Counted on the list points themselves: a fallback pick capped at the maximum is
+                // no list point.
+                const auto mitPunkten =
+                    std::count_if(picked.begin(), picked.end(), [](const TPersonRang *e) { return !KeinePunkte(e->punkte); });
+                if (mitPunkten >= 3) {
+                    const auto summe = [](const std::vector<double> &werte) {
+                        double s100 = 0;
+                        for (double w : werte)
+                            s100 += RoundTo(0, w * 100);
+                        return RoundTo(2, s100 / 100);
+                    };
+                    std::vector<double> a, b, c;
+                    for (const TPersonRang *e : picked) {
+                        a.push_back(e->zListenpunkte);
+                        c.push_back(e->zRennpunkte);
+                    }
+                    for (const TPersonRang *e : starters)
+                        b.push_back(std::min(r.maxPunkte, e->punkte));
+                    TZuschlagsBerechnung z;
+                    z.gruppe = KategorieText(k, l[size_t(last)]->sex);
+                    z.sumA = summe(a);
+                    z.sumB = summe(b);
+                    z.sumC = summe(c);
+                    z.zuschlagRoh = RoundTo(3, (z.sumA + z.sumB - z.sumC) / 10);
+                    if (g.typ > 1) {
+                        z.berechnet = RoundTo(2, z.zuschlagRoh);
+                        z.angewandt = z.berechnet;
+                        z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, false).second;
+                    } else {
+                        const auto [adder, zvalue] = dialoge.Zuschlag(z.gruppe, 0, 0, false);
+                        z.katadder = adder;
+                        z.zvalue = zvalue;
+                        z.berechnet = RoundTo(2, RoundTo(2, z.zuschlagRoh) + z.katadder - z.zvalue);
+                        z.angewandt = z.berechnet;
+                        z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, true).second;
+                    }
+                    r.zuschlagBerechnet = true;
+                    r.zuschlaege.push_back(z);
+                    r.topTen.push_back(std::move(top));
+                    r.bestFive.push_back(std::move(starters));
+                }
+            }
+        }
+        f = last + 1;
+    }
+    for (const TZuschlagsBerechnung &z : r.zuschlaege) {
+        if (z.gruppe == KategorieText(k, QStringLiteral("W")))
+            r.zuschlagDamen = z.angewandt;
+        if (z.gruppe == KategorieText(k, QStringLiteral("M")))
+            r.zuschlagHerren = z.angewandt;
+    }
+}
+
+bool SchreibtRennpunkte(const TRanglisteParameter &p)
+{
+    return p.Durchgang == 0 && p.Druckart == 1 && !p.ModusKlassenliste && !p.ModusTeilliste
+           && !p.ModusJahrgangsliste && !p.ModusMannschaftswertung && !p.ModusKombination && !p.ModusUebersicht;
+}
+
+double RennpunkteWert(const TPersonRang &e, bool schueler)
+{
+    const double keine = schueler ? 0 : RangKeineTabellenpunkte;
+    if (e.status != 0 || e.rpunkte == keine)
+        return RangKeinePunkte;
+    return std::clamp(e.rpunkte, 0.0, RangKeinePunkte);
+}
+
+TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::vector<TRangZeitZeile> &zeiten,
+                               const TRangKontext &k, const TRanglisteParameter &p, TRanglisteDialoge &dialoge)
+{
+    TRanglisteErgebnis r;
+    r.parameter = p;
+    r.typ = k.typ;
+    r.disziplin = k.disziplin;
+    r.durchgaenge = k.durchgaenge;
+    r.austrian = k.austrian;
+    r.zeitDezimalen = k.zeitDezimalen;
+    r.schuelerSkalenwert = k.austrian && (k.typ == 4 || k.typ == 5);
+    r.skalaDamen = r.schuelerSkalenwert ? k.skalaDamen : 0;
+    r.skalaHerren = r.schuelerSkalenwert ? k.skalaHerren : 0;
+    r.fWert = k.fWert;
+    r.maxPunkte = k.maxPunkte;
+    const TRangRegeln g = TRangRegeln::Aus(r);
+
+    // Rows by participant, in run order (best-run totals do not depend on it).
+    std::vector<const TRangZeitZeile *> rows;
+    rows.reserve(zeiten.size());
+    for (const TRangZeitZeile &z : zeiten) {
+        if (z.durchgang >= 1 && z.durchgang <= k.durchgaenge)
+            rows.push_back(&z);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const TRangZeitZeile *a, const TRangZeitZeile *b) {
+        return a->teilnehmer != b->teilnehmer ? a->teilnehmer < b->teilnehmer : a->durchgang < b->durchgang;
+    });
+
+    const QString ohneAngabe = LoadStr(Msg::OhneAngabe);
+    r.liste.reserve(teilnehmer.size());
+    for (TPersonRang &t : teilnehmer) {
+        auto e = std::make_unique<TPersonRang>(std::move(t));
+        e->rang = 0;
+        e->zListenpunkte = -1;
+        e->position = 0;
+        e->forcepage = 0;
+        e->teamtotal = 0;
+        e->sortkey = -1;
+        e->lauf = {};
+        e->status = RangStatusUngelesen;
+        e->total = RangKeineZeit;
+        if (!p.ModusUebersicht)
+            e->rpunkte = 0;
+        auto it = std::lower_bound(rows.begin(), rows.end(), e->id,
+                                   [](const TRangZeitZeile *z, int id) { return z->teilnehmer < id; });
+        for (; it != rows.end() && (*it)->teilnehmer == e->id; ++it)
+            AddRunRow(*e, **it, g);
+        FinishRuns(*e, g);
+
+        if (g.Variante() && e->status != 0 && e->status != RangStatusUngelesen) {
+            const auto ns = [&](int run) { return e->lauf[size_t(run - 1)].ergcode == 1; };
+            const bool bleibt =
+                p.KeineNAS && ns(1) && (p.Durchgang < 2 || ns(2)) && (p.Durchgang < 3 || ns(3));
+            if (!bleibt) {
+                e->status = 0;
+                if (p.Durchgang == 0) {
+                    double sum = 0;
+                    for (int run = 1; run <= std::min(k.durchgaenge, 3); ++run) {
+                        if (e->lauf[size_t(run - 1)].ergcode == 0)
+                            sum += e->lauf[size_t(run - 1)].netto;
+                    }
+                    e->total = sum == 0 ? RangKeineZeit : sum;
+                }
+            }
+        }
+
+        bool drop = e->status == RangStatusUngelesen && !p.ModusUebersicht;
+        if (p.ModusKlassenliste && !p.ModusTeilliste && e->grp != p.TeillisteWert
+            && p.TeillisteWert != QLatin1String("(alle)"))
+            drop = true;
+        if (p.ModusTeilliste && p.ContainsTeilnehmer && !p.ContainsTeilnehmer(e->id))
+            drop = true;
+        if (p.ModusJahrgangsliste && (e->jahrgang < p.VonJahrgang || e->jahrgang > p.BisJahrgang))
+            drop = true;
+        if (p.ModusMannschaftswertung) {
+            if (e->status != 0 || e->grp == ohneAngabe)
+                drop = true;
+            else if (p.IsGewertet && !p.IsGewertet(*e)
+                     && (!p.AlleAusgeben || (p.IsMannschaftChecked && !p.IsMannschaftChecked(*e))))
+                drop = true;
+        }
+        if (p.ModusKombination && e->status != 0)
+            drop = true;
+        if (p.KeineNAS && e->status != RangStatusUngelesen && e->status % 10 == 1)
+            drop = true;
+        if (!drop)
+            r.liste.push_back(std::move(e));
+    }
+
+    if (p.Berechnungsmodus == 1 || p.Berechnungsmodus == 2) {
+        SortRangliste(r.liste, CompareRangByTime, g);
+        RankGroups(r, p.Berechnungsmodus);
+    }
+    r.zuschlagBerechnet = false;
+    r.bestzeitDamen = r.bestzeitHerren = r.zuschlagDamen = r.zuschlagHerren = 0;
+    if (p.Durchgang == 0 && p.Druckart == 1)
+        ComputeRacePoints(r, k, dialoge);
+    SortRangliste(r.liste, CompareRangByTime, g);
+    RankGroups(r, 0);
+
+    if (k.typ <= 1 && !p.ModusKlassenliste && !p.ModusTeilliste && !p.ModusJahrgangsliste) {
+        const int count = int(r.liste.size());
+        int i = 15;
+        while (i < count && r.liste[size_t(i)]->status == 0
+               && std::fabs(r.liste[size_t(i)]->total - r.liste[14]->total) < RangTieZeit)
+            ++i;
+        if (k.seitenwechsel15 && count > 15 && i < count && r.liste[size_t(i)]->status == 0)
+            r.liste[size_t(i)]->forcepage = 1;
+    }
+    return r;
+}
+
+TRanglisteErgebnis TakeRangliste(TRanglisteErgebnis &r)
+{
+    TRanglisteErgebnis out = std::move(r);
+    r = TRanglisteErgebnis();
+    return out;
+}
+
+const TRangListe &CurrentRangliste(const TRanglisteErgebnis &r) { return r.liste; }
+
+void SetRangliste(TRanglisteErgebnis &r, TRangListe liste, bool reverse)
+{
+    // The penalty lists point into the list they were made from.
+    r.topTen.clear();
+    r.bestFive.clear();
+    r.liste = std::move(liste);
+    r.bestzeitDamen = r.bestzeitHerren = 0;
+    const TRangRegeln g = TRangRegeln::Aus(r);
+    SortRangliste(r.liste, reverse ? CompareRangReverse : CompareRangByTime, g);
+    RankGroups(r, 0);
+}
+
+void SortRanglisteByList(TRanglisteErgebnis &r, const TRangListe &other)
+{
+    std::map<int, double> keys;
+    for (const auto &e : other)
+        keys.emplace(e->id, e->gsort);
+    for (auto &e : r.liste) {
+        const auto it = keys.find(e->id);
+        e->sortkey = it != keys.end() ? it->second : -1;
+    }
+    SortRangliste(r.liste, CompareRangBySortKey, TRangRegeln::Aus(r));
+}
+
+void FreeRangliste(TRanglisteErgebnis &r) { r = TRanglisteErgebnis(); }
