@@ -209,6 +209,32 @@ private slots:
         QCOMPARE(Gespeichert(f, 2), wert2);
     }
 
+    // A club race by the points table of the master database: tied runners share the rank's points,
+    // a rank beyond the table gets none.
+    void punktetabelle()
+    {
+        TTeilnehmerFixture f(8);
+        f.bewerb->disziplin[GS].durchgaenge = 1;
+        for (int i = 1; i <= 4; ++i) {
+            AddGS(f, i, i, QStringLiteral("M"), RangKeinePunkte);
+            AddRun(f, i, 1, 0, i == 3 ? 51 : 49 + i);
+        }
+        const QSqlDatabase stammdat = DM1->cxnStammdat();
+        DbExec(stammdat, QStringLiteral("DELETE FROM tblPunkte"));
+        for (const auto &[rang, punkte] : {std::pair{1, 100.0}, {2, 80.0}, {3, 60.0}})
+            DbExec(stammdat, QStringLiteral("INSERT INTO tblPunkte (rang, punkte) VALUES (?, ?)"), {rang, punkte});
+        TRanglisteParameter p = GesamtMitRennpunkten();
+        p.Berechnungsschema = 1;
+        TScriptDialoge d;
+        const TRanglisteErgebnis r = BuildRangliste(*f.bewerb, GS, p, d);
+        QCOMPARE(d.fwertRufe, 0);
+        QCOMPARE(Reihenfolge(r), (QList<int>{1, 3, 2, 4}));
+        QCOMPARE(Gespeichert(f, 1), 100.0);
+        QCOMPARE(Gespeichert(f, 2), 80.0);
+        QCOMPARE(Gespeichert(f, 3), 80.0);
+        QCOMPARE(Gespeichert(f, 4), RangKeinePunkte);
+    }
+
     // A failing statement stores none of the race points.
     void speichernGanzOderGarNicht()
     {

@@ -187,6 +187,7 @@ private slots:
         QCOMPARE(Eintrag(r, 9)->rang, 1);
         QCOMPARE(Eintrag(r, 8)->rang, 0);
         QVERIFY(std::fabs(InSek(Eintrag(r, 8)->teamtotal) - 51.0) < 1e-6);
+        QCOMPARE(InSek(r.bestzeitHerren), 50.0); // the run time, not the deviation
 
         // Consistency: the sum of the differences between runs.
         p.Berechnungsmodus = 2;
@@ -228,6 +229,48 @@ private slots:
         p.AlleAusgeben = false;
         r = Rank(t, z, Kontext(2), p);
         QCOMPARE(Reihenfolge(r), (QList<int>{1, 2, 4, 5}));
+    }
+
+    // Which entries a variant list keeps.
+    void filter_data()
+    {
+        QTest::addColumn<int>("fall");
+        QTest::addColumn<QList<int>>("reihenfolge");
+        QTest::newRow("class list of one class") << 0 << QList<int>{1, 3};
+        QTest::newRow("class list of all") << 1 << QList<int>{1, 2, 3, 4};
+        QTest::newRow("partial list") << 2 << QList<int>{2, 4};
+        QTest::newRow("birth years 2010 to 2011") << 3 << QList<int>{2, 3};
+        QTest::newRow("combination: classified only") << 4 << QList<int>{1, 2, 3};
+        QTest::newRow("overview keeps those without a run") << 5 << QList<int>{1, 2, 3, 4, 5};
+    }
+    void filter()
+    {
+        QFETCH(int, fall);
+        QFETCH(QList<int>, reihenfolge);
+        std::vector<TPersonRang> t;
+        for (int i = 1; i <= 5; ++i) {
+            t.push_back(Teilnehmer(i));
+            t.back().grp = i % 2 ? QStringLiteral("U12") : QStringLiteral("U14");
+            t.back().jahrgang = 2008 + i;
+            t.back().rpunkte = 7.5;
+        }
+        const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 40), Lauf(2, 1, 0, 41), Lauf(3, 1, 0, 42), Lauf(4, 1, 2)};
+        TRanglisteParameter p;
+        p.ModusKlassenliste = fall <= 1;
+        p.TeillisteWert = fall == 0 ? QStringLiteral("U12") : QStringLiteral("(alle)");
+        p.ModusTeilliste = fall == 2;
+        p.ContainsTeilnehmer = [](int id) { return id % 2 == 0; };
+        p.ModusJahrgangsliste = fall == 3;
+        p.VonJahrgang = 2010;
+        p.BisJahrgang = 2011;
+        p.ModusKombination = fall == 4;
+        p.ModusUebersicht = fall == 5;
+        const TRanglisteErgebnis r = Rank(t, z, Kontext(2), p);
+        QCOMPARE(Reihenfolge(r), reihenfolge);
+        if (fall == 5) {
+            QCOMPARE(Eintrag(r, 5)->status, RangStatusUngelesen);
+            QCOMPARE(Eintrag(r, 5)->rpunkte, 7.5); // the stored race points
+        }
     }
 
     void seitenwechsel_data()

@@ -312,9 +312,9 @@ void RankGroups(TRanglisteErgebnis &r, int mode)
             TPersonRang &e = *l[size_t(i + k)];
             const bool counts = !g.team || !p.IsGewertet || p.IsGewertet(e);
             const int valid = GueltigeLaeufe(e, g);
-            // A part of the runs is no best time.
+            // A part of the runs is no best time, nor is a deviation from the average.
             const bool complete = !g.Variante() || valid == g.Laeufe();
-            if (complete && e.total < 1e99) {
+            if (complete && e.total < 1e99 && p.Berechnungsmodus == 0) {
                 if (e.sex == QLatin1String("W"))
                     r.bestzeitDamen = r.bestzeitDamen == 0 ? e.total : std::min(r.bestzeitDamen, e.total);
                 else if (e.sex == QLatin1String("M"))
@@ -672,12 +672,24 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
             r.liste.push_back(std::move(e));
     }
 
+    // The best times of the header file are run times even where the list ranks deviations.
+    double bestDamen = 0, bestHerren = 0;
     if (p.Berechnungsmodus == 1 || p.Berechnungsmodus == 2) {
+        for (const auto &e : r.liste) {
+            const bool complete = !g.Variante() || GueltigeLaeufe(*e, g) == g.Laeufe();
+            if (e->status != 0 || !complete || !(e->total < 1e99))
+                continue;
+            double &best = e->sex == QLatin1String("W") ? bestDamen : bestHerren;
+            if (e->sex == QLatin1String("W") || e->sex == QLatin1String("M"))
+                best = best == 0 ? e->total : std::min(best, e->total);
+        }
         SortRangliste(r.liste, CompareRangByTime, g);
         RankGroups(r, p.Berechnungsmodus);
     }
     r.zuschlagBerechnet = false;
-    r.bestzeitDamen = r.bestzeitHerren = r.zuschlagDamen = r.zuschlagHerren = 0;
+    r.bestzeitDamen = bestDamen;
+    r.bestzeitHerren = bestHerren;
+    r.zuschlagDamen = r.zuschlagHerren = 0;
     if (p.Durchgang == 0 && p.Druckart == 1)
         ComputeRacePoints(r, k, dialoge);
     SortRangliste(r.liste, CompareRangByTime, g);
