@@ -6,7 +6,11 @@
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/Settings.h"
+#include "core/ui/Main.h"
+#include "core/ui/MainCommands.h"
+#include "core/ui/SubsystemRegistrar.h"
 #include "platform/IniFile.h"
+#include "results/ResultsSubsystem.h"
 #include "results/points/FWertMaxPunkte.h"
 #include "results/points/Punktetabelle.h"
 #include "results/points/RanglisteDialoge.h"
@@ -54,6 +58,7 @@ private slots:
     void penaltyColumnOutsideTheSet();
     void penaltyDialogAdderMode();
     void penaltyDialogKeepsHandChangedPenalty();
+    void penaltyStoreErrorReachesTheRankingRun();
 
     void fWertText_data();
     void fWertText();
@@ -69,6 +74,7 @@ private slots:
     void pointsTableNothingStored();
     void pointsTableFailedSaveRollsBack();
     void pointsTableDialog();
+    void menuCommandsOpenTheDialogs();
 
 private:
     QSqlDatabase Bwb() { return m_dm->cxnBewerb(); }
@@ -284,6 +290,21 @@ void TestPunkteEinstellungen::penaltyDialogKeepsHandChangedPenalty()
     QCOMPARE(werte, std::make_pair(13.0, 9.5));
     QVERIFY(ZuschlagDurchlauf);
     QCOMPARE(DumpTable(Bwb(), QStringLiteral("tblZuschlag")), QStringList{QStringLiteral("2|Damen|13|9.5|NULL|NULL")});
+}
+
+void TestPunkteEinstellungen::penaltyStoreErrorReachesTheRankingRun()
+{
+    bool closed = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dlg = qobject_cast<TZuschlagVormaske *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        DbExec(Bwb(), QStringLiteral("DROP TABLE tblZuschlag"));
+        dlg->SaveIfValid();
+        closed = !dlg->isVisible();
+    });
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                             ProgramRanglisteDialoge().Zuschlag(QStringLiteral("Damen"), 1.0, 2.0, false));
+    QVERIFY(closed);
 }
 
 // --- F-values -----------------------------------------------------------------------------------
@@ -509,6 +530,44 @@ void TestPunkteEinstellungen::pointsTableDialog()
     }
     QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT rang, punkte FROM tblPunkte ORDER BY rang")),
              (QStringList{"1|100", "2|80", "3|70", "4|5.5"}));
+}
+
+void TestPunkteEinstellungen::menuCommandsOpenTheDialogs()
+{
+    TSubsystemRegistrar registrar;
+    RegisterResults(registrar);
+    TMainForm form;
+    QString caption;
+    auto answer = [&caption](bool speichern) {
+        QTimer::singleShot(0, [&caption, speichern] {
+            auto *dlg = qobject_cast<TFWertMaxPunkte *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            caption = dlg->windowTitle();
+            speichern ? dlg->SaveIfValid() : dlg->btnCancel->click();
+        });
+    };
+    answer(false);
+    MainCommands::RKB3(form);
+    QCOMPARE(caption, QStringLiteral("F-Werte und Maximalpunkte RKB"));
+    QCOMPARE(FWertModus, 1);
+    QVERIFY(FWertAbbruch);
+    answer(true);
+    MainCommands::FIS2(form);
+    QCOMPARE(caption, QStringLiteral("F-Werte und Maximalpunkte FIS"));
+    QCOMPARE(FWertModus, 0);
+    QVERIFY(!FWertAbbruch);
+    QVERIFY(QFile::exists(IniFileName));
+
+    QTimer::singleShot(0, [&caption] {
+        auto *dlg = qobject_cast<TPunktetabelle *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        caption = dlg->windowTitle();
+        dlg->btnCancel->click(); // nothing changed: no question
+    });
+    MainCommands::Punktetabelle1(form);
+    QCOMPARE(caption, QStringLiteral("Punktetabelle"));
+    QVERIFY(m_answers->messages.isEmpty());
+    ShutdownResults();
 }
 
 QTEST_MAIN(TestPunkteEinstellungen)

@@ -184,6 +184,7 @@ TPunktetabelle::TPunktetabelle(const QSqlDatabase &db, std::vector<TRang> rows, 
     StringGrid1->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("9999,99")) + 20);
     StringGrid1->horizontalHeader()->setStretchLastSection(true);
     StringGrid1->setMinimumHeight(18 * 12);
+    StringGrid1->setStyleSheet(QStringLiteral("QTableWidget::item { padding: 2px 4px; }"));
 
     btnSpeichern = new QPushButton(tr("Speichern (F2)"), this);
     btnCancel = new QPushButton(tr("Verwerfen (Esc)"), this);
@@ -263,6 +264,19 @@ void TPunktetabelle::showEvent(QShowEvent *event)
     StringGrid1->setFocus();
     StringGrid1->scrollToTop();
     StringGrid1->setCurrentCell(0, 1);
+}
+
+bool TPunktetabelle::eventFilter(QObject *watched, QEvent *event)
+{
+    // Entering the grid from another control starts at the first points cell.
+    if (watched == StringGrid1 && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+            StringGrid1->scrollToTop();
+            StringGrid1->setCurrentCell(0, 1);
+        }
+    }
+    return TListenkopfBase::eventFilter(watched, event);
 }
 
 bool TPunktetabelle::Save()

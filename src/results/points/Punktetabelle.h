@@ -77,6 +77,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool LeaveControl(QWidget *) override { return true; }
     bool Save() override;
     void CancelRequested() override;
