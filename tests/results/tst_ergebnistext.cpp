@@ -78,6 +78,7 @@ private slots:
     void cleanup();
     void ergebnisLines();
     void ergebnisNationColumn();
+    void ergebnisLetterOutsideTheCodePage();
     void ergebnisTimeField_data();
     void ergebnisTimeField();
     void ergebnisRefusalLeavesFileAlone();
@@ -128,6 +129,16 @@ void TestErgebnisText::ergebnisNationColumn()
     QCOMPARE(lines[0].mid(35, 4), QByteArray("GERM"));
     QCOMPARE(lines[1].mid(35, 4), QByteArray("    "));
     QCOMPARE(lines[0].mid(39), QByteArray("W  5  1:05.43   45.67 1:51.10   12.50\r"));
+}
+
+void TestErgebnisText::ergebnisLetterOutsideTheCodePage()
+{
+    // A letter Windows-1252 lacks takes one byte as well, so the columns stay where they are.
+    TRanglisteErgebnis r;
+    Times(Add(r, QStringLiteral("POL1"), QStringLiteral("Łukasz"), QStringLiteral("Ewa")), Sek(50), Sek(50), Sek(100));
+    const QByteArray line = ErgebnisTextBytes(r, DzSlalom, false).split('\n').first();
+    QCOMPARE(line.size() + 1, 74);
+    QCOMPARE(line.mid(9, 10), QByteArray("?ukasz Ewa"));
 }
 
 void TestErgebnisText::ergebnisTimeField_data()

@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,6 +66,7 @@ private slots:
     void fWertDialogStores();
     void fWertDialogDiscards();
     void fWertEmptiedFieldCannotBeLeft();
+    void fWertFileThatCannotBeWritten();
 
     void normalizeRows_data();
     void normalizeRows();
@@ -74,6 +76,7 @@ private slots:
     void pointsTableNothingStored();
     void pointsTableFailedSaveRollsBack();
     void pointsTableDialog();
+    void pointsTableThatCannotBeRead();
     void menuCommandsOpenTheDialogs();
 
 private:
@@ -408,6 +411,21 @@ void TestPunkteEinstellungen::fWertEmptiedFieldCannotBeLeft()
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
 }
 
+void TestPunkteEinstellungen::fWertFileThatCannotBeWritten()
+{
+    QDir(m_prog->path()).mkdir(QStringLiteral("Torvana.ini")); // a folder where the file should be
+    Settings.FWertFIS[0] = 500;
+    TFWertMaxPunkte dlg(0);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.edits[0]->setText(QStringLiteral("600"));
+    dlg.SaveIfValid();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(Settings.FWertFIS[0], 500); // nothing half-stored in memory either
+    QCOMPARE(m_answers->messages.size(), 1);
+    QVERIFY(m_answers->messages[0].text.startsWith(QStringLiteral("Fehler beim Speichern der Einstellungen.")));
+}
+
 // --- points table -------------------------------------------------------------------------------
 
 void TestPunkteEinstellungen::normalizeRows_data()
@@ -530,6 +548,25 @@ void TestPunkteEinstellungen::pointsTableDialog()
     }
     QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT rang, punkte FROM tblPunkte ORDER BY rang")),
              (QStringList{"1|100", "2|80", "3|70", "4|5.5"}));
+}
+
+void TestPunkteEinstellungen::pointsTableThatCannotBeRead()
+{
+    // Shown empty, a save would wipe the stored table: the dialog does not open.
+    m_dm->SetStammdatFile(m_prog->file(QStringLiteral("fehlt.db")));
+    QObject guard; // the timer goes with the test when no dialog came to close
+    bool opened = false;
+    QTimer::singleShot(0, &guard, [&opened] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            opened = true;
+            w->close();
+        }
+    });
+    ShowPunktetabelleDialog();
+    QVERIFY(!opened);
+    QCOMPARE(m_answers->messages.size(), 1);
+    QCOMPARE(m_answers->messages[0].caption, QStringLiteral("DB-Fehler"));
+    QVERIFY(m_answers->messages[0].text.startsWith(QStringLiteral("DB-Fehler [LoadData]: ")));
 }
 
 void TestPunkteEinstellungen::menuCommandsOpenTheDialogs()
