@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstdio>
 
 std::vector<TRang> LoadPunktetabelle(const QSqlDatabase &db)
 {
@@ -95,9 +94,7 @@ QString TabellenPunkteText(double punkte)
 {
     if (punkte < 0)
         return {};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", punkte);
-    return QString::fromLatin1(buf).replace(u'.', u',');
+    return QString::number(punkte, 'f', 2).replace(u'.', u',');
 }
 
 QString PunkteEditText(double punkte) { return punkte > 0 ? TabellenPunkteText(punkte) : QString(); }

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -101,9 +100,7 @@ QString ZuschlagText(double value, bool plus)
 {
     if (value == 0)
         value = 0; // -0.0 shows as 0
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", value);
-    QString text = QString::fromLatin1(buf).replace(u'.', u',');
+    QString text = QString::number(value, 'f', 2).replace(u'.', u',');
     if (plus && value >= 0)
         text.prepend(u'+');
     return text;

@@ -5,12 +5,11 @@
 #include "core/KlassenUtils.h"
 #include "core/TimeUtils.h"
 #include "platform/CodePage.h"
+#include "platform/Format.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
-#include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -38,18 +37,11 @@ QByteArray Right(const QByteArray &text, int width, const QString &what)
     return text.rightJustified(width, ' ');
 }
 
-QByteArray Number(const char *format, double value)
+// printf's forms with "." whatever the machine's locale (the C library's printf follows it).
+template<typename T>
+QByteArray Number(const char *format, T value)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, value);
-    return QByteArray(buf);
-}
-
-QByteArray Number(const char *format, int value)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, format, value);
-    return QByteArray(buf);
+    return FormatArgs(QLatin1String(format), value).toLatin1();
 }
 
 bool HasTime(double t) { return t > 0 && t < RangKeineZeit; }
@@ -74,9 +66,7 @@ QByteArray CheckLine(const QByteArray &lines)
     qint64 sum = 0;
     for (char c : lines)
         sum += uchar(c);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%10lld", static_cast<long long>(sum));
-    return QByteArray(buf) + CrLf;
+    return QByteArray::number(sum).rightJustified(10, ' ') + CrLf;
 }
 
 // Capitals letter by letter: the field widths count characters, and "ß" must not become "SS".
