@@ -15,6 +15,7 @@
 #include "results/points/Punktetabelle.h"
 #include "results/points/RanglisteDialoge.h"
 #include "results/points/ZuschlagVormaske.h"
+#include "results/ranking/ErgebnisText.h"
 
 #include "TestSupport.h"
 
@@ -78,6 +79,7 @@ private slots:
     void pointsTableDialog();
     void pointsTableThatCannotBeRead();
     void menuCommandsOpenTheDialogs();
+    void fisRaceRankedThroughTheProgramsDialogs();
 
 private:
     QSqlDatabase Bwb() { return m_dm->cxnBewerb(); }
@@ -605,6 +607,81 @@ void TestPunkteEinstellungen::menuCommandsOpenTheDialogs()
     QCOMPARE(caption, QStringLiteral("Punktetabelle"));
     QVERIFY(m_answers->messages.isEmpty());
     ShutdownResults();
+}
+
+// A FIS giant slalom of six men ranked as the office does it: the F-value asked for, the two
+// penalty dialogs answered, then the association's files written from the ranking.
+void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
+{
+    TDisziplin &gs = Bewerb->disziplin[DzRiesenslalom];
+    gs.aktiv = true;
+    gs.durchgaenge = 2;
+    gs.bewerbsnummer = QStringLiteral("FIS12345");
+    for (int i = 1; i <= 6; ++i) {
+        DbExec(Bwb(),
+               QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, jahrgang, gsaktiv, startnrgs, "
+                              "pktegs) VALUES (?,?,?,?,'M',2001,1,?,?)"),
+               {i, QStringLiteral("51%1").arg(i), QStringLiteral("Läufer%1").arg(i), QStringLiteral("Max"), i,
+                10.0 * i});
+        for (int run = 1; run <= 2; ++run)
+            DbExec(Bwb(),
+                   QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                  "VALUES (?,?,?,0,?)"),
+                   {i, DzRiesenslalom, run, (60.0 + i + run) / 86400.0});
+    }
+    Settings.FWertFIS[DzRiesenslalom] = 0; // not set: the run asks
+
+    QStringList seen;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isActiveWindow())
+            return; // fields get their focus events only in the active window
+        if (auto *f = qobject_cast<TFWertMaxPunkte *>(w)) {
+            seen << f->windowTitle();
+            f->edits[4]->setText(QStringLiteral("1010")); // giant slalom
+            f->SaveIfValid();
+        } else if (auto *z = qobject_cast<TZuschlagVormaske *>(w)) {
+            seen << z->windowTitle() + (z->AdderModus ? QStringLiteral(" adder") : QStringLiteral(" penalty"));
+            if (z->AdderModus) {
+                z->edtFeld1->setText(QStringLiteral("5"));
+                z->edtFeld2->setFocus(); // a value counts once its field is left
+                z->edtFeld2->setText(QStringLiteral("-1,5"));
+            }
+            z->SaveIfValid();
+        }
+    });
+    answerer.start(10);
+    TRanglisteParameter p;
+    p.Druckart = 1;
+    p.RennpunkteGruppierung = QStringLiteral("Kategorie");
+    const TRanglisteErgebnis r = BuildRangliste(*Bewerb, DzRiesenslalom, p, ProgramRanglisteDialoge());
+    answerer.stop();
+
+    QCOMPARE(seen, (QStringList{"F-Werte und Maximalpunkte FIS", "Zuschlagsberechnung Herren adder",
+                                "Zuschlagsberechnung Herren penalty"}));
+    QCOMPARE(Settings.FWertFIS[DzRiesenslalom], 1010);
+    QCOMPARE(r.Klassierte(), 6);
+    QCOMPARE(r.liste[0]->rpunkte, 0.0);
+    QCOMPARE(r.zuschlaege.size(), size_t(1));
+    QCOMPARE(r.zuschlaege[0].katadder, 5.0);
+    QCOMPARE(r.zuschlaege[0].zvalue, -1.5);
+    const QStringList stored = DumpRows(Bwb(), QStringLiteral("SELECT disziplin, gruppierung, katadder, zvalue, "
+                                                              "berechnet = angewandt FROM tblZuschlag"));
+    QCOMPARE(stored, QStringList{QStringLiteral("2|Herren|5|-1.5|1")});
+
+    const QString ext = m_prog->file(QStringLiteral("erg.ext"));
+    const QString rxt = m_prog->file(QStringLiteral("erg.rxt"));
+    WriteErgebnisText(ext, r, *Bewerb, DzRiesenslalom, false);
+    WriteListenkopfText(rxt, r, *Bewerb, DzRiesenslalom);
+    const QList<QByteArray> lines = ReadFile(ext).split('\n');
+    QCOMPARE(lines.size(), 8); // six entries, the check line, nothing after it
+    QVERIFY(lines[0].startsWith("511      " + QString::fromUtf8("Läufer1 Max").toLatin1()));
+    QVERIFY(lines[0].endsWith("1:02.00 1:03.00 2:05.00    0.00\r"));
+    const QList<QByteArray> kopf = ReadFile(rxt).split('\n');
+    QCOMPARE(kopf[0], QByteArray("FIS123/45\r"));
+    QCOMPARE(kopf[5], QByteArray("1010\r"));
+    QCOMPARE(kopf[9], QByteArray(QByteArray::number(r.zuschlagHerren, 'f', 2).rightJustified(7, ' ') + "\r"));
 }
 
 QTEST_MAIN(TestPunkteEinstellungen)
