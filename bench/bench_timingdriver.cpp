@@ -1,9 +1,11 @@
 // From an impulse line written on a pseudo-terminal to its time report in the time queue, over
 // 1,000 impulses: once while the main thread waits in its event loop, once while it is busy and
-// processes nothing (as inside a modal box that computes). Prints p50 and p99 of both.
+// processes nothing (as inside a modal box that computes). Prints p50 and p99 of both. Beside it,
+// the reading of ALGE TdC 8000 lines alone, the share of a line's way that is device code.
 #include "core/LogFile.h"
 #include "PtyFixture.h"
 #include "TestDriver.h"
+#include "timing/devices/ProtAlgeTdC8000.h"
 
 #include "BenchSupport.h"
 
@@ -103,6 +105,28 @@ void BM_ImpulseToQueue(benchmark::State &state, bool mainBusy)
 
 BENCHMARK_CAPTURE(BM_ImpulseToQueue, main_idle, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImpulseToQueue, main_busy, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A race's mix: times of every channel, next-start-number lines and one the device repeats.
+void BM_AlgeOnlineLine(benchmark::State &state)
+{
+    const QByteArray lines[] = {
+        "n  13",
+        "   13 C0  10:15:00.1200   ",
+        "   12 C2  10:15:21.5000   ",
+        "   12 C1  10:15:52.3400   ",
+        "   12 C1  10:15:52.3400 xy",
+        "c  11 C1  10:14:40.0000   ",
+    };
+    TAlgeKontext kontext;
+    kontext.runDisplay = true;
+    size_t i = 0;
+    for (auto _ : state) {
+        const QByteArray &last = lines[i % std::size(lines)];
+        const QByteArray &line = lines[++i % std::size(lines)];
+        benchmark::DoNotOptimize(ParseAlgeOnlineLine(TAlgeGeraet::TdC8000, line, last, kontext));
+    }
+}
+BENCHMARK(BM_AlgeOnlineLine)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -71,6 +71,8 @@ void FreeDeviceTypes();
 class TZielanzDriverBase {
 public:
     virtual ~TZielanzDriverBase() = default;
+    // Main thread: the runner of that start number is on course; restart shows his name again.
+    virtual void SetRunning(const QString &, bool) { }
 };
 
 // Creates a scoreboard driver on a port and starts it; throws std::exception (its message is the

@@ -108,8 +108,13 @@ void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers()
     QCOMPARE(row.type->ClassName(), className);
     QCOMPARE(row.type->Capabilities(), caps);
     QCOMPARE(row.type->SupportsRunDisplay(), caps.SupportsRunDisplay);
-    // The device drivers come with their own work; until then a type is listed but not startable.
-    QVERIFY(!row.type->HasDriver());
+    // A type whose driver this version lacks is listed but cannot be started; those with a
+    // driver tell the user how to set the device up.
+    const bool withDriver = className.startsWith(u"TProt_Alge_TdC8000") || className == u"TProt_Alge_Timy";
+    QCOMPARE(row.type->HasDriver(), withDriver);
+    QString hint;
+    row.type->SetupHint(hint);
+    QCOMPARE(hint.contains(u"9600 Baud"), withDriver);
 }
 
 void TestDeviceRegistry::raceTimingRegistersEveryTypeAndWithdrawsThem()
@@ -150,8 +155,8 @@ void TestDeviceRegistry::startFailuresTellTheUserWhy()
     const TDeviceTypeList types = TestTypes();
     QCOMPARE(StartError(types, QStringLiteral("alge timy"), QStringLiteral("/dev/ttyS0")),
              QStringLiteral("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert."));
-    QCOMPARE(StartError(types, QStringLiteral("Alge Timy"), QStringLiteral("/dev/ttyS0")),
-             QStringLiteral("Für das Zeitmeßgerät \"Alge Timy\" ist in dieser Version noch kein Treiber enthalten."));
+    QCOMPARE(StartError(types, QStringLiteral("Alge S3"), QStringLiteral("/dev/ttyS0")),
+             QStringLiteral("Für das Zeitmeßgerät \"Alge S3\" ist in dieser Version noch kein Treiber enthalten."));
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
     QCOMPARE(StartError(types, QStringLiteral("Testgerät"), missing),

@@ -260,7 +260,13 @@ void TComProt::PostPair(const TZeitmeldung &first, const TZeitmeldung &second)
     m_config.timeQueue->Append(std::vector<TTimeQueueItem>{first, second});
 }
 
-void TComProt::PostTime(int startNr, int run, double time, bool isStart)
+void TComProt::PostAll(std::vector<TTimeQueueItem> items)
+{
+    if (!items.empty())
+        m_config.timeQueue->Append(std::move(items));
+}
+
+TTimeQueueItem PostTimeItem(int startNr, int run, double time, bool isStart)
 {
     if (run != 0) {
         TClassementSatz r;
@@ -268,15 +274,19 @@ void TComProt::PostTime(int startNr, int run, double time, bool isStart)
         r.Run = run;
         r.Time = time;
         r.FinishFlag = isStart ? 0 : 1;
-        Post(r);
-    } else {
-        TZeitmeldung m;
-        m.StartNr = startNr;
-        m.Time = time;
-        m.Kind = TZeitmeldung::Zeit;
-        m.Channel = isStart ? TZeitmeldung::Start : TZeitmeldung::Ziel;
-        Post(m);
+        return r;
     }
+    TZeitmeldung m;
+    m.StartNr = startNr;
+    m.Time = time;
+    m.Kind = TZeitmeldung::Zeit;
+    m.Channel = isStart ? TZeitmeldung::Start : TZeitmeldung::Ziel;
+    return m;
+}
+
+void TComProt::PostTime(int startNr, int run, double time, bool isStart)
+{
+    m_config.timeQueue->Append(PostTimeItem(startNr, run, time, isStart));
 }
 
 void TComProt::LogBadLine(const QByteArray &line, const QString &reason) const

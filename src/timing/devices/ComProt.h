@@ -83,6 +83,9 @@ struct TDriverConfig {
     bool classementMode = false;
     bool szeMode = false;
     bool timeGaz = false; // the GAZ4 board on the line: 2400 baud 8N1 whatever the device uses
+    // The scoreboard is on with its running-time display: devices that announce the next runner
+    // pass him on (nextStartNumber).
+    bool scoreboardRunDisplay = false;
     // Where reports and stored records go; the window that starts the driver owns and drains it.
     std::shared_ptr<TTimeQueue> timeQueue;
     std::chrono::milliseconds receiveTimeout{2000};
@@ -134,6 +137,9 @@ public:
 Q_SIGNALS:
     // Emitted from the driver thread, delivered queued: the port failed and reception stopped.
     void linkLost(const QString &port, const QString &reason);
+    // Emitted from the driver thread: the device names the runner now on course (start number
+    // without leading zeros), for the scoreboard's running time.
+    void nextStartNumber(const QString &startNr);
 
 protected:
     friend struct TComProtDeleter;
@@ -159,12 +165,15 @@ protected:
     void Post(const TZeitmeldung &report);
     void Post(const TClassementSatz &record);
     void PostPair(const TZeitmeldung &first, const TZeitmeldung &second);
+    // Everything one line gave, under one hold of the queue.
+    void PostAll(std::vector<TTimeQueueItem> items);
     // Special timing: run 0 gives a start or finish report, any other run a stored record.
     void PostTime(int startNr, int run, double time, bool isStart);
     // A line the handler cannot read; the log gets the line and the reason.
     void LogBadLine(const QByteArray &line, const QString &reason) const;
 
     void MarkClassementActivity();
+    void ShowRunning(const QString &startNr) { Q_EMIT nextStartNumber(startNr); }
 
 private:
     void HandleLine(QByteArray &line);
@@ -190,6 +199,9 @@ private:
     bool m_openOk = false;
     QString m_openError;
 };
+
+// What PostTime queues: run 0 a start or finish report, any other run a stored record.
+TTimeQueueItem PostTimeItem(int startNr, int run, double time, bool isStart);
 
 template<class TDriver, class... Args>
 TComProtPtr MakeDriver(Args &&...args)

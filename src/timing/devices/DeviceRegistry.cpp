@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "platform/UserDialogs.h"
+#include "timing/devices/ProtAlgeTdC8000.h"
 
 TComProtType::TComProtType(QString className, TDriverCapabilities caps, TDriverFactory factory, QString setupHint)
     : m_className(std::move(className)), m_caps(caps), m_factory(std::move(factory)), m_setupHint(std::move(setupHint))
@@ -48,15 +49,40 @@ const TRowData Rows[] = {
     {"Alge TdC 8000/8001 Massenstart", "TProt_Alge_TdC8000_Netto", {Y, Y, N, Y, Y, N}},
 };
 
+// The drivers this version has, by class.
+struct TDriverData {
+    const char *className;
+    TComProtPtr (*make)(TDriverConfig);
+    QString (*setupHint)();
+};
+
+const TDriverData Drivers[] = {
+    {"TProt_Alge_TdC8000", &MakeAlgeTdC8000, [] { return AlgeSetupHint(TAlgeGeraet::TdC8000); }},
+    {"TProt_Alge_TdC8000_Netto", &MakeAlgeTdC8000Netto, [] { return AlgeSetupHint(TAlgeGeraet::TdC8000Netto); }},
+    {"TProt_Alge_Timy", &MakeAlgeTimy, [] { return AlgeSetupHint(TAlgeGeraet::Timy); }},
+};
+
+const TDriverData *DriverOf(const char *className)
+{
+    for (const TDriverData &d : Drivers)
+        if (qstrcmp(d.className, className) == 0)
+            return &d;
+    return nullptr;
+}
+
 } // namespace
 
 std::vector<TDeviceTypeRow> TimingDeviceTypes()
 {
     std::vector<TDeviceTypeRow> out;
     out.reserve(std::size(Rows));
-    for (const TRowData &r : Rows)
+    for (const TRowData &r : Rows) {
+        const TDriverData *d = DriverOf(r.className);
         out.push_back({QString::fromUtf8(r.name),
-                       std::make_shared<const TComProtType>(QString::fromUtf8(r.className), r.caps, TDriverFactory{})});
+                       std::make_shared<const TComProtType>(QString::fromUtf8(r.className), r.caps,
+                                                            d ? TDriverFactory(d->make) : TDriverFactory{},
+                                                            d ? d->setupHint() : QString())});
+    }
     return out;
 }
 
@@ -90,6 +116,8 @@ TComProtPtr CreateDriver(const TDeviceTypeList &types, const QString &deviceName
     TComProtPtr driver = type->Make(std::move(config));
     // The driver itself is the context: a report still queued when it is freed is dropped with it.
     QObject::connect(driver.get(), &TComProt::linkLost, driver.get(), &ReportLinkLost, Qt::QueuedConnection);
+    QObject::connect(driver.get(), &TComProt::nextStartNumber, driver.get(), &ShowRunningOnScoreboard,
+                     Qt::QueuedConnection);
     try {
         driver->Start();
     } catch (const EPortOpenError &e) {
@@ -108,6 +136,7 @@ TDriverConfig DriverConfigFromSettings(const TSettings &settings, bool classemen
     c.classementMode = classementMode;
     c.szeMode = szeMode;
     c.timeGaz = settings.TimeGaz;
+    c.scoreboardRunDisplay = settings.ZielanzActive && settings.ZielanzRunDisplay;
     c.timeQueue = std::move(timeQueue);
     return c;
 }
@@ -133,4 +162,10 @@ QString DriverStartErrorText(const std::exception &e)
 void ReportLinkLost(const QString &port, const QString &reason)
 {
     UserDialogs::showError(LoadStrFmt(Msg::VerbindungZeitmessgeraetUnterbrochen, {port, reason}));
+}
+
+void ShowRunningOnScoreboard(const QString &startNr)
+{
+    if (ZielanzDriver)
+        ZielanzDriver->SetRunning(startNr, false);
 }

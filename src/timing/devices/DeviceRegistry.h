@@ -95,3 +95,7 @@ QString DriverStartErrorText(const std::exception &e);
 
 // Logs and shows that reception stopped; connected to every driver CreateDriver starts.
 void ReportLinkLost(const QString &port, const QString &reason);
+
+// The device named the runner now on course: the scoreboard, when one runs, shows his running
+// time (main thread; connected to every driver CreateDriver starts).
+void ShowRunningOnScoreboard(const QString &startNr);
