@@ -4,10 +4,14 @@
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/Settings.h"
+#include "core/TimeUtils.h"
 #include "PtyFixture.h"
 #include "TestSupport.h"
 #include "timing/devices/DeviceRegistry.h"
+#include "timing/TimingStore.h"
 #include "timing/devices/ProtAlgeTdC8000.h"
+
+#include "../registration/TeilnehmerFixture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -134,6 +138,7 @@ private Q_SLOTS:
     void tdc8000StoredResultsArePrintedByTheUser();
     void nextStartNumberReachesTheScoreboard();
     void unpluggedMidRunEndsReceptionCleanly();
+    void aRunOfThirtyFromTheConfiguredTdC8000();
 };
 
 void TestProtAlge::onlineLines_data()
@@ -446,6 +451,85 @@ void TestProtAlge::unpluggedMidRunEndsReceptionCleanly()
     QTRY_COMPARE(rig.answers.messages.size(), 1);
     QCOMPARE(rig.queue->Count(), size_t(0)); // the half line is not read
     QVERIFY(rig.logText().contains(u"link lost"));
+}
+
+// As a race office would run it: the settings name the TdC 8000 and its port; the device prints,
+// for each of 30 runners, the next start number, the start, an intermediate time and the finish,
+// repeating the odd finish line; each finished runner is stored as his run.
+void TestProtAlge::aRunOfThirtyFromTheConfiguredTdC8000()
+{
+    TTeilnehmerFixture f(2);
+    for (int i = 1; i <= 30; ++i)
+        f.add(i, QStringLiteral("T%1").arg(i), QStringLiteral("V"), i);
+    TDeviceTypeList types;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        types.Add(row.name, row.type);
+    PtyFixture pty;
+    TSettings settings;
+    settings.TimeDevice = TdC8000;
+    settings.TimeInterface = pty.portName();
+    auto queue = std::make_shared<TTimeQueue>();
+    TComProtPtr driver = CreateConfiguredDriver(types, settings, false, false, queue);
+
+    auto line = [](char status, int nr, int channel, int ms) {
+        return QStringLiteral("%1%2 C%3  %4:%5:%6.%7   \r")
+            .arg(QChar::fromLatin1(status))
+            .arg(nr, 4)
+            .arg(channel)
+            .arg(ms / 3600000, 2, 10, QChar(u'0'))
+            .arg(ms / 60000 % 60, 2, 10, QChar(u'0'))
+            .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+            .arg(ms % 1000 * 10, 4, 10, QChar(u'0'))
+            .toLatin1();
+    };
+    // Starts every 20 s from 10:00; runner n needs 60 s + n * 1.01 s.
+    QByteArray stream;
+    for (int nr = 1; nr <= 30; ++nr) {
+        const int start = (10 * 3600 + (nr - 1) * 20) * 1000;
+        stream += QStringLiteral("n%1\r").arg(nr, 4).toLatin1();
+        stream += line(' ', nr, 0, start);
+        stream += line('i', nr, 2, start + 30000);
+        const QByteArray finish = line(' ', nr, 1, start + 60000 + nr * 1010);
+        stream += finish;
+        if (nr % 7 == 0)
+            stream += finish.left(24) + "xy\r";
+    }
+    for (qsizetype at = 0; at < stream.size(); at += 11)
+        QVERIFY(pty.write(stream.mid(at, 11)));
+
+    // The participant id is the start number here.
+    std::map<int, double> start;
+    int stored = 0, intermediates = 0;
+    QDeadlineTimer deadline(5000);
+    while (stored < 30 && !deadline.hasExpired()) {
+        queue->WaitForItems(50ms);
+        for (const auto &item : queue->TakeAll()) {
+            const auto &m = std::get<TZeitmeldung>(item);
+            if (m.Channel == TZeitmeldung::Start) {
+                start[m.StartNr] = m.Time;
+            } else if (m.Channel == TZeitmeldung::Zwischenzeit1) {
+                ++intermediates;
+            } else {
+                QCOMPARE(m.Channel, quint8(TZeitmeldung::Ziel));
+                QVERIFY(TimingStore(f.db(), m.StartNr, 0, 1, start[m.StartNr], 0, 0, m.Time, 4));
+                ++stored;
+            }
+        }
+    }
+    QCOMPARE(stored, 30);
+    QCOMPARE(intermediates, 30);
+    QStringList got, expected;
+    for (const TZeitRow &r : ReadZeiten(f.db(), 0, 1))
+        got << QStringLiteral("%1|%2").arg(r.teilnehmer).arg(FormatZeit(r.netto, 0, 0, 2));
+    for (int nr = 1; nr <= 30; ++nr) {
+        const int hundredths = 6000 + nr * 101;
+        expected << QStringLiteral("%1|1:%2,%3")
+                        .arg(nr)
+                        .arg(hundredths / 100 - 60, 2, 10, QChar(u'0'))
+                        .arg(hundredths % 100, 2, 10, QChar(u'0'));
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(queue->Count(), size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestProtAlge)
