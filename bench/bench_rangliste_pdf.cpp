@@ -1,0 +1,157 @@
+// The official result list of a two-run giant slalom with 2,000 entries (1,900 classified in two
+// categories, 100 out) printed through the shipped layout to a PDF file, as the command prints it:
+// parameters, report choice, rows, layout and PDF. Baseline: the start list of the same 2,000
+// entries laid out and written to PDF. Target: under 2 s.
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
+#include "core/GlobalVars.h"
+#include "core/ListUtils.h"
+#include "platform/report/ReportRender.h"
+#include "results/output/PrintRangliste.h"
+#include "results/output/PrintStartliste.h"
+
+#include "BenchSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 2000;
+constexpr int kAus = 100;
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<TDM1> dm;
+    std::unique_ptr<TBewerb> bewerb;
+    TRanglisteErgebnis rangliste;
+    TStartlisteList startliste;
+    Fixture()
+    {
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("GS.db"));
+        CreateBwbTemplate(file, 2);
+        dm = std::make_unique<TDM1>();
+        DM1 = dm.get();
+        dm->OpenBewerb(file);
+        bewerb = std::make_unique<TBewerb>(false, quint8(2));
+        TBewerb &b = *bewerb;
+        b.datei = file;
+        b.neu = false;
+        b.ort = QStringLiteral("Musterdorf");
+        b.code_aktiv = b.verein_aktiv = b.nation_aktiv = b.jahrgang_aktiv = true;
+        TDisziplin &d = b.disziplin[2];
+        d.aktiv = true;
+        d.durchgaenge = 2;
+        d.bewerbsbezeichnung = QStringLiteral("Bezirkscup Riesentorlauf");
+        d.SetListenkopfItem(3, QStringLiteral("K.Leiter"));
+        d.SetListenkopfItem(94, QStringLiteral("Riesentorlauf"));
+        Bewerb = bewerb.get();
+        CurrentDiscipline = 2;
+        b.WriteData();
+        ReportProjectFile = QStringLiteral(TORVANA_RESOURCES "/Torvana.rav");
+
+        rangliste.parameter.Gruppierung = QStringLiteral("Kategorie");
+        for (int i = 0; i < kRows; ++i) {
+            auto e = std::make_unique<TPersonRang>();
+            const bool aus = i >= kRows - kAus;
+            const bool damen = i < (kRows - kAus) / 2;
+            e->startnr = i + 1;
+            e->code = QString::number(50001000 + i);
+            e->nachname = QStringLiteral("MUSTERMANN%1").arg(i);
+            e->vorname = damen ? QStringLiteral("Anna") : QStringLiteral("Jörg");
+            e->jahrgang = 1970 + i % 40;
+            e->verein = QStringLiteral("SC Musterdorf %1").arg(i % 80);
+            e->nation = QStringLiteral("AUT");
+            e->grp = aus ? QString() : damen ? QStringLiteral("Damen") : QStringLiteral("Herren");
+            e->lauf[0] = {0, 0, 0, (60.0 + i / 100.0) / 86400.0, {}};
+            e->lauf[1] = {aus ? 3 : 0, 0, 0, aus ? RangKeineZeit : (61.0 + i / 100.0) / 86400.0,
+                          aus ? QStringLiteral("Tor 7") : QString()};
+            e->status = aus ? 23 : 0;
+            e->total = aus ? RangKeineZeit : e->lauf[0].netto + e->lauf[1].netto;
+            e->rang = e->position = aus ? 0 : i % 950 + 1;
+            rangliste.liste.push_back(std::move(e));
+        }
+        for (const auto &e : rangliste.liste) {
+            TStartlistePerson p;
+            p.startnr = e->startnr;
+            p.code = e->code;
+            p.nachname = e->nachname;
+            p.vorname = e->vorname;
+            p.jahrgang = e->jahrgang;
+            p.verein = e->verein;
+            p.nation = e->nation;
+            p.grp = e->grp;
+            startliste.push_back(p);
+        }
+    }
+    QString pdf(const char *name) const { return QDir(dir.path()).filePath(QLatin1String(name)); }
+};
+
+Fixture &F()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_RanglistePdf(benchmark::State &state)
+{
+    Rpt::ReportSystem &system = ReportSystem1();
+    system.OverrideSetup = nullptr;
+    system.OverridePreview = nullptr;
+    system.output.destination = Rpt::Destination::File;
+    system.output.format = Rpt::FileFormat::Pdf;
+    system.output.fileName = F().pdf("rangliste.pdf");
+    for (auto _ : state)
+        if (!PrintRangliste(F().rangliste))
+            state.SkipWithError("not printed");
+    state.counters["bytes"] = double(QFile(system.output.fileName).size());
+}
+
+void BM_BaselineStartlistePdf(benchmark::State &state)
+{
+    TStartlisteParameter p;
+    p.disziplin = 2;
+    p.durchgang = 1;
+    p.durchgaenge = 2;
+    Rpt::ReportProject &project = ravReport();
+    const QString pdf = F().pdf("startliste.pdf");
+    for (auto _ : state) {
+        TStartlisteConnection c(F().startliste, p);
+        TReportRun run(QStringLiteral("rptStartliste"), project);
+        run.addConnection(&c);
+        run.preparePages();
+        Rpt::WritePdf(project.execute(QStringLiteral("rptStartliste")), pdf);
+    }
+}
+
+BENCHMARK(BM_RanglistePdf)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+BENCHMARK(BM_BaselineStartlistePdf)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ms = [&](const char *name) {
+        const auto it = reporter.ms.find(name);
+        return it == reporter.ms.end() ? -1.0 : it->second;
+    };
+    std::printf("\nresult list of %d rows to PDF: %.1f ms (baseline: start list of the same rows, layout and PDF, "
+                "%.1f ms; target: under 2000 ms)\n",
+                kRows, ms("BM_RanglistePdf"), ms("BM_BaselineStartlistePdf"));
+    benchmark::Shutdown();
+    return 0;
+}

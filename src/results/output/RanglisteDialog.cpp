@@ -1,0 +1,435 @@
+#include "results/output/RanglisteDialog.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/GlobalVars.h"
+#include "core/KlassenUtils.h"
+#include "core/ResourceStrings.h"
+#include "platform/UserDialogs.h"
+#include "timing/Startliste.h"
+#include "timing/TimingStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
+
+const QString DruckartTexte[2] = {QStringLiteral("Rückstand auf Platz 1"), QStringLiteral("Rennpunkten")};
+const QString BerechnungsschemaTexte[2] = {QStringLiteral("F-Wert"), QStringLiteral("Punktetabelle")};
+
+namespace {
+
+const QString BerechnungsmodusTexte[3] = {QStringLiteral("Laufzeit"),
+                                          QStringLiteral("Mittelzeit (Abweichung v. Durchschnitt)"),
+                                          QStringLiteral("Gleichmäßigkeit (Differenz zw. DG)")};
+
+int count(const QSqlDatabase &db, const QString &sql) { return DbScalar(db, sql).toInt(); }
+
+size_t dzIndex(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
+
+bool schuelerSkalenwert(const TRanglisteKontext &k)
+{
+    return k.austrian && (k.pruef.typ == 4 || k.pruef.typ == 5);
+}
+
+} // namespace
+
+bool FrageAusscheidung(int durchgang)
+{
+    return UserDialogs::message(
+               QStringLiteral("Funktion nicht möglich: Durchgang %1 wurde noch nicht abgeschlossen.\r\n"
+                              "Weiter zur Ausscheidung?")
+                   .arg(durchgang),
+               UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No)
+        == UserDialogs::Yes;
+}
+
+TListenPruefung ListenPruefung(const TListenPruefKontext &k)
+{
+    TListenPruefung p;
+    p.result = TModalResult::No;
+    const size_t d = dzIndex(k.disziplin);
+    const QString aktiv = AktivColumns[d];
+    if (!k.fuerUrkunden
+        && count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
+                           + StartnrColumns[d] + QStringLiteral(" IS NULL"))
+            >= 1) {
+        UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
+                                            "Funktion nicht möglich."),
+                             UserDialogs::Icon::Information);
+        return p;
+    }
+    p.aktive = count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv);
+    if (p.aktive == 0) {
+        UserDialogs::message(LoadStr(Msg::KeineAktivenTeilnehmer), UserDialogs::Icon::Information);
+        return p;
+    }
+    TLaufZaehlung z;
+    z.typ = k.typ;
+    z.disziplin = int(d);
+    z.durchgaenge = std::max(1, k.durchgaenge);
+    z.aktivColumn = aktiv;
+    const int fertig = CompletedRuns(k.db, z);
+    p.maxFinishedRun = fertig > 0 ? fertig : -1;
+    if (fertig == 0) {
+        if (!k.fuerUrkunden && FrageAusscheidung(1))
+            p.result = TModalResult::Retry;
+        return p;
+    }
+    p.checksPassed = true;
+    p.result = TModalResult::None;
+    return p;
+}
+
+TRanglisteKontext RanglisteKontextAus(const TBewerb &b, int disziplin)
+{
+    const TDisziplin &dz = b.disziplin[dzIndex(disziplin)];
+    TRanglisteKontext k;
+    k.pruef.db = DM1 ? DM1->cxnBewerb() : QSqlDatabase();
+    k.pruef.typ = b.typ;
+    k.pruef.disziplin = int(dzIndex(disziplin));
+    k.pruef.durchgaenge = std::max(1, int(dz.durchgaenge));
+    k.klassenwertung = b.klassenwertung;
+    k.mannschaftswertung = b.mannschaftswertung;
+    k.vereinAktiv = b.verein_aktiv;
+    k.nationAktiv = b.nation_aktiv;
+    k.punktewertung = b.punktewertung;
+    k.supercombi = b.supercombi;
+    k.austrian = IsAustrian();
+    k.skalenwertDamen = dz.ListenkopfItem(96);
+    k.skalenwertHerren = dz.ListenkopfItem(97);
+    return k;
+}
+
+TRanglisteWahl LoadRanglisteWahl(const TRanglisteKontext &k)
+{
+    TRanglisteWahl w;
+    w.durchgaenge << GesamtlisteText;
+    w.calcModeSichtbar = k.austrian && k.pruef.typ > 1;
+    w.skalenwerteMoeglich = schuelerSkalenwert(k);
+    if (k.variante) {
+        w.pruefung.checksPassed = true;
+        return w;
+    }
+    const TListenPruefung p = ListenPruefung(k.pruef);
+    w.pruefung = p;
+    if (!p.checksPassed)
+        return w;
+
+    const QSqlDatabase &db = k.pruef.db;
+    w.gruppierungen << GruppierungText(TGruppierung::Keine);
+    if (k.klassenwertung) {
+        if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
+            w.gruppierungen << GruppierungText(TGruppierung::Klasse);
+        if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
+                                     "ON t.klasse = k.id WHERE k.gruppe <> 0"))
+            >= 1)
+            w.gruppierungen << GruppierungText(TGruppierung::Gruppe);
+    }
+    if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
+        w.gruppierungen << GruppierungText(TGruppierung::Kategorie);
+    if (k.mannschaftswertung && !k.pruef.fuerUrkunden)
+        w.gruppierungen << GruppierungText(TGruppierung::Mannschaftsgruppe);
+
+    auto index = [&w](TGruppierung g) { return int(w.gruppierungen.indexOf(GruppierungText(g))); };
+    const int typ = k.pruef.typ;
+    w.gruppierung = 0;
+    if (typ == 2 || typ == 4 || typ == 6) {
+        w.gruppierung = std::max(0, index(TGruppierung::Kategorie));
+    } else if (typ > 1) {
+        for (TGruppierung g : {TGruppierung::Mannschaftsgruppe, TGruppierung::Gruppe, TGruppierung::Klasse})
+            if (index(g) >= 0) {
+                w.gruppierung = index(g);
+                break;
+            }
+    }
+    w.rennpunkteGruppierungen = w.gruppierungen;
+    w.rennpunkteGruppierung = w.gruppierung;
+    if (k.vereinAktiv)
+        w.gruppierungen << GruppierungText(TGruppierung::Verein);
+    if (k.nationAktiv)
+        w.gruppierungen << GruppierungText(TGruppierung::VerbandNation);
+
+    w.berechnungsschema = typ == 8 || typ == 10 || typ == 11 ? 1 : 0;
+    w.druckart = k.punktewertung ? 1 : 0;
+    for (int n = 1; n <= p.maxFinishedRun; ++n)
+        w.durchgaenge << QString::number(n);
+    return w;
+}
+
+QStringList BerechnungsmodusListe(int durchgang, int durchgaenge)
+{
+    QStringList l{BerechnungsmodusTexte[0], BerechnungsmodusTexte[1]};
+    if (durchgang == 0 && durchgaenge > 1)
+        l << BerechnungsmodusTexte[2];
+    return l;
+}
+
+int BerechnungsmodusIndex(const QStringList &liste, const QString &text)
+{
+    int i = 0;
+    for (; i < 3; ++i)
+        if (BerechnungsmodusTexte[i] == text)
+            break;
+    return i < int(liste.size()) ? i : 0;
+}
+
+TRanglisteSicht RanglisteSicht(const TRanglisteKontext &k, int durchgang, int druckart)
+{
+    TRanglisteSicht s;
+    s.rennpunkte = durchgang == 0 && druckart == 1;
+    s.skalenwerte = s.rennpunkte && schuelerSkalenwert(k);
+    return s;
+}
+
+int OffenerDurchgang(const TRanglisteFelder &f, int maxFinishedRun, int durchgaenge)
+{
+    if (f.durchgang > maxFinishedRun || (f.durchgang == 0 && maxFinishedRun < durchgaenge))
+        return std::max(1, maxFinishedRun + 1);
+    return 0;
+}
+
+TRanglisteParameter RanglisteParameterAus(const TRanglisteFelder &f)
+{
+    TRanglisteParameter p;
+    p.Gruppierung = f.gruppierung;
+    p.RennpunkteGruppierung = f.rennpunkteGruppierung;
+    p.Berechnungsschema = f.berechnungsschema;
+    p.Durchgang = f.durchgang;
+    p.Druckart = f.druckart;
+    p.KeineNAS = f.keineNAS;
+    p.Berechnungsmodus = 0;
+    for (int i = 0; i < 3; ++i)
+        if (BerechnungsmodusTexte[i] == f.berechnungsmodus)
+            p.Berechnungsmodus = i;
+    return p;
+}
+
+QString SkalenwertText(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? QString::asprintf("%d", v) : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TRangliste::TRangliste(const TRanglisteKontext &k, QWidget *parent, std::function<std::pair<int, int>()> skalenwerte)
+    : QDialog(parent), m_k(k)
+{
+    setWindowTitle(RanglisteCaption);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_wahl = LoadRanglisteWahl(k);
+
+    auto *grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    auto combo = [this](const QString &label, QLabel *&lbl, QComboBox *&cbb) {
+        cbb = new QComboBox(this);
+        lbl = new QLabel(label, this);
+        lbl->setBuddy(cbb);
+    };
+    combo(QStringLiteral("&Durchgang:"), lblDurchgang, cbbDurchgang);
+    combo(QStringLiteral("&Berechnungsmodus:"), lblCalcMode, cbbCalcMode);
+    combo(QStringLiteral("&Ausdruck mit:"), lblDruckart, cbbDruckart);
+    combo(QStringLiteral("&Gruppierung nach:"), lblGruppierung, cbbGruppierung);
+    combo(QStringLiteral("&Rennpunkte\n     berechnen pro:"), lblRennpunktePro, cbbRennpunktePro);
+    combo(QStringLiteral("     berechnen na&ch:"), lblBerechnungsschema, cbbBerechnungsschema);
+    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    auto edit = [this, digits](const QString &label, QLabel *&lbl, QLineEdit *&edt) {
+        edt = new QLineEdit(this);
+        edt->setValidator(digits);
+        lbl = new QLabel(label, this);
+        lbl->setBuddy(edt);
+        connect(edt, &QLineEdit::editingFinished, edt, [edt] { edt->setText(SkalenwertText(edt->text())); });
+    };
+    edit(QStringLiteral("&Skalenwert Damen:"), lblSWDamen, edtSWDamen);
+    edit(QStringLiteral("Skalenwert &Herren:"), lblSWHerren, edtSWHerren);
+    chkKeineNAS = new QCheckBox(QStringLiteral("&NAS unterdrücken"), this);
+    chkKeineNAS->setFocusPolicy(Qt::ClickFocus);
+    btnSave = new QPushButton(QStringLiteral("Weiter (F2)"), this);
+    QFont bold = btnSave->font();
+    bold.setBold(true);
+    btnSave->setFont(bold);
+    btnSave->setAutoDefault(false);
+    btnCancel = new QPushButton(QStringLiteral("Abbrechen (Esc)"), this);
+    btnCancel->setAutoDefault(false);
+
+    int row = 0;
+    for (auto [l, w] : {std::pair<QLabel *, QWidget *>{lblDurchgang, cbbDurchgang}, {lblCalcMode, cbbCalcMode},
+                        {lblDruckart, cbbDruckart}, {lblGruppierung, cbbGruppierung},
+                        {lblRennpunktePro, cbbRennpunktePro}, {lblBerechnungsschema, cbbBerechnungsschema},
+                        {lblSWDamen, edtSWDamen}, {lblSWHerren, edtSWHerren}}) {
+        grid->addWidget(l, row, 0);
+        grid->addWidget(w, row, 1, 1, 2);
+        ++row;
+    }
+    grid->addWidget(chkKeineNAS, row++, 1, 1, 2);
+    grid->addWidget(btnSave, row, 1);
+    grid->addWidget(btnCancel, row, 2);
+
+    lblCalcMode->setVisible(m_wahl.calcModeSichtbar);
+    cbbCalcMode->setVisible(m_wahl.calcModeSichtbar);
+    cbbDurchgang->addItems(m_wahl.durchgaenge);
+    for (const QString &t : DruckartTexte)
+        cbbDruckart->addItem(t);
+    cbbDruckart->setCurrentIndex(m_wahl.druckart);
+    cbbGruppierung->addItems(m_wahl.gruppierungen);
+    cbbGruppierung->setCurrentIndex(m_wahl.gruppierung);
+    cbbRennpunktePro->addItems(m_wahl.rennpunkteGruppierungen);
+    cbbRennpunktePro->setCurrentIndex(m_wahl.rennpunkteGruppierung);
+    for (const QString &t : BerechnungsschemaTexte)
+        cbbBerechnungsschema->addItem(t);
+    cbbBerechnungsschema->setCurrentIndex(m_wahl.berechnungsschema);
+    cbbDurchgang->setCurrentIndex(0);
+
+    connect(cbbDurchgang, &QComboBox::currentIndexChanged, this, [this] { DurchgangGewechselt(); });
+    connect(cbbDruckart, &QComboBox::currentIndexChanged, this, [this] { DurchgangGewechselt(); });
+    connect(cbbRennpunktePro, &QComboBox::currentIndexChanged, this, [this] {
+        // Scale values are computed per category: the grouping cannot be changed there.
+        if (RanglisteSicht(m_k, GewaehlterDurchgang(), cbbDruckart->currentIndex()).skalenwerte) {
+            const int i = std::max(0, cbbRennpunktePro->findText(GruppierungText(TGruppierung::Kategorie)));
+            if (cbbRennpunktePro->currentIndex() != i)
+                cbbRennpunktePro->setCurrentIndex(i);
+        }
+    });
+    connect(btnSave, &QPushButton::clicked, this, &TRangliste::Weiter);
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        m_result = TModalResult::Cancel;
+        reject();
+    });
+
+    DurchgangGewechselt();
+    if (RanglisteSicht(m_k, 0, cbbDruckart->currentIndex()).skalenwerte) {
+        std::pair<int, int> sw{0, 0};
+        if (skalenwerte && (m_k.skalenwertDamen.isEmpty() || m_k.skalenwertHerren.isEmpty()))
+            sw = skalenwerte();
+        edtSWDamen->setText(m_k.skalenwertDamen.isEmpty() ? QString::asprintf("%d", sw.first) : m_k.skalenwertDamen);
+        edtSWHerren->setText(m_k.skalenwertHerren.isEmpty() ? QString::asprintf("%d", sw.second)
+                                                            : m_k.skalenwertHerren);
+    }
+    if (!m_wahl.pruefung.checksPassed)
+        m_result = m_wahl.pruefung.result;
+}
+
+int TRangliste::GewaehlterDurchgang() const
+{
+    const int i = cbbDurchgang->currentIndex();
+    return i <= 0 ? 0 : i;
+}
+
+void TRangliste::DurchgangGewechselt()
+{
+    const int durchgang = GewaehlterDurchgang();
+    {
+        const QSignalBlocker block(cbbDruckart);
+        if (durchgang != 0)
+            cbbDruckart->setCurrentIndex(0);
+        else if (cbbDruckart->currentIndex() < 0)
+            cbbDruckart->setCurrentIndex(m_k.punktewertung ? 1 : 0);
+    }
+    const QString vorher = cbbCalcMode->currentText();
+    const QStringList liste = BerechnungsmodusListe(durchgang, m_k.pruef.durchgaenge);
+    const QSignalBlocker block(cbbCalcMode);
+    cbbCalcMode->clear();
+    cbbCalcMode->addItems(liste);
+    cbbCalcMode->setCurrentIndex(BerechnungsmodusIndex(liste, vorher));
+    Aktualisieren();
+}
+
+void TRangliste::Aktualisieren()
+{
+    const TRanglisteSicht s = RanglisteSicht(m_k, GewaehlterDurchgang(), cbbDruckart->currentIndex());
+    for (QWidget *w : {static_cast<QWidget *>(lblRennpunktePro), static_cast<QWidget *>(cbbRennpunktePro),
+                       static_cast<QWidget *>(lblBerechnungsschema), static_cast<QWidget *>(cbbBerechnungsschema)})
+        w->setEnabled(s.rennpunkte);
+    for (QWidget *w : {static_cast<QWidget *>(lblSWDamen), static_cast<QWidget *>(edtSWDamen),
+                       static_cast<QWidget *>(lblSWHerren), static_cast<QWidget *>(edtSWHerren)})
+        w->setVisible(s.skalenwerte);
+}
+
+TRanglisteFelder TRangliste::Felder() const
+{
+    TRanglisteFelder f;
+    f.durchgang = GewaehlterDurchgang();
+    f.berechnungsmodus = cbbCalcMode->currentText();
+    f.druckart = std::max(0, cbbDruckart->currentIndex());
+    f.gruppierung = cbbGruppierung->currentText();
+    f.rennpunkteGruppierung = cbbRennpunktePro->currentText();
+    f.berechnungsschema = std::max(0, cbbBerechnungsschema->currentIndex());
+    f.keineNAS = chkKeineNAS->isChecked();
+    return f;
+}
+
+bool TRangliste::SkalenwerteGezeigt() const
+{
+    return RanglisteSicht(m_k, GewaehlterDurchgang(), cbbDruckart->currentIndex()).skalenwerte;
+}
+
+QString TRangliste::SkalenwertDamen() const { return SkalenwertText(edtSWDamen->text()); }
+QString TRangliste::SkalenwertHerren() const { return SkalenwertText(edtSWHerren->text()); }
+
+void TRangliste::Weiter()
+{
+    btnSave->setFocus();
+    edtSWDamen->setText(SkalenwertText(edtSWDamen->text()));
+    edtSWHerren->setText(SkalenwertText(edtSWHerren->text()));
+    const TRanglisteFelder f = Felder();
+    if (const int offen = OffenerDurchgang(f, MaxFinishedRun(), m_k.pruef.durchgaenge)) {
+        if (FrageAusscheidung(offen)) {
+            m_result = TModalResult::Retry;
+            done(QDialog::Rejected);
+        } else {
+            cbbDurchgang->setFocus();
+        }
+        return;
+    }
+    m_parameter = RanglisteParameterAus(f);
+    m_result = TModalResult::Yes;
+    accept();
+}
+
+void TRangliste::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+    if (event->key() == Qt::Key_F2 && plain) {
+        btnSave->click();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain
+        && !qobject_cast<QPushButton *>(focusWidget())) {
+        focusNextChild();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        m_result = TModalResult::Cancel;
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+TModalResult RunRanglisteDialog(const TRanglisteKontext &k, TRanglisteParameter &parameter, QWidget *parent,
+                                std::function<std::pair<int, int>()> skalenwerte)
+{
+    TRangliste dlg(k, parent, std::move(skalenwerte));
+    if (!dlg.ChecksPassed())
+        return dlg.Result();
+    dlg.exec();
+    if (dlg.Result() == TModalResult::Yes) {
+        parameter = dlg.Parameter();
+        if (dlg.SkalenwerteGezeigt() && Bewerb) {
+            TDisziplin &dz = Bewerb->disziplin[dzIndex(k.pruef.disziplin)];
+            dz.SetListenkopfItem(96, dlg.SkalenwertDamen());
+            dz.SetListenkopfItem(97, dlg.SkalenwertHerren());
+            Bewerb->WriteData();
+        }
+    }
+    return dlg.Result();
+}
