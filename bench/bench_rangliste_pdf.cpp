@@ -132,8 +132,8 @@ void BM_BaselineStartlistePdf(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_RanglistePdf)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
-BENCHMARK(BM_BaselineStartlistePdf)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+BENCHMARK(BM_RanglistePdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_BaselineStartlistePdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 } // namespace
 
