@@ -150,6 +150,7 @@ private slots:
     void reportChoice();
     void overallListOnPages();
     void runListAndEmptyList();
+    void pageBreaks();
     void listToPdf();
     void commandFromDialogToPreview();
     void commandRetryLeadsBackToAFreshDialog();
@@ -673,6 +674,37 @@ void TestRanglisteDruck::runListAndEmptyList()
     const PageStream p3 = Preview(TRanglisteErgebnis{});
     QCOMPARE(p3.pageCount(), 1);
     QVERIFY(column(p3, QStringLiteral("dtName")).isEmpty());
+}
+
+// A FIS list breaks where the ranking set `forcepage`; an association list by category starts every
+// category on a page of its own, which the rows' page switch must not take back.
+void TestRanglisteDruck::pageBreaks()
+{
+    TRanglisteErgebnis r;
+    for (int i = 0; i < 20; ++i) {
+        r.liste.push_back(Person(i + 1, QStringLiteral("FAHRER%1").arg(i + 1), 50 + i, 50));
+        r.liste.back()->rang = r.liste.back()->position = i + 1;
+    }
+    r.liste[15]->forcepage = 1;
+    PageStream pages = Preview(r);
+    QVERIFY(pages.pageCount() >= 2);
+    QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtName")).size(), 15);
+    QCOMPARE(pages.pages[1].textsOf(QStringLiteral("dtName")).first(), QStringLiteral("FAHRER16 Max"));
+
+    Bewerb->typ = 2;
+    Bewerb->WriteData();
+    r.liste[15]->forcepage = 0;
+    for (int i = 0; i < 20; ++i)
+        r.liste[size_t(i)]->grp = i < 10 ? QStringLiteral("Damen") : QStringLiteral("Herren");
+    r.parameter.Gruppierung = QStringLiteral("Kategorie");
+    pages = Preview(r);
+    QCOMPARE(pages.pageCount(), 2);
+    QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtGruppe")), QStringList{QStringLiteral("Damen")});
+    QCOMPARE(pages.pages[1].textsOf(QStringLiteral("dtGruppe")), QStringList{QStringLiteral("Herren")});
+    // Grouped otherwise, the second group runs on on the same page.
+    r.parameter.Gruppierung = QStringLiteral("Klasse");
+    pages = Preview(r);
+    QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtGruppe")), (QStringList{"Damen", "Herren"}));
 }
 
 void TestRanglisteDruck::listToPdf()
