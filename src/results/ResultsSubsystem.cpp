@@ -7,6 +7,7 @@
 #include "core/ui/SubsystemRegistrar.h"
 #include "results/output/ListenkopfDialog.h"
 #include "results/output/PrintPreview.h"
+#include "results/output/PrintRangliste.h"
 #include "results/output/PrintSetup.h"
 #include "results/output/PrintStartliste.h"
 #include "results/output/PrintTeilnehmerliste.h"
@@ -30,6 +31,8 @@ public:
     {
         if (command == TReportCommand::Startliste)
             RunStartlisteCommand(MainForm);
+        else if (command == TReportCommand::Rangliste)
+            RunRanglisteCommand(ProgramRanglisteBuilder(), MainForm);
         else if (IsTeilnehmerlisteCommand(command))
             PrintTeilnehmerlisteCommand(command);
         else

@@ -113,6 +113,7 @@ TRanglisteErgebnis KleineRangliste()
         e.rpunkte = i == 0 ? 0.0 : 10.0 * i + 0.5;
     }
     r.fWert = 720;
+    r.rennpunkteBerechnet = true;
     r.zuschlagBerechnet = true;
     TZuschlagsBerechnung z;
     z.gruppe = QStringLiteral("Herren");
@@ -154,6 +155,8 @@ private slots:
     void listToPdf();
     void commandFromDialogToPreview();
     void commandRetryLeadsBackToAFreshDialog();
+    void commandWithTheRankingEngine();
+    void scaleValueDefaults();
 
 private:
     PageStream Preview(const TRanglisteErgebnis &r);
@@ -251,6 +254,8 @@ void TestRanglisteDruck::rowTexts_data()
     QTest::newRow("no club with intermediate times: empty")
         << "nocode-z" << "0|Herren|1.|7|" + dots18 + "|A|B|05||AUT|50,12|51,00||1:41,12|||1|0|||";
     QTest::newRow("race points") << "punkte" << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|12,34||1|0|||";
+    QTest::newRow("race points not computed: empty")
+        << "punkteohne" << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|||";
     QTest::newRow("race points of 10000: empty")
         << "punkte10000" << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|||";
     QTest::newRow("disqualified in run 2")
@@ -276,6 +281,7 @@ void TestRanglisteDruck::rowTexts()
     QFETCH(QString, kind);
     QFETCH(QString, expected);
     TRanglisteErgebnis r;
+    r.rennpunkteBerechnet = kind != u"punkteohne";
     auto p = std::make_unique<TPersonRang>();
     TPersonRang &e = *p;
     e.rang = 1;
@@ -786,6 +792,51 @@ void TestRanglisteDruck::commandRetryLeadsBackToAFreshDialog()
         QCOMPARE(m.icon, UserDialogs::Icon::Question);
         QVERIFY(m.text.startsWith(QStringLiteral("Funktion nicht möglich: Durchgang 1 wurde")));
     }
+}
+
+// The menu's road: the dialog, the program's ranking run over the stored runs, the preview.
+void TestRanglisteDruck::commandWithTheRankingEngine()
+{
+    DbExec(DM1->cxnBewerb(),
+           QStringLiteral("UPDATE tblZeit SET ergcode = 3, netto = NULL, disqualtext = 'Tor 3' "
+                          "WHERE teilnehmer = 1 AND durchgang = 2"));
+    ReportSystem &system = ReportSystem1();
+    PageStream pages;
+    system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    system.output.destination = Destination::Preview;
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<TRangliste *>(QApplication::activeModalWidget())) {
+            dlg->cbbDruckart->setCurrentIndex(0);
+            QTest::keyClick(dlg, Qt::Key_F2);
+        }
+    });
+    RunRanglisteCommand(ProgramRanglisteBuilder());
+    QCOMPARE(column(pages, QStringLiteral("dtName")),
+             (QStringList{"FAHRER2 Max", "FAHRER3 Max", "FAHRER4 Max", "FAHRER5 Max", "FAHRER6 Max"}));
+    QCOMPARE(column(pages, QStringLiteral("dtRng")), (QStringList{"1.", "2.", "3.", "4.", "5."}));
+    QCOMPARE(column(pages, QStringLiteral("dtTotal")).first(), QStringLiteral("1:44,00"));
+    QCOMPARE(column(pages, QStringLiteral("dtErg")).first(), QStringLiteral("2,00")); // the winner's gap is empty
+    QCOMPARE(column(pages, QStringLiteral("dtName2")), QStringList{QStringLiteral("FAHRER1 Max")});
+    QCOMPARE(column(pages, QStringLiteral("dtDisq2")), QStringList{QStringLiteral("Tor 3")});
+    QCOMPARE(column(pages, QStringLiteral("dtZahlen")).first().simplified(),
+             QStringLiteral("Teilnehmer: 6 klassiert: 5 nicht klassiert: 1"));
+    QVERIFY(m_answers->messages.isEmpty());
+}
+
+// Two women with 400 and 300 points: (400 + 300) / 5 = 140. The men's best five of 21 to 26 give
+// 24, below the table's lowest line.
+void TestRanglisteDruck::scaleValueDefaults()
+{
+    const QSqlDatabase db = DM1->cxnBewerb();
+    for (int i = 7; i <= 8; ++i) {
+        DbExec(db,
+               QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, sex, gsaktiv, startnrgs, pktegs) "
+                              "VALUES (?, 'W', 'W', 1, ?, ?)"),
+               {i, i, i == 7 ? 400.0 : 300.0});
+        DbExec(db, QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (?, 2, 1, 0)"),
+               {i});
+    }
+    QCOMPARE(SkalenwertVorgaben(*Bewerb, 2), (std::pair<int, int>{140, 100}));
 }
 
 QTEST_MAIN(TestRanglisteDruck)

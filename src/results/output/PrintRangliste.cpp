@@ -13,6 +13,8 @@
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 #include "results/output/RanglisteDialog.h"
+#include "results/points/RanglisteDialoge.h"
+#include "results/ranking/Rangliste.h"
 #include "timing/Startliste.h"
 
 #include <algorithm>
@@ -315,6 +317,22 @@ bool PrintRangliste(const TRanglisteErgebnis &r, const TRanglisteZusatz &z, Repo
     return run.run();
 }
 
+TRanglisteBuilder ProgramRanglisteBuilder()
+{
+    return [](TBewerb &b, int d, const TRanglisteParameter &p) {
+        return BuildRangliste(b, d, p, ProgramRanglisteDialoge());
+    };
+}
+
+std::pair<int, int> SkalenwertVorgaben(const TBewerb &b, int disziplin)
+{
+    if (!DM1)
+        return {0, 0};
+    const std::vector<TPunkteZeile> rows = LoadSkalenPunkte(DM1->cxnBewerb(), b, disziplin);
+    return {ScaleValueFromPoints(AverageBestFivePoints(rows, QStringLiteral("W"))),
+            ScaleValueFromPoints(AverageBestFivePoints(rows, QStringLiteral("M")))};
+}
+
 void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, ReportProject &project)
 {
     if (!Bewerb || !DM1 || !build)
@@ -322,8 +340,9 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
     try {
         for (;;) {
             TRanglisteParameter p;
-            const TModalResult res =
-                RunRanglisteDialog(RanglisteKontextAus(*Bewerb, CurrentDiscipline), p, parent);
+            const int dz = int(dzIndex(CurrentDiscipline));
+            const TModalResult res = RunRanglisteDialog(RanglisteKontextAus(*Bewerb, dz), p, parent,
+                                                        [dz] { return SkalenwertVorgaben(*Bewerb, dz); });
             if (res == TModalResult::Retry) {
                 if (TTimingServices *timing = TimingServices())
                     timing->ShowAusscheidung();
@@ -347,7 +366,8 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
                 WaitCursor wait;
                 r = build(b, d, p);
             }
-            PrintRangliste(r, {}, project);
+            if (!r.abgebrochen)
+                PrintRangliste(r, {}, project);
             return;
         }
     } catch (const std::exception &e) {

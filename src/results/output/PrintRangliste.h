@@ -70,7 +70,15 @@ bool PrintRangliste(const TRanglisteErgebnis &r, const TRanglisteZusatz &z = {},
 // The ranking run of the command; the program's is BuildRangliste with the program's dialogs.
 using TRanglisteBuilder = std::function<TRanglisteErgebnis(TBewerb &, int, const TRanglisteParameter &)>;
 
+// BuildRangliste answered by the program's dialogs.
+TRanglisteBuilder ProgramRanglisteBuilder();
+
+// The default scale values of the schoolchildren (women, men) from the list points of the
+// discipline's starters.
+std::pair<int, int> SkalenwertVorgaben(const TBewerb &b, int disziplin);
+
 // The result-list command of the menu: dialog, list header, date, ranking, print; an unfinished
-// run leads to the eliminations and back to a fresh dialog. Errors are shown.
+// run leads to the eliminations and back to a fresh dialog; a cancelled F-value prompt prints
+// nothing. Errors are shown.
 void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent = nullptr,
                          Rpt::ReportProject &project = ravReport());

@@ -198,7 +198,8 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
 
     // erg
     if (d.druckart == 1) {
-        if (std::abs(e.rpunkte - 10000) < 0.0005 || d.kombination)
+        // Race points of an unknown F-value are no race points.
+        if (std::abs(e.rpunkte - 10000) < 0.0005 || d.kombination || !r.rennpunkteBerechnet)
             w.writeText(QString());
         else if ((e.rpunkte == 0 && d.schuelerSkalenwert) || (e.rpunkte == 0 && team && d.berechnungsschema == 1)
                  || !komplett)
