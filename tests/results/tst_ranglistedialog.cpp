@@ -21,11 +21,11 @@ namespace {
 
 // One participant per '|': the result code per run ("-" no row), "!" first for a missing start
 // number, "~" for one who does not take part.
-void Fill(const QSqlDatabase &db, const QString &spec, bool sex = false, int klasse = 0)
+void Fill(const QSqlDatabase &db, const QString &laeufe, bool sex = false, int klasse = 0)
 {
     TDbTransaction tx(db);
     int id = 0;
-    for (QString p : spec.split(u'|', Qt::SkipEmptyParts)) {
+    for (QString p : laeufe.split(u'|', Qt::SkipEmptyParts)) {
         ++id;
         bool ohneStartnr = false, inaktiv = false;
         while (p.startsWith(u'!') || p.startsWith(u'~')) {
@@ -109,7 +109,7 @@ void TestRanglisteDialog::checks_data()
     QTest::addColumn<int>("typ");
     QTest::addColumn<int>("durchgaenge");
     QTest::addColumn<bool>("urkunden");
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("laeufe");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("passed");
     QTest::addColumn<int>("result");
@@ -148,7 +148,7 @@ void TestRanglisteDialog::checks()
     QFETCH(int, typ);
     QFETCH(int, durchgaenge);
     QFETCH(bool, urkunden);
-    QFETCH(QString, spec);
+    QFETCH(QString, laeufe);
     QFETCH(int, answer);
     QFETCH(bool, passed);
     QFETCH(int, result);
@@ -156,7 +156,7 @@ void TestRanglisteDialog::checks()
     QFETCH(QString, message);
     TRanglisteKontext k = Kontext(typ, durchgaenge);
     k.pruef.fuerUrkunden = urkunden;
-    Fill(k.pruef.db, spec);
+    Fill(k.pruef.db, laeufe);
     if (answer)
         m_answers->messageAnswers = {answer};
     const TListenPruefung p = ListenPruefung(k.pruef);
