@@ -7,21 +7,50 @@
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "timing/Ausscheidung.h"
+#include "timing/ZeitParameter.h"
+#include "timing/Zeiterfassung.h"
 #include "timing/devices/ComProt.h"
 #include "timing/devices/DeviceRegistry.h"
 
 namespace {
 
-// What the core opens of race timing. The eliminations are here; time capture, special timing
+// What the core opens of race timing. Time capture and the eliminations are here; special timing
 // and the stored device results come with their own windows and say so until then.
 class TTimingServicesImpl : public TTimingServices {
 public:
-    TModalResult RunZeiterfassungVormaske(TZeiterfassungWahl &) override
+    TModalResult RunZeiterfassungVormaske(TZeiterfassungWahl &choice) override
     {
-        MainCommands::NotAvailable();
-        return TModalResult::Cancel;
+        if (!Bewerb || !DM1)
+            return TModalResult::No;
+        return ::RunZeiterfassungVormaske(DM1->cxnBewerb(), *Bewerb, CurrentDiscipline, choice, MainForm);
     }
-    TKeyTarget *CreateZeiterfassungFrame(QWidget *, TBewerb *, const TZeiterfassungWahl &) override { return nullptr; }
+
+    TKeyTarget *CreateZeiterfassungFrame(QWidget *owner, TBewerb *bewerb, const TZeiterfassungWahl &choice) override
+    {
+        if (!bewerb || !DM1)
+            return nullptr;
+        TFrameContext context;
+        context.owner = owner;
+        context.host = MainForm;
+        context.bewerb = bewerb;
+        context.open = Bewerb;
+        context.dm = DM1;
+        context.discipline = CurrentDiscipline;
+        TZeiterfassungParameter p;
+        p.gruppierung = choice.gruppierung;
+        p.durchgang = choice.durchgang;
+        // The online sub-frame plugs in here (a TZeitOnlineFactory); the scoreboard's finish
+        // display stays null: no scoreboard driver is built.
+        p.ausscheidungEnabled = [] {
+            return MainForm && MainForm->Action(TCmd::Ausscheidung1) && MainForm->Action(TCmd::Ausscheidung1)->isEnabled();
+        };
+        p.runAusscheidung = [] {
+            if (MainForm)
+                TMainForm::RunCommand([] { MainCommands::Ausscheidung1(*MainForm); });
+        };
+        auto *frame = new TFrameZeiterfassung(context, std::move(p));
+        return frame;
+    }
 
     TModalResult ShowAusscheidung() override
     {
@@ -36,6 +65,7 @@ public:
         k.host = MainForm;
         k.savedMode = MainForm ? MainForm->FMode : quint8(ModeBewerb);
         k.bewerb = Bewerb;
+        k.zeiterfassung = dynamic_cast<TFrameZeiterfassung *>(CurrentFrame);
         return RunAusscheidung(k, MainForm);
     }
 

@@ -42,6 +42,9 @@ public:
     virtual bool RemoveRunner(int startnr) = 0;
     // Overwrites the times of the runner of that number on course; nothing when he is not.
     virtual void SetRunnerTimes(int startnr, const TLaufZeiten &zeiten) = 0;
+    // The times of the runner of that number on course; none when he is not. Manual capture takes
+    // those that are not 0 over the stored ones.
+    virtual std::optional<TLaufZeiten> RunnerTimes(int) const { return std::nullopt; }
     // The running time of a runner on course; 0 when he is not.
     virtual double GetRunTime(int startnr) = 0;
     // The leader's total, for the "Soll" column.

@@ -86,7 +86,28 @@ void Punktetabelle1(TMainForm &)
 void Vereinsliste1(TMainForm &f) { RunOrNotAvailable(TCmd::Vereinsliste1, f); }
 
 // &Zeiten
-void Zeiterfassung1(TMainForm &) { NotAvailable(); }
+void Zeiterfassung1(TMainForm &f)
+{
+    TTimingServices *timing = TimingServices();
+    if (!timing) {
+        NotAvailable();
+        return;
+    }
+    // Retry leads to the eliminations, then the question is asked again with a fresh dialog.
+    for (;;) {
+        TTimingServices::TZeiterfassungWahl choice;
+        const TModalResult r = timing->RunZeiterfassungVormaske(choice);
+        if (r == TModalResult::Yes) {
+            f.HostFrame([timing, &choice](const TFrameContext &c) {
+                return timing->CreateZeiterfassungFrame(c.owner, c.bewerb, choice);
+            });
+            return;
+        }
+        if (r != TModalResult::Retry)
+            return;
+        timing->ShowAusscheidung();
+    }
+}
 void Ausscheidung1(TMainForm &)
 {
     if (TTimingServices *timing = TimingServices())

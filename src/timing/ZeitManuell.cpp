@@ -1,0 +1,441 @@
+#include "timing/ZeitManuell.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/GlobalVars.h"
+#include "core/TimeUtils.h"
+#include "platform/UserDialogs.h"
+#include "timing/ZeiterfassungRangliste.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+size_t dz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
+
+int dezimalen(const TManuellKontext &k) { return std::min(ZeitDezimalen(k.disziplin), k.timeDecimals); }
+
+} // namespace
+
+bool ZeitenPlausibel(const TLaufZeiten &z)
+{
+    if (!(z.ziel > 0) || z.ziel < z.start || z.ziel < z.zwischen2)
+        return false;
+    if (z.zwischen1 != 0 && (z.zwischen1 < z.start || z.zwischen1 > z.ziel))
+        return false;
+    if (z.zwischen2 != 0 && (z.zwischen2 < z.zwischen1 || z.zwischen2 < z.start))
+        return false;
+    return true;
+}
+
+double ZwischenzeitAlsTageszeit(double v, double start)
+{
+    if (v >= start || v + start >= 1.0)
+        return v;
+    return v + start;
+}
+
+std::optional<TManuellEintrag> LoadManuellEintrag(const TManuellKontext &k, int startnr)
+{
+    const TZeitGruppenSql g = ZeitGruppenSql(k.gruppierung, true, false);
+    const int c = k.disziplin;
+    const int r = k.durchgang;
+    const QString sql =
+        QStringLiteral("SELECT t.id, t.nachname, t.vorname, z.start, z.zwischen1, z.zwischen2, z.ziel, ") + g.grp
+        + QStringLiteral(" AS grp, "
+                         "(SELECT SUM(netto) FROM tblZeit WHERE teilnehmer = t.id AND disziplin = ? AND durchgang < ? "
+                         "AND ergcode = 0) AS total, "
+                         "(SELECT MAX(ergcode) FROM tblZeit WHERE teilnehmer = t.id AND disziplin = ? "
+                         "AND durchgang <= ?) AS ergcode "
+                         "FROM tblTeilnehmer AS t")
+        + g.joins
+        + QStringLiteral(" LEFT OUTER JOIN tblZeit AS z ON z.teilnehmer = t.id AND z.disziplin = ? AND z.durchgang = ?"
+                         " WHERE t.")
+        + StartnrColumns[dz(c)] + QStringLiteral(" = ? ORDER BY z.durchgang");
+    QVariantList binds = g.grpBinds;
+    binds << c << r << c << r << c << r << startnr;
+    QSqlQuery q = DbExec(k.db, sql, binds);
+    if (!q.next())
+        return std::nullopt;
+    TManuellEintrag e;
+    e.teilnehmer = VarToIntNull(q.value(0));
+    e.startnr = startnr;
+    e.name = VarToStrNull(q.value(1)) + QStringLiteral(", ") + VarToStrNull(q.value(2));
+    e.zeiten.start = VarToFloatNull(q.value(3));
+    e.zeiten.zwischen1 = VarToFloatNull(q.value(4));
+    e.zeiten.zwischen2 = VarToFloatNull(q.value(5));
+    e.zeiten.ziel = VarToFloatNull(q.value(6));
+    e.gruppe = VarToStrNull(q.value(7));
+    e.prevTotal = VarToFloatNull(q.value(8));
+    e.ergcode = VarToIntNull(q.value(9));
+    return e;
+}
+
+QString ManuellTotalText(const TManuellEintrag &e, int dezimalen)
+{
+    const double sum = e.prevTotal + e.zeiten.ziel - e.zeiten.start;
+    return sum == 0 ? QString() : FormatZeit(sum, 0, dezimalen + 9, dezimalen);
+}
+
+// --- the time edit ------------------------------------------------------------------------------
+
+TZeitEdit::TZeitEdit(QWidget *parent) : QLineEdit(parent) { }
+
+void TZeitEdit::ShowValue(double t, bool force)
+{
+    m_value = t;
+    if (!force && isModified())
+        return; // typed text waits for its own commit
+    const int td = Settings.TimeDecimals;
+    setText(m_editing ? TimeToHHMMSS(t) : (t == 0 ? QString() : FormatZeit(t, 0, td + 9, td)));
+    setModified(false);
+}
+
+bool TZeitEdit::Commit()
+{
+    if (!m_editing && !isModified())
+        return true;
+    const QString t = text().trimmed();
+    if (!IsValidTimeInput(t)) {
+        ShowValue(m_value, true);
+        return false;
+    }
+    double v = 0;
+    try {
+        v = ParseTimeInput(t);
+    } catch (const std::exception &) {
+        ShowValue(m_value, true);
+        return false;
+    }
+    setModified(false);
+    m_value = v;
+    if (onValue)
+        onValue(v); // the owner shows the value it keeps (a split may become a time of day)
+    return true;
+}
+
+void TZeitEdit::focusInEvent(QFocusEvent *event)
+{
+    m_editing = true;
+    ShowValue(m_value, true);
+    QLineEdit::focusInEvent(event);
+    QTimer::singleShot(0, this, [this] { selectAll(); });
+}
+
+void TZeitEdit::focusOutEvent(QFocusEvent *event)
+{
+    const bool ok = Commit();
+    m_editing = false;
+    ShowValue(m_value, true);
+    QLineEdit::focusOutEvent(event);
+    if (!ok)
+        QMetaObject::invokeMethod(this, [this] { setFocus(); }, Qt::QueuedConnection);
+}
+
+void TZeitEdit::keyPressEvent(QKeyEvent *event)
+{
+    const QString t = event->text();
+    if (t == QStringLiteral(",") || t == QStringLiteral(".")) {
+        insert(QString(TimeDecimalSeparator));
+        return;
+    }
+    if (!t.isEmpty() && t[0].isPrint() && !t[0].isDigit())
+        return; // digits, the decimal comma and editing keys only
+    QLineEdit::keyPressEvent(event);
+}
+
+// --- the sub-frame ------------------------------------------------------------------------------
+
+TFrameZeitManuell::TFrameZeitManuell(QWidget *parent, const TManuellKontext &k, TZeitCaptureRequests *requests,
+                                     std::function<TZeitOnline *()> online)
+    : QFrame(parent), m_k(k), m_requests(requests), m_online(std::move(online))
+{
+    setObjectName(QStringLiteral("FrameZeitManuell"));
+    auto *heading = new QLabel(tr("Manuelle Zeiteingabe"), this);
+    QFont f = heading->font();
+    f.setBold(true);
+    heading->setFont(f);
+
+    edtStartnr = new QLineEdit(this);
+    edtStartnr->setObjectName(QStringLiteral("edtStartnr"));
+    edtStartnr->setMaxLength(5);
+    edtStartnr->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), edtStartnr));
+    edtName = new QLineEdit(this);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->setReadOnly(true);
+    edtName->setFocusPolicy(Qt::NoFocus);
+    chkTageszeitmodus = new QCheckBox(tr("&Tageszeitmodus"), this);
+    chkTageszeitmodus->setObjectName(QStringLiteral("chkTageszeitmodus"));
+    chkTageszeitmodus->setChecked(ManualTimeOfDayMode);
+
+    auto timeEdit = [this](const char *name) {
+        auto *e = new TZeitEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->installEventFilter(this);
+        return e;
+    };
+    edtStart = timeEdit("edtStart");
+    edtZw1 = timeEdit("edtZw1");
+    edtZw2 = timeEdit("edtZw2");
+    edtZiel = timeEdit("edtZiel");
+    edtStart->onValue = [this](double v) {
+        m_e.zeiten.start = v;
+        ShowValues();
+    };
+    edtZw1->onValue = [this](double v) {
+        m_e.zeiten.zwischen1 = ZwischenzeitAlsTageszeit(v, m_e.zeiten.start);
+        ShowValues();
+    };
+    edtZw2->onValue = [this](double v) {
+        m_e.zeiten.zwischen2 = ZwischenzeitAlsTageszeit(v, m_e.zeiten.start);
+        ShowValues();
+    };
+    edtZiel->onValue = [this](double v) {
+        m_e.zeiten.ziel = v;
+        ShowValues();
+    };
+    edtTotal = new QLineEdit(this);
+    edtTotal->setObjectName(QStringLiteral("edtTotal"));
+    edtTotal->setReadOnly(true);
+    edtTotal->setFocusPolicy(Qt::NoFocus);
+    btnSpeichern = new QPushButton(tr("Speichern (F2)"), this);
+    btnSpeichern->setObjectName(QStringLiteral("btnSpeichern"));
+    btnSpeichern->setEnabled(false);
+    btnCancel = new QPushButton(tr("Schließen (Esc)"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+    auto *grid = new QGridLayout;
+    auto *lblStartnr = new QLabel(tr("St&nr:"), this);
+    lblStartnr->setBuddy(edtStartnr);
+    grid->addWidget(heading, 0, 0, 1, 3);
+    grid->addWidget(chkTageszeitmodus, 0, 3, 1, 2);
+    grid->addWidget(lblStartnr, 1, 0);
+    grid->addWidget(edtStartnr, 1, 1);
+    grid->addWidget(edtName, 1, 2, 1, 3);
+    grid->addWidget(new QLabel(tr("Zeiten:"), this), 3, 0);
+    const std::pair<TZeitEdit *, QString> edits[] = {
+        {edtStart, tr("&Start")}, {edtZw1, tr("&1. Zw.")}, {edtZw2, tr("&2. Zw.")}, {edtZiel, tr("&Ziel")}};
+    int col = 1;
+    for (const auto &[edit, caption] : edits) {
+        auto *l = new QLabel(caption, this);
+        l->setBuddy(edit);
+        grid->addWidget(l, 2, col);
+        grid->addWidget(edit, 3, col);
+        ++col;
+    }
+    grid->addWidget(new QLabel(tr("Total:"), this), 4, 0);
+    grid->addWidget(edtTotal, 4, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSpeichern);
+    buttons->addWidget(btnCancel);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(2, 2, 2, 2);
+    main->addLayout(grid);
+    main->addLayout(buttons);
+
+    edtStartnr->installEventFilter(this);
+    connect(btnSpeichern, &QPushButton::clicked, this, &TFrameZeitManuell::Speichern);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrameZeitManuell::Close);
+    connect(chkTageszeitmodus, &QCheckBox::clicked, this, [this](bool on) {
+        ManualTimeOfDayMode = on;
+        EnableEdits();
+        if (m_e.startnr == 0) {
+            ClearEntry();
+            edtStartnr->setFocus();
+        }
+    });
+
+    ClearEntry();
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, [this] { btnSpeichern->setEnabled(HasEntry()); });
+    Timer1->start();
+}
+
+TFrameZeitManuell::~TFrameZeitManuell() { Timer1->stop(); }
+
+void TFrameZeitManuell::EnableEdits()
+{
+    auto paint = [](QLineEdit *e, bool on) {
+        e->setEnabled(on);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, on ? QColor(Qt::white) : e->palette().color(QPalette::Button));
+        e->setPalette(p);
+    };
+    paint(edtStart, chkTageszeitmodus->isChecked());
+    paint(edtZw1, m_k.zwischenzeiten);
+    paint(edtZw2, m_k.zwischenzeiten);
+}
+
+void TFrameZeitManuell::SetTageszeitmodus(bool on)
+{
+    chkTageszeitmodus->setChecked(on);
+    ManualTimeOfDayMode = on;
+    EnableEdits();
+}
+
+void TFrameZeitManuell::ClearEntry()
+{
+    EnableEdits();
+    m_e = TManuellEintrag{};
+    ShowValues(true);
+}
+
+void TFrameZeitManuell::ShowValues(bool force)
+{
+    edtStartnr->setText(m_e.startnr == 0 ? QString() : QString::number(m_e.startnr));
+    edtName->setText(m_e.name);
+    edtStart->ShowValue(m_e.zeiten.start, force);
+    edtZw1->ShowValue(m_e.zeiten.zwischen1, force);
+    edtZw2->ShowValue(m_e.zeiten.zwischen2, force);
+    edtZiel->ShowValue(m_e.zeiten.ziel, force);
+    edtTotal->setText(ManuellTotalText(m_e, dezimalen(m_k)));
+}
+
+void TFrameZeitManuell::LoadStartnr()
+{
+    if (m_loading)
+        return;
+    m_loading = true;
+    struct Guard {
+        bool &b;
+        ~Guard() { b = false; }
+    } guard{m_loading};
+
+    const QString text = edtStartnr->text();
+    const int n = StartnrAusText(text);
+    if (n == 0) {
+        // A text that is no start number loads nobody; the entry loaded before stays.
+        edtStartnr->clear();
+        if (!text.trimmed().isEmpty())
+            edtStartnr->setFocus();
+        return;
+    }
+    std::optional<TManuellEintrag> e;
+    try {
+        e = LoadManuellEintrag(m_k, n);
+    } catch (const std::exception &ex) {
+        UserDialogs::showError(QString::fromUtf8(ex.what()));
+        return;
+    }
+    if (!e) {
+        edtName->clear();
+        UserDialogs::showInfo(QStringLiteral("Ungültige Startnummer"));
+        edtStartnr->clear();
+        edtStartnr->setFocus();
+        return;
+    }
+    if (e->ergcode > 0 && m_k.typ != 6 && m_k.typ != 7) {
+        edtName->clear();
+        if (!UserDialogs::askYesNo(QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung "
+                                                  "einer Laufzeit würde die Ausscheidung gelöscht.\r\nSind sie sicher?"),
+                                   true)) {
+            edtStartnr->clear();
+            edtStartnr->setFocus();
+            return;
+        }
+    }
+    m_e = *e;
+    // The mode follows the stored row. Loading does not start over after the switch: it would
+    // read the same row and ask about an elimination a second time.
+    const bool mitStart = m_e.zeiten.start != 0;
+    if (mitStart != chkTageszeitmodus->isChecked())
+        SetTageszeitmodus(mitStart);
+    if (TZeitOnline *online = m_online ? m_online() : nullptr) {
+        if (const std::optional<TLaufZeiten> z = online->RunnerTimes(n)) {
+            if (z->start != 0)
+                m_e.zeiten.start = z->start;
+            if (z->zwischen1 != 0)
+                m_e.zeiten.zwischen1 = z->zwischen1;
+            if (z->zwischen2 != 0)
+                m_e.zeiten.zwischen2 = z->zwischen2;
+            if (z->ziel != 0)
+                m_e.zeiten.ziel = z->ziel;
+        }
+    }
+    ShowValues(true);
+}
+
+void TFrameZeitManuell::Speichern()
+{
+    // A start number typed but not yet left is loaded first, as leaving the edit would.
+    const int typed = StartnrAusText(edtStartnr->text());
+    if (typed != 0 && typed != m_e.startnr) {
+        LoadStartnr();
+        if (m_e.startnr != typed)
+            return;
+    }
+    // The fields being typed in are read first; a refused text keeps its edit open.
+    for (TZeitEdit *e : {edtStart, edtZw1, edtZw2, edtZiel}) {
+        if ((e->Editing() || e->isModified()) && !e->Commit()) {
+            e->setFocus();
+            return;
+        }
+    }
+    if (!HasEntry())
+        return;
+    if (!ZeitenPlausibel(m_e.zeiten)) {
+        UserDialogs::message(QStringLiteral("Die Zeitangaben sind nicht plausibel"), UserDialogs::Icon::Error);
+        return;
+    }
+    const TLaufZeiten &z = m_e.zeiten;
+    if (!TimingStore(m_k.db, m_e.teilnehmer, m_k.disziplin, m_k.durchgang, z.start, z.zwischen1, z.zwischen2, z.ziel,
+                     m_k.timeDecimals)) {
+        // The store has shown why; the typed times stay for another try.
+        return;
+    }
+    if (m_requests) {
+        if (!m_e.gruppe.isEmpty())
+            m_requests->GroupingValue = m_e.gruppe;
+        m_requests->HighlightStartnr = m_e.startnr;
+        m_requests->NoScoreboardFinish = true; // a manual time is not sent to the scoreboard
+        m_requests->ReloadRequested = true;
+    }
+    if (TZeitOnline *online = m_online ? m_online() : nullptr)
+        online->SetRunnerTimes(m_e.startnr, z);
+    ClearEntry();
+    edtStartnr->setFocus();
+}
+
+void TFrameZeitManuell::DeleteTime()
+{
+    if (m_e.teilnehmer == 0)
+        return;
+    if (!UserDialogs::askYesNo(QString::asprintf("Wirklich Zeit für Startnummer %d löschen?", m_e.startnr)))
+        return;
+    const bool ok = RunDbChange(m_k.db, QStringLiteral("Timing.DeleteZeit"),
+                                [&] { DeleteZeit(m_k.db, m_e.teilnehmer, m_k.disziplin, m_k.durchgang); });
+    if (!ok)
+        return;
+    if (m_requests)
+        m_requests->ReloadRequested = true;
+    ClearEntry();
+    edtStartnr->setFocus();
+}
+
+void TFrameZeitManuell::Close()
+{
+    if (m_requests)
+        m_requests->ManualCloseRequested = true;
+}
+
+bool TFrameZeitManuell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edtStartnr && event->type() == QEvent::FocusOut)
+        QMetaObject::invokeMethod(this, &TFrameZeitManuell::LoadStartnr, Qt::QueuedConnection);
+    return QFrame::eventFilter(watched, event);
+}

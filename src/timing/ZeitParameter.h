@@ -1,0 +1,95 @@
+#pragma once
+// The parameter dialog of time capture "Zeiterfassung (Parameterabfrage)": whether the discipline
+// can be timed, the groupings of the running ranking, the run proposed and the maximum time on
+// course. The checks and choices are plain functions; the dialog only shows them.
+#include "core/Services.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QStringList>
+
+#include <optional>
+
+class QComboBox;
+class QPushButton;
+class TBewerb;
+
+// What the dialog is filled with when the discipline can be timed.
+struct TZeitParameterWahl {
+    QStringList gruppierungen; // in the dialog's order
+    int gruppierung = 0;       // index preselected
+    int completedRuns = 0;
+    int durchgaenge = 1;
+    int vorschlag = 1; // the first incomplete run, or the last when all are complete
+};
+
+// Runs the opening checks; none (after the message) when start numbers are missing or nobody
+// takes part. Errors of the database go to the caller.
+std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, const TBewerb &bewerb, int disziplin);
+
+// The grouping preselected for a competition type among the groupings offered.
+int VorgewaehlteGruppierung(int typ, const QStringList &gruppierungen);
+
+// The maximum time as typed (hhmmss digits); none when the text is no valid time. 0 is "off".
+std::optional<double> ParseMaxZeit(const QString &text);
+// The maximum time as shown outside the edit, "hh:mm:ss".
+QString MaxZeitText(double t);
+// The digits the edit shows while typing: hhmmss without leading zeros (2 minutes are "200").
+QString MaxZeitEingabe(double t);
+
+// An edit that shows "hh:mm:ss" and takes hhmmss digits while it has the focus. A text that is no
+// time brings the old value back and keeps the focus.
+class TMaxZeitEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TMaxZeitEdit(QWidget *parent = nullptr);
+    double Value() const { return m_value; }
+    void SetValue(double t);
+    // Ends typing as leaving the edit would; false when the text was refused.
+    bool Commit();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    double m_value = 0;
+    bool m_editing = false;
+};
+
+class TZeiterfassungVormaske : public QDialog {
+    Q_OBJECT
+public:
+    // Runs the checks; null after the message when the discipline cannot be timed.
+    static std::unique_ptr<TZeiterfassungVormaske> Create(const QSqlDatabase &db, const TBewerb &bewerb, int disziplin,
+                                                          QWidget *parent = nullptr);
+
+    // "Weiter (F2)": Retry (the user goes to the eliminations), Yes (accepted), or None (stays).
+    TModalResult Weiter();
+
+    int CompletedRuns = 0;
+    QString GroupingName;
+    int Run = 1;
+    double MaxTime = 0;
+
+    QComboBox *cbbGruppierung = nullptr;
+    QComboBox *cbbDurchgang = nullptr;
+    TMaxZeitEdit *edtMaxZeit = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnCancel = nullptr;
+    TModalResult result = TModalResult::None;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TZeiterfassungVormaske(const TZeitParameterWahl &wahl, QWidget *parent);
+    int m_durchgaenge = 1;
+};
+
+// The dialog shown modally; Yes fills `choice`. No when it refused to open.
+TModalResult RunZeiterfassungVormaske(const QSqlDatabase &db, const TBewerb &bewerb, int disziplin,
+                                      TTimingServices::TZeiterfassungWahl &choice, QWidget *parent = nullptr);

@@ -1,0 +1,531 @@
+#include "timing/Zeiterfassung.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/ErrorText.h"
+#include "core/GlobalVars.h"
+#include "core/TimeUtils.h"
+#include "platform/UserDialogs.h"
+#include "platform/WaitCursor.h"
+#include "timing/ZeitManuell.h"
+#include "timing/devices/ComProt.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum Column { ColRang, ColStartnr, ColName, ColNat, ColZeit, ColTotal, ColDiff, ColCount };
+
+bool plainKey(Qt::KeyboardModifiers m) { return !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)); }
+
+} // namespace
+
+// --- the list's rows ----------------------------------------------------------------------------
+
+void TZeitRangModel::SetRows(std::vector<TZeitRangText> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int TZeitRangModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+int TZeitRangModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColCount; }
+
+QVariant TZeitRangModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || size_t(index.row()) >= m_rows.size())
+        return {};
+    if (role == Qt::TextAlignmentRole) {
+        const int c = index.column();
+        const bool right = c == ColStartnr || c == ColZeit || c == ColTotal || c == ColDiff || c == ColRang;
+        return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    const TZeitRangText &t = m_rows[size_t(index.row())];
+    switch (index.column()) {
+    case ColRang: return t.rang;
+    case ColStartnr: return t.startnr;
+    case ColName: return t.name;
+    case ColNat: return t.nat;
+    case ColZeit: return t.zeit;
+    case ColTotal: return t.total;
+    case ColDiff: return t.diff;
+    default: return {};
+    }
+}
+
+QVariant TZeitRangModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char *const names[] = {"Rang", "Start#", "Name", "Nat/Verein", "Zeit", "Total", "Diff"};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColCount)
+        return QString::fromLatin1(names[section]);
+    return {};
+}
+
+// --- the frame ----------------------------------------------------------------------------------
+
+TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfassungParameter parameter)
+    : TKeyTarget(context), Competition(context.bewerb), GroupingName(parameter.gruppierung), Run(parameter.durchgang),
+      m_p(std::move(parameter))
+{
+    setObjectName(QStringLiteral("FrameZeiterfassung"));
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    resize(980, 660);
+
+    // The board: yellow, lime and red on black.
+    auto *board = new QFrame(this);
+    board->setObjectName(QStringLiteral("Shape1"));
+    board->setStyleSheet(QStringLiteral("#Shape1 { background: black; } QLabel { color: lime; background: black; }"));
+    lblTitel = new QLabel(board);
+    lblTitel->setObjectName(QStringLiteral("lblTitel"));
+    auto *label1 = new QLabel(tr("aktuell angezeigt (F12):"), board);
+    cbbGruppierung = new QComboBox(board);
+    cbbGruppierung->setObjectName(QStringLiteral("cbbGruppierung"));
+    cbbGruppierung->setStyleSheet(QStringLiteral("QComboBox { color: red; background: black; font-weight: bold; }"));
+    cbbGruppierung->setMinimumWidth(220);
+
+    auto *headings = new QWidget(board);
+    headings->setObjectName(QStringLiteral("headings"));
+    headings->setMinimumHeight(22);
+    for (const char *h : {"Rang", "Stnr", "Teilnehmer", "Nat/Verein", "Laufzeit", "Total", "Diff"}) {
+        auto *l = new QLabel(QString::fromUtf8(h), headings);
+        m_headings << l;
+    }
+
+    model = new TZeitRangModel(this);
+    lvStart = new QTableView(board);
+    lvStart->setObjectName(QStringLiteral("lvStart"));
+    lvStart->setModel(model);
+    lvStart->horizontalHeader()->hide();
+    lvStart->verticalHeader()->hide();
+    lvStart->setShowGrid(false);
+    lvStart->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvStart->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvStart->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvStart->setStyleSheet(QStringLiteral("QTableView { background: black; color: yellow; font-size: 16px; }"));
+    lvStart->verticalHeader()->setDefaultSectionSize(22);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(lblTitel, 1);
+    top->addWidget(label1);
+    top->addWidget(cbbGruppierung);
+    auto *boardLayout = new QVBoxLayout(board);
+    boardLayout->addLayout(top);
+    boardLayout->addWidget(headings);
+    boardLayout->addWidget(lvStart, 1);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    Panel1->setMinimumHeight(160);
+
+    auto button = [this](const QString &caption, const char *name) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    btnManuell = button(tr("Manuell (F3)"), "btnManuell");
+    btnLoeschen = button(tr("Löschen (F4)"), "btnLoeschen");
+    btnAusscheiden = button(tr("Aussch. (Strg+F7)"), "btnAusscheiden");
+    btnOnline = button(tr("Online (F9)"), "btnOnline");
+    btnSave = button(tr("Schließen (Esc)"), "btnSave");
+    btnLoeschen->setEnabled(false);
+    btnAusscheiden->setEnabled(false);
+    btnOnline->setEnabled(bool(m_p.onlineFactory));
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {btnOnline, btnManuell, btnLoeschen, btnAusscheiden})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(board, 1);
+    main->addWidget(Panel1);
+    main->addLayout(buttons);
+
+    connect(btnOnline, &QPushButton::clicked, this, &TFrameZeiterfassung::Online);
+    connect(btnManuell, &QPushButton::clicked, this, &TFrameZeiterfassung::Manuell);
+    connect(btnLoeschen, &QPushButton::clicked, this, &TFrameZeiterfassung::Loeschen);
+    connect(btnAusscheiden, &QPushButton::clicked, this, &TFrameZeiterfassung::Ausscheiden);
+    connect(btnSave, &QPushButton::clicked, this, &TFrameZeiterfassung::Schliessen);
+    connect(cbbGruppierung, &QComboBox::activated, this, [this](int) {
+        if (m_fillingCombo)
+            return;
+        GroupingValue = cbbGruppierung->currentText();
+        Requests.ReloadRequested = true;
+    });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, &TFrameZeiterfassung::Tick);
+    Timer2 = new QTimer(this);
+    Timer2->setSingleShot(true);
+    connect(Timer2, &QTimer::timeout, this, &TFrameZeiterfassung::HighlightEnd);
+    ShowSelection(false);
+
+    if (TFrameHost *host = Host()) {
+        host->FrameModeChanged(ModeZeiterfassung);
+        host->FrameTitleChanged(Competition);
+    }
+    {
+        WaitCursor wait;
+        try {
+            LoadRanking();
+        } catch (const std::exception &e) {
+            ReportDbError(QStringLiteral("Timing.LoadRanking"), MessageOf(e));
+        }
+    }
+    Requests.ReloadRequested = false;
+    TimeCaptureOpen = true;
+    // The tick runs only once the ranking and every control it works on exist.
+    Timer1->start();
+}
+
+TFrameZeiterfassung::~TFrameZeiterfassung()
+{
+    Timer1->stop();
+    Timer2->stop();
+    WaitCursor wait;
+    delete ManualFrame;
+    ManualFrame = nullptr;
+    OnlineFrame.reset(); // stops its driver
+    model->SetRows({});
+    Ranking.clear();
+    OnlineTimingActive = false;
+    TimeCaptureOpen = false;
+}
+
+int TFrameZeiterfassung::Dezimalen() const
+{
+    return std::min(ZeitDezimalen(Context().discipline), Settings.TimeDecimals);
+}
+
+TZeitCaptureKontext TFrameZeiterfassung::Kontext()
+{
+    TZeitCaptureKontext k;
+    k.bewerb = Competition;
+    k.disziplin = Context().discipline;
+    k.durchgang = Run;
+    k.gruppierung = GroupingName;
+    k.requests = &Requests;
+    return k;
+}
+
+void TFrameZeiterfassung::LoadRanking()
+{
+    if (!Competition || !Context().dm)
+        return;
+    const QSqlDatabase db = Context().dm->cxnBewerb();
+    const TZeitRanglisteAbfrage a =
+        TZeitRanglisteAbfrage::Of(*Competition, Context().discipline, Run, GroupingName, GroupingValue);
+    // Both read before anything is shown: a failed reload leaves the rows shown before.
+    std::vector<TZeitRangZeile> rows = LoadZeitRangliste(db, a);
+    const QStringList groups = LoadZeitGruppenwerte(db, a);
+
+    ++ReloadCount;
+    Ranking = std::move(rows);
+    LeaderTotal = Ranking.empty() ? 0 : Ranking.front().total;
+    model->SetRows(ZeitRangTexte(Ranking, Dezimalen()));
+    FillGrouping(groups);
+    lblTitel->setText(QString::asprintf("(F11)  Reihungsanzeige DG#%d / ", Run) + GroupingName);
+    LayoutColumns();
+    if (OnlineFrame)
+        OnlineFrame->SetLeaderTotal(LeaderTotal);
+    Highlight();
+    SendGazTop10();
+}
+
+void TFrameZeiterfassung::FillGrouping(const QStringList &values)
+{
+    QStringList items = values;
+    items << GruppenwertAlle;
+    std::sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    items.removeDuplicates();
+    m_fillingCombo = true;
+    cbbGruppierung->clear();
+    cbbGruppierung->addItems(items);
+    cbbGruppierung->setCurrentIndex(int(items.indexOf(GroupingValue)));
+    m_fillingCombo = false;
+}
+
+void TFrameZeiterfassung::LayoutColumns()
+{
+    const QFontMetrics fm(lvStart->font());
+    const int nummer = fm.horizontalAdvance(QStringLiteral("55555")) + 15;
+    const int zeit =
+        fm.horizontalAdvance(QStringLiteral("5:55:55.5555").left(std::min(Settings.TimeDecimals, 2) + 8)) + 15;
+    const int frei = std::max(0, lvStart->viewport()->width() - 2 * nummer - 3 * zeit - 20);
+    const bool fis = Competition && Competition->typ <= 1;
+    const int nat = fis ? fm.horizontalAdvance(QStringLiteral("WWW")) + 10 : frei / 2;
+    const int name = std::max(40, frei - nat - 20);
+    const int widths[ColCount] = {nummer, nummer, name, nat, zeit, zeit, zeit};
+    int x = 0;
+    const bool msv = Competition && Competition->mannschaftswertung && !Competition->verein_aktiv && Competition->typ >= 2;
+    m_headings[ColNat]->setText(fis ? QStringLiteral("NAT") : msv ? QStringLiteral("Mannschaft") : QStringLiteral("Verein"));
+    for (int c = 0; c < ColCount; ++c) {
+        lvStart->setColumnWidth(c, widths[c]);
+        QLabel *l = m_headings[c];
+        l->adjustSize();
+        // Names begin 7 pixels inside their column, numbers end 7 pixels before its right edge.
+        const bool left = c == ColName || c == ColNat;
+        l->move(left ? x + 7 : x + widths[c] - 7 - l->width(), 2);
+        x += widths[c];
+    }
+}
+
+void TFrameZeiterfassung::ShowSelection(bool on)
+{
+    QPalette p = lvStart->palette();
+    const QColor sel(0, 0, 160);
+    p.setColor(QPalette::Inactive, QPalette::Highlight, on ? sel : QColor(Qt::black));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(Qt::yellow));
+    p.setColor(QPalette::Active, QPalette::Highlight, sel);
+    lvStart->setPalette(p);
+}
+
+void TFrameZeiterfassung::Highlight()
+{
+    if (Requests.HighlightStartnr != 0) {
+        const int n = Requests.HighlightStartnr;
+        Requests.HighlightStartnr = 0;
+        auto it = std::find_if(Ranking.begin(), Ranking.end(), [n](const TZeitRangZeile &z) { return z.startnr == n; });
+        if (it != Ranking.end()) {
+            const int p = int(it - Ranking.begin());
+            const int d = Dezimalen();
+            const QString laufzeit = FormatZeit(it->netto, d + 8, d + 5, d);
+            const QString total = FormatZeit(it->total, d + 8, d + 5, d);
+            ShowSelection(true);
+            const int last = int(Ranking.size()) - 1;
+            lvStart->scrollTo(model->index(std::min(p + 5, last), 0));
+            lvStart->selectionModel()->setCurrentIndex(model->index(p, 0), QItemSelectionModel::ClearAndSelect
+                                                                                 | QItemSelectionModel::Rows);
+            lvStart->scrollTo(model->index(p, 0));
+            if (m_p.zielanzFinish && !Requests.NoScoreboardFinish) {
+                const QString speed = Settings.ZielanzSpeedDisplay
+                                          ? ZielanzSpeedText(Settings.ZielanzDistance, it->netto)
+                                          : QString();
+                m_p.zielanzFinish(
+                    {model->Rows()[size_t(p)].startnr, RangFuerZeile(model->Rows(), p), laufzeit, speed, total});
+            }
+            Timer2->start(std::max(0, Settings.DisplayHighlighting) * 1000);
+        }
+    }
+    Requests.NoScoreboardFinish = false;
+}
+
+void TFrameZeiterfassung::HighlightEnd()
+{
+    Timer2->stop();
+    ShowSelection(false);
+    if (!lvStart->hasFocus() && model->rowCount() > 0)
+        lvStart->selectionModel()->setCurrentIndex(model->index(0, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TFrameZeiterfassung::SendGazTop10()
+{
+    if (!Settings.TimeGaz || !OnlineFrame)
+        return;
+    try {
+        if (TComProt *driver = OnlineFrame->Driver()) {
+            const QByteArray block = GazBlock(model->Rows());
+            for (int i = 0; i < 3; ++i)
+                driver->Send(block);
+        }
+    } catch (const std::exception &) {
+        // The board is a display only: capture goes on without it.
+    }
+}
+
+void TFrameZeiterfassung::Tick()
+{
+    if (m_inTick)
+        return;
+    m_inTick = true;
+    struct Guard {
+        bool &b;
+        ~Guard() { b = false; }
+    } guard{m_inTick};
+
+    if (Requests.ReloadRequested) {
+        Requests.ReloadRequested = false;
+        if (Requests.GroupingValue) {
+            GroupingValue = *Requests.GroupingValue;
+            Requests.GroupingValue.reset();
+        }
+        try {
+            LoadRanking();
+        } catch (const std::exception &) {
+            // The rows shown stay; the next stored run asks again.
+        }
+    }
+    if (Requests.ManualCloseRequested) {
+        Requests.ManualCloseRequested = false;
+        delete ManualFrame;
+        ManualFrame = nullptr;
+        btnManuell->setEnabled(true);
+        btnOnline->setEnabled(!OnlineFrame && m_p.onlineFactory);
+        btnSave->setEnabled(!OnlineFrame);
+        btnLoeschen->setEnabled(false);
+        if (OnlineFrame)
+            OnlineFrame->Widget()->setFocus();
+        else
+            btnSave->setFocus();
+    }
+    if (Requests.OnlineCloseRequested) {
+        Requests.OnlineCloseRequested = false;
+        OnlineTimingActive = false;
+        OnlineFrame.reset();
+        btnOnline->setEnabled(bool(m_p.onlineFactory));
+        btnSave->setEnabled(true);
+        btnSave->setFocus();
+        btnLoeschen->setEnabled(false);
+    }
+    btnAusscheiden->setEnabled(m_p.ausscheidungEnabled && m_p.ausscheidungEnabled());
+    // "Löschen (F4)" deletes the manual entry's run, or takes the selected runner off the course.
+    if (ManualFrame)
+        btnLoeschen->setEnabled(ManualFrame->HasEntry());
+    else if (OnlineFrame)
+        btnLoeschen->setEnabled(true);
+}
+
+void TFrameZeiterfassung::Online()
+{
+    if (!btnOnline->isEnabled() || !m_p.onlineFactory || OnlineFrame)
+        return;
+    try {
+        OnlineFrame = m_p.onlineFactory(Panel1, Kontext());
+    } catch (const std::exception &e) {
+        UserDialogs::showError(MessageOf(e));
+        return;
+    }
+    if (!OnlineFrame)
+        return;
+    if (QWidget *w = OnlineFrame->Widget()) {
+        Panel1->layout()->addWidget(w);
+        w->show();
+    }
+    btnOnline->setEnabled(false);
+    btnSave->setEnabled(false);
+    btnLoeschen->setEnabled(false);
+    OnlineTimingActive = true;
+    OnlineFrame->SetLeaderTotal(LeaderTotal);
+    if (QWidget *w = OnlineFrame->Widget())
+        w->setFocus();
+    SendGazTop10();
+}
+
+void TFrameZeiterfassung::Manuell()
+{
+    if (!btnManuell->isEnabled() || ManualFrame || !Competition || !Context().dm)
+        return;
+    TManuellKontext k;
+    k.db = Context().dm->cxnBewerb();
+    k.typ = Competition->typ;
+    k.disziplin = Context().discipline;
+    k.durchgang = Run;
+    k.gruppierung = GroupingName;
+    k.zwischenzeiten = Competition->zwischenzeiterfassung;
+    k.timeDecimals = Settings.TimeDecimals;
+    ManualFrame = new TFrameZeitManuell(Panel1, k, &Requests, [this] { return OnlineFrame.get(); });
+    Panel1->layout()->addWidget(ManualFrame);
+    ManualFrame->show();
+    btnManuell->setEnabled(false);
+    btnOnline->setEnabled(false);
+    btnSave->setEnabled(false);
+    btnLoeschen->setEnabled(false);
+    ManualFrame->ClearEntry();
+    ManualFrame->edtStartnr->setFocus();
+}
+
+void TFrameZeiterfassung::Loeschen()
+{
+    if (!btnLoeschen->isEnabled())
+        return;
+    if (ManualFrame)
+        ManualFrame->DeleteTime();
+    else if (OnlineFrame)
+        OnlineFrame->RemoveRunner(0);
+}
+
+void TFrameZeiterfassung::Ausscheiden()
+{
+    if (m_p.ausscheidungEnabled && m_p.ausscheidungEnabled() && m_p.runAusscheidung)
+        m_p.runAusscheidung();
+    if (ManualFrame)
+        ManualFrame->edtStartnr->setFocus();
+    else if (OnlineFrame && OnlineFrame->Widget())
+        OnlineFrame->Widget()->setFocus();
+}
+
+void TFrameZeiterfassung::Schliessen()
+{
+    if (!btnSave->isEnabled())
+        return;
+    btnSave->setFocus();
+    if (!UserDialogs::askYesNo(QStringLiteral("Wirklich Zeiterfassung verlassen?")))
+        return;
+    if (TFrameHost *host = Host())
+        host->FrameCloseRequested();
+}
+
+bool TFrameZeiterfassung::OnCourse(int startnr) const { return OnlineFrame && OnlineFrame->OnCourse(startnr); }
+
+std::optional<TLaufZeiten> TFrameZeiterfassung::TakeOffCourse(int startnr)
+{
+    return OnlineFrame ? OnlineFrame->TakeOffCourse(startnr) : std::nullopt;
+}
+
+void TFrameZeiterfassung::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
+{
+    if (!plainKey(shift))
+        return;
+    switch (key) {
+    case Qt::Key_Escape:
+        if (ManualFrame)
+            ManualFrame->Close();
+        else if (OnlineFrame)
+            OnlineFrame->Stop();
+        else
+            Schliessen();
+        break;
+    case Qt::Key_F2:
+        if (!ManualFrame)
+            return;
+        ManualFrame->Speichern();
+        break;
+    case Qt::Key_F3: Manuell(); break;
+    case Qt::Key_F4: Loeschen(); break;
+    case Qt::Key_F9:
+        if (!OnlineFrame)
+            Online();
+        else if (!ManualFrame && OnlineFrame->Widget())
+            OnlineFrame->Widget()->setFocus();
+        break;
+    case Qt::Key_F11:
+        lvStart->setFocus();
+        if (model->rowCount() > 0 && !lvStart->selectionModel()->hasSelection())
+            lvStart->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::ClearAndSelect
+                                                                                  | QItemSelectionModel::Rows);
+        break;
+    case Qt::Key_F12: cbbGruppierung->setFocus(); break;
+    default: return;
+    }
+    key = 0;
+}

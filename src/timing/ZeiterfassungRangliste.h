@@ -1,0 +1,96 @@
+#pragma once
+// The running ranking of time capture as plain functions: the query of one run and grouping value,
+// the texts of its rows, and the lines for the GAZ4 board. The frame only shows what these give.
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <vector>
+
+class TBewerb;
+
+// The grouping value that stands for every value.
+inline const QString GruppenwertAlle = QStringLiteral("(alle)");
+
+// The grouping names of the parameter dialog, in its order.
+inline const QString GruppierungKeine = QStringLiteral("keine Unterteilung");
+inline const QString GruppierungKlasse = QStringLiteral("Klasse");
+inline const QString GruppierungGruppe = QStringLiteral("Gruppe");
+inline const QString GruppierungKategorie = QStringLiteral("Kategorie");
+inline const QString GruppierungMannschaftsgruppe = QStringLiteral("Mannschaftsgruppe");
+
+// The joins behind "tblTeilnehmer AS t" and the expression of a participant's grouping value for a
+// grouping name; the texts the expression needs are bound, in the order they appear in `grp`.
+struct TZeitGruppenSql {
+    QString joins; // appended to "tblTeilnehmer AS t"
+    QString grp;
+    QVariantList grpBinds;
+};
+// `fuerManuell`: manual capture knows only "Gruppe", "Klasse" and "Kategorie"; every other
+// grouping gives the empty value there. `mitMannschaft` joins tblMannschaft as m (team names
+// in place of clubs).
+TZeitGruppenSql ZeitGruppenSql(const QString &gruppierung, bool fuerManuell, bool mitMannschaft);
+
+// What the ranking of time capture is asked for.
+struct TZeitRanglisteAbfrage {
+    int typ = 0;       // competition type; 6 and 7 rank the best run
+    int disziplin = 0; // discipline index; 4 ranks this run alone
+    int durchgang = 1;
+    QString gruppierung = GruppierungKeine;
+    QString gruppenwert = GruppenwertAlle;
+    bool mannschaftStattVerein = false; // the third column shows the team
+
+    static TZeitRanglisteAbfrage Of(const TBewerb &bewerb, int disziplin, int durchgang, const QString &gruppierung,
+                                    const QString &gruppenwert);
+};
+
+struct TZeitRangZeile {
+    int startnr = 0;
+    QString nachname;
+    QString vorname;
+    QString nat;
+    QString grp;
+    double netto = 0;
+    double total = 0;
+};
+
+// The active participants with a valid time in the run (best-run types: with any valid run so
+// far) whose grouping value is the one asked for, by total and, for equal totals, start number
+// descending. Errors go to the caller (EDatabaseError).
+std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZeitRanglisteAbfrage &a);
+
+// The non-empty grouping values of the participants with a valid time in the run, sorted.
+QStringList LoadZeitGruppenwerte(const QSqlDatabase &db, const TZeitRanglisteAbfrage &a);
+
+// A row as the list shows it.
+struct TZeitRangText {
+    QString rang; // blank for a total equal to the row above (a tie shares that rank)
+    QString startnr;
+    QString name;
+    QString nat;
+    QString zeit;
+    QString total;
+    QString diff; // empty for the leader and for a total equal to his
+};
+// `dezimalen`: min(ZeitDezimalen of the discipline, TimeDecimals).
+std::vector<TZeitRangText> ZeitRangTexte(const std::vector<TZeitRangZeile> &rows, int dezimalen);
+
+// A run or total time as the ranking shows it.
+QString ZeitRangZeit(double t, int dezimalen);
+
+// The 12 characters of a GAZ4 total from the "Total" text, the "." at position 9.
+QByteArray GazTotalFeld(const QString &totalText);
+// The ten 24-character lines "A" to "J" of the top ten (one block; the board gets it three times).
+QByteArray GazBlock(const std::vector<TZeitRangText> &rows);
+
+// The speed for the scoreboard: distance in metres over a run time in days, "%.1f" km/h; empty
+// without a distance or a time.
+QString ZielanzSpeedText(int distanceMetres, double netto);
+
+// The rank text of row `p` for the scoreboard: its own or, for a tie, the one above it.
+QString RangFuerZeile(const std::vector<TZeitRangText> &rows, int p);
+
+// A start number as typed: 0 for an empty, non-numeric or negative text.
+int StartnrAusText(const QString &text);

@@ -1,0 +1,552 @@
+// The running ranking of time capture: its query for each kind of competition, the grouping
+// filter with awkward names, the GAZ4 lines, and the frame as the race office drives it through
+// the main window: parameter dialog, manual times, ranking, board.
+#include "timing/Zeiterfassung.h"
+
+#include "core/ui/Main.h"
+#include "core/ui/MainCommands.h"
+#include "core/ui/SubsystemRegistrar.h"
+#include "timing/TimingSubsystem.h"
+#include "timing/ZeitManuell.h"
+#include "timing/ZeitParameter.h"
+#include "timing/devices/ComProt.h"
+
+#include "../registration/TeilnehmerFixture.h"
+#include "PtyFixture.h"
+#include "TestDriver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+double sec(double s) { return s / 86400.0; }
+
+// Participants 1 to 5 take part in `disziplin`, 6 does not; their run times in seconds, 0 for
+// none, a negative value for an elimination with that code.
+void seed(const TTeilnehmerFixture &f, int disziplin, const QList<QList<double>> &runs)
+{
+    const QString aktiv = AktivColumns[size_t(disziplin)];
+    const QString startnr = StartnrColumns[size_t(disziplin)];
+    for (int id = 1; id <= 6; ++id) {
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, nation, %1, %2) "
+                              "VALUES (?, ?, 'Eva', ?, 'AUT', ?, ?)")
+                   .arg(aktiv, startnr),
+               {id, QStringLiteral("Läufer%1").arg(id), QStringLiteral("SC %1").arg(id), id == 6 ? 0 : 1, id});
+    }
+    for (int r = 0; r < runs.size(); ++r)
+        for (int i = 0; i < runs[r].size(); ++i) {
+            const double t = runs[r][i];
+            if (t == 0)
+                continue;
+            f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                  "VALUES (?, ?, ?, ?, ?)"),
+                   {i + 1, disziplin, r + 1, t < 0 ? int(-t) : 0, t < 0 ? QVariant() : QVariant(sec(t))});
+        }
+}
+
+// "startnr rang total" per row.
+QStringList shown(const std::vector<TZeitRangZeile> &rows, int dezimalen = 2)
+{
+    QStringList out;
+    for (const TZeitRangText &t : ZeitRangTexte(rows, dezimalen)) {
+        QStringList parts{t.startnr, t.rang.simplified(), t.total};
+        parts.removeAll(QString());
+        out << parts.join(u' ');
+    }
+    return out;
+}
+
+class FakeHost : public TFrameHost {
+public:
+    void FrameModeChanged(quint8 mode) override { modes << mode; }
+    void FrameTitleChanged(const TBewerb *) override { }
+    void FrameCloseRequested() override { ++closes; }
+    void FrameCommandDisabled(TCmd) override { }
+    QList<int> modes;
+    int closes = 0;
+};
+
+// An online sub-frame that only holds a running driver on a pseudo-terminal.
+class FakeOnline : public TZeitOnline {
+public:
+    FakeOnline(QWidget *parent, const QString &port) : widget(new QWidget(parent))
+    {
+        TDriverConfig c;
+        c.line.port = port;
+        c.line.baudRate = 9600;
+        c.timeGaz = true;
+        c.timeQueue = std::make_shared<TTimeQueue>();
+        c.idlePause = 10ms;
+        driver = MakeDriver<TProt_Test>(c);
+        driver->Start();
+    }
+    ~FakeOnline() override { delete widget.data(); }
+    QWidget *Widget() override { return widget; }
+    bool RemoveRunner(int) override { return false; }
+    void SetRunnerTimes(int, const TLaufZeiten &) override { }
+    double GetRunTime(int) override { return 0; }
+    void SetLeaderTotal(double total) override { leader = total; }
+    void Stop() override { }
+    TComProt *Driver() override { return driver.get(); }
+    int Durchgang() const override { return 1; }
+    bool OnCourse(int) const override { return false; }
+    std::optional<TLaufZeiten> TakeOffCourse(int) override { return std::nullopt; }
+    void RequestReload() override { }
+
+    QPointer<QWidget> widget;
+    TComProtPtr driver;
+    double leader = -1;
+};
+
+} // namespace
+
+class TstZeiterfassung : public QObject {
+    Q_OBJECT
+private slots:
+    void rankingOfEachKind_data();
+    void rankingOfEachKind();
+    void tieAsShownSharesTheRank();
+    void groupingFilterTakesAwkwardNamesAsValues();
+    void gazTotalField_data();
+    void gazTotalField();
+    void gazBlockRanksAndPads();
+    void scoreboardTexts();
+    void reloadIsTakenOnTheNextTickAndCoalesced();
+    void databaseErrors();
+    void highlightFeedsTheScoreboardAndEnds();
+    void onlineSendsTheBoardThreeTimes();
+    void subFrameButtonsAndEsc();
+    void throughTheMainWindow();
+};
+
+void TstZeiterfassung::rankingOfEachKind_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<int>("disziplin");
+    QTest::addColumn<int>("durchgang");
+    QTest::addColumn<QStringList>("expected");
+    // Run 1: 60, 61, 62, eliminated, 60 (a tie with 1); run 2: 50, 48, 70, -, 50. Participant 6
+    // does not take part and has the best time of all.
+    QTest::newRow("sum, run 1: tie higher number first")
+        << 2 << 0 << 1 << QStringList{"5 1 1:00,00", "1 1:00,00", "2 3 1:01,00", "3 4 1:02,00"};
+    QTest::newRow("sum, run 2") << 2 << 0 << 2
+                                << QStringList{"2 1 1:49,00", "5 2 1:50,00", "1 1:50,00", "3 4 2:12,00"};
+    QTest::newRow("best run keeps the faster first run")
+        << 6 << 0 << 2 << QStringList{"2 1 48,00", "5 2 50,00", "1 50,00", "3 4 1:02,00"};
+    QTest::newRow("knock-out slalom: this run alone")
+        << 2 << int(DzKOSlalom) << 2 << QStringList{"2 1 48,00", "5 2 50,00", "1 50,00", "3 4 1:10,00"};
+}
+
+void TstZeiterfassung::rankingOfEachKind()
+{
+    QFETCH(int, typ);
+    QFETCH(int, disziplin);
+    QFETCH(int, durchgang);
+    QFETCH(QStringList, expected);
+    TTeilnehmerFixture f(typ);
+    seed(f, disziplin, {{60, 61, 62, -2, 60, 40}, {50, 48, 70, 0, 50, 40}});
+    TZeitRanglisteAbfrage a;
+    a.typ = typ;
+    a.disziplin = disziplin;
+    a.durchgang = durchgang;
+    QCOMPARE(shown(LoadZeitRangliste(f.db(), a)), expected);
+}
+
+void TstZeiterfassung::tieAsShownSharesTheRank()
+{
+    // Apart by less than a shown hundredth: one rank, and no difference to the leader.
+    std::vector<TZeitRangZeile> rows(3);
+    rows[0] = {7, QStringLiteral("A"), QStringLiteral("a"), {}, {}, sec(60.001), sec(60.001)};
+    rows[1] = {3, QStringLiteral("B"), QStringLiteral("b"), {}, {}, sec(60.004), sec(60.004)};
+    rows[2] = {9, QStringLiteral("C"), QStringLiteral("c"), {}, {}, sec(61.5), sec(61.5)};
+    const auto t = ZeitRangTexte(rows, 2);
+    QCOMPARE(t[0].rang.simplified(), QStringLiteral("1"));
+    QVERIFY(t[1].rang.trimmed().isEmpty());
+    QCOMPARE(t[2].rang.simplified(), QStringLiteral("3"));
+    QCOMPARE(t[0].diff, QString());
+    QCOMPARE(t[1].diff, QStringLiteral("0,00"));
+    QCOMPARE(t[2].diff, QStringLiteral("1,49"));
+    QCOMPARE(t[0].name, QStringLiteral("A, a"));
+    QCOMPARE(RangFuerZeile(t, 1).simplified(), QStringLiteral("1"));
+}
+
+void TstZeiterfassung::groupingFilterTakesAwkwardNamesAsValues()
+{
+    TTeilnehmerFixture f(2);
+    f.bewerb->klassenwertung = true;
+    seed(f, 0, {{60, 61, 62, 63, 64}});
+    const int quote = f.addKlasse(QStringLiteral("Team \"A\""));
+    const int apos = f.addKlasse(QStringLiteral("O'Brien"));
+    const int column = f.addKlasse(QStringLiteral("nachname"));
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse = ? WHERE id IN (1, 2)"), {quote});
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse = ? WHERE id = 3"), {apos});
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse = ? WHERE id = 4"), {column});
+    // One whose name is the name of the class named like a column: a spliced filter finds him.
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET nachname = 'nachname' WHERE id = 5"));
+
+    TZeitRanglisteAbfrage a = TZeitRanglisteAbfrage::Of(*f.bewerb, 0, 1, GruppierungKlasse, GruppenwertAlle);
+    QStringList values = LoadZeitGruppenwerte(f.db(), a);
+    values.sort();
+    QCOMPARE(values, (QStringList{"(ohne Angabe)", "O'Brien", "Team \"A\"", "nachname"}));
+    auto only = [&](const QString &value) {
+        a.gruppenwert = value;
+        QStringList nrs;
+        for (const TZeitRangZeile &z : LoadZeitRangliste(f.db(), a))
+            nrs << QString::number(z.startnr);
+        return nrs;
+    };
+    QCOMPARE(only(QStringLiteral("Team \"A\"")), (QStringList{"1", "2"}));
+    QCOMPARE(only(QStringLiteral("O'Brien")), QStringList{"3"});
+    QCOMPARE(only(QStringLiteral("nachname")), QStringList{"4"});
+    QCOMPARE(only(QStringLiteral("(ohne Angabe)")), QStringList{"5"});
+
+    // The frame's leader follows the group shown.
+    TFrameZeiterfassung frame(f.context(), {GruppierungKlasse, 1, {}, {}, {}, {}});
+    frame.GroupingValue = QStringLiteral("O'Brien");
+    frame.RequestReload();
+    frame.Tick();
+    QCOMPARE(frame.LeaderTotal, sec(62));
+    QCOMPARE(frame.cbbGruppierung->currentText(), QStringLiteral("O'Brien"));
+    QCOMPARE(frame.cbbGruppierung->itemText(0), GruppenwertAlle);
+}
+
+void TstZeiterfassung::gazTotalField_data()
+{
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("seconds") << "45,12" << QByteArray("  :  :45.12 ");
+    QTest::newRow("minutes") << "1:05,43" << QByteArray("  : 1:05.43 ");
+    QTest::newRow("empty") << "" << QByteArray("  :  :  .   ");
+    QTest::newRow("one decimal") << "45,1" << QByteArray("  :  :45.1  ");
+    QTest::newRow("hours") << "1:02:05,43" << QByteArray(" 1:02:05.43 ");
+    QTest::newRow("ten hours") << "10:02:05,43" << QByteArray("10:02:05.43 ");
+    QTest::newRow("no decimals") << "45" << QByteArray("  :  :45.   ");
+}
+
+void TstZeiterfassung::gazTotalField()
+{
+    QFETCH(QString, total);
+    QFETCH(QByteArray, field);
+    QCOMPARE(GazTotalFeld(total), field);
+}
+
+void TstZeiterfassung::gazBlockRanksAndPads()
+{
+    std::vector<TZeitRangText> rows(4);
+    rows[0].rang = FormatZahl(1);
+    rows[0].startnr = QStringLiteral("1234");
+    rows[0].total = QStringLiteral("45,12");
+    rows[1].startnr = QStringLiteral("7"); // a tie repeats the rank above
+    rows[1].total = QStringLiteral("45,12");
+    rows[2].rang = FormatZahl(100);
+    rows[2].startnr = QStringLiteral("12");
+    rows[2].total = QStringLiteral("1:05,43");
+    rows[3].rang = QStringLiteral("x"); // no number: one more than the last
+    rows[3].startnr = QStringLiteral("5");
+    rows[3].total = QStringLiteral("1:06,00");
+    const QByteArray block = GazBlock(rows);
+    QCOMPARE(block.size(), 240);
+    QList<QByteArray> lines;
+    for (int i = 0; i < 10; ++i)
+        lines << block.mid(i * 24, 24);
+    QCOMPARE(lines[0], QByteArray("A234       :  :45.12  1\r"));
+    QCOMPARE(lines[1], QByteArray("B  7       :  :45.12  1\r"));
+    QCOMPARE(lines[2], QByteArray("C 12       : 1:05.43  0\r"));
+    QCOMPARE(lines[3], QByteArray("D  5       : 1:06.00  1\r"));
+    for (int i = 4; i < 10; ++i)
+        QCOMPARE(lines[i], QByteArray(1, char('A' + i)) + QByteArray(22, ' ') + '\r');
+}
+
+void TstZeiterfassung::scoreboardTexts()
+{
+    QCOMPARE(ZielanzSpeedText(1000, sec(60)), QStringLiteral("60.0"));
+    QCOMPARE(ZielanzSpeedText(0, sec(60)), QString());
+    QCOMPARE(ZielanzSpeedText(1000, 0), QString());
+    QCOMPARE(StartnrAusText(QStringLiteral(" 42 ")), 42);
+    QCOMPARE(StartnrAusText(QStringLiteral("abc")), 0);
+    QCOMPARE(StartnrAusText(QStringLiteral("-1")), 0);
+}
+
+void TstZeiterfassung::reloadIsTakenOnTheNextTickAndCoalesced()
+{
+    TTeilnehmerFixture f(2);
+    seed(f, 0, {{60, 0, 0, 0, 0}});
+    TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
+    QCOMPARE(frame.model->rowCount(), 1);
+    const int loads = frame.ReloadCount;
+    QVERIFY(TimingStore(f.db(), 2, 0, 1, 0, 0, 0, sec(59), 4));
+    frame.RequestReload();
+    frame.RequestReload();
+    frame.Requests.ReloadRequested = true;
+    QCOMPARE(frame.model->rowCount(), 1); // nothing happens before the tick
+    frame.Tick();
+    QCOMPARE(frame.ReloadCount, loads + 1);
+    QCOMPARE(frame.model->rowCount(), 2);
+    QCOMPARE(frame.Ranking.front().startnr, 2);
+    frame.Tick();
+    QCOMPARE(frame.ReloadCount, loads + 1);
+}
+
+void TstZeiterfassung::databaseErrors()
+{
+    TTeilnehmerFixture f(2);
+    seed(f, 0, {{60, 61}});
+    f.exec(QStringLiteral("ALTER TABLE tblZeit RENAME TO tblZeitWeg"));
+    {
+        // The first load fails: logged and shown, and the frame opens with an empty ranking.
+        TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
+        QCOMPARE(frame.model->rowCount(), 0);
+        QCOMPARE(f.answers.messages.size(), 1);
+        QVERIFY(f.answers.messages[0].text.startsWith(QStringLiteral("DB-Fehler [LoadRanking]: ")));
+        QCOMPARE(f.answers.messages[0].caption, QStringLiteral("DB-Fehler"));
+        QVERIFY(f.logText().contains(QStringLiteral("DB-Error (Timing.LoadRanking): ")));
+        frame.Tick(); // the tick was not started on a ranking that does not exist
+    }
+    f.exec(QStringLiteral("ALTER TABLE tblZeitWeg RENAME TO tblZeit"));
+    TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
+    QCOMPARE(frame.model->rowCount(), 2);
+    // A later reload that fails keeps the rows shown and asks nobody.
+    f.exec(QStringLiteral("ALTER TABLE tblZeit RENAME TO tblZeitWeg"));
+    frame.RequestReload();
+    frame.Tick();
+    QCOMPARE(frame.model->rowCount(), 2);
+    QCOMPARE(f.answers.messages.size(), 1);
+    f.exec(QStringLiteral("ALTER TABLE tblZeitWeg RENAME TO tblZeit"));
+}
+
+void TstZeiterfassung::highlightFeedsTheScoreboardAndEnds()
+{
+    TTeilnehmerFixture f(2);
+    seed(f, 0, {{60, 61, 62, 0, 60}});
+    const int oldHighlighting = Settings.DisplayHighlighting;
+    const bool oldSpeed = Settings.ZielanzSpeedDisplay;
+    const int oldDistance = Settings.ZielanzDistance;
+    Settings.DisplayHighlighting = 0;
+    Settings.ZielanzSpeedDisplay = true;
+    Settings.ZielanzDistance = 1000;
+    QList<TZielanzFinish> finishes;
+    TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
+    p.zielanzFinish = [&finishes](const TZielanzFinish &z) { finishes << z; };
+    TFrameZeiterfassung frame(f.context(), std::move(p));
+
+    // Participant 1 ties with 5 and stands below him: the scoreboard gets the rank shown above.
+    frame.Requests.HighlightStartnr = 1;
+    frame.RequestReload();
+    frame.Tick();
+    QCOMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 1);
+    QCOMPARE(finishes.size(), 1);
+    QCOMPARE(finishes[0].startnr, QStringLiteral("1"));
+    QCOMPARE(finishes[0].rang.simplified(), QStringLiteral("1"));
+    QCOMPARE(finishes[0].laufzeit, QStringLiteral("1:00,00"));
+    QCOMPARE(finishes[0].speed, QStringLiteral("60.0"));
+    QCOMPARE(frame.Requests.HighlightStartnr, 0);
+    // The highlight ends after DisplayHighlighting seconds and the leader is selected again.
+    QTRY_COMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 0);
+
+    // A manual time goes to no scoreboard; a runner not in the ranking is not highlighted.
+    frame.Requests.HighlightStartnr = 2;
+    frame.Requests.NoScoreboardFinish = true;
+    frame.RequestReload();
+    frame.Tick();
+    QCOMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 2);
+    QVERIFY(!frame.Requests.NoScoreboardFinish);
+    frame.Requests.HighlightStartnr = 4;
+    frame.RequestReload();
+    frame.Tick();
+    QCOMPARE(finishes.size(), 1);
+    Settings.DisplayHighlighting = oldHighlighting;
+    Settings.ZielanzSpeedDisplay = oldSpeed;
+    Settings.ZielanzDistance = oldDistance;
+}
+
+void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
+{
+    TTeilnehmerFixture f(2);
+    seed(f, 0, {{45.12, 65.43}});
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    const bool oldGaz = Settings.TimeGaz;
+    Settings.TimeGaz = true;
+    FakeOnline *online = nullptr;
+    TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
+    int onlineRun = 0;
+    p.onlineFactory = [&](QWidget *parent, const TZeitCaptureKontext &k) {
+        onlineRun = k.durchgang;
+        auto o = std::make_unique<FakeOnline>(parent, pty.portName());
+        online = o.get();
+        return o;
+    };
+    {
+        TFrameZeiterfassung frame(f.context(), std::move(p));
+        QVERIFY(frame.btnOnline->isEnabled());
+        int key = Qt::Key_F9;
+        frame.FrameKeyDown(key, {});
+        QCOMPARE(key, 0);
+        QVERIFY(online);
+        QCOMPARE(onlineRun, 1);
+        QVERIFY(OnlineTimingActive);
+        QCOMPARE(online->leader, sec(45.12));
+        QVERIFY(!frame.btnOnline->isEnabled());
+        QVERIFY(!frame.btnSave->isEnabled());
+
+        const QByteArray sent = pty.read(5s, 720);
+        QCOMPARE(sent.size(), 720);
+        const QByteArray block = sent.left(240);
+        QCOMPARE(sent, block + block + block);
+        QCOMPARE(block.left(48), QByteArray("A  1       :  :45.12  1\rB  2       : 1:05.43  2\r"));
+        QCOMPARE(block.mid(48, 24), QByteArray("C") + QByteArray(22, ' ') + '\r');
+
+        // The sub-frame asks to be closed: freed on the next tick, its driver stopped.
+        frame.Requests.OnlineCloseRequested = true;
+        frame.Tick();
+        QVERIFY(!frame.OnlineFrame);
+        QVERIFY(!OnlineTimingActive);
+        QVERIFY(frame.btnOnline->isEnabled());
+        QVERIFY(frame.btnSave->isEnabled());
+    }
+    // Without a factory there is no online capture to start.
+    TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
+    QVERIFY(!frame.btnOnline->isEnabled());
+    frame.Online();
+    QVERIFY(!frame.OnlineFrame);
+    QVERIFY(TimeCaptureOpen);
+    Settings.TimeGaz = oldGaz;
+}
+
+void TstZeiterfassung::subFrameButtonsAndEsc()
+{
+    TTeilnehmerFixture f(2);
+    seed(f, 0, {{60}});
+    FakeHost host;
+    TFrameContext c = f.context();
+    c.host = &host;
+    bool ausscheidungOn = false;
+    int ausscheidungen = 0;
+    TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
+    p.ausscheidungEnabled = [&] { return ausscheidungOn; };
+    p.runAusscheidung = [&] { ++ausscheidungen; };
+    TFrameZeiterfassung frame(c, std::move(p));
+    QCOMPARE(host.modes, QList<int>{ModeZeiterfassung});
+    QVERIFY(TimeCaptureOpen);
+
+    frame.Tick();
+    QVERIFY(!frame.btnAusscheiden->isEnabled());
+    ausscheidungOn = true;
+    frame.Tick();
+    QVERIFY(frame.btnAusscheiden->isEnabled());
+    frame.btnAusscheiden->click();
+    QCOMPARE(ausscheidungen, 1);
+
+    int key = Qt::Key_F3;
+    frame.FrameKeyDown(key, {});
+    QVERIFY(frame.ManualFrame);
+    QVERIFY(!frame.btnManuell->isEnabled());
+    QVERIFY(!frame.btnSave->isEnabled());
+    QVERIFY(!frame.btnLoeschen->isEnabled());
+    // Esc closes the manual sub-frame, on the next tick.
+    key = Qt::Key_Escape;
+    frame.FrameKeyDown(key, {});
+    QCOMPARE(key, 0);
+    QVERIFY(frame.ManualFrame);
+    frame.Tick();
+    QVERIFY(!frame.ManualFrame);
+    QVERIFY(frame.btnManuell->isEnabled());
+    QVERIFY(frame.btnSave->isEnabled());
+
+    // Esc without sub-frames asks before it leaves time capture.
+    f.answers.messageAnswers = {UserDialogs::No, UserDialogs::Yes};
+    key = Qt::Key_Escape;
+    frame.FrameKeyDown(key, {});
+    QCOMPARE(host.closes, 0);
+    key = Qt::Key_Escape;
+    frame.FrameKeyDown(key, {});
+    QCOMPARE(host.closes, 1);
+    QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirklich Zeiterfassung verlassen?"));
+    // A key with Ctrl is not the frame's.
+    key = Qt::Key_F3;
+    frame.FrameKeyDown(key, Qt::ControlModifier);
+    QCOMPARE(key, int(Qt::Key_F3));
+}
+
+void TstZeiterfassung::throughTheMainWindow()
+{
+    TTeilnehmerFixture f(2);
+    for (int id = 1; id <= 4; ++id)
+        f.add(id, QStringLiteral("Läufer%1").arg(id), QStringLiteral("Eva"), id, QString(), QStringLiteral("SC %1").arg(id));
+    TSubsystemRegistrar registrar;
+    RegisterTiming(registrar);
+    MainForm = new TMainForm;
+    MainForm->Timer1->stop();
+    MainForm->FMode = ModeBewerb;
+    MainForm->ShowTitle(Bewerb);
+
+    // The parameter dialog proposes run 1 and goes on with "Weiter (F2)".
+    QString title;
+    QTimer::singleShot(100, [&title] {
+        if (auto *d = qobject_cast<TZeiterfassungVormaske *>(QApplication::activeModalWidget())) {
+            title = d->windowTitle();
+            d->btnSave->click();
+        }
+    });
+    MainCommands::Zeiterfassung1(*MainForm);
+    QCOMPARE(title, QStringLiteral("Zeiterfassung (Parameterabfrage)"));
+    auto *frame = dynamic_cast<TFrameZeiterfassung *>(CurrentFrame);
+    QVERIFY(frame);
+    QCOMPARE(int(MainForm->FMode), int(ModeZeiterfassung));
+    QCOMPARE(frame->Run, 1);
+    QVERIFY(!frame->btnOnline->isEnabled());
+    QCOMPARE(frame->model->rowCount(), 0);
+
+    // Manual capture of a few run times, each taken into the ranking on the next tick.
+    int key = Qt::Key_F3;
+    frame->FrameKeyDown(key, {});
+    TFrameZeitManuell *m = frame->ManualFrame;
+    QVERIFY(m);
+    auto capture = [&](const QString &startnr, const QString &ziel) {
+        m->edtStartnr->setText(startnr);
+        m->LoadStartnr();
+        m->edtZiel->clear();
+        QTest::keyClicks(m->edtZiel, ziel);
+        int f2 = Qt::Key_F2;
+        frame->FrameKeyDown(f2, {});
+        frame->Tick();
+    };
+    capture(QStringLiteral("1"), QStringLiteral("105.12"));
+    capture(QStringLiteral("2"), QStringLiteral("103,34"));
+    capture(QStringLiteral("3"), QStringLiteral("105,12"));
+    QVERIFY(f.answers.messages.isEmpty());
+    QStringList rows;
+    for (const TZeitRangText &t : frame->model->Rows())
+        rows << (t.rang.simplified() + u'|' + t.startnr + u'|' + t.name + u'|' + t.nat + u'|' + t.zeit + u'|'
+                 + t.total + u'|' + t.diff);
+    QCOMPARE(rows, (QStringList{"1|2|Läufer2, Eva|SC 2|1:03,34|1:03,34|", "2|3|Läufer3, Eva|SC 3|1:05,12|1:05,12|1,78",
+                                "|1|Läufer1, Eva|SC 1|1:05,12|1:05,12|1,78"}));
+    // The last one stored is highlighted.
+    QCOMPARE(frame->lvStart->selectionModel()->currentIndex().row(), 1);
+    QCOMPARE(f.rows(QStringLiteral("SELECT teilnehmer, start, ergcode FROM tblZeit ORDER BY teilnehmer")),
+             (QStringList{"1|NULL|0", "2|NULL|0", "3|NULL|0"}));
+
+    // The eliminations opened from the frame work beside it and come back to mode 10.
+    QTimer::singleShot(100, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    frame->Tick();
+    QVERIFY(frame->btnAusscheiden->isEnabled());
+    frame->btnAusscheiden->click();
+    QCOMPARE(int(MainForm->FMode), int(ModeZeiterfassung));
+    delete MainForm;
+    MainForm = nullptr;
+    QVERIFY(!TimeCaptureOpen);
+}
+
+QTEST_MAIN(TstZeiterfassung)
+#include "tst_zeiterfassung.moc"
