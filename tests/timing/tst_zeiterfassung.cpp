@@ -125,6 +125,7 @@ private slots:
     void onlineSendsTheBoardThreeTimes();
     void subFrameButtonsAndEsc();
     void throughTheMainWindow();
+    void retryGoesToTheEliminationsAndAsksAgain();
 };
 
 void TstZeiterfassung::rankingOfEachKind_data()
@@ -546,6 +547,54 @@ void TstZeiterfassung::throughTheMainWindow()
     delete MainForm;
     MainForm = nullptr;
     QVERIFY(!TimeCaptureOpen);
+}
+
+void TstZeiterfassung::retryGoesToTheEliminationsAndAsksAgain()
+{
+    TTeilnehmerFixture f(2);
+    f.bewerb->disziplin[0].durchgaenge = 2;
+    f.add(1, QStringLiteral("Huber"), QStringLiteral("Anna"), 1);
+    f.add(2, QStringLiteral("Berger"), QStringLiteral("Eva"), 2);
+    TSubsystemRegistrar registrar;
+    RegisterTiming(registrar);
+    MainForm = new TMainForm;
+    MainForm->Timer1->stop();
+    MainForm->FMode = ModeBewerb;
+    MainForm->ShowTitle(Bewerb);
+
+    // Run 2 while run 1 has no results: the question, Yes, the eliminations, then a fresh
+    // parameter dialog, which is cancelled.
+    f.answers.messageAnswers = {UserDialogs::Yes};
+    QStringList seen;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&seen] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        seen << w->windowTitle();
+        if (auto *d = qobject_cast<TZeiterfassungVormaske *>(w)) {
+            if (seen.size() == 1) {
+                d->cbbDurchgang->setCurrentIndex(1);
+                d->btnSave->click();
+            } else {
+                d->btnCancel->click();
+            }
+        } else {
+            w->close();
+        }
+    });
+    driver.start();
+    MainCommands::Zeiterfassung1(*MainForm);
+    driver.stop();
+    QCOMPARE(seen, (QStringList{"Zeiterfassung (Parameterabfrage)", "Teilnehmer-Ausscheidung",
+                                "Zeiterfassung (Parameterabfrage)"}));
+    QCOMPARE(f.answers.texts(), QStringList{"Funktion nicht möglich: Durchgang 1 wurde noch nicht abgeschlossen.\r\n"
+                                            "Weiter zur Ausscheidung?"});
+    QVERIFY(!CurrentFrame);
+    QCOMPARE(int(MainForm->FMode), int(ModeBewerb));
+    delete MainForm;
+    MainForm = nullptr;
 }
 
 QTEST_MAIN(TstZeiterfassung)

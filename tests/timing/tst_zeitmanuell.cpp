@@ -101,6 +101,7 @@ private slots:
     void totalAddsTheEarlierRuns();
     void onlineRunnerGivesAndTakesTimes();
     void deleteAsksFirst();
+    void leavingTheStartNumberLoadsIt();
 };
 
 void TstZeitManuell::plausibility_data()
@@ -323,6 +324,26 @@ void TstZeitManuell::deleteAsksFirst()
     QCOMPARE(rig.f.answers.texts().last(), QStringLiteral("Wirklich Zeit für Startnummer 11 löschen?"));
     QVERIFY(rig.requests.ReloadRequested);
     QVERIFY(!rig.frame->HasEntry());
+}
+
+void TstZeitManuell::leavingTheStartNumberLoadsIt()
+{
+    Rig rig;
+    QVERIFY(TimingStore(rig.f.db(), 1, 0, 1, 0, 0, 0, sec(60), 4));
+    rig.frame->show();
+    rig.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.frame.get()));
+    rig.frame->edtStartnr->setFocus();
+    QTest::keyClicks(rig.frame->edtStartnr, QStringLiteral("11"));
+    rig.frame->edtZiel->setFocus();
+    QTRY_COMPARE(rig.frame->edtName->text(), QStringLiteral("Huber, Anna"));
+    // In the edit the run time is typed as hhmmss; leaving it shows the time again.
+    QTRY_COMPARE(rig.frame->edtZiel->text(), QStringLiteral("100,0000"));
+    QTest::keyClicks(rig.frame->edtZiel, QStringLiteral("102,5"));
+    QTRY_VERIFY(rig.frame->btnSpeichern->isEnabled());
+    rig.frame->btnSpeichern->setFocus();
+    QCOMPARE(rig.frame->edtZiel->text(), QStringLiteral("00:01:02,5000"));
+    QCOMPARE(rig.frame->Entry().zeiten.ziel, sec(62.5));
 }
 
 QTEST_MAIN(TstZeitManuell)
