@@ -97,8 +97,11 @@ public:
     void Stop() override { }
     TComProt *Driver() override { return driver.get(); }
     int Durchgang() const override { return 1; }
-    bool OnCourse(int) const override { return false; }
-    std::optional<TLaufZeiten> TakeOffCourse(int) override { return std::nullopt; }
+    bool OnCourse(int startnr) const override { return startnr == 7; }
+    std::optional<TLaufZeiten> TakeOffCourse(int startnr) override
+    {
+        return startnr == 7 ? std::optional<TLaufZeiten>(TLaufZeiten{sec(36000), 0, 0, 0}) : std::nullopt;
+    }
     void RequestReload() override { }
 
     QPointer<QWidget> widget;
@@ -405,6 +408,12 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
         QCOMPARE(block.left(48), QByteArray("A  1       :  :45.12  1\rB  2       : 1:05.43  2\r"));
         QCOMPARE(block.mid(48, 24), QByteArray("C") + QByteArray(22, ' ') + '\r');
 
+        // The eliminations see the runners on course through the frame.
+        TAusscheidungZeiterfassung &capture = frame;
+        QVERIFY(capture.OnCourse(7));
+        QVERIFY(!capture.OnCourse(8));
+        QCOMPARE(capture.TakeOffCourse(7)->start, sec(36000));
+
         // The sub-frame asks to be closed: freed on the next tick, its driver stopped.
         frame.Requests.OnlineCloseRequested = true;
         frame.Tick();
@@ -418,6 +427,21 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
     QVERIFY(!frame.btnOnline->isEnabled());
     frame.Online();
     QVERIFY(!frame.OnlineFrame);
+    QVERIFY(!frame.OnCourse(7));
+    QVERIFY(!frame.TakeOffCourse(7));
+
+    // Online capture that cannot start tells why; the frame stays as it was.
+    TZeiterfassungParameter failing{GruppierungKeine, 1, {}, {}, {}, {}};
+    failing.onlineFactory = [](QWidget *, const TZeitCaptureKontext &) -> std::unique_ptr<TZeitOnline> {
+        throw std::runtime_error("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert.");
+    };
+    TFrameZeiterfassung refused(f.context(), std::move(failing));
+    refused.Online();
+    QCOMPARE(f.answers.texts(), QStringList{"Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert."});
+    QVERIFY(!refused.OnlineFrame);
+    QVERIFY(!OnlineTimingActive);
+    QVERIFY(refused.btnOnline->isEnabled());
+    QVERIFY(refused.btnSave->isEnabled());
     QVERIFY(TimeCaptureOpen);
     Settings.TimeGaz = oldGaz;
 }
