@@ -12,6 +12,8 @@
 #include "timing/devices/ComProt.h"
 #include "timing/devices/DeviceRegistry.h"
 
+#include <QAction>
+
 namespace {
 
 // What the core opens of race timing. Time capture and the eliminations are here; special timing
@@ -42,14 +44,14 @@ public:
         // The online sub-frame plugs in here (a TZeitOnlineFactory); the scoreboard's finish
         // display stays null: no scoreboard driver is built.
         p.ausscheidungEnabled = [] {
-            return MainForm && MainForm->Action(TCmd::Ausscheidung1) && MainForm->Action(TCmd::Ausscheidung1)->isEnabled();
+            QAction *a = MainForm ? MainForm->Action(TCmd::Ausscheidung1) : nullptr;
+            return a && a->isEnabled();
         };
         p.runAusscheidung = [] {
             if (MainForm)
                 TMainForm::RunCommand([] { MainCommands::Ausscheidung1(*MainForm); });
         };
-        auto *frame = new TFrameZeiterfassung(context, std::move(p));
-        return frame;
+        return new TFrameZeiterfassung(context, std::move(p));
     }
 
     TModalResult ShowAusscheidung() override

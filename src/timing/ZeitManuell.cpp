@@ -142,7 +142,8 @@ void TZeitEdit::focusOutEvent(QFocusEvent *event)
     ShowValue(m_value, true);
     QLineEdit::focusOutEvent(event);
     if (!ok)
-        QMetaObject::invokeMethod(this, [this] { setFocus(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { setFocus(); }, Qt::QueuedConnection);
 }
 
 void TZeitEdit::keyPressEvent(QKeyEvent *event)
@@ -172,7 +173,8 @@ TFrameZeitManuell::TFrameZeitManuell(QWidget *parent, const TManuellKontext &k, 
     edtStartnr = new QLineEdit(this);
     edtStartnr->setObjectName(QStringLiteral("edtStartnr"));
     edtStartnr->setMaxLength(5);
-    edtStartnr->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), edtStartnr));
+    edtStartnr->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), edtStartnr));
     edtName = new QLineEdit(this);
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->setReadOnly(true);
@@ -341,9 +343,10 @@ void TFrameZeitManuell::LoadStartnr()
     }
     if (e->ergcode > 0 && m_k.typ != 6 && m_k.typ != 7) {
         edtName->clear();
-        if (!UserDialogs::askYesNo(QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung "
-                                                  "einer Laufzeit würde die Ausscheidung gelöscht.\r\nSind sie sicher?"),
-                                   true)) {
+        if (!UserDialogs::askYesNo(
+                QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung "
+                               "einer Laufzeit würde die Ausscheidung gelöscht.\r\nSind sie sicher?"),
+                true)) {
             edtStartnr->clear();
             edtStartnr->setFocus();
             return;

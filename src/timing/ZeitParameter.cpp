@@ -45,8 +45,9 @@ std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, co
 {
     const size_t d = size_t(std::clamp(disziplin, 0, DisziplinCount - 1));
     const QString aktiv = AktivColumns[d] + QStringLiteral(" <> 0");
-    if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
-                      + StartnrColumns[d] + QStringLiteral(" IS NULL"))
+    if (count(db,
+              QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
+                  + StartnrColumns[d] + QStringLiteral(" IS NULL"))
         >= 1) {
         UserDialogs::showInfo(
             QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich."));
@@ -62,8 +63,9 @@ std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, co
     if (bewerb.klassenwertung) {
         if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
             w.gruppierungen << GruppierungKlasse;
-        if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
-                                     "ON t.klasse = k.id WHERE k.gruppe <> 0"))
+        if (count(db,
+                  QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
+                                 "ON t.klasse = k.id WHERE k.gruppe <> 0"))
             > 0)
             w.gruppierungen << GruppierungGruppe;
     }
@@ -71,9 +73,10 @@ std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, co
         w.gruppierungen << GruppierungKategorie;
     if (bewerb.mannschaftswertung
         && count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE mannschaft <> 0")) >= 1
-        && count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblMannschaft AS m "
-                                    "ON t.mannschaft = m.id WHERE m.gruppe <> 0"))
-               >= 1)
+        && count(db,
+                 QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblMannschaft AS m "
+                                "ON t.mannschaft = m.id WHERE m.gruppe <> 0"))
+            >= 1)
         w.gruppierungen << GruppierungMannschaftsgruppe;
     w.gruppierung = VorgewaehlteGruppierung(bewerb.typ, w.gruppierungen);
 
@@ -152,7 +155,8 @@ void TMaxZeitEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
     // The old value is back; the user stays here to type a valid one.
     if (!ok)
-        QMetaObject::invokeMethod(this, [this] { setFocus(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { setFocus(); }, Qt::QueuedConnection);
 }
 
 void TMaxZeitEdit::keyPressEvent(QKeyEvent *event)
@@ -160,8 +164,8 @@ void TMaxZeitEdit::keyPressEvent(QKeyEvent *event)
     const QString t = event->text();
     const bool digit = t.size() == 1 && t[0].isDigit();
     const bool editKey = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete
-                         || event->key() == Qt::Key_Left || event->key() == Qt::Key_Right
-                         || event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+        || event->key() == Qt::Key_Left || event->key() == Qt::Key_Right || event->key() == Qt::Key_Home
+        || event->key() == Qt::Key_End;
     if (!t.isEmpty() && t[0].isPrint() && !digit)
         return; // only digits are typed here, six at most
     if (digit && text().size() >= 6 && !hasSelectedText())
@@ -218,7 +222,8 @@ TZeiterfassungVormaske::TZeiterfassungVormaske(const TZeitParameterWahl &wahl, Q
     grid->addWidget(cbbGruppierung, 0, 1);
     grid->addWidget(buddy(tr("&Durchgang:"), cbbDurchgang), 1, 0);
     grid->addWidget(cbbDurchgang, 1, 1);
-    grid->addWidget(buddy(tr("&Automatisch ausscheiden\nnach max. hhmmss:\n(0 = keine Maximalzeit)"), edtMaxZeit), 2, 0);
+    grid->addWidget(buddy(tr("&Automatisch ausscheiden\nnach max. hhmmss:\n(0 = keine Maximalzeit)"), edtMaxZeit), 2,
+                    0);
     grid->addWidget(edtMaxZeit, 2, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -257,12 +262,12 @@ TModalResult TZeiterfassungVormaske::Weiter()
     const int erster = std::min(CompletedRuns + 1, m_durchgaenge);
     const int gewaehlt = cbbDurchgang->currentText().toInt();
     if (gewaehlt > erster) {
-        const bool zurAusscheidung = UserDialogs::message(
-                                         QString::asprintf("Funktion nicht möglich: Durchgang %d wurde noch nicht "
-                                                           "abgeschlossen.\r\nWeiter zur Ausscheidung?",
-                                                           erster),
-                                         UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No)
-                                     == UserDialogs::Yes;
+        const bool zurAusscheidung =
+            UserDialogs::message(QString::asprintf("Funktion nicht möglich: Durchgang %d wurde noch nicht "
+                                                   "abgeschlossen.\r\nWeiter zur Ausscheidung?",
+                                                   erster),
+                                 UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No)
+            == UserDialogs::Yes;
         if (zurAusscheidung)
             return TModalResult::Retry;
         cbbDurchgang->setFocus();
@@ -283,7 +288,8 @@ TModalResult TZeiterfassungVormaske::Weiter()
 
 void TZeiterfassungVormaske::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F2 && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+    if (event->key() == Qt::Key_F2
+        && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
         btnSave->setFocus();
         btnSave->click();
         return;

@@ -253,9 +253,8 @@ void TFrameZeiterfassung::FillGrouping(const QStringList &values)
 {
     QStringList items = values;
     items << GruppenwertAlle;
-    std::sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(items.begin(), items.end(),
+              [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
     items.removeDuplicates();
     m_fillingCombo = true;
     cbbGruppierung->clear();
@@ -276,8 +275,11 @@ void TFrameZeiterfassung::LayoutColumns()
     const int name = std::max(40, frei - nat - 20);
     const int widths[ColCount] = {nummer, nummer, name, nat, zeit, zeit, zeit};
     int x = 0;
-    const bool msv = Competition && Competition->mannschaftswertung && !Competition->verein_aktiv && Competition->typ >= 2;
-    m_headings[ColNat]->setText(fis ? QStringLiteral("NAT") : msv ? QStringLiteral("Mannschaft") : QStringLiteral("Verein"));
+    const bool msv =
+        Competition && Competition->mannschaftswertung && !Competition->verein_aktiv && Competition->typ >= 2;
+    m_headings[ColNat]->setText(fis       ? QStringLiteral("NAT")
+                                    : msv ? QStringLiteral("Mannschaft")
+                                          : QStringLiteral("Verein"));
     for (int c = 0; c < ColCount; ++c) {
         lvStart->setColumnWidth(c, widths[c]);
         QLabel *l = m_headings[c];
@@ -313,13 +315,12 @@ void TFrameZeiterfassung::Highlight()
             ShowSelection(true);
             const int last = int(Ranking.size()) - 1;
             lvStart->scrollTo(model->index(std::min(p + 5, last), 0));
-            lvStart->selectionModel()->setCurrentIndex(model->index(p, 0), QItemSelectionModel::ClearAndSelect
-                                                                                 | QItemSelectionModel::Rows);
+            lvStart->selectionModel()->setCurrentIndex(model->index(p, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             lvStart->scrollTo(model->index(p, 0));
             if (m_p.zielanzFinish && !Requests.NoScoreboardFinish) {
-                const QString speed = Settings.ZielanzSpeedDisplay
-                                          ? ZielanzSpeedText(Settings.ZielanzDistance, it->netto)
-                                          : QString();
+                const QString speed =
+                    Settings.ZielanzSpeedDisplay ? ZielanzSpeedText(Settings.ZielanzDistance, it->netto) : QString();
                 m_p.zielanzFinish(
                     {model->Rows()[size_t(p)].startnr, RangFuerZeile(model->Rows(), p), laufzeit, speed, total});
             }
@@ -521,8 +522,8 @@ void TFrameZeiterfassung::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
     case Qt::Key_F11:
         lvStart->setFocus();
         if (model->rowCount() > 0 && !lvStart->selectionModel()->hasSelection())
-            lvStart->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::ClearAndSelect
-                                                                                  | QItemSelectionModel::Rows);
+            lvStart->selectionModel()->setCurrentIndex(model->index(0, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         break;
     case Qt::Key_F12: cbbGruppierung->setFocus(); break;
     default: return;

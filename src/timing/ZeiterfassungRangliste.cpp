@@ -70,7 +70,7 @@ TZeitGruppenSql ZeitGruppenSql(const QString &gruppierung, bool fuerManuell, boo
 }
 
 TZeitRanglisteAbfrage TZeitRanglisteAbfrage::Of(const TBewerb &bewerb, int disziplin, int durchgang,
-                                                 const QString &gruppierung, const QString &gruppenwert)
+                                                const QString &gruppierung, const QString &gruppenwert)
 {
     TZeitRanglisteAbfrage a;
     a.typ = bewerb.typ;
@@ -90,7 +90,7 @@ std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZei
     // team-group grouping.
     const TZeitGruppenSql g = ZeitGruppenSql(a.gruppierung, false, a.mannschaftStattVerein);
     const QString nat = a.mannschaftStattVerein ? QStringLiteral("m.mname")
-                        : a.typ > 1             ? QStringLiteral("t.verein")
+        : a.typ > 1                             ? QStringLiteral("t.verein")
                                                 : QStringLiteral("t.nation");
     const QString aktiv = QStringLiteral("t.") + AktivColumns[dz(c)];
     const QString startnr = QStringLiteral("t.") + StartnrColumns[dz(c)];
@@ -110,8 +110,8 @@ std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZei
     q.add(QStringLiteral(" AS total "));
     if (best) {
         q.add(QStringLiteral("FROM tblTeilnehmer AS t") + g.joins + QStringLiteral(" WHERE ") + aktiv
-              + QStringLiteral(" AND ") + zeitSub(QStringLiteral("MIN(netto)"), QStringLiteral("<="))
-              + QStringLiteral(" > 0"),
+                  + QStringLiteral(" AND ") + zeitSub(QStringLiteral("MIN(netto)"), QStringLiteral("<="))
+                  + QStringLiteral(" > 0"),
               {c, r});
     } else {
         q.add(QStringLiteral("FROM tblZeit AS z INNER JOIN tblTeilnehmer AS t ON z.teilnehmer = t.id") + g.joins

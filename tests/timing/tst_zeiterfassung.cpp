@@ -141,8 +141,7 @@ void TstZeiterfassung::rankingOfEachKind_data()
     // does not take part and has the best time of all.
     QTest::newRow("sum, run 1: tie higher number first")
         << 2 << 0 << 1 << QStringList{"5 1 1:00,00", "1 1:00,00", "2 3 1:01,00", "3 4 1:02,00"};
-    QTest::newRow("sum, run 2") << 2 << 0 << 2
-                                << QStringList{"2 1 1:49,00", "5 2 1:50,00", "1 1:50,00", "3 4 2:12,00"};
+    QTest::newRow("sum, run 2") << 2 << 0 << 2 << QStringList{"2 1 1:49,00", "5 2 1:50,00", "1 1:50,00", "3 4 2:12,00"};
     QTest::newRow("best run keeps the faster first run")
         << 6 << 0 << 2 << QStringList{"2 1 48,00", "5 2 50,00", "1 50,00", "3 4 1:02,00"};
     QTest::newRow("knock-out slalom: this run alone")
@@ -505,7 +504,8 @@ void TstZeiterfassung::throughTheMainWindow()
 {
     TTeilnehmerFixture f(2);
     for (int id = 1; id <= 4; ++id)
-        f.add(id, QStringLiteral("Läufer%1").arg(id), QStringLiteral("Eva"), id, QString(), QStringLiteral("SC %1").arg(id));
+        f.add(id, QStringLiteral("Läufer%1").arg(id), QStringLiteral("Eva"), id, QString(),
+              QStringLiteral("SC %1").arg(id));
     TSubsystemRegistrar registrar;
     RegisterTiming(registrar);
     MainForm = new TMainForm;
@@ -550,10 +550,11 @@ void TstZeiterfassung::throughTheMainWindow()
     QVERIFY(f.answers.messages.isEmpty());
     QStringList rows;
     for (const TZeitRangText &t : frame->model->Rows())
-        rows << (t.rang.simplified() + u'|' + t.startnr + u'|' + t.name + u'|' + t.nat + u'|' + t.zeit + u'|'
-                 + t.total + u'|' + t.diff);
-    QCOMPARE(rows, (QStringList{"1|2|Läufer2, Eva|SC 2|1:03,34|1:03,34|", "2|3|Läufer3, Eva|SC 3|1:05,12|1:05,12|1,78",
-                                "|1|Läufer1, Eva|SC 1|1:05,12|1:05,12|1,78"}));
+        rows << (t.rang.simplified() + u'|' + t.startnr + u'|' + t.name + u'|' + t.nat + u'|' + t.zeit + u'|' + t.total
+                 + u'|' + t.diff);
+    QCOMPARE(rows,
+             (QStringList{"1|2|Läufer2, Eva|SC 2|1:03,34|1:03,34|", "2|3|Läufer3, Eva|SC 3|1:05,12|1:05,12|1,78",
+                          "|1|Läufer1, Eva|SC 1|1:05,12|1:05,12|1,78"}));
     // The last one stored is highlighted.
     QCOMPARE(frame->lvStart->selectionModel()->currentIndex().row(), 1);
     QCOMPARE(f.rows(QStringLiteral("SELECT teilnehmer, start, ergcode FROM tblZeit ORDER BY teilnehmer")),
@@ -611,10 +612,12 @@ void TstZeiterfassung::retryGoesToTheEliminationsAndAsksAgain()
     driver.start();
     MainCommands::Zeiterfassung1(*MainForm);
     driver.stop();
-    QCOMPARE(seen, (QStringList{"Zeiterfassung (Parameterabfrage)", "Teilnehmer-Ausscheidung",
-                                "Zeiterfassung (Parameterabfrage)"}));
-    QCOMPARE(f.answers.texts(), QStringList{"Funktion nicht möglich: Durchgang 1 wurde noch nicht abgeschlossen.\r\n"
-                                            "Weiter zur Ausscheidung?"});
+    QCOMPARE(seen,
+             (QStringList{"Zeiterfassung (Parameterabfrage)", "Teilnehmer-Ausscheidung",
+                          "Zeiterfassung (Parameterabfrage)"}));
+    QCOMPARE(f.answers.texts(),
+             QStringList{"Funktion nicht möglich: Durchgang 1 wurde noch nicht abgeschlossen.\r\n"
+                         "Weiter zur Ausscheidung?"});
     QVERIFY(!CurrentFrame);
     QCOMPARE(int(MainForm->FMode), int(ModeBewerb));
     delete MainForm;

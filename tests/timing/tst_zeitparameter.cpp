@@ -25,8 +25,9 @@ QStringList items(const QComboBox *c)
 
 void addRun(const TTeilnehmerFixture &f, int teilnehmer, int durchgang, int ergcode)
 {
-    f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) VALUES (?, 0, ?, ?, ?)"),
-           {teilnehmer, durchgang, ergcode, ergcode == 0 ? QVariant(sec(60)) : QVariant()});
+    f.exec(
+        QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) VALUES (?, 0, ?, ?, ?)"),
+        {teilnehmer, durchgang, ergcode, ergcode == 0 ? QVariant(sec(60)) : QVariant()});
 }
 
 } // namespace
@@ -49,7 +50,8 @@ void TstZeitParameter::refusals()
 {
     TTeilnehmerFixture f(2);
     QVERIFY(!TZeiterfassungVormaske::Create(f.db(), *f.bewerb, 0));
-    QCOMPARE(f.answers.texts(), QStringList{"Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."});
+    QCOMPARE(f.answers.texts(),
+             QStringList{"Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."});
     f.add(1, QStringLiteral("Huber"), QStringLiteral("Anna"), 1);
     f.add(2, QStringLiteral("Berger"), QStringLiteral("Eva"));
     TTimingServices::TZeiterfassungWahl choice;
@@ -146,7 +148,8 @@ void TstZeitParameter::beyondTheFirstIncompleteRunAsks()
     f.answers.messageAnswers = {UserDialogs::No, UserDialogs::Yes};
     QCOMPARE(d->Weiter(), TModalResult::None);
     QCOMPARE(f.answers.texts().last(),
-             QStringLiteral("Funktion nicht möglich: Durchgang 1 wurde noch nicht abgeschlossen.\r\nWeiter zur Ausscheidung?"));
+             QStringLiteral(
+                 "Funktion nicht möglich: Durchgang 1 wurde noch nicht abgeschlossen.\r\nWeiter zur Ausscheidung?"));
     QCOMPARE(f.answers.messages.last().icon, UserDialogs::Icon::Question);
     QCOMPARE(d->Weiter(), TModalResult::Retry);
     // An earlier run can always be timed again.
