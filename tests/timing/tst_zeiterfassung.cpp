@@ -118,6 +118,7 @@ private slots:
     void rankingOfEachKind();
     void tieAsShownSharesTheRank();
     void groupingFilterTakesAwkwardNamesAsValues();
+    void teamStandsInTheClubsPlace();
     void gazTotalField_data();
     void gazTotalField();
     void gazBlockRanksAndPads();
@@ -219,6 +220,32 @@ void TstZeiterfassung::groupingFilterTakesAwkwardNamesAsValues()
     QCOMPARE(frame.LeaderTotal, sec(62));
     QCOMPARE(frame.cbbGruppierung->currentText(), QStringLiteral("O'Brien"));
     QCOMPARE(frame.cbbGruppierung->itemText(0), GruppenwertAlle);
+}
+
+void TstZeiterfassung::teamStandsInTheClubsPlace()
+{
+    // Teams replace clubs: the third column shows the team whatever the grouping.
+    TTeilnehmerFixture f(8);
+    f.bewerb->mannschaftswertung = true;
+    f.bewerb->verein_aktiv = false;
+    seed(f, 0, {{60, 61}});
+    const int team = f.addTeam(QStringLiteral("Team Nord"));
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET mannschaft = ? WHERE id = 1"), {team});
+    for (const QString &g : {GruppierungKeine, GruppierungKlasse, GruppierungMannschaftsgruppe}) {
+        const auto rows = LoadZeitRangliste(f.db(), TZeitRanglisteAbfrage::Of(*f.bewerb, 0, 1, g, GruppenwertAlle));
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[0].nat, QStringLiteral("Team Nord"));
+        QCOMPARE(rows[1].nat, QString());
+    }
+    // Otherwise the club, and the nation in FIS competitions.
+    f.bewerb->verein_aktiv = true;
+    QCOMPARE(
+        LoadZeitRangliste(f.db(), TZeitRanglisteAbfrage::Of(*f.bewerb, 0, 1, GruppierungKeine, GruppenwertAlle))[0].nat,
+        QStringLiteral("SC 1"));
+    f.bewerb->typ = 1;
+    QCOMPARE(
+        LoadZeitRangliste(f.db(), TZeitRanglisteAbfrage::Of(*f.bewerb, 0, 1, GruppierungKeine, GruppenwertAlle))[0].nat,
+        QStringLiteral("AUT"));
 }
 
 void TstZeiterfassung::gazTotalField_data()
