@@ -1,0 +1,271 @@
+#include "results/export/ErgebnisExport.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/ErrorText.h"
+#include "core/FileUtils.h"
+#include "core/GlobalVars.h"
+#include "core/ResourceStrings.h"
+#include "core/Settings.h"
+#include "platform/SqliteCollation.h"
+#include "platform/UserDialogs.h"
+#include "platform/WaitCursor.h"
+#include "platform/ZipArchive.h"
+#include "results/export/ErgebnisFIS.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace {
+
+bool IstFIS(const TBewerb &b) { return b.typ == 0 || b.typ == 1; }
+
+bool Nr7(TErgebnisExportArt art, const TBewerb &b) { return art != TErgebnisExportArt::Verband || IstFIS(b); }
+
+// Fixed names of the work files: nothing of the competition number reaches a local path.
+const QString WorkExt = QStringLiteral("ergebnis.ext");
+const QString WorkRxt = QStringLiteral("ergebnis.rxt");
+const QString WorkXml = QStringLiteral("ergebnis.xml");
+const QString WorkDb = QStringLiteral("bewerb.db");
+
+QByteArray ReadWorkFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    return data;
+}
+
+QString Fehlertext(const QStringList &fehler)
+{
+    return QStringLiteral("Das Ergebnis kann nicht exportiert werden:\r\n%1").arg(fehler.join(QStringLiteral("\r\n")));
+}
+
+void ZeigeZeichenreferenzen(const TRanglisteErgebnis &r)
+{
+    const QStringList namen = ErgebnisFISZeichenreferenzen(r);
+    if (namen.isEmpty())
+        return;
+    UserDialogs::showInfo(QStringLiteral("Diese Teilnehmer haben Zeichen außerhalb von ISO-8859-1 im Namen, Code oder "
+                                         "Nation; sie stehen in der Datei als XML-Zeichenreferenzen:\r\n%1")
+                              .arg(namen.join(QStringLiteral("\r\n"))));
+}
+
+} // namespace
+
+QString ExportBasisname(TErgebnisExportArt art, const TBewerb &b, int disziplin)
+{
+    QString nr = b.disziplin.at(size_t(disziplin)).bewerbsnummer.trimmed();
+    if (Nr7(art, b))
+        nr = nr.left(7);
+    const QString name = SafeFileName(nr).trimmed();
+    return IsPlainFileName(name) ? name : QString();
+}
+
+QString ExportVorschlag(TErgebnisExportArt art, const TBewerb &b, int disziplin, const QString &dataDir)
+{
+    const QString basis = ExportBasisname(art, b, disziplin);
+    if (basis.isEmpty())
+        return QString();
+    return QDir(dataDir).filePath(basis + (art == TErgebnisExportArt::FIS ? QStringLiteral(".xml")
+                                                                           : QStringLiteral(".zip")));
+}
+
+TRanglisteParameter ExportRanglisteParameter(TErgebnisExportArt art, const TBewerb &b)
+{
+    TRanglisteParameter p;
+    // What the dialog's creation chooses before the export presets its fields.
+    p.Berechnungsschema = (b.typ == 8 || b.typ == 10 || b.typ == 11) ? 1 : 0;
+    p.Durchgang = 0;
+    switch (art) {
+    case TErgebnisExportArt::Verband:
+        p.Gruppierung = p.RennpunkteGruppierung = QStringLiteral("Kategorie");
+        p.Druckart = (b.typ <= 2 || b.typ == 4 || b.typ == 6 || (b.typ == 8 && b.punktewertung)) ? 1 : 0;
+        if (b.typ == 8 && b.punktewertung)
+            p.Berechnungsschema = 0;
+        break;
+    case TErgebnisExportArt::FIS:
+        p.Gruppierung = p.RennpunkteGruppierung = QStringLiteral("Kategorie");
+        p.Druckart = 1;
+        break;
+    case TErgebnisExportArt::Masters:
+        p.Gruppierung = p.RennpunkteGruppierung = QStringLiteral("keine Unterteilung");
+        p.Druckart = 1;
+        break;
+    }
+    return p;
+}
+
+bool ExportBrauchtRangliste(TErgebnisExportArt art, const TBewerb &b)
+{
+    return !(art == TErgebnisExportArt::Verband && IstFIS(b));
+}
+
+void KopiereDatenbank(const QSqlDatabase &source, const QString &target)
+{
+    sqlite3 *from = SqliteCollation::Handle(source);
+    if (!from)
+        throw EDatabaseError(QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    QFile::remove(target);
+    sqlite3 *to = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
+    auto cleanup = qScopeGuard([&] {
+        sqlite3_close(to);
+        if (rc != SQLITE_DONE)
+            QFile::remove(target);
+    });
+    auto fail = [&](int code) {
+        const QString text = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString::fromUtf8(sqlite3_errstr(code));
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(target, SqliteErrorText(code & 0xFF, text)), code & 0xFF);
+    };
+    if (rc != SQLITE_OK)
+        fail(rc);
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        fail(sqlite3_errcode(to));
+    // One step copies every page; a writer that comes between steps cannot make it start over.
+    rc = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    if (finish != SQLITE_OK) {
+        rc = finish;
+        fail(finish);
+    }
+}
+
+TZipMembers ExportMembers(TErgebnisExportArt art, const TBewerb &b, int disziplin, const TRanglisteErgebnis *r,
+                          const TErgebnisExportDienste &dienste, const QString &arbeitsordner)
+{
+    const QString basis = ExportBasisname(art, b, disziplin);
+    if (basis.isEmpty())
+        throw EFileError(QStringLiteral("Keine Bewerbsnummer gesetzt, Funktion nicht möglich."));
+    const QDir work(arbeitsordner);
+    TZipMembers members;
+    auto add = [&](const QString &member, const QString &workFile) {
+        members.append({member, ReadWorkFile(work.filePath(workFile))});
+    };
+    switch (art) {
+    case TErgebnisExportArt::Verband:
+        if (!IstFIS(b)) {
+            dienste.ergebnisText(work.filePath(WorkExt), *r, false);
+            dienste.listenkopfText(work.filePath(WorkRxt), *r);
+            add(basis + QStringLiteral(".ext"), WorkExt);
+            add(basis + QStringLiteral(".rxt"), WorkRxt);
+        }
+        KopiereDatenbank(dienste.datenbank(), work.filePath(WorkDb));
+        add(basis + QStringLiteral(".db"), WorkDb);
+        break;
+    case TErgebnisExportArt::FIS:
+        break; // not an archive
+    case TErgebnisExportArt::Masters:
+        dienste.ergebnisText(work.filePath(WorkExt), *r, true);
+        ExportRanglisteFIS(work.filePath(WorkXml), *r, b, disziplin, true);
+        add(basis + QStringLiteral(".ext"), WorkExt);
+        add(basis + QStringLiteral(".xml"), WorkXml);
+        return members; // the masters take no logos
+    }
+    // The logos beside the competition file, the footer logo only when the list prints it.
+    const QDir folder = QFileInfo(b.datei).absoluteDir();
+    int hoehe = 0;
+    if (QFileInfo(folder.filePath(QStringLiteral("LOGO2.BMP"))).isFile())
+        members.append({QStringLiteral("LOGO2.BMP"), ReadWorkFile(folder.filePath(QStringLiteral("LOGO2.BMP")))});
+    if (b.GetFussLogo(hoehe) && QFileInfo(folder.filePath(QStringLiteral("LOGO3.BMP"))).isFile())
+        members.append({QStringLiteral("LOGO3.BMP"), ReadWorkFile(folder.filePath(QStringLiteral("LOGO3.BMP")))});
+    return members;
+}
+
+void SchreibeArchiv(const QString &file, const TZipMembers &members)
+{
+    QByteArray archive;
+    QString error;
+    if (!Zip::PackMembers(members, archive, &error))
+        throw EFileError(QStringLiteral("%1: %2").arg(file, error));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(archive) != archive.size() || !out.commit())
+        throw EFileError(QStringLiteral("%1: %2").arg(file, out.errorString()));
+}
+
+void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, const TErgebnisExportDienste &dienste)
+{
+    if (!bewerb)
+        return;
+    TBewerb &b = *bewerb;
+    const TDisziplin &d = b.disziplin.at(size_t(disziplin));
+    if (d.bewerbsnummer.trimmed().isEmpty()) {
+        UserDialogs::showWarning(QStringLiteral("Keine Bewerbsnummer gesetzt, Funktion nicht möglich."));
+        return;
+    }
+    const QString vorschlag = ExportVorschlag(art, b, disziplin, Settings.DataDir);
+    if (vorschlag.isEmpty()) {
+        UserDialogs::showWarning(
+            QStringLiteral("Die Bewerbsnummer \"%1\" ergibt keinen gültigen Dateinamen, Funktion nicht möglich.")
+                .arg(d.bewerbsnummer));
+        return;
+    }
+    try {
+        const TExportPruefung pruefung = dienste.pruefen();
+        if (pruefung.ergebnis != TModalResult::Retry) {
+            if (pruefung.ergebnis != TModalResult::None)
+                return;
+            if (pruefung.maxFinishedRun >= 0 && pruefung.maxFinishedRun >= d.durchgaenge) {
+                const bool xml = art == TErgebnisExportArt::FIS;
+                UserDialogs::FileRequest req;
+                req.kind = UserDialogs::FileRequest::Save;
+                req.caption = LoadStr(Msg::DlgErgebnisSpeichernUnter);
+                req.directory = Settings.DataDir;
+                req.fileName = vorschlag;
+                req.filter = xml ? QStringLiteral("Ergebnisdateien (*.xml)") : LoadStr(Msg::FilterErgebnisdateien);
+                req.defaultSuffix = xml ? QStringLiteral("xml") : QStringLiteral("zip");
+                req.confirmOverwrite = true;
+                const QString file = UserDialogs::getSaveFileName(req);
+                if (file.isEmpty())
+                    return;
+
+                TRanglisteErgebnis r;
+                QStringList fehler;
+                {
+                    WaitCursor wait;
+                    if (ExportBrauchtRangliste(art, b)) {
+                        r = dienste.rangliste(ExportRanglisteParameter(art, b));
+                        // A file the federation would refuse is not written.
+                        if (art != TErgebnisExportArt::Verband)
+                            fehler = ErgebnisFISFehler(r);
+                        else if (r.liste.empty())
+                            fehler << QStringLiteral("Die Ergebnisliste enthält keine Teilnehmer.");
+                    }
+                    if (fehler.isEmpty() && xml) {
+                        ExportRanglisteFIS(file, r, b, disziplin, false);
+                    } else if (fehler.isEmpty()) {
+                        QTemporaryDir work(ProgramFile(QStringLiteral("TEMP")) + QStringLiteral("/export-XXXXXX"));
+                        if (!work.isValid())
+                            throw EFileError(QStringLiteral("%1: %2").arg(work.path(), work.errorString()));
+                        SchreibeArchiv(file, ExportMembers(art, b, disziplin, &r, dienste, work.path()));
+                    }
+                }
+                if (!fehler.isEmpty())
+                    UserDialogs::showWarning(Fehlertext(fehler));
+                else if (art != TErgebnisExportArt::Verband)
+                    ZeigeZeichenreferenzen(r);
+                return;
+            }
+            if (!UserDialogs::askYesNo(QStringLiteral("Funktion nicht möglich: Durchgang %1 wurde noch nicht "
+                                                      "abgeschlossen.\r\nWeiter zur Ausscheidung?")
+                                           .arg(std::max(1, pruefung.maxFinishedRun + 1))))
+                return;
+        }
+        dienste.ausscheidung();
+    } catch (const std::exception &e) {
+        UserDialogs::showError(MessageOf(e));
+    }
+}
