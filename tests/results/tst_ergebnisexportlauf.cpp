@@ -1,0 +1,281 @@
+// A timed two-run giant slalom taken through every export command with the program's own
+// ranking run and text writers (only the penalty dialog is scripted): the FIS XML read back, the
+// masters and association archives opened, an association race's result files packed.
+#include "RanglisteFixture.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbVer.h"
+#include "core/GlobalVars.h"
+#include "core/Settings.h"
+#include "core/TimeUtils.h"
+#include "platform/ZipArchive.h"
+#include "results/export/ErgebnisExport.h"
+#include "results/ranking/ErgebnisText.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+namespace {
+
+constexpr int GS = 2;
+
+struct TSettingsGuard {
+    TSettings saved = Settings;
+    ~TSettingsGuard() { Settings = saved; }
+};
+
+QStringList MemberNames(const QString &zipFile)
+{
+    Zip::TZipReader reader;
+    QStringList names;
+    if (reader.Open(zipFile)) {
+        for (const Zip::TZipEntry &e : reader.Entries())
+            names << e.name;
+    }
+    return names;
+}
+
+QByteArray Member(const QString &zipFile, const QString &name)
+{
+    Zip::TZipReader reader;
+    QByteArray data;
+    if (!reader.Open(zipFile) || !reader.Read(name, data))
+        return QByteArray("<missing>");
+    return data;
+}
+
+// "path=text" of every text element, in document order.
+QStringList Texts(const QByteArray &doc, QString *error)
+{
+    QXmlStreamReader reader(doc);
+    QStringList path, out;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            path << reader.name().toString();
+            if (reader.attributes().hasAttribute(QStringLiteral("Status")))
+                out << path.join(u'/') + QStringLiteral("@Status=") + reader.attributes().value(QStringLiteral("Status")).toString();
+        } else if (reader.isEndElement()) {
+            path.removeLast();
+        } else if (reader.isCharacters() && !reader.isWhitespace()) {
+            out << path.join(u'/') + u'=' + reader.text().toString();
+        }
+    }
+    *error = reader.hasError() ? reader.errorString() : QString();
+    return out;
+}
+
+QStringList Values(const QStringList &texts, const QString &suffix)
+{
+    QStringList out;
+    for (const QString &t : texts) {
+        if (t.section(u'=', 0, 0).endsWith(suffix))
+            out << t.section(u'=', 1);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestErgebnisExportLauf : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void fisGiantSlalomThroughEveryCommand();
+    void associationRaceResultFiles();
+
+private:
+    void MakeRace(int typ, const QString &nummer);
+    TErgebnisExportDienste Dienste();
+
+    std::unique_ptr<TSettingsGuard> m_settings;
+    std::unique_ptr<TempProgramDir> m_prog;
+    std::unique_ptr<ScriptedAnswerer> m_answers;
+    std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<TBewerb> m_bewerb;
+    TScriptDialoge m_dialoge;
+};
+
+void TestErgebnisExportLauf::init()
+{
+    m_settings = std::make_unique<TSettingsGuard>();
+    m_prog = std::make_unique<TempProgramDir>();
+    m_answers = std::make_unique<ScriptedAnswerer>();
+    m_dialoge = TScriptDialoge();
+    Settings.FWertFIS[GS] = 1010;
+    Settings.MaxPunkteFIS[GS] = 370;
+    Settings.FWertRKB[GS] = 1010;
+    Settings.MaxPunkteRKB[GS] = 370;
+}
+
+void TestErgebnisExportLauf::cleanup()
+{
+    Bewerb = nullptr;
+    m_bewerb.reset();
+    DM1 = nullptr;
+    m_dm.reset();
+    m_answers.reset();
+    m_prog.reset();
+    m_settings.reset();
+}
+
+void TestErgebnisExportLauf::MakeRace(int typ, const QString &nummer)
+{
+    const QString folder = QDir(Settings.DataDir).filePath(BewerbsartOrdner(typ));
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/GS.db");
+    CreateBwbTemplate(file, typ);
+    const QString stammdat = m_prog->file(QStringLiteral("STAMMDAT.db"));
+    QVERIFY(CreateStammdatIfMissing(stammdat));
+    m_dm = std::make_unique<TDM1>();
+    DM1 = m_dm.get();
+    m_dm->OpenStammdat(stammdat);
+    m_dm->OpenBewerb(file);
+    DbExec(m_dm->cxnStammdat(), QStringLiteral("UPDATE tblListenVersion SET version=? WHERE typ=0"),
+           {QStringLiteral("FIS-Liste 1527")});
+
+    m_bewerb = std::make_unique<TBewerb>(false, quint8(typ));
+    TBewerb &b = *m_bewerb;
+    b.datei = file;
+    b.bname = QStringLiteral("GS");
+    b.neu = false;
+    b.ort = QStringLiteral("Musterdorf");
+    b.saison = 2027;
+    b.punktewertung = true;
+    b.code_aktiv = b.nation_aktiv = b.jahrgang_aktiv = b.verein_aktiv = true;
+    TDisziplin &d = b.disziplin[GS];
+    d.aktiv = true;
+    d.durchgaenge = 2;
+    d.bewerbsnummer = nummer;
+    d.bewerbsbezeichnung = QStringLiteral("Riesentorlauf Damen");
+    d.datum_rangliste = DateToDateTime(QDate(2027, 1, 9));
+    d.SetListenkopfItem(3, QStringLiteral("K.Technik"));
+    d.SetListenkopfItem(4, QStringLiteral("SUI"));
+    d.SetListenkopfItem(31, QStringLiteral("10:00"));
+    d.SetListenkopfItem(42, QStringLiteral("13:00"));
+    b.WriteData();
+    Bewerb = m_bewerb.get();
+    CurrentDiscipline = GS;
+
+    const QSqlDatabase db = m_dm->cxnBewerb();
+    TDbTransaction tx(db);
+    // Start number = id; 1 to 4 finish both runs, ranked 1, 3, 4, 2; 5 out in run 1, 6 in run 2.
+    const double lauf1[] = {61.20, 63.05, 60.88, 62.40, 0, 64.00};
+    const double lauf2[] = {58.10, 59.90, 58.70, 58.95, 0, 0};
+    for (int i = 1; i <= 6; ++i) {
+        DbExec(db,
+               QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, jahrgang, verein, nation, "
+                              "gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, ?, 'W', ?, 'SC', 'AUT', 1, ?, ?)"),
+               {i, QStringLiteral("5450%1").arg(i), QStringLiteral("Fahrerin%1").arg(i), QStringLiteral("Eva"),
+                1995 + i, i, 10.0 * i});
+        const int code1 = i == 5 ? 2 : 0;
+        DbExec(db,
+               QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                              "VALUES (?, ?, 1, ?, ?)"),
+               {i, GS, code1, code1 ? QVariant() : QVariant(Sek(lauf1[i - 1]))});
+        if (i == 5)
+            continue;
+        const int code2 = i == 6 ? 3 : 0;
+        DbExec(db,
+               QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                              "VALUES (?, ?, 2, ?, ?)"),
+               {i, GS, code2, code2 ? QVariant() : QVariant(Sek(lauf2[i - 1]))});
+    }
+    tx.Commit();
+}
+
+TErgebnisExportDienste TestErgebnisExportLauf::Dienste()
+{
+    TBewerb &b = *m_bewerb;
+    TErgebnisExportDienste d;
+    d.pruefen = [] { return TExportPruefung{TModalResult::None, 2}; };
+    d.rangliste = [this, &b](const TRanglisteParameter &p) { return BuildRangliste(b, GS, p, m_dialoge); };
+    d.ergebnisText = [&b](const QString &file, const TRanglisteErgebnis &r, bool nation) {
+        WriteErgebnisText(file, r, b, GS, nation);
+    };
+    d.listenkopfText = [&b](const QString &file, const TRanglisteErgebnis &r) { WriteListenkopfText(file, r, b, GS); };
+    d.ausscheidung = [] { QFAIL("no elimination expected"); };
+    d.datenbank = [this] { return m_dm->cxnBewerb(); };
+    return d;
+}
+
+void TestErgebnisExportLauf::fisGiantSlalomThroughEveryCommand()
+{
+    MakeRace(0, QStringLiteral("AUT0123.456"));
+    const QString xml = QDir(Settings.DataDir).filePath(QStringLiteral("AUT0123.xml"));
+    m_answers->fileAnswers << xml;
+    RunErgebnisExport(TErgebnisExportArt::FIS, Bewerb, GS, Dienste());
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
+    QCOMPARE(m_answers->fileRequests.value(0).fileName, xml);
+
+    QString error;
+    const QStringList texts = Texts(ReadFile(xml), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(Values(texts, QStringLiteral("Raceheader/Discipline")), QStringList{"GS"});
+    QCOMPARE(Values(texts, QStringLiteral("Raceheader/Codex")), QStringList{"0123"});
+    QCOMPARE(Values(texts, QStringLiteral("TD/Tdlastname")), QStringList{"TECHNIK"});
+    QCOMPARE(Values(texts, QStringLiteral("Course/Starttime")), QStringList({"10.00", "13.00"}));
+    QCOMPARE(Values(texts, QStringLiteral("AL_raceinfo/Fvalue")), QStringList{"1010"});
+    QCOMPARE(Values(texts, QStringLiteral("AL_raceinfo/Usedfislist")), QStringList{"15"});
+    QCOMPARE(Values(texts, QStringLiteral("AL_ranked/Bib")), QStringList({"1", "3", "4", "2"}));
+    QCOMPARE(Values(texts, QStringLiteral("AL_ranked/Rank")), QStringList({"1", "2", "3", "4"}));
+    QCOMPARE(Values(texts, QStringLiteral("AL_result/Timerun1")),
+             QStringList({"1:01.20", "1:00.88", "1:02.40", "1:03.05"}));
+    QCOMPARE(Values(texts, QStringLiteral("AL_result/Totaltime")),
+             QStringList({"1:59.30", "1:59.58", "2:01.35", "2:02.95"}));
+    const QStringList punkte = Values(texts, QStringLiteral("AL_result/Racepoints"));
+    QCOMPARE(punkte.size(), 4);
+    QCOMPARE(punkte[0], QStringLiteral("0.00"));
+    QVERIFY(punkte[1].toDouble() > 0);
+    QCOMPARE(Values(texts, QStringLiteral("AL_notranked@Status")), QStringList({"DNF", "DSQ"}));
+    QCOMPARE(Values(texts, QStringLiteral("AL_notranked/Run")), QStringList({"1", "2"}));
+    QCOMPARE(Values(texts, QStringLiteral("AL_notranked/Bib")), QStringList({"5", "6"}));
+
+    // Masters: the result file with the nation column and the masters XML.
+    const QString masters = QDir(Settings.DataDir).filePath(QStringLiteral("AUT0123.zip"));
+    m_answers->fileAnswers << masters;
+    RunErgebnisExport(TErgebnisExportArt::Masters, Bewerb, GS, Dienste());
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
+    QCOMPARE(MemberNames(masters), QStringList({"AUT0123.ext", "AUT0123.xml"}));
+    const QByteArray ext = Member(masters, QStringLiteral("AUT0123.ext"));
+    QVERIFY(ext.contains("AUT"));
+    const QStringList mastersTexts = Texts(Member(masters, QStringLiteral("AUT0123.xml")), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(Values(mastersTexts, QStringLiteral("MA_ranked/Bib")), QStringList({"1", "3", "4", "2"}));
+
+    // The association takes the competition file of a FIS race.
+    const QString verband = m_prog->file(QStringLiteral("verband.zip"));
+    m_answers->fileAnswers << verband;
+    RunErgebnisExport(TErgebnisExportArt::Verband, Bewerb, GS, Dienste());
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
+    QCOMPARE(MemberNames(verband), QStringList{"AUT0123.db"});
+    const QString copy = m_prog->file(QStringLiteral("copy.db"));
+    QVERIFY(WriteFile(copy, Member(verband, QStringLiteral("AUT0123.db"))));
+    TScopedDatabase opened(copy);
+    QCOMPARE(DbScalar(opened.db(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(DbScalar(opened.db(), QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 11);
+}
+
+void TestErgebnisExportLauf::associationRaceResultFiles()
+{
+    MakeRace(2, QStringLiteral("12345"));
+    const QString zip = m_prog->file(QStringLiteral("verband.zip"));
+    m_answers->fileAnswers << zip;
+    RunErgebnisExport(TErgebnisExportArt::Verband, Bewerb, GS, Dienste());
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
+    QCOMPARE(MemberNames(zip), QStringList({"12345.ext", "12345.rxt", "12345.db"}));
+    // The members are what the writers make of the same ranking.
+    TRanglisteParameter p = ExportRanglisteParameter(TErgebnisExportArt::Verband, *m_bewerb);
+    const TRanglisteErgebnis r = BuildRangliste(*m_bewerb, GS, p, m_dialoge);
+    QCOMPARE(Member(zip, QStringLiteral("12345.ext")), ErgebnisTextBytes(r, GS, false));
+    QCOMPARE(Member(zip, QStringLiteral("12345.rxt")),
+             ListenkopfTextBytes(r, *m_bewerb, GS, m_bewerb->disziplin[GS].datum_rangliste));
+}
+
+QTEST_MAIN(TestErgebnisExportLauf)
+#include "tst_ergebnisexportlauf.moc"
