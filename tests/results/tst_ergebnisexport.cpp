@@ -291,11 +291,16 @@ void TestErgebnisExport::numberWithPathParts_data()
     QTest::addColumn<QString>("nummer");
     QTest::addColumn<QString>("basis");
     const int verband = int(TErgebnisExportArt::Verband);
-    QTest::newRow("climbing out") << verband << "../../x" << "....x";
-    QTest::newRow("a folder inside") << verband << "SV/2027" << "SV2027";
-    QTest::newRow("backslash and drive") << verband << "C:\\temp\\r" << "Ctempr";
-    QTest::newRow("dots alone") << verband << ".." << "";
-    QTest::newRow("seven characters first, then cleaned") << int(TErgebnisExportArt::Masters) << "AB/../CDEFG" << "AB..C";
+    QTest::newRow("climbing out") << verband << "../../x"
+                                  << "....x";
+    QTest::newRow("a folder inside") << verband << "SV/2027"
+                                     << "SV2027";
+    QTest::newRow("backslash and drive") << verband << "C:\\temp\\r"
+                                         << "Ctempr";
+    QTest::newRow("dots alone") << verband << ".."
+                                << "";
+    QTest::newRow("seven characters first, then cleaned") << int(TErgebnisExportArt::Masters) << "AB/../CDEFG"
+                                                          << "AB..C";
 }
 
 void TestErgebnisExport::numberWithPathParts()
@@ -488,8 +493,8 @@ void TestErgebnisExport::registrationTablesTheListsRead_data()
     QTest::addColumn<bool>("stammdat");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("columns");
-    QTest::newRow("classes") << false << "tblKlasse"
-                             << QStringList{"id", "klname", "geschlecht", "bis_jahrgang", "gruppe", "sortpos", "nenngeld"};
+    QTest::newRow("classes") << false << "tblKlasse" << QStringList{"id",     "klname",  "geschlecht", "bis_jahrgang",
+                                                                    "gruppe", "sortpos", "nenngeld"};
     QTest::newRow("groups") << false << "tblGruppe" << QStringList{"id", "grpname", "sortpos"};
     QTest::newRow("teams") << false << "tblMannschaft" << QStringList{"id", "mname", "gruppe", "sortpos"};
     QTest::newRow("team groups") << false << "tblGrpMannschaft" << QStringList{"id", "grpname", "sortpos"};

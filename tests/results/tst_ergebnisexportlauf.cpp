@@ -58,7 +58,8 @@ QStringList Texts(const QByteArray &doc, QString *error)
         if (reader.isStartElement()) {
             path << reader.name().toString();
             if (reader.attributes().hasAttribute(QStringLiteral("Status")))
-                out << path.join(u'/') + QStringLiteral("@Status=") + reader.attributes().value(QStringLiteral("Status")).toString();
+                out << path.join(u'/') + QStringLiteral("@Status=")
+                        + reader.attributes().value(QStringLiteral("Status")).toString();
         } else if (reader.isEndElement()) {
             path.removeLast();
         } else if (reader.isCharacters() && !reader.isWhitespace()) {

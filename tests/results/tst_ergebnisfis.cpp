@@ -43,18 +43,22 @@ TRanglisteErgebnis Slalom()
 {
     TRanglisteErgebnis r;
     Add(r, 1, 4, QStringLiteral("54001"), QStringLiteral("Huber"), QStringLiteral("Anna"), 0, sec(45.12), sec(47.3), 0);
-    Add(r, 2, 1, QStringLiteral("54002"), QStringLiteral("Berger"), QStringLiteral("Lea"), 0, sec(46), sec(47.05), 5.27);
-    Add(r, 3, 7, QStringLiteral("54003"), QStringLiteral("Gruber"), QStringLiteral("Eva"), 0, sec(47), sec(49.01), 28.36);
-    Add(r, 0, 2, QStringLiteral("54004"), QStringLiteral("Wagner"), QStringLiteral("Ida"), 0, sec(48), sec(48.01), 28.36,
-        0);
-    Add(r, 5, 9, QStringLiteral("54005"), QStringLiteral("Moser"), QStringLiteral("Pia"), 0, sec(60), sec(65.37), 222.5);
+    Add(r, 2, 1, QStringLiteral("54002"), QStringLiteral("Berger"), QStringLiteral("Lea"), 0, sec(46), sec(47.05),
+        5.27);
+    Add(r, 3, 7, QStringLiteral("54003"), QStringLiteral("Gruber"), QStringLiteral("Eva"), 0, sec(47), sec(49.01),
+        28.36);
+    Add(r, 0, 2, QStringLiteral("54004"), QStringLiteral("Wagner"), QStringLiteral("Ida"), 0, sec(48), sec(48.01),
+        28.36, 0);
+    Add(r, 5, 9, QStringLiteral("54005"), QStringLiteral("Moser"), QStringLiteral("Pia"), 0, sec(60), sec(65.37),
+        222.5);
     Add(r, 0, 3, QStringLiteral("54006"), QStringLiteral("Egger"), QStringLiteral("Mia"), 11, RangKeineZeit,
         RangKeineZeit, 0);
     Add(r, 0, 5, QStringLiteral("54007"), QStringLiteral("Pichler"), QStringLiteral("Zoe"), 12, RangKeineZeit,
         RangKeineZeit, 0);
     Add(r, 0, 6, QStringLiteral("54008"), QStringLiteral("Steiner"), QStringLiteral("Uta"), 23, sec(50), RangKeineZeit,
         0);
-    Add(r, 0, 8, QStringLiteral("54009"), QStringLiteral("Hofer"), QStringLiteral("Ina"), 24, sec(51), RangKeineZeit, 0);
+    Add(r, 0, 8, QStringLiteral("54009"), QStringLiteral("Hofer"), QStringLiteral("Ina"), 24, sec(51), RangKeineZeit,
+        0);
     TZuschlagsBerechnung z;
     z.gruppe = QStringLiteral("Damen");
     z.berechnet = 31.416;
@@ -427,13 +431,14 @@ void TestErgebnisFIS::textsThatBreakTheDocument_data()
 {
     QTest::addColumn<QString>("nachname");
     QTest::addColumn<QString>("eventname");
-    QTest::addColumn<QByteArray>("bytes");        // what the file must hold
-    QTest::addColumn<QString>("readNachname");    // what a reader gets
+    QTest::addColumn<QByteArray>("bytes");     // what the file must hold
+    QTest::addColumn<QString>("readNachname"); // what a reader gets
     QTest::addColumn<QString>("readEventname");
 
-    QTest::newRow("ampersand and less-than") << "O<Brien" << "Ski & Spa <Cup>"
-                                             << QByteArray("<Eventname>Ski &amp; Spa &lt;Cup&gt;</Eventname>")
-                                             << "O<Brien" << "Ski & Spa <Cup>";
+    QTest::newRow("ampersand and less-than")
+        << "O<Brien"
+        << "Ski & Spa <Cup>" << QByteArray("<Eventname>Ski &amp; Spa &lt;Cup&gt;</Eventname>") << "O<Brien"
+        << "Ski & Spa <Cup>";
     QTest::newRow("umlauts are ISO-8859-1 bytes") << QString::fromUtf8("Müller") << QString::fromUtf8("Großer Preis")
                                                   << QByteArray("<Lastname>M\xFCller</Lastname>")
                                                   << QString::fromUtf8("Müller") << QString::fromUtf8("Großer Preis");
@@ -443,7 +448,8 @@ void TestErgebnisFIS::textsThatBreakTheDocument_data()
         << QString::fromUtf8("Coupe €");
     QTest::newRow("two-line event name and a control character")
         << QStringLiteral("Ab\x01") + QStringLiteral("c") << QStringLiteral("Slalom\r\nDamen")
-        << QByteArray("<Eventname>Slalom  Damen</Eventname>") << "Ab c" << "Slalom  Damen";
+        << QByteArray("<Eventname>Slalom  Damen</Eventname>") << "Ab c"
+        << "Slalom  Damen";
 }
 
 void TestErgebnisFIS::textsThatBreakTheDocument()
@@ -494,8 +500,9 @@ void TestErgebnisFIS::headerAndFallbacks()
     d.SetListenkopfItem(99, QStringLiteral("9:00"));
     r.liste[0]->lauf[2].netto = sec(40);
     const QByteArray three = ErgebnisFISDokument(r, Kontext(*b));
-    QVERIFY(three.contains("<Course Run=\"3\">\r\n<Homologation>12345/11/20</Homologation>\r\n<Starttime>9.00</Starttime>"
-                           "\r\n<Gates>9:00</Gates>"));
+    QVERIFY(
+        three.contains("<Course Run=\"3\">\r\n<Homologation>12345/11/20</Homologation>\r\n<Starttime>9.00</Starttime>"
+                       "\r\n<Gates>9:00</Gates>"));
     QVERIFY(three.contains("<Timerun3>40.00</Timerun3>"));
     QVERIFY(three.contains("<Timerun2>47.05</Timerun2>\r\n<Timerun3></Timerun3>"));
 }
@@ -541,10 +548,18 @@ void TestErgebnisFIS::splitName_data()
     QTest::addColumn<QString>("nachname");
     QTest::addColumn<QString>("vorname");
     QTest::newRow("initial and surname") << QString::fromUtf8("t.müller") << QString::fromUtf8("MÜLLER") << "T.";
-    QTest::newRow("blanks around") << " h. Maier " << "MAIER" << "H.";
-    QTest::newRow("no dot") << "Technik" << "TECHNIK" << "";
-    QTest::newRow("second dot stays in the surname") << "a.b.c" << "B.C" << "A.";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("blanks around") << " h. Maier "
+                                   << "MAIER"
+                                   << "H.";
+    QTest::newRow("no dot") << "Technik"
+                            << "TECHNIK"
+                            << "";
+    QTest::newRow("second dot stays in the surname") << "a.b.c"
+                                                     << "B.C"
+                                                     << "A.";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
 }
 
 void TestErgebnisFIS::splitName()
@@ -609,8 +624,8 @@ void TestErgebnisFIS::refusals()
     }
     QCOMPARE(fehler.size(), 1);
     QVERIFY2(fehler.first().startsWith(message), qPrintable(fehler.first()));
-    QVERIFY_THROWS_EXCEPTION(EFileError, ExportRanglisteFIS(QStringLiteral("/nonexistent/x.xml"), r,
-                                                            *SlalomBewerb(), 3, false));
+    QVERIFY_THROWS_EXCEPTION(EFileError,
+                             ExportRanglisteFIS(QStringLiteral("/nonexistent/x.xml"), r, *SlalomBewerb(), 3, false));
 }
 
 void TestErgebnisFIS::writesFileReadingTheMasterList()

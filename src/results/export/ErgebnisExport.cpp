@@ -76,8 +76,8 @@ QString ExportVorschlag(TErgebnisExportArt art, const TBewerb &b, int disziplin,
     const QString basis = ExportBasisname(art, b, disziplin);
     if (basis.isEmpty())
         return QString();
-    return QDir(dataDir).filePath(basis + (art == TErgebnisExportArt::FIS ? QStringLiteral(".xml")
-                                                                           : QStringLiteral(".zip")));
+    return QDir(dataDir).filePath(basis
+                                  + (art == TErgebnisExportArt::FIS ? QStringLiteral(".xml") : QStringLiteral(".zip")));
 }
 
 TRanglisteParameter ExportRanglisteParameter(TErgebnisExportArt art, const TBewerb &b)
@@ -166,8 +166,7 @@ TZipMembers ExportMembers(TErgebnisExportArt art, const TBewerb &b, int diszipli
         KopiereDatenbank(dienste.datenbank(), work.filePath(WorkDb));
         add(basis + QStringLiteral(".db"), WorkDb);
         break;
-    case TErgebnisExportArt::FIS:
-        break; // not an archive
+    case TErgebnisExportArt::FIS: break; // not an archive
     case TErgebnisExportArt::Masters:
         dienste.ergebnisText(work.filePath(WorkExt), *r, true);
         ExportRanglisteFIS(work.filePath(WorkXml), *r, b, disziplin, true);

@@ -328,7 +328,9 @@ QStringList ErgebnisFISFehler(const TRanglisteErgebnis &r)
     for (int i = 0; i < klassiert; ++i) {
         const TPersonRang &e = *r.liste[size_t(i)];
         if (!(e.rpunkte >= 0) || e.rpunkte >= RangKeinePunkte - 0.000001) {
-            out << QStringLiteral("Startnummer %1 (%2 %3) hat keine Rennpunkte.").arg(e.startnr).arg(e.nachname, e.vorname);
+            out << QStringLiteral("Startnummer %1 (%2 %3) hat keine Rennpunkte.")
+                       .arg(e.startnr)
+                       .arg(e.nachname, e.vorname);
             allesNull = false;
         } else if (e.rpunkte != 0 && i > 0) {
             allesNull = false;
@@ -381,6 +383,7 @@ void ExportRanglisteFIS(const QString &fileName, const TRanglisteErgebnis &r, co
 {
     const QStringList fehler = ErgebnisFISFehler(r);
     if (!fehler.isEmpty())
-        throw EFileError(QStringLiteral("FIS-Ergebnisdatei nicht geschrieben:\r\n%1").arg(fehler.join(QStringLiteral("\r\n"))));
+        throw EFileError(
+            QStringLiteral("FIS-Ergebnisdatei nicht geschrieben:\r\n%1").arg(fehler.join(QStringLiteral("\r\n"))));
     WriteErgebnisFIS(fileName, r, b, disziplin, masters);
 }
