@@ -109,6 +109,7 @@ private:
     int m_ausscheidungen = 0;
     bool m_extFails = false;
     int m_fWert = 730;
+    QString m_nachname1; // replaces the first entry's surname
 };
 
 void TestErgebnisExport::init()
@@ -120,6 +121,7 @@ void TestErgebnisExport::init()
     m_ausscheidungen = 0;
     m_extFails = false;
     m_fWert = 730;
+    m_nachname1.clear();
 }
 
 void TestErgebnisExport::cleanup()
@@ -167,6 +169,8 @@ TErgebnisExportDienste TestErgebnisExport::Dienste()
         m_rankings << p;
         TRanglisteErgebnis r = SmallRanking();
         r.fWert = m_fWert;
+        if (!m_nachname1.isEmpty())
+            r.liste[0]->nachname = m_nachname1;
         return r;
     };
     d.ergebnisText = [this](const QString &file, const TRanglisteErgebnis &r, bool nation) {
@@ -380,6 +384,17 @@ void TestErgebnisExport::fisFileAndItsRefusal()
     const QByteArray doc = ReadFile(xml);
     QVERIFY(doc.contains("<Raceheader Sector=\"AL\" Sex=\"F\">"));
     QCOMPARE(doc.count("<AL_ranked Status=\"QLF\">"), 3);
+
+    // A name beyond ISO-8859-1 is written as character references, and the user hears of it.
+    m_nachname1 = QStringLiteral("Đoković");
+    m_answers->fileAnswers << xml;
+    RunErgebnisExport(TErgebnisExportArt::FIS, Bewerb, 3, Dienste());
+    QCOMPARE(m_answers->messages.size(), 1);
+    QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Information);
+    QVERIFY(m_answers->messages[0].text.endsWith(QStringLiteral("\r\n1 Đoković Max")));
+    QVERIFY(ReadFile(xml).contains("<Lastname>&#272;okovi&#263;</Lastname>"));
+    m_answers->messages.clear();
+    m_nachname1.clear();
 
     // Without an F-value the federation refuses the file: the user is told, nothing written.
     QVERIFY(QFile::remove(xml));
