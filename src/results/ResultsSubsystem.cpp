@@ -5,6 +5,7 @@
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
+#include "results/export/ErgebnisExportCommand.h"
 #include "results/output/ListenkopfDialog.h"
 #include "results/output/PrintPreview.h"
 #include "results/output/PrintRangliste.h"
@@ -35,6 +36,8 @@ public:
             RunRanglisteCommand(ProgramRanglisteBuilder(), MainForm);
         else if (IsTeilnehmerlisteCommand(command))
             PrintTeilnehmerlisteCommand(command);
+        else if (IsErgebnisExportCommand(command))
+            RunErgebnisExportCommand(command);
         else
             MainCommands::NotAvailable();
     }

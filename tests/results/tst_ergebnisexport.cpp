@@ -110,6 +110,7 @@ private:
     bool m_extFails = false;
     int m_fWert = 730;
     QString m_nachname1; // replaces the first entry's surname
+    bool m_abgebrochen = false;
 };
 
 void TestErgebnisExport::init()
@@ -122,6 +123,7 @@ void TestErgebnisExport::init()
     m_extFails = false;
     m_fWert = 730;
     m_nachname1.clear();
+    m_abgebrochen = false;
 }
 
 void TestErgebnisExport::cleanup()
@@ -171,6 +173,7 @@ TErgebnisExportDienste TestErgebnisExport::Dienste()
         r.fWert = m_fWert;
         if (!m_nachname1.isEmpty())
             r.liste[0]->nachname = m_nachname1;
+        r.abgebrochen = m_abgebrochen;
         return r;
     };
     d.ergebnisText = [this](const QString &file, const TRanglisteErgebnis &r, bool nation) {
@@ -395,6 +398,16 @@ void TestErgebnisExport::fisFileAndItsRefusal()
     QVERIFY(ReadFile(xml).contains("<Lastname>&#272;okovi&#263;</Lastname>"));
     m_answers->messages.clear();
     m_nachname1.clear();
+
+    // A cancelled F-value prompt ends the export without a word and without a file.
+    QVERIFY(QFile::remove(xml));
+    m_abgebrochen = true;
+    m_answers->fileAnswers << xml;
+    RunErgebnisExport(TErgebnisExportArt::FIS, Bewerb, 3, Dienste());
+    QVERIFY(m_answers->messages.isEmpty());
+    QVERIFY(!QFileInfo::exists(xml));
+    m_abgebrochen = false;
+    QVERIFY(WriteFile(xml, "x"));
 
     // Without an F-value the federation refuses the file: the user is told, nothing written.
     QVERIFY(QFile::remove(xml));

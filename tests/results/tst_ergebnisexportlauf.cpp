@@ -11,6 +11,7 @@
 #include "core/TimeUtils.h"
 #include "platform/ZipArchive.h"
 #include "results/export/ErgebnisExport.h"
+#include "results/export/ErgebnisExportCommand.h"
 #include "results/ranking/ErgebnisText.h"
 
 #include "TestSupport.h"
@@ -89,6 +90,8 @@ private slots:
     void cleanup();
     void fisGiantSlalomThroughEveryCommand();
     void associationRaceResultFiles();
+    void openSecondRunAsksThroughTheRealChecks();
+    void menuCommandOnTheOpenCompetition();
 
 private:
     void MakeRace(int typ, const QString &nummer);
@@ -192,16 +195,10 @@ void TestErgebnisExportLauf::MakeRace(int typ, const QString &nummer)
 
 TErgebnisExportDienste TestErgebnisExportLauf::Dienste()
 {
-    TBewerb &b = *m_bewerb;
-    TErgebnisExportDienste d;
-    d.pruefen = [] { return TExportPruefung{TModalResult::None, 2}; };
-    d.rangliste = [this, &b](const TRanglisteParameter &p) { return BuildRangliste(b, GS, p, m_dialoge); };
-    d.ergebnisText = [&b](const QString &file, const TRanglisteErgebnis &r, bool nation) {
-        WriteErgebnisText(file, r, b, GS, nation);
-    };
-    d.listenkopfText = [&b](const QString &file, const TRanglisteErgebnis &r) { WriteListenkopfText(file, r, b, GS); };
+    // The program's own services, the penalty dialog scripted.
+    TErgebnisExportDienste d = ProgramExportDienste(*m_bewerb, GS);
+    d.rangliste = [this](const TRanglisteParameter &p) { return BuildRangliste(*m_bewerb, GS, p, m_dialoge); };
     d.ausscheidung = [] { QFAIL("no elimination expected"); };
-    d.datenbank = [this] { return m_dm->cxnBewerb(); };
     return d;
 }
 
@@ -276,6 +273,36 @@ void TestErgebnisExportLauf::associationRaceResultFiles()
     QCOMPARE(Member(zip, QStringLiteral("12345.ext")), ErgebnisTextBytes(r, GS, false));
     QCOMPARE(Member(zip, QStringLiteral("12345.rxt")),
              ListenkopfTextBytes(r, *m_bewerb, GS, m_bewerb->disziplin[GS].datum_rangliste));
+}
+
+void TestErgebnisExportLauf::openSecondRunAsksThroughTheRealChecks()
+{
+    MakeRace(0, QStringLiteral("AUT0123.456"));
+    DbExec(m_dm->cxnBewerb(), QStringLiteral("DELETE FROM tblZeit WHERE durchgang=2 AND teilnehmer=2"));
+    int ausscheidungen = 0;
+    TErgebnisExportDienste d = Dienste();
+    d.ausscheidung = [&] { ++ausscheidungen; };
+    m_answers->messageAnswers << UserDialogs::Yes;
+    RunErgebnisExport(TErgebnisExportArt::FIS, Bewerb, GS, d);
+    QCOMPARE(
+        m_answers->texts(),
+        QStringList{"Funktion nicht möglich: Durchgang 2 wurde noch nicht abgeschlossen.\r\nWeiter zur Ausscheidung?"});
+    QCOMPARE(ausscheidungen, 1);
+    QVERIFY(m_answers->fileRequests.isEmpty());
+}
+
+// The menu's command, as the main window reaches it: the open competition and its discipline.
+void TestErgebnisExportLauf::menuCommandOnTheOpenCompetition()
+{
+    MakeRace(1, QStringLiteral("SUI4567.001"));
+    QVERIFY(IsErgebnisExportCommand(TReportCommand::ErgebnisRKB));
+    QVERIFY(!IsErgebnisExportCommand(TReportCommand::Rangliste));
+    const QString zip = m_prog->file(QStringLiteral("verband.zip"));
+    m_answers->fileAnswers << zip;
+    RunErgebnisExportCommand(TReportCommand::ErgebnisRKB);
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
+    QCOMPARE(m_answers->fileRequests.value(0).fileName, QDir(Settings.DataDir).filePath(QStringLiteral("SUI4567.zip")));
+    QCOMPARE(MemberNames(zip), QStringList{"SUI4567.db"});
 }
 
 QTEST_MAIN(TestErgebnisExportLauf)

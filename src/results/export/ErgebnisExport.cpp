@@ -237,6 +237,8 @@ void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, c
                     WaitCursor wait;
                     if (ExportBrauchtRangliste(art, b)) {
                         r = dienste.rangliste(ExportRanglisteParameter(art, b));
+                        if (r.abgebrochen)
+                            return; // the F-value prompt was cancelled
                         // A file the federation would refuse is not written.
                         if (art != TErgebnisExportArt::Verband)
                             fehler = ErgebnisFISFehler(r);
