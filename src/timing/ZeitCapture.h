@@ -25,6 +25,15 @@ struct TZeitCaptureRequests {
     bool OnlineCloseRequested = false;
 };
 
+// The scoreboard's running-time display, as online capture drives it. The scoreboard driver is
+// not part of this version: the context holds null until it is.
+class TZielanzLaufzeit {
+public:
+    virtual ~TZielanzLaufzeit() = default;
+    virtual void SetRunning(const QString &startnr, bool running) = 0;
+    virtual void ClearRunning(const QString &startnr) = 0;
+};
+
 // What a sub-frame knows of the capture the frame runs.
 struct TZeitCaptureKontext {
     TBewerb *bewerb = nullptr;
@@ -32,6 +41,8 @@ struct TZeitCaptureKontext {
     int durchgang = 1;
     QString gruppierung;                      // the parameter dialog's grouping
     TZeitCaptureRequests *requests = nullptr; // the frame's, lives as long as the frame
+    TZielanzLaufzeit *zielanz = nullptr;      // null: no running time on the scoreboard
+    std::function<void()> ausscheidungGeaendert; // an open eliminations dialog reloads its list
 };
 
 // The online sub-frame as the frame, the manual sub-frame and the eliminations use it.

@@ -66,7 +66,7 @@ void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers_data()
     QTest::addColumn<QString>("className");
     QTest::addColumn<TDriverCapabilities>("caps");
 
-    // start numbers, classement, run in records, run display, PC clock, sends by itself
+    // start numbers, classement, run in records, run display, PC clock, sends by itself, run times
     const struct {
         const char *name, *cls;
         TDriverCapabilities caps;
@@ -86,7 +86,7 @@ void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers_data()
         {"Alge Timy", "TProt_Alge_Timy", {true, true, false, true, true, true}},
         {"Longines TL 5005", "TProt_Longines_TL5005", {true, true, true, false, true, true}},
         {"Microgate REI", "TProt_Microgate_REI", {true, true, true, false, false, true}},
-        {"Alge TdC 8000/8001 Massenstart", "TProt_Alge_TdC8000_Netto", {true, true, false, true, true, false}},
+        {"Alge TdC 8000/8001 Massenstart", "TProt_Alge_TdC8000_Netto", {true, true, false, true, true, false, true}},
     };
     int i = 0;
     for (const auto &r : rows) {

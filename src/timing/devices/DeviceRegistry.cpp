@@ -29,7 +29,7 @@ struct TRowData {
 
 constexpr bool Y = true, N = false;
 
-// start numbers, classement, run in records, run display, PC clock, sends by itself
+// start numbers, classement, run in records, run display, PC clock, sends by itself, run times
 const TRowData Rows[] = {
     {"Alge TdC 4000", "TProt_Alge_TdC4000", {Y, Y, Y, N, Y, Y}},
     {"Alge TdC 8000/8001", "TProt_Alge_TdC8000", {Y, Y, N, Y, Y, N}},
@@ -46,7 +46,7 @@ const TRowData Rows[] = {
     {"Alge Timy", "TProt_Alge_Timy", {Y, Y, N, Y, Y, Y}},
     {"Longines TL 5005", "TProt_Longines_TL5005", {Y, Y, Y, N, Y, Y}},
     {"Microgate REI", "TProt_Microgate_REI", {Y, Y, Y, N, N, Y}},
-    {"Alge TdC 8000/8001 Massenstart", "TProt_Alge_TdC8000_Netto", {Y, Y, N, Y, Y, N}},
+    {"Alge TdC 8000/8001 Massenstart", "TProt_Alge_TdC8000_Netto", {Y, Y, N, Y, Y, N, Y}},
 };
 
 // The drivers this version has, by class.

@@ -21,6 +21,7 @@ struct TDriverCapabilities {
     bool SupportsRunDisplay = false;
     bool MaySetClock = true;
     bool ClassementAutoSend = true;
+    bool SendsRunTimes = false; // finish reports carry run times (no start impulse)
 
     bool operator==(const TDriverCapabilities &) const = default;
 };

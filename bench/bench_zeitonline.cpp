@@ -1,0 +1,198 @@
+// Online capture in a field of 2,000 with 30 runners on course: the work of one drain tick (a
+// start and a split applied, the top rows drawn) and of one store tick (one finish stored), and a
+// finish written on the pseudo-terminal until its row is in the file, over 200 finishes. Prints
+// p50 and p99 of each.
+#include "ZeitOnlineRig.h"
+
+#include "../tests/registration/TeilnehmerFixture.h"
+
+#include "BenchSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kField = 2000;
+constexpr int kOnCourse = 30;
+constexpr int kSamples = 1000;
+constexpr int kFinishes = 200;
+
+std::map<std::string, std::vector<double>> Samples; // ms, by figure
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+double sec(double s) { return s / 86400.0; }
+
+std::unique_ptr<TTeilnehmerFixture> Field()
+{
+    auto f = std::make_unique<TTeilnehmerFixture>(2);
+    TDbTransaction tx(f->db());
+    for (int i = 1; i <= kField; ++i)
+        f->add(i, QStringLiteral("Nachname %1").arg(i), QStringLiteral("Vorname"), i, {},
+               QStringLiteral("Verein %1").arg(i % 80));
+    tx.Commit();
+    f->bewerb->disziplin[0].durchgaenge = 2;
+    return f;
+}
+
+TZeitmeldung Report(int startnr, quint8 channel, double time)
+{
+    TZeitmeldung m;
+    m.StartNr = startnr;
+    m.Channel = channel;
+    m.Time = time;
+    return m;
+}
+
+double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+void BM_Ticks(benchmark::State &state)
+{
+    auto f = Field();
+    TZeitCaptureRequests requests;
+    TZeitOnlineUmgebung u;
+    u.db = f->db();
+    u.typ = 2;
+    u.durchgang = 1;
+    u.durchgaenge = 2;
+    u.timeMaxTime = 0;
+    u.requests = &requests;
+    u.maySetClock = false;
+    TZeitOnlineCapture c(u);
+    TZeitOnlineModel model(c, 2);
+    int next = 1;
+    double t = sec(36000);
+    for (; next <= kOnCourse; ++next)
+        c.ProcessZeitmeldung(Report(next, TZeitmeldung::Start, t += sec(10)));
+    model.Refresh(0, kOnCourse);
+
+    for (auto _ : state) {
+        std::vector<double> drain, store;
+        for (int i = 0; i < kSamples && next <= kField; ++i, ++next) {
+            // Drain: a new runner starts, the longest on course passes split 1, the top rows tick.
+            const auto a = std::chrono::steady_clock::now();
+            c.ProcessZeitmeldung(Report(next, TZeitmeldung::Start, t += sec(10)));
+            c.ProcessZeitmeldung(Report(c.Runners().front().Startnr, TZeitmeldung::Zwischenzeit1, t + sec(3)));
+            model.Refresh(0, 5);
+            for (int r = 0; r < 6; ++r)
+                for (int col = 0; col < TZeitOnlineModel::SpaltenAnzahl; ++col)
+                    benchmark::DoNotOptimize(model.Text(r, col));
+            const auto b = std::chrono::steady_clock::now();
+            // Store: the longest on course finishes and the tick stores him.
+            c.ProcessZeitmeldung(Report(c.Runners().front().Startnr, TZeitmeldung::Ziel, t + sec(60)));
+            const auto s0 = std::chrono::steady_clock::now();
+            c.StoreTick();
+            const auto s1 = std::chrono::steady_clock::now();
+            drain.push_back(Ms(a, b));
+            store.push_back(Ms(s0, s1));
+        }
+        double total = 0;
+        for (double v : drain)
+            total += v;
+        for (double v : store)
+            total += v;
+        state.SetIterationTime(total / 1000.0);
+        Samples["drain"] = drain;
+        Samples["store"] = store;
+        state.counters["drain_p99_ms"] = Percentile(drain, 0.99);
+        state.counters["store_p99_ms"] = Percentile(store, 0.99);
+    }
+}
+
+void BM_FinishOnPtyToFile(benchmark::State &state)
+{
+    auto f = Field();
+    PtyFixture pty;
+    TDeviceTypeList types;
+    AddTestDevice(types);
+    TZeitCaptureRequests requests;
+    TZeitCaptureKontext k;
+    k.bewerb = f->bewerb.get();
+    k.requests = &requests;
+    TZeitOnlineStart s = TestStart(types, pty.portName(), f->db());
+    s.timeMaxTime = 0;
+    QWidget parent;
+    TFrameZeitOnline frame(&parent, k, s);
+
+    for (auto _ : state) {
+        std::vector<double> ms;
+        // Everyone on course first, 30 at a time; then each finish is timed from its write.
+        int started = 0;
+        auto startUpTo = [&](int n) {
+            QByteArray lines;
+            for (; started < std::min(n, kFinishes); ++started)
+                lines += TestLine('S', started + 1, 10, started / 60, started % 60);
+            pty.write(lines);
+        };
+        startUpTo(kOnCourse);
+        QTest::qWait(300);
+        for (int i = 0; i < kFinishes; ++i) {
+            const int nr = i + 1;
+            // A finish falls anywhere within the store tick's second.
+            QTest::qWait(37 + (i * 7919) % 250);
+            QElapsedTimer clock;
+            clock.start();
+            pty.write(TestLine('Z', nr, 11, 0, (i % 60) + 0.5));
+            while (!f->scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE teilnehmer=?"), {nr}).toInt()
+                   && clock.elapsed() < 5000)
+                QTest::qWait(5);
+            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+            startUpTo(nr + kOnCourse);
+        }
+        double total = 0;
+        for (double v : ms)
+            total += v;
+        state.SetIterationTime(total / 1000.0);
+        Samples["e2e"] = ms;
+        state.counters["p99_ms"] = Percentile(ms, 0.99);
+    }
+}
+
+BENCHMARK(BM_Ticks)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishOnPtyToFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nOnline capture, field of %d, %d runners on course:\n", kField, kOnCourse);
+    const struct {
+        const char *key, *what, *target;
+    } figures[] = {
+        {"drain", "drain tick (start + split applied, top rows drawn)", "p99 under 20 ms"},
+        {"store", "store tick (one finish stored)", "p99 under 20 ms"},
+        {"e2e", "finish on the pty to its row in the file", "p99 under 1200 ms"},
+    };
+    for (const auto &fig : figures) {
+        const auto &v = Samples[fig.key];
+        std::printf("  %s: %zu samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: %s)\n", fig.what, v.size(),
+                    Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0), fig.target);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

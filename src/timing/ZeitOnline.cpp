@@ -1,0 +1,675 @@
+#include "timing/ZeitOnline.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/ErrorText.h"
+#include "core/LogFile.h"
+#include "core/ResourceStrings.h"
+#include "core/TimeUtils.h"
+#include "platform/Format.h"
+#include "platform/SystemClock.h"
+#include "platform/UserDialogs.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTime>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr double Sekunde = 1.0 / 86400.0;
+constexpr double Vorlauf = 0.15 * Sekunde; // the PC learns of an impulse this late
+
+double steadyDays()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count() / 86400.0;
+}
+
+double pcTimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 86400000.0; }
+
+QString nr(int n) { return QString::number(n); }
+
+} // namespace
+
+TUhrEntscheidung UhrEntscheidung(double pcTimeOfDay, double start)
+{
+    if (start <= 0)
+        return TUhrEntscheidung::Keine;
+    const double d = pcTimeOfDay - start;
+    // Across midnight the date would be wrong; the next start sets it.
+    if (start + Vorlauf >= 1.0 || std::fabs(d) > 0.5)
+        return TUhrEntscheidung::Keine;
+    if (std::fabs(d) < 0.3 * Sekunde - 1e-12)
+        return TUhrEntscheidung::Keine;
+    if (std::fabs(d) > UhrMaxAbweichung)
+        return TUhrEntscheidung::ZuWeitAb;
+    return TUhrEntscheidung::Stellen;
+}
+
+int NummerAusFeld(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+TZeitOnlineCapture::TZeitOnlineCapture(TZeitOnlineUmgebung umgebung) : m_u(std::move(umgebung)) { }
+
+TZeitOnlineCapture::~TZeitOnlineCapture() = default;
+
+double TZeitOnlineCapture::Now() const { return m_u.steadyNow ? m_u.steadyNow() : steadyDays(); }
+
+double TZeitOnlineCapture::TimeOfDayNow() const { return m_u.timeOfDay ? m_u.timeOfDay() : pcTimeOfDay(); }
+
+TLaeufer *TZeitOnlineCapture::Find(int startnr)
+{
+    // The last of that number: a re-started runner is the one meant.
+    for (auto it = m_runners.rbegin(); it != m_runners.rend(); ++it)
+        if (it->Startnr == startnr)
+            return &*it;
+    return nullptr;
+}
+
+const TLaeufer *TZeitOnlineCapture::FindRunner(int startnr) const
+{
+    return const_cast<TZeitOnlineCapture *>(this)->Find(startnr);
+}
+
+TLaeufer *TZeitOnlineCapture::ById(int id)
+{
+    for (TLaeufer &r : m_runners)
+        if (r.Id == id)
+            return &r;
+    return nullptr;
+}
+
+const TLaeufer *TZeitOnlineCapture::RunnerById(int id) const { return const_cast<TZeitOnlineCapture *>(this)->ById(id); }
+
+void TZeitOnlineCapture::AddMessage(const QString &text)
+{
+    if (!m_messages.contains(text))
+        m_messages << text;
+}
+
+void TZeitOnlineCapture::DbError(const QString &tag, const QString &message)
+{
+    LogLine(QStringLiteral("DB-Error (%s): %s"), {tag, message});
+    AddMessage(Format(QStringLiteral("DB-Fehler [%s]: %s"), {DbErrorBoxName(tag), message}));
+}
+
+void TZeitOnlineCapture::ShowMessages()
+{
+    const QStringList messages = std::exchange(m_messages, {});
+    for (const QString &m : messages) {
+        if (m.startsWith(QStringLiteral("DB-Fehler")))
+            UserDialogs::showError(m, QStringLiteral("DB-Fehler"));
+        else
+            UserDialogs::showWarning(m);
+    }
+}
+
+// --- participants ------------------------------------------------------------------------------
+
+std::optional<TZeitOnlineCapture::TTeilnehmerInfo> TZeitOnlineCapture::LookupTeilnehmer(int startnr) const
+{
+    if (startnr <= 0)
+        return std::nullopt;
+    const size_t d = size_t(m_u.disziplin);
+    QString from = QStringLiteral("tblTeilnehmer AS t LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id");
+    QString grp = QStringLiteral("?");
+    QVariantList binds;
+    const QString &g = m_u.gruppierung;
+    if (g == QLatin1String("Gruppe")) {
+        from += QStringLiteral(" LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id"
+                               " LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id");
+        grp = QStringLiteral("CASE WHEN k.gruppe > 0 THEN g.grpname ELSE ? END");
+        binds << LoadStr(Msg::OhneAngabe);
+    } else if (g == QLatin1String("Klasse")) {
+        from += QStringLiteral(" LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id");
+        grp = QStringLiteral("CASE WHEN t.klasse > 0 THEN k.klname ELSE ? END");
+        binds << LoadStr(Msg::OhneAngabe);
+    } else if (g == QLatin1String("Mannschaftsgruppe")) {
+        from += QStringLiteral(" LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id");
+        grp = QStringLiteral("CASE WHEN m.gruppe > 0 THEN g.grpname ELSE ? END");
+        binds << LoadStr(Msg::OhneAngabe);
+    } else if (g == QLatin1String("Kategorie")) {
+        from += QStringLiteral(" LEFT OUTER JOIN tblKategorie AS kg ON t.sex = kg.kat");
+        grp = QStringLiteral("CASE WHEN kg.kat IS NULL THEN ? ELSE kg.kname END");
+        binds << QStringLiteral("unbek.");
+    } else {
+        binds << QString();
+    }
+    const QString ver = m_u.typ < 2                    ? QStringLiteral("t.nation")
+                        : m_u.mannschaftStattVerein ? QStringLiteral("m.mname")
+                                                     : QStringLiteral("t.verein");
+    binds << startnr;
+    QSqlQuery q = DbExec(m_u.db,
+                         QStringLiteral("SELECT t.id, t.nachname, t.vorname, ") + ver + QStringLiteral(", t.jahrgang, ")
+                             + grp + QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE t.") + AktivColumns[d]
+                             + QStringLiteral(" AND t.") + StartnrColumns[d] + QStringLiteral(" = ?"),
+                         binds);
+    if (!q.next())
+        return std::nullopt;
+    TTeilnehmerInfo info;
+    info.id = VarToIntNull(q.value(0));
+    info.name = VarToStrNull(q.value(1)) + QStringLiteral(", ") + VarToStrNull(q.value(2));
+    info.verein = VarToStrNull(q.value(3));
+    info.jahrgang = VarToIntNull(q.value(4));
+    info.gruppe = VarToStrNull(q.value(5));
+    return info;
+}
+
+// The participant of the runner's number with his stored run and earlier total; "???" when none.
+void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
+{
+    r.Teilnehmer = 0;
+    r.Name = QStringLiteral("???");
+    r.Gruppe.clear();
+    r.Verein.clear();
+    r.Jahrgang = 0;
+    const auto info = LookupTeilnehmer(r.Startnr);
+    if (!info) {
+        if (r.Startnr > 0)
+            LogLine(QStringLiteral("Online: Startnummer %d ohne Teilnehmer auf der Strecke"), {r.Startnr});
+        return;
+    }
+    r.Teilnehmer = info->id;
+    r.Name = info->name;
+    r.Verein = info->verein;
+    r.Gruppe = info->gruppe;
+    r.Jahrgang = info->jahrgang;
+    if (const auto row = ReadZeit(m_u.db, r.Teilnehmer, m_u.disziplin, m_u.durchgang)) {
+        r.HasStoredRow = true;
+        r.Start = row->start;
+        r.Zwischen1 = row->zwischen1;
+        r.Zwischen2 = row->zwischen2;
+        r.Ziel = row->ziel;
+        if (r.Ziel > 0 && r.Start > 0)
+            r.ZielElapsed = r.Ziel - r.Start;
+    }
+    r.PrevTotal = 0;
+    if (m_u.durchgang > 1 && m_u.typ != 6 && m_u.typ != 7)
+        r.PrevTotal = VarToFloatNull(DbScalar(m_u.db,
+                                              QStringLiteral("SELECT SUM(netto) FROM tblZeit WHERE teilnehmer=? AND "
+                                                             "disziplin=? AND durchgang<? AND ergcode=0"),
+                                              {r.Teilnehmer, m_u.disziplin, m_u.durchgang}));
+}
+
+// --- numbering of impulses without start number ------------------------------------------------
+
+int TZeitOnlineCapture::FollowingInStartliste(int startnr) const
+{
+    const auto it = std::find(m_startliste.begin(), m_startliste.end(), startnr);
+    if (startnr == 0 || it == m_startliste.end() || it + 1 == m_startliste.end())
+        return 0;
+    return *(it + 1);
+}
+
+int TZeitOnlineCapture::AssignStartNumber()
+{
+    const int n = m_nextStart;
+    m_lastStart = n;
+    m_nextStart = FollowingInStartliste(n);
+    return n;
+}
+
+int TZeitOnlineCapture::FirstWithoutSplit(int split) const
+{
+    for (const TLaeufer &r : m_runners)
+        if ((split == 1 ? r.Zwischen1 : r.Zwischen2) == 0)
+            return r.Startnr;
+    return 0;
+}
+
+int TZeitOnlineCapture::AssignFinishNumber()
+{
+    int n = m_nextFinish;
+    if (n == 0) {
+        // The runner on course longest who has not finished: two finishes inside one store tick
+        // belong to two runners.
+        for (const TLaeufer &r : m_runners)
+            if (r.Ziel == 0) {
+                n = r.Startnr;
+                break;
+            }
+    }
+    m_lastFinish = n;
+    m_nextFinish = 0;
+    return n;
+}
+
+int TZeitOnlineCapture::ChooseStartNumber(const TZeitmeldung &m)
+{
+    const bool cancel = m.Kind == TZeitmeldung::Storno;
+    switch (m.Channel) {
+    case TZeitmeldung::Start:
+        if (cancel) {
+            m_nextStart = m_lastStart;
+            return m_lastStart;
+        }
+        return AssignStartNumber();
+    case TZeitmeldung::Zwischenzeit1: return cancel ? 0 : FirstWithoutSplit(1);
+    case TZeitmeldung::Zwischenzeit2: return cancel ? 0 : FirstWithoutSplit(2);
+    case TZeitmeldung::Ziel:
+        if (cancel) {
+            m_nextFinish = m_lastFinish;
+            return m_lastFinish;
+        }
+        return AssignFinishNumber();
+    default: return 0;
+    }
+}
+
+bool TZeitOnlineCapture::AcceptNumber(int n)
+{
+    const size_t d = size_t(m_u.disziplin);
+    QSqlQuery q = DbExec(m_u.db,
+                         QStringLiteral("SELECT t.id, (SELECT MAX(ergcode) FROM tblZeit WHERE teilnehmer=t.id AND "
+                                        "disziplin=? AND durchgang<=?) FROM tblTeilnehmer AS t WHERE t.")
+                             + StartnrColumns[d] + QStringLiteral(" = ?"),
+                         {m_u.disziplin, m_u.durchgang, n});
+    if (!q.next()) {
+        UserDialogs::showInfo(QStringLiteral("Ungültige Startnummer"));
+        return false;
+    }
+    const int ergcode = q.value(1).isNull() ? -1 : VarToIntNull(q.value(1));
+    if (ergcode > 0 && m_u.typ != 6 && m_u.typ != 7)
+        return UserDialogs::askYesNo(QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung "
+                                                    "einer Laufzeit würde die Ausscheidung gelöscht.\r\nSind sie "
+                                                    "sicher?"),
+                                     true);
+    return true;
+}
+
+bool TZeitOnlineCapture::CommitStartEdit(const QString &text)
+{
+    const int n = NummerAusFeld(text);
+    if (n == 0) {
+        m_nextStart = 0;
+        return text.trimmed().isEmpty();
+    }
+    try {
+        if (!AcceptNumber(n))
+            return false;
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Startnummer"), MessageOf(e));
+        ShowMessages();
+        return false;
+    }
+    m_nextStart = n;
+    if (m_lastStart != 0)
+        return true;
+    for (TLaeufer &r : m_runners)
+        if (r.Startnr == 0) {
+            r.Startnr = AssignStartNumber();
+            // Numbered now, he is that participant: his run is stored like any other.
+            try {
+                const TLaufZeiten z = r.Zeiten();
+                TakeParticipant(r);
+                r.Start = z.start;
+                r.Zwischen1 = z.zwischen1;
+                r.Zwischen2 = z.zwischen2;
+                r.Ziel = z.ziel;
+            } catch (const std::exception &e) {
+                DbError(QStringLiteral("Online.Startnummer"), MessageOf(e));
+                ShowMessages();
+            }
+            break;
+        }
+    return true;
+}
+
+bool TZeitOnlineCapture::CommitZielEdit(const QString &text)
+{
+    const int n = NummerAusFeld(text);
+    if (n == 0) {
+        m_nextFinish = 0;
+        return text.trimmed().isEmpty();
+    }
+    try {
+        if (!AcceptNumber(n))
+            return false;
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Startnummer"), MessageOf(e));
+        ShowMessages();
+        return false;
+    }
+    m_nextFinish = n;
+    return true;
+}
+
+// --- reports -------------------------------------------------------------------------------------
+
+void TZeitOnlineCapture::MaybeSetClock(double start)
+{
+    if (!m_u.maySetClock)
+        return;
+    const double pc = TimeOfDayNow();
+    switch (UhrEntscheidung(pc, start)) {
+    case TUhrEntscheidung::Keine: return;
+    case TUhrEntscheidung::ZuWeitAb:
+        if (!m_clockOffShown) {
+            m_clockOffShown = true;
+            LogLine(QStringLiteral("Online: Geräteuhr %s, PC-Uhr %s: PC-Uhr nicht gestellt"),
+                    {FormatZeit(start, 0, 0, 2, true), FormatZeit(pc, 0, 0, 2, true)});
+            AddMessage(QStringLiteral("Die Uhr des Zeitmeßgeräts weicht um mehr als 5 Minuten von der PC-Uhr ab.\r\n"
+                                      "Die PC-Uhr wird nicht gestellt; bitte die Uhrzeit des Geräts prüfen."));
+        }
+        return;
+    case TUhrEntscheidung::Stellen: break;
+    }
+    const TUhrErgebnis r = m_u.setClock ? m_u.setClock(start + Vorlauf) : SetPCClock(start + Vorlauf);
+    if (r.ok) {
+        LogLine(QStringLiteral("Online: PC-Uhr gestellt auf %s"), {FormatZeit(start + Vorlauf, 0, 0, 2, true)});
+    } else if (!m_clockRefusalShown) {
+        m_clockRefusalShown = true;
+        LogLine(QStringLiteral("Online: PC-Uhr nicht gestellt: %s"), {r.reason});
+        AddMessage(Format(QStringLiteral("Die PC-Uhr konnte nicht nach dem Zeitmeßgerät gestellt werden (%s).\r\n"
+                                             "Die Zeiterfassung läuft weiter; angezeigte Laufzeiten können um die "
+                                             "Abweichung der Uhren abweichen."),
+                              {r.reason}));
+    }
+}
+
+void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
+{
+    if (m.StartNr == 0 && m_u.nummernVergabe)
+        m.StartNr = ChooseStartNumber(m);
+    if (m.StartNr < 0)
+        m.StartNr = 0;
+
+    TLaeufer *r = Find(m.StartNr);
+    if (!r) {
+        TLaeufer n;
+        n.Id = m_nextId++;
+        n.Startnr = m.StartNr;
+        n.PcStart = Now() - Vorlauf;
+        try {
+            TakeParticipant(n);
+        } catch (const std::exception &e) {
+            DbError(QStringLiteral("Online.Zeitmeldung"), MessageOf(e));
+            return;
+        }
+        // A cancel for someone not on course changes nothing, except that a cancelled finish
+        // brings a stored run back on course with its clock running.
+        if (m.Kind == TZeitmeldung::Storno && !(m.Channel == TZeitmeldung::Ziel && n.HasStoredRow)) {
+            LogLine(QStringLiteral("Online: Storno für Startnummer %d ohne Läufer auf der Strecke"), {m.StartNr});
+            return;
+        }
+        m_runners.push_back(n);
+        r = &m_runners.back();
+    }
+
+    double t = m.Time;
+    if (m.Kind == TZeitmeldung::Storno)
+        t = 0;
+    else if (m.Kind >= TZeitmeldung::Disqualifiziert)
+        r->EliminatePending = true;
+    r->LastKind = m.Kind;
+
+    // A runner with a stored run is back on course: the row stays in the file until his new
+    // result replaces it, so a stray or cancelled report never loses it.
+
+    const double now = Now();
+    switch (m.Channel) {
+    case TZeitmeldung::Start:
+        r->Start = t;
+        r->Zwischen1 = r->Zwischen2 = r->Ziel = 0;
+        if (m.Kind == TZeitmeldung::Zeit && t > 0) {
+            r->NeueStartzeit = true;
+            MaybeSetClock(t);
+        }
+        if (m.Kind == TZeitmeldung::Storno) {
+            RemoveById(r->Id, false);
+            return;
+        }
+        break;
+    case TZeitmeldung::Zwischenzeit1:
+    case TZeitmeldung::Zwischenzeit2:
+        if (m.Kind != TZeitmeldung::Storno && t > 0 && t < r->Start)
+            t += r->Start; // the device counted from the start
+        if (m.Channel == TZeitmeldung::Zwischenzeit1) {
+            r->Zwischen1 = t;
+            r->Zwischen2 = 0;
+        } else {
+            r->Zwischen2 = t;
+        }
+        r->Ziel = 0;
+        break;
+    case TZeitmeldung::Ziel:
+        r->Ziel = t;
+        if (t > 0) {
+            r->ZielElapsed = TimeOfDayNow() - r->Start + Vorlauf;
+            if (r->ZielElapsed < -0.5)
+                r->ZielElapsed += 1.0;
+        }
+        break;
+    default: break;
+    }
+
+    if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Start > 0) {
+        double lauf = t - r->Start;
+        if (lauf < -0.5)
+            lauf += 1.0; // past midnight
+        r->PcStart = now - lauf - Vorlauf;
+    } else if (m.Kind == TZeitmeldung::Storno && m.Channel == TZeitmeldung::Ziel && r->Start > 0) {
+        r->PcStart = now - r->ZielElapsed;
+        if (m_u.zielanz)
+            m_u.zielanz->SetRunning(nr(r->Startnr), true);
+    }
+}
+
+// --- store tick ----------------------------------------------------------------------------------
+
+bool TZeitOnlineCapture::RemoveById(int id, bool clearScoreboard)
+{
+    const auto it = std::find_if(m_runners.begin(), m_runners.end(), [id](const TLaeufer &r) { return r.Id == id; });
+    if (it == m_runners.end())
+        return false;
+    const int startnr = it->Startnr;
+    m_runners.erase(it);
+    if (clearScoreboard && m_u.zielanz)
+        m_u.zielanz->ClearRunning(nr(startnr));
+    return true;
+}
+
+bool TZeitOnlineCapture::StoreRunner(int id)
+{
+    TLaeufer *r = ById(id);
+    if (!r)
+        return false;
+    const TLaeufer runner = *r;
+    RemoveById(id, false);
+    if (runner.Teilnehmer == 0) {
+        LogLine(QStringLiteral("Online: Startnummer %d ohne Teilnehmer im Ziel, nicht gespeichert"), {runner.Startnr});
+        return false;
+    }
+    // A time of day is no run time: a finish without start is kept for review, without result.
+    const bool review = runner.Start == 0 && !m_u.sendsRunTimes;
+    const std::optional<double> netto =
+        review ? std::nullopt : ZeitNetto(runner.Start, runner.Ziel, m_u.timeDecimals);
+    try {
+        TDbTransaction tx(m_u.db);
+        QSqlQuery q(m_u.db);
+        DbExec(q, QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer=? AND disziplin=? AND durchgang=?"),
+               {runner.Teilnehmer, m_u.disziplin, m_u.durchgang});
+        DbExec(q,
+               QStringLiteral("INSERT INTO tblZeit (teilnehmer,disziplin,durchgang,ergcode,start,zwischen1,zwischen2,"
+                              "ziel,netto) VALUES (?,?,?,?,?,?,?,?,?)"),
+               {runner.Teilnehmer, m_u.disziplin, m_u.durchgang, netto ? QVariant(int(ErgGueltig)) : QVariant(),
+                FloatToVarNull(runner.Start), FloatToVarNull(runner.Zwischen1), FloatToVarNull(runner.Zwischen2),
+                FloatToVarNull(runner.Ziel), netto ? QVariant(*netto) : QVariant()});
+        tx.Commit();
+    } catch (const std::exception &e) {
+        // The times are in the log, so the run can be typed in by hand.
+        LogLine(QStringLiteral("Online: Startnummer %d nicht gespeichert, Start %s, Zw1 %s, Zw2 %s, Ziel %s"),
+                {runner.Startnr, FormatZeit(runner.Start, 0, 0, 0, true), FormatZeit(runner.Zwischen1, 0, 0, 0, true),
+                 FormatZeit(runner.Zwischen2, 0, 0, 0, true), FormatZeit(runner.Ziel, 0, 0, 0, true)});
+        DbError(QStringLiteral("Online.Store"), MessageOf(e));
+        return false;
+    }
+    if (review) {
+        LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit, ohne Ergebnis gespeichert"),
+                {runner.Startnr, FormatZeit(runner.Ziel, 0, 0, 0, true)});
+        AddMessage(Format(QStringLiteral("Startnummer %d hat eine Zielzeit, aber keine Startzeit.\r\nDer Lauf "
+                                             "wurde ohne Ergebnis gespeichert; bitte Startzeit prüfen und nachtragen."),
+                              {runner.Startnr}));
+    } else if (!netto) {
+        LogLine(QStringLiteral("Online: Startnummer %d Ziel vor Start, ohne Ergebnis gespeichert"), {runner.Startnr});
+    }
+    if (TZeitCaptureRequests *rq = m_u.requests) {
+        if (!runner.Gruppe.isEmpty())
+            rq->GroupingValue = runner.Gruppe;
+        rq->HighlightStartnr = runner.Startnr;
+        rq->NoScoreboardFinish = true;
+        rq->ReloadRequested = true;
+    }
+    return true;
+}
+
+void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
+{
+    TLaeufer *r = ById(id);
+    if (!r)
+        return;
+    const TLaeufer runner = *r;
+    RemoveById(id, true);
+    if (runner.Teilnehmer == 0)
+        return;
+    if (overtime && runner.HasStoredRow && !runner.NeueStartzeit) {
+        // Back on course by a stray report and never started again: his stored run stands.
+        LogLine(QStringLiteral("Online: Startnummer %d über der Maximalzeit, gespeicherter Lauf bleibt"),
+                {runner.Startnr});
+        return;
+    }
+    TAusscheidungKontext k;
+    k.db = m_u.db;
+    k.typ = m_u.typ;
+    k.disziplin = m_u.disziplin;
+    k.durchgaenge = m_u.durchgaenge;
+    k.timeDecimals = m_u.timeDecimals;
+    TDisqualAuftrag a;
+    a.durchgang = m_u.durchgang;
+    a.grund = grund;
+    a.startnr = runner.Startnr;
+    a.teilnehmer = runner.Teilnehmer;
+    a.quiet = true;
+    a.zeiten = runner.Zeiten(); // the elimination is written with his times, in one transaction
+    try {
+        if (DisqualStore(k, a) == TDisqualErgebnis::Verweigert)
+            LogLine(QStringLiteral("Online: Ausscheidung von Startnummer %d nicht gespeichert (Zeit in späterem "
+                                   "Durchgang)"),
+                    {runner.Startnr});
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Disqual"), MessageOf(e));
+    }
+    RequestReload();
+    if (m_u.ausscheidungGeaendert)
+        m_u.ausscheidungGeaendert();
+}
+
+bool TZeitOnlineCapture::StoreTick()
+{
+    const double now = Now();
+    bool stored = false;
+    int lastStored = 0;
+    // Ids, not positions: storing and eliminating change the list.
+    std::vector<int> ids;
+    ids.reserve(m_runners.size());
+    for (const TLaeufer &r : m_runners)
+        ids.push_back(r.Id);
+    for (int id : ids) {
+        const TLaeufer *r = ById(id);
+        if (!r)
+            continue;
+        try {
+            if (r->Ziel != 0 && !r->EliminatePending) {
+                const int startnr = r->Startnr;
+                if (StoreRunner(id)) {
+                    stored = true;
+                    lastStored = startnr;
+                }
+            } else if (r->EliminatePending || (m_u.timeMaxTime > 0 && now - r->PcStart >= m_u.timeMaxTime)) {
+                const int grund = r->LastKind == TZeitmeldung::Disqualifiziert  ? GrundDisqualifiziert
+                                  : r->LastKind == TZeitmeldung::NichtGestartet ? GrundNichtAmStart
+                                                                               : GrundNichtImZiel;
+                EliminateRunner(id, grund, !r->EliminatePending);
+            }
+        } catch (const std::exception &e) {
+            LogLine(QStringLiteral("Online: Läufer %d: %s"), {id, MessageOf(e)});
+        }
+    }
+    if (stored && m_u.requests) {
+        m_u.requests->HighlightStartnr = lastStored;
+        m_u.requests->NoScoreboardFinish = false;
+        m_u.requests->ReloadRequested = true;
+    }
+    return stored;
+}
+
+// --- the frame's and the neighbours' calls -----------------------------------------------------
+
+bool TZeitOnlineCapture::RemoveRunner(int startnr)
+{
+    const TLaeufer *r = Find(startnr);
+    return r && RemoveById(r->Id, false);
+}
+
+bool TZeitOnlineCapture::RemoveSelectedRunner(int runnerId)
+{
+    const TLaeufer *r = ById(runnerId);
+    if (!r)
+        return false;
+    if (r->Teilnehmer != 0
+        && !UserDialogs::askYesNo(Format(QStringLiteral("Wirklich Zeit für Startnummer %d löschen?"), {r->Startnr})))
+        return false;
+    return RemoveById(runnerId, true);
+}
+
+void TZeitOnlineCapture::SetRunnerTimes(int startnr, const TLaufZeiten &z)
+{
+    if (TLaeufer *r = Find(startnr)) {
+        r->Start = z.start;
+        r->Zwischen1 = z.zwischen1;
+        r->Zwischen2 = z.zwischen2;
+        r->Ziel = z.ziel;
+    }
+}
+
+double TZeitOnlineCapture::GetRunTime(int startnr)
+{
+    const TLaeufer *r = Find(startnr);
+    if (!r)
+        return 0;
+    return r->Ziel != 0 ? r->Ziel - r->Start : Now() - r->PcStart;
+}
+
+void TZeitOnlineCapture::DiscardAll()
+{
+    for (const TLaeufer &r : m_runners)
+        if (r.Teilnehmer != 0)
+            LogLine(QStringLiteral("Online: Startnummer %d beim Beenden verworfen"), {r.Startnr});
+    m_runners.clear();
+}
+
+std::optional<TLaufZeiten> TZeitOnlineCapture::TakeOffCourse(int startnr)
+{
+    const TLaeufer *r = Find(startnr);
+    if (!r)
+        return std::nullopt;
+    const TLaufZeiten z = r->Zeiten();
+    RemoveById(r->Id, true);
+    return z;
+}
+
+void TZeitOnlineCapture::RequestReload()
+{
+    if (m_u.requests)
+        m_u.requests->ReloadRequested = true;
+}

@@ -1,0 +1,164 @@
+#pragma once
+// Online time capture without its window: the runners on course, how each time report changes
+// them, the store-and-eliminate tick, the numbering of impulses without start number and the PC
+// clock. The frame drives it with its two timers; tests drive it directly.
+//
+// Everything runs in the main thread. A runner is known by its own id, never by its start number:
+// several runners may carry 0 until they are numbered.
+#include "platform/SystemClock.h"
+#include "timing/DisqualStore.h"
+#include "timing/TimingStore.h"
+#include "timing/ZeitCapture.h"
+#include "timing/devices/ComProt.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What the capture needs of the competition, the settings and the machine.
+struct TZeitOnlineUmgebung {
+    QSqlDatabase db;
+    int typ = 0;
+    int disziplin = 0;
+    int durchgang = 1;
+    int durchgaenge = 1;
+    QString gruppierung;         // the time-capture frame's grouping ("Gruppe", "Klasse", ...)
+    bool mannschaftStattVerein = false;
+    int timeDecimals = 4;
+    double timeMaxTime = 0;      // day fraction; 0: no maximum
+    bool nummernVergabe = false; // the device gives no start numbers: the capture numbers impulses
+    bool maySetClock = true;
+    bool sendsRunTimes = false;  // a finish without start is a run time, not a time of day
+    TZeitCaptureRequests *requests = nullptr;
+    TZielanzLaufzeit *zielanz = nullptr;       // null: no running-time display
+    std::function<void()> ausscheidungGeaendert; // an open eliminations dialog reloads its list
+
+    // Seams for tests; empty means the machine's own.
+    std::function<double()> steadyNow; // a steady clock as a day fraction, for running times
+    std::function<double()> timeOfDay; // the PC's time of day
+    std::function<TUhrErgebnis(double timeOfDay)> setClock;
+};
+
+struct TLaeufer {
+    int Id = 0; // the capture's own, unique while it runs
+    int Startnr = 0;
+    int Teilnehmer = 0;
+    bool EliminatePending = false;
+    bool HasStoredRow = false; // his row of this run is in the file and stays until replaced
+    QString Name;
+    QString Gruppe;
+    QString Verein;
+    int Jahrgang = 0;
+    double PcStart = 0; // on the steady clock
+    double Start = 0;
+    double Zwischen1 = 0;
+    double Zwischen2 = 0;
+    double Ziel = 0;
+    double ZielElapsed = 0; // elapsed time at his finish, to resume the clock on a cancel
+    double PrevTotal = 0;
+    quint8 LastKind = 0;
+    bool NeueStartzeit = false; // a start report of this session gave his start
+
+    TLaufZeiten Zeiten() const { return {Start, Zwischen1, Zwischen2, Ziel}; }
+};
+
+// The decision on the PC clock for a start time of the device.
+enum class TUhrEntscheidung { Keine, Stellen, ZuWeitAb };
+// Set when the clocks differ by 0.3 s or more, never across midnight and never by more than the
+// bound: a device whose clock was not set must not move the PC's.
+TUhrEntscheidung UhrEntscheidung(double pcTimeOfDay, double start);
+inline constexpr double UhrMaxAbweichung = 300.0 / 86400.0;
+
+// A number edit's text as a start number: 0 for blank, not a number or not positive.
+int NummerAusFeld(const QString &text);
+
+class TZeitOnlineCapture : public TAusscheidungZeiterfassung {
+public:
+    explicit TZeitOnlineCapture(TZeitOnlineUmgebung umgebung);
+    ~TZeitOnlineCapture() override;
+
+    // The start list the impulses are numbered by (its start numbers in order).
+    void SetStartliste(std::vector<int> startnummern) { m_startliste = std::move(startnummern); }
+
+    // Applies one report. Database errors are logged and kept for ShowMessages; the report is
+    // dropped, the next one goes on.
+    void ProcessZeitmeldung(TZeitmeldung m);
+    // The one-second work: stores every finished runner, eliminates the reported and those over
+    // the maximum time. True when a runner was stored.
+    bool StoreTick();
+
+    // Shows, once, what the last reports and ticks collected (errors, notices); the frame calls
+    // it after each tick so that no box opens while the runners are being worked on.
+    void ShowMessages();
+    QStringList PendingMessages() const { return m_messages; }
+
+    const std::vector<TLaeufer> &Runners() const { return m_runners; }
+    const TLaeufer *FindRunner(int startnr) const;
+    const TLaeufer *RunnerById(int id) const;
+
+    // Off the course without storing. By start number: the last runner of that number, no
+    // question. The selected runner (by id): after the question when he has a participant.
+    bool RemoveRunner(int startnr);
+    bool RemoveSelectedRunner(int runnerId);
+    void SetRunnerTimes(int startnr, const TLaufZeiten &zeiten);
+    double GetRunTime(int startnr);
+    // Stopping discards the runners on course; their stored rows are untouched.
+    void DiscardAll();
+
+    // TAusscheidungZeiterfassung
+    int Durchgang() const override { return m_u.durchgang; }
+    bool OnCourse(int startnr) const override { return FindRunner(startnr) != nullptr; }
+    std::optional<TLaufZeiten> TakeOffCourse(int startnr) override;
+    void RequestReload() override;
+
+    // The number edits.
+    int NextStartNumber() const { return m_nextStart; }
+    int NextFinishNumber() const { return m_nextFinish; }
+    int LastStartNumber() const { return m_lastStart; }
+    int LastFinishNumber() const { return m_lastFinish; }
+    // A number typed into "Start:" or "Ziel:", committed. False when it was refused (the message
+    // has been shown); the field keeps its number then.
+    bool CommitStartEdit(const QString &text);
+    bool CommitZielEdit(const QString &text);
+
+    double Now() const;
+    double TimeOfDayNow() const;
+    const TZeitOnlineUmgebung &Umgebung() const { return m_u; }
+
+private:
+    struct TTeilnehmerInfo {
+        int id = 0;
+        QString name, verein, gruppe;
+        int jahrgang = 0;
+    };
+    std::optional<TTeilnehmerInfo> LookupTeilnehmer(int startnr) const;
+    void TakeParticipant(TLaeufer &r);
+    int ChooseStartNumber(const TZeitmeldung &m);
+    int AssignStartNumber();
+    int FirstWithoutSplit(int split) const;
+    int AssignFinishNumber();
+    int FollowingInStartliste(int startnr) const;
+    bool AcceptNumber(int n);
+
+    TLaeufer *Find(int startnr);
+    TLaeufer *ById(int id);
+    bool RemoveById(int id, bool clearScoreboard);
+    bool StoreRunner(int id);
+    void EliminateRunner(int id, int grund, bool overtime);
+    void MaybeSetClock(double start);
+    void AddMessage(const QString &text);
+    void DbError(const QString &tag, const QString &message);
+
+    TZeitOnlineUmgebung m_u;
+    std::vector<TLaeufer> m_runners;
+    std::vector<int> m_startliste;
+    int m_nextId = 1;
+    int m_nextStart = 0, m_nextFinish = 0, m_lastStart = 0, m_lastFinish = 0;
+    QStringList m_messages;
+    bool m_clockRefusalShown = false;
+    bool m_clockOffShown = false;
+};

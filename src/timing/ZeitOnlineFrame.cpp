@@ -1,0 +1,585 @@
+#include "timing/ZeitOnlineFrame.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/ErrorText.h"
+#include "core/GlobalVars.h"
+#include "core/KlassenUtils.h"
+#include "core/LogFile.h"
+#include "core/ResourceStrings.h"
+#include "core/Settings.h"
+#include "core/TimeUtils.h"
+#include "platform/UserDialogs.h"
+#include "timing/StartlisteDialog.h"
+#include "timing/devices/DeviceRegistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr double Sekunde = 1.0 / 86400.0;
+
+// Sets a flag for the time of a timer's work; a tick that comes while a box of an earlier one
+// is open returns at once.
+class TReentryGuard {
+public:
+    explicit TReentryGuard(bool &flag) : m_flag(flag), m_entered(!flag) { m_flag = true; }
+    ~TReentryGuard()
+    {
+        if (m_entered)
+            m_flag = false;
+    }
+    bool Entered() const { return m_entered; }
+
+private:
+    bool &m_flag;
+    bool m_entered;
+};
+
+QString numberText(int n) { return n == 0 ? QString() : QString::number(n); }
+
+} // namespace
+
+// --- the list model ------------------------------------------------------------------------------
+
+TZeitOnlineModel::TZeitOnlineModel(TZeitOnlineCapture &capture, int decimals, QObject *parent)
+    : QAbstractTableModel(parent), m_capture(capture), m_decimals(decimals)
+{ }
+
+int TZeitOnlineModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_ids.size()); }
+
+int TZeitOnlineModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : SpaltenAnzahl; }
+
+QVariant TZeitOnlineModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Stnr: return QStringLiteral("Stnr");
+    case Name: return QStringLiteral("Name");
+    case Verein: return m_dritte;
+    case JG: return QStringLiteral("JG");
+    case Zw1: return QStringLiteral("Zw. 1");
+    case Zw2: return QStringLiteral("Zw. 2");
+    case Aktuell: return QStringLiteral("Aktuell");
+    case Soll: return QStringLiteral("Soll");
+    }
+    return {};
+}
+
+int TZeitOnlineModel::RunnerIdAt(int row) const
+{
+    return row >= 0 && size_t(row) < m_ids.size() ? m_ids[size_t(row)] : 0;
+}
+
+int TZeitOnlineModel::RowOfRunner(int id) const
+{
+    for (size_t i = 0; i < m_ids.size(); ++i)
+        if (m_ids[i] == id)
+            return int(i);
+    return -1;
+}
+
+QString TZeitOnlineModel::Text(int row, int column) const
+{
+    const TLaeufer *r = m_capture.RunnerById(RunnerIdAt(row));
+    if (!r)
+        return {};
+    auto seit = [&](double t) { return t - r->Start > 0 ? FormatZeit(t - r->Start, 0, 0, m_decimals) : QString(); };
+    switch (column) {
+    case Stnr: return r->Startnr == 0 ? QString() : FormatZahl(r->Startnr);
+    case Name: return r->Name;
+    case Verein: return r->Verein;
+    case JG: return r->Jahrgang == 0 ? QString() : QString::asprintf("%.2d", r->Jahrgang % 100);
+    case Zw1: return r->Zwischen1 > 0 ? seit(r->Zwischen1) : QString();
+    case Zw2: return r->Zwischen2 > 0 ? seit(r->Zwischen2) : QString();
+    case Aktuell:
+        if (r->Ziel != 0)
+            return FormatZeit(r->Ziel - r->Start, 0, 0, m_decimals);
+        return FormatZeit(m_capture.Now() - r->PcStart, 0, 0, 1);
+    case Soll: return FormatZeit(m_leaderTotal - r->PrevTotal, 0, 0, m_decimals);
+    }
+    return {};
+}
+
+QVariant TZeitOnlineModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole)
+        return Text(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole && index.column() >= JG)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+void TZeitOnlineModel::Refresh(int firstRow, int lastRow)
+{
+    std::vector<int> ids;
+    ids.reserve(m_capture.Runners().size());
+    for (const TLaeufer &r : m_capture.Runners())
+        ids.push_back(r.Id);
+    if (ids != m_ids) {
+        beginResetModel();
+        m_ids = std::move(ids);
+        endResetModel();
+        return;
+    }
+    lastRow = std::min(lastRow, int(m_ids.size()) - 1);
+    if (firstRow >= 0 && firstRow <= lastRow)
+        Q_EMIT dataChanged(index(firstRow, 0), index(lastRow, SpaltenAnzahl - 1), {Qt::DisplayRole});
+}
+
+// --- the sub-frame -------------------------------------------------------------------------------
+
+TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &kontext, TZeitOnlineStart start)
+    : QWidget(parent), m_kontext(kontext), m_start(std::move(start)), m_queue(std::make_shared<TTimeQueue>())
+{
+    const TBewerb *b = kontext.bewerb;
+    if (!m_start.types)
+        throw std::runtime_error(LoadStr(Msg::KeinZeitmessgeraet).toStdString());
+    const TComProtType *type = FindDeviceType(*m_start.types, m_start.timeDevice);
+    if (!type)
+        throw std::runtime_error(LoadStr(Msg::KeinZeitmessgeraet).toStdString());
+
+    TZeitOnlineUmgebung u;
+    u.db = m_start.db;
+    u.typ = b ? b->typ : 0;
+    u.disziplin = kontext.disziplin;
+    u.durchgang = kontext.durchgang;
+    u.durchgaenge = b ? std::max(1, int(b->disziplin[size_t(std::clamp(kontext.disziplin, 0, 5))].durchgaenge)) : 1;
+    u.gruppierung = kontext.gruppierung;
+    u.mannschaftStattVerein = m_start.mannschaftStattVerein;
+    u.timeDecimals = m_start.timeDecimals;
+    u.timeMaxTime = m_start.timeMaxTime;
+    u.nummernVergabe = !type->Capabilities().DeliversStartNumbers;
+    u.maySetClock = type->Capabilities().MaySetClock;
+    u.sendsRunTimes = type->Capabilities().SendsRunTimes;
+    u.requests = kontext.requests;
+    u.zielanz = kontext.zielanz;
+    u.ausscheidungGeaendert = kontext.ausscheidungGeaendert;
+    u.steadyNow = m_start.steadyNow;
+    u.timeOfDay = m_start.timeOfDay;
+    u.setClock = m_start.setClock;
+    m_numbering = u.nummernVergabe;
+    m_capture = std::make_unique<TZeitOnlineCapture>(std::move(u));
+
+    const int decimals = std::min(ZeitDezimalen(kontext.disziplin), m_start.timeDecimals);
+    m_model = new TZeitOnlineModel(*m_capture, decimals, this);
+
+    auto *title = new QLabel(QStringLiteral("Online-Zeiterfassung"), this);
+    auto *f9 = new QLabel(QStringLiteral("(F9)"), this);
+    lblStart = new QLabel(QStringLiteral("&Start:"), this);
+    edtStart = new QLineEdit(this);
+    lblZiel = new QLabel(QStringLiteral("&Ziel:"), this);
+    edtZiel = new QLineEdit(this);
+    lblStart->setBuddy(edtStart);
+    lblZiel->setBuddy(edtZiel);
+    for (QLineEdit *e : {edtStart, edtZiel}) {
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
+        e->setMaxLength(5);
+        e->installEventFilter(this);
+    }
+    btnCancel = new QPushButton(QStringLiteral("Stop (Esc)"), this);
+    lblStatus = new QLabel(this);
+    lvOnline = new QTableView(this);
+    lvOnline->setModel(m_model);
+    lvOnline->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvOnline->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvOnline->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvOnline->verticalHeader()->hide();
+    lvOnline->installEventFilter(this);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(title);
+    top->addWidget(f9);
+    top->addSpacing(20);
+    top->addWidget(lblStart);
+    top->addWidget(edtStart);
+    top->addWidget(lblZiel);
+    top->addWidget(edtZiel);
+    top->addStretch();
+    top->addWidget(lblStatus);
+    top->addWidget(btnCancel);
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(2, 2, 2, 2);
+    box->addLayout(top);
+    box->addWidget(lvOnline);
+    LayoutColumns(b, kontext.durchgang);
+    for (QWidget *w : std::initializer_list<QWidget *>{lblStart, edtStart, lblZiel, edtZiel})
+        w->setVisible(m_numbering);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Stop(); });
+
+    TDriverConfig config;
+    config.line.port = m_start.timeInterface;
+    config.timeGaz = m_start.timeGaz;
+    config.timeQueue = m_queue;
+    config.idlePause = m_start.driverIdlePause;
+    try {
+        m_driver = CreateDriver(*m_start.types, m_start.timeDevice, std::move(config));
+    } catch (const std::exception &e) {
+        LogLine(QStringLiteral("Online: Treiber nicht gestartet: %s"), {MessageOf(e)});
+        Fail(DriverStartErrorText(e));
+    }
+    connect(m_driver.get(), &TComProt::linkLost, this, &TFrameZeitOnline::OnLinkLost, Qt::QueuedConnection);
+
+    if (m_numbering) {
+        std::optional<std::vector<int>> liste;
+        try {
+            if (m_start.startliste)
+                liste = m_start.startliste(m_kontext);
+        } catch (const std::exception &e) {
+            LogLine(QStringLiteral("Online: Startliste nicht erstellt: %s"), {MessageOf(e)});
+        }
+        if (!liste)
+            Fail(QStringLiteral("Online-Zeiterfassung wurde abgebrochen."));
+        m_capture->SetStartliste(std::move(*liste));
+    }
+
+    // Only now that the start list exists may a report be applied.
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &TFrameZeitOnline::DrainTick);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(1000);
+    connect(Timer2, &QTimer::timeout, this, &TFrameZeitOnline::StoreTick);
+    Timer1->start();
+    Timer2->start();
+    OnlineTimingActive = true;
+    LogLine(QStringLiteral("Online-Zeiterfassung gestartet: Disziplin %d, Durchgang %d"),
+            {kontext.disziplin, kontext.durchgang});
+}
+
+// Creation ends here: what was built goes again, the view before the runners it shows.
+void TFrameZeitOnline::Fail(const QString &message)
+{
+    m_driver.reset();
+    delete lvOnline;
+    lvOnline = nullptr;
+    delete m_model;
+    m_model = nullptr;
+    throw std::runtime_error(message.toStdString());
+}
+
+TFrameZeitOnline::~TFrameZeitOnline()
+{
+    OnlineTimingActive = false;
+    m_driver.reset(); // the thread ends before anything it fills goes
+    if (Timer1)
+        Timer1->stop();
+    if (Timer2)
+        Timer2->stop();
+    // Whatever is still queued is applied unstored, so the log shows who was dropped.
+    for (auto &item : m_queue->TakeAll())
+        if (auto *m = std::get_if<TZeitmeldung>(&item))
+            LogLine(QStringLiteral("Online: Meldung beim Beenden verworfen: Startnummer %d, Kanal %d, Art %d"),
+                    {m->StartNr, int(m->Channel), int(m->Kind)});
+    m_capture->DiscardAll();
+    delete lvOnline;
+    delete m_model;
+}
+
+void TFrameZeitOnline::LayoutColumns(const TBewerb *b, int durchgang)
+{
+    const QFontMetrics fm(font());
+    const int aktuell = fm.horizontalAdvance(QStringLiteral("55:55,5555")) + 15;
+    const bool fis = b && b->typ < 2;
+    QString dritte = QStringLiteral("Verein");
+    if (fis)
+        dritte = QStringLiteral("NAT");
+    else if (m_start.mannschaftStattVerein)
+        dritte = QStringLiteral("Mannschaft");
+    m_model->SetDritteSpalte(dritte);
+    const bool jg = b && b->jahrgang_aktiv;
+    const bool zw = b && b->zwischenzeiterfassung;
+    const bool dritteSichtbar = fis || (b && b->verein_aktiv) || m_start.mannschaftStattVerein;
+    auto *h = lvOnline->horizontalHeader();
+    h->setSectionResizeMode(TZeitOnlineModel::Name, QHeaderView::Stretch);
+    lvOnline->setColumnWidth(TZeitOnlineModel::Stnr, fm.horizontalAdvance(QStringLiteral("55555")) + 10);
+    lvOnline->setColumnWidth(TZeitOnlineModel::JG, fm.horizontalAdvance(QStringLiteral("JG")) + 15);
+    lvOnline->setColumnWidth(TZeitOnlineModel::Verein,
+                             fis ? fm.horizontalAdvance(QStringLiteral("NAT")) + 15 : std::max(120, width() / 4));
+    for (int c : {int(TZeitOnlineModel::Zw1), int(TZeitOnlineModel::Zw2), int(TZeitOnlineModel::Aktuell),
+                  int(TZeitOnlineModel::Soll)})
+        lvOnline->setColumnWidth(c, aktuell);
+    lvOnline->setColumnHidden(TZeitOnlineModel::JG, !jg);
+    lvOnline->setColumnHidden(TZeitOnlineModel::Zw1, !zw);
+    lvOnline->setColumnHidden(TZeitOnlineModel::Zw2, !zw);
+    lvOnline->setColumnHidden(TZeitOnlineModel::Soll, durchgang < 2);
+    lvOnline->setColumnHidden(TZeitOnlineModel::Verein, !dritteSichtbar);
+}
+
+void TFrameZeitOnline::ShowNumbers()
+{
+    if (!m_numbering)
+        return;
+    // What the operator is typing stays until he commits it.
+    if (!edtStart->isModified())
+        edtStart->setText(numberText(m_capture->NextStartNumber()));
+    if (!edtZiel->isModified())
+        edtZiel->setText(numberText(m_capture->NextFinishNumber()));
+}
+
+void TFrameZeitOnline::RefreshVisible(bool all)
+{
+    const int selectedId = [&] {
+        const QModelIndexList rows =
+            lvOnline->selectionModel() ? lvOnline->selectionModel()->selectedRows() : QModelIndexList{};
+        return rows.isEmpty() ? 0 : m_model->RunnerIdAt(rows.first().row());
+    }();
+    const int rowsBefore = m_model->rowCount();
+    int top = lvOnline->rowAt(0);
+    if (top < 0)
+        top = 0;
+    m_model->Refresh(all ? 0 : top, all ? m_model->rowCount() : top + 5);
+    if (rowsBefore != m_model->rowCount() || all) {
+        const int row = m_model->RowOfRunner(selectedId);
+        if (row >= 0)
+            lvOnline->selectRow(row);
+    }
+}
+
+void TFrameZeitOnline::DrainTick()
+{
+    {
+        TReentryGuard guard(m_inDrain);
+        if (!guard.Entered())
+            return;
+        // The driver never waits for this: the queue is taken whole and applied without its lock.
+        for (auto &item : m_queue->TakeAll()) {
+            auto *m = std::get_if<TZeitmeldung>(&item);
+            if (!m)
+                continue;
+            try {
+                m_capture->ProcessZeitmeldung(*m);
+            } catch (const std::exception &e) {
+                LogLine(QStringLiteral("Online: Meldung nicht verarbeitet: %s"), {MessageOf(e)});
+            }
+        }
+        RefreshVisible(false);
+        ShowNumbers();
+    }
+    ShowMessages();
+}
+
+void TFrameZeitOnline::StoreTick()
+{
+    {
+        TReentryGuard guard(m_inStore);
+        if (!guard.Entered())
+            return;
+        // A typed number is taken after 2 s without keys, while the operator stays in the edit.
+        for (QLineEdit *e : {edtStart, edtZiel})
+            if (m_numbering && e->hasFocus() && e->isModified()
+                && m_capture->Now() - m_editIdleSince >= 2 * Sekunde) {
+                m_editIdleSince = m_capture->Now() + 1;
+                CommitEdit(e);
+            }
+        if (lvOnline->hasFocus() && m_model->rowCount() > 0 && lvOnline->selectionModel()->selectedRows().isEmpty())
+            lvOnline->selectRow(0);
+        m_capture->StoreTick();
+        RefreshVisible(false);
+        ShowNumbers();
+    }
+    ShowMessages();
+}
+
+// Boxes open only when no tick is at work, so that reports go on being applied and stored
+// behind an open box; a box already open holds back the next ones.
+void TFrameZeitOnline::ShowMessages()
+{
+    TReentryGuard guard(m_inMessages);
+    if (guard.Entered())
+        m_capture->ShowMessages();
+}
+
+void TFrameZeitOnline::CommitEdit(QLineEdit *edit)
+{
+    if (m_inCommit)
+        return;
+    m_inCommit = true;
+    const bool start = edit == edtStart;
+    const QString text = edit->text();
+    const bool ok = start ? m_capture->CommitStartEdit(text) : m_capture->CommitZielEdit(text);
+    const int n = start ? m_capture->NextStartNumber() : m_capture->NextFinishNumber();
+    edit->setText(numberText(n));
+    if (!ok)
+        edit->setFocus();
+    RefreshVisible(true);
+    m_inCommit = false;
+}
+
+bool TFrameZeitOnline::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (edit && (edit == edtStart || edit == edtZiel)) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            m_editIdleSince = m_capture->Now();
+            const auto *k = static_cast<QKeyEvent *>(event);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                CommitEdit(edit);
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusIn: m_editIdleSince = m_capture->Now() + 1; break;
+        case QEvent::FocusOut:
+            if (edit->isModified())
+                CommitEdit(edit);
+            break;
+        default: break;
+        }
+    }
+    if (watched == lvOnline && event->type() == QEvent::FocusIn && m_model->rowCount() > 0
+        && lvOnline->selectionModel()->selectedRows().isEmpty())
+        lvOnline->selectRow(0);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrameZeitOnline::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Stop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFrameZeitOnline::OnLinkLost(const QString &port, const QString &reason)
+{
+    lblStatus->setText(QStringLiteral("Verbindung zu \"%1\" unterbrochen: %2").arg(port, reason));
+    LogLine(QStringLiteral("Online: Verbindung zum Zeitmeßgerät unterbrochen, %d Läufer auf der Strecke"),
+            {int(m_capture->Runners().size())});
+}
+
+bool TFrameZeitOnline::RemoveRunner(int startnr)
+{
+    bool removed = false;
+    if (startnr == 0) {
+        const QModelIndexList rows = lvOnline->selectionModel()->selectedRows();
+        if (rows.isEmpty())
+            return false;
+        removed = m_capture->RemoveSelectedRunner(m_model->RunnerIdAt(rows.first().row()));
+    } else {
+        removed = m_capture->RemoveRunner(startnr);
+    }
+    RefreshVisible(true);
+    return removed;
+}
+
+void TFrameZeitOnline::SetRunnerTimes(int startnr, const TLaufZeiten &zeiten)
+{
+    m_capture->SetRunnerTimes(startnr, zeiten);
+    RefreshVisible(true);
+}
+
+double TFrameZeitOnline::GetRunTime(int startnr) { return m_capture->GetRunTime(startnr); }
+
+void TFrameZeitOnline::SetLeaderTotal(double total)
+{
+    if (total == m_leaderTotal)
+        return;
+    m_leaderTotal = total;
+    m_model->SetLeaderTotal(total);
+    RefreshVisible(false);
+}
+
+void TFrameZeitOnline::Stop()
+{
+    QString text;
+    if (!m_capture->Runners().empty())
+        text = QStringLiteral("Achtung: Die Startzeiten der auf der Strecke befindlichen Läufer werden \r\nverworfen, "
+                              "wenn sie die Online-Erfassung jetzt verlassen.\r\n\r\n");
+    text += QStringLiteral("Wirklich Online-Zeiterfassung beenden?");
+    if (UserDialogs::askYesNo(text, true) && m_kontext.requests)
+        m_kontext.requests->OnlineCloseRequested = true;
+}
+
+std::optional<TLaufZeiten> TFrameZeitOnline::TakeOffCourse(int startnr)
+{
+    auto z = m_capture->TakeOffCourse(startnr);
+    RefreshVisible(true);
+    return z;
+}
+
+// --- the factory ---------------------------------------------------------------------------------
+
+namespace {
+
+// The start list of the run as the start-list form gives it, its grouping and run fixed to the
+// time capture's. Run 1 takes the form's choice without showing it.
+std::optional<std::vector<int>> OnlineStartliste(const TZeitCaptureKontext &k, QWidget *parent)
+{
+    if (!k.bewerb)
+        return std::nullopt;
+    const TBewerb &b = *k.bewerb;
+    TStartlisteKontext sk;
+    sk.db = DM1->cxnBewerb();
+    sk.typ = b.typ;
+    sk.disziplin = k.disziplin;
+    sk.durchgaenge = std::max(1, int(b.disziplin[size_t(std::clamp(k.disziplin, 0, 5))].durchgaenge));
+    sk.klassenwertung = b.klassenwertung;
+    sk.mannschaftswertung = b.mannschaftswertung;
+    sk.vereinAktiv = b.verein_aktiv;
+    sk.nationAktiv = b.nation_aktiv;
+    sk.supercombi = b.supercombi;
+    sk.seitenwechsel15 = b.GetSeitenwechsel15();
+    TStartlisteDialog dlg(sk, parent);
+    dlg.setWindowTitle(QStringLiteral("Online-Zeiterfassung (Parameterabfrage)"));
+    if (!dlg.Ready())
+        return std::nullopt;
+    const int g = dlg.cbbGruppierung->findText(k.gruppierung);
+    dlg.cbbGruppierung->setCurrentIndex(g >= 0 ? g : 0);
+    dlg.cbbDurchgang->setCurrentIndex(std::min(k.durchgang, dlg.cbbDurchgang->count()) - 1);
+    dlg.cbbGruppierung->setEnabled(false);
+    dlg.cbbDurchgang->setEnabled(false);
+    if (k.durchgang > 1) {
+        dlg.exec();
+        if (dlg.Result() != TModalResult::Yes)
+            return std::nullopt;
+    }
+    const TStartlisteParameter p = dlg.Parameter();
+    const auto liste = BuildStartliste(sk.db, p);
+    std::vector<int> nummern;
+    if (liste)
+        for (const TStartlistePerson &e : *liste)
+            nummern.push_back(e.startnr);
+    return nummern;
+}
+
+} // namespace
+
+std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TZeitCaptureKontext &kontext)
+{
+    if (!DM1)
+        throw std::runtime_error(LoadStr(Msg::KeinZeitmessgeraet).toStdString());
+    TZeitOnlineStart s;
+    s.types = &DeviceTypeRegistry();
+    s.timeDevice = Settings.TimeDevice;
+    s.timeInterface = Settings.TimeInterface;
+    s.timeGaz = Settings.TimeGaz;
+    s.timeDecimals = Settings.TimeDecimals;
+    s.timeMaxTime = Settings.TimeMaxTime;
+    s.db = DM1->cxnBewerb();
+    s.mannschaftStattVerein = MannschaftStattVerein();
+    s.startliste = [parent](const TZeitCaptureKontext &k) { return OnlineStartliste(k, parent); };
+    return std::make_unique<TFrameZeitOnline>(parent, kontext, std::move(s));
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The online sub-frame of time capture: the runners on course of TZeitOnlineCapture in a list,
+// the two number edits of devices without start numbers, and the two timers that drain the
+// driver's queue and store the finished runners.
+#include "core/Services.h"
+#include "timing/ZeitCapture.h"
+#include "timing/ZeitOnline.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+// Everything the sub-frame starts with besides the frame's context. CreateZeitOnline fills it
+// from the program's settings; tests fill it by hand.
+struct TZeitOnlineStart {
+    const TDeviceTypeList *types = nullptr;
+    QString timeDevice;
+    QString timeInterface;
+    bool timeGaz = false;
+    int timeDecimals = 4;
+    double timeMaxTime = 0;
+    QSqlDatabase db;
+    bool mannschaftStattVerein = false;
+    std::chrono::milliseconds driverIdlePause{50};
+    // The start numbers of the run in start order, for devices without start numbers; none when
+    // the user did not confirm the start list.
+    std::function<std::optional<std::vector<int>>(const TZeitCaptureKontext &)> startliste;
+    // Seams of the capture (clocks); see TZeitOnlineUmgebung.
+    std::function<double()> steadyNow;
+    std::function<double()> timeOfDay;
+    std::function<TUhrErgebnis(double)> setClock;
+};
+
+// The rows of the runners on course.
+class TZeitOnlineModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Spalten { Stnr, Name, Verein, JG, Zw1, Zw2, Aktuell, Soll, SpaltenAnzahl };
+    TZeitOnlineModel(TZeitOnlineCapture &capture, int decimals, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void SetDritteSpalte(const QString &caption) { m_dritte = caption; }
+    void SetLeaderTotal(double total) { m_leaderTotal = total; }
+    // After a change of the runners: a reset when runners came or went, else the rows given.
+    void Refresh(int firstRow, int lastRow);
+    // The text of a cell, as the list shows it.
+    QString Text(int row, int column) const;
+    int RunnerIdAt(int row) const;
+    int RowOfRunner(int id) const;
+
+private:
+    TZeitOnlineCapture &m_capture;
+    int m_decimals;
+    QString m_dritte = QStringLiteral("Verein");
+    double m_leaderTotal = 0;
+    std::vector<int> m_ids; // the runners as the view knows them
+};
+
+class TFrameZeitOnline : public QWidget, public TZeitOnline {
+    Q_OBJECT
+public:
+    // Starts the driver and, for devices without start numbers, takes the start list. Throws
+    // std::runtime_error with the user's message when capture cannot start; nothing is left
+    // running then.
+    TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &kontext, TZeitOnlineStart start);
+    ~TFrameZeitOnline() override;
+
+    // TZeitOnline
+    QWidget *Widget() override { return this; }
+    bool RemoveRunner(int startnr) override;
+    void SetRunnerTimes(int startnr, const TLaufZeiten &zeiten) override;
+    double GetRunTime(int startnr) override;
+    void SetLeaderTotal(double total) override;
+    void Stop() override;
+    TComProt *Driver() override { return m_driver.get(); }
+
+    // TAusscheidungZeiterfassung
+    int Durchgang() const override { return m_capture->Durchgang(); }
+    bool OnCourse(int startnr) const override { return m_capture->OnCourse(startnr); }
+    std::optional<TLaufZeiten> TakeOffCourse(int startnr) override;
+    void RequestReload() override { m_capture->RequestReload(); }
+
+    // The timers' work, callable by tests.
+    void DrainTick();
+    void StoreTick();
+
+    TZeitOnlineCapture &Capture() { return *m_capture; }
+    TZeitOnlineModel &Model() { return *m_model; }
+    bool NumberEditsShown() const { return m_numbering; }
+    // The number edits' exit handler.
+    void CommitEdit(QLineEdit *edit);
+
+    QTableView *lvOnline = nullptr;
+    QLabel *lblStart = nullptr;
+    QLineEdit *edtStart = nullptr;
+    QLabel *lblZiel = nullptr;
+    QLineEdit *edtZiel = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QLabel *lblStatus = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void LayoutColumns(const TBewerb *bewerb, int durchgang);
+    void ShowNumbers();
+    void RefreshVisible(bool all);
+    void OnLinkLost(const QString &port, const QString &reason);
+    void ShowMessages();
+    [[noreturn]] void Fail(const QString &message);
+
+    TZeitCaptureKontext m_kontext;
+    TZeitOnlineStart m_start;
+    std::unique_ptr<TZeitOnlineCapture> m_capture;
+    TZeitOnlineModel *m_model = nullptr;
+    std::shared_ptr<TTimeQueue> m_queue;
+    TComProtPtr m_driver;
+    bool m_numbering = false;
+    bool m_inDrain = false;
+    bool m_inStore = false;
+    bool m_inCommit = false;
+    bool m_inMessages = false;
+    double m_editIdleSince = 0;
+    double m_leaderTotal = 0;
+};
+
+// The factory the time-capture frame calls: the sub-frame on the program's settings, the open
+// competition and the configured device. Throws std::runtime_error with the user's message.
+std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TZeitCaptureKontext &kontext);

@@ -1,0 +1,556 @@
+// Online capture without its window: reports applied to the runners on course, the store tick,
+// eliminations, a stored run coming back on course, the PC clock and the numbering of impulses
+// without start number.
+#include "timing/ZeitOnline.h"
+
+#include "../registration/TeilnehmerFixture.h"
+
+#include <QTest>
+
+namespace {
+
+double sec(double s) { return s / 86400.0; }
+double tod(int h, int m, double s) { return sec(h * 3600 + m * 60 + s); }
+
+TZeitmeldung meldung(int startnr, quint8 channel, double time, quint8 kind = TZeitmeldung::Zeit)
+{
+    TZeitmeldung m;
+    m.StartNr = startnr;
+    m.Channel = channel;
+    m.Time = time;
+    m.Kind = kind;
+    return m;
+}
+TZeitmeldung storno(int startnr, quint8 channel) { return meldung(startnr, channel, 0, TZeitmeldung::Storno); }
+
+class FakeZielanz : public TZielanzLaufzeit {
+public:
+    void SetRunning(const QString &n, bool) override { calls << QStringLiteral("set ") + n; }
+    void ClearRunning(const QString &n) override { calls << QStringLiteral("clear ") + n; }
+    QStringList calls;
+};
+
+// A competition with three participants (start numbers 12, 13, 14), a fake clock at 10:00 and
+// a capture on run 1 of discipline 0.
+struct Rig {
+    TTeilnehmerFixture f{2};
+    TZeitCaptureRequests requests;
+    FakeZielanz zielanz;
+    double steady = 5000; // days
+    double pcTime = tod(10, 0, 0);
+    QList<double> clockSets;
+    TUhrErgebnis clockAnswer{true, {}};
+    std::unique_ptr<TZeitOnlineCapture> c;
+
+    explicit Rig(int durchgang = 1, bool numbering = false)
+    {
+        f.add(7, QStringLiteral("Huber"), QStringLiteral("Anna"), 12, {}, QStringLiteral("SC Alpe"));
+        f.add(8, QStringLiteral("Moser"), QStringLiteral("Eva"), 13);
+        f.add(9, QStringLiteral("Wolf"), QStringLiteral("Lisa"), 14);
+        f.add(10, QStringLiteral("Berger"), QStringLiteral("Ida"), 5);
+        f.add(11, QStringLiteral("Lang"), QStringLiteral("Uta"), 7);
+        f.add(15, QStringLiteral("Kurz"), QStringLiteral("Pia"), 9);
+        f.bewerb->disziplin[0].durchgaenge = 2;
+        make(durchgang, numbering);
+    }
+    void make(int durchgang, bool numbering, double maxTime = sec(120))
+    {
+        TZeitOnlineUmgebung u;
+        u.db = f.db();
+        u.typ = 2;
+        u.disziplin = 0;
+        u.durchgang = durchgang;
+        u.durchgaenge = 2;
+        u.timeDecimals = 4;
+        u.timeMaxTime = maxTime;
+        u.nummernVergabe = numbering;
+        u.requests = &requests;
+        u.zielanz = &zielanz;
+        u.steadyNow = [this] { return steady; };
+        u.timeOfDay = [this] { return pcTime; };
+        u.setClock = [this](double t) {
+            clockSets << t;
+            return clockAnswer;
+        };
+        c = std::make_unique<TZeitOnlineCapture>(std::move(u));
+    }
+    void advance(double seconds)
+    {
+        steady += sec(seconds);
+        pcTime += sec(seconds);
+    }
+    void report(const TZeitmeldung &m) { c->ProcessZeitmeldung(m); }
+    // "ergcode|start|ziel|netto" of a participant's run in seconds, or "none".
+    QString row(int teilnehmer, int durchgang = 1) const
+    {
+        const QStringList r = f.rows(QStringLiteral("SELECT ergcode, ROUND(start*86400,2), ROUND(ziel*86400,2), "
+                                                    "ROUND(netto*86400,2) FROM tblZeit WHERE teilnehmer=? AND "
+                                                    "disziplin=0 AND durchgang=?"),
+                                     {teilnehmer, durchgang});
+        return r.isEmpty() ? QStringLiteral("none") : r.join(u';');
+    }
+    QString onCourse() const
+    {
+        QStringList s;
+        for (const TLaeufer &r : c->Runners())
+            s << QString::number(r.Startnr);
+        return s.join(u' ');
+    }
+    void storeRow(int teilnehmer, double start, double ziel, int durchgang = 1)
+    {
+        f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
+                              "VALUES (?, 0, ?, 0, ?, ?, ?)"),
+               {teilnehmer, durchgang, start, ziel, ziel - start});
+    }
+};
+
+} // namespace
+
+class TstZeitOnline : public QObject {
+    Q_OBJECT
+private slots:
+    void startSplitFinishIsStoredByTheNextTick();
+    void eliminations_data();
+    void eliminations();
+    void unknownAndNumberlessRunnersAreNotStored();
+    void storedRunComesBackAndStaysUntilReplaced();
+    void cancelledFinishResumesTheClock();
+    void eliminationIsOneTransaction();
+    void twoFinishesInOneTickAndChangesDuringTheLoop();
+    void storeErrorIsShownAfterTheLoop();
+    void finishWithoutStartIsKeptForReview();
+    void clockDecision_data();
+    void clockDecision();
+    void clockSetAndItsRefusal();
+    void numberField_data();
+    void numberField();
+    void numberingInStartOrder();
+    void finishAndSplitNumbering();
+    void typedNumbersAreChecked();
+};
+
+void TstZeitOnline::startSplitFinishIsStoredByTheNextTick()
+{
+    Rig rig;
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.advance(20);
+    rig.report(meldung(12, TZeitmeldung::Zwischenzeit1, sec(20.5))); // a time since the start
+    rig.advance(41);
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 1.2345)));
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+    const TLaeufer &r = rig.c->Runners().front();
+    QCOMPARE(r.Name, QStringLiteral("Huber, Anna"));
+    QCOMPARE(r.Verein, QStringLiteral("SC Alpe"));
+    QCOMPARE(r.Zwischen1, tod(10, 0, 20.5));
+    QVERIFY(std::fabs(rig.c->GetRunTime(12) - sec(61.2345)) < 1e-9);
+
+    QVERIFY(rig.c->StoreTick());
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT ROUND(zwischen1*86400,1) FROM tblZeit")).toDouble(), 36020.5);
+    QCOMPARE(rig.onCourse(), QString());
+    QCOMPARE(rig.requests.HighlightStartnr, 12);
+    QVERIFY(rig.requests.ReloadRequested);
+    QVERIFY(!rig.requests.NoScoreboardFinish);
+    QVERIFY(rig.f.answers.messages.isEmpty());
+}
+
+void TstZeitOnline::eliminations_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("maxTime");
+    QTest::addColumn<double>("wait");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("not started") << int(TZeitmeldung::NichtGestartet) << sec(120) << 0.0 << "1|36000|NULL|NULL";
+    QTest::newRow("not finished") << int(TZeitmeldung::NichtImZiel) << sec(120) << 0.0 << "2|36000|NULL|NULL";
+    QTest::newRow("disqualified") << int(TZeitmeldung::Disqualifiziert) << sec(120) << 0.0 << "3|36000|NULL|NULL";
+    QTest::newRow("over the maximum time") << -1 << sec(120) << 121.0 << "2|36000|NULL|NULL";
+    QTest::newRow("below the maximum time") << -1 << sec(120) << 110.0 << "none";
+    QTest::newRow("no maximum") << -1 << 0.0 << 7200.0 << "none";
+}
+
+void TstZeitOnline::eliminations()
+{
+    QFETCH(int, kind);
+    QFETCH(double, maxTime);
+    QFETCH(double, wait);
+    QFETCH(QString, expected);
+    Rig rig;
+    rig.make(1, false, maxTime);
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    if (kind >= 0)
+        rig.report(meldung(12, TZeitmeldung::Ziel, 0, quint8(kind)));
+    rig.advance(wait);
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), expected);
+    QCOMPARE(rig.onCourse(), expected == QLatin1String("none") ? QStringLiteral("12") : QString());
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT disqualtext FROM tblZeit")).toString(), QString());
+    if (expected != QLatin1String("none")) {
+        QVERIFY(rig.requests.ReloadRequested);
+        QCOMPARE(rig.zielanz.calls, QStringList{QStringLiteral("clear 12")});
+    }
+}
+
+void TstZeitOnline::unknownAndNumberlessRunnersAreNotStored()
+{
+    Rig rig;
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.report(meldung(99, TZeitmeldung::Start, tod(10, 0, 5)));
+    rig.report(meldung(0, TZeitmeldung::Start, tod(10, 0, 8))); // the device gave no number
+    QCOMPARE(rig.onCourse(), QStringLiteral("12 99 0"));
+    QCOMPARE(rig.c->Runners()[1].Name, QStringLiteral("???"));
+    rig.advance(50);
+    rig.report(meldung(99, TZeitmeldung::Ziel, tod(10, 0, 55)));
+    rig.report(meldung(0, TZeitmeldung::Ziel, tod(10, 0, 57)));
+    rig.c->StoreTick();
+    // Runner 0 is taken off by himself, not the one a "selected row" would name, and no question
+    // is asked inside the tick.
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 0);
+    QVERIFY(rig.f.answers.messages.isEmpty());
+    QVERIFY(rig.f.logText().contains(QStringLiteral("Startnummer 99 ohne Teilnehmer")));
+
+    // Removing the selected runner asks only for a participant.
+    rig.report(meldung(0, TZeitmeldung::Start, tod(10, 1, 0)));
+    const int nobody = rig.c->Runners().back().Id;
+    QVERIFY(rig.c->RemoveSelectedRunner(nobody));
+    QVERIFY(rig.f.answers.messages.isEmpty());
+    rig.f.answers.messageAnswers << UserDialogs::No;
+    QVERIFY(!rig.c->RemoveSelectedRunner(rig.c->Runners().front().Id));
+    QCOMPARE(rig.f.answers.texts(), QStringList{QStringLiteral("Wirklich Zeit für Startnummer 12 löschen?")});
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+}
+
+void TstZeitOnline::storedRunComesBackAndStaysUntilReplaced()
+{
+    Rig rig;
+    rig.storeRow(7, tod(9, 0, 0), tod(9, 1, 0));
+    const QString stored = QStringLiteral("0|32400|32460|60");
+
+    // A stray start report takes him back on course; the start is cancelled: the run stands.
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    QVERIFY(rig.c->Runners().front().HasStoredRow);
+    QCOMPARE(rig.row(7), stored);
+    rig.report(storno(12, TZeitmeldung::Start));
+    QCOMPARE(rig.onCourse(), QString());
+    QCOMPARE(rig.row(7), stored);
+
+    // Stopping with him on course discards the runner, not the run.
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 30)));
+    rig.c->DiscardAll();
+    QCOMPARE(rig.row(7), stored);
+
+    // A report without a new start for a run stored long ago: over the maximum time, the stored
+    // run stands instead of being turned into "not finished".
+    rig.report(meldung(12, TZeitmeldung::Zwischenzeit1, tod(10, 5, 0)));
+    rig.advance(600);
+    rig.c->StoreTick();
+    QCOMPARE(rig.onCourse(), QString());
+    QCOMPARE(rig.row(7), stored);
+
+    // Re-timed: the new result replaces the row.
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 20, 0)));
+    rig.advance(58);
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 20, 58)));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), QStringLiteral("0|37200|37258|58"));
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
+}
+
+void TstZeitOnline::cancelledFinishResumesTheClock()
+{
+    Rig rig;
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.advance(40);
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 0, 40)));
+    rig.advance(0.5);
+    rig.report(storno(12, TZeitmeldung::Ziel));
+    QCOMPARE(rig.zielanz.calls, QStringList{QStringLiteral("set 12")});
+    rig.advance(5);
+    // The running time goes on from the finish as the PC saw it (0.15 s late).
+    QVERIFY(std::fabs(rig.c->GetRunTime(12) - sec(45.15)) < sec(0.001));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), QStringLiteral("none"));
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+
+    // A cancelled finish of someone never on course puts nobody there.
+    rig.report(storno(13, TZeitmeldung::Ziel));
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+}
+
+void TstZeitOnline::eliminationIsOneTransaction()
+{
+    Rig rig;
+    rig.storeRow(7, tod(9, 0, 0), tod(9, 1, 0));
+    const QString before = rig.row(7);
+    // The database refuses the elimination itself; nothing else may stay behind.
+    rig.f.exec(QStringLiteral("CREATE TRIGGER refuse_dis BEFORE UPDATE ON tblZeit WHEN NEW.ergcode=3 BEGIN "
+                              "SELECT RAISE(ABORT, 'refused'); END"));
+    rig.f.exec(QStringLiteral("CREATE TRIGGER refuse_dis_ins BEFORE INSERT ON tblZeit WHEN NEW.ergcode=3 BEGIN "
+                              "SELECT RAISE(ABORT, 'refused'); END"));
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.report(meldung(12, TZeitmeldung::Ziel, 0, TZeitmeldung::Disqualifiziert));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), before);
+    QVERIFY(!DbInTransaction(rig.f.db()));
+    QCOMPARE(rig.c->PendingMessages().size(), 1);
+    QVERIFY(rig.c->PendingMessages().first().startsWith(QStringLiteral("DB-Fehler [Disqual]: ")));
+
+    // Without the refusal the elimination is written directly, his times kept, no run time.
+    rig.f.exec(QStringLiteral("DROP TRIGGER refuse_dis"));
+    rig.f.exec(QStringLiteral("DROP TRIGGER refuse_dis_ins"));
+    rig.f.exec(QStringLiteral("CREATE TRIGGER no_valid BEFORE INSERT ON tblZeit WHEN NEW.ergcode=0 AND "
+                              "NEW.teilnehmer=8 BEGIN SELECT RAISE(ABORT, 'a valid row'); END"));
+    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 2, 0)));
+    rig.report(meldung(13, TZeitmeldung::Ziel, tod(10, 3, 0)));
+    rig.report(meldung(13, TZeitmeldung::Ziel, 0, TZeitmeldung::Disqualifiziert));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(8), QStringLiteral("3|36120|NULL|NULL"));
+}
+
+void TstZeitOnline::twoFinishesInOneTickAndChangesDuringTheLoop()
+{
+    Rig rig;
+    // While the loop works, the eliminations dialog reloads and a report arrives (a nested
+    // event loop would let the drain run).
+    int reloads = 0;
+    auto u = rig.c->Umgebung();
+    u.ausscheidungGeaendert = [&] {
+        ++reloads;
+        rig.c->ProcessZeitmeldung(meldung(12, TZeitmeldung::Start, tod(10, 2, 0)));
+    };
+    rig.c = std::make_unique<TZeitOnlineCapture>(u);
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 0, 10)));
+    rig.report(meldung(14, TZeitmeldung::Start, tod(10, 0, 20)));
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    rig.report(meldung(13, TZeitmeldung::Ziel, 0, TZeitmeldung::NichtImZiel));
+    rig.report(meldung(14, TZeitmeldung::Ziel, tod(10, 1, 10)));
+
+    QVERIFY(rig.c->StoreTick());
+    QCOMPARE(reloads, 1);
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36060|60"));
+    QCOMPARE(rig.row(8).left(2), QStringLiteral("2|"));
+    QCOMPARE(rig.row(9), QStringLiteral("0|36020|36070|50"));
+    QCOMPARE(rig.requests.HighlightStartnr, 14);
+    // The runner who came in during the loop is on course and is not touched by it.
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+}
+
+void TstZeitOnline::storeErrorIsShownAfterTheLoop()
+{
+    Rig rig;
+    rig.f.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblZeit WHEN NEW.teilnehmer=7 BEGIN "
+                              "SELECT RAISE(ABORT, 'disk full'); END"));
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 0, 5)));
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    rig.report(meldung(13, TZeitmeldung::Ziel, tod(10, 1, 5)));
+    rig.c->StoreTick();
+    QVERIFY(rig.f.answers.messages.isEmpty());
+    QCOMPARE(rig.row(8), QStringLiteral("0|36005|36065|60"));
+    QCOMPARE(rig.row(7), QStringLiteral("none"));
+    // The lost run's times are in the log for typing them in.
+    QVERIFY(rig.f.logText().contains(QStringLiteral("Startnummer 12 nicht gespeichert, Start 10:00:00")));
+    rig.c->ShowMessages();
+    QCOMPARE(rig.f.answers.messages.size(), 1);
+    QVERIFY(rig.f.answers.messages[0].text.contains(QStringLiteral("disk full")));
+    QCOMPARE(rig.f.answers.messages[0].caption, QStringLiteral("DB-Fehler"));
+    rig.c->ShowMessages();
+    QCOMPARE(rig.f.answers.messages.size(), 1);
+}
+
+void TstZeitOnline::finishWithoutStartIsKeptForReview()
+{
+    Rig rig;
+    rig.report(meldung(12, TZeitmeldung::Zwischenzeit1, tod(10, 0, 30)));
+    rig.advance(30);
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    rig.c->StoreTick();
+    // No run time of ten hours: the finish is kept without a result.
+    QCOMPARE(rig.row(7), QStringLiteral("NULL|NULL|36060|NULL"));
+    QCOMPARE(rig.c->PendingMessages().size(), 1);
+    QVERIFY(rig.c->PendingMessages().first().contains(QStringLiteral("Startnummer 12 hat eine Zielzeit")));
+
+    // A device that sends run times is taken at its word.
+    auto u = rig.c->Umgebung();
+    u.sendsRunTimes = true;
+    rig.c = std::make_unique<TZeitOnlineCapture>(u);
+    rig.report(meldung(13, TZeitmeldung::Ziel, sec(75.5)));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(8), QStringLiteral("0|NULL|75.5|75.5"));
+}
+
+void TstZeitOnline::clockDecision_data()
+{
+    QTest::addColumn<double>("pc");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<int>("expected");
+    const int keine = int(TUhrEntscheidung::Keine), stellen = int(TUhrEntscheidung::Stellen),
+              weit = int(TUhrEntscheidung::ZuWeitAb);
+    QTest::newRow("0.2 s off") << tod(10, 0, 0.2) << tod(10, 0, 0) << keine;
+    QTest::newRow("0.3 s off") << tod(10, 0, 0.3) << tod(10, 0, 0) << stellen;
+    QTest::newRow("0.3 s ahead") << tod(10, 0, 0) << tod(10, 0, 0.3) << stellen;
+    QTest::newRow("4 minutes off") << tod(10, 4, 0) << tod(10, 0, 0) << stellen;
+    QTest::newRow("an unset device clock") << tod(10, 0, 0) << sec(5) << weit;
+    QTest::newRow("across midnight") << tod(23, 59, 59.9) << sec(0.5) << keine;
+    QTest::newRow("start just before midnight") << tod(23, 59, 59) << tod(23, 59, 59.9) << keine;
+    QTest::newRow("no start time") << tod(10, 0, 0) << 0.0 << keine;
+}
+
+void TstZeitOnline::clockDecision()
+{
+    QFETCH(double, pc);
+    QFETCH(double, start);
+    QFETCH(int, expected);
+    QCOMPARE(int(UhrEntscheidung(pc, start)), expected);
+}
+
+void TstZeitOnline::clockSetAndItsRefusal()
+{
+    Rig rig;
+    rig.pcTime = tod(10, 0, 1);
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    QCOMPARE(rig.clockSets.size(), 1);
+    QVERIFY(std::fabs(rig.clockSets[0] - tod(10, 0, 0.15)) < 1e-12);
+    QVERIFY(rig.c->PendingMessages().isEmpty());
+
+    // Without the right to set it: told once, capture goes on.
+    rig.clockAnswer = {false, QStringLiteral("Operation not permitted")};
+    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 0, 5)));
+    rig.report(meldung(14, TZeitmeldung::Start, tod(10, 0, 6)));
+    QCOMPARE(rig.clockSets.size(), 3);
+    QCOMPARE(rig.c->PendingMessages().size(), 1);
+    QVERIFY(rig.c->PendingMessages().first().contains(QStringLiteral("Operation not permitted")));
+    QCOMPARE(rig.onCourse(), QStringLiteral("12 13 14"));
+
+    // A device clock far off moves nothing; cancels and splits never set it.
+    Rig far;
+    far.report(meldung(12, TZeitmeldung::Start, sec(5)));
+    far.report(meldung(13, TZeitmeldung::Start, sec(6)));
+    QVERIFY(far.clockSets.isEmpty());
+    QCOMPARE(far.c->PendingMessages().size(), 1);
+    far.report(storno(12, TZeitmeldung::Start));
+    far.report(meldung(13, TZeitmeldung::Zwischenzeit1, tod(9, 0, 0)));
+    QVERIFY(far.clockSets.isEmpty());
+
+    // A driver that may not set it never does.
+    Rig never;
+    auto u = never.c->Umgebung();
+    u.maySetClock = false;
+    never.c = std::make_unique<TZeitOnlineCapture>(u);
+    never.pcTime = tod(10, 0, 2);
+    never.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    QVERIFY(never.clockSets.isEmpty());
+}
+
+void TstZeitOnline::numberField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("blank") << "  " << 0;
+    QTest::newRow("not a number") << "1a" << 0;
+    QTest::newRow("negative") << "-1" << 0;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("padded") << " 12 " << 12;
+}
+
+void TstZeitOnline::numberField()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    QCOMPARE(NummerAusFeld(text), expected);
+}
+
+void TstZeitOnline::numberingInStartOrder()
+{
+    Rig rig(1, true);
+    rig.c->SetStartliste({5, 7, 9});
+    // Before any number is typed the impulse has none.
+    rig.report(meldung(0, TZeitmeldung::Start, tod(10, 0, 0)));
+    QCOMPARE(rig.onCourse(), QStringLiteral("0"));
+    QVERIFY(rig.c->CommitStartEdit(QStringLiteral("5")));
+    QCOMPARE(rig.onCourse(), QStringLiteral("5"));
+    QCOMPARE(rig.c->NextStartNumber(), 7);
+    // Numbered, he is participant 10 and his run is stored.
+    QCOMPARE(rig.c->Runners().front().Name, QStringLiteral("Berger, Ida"));
+
+    rig.report(meldung(0, TZeitmeldung::Start, tod(10, 0, 30)));
+    QCOMPARE(rig.onCourse(), QStringLiteral("5 7"));
+    QCOMPARE(rig.c->NextStartNumber(), 9);
+    // The cancel goes to the last number, which is next again.
+    rig.report(storno(0, TZeitmeldung::Start));
+    QCOMPARE(rig.onCourse(), QStringLiteral("5"));
+    QCOMPARE(rig.c->NextStartNumber(), 7);
+    rig.report(meldung(0, TZeitmeldung::Start, tod(10, 0, 40)));
+    rig.report(meldung(0, TZeitmeldung::Start, tod(10, 1, 0)));
+    QCOMPARE(rig.onCourse(), QStringLiteral("5 7 9"));
+    // After the last entry nothing is next.
+    QCOMPARE(rig.c->NextStartNumber(), 0);
+    rig.report(meldung(0, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(10), QStringLiteral("0|36000|36060|60"));
+}
+
+void TstZeitOnline::finishAndSplitNumbering()
+{
+    Rig rig(1, true);
+    rig.c->SetStartliste({12, 13, 14});
+    QVERIFY(rig.c->CommitStartEdit(QStringLiteral("12")));
+    rig.report(meldung(0, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.report(meldung(0, TZeitmeldung::Start, tod(10, 0, 10)));
+    rig.report(meldung(0, TZeitmeldung::Start, tod(10, 0, 20)));
+    QCOMPARE(rig.onCourse(), QStringLiteral("12 13 14"));
+
+    // A split goes to the first without that split.
+    rig.report(meldung(0, TZeitmeldung::Zwischenzeit1, tod(10, 0, 30)));
+    rig.report(meldung(0, TZeitmeldung::Zwischenzeit1, tod(10, 0, 40)));
+    QCOMPARE(rig.c->FindRunner(13)->Zwischen1, tod(10, 0, 40));
+
+    // Two finishes before a store tick go to two runners, the longest on course first.
+    rig.report(meldung(0, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    rig.report(meldung(0, TZeitmeldung::Ziel, tod(10, 1, 5)));
+    QCOMPARE(rig.c->FindRunner(12)->Ziel, tod(10, 1, 0));
+    QCOMPARE(rig.c->FindRunner(13)->Ziel, tod(10, 1, 5));
+    // The cancel takes the last finish back and shows its number.
+    rig.report(storno(0, TZeitmeldung::Ziel));
+    QCOMPARE(rig.c->FindRunner(13)->Ziel, 0.0);
+    QCOMPARE(rig.c->NextFinishNumber(), 13);
+
+    // A typed number wins over the order, once.
+    QVERIFY(rig.c->CommitZielEdit(QStringLiteral("14")));
+    rig.report(meldung(0, TZeitmeldung::Ziel, tod(10, 1, 20)));
+    QCOMPARE(rig.c->FindRunner(14)->Ziel, tod(10, 1, 20));
+    QCOMPARE(rig.c->NextFinishNumber(), 0);
+    rig.c->StoreTick();
+    QCOMPARE(rig.onCourse(), QStringLiteral("13"));
+    QCOMPARE(rig.row(9), QStringLiteral("0|36020|36080|60"));
+}
+
+void TstZeitOnline::typedNumbersAreChecked()
+{
+    Rig rig(1, true);
+    rig.c->SetStartliste({12, 13});
+    QVERIFY(rig.c->CommitStartEdit(QStringLiteral("13")));
+    QVERIFY(!rig.c->CommitStartEdit(QStringLiteral("77")));
+    QCOMPARE(rig.f.answers.texts(), QStringList{QStringLiteral("Ungültige Startnummer")});
+    QCOMPARE(rig.c->NextStartNumber(), 13);
+
+    // An eliminated participant only after the question.
+    rig.f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (7, 0, 1, 2)"));
+    rig.f.answers.messageAnswers << UserDialogs::No << UserDialogs::Yes;
+    QVERIFY(!rig.c->CommitZielEdit(QStringLiteral("12")));
+    QCOMPARE(rig.c->NextFinishNumber(), 0);
+    QVERIFY(rig.f.answers.texts().last().startsWith(QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.")));
+    QVERIFY(rig.c->CommitZielEdit(QStringLiteral("12")));
+    QCOMPARE(rig.c->NextFinishNumber(), 12);
+
+    // Blank empties the field; text that is no number is refused and empties it too.
+    QVERIFY(rig.c->CommitZielEdit(QString()));
+    QCOMPARE(rig.c->NextFinishNumber(), 0);
+    QVERIFY(!rig.c->CommitStartEdit(QStringLiteral("x")));
+    QCOMPARE(rig.c->NextStartNumber(), 0);
+}
+
+QTEST_MAIN(TstZeitOnline)
+#include "tst_zeitonline.moc"

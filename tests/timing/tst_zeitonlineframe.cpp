@@ -1,0 +1,221 @@
+// The online sub-frame end to end: device lines on a pseudo-terminal become stored runs through
+// the frame's own timers; its creation failures; the number edits; stopping; a device unplugged.
+#include "ZeitOnlineRig.h"
+
+#include "../registration/TeilnehmerFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Rig {
+    TTeilnehmerFixture f{2};
+    PtyFixture pty;
+    TDeviceTypeList types;
+    TZeitCaptureRequests requests;
+    QWidget parent;
+    std::unique_ptr<TFrameZeitOnline> frame;
+    double steady = 5000;
+
+    explicit Rig(bool startNumbers = true)
+    {
+        f.add(7, QStringLiteral("Huber"), QStringLiteral("Anna"), 12);
+        f.add(8, QStringLiteral("Moser"), QStringLiteral("Eva"), 13);
+        f.bewerb->disziplin[0].durchgaenge = 2;
+        AddTestDevice(types, startNumbers);
+    }
+    TZeitCaptureKontext kontext()
+    {
+        TZeitCaptureKontext k;
+        k.bewerb = f.bewerb.get();
+        k.disziplin = 0;
+        k.durchgang = 1;
+        k.requests = &requests;
+        return k;
+    }
+    TZeitOnlineStart start() { return TestStart(types, pty.portName(), f.db()); }
+    void make(TZeitOnlineStart s) { frame = std::make_unique<TFrameZeitOnline>(&parent, kontext(), std::move(s)); }
+    QString row(int teilnehmer) const
+    {
+        const QStringList r = f.rows(QStringLiteral("SELECT ergcode, ROUND(start*86400,2), ROUND(ziel*86400,2), "
+                                                    "ROUND(netto*86400,2) FROM tblZeit WHERE teilnehmer=? AND "
+                                                    "disziplin=0 AND durchgang=1"),
+                                     {teilnehmer});
+        return r.isEmpty() ? QStringLiteral("none") : r.join(u';');
+    }
+    int onCourse() const { return int(frame->Capture().Runners().size()); }
+};
+
+} // namespace
+
+class TstZeitOnlineFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void linesOnThePtyBecomeStoredRuns();
+    void creationFailures_data();
+    void creationFailures();
+    void numbersTypedIntoTheEdits();
+    void stopAsksAndRemoveTakesTheSelectedRow();
+    void unpluggedDeviceIsShownAndCaptureGoesOn();
+};
+
+void TstZeitOnlineFrame::linesOnThePtyBecomeStoredRuns()
+{
+    Rig rig;
+    QVERIFY(rig.pty.isValid());
+    TZeitOnlineStart s = rig.start();
+    s.timeOfDay = [] { return 36001.0 / 86400; }; // a second behind the device
+    rig.make(s);
+    QVERIFY(rig.frame->Driver());
+    QVERIFY(!rig.frame->NumberEditsShown());
+
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0) + TestLine('S', 77, 10, 0, 5)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
+    QCOMPARE(rig.frame->Model().Text(0, TZeitOnlineModel::Name), QStringLiteral("Huber, Anna"));
+    QCOMPARE(rig.frame->Model().Text(1, TZeitOnlineModel::Name), QStringLiteral("???"));
+    QVERIFY(rig.pty.write(TestLine('1', 12, 10, 0, 20.5) + TestLine('Z', 12, 10, 1, 1.23) + TestLine('Z', 77, 10, 1, 9)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 0, 3000);
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
+    QCOMPARE(rig.requests.HighlightStartnr, 12);
+
+    // Re-timed and the start cancelled: the stored run is still there.
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 5, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
+    QVERIFY(rig.pty.write("C 0012\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 0, 3000);
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
+
+    // Lines the device's templates do not match change nothing.
+    QVERIFY(rig.pty.write("X 0012 garbage\rS 00xx 10:00:00.0000\r"));
+    QTest::qWait(300);
+    QCOMPARE(rig.onCourse(), 0);
+    // The PC clock could not be set: said once, in a box after the tick.
+    QVERIFY(rig.f.answers.texts().join(u' ').contains(QStringLiteral("PC-Uhr konnte nicht")));
+}
+
+void TstZeitOnlineFrame::creationFailures_data()
+{
+    QTest::addColumn<int>("what");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no device") << 0 << "Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert.";
+    QTest::newRow("port") << 1 << "Schnittstelle \"/nonexistent/ttyX\" konnte nicht geöffnet werden.";
+    QTest::newRow("start list refused") << 2 << "Online-Zeiterfassung wurde abgebrochen.";
+}
+
+void TstZeitOnlineFrame::creationFailures()
+{
+    QFETCH(int, what);
+    QFETCH(QString, message);
+    Rig rig(what != 2);
+    TZeitOnlineStart s = rig.start();
+    if (what == 0)
+        s.timeDevice = QStringLiteral("Alge TdC 4000");
+    if (what == 1)
+        s.timeInterface = QStringLiteral("/nonexistent/ttyX");
+    bool asked = false;
+    s.startliste = [&](const TZeitCaptureKontext &) -> std::optional<std::vector<int>> {
+        asked = true;
+        return std::nullopt;
+    };
+    try {
+        rig.make(s);
+        QFAIL("created");
+    } catch (const std::runtime_error &e) {
+        QCOMPARE(QString::fromStdString(e.what()), message);
+    }
+    QCOMPARE(asked, what == 2);
+    QVERIFY(rig.parent.findChildren<TFrameZeitOnline *>().isEmpty());
+    // Nothing is left on the port: the next start opens it and receives.
+    s = rig.start();
+    s.startliste = [](const TZeitCaptureKontext &) { return std::optional<std::vector<int>>(std::vector<int>{12}); };
+    rig.make(s);
+    QVERIFY(rig.pty.write(TestLine('S', what == 2 ? 0 : 12, 10, 0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
+}
+
+void TstZeitOnlineFrame::numbersTypedIntoTheEdits()
+{
+    Rig rig(false);
+    TZeitOnlineStart s = rig.start();
+    s.startliste = [](const TZeitCaptureKontext &) { return std::optional<std::vector<int>>(std::vector<int>{12, 13}); };
+    s.steadyNow = [&rig] { return rig.steady; };
+    rig.make(s);
+    rig.parent.show();
+    rig.parent.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.parent));
+    QVERIFY(rig.frame->NumberEditsShown());
+    QVERIFY(rig.frame->edtStart->isVisible());
+    QCOMPARE(rig.frame->edtStart->text(), QString());
+
+    // Typed and left alone for 2 s: taken without leaving the edit.
+    rig.frame->edtStart->setFocus();
+    QTest::keyClicks(rig.frame->edtStart, QStringLiteral("1x2"));
+    QCOMPARE(rig.frame->edtStart->text(), QStringLiteral("12"));
+    rig.frame->StoreTick();
+    QCOMPARE(rig.frame->Capture().NextStartNumber(), 0);
+    rig.steady += 2.5 / 86400.0;
+    rig.frame->StoreTick();
+    QCOMPARE(rig.frame->Capture().NextStartNumber(), 12);
+
+    QVERIFY(rig.pty.write(TestLine('S', 0, 10, 0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
+    QCOMPARE(rig.frame->Capture().Runners().front().Startnr, 12);
+    QCOMPARE(rig.frame->Capture().NextStartNumber(), 13);
+    rig.frame->lvOnline->setFocus();
+    QCOMPARE(rig.frame->edtStart->text(), QStringLiteral("13"));
+
+    // An unknown number is refused and the edit keeps its number.
+    rig.frame->edtZiel->setFocus();
+    QTest::keyClicks(rig.frame->edtZiel, QStringLiteral("99"));
+    rig.frame->CommitEdit(rig.frame->edtZiel);
+    QCOMPARE(rig.f.answers.texts().last(), QStringLiteral("Ungültige Startnummer"));
+    QCOMPARE(rig.frame->edtZiel->text(), QString());
+}
+
+void TstZeitOnlineFrame::stopAsksAndRemoveTakesTheSelectedRow()
+{
+    Rig rig;
+    rig.make(rig.start());
+    rig.f.answers.messageAnswers << UserDialogs::No;
+    rig.frame->Stop();
+    QCOMPARE(rig.f.answers.texts().last(), QStringLiteral("Wirklich Online-Zeiterfassung beenden?"));
+    QVERIFY(!rig.requests.OnlineCloseRequested);
+
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0) + TestLine('S', 13, 10, 0, 10)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
+    rig.frame->lvOnline->selectRow(1);
+    rig.f.answers.messageAnswers << UserDialogs::Yes;
+    QVERIFY(rig.frame->RemoveRunner(0));
+    QCOMPARE(rig.f.answers.texts().last(), QStringLiteral("Wirklich Zeit für Startnummer 13 löschen?"));
+    QCOMPARE(rig.frame->Capture().Runners().front().Startnr, 12);
+
+    rig.f.answers.messageAnswers << UserDialogs::Yes;
+    rig.frame->Stop();
+    QVERIFY(rig.f.answers.texts().last().startsWith(QStringLiteral("Achtung: Die Startzeiten")));
+    QVERIFY(rig.requests.OnlineCloseRequested);
+}
+
+void TstZeitOnlineFrame::unpluggedDeviceIsShownAndCaptureGoesOn()
+{
+    Rig rig;
+    rig.make(rig.start());
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
+    rig.pty.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->lblStatus->text().contains(QStringLiteral("unterbrochen")), 5000);
+    QVERIFY(rig.f.answers.texts().join(u' ').contains(QStringLiteral("ist unterbrochen")));
+    // The runner on course is still there and a finish typed by hand is stored.
+    QCOMPARE(rig.onCourse(), 1);
+    rig.frame->SetRunnerTimes(12, {36000.0 / 86400, 0, 0, 36050.0 / 86400});
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("0|36000|36050|50"), 3000);
+}
+
+QTEST_MAIN(TstZeitOnlineFrame)
+#include "tst_zeitonlineframe.moc"
