@@ -87,29 +87,35 @@ std::optional<double> ZeitNetto(double start, double ziel, int timeDecimals)
     return seconds / SecondsPerDay;
 }
 
+void TimingStoreRow(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang, const TLaufZeiten &z,
+                    int timeDecimals, bool ohneErgebnis)
+{
+    const std::optional<double> netto = ohneErgebnis ? std::nullopt : ZeitNetto(z.start, z.ziel, timeDecimals);
+    if (!netto && !ohneErgebnis && z.ziel != 0)
+        LogLine(QStringLiteral("Timing.Store: Zielzeit %s vor Startzeit %s, Teilnehmer %d ohne Ergebnis gespeichert"),
+                {FormatZeit(z.ziel, 0, 0, 0, true), FormatZeit(z.start, 0, 0, 0, true), teilnehmer});
+    TDbTransaction tx(db);
+    QSqlQuery q(db);
+    DbExec(q, QStringLiteral("DELETE FROM tblZeit WHERE (teilnehmer=?) AND (disziplin=?) AND (durchgang=?)"),
+           {teilnehmer, disziplin, durchgang});
+    DbExec(q,
+           QStringLiteral("INSERT INTO tblZeit (teilnehmer,disziplin,durchgang,ergcode,start,zwischen1,"
+                          "zwischen2,ziel,netto) VALUES (?,?,?,?,?,?,?,?,?)"),
+           {teilnehmer, disziplin, durchgang, netto ? QVariant(int(ErgGueltig)) : QVariant(), timeOrNull(z.start),
+            timeOrNull(z.zwischen1), timeOrNull(z.zwischen2), timeOrNull(z.ziel),
+            netto ? QVariant(*netto) : QVariant()});
+    tx.Commit();
+}
+
 bool TimingStore(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang, double start, double zwischen1,
                  double zwischen2, double ziel, int timeDecimals)
 {
-    const std::optional<double> netto = ZeitNetto(start, ziel, timeDecimals);
-    if (!netto && ziel != 0)
-        LogLine(QStringLiteral("Timing.Store: Zielzeit %s vor Startzeit %s, Teilnehmer %d ohne Ergebnis gespeichert"),
-                {FormatZeit(ziel, 0, 0, 0, true), FormatZeit(start, 0, 0, 0, true), teilnehmer});
     DbChangeOptions o;
     o.style = DbErrorStyle::Report;
     o.waitCursor = false;
     return RunDbChange(
         db, QStringLiteral("Timing.Store"),
-        [&] {
-            QSqlQuery q(db);
-            DbExec(q, QStringLiteral("DELETE FROM tblZeit WHERE (teilnehmer=?) AND (disziplin=?) AND (durchgang=?)"),
-                   {teilnehmer, disziplin, durchgang});
-            DbExec(q,
-                   QStringLiteral("INSERT INTO tblZeit (teilnehmer,disziplin,durchgang,ergcode,start,zwischen1,"
-                                  "zwischen2,ziel,netto) VALUES (?,?,?,?,?,?,?,?,?)"),
-                   {teilnehmer, disziplin, durchgang, netto ? QVariant(int(ErgGueltig)) : QVariant(), timeOrNull(start),
-                    timeOrNull(zwischen1), timeOrNull(zwischen2), timeOrNull(ziel),
-                    netto ? QVariant(*netto) : QVariant()});
-        },
+        [&] { TimingStoreRow(db, teilnehmer, disziplin, durchgang, {start, zwischen1, zwischen2, ziel}, timeDecimals); },
         o);
 }
 

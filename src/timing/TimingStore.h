@@ -59,6 +59,12 @@ struct TZeitRow {
 bool TimingStore(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang, double start, double zwischen1,
                  double zwischen2, double ziel, int timeDecimals);
 
+// TimingStore's write alone, in one transaction (a savepoint inside the caller's), for callers
+// that report errors themselves: errors go to the caller. `ohneErgebnis` keeps the times without
+// a result (a finish whose start is missing, kept for review).
+void TimingStoreRow(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang, const TLaufZeiten &zeiten,
+                    int timeDecimals, bool ohneErgebnis = false);
+
 // Deletes the row of that key; nothing for participant 0. Errors go to the caller.
 void DeleteZeit(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang);
 

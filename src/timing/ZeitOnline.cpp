@@ -432,8 +432,13 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
         break;
     case TZeitmeldung::Zwischenzeit1:
     case TZeitmeldung::Zwischenzeit2:
-        if (m.Kind != TZeitmeldung::Storno && t > 0 && t < r->Start)
-            t += r->Start; // the device counted from the start
+        if (m.Kind != TZeitmeldung::Storno && t > 0 && t < r->Start) {
+            // Either a time since the start or a time of day past midnight: the PC's own count
+            // since the start tells which.
+            const double elapsed = now - r->PcStart;
+            if (std::fabs(t + 1.0 - r->Start - elapsed) >= std::fabs(t - elapsed))
+                t += r->Start;
+        }
         if (m.Channel == TZeitmeldung::Zwischenzeit1) {
             r->Zwischen1 = t;
             r->Zwischen2 = 0;
@@ -492,20 +497,9 @@ bool TZeitOnlineCapture::StoreRunner(int id)
     }
     // A time of day is no run time: a finish without start is kept for review, without result.
     const bool review = runner.Start == 0 && !m_u.sendsRunTimes;
-    const std::optional<double> netto =
-        review ? std::nullopt : ZeitNetto(runner.Start, runner.Ziel, m_u.timeDecimals);
     try {
-        TDbTransaction tx(m_u.db);
-        QSqlQuery q(m_u.db);
-        DbExec(q, QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer=? AND disziplin=? AND durchgang=?"),
-               {runner.Teilnehmer, m_u.disziplin, m_u.durchgang});
-        DbExec(q,
-               QStringLiteral("INSERT INTO tblZeit (teilnehmer,disziplin,durchgang,ergcode,start,zwischen1,zwischen2,"
-                              "ziel,netto) VALUES (?,?,?,?,?,?,?,?,?)"),
-               {runner.Teilnehmer, m_u.disziplin, m_u.durchgang, netto ? QVariant(int(ErgGueltig)) : QVariant(),
-                FloatToVarNull(runner.Start), FloatToVarNull(runner.Zwischen1), FloatToVarNull(runner.Zwischen2),
-                FloatToVarNull(runner.Ziel), netto ? QVariant(*netto) : QVariant()});
-        tx.Commit();
+        TimingStoreRow(m_u.db, runner.Teilnehmer, m_u.disziplin, m_u.durchgang, runner.Zeiten(), m_u.timeDecimals,
+                       review);
     } catch (const std::exception &e) {
         // The times are in the log, so the run can be typed in by hand.
         LogLine(QStringLiteral("Online: Startnummer %d nicht gespeichert, Start %s, Zw1 %s, Zw2 %s, Ziel %s"),
@@ -520,8 +514,6 @@ bool TZeitOnlineCapture::StoreRunner(int id)
         AddMessage(Format(QStringLiteral("Startnummer %d hat eine Zielzeit, aber keine Startzeit.\r\nDer Lauf "
                                              "wurde ohne Ergebnis gespeichert; bitte Startzeit prüfen und nachtragen."),
                               {runner.Startnr}));
-    } else if (!netto) {
-        LogLine(QStringLiteral("Online: Startnummer %d Ziel vor Start, ohne Ergebnis gespeichert"), {runner.Startnr});
     }
     if (TZeitCaptureRequests *rq = m_u.requests) {
         if (!runner.Gruppe.isEmpty())
@@ -647,7 +639,10 @@ double TZeitOnlineCapture::GetRunTime(int startnr)
     const TLaeufer *r = Find(startnr);
     if (!r)
         return 0;
-    return r->Ziel != 0 ? r->Ziel - r->Start : Now() - r->PcStart;
+    if (r->Ziel == 0)
+        return Now() - r->PcStart;
+    const double d = r->Ziel - r->Start;
+    return d < -0.5 ? d + 1.0 : d; // past midnight
 }
 
 void TZeitOnlineCapture::DiscardAll()

@@ -102,7 +102,12 @@ QString TZeitOnlineModel::Text(int row, int column) const
     const TLaeufer *r = m_capture.RunnerById(RunnerIdAt(row));
     if (!r)
         return {};
-    auto seit = [&](double t) { return t - r->Start > 0 ? FormatZeit(t - r->Start, 0, 0, m_decimals) : QString(); };
+    auto seit = [&](double t) {
+        double d = t - r->Start;
+        if (d < -0.5)
+            d += 1.0; // past midnight
+        return d > 0 ? FormatZeit(d, 0, 0, m_decimals) : QString();
+    };
     switch (column) {
     case Stnr: return r->Startnr == 0 ? QString() : FormatZahl(r->Startnr);
     case Name: return r->Name;
@@ -112,7 +117,7 @@ QString TZeitOnlineModel::Text(int row, int column) const
     case Zw2: return r->Zwischen2 > 0 ? seit(r->Zwischen2) : QString();
     case Aktuell:
         if (r->Ziel != 0)
-            return FormatZeit(r->Ziel - r->Start, 0, 0, m_decimals);
+            return r->Start > 0 ? seit(r->Ziel) : FormatZeit(r->Ziel, 0, 0, m_decimals);
         return FormatZeit(m_capture.Now() - r->PcStart, 0, 0, 1);
     case Soll: return FormatZeit(m_leaderTotal - r->PrevTotal, 0, 0, m_decimals);
     }
@@ -206,6 +211,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     lvOnline->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvOnline->verticalHeader()->hide();
     lvOnline->installEventFilter(this);
+    setFocusProxy(lvOnline); // entering the sub-frame focuses the list
 
     auto *top = new QHBoxLayout;
     top->addWidget(title);

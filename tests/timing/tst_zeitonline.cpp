@@ -1,6 +1,7 @@
 // Online capture without its window: reports applied to the runners on course, the store tick,
 // eliminations, a stored run coming back on course, the PC clock and the numbering of impulses
 // without start number.
+#include "timing/Ausscheidung.h"
 #include "timing/ZeitOnline.h"
 
 #include "../registration/TeilnehmerFixture.h"
@@ -122,6 +123,8 @@ private slots:
     void clockDecision_data();
     void clockDecision();
     void clockSetAndItsRefusal();
+    void badInputStoresNothingWrong();
+    void eliminationsDialogTakesTheRunnerOff();
     void numberField_data();
     void numberField();
     void numberingInStartOrder();
@@ -442,6 +445,62 @@ void TstZeitOnline::clockSetAndItsRefusal()
     never.pcTime = tod(10, 0, 2);
     never.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
     QVERIFY(never.clockSets.isEmpty());
+}
+
+void TstZeitOnline::badInputStoresNothingWrong()
+{
+    Rig rig;
+    // Past midnight the run is the short way round, and the clock on the PC keeps running.
+    rig.pcTime = tod(23, 59, 30);
+    rig.report(meldung(12, TZeitmeldung::Start, tod(23, 59, 30)));
+    rig.advance(40);
+    rig.report(meldung(12, TZeitmeldung::Zwischenzeit1, sec(10))); // 00:00:10, not 10 s after the start
+    QCOMPARE(rig.c->FindRunner(12)->Zwischen1, sec(10));
+    QVERIFY(std::fabs(rig.c->GetRunTime(12) - sec(40.15)) < sec(0.001));
+    rig.report(meldung(12, TZeitmeldung::Ziel, sec(45)));
+    QVERIFY(rig.c->StoreTick());
+    QCOMPARE(rig.row(7), QStringLiteral("0|86370|45|75"));
+
+    // The device repeats the finish after the run was stored: the same run again, nothing else.
+    rig.report(meldung(12, TZeitmeldung::Ziel, sec(45)));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), QStringLiteral("0|86370|45|75"));
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
+
+    // A duplicate start restarts the same runner, it does not add a second.
+    rig.report(meldung(13, TZeitmeldung::Start, sec(100)));
+    rig.report(meldung(13, TZeitmeldung::Start, sec(100)));
+    QCOMPARE(rig.onCourse(), QStringLiteral("13"));
+    // Cancels for runners not on course change nothing.
+    rig.report(storno(14, TZeitmeldung::Start));
+    rig.report(storno(14, TZeitmeldung::Zwischenzeit1));
+    QCOMPARE(rig.onCourse(), QStringLiteral("13"));
+    QVERIFY(rig.c->PendingMessages().isEmpty());
+}
+
+void TstZeitOnline::eliminationsDialogTakesTheRunnerOff()
+{
+    Rig rig;
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.report(meldung(12, TZeitmeldung::Zwischenzeit1, tod(10, 0, 20)));
+    QVERIFY(rig.c->OnCourse(12));
+    TAusscheidungKontext k;
+    k.db = rig.f.db();
+    k.typ = 2;
+    k.durchgaenge = 2;
+    TDisqualAuftrag a;
+    a.grund = GrundDisqualifiziert;
+    a.text = QStringLiteral("Tor 7");
+    a.startnr = 12;
+    a.teilnehmer = 7;
+    QCOMPARE(SpeichereAusscheidung(k, a, rig.c.get()), TAusscheidungSpeichern::Gespeichert);
+    QVERIFY(!rig.c->OnCourse(12));
+    QCOMPARE(rig.row(7), QStringLiteral("3|36000|NULL|NULL"));
+    QCOMPARE(rig.zielanz.calls, QStringList{QStringLiteral("clear 12")});
+    QVERIFY(rig.requests.ReloadRequested);
+    // Nothing is stored for him on the next tick.
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), QStringLiteral("3|36000|NULL|NULL"));
 }
 
 void TstZeitOnline::numberField_data()

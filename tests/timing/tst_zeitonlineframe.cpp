@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -60,6 +61,7 @@ private slots:
     void creationFailures_data();
     void creationFailures();
     void numbersTypedIntoTheEdits();
+    void timersStartOnlyOnceTheStartListExists();
     void stopAsksAndRemoveTakesTheSelectedRow();
     void unpluggedDeviceIsShownAndCaptureGoesOn();
 };
@@ -177,6 +179,26 @@ void TstZeitOnlineFrame::numbersTypedIntoTheEdits()
     rig.frame->CommitEdit(rig.frame->edtZiel);
     QCOMPARE(rig.f.answers.texts().last(), QStringLiteral("Ungültige Startnummer"));
     QCOMPARE(rig.frame->edtZiel->text(), QString());
+}
+
+void TstZeitOnlineFrame::timersStartOnlyOnceTheStartListExists()
+{
+    Rig rig(false);
+    TZeitOnlineStart s = rig.start();
+    int activeTimers = -1;
+    // The start-list form is modal from run 2 on: its event loop runs while reports come in.
+    s.startliste = [&](const TZeitCaptureKontext &) {
+        rig.pty.write(TestLine('S', 0, 10, 0, 0));
+        QTest::qWait(400);
+        activeTimers = 0;
+        for (QTimer *t : rig.parent.findChildren<QTimer *>())
+            activeTimers += t->isActive() && t->interval() >= 100;
+        return std::optional<std::vector<int>>(std::vector<int>{12, 13});
+    };
+    rig.make(s);
+    QCOMPARE(activeTimers, 0);
+    // The impulse that came meanwhile waited in the queue and is applied now.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
 }
 
 void TstZeitOnlineFrame::stopAsksAndRemoveTakesTheSelectedRow()
