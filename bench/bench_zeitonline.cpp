@@ -87,7 +87,7 @@ void BM_Ticks(benchmark::State &state)
     model.Refresh(0, kOnCourse);
 
     for (auto _ : state) {
-        std::vector<double> drain, store;
+        std::vector<double> drain, store, commit;
         for (int i = 0; i < kSamples && next <= kField; ++i, ++next) {
             // Drain: a new runner starts, the longest on course passes split 1, the top rows tick.
             const auto a = std::chrono::steady_clock::now();
@@ -103,8 +103,20 @@ void BM_Ticks(benchmark::State &state)
             const auto s0 = std::chrono::steady_clock::now();
             c.StoreTick();
             const auto s1 = std::chrono::steady_clock::now();
+            // Baseline: the bare commit of one row on the same file, as the disk allows it now.
+            const auto c0 = std::chrono::steady_clock::now();
+            {
+                TDbTransaction tx(f->db());
+                DbExec(f->db(), QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer=? AND disziplin=5"), {1});
+                DbExec(f->db(), QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                               "VALUES (?, 5, 1, 0, ?)"),
+                       {1, t});
+                tx.Commit();
+            }
+            const auto c1 = std::chrono::steady_clock::now();
             drain.push_back(Ms(a, b));
             store.push_back(Ms(s0, s1));
+            commit.push_back(Ms(c0, c1));
         }
         double total = 0;
         for (double v : drain)
@@ -114,6 +126,7 @@ void BM_Ticks(benchmark::State &state)
         state.SetIterationTime(total / 1000.0);
         Samples["drain"] = drain;
         Samples["store"] = store;
+        Samples["commit"] = commit;
         state.counters["drain_p99_ms"] = Percentile(drain, 0.99);
         state.counters["store_p99_ms"] = Percentile(store, 0.99);
     }
@@ -186,6 +199,7 @@ int main(int argc, char **argv)
     } figures[] = {
         {"drain", "drain tick (start + split applied, top rows drawn)", "p99 under 20 ms"},
         {"store", "store tick (one finish stored)", "p99 under 20 ms"},
+        {"commit", "baseline: bare commit of one row on the same file", "none, the disk's own"},
         {"e2e", "finish on the pty to its row in the file", "p99 under 1200 ms"},
     };
     for (const auto &fig : figures) {

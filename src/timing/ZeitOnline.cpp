@@ -191,7 +191,7 @@ void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
         r.Zwischen2 = row->zwischen2;
         r.Ziel = row->ziel;
         if (r.Ziel > 0 && r.Start > 0)
-            r.ZielElapsed = r.Ziel - r.Start;
+            r.ZielElapsed = r.Ziel - r.Start < -0.5 ? r.Ziel - r.Start + 1.0 : r.Ziel - r.Start;
     }
     r.PrevTotal = 0;
     if (m_u.durchgang > 1 && m_u.typ != 6 && m_u.typ != 7)
@@ -447,14 +447,7 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
         }
         r->Ziel = 0;
         break;
-    case TZeitmeldung::Ziel:
-        r->Ziel = t;
-        if (t > 0) {
-            r->ZielElapsed = TimeOfDayNow() - r->Start + Vorlauf;
-            if (r->ZielElapsed < -0.5)
-                r->ZielElapsed += 1.0;
-        }
-        break;
+    case TZeitmeldung::Ziel: r->Ziel = t; break;
     default: break;
     }
 
@@ -465,9 +458,12 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
         r->PcStart = now - lauf - Vorlauf;
     } else if (m.Kind == TZeitmeldung::Storno && m.Channel == TZeitmeldung::Ziel && r->Start > 0) {
         r->PcStart = now - r->ZielElapsed;
-        if (m_u.zielanz)
-            m_u.zielanz->SetRunning(nr(r->Startnr), true);
     }
+    // Kept on the PC's own count: a PC clock that could not be set does not distort it.
+    if (m.Channel == TZeitmeldung::Ziel && m.Kind == TZeitmeldung::Zeit && t > 0)
+        r->ZielElapsed = now - r->PcStart;
+    if (m.Kind == TZeitmeldung::Storno && m.Channel == TZeitmeldung::Ziel && m_u.zielanz)
+        m_u.zielanz->SetRunning(nr(r->Startnr), true);
 }
 
 // --- store tick ----------------------------------------------------------------------------------

@@ -263,6 +263,7 @@ void TstZeitOnline::storedRunComesBackAndStaysUntilReplaced()
 void TstZeitOnline::cancelledFinishResumesTheClock()
 {
     Rig rig;
+    rig.pcTime = tod(7, 0, 0); // a PC clock that could not be set counts for nothing here
     rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
     rig.advance(40);
     rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 0, 40)));
