@@ -3,10 +3,12 @@
 #include "ZeitOnlineRig.h"
 
 #include "../registration/TeilnehmerFixture.h"
+#include "core/Settings.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +60,7 @@ class TstZeitOnlineFrame : public QObject {
     Q_OBJECT
 private slots:
     void linesOnThePtyBecomeStoredRuns();
+    void factoryOnTheProgramsSettings();
     void creationFailures_data();
     void creationFailures();
     void numbersTypedIntoTheEdits();
@@ -100,6 +103,31 @@ void TstZeitOnlineFrame::linesOnThePtyBecomeStoredRuns()
     QCOMPARE(rig.onCourse(), 0);
     // The PC clock could not be set: said once, in a box after the tick.
     QVERIFY(rig.f.answers.texts().join(u' ').contains(QStringLiteral("PC-Uhr konnte nicht")));
+}
+
+void TstZeitOnlineFrame::factoryOnTheProgramsSettings()
+{
+    Rig rig;
+    const TSettings saved = Settings;
+    const auto restore = qScopeGuard([&] {
+        Settings = saved;
+        DeviceTypeRegistry().Remove(TestGeraet);
+    });
+    Settings.TimeDevice = TestGeraet;
+    Settings.TimeInterface = rig.pty.portName();
+    try {
+        CreateZeitOnline(&rig.parent, rig.kontext());
+        QFAIL("created without the device registered");
+    } catch (const std::runtime_error &e) {
+        QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert."));
+    }
+    AddTestDevice(DeviceTypeRegistry());
+    const TZeitOnlineFactory factory = CreateZeitOnline;
+    std::unique_ptr<TZeitOnline> online = factory(&rig.parent, rig.kontext());
+    QVERIFY(online->Widget());
+    QVERIFY(online->Driver());
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(online->GetRunTime(12) > 0, 3000);
 }
 
 void TstZeitOnlineFrame::creationFailures_data()
