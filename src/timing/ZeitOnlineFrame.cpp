@@ -369,17 +369,20 @@ void TFrameZeitOnline::DrainTick()
         if (!guard.Entered())
             return;
         // The driver never waits for this: the queue is taken whole and applied without its lock.
+        bool applied = false;
         for (auto &item : m_queue->TakeAll()) {
             auto *m = std::get_if<TZeitmeldung>(&item);
             if (!m)
                 continue;
+            applied = true;
             try {
                 m_capture->ProcessZeitmeldung(*m);
             } catch (const std::exception &e) {
                 LogLine(QStringLiteral("Online: Meldung nicht verarbeitet: %s"), {MessageOf(e)});
             }
         }
-        RefreshVisible(false);
+        // The top rows tick; a report may have changed any row.
+        RefreshVisible(applied);
         ShowNumbers();
     }
     ShowMessages();
