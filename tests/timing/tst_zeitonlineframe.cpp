@@ -60,6 +60,8 @@ class TstZeitOnlineFrame : public QObject {
     Q_OBJECT
 private slots:
     void linesOnThePtyBecomeStoredRuns();
+    void algeLinesOnThePty_data();
+    void algeLinesOnThePty();
     void factoryOnTheProgramsSettings();
     void creationFailures_data();
     void creationFailures();
@@ -103,6 +105,35 @@ void TstZeitOnlineFrame::linesOnThePtyBecomeStoredRuns()
     QCOMPARE(rig.onCourse(), 0);
     // The PC clock could not be set: said once, in a box after the tick.
     QVERIFY(rig.f.answers.texts().join(u' ').contains(QStringLiteral("PC-Uhr konnte nicht")));
+}
+
+void TstZeitOnlineFrame::algeLinesOnThePty_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("TdC 8000: start and finish")
+        << "Alge TdC 8000/8001" << QByteArray("   12 C0  10:00:00.0000   \r   12 C1  10:01:02.0100   \r")
+        << "0|36000|36062.01|62.01";
+    // The device sends the net time alone: a run time, not a finish without start.
+    QTest::newRow("mass start: net time")
+        << "Alge TdC 8000/8001 Massenstart" << QByteArray("   12 RT  00:01:23.4500   \r") << "0|NULL|83.45|83.45";
+}
+
+void TstZeitOnlineFrame::algeLinesOnThePty()
+{
+    QFETCH(QString, device);
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, expected);
+    Rig rig;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        rig.types.Add(row.name, row.type);
+    TZeitOnlineStart s = rig.start();
+    s.timeDevice = device;
+    rig.make(s);
+    QVERIFY(rig.pty.write(lines));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), expected, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 0, 3000);
 }
 
 void TstZeitOnlineFrame::factoryOnTheProgramsSettings()
