@@ -7,6 +7,7 @@
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "timing/Ausscheidung.h"
+#include "timing/ZeitOnlineFrame.h"
 #include "timing/ZeitParameter.h"
 #include "timing/Zeiterfassung.h"
 #include "timing/devices/ComProt.h"
@@ -41,8 +42,8 @@ public:
         TZeiterfassungParameter p;
         p.gruppierung = choice.gruppierung;
         p.durchgang = choice.durchgang;
-        // The online sub-frame plugs in here (a TZeitOnlineFactory); the scoreboard's finish
-        // display stays null: no scoreboard driver is built.
+        p.onlineFactory = CreateZeitOnline;
+        // The scoreboard's finish display stays null: no scoreboard driver is built.
         p.ausscheidungEnabled = [] {
             QAction *a = MainForm ? MainForm->Action(TCmd::Ausscheidung1) : nullptr;
             return a && a->isEnabled();

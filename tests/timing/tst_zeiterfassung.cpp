@@ -554,7 +554,7 @@ void TstZeiterfassung::throughTheMainWindow()
     QVERIFY(frame);
     QCOMPARE(int(MainForm->FMode), int(ModeZeiterfassung));
     QCOMPARE(frame->Run, 1);
-    QVERIFY(!frame->btnOnline->isEnabled());
+    QVERIFY(frame->btnOnline->isEnabled()); // the online sub-frame is wired in
     QCOMPARE(frame->model->rowCount(), 0);
 
     // Manual capture of a few run times, each taken into the ranking on the next tick.

@@ -1,6 +1,7 @@
 // The online sub-frame end to end: device lines on a pseudo-terminal become stored runs through
 // the frame's own timers; its creation failures; the number edits; stopping; a device unplugged.
 #include "ZeitOnlineRig.h"
+#include "timing/Zeiterfassung.h"
 
 #include "../registration/TeilnehmerFixture.h"
 #include "core/Settings.h"
@@ -63,6 +64,7 @@ private slots:
     void algeLinesOnThePty_data();
     void algeLinesOnThePty();
     void factoryOnTheProgramsSettings();
+    void hostedByTheTimeCaptureFrame();
     void creationFailures_data();
     void creationFailures();
     void numbersTypedIntoTheEdits();
@@ -159,6 +161,38 @@ void TstZeitOnlineFrame::factoryOnTheProgramsSettings()
     QVERIFY(online->Driver());
     QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
     QTRY_VERIFY_WITH_TIMEOUT(online->GetRunTime(12) > 0, 3000);
+}
+
+void TstZeitOnlineFrame::hostedByTheTimeCaptureFrame()
+{
+    Rig rig;
+    TZeiterfassungParameter p;
+    p.onlineFactory = [&rig](QWidget *parent, const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
+        return std::make_unique<TFrameZeitOnline>(parent, k, rig.start());
+    };
+    TFrameZeiterfassung frame(rig.f.context(), std::move(p));
+    frame.Online();
+    QVERIFY(frame.OnlineFrame);
+    QVERIFY(rig.pty.write(TestLine('S', 13, 10, 0, 0) + TestLine('Z', 13, 10, 0, 58.5)));
+    // The run is stored, the frame's tick reloads its ranking with him in it.
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.Ranking.empty() && frame.Ranking.front().startnr == 13, 5000);
+    QVERIFY(!frame.OnCourse(13));
+
+    // "Löschen (F4)" on a runner on course takes him off after the question.
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 1, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(frame.OnCourse(12), 3000);
+    auto *online = dynamic_cast<TFrameZeitOnline *>(frame.OnlineFrame.get());
+    QVERIFY(online);
+    online->lvOnline->selectRow(0);
+    rig.f.answers.messageAnswers << UserDialogs::Yes;
+    QVERIFY(frame.OnlineFrame->RemoveRunner(0));
+    QVERIFY(!frame.OnCourse(12));
+
+    // Stop: the sub-frame goes on the frame's next tick, its driver with it.
+    rig.f.answers.messageAnswers << UserDialogs::Yes;
+    frame.OnlineFrame->Stop();
+    frame.Tick();
+    QVERIFY(!frame.OnlineFrame);
 }
 
 void TstZeitOnlineFrame::creationFailures_data()
