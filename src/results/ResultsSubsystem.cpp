@@ -12,6 +12,7 @@
 #include "results/output/PrintSetup.h"
 #include "results/output/PrintStartliste.h"
 #include "results/output/PrintTeilnehmerliste.h"
+#include "results/output/PrintUrkunden.h"
 #include "results/points/FWertMaxPunkte.h"
 #include "results/points/Punktetabelle.h"
 
@@ -34,6 +35,8 @@ public:
             RunStartlisteCommand(MainForm);
         else if (command == TReportCommand::Rangliste)
             RunRanglisteCommand(ProgramRanglisteBuilder(), MainForm);
+        else if (command == TReportCommand::Urkunden)
+            RunUrkundenCommand(ProgramRanglisteBuilder(), MainForm);
         else if (IsTeilnehmerlisteCommand(command))
             PrintTeilnehmerlisteCommand(command);
         else if (IsErgebnisExportCommand(command))

@@ -122,7 +122,16 @@ TRanglisteWahl LoadRanglisteWahl(const TRanglisteKontext &k)
     w.pruefung = p;
     if (!p.checksPassed)
         return w;
+    LoadRanglisteGruppierungen(k, w);
+    w.berechnungsschema = k.pruef.typ == 8 || k.pruef.typ == 10 || k.pruef.typ == 11 ? 1 : 0;
+    w.druckart = k.punktewertung ? 1 : 0;
+    for (int n = 1; n <= p.maxFinishedRun; ++n)
+        w.durchgaenge << QString::number(n);
+    return w;
+}
 
+void LoadRanglisteGruppierungen(const TRanglisteKontext &k, TRanglisteWahl &w)
+{
     const QSqlDatabase &db = k.pruef.db;
     w.gruppierungen << GruppierungText(TGruppierung::Keine);
     if (k.klassenwertung) {
@@ -156,12 +165,6 @@ TRanglisteWahl LoadRanglisteWahl(const TRanglisteKontext &k)
         w.gruppierungen << GruppierungText(TGruppierung::Verein);
     if (k.nationAktiv)
         w.gruppierungen << GruppierungText(TGruppierung::VerbandNation);
-
-    w.berechnungsschema = typ == 8 || typ == 10 || typ == 11 ? 1 : 0;
-    w.druckart = k.punktewertung ? 1 : 0;
-    for (int n = 1; n <= p.maxFinishedRun; ++n)
-        w.durchgaenge << QString::number(n);
-    return w;
 }
 
 QStringList BerechnungsmodusListe(int durchgang, int durchgaenge)

@@ -81,6 +81,8 @@ struct TRanglisteWahl {
 };
 
 TRanglisteWahl LoadRanglisteWahl(const TRanglisteKontext &k);
+// The grouping lists and their preselection alone (the certificates offer them with no run finished).
+void LoadRanglisteGruppierungen(const TRanglisteKontext &k, TRanglisteWahl &w);
 
 // The calculation modes offered for a run (0 the overall list) of a discipline.
 QStringList BerechnungsmodusListe(int durchgang, int durchgaenge);

@@ -242,7 +242,7 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
 bool ValidateUrkundeRow(const TRanglisteErgebnis &r, int index, int limit)
 {
     return index >= 0 && index < int(r.liste.size()) && r.liste[size_t(index)]->status == 0
-        && r.liste[size_t(index)]->position <= limit;
+        && r.liste[size_t(index)]->rang <= limit;
 }
 
 void FillTieRanks(TRanglisteErgebnis &r)

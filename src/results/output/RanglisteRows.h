@@ -50,7 +50,7 @@ void DeclareRanglisteColumns(Rpt::ColumnWriter &w);
 // One entry in the columns above. `teamAnkerZeile` is the row that opened the current team page.
 void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, int index, bool urkunde,
                        int &teamAnkerZeile, Rpt::RowWriter &w);
-// Certificates: the entry is classified and ranked at most `limit`.
+// Certificates: the entry is classified and its rank (after FillTieRanks) at most `limit`.
 bool ValidateUrkundeRow(const TRanglisteErgebnis &r, int index, int limit);
 // Certificates print a rank on every entry: a tie takes the rank of the entry before it.
 void FillTieRanks(TRanglisteErgebnis &r);

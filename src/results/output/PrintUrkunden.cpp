@@ -1,0 +1,338 @@
+#include "results/output/PrintUrkunden.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/FileUtils.h"
+#include "core/GlobalVars.h"
+#include "core/ListUtils.h"
+#include "core/ResourceStrings.h"
+#include "core/Settings.h"
+#include "platform/UserDialogs.h"
+#include "platform/WaitCursor.h"
+#include "results/output/PrintStartliste.h"
+#include "results/output/UrkundenDialog.h"
+#include "results/ranking/ErgebnisText.h"
+#include "results/ranking/RanglisteCore.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Rpt;
+
+namespace {
+
+size_t dzIndex(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
+
+int zaehle(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
+{
+    return DbScalar(db, sql, binds).toInt();
+}
+
+bool fragtAusscheidung(int durchgang)
+{
+    return UserDialogs::message(QStringLiteral("Achtung: Durchgang %1 wurde noch nicht abgeschlossen.\r\n"
+                                               "Weiter zur Ausscheidung?")
+                                    .arg(durchgang),
+                                UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No)
+        == UserDialogs::Yes;
+}
+
+} // namespace
+
+TUrkundenKontext UrkundenKontextAus(const TBewerb &b, int disziplin)
+{
+    TUrkundenKontext k;
+    k.rangliste = RanglisteKontextAus(b, disziplin);
+    k.rangliste.pruef.fuerUrkunden = true;
+    k.anzahl = Settings.CertificateCount;
+    k.xOffset = Settings.CertificateXOffset;
+    k.yOffset = Settings.CertificateYOffset;
+    const TDisziplin &dz = b.disziplin[dzIndex(disziplin)];
+    k.unterzeichnet = dz.ListenkopfItem(55);
+    k.funktion = dz.ListenkopfItem(56);
+    return k;
+}
+
+int LetzterKompletterLauf(const QSqlDatabase &db, int typ, int disziplin, int durchgaenge, int aktive)
+{
+    const bool bestRun = typ == 6 || typ == 7;
+    int letzter = -1;
+    for (int n = 1; n <= durchgaenge; ++n) {
+        const int s = bestRun && n > 1
+            ? zaehle(db, QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? AND durchgang = 1 "
+                                        "AND ergcode = 1"),
+                     {disziplin})
+            : 0;
+        const int f = bestRun ? 0
+                              : zaehle(db, QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? "
+                                                          "AND durchgang < ? AND ergcode > 0"),
+                                       {disziplin, n});
+        const int r = zaehle(db, QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? AND durchgang = ? "
+                                                "AND ergcode IS NOT NULL"),
+                             {disziplin, n});
+        if (r < aktive - f - s)
+            break;
+        letzter = n;
+    }
+    return letzter;
+}
+
+TUrkundenWahl LoadUrkundenWahl(const TUrkundenKontext &k)
+{
+    TUrkundenWahl w;
+    w.result = TModalResult::No;
+    const TListenPruefKontext &pk = k.rangliste.pruef;
+    const int d = int(dzIndex(pk.disziplin));
+    const int aktive = zaehle(pk.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + AktivColumns[size_t(d)]);
+    if (aktive == 0) {
+        UserDialogs::message(LoadStr(Msg::KeineAktivenTeilnehmer), UserDialogs::Icon::Information);
+        return w;
+    }
+
+    TRanglisteWahl rw = LoadRanglisteWahl(k.rangliste);
+    if (!rw.pruefung.checksPassed) {
+        if (rw.pruefung.result != TModalResult::No) {
+            w.result = rw.pruefung.result;
+            return w;
+        }
+        // No run finished: the groupings are still offered, for the start list.
+        w.vonStartliste = true;
+        LoadRanglisteGruppierungen(k.rangliste, rw);
+    }
+    w.sortierungen = rw.gruppierungen;
+    if (!w.sortierungen.isEmpty())
+        w.sortierungen[0] = WieGruppierungText;
+    w.sortierung = WieGruppierungText;
+    w.gruppierung = rw.gruppierungen.value(rw.gruppierung);
+    w.gruppierungen = rw.gruppierungen;
+    w.gruppierungen.removeAll(GruppierungText(TGruppierung::Verein));
+    if (!w.gruppierungen.contains(w.gruppierung))
+        w.gruppierung = w.gruppierungen.value(0);
+
+    w.letzterKompletterLauf = LetzterKompletterLauf(pk.db, pk.typ, d, std::max(1, pk.durchgaenge), aktive);
+    if (w.letzterKompletterLauf < std::max(1, pk.durchgaenge)) {
+        if (fragtAusscheidung(std::max(1, w.letzterKompletterLauf + 1))) {
+            w.result = TModalResult::Retry;
+            return w;
+        }
+        w.vonStartliste = true;
+    }
+    w.ready = true;
+    w.result = TModalResult::None;
+    return w;
+}
+
+bool UrkundenWeiterMoeglich(const QString &gruppierung)
+{
+    return gruppierung != GruppierungText(TGruppierung::Mannschaftsgruppe);
+}
+
+std::optional<int> UrkundenAnzahlAus(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+std::optional<double> UrkundenVersatzAus(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    // The default rounding mode rounds halves to the even neighbour.
+    return std::nearbyint(v * 100.0) / 100.0;
+}
+
+QString UrkundenVersatzText(double cm) { return FormatDecimal(cm, 2); }
+
+QString UrkundenExportDateiname(const QString &bewerbsbezeichnung, const QString &bewerbsdatei)
+{
+    QString name = bewerbsbezeichnung;
+    if (name.isEmpty()) {
+        name = QFileInfo(bewerbsdatei).completeBaseName();
+    }
+    return SafeFileName(name) + QStringLiteral(".txt");
+}
+
+std::pair<QString, QString> UrkundenGruppenKopf(const QString &gruppierung)
+{
+    QString hdr1;
+    if (gruppierung == GruppierungText(TGruppierung::Gruppe))
+        hdr1 = QStringLiteral("Gruppe");
+    else if (gruppierung != GruppierungText(TGruppierung::Keine))
+        hdr1 = QStringLiteral("Klasse");
+    if (hdr1.isEmpty())
+        return {};
+    return {hdr1 + QStringLiteral(":  "), QString(7, u' ')};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TUrkundenVerbindung::TUrkundenVerbindung(const TRanglisteErgebnis &r, TRanglisteDruck d, int anzahl)
+    : ReportConnection(QStringLiteral("rvcxnUrkunden")), m_r(&r), m_d(std::move(d)), m_anzahl(anzahl)
+{
+    OnGetCols = [](ColumnWriter &w) { DeclareRanglisteColumns(w); };
+    OnFirst = [this] {
+        Zeile = 0;
+        m_teamAnker = 0;
+    };
+    OnNext = [this] { ++Zeile; };
+    OnEOF = [this] {
+        return Zeile >= int(m_r->liste.size()) || m_r->liste[size_t(Zeile)]->status != 0;
+    };
+    OnValidateRow = [this] { return ValidateUrkundeRow(*m_r, Zeile, m_anzahl); };
+    OnGetRow = [this](RowWriter &w) { WriteRanglisteRow(*m_r, m_d, Zeile, true, m_teamAnker, w); };
+}
+
+TUrkundenVerbindung::TUrkundenVerbindung(const TStartlisteList &list)
+    : ReportConnection(QStringLiteral("rvcxnUrkunden")), m_list(&list)
+{
+    // The start list's certificate rows, under this connection's name.
+    auto rows = std::make_shared<TStartlisteUrkundenConnection>(name, list);
+    OnGetCols = [rows](ColumnWriter &w) { rows->OnGetCols(w); };
+    OnFirst = [this] { Zeile = 0; };
+    OnNext = [this] { ++Zeile; };
+    OnEOF = [this] { return Zeile >= int(m_list->size()); };
+    OnValidateRow = [this] { return Zeile >= 0 && Zeile < int(m_list->size()); };
+    OnGetRow = [this, rows](RowWriter &w) {
+        rows->Zeile = Zeile;
+        rows->OnGetRow(w);
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TRanglisteErgebnis BuildUrkundenRangliste(TBewerb &b, int disziplin, const TUrkundenAuswahl &a,
+                                          const TRanglisteBuilder &build)
+{
+    TRanglisteParameter p;
+    p.OhneRennpunkte = true;
+    p.RennpunkteGruppierung = GruppierungText(TGruppierung::Kategorie);
+    p.Durchgang = 0;
+    p.Druckart = 0;
+    TRanglisteErgebnis sortiert;
+    const bool eigeneSortierung = a.sortierung != WieGruppierungText && !a.sortierung.isEmpty();
+    if (eigeneSortierung) {
+        p.Gruppierung = a.sortierung;
+        TRanglisteErgebnis erste = build(b, disziplin, p);
+        sortiert = TakeRangliste(erste);
+    }
+    p.Gruppierung = a.gruppierung;
+    TRanglisteErgebnis r = build(b, disziplin, p);
+    FillTieRanks(r);
+    if (eigeneSortierung) {
+        SortRanglisteByList(r, sortiert.liste);
+        FreeRangliste(sortiert);
+    }
+    return r;
+}
+
+std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(TBewerb &b, int disziplin, const TUrkundenAuswahl &a)
+{
+    TStartlisteKontext k = StartlisteKontextAus(b, disziplin);
+    k.options.StartlisteFuerUrkunden = true;
+    auto parameter = [&k](const QString &gruppierung) {
+        return StartlisteParameterAus(k, gruppierung, 1, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
+    };
+    std::unique_ptr<TStartlisteList> sortiert;
+    if (a.sortierung != WieGruppierungText && !a.sortierung.isEmpty())
+        sortiert = BuildStartliste(k.db, parameter(a.sortierung));
+    std::unique_ptr<TStartlisteList> list = BuildStartliste(k.db, parameter(a.gruppierung));
+    if (sortiert && list)
+        SortStartlisteByList(*list, *sortiert);
+    return list;
+}
+
+bool PrintUrkunden(const TUrkundenAuswahl &a, const TRanglisteBuilder &build, ReportProject &project)
+{
+    if (!Bewerb || !DM1)
+        return false;
+    TBewerb &b = *Bewerb;
+    const int d = int(dzIndex(CurrentDiscipline));
+
+    TRanglisteErgebnis r;
+    std::unique_ptr<TStartlisteList> list;
+    {
+        WaitCursor wait;
+        if (a.vonStartliste)
+            list = BuildUrkundenStartliste(b, d, a);
+        else
+            r = BuildUrkundenRangliste(b, d, a, build);
+    }
+    if (!a.vonStartliste && r.abgebrochen)
+        return false;
+
+    if (!a.exportDatei.isEmpty()) {
+        try {
+            if (a.vonStartliste)
+                ExportStartlisteText(list ? *list : TStartlisteList(), a.exportDatei);
+            else
+                ExportErgebnisText(a.exportDatei, r, b, d, a.anzahl);
+        } catch (const std::exception &e) {
+            UserDialogs::message(QStringLiteral("Fehler beim Schreiben der Datei: %1").arg(QString::fromUtf8(e.what())),
+                                 UserDialogs::Icon::Error);
+            return false;
+        }
+        return true;
+    }
+
+    // The connection outlives the run, which removes it when it goes.
+    std::unique_ptr<TUrkundenVerbindung> verbindung;
+    const QString report = QStringLiteral("rptUrkunden");
+    TReportRun run(report, project);
+    TCommonParamOptions common;
+    common.which = cpBewerbsbezeichnung | cpDisziplin | cpDatumOrt | cpDruckzeit;
+    common.datum = TListDatum::Rangliste;
+    common.bezeichnungEinzeilig = true;
+    SetCommonReportParams(project, common);
+    const auto [hdr1, hdr3] = UrkundenGruppenKopf(a.gruppierung);
+    const TDisziplin &dz = b.disziplin[size_t(d)];
+    project.setParam(QStringLiteral("HDR1"), hdr1);
+    project.setParam(QStringLiteral("HDR3"), hdr3);
+    project.setParam(QStringLiteral("HDR2"), dz.ListenkopfItem(55));
+    project.setParam(QStringLiteral("HDR10"), dz.ListenkopfItem(56));
+    if (Component *region = project.findComponent(report + QStringLiteral(".Page1.Region1"))) {
+        region->top = a.yOffset / 2.54;
+        region->left = a.xOffset / 2.54;
+    }
+
+    if (a.vonStartliste) {
+        static const TStartlisteList leer;
+        verbindung = std::make_unique<TUrkundenVerbindung>(list ? *list : leer);
+    } else {
+        verbindung = std::make_unique<TUrkundenVerbindung>(r, RanglisteDruckAus(b, d, r.parameter, r), a.anzahl);
+    }
+    run.addConnection(verbindung.get());
+    run.preparePages();
+    return run.run();
+}
+
+void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportProject &project)
+{
+    if (!Bewerb || !DM1 || !build)
+        return;
+    try {
+        for (;;) {
+            TUrkundenAuswahl a;
+            const TModalResult res =
+                RunUrkundenDialog(UrkundenKontextAus(*Bewerb, int(dzIndex(CurrentDiscipline))), a, parent);
+            if (res == TModalResult::Retry) {
+                if (TTimingServices *timing = TimingServices())
+                    timing->ShowAusscheidung();
+                continue;
+            }
+            if (res != TModalResult::Yes || EnsureListHeader())
+                return;
+            PrintUrkunden(a, build, project);
+            return;
+        }
+    } catch (const std::exception &e) {
+        UserDialogs::showError(QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,239 @@
+#include "results/output/UrkundenDialog.h"
+
+#include "core/BewerbUnit.h"
+#include "core/GlobalVars.h"
+#include "core/Settings.h"
+#include "platform/UserDialogs.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
+
+void StoreUrkundenWahl(const TUrkundenAuswahl &a, int disziplin, const QString &unterzeichnet,
+                       const QString &funktion)
+{
+    Settings.CertificateCount = a.anzahl;
+    Settings.CertificateXOffset = a.xOffset;
+    Settings.CertificateYOffset = a.yOffset;
+    WriteSettings();
+    if (!Bewerb)
+        return;
+    TDisziplin &dz = Bewerb->disziplin[size_t(std::clamp(disziplin, 0, DisziplinCount - 1))];
+    const QString u = unterzeichnet.trimmed(), f = funktion.trimmed();
+    if (u != dz.ListenkopfItem(55) || f != dz.ListenkopfItem(56)) {
+        dz.SetListenkopfItem(55, u);
+        dz.SetListenkopfItem(56, f);
+        Bewerb->WriteData();
+    }
+}
+
+TUrkunden::TUrkunden(const TUrkundenKontext &k, QWidget *parent)
+    : QDialog(parent), m_k(k), m_anzahl(k.anzahl), m_xOffset(k.xOffset), m_yOffset(k.yOffset)
+{
+    setWindowTitle(UrkundenCaption);
+    m_wahl = LoadUrkundenWahl(k);
+    m_result = m_wahl.ready ? TModalResult::Cancel : m_wahl.result;
+
+    auto *grid = new QGridLayout(this);
+    auto label = [this](const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    auto edit = [this](const QString &pattern) {
+        auto *e = new QLineEdit(this);
+        e->setMaxLength(5);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
+        return e;
+    };
+    cbbGruppierung = new QComboBox(this);
+    cbbSortierung = new QComboBox(this);
+    edtAnzahl = edit(QStringLiteral("[0-9]*"));
+    edtUnterzeichnet = new QLineEdit(this);
+    edtFunktion = new QLineEdit(this);
+    edtHoriz = edit(QStringLiteral("[0-9.,]*"));
+    edtVert = edit(QStringLiteral("[0-9.,]*"));
+    lblAnzahl = label(QStringLiteral("&Anzahl Ränge:"), edtAnzahl);
+    lblAnzahl2 = new QLabel(QStringLiteral("(pro Gruppierung)"), this);
+    lblVonStartliste = new QLabel(
+        QStringLiteral("Achtung: Die Ausgabe erfolgt mit Startlistendaten\n(ohne Ränge und Resultate)"), this);
+    QPalette rot = lblVonStartliste->palette();
+    rot.setColor(QPalette::WindowText, Qt::red);
+    lblVonStartliste->setPalette(rot);
+
+    int row = 0;
+    grid->addWidget(label(QStringLiteral("&Gruppierung nach:"), cbbGruppierung), row, 0);
+    grid->addWidget(cbbGruppierung, row++, 1, 1, 2);
+    grid->addWidget(label(QStringLiteral("&Sortierung nach:"), cbbSortierung), row, 0);
+    grid->addWidget(cbbSortierung, row++, 1, 1, 2);
+    grid->addWidget(lblAnzahl, row, 0);
+    grid->addWidget(edtAnzahl, row, 1);
+    grid->addWidget(lblAnzahl2, row++, 2);
+    grid->addWidget(lblVonStartliste, row++, 0, 1, 3);
+    grid->addWidget(label(QStringLiteral("&Unterzeichnet:"), edtUnterzeichnet), row, 0);
+    grid->addWidget(edtUnterzeichnet, row++, 1, 1, 2);
+    grid->addWidget(label(QStringLiteral("&Funktion:"), edtFunktion), row, 0);
+    grid->addWidget(edtFunktion, row++, 1, 1, 2);
+    grid->addWidget(label(QStringLiteral("Versatz &horizontal:"), edtHoriz), row, 0);
+    grid->addWidget(edtHoriz, row++, 1);
+    grid->addWidget(label(QStringLiteral("Versatz &vertikal:"), edtVert), row, 0);
+    grid->addWidget(edtVert, row++, 1);
+
+    btnSave = new QPushButton(QStringLiteral("Weiter (F2)"), this);
+    QFont bold = btnSave->font();
+    bold.setBold(true);
+    btnSave->setFont(bold);
+    btnExport = new QPushButton(QStringLiteral("Export... (F10)"), this);
+    btnCancel = new QPushButton(QStringLiteral("Abbrechen (Esc)"), this);
+    for (QPushButton *b : {btnSave, btnExport, btnCancel})
+        b->setAutoDefault(false);
+    grid->addWidget(btnSave, row, 0);
+    grid->addWidget(btnExport, row, 1);
+    grid->addWidget(btnCancel, row, 2);
+
+    cbbGruppierung->addItems(m_wahl.gruppierungen);
+    cbbGruppierung->setCurrentIndex(std::max(0, int(m_wahl.gruppierungen.indexOf(m_wahl.gruppierung))));
+    cbbSortierung->addItems(m_wahl.sortierungen);
+    cbbSortierung->setCurrentIndex(std::max(0, int(m_wahl.sortierungen.indexOf(m_wahl.sortierung))));
+    edtAnzahl->setText(QString::number(m_anzahl));
+    edtUnterzeichnet->setText(k.unterzeichnet);
+    edtFunktion->setText(k.funktion);
+    edtHoriz->setText(UrkundenVersatzText(m_xOffset));
+    edtVert->setText(UrkundenVersatzText(m_yOffset));
+
+    lblAnzahl->setVisible(!m_wahl.vonStartliste);
+    lblAnzahl2->setVisible(!m_wahl.vonStartliste);
+    edtAnzahl->setVisible(!m_wahl.vonStartliste);
+    lblVonStartliste->setVisible(m_wahl.vonStartliste);
+
+    connect(cbbGruppierung, &QComboBox::currentIndexChanged, this, [this] { Aktualisieren(); });
+    connect(cbbSortierung, &QComboBox::currentIndexChanged, this, [this] { Aktualisieren(); });
+    connect(edtAnzahl, &QLineEdit::editingFinished, this, [this] { AnzahlVerlassen(); });
+    connect(edtHoriz, &QLineEdit::editingFinished, this, [this] { VersatzVerlassen(edtHoriz, m_xOffset); });
+    connect(edtVert, &QLineEdit::editingFinished, this, [this] { VersatzVerlassen(edtVert, m_yOffset); });
+    connect(btnSave, &QPushButton::clicked, this, &TUrkunden::Weiter);
+    connect(btnExport, &QPushButton::clicked, this, &TUrkunden::Exportieren);
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        m_result = TModalResult::Cancel;
+        reject();
+    });
+    Aktualisieren();
+}
+
+void TUrkunden::Aktualisieren() { btnSave->setEnabled(UrkundenWeiterMoeglich(cbbGruppierung->currentText())); }
+
+bool TUrkunden::AnzahlVerlassen()
+{
+    if (const std::optional<int> n = UrkundenAnzahlAus(edtAnzahl->text())) {
+        m_anzahl = *n;
+        return true;
+    }
+    edtAnzahl->setText(QString::number(m_anzahl));
+    edtAnzahl->setFocus();
+    return false;
+}
+
+bool TUrkunden::VersatzVerlassen(QLineEdit *edit, double &wert)
+{
+    const std::optional<double> v = UrkundenVersatzAus(edit->text());
+    if (!v) {
+        edit->setFocus();
+        return false;
+    }
+    wert = *v;
+    edit->setText(UrkundenVersatzText(wert));
+    return true;
+}
+
+bool TUrkunden::FelderPruefen()
+{
+    // Every field is read as if it were being left, so that a refused text stops the button.
+    if (!m_wahl.vonStartliste && !AnzahlVerlassen())
+        return false;
+    return VersatzVerlassen(edtHoriz, m_xOffset) && VersatzVerlassen(edtVert, m_yOffset);
+}
+
+void TUrkunden::Weiter()
+{
+    if (!btnSave->isEnabled() || !FelderPruefen())
+        return;
+    m_auswahl.vonStartliste = m_wahl.vonStartliste;
+    m_auswahl.gruppierung = cbbGruppierung->currentText();
+    m_auswahl.sortierung = cbbSortierung->currentText();
+    m_auswahl.anzahl = m_anzahl;
+    m_auswahl.xOffset = m_xOffset;
+    m_auswahl.yOffset = m_yOffset;
+    m_auswahl.exportDatei = m_exportDatei;
+    StoreUrkundenWahl(m_auswahl, m_k.rangliste.pruef.disziplin, edtUnterzeichnet->text(), edtFunktion->text());
+    m_result = TModalResult::Yes;
+    accept();
+}
+
+void TUrkunden::Exportieren()
+{
+    if (!btnSave->isEnabled())
+        return;
+    UserDialogs::FileRequest req;
+    req.kind = UserDialogs::FileRequest::Save;
+    req.caption = QStringLiteral("Exportieren als");
+    req.directory = Settings.DataDir;
+    const TDisziplin *dz =
+        Bewerb ? &Bewerb->disziplin[size_t(std::clamp(m_k.rangliste.pruef.disziplin, 0, DisziplinCount - 1))] : nullptr;
+    req.fileName = UrkundenExportDateiname(dz ? dz->bewerbsbezeichnung : QString(), Bewerb ? Bewerb->datei : QString());
+    req.filter = QStringLiteral("Urkundenexport (*.txt)");
+    req.defaultSuffix = QStringLiteral("txt");
+    req.confirmOverwrite = true;
+    const QString datei = UserDialogs::getSaveFileName(req);
+    if (datei.isEmpty())
+        return;
+    m_exportDatei = datei;
+    Weiter();
+    if (m_result != TModalResult::Yes)
+        m_exportDatei.clear();
+}
+
+void TUrkunden::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+    if (event->key() == Qt::Key_F2 && plain) {
+        if (btnSave->isEnabled())
+            btnSave->click();
+        return;
+    }
+    if (event->key() == Qt::Key_F10 && plain) {
+        btnExport->click();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain
+        && !qobject_cast<QPushButton *>(focusWidget())) {
+        focusNextChild();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        m_result = TModalResult::Cancel;
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+TModalResult RunUrkundenDialog(const TUrkundenKontext &k, TUrkundenAuswahl &a, QWidget *parent)
+{
+    TUrkunden dlg(k, parent);
+    if (!dlg.Ready())
+        return dlg.Result();
+    dlg.exec();
+    if (dlg.Result() == TModalResult::Yes)
+        a = dlg.Auswahl();
+    return dlg.Result();
+}
