@@ -385,6 +385,8 @@ void TestUrkunden::pdfReadBack()
     a.anzahl = 2;
     QVERIFY(PrintUrkunden(a, EngineBuilder(m_dialoge)));
     system.output.destination = Destination::Preview;
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString text = PdfText(pdf);
     QCOMPARE(text.count(QChar(u'\f')) + (text.endsWith(u'\f') ? 0 : 1), 3); // ranks 1, 2, 2
     for (const QString &t : {QStringLiteral("Vereinsmeisterschaft RTL"), QStringLiteral("Max FAHRER1"),
