@@ -297,6 +297,7 @@
       "Die Nennliste hat weder die Spalte \"nachname\" noch \"code\".\r\nEs wurde nichts importiert.")                  \
     X(NennlisteAbgebrochen, "Import abgebrochen in Zeile %d: %s\r\nAnzahl übernommener Datensätze bis dahin: %d.")      \
     X(OhneAngabe, "(ohne Angabe)")                                                                                      \
+    X(OhneGruppe, "Ohne Gruppe")                                                                                        \
     /* name and points lists of participant entry */                                                                    \
     X(NamenslisteVersion, "&Namensliste (%s)")                                                                          \
     X(NamenslisteLokal, "Lokale &Namensliste")                                                                          \

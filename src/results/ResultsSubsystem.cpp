@@ -7,7 +7,11 @@
 #include "core/ui/SubsystemRegistrar.h"
 #include "results/export/ErgebnisExportCommand.h"
 #include "results/output/ListenkopfDialog.h"
+#include "results/output/PrintEtiketten.h"
+#include "results/output/PrintGruppenKlassen.h"
+#include "results/output/PrintNenngeld.h"
 #include "results/output/PrintPreview.h"
+#include "results/output/PrintQuotenliste.h"
 #include "results/output/PrintRangliste.h"
 #include "results/output/PrintSetup.h"
 #include "results/output/PrintStartliste.h"
@@ -16,11 +20,25 @@
 #include "results/points/FWertMaxPunkte.h"
 #include "results/points/Punktetabelle.h"
 
+#include "platform/UserDialogs.h"
+
 #include <QApplication>
+
+#include <functional>
 
 namespace {
 
 QWidget *DialogParent() { return QApplication::activeWindow(); }
+
+// A list printed straight from the menu: its errors are shown, not thrown into the event loop.
+void RunListCommand(const std::function<void()> &print)
+{
+    try {
+        print();
+    } catch (const std::exception &e) {
+        UserDialogs::showError(QString::fromUtf8(e.what()));
+    }
+}
 
 // What the core opens of results and output; the lists not here yet say so.
 class TResultsServicesImpl : public TResultsServices {
@@ -41,6 +59,14 @@ public:
             PrintTeilnehmerlisteCommand(command);
         else if (IsErgebnisExportCommand(command))
             RunErgebnisExportCommand(command);
+        else if (command == TReportCommand::Etiketten || command == TReportCommand::Startkarten)
+            RunEtikettenCommand(command == TReportCommand::Startkarten, DialogParent());
+        else if (command == TReportCommand::Nenngeldbestaetigung)
+            RunNenngeldCommand(DialogParent());
+        else if (command == TReportCommand::GruppenKlassen || command == TReportCommand::GruppenMannschaften)
+            RunListCommand([command] { PrintGruppenKlassen(command == TReportCommand::GruppenKlassen); });
+        else if (command == TReportCommand::QuotenlisteNachNation)
+            RunListCommand([] { PrintQuotenliste(); });
         else
             MainCommands::NotAvailable();
     }

@@ -13,7 +13,8 @@
 
 using namespace Rpt;
 
-TTeilnehmerConnection::TTeilnehmerConnection(const QString &query) : TQueryConnection(QStringLiteral("rvcxnTeilnehmer"))
+TTeilnehmerConnection::TTeilnehmerConnection(const QString &query, const QVariantList &binds)
+    : TQueryConnection(QStringLiteral("rvcxnTeilnehmer"))
 {
     auto add = [this](const char *name, ColumnType type) {
         ColumnDef c;
@@ -30,7 +31,7 @@ TTeilnehmerConnection::TTeilnehmerConnection(const QString &query) : TQueryConne
     add("aktiv", ColumnType::Boolean);
     for (const char *c : {"grpkrit", "strasse", "plz", "ort", "startnr"})
         add(c, ColumnType::Text);
-    openQuery = [query] { return DbExec(DM1->cxnBewerb(), query); };
+    openQuery = [query, binds] { return DbExec(DM1->cxnBewerb(), query, binds); };
     writeRow = [](const QSqlRecord &r, RowWriter &w) {
         w.writeInteger(VarToIntNull(r.value("id")));
         w.writeText(VarToStrNull(r.value("code")));
@@ -80,7 +81,7 @@ QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &gro
 }
 
 bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, const QString &orderBy,
-                          ReportProject &project)
+                          ReportProject &project, const QVariantList &binds)
 {
     const bool adressliste = sortText == QLatin1String("Adresse");
     const QString sortierung = adressliste ? QStringLiteral("Alphabet") : sortText;
@@ -114,11 +115,16 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
     const QString report = adressliste ? QStringLiteral("rptAdressliste")
         : b.nennliste                  ? QStringLiteral("rptNennliste")
                                        : QStringLiteral("rptTeilnehmer");
-    TTeilnehmerConnection connection(TeilnehmerlisteQuery(b, d, groupKey, orderBy));
+    TTeilnehmerConnection connection(TeilnehmerlisteQuery(b, d, groupKey, orderBy), binds);
     TReportRun run(report, project);
     run.addConnection(&connection);
     run.preparePages();
     return run.run();
+}
+
+QString GroupedKey(const QString &column)
+{
+    return QStringLiteral("CASE WHEN nullif(%1, '') IS NULL THEN ? ELSE %1 || ' ...' END").arg(column);
 }
 
 bool IsTeilnehmerlisteCommand(TReportCommand c)
@@ -143,11 +149,8 @@ bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
 {
     if (!Bewerb)
         return false;
-    // "(ohne Angabe)" for a missing value, else the value and " ...".
-    const QString ohne = QLatin1Char('\'') + SqlQuote(LoadStr(Msg::OhneAngabe)) + QLatin1Char('\'');
-    auto grouped = [&ohne](const QString &column) {
-        return QStringLiteral("CASE WHEN %1 IS NULL THEN %2 ELSE %1 || ' ...' END").arg(column, ohne);
-    };
+    // An imported empty text is as missing as NULL: both form the group "(ohne Angabe)".
+    const QVariantList ohne = {LoadStr(Msg::OhneAngabe)};
     const QString p =
         PunkteAbsteigend(false) ? QStringLiteral("CASE WHEN pkte >= 9999.99 THEN 1 ELSE 0 END, ") : QString();
     const QString points = p + QStringLiteral("pkte") + PunkteSortSuffix(false);
@@ -158,28 +161,28 @@ bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
     case TReportCommand::MeldelisteNachAlphabet:
         return PrintTeilnehmerliste(QStringLiteral("Alphabet"), initial, QStringLiteral("nachname, vorname"), project);
     case TReportCommand::MeldelisteNachVereinen:
-        return PrintTeilnehmerliste(QStringLiteral("Vereinen"), grouped(QStringLiteral("verein")),
-                                    QStringLiteral("verein, nachname, vorname"), project);
+        return PrintTeilnehmerliste(QStringLiteral("Vereinen"), GroupedKey(QStringLiteral("verein")),
+                                    QStringLiteral("verein, nachname, vorname"), project, ohne);
     case TReportCommand::MeldelisteNachVerbandNation:
         return PrintTeilnehmerliste(Bewerb->typ >= 2 ? QStringLiteral("Verband") : QStringLiteral("Nation"),
-                                    grouped(QStringLiteral("nation")), QStringLiteral("nation, nachname, vorname"),
-                                    project);
+                                    GroupedKey(QStringLiteral("nation")), QStringLiteral("nation, nachname, vorname"),
+                                    project, ohne);
     case TReportCommand::MeldelisteNachGeschlecht:
     case TReportCommand::MeldelisteNachPunkten:
-        return PrintTeilnehmerliste(QStringLiteral("Punkten / Kategorie"), grouped(QStringLiteral("kg.kname")),
+        return PrintTeilnehmerliste(QStringLiteral("Punkten / Kategorie"), GroupedKey(QStringLiteral("kg.kname")),
                                     QStringLiteral("kgsort, ") + points + QStringLiteral(", nachname, vorname"),
-                                    project);
+                                    project, ohne);
     case TReportCommand::MeldelisteNachKlassen:
         return PrintTeilnehmerliste(
-            QStringLiteral("Punkten / Klasse"), grouped(QStringLiteral("klname")),
-            QStringLiteral("bis_jahrgang DESC, kgsort, ") + points + QStringLiteral(", nachname, vorname"), project);
+            QStringLiteral("Punkten / Klasse"), GroupedKey(QStringLiteral("klname")),
+            QStringLiteral("bis_jahrgang DESC, kgsort, ") + points + QStringLiteral(", nachname, vorname"), project, ohne);
     case TReportCommand::MeldelisteNachStartgruppen:
-        return PrintTeilnehmerliste(QStringLiteral("Punkten / Startgruppe"), grouped(QStringLiteral("grpname")),
+        return PrintTeilnehmerliste(QStringLiteral("Punkten / Startgruppe"), GroupedKey(QStringLiteral("grpname")),
                                     QStringLiteral("grpkrit, ") + points + QStringLiteral(", nachname, vorname"),
-                                    project);
+                                    project, ohne);
     case TReportCommand::MeldelisteNachMannschaft:
-        return PrintTeilnehmerliste(QStringLiteral("Mannschaft"), grouped(QStringLiteral("mname")),
-                                    QStringLiteral("mname, nachname, vorname"), project);
+        return PrintTeilnehmerliste(QStringLiteral("Mannschaft"), GroupedKey(QStringLiteral("mname")),
+                                    QStringLiteral("mname, nachname, vorname"), project, ohne);
     case TReportCommand::Adressliste:
         return PrintTeilnehmerliste(QStringLiteral("Adresse"), initial, QStringLiteral("nachname, vorname"), project);
     case TReportCommand::Drucken:

@@ -9,13 +9,15 @@
 #include "results/output/ReportRun.h"
 
 #include <QString>
+#include <QVariantList>
 
 class TBewerb;
 
-// "rvcxnTeilnehmer": the rows of `query` as they come, one value per column of the list.
+// "rvcxnTeilnehmer": the rows of `query` (with `binds` for its placeholders) as they come, one
+// value per column of the list.
 class TTeilnehmerConnection : public TQueryConnection {
 public:
-    explicit TTeilnehmerConnection(const QString &query);
+    explicit TTeilnehmerConnection(const QString &query, const QVariantList &binds = {});
 };
 
 // The list's query (SQLite) for competition `b` and discipline `disziplin`: the group key as
@@ -25,11 +27,15 @@ QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &gro
 
 // Prints the list of the open competition's current discipline. `sortText` is printed as the
 // sort order; "Adresse" prints the address list (sorted "Alphabet"). `groupKey` and `orderBy` are
-// SQL (SQLite) over the query's columns. Shows "Keine aktiven Teilnehmer ..." and prints nothing
+// SQL (SQLite) over the query's columns; `binds` fill the placeholders of `groupKey`. Shows "Keine aktiven Teilnehmer ..." and prints nothing
 // when the discipline has no active participant. Database and report errors are thrown; the
 // project is closed on the way out. false when nothing was printed.
 bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, const QString &orderBy,
-                          Rpt::ReportProject &project = ravReport());
+                          Rpt::ReportProject &project = ravReport(), const QVariantList &binds = {});
+
+// The group key of a list grouped by `column`: "(ohne Angabe)" (the one placeholder) where the
+// column is NULL or empty, else the value and " ...".
+QString GroupedKey(const QString &column);
 
 // The menu commands of the participant, address and entry lists: the sort order, group key and
 // order of each. false for a command that is no such list, or when nothing was printed.

@@ -1,0 +1,350 @@
+#include "results/output/PrintEtiketten.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/GlobalVars.h"
+#include "core/ResourceStrings.h"
+#include "core/ui/Main.h"
+#include "platform/UserDialogs.h"
+#include "results/output/AuswahlListen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <unordered_map>
+
+using namespace Rpt;
+
+namespace {
+
+const QString kKeine = QStringLiteral("keine Unterteilung");
+const QString kKlasse = QStringLiteral("Klasse");
+const QString kGruppe = QStringLiteral("Gruppe");
+const QString kKategorie = QStringLiteral("Kategorie");
+
+size_t Disz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
+
+int Count(const QSqlDatabase &db, const QString &sql) { return VarToIntNull(DbScalar(db, sql)); }
+
+QString PunkteSpalte(const TBewerb &b, int d)
+{
+    return b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[Disz(d)];
+}
+
+} // namespace
+
+QStringList EtikettenGruppierungen(const QSqlDatabase &db, const TBewerb &b)
+{
+    QStringList out = {kKeine};
+    if (b.klassenwertung) {
+        if (Count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
+            out << kKlasse;
+        if (Count(db,
+                  QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k"
+                                 " ON t.klasse = k.id WHERE gruppe <> 0"))
+            >= 1)
+            out << kGruppe;
+    }
+    if (Count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
+        out << kKategorie;
+    return out;
+}
+
+QString EtikettenQuery(const TBewerb &b, int disziplin, const QString &gruppierung, bool nachStartnummer)
+{
+    const size_t d = Disz(disziplin);
+    QString key;
+    if (gruppierung == kGruppe)
+        key = QStringLiteral("g.sortpos, ");
+    else if (gruppierung == kKlasse)
+        key = QStringLiteral("k.sortpos, ");
+    else if (gruppierung == kKategorie)
+        key = QStringLiteral("CASE WHEN upper(sex) = 'W' THEN 0 WHEN upper(sex) = 'M' THEN 1 ELSE 2 END, ");
+    const QString punkte = PunkteSpalte(b, disziplin);
+    const QString second = (nachStartnummer ? StartnrColumns[d] : punkte) + QStringLiteral(", ");
+    return QStringLiteral("SELECT t.id, code, nachname, vorname, jahrgang, verein, nation, klname, grpname, ")
+        + StartnrColumns[d] + QStringLiteral(" AS startnr, ") + punkte
+        + QStringLiteral(" AS punkte FROM tblTeilnehmer AS t LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id"
+                         " LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id WHERE ")
+        + AktivColumns[d] + QStringLiteral(" ORDER BY ") + key + second + QStringLiteral("t.id");
+}
+
+QString BewerbsartText(int typ)
+{
+    if (typ == 0)
+        return QStringLiteral("FIS Damen");
+    if (typ == 1)
+        return QStringLiteral("FIS Herren");
+    if (typ == 8)
+        return QStringLiteral("VEREIN");
+    QString t = QStringLiteral("RKB");
+    if (typ == 6 || typ == 7)
+        t += QStringLiteral("-VS");
+    else if (typ == 4 || typ == 5)
+        t += QStringLiteral("-Schüler");
+    else if (typ == 10 || typ == 11)
+        t += QStringLiteral("Rodeln");
+    if (typ == 2 || typ == 4 || typ == 6 || typ == 10)
+        t += QStringLiteral("-Punkte");
+    return t;
+}
+
+TEtikettConnection::TEtikettConnection(const QString &query, std::optional<std::vector<int>> einzeln)
+    : TListConnection(QStringLiteral("rvcxnEtikett"))
+{
+    auto add = [this](const char *name, ColumnType type) {
+        ColumnDef c;
+        c.name = QLatin1String(name);
+        c.type = type;
+        columns.append(c);
+    };
+    add("id", ColumnType::Integer);
+    for (const char *c : {"startnr", "code", "nachname", "vorname"})
+        add(c, ColumnType::Text);
+    add("jg", ColumnType::Integer);
+    for (const char *c : {"klasse", "gruppe", "verein", "nvg"})
+        add(c, ColumnType::Text);
+    add("punkte", ColumnType::Float);
+
+    build = [this, query, einzeln] {
+        m_rows.clear();
+        QSqlQuery q = DbExec(DM1->cxnBewerb(), query);
+        if (!einzeln) {
+            while (q.next())
+                m_rows.append(q.record());
+            return;
+        }
+        std::unordered_map<int, QSqlRecord> byId;
+        while (q.next())
+            byId.emplace(VarToIntNull(q.value(0)), q.record());
+        std::vector<int> ids = *einzeln;
+        std::sort(ids.begin(), ids.end());
+        // A participant deleted since the selection prints nothing rather than someone else.
+        for (int id : ids)
+            if (auto it = byId.find(id); it != byId.end())
+                m_rows.append(it->second);
+    };
+    release = [this] { m_rows.clear(); };
+    count = [this] { return int(m_rows.size()); };
+    writeRow = [this](int i, RowWriter &w) {
+        if (i < 0 || i >= m_rows.size())
+            return;
+        const QSqlRecord &r = m_rows[i];
+        w.writeInteger(VarToIntNull(r.value(QStringLiteral("id"))));
+        w.writeText(StartnrText(r.value(QStringLiteral("startnr"))));
+        for (const char *c : {"code", "nachname", "vorname"})
+            w.writeText(VarToStrNull(r.value(QLatin1String(c))));
+        w.writeInteger(VarToIntNull(r.value(QStringLiteral("jahrgang"))));
+        for (const char *c : {"klname", "grpname", "verein", "nation"})
+            w.writeText(VarToStrNull(r.value(QLatin1String(c))));
+        WritePunkteFloat(w, VarToFloatNull(r.value(QStringLiteral("punkte"))));
+    };
+}
+
+bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::optional<std::vector<int>> &einzeln,
+                    ReportProject &project)
+{
+    if (!Bewerb || !DM1)
+        return false;
+    const TBewerb &b = *Bewerb;
+    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    const TDisziplin &dz = b.disziplin[size_t(d)];
+    TCommonParamOptions common;
+    common.which = cpBewerbsbezeichnung | cpDisziplin | cpDatumOrt | cpDruckzeit | cpCopyright;
+    common.bezeichnungEinzeilig = true;
+    common.disziplinGross = true;
+    SetCommonReportParams(project, common);
+    project.setParam(QStringLiteral("HDR1"), b.typ >= 2 ? QStringLiteral("Verband:") : QStringLiteral("Nation:"));
+    project.setParam(QStringLiteral("HDR2"),
+                     BewerbsartText(b.typ) + QStringLiteral("  ") + dz.ListenkopfItem(LkDisziplinName));
+
+    const bool nachStartnummer =
+        Count(DM1->cxnBewerb(),
+              QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE 0 < ") + StartnrColumns[size_t(d)])
+        >= 1;
+    TEtikettConnection connection(EtikettenQuery(b, d, gruppierung, nachStartnummer), einzeln);
+    const QString report = startkarten ? QStringLiteral("rptStartkarten") : QStringLiteral("rptEtiketten");
+    TReportRun run(report, project);
+    if (startkarten) {
+        if (Component *page = run.page()) {
+            auto empty = [&](const char *name) {
+                Component *c = project.findComponent(page, QLatin1String(name));
+                if (c && c->kind == Kind::Text)
+                    c->text.clear();
+            };
+            if (dz.durchgaenge == 1) {
+                empty("txtDG1");
+                empty("txtDG2");
+            }
+            if (!b.punktewertung)
+                empty("txtWKP");
+        }
+    }
+    run.addConnection(&connection);
+    run.preparePages();
+    return run.run();
+}
+
+// ---- dialog ---------------------------------------------------------------------------------
+
+TEtikettenDruck::TEtikettenDruck(const QSqlDatabase &db, const TBewerb &b, int disziplin, bool startkarten,
+                                 QWidget *parent)
+    : QDialog(parent), m_db(db), m_bewerb(b), m_disziplin(std::clamp(disziplin, 0, DisziplinCount - 1))
+{
+    setWindowTitle(startkarten ? tr("Druck Startkarten") : tr("Druck Etiketten"));
+    cbbGruppierung = new QComboBox(this);
+    auto *lblGruppierung = new QLabel(tr("&Gruppierung nach:"), this);
+    lblGruppierung->setBuddy(cbbGruppierung);
+    chkEinzeldruck = new QCheckBox(tr("  &Einzeldruck"), this);
+    auswahl = new TAuswahlListen(tr("verfügbare Teilnehmer:  (F11)"), tr("ausgewählte Teilnehmer:  (F12)"),
+                                 {tr("IDNr."), tr("Name")}, {tr("IDNr"), tr("Name")}, TAuswahlSortierung::NachId, this);
+    btnDrucken = new QPushButton(tr("Drucken (F2)"), this);
+    btnAbbrechen = new QPushButton(tr("Abbrechen (Esc)"), this);
+    for (QPushButton *p : {btnDrucken, btnAbbrechen})
+        p->setAutoDefault(false);
+    connect(chkEinzeldruck, &QCheckBox::toggled, this, [this] { chkEinzeldruckClick(); });
+    connect(btnDrucken, &QPushButton::clicked, this, &TEtikettenDruck::btnDruckenClick);
+    connect(btnAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *kopf = new QHBoxLayout;
+    kopf->addWidget(lblGruppierung);
+    kopf->addWidget(cbbGruppierung, 1);
+    kopf->addWidget(chkEinzeldruck);
+    auto *knoepfe = new QHBoxLayout;
+    knoepfe->addStretch(1);
+    knoepfe->addWidget(btnDrucken);
+    knoepfe->addWidget(btnAbbrechen);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(kopf);
+    layout->addWidget(auswahl, 1);
+    layout->addLayout(knoepfe);
+    resize(620, 460);
+
+    const int aktive =
+        Count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + AktivColumns[size_t(m_disziplin)]);
+    if (aktive == 0) {
+        UserDialogs::showInfo(LoadStr(Msg::KeineAktivenTeilnehmer));
+        m_leer = true;
+        return;
+    }
+    cbbGruppierung->addItems(EtikettenGruppierungen(db, b));
+    cbbGruppierung->setCurrentIndex(0);
+    auswahl->hide();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(300);
+    connect(m_timer, &QTimer::timeout, this, &TEtikettenDruck::TimerTick);
+    m_timer->start();
+    TimerTick();
+}
+
+std::optional<std::vector<int>> TEtikettenDruck::Einzeln() const
+{
+    if (!chkEinzeldruck->isChecked())
+        return std::nullopt;
+    return auswahl->RechtsIds();
+}
+
+void TEtikettenDruck::LadeTeilnehmer()
+{
+    const bool mitStartnr = false; // the order of the list does not matter here, the ids do
+    QSqlQuery q = DbExec(m_db, EtikettenQuery(m_bewerb, m_disziplin, QStringLiteral("#id#"), mitStartnr));
+    std::vector<TAuswahlEintrag> eintraege;
+    while (q.next()) {
+        TAuswahlEintrag e;
+        e.id = VarToIntNull(q.value(QStringLiteral("id")));
+        e.caption = FormatZahl(e.id);
+        e.name = VarToStrNull(q.value(QStringLiteral("nachname"))) + QStringLiteral(", ")
+            + VarToStrNull(q.value(QStringLiteral("vorname")));
+        eintraege.push_back(e);
+    }
+    auswahl->SetEintraege(eintraege);
+    m_geladen = true;
+}
+
+void TEtikettenDruck::chkEinzeldruckClick()
+{
+    const bool ein = chkEinzeldruck->isChecked();
+    if (ein) {
+        if (!m_geladen)
+            LadeTeilnehmer();
+        else
+            auswahl->AlleZurueck();
+    }
+    auswahl->setVisible(ein);
+    cbbGruppierung->setEnabled(!ein);
+    cbbGruppierung->setCurrentIndex(0);
+    TimerTick();
+}
+
+void TEtikettenDruck::btnDruckenClick()
+{
+    if (!btnDrucken->isEnabled())
+        return;
+    m_gruppierung = cbbGruppierung->currentText();
+    accept();
+}
+
+void TEtikettenDruck::TimerTick()
+{
+    btnDrucken->setEnabled(!chkEinzeldruck->isChecked() || auswahl->RechtsCount() > 0);
+    if (MainForm && MainForm->StatusPanel0) {
+        QWidget *w = focusWidget();
+        MainForm->StatusPanel0->setText(w ? w->toolTip() : QString());
+    }
+}
+
+void TEtikettenDruck::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    switch (event->key()) {
+    case Qt::Key_F2:
+        if (plain) {
+            TimerTick();
+            btnDruckenClick();
+        }
+        return;
+    case Qt::Key_F11:
+        if (plain && auswahl->isVisible())
+            auswahl->FocusLinks();
+        return;
+    case Qt::Key_F12:
+        if (plain && auswahl->isVisible())
+            auswahl->FocusRechts();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (plain && !qobject_cast<QPushButton *>(focusWidget()))
+            focusNextChild();
+        return;
+    default: break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void RunEtikettenCommand(bool startkarten, QWidget *parent)
+{
+    if (!Bewerb || !DM1)
+        return;
+    try {
+        TEtikettenDruck dlg(DM1->cxnBewerb(), *Bewerb, CurrentDiscipline, startkarten, parent);
+        if (dlg.Leer())
+            return;
+        const bool before = ModalDialogActive;
+        ModalDialogActive = true;
+        const int r = dlg.exec();
+        ModalDialogActive = before;
+        if (r != QDialog::Accepted)
+            return;
+        PrintEtiketten(startkarten, dlg.Gruppierung(), dlg.Einzeln());
+    } catch (const std::exception &e) {
+        UserDialogs::showError(QString::fromUtf8(e.what()));
+    }
+}

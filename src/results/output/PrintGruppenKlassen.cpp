@@ -1,0 +1,74 @@
+#include "results/output/PrintGruppenKlassen.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/GlobalVars.h"
+#include "core/ResourceStrings.h"
+
+#include <algorithm>
+
+using namespace Rpt;
+
+QString GrpKlassQuery(bool klassenliste)
+{
+    // The ids break ties of equal sort positions, so that no group is split by another one's rows.
+    if (klassenliste)
+        return QStringLiteral("SELECT g.grpname, k.klname, k.geschlecht, k.bis_jahrgang, k.id"
+                              " FROM (SELECT id, sortpos, grpname FROM tblGruppe UNION ALL SELECT 0, 0, ?) AS g"
+                              " LEFT OUTER JOIN tblKlasse AS k ON g.id = coalesce(k.gruppe, 0)"
+                              " ORDER BY g.sortpos, g.id, k.sortpos, k.id");
+    return QStringLiteral("SELECT g.grpname, m.mname AS klname, '' AS geschlecht, 0 AS bis_jahrgang, m.id"
+                          " FROM (SELECT id, sortpos, grpname FROM tblGrpMannschaft UNION ALL SELECT 0, 0, ?) AS g"
+                          " LEFT OUTER JOIN tblMannschaft AS m ON g.id = coalesce(m.gruppe, 0)"
+                          " ORDER BY g.sortpos, g.id, m.sortpos, m.id");
+}
+
+TGrpKlassConnection::TGrpKlassConnection(bool klassenliste) : TQueryConnection(QStringLiteral("rvcxnGrpKlass"))
+{
+    for (const char *c : {"grpname", "klname", "geschlecht", "bis_jahrgang", "cnt"}) {
+        ColumnDef d;
+        d.name = QLatin1String(c);
+        columns.append(d);
+    }
+    openQuery = [this, klassenliste] {
+        m_zaehler = 0;
+        const QString ohne = QLatin1Char('(') + LoadStr(Msg::OhneGruppe) + QLatin1Char(')');
+        return DbExec(DM1->cxnBewerb(), GrpKlassQuery(klassenliste), {ohne});
+    };
+    writeRow = [this, klassenliste](const QSqlRecord &r, RowWriter &w) {
+        w.writeText(VarToStrNull(r.value(QStringLiteral("grpname"))));
+        const QString name = VarToStrNull(r.value(QStringLiteral("klname")));
+        if (name.isEmpty())
+            w.writeText(QStringLiteral("---"));
+        else if (klassenliste)
+            w.writeText(name + QStringLiteral("  ") + LoadStr(Msg::Punktreihe) + LoadStr(Msg::Punktreihe));
+        else
+            w.writeText(name);
+        w.writeText(VarToStrNull(r.value(QStringLiteral("geschlecht"))));
+        const int bis = VarToIntNull(r.value(QStringLiteral("bis_jahrgang")));
+        w.writeText(bis == 0 ? QString() : QString::number(bis));
+        if (VarToIntNull(r.value(QStringLiteral("id"))) != 0)
+            w.writeText(QString::number(++m_zaehler) + QLatin1Char(')'));
+        else
+            w.writeText(QString());
+    };
+}
+
+bool PrintGruppenKlassen(bool klassenliste, ReportProject &project)
+{
+    if (!Bewerb || !DM1)
+        return false;
+    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    TCommonParamOptions common;
+    common.which = cpAlle & ~(cpBewerbsnrKurz | cpVbNatHeader);
+    SetCommonReportParams(project, common);
+    project.setParam(QStringLiteral("PKTEHEADER"), DisziplinPunkteKopf[size_t(d)]);
+    project.setParam(QStringLiteral("SORTKRITERIUM"),
+                     klassenliste ? QStringLiteral("Gruppen und Klassen") : QStringLiteral("Gruppen und Mannschaften"));
+    TGrpKlassConnection connection(klassenliste);
+    TReportRun run(QStringLiteral("rptGrpKlass"), project);
+    run.addConnection(&connection);
+    run.preparePages();
+    return run.run();
+}

@@ -1,0 +1,70 @@
+#include "results/output/PrintQuotenliste.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/GlobalVars.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace Rpt;
+
+QString QuotenlisteQuery(int disziplin)
+{
+    const size_t d = size_t(std::clamp(disziplin, 0, DisziplinCount - 1));
+    return QStringLiteral("SELECT * FROM (SELECT *, ") + AktivColumns[d]
+        + QStringLiteral(" AS aktiv FROM tblTeilnehmer) WHERE aktiv ORDER BY nation, nachname, vorname, id");
+}
+
+TNatQuoteConnection::TNatQuoteConnection(const TBewerb &b, int disziplin)
+    : TQueryConnection(QStringLiteral("rvcxnNatQuote"))
+{
+    for (const char *c :
+         {"id", "stn", "code", "nachname", "vorname", "nation", "pkte0", "pkte1", "pkte2", "pkte3", "pkte4", "pkte5"}) {
+        ColumnDef d;
+        d.name = QLatin1String(c);
+        columns.append(d);
+    }
+    const int d = std::clamp(disziplin, 0, DisziplinCount - 1);
+    std::array<bool, DisziplinCount> aktiv{};
+    for (int i = 0; i < DisziplinCount; ++i)
+        aktiv[size_t(i)] = b.disziplin[size_t(i)].aktiv;
+    const bool supercombi = b.supercombi;
+    openQuery = [d] { return DbExec(DM1->cxnBewerb(), QuotenlisteQuery(d)); };
+    writeRow = [d, aktiv, supercombi](const QSqlRecord &r, RowWriter &w) {
+        w.writeText(QString::number(VarToIntNull(r.value(QStringLiteral("id")))));
+        const int stn = VarToIntNull(r.value(StartnrColumns[size_t(d)]));
+        w.writeText(stn == 0 ? QStringLiteral("---") : QString::number(stn));
+        for (const char *c : {"code", "nachname", "vorname", "nation"})
+            w.writeText(VarToStrNull(r.value(QLatin1String(c))));
+        for (int i = 0; i < DisziplinCount; ++i) {
+            if (supercombi && !aktiv[size_t(i)])
+                w.writeText(QString());
+            else
+                w.writeText(ListenPunkteText(
+                    VarToFloatNull(r.value(supercombi ? QStringLiteral("pktesc") : PunkteColumns[size_t(i)]))));
+        }
+    };
+}
+
+bool PrintQuotenliste(ReportProject &project)
+{
+    if (!CheckActiveParticipants())
+        return false;
+    const TBewerb &b = *Bewerb;
+    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    TCommonParamOptions common;
+    common.which = cpAlle & ~(cpDisziplin | cpBewerbsnrKurz | cpVbNatHeader);
+    SetCommonReportParams(project, common);
+    for (int i = 0; i < DisziplinCount; ++i) {
+        const TDisziplin &dz = b.disziplin[size_t(i)];
+        project.setParam(QStringLiteral("HDR%1").arg(i),
+                         b.supercombi && !dz.aktiv ? QString() : dz.ListenkopfItem(LkDisziplinName));
+    }
+    TNatQuoteConnection connection(b, d);
+    TReportRun run(QStringLiteral("rptQuotenliste"), project);
+    run.addConnection(&connection);
+    run.preparePages();
+    return run.run();
+}

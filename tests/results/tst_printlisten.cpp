@@ -1,0 +1,261 @@
+// The participant, address and entry lists, the group/class and group/team lists and the quota
+// list of a small competition, printed to the page stream and to PDF.
+#include "core/ResourceStrings.h"
+#include "results/output/PrintGruppenKlassen.h"
+#include "results/output/PrintQuotenliste.h"
+#include "results/output/PrintTeilnehmerliste.h"
+
+#include "ListenFixture.h"
+
+#include <QTest>
+
+using namespace Rpt;
+
+namespace {
+
+const QString kDots = QStringLiteral("..................................................");
+
+} // namespace
+
+class TestPrintListen : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_f = std::make_unique<ListenFixture>(); }
+    void cleanup() { m_f.reset(); }
+
+    void missingGroupValue_data();
+    void missingGroupValue();
+    void addressList();
+    void entryList();
+    void groupClassList();
+    void groupTeamList();
+    void groupListOfEmptyCompetition();
+    void quotaList();
+    void quotaListSuperCombi();
+    void quotaListWithoutParticipants();
+
+private:
+    std::unique_ptr<ListenFixture> m_f;
+};
+
+void TestPrintListen::missingGroupValue_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("club") << int(TReportCommand::MeldelisteNachVereinen) << "verein";
+    QTest::newRow("nation") << int(TReportCommand::MeldelisteNachVerbandNation) << "nation";
+}
+
+// NULL and empty text are both "(ohne Angabe)": one group holding both rows.
+void TestPrintListen::missingGroupValue()
+{
+    QFETCH(int, command);
+    QFETCH(QString, column);
+    const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, %1, gsaktiv, startnrgs)"
+                                       " VALUES (?, ?, 'Anna', ?, 1, ?)")
+                            .arg(column);
+    m_f->exec(sql, {1, "NULLWERT", QVariant(), 1});
+    m_f->exec(sql, {2, "LEERTEXT", QString(""), 2});
+    m_f->exec(sql, {3, "MITWERT", "Nord", 3});
+    bool ok = false;
+    const PageStream s =
+        m_f->pages([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand(command), p); }, &ok);
+    QVERIFY(ok);
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(ohne Angabe)", "Nord ..."}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtName").size(), 3);
+}
+
+void TestPrintListen::addressList()
+{
+    const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, strasse, plz, ort, verein,"
+                                       " jahrgang, gsaktiv, startnrgs) VALUES (?, ?, ?, ?, ?, ?, ?, 2010, ?, ?)");
+    m_f->exec(sql, {1, "BERGER", "Lena", "Hauptstraße 1", "83700", "Musterdorf", "SC Musterdorf", 1, 7});
+    m_f->exec(sql, {2, "ALBER", "Paul", QVariant(), "83701", QVariant(), "WSV Talheim", 1, QVariant()});
+    m_f->exec(sql, {3, "AUER", "Zoë", "Talweg 3", "83702", "Talheim", "WSV Talheim", 0, 9});
+    bool ok = false;
+    const PageStream s =
+        m_f->pages([](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Adressliste, p); }, &ok);
+    QVERIFY(ok);
+    QCOMPARE(s.pageCount(), 1);
+    QVERIFY(s.pages[0].texts().contains("Adressliste"));
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"A ...", "B ..."}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtName"), QStringList({"ALBER Paul", "BERGER Lena"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtStrasse"), QStringList({kDots, "Hauptstraße 1"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtOrt"), QStringList({kDots, "Musterdorf"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtStnr"), QStringList({"7"}));
+
+    const QString pdf = m_f->pdfText(
+        [](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Adressliste, p); }, "Adressliste");
+    if (pdf.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    for (const char *t : {"Adressliste", "Hauptstraße 1", "83700", "ALBER Paul", "Riesentorlauf", "Seite 1 von 1"})
+        QVERIFY2(pdf.contains(QString::fromUtf8(t)), t);
+    QVERIFY(!pdf.contains("AUER"));
+}
+
+void TestPrintListen::entryList()
+{
+    TBewerb &b = *m_f->bewerb;
+    m_f->exec("UPDATE tblBewerb SET nennliste = 1, typ = 2, verein_aktiv = 1");
+    b.nennliste = true;
+    for (const auto &[id, text] : std::initializer_list<std::pair<int, const char *>>{
+             {2, "SC MUSTERDORF"}, {3, "M. MEIER"}, {4, "HAUPTSTRASSE 1"}, {5, "83700 MUSTERDORF"}, {6, "08031 12345"}})
+        m_f->exec("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (2, ?, ?)", {id, text});
+    const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, strasse, plz, ort,"
+                                       " gsaktiv) VALUES (?, ?, ?, ?, ?, ?, ?, 1)");
+    for (int i = 1; i <= 50; ++i)
+        m_f->exec(sql,
+                  {i, QStringLiteral("LÄUFER%1").arg(i, 2, 10, QLatin1Char('0')), "Anna", i % 5 ? "W" : "M",
+                   QStringLiteral("Weg %1").arg(i), "83700", "Musterdorf"});
+    ScriptedAnswerer answers; // the header is there: no dialog
+    bool ok = false;
+    const PageStream s =
+        m_f->pages([](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Drucken, p); }, &ok);
+    QVERIFY(ok);
+    QVERIFY(answers.messages.isEmpty());
+    // By name over the pages.
+    QVERIFY(s.pageCount() >= 2);
+    QStringList all = ListenFixture::textsOf(s, "dtName");
+    QCOMPARE(all.size(), 50);
+    QCOMPARE(all.first(), QStringLiteral("LÄUFER01 Anna"));
+    QCOMPARE(all.last(), QStringLiteral("LÄUFER50 Anna"));
+    QCOMPARE(s.pages[0].textsOf("dtVerein").first(), QStringLiteral("Weg 1\n83700 Musterdorf"));
+    QCOMPARE(s.pages[0].textsOf("dtLk2"), QStringList{"SC MUSTERDORF"});
+    QCOMPARE(s.pages[0].textsOf("dtLk4"), QStringList{"HAUPTSTRASSE 1, 83700 MUSTERDORF"});
+    QCOMPARE(s.pages[0].textsOf("dtNrNameOrt"),
+             QStringList{"4711, Bezirkscup Riesentorlauf Kinder und Schüler, Musterdorf"});
+
+    const QString pdf = m_f->pdfText(
+        [](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Drucken, p); }, "Nennliste");
+    if (pdf.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    for (const char *t : {"Nennliste", "SC MUSTERDORF", "Weg 50", "83700 Musterdorf", "RSL-Pkt"})
+        QVERIFY2(pdf.simplified().contains(QString::fromUtf8(t)), t);
+    QCOMPARE(pdf.count(QLatin1Char('\f')), s.pageCount());
+}
+
+void TestPrintListen::groupClassList()
+{
+    // Two groups share a sort position; the second one's classes sort before the first's.
+    m_f->exec("INSERT INTO tblGruppe (id, grpname, sortpos) VALUES (1, 'Schüler', 1), (2, 'Jugend', 2),"
+              " (3, 'Kinder', 1)");
+    m_f->exec("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, gruppe, sortpos) VALUES"
+              " (1, 'U14 weiblich', 'W', 2013, 1, 5), (2, 'Allgemein', 'M', NULL, NULL, 1),"
+              " (3, 'U14 männlich', 'M', 2013, 1, 6), (4, 'U10', 'W', 2017, 3, 1), (5, 'Gäste', NULL, 0, 0, 2),"
+              " (6, 'U12', 'M', 2015, 3, 7)");
+    bool ok = false;
+    const PageStream s = m_f->pages([](ReportProject &p) { return PrintGruppenKlassen(true, p); }, &ok);
+    QVERIFY(ok);
+    QCOMPARE(s.pageCount(), 1);
+    QCOMPARE(s.pages[0].textsOf("dtSortierung"), QStringList{"Gruppen und Klassen"});
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(Ohne Gruppe)", "Schüler", "Kinder", "Jugend"}));
+    QStringList names;
+    for (const QString &t : ListenFixture::textsOf(s, "dtKlName")) {
+        if (t != QLatin1String("---")) {
+            QVERIFY2(t.endsWith(QStringLiteral("  ") + kDots + kDots), qPrintable(t));
+            names << t.left(t.indexOf(QStringLiteral("  ")));
+        } else {
+            names << t;
+        }
+    }
+    QCOMPARE(names, QStringList({"Allgemein", "Gäste", "U14 weiblich", "U14 männlich", "U10", "U12", "---"}));
+    // Numbered through the list, the group without classes unnumbered.
+    QCOMPARE(ListenFixture::textsOf(s, "dtCnt"), QStringList({"1)", "2)", "3)", "4)", "5)", "6)"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtBisJahrgang"), QStringList({"2013", "2013", "2017", "2015"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtGeschlecht"), QStringList({"M", "W", "M", "W", "M"}));
+
+    const QString pdf = m_f->pdfText([](ReportProject &p) { return PrintGruppenKlassen(true, p); }, "GrpKlass");
+    if (pdf.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    for (const char *t : {"Gruppen und Klassen", "(Ohne Gruppe)", "U14 männlich", "5)", "Seite 1 von 1"})
+        QVERIFY2(pdf.contains(QString::fromUtf8(t)), t);
+}
+
+void TestPrintListen::groupTeamList()
+{
+    m_f->exec("INSERT INTO tblGrpMannschaft (id, grpname, sortpos) VALUES (1, 'Damen', 1), (2, 'Herren', 2)");
+    m_f->exec("INSERT INTO tblMannschaft (id, mname, gruppe, sortpos) VALUES (1, 'Team Nord', 2, 1),"
+              " (2, 'Team Süd', 2, 2), (3, 'Einzelteam', NULL, 1)");
+    bool ok = false;
+    const PageStream s = m_f->pages([](ReportProject &p) { return PrintGruppenKlassen(false, p); }, &ok);
+    QVERIFY(ok);
+    QCOMPARE(s.pages[0].textsOf("dtSortierung"), QStringList{"Gruppen und Mannschaften"});
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(Ohne Gruppe)", "Damen", "Herren"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtKlName"), QStringList({"Einzelteam", "---", "Team Nord", "Team Süd"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtCnt"), QStringList({"1)", "2)", "3)"}));
+    QVERIFY(ListenFixture::textsOf(s, "dtGeschlecht").isEmpty());
+    QVERIFY(ListenFixture::textsOf(s, "dtBisJahrgang").isEmpty());
+}
+
+void TestPrintListen::groupListOfEmptyCompetition()
+{
+    bool ok = false;
+    const PageStream s = m_f->pages([](ReportProject &p) { return PrintGruppenKlassen(true, p); }, &ok);
+    QVERIFY(ok);
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList{"(Ohne Gruppe)"});
+    QCOMPARE(ListenFixture::textsOf(s, "dtKlName"), QStringList{"---"});
+    QVERIFY(ListenFixture::textsOf(s, "dtCnt").isEmpty());
+}
+
+void TestPrintListen::quotaList()
+{
+    for (int i = 0; i < DisziplinCount; ++i)
+        m_f->bewerb->disziplin[size_t(i)].SetListenkopfItem(LkDisziplinName, QStringLiteral("Disz%1").arg(i));
+    const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, nation, gsaktiv, startnrgs,"
+                                       " pktedh, pktesg, pktegs, pktesl, pkteks, pkteps) VALUES"
+                                       " (?, ?, 'X', ?, ?, ?, 1, 2, ?, 4, 999.99, 6)");
+    m_f->exec(sql, {1, "MAIER", "GER", 1, 12, 3.5});
+    m_f->exec(sql, {2, "HUBER", "AUT", 1, QVariant(), 9999.99});
+    m_f->exec(sql, {3, "ABEL", "GER", 1, 0, 7.25});
+    m_f->exec(sql, {4, "ZANDER", "AUT", 0, 4, 1.0});
+    bool ok = false;
+    const PageStream s = m_f->pages([](ReportProject &p) { return PrintQuotenliste(p); }, &ok);
+    QVERIFY(ok);
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"AUT", "GER"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtName"), QStringList({"HUBER X", "ABEL X", "MAIER X"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtStn"), QStringList({"---", "---", "12"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtPkte2"), QStringList({"---   ", "7,25", "3,50"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtPkte4"), QStringList({"---   ", "---   ", "---   "}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtPkte5"), QStringList({"6,00", "6,00", "6,00"}));
+    QCOMPARE(s.pages[0].textsOf("dtHdr3"), QStringList{"Disz3"});
+
+    const QString pdf = m_f->pdfText([](ReportProject &p) { return PrintQuotenliste(p); }, "Quotenliste");
+    if (pdf.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    for (const char *t : {"Quotenliste nach Nation", "HUBER X", "AUT", "7,25", "Seite 1 von 1"})
+        QVERIFY2(pdf.contains(QString::fromUtf8(t)), t);
+}
+
+void TestPrintListen::quotaListSuperCombi()
+{
+    TBewerb &b = *m_f->bewerb;
+    b.supercombi = true;
+    for (int i = 0; i < DisziplinCount; ++i) {
+        b.disziplin[size_t(i)].aktiv = i == 0 || i == 2;
+        b.disziplin[size_t(i)].SetListenkopfItem(LkDisziplinName, QStringLiteral("Disz%1").arg(i));
+    }
+    m_f->exec("INSERT INTO tblTeilnehmer (id, nachname, nation, gsaktiv, pktegs, pktesc) VALUES (1, 'A', 'GER', 1, 5,"
+              " 42.5)");
+    bool ok = false;
+    const PageStream s = m_f->pages([](ReportProject &p) { return PrintQuotenliste(p); }, &ok);
+    QVERIFY(ok);
+    QCOMPARE(ListenFixture::textsOf(s, "dtPkte0"), QStringList{"42,50"});
+    QCOMPARE(ListenFixture::textsOf(s, "dtPkte2"), QStringList{"42,50"});
+    for (const char *c : {"dtPkte1", "dtPkte3", "dtPkte4", "dtPkte5", "dtHdr1", "dtHdr3"})
+        QVERIFY2(ListenFixture::textsOf(s, QLatin1String(c)).isEmpty(), c);
+    QCOMPARE(s.pages[0].textsOf("dtHdr2"), QStringList{"Disz2"});
+}
+
+void TestPrintListen::quotaListWithoutParticipants()
+{
+    m_f->exec("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv) VALUES (1, 'A', 0)");
+    ScriptedAnswerer answers;
+    bool ok = true;
+    const PageStream s = m_f->pages([](ReportProject &p) { return PrintQuotenliste(p); }, &ok);
+    QVERIFY(!ok);
+    QCOMPARE(s.pageCount(), 0);
+    QCOMPARE(answers.texts(), QStringList{LoadStr(Msg::KeineAktivenTeilnehmer)});
+}
+
+QTEST_MAIN(TestPrintListen)
+#include "tst_printlisten.moc"
