@@ -14,12 +14,14 @@
 #include "results/output/RanglisteDialog.h"
 #include "results/output/RanglisteRows.h"
 
+#include "RanglisteFixture.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -156,6 +158,7 @@ private slots:
     void commandFromDialogToPreview();
     void commandRetryLeadsBackToAFreshDialog();
     void commandWithTheRankingEngine();
+    void fisGiantSlalomOfEightyOnPaper();
     void scaleValueDefaults();
 
 private:
@@ -821,6 +824,70 @@ void TestRanglisteDruck::commandWithTheRankingEngine()
     QCOMPARE(column(pages, QStringLiteral("dtZahlen")).first().simplified(),
              QStringLiteral("Teilnehmer: 6 klassiert: 5 nicht klassiert: 1"));
     QVERIFY(m_answers->messages.isEmpty());
+}
+
+// A FIS giant slalom of 80 men over two runs, ranked with race points and penalty and printed to
+// PDF. By hand: F 1010, best total 55.10 + 56.15 = 111.25; no. 80 with 63.00 + 68.00 = 131.00 gets
+// 1010 * (131.00 / 111.25 - 1) = 179.30. Top ten list points 8, 13, (none), 23, 28, ... give
+// A = 115.00, the five best starters B = 105.00, their race points C = 34.05:
+// (115 + 105 - 34.05) / 10 = 18.595, plus adder 5, minus Z-value 1.5: 22.10.
+void TestRanglisteDruck::fisGiantSlalomOfEightyOnPaper()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const TSettings saved = Settings;
+    const auto restore = qScopeGuard([&] { Settings = saved; });
+    Settings.FWertFIS[2] = 1010;
+    Settings.MaxPunkteFIS[2] = 0;
+    const QSqlDatabase db = DM1->cxnBewerb();
+    {
+        TDbTransaction tx(db);
+        DbExec(db, QStringLiteral("DELETE FROM tblZeit"));
+        DbExec(db, QStringLiteral("DELETE FROM tblTeilnehmer"));
+        for (int i = 1; i <= 80; ++i) {
+            DbExec(db,
+                   QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein, nation, jahrgang, "
+                                  "sex, gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, 'Max', 'SC Alp', 'AUT', 2001, "
+                                  "'M', 1, ?, ?)"),
+                   {100 + i, QString::number(54000 + i), QStringLiteral("FAHRER%1").arg(i), i,
+                    i == 3 ? RangKeinePunkte : 5.0 * i + 3});
+            for (int lauf = 1; lauf <= 2; ++lauf) {
+                const bool aus = (lauf == 1 && (i == 5 || i == 40)) || (lauf == 2 && (i == 17 || i == 66));
+                if (lauf == 2 && (i == 5 || i == 40))
+                    continue;
+                const int code = !aus ? 0 : (i == 40 ? 1 : (i == 17 ? 3 : 2));
+                const double zeit = lauf == 1 ? 55.00 + 0.10 * i : 56.00 + 0.15 * i;
+                DbExec(db,
+                       QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                      "VALUES (?, 2, ?, ?, ?)"),
+                       {100 + i, lauf, code, aus ? QVariant() : QVariant(sec(zeit))});
+            }
+        }
+        tx.Commit();
+    }
+    TScriptDialoge dialoge;
+    dialoge.zuschlagAntworten = {{5.00, 1.50}};
+    TRanglisteParameter p;
+    p.Druckart = 1;
+    const TRanglisteErgebnis r = BuildRangliste(*Bewerb, 2, p, dialoge);
+    QCOMPARE(r.Klassierte(), 76);
+
+    const QString pdf = m_prog->file(QStringLiteral("GS80.pdf"));
+    ReportSystem &system = ReportSystem1();
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintRangliste(r));
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
+    const QString text = PdfText(pdf).simplified();
+    for (const QString &t :
+         {QStringLiteral("1. 1 54001 FAHRER1 Max"), QStringLiteral("1:51,25 0,00"), QStringLiteral("2,27"),
+          QStringLiteral("2:11,00 179,30"), QStringLiteral("Punktezuschlag Herren: 22,10"),
+          QStringLiteral("Nicht am Start 1. Durchgang"), QStringLiteral("Disqualifiziert 2. Durchgang"),
+          QStringLiteral("Teilnehmer: 80 klassiert: 76 nicht klassiert: 4")})
+        QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
 }
 
 // Two women with 400 and 300 points: (400 + 300) / 5 = 140. The men's best five of 21 to 26 give
