@@ -224,6 +224,16 @@ TPreviewForm::TPreviewForm(PageStream pages, QWidget *parent) : QDialog(parent),
     Refresh();
 }
 
+// A field that has the focus while the window goes finishes its editing then: by that time this
+// is no preview any more.
+TPreviewForm::~TPreviewForm()
+{
+    for (QObject *o : std::initializer_list<QObject *>{PageEdit, ZoomEdit, ScrollBox1, PageView, ToolBar})
+        o->removeEventFilter(this);
+    PageEdit->disconnect(this);
+    ZoomEdit->disconnect(this);
+}
+
 void TPreviewForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -65,6 +65,7 @@ class TPreviewForm : public QDialog {
     Q_OBJECT
 public:
     explicit TPreviewForm(Rpt::PageStream pages, QWidget *parent = nullptr);
+    ~TPreviewForm() override;
 
     const Rpt::PageStream &Pages() const { return m_pages; }
     const TPreviewNav &Nav() const { return m_nav; }
