@@ -21,10 +21,10 @@
 
 #include <algorithm>
 
-const QString DruckartTexte[2] = {QStringLiteral("Rückstand auf Platz 1"), QStringLiteral("Rennpunkten")};
-const QString BerechnungsschemaTexte[2] = {QStringLiteral("F-Wert"), QStringLiteral("Punktetabelle")};
-
 namespace {
+QStringList DruckartTexte() { return {QStringLiteral("Rückstand auf Platz 1"), QStringLiteral("Rennpunkten")}; }
+QStringList BerechnungsschemaTexte() { return {QStringLiteral("F-Wert"), QStringLiteral("Punktetabelle")}; }
+
 
 const QString BerechnungsmodusTexte[3] = {QStringLiteral("Laufzeit"),
                                           QStringLiteral("Mittelzeit (Abweichung v. Durchschnitt)"),
@@ -280,14 +280,14 @@ TRangliste::TRangliste(const TRanglisteKontext &k, QWidget *parent, std::functio
     lblCalcMode->setVisible(m_wahl.calcModeSichtbar);
     cbbCalcMode->setVisible(m_wahl.calcModeSichtbar);
     cbbDurchgang->addItems(m_wahl.durchgaenge);
-    for (const QString &t : DruckartTexte)
+    for (const QString &t : DruckartTexte())
         cbbDruckart->addItem(t);
     cbbDruckart->setCurrentIndex(m_wahl.druckart);
     cbbGruppierung->addItems(m_wahl.gruppierungen);
     cbbGruppierung->setCurrentIndex(m_wahl.gruppierung);
     cbbRennpunktePro->addItems(m_wahl.rennpunkteGruppierungen);
     cbbRennpunktePro->setCurrentIndex(m_wahl.rennpunkteGruppierung);
-    for (const QString &t : BerechnungsschemaTexte)
+    for (const QString &t : BerechnungsschemaTexte())
         cbbBerechnungsschema->addItem(t);
     cbbBerechnungsschema->setCurrentIndex(m_wahl.berechnungsschema);
     cbbDurchgang->setCurrentIndex(0);

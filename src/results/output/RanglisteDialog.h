@@ -22,8 +22,6 @@ class TBewerb;
 inline const QString RanglisteCaption = QStringLiteral("Ergebnisliste (Parameterabfrage)");
 inline const QString GesamtlisteText = QStringLiteral("Gesamtliste");
 
-extern const QString DruckartTexte[2];
-extern const QString BerechnungsschemaTexte[2];
 
 // What the opening checks read of the open competition.
 struct TListenPruefKontext {
