@@ -191,6 +191,7 @@ void TestZipArchive::notAnArchive()
     QVERIFY(WriteFile(path, "[ERROR] Wettkampf unbekannt\r\n"));
     TZipReader r;
     QVERIFY(!r.Open(path));
+    QCOMPARE(r.ErrorString(), QStringLiteral("Die Datei ist kein Zip-Archiv (Not a zip archive)"));
     QVERIFY(!r.Open(path, TLeadingBytes::Tolerate));
     QVERIFY(!r.Open(dir.filePath(QStringLiteral("missing.zip")), TLeadingBytes::Tolerate));
     QVERIFY(!r.ErrorString().isEmpty());

@@ -7,6 +7,8 @@
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
+#include "platform/IoErrorText.h"
+#include "platform/SafeFile.h"
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
@@ -16,11 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -38,10 +41,12 @@ QByteArray ReadWorkFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        throw EFileError(
+            QStringLiteral("%1: %2").arg(path, IoErrorText::File(file.error(), errno, file.errorString())));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        throw EFileError(
+            QStringLiteral("%1: %2").arg(path, IoErrorText::File(file.error(), errno, file.errorString())));
     return data;
 }
 
@@ -190,9 +195,8 @@ void SchreibeArchiv(const QString &file, const TZipMembers &members)
     QString error;
     if (!Zip::PackMembers(members, archive, &error))
         throw EFileError(QStringLiteral("%1: %2").arg(file, error));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(archive) != archive.size() || !out.commit())
-        throw EFileError(QStringLiteral("%1: %2").arg(file, out.errorString()));
+    if (!WriteFileSafely(file, archive, &error))
+        throw EFileError(QStringLiteral("%1: %2").arg(file, error));
 }
 
 void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, const TErgebnisExportDienste &dienste)
@@ -250,7 +254,8 @@ void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, c
                     } else if (fehler.isEmpty()) {
                         QTemporaryDir work(ProgramFile(QStringLiteral("TEMP")) + QStringLiteral("/export-XXXXXX"));
                         if (!work.isValid())
-                            throw EFileError(QStringLiteral("%1: %2").arg(work.path(), work.errorString()));
+                            throw EFileError(QStringLiteral("%1: %2").arg(
+                                work.path(), IoErrorText::File(QFileDevice::OpenError, errno, work.errorString())));
                         SchreibeArchiv(file, ExportMembers(art, b, disziplin, &r, dienste, work.path()));
                     }
                 }
