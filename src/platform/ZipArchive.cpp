@@ -281,9 +281,19 @@ bool TZipReader::Read(int index, QByteArray &out, qint64 maxSize)
         if (n == 0)
             break;
     }
+    // Read on to the end: only there libzip compares the checksum, and a member whose data goes
+    // on beyond its listed size shows here.
+    char beyond = 0;
+    const zip_int64_t more = done == entry.size ? zip_fread(file, &beyond, 1) : 0;
+    if (more < 0)
+        m_error = LibzipError(zip_file_get_error(file));
+    else if (more > 0)
+        m_error = QStringLiteral("Das Zip-Archiv ist beschädigt: der Eintrag \"%1\" ist länger als angegeben")
+                      .arg(entry.name);
+    else if (done != entry.size)
+        m_error = LibzipError(ZIP_ER_EOF);
     zip_fclose(file);
-    if (done != entry.size) {
-        m_error = LibzipError(ZIP_ER_READ);
+    if (!m_error.isEmpty()) {
         out.clear();
         return false;
     }
