@@ -5,6 +5,7 @@
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
+#include "core/LogFile.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "platform/IoErrorText.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -36,6 +38,9 @@ const QString WorkExt = QStringLiteral("ergebnis.ext");
 const QString WorkRxt = QStringLiteral("ergebnis.rxt");
 const QString WorkXml = QStringLiteral("ergebnis.xml");
 const QString WorkDb = QStringLiteral("bewerb.db");
+const QString WorkPrefix = QStringLiteral("export-");
+// Held while the export runs: a folder whose lock is held by a running process is not a leftover.
+const QString WorkLock = QStringLiteral("export.lock");
 
 QByteArray ReadWorkFile(const QString &path)
 {
@@ -66,6 +71,26 @@ void ZeigeZeichenreferenzen(const TRanglisteErgebnis &r)
 }
 
 } // namespace
+
+void EntferneExportReste(const QString &tempDir)
+{
+    if (tempDir.isEmpty())
+        return;
+    const QDir temp(tempDir);
+    const QStringList folders =
+        temp.entryList({WorkPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : folders) {
+        QDir folder(temp.filePath(name));
+        QLockFile lock(folder.filePath(WorkLock));
+        // Only the lock of a process that is gone counts as stale, however old a live one is.
+        lock.setStaleLockTime(0);
+        if (QFileInfo::exists(folder.filePath(WorkLock)) && !lock.tryLock(0))
+            continue;
+        lock.unlock();
+        if (!folder.removeRecursively())
+            LogLine(QStringLiteral("Export: Ordner %s nicht entfernt"), {folder.path()});
+    }
+}
 
 QString ExportBasisname(TErgebnisExportArt art, const TBewerb &b, int disziplin)
 {
@@ -252,10 +277,14 @@ void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, c
                     if (fehler.isEmpty() && xml) {
                         ExportRanglisteFIS(file, r, b, disziplin, false);
                     } else if (fehler.isEmpty()) {
-                        QTemporaryDir work(ProgramFile(QStringLiteral("TEMP")) + QStringLiteral("/export-XXXXXX"));
+                        QTemporaryDir work(ProgramFile(QStringLiteral("TEMP")) + QLatin1Char('/') + WorkPrefix
+                                           + QStringLiteral("XXXXXX"));
                         if (!work.isValid())
                             throw EFileError(QStringLiteral("%1: %2").arg(
                                 work.path(), IoErrorText::File(QFileDevice::OpenError, errno, work.errorString())));
+                        QLockFile lock(QDir(work.path()).filePath(WorkLock));
+                        lock.setStaleLockTime(0);
+                        lock.tryLock(0);
                         SchreibeArchiv(file, ExportMembers(art, b, disziplin, &r, dienste, work.path()));
                     }
                 }
