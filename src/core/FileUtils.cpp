@@ -1,6 +1,7 @@
 #include "core/FileUtils.h"
 
-#include "core/ResourceStrings.h"
+#include "platform/IoErrorText.h"
+#include "platform/SafeFile.h"
 #include "platform/SerialPorts.h"
 #include "platform/SystemProxy.h"
 
@@ -9,13 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QScrollBar>
-#include <QStorageInfo>
 #include <QTableView>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -30,15 +30,6 @@ bool isSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\
 QString fileError(const QString &path, const QString &reason)
 {
     return QDir::toNativeSeparators(path) + QLatin1String(": ") + reason;
-}
-
-// A write that failed for want of space says so: the system's own text may read "Unknown error".
-QString writeError(const QString &path, const QString &reason, qint64 needed)
-{
-    const QStorageInfo volume(QFileInfo(path).absolutePath());
-    if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < needed)
-        return fileError(path, LoadStr(Msg::DatentraegerVollKurz));
-    return fileError(path, reason);
 }
 
 // Unicode forms of the Windows-1252 codes 127-130, 132-151, 154-156 and 255.
@@ -143,28 +134,25 @@ void CopyFileTo(const QString &source, const QString &target)
         return;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw EFileError(fileError(source, in.errorString()));
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EFileError(fileError(target, out.errorString()));
+        throw EFileError(fileError(source, IoErrorText::File(in.error(), errno, in.errorString())));
+    TSafeFile out(target);
+    if (!out.Open())
+        throw EFileError(fileError(target, out.ErrorString()));
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(chunk.data(), chunk.size());
         if (n < 0) {
-            out.cancelWriting();
-            throw EFileError(fileError(source, in.errorString()));
+            const int sysError = errno;
+            out.Cancel();
+            throw EFileError(fileError(source, IoErrorText::File(QFileDevice::ReadError, sysError, in.errorString())));
         }
         if (n == 0)
             break;
-        if (out.write(chunk.constData(), n) != n) {
-            const QString reason = out.errorString();
-            out.cancelWriting();
-            throw EFileError(writeError(target, reason, in.size()));
-        }
+        if (!out.Write(QByteArrayView(chunk.constData(), n)))
+            throw EFileError(fileError(target, out.ErrorString()));
     }
-    if (!out.commit())
-        throw EFileError(writeError(target, out.errorString(), in.size()));
+    if (!out.Commit())
+        throw EFileError(fileError(target, out.ErrorString()));
 }
 
 qint64 FileSizeOf(const QString &fileName)
@@ -179,10 +167,10 @@ QString ReadAndDeleteTextFile(const QString &fileName)
     {
         QFile f(fileName);
         if (!f.open(QIODevice::ReadOnly))
-            throw EFileError(fileError(fileName, f.errorString()));
+            throw EFileError(fileError(fileName, IoErrorText::File(f.error(), errno, f.errorString())));
         const QByteArray raw = f.readAll();
         if (f.error() != QFileDevice::NoError)
-            throw EFileError(fileError(fileName, f.errorString()));
+            throw EFileError(fileError(fileName, IoErrorText::File(f.error(), errno, f.errorString())));
         QString text = QString::fromUtf8(raw);
         text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (text.endsWith(QLatin1Char('\n')))

@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include "platform/IoErrorText.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -102,15 +104,27 @@ THttpResult THttpClient::Run(QNetworkReply *reply)
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = body;
+    bool lengthKnown = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
+    // A decompressed body has its own length; only a plain one can be held against the header.
+    const bool cut = lengthKnown && reply->rawHeader("Content-Encoding").isEmpty() && body.size() < announced;
     if (!m_abortReason.isEmpty()) {
         result.error = m_abortReason;
+        result.body.clear();
+    } else if (result.status > 0 && result.status < 400 && (cut || reply->error() != QNetworkReply::NoError)) {
+        // The status line said yes, the body did not arrive whole.
+        const QString got = lengthKnown ? tr("%1 von %2 Bytes empfangen").arg(body.size()).arg(announced)
+                                        : tr("%1 Bytes empfangen").arg(body.size());
+        result.error = reply->error() != QNetworkReply::NoError
+            ? tr("Die Übertragung wurde unterbrochen, %1 (%2)").arg(got, reply->errorString().trimmed())
+            : tr("Die Übertragung wurde unterbrochen, %1").arg(got);
         result.body.clear();
     } else if (reply->error() != QNetworkReply::NoError) {
         result.error = result.status > 0
             ? QStringLiteral("HTTP %1 %2")
                   .arg(result.status)
                   .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-            : reply->errorString();
+            : IoErrorText::Network(reply->error(), reply->errorString());
         result.error = result.error.trimmed();
     } else if (result.status >= 400) {
         result.error = QStringLiteral("HTTP %1").arg(result.status);

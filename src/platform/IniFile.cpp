@@ -1,12 +1,12 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -261,7 +261,7 @@ void IniFile::UpdateFile() const
 {
     auto fail = [this](const QString &why) {
         throw EIniFileError(
-            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden (%2).").arg(m_fileName, why).toStdString());
+            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2.").arg(m_fileName, why).toStdString());
     };
     if (m_unreadable)
         fail(QStringLiteral("sie war nicht lesbar"));
@@ -269,14 +269,9 @@ void IniFile::UpdateFile() const
     if (fi.exists() && (!fi.isFile() || !fi.isWritable()))
         fail(QStringLiteral("schreibgeschützt"));
 
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        fail(f.errorString());
-    const QByteArray bytes = Text().toUtf8();
-    if (f.write(bytes) != bytes.size())
-        fail(f.errorString());
-    if (!f.commit())
-        fail(f.errorString());
+    QString why;
+    if (!WriteFileSafely(m_fileName, Text().toUtf8(), &why))
+        fail(why);
 }
 
 bool IniFile::ParseInteger(const QString &text, int &value)

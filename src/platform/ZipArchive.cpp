@@ -1,14 +1,17 @@
 #include "platform/ZipArchive.h"
 
+#include "platform/IoErrorText.h"
+#include "platform/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,7 +19,11 @@ namespace Zip {
 
 namespace {
 
-QString LibzipError(zip_error_t *error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
+QString LibzipError(zip_error_t *error)
+{
+    const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+    return IoErrorText::Zip(zip_error_code_zip(error), system, QString::fromLocal8Bit(zip_error_strerror(error)));
+}
 
 QString LibzipError(int code)
 {
@@ -133,10 +140,15 @@ bool TZipReader::Open(const QString &path, TLeadingBytes leading)
     if (leading == TLeadingBytes::Tolerate) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            m_error = file.errorString();
+            m_error = IoErrorText::File(file.error(), errno, file.errorString());
             return false;
         }
-        return OpenData(file.readAll(), leading);
+        const QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            m_error = IoErrorText::File(file.error(), errno, file.errorString());
+            return false;
+        }
+        return OpenData(data, leading);
     }
     int code = 0;
     m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
@@ -232,7 +244,7 @@ bool TZipReader::Read(int index, QByteArray &out, qint64 maxSize)
     out.clear();
     m_error.clear();
     if (!m_zip) {
-        m_error = QStringLiteral("archive not open");
+        m_error = QStringLiteral("Das Zip-Archiv ist nicht geöffnet");
         return false;
     }
     const TZipEntry entry = Entry(index);
@@ -241,7 +253,7 @@ bool TZipReader::Read(int index, QByteArray &out, qint64 maxSize)
         return false;
     }
     if (entry.size > maxSize) {
-        m_error = QStringLiteral("member \"%1\" too large (%2 bytes)").arg(entry.name).arg(entry.size);
+        m_error = QStringLiteral("Der Eintrag \"%1\" ist zu groß (%2 Bytes)").arg(entry.name).arg(entry.size);
         return false;
     }
     zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
@@ -269,9 +281,19 @@ bool TZipReader::Read(int index, QByteArray &out, qint64 maxSize)
         if (n == 0)
             break;
     }
+    // Read on to the end: only there libzip compares the checksum, and a member whose data goes
+    // on beyond its listed size shows here.
+    char beyond = 0;
+    const zip_int64_t more = done == entry.size ? zip_fread(file, &beyond, 1) : 0;
+    if (more < 0)
+        m_error = LibzipError(zip_file_get_error(file));
+    else if (more > 0)
+        m_error = QStringLiteral("Das Zip-Archiv ist beschädigt: der Eintrag \"%1\" ist länger als angegeben")
+                      .arg(entry.name);
+    else if (done != entry.size)
+        m_error = LibzipError(ZIP_ER_EOF);
     zip_fclose(file);
-    if (done != entry.size) {
-        m_error = LibzipError(ZIP_ER_READ);
+    if (!m_error.isEmpty()) {
         out.clear();
         return false;
     }
@@ -310,7 +332,7 @@ int TZipReader::Extract(const QList<int> &indexes, const QString &folder)
         const QString name = Name(index);
         const QString target = ExtractPath(name, folder);
         if (target.isEmpty()) {
-            problems << QStringLiteral("refused \"%1\"").arg(name);
+            problems << QStringLiteral("\"%1\" nicht entpackt: der Name zeigt aus dem Ordner hinaus").arg(name);
             continue;
         }
         QByteArray data;
@@ -318,9 +340,9 @@ int TZipReader::Extract(const QList<int> &indexes, const QString &folder)
             problems << m_error;
             continue;
         }
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-            problems << QStringLiteral("%1: %2").arg(target, file.errorString());
+        QString why;
+        if (!WriteFileSafely(target, data, &why)) {
+            problems << QStringLiteral("%1: %2").arg(target, why);
             continue;
         }
         ++written;
@@ -350,7 +372,7 @@ bool TZipWriter::AddSource(const QString &memberName, zip_source *source)
     const QString stored = StoredName(memberName);
     if (stored.isEmpty()) {
         zip_source_free(source);
-        m_error = QStringLiteral("empty member name");
+        m_error = QStringLiteral("Der Eintrag hat keinen Namen");
         return false;
     }
     const QByteArray name = stored.toUtf8();
@@ -371,11 +393,12 @@ bool TZipWriter::AddFile(const QString &memberName, const QString &sourcePath)
 {
     m_error.clear();
     if (!m_zip) {
-        m_error = QStringLiteral("archive not open");
+        m_error = QStringLiteral("Das Zip-Archiv ist nicht geöffnet");
         return false;
     }
     if (!QFileInfo(sourcePath).isFile()) {
-        m_error = QStringLiteral("%1: no such file").arg(sourcePath);
+        m_error =
+            QStringLiteral("%1: %2").arg(sourcePath, IoErrorText::File(QFileDevice::OpenError, ENOENT, QString()));
         return false;
     }
     zip_source *source = zip_source_file(m_zip, QFile::encodeName(sourcePath).constData(), 0, -1);
@@ -390,7 +413,7 @@ bool TZipWriter::AddData(const QString &memberName, const QByteArray &data)
 {
     m_error.clear();
     if (!m_zip) {
-        m_error = QStringLiteral("archive not open");
+        m_error = QStringLiteral("Das Zip-Archiv ist nicht geöffnet");
         return false;
     }
     // libzip frees the copy when the archive is written or discarded. An empty member gets no
@@ -417,7 +440,7 @@ bool TZipWriter::Commit()
 {
     m_error.clear();
     if (!m_zip) {
-        m_error = QStringLiteral("archive not open");
+        m_error = QStringLiteral("Das Zip-Archiv ist nicht geöffnet");
         return false;
     }
     const bool empty = zip_get_num_entries(m_zip, 0) == 0;
@@ -431,12 +454,8 @@ bool TZipWriter::Commit()
     // libzip writes no file for an archive without members; callers expect one.
     if (empty && !QFileInfo::exists(m_path)) {
         static const char eocd[22] = {'P', 'K', 5, 6};
-        QSaveFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(eocd, sizeof eocd) != qint64(sizeof eocd)
-            || !file.commit()) {
-            m_error = file.errorString();
+        if (!WriteFileSafely(m_path, QByteArrayView(eocd, sizeof eocd), &m_error))
             return false;
-        }
     }
     return true;
 }

@@ -2,9 +2,11 @@
 
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
+#include "core/Settings.h"
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
+#include "results/export/ErgebnisExport.h"
 #include "results/export/ErgebnisExportCommand.h"
 #include "results/output/ListenkopfDialog.h"
 #include "results/output/PrintEtiketten.h"
@@ -76,6 +78,9 @@ public:
 
 void RegisterResults(TSubsystemRegistrar &registrar)
 {
+    // What an export killed half way left in TEMP goes before anything else runs.
+    if (!ProgramDir.isEmpty())
+        EntferneExportReste(ProgramFile(QStringLiteral("TEMP")));
     registrar.ResultsServices(std::make_shared<TResultsServicesImpl>());
     // Every run asks where its pages go, and the preview is the program's own window.
     Rpt::ReportSystem &system = ReportSystem1();

@@ -6,6 +6,7 @@
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "platform/CodePage.h"
+#include "platform/IoErrorText.h"
 #include "platform/UserDialogs.h"
 #include "timing/DisqualStore.h"
 
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -457,9 +459,11 @@ void ExportStartlisteText(const TStartlisteList &list, const QString &fileName)
     QFile f(fileName);
     const QByteArray bytes = StartlisteTextBytes(list);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
-        throw std::runtime_error(QStringLiteral("Datei %1 kann nicht geschrieben werden:\r\n%2")
-                                     .arg(fileName, f.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Datei %1 kann nicht geschrieben werden:\r\n%2")
+                .arg(fileName,
+                     IoErrorText::File(QFileDevice::WriteError, errno, f.errorString(), fileName, bytes.size()))
+                .toStdString());
 }
 
 double ReadSpecialStartzeit(const QSqlDatabase &db, int disziplin, int startnr)

@@ -11,7 +11,10 @@
 #include "FakeHttpServer.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -120,6 +123,10 @@ private Q_SLOTS:
                                                << "ERROR: Zeitüberschreitung: die Übertragung dauert";
         QTest::newRow("huge reply") << int(FakeServer::Huge) << 200 << QByteArray() << false
                                     << "ERROR: Die Antwort ist länger als";
+        QTest::newRow("reply cut off") << int(FakeServer::Cut) << 200 << QByteArray("[OK] 2 Nennungen\r\nPK\3\4da")
+                                       << false << "ERROR: Die Übertragung wurde unterbrochen, 24 von 1024 Bytes";
+        QTest::newRow("closed without a reply") << int(FakeServer::Close) << 200 << QByteArray() << false
+                                                << "ERROR: Der Server hat die Verbindung vorzeitig geschlossen (";
     }
     void fetchReplies()
     {
@@ -170,7 +177,37 @@ private Q_SLOTS:
         THttpClient client;
         const TFetchReply r = FetchNennliste(url, &client);
         QVERIFY(!r.import);
-        QVERIFY2(r.message.startsWith(QStringLiteral("ERROR: ")), qPrintable(r.message));
+        QVERIFY2(r.message.startsWith(QStringLiteral("ERROR: Der Server nimmt keine Verbindung an (")),
+                 qPrintable(r.message));
+    }
+
+    // The transfer window and its cancel button are there at once, not after Qt's 4 s.
+    void transferWindowShowsAtOnce()
+    {
+        QWidget main;
+        main.resize(400, 300);
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        FakeServer server;
+        server.mode = FakeServer::Stall;
+        THttpClient client;
+        bool shown = false;
+        QTimer::singleShot(300, &client, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *window = qobject_cast<QProgressDialog *>(w);
+                if (!window || !window->isVisible())
+                    continue;
+                const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+                shown = !buttons.isEmpty() && buttons.first()->isVisible();
+                if (shown)
+                    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+            }
+            client.Cancel(); // ends the request however the check went
+        });
+        const TFetchReply r = FetchNennliste(Url(server, FetchScript, QStringLiteral("1")), &client);
+        QVERIFY(shown);
+        QCOMPARE(r.message, QStringLiteral("ERROR: Übertragung abgebrochen"));
     }
 
     // With host and port the request goes through the proxy (which sees the absolute address);

@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "FullDisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void writeKeepsEverythingElse();
     void writeFormAndRoundTrip();
     void missingFileAndFailures();
+    void saveOnFullDisk();
 };
 
 void TestIniFile::namesIgnoreCaseAndFirstWins()
@@ -311,6 +314,38 @@ void TestIniFile::missingFileAndFailures()
     IniFile lost(path("nofolder/x.ini"));
     lost.WriteString("S", "K", "v");
     QVERIFY_THROWS_EXCEPTION(EIniFileError, lost.UpdateFile());
+}
+
+// A settings file far under Qt's write buffer: the save fails with the reason and the old file
+// stays, instead of an empty file and success.
+void TestIniFile::saveOnFullDisk()
+{
+    const TFullDiskRun run = RunOnFullDisk(
+        [](const QString &dir) {
+            QFile f(QDir(dir).filePath("Torvana.ini"));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("[DATA]\r\nDATADIR=/daten\r\n");
+        },
+        [](const QString &dir) {
+            const QString file = QDir(dir).filePath("Torvana.ini");
+            QString outcome = "saved";
+            try {
+                IniFile ini(file);
+                ini.WriteString("HTTP", "URL", "https://meldung.example/ski");
+                ini.WriteInteger("DATA", "DECIMALS", 2);
+                ini.UpdateFile();
+            } catch (const EIniFileError &e) {
+                outcome = QString::fromUtf8(e.what());
+            }
+            QFile f(file);
+            return QStringList{outcome, f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().toBase64()) : ""};
+        });
+    if (!run.ran)
+        QSKIP(qPrintable("no full disk here: " + run.skipReason));
+    QCOMPARE(run.lines.size(), 2);
+    QVERIFY2(run.lines[0].contains("kann nicht geschrieben werden: Der Datenträger ist voll ("),
+             qPrintable(run.lines[0]));
+    QCOMPARE(QByteArray::fromBase64(run.lines[1].toLatin1()), QByteArray("[DATA]\r\nDATADIR=/daten\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

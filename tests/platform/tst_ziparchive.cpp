@@ -20,6 +20,8 @@ private slots:
     void leadingBytes_data();
     void leadingBytes();
     void notAnArchive();
+    void damagedMember_data();
+    void damagedMember();
 };
 
 void TestZipArchive::roundTrip()
@@ -191,11 +193,78 @@ void TestZipArchive::notAnArchive()
     QVERIFY(WriteFile(path, "[ERROR] Wettkampf unbekannt\r\n"));
     TZipReader r;
     QVERIFY(!r.Open(path));
+    QCOMPARE(r.ErrorString(), QStringLiteral("Die Datei ist kein Zip-Archiv (Not a zip archive)"));
     QVERIFY(!r.Open(path, TLeadingBytes::Tolerate));
     QVERIFY(!r.Open(dir.filePath(QStringLiteral("missing.zip")), TLeadingBytes::Tolerate));
     QVERIFY(!r.ErrorString().isEmpty());
     QCOMPARE(r.Count(), 0);
     QCOMPARE(FindArchiveStart(QByteArray("no archive here")), -1);
+}
+
+namespace {
+
+void PutLe32(QByteArray &data, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        data[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+} // namespace
+
+void TestZipArchive::damagedMember_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("damage");
+    for (const bool stored : {true, false}) {
+        const char *how = stored ? "stored" : "deflated";
+        QTest::addRow("%s, intact", how) << stored << QString();
+        QTest::addRow("%s, one byte changed", how) << stored << QStringLiteral("byte");
+        QTest::addRow("%s, listed size smaller than the data", how) << stored << QStringLiteral("size");
+    }
+}
+
+// Every member is read to its end, so that its checksum is checked: a changed byte or a member
+// longer than listed is refused, never handed on cut or changed.
+void TestZipArchive::damagedMember()
+{
+    QFETCH(bool, stored);
+    QFETCH(QString, damage);
+    QByteArray text;
+    for (int i = 1; i <= 100; ++i)
+        text += "Teilnehmer " + QByteArray::number(i) + ";Verein;2010\r\n";
+    QByteArray archive = RawZip({{"nennliste.txt", text}}, stored);
+    QVERIFY(archive.startsWith("PK\3\4"));
+    const qsizetype central = archive.indexOf("PK\1\2");
+    QVERIFY(central > 0);
+    const qsizetype data = 30 + qsizetype(quint8(archive[26]) | quint8(archive[27]) << 8)
+        + qsizetype(quint8(archive[28]) | quint8(archive[29]) << 8);
+    if (damage == u"byte") {
+        archive[data + (central - data) / 2] = char(archive[data + (central - data) / 2] ^ 0x20);
+    } else if (damage == u"size") {
+        const quint32 listed = quint32(text.size() - 40);
+        PutLe32(archive, 22, listed);
+        PutLe32(archive, central + 24, listed);
+        if (stored) {
+            PutLe32(archive, 18, listed);
+            PutLe32(archive, central + 20, listed);
+        }
+    }
+    TZipReader r;
+    QVERIFY2(r.OpenData(archive), qPrintable(r.ErrorString()));
+    QByteArray out;
+    const bool read = r.Read(0, out);
+    if (damage.isEmpty()) {
+        QVERIFY2(read, qPrintable(r.ErrorString()));
+        QCOMPARE(out, text);
+        return;
+    }
+    QVERIFY2(!read, qPrintable(QStringLiteral("%1 bytes read").arg(out.size())));
+    QVERIFY(out.isEmpty());
+    QVERIFY2(r.ErrorString().startsWith(QStringLiteral("Das Zip-Archiv ist beschädigt")), qPrintable(r.ErrorString()));
+
+    QTemporaryDir dir;
+    QCOMPARE(r.Extract({0}, dir.path()), 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nennliste.txt"))));
 }
 
 QTEST_GUILESS_MAIN(TestZipArchive)

@@ -15,7 +15,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QLockFile>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -85,6 +91,7 @@ private slots:
     void numberWithPathParts_data();
     void numberWithPathParts();
     void failedMemberKeepsOldArchive();
+    void leftoversOfKilledExportsGo();
     void savingOverAnArchiveLeavesNoOldMember();
     void fisFileAndItsRefusal();
     void unfinishedRunsAndChecks_data();
@@ -358,6 +365,43 @@ void TestErgebnisExport::failedMemberKeepsOldArchive()
     const QString bad = m_prog->file(QStringLiteral("no/such/out.zip"));
     QVERIFY_THROWS_EXCEPTION(EFileError, SchreibeArchiv(bad, {{QStringLiteral("a.txt"), "a"}}));
     QVERIFY(!QFileInfo::exists(bad));
+}
+
+// The work folders of killed exports go; one whose export still runs (its lock held by a live
+// process) stays, and nothing else in TEMP is touched.
+void TestErgebnisExport::leftoversOfKilledExportsGo()
+{
+    const QDir temp(m_prog->file(QStringLiteral("TEMP")));
+    for (const char *name : {"export-Ab12cd", "export-killed", "export-running", "andere", "export-daten.txt"}) {
+        const QString path = temp.filePath(QString::fromLatin1(name));
+        if (QByteArray(name).endsWith(".txt"))
+            QVERIFY(WriteFile(path, "x"));
+        else
+            QVERIFY(temp.mkpath(path) && WriteFile(path + QStringLiteral("/bewerb.db"), "SQLite format 3"));
+    }
+    QVERIFY(temp.mkpath(QStringLiteral("export-Ab12cd/sub")));
+    QVERIFY(WriteFile(temp.filePath(QStringLiteral("export-Ab12cd/sub/ergebnis.ext")), "x"));
+#ifdef Q_OS_UNIX
+    // A lock whose process is gone, as a killed export leaves it.
+    const pid_t child = fork();
+    if (child == 0) {
+        QLockFile dead(temp.filePath(QStringLiteral("export-killed/export.lock")));
+        dead.lock();
+        _exit(0);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    QVERIFY(QFileInfo::exists(temp.filePath(QStringLiteral("export-killed/export.lock"))));
+#endif
+    QLockFile running(temp.filePath(QStringLiteral("export-running/export.lock")));
+    QVERIFY(running.lock());
+
+    EntferneExportReste(temp.path());
+
+    QCOMPARE(temp.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"andere", "export-daten.txt", "export-running"}));
+    QCOMPARE(FilesBelow(temp.filePath(QStringLiteral("export-running"))), (QStringList{"bewerb.db", "export.lock"}));
 }
 
 void TestErgebnisExport::savingOverAnArchiveLeavesNoOldMember()

@@ -12,7 +12,9 @@
 // An HTTP server on 127.0.0.1 that records the one request it gets and answers as told.
 class FakeServer : public QObject {
 public:
-    enum Mode { Answer, Stall, Huge, Drip };
+    // Cut: the reply announces more bytes than it sends, then the connection closes;
+    // Close: the connection closes without a reply.
+    enum Mode { Answer, Stall, Huge, Drip, Cut, Close };
     FakeServer()
     {
         server.listen(QHostAddress::LocalHost);
@@ -57,6 +59,16 @@ private:
             auto *drip = new QTimer(s);
             connect(drip, &QTimer::timeout, s, [s] { s->write("x"); });
             drip->start(20);
+            return;
+        }
+        if (mode == Close) {
+            s->disconnectFromHost();
+            return;
+        }
+        if (mode == Cut) {
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(reply.size() + 1000) + "\r\n\r\n"
+                     + reply);
+            s->disconnectFromHost();
             return;
         }
         if (mode == Huge) {

@@ -1,6 +1,7 @@
 #include "core/ui/OnlineExchange.h"
 
 #include "core/BewerbUnit.h"
+#include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
@@ -42,8 +43,9 @@ THttpResult WithWindow(THttpClient &client, F &&request)
         window = std::make_unique<QProgressDialog>(QObject::tr("Übertragung läuft ..."),
                                                    LoadStr(Msg::KnopfAbbrechenEsc), 0, 0, QApplication::activeWindow());
         window->setWindowModality(Qt::WindowModal);
-        window->setMinimumDuration(500);
         QObject::connect(window.get(), &QProgressDialog::canceled, &client, &THttpClient::Cancel);
+        // A bar without steps never reaches the dialog's own moment to appear (after 4 s).
+        window->show();
     }
     return request();
 }
@@ -220,7 +222,7 @@ void WriteSupportFile(const QString &zipFile, const QString &competitionFile, co
     Zip::TZipWriter zip;
     if (!zip.Open(zipFile) || !zip.AddFile(QFileInfo(copy).fileName(), copy)
         || (QFileInfo::exists(iniFile) && !zip.AddFile(QFileInfo(iniFile).fileName(), iniFile)) || !zip.Commit())
-        throw EFileError(Format(LoadStr(Msg::FehlerSpeichern), {zip.ErrorString()}));
+        throw EFileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(zipFile), zip.ErrorString()));
 }
 
 void DateiAnHotlineCommand(TMainForm &form)
@@ -247,7 +249,7 @@ void DateiAnHotlineCommand(TMainForm &form)
         WriteSupportFile(zipFile, Bewerb->datei, IniFileName, ProgramFile(QStringLiteral("TEMP")));
     } catch (const std::exception &e) {
         WaitCursor::resetAll();
-        UserDialogs::showError(Format(LoadStr(Msg::FehlerSpeichern), {QString::fromUtf8(e.what())}));
+        UserDialogs::showError(Format(LoadStr(Msg::FehlerSpeichern), {MessageOf(e)}));
     }
 }
 

@@ -1,10 +1,10 @@
 #include "platform/report/PageStream.h"
 
+#include "platform/SafeFile.h"
 #include "platform/report/ReportModel.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QtEndian>
 
@@ -235,10 +235,10 @@ QByteArray PageStream::save() const
 
 void PageStream::saveToFile(const QString &fileName) const
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(save()) < 0 || !f.commit())
+    QString error;
+    if (!WriteFileSafely(fileName, save(), &error))
         throw EReportError(
-            QStringLiteral("Die Reportdatei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
+            QStringLiteral("Die Reportdatei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, error));
 }
 
 PageStream PageStream::load(const QByteArray &data)

@@ -1,5 +1,6 @@
 #include "platform/report/ReportRender.h"
 
+#include "platform/SafeFile.h"
 #include "platform/report/ReportModel.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextDocument>
 
@@ -238,10 +238,10 @@ void WriteHtml(const PageStream &s, const QString &fileName)
         h += QStringLiteral("</div>\n");
     }
     h += QStringLiteral("</body>\n</html>\n");
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(h.toUtf8()) < 0 || !f.commit())
+    QString error;
+    if (!WriteFileSafely(fileName, h.toUtf8(), &error))
         throw EReportError(
-            QStringLiteral("Die HTML-Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
+            QStringLiteral("Die HTML-Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, error));
 }
 
 QVector<int> ParsePageSelection(const QString &selection, int pageCount)

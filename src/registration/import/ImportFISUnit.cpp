@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Dbf.h"
 #include "platform/Format.h"
+#include "platform/SafeFile.h"
 #include "platform/SqliteCollation.h"
 #include "platform/WaitCursor.h"
 #include "platform/ZipArchive.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -950,9 +950,9 @@ QStringList UpdateCountryFile(const QSqlDatabase &db, const QStringList &tables,
         text += l + QStringLiteral("\r\n");
     const QByteArray bytes = utf8 ? (bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8()
                                   : CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252);
-    QSaveFile file(countryFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("%1: %2").arg(countryFile, file.errorString()));
+    QString error;
+    if (!WriteFileSafely(countryFile, bytes, &error))
+        throw EFileError(QStringLiteral("%1: %2").arg(countryFile, error));
     return added;
 }
 

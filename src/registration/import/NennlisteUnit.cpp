@@ -10,11 +10,11 @@
 #include "core/Settings.h"
 #include "platform/CodePage.h"
 #include "platform/Format.h"
+#include "platform/SafeFile.h"
 #include "platform/UserDialogs.h"
 #include "platform/ZipArchive.h"
 #include "registration/import/ImportCommon.h"
 
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -225,9 +225,9 @@ bool CreateNennliste(const QString &path)
     if (!CreateNennlisteData(archive))
         return false;
     // A complete archive or none: the old file stays until the new one is whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.commit()) {
-        const QString why = QStringLiteral("%1: %2").arg(path, file.errorString());
+    QString error;
+    if (!WriteFileSafely(path, archive, &error)) {
+        const QString why = QStringLiteral("%1: %2").arg(path, error);
         LogLine(QStringLiteral("Nennliste: %s"), {why});
         ImportCommon::ShowMessage(Format(LoadStr(Msg::NennlisteNichtGeschrieben), {why}), UserDialogs::Icon::Error);
         return false;

@@ -5,8 +5,11 @@
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
+#include "core/LogFile.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
+#include "platform/IoErrorText.h"
+#include "platform/SafeFile.h"
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
@@ -16,11 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QLockFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -33,15 +38,20 @@ const QString WorkExt = QStringLiteral("ergebnis.ext");
 const QString WorkRxt = QStringLiteral("ergebnis.rxt");
 const QString WorkXml = QStringLiteral("ergebnis.xml");
 const QString WorkDb = QStringLiteral("bewerb.db");
+const QString WorkPrefix = QStringLiteral("export-");
+// Held while the export runs: a folder whose lock is held by a running process is not a leftover.
+const QString WorkLock = QStringLiteral("export.lock");
 
 QByteArray ReadWorkFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        throw EFileError(
+            QStringLiteral("%1: %2").arg(path, IoErrorText::File(file.error(), errno, file.errorString())));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        throw EFileError(
+            QStringLiteral("%1: %2").arg(path, IoErrorText::File(file.error(), errno, file.errorString())));
     return data;
 }
 
@@ -61,6 +71,26 @@ void ZeigeZeichenreferenzen(const TRanglisteErgebnis &r)
 }
 
 } // namespace
+
+void EntferneExportReste(const QString &tempDir)
+{
+    if (tempDir.isEmpty())
+        return;
+    const QDir temp(tempDir);
+    const QStringList folders =
+        temp.entryList({WorkPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : folders) {
+        QDir folder(temp.filePath(name));
+        QLockFile lock(folder.filePath(WorkLock));
+        // Only the lock of a process that is gone counts as stale, however old a live one is.
+        lock.setStaleLockTime(0);
+        if (QFileInfo::exists(folder.filePath(WorkLock)) && !lock.tryLock(0))
+            continue;
+        lock.unlock();
+        if (!folder.removeRecursively())
+            LogLine(QStringLiteral("Export: Ordner %s nicht entfernt"), {folder.path()});
+    }
+}
 
 QString ExportBasisname(TErgebnisExportArt art, const TBewerb &b, int disziplin)
 {
@@ -190,9 +220,8 @@ void SchreibeArchiv(const QString &file, const TZipMembers &members)
     QString error;
     if (!Zip::PackMembers(members, archive, &error))
         throw EFileError(QStringLiteral("%1: %2").arg(file, error));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(archive) != archive.size() || !out.commit())
-        throw EFileError(QStringLiteral("%1: %2").arg(file, out.errorString()));
+    if (!WriteFileSafely(file, archive, &error))
+        throw EFileError(QStringLiteral("%1: %2").arg(file, error));
 }
 
 void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, const TErgebnisExportDienste &dienste)
@@ -248,9 +277,14 @@ void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, c
                     if (fehler.isEmpty() && xml) {
                         ExportRanglisteFIS(file, r, b, disziplin, false);
                     } else if (fehler.isEmpty()) {
-                        QTemporaryDir work(ProgramFile(QStringLiteral("TEMP")) + QStringLiteral("/export-XXXXXX"));
+                        QTemporaryDir work(ProgramFile(QStringLiteral("TEMP")) + QLatin1Char('/') + WorkPrefix
+                                           + QStringLiteral("XXXXXX"));
                         if (!work.isValid())
-                            throw EFileError(QStringLiteral("%1: %2").arg(work.path(), work.errorString()));
+                            throw EFileError(QStringLiteral("%1: %2").arg(
+                                work.path(), IoErrorText::File(QFileDevice::OpenError, errno, work.errorString())));
+                        QLockFile lock(QDir(work.path()).filePath(WorkLock));
+                        lock.setStaleLockTime(0);
+                        lock.tryLock(0);
                         SchreibeArchiv(file, ExportMembers(art, b, disziplin, &r, dienste, work.path()));
                     }
                 }

@@ -39,6 +39,11 @@ TRanglisteParameter ExportRanglisteParameter(TErgebnisExportArt art, const TBewe
 // competition file and the logos only.
 bool ExportBrauchtRangliste(TErgebnisExportArt art, const TBewerb &b);
 
+// The work folders (tempDir/export-…) that exports killed half way left behind, each with its
+// copy of the competition, are removed; a folder whose export still runs in another instance of
+// the program keeps its lock there and stays.
+void EntferneExportReste(const QString &tempDir);
+
 // Copies the database of an open connection into a new file through SQLite's online backup, so
 // the copy is consistent while the competition stays open. An existing target is replaced.
 // Throws EDatabaseError; a failed copy leaves no target.

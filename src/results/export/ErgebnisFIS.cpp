@@ -7,10 +7,10 @@
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -373,9 +373,9 @@ void WriteErgebnisFIS(const QString &fileName, const TRanglisteErgebnis &r, cons
                              .arg(VersionInfo.Minor)
                              .arg(VersionInfo.Release);
     const QByteArray data = ErgebnisFISDokument(r, k);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw EFileError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    QString error;
+    if (!WriteFileSafely(fileName, data, &error))
+        throw EFileError(QStringLiteral("%1: %2").arg(fileName, error));
 }
 
 void ExportRanglisteFIS(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,

@@ -1,0 +1,40 @@
+#pragma once
+// A file written whole or not at all: the bytes go to a temporary file beside it, which replaces
+// the file only when every byte reached it. QSaveFile::commit() alone is not proof: Qt 6.4 drops
+// the error of the last flush of its buffer and reports success for a file that came out empty.
+// So every write and the flush are checked, and on the first failure the temporary file is thrown
+// away and the old file stays as it was.
+#include <QByteArrayView>
+#include <QFileDevice>
+#include <QSaveFile>
+#include <QString>
+
+class TSafeFile {
+public:
+    explicit TSafeFile(const QString &path);
+    ~TSafeFile(); // without Commit the temporary file goes and the old file stays
+    TSafeFile(const TSafeFile &) = delete;
+    TSafeFile &operator=(const TSafeFile &) = delete;
+
+    bool Open();
+    // All of data or a failure; after a failure every further call fails too.
+    bool Write(QByteArrayView data);
+    bool Commit();
+    void Cancel();
+
+    bool Failed() const { return m_failed; }
+    // Why it failed, a German sentence with the system's text behind it; empty while it did not.
+    QString ErrorString() const { return m_error; }
+    QString FileName() const { return m_file.fileName(); }
+
+private:
+    bool Fail(QFileDevice::FileError fallback);
+
+    QSaveFile m_file;
+    qint64 m_written = 0;
+    bool m_failed = false;
+    QString m_error;
+};
+
+// path gets data as its whole new content. false with the reason (see TSafeFile::ErrorString).
+bool WriteFileSafely(const QString &path, QByteArrayView data, QString *error = nullptr);
