@@ -233,11 +233,18 @@ double ParseDeviceTime(const QString &text)
 {
     if (text.size() < 9)
         throw EConvertError(QStringLiteral("'%1' ist keine gültige Zeit").arg(text));
+    // A blank after a digit is a garbled field: read as a number it would shift the time.
+    for (int pos : {0, 3, 6}) {
+        if (text[pos] != u' ' && text[pos + 1] == u' ')
+            throw EConvertError(QStringLiteral("'%1' ist keine gültige Zeit").arg(text));
+    }
     QString s = text;
     s[8] = TimeDecimalSeparator;
     const double seconds = floatOrThrow(s.mid(6, 10), TimeDecimalSeparator);
     const int minutes = intDef(QStringView(s).mid(3, 2), 0);
     const int hours = intDef(QStringView(s).mid(0, 2), 0);
+    if (hours < 0 || hours >= 24 || minutes < 0 || minutes >= 60 || seconds < 0 || seconds >= 60)
+        throw EConvertError(QStringLiteral("'%1' ist keine gültige Zeit").arg(text));
     return (hours * 3600.0 + minutes * 60.0 + seconds) / SecondsPerDay;
 }
 

@@ -34,9 +34,9 @@ double ParseTimeInput(const QString &text);
 // and hours below 24.
 bool IsValidTimeInput(const QString &text);
 
-// The time of a device line part "hh:mm:ss.ffff" (the 9th character is taken as the decimal
-// point whatever it is). An unreadable hours or minutes field counts as 0. Throws EConvertError
-// when the seconds are not a number or the text is shorter than nine characters.
+// The time of a device line part "hh:mm:ss.ffff" (the 9th character is the decimal point). Blank or
+// unreadable hours or minutes count as 0. Throws EConvertError for seconds that are no number, a text
+// under nine characters, a blank after a digit of a field, hours from 24 or minutes or seconds from 60.
 double ParseDeviceTime(const QString &text);
 
 // Decimals of a discipline's times; -1 stands for CurrentDiscipline.

@@ -128,6 +128,9 @@ THttpResult THttpClient::Run(QNetworkReply *reply)
         result.error = result.error.trimmed();
     } else if (result.status >= 400) {
         result.error = QStringLiteral("HTTP %1").arg(result.status);
+    } else if (result.status < 200) {
+        // A garbled status line is no reply to act on.
+        result.error = QStringLiteral("HTTP %1: keine gültige Antwort des Servers").arg(result.status);
     } else {
         result.ok = true;
     }

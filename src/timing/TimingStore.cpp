@@ -48,7 +48,8 @@ int count(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 
 std::optional<double> ZeitNetto(double start, double ziel, int timeDecimals)
 {
-    if (!std::isfinite(start) || !std::isfinite(ziel) || ziel <= 0 || start < 0)
+    // Both are times of day; a day or more is a garbled time, not a long run.
+    if (!std::isfinite(start) || !std::isfinite(ziel) || ziel <= 0 || start < 0 || ziel >= 1.0 || start >= 1.0)
         return std::nullopt;
     double d = ziel - start;
     if (d < 0) {
@@ -60,7 +61,7 @@ std::optional<double> ZeitNetto(double start, double ziel, int timeDecimals)
     // The run time as the typed form hhmmss.f with timeDecimals decimals; the whole seconds are
     // nudged so that a fraction a hair below the next second does not lose it.
     const int td = std::clamp(timeDecimals, 0, 9);
-    double s = (d - std::trunc(d)) * SecondsPerDay;
+    double s = d * SecondsPerDay;
     if (s - std::floor(s) >= 0.999999)
         s += 0.000001;
     const qint64 whole = qint64(std::floor(s + 0.000001));
@@ -115,7 +116,9 @@ bool TimingStore(const QSqlDatabase &db, int teilnehmer, int disziplin, int durc
     o.waitCursor = false;
     return RunDbChange(
         db, QStringLiteral("Timing.Store"),
-        [&] { TimingStoreRow(db, teilnehmer, disziplin, durchgang, {start, zwischen1, zwischen2, ziel}, timeDecimals); },
+        [&] {
+            TimingStoreRow(db, teilnehmer, disziplin, durchgang, {start, zwischen1, zwischen2, ziel}, timeDecimals);
+        },
         o);
 }
 

@@ -30,7 +30,7 @@ struct TLaufZeiten {
 // `timeDecimals` decimals (rounded there), then cut to min(timeDecimals, 2) decimals. A start of
 // 0 means the finish holds the run time itself. A finish earlier than the start is a run past
 // midnight when that makes it shorter than 12 hours.
-// None when there is no run time: no finish, a finish before the start, or a run time of 0.
+// None when there is no run time: no finish, a finish before the start, a start or finish of a day or more, or 0.
 std::optional<double> ZeitNetto(double start, double ziel, int timeDecimals);
 
 // One stored run as tblZeit holds it; NULL reads as 0 (ergcode NULL as -1).

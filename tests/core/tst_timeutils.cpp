@@ -266,6 +266,15 @@ void TestTimeUtils::parseDeviceTimeRefuses_data()
     QTest::newRow("comma in the decimals") << "12:34:56.7,8";
     QTest::newRow("shorter than nine") << "12:34:56";
     QTest::newRow("empty") << "";
+    QTest::newRow("hour 24") << "24:00:00.0000";
+    QTest::newRow("garbled hours, minutes, seconds") << "25:61:61.0000";
+    QTest::newRow("minute 60") << "10:60:00.0000";
+    QTest::newRow("second 60") << "10:00:60.0000";
+    QTest::newRow("negative hours") << "-1:00:01.0000";
+    QTest::newRow("blank after the hour digit") << "1 :05:01.0000";
+    QTest::newRow("blank inside the minutes") << "10:0 :01.0000";
+    QTest::newRow("blank after the second digit") << "10:05:1 .0000";
+    QTest::newRow("blank inside the decimals") << "10:05:01.0 00";
 }
 
 void TestTimeUtils::parseDeviceTimeRefuses()

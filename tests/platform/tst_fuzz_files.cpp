@@ -64,19 +64,18 @@ QStringList AllFiles(const QString &root)
 class TestFuzzFiles : public QObject {
     Q_OBJECT
 private slots:
-    void zipArchive_data() { AddMutationRows(); }
-    void zipArchive();
-    void iniFile_data() { AddMutationRows(); }
-    void iniFile();
-    void pageStream_data() { AddMutationRows(); }
-    void pageStream();
-    void reportProject_data() { AddMutationRows(); }
-    void reportProject();
+    TORVANA_FUZZ_KINDS(zipArchive)
+    void zipArchive(int kind);
+    TORVANA_FUZZ_KINDS(iniFile)
+    void iniFile(int kind);
+    TORVANA_FUZZ_KINDS(pageStream)
+    void pageStream(int kind);
+    TORVANA_FUZZ_KINDS(reportProject)
+    void reportProject(int kind);
 };
 
-void TestFuzzFiles::zipArchive()
+void TestFuzzFiles::zipArchive(int kind)
 {
-    QFETCH(int, kind);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("valid.zip"));
     Zip::TZipWriter w;
@@ -106,7 +105,7 @@ void TestFuzzFiles::zipArchive()
     const QString root = dir.filePath(QStringLiteral("root"));
     const QString target = root + QStringLiteral("/TEMP");
     QVERIFY(QDir().mkpath(target));
-    for (int i = 0; i < RowInputs(); ++i) {
+    for (int i = 0; i < KindInputs(); ++i) {
         const QByteArray input = TMutator(Seed(1, kind, i), counts).Mutate(valid, TMutation(kind));
         const QByteArray recipe = Recipe(1, kind, i);
         const TInputClock clock;
@@ -143,9 +142,8 @@ void TestFuzzFiles::zipArchive()
     }
 }
 
-void TestFuzzFiles::iniFile()
+void TestFuzzFiles::iniFile(int kind)
 {
-    QFETCH(int, kind);
     const QByteArray valid = "; Torvana\r\n"
                              "[Allgemein]\r\n"
                              "Sprache=1031\r\n"
@@ -162,7 +160,7 @@ void TestFuzzFiles::iniFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Torvana.ini"));
     const QString again = dir.filePath(QStringLiteral("again.ini"));
-    for (int i = 0; i < RowInputs(); ++i) {
+    for (int i = 0; i < KindInputs(); ++i) {
         const QByteArray input = TMutator(Seed(2, kind, i), {}, true).Mutate(valid, TMutation(kind));
         const QByteArray recipe = Recipe(2, kind, i);
         const TInputClock clock;
@@ -199,9 +197,8 @@ void TestFuzzFiles::iniFile()
     }
 }
 
-void TestFuzzFiles::pageStream()
+void TestFuzzFiles::pageStream(int kind)
 {
-    QFETCH(int, kind);
     Rpt::PageStream s;
     s.title = QStringLiteral("Teilnehmerliste Ärger");
     QImage logo(4, 3, QImage::Format_ARGB32);
@@ -237,7 +234,7 @@ void TestFuzzFiles::pageStream()
     const int titleSize = int(Le32(valid, 16));
     const QList<TCountField> counts{{16, 4}, {20 + titleSize, 4}, {24 + titleSize, 4}};
 
-    for (int i = 0; i < RowInputs(); ++i) {
+    for (int i = 0; i < KindInputs(); ++i) {
         TMutator m(Seed(3, kind, i), counts);
         QByteArray input = m.Mutate(valid, TMutation(kind));
         // Most inputs carry a checksum that fits, so the reader goes past it to the contents.
@@ -265,16 +262,15 @@ void TestFuzzFiles::pageStream()
     }
 }
 
-void TestFuzzFiles::reportProject()
+void TestFuzzFiles::reportProject(int kind)
 {
-    QFETCH(int, kind);
     const QByteArray valid = ReadFile(QStringLiteral(TORVANA_PROGRAM_DIR "/Torvana.rav"));
     QVERIFY(!valid.isEmpty());
     {
         const auto project = Rpt::ParseProject(valid, QStringLiteral("Torvana.rav"));
         QVERIFY(project->findReport(QStringLiteral("rptTeilnehmer")));
     }
-    for (int i = 0; i < RowInputs(); ++i) {
+    for (int i = 0; i < KindInputs(); ++i) {
         const QByteArray input = TMutator(Seed(4, kind, i), {}, true).Mutate(valid, TMutation(kind));
         const QByteArray recipe = Recipe(4, kind, i);
         const TInputClock clock;

@@ -31,10 +31,9 @@ class TestFuzzDOSLindra : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void damagedFiles_data() { AddMutationRows(); }
-    void damagedFiles()
+    TORVANA_FUZZ_KINDS(damagedFiles)
+    void damagedFiles(int kind)
     {
-        QFETCH(int, kind);
         TTeilnehmerFixture f(8);
         f.bewerb->klassenwertung = true;
         const QByteArray valid = ValidFile();
@@ -42,7 +41,7 @@ private Q_SLOTS:
         for (int i = 0; i < kFields.size(); ++i)
             counts << TCountField{32 + 32 * i + 16, 1};
         const QString path = f.dir.file(QStringLiteral("TEILN.DBF"));
-        for (int i = 0; i < RowInputs(); ++i) {
+        for (int i = 0; i < KindInputs(); ++i) {
             const QByteArray recipe = Recipe(30, kind, i);
             QVERIFY(WriteFile(path, TMutator(Seed(30, kind, i), counts).Mutate(valid, TMutation(kind))));
             f.exec(QStringLiteral("DELETE FROM tblTeilnehmer"));

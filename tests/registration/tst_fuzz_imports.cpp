@@ -173,25 +173,29 @@ private slots:
 
     void init() { m_env->answers().messages.clear(); }
 
-    void fisZip_data() { AddMutationRows(); }
-    void fisZip();
+    TORVANA_FUZZ_KINDS(fisZip)
+    void fisZip(int kind);
     void competitorWithoutGender();
-    void fisDbf_data() { AddMutationRows(); }
-    void fisDbf();
-    void rkbList_data() { AddMutationRows(); }
-    void rkbList();
+    TORVANA_FUZZ_KINDS(fisDbf)
+    void fisDbf(int kind);
+    TORVANA_FUZZ_KINDS(rkbList)
+    void rkbList(int kind);
+    TORVANA_FUZZ_KINDS(alternativeList)
+    void alternativeList(int kind);
+
+private:
+    void rkbLike(int kind, bool alternative);
 };
 
-void TestFuzzImports::fisZip()
+void TestFuzzImports::fisZip(int kind)
 {
-    QFETCH(int, kind);
     const QList<QPair<QString, QByteArray>> members{{QStringLiteral("ALFP1224Fhdr.csv"), kHdr},
                                                     {QStringLiteral("ALFP1224Fcom.csv"), kCom},
                                                     {QStringLiteral("ALFP1224Fpts.csv"), kPts}};
     const QByteArray valid = Zipped(members);
     QVERIFY(!valid.isEmpty());
     const QString path = m_env->dir().file(QStringLiteral("liste.zip"));
-    for (int i = 0; i < RowInputs(); ++i) {
+    for (int i = 0; i < KindInputs(); ++i) {
         const QByteArray recipe = Recipe(10, kind, i);
         TMutator m(Seed(10, kind, i));
         QByteArray input;
@@ -251,16 +255,15 @@ void TestFuzzImports::competitorWithoutGender()
     seed();
 }
 
-void TestFuzzImports::fisDbf()
+void TestFuzzImports::fisDbf(int kind)
 {
-    QFETCH(int, kind);
     const QByteArray valid = LadiesDbf();
     // Records, header and record length, then the width of every field.
     QList<TCountField> counts{{4, 4}, {8, 2}, {10, 2}};
     for (int f = 0; f < kDbfFields.size(); ++f)
         counts << TCountField{32 + 32 * f + 16, 1};
     const QString path = m_env->dir().file(QStringLiteral("alarl0910.dbf"));
-    for (int i = 0; i < RowInputs(); ++i) {
+    for (int i = 0; i < KindInputs(); ++i) {
         const QByteArray recipe = Recipe(12, kind, i);
         const QByteArray input = TMutator(Seed(12, kind, i), counts).Mutate(valid, TMutation(kind));
         QVERIFY(WriteFile(path, input));
@@ -286,22 +289,32 @@ void TestFuzzImports::fisDbf()
     }
 }
 
-void TestFuzzImports::rkbList()
+void TestFuzzImports::rkbList(int kind)
 {
-    QFETCH(int, kind);
+    rkbLike(kind, false);
+}
+
+void TestFuzzImports::alternativeList(int kind)
+{
+    rkbLike(kind, true);
+}
+
+void TestFuzzImports::rkbLike(int kind, bool alternative)
+{
     const QByteArray valid = RkbList();
-    const QString path = m_env->dir().file(QStringLiteral("RKB0324.txt"));
-    for (int i = 0; i < RowInputs(); ++i) {
-        const QByteArray recipe = Recipe(13, kind, i);
-        const QByteArray input = TMutator(Seed(13, kind, i), {}, true).Mutate(valid, TMutation(kind));
+    const quint32 reader = alternative ? 14 : 13;
+    const QString path = m_env->dir().file(alternative ? QStringLiteral("ALT0324.txt") : QStringLiteral("RKB0324.txt"));
+    for (int i = 0; i < KindInputs(); ++i) {
+        const QByteArray recipe = Recipe(reader, kind, i);
+        const QByteArray input = TMutator(Seed(reader, kind, i), {}, true).Mutate(valid, TMutation(kind));
         QVERIFY(WriteFile(path, input));
         const TInputClock clock;
 
         TRKBListe liste;
         const bool refused =
-            !ParseRKBListe(ImportText::SplitLines(ImportText::DecodeListText(input)), path, false, 2024, liste);
+            !ParseRKBListe(ImportText::SplitLines(ImportText::DecodeListText(input)), path, alternative, 2024, liste);
         const QStringList before = state();
-        ImportRKB(path, &m_progress, false, 2024);
+        ImportRKB(path, &m_progress, alternative, 2024);
         check(before, refused, QString::number(liste.versionTyp), liste.version, recipe);
         QVERIFY2(clock.ElapsedMs() < kInputLimitMs, recipe + " took too long");
     }

@@ -37,20 +37,15 @@ QByteArray Archive(const QByteArray &member)
 class TestFuzzNennliste : public QObject {
     Q_OBJECT
 private slots:
-    void damagedEntryList_data()
-    {
-        QTest::addColumn<int>("typ");
-        QTest::addColumn<int>("kind");
-        for (const int typ : {8, 1}) {
-            for (int kind = 0; kind <= int(TMutation::Mixed); ++kind)
-                QTest::addRow("type %d, mutation %d", typ, kind) << typ << kind;
-        }
-    }
+    TORVANA_FUZZ_KINDS(clubRace)
+    TORVANA_FUZZ_KINDS(fisRace)
 
-    void damagedEntryList()
+private:
+    void clubRace(int kind) { damagedEntryList(8, kind); }
+    void fisRace(int kind) { damagedEntryList(1, kind); }
+
+    void damagedEntryList(int typ, int kind)
     {
-        QFETCH(int, typ);
-        QFETCH(int, kind);
         TTeilnehmerFixture f(typ);
         f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
         DbExec(DM1->cxnStammdat(),
@@ -59,7 +54,7 @@ private slots:
         const QByteArray member = CodePage::FromUnicode(kText, CodePage::TEncoding::Windows1252);
         const QByteArray valid = Archive(member);
         TNoProgress progress;
-        for (int i = 0; i < RowInputs() / 2 + 1; ++i) {
+        for (int i = 0; i < KindInputs() / 2 + 1; ++i) {
             const QString recipe = QStringLiteral("type %1, kind %2, input %3").arg(typ).arg(kind).arg(i);
             TMutator m(Seed(40 + quint32(typ), kind, i));
             const QByteArray input = m.Below(2) == 0

@@ -26,8 +26,8 @@ inline int Iterations()
     return ok && n > 0 ? n : TORVANA_FUZZ_ITERATIONS;
 }
 
-// Inputs of one of the five rows of AddMutationRows.
-inline int RowInputs() { return std::max(1, Iterations() / 5); }
+// Inputs of one of the five kinds of TORVANA_FUZZ_KINDS.
+inline int KindInputs() { return std::max(1, Iterations() / 5); }
 
 // The seed of one input: each input can be made alone.
 inline quint32 Seed(quint32 reader, int kind, int input)
@@ -55,16 +55,15 @@ struct TCountField {
     int size; // 1, 2 or 4 bytes
 };
 
-// The four kinds and their mix as rows of a data-driven test.
-inline void AddMutationRows()
-{
-    QTest::addColumn<int>("kind");
-    QTest::newRow("bytes flipped") << int(TMutation::Flip);
-    QTest::newRow("cut") << int(TMutation::Cut);
-    QTest::newRow("repeated") << int(TMutation::Repeat);
-    QTest::newRow("counts changed") << int(TMutation::Count);
-    QTest::newRow("mixed") << int(TMutation::Mixed);
-}
+// The four kinds and their mix as five test functions of a reader `void name(int kind)`, declared
+// among the private slots. Not data rows: Qt Test's watchdog times a function with all its rows,
+// and a reader's thousands of inputs in the sanitizer build must stay far below it.
+#define TORVANA_FUZZ_KINDS(name)                                                                       \
+    void name##_bytesFlipped() { name(int(Fuzz::TMutation::Flip)); }                                  \
+    void name##_cut() { name(int(Fuzz::TMutation::Cut)); }                                            \
+    void name##_repeated() { name(int(Fuzz::TMutation::Repeat)); }                                   \
+    void name##_countsChanged() { name(int(Fuzz::TMutation::Count)); }                               \
+    void name##_mixed() { name(int(Fuzz::TMutation::Mixed)); }
 
 class TMutator {
 public:

@@ -183,6 +183,14 @@ void TestProtAlge::onlineLines_data()
         first);
     row("status ? outside special timing", Y, false, "?  12 C1  10:15:23.4567   ", {}, true);
     row("mass-start line on a TdC 8000", T, false, "  101 RT  00:01:23.4500   ", {}, true);
+    // A changed character in the time must not become a time of day beyond the clock.
+    row("finish at hour 25", T, false, "   12 C1  25:61:61.0000   ", {}, true);
+    row("start at hour 24", T, false, "i  12 C0  24:00:00.0000   ", {}, true);
+    row("minute 60", T, false, "   12 C1  10:60:23.4567   ", {}, true);
+    row("second 60", T, false, "   12 C1  10:15:60.0000   ", {}, true);
+    row("blank after an hour digit", T, false, "   12 C1  1 :15:23.4567   ", {}, true);
+    row("blank inside the seconds", T, false, "   12 C1  10:15:2 .4567   ", {}, true);
+    row("mass start: net time of a day", N, false, "  101 RT  24:01:23.4500   ", {}, true);
 
     // Special timing pairs times without numbers later.
     row("special timing: number 0 taken", T, true, "    0 C0  10:15:23.4567   ", {M(0, Zeit, Start, Tod(10, 15, 23.4567))});

@@ -59,6 +59,9 @@ void TstTimingStore::runTimeRule_data()
     QTest::newRow("no finish and no start") << 0.0 << 0.0 << 4 << -1.0;
     QTest::newRow("zero run time") << t0 << t0 << 4 << -1.0;
     QTest::newRow("less than a hundredth") << t0 << t0 + sec(0.004) << 4 << -1.0;
+    QTest::newRow("finish beyond the day") << hms(8, 0, 0) << hms(26, 2, 1) << 4 << -1.0;
+    QTest::newRow("start beyond the day") << hms(26, 2, 1) << hms(2, 2, 10) << 4 << -1.0;
+    QTest::newRow("a net time of a whole day") << 0.0 << hms(24, 0, 9) << 4 << -1.0;
 }
 
 void TstTimingStore::runTimeRule()
