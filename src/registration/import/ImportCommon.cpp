@@ -8,6 +8,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -57,6 +58,17 @@ QDate ParseListDate(const QString &text)
             return d;
     }
     return QDate();
+}
+
+void CheckReadDone(const QSqlQuery &query)
+{
+    const QSqlError e = query.lastError();
+    if (e.isValid()) {
+        bool ok = false;
+        const int code = e.nativeErrorCode().toInt(&ok);
+        const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        throw EDatabaseError(SqliteErrorText(ok ? code : 0, text), ok ? code & 0xff : 0);
+    }
 }
 
 QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table)
