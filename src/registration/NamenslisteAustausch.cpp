@@ -9,6 +9,7 @@
 #include "core/TimeUtils.h"
 #include "platform/CodePage.h"
 #include "platform/ZipArchive.h"
+#include "registration/import/ImportCommon.h"
 #include "registration/import/ImportProgress.h"
 #include "registration/import/ImportText.h"
 #include "registration/import/ListFields.h"
@@ -21,8 +22,6 @@
 #include <cmath>
 #include <map>
 #include <optional>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -87,19 +86,6 @@ private:
     int m_offen = 0;
     int m_gespeichert = 0;
 };
-
-// Errors of the file rather than of the line: going on would only lose the next lines as well.
-bool IstDateiFehler(const EDatabaseError &e)
-{
-    switch (e.sqliteCode() & 0xff) {
-    case SQLITE_FULL:
-    case SQLITE_IOERR:
-    case SQLITE_READONLY:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return true;
-    default: return false;
-    }
-}
 
 // The assignments of one row, written with one UPDATE of fixed column names.
 void Schreibe(const QSqlDatabase &db, int id, const std::map<QString, QVariant> &werte)
@@ -305,7 +291,7 @@ bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, c
         tx.Commit();
         return true;
     } catch (const EDatabaseError &e) {
-        if (IstDateiFehler(e))
+        if (ImportCommon::IsFileError(e))
             throw;
         return refuse(e.message());
     } catch (const std::exception &e) {

@@ -103,6 +103,7 @@ private slots:
     void implausibleValuesAreRefusedAndNamed_data();
     void implausibleValuesAreRefusedAndNamed();
     void failedCommitReportsWhatWasKept();
+    void fullDiskEndsImportCountingWhatWasKept();
     void badPointsEndImportKeepingEarlierLines();
     void failingLineIsLoggedAndSkipped();
     void cancelStopsBeforeNextLine();
@@ -705,6 +706,57 @@ void TestNennliste::failedCommitReportsWhatWasKept()
     QVERIFY2(text.contains(QStringLiteral("Anzahl übernommener Datensätze bis dahin: 2.\r\n"
                                           "Die 2 danach eingelesenen Datensätze wurden nicht gespeichert.")),
              qPrintable(text));
+    QVERIFY(!DbInTransaction(f.db()));
+}
+
+namespace {
+
+// A pause at one poll, so that the lines before it are committed as a batch of their own.
+class PauseAt : public TImportProgress {
+public:
+    explicit PauseAt(int poll) : m_poll(poll) { }
+    void SetCaption(const QString &) override { }
+    void SetRange(qint64) override { }
+    void SetPosition(qint64) override { }
+    bool Poll() override
+    {
+        if (++m_polls == m_poll)
+            QTest::qSleep(300);
+        return false;
+    }
+
+private:
+    int m_poll;
+    int m_polls = 0;
+};
+
+} // namespace
+
+// A full disk ends the run at once: the count is what the file holds, not the lines that
+// SQLite rolled back or the ones stored one by one after it.
+void TestNennliste::fullDiskEndsImportCountingWhatWasKept()
+{
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    QStringList lines = {kHeader};
+    for (int i = 0; i < 3000; ++i)
+        lines << L({"", QStringLiteral("NACHNAME%1").arg(i), "Vorname", "M", QStringLiteral("Skiclub %1").arg(i), "",
+                    "1990", "", "Eine lange Straße 1", "12345", "Ort"});
+    const int pages = f.scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    f.exec(QStringLiteral("PRAGMA max_page_count=%1").arg(pages + 40));
+    PauseAt progress(50);
+    const TNennlisteImportResult r =
+        ImportNennlisteData(EntryZip(QStringLiteral("T_77.txt"), lines), QStringLiteral("x.zip"), &progress);
+    f.exec(QStringLiteral("PRAGMA max_page_count=1073741823"));
+    const int kept = f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt();
+    QVERIFY2(kept > 0 && kept < 3000, qPrintable(QString::number(kept)));
+    QVERIFY(!r.completed);
+    QCOMPARE(r.stored, kept);
+    QCOMPARE(f.answers.messages.size(), 1);
+    const QString text = f.answers.messages.first().text;
+    QVERIFY2(text.contains(QStringLiteral("Der Datenträger ist voll")), qPrintable(text.left(300)));
+    QVERIFY2(text.contains(QStringLiteral("Anzahl übernommener Datensätze bis dahin: %1.").arg(kept)),
+             qPrintable(text.left(300)));
     QVERIFY(!DbInTransaction(f.db()));
 }
 

@@ -60,6 +60,18 @@ QDate ParseListDate(const QString &text)
     return QDate();
 }
 
+bool IsFileError(const EDatabaseError &e)
+{
+    switch (e.sqliteCode() & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return true;
+    default: return false;
+    }
+}
+
 void CheckReadDone(const QSqlQuery &query)
 {
     const QSqlError e = query.lastError();

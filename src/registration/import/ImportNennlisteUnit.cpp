@@ -629,6 +629,11 @@ bool TNennlisteImport::StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, 
                 record.id = id;
             },
             options);
+    } catch (const EDatabaseError &e) {
+        if (ImportCommon::IsFileError(e))
+            throw; // SQLite may have rolled the batch back: the run ends and counts what was committed
+        m_storeError = e.message();
+        ReportDbError(QStringLiteral("Participant.Import"), m_storeError, DbErrorStyle::LogOnly);
     } catch (const std::exception &e) {
         m_storeError = MessageOf(e);
         ReportDbError(QStringLiteral("Participant.Import"), m_storeError, DbErrorStyle::LogOnly);

@@ -139,7 +139,7 @@ public:
     // ListFields.h refuses the line, a name or address too long for its field is cut: each
     // reason is appended to *meldungen, as is the error of a line that could not be stored.
     // Throws EConvertError for points that are no number (the run ends there), EDatabaseError
-    // when a search fails.
+    // when a search fails or the file itself (full, unwritable, damaged).
     bool ImportNennlisteLine(const QStringList &values, QStringList *meldungen = nullptr);
 
     bool FindTeilnehmer(const QStringList &values, TTeilnehmer &record) const;
