@@ -44,6 +44,17 @@ int CompleteBirthYear(int year, int currentYear)
 
 int CompleteBirthYear(int year) { return CompleteBirthYear(year, YearOf(NowDateTime())); }
 
+int KlassenJahrgang(int jahrgang) { return jahrgang > 0 ? jahrgang : -1; }
+
+int KlassenJahrgang(const QVariant &jahrgang)
+{
+    if (jahrgang.isNull())
+        return -1;
+    bool ok = false;
+    const int year = jahrgang.toInt(&ok);
+    return ok ? KlassenJahrgang(year) : -1;
+}
+
 int FindKlasse(const QString &kategorie, int jahrgang)
 {
     return FindKlasse(kategorie, jahrgang, YearOf(NowDateTime()));

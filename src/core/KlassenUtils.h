@@ -3,6 +3,7 @@
 // connection): the class of a participant, the name of a category, and the switches that decide
 // how lists and fields behave.
 #include <QString>
+#include <QVariant>
 
 class TBewerb;
 
@@ -15,6 +16,11 @@ inline constexpr int LanguageIdAustria = 3079;
 // negative year gives 0 (no birth year).
 int CompleteBirthYear(int year, int currentYear);
 int CompleteBirthYear(int year); // against today's year
+
+// The year FindKlasse takes for a stored birth year: none (NULL, 0, negative, not a number) is
+// -1, the classes without a year limit, where a 0 would be completed into 2000.
+int KlassenJahrgang(int jahrgang);
+int KlassenJahrgang(const QVariant &jahrgang);
 
 // The id of the class (tblKlasse) for a category (its first character is the code) and a birth
 // year; 0 when class evaluation is off, no class fits, or the database fails (logged). The

@@ -159,6 +159,8 @@
       "Die FIS-Liste enthält nicht alle Läuferdatensätze. \r\nHinweis: \tBeim Listenimport wird die Komplettliste "  \
       "(\"ALFP...F.zip\") erwartet.\r\n\t(Update-Listen wie \"ALFP...P.zip\" enthalten nur die veränderten "           \
       "Datensätze)")                                                                                                    \
+    X(FISLaeuferzeileBeschaedigt,                                                                                       \
+      "Die FIS-Liste enthält eine beschädigte Läuferzeile: %s\r\nEs wurde nichts importiert.")                          \
     X(FISKeineGueltigeZIPDatei, "\"%s\" ist keine gültige ZIP-Datei.")                                                  \
     X(DateiUnvollstaendig, "Die Datei \"%s\" ist unvollständig oder beschädigt: %s.\r\nEs wurde nichts importiert.")    \
     X(FISDateienPassenNicht,                                                                                            \
@@ -179,6 +181,9 @@
     X(FISImportErgebnis, "FIS-Punkteliste %s importiert: %d Damen, %d Herren, %d Zeilen übersprungen.")                 \
     X(ImportWerteGeaendert, "%d Werte gekürzt oder verworfen.")                                                         \
     X(ImportWeitereMeldungen, "... und %d weitere")                                                                     \
+    X(ImportKategorieUnbekannt, "Kategorie \"%s\" ist unbekannt, Zeile übersprungen")                                   \
+    X(ImportZeileMeldung, "Zeile %d: %s")                                                                               \
+    X(ImportWenigerWerte, "%d Werte statt mindestens %d")                                                               \
     X(RKBZeilenNachListenende, "%d Zeilen nach dem Listenende wurden nicht importiert (Zeile %s).")                     \
     X(RKBKeineGueltigePunkteliste, "Die Datei \"%s\" ist keine gültige RKB-Punkteliste.")                               \
     X(ImportRKBAllgemein, "RKB Allgemein")                                                                              \
@@ -296,6 +301,7 @@
     X(NennlisteOhneNamen,                                                                                               \
       "Die Nennliste hat weder die Spalte \"nachname\" noch \"code\".\r\nEs wurde nichts importiert.")                  \
     X(NennlisteAbgebrochen, "Import abgebrochen in Zeile %d: %s\r\nAnzahl übernommener Datensätze bis dahin: %d.")      \
+    X(NennlisteNichtGespeichert, "Die %d danach eingelesenen Datensätze wurden nicht gespeichert.")                     \
     X(OhneAngabe, "(ohne Angabe)")                                                                                      \
     X(OhneGruppe, "Ohne Gruppe")                                                                                        \
     /* name and points lists of participant entry */                                                                    \
@@ -313,6 +319,8 @@
     X(NamenslisteFilter, "Namensliste (*.zip)")                                                                         \
     X(NamenslisteKeineDaten, "Es wurden keine geeigneten Daten zum Importieren gefunden.")                              \
     X(NamenslisteUebernommen, "Anzahl übernommener Datensätze: %d von %d.")                                             \
+    X(NamenslisteAbgebrochen,                                                                                           \
+      "Die Namensliste wurde nicht vollständig importiert: %s\r\nGespeichert wurden %d von %d Personen.")               \
     X(NamenslisteMergeFrage, "Wirkliche aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?")                 \
     X(DlgNenngeld, "Nenngeld")                                                                                          \
     X(DlgDeaktivierenNachID, "Teilnehmer deaktivieren nach IDNr")                                                       \

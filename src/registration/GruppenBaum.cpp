@@ -449,9 +449,7 @@ void TGruppenBaum::Save(const QSqlDatabase &db, bool reassign)
             QString code = VarToStrNull(q.value(1));
             if (code.isEmpty())
                 code = QStringLiteral(" ");
-            // No birth year is no year condition: 0 would be completed into 2000.
-            const int jahrgang = VarToIntNull(q.value(2));
-            alle.push_back({VarToIntNull(q.value(0)), code, jahrgang > 0 ? jahrgang : -1});
+            alle.push_back({VarToIntNull(q.value(0)), code, KlassenJahrgang(q.value(2))});
         }
         // FindKlasse reads on the same connection, inside this transaction: it sees the classes
         // just written.

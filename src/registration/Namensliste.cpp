@@ -472,8 +472,7 @@ int KlasseFuerPerson(const TBewerb &bewerb, const QString &kategorie, int jahrga
 {
     if (!bewerb.klassenwertung || !bewerb.jahrgang_aktiv)
         return 0;
-    // An empty birth year field searches the classes without a year limit.
-    return FindKlasse(kategorie, jahrgang != 0 ? jahrgang : -1);
+    return FindKlasse(kategorie, KlassenJahrgang(jahrgang));
 }
 
 void UebernimmPerson(const TNamenPerson &person, const TBewerb &bewerb, const QSqlDatabase &stammdat, bool austrian,

@@ -3,9 +3,13 @@
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/FileUtils.h"
+#include "core/ResourceStrings.h"
+#include "core/TimeUtils.h"
 #include "platform/CodePage.h"
 #include "platform/ZipArchive.h"
+#include "registration/import/ImportCommon.h"
 #include "registration/import/ImportProgress.h"
 #include "registration/import/ImportText.h"
 #include "registration/import/ListFields.h"
@@ -52,23 +56,35 @@ public:
             Begin();
         }
     }
+    void Gespeichert() { ++m_offen; }
     void Begin()
     {
         if (!m_tx)
             m_tx.emplace(m_db);
     }
+    // A failed commit (SQLite may already have rolled the batch back) loses the open rows.
     void Commit()
     {
-        if (m_tx)
-            m_tx->Commit();
-        m_tx.reset();
+        const int offen = m_offen;
+        m_offen = 0;
         m_zeilen = 0;
+        if (m_tx) {
+            struct TReset {
+                std::optional<TDbTransaction> &tx;
+                ~TReset() { tx.reset(); }
+            } reset{m_tx};
+            m_tx->Commit();
+        }
+        m_gespeichert += offen;
     }
+    int Uebernommen() const { return m_gespeichert; }
 
 private:
     QSqlDatabase m_db;
     std::optional<TDbTransaction> m_tx;
     int m_zeilen = 0;
+    int m_offen = 0;
+    int m_gespeichert = 0;
 };
 
 // The assignments of one row, written with one UPDATE of fixed column names.
@@ -204,8 +220,14 @@ int FindPerson(const QSqlDatabase &stammdat, const QString &code, const QString 
     return id.isNull() ? 0 : id.toInt();
 }
 
-bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, const QStringList &werte)
+bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, const QStringList &werte,
+                        QStringList *meldungen)
 {
+    auto refuse = [&](const QString &why) {
+        if (meldungen)
+            meldungen->append(why);
+        return false;
+    };
     if (werte.size() > kopf.size())
         return false;
     const int posCode = int(kopf.indexOf(QLatin1String("code")));
@@ -217,6 +239,9 @@ bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, c
     const QString vorname = ListValue(werte, posVorname);
     int jahrgang = 0;
     GetListFieldInt(werte, posJahrgang, jahrgang);
+    QString why = JahrgangAusserhalb(jahrgang, YearOf(NowDateTime()));
+    if (!why.isEmpty())
+        return refuse(why);
 
     try {
         std::map<QString, QVariant> neu;
@@ -227,29 +252,50 @@ bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, c
             const QString spalte = Spalte(name);
             if (spalte.isEmpty())
                 return false;
+            // The widths of tblVerein; a code, nation or category cut short would be another's.
+            const QByteArray column = spalte.toLatin1();
+            const int width = spalte == QLatin1String("code") ? 9
+                : spalte == QLatin1String("nvg")              ? 3
+                : spalte == QLatin1String("geschlecht")       ? 1
+                : spalte == QLatin1String("plz")              ? 15
+                                                              : 80;
             if (spalte == QLatin1String("jahrgang")) {
                 neu[spalte] = jahrgang;
-            } else if (spalte == QLatin1String("code")) {
-                neu[spalte] = StrToVarNull(werte.at(i));
             } else if (spalte == QLatin1String("punkte")) {
                 double punkte = KeinePunkte;
                 GetListFieldFloat(werte, i, punkte); // throws for a value that is no number
-                if (!std::isfinite(punkte))
-                    return false;
+                why = PunkteAusserhalb(punkte);
+                if (!why.isEmpty())
+                    return refuse(why);
                 neu[spalte] = punkte;
+            } else if (spalte == QLatin1String("code") || spalte == QLatin1String("nvg")
+                       || spalte == QLatin1String("geschlecht")) {
+                why = TextZuLang(werte.at(i), width, column.constData());
+                if (!why.isEmpty())
+                    return refuse(why);
+                neu[spalte] = spalte == QLatin1String("code") ? StrToVarNull(werte.at(i)) : Text(werte.at(i));
             } else {
-                neu[spalte] = Text(werte.at(i));
+                QString wert = werte.at(i);
+                why = TextGekuerzt(wert, width, column.constData());
+                if (!why.isEmpty() && meldungen)
+                    meldungen->append(why);
+                neu[spalte] = Text(wert);
             }
         }
         TDbTransaction tx(stammdat);
-        int id = FindPerson(stammdat, code, nachname, vorname, jahrgang);
+        // Found again by the names as they are stored.
+        int id = FindPerson(stammdat, code, nachname.left(80), vorname.left(80), jahrgang);
         if (id == 0)
             id = NeuePerson(stammdat);
         Schreibe(stammdat, id, neu);
         tx.Commit();
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const EDatabaseError &e) {
+        if (ImportCommon::IsFileError(e))
+            throw;
+        return refuse(e.message());
+    } catch (const std::exception &e) {
+        return refuse(MessageOf(e));
     }
 }
 
@@ -277,17 +323,36 @@ TNamenslisteErgebnis ImportNamelistText(const QSqlDatabase &stammdat, const QStr
                 r.abgebrochen = true;
                 break;
             }
-            if (ImportNamelistLine(stammdat, kopf, ImportText::SplitTabs(zeile)))
+            QStringList meldungen;
+            if (ImportNamelistLine(stammdat, kopf, ImportText::SplitTabs(zeile), &meldungen)) {
                 ++r.uebernommen;
+                batch.Gespeichert();
+            }
+            for (const QString &m : std::as_const(meldungen))
+                r.meldungen.Add(i + 1, m);
             batch.Zeile();
             progress.SetPosition(r.uebernommen);
         }
         batch.Commit();
-    } catch (...) {
-        batch.Commit();
-        throw;
+    } catch (const std::exception &e) {
+        r.fehler = MessageOf(e);
+        try {
+            batch.Commit(); // what SQLite kept of the batch before the error
+        } catch (const std::exception &) {
+            // the batch went with the error
+        }
+        r.uebernommen = batch.Uebernommen();
     }
     return r;
+}
+
+QString NamenslisteMeldung(const TNamenslisteErgebnis &r)
+{
+    if (!r.fehler.isEmpty())
+        return LoadStrFmt(Msg::NamenslisteAbgebrochen, {r.fehler, r.uebernommen, r.gesamt}) + r.meldungen.Text();
+    if (!r.daten)
+        return QString();
+    return LoadStrFmt(Msg::NamenslisteUebernommen, {r.uebernommen, r.gesamt}) + r.meldungen.Text();
 }
 
 QString MergePunkteSpalte(const TBewerb &bewerb, int disziplin)

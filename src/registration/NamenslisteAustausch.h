@@ -8,6 +8,7 @@
 // found is updated, otherwise a new one appended. Each line or participant is stored on its own:
 // one that fails is left out and the run goes on; what was stored before a cancel stays.
 #include "registration/Vereinsliste.h"
+#include "registration/import/ListFields.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -38,21 +39,30 @@ bool LeseNamenslisteZip(const QString &zipPath, QString &text, QString *error = 
 QStringList NamenslisteKopf(const QString &headerLine);
 
 struct TNamenslisteErgebnis {
-    bool daten = false; // false: nothing that reads as a name list (empty, another format)
-    int uebernommen = 0;
-    int gesamt = 0; // lines after the header, empty ones included
+    bool daten = false;  // false: nothing that reads as a name list (empty, another format)
+    int uebernommen = 0; // after an error: the persons committed before it
+    int gesamt = 0;      // lines after the header, empty ones included
     bool abgebrochen = false;
+    QString fehler; // why the import stopped (a full disk): the lines since the last commit are lost
+    TZeilenMeldungen meldungen;
 };
 
+// The closing message of an import: the count with the refused lines, or why it stopped and how
+// many persons were stored; empty when nothing read as a name list.
+QString NamenslisteMeldung(const TNamenslisteErgebnis &r);
+
 // Imports a whole exchange text. A header that names neither "nachname" nor "code" is no name
-// list: nothing is read and `daten` stays false. Throws EDatabaseError only for errors outside a
-// line (the line's own errors leave it out).
+// list: nothing is read and `daten` stays false. The line's own errors leave it out; an error of
+// the file itself (a full disk) ends the run with `fehler` set.
 TNamenslisteErgebnis ImportNamelistText(const QSqlDatabase &stammdat, const QString &text, TImportProgress &progress);
 
 // Stores one line: true when stored. Only the known columns of tblVerein are written; a line with
-// more values than names, a value under an unknown name, points that are no number or a database
-// error leave the list as it was.
-bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, const QStringList &werte);
+// more values than names, a value under an unknown name, points that are no number, a value
+// outside the limits of ListFields.h or a database error leave the list as it was. Names and
+// address too long for their column are cut. Each reason goes to *meldungen. Throws
+// EDatabaseError when the file itself fails (full, unwritable, damaged): no later line can go in.
+bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, const QStringList &werte,
+                        QStringList *meldungen = nullptr);
 
 // The id of the person found (0 when none); see the head of this file.
 int FindPerson(const QSqlDatabase &stammdat, const QString &code, const QString &nachname, const QString &vorname,

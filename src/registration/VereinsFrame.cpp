@@ -709,8 +709,10 @@ void TFrameVerein::btnImportClick()
         WaitCursor::resetAll();
         UserDialogs::showError(ErrorText(e));
     }
-    if (r.daten)
-        UserDialogs::showInfo(LoadStrFmt(Msg::NamenslisteUebernommen, {r.uebernommen, r.gesamt}));
+    if (!r.fehler.isEmpty())
+        UserDialogs::showError(NamenslisteMeldung(r));
+    else if (r.daten)
+        UserDialogs::showInfo(NamenslisteMeldung(r));
     else if (error.isEmpty())
         UserDialogs::showInfo(LoadStr(Msg::NamenslisteKeineDaten));
     try {

@@ -70,7 +70,8 @@ private:
             QVERIFY2(f.answers.messages.size() == 1, qPrintable(recipe));
             if (r.completed)
                 QVERIFY2(f.answers.messages.first().text
-                             == QStringLiteral("Anzahl übernommener Datensätze: %1 von %2.").arg(r.stored).arg(r.total),
+                             == QStringLiteral("Anzahl übernommener Datensätze: %1 von %2.").arg(r.stored).arg(r.total)
+                                 + r.meldungen.Text(),
                          qPrintable(recipe));
             QVERIFY2(clock.ElapsedMs() < kInputLimitMs, qPrintable(recipe + QStringLiteral(" took too long")));
         }

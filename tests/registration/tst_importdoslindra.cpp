@@ -146,6 +146,19 @@ private Q_SLOTS:
                               QStringLiteral("4|NULL|NULL|NULL|%1|2").arg(offen)}));
     }
 
+    // An empty birth year is no year: the class without a year limit, not the one of 2000.
+    void noBirthYearTakesClassWithoutLimit()
+    {
+        TTeilnehmerFixture f(8);
+        f.bewerb->klassenwertung = true;
+        const int jugend = f.addKlasse(QStringLiteral("Jugend"), QStringLiteral("H"), 2010);
+        const int herren = f.addKlasse(QStringLiteral("Herren"), QStringLiteral("H"));
+        ImportDOSLindraFile(writeDbf(f, {Record("OHNE", "1H", ""), Record("NULLNULL", "1H", "00")}), nullptr, 2024);
+        QCOMPARE(
+            f.rows(QStringLiteral("SELECT nachname, jahrgang, klasse FROM tblTeilnehmer ORDER BY id")),
+            (QStringList{QStringLiteral("OHNE|NULL|%1").arg(herren), QStringLiteral("NULLNULL|2000|%1").arg(jugend)}));
+    }
+
     // A file that cannot be read as the DOS program's changes nothing and says why.
     void unreadableFileChangesNothing_data()
     {

@@ -620,6 +620,13 @@ private slots:
         QTest::newRow("points of an athlete not in the list")
             << RawZip(incomplete) << "nicht alle Läuferdatensätze" << false;
 
+        // A damaged athlete line is named, not blamed on the list type.
+        QList<QPair<QByteArray, QByteArray>> damaged = AlfpMembers();
+        damaged[1].second.replace("102\t6530002\tTESTER\tMax\tM\tAUT\t03.07.1985\tO\tZ", "102\t6530002\tTESTER\tMax");
+        QTest::newRow("damaged athlete line")
+            << RawZip(damaged) << "beschädigte Läuferzeile: 4 Werte statt mindestens 8 (TEST2024com.csv, Zeile 4)"
+            << false;
+
         QTest::newRow("members of different lists")
             << RawZip({{"AAAhdr.csv", kHdr}, {"BBBcom.csv", kCom}, {"BBBpts.csv", kPts}})
             << "gehören nicht zur selben Liste" << false;

@@ -46,6 +46,35 @@ QString MakeSource(const QString &path, int typ)
     return path;
 }
 
+// The source with 3,000 more participants, whose pages in the middle of the file are then
+// overwritten: a scan of the table stops part-way at SQLite's "malformed" error.
+QString MakeDamagedSource(const QString &path)
+{
+    MakeSource(path, 2);
+    {
+        TScopedDatabase cxn(path, false);
+        const QSqlDatabase db = cxn.db();
+        TDbTransaction tx(db);
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein) VALUES (?, ?, ?, ?)"));
+        for (int i = 0; i < 3000; ++i) {
+            q.addBindValue(100 + i);
+            q.addBindValue(QStringLiteral("NACHNAME%1").arg(i, 5, 10, QLatin1Char('0')));
+            q.addBindValue(QStringLiteral("Vorname"));
+            q.addBindValue(QStringLiteral("Skiclub mit einem recht langen Namen %1").arg(i));
+            DbExec(q);
+        }
+        tx.Commit();
+    }
+    QByteArray bytes = ReadFile(path);
+    const qsizetype page = 4096;
+    const qsizetype from = (bytes.size() / 2) / page * page;
+    for (qsizetype i = from; i < from + 8 * page && i < bytes.size(); ++i)
+        bytes[i] = char(0xA5);
+    WriteFile(path, bytes);
+    return path;
+}
+
 } // namespace
 
 class TestImportTorvana : public QObject {
@@ -81,6 +110,20 @@ private Q_SLOTS:
         QVERIFY(f.answers.texts().value(0).startsWith(QStringLiteral("Wirklich Teilnehmer importieren?")));
         QCOMPARE(f.answers.texts().value(1), QStringLiteral("3 Teilnehmer importiert."));
         QCOMPARE(ReadFile(source), sourceBytes);
+    }
+
+    // A participant without a birth year gets the class without a year limit, not the one a year
+    // 2000 would fall into.
+    void noBirthYearTakesClassWithoutLimit()
+    {
+        TTeilnehmerFixture f(2);
+        f.bewerb->klassenwertung = true;
+        f.addKlasse(QStringLiteral("Jugend"), QStringLiteral("M"), 2010);
+        const int herren = f.addKlasse(QStringLiteral("Herren"), QStringLiteral("M"));
+        const QString source = MakeSource(f.dir.file(QStringLiteral("vorjahr.db")), 2);
+        ImportBewerbsdatei(source, nullptr, 2025);
+        QCOMPARE(f.rows(QStringLiteral("SELECT jahrgang, klasse FROM tblTeilnehmer WHERE id=12")),
+                 QStringList{QStringLiteral("NULL|%1").arg(herren)});
     }
 
     void evaluationsOffClearClassAndTeam()
@@ -174,6 +217,8 @@ private Q_SLOTS:
                                        << "Unbekanntes Datenbankschema \"15\"";
         QTest::newRow("cancelled") << "cancel"
                                    << "Wirklich Teilnehmer importieren?";
+        QTest::newRow("damaged in the middle") << "damaged"
+                                               << "Die Datei ist beschädigt";
     }
     void nothingChanges()
     {
@@ -189,6 +234,8 @@ private Q_SLOTS:
             WriteFile(source, "kein SQLite\r\n");
         if (kind == QLatin1String("stammdat"))
             source = f.dir.file(QStringLiteral("STAMMDAT.db"));
+        if (kind == QLatin1String("damaged"))
+            MakeDamagedSource(source);
         if (kind == QLatin1String("newer")) {
             TScopedDatabase cxn(source, false);
             DbExec(cxn.db(), QStringLiteral("UPDATE tblVersion SET version=15"));

@@ -8,6 +8,7 @@
 
 #include "TeilnehmerFixture.h"
 
+#include <QDate>
 #include <QTest>
 
 namespace {
@@ -137,6 +138,89 @@ private Q_SLOTS:
                      QStringLiteral("NULL|NULL|VIER|Otto|NULL|NULL|1997|9999.99|NULL|NULL|NULL"),
                      QStringLiteral("NULL|NULL|FÜNF|Ida|NULL|NULL|NULL|NULL|NULL|NULL|NULL"),
                  }));
+    }
+
+    // Values outside what the list holds refuse their line, each named in the closing message;
+    // names and address too long for their column are cut and named too.
+    void grenzen_data()
+    {
+        const int jahr = QDate::currentDate().year();
+        QTest::addColumn<QString>("zeile");
+        QTest::addColumn<QString>("meldung");
+        QTest::addColumn<QString>("gespeichert"); // the row of the line, empty when refused
+        QTest::newRow("Punkte negativ") << "B\tM\tZWEI\tMax\t\t1990\t-5"
+                                        << "\"-5\" liegt nicht zwischen 0 und 9999.99"
+                                        << "";
+        QTest::newRow("Punkte riesig") << "B\tM\tZWEI\tMax\t\t1990\t1e300"
+                                       << "\"1e+300\" liegt nicht zwischen 0 und 9999.99"
+                                       << "";
+        QTest::newRow("Nation zu lang") << "B\tM\tZWEI\tMax\t" + QString(5000, QLatin1Char('N')) + "\t1990\t1"
+                                        << "Wert der Spalte \"nvg\" ist länger als 3 Zeichen"
+                                        << "";
+        QTest::newRow("Code zu lang") << "B123456789\tM\tZWEI\tMax\t\t1990\t1"
+                                      << "Wert der Spalte \"code\" ist länger als 9 Zeichen"
+                                      << "";
+        QTest::newRow("Kategorie XYZ") << "B\tXYZ\tZWEI\tMax\t\t1990\t1"
+                                       << "Wert der Spalte \"geschlecht\" ist länger als 1 Zeichen"
+                                       << "";
+        QTest::newRow("Jahrgang negativ") << "B\tM\tZWEI\tMax\t\t-77\t1"
+                                          << QStringLiteral("\"-77\" liegt nicht zwischen 1900 und %1").arg(jahr) << "";
+        QTest::newRow("Jahrgang künftig") << QStringLiteral("B\tM\tZWEI\tMax\t\t%1\t1").arg(jahr + 1)
+                                          << QStringLiteral("liegt nicht zwischen 1900 und %1").arg(jahr) << "";
+        QTest::newRow("Nachname riesig") << "B\tM\t" + QString(200000, QLatin1Char('Z')) + "\tMax\t\t1990\t1"
+                                         << "Wert der Spalte \"nachname\" auf 80 Zeichen gekürzt"
+                                         << "80|Max|1990|1";
+    }
+    void grenzen()
+    {
+        QFETCH(QString, zeile);
+        QFETCH(QString, meldung);
+        QFETCH(QString, gespeichert);
+        TTeilnehmerFixture f(8);
+        TNoProgress none;
+        const TNamenslisteErgebnis r =
+            ImportNamelistText(Stm(),
+                               Lines({"code\tgeschlecht\tnachname\tvorname\tnvg\tjahrgang\tpunkte",
+                                      "A\tW\tEINS\tEva\tGER\t2001\t1,5", zeile}),
+                               none);
+        QStringList rows = {QStringLiteral("4|Eva|2001|1.5")};
+        if (!gespeichert.isEmpty())
+            rows << gespeichert;
+        QCOMPARE(
+            DumpRows(Stm(),
+                     QStringLiteral("SELECT length(nachname), vorname, jahrgang, punkte FROM tblVerein ORDER BY id")),
+            rows);
+        QCOMPARE(r.uebernommen, int(rows.size()));
+        const QString text = NamenslisteMeldung(r);
+        QVERIFY2(
+            text.startsWith(QStringLiteral("Anzahl übernommener Datensätze: %1 von 2.\r\nZeile 3: ").arg(rows.size())),
+            qPrintable(text));
+        QVERIFY2(text.contains(meldung), qPrintable(text));
+    }
+
+    // A full disk ends the import: the message says so and counts the persons the file holds,
+    // not the lines SQLite rolled back with the batch.
+    void volleDatei()
+    {
+        TTeilnehmerFixture f(8);
+        const int pages = DbScalar(Stm(), QStringLiteral("PRAGMA page_count")).toInt();
+        DbExec(Stm(), QStringLiteral("PRAGMA max_page_count=%1").arg(pages + 40));
+        QStringList lines{QStringLiteral("nachname\tvorname\tverein")};
+        for (int i = 0; i < 3000; ++i)
+            lines << QStringLiteral("NAME%1\tVorname\tSkiclub mit einem langen Namen %1").arg(i);
+        TNoProgress none;
+        const TNamenslisteErgebnis r = ImportNamelistText(Stm(), Lines(lines), none);
+        DbExec(Stm(), QStringLiteral("PRAGMA max_page_count=1073741823"));
+        const int stored = DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt();
+        QVERIFY2(stored > 0 && stored < 3000, qPrintable(QString::number(stored)));
+        QCOMPARE(r.uebernommen, stored);
+        QVERIFY2(r.fehler.startsWith(QStringLiteral("Der Datenträger ist voll")), qPrintable(r.fehler));
+        QCOMPARE(NamenslisteMeldung(r),
+                 QStringLiteral("Die Namensliste wurde nicht vollständig importiert: %1\r\n"
+                                "Gespeichert wurden %2 von 3000 Personen.")
+                     .arg(r.fehler)
+                     .arg(stored));
+        QVERIFY(!DbInTransaction(Stm()));
     }
 
     // A header name is never SQL: a name that is no column makes its lines fail and leaves the

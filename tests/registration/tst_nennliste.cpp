@@ -99,6 +99,11 @@ private slots:
     void clubTakenUnderClubSwitch_data();
     void clubTakenUnderClubSwitch();
     void existingParticipantKeepsAndLoses();
+    void noBirthYearTakesClassWithoutLimit();
+    void implausibleValuesAreRefusedAndNamed_data();
+    void implausibleValuesAreRefusedAndNamed();
+    void failedCommitReportsWhatWasKept();
+    void fullDiskEndsImportCountingWhatWasKept();
     void badPointsEndImportKeepingEarlierLines();
     void failingLineIsLoggedAndSkipped();
     void cancelStopsBeforeNextLine();
@@ -579,6 +584,182 @@ void TestNennliste::existingParticipantKeepsAndLoses()
                      QStringLiteral("6|0|0|NULL|NULL|NULL|9999.99|0|9999.99|3.5|0|1|0")}));
 }
 
+// A line without a year gets the class without a year limit, not the one of 2000.
+void TestNennliste::noBirthYearTakesClassWithoutLimit()
+{
+    TTeilnehmerFixture f(8);
+    f.bewerb->klassenwertung = true;
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    const int jugend = f.addKlasse(QStringLiteral("Jugend"), QStringLiteral("M"), 2010);
+    const int herren = f.addKlasse(QStringLiteral("Herren"), QStringLiteral("M"));
+    const QByteArray zip = EntryZip(QStringLiteral("T_77.txt"),
+                                    {kHeader, L({"", "Ohne", "A", "M", "", "", "", "", "", "", ""}),
+                                     L({"", "Mit", "B", "M", "", "", "2005", "", "", "", ""})});
+    TNoProgress progress;
+    QCOMPARE(ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress).stored, 2);
+    QCOMPARE(f.rows(QStringLiteral("SELECT nachname, klasse FROM tblTeilnehmer ORDER BY id")),
+             (QStringList{QStringLiteral("Ohne|%1").arg(herren), QStringLiteral("Mit|%1").arg(jugend)}));
+}
+
+void TestNennliste::implausibleValuesAreRefusedAndNamed_data()
+{
+    const int year = QDate::currentDate().year();
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored"); // the line's row; empty when refused
+    const QStringList good = {"", "Zwei", "B", "M", "SC", "GER", "1990", "1", "", "", ""};
+    auto with = [&](int column, const QString &value) {
+        QStringList l = good;
+        l[column] = value;
+        return l;
+    };
+    QTest::newRow("negative points") << with(7, "-5") << "\"-5\" liegt nicht zwischen 0 und 9999.99, Zeile übersprungen"
+                                     << "";
+    QTest::newRow("huge points") << with(7, "1e300") << "\"1e+300\" liegt nicht zwischen 0 und 9999.99"
+                                 << "";
+    QTest::newRow("long nation") << with(5, QString(5000, QLatin1Char('N')))
+                                 << "Wert der Spalte \"nvg\" ist länger als 3 Zeichen, Zeile übersprungen"
+                                 << "";
+    QTest::newRow("long code") << with(0, "1234567890") << "Wert der Spalte \"code\" ist länger als 9 Zeichen"
+                               << "";
+    QTest::newRow("unknown category") << with(3, "XYZ") << "Kategorie \"XYZ\" ist unbekannt, Zeile übersprungen"
+                                      << "";
+    QTest::newRow("negative year") << with(6, "-77")
+                                   << QStringLiteral("\"-77\" liegt nicht zwischen 1900 und %1").arg(year) << "";
+    QTest::newRow("huge surname") << with(1, QString(200000, QLatin1Char('Z')))
+                                  << "Wert der Spalte \"nachname\" auf 75 Zeichen gekürzt"
+                                  << "75|1990|1";
+}
+
+// Values outside what the FIS import takes refuse their line, and the closing message names it.
+void TestNennliste::implausibleValuesAreRefusedAndNamed()
+{
+    QFETCH(QStringList, line);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    const QByteArray zip =
+        EntryZip(QStringLiteral("T_77.txt"),
+                 {kHeader, L({"", "Eins", "A", "W", "SC", "GER", "2001", "2.5", "", "", ""}), L(line)});
+    TNoProgress progress;
+    const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress);
+    QStringList rows = {QStringLiteral("4|2001|2.5")};
+    if (!stored.isEmpty())
+        rows << stored;
+    QCOMPARE(f.rows(QStringLiteral("SELECT length(nachname), jahrgang, pktedh FROM tblTeilnehmer ORDER BY id")), rows);
+    QCOMPARE(r.stored, int(rows.size()));
+    const QString text = f.answers.texts().join(u'\n');
+    QVERIFY2(text.startsWith(QStringLiteral("Anzahl übernommener Datensätze: %1 von 2.\r\nZeile 3: ").arg(rows.size())),
+             qPrintable(text.left(300)));
+    QVERIFY2(text.contains(message), qPrintable(text.left(300)));
+}
+
+namespace {
+
+// Lets the first lines be committed (a pause before the second line ends the batch), then
+// takes away the category of the later lines under deferred foreign keys: the final commit fails.
+class CommitFailsLater : public TImportProgress {
+public:
+    explicit CommitFailsLater(const QSqlDatabase &db) : m_db(db) { }
+    void SetCaption(const QString &) override { }
+    void SetRange(qint64) override { }
+    void SetPosition(qint64) override { }
+    bool Poll() override
+    {
+        ++m_polls;
+        if (m_polls == 2)
+            QTest::qSleep(300);
+        if (m_polls == 4) {
+            DbExec(m_db, QStringLiteral("PRAGMA defer_foreign_keys=ON"));
+            DbExec(m_db, QStringLiteral("DELETE FROM tblKategorie WHERE kat='W'"));
+        }
+        return false;
+    }
+
+private:
+    QSqlDatabase m_db;
+    int m_polls = 0;
+};
+
+} // namespace
+
+// A commit that fails keeps nothing of its lines: the message counts what the file holds and
+// says that the lines since the last commit were not kept.
+void TestNennliste::failedCommitReportsWhatWasKept()
+{
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    const QByteArray zip = EntryZip(QStringLiteral("T_77.txt"),
+                                    {kHeader, L({"", "Eins", "A", "M", "", "", "", "", "", "", ""}),
+                                     L({"", "Zwei", "B", "M", "", "", "", "", "", "", ""}),
+                                     L({"", "Drei", "C", "W", "", "", "", "", "", "", ""}),
+                                     L({"", "Vier", "D", "W", "", "", "", "", "", "", ""})});
+    CommitFailsLater progress(f.db());
+    const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress);
+    QVERIFY(!r.completed);
+    QCOMPARE(f.rows(QStringLiteral("SELECT nachname FROM tblTeilnehmer ORDER BY id")), (QStringList{"Eins", "Zwei"}));
+    QCOMPARE(r.stored, 2);
+    QCOMPARE(r.lost, 2);
+    QCOMPARE(f.answers.messages.size(), 1);
+    const QString text = f.answers.messages.first().text;
+    QVERIFY2(text.contains(QStringLiteral("Anzahl übernommener Datensätze bis dahin: 2.\r\n"
+                                          "Die 2 danach eingelesenen Datensätze wurden nicht gespeichert.")),
+             qPrintable(text));
+    QVERIFY(!DbInTransaction(f.db()));
+}
+
+namespace {
+
+// A pause at one poll, so that the lines before it are committed as a batch of their own.
+class PauseAt : public TImportProgress {
+public:
+    explicit PauseAt(int poll) : m_poll(poll) { }
+    void SetCaption(const QString &) override { }
+    void SetRange(qint64) override { }
+    void SetPosition(qint64) override { }
+    bool Poll() override
+    {
+        if (++m_polls == m_poll)
+            QTest::qSleep(300);
+        return false;
+    }
+
+private:
+    int m_poll;
+    int m_polls = 0;
+};
+
+} // namespace
+
+// A full disk ends the run at once: the count is what the file holds, not the lines that
+// SQLite rolled back or the ones stored one by one after it.
+void TestNennliste::fullDiskEndsImportCountingWhatWasKept()
+{
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    QStringList lines = {kHeader};
+    for (int i = 0; i < 3000; ++i)
+        lines << L({"", QStringLiteral("NACHNAME%1").arg(i), "Vorname", "M", QStringLiteral("Skiclub %1").arg(i), "",
+                    "1990", "", "Eine lange Straße 1", "12345", "Ort"});
+    const int pages = f.scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    f.exec(QStringLiteral("PRAGMA max_page_count=%1").arg(pages + 40));
+    PauseAt progress(50);
+    const TNennlisteImportResult r =
+        ImportNennlisteData(EntryZip(QStringLiteral("T_77.txt"), lines), QStringLiteral("x.zip"), &progress);
+    f.exec(QStringLiteral("PRAGMA max_page_count=1073741823"));
+    const int kept = f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt();
+    QVERIFY2(kept > 0 && kept < 3000, qPrintable(QString::number(kept)));
+    QVERIFY(!r.completed);
+    QCOMPARE(r.stored, kept);
+    QCOMPARE(f.answers.messages.size(), 1);
+    const QString text = f.answers.messages.first().text;
+    QVERIFY2(text.contains(QStringLiteral("Der Datenträger ist voll")), qPrintable(text.left(300)));
+    QVERIFY2(text.contains(QStringLiteral("Anzahl übernommener Datensätze bis dahin: %1.").arg(kept)),
+             qPrintable(text.left(300)));
+    QVERIFY(!DbInTransaction(f.db()));
+}
+
 void TestNennliste::badPointsEndImportKeepingEarlierLines()
 {
     TTeilnehmerFixture f(10);
@@ -611,9 +792,11 @@ void TestNennliste::failingLineIsLoggedAndSkipped()
     const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress);
     QCOMPARE(r.stored, 1);
     QCOMPARE(r.total, 4);
-    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 1 von 4.")});
+    QCOMPARE(f.answers.texts(),
+             QStringList{QStringLiteral("Anzahl übernommener Datensätze: 1 von 4.\r\n"
+                                        "Zeile 2: Kategorie \"X\" ist unbekannt, Zeile übersprungen")});
     QCOMPARE(f.rows(QStringLiteral("SELECT nachname, sex FROM tblTeilnehmer")), QStringList{"Kurz|M"});
-    QCOMPARE(f.logText().count(QStringLiteral("DB-Error (Participant.Import): ")), 1);
+    QCOMPARE(f.logText().count(QStringLiteral("Participant.Import: line 2: Kategorie")), 1);
 }
 
 void TestNennliste::cancelStopsBeforeNextLine()

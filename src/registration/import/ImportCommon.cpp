@@ -8,6 +8,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -57,6 +58,29 @@ QDate ParseListDate(const QString &text)
             return d;
     }
     return QDate();
+}
+
+bool IsFileError(const EDatabaseError &e)
+{
+    switch (e.sqliteCode() & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return true;
+    default: return false;
+    }
+}
+
+void CheckReadDone(const QSqlQuery &query)
+{
+    const QSqlError e = query.lastError();
+    if (e.isValid()) {
+        bool ok = false;
+        const int code = e.nativeErrorCode().toInt(&ok);
+        const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        throw EDatabaseError(SqliteErrorText(ok ? code : 0, text), ok ? code & 0xff : 0);
+    }
 }
 
 QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table)

@@ -12,6 +12,8 @@
 
 #include <string>
 
+class EDatabaseError;
+class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -33,6 +35,14 @@ private:
 void ShowMessage(const QString &text, UserDialogs::Icon icon);
 // "DB-Error (tag): message" in the log and "DB-Fehler [tag]: message" in a box, normal pointer.
 void ReportError(const QString &tag, const QString &message);
+
+// An error of the database file itself (full, unwritable, damaged) rather than of the row: a
+// run that stores row by row ends there, as every later row would fail too.
+bool IsFileError(const EDatabaseError &e);
+
+// After a loop of next() over a file from outside: a read that stopped on an error (a damaged
+// page) throws EDatabaseError instead of passing for the last row.
+void CheckReadDone(const QSqlQuery &query);
 
 // Day number of a date as the database stores it; NULL for an invalid date.
 QVariant DayNumber(const QDate &date);

@@ -192,9 +192,8 @@ bool WriteDOSLindraTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, con
         try {
             if (!s.fehler.isEmpty())
                 throw EDatabaseError(s.fehler);
-            const int klasse = bewerb.klassenwertung
-                ? FindKlasse(s.sex.toString(), s.jahrgang.isNull() ? 0 : s.jahrgang.toInt(), currentYear)
-                : 0;
+            const int klasse =
+                bewerb.klassenwertung ? FindKlasse(s.sex.toString(), KlassenJahrgang(s.jahrgang), currentYear) : 0;
             QVariantList binds = {s.nummer, 0,        s.code,   s.nachname, s.vorname,
                                   s.sex,    s.verein, s.nation, s.jahrgang, klasse};
             for (const QVariant &v : s.startnr)

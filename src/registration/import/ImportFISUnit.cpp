@@ -618,6 +618,17 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
             // A short first line ends the import on its own.
             SkipLine(notes, r,
                      Format(LoadStr(Msg::ImportZuWenigeWerte), {int(line.Count()), int(r.columns.names.size() - 1)}));
+            if (notes) {
+                const TFISLineError damaged = r.Error(
+                    Format(LoadStr(Msg::ImportWenigerWerte), {int(line.Count()), int(r.columns.names.size() - 1)}));
+                qint32 id = 0;
+                const int idColumn = r.columns.Index("competitorid");
+                QStringView v;
+                if (!(line.Value(idColumn, v) && ReadInt(v, id)))
+                    id = 0;
+                if (!notes->damagedCompetitors.contains(id))
+                    notes->damagedCompetitors.insert(id, damaged);
+            }
         }
         if (CancelRequested(progress, pos, result))
             return false;
@@ -693,6 +704,11 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
             if (!c) {
                 result.status = TFISRead::Incomplete;
                 result.error = r.Error(v[0].toString());
+                // The competitor's own damaged line, else one whose id could not be read.
+                if (notes && (notes->damagedCompetitors.contains(id) || notes->damagedCompetitors.contains(0))) {
+                    result.status = TFISRead::DamagedLine;
+                    result.error = notes->damagedCompetitors.value(id, notes->damagedCompetitors.value(0));
+                }
                 return false;
             }
             const int slot = DisciplineSlot(v[1]);
@@ -1110,6 +1126,9 @@ TFISImportResult ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archi
     case TFISRead::Cancelled: return result;
     case TFISRead::LineFailed: ReportError(kTag, read.error.Text()); return result;
     case TFISRead::Incomplete: ShowMessage(LoadStr(Msg::FISListeUnvollstaendig), Icon::Warning); return result;
+    case TFISRead::DamagedLine:
+        ShowMessage(Format(LoadStr(Msg::FISLaeuferzeileBeschaedigt), {read.error.Text()}), Icon::Warning);
+        return result;
     case TFISRead::NoCompetitors:
         ShowMessage(Format(LoadStr(Msg::FISKeineImportierbarenDaten), {path}), Icon::Warning);
         return result;

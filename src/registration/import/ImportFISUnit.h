@@ -10,6 +10,7 @@
 #include "registration/import/ImportProgress.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QSqlDatabase>
@@ -89,6 +90,9 @@ struct TFISLineNotes {
     int changedValues = 0;
     QList<TFISLineError> first;      // in reading order
     QSet<qint32> skippedCompetitors; // their points lines are left out without a note
+    // The first com line with too few values per id it begins with (0: none readable): a points
+    // line of a competitor missing from the list names it rather than blaming the list type.
+    QHash<qint32, TFISLineError> damagedCompetitors;
 
     void Skipped(const TFISLineError &e);
     void Changed(const TFISLineError &e);
@@ -120,6 +124,7 @@ enum class TFISRead {
     Cancelled,     // the user cancelled
     LineFailed,    // a com or pts line could not be read (error holds it)
     Incomplete,    // a points line names a competitor missing from com.csv
+    DamagedLine,   // the same, and a com line is damaged (error names it)
     NoCompetitors, // the first data line of com.csv gave no competitor
     ArchiveFailed, // a member could not be read from the archive
 };

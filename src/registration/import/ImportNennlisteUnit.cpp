@@ -8,6 +8,7 @@
 #include "core/KlassenUtils.h"
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
+#include "core/TimeUtils.h"
 #include "platform/Format.h"
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
@@ -15,6 +16,7 @@
 #include "registration/import/ImportCommon.h"
 #include "registration/import/ImportProgress.h"
 #include "registration/import/ImportText.h"
+#include "registration/TeilnehmerFelder.h"
 #include "registration/import/ListFields.h"
 
 #include <QElapsedTimer>
@@ -424,7 +426,56 @@ void TNennlisteImport::ApplyPunkteliste(const TPunktelisteEintrag &entry, TTeiln
     record.klasse = 0;
 }
 
-bool TNennlisteImport::ImportNennlisteLine(const QStringList &values)
+bool TNennlisteImport::WithinLimits(TTeilnehmer &record, QStringList *meldungen) const
+{
+    auto refuse = [&](const QString &why) {
+        if (meldungen)
+            meldungen->append(why);
+        return false;
+    };
+    if (!record.sex.isEmpty()) {
+        auto it = m_kategorien.constFind(record.sex);
+        if (it == m_kategorien.constEnd()) {
+            const bool known = record.sex.size() == 1
+                && VarToIntNull(
+                       DbScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM tblKategorie WHERE kat=?"), {record.sex}))
+                    > 0;
+            it = m_kategorien.insert(record.sex, known);
+        }
+        if (!*it)
+            return refuse(LoadStrFmt(Msg::ImportKategorieUnbekannt, {record.sex.left(20)}));
+    }
+    // Only the club types take the code from the line; the others take the points list's.
+    if (IsClubTyp(m_bewerb.typ)) {
+        const QString why = TextZuLang(record.code, CodeMaxLength(m_bewerb.typ), "code");
+        if (!why.isEmpty())
+            return refuse(why);
+    }
+    QString why = TextZuLang(record.nation, 3, "nvg");
+    if (why.isEmpty())
+        why = JahrgangAusserhalb(record.jahrgang, YearOf(NowDateTime()));
+    for (int d = 0; d < DisziplinCount && why.isEmpty(); ++d)
+        why = PunkteAusserhalb(record.punkte[size_t(d)]);
+    if (why.isEmpty())
+        why = PunkteAusserhalb(record.pktesc);
+    if (!why.isEmpty())
+        return refuse(why);
+    // The widths of the participant's fields.
+    const struct {
+        QString *value;
+        qsizetype width;
+        const char *column;
+    } texts[] = {{&record.nachname, 75, "nachname"}, {&record.vorname, 75, "vorname"}, {&record.verein, 75, "verein"},
+                 {&record.strasse, 80, "adr_str"},   {&record.plz, 15, "adr_plz"},     {&record.ort, 80, "adr_ort"}};
+    for (const auto &t : texts) {
+        const QString cut = TextGekuerzt(*t.value, t.width, t.column);
+        if (!cut.isEmpty() && meldungen)
+            meldungen->append(cut);
+    }
+    return true;
+}
+
+bool TNennlisteImport::ImportNennlisteLine(const QStringList &values, QStringList *meldungen)
 {
     const TBewerb &b = m_bewerb;
     const int typ = b.typ;
@@ -493,80 +544,100 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &values)
     if (record.nachname.trimmed().isEmpty())
         return false;
 
-    record.klasse = FindKlasse(record.sex, record.jahrgang);
-    return StoreTeilnehmer(record, isParticipant, inList);
+    if (!WithinLimits(record, meldungen))
+        return false;
+    record.klasse = FindKlasse(record.sex, KlassenJahrgang(record.jahrgang));
+    if (StoreTeilnehmer(record, isParticipant, inList))
+        return true;
+    if (meldungen && !m_storeError.isEmpty())
+        meldungen->append(m_storeError);
+    return false;
 }
 
 bool TNennlisteImport::StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, bool inList)
 {
     record.aktiv[size_t(m_d)] = true;
     DbChangeOptions options;
-    options.style = DbErrorStyle::LogOnly;
+    options.style = DbErrorStyle::Propagate;
     options.waitCursor = false;
-    const bool stored = RunDbChange(
-        m_db, QStringLiteral("Participant.Import"),
-        [&] {
-            QStringList columns = {QStringLiteral("zugewiesen"), QStringLiteral("code"),     QStringLiteral("sex"),
-                                   QStringLiteral("nachname"),   QStringLiteral("vorname"),  QStringLiteral("verein"),
-                                   QStringLiteral("nation"),     QStringLiteral("jahrgang"), QStringLiteral("klasse")};
-            QVariantList binds = {inList ? 1 : 0,
-                                  StrToVarNull(record.code),
-                                  StrToVarNull(record.sex),
-                                  StrToVarNull(record.nachname),
-                                  StrToVarNull(record.vorname),
-                                  StrToVarNull(record.verein),
-                                  StrToVarNull(record.nation),
-                                  record.jahrgang,
-                                  record.klasse};
-            for (int d = 0; d < DisziplinCount; ++d) {
-                columns << PunkteColumns.at(size_t(d));
-                binds << record.punkte[size_t(d)];
-            }
-            columns << QStringLiteral("pktesc");
-            binds << record.pktesc;
-            for (int d = 0; d < DisziplinCount; ++d) {
-                columns << AktivColumns.at(size_t(d));
-                binds << (record.aktiv[size_t(d)] ? 1 : 0);
-            }
-            columns << QStringLiteral("strasse") << QStringLiteral("plz") << QStringLiteral("ort");
-            binds << StrToVarNull(record.strasse) << StrToVarNull(record.plz) << StrToVarNull(record.ort);
-            // A discipline the person does not ride has no start number.
-            QStringList cleared;
-            for (int d = 0; d < DisziplinCount; ++d) {
-                if (!record.aktiv[size_t(d)])
-                    cleared << StartnrColumns.at(size_t(d)) + QStringLiteral("=NULL");
-            }
+    bool stored = false;
+    m_storeError.clear();
+    // Reported here, so that the closing message can name the line too.
+    try {
+        stored = RunDbChange(
+            m_db, QStringLiteral("Participant.Import"),
+            [&] {
+                QStringList columns = {
+                    QStringLiteral("zugewiesen"), QStringLiteral("code"),     QStringLiteral("sex"),
+                    QStringLiteral("nachname"),   QStringLiteral("vorname"),  QStringLiteral("verein"),
+                    QStringLiteral("nation"),     QStringLiteral("jahrgang"), QStringLiteral("klasse")};
+                QVariantList binds = {inList ? 1 : 0,
+                                      StrToVarNull(record.code),
+                                      StrToVarNull(record.sex),
+                                      StrToVarNull(record.nachname),
+                                      StrToVarNull(record.vorname),
+                                      StrToVarNull(record.verein),
+                                      StrToVarNull(record.nation),
+                                      record.jahrgang,
+                                      record.klasse};
+                for (int d = 0; d < DisziplinCount; ++d) {
+                    columns << PunkteColumns.at(size_t(d));
+                    binds << record.punkte[size_t(d)];
+                }
+                columns << QStringLiteral("pktesc");
+                binds << record.pktesc;
+                for (int d = 0; d < DisziplinCount; ++d) {
+                    columns << AktivColumns.at(size_t(d));
+                    binds << (record.aktiv[size_t(d)] ? 1 : 0);
+                }
+                columns << QStringLiteral("strasse") << QStringLiteral("plz") << QStringLiteral("ort");
+                binds << StrToVarNull(record.strasse) << StrToVarNull(record.plz) << StrToVarNull(record.ort);
+                // A discipline the person does not ride has no start number.
+                QStringList cleared;
+                for (int d = 0; d < DisziplinCount; ++d) {
+                    if (!record.aktiv[size_t(d)])
+                        cleared << StartnrColumns.at(size_t(d)) + QStringLiteral("=NULL");
+                }
 
-            int id = record.id;
-            if (isParticipant) {
-                QStringList sets;
-                for (const QString &c : std::as_const(columns))
-                    sets << c + QStringLiteral("=?");
-                sets << cleared;
-                QSqlQuery &q = Statement(QStringLiteral("UPDATE tblTeilnehmer SET ") + sets.join(QStringLiteral(", "))
-                                             + QStringLiteral(" WHERE id=?"),
-                                         binds + QVariantList{id});
-                if (q.numRowsAffected() != 1)
-                    throw EDatabaseError(Format(LoadStr(Msg::TeilnehmerNichtVorhanden), {id}));
-            } else {
-                const QVariant next = DbScalar(m_db, QStringLiteral("SELECT MAX(id)+1 FROM tblTeilnehmer"));
-                id = next.isNull() ? 1 : VarToIntNull(next);
-                columns.prepend(QStringLiteral("id"));
-                binds.prepend(id);
-                columns << QStringLiteral("mannschaft");
-                binds << 0;
-                const QString marks = QStringLiteral("?") + QStringLiteral(",?").repeated(columns.size() - 1);
-                Statement(QStringLiteral("INSERT INTO tblTeilnehmer (") + columns.join(QStringLiteral(", "))
-                              + QStringLiteral(") VALUES (") + marks + QStringLiteral(")"),
-                          binds);
-                if (!cleared.isEmpty())
-                    Statement(QStringLiteral("UPDATE tblTeilnehmer SET ") + cleared.join(QStringLiteral(", "))
-                                  + QStringLiteral(" WHERE id=?"),
-                              {id});
-            }
-            record.id = id;
-        },
-        options);
+                int id = record.id;
+                if (isParticipant) {
+                    QStringList sets;
+                    for (const QString &c : std::as_const(columns))
+                        sets << c + QStringLiteral("=?");
+                    sets << cleared;
+                    QSqlQuery &q = Statement(QStringLiteral("UPDATE tblTeilnehmer SET ")
+                                                 + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id=?"),
+                                             binds + QVariantList{id});
+                    if (q.numRowsAffected() != 1)
+                        throw EDatabaseError(Format(LoadStr(Msg::TeilnehmerNichtVorhanden), {id}));
+                } else {
+                    const QVariant next = DbScalar(m_db, QStringLiteral("SELECT MAX(id)+1 FROM tblTeilnehmer"));
+                    id = next.isNull() ? 1 : VarToIntNull(next);
+                    columns.prepend(QStringLiteral("id"));
+                    binds.prepend(id);
+                    columns << QStringLiteral("mannschaft");
+                    binds << 0;
+                    const QString marks = QStringLiteral("?") + QStringLiteral(",?").repeated(columns.size() - 1);
+                    Statement(QStringLiteral("INSERT INTO tblTeilnehmer (") + columns.join(QStringLiteral(", "))
+                                  + QStringLiteral(") VALUES (") + marks + QStringLiteral(")"),
+                              binds);
+                    if (!cleared.isEmpty())
+                        Statement(QStringLiteral("UPDATE tblTeilnehmer SET ") + cleared.join(QStringLiteral(", "))
+                                      + QStringLiteral(" WHERE id=?"),
+                                  {id});
+                }
+                record.id = id;
+            },
+            options);
+    } catch (const EDatabaseError &e) {
+        if (ImportCommon::IsFileError(e))
+            throw; // SQLite may have rolled the batch back: the run ends and counts what was committed
+        m_storeError = e.message();
+        ReportDbError(QStringLiteral("Participant.Import"), m_storeError, DbErrorStyle::LogOnly);
+    } catch (const std::exception &e) {
+        m_storeError = MessageOf(e);
+        ReportDbError(QStringLiteral("Participant.Import"), m_storeError, DbErrorStyle::LogOnly);
+    }
     if (stored)
         m_teilnehmer.Stored(record.id, record.code, record.nachname, record.vorname, record.jahrgang);
     return stored;
@@ -594,12 +665,19 @@ public:
         if (m_open && m_since.elapsed() >= 250)
             Commit(stored);
     }
-    // A failed commit rolls the open lines back.
+    // A failed commit rolls the open lines back; the count stays at the last commit that held.
     void Commit(int stored)
     {
+        if (m_failed)
+            return;
         if (m_open) {
             const std::unique_ptr<TDbTransaction> t = std::move(m_open);
-            t->Commit();
+            try {
+                t->Commit();
+            } catch (...) {
+                m_failed = true;
+                throw;
+            }
         }
         m_committed = stored;
     }
@@ -610,6 +688,7 @@ private:
     std::unique_ptr<TDbTransaction> m_open;
     QElapsedTimer m_since;
     int m_committed = 0;
+    bool m_failed = false;
 };
 
 } // namespace
@@ -648,9 +727,14 @@ TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStri
             }
             values = ImportText::SplitTabs(line);
             batch.Before();
-            if (import.ImportNennlisteLine(values)) {
+            QStringList meldungen;
+            if (import.ImportNennlisteLine(values, &meldungen)) {
                 ++result.stored;
                 progress->SetPosition(result.stored);
+            }
+            for (const QString &m : std::as_const(meldungen)) {
+                LogLine(QStringLiteral("Participant.Import: line %d: %s"), {lineNumber, m});
+                result.meldungen.Add(lineNumber, m);
             }
             batch.After(result.stored);
         }
@@ -662,14 +746,18 @@ TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStri
         } catch (const std::exception &c) {
             result.error += QStringLiteral("\r\n") + MessageOf(c);
         }
+        result.lost = result.stored - batch.Committed();
         result.stored = batch.Committed();
         LogLine(QStringLiteral("Participant.Import: line %d: %s"), {lineNumber, result.error});
-        ImportCommon::ShowMessage(Format(LoadStr(Msg::NennlisteAbgebrochen), {lineNumber, result.error, result.stored}),
-                                  UserDialogs::Icon::Error);
+        QString text = Format(LoadStr(Msg::NennlisteAbgebrochen), {lineNumber, result.error, result.stored});
+        if (result.lost > 0)
+            text += QStringLiteral("\r\n") + LoadStrFmt(Msg::NennlisteNichtGespeichert, {result.lost});
+        ImportCommon::ShowMessage(text + result.meldungen.Text(), UserDialogs::Icon::Error);
         return result;
     }
     result.completed = true;
-    ImportCommon::ShowMessage(Format(LoadStr(Msg::AnzahlUebernommen), {result.stored, result.total}),
+    ImportCommon::ShowMessage(Format(LoadStr(Msg::AnzahlUebernommen), {result.stored, result.total})
+                                  + result.meldungen.Text(),
                               UserDialogs::Icon::Information);
     return result;
 }

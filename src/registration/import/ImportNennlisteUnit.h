@@ -6,6 +6,7 @@
 // own data. Every line is stored as a change of its own, so a line that fails loses only itself
 // and an import that stops half-way keeps what it stored.
 #include "core/Disziplinen.h"
+#include "registration/import/ListFields.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -117,6 +118,8 @@ struct TNennlisteImportResult {
     int stored = 0;
     int total = 0; // lines after the header, empty ones included
     QString error; // why the run ended early or found nothing to read
+    int lost = 0;  // lines stored but lost with a commit that failed
+    TZeilenMeldungen meldungen;
 };
 
 // The lines of one import on a competition: the competition's record and file, the master
@@ -132,9 +135,12 @@ public:
     QSqlDatabase Database() const { return m_db; }
 
     // One line's values: true when it was stored. A line that is not taken or cannot be stored
-    // (logged "DB-Error (Participant.Import): ...") gives false. Throws EConvertError for points
-    // that are no number (the run ends there), EDatabaseError when a search fails.
-    bool ImportNennlisteLine(const QStringList &values);
+    // (logged "DB-Error (Participant.Import): ...") gives false. A value outside the limits of
+    // ListFields.h refuses the line, a name or address too long for its field is cut: each
+    // reason is appended to *meldungen, as is the error of a line that could not be stored.
+    // Throws EConvertError for points that are no number (the run ends there), EDatabaseError
+    // when a search fails or the file itself (full, unwritable, damaged).
+    bool ImportNennlisteLine(const QStringList &values, QStringList *meldungen = nullptr);
 
     bool FindTeilnehmer(const QStringList &values, TTeilnehmer &record) const;
     const TPunktelisteEintrag *FindInPunkteliste(const QStringList &values) const;
@@ -143,6 +149,7 @@ public:
 
 private:
     bool ReadTeilnehmerRow(int id, TTeilnehmer &record) const;
+    bool WithinLimits(TTeilnehmer &record, QStringList *meldungen) const;
     // A statement prepared once per run and text, bound and run.
     QSqlQuery &Statement(const QString &sql, const QVariantList &binds) const;
     QString VerbandAbkz(const QString &code) const;
@@ -157,11 +164,14 @@ private:
     TTeilnehmerIndex m_teilnehmer;
     mutable QSqlQuery m_readRow; // prepared once per run
     mutable QHash<QString, QSqlQuery> m_statements;
+    mutable QHash<QString, bool> m_kategorien; // code -> known
+    QString m_storeError;                      // why the last line could not be stored
 };
 
 // Every line after the header; the progress bar shows the stored count and cancel stops before the
-// next line. Ends with "Anzahl übernommener Datensätze: %d von %d." unless a line raised, which
-// ends the run with a message naming the line. lines[0] is the header.
+// next line. Ends with "Anzahl übernommener Datensätze: %d von %d." and the lines refused or cut,
+// unless a line or a commit raised, which ends the run with a message naming the line, the count
+// committed and the lines lost with a failed commit. lines[0] is the header.
 TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStringList &lines,
                                            TImportProgress *progress);
 

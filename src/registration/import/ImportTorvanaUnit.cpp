@@ -82,6 +82,15 @@ bool ReadBewerbsdatei(const QString &path, TBewerbsdateiTeilnehmer &quelle, QStr
     try {
         TScopedDatabase cxn(copy, true);
         const QSqlDatabase db = cxn.db();
+        // A damaged page may lie in a table this import never reads; quick_check also finds
+        // what a scan would only end on without a word.
+        QStringList findings;
+        QSqlQuery check = DbExec(db, QStringLiteral("PRAGMA quick_check"));
+        while (check.next())
+            findings << check.value(0).toString();
+        ImportCommon::CheckReadDone(check);
+        if (findings != QStringList{QStringLiteral("ok")})
+            return fail(LoadStrFmt(Msg::BewerbsdateiBeschaedigt, {findings.mid(0, 5).join(QStringLiteral("\r\n"))}));
         QSqlQuery q = DbExec(db, QStringLiteral("SELECT * FROM tblTeilnehmer ORDER BY id"));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i)
@@ -93,9 +102,11 @@ bool ReadBewerbsdatei(const QString &path, TBewerbsdateiTeilnehmer &quelle, QStr
                 row << q.value(i);
             quelle.rows << row;
         }
+        ImportCommon::CheckReadDone(q);
         QSqlQuery t = DbExec(db, QStringLiteral("SELECT id, mname FROM tblMannschaft"));
         while (t.next())
             quelle.mannschaften.insert(t.value(0).toLongLong(), t.value(1).toString());
+        ImportCommon::CheckReadDone(t);
     } catch (const std::exception &e) {
         quelle = {};
         return fail(MessageOf(e));
@@ -162,7 +173,7 @@ bool CopyBewerbsdateiTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
                 binds << row.at(c.source);
             if (bewerb.klassenwertung) {
                 const QString kat = sex >= 0 ? row.at(sex).toString() : QString();
-                const int jg = jahrgang >= 0 && !row.at(jahrgang).isNull() ? row.at(jahrgang).toInt() : 0;
+                const int jg = KlassenJahrgang(jahrgang >= 0 ? row.at(jahrgang) : QVariant());
                 binds << FindKlasse(kat, jg, currentYear);
             } else {
                 binds << nullInt;

@@ -25,7 +25,8 @@ struct TBewerbsdateiTeilnehmer {
 
 // Reads the participants and teams of a competition file through an upgraded temporary copy.
 // false with the reason in *error (empty when the upgrade already showed it): not a database,
-// no competition file, a schema version this program does not know, a failed upgrade.
+// no competition file, a schema version this program does not know, a failed upgrade, a damaged
+// file (quick_check on the upgraded copy, and every read checked to its end).
 bool ReadBewerbsdatei(const QString &path, TBewerbsdateiTeilnehmer &quelle, QString *error);
 
 // The id of the team of the open file db with the same name (case ignored) as the source's

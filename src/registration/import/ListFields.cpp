@@ -1,6 +1,8 @@
 #include "registration/import/ListFields.h"
 
 #include "core/DbValues.h"
+#include "core/Disziplinen.h"
+#include "core/ResourceStrings.h"
 
 #include <cmath>
 
@@ -39,4 +41,52 @@ void GetListFieldFloat(const QStringList &values, int position, double &value)
     if (!ok || !std::isfinite(d))
         throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(ListValue(values, position)));
     value = d;
+}
+
+QString PunkteAusserhalb(double punkte)
+{
+    if (punkte >= 0 && punkte <= KeinePunkte) // NaN fails too
+        return QString();
+    return LoadStrFmt(Msg::ImportWertAusserhalb,
+                      {QString::number(punkte).left(20), QStringLiteral("0"), QStringLiteral("9999.99")});
+}
+
+QString JahrgangAusserhalb(int jahrgang, int currentYear)
+{
+    if (jahrgang == 0 || (jahrgang >= 1900 && jahrgang <= currentYear))
+        return QString();
+    return LoadStrFmt(Msg::ImportWertAusserhalb,
+                      {QString::number(jahrgang), QStringLiteral("1900"), QString::number(currentYear)});
+}
+
+QString TextZuLang(const QString &value, qsizetype width, const char *column)
+{
+    if (value.size() <= width)
+        return QString();
+    return LoadStrFmt(Msg::ImportWertZuLang, {QLatin1String(column), int(width)});
+}
+
+QString TextGekuerzt(QString &value, qsizetype width, const char *column)
+{
+    if (value.size() <= width)
+        return QString();
+    value.truncate(width);
+    return LoadStrFmt(Msg::ImportWertGekuerzt, {QLatin1String(column), int(width)});
+}
+
+void TZeilenMeldungen::Add(int zeile, const QString &why)
+{
+    ++anzahl;
+    if (erste.size() < kKept)
+        erste << LoadStrFmt(Msg::ImportZeileMeldung, {zeile, why});
+}
+
+QString TZeilenMeldungen::Text() const
+{
+    QString text;
+    for (const QString &e : erste)
+        text += QStringLiteral("\r\n") + e;
+    if (anzahl > erste.size())
+        text += QStringLiteral("\r\n") + LoadStrFmt(Msg::ImportWeitereMeldungen, {anzahl - int(erste.size())});
+    return text;
 }
