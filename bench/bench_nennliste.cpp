@@ -193,7 +193,7 @@ void BM_CreateNennliste(benchmark::State &state)
     ImportNennlisteData(f.zip, QStringLiteral("GER0123.zip"), &progress);
     QByteArray archive;
     for (auto _ : state)
-        CreateNennliste(f.dm.cxnBewerb(), f.bewerb, DzRiesenslalom, {}, archive);
+        CreateNennliste(f.dm.cxnBewerb(), f.bewerb, DzRiesenslalom, {QStringLiteral("SC Bench"), QString()}, archive);
     state.counters["zip_kB"] = double(archive.size()) / 1e3;
 }
 BENCHMARK(BM_CreateNennliste)->Unit(benchmark::kMillisecond)->Iterations(3);

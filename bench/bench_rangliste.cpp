@@ -26,7 +26,10 @@ constexpr int kRows = 2000;
 class TStille : public TRanglisteDialoge {
 public:
     bool FWertMaxPunkte(bool) override { return false; }
-    std::pair<double, double> Zuschlag(const QString &, double a, double b, bool) override { return {a, b}; }
+    std::pair<double, double> Zuschlag(const QString &, double a, double b, bool, const QString &) override
+    {
+        return {a, b};
+    }
 };
 
 struct Eingabe {

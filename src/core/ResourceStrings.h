@@ -294,6 +294,12 @@
     X(NennlisteNichtGeschrieben, "Die Nennliste konnte nicht geschrieben werden:\r\n%s")                                \
     X(NennlisteNummerUngueltig,                                                                                         \
       "Die Bewerbsnummer \"%s\" enthält \"/\" oder \"\\\"; so kann keine Nennliste benannt werden.")                    \
+    X(NennlisteOhneVerein,                                                                                              \
+      "Die Nennliste hat keinen sendenden Verein und wird nicht geschrieben.\r\nBitte den Verein im Listenkopf der "    \
+      "Nennliste (Feld \"Verein\") oder in den Einstellungen (Seite \"Nennliste\") eintragen.")                         \
+    X(NennlisteListenkopf, "Listenkopf")                                                                                \
+    X(ZeichenNichtWindows1252,                                                                                          \
+      "Diese Einträge haben Zeichen außerhalb von Windows-1252; in der Datei steht dafür \"?\":\r\n%s")                 \
     X(KeineGeeignetenDaten, "Es wurden keine geeigneten Daten zum Importieren gefunden.")                               \
     X(AnzahlUebernommen, "Anzahl übernommener Datensätze: %d von %d.")                                                  \
     X(NennlisteUngueltig, "Die Datei \"%s\" ist keine gültige Nennliste:\r\n%s")                                        \

@@ -138,9 +138,29 @@ QByteArray NamenslisteText(const std::vector<TVereinPerson> &personen)
     return CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252);
 }
 
+QStringList NamenslisteFremdzeichen(const std::vector<TVereinPerson> &personen)
+{
+    QStringList out;
+    for (const TVereinPerson &p : personen) {
+        for (const QString *v :
+             {&p.code, &p.geschlecht, &p.nachname, &p.vorname, &p.verein, &p.nvg, &p.strasse, &p.plz, &p.ort}) {
+            if (!CodePage::CanEncode(*v, CodePage::TEncoding::Windows1252)) {
+                out << p.nachname + QLatin1Char(' ') + p.vorname;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 void ExportNamensliste(const QSqlDatabase &stammdat, const QString &zipPath)
 {
-    const QByteArray text = NamenslisteText(LeseVereinsliste(stammdat));
+    ExportNamensliste(LeseVereinsliste(stammdat), zipPath);
+}
+
+void ExportNamensliste(const std::vector<TVereinPerson> &personen, const QString &zipPath)
+{
+    const QByteArray text = NamenslisteText(personen);
     Zip::TZipWriter zip;
     // The archive is written beside the target and replaces it only when complete.
     if (!zip.Open(zipPath, true) || !zip.AddData(QLatin1String(NamenslisteMember), text) || !zip.Commit())

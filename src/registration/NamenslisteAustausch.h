@@ -27,9 +27,13 @@ inline constexpr const char *NamenslisteZip = "TorvanaNamensliste.zip";
 // comma. Windows-1252; a character it lacks becomes "?".
 QByteArray NamenslisteText(const std::vector<TVereinPerson> &personen);
 
+// "Nachname Vorname" of every person whose line holds a character Windows-1252 lacks.
+QStringList NamenslisteFremdzeichen(const std::vector<TVereinPerson> &personen);
+
 // Writes the whole list (in list order) into the zip, replacing the file. Throws EDatabaseError,
 // or EFileError when the archive cannot be written (an old file is then left as it was).
 void ExportNamensliste(const QSqlDatabase &stammdat, const QString &zipPath);
+void ExportNamensliste(const std::vector<TVereinPerson> &personen, const QString &zipPath);
 
 // The text of the first member whose name ends in ".txt" (ignoring case). False when the file is
 // no zip or has no such member; *error then says which.

@@ -38,10 +38,21 @@ std::vector<TOffenerTeilnehmer> LeseOffeneTeilnehmer(const QSqlDatabase &db, int
 
 TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, int alt, const QString &text)
 {
-    bool ok = false;
-    int neu = text.trimmed().toInt(&ok);
-    if (!ok || neu < 0)
-        neu = 0;
+    // A typo must not free an occupied place: only an empty field does.
+    const QString t = text.trimmed();
+    int neu = 0;
+    if (!t.isEmpty()) {
+        bool ok = true;
+        for (QChar c : t)
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (ok)
+            neu = t.toInt(&ok);
+        if (!ok || neu <= 0) {
+            UserDialogs::showInfo(
+                QStringLiteral("\"%1\" ist keine Identnummer; nur ein leeres Feld gibt den Platz frei.").arg(t));
+            return TPlatzEdit::Abgelehnt;
+        }
+    }
     if (neu == alt)
         return TPlatzEdit::Unveraendert;
     const QString nr = StartnrColumns[size_t(d)];

@@ -26,7 +26,8 @@ enum class TPlatzEdit {
     Geschrieben,
 };
 // The text typed on place `platz` that holds participant `alt` (0 free): an id puts that
-// participant there (asking when it holds another number), anything else frees the place.
+// participant there (asking when it holds another number), an empty text frees the place, and
+// anything else is refused with a message.
 TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, int alt, const QString &text);
 
 // Place k becomes free: every active participant from k on moves up by one.

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/ui/Main.h"
 #include "core/ui/Progress.h"
+#include "platform/Format.h"
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
@@ -660,8 +661,12 @@ void TFrameVerein::btnExportClick()
     if (file.isEmpty())
         return;
     try {
+        const std::vector<TVereinPerson> personen = LeseVereinsliste(Stammdat());
+        const QStringList fremd = NamenslisteFremdzeichen(personen);
+        if (!fremd.isEmpty())
+            UserDialogs::showInfo(Format(LoadStr(Msg::ZeichenNichtWindows1252), {fremd.join(QStringLiteral("\r\n"))}));
         WaitCursor wait;
-        ExportNamensliste(Stammdat(), file);
+        ExportNamensliste(personen, file);
     } catch (const std::exception &e) {
         WaitCursor::resetAll();
         UserDialogs::showError(ErrorText(e));

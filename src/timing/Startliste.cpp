@@ -349,8 +349,9 @@ TAusscheidungKontext ausscheidungKontext(const QSqlDatabase &db, const TStartlis
     return k;
 }
 
-// Takes back the marks an earlier limit wrote in this run; those typed by hand stay.
-void ClearQualification(const TAusscheidungKontext &k, int durchgang)
+// Takes back the marks an earlier limit wrote in this run; those typed by hand stay. The number
+// taken back.
+int ClearQualification(const TAusscheidungKontext &k, int durchgang)
 {
     QSqlQuery q = DbExec(k.db,
                          QStringLiteral("SELECT t.id, t.") + k.StartnrColumn()
@@ -374,6 +375,7 @@ void ClearQualification(const TAusscheidungKontext &k, int durchgang)
     q.finish();
     for (const TDisqualAuftrag &a : auftraege)
         DisqualStore(k, a);
+    return int(auftraege.size());
 }
 
 } // namespace
@@ -388,6 +390,7 @@ std::unique_ptr<TStartlisteList> BuildStartliste(const QSqlDatabase &db, const T
 
     const int groesser = std::max(p.maxDamen, p.maxHerren);
     const int kleiner = std::min(p.maxDamen, p.maxHerren);
+    bool ja = false;
     if (p.options.StartlistePrintMode && groesser > 0 && size_t(kleiner) < list->size()) {
         const QString frage = p.maxDamen == p.maxHerren
             ? QStringLiteral("Wirklich im Durchgang %1 auf %2 qualifizierte Teilnehmer pro Gruppierung begrenzen?\r\n"
@@ -400,14 +403,17 @@ std::unique_ptr<TStartlisteList> BuildStartliste(const QSqlDatabase &db, const T
                   .arg(p.durchgang)
                   .arg(p.maxDamen)
                   .arg(p.maxHerren);
-        const bool ja = limit.ask
-            ? limit.ask(frage)
-            : UserDialogs::message(frage, UserDialogs::Icon::Warning, UserDialogs::Yes | UserDialogs::No)
+        ja = limit.ask ? limit.ask(frage)
+                       : UserDialogs::message(frage, UserDialogs::Icon::Warning, UserDialogs::Yes | UserDialogs::No)
                 == UserDialogs::Yes;
+    }
+    if (p.options.StartlistePrintMode) {
+        // The list holds everyone the earlier runs let through: marks of an earlier limit would
+        // contradict it unless a new limit takes their place.
+        const TAusscheidungKontext k = ausscheidungKontext(db, p);
+        TDbTransaction tx(db);
+        const int aufgehoben = ClearQualification(k, p.durchgang);
         if (ja) {
-            const TAusscheidungKontext k = ausscheidungKontext(db, p);
-            TDbTransaction tx(db);
-            ClearQualification(k, p.durchgang);
             for (int i : NichtQualifiziert(*list, p)) {
                 TDisqualAuftrag a;
                 a.durchgang = p.durchgang;
@@ -421,7 +427,18 @@ std::unique_ptr<TStartlisteList> BuildStartliste(const QSqlDatabase &db, const T
                     DisqualStore(k, a);
                 list->erase(list->begin() + i);
             }
-            tx.Commit();
+        }
+        tx.Commit();
+        if (aufgehoben > 0 && !ja) {
+            const QString text = QStringLiteral("Die Markierungen \"nicht qualifiziert\" des früheren "
+                                                "Qualifikationslimits im %1. Durchgang wurden aufgehoben; diese "
+                                                "Teilnehmer stehen wieder in der Startliste (Anzahl: %2).")
+                                     .arg(p.durchgang)
+                                     .arg(aufgehoben);
+            if (limit.info)
+                limit.info(text);
+            else
+                UserDialogs::showInfo(text);
         }
     }
     ReverseFirst(*list, p);

@@ -122,15 +122,19 @@ TStartlisteList OrderStartliste(TStartlisteList teilnehmer, const TFruehereLaeuf
 struct TQualifikationsLimit {
     // Yes to the question, with its text.
     std::function<bool(const QString &frage)> ask;
+    // The note that earlier marks were taken back; the default shows it through UserDialogs.
+    std::function<void(const QString &text)> info;
 };
 
 // The text the limit writes as the reason of its own "not qualified" marks; a reprint clears
 // only these and leaves the ones typed by hand.
 QString QualifikationslimitText();
 
-// Builds the start list of the run. In print mode with a maximum given and confirmed, the marks
-// the limit wrote before are cleared and the surplus eliminated as not qualified (each through
-// DisqualStore, in one transaction). Database errors go to the caller; the list is then not made.
+// Builds the start list of the run. In print mode the marks an earlier limit wrote in this run are
+// cleared (so that list and eliminations agree; a note says so when no new limit replaces them),
+// and with a maximum given and confirmed the surplus is eliminated as not qualified (each through
+// DisqualStore, all in one transaction). Database errors go to the caller; the list is then not
+// made.
 std::unique_ptr<TStartlisteList> BuildStartliste(const QSqlDatabase &db, const TStartlisteParameter &p,
                                                  const TQualifikationsLimit &limit = {});
 

@@ -129,8 +129,13 @@ private Q_SLOTS:
         w.laufAnzeige = true;
         w.strecke = QStringLiteral("450");
         w.statischeAnzeigeMemo = QStringLiteral("Hallo\n$$TIME$$");
+        w.nennVerein = QStringLiteral(" SC Tal ");
+        w.nennSerialNr = QStringLiteral("4711");
         QString fehler;
         QCOMPARE(Speichern(w, Settings, nullptr, IniFileName, &fehler, nullptr), TErgebnis::Gespeichert);
+        QCOMPARE(Settings.NennVerein, QStringLiteral("SC Tal"));
+        QVERIFY(ReadFile(IniFileName).contains("VEREIN=SC Tal"));
+        QVERIFY(ReadFile(IniFileName).contains("SERIALNR=4711"));
         QCOMPARE(Settings.DataDir, data);
         for (const char *sub : {"FIS", "RKB", "VEREIN"})
             QVERIFY(QFileInfo(QDir(data).filePath(QString::fromLatin1(sub))).isDir());
@@ -228,6 +233,8 @@ private Q_SLOTS:
         dlg.edtUntererAbstand->setText(QStringLiteral("15"));
         dlg.edtProxy->setFocus();
         dlg.edtDatenverzeichnis->setText(env.dir.file(QStringLiteral("D")));
+        dlg.edtNennVerein->setText(QStringLiteral("SC Tal"));
+        dlg.edtNennSerialNr->setText(QStringLiteral("4711"));
         dlg.chkAnzeigetafel->setChecked(true);
         QVERIFY(env.answers.texts().value(0).startsWith(QStringLiteral("HINWEIS:")));
 
@@ -244,6 +251,8 @@ private Q_SLOTS:
         QCOMPARE(fromFile.PrintYEndPadding, 15);
         QCOMPARE(fromFile.TimeGaz, true);
         QCOMPARE(fromFile.TimeInterface, QStringLiteral("COM7"));
+        QCOMPARE(fromFile.NennVerein, QStringLiteral("SC Tal"));
+        QCOMPARE(fromFile.NennSerialNr, QStringLiteral("4711"));
         QCOMPARE(Settings.DataDir, env.dir.file(QStringLiteral("D")));
     }
 
@@ -294,6 +303,7 @@ private Q_SLOTS:
             TEinstellungenForm dlg;
             QVERIFY(!dlg.PageControl1->isTabVisible(dlg.PageControl1->indexOf(dlg.ProxySettings)));
             QVERIFY(dlg.chkAlternativeListe->isHidden());
+            QVERIFY(dlg.PageControl1->isTabVisible(dlg.PageControl1->indexOf(dlg.Nennliste)));
             QCOMPARE(dlg.Werte().proxy, QStringLiteral("proxy.at"));
         }
         LanguageId = language;

@@ -83,6 +83,9 @@ private slots:
     void clubRaceGoldenBytes();
     void superCombiWritesCombinedPoints();
     void archiveNotWrittenLeavesFile();
+    void senderClubFromHeaderOrSettings_data();
+    void senderClubFromHeaderOrSettings();
+    void unencodableNamesAreNamed();
 
     // choosing the member
     void memberChoice_data();
@@ -272,12 +275,13 @@ void TestNennliste::clubRaceGoldenBytes()
     dz.datum_startliste = 0;
     b.verein_aktiv = true;
     f.exec(QStringLiteral("UPDATE tblTeilnehmer SET verein=? WHERE id=1"), {QStringLiteral("TSV\tEigen\r\nAlpen")});
-    QCOMPARE(CreateNennliste(f.db(), b, DzSlalom, {}, zip), TNennlisteCreate::Ok);
-    QVERIFY(Member(zip, 0).contains("\tGER\t\t\t0\t"));
+    QCOMPARE(CreateNennliste(f.db(), b, DzSlalom, {QStringLiteral("SC Absender"), QString()}, zip),
+             TNennlisteCreate::Ok);
+    QVERIFY(Member(zip, 0).contains("\tGER\t\tSC Absender\t0\t"));
     const QByteArray own = Member(zip, 1);
     QVERIFY(own.contains("\tTSV Eigen\t"));
     QVERIFY(own.contains("\tTSV Eigen  Alpen\t"));
-    QVERIFY(!own.contains("SC Beispielort"));
+    QVERIFY(!own.contains("SC Absender"));
     QCOMPARE(own.count('\t'), 4 * 10);
     QCOMPARE(own.count('\n'), 4);
 }
@@ -289,11 +293,12 @@ void TestNennliste::superCombiWritesCombinedPoints()
     f.exec(
         QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, dhaktiv, pktedh, pktesc) VALUES (1,'A',1,11,22.5)"));
     QByteArray zip;
+    const TNennlisteAbsender absender{QStringLiteral("SC Tal"), QString()};
     f.bewerb->supercombi = true;
-    QCOMPARE(CreateNennliste(f.db(), *f.bewerb, 0, {}, zip), TNennlisteCreate::Ok);
+    QCOMPARE(CreateNennliste(f.db(), *f.bewerb, 0, absender, zip), TNennlisteCreate::Ok);
     QVERIFY(Member(zip, 1).contains("\t0022.50\t"));
     f.bewerb->supercombi = false;
-    QCOMPARE(CreateNennliste(f.db(), *f.bewerb, 0, {}, zip), TNennlisteCreate::Ok);
+    QCOMPARE(CreateNennliste(f.db(), *f.bewerb, 0, absender, zip), TNennlisteCreate::Ok);
     QVERIFY(Member(zip, 1).contains("\t0011.00\t"));
 }
 
@@ -318,9 +323,97 @@ void TestNennliste::archiveNotWrittenLeavesFile()
     QCOMPARE(f.answers.messages.size(), 1);
     QVERIFY(f.answers.messages.first().text.contains(QStringLiteral("\"VM 1/2025\" enthält")));
 
+    // Without a sending club in the header or the settings nothing goes out, and the message
+    // says where to set one.
+    f.answers.messages.clear();
     f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    f.bewerb->disziplin[0].listenkopf[2] = QStringLiteral("   ");
+    Settings.NennVerein.clear();
+    QVERIFY(!CreateNennliste(path));
+    QCOMPARE(ReadFile(path), QByteArray("old"));
+    QCOMPARE(f.answers.texts(), QStringList{LoadStr(Msg::NennlisteOhneVerein)});
+    QVERIFY(LoadStr(Msg::NennlisteOhneVerein).contains(QStringLiteral("Listenkopf der Nennliste (Feld \"Verein\")")));
+
+    f.bewerb->disziplin[0].listenkopf[2] = QStringLiteral("SC Tal");
     QVERIFY(CreateNennliste(path));
     QCOMPARE(Member(ReadFile(path), 1).count("\r\n"), 2);
+}
+
+// The header's club wins; the settings' club stands in for an empty one.
+void TestNennliste::senderClubFromHeaderOrSettings_data()
+{
+    QTest::addColumn<QString>("kopf");
+    QTest::addColumn<QString>("einstellung");
+    QTest::addColumn<QString>("verein"); // empty: refused
+    QTest::newRow("header only") << "SC Kopf"
+                                 << ""
+                                 << "SC Kopf";
+    QTest::newRow("header over settings") << " SC Kopf "
+                                          << "SC Ini"
+                                          << "SC Kopf";
+    QTest::newRow("settings stand in") << ""
+                                       << "SC Ini"
+                                       << "SC Ini";
+    QTest::newRow("blanks are no club") << "  "
+                                        << "  "
+                                        << "";
+}
+
+void TestNennliste::senderClubFromHeaderOrSettings()
+{
+    QFETCH(QString, kopf);
+    QFETCH(QString, einstellung);
+    QFETCH(QString, verein);
+    TTeilnehmerFixture f(8, true);
+    f.bewerb->verein_aktiv = false;
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    f.bewerb->disziplin[0].listenkopf[2] = kopf;
+    f.add(1, QStringLiteral("A"), QStringLiteral("a"), QVariant(), QString(), QStringLiteral("TSV Eigen"));
+    TSettings settings;
+    settings.NennVerein = einstellung;
+    settings.NennSerialNr = QStringLiteral("42");
+    const TNennlisteAbsender absender = NennlisteAbsender(settings, *f.bewerb, 0);
+    QCOMPARE(absender.serialnr, QStringLiteral("42"));
+    QByteArray zip;
+    const TNennlisteCreate result = CreateNennliste(f.db(), *f.bewerb, 0, absender, zip);
+    if (verein.isEmpty()) {
+        QCOMPARE(result, TNennlisteCreate::KeinVerein);
+        QVERIFY(zip.isEmpty());
+        return;
+    }
+    QCOMPARE(result, TNennlisteCreate::Ok);
+    QVERIFY(Member(zip, 0).contains(Cp1252(QStringLiteral("\t") + verein + QStringLiteral("\t42\t"))));
+    QVERIFY(Member(zip, 1).contains(Cp1252(QStringLiteral("\t") + verein + QStringLiteral("\t"))));
+}
+
+// Names that lose letters in Windows-1252 are named before the archive goes out; the archive is
+// still written.
+void TestNennliste::unencodableNamesAreNamed()
+{
+    TTeilnehmerFixture f(8, true);
+    f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
+    f.bewerb->disziplin[0].listenkopf[2] = QStringLiteral("SC Tal");
+    f.add(1, QStringLiteral("DVOŘÁK"), QStringLiteral("Jiří"));
+    f.add(2, QStringLiteral("MÜLLER"), QStringLiteral("Jörg"), QVariant(), QString(), QStringLiteral("TJ Plzeň"));
+    f.add(3, QStringLiteral("BERG"), QStringLiteral("Eva"));
+    QByteArray zip;
+    QStringList fremd;
+    QCOMPARE(CreateNennliste(f.db(), *f.bewerb, 0, {QStringLiteral("SC Tal"), QString()}, zip, nullptr, &fremd),
+             TNennlisteCreate::Ok);
+    QCOMPARE(fremd, (QStringList{QStringLiteral("DVOŘÁK Jiří"), QStringLiteral("MÜLLER Jörg")}));
+    QVERIFY(Member(zip, 1).contains("DVO?\xC1K\tJi?\xED"));
+
+    // A contact name of the header counts too; the command says it all in one message.
+    f.bewerb->disziplin[0].listenkopf[3] = QStringLiteral("Łukasz");
+    QVERIFY(CreateNennlisteData(zip));
+    QCOMPARE(f.answers.texts(),
+             QStringList{QStringLiteral("Diese Einträge haben Zeichen außerhalb von Windows-1252; in der Datei steht "
+                                        "dafür \"?\":\r\nListenkopf\r\nDVOŘÁK Jiří\r\nMÜLLER Jörg")});
+    f.answers.messages.clear();
+    f.bewerb->disziplin[0].listenkopf[3] = QStringLiteral("Max");
+    f.exec(QStringLiteral("DELETE FROM tblTeilnehmer WHERE id<3"));
+    QVERIFY(CreateNennlisteData(zip));
+    QCOMPARE(f.answers.texts(), QStringList());
 }
 
 // --- choosing the member ----------------------------------------------------------------------
@@ -401,7 +494,8 @@ void TestNennliste::roundTripIntoFreshClubRace()
                               "(3,'V3','Keller','Max','M',NULL,'BY',2001,9999.99,1,'Weg 2',NULL,'Au'),"
                               "(5,'V5','Ohne',NULL,'W',NULL,NULL,1999,NULL,1,NULL,NULL,NULL),"
                               "(4,'V4','Nicht','Dabei','M',NULL,NULL,2001,1,0,NULL,NULL,NULL)"));
-        QCOMPARE(CreateNennliste(f.db(), *f.bewerb, DzRiesenslalom, {}, zip), TNennlisteCreate::Ok);
+        QCOMPARE(CreateNennliste(f.db(), *f.bewerb, DzRiesenslalom, {QStringLiteral("SC Tal"), QString()}, zip),
+                 TNennlisteCreate::Ok);
         written = f.rows(QStringLiteral("SELECT ") + columns
                          + QStringLiteral(" FROM tblTeilnehmer WHERE gsaktiv ORDER BY nachname"));
     }
@@ -885,10 +979,11 @@ void TestNennliste::commandsWriteAndImportThroughDialogs()
         TTeilnehmerFixture f(typ, true);
         TMainForm form;
         MainForm = &form;
-        Settings.NennVerein = QStringLiteral("SC Absender");
+        Settings.NennVerein = QStringLiteral("SC Einstellung");
         f.bewerb->disziplin[0].bewerbsnummer = nummer;
         for (int i = 1; i <= 6; ++i)
             f.bewerb->disziplin[0].listenkopf[size_t(i)] = QStringLiteral("x");
+        f.bewerb->disziplin[0].listenkopf[2] = QStringLiteral("SC Absender");
         f.add(1, QStringLiteral("MÜLLER"), QStringLiteral("Hans"), QVariant(), QStringLiteral("501111"));
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M'"));
         f.answers.fileAnswers << path;

@@ -86,6 +86,12 @@ private slots:
         QTest::newRow("a blank frees the place")
             << 3 << QStringLiteral(" ") << QList<int>{} << int(TPlatzEdit::Geschrieben) << QString()
             << QStringLiteral("3|NULL");
+        for (const char *typo : {"12 3", "12345678901", "0", "-3", "3x"})
+            QTest::addRow("typo \"%s\" keeps the place", typo)
+                << 3 << QString::fromLatin1(typo) << QList<int>{} << int(TPlatzEdit::Abgelehnt)
+                << QStringLiteral("\"%1\" ist keine Identnummer; nur ein leeres Feld gibt den Platz frei.")
+                       .arg(QString::fromLatin1(typo))
+                << QString();
         QTest::newRow("the same id again")
             << 3 << QStringLiteral("3") << QList<int>{} << int(TPlatzEdit::Unveraendert) << QString() << QString();
         QTest::newRow("a free place") << 12 << QStringLiteral("11") << QList<int>{} << int(TPlatzEdit::Geschrieben)

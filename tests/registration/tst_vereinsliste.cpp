@@ -3,6 +3,7 @@
 // entry seeing every change.
 #include "platform/ZipArchive.h"
 #include "registration/Namensliste.h"
+#include "registration/NamenslisteAustausch.h"
 #include "registration/VereinsFrame.h"
 
 #include "TeilnehmerFixture.h"
@@ -421,6 +422,27 @@ private Q_SLOTS:
             QCOMPARE(f.answers.texts().first(), message);
         QCOMPARE(DumpTable(Stm(), QStringLiteral("tblVerein")), before);
         QCOMPARE(fr.FListe->rowCount(), 1);
+    }
+
+    // Letters the file's code page lacks are named before the file is written; the others are not.
+    void exportNenntFremdzeichen()
+    {
+        TTeilnehmerFixture f(8);
+        AddVerein(1, "A1", QStringLiteral("MÜLLER"), QStringLiteral("Jörg"), 1990);
+        AddVerein(2, QVariant(), QStringLiteral("DVOŘÁK"), QStringLiteral("Jiří"), 1991);
+        AddVerein(3, QVariant(), QStringLiteral("BERG"), QStringLiteral("Eva"), 1992, QStringLiteral("SK Plzeň"));
+        TFrameVerein fr(f.context());
+        Show(fr);
+        QVERIFY(fr.btnExport->isEnabled());
+        const QString zip = f.dir.file(QStringLiteral("liste.zip"));
+        f.answers.fileAnswers << zip;
+        fr.btnExportClick();
+        QCOMPARE(f.answers.texts(),
+                 QStringList{QStringLiteral("Diese Einträge haben Zeichen außerhalb von Windows-1252; in der Datei "
+                                            "steht dafür \"?\":\r\nBERG Eva\r\nDVOŘÁK Jiří")});
+        QString text;
+        QVERIFY(LeseNamenslisteZip(zip, text));
+        QVERIFY(text.contains(QStringLiteral("DVO?ÁK\tJi?í")));
     }
 
     // Clearing the whole list asks with No preselected; closing with changes asks "Wirklich

@@ -48,6 +48,7 @@ public:
         QString gruppe;
         double feld1, feld2;
         bool durchlauf;
+        QString hinweis;
     };
     // Answer of each F-value dialog; an empty script cancels.
     std::vector<bool> fwertAntworten;
@@ -65,9 +66,10 @@ public:
             beimFWert(verband);
         return ok;
     }
-    std::pair<double, double> Zuschlag(const QString &gruppe, double feld1, double feld2, bool durchlauf) override
+    std::pair<double, double> Zuschlag(const QString &gruppe, double feld1, double feld2, bool durchlauf,
+                                       const QString &hinweis) override
     {
-        rufe.push_back({gruppe, feld1, feld2, durchlauf});
+        rufe.push_back({gruppe, feld1, feld2, durchlauf, hinweis});
         const size_t i = rufe.size() - 1;
         return i < zuschlagAntworten.size() ? zuschlagAntworten[i] : std::make_pair(feld1, feld2);
     }

@@ -79,6 +79,8 @@ private slots:
     void ergebnisLines();
     void ergebnisNationColumn();
     void ergebnisLetterOutsideTheCodePage();
+    void controlCharactersBecomeBlanks_data();
+    void controlCharactersBecomeBlanks();
     void ergebnisTimeField_data();
     void ergebnisTimeField();
     void ergebnisRefusalLeavesFileAlone();
@@ -139,6 +141,43 @@ void TestErgebnisText::ergebnisLetterOutsideTheCodePage()
     const QByteArray line = ErgebnisTextBytes(r, DzSlalom, false).split('\n').first();
     QCOMPARE(line.size() + 1, 74);
     QCOMPARE(line.mid(9, 10), QByteArray("?ukasz Ewa"));
+}
+
+// A line break or TAB stored in a name splits no line of any of the three files.
+void TestErgebnisText::controlCharactersBecomeBlanks_data()
+{
+    QTest::addColumn<QString>("nachname");
+    QTest::addColumn<QByteArray>("feld"); // the name field of the result file
+    QTest::newRow("CR LF") << QStringLiteral("Ober\r\nmoser") << QByteArray("Ober  moser Eva");
+    QTest::newRow("LF") << QStringLiteral("Ober\nmoser") << QByteArray("Ober moser Eva ");
+    QTest::newRow("TAB") << QStringLiteral("Ober\tmoser") << QByteArray("Ober moser Eva ");
+}
+
+void TestErgebnisText::controlCharactersBecomeBlanks()
+{
+    QFETCH(QString, nachname);
+    QFETCH(QByteArray, feld);
+    TRanglisteErgebnis r;
+    TPersonRang &p = Add(r, QStringLiteral("A\r\n1"), nachname, QStringLiteral("Eva"));
+    p.rang = 1;
+    p.verein = QStringLiteral("SC\r\nTal");
+    Times(p, Sek(50), Sek(50), Sek(100));
+    const QList<QByteArray> ext = ErgebnisTextBytes(r, DzSlalom, false).split('\n');
+    QCOMPARE(ext.size(), 3); // the entry, the check line, nothing after its CR LF
+    QCOMPARE(ext[0].size() + 1, 74);
+    QCOMPARE(ext[0].left(9), QByteArray("A  1     "));
+    QCOMPARE(ext[0].mid(9, 15), feld);
+
+    TBewerb b(false, 2);
+    b.ort = QStringLiteral("Ober\r\ndorf");
+    b.bname = QStringLiteral("Kreis-\r\nmeisterschaft");
+    const QList<QByteArray> rxt = ListenkopfTextBytes(r, b, DzSlalom, 0).split('\n');
+    QCOMPARE(rxt.size(), 16); // 14 values, the check line, nothing after it
+    QCOMPARE(rxt[2].left(13), QByteArray("OBER  DORF / "));
+
+    const QList<QByteArray> tsv = ErgebnisExportBytes(r, b, DzSlalom, 99).split('\n');
+    QCOMPARE(tsv.size(), 3); // the header, the entry, nothing after it
+    QCOMPARE(tsv[1].count('\t'), 9);
 }
 
 void TestErgebnisText::ergebnisTimeField_data()

@@ -39,6 +39,8 @@ private slots:
     void saveFillsOnlyEmptyHeaders_data();
     void saveFillsOnlyEmptyHeaders();
     void oneRunDisciplineEmptiesRunTwo();
+    void failedSaveLeavesTheCompetitionAsItWas_data();
+    void failedSaveLeavesTheCompetitionAsItWas();
     void startTimeFieldRefusesNoTime();
     void nameFieldKeepsFocus();
     void entryListClubKeptAsTyped();
@@ -229,6 +231,54 @@ void TestListenkopf::oneRunDisciplineEmptiesRunTwo()
     auto fresh = TBewerb::CreateFromFile(Bewerb->datei);
     QCOMPARE(fresh->disziplin[3].ListenkopfItem(0), QStringLiteral("SC Auswertung"));
     QCOMPARE(fresh->disziplin[3].ListenkopfItem(33), QString());
+}
+
+// A save that cannot be written leaves nothing in memory, copies to the other disciplines
+// included, so that the next write of the competition stores none of it.
+void TestListenkopf::failedSaveLeavesTheCompetitionAsItWas_data()
+{
+    QTest::addColumn<bool>("frei");
+    QTest::newRow("association header") << false;
+    QTest::newRow("free header") << true;
+}
+
+void TestListenkopf::failedSaveLeavesTheCompetitionAsItWas()
+{
+    QFETCH(bool, frei);
+    OpenFile(2);
+    Bewerb->freien_lk_benutzen = frei;
+    Bewerb->disziplin[2].SetListenkopfItem(15, QStringLiteral("Eigene Strecke"));
+    Bewerb->WriteData();
+    const std::unique_ptr<TBewerb> vorher = TBewerb::CreateCopy(*Bewerb);
+    DbExec(DM1->cxnBewerb(),
+           QStringLiteral("CREATE TRIGGER voll BEFORE INSERT ON tblListenkopf "
+                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+
+    std::unique_ptr<TListenkopfBase> form;
+    if (frei)
+        form = std::make_unique<TListenkopfFrei>();
+    else
+        form = std::make_unique<TListenkopfForm>(TListenkopfArt::RKB);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    if (auto *f = dynamic_cast<TListenkopfForm *>(form.get()))
+        f->edit(15)->setText(QStringLiteral("Hang"));
+    else
+        static_cast<TListenkopfFrei *>(form.get())->edtAuswertung->setText(QStringLiteral("SC Neu"));
+    form->SaveIfValid();
+    QVERIFY(form->isVisible());
+    QCOMPARE(m_answers->messages.size(), 1); // the write's error
+    QVERIFY(Bewerb->IsEqual(*vorher));
+    for (const TDisziplin &d : Bewerb->disziplin)
+        QCOMPARE(d.ListenkopfItem(0), QString());
+
+    // The next write of the competition stores the header as it was.
+    DbExec(DM1->cxnBewerb(), QStringLiteral("DROP TRIGGER voll"));
+    Bewerb->WriteData();
+    const auto fresh = TBewerb::CreateFromFile(Bewerb->datei);
+    QCOMPARE(fresh->disziplin[3].ListenkopfItem(15), QString());
+    QCOMPARE(fresh->disziplin[3].ListenkopfItem(0), QString());
+    QCOMPARE(fresh->disziplin[2].ListenkopfItem(15), QStringLiteral("Eigene Strecke"));
 }
 
 void TestListenkopf::startTimeFieldRefusesNoTime()

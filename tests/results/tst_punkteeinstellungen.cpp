@@ -15,6 +15,7 @@
 #include "results/points/Punktetabelle.h"
 #include "results/points/RanglisteDialoge.h"
 #include "results/points/ZuschlagVormaske.h"
+#include "results/ranking/RanglisteCore.h"
 #include "results/ranking/ErgebnisText.h"
 
 #include "TestSupport.h"
@@ -60,6 +61,7 @@ private slots:
     void penaltyColumnOutsideTheSet();
     void penaltyDialogAdderMode();
     void penaltyDialogKeepsHandChangedPenalty();
+    void penaltyDialogShowsWhyNothingWasCalculated();
     void penaltyStoreErrorReachesTheRankingRun();
 
     void fWertText_data();
@@ -282,6 +284,7 @@ void TestPunkteEinstellungen::penaltyDialogKeepsHandChangedPenalty()
         QVERIFY(dlg->edtFeld1->isReadOnly());
         QCOMPARE(dlg->edtFeld1->text(), QStringLiteral("13,00"));
         QCOMPARE(dlg->edtFeld2->text(), QStringLiteral("10,00"));
+        QVERIFY(dlg->lblHinweis->isHidden());
         // A field that is no number keeps the focus and its value.
         dlg->edtFeld2->setText(QStringLiteral(","));
         dlg->SaveIfValid();
@@ -290,11 +293,33 @@ void TestPunkteEinstellungen::penaltyDialogKeepsHandChangedPenalty()
         dlg->edtFeld2->setText(QStringLiteral("9,5"));
         dlg->SaveIfValid();
     });
-    const auto werte = ProgramRanglisteDialoge().Zuschlag(QStringLiteral("Damen"), 13.0, 13.0, true);
+    const auto werte = ProgramRanglisteDialoge().Zuschlag(QStringLiteral("Damen"), 13.0, 13.0, true, QString());
     QVERIFY(sawDialog);
     QCOMPARE(werte, std::make_pair(13.0, 9.5));
     QVERIFY(ZuschlagDurchlauf);
     QCOMPARE(DumpTable(Bwb(), QStringLiteral("tblZuschlag")), QStringList{QStringLiteral("2|Damen|13|9.5|NULL|NULL")});
+}
+
+// Where nothing could be calculated the dialog says why; a penalty typed by hand still counts.
+void TestPunkteEinstellungen::penaltyDialogShowsWhyNothingWasCalculated()
+{
+    const QString hinweis = ZuschlagOhneMaximumHinweis(3);
+    QVERIFY(hinweis.startsWith(QStringLiteral("Für 3 der gezählten Läufer fehlen die Listenpunkte")));
+    bool sawDialog = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dlg = qobject_cast<TZuschlagVormaske *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        sawDialog = true;
+        QVERIFY(dlg->lblHinweis->isVisible());
+        QCOMPARE(dlg->lblHinweis->text(), hinweis);
+        QCOMPARE(dlg->edtFeld1->text(), QStringLiteral("0,00"));
+        QVERIFY(dlg->width() <= 1010 && dlg->height() <= 708);
+        dlg->edtFeld2->setText(QStringLiteral("12,5"));
+        dlg->SaveIfValid();
+    });
+    const auto werte = ProgramRanglisteDialoge().Zuschlag(QStringLiteral("Herren"), 0, 0, true, hinweis);
+    QVERIFY(sawDialog);
+    QCOMPARE(werte, std::make_pair(0.0, 12.5));
 }
 
 void TestPunkteEinstellungen::penaltyStoreErrorReachesTheRankingRun()
@@ -308,7 +333,7 @@ void TestPunkteEinstellungen::penaltyStoreErrorReachesTheRankingRun()
         closed = !dlg->isVisible();
     });
     QVERIFY_THROWS_EXCEPTION(EDatabaseError,
-                             ProgramRanglisteDialoge().Zuschlag(QStringLiteral("Damen"), 1.0, 2.0, false));
+                             ProgramRanglisteDialoge().Zuschlag(QStringLiteral("Damen"), 1.0, 2.0, false, QString()));
     QVERIFY(closed);
 }
 

@@ -207,11 +207,53 @@ private slots:
         QCOMPARE(d.rufe[0].durchlauf, false);
         QCOMPARE(d.rufe[1].feld1, berechnet);
         QCOMPARE(d.rufe[1].durchlauf, true);
+        QCOMPARE(d.rufe[1].hinweis, QString());
         QCOMPARE(r.topTen[0].size(), size_t(10));
         QCOMPARE(Eintrag(r, 12)->zListenpunkte, 165.0);
         QCOMPARE(Eintrag(r, 19)->zListenpunkte, 165.0);
         QCOMPARE(Eintrag(r, 17)->zListenpunkte, -1.0);
         QCOMPARE(Eintrag(r, 20)->zListenpunkte, -1.0); // eleventh: not in the top ten
+    }
+
+    // Without a maximum the fallback picks and a starter without list points would count at
+    // 9999.99 (a penalty of over 2000): nothing is calculated, the dialog says why, and only a
+    // penalty typed there counts.
+    void zuschlagOhneMaximum_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<double>("antwort"); // -1: the dialog left as shown
+        QTest::addColumn<double>("angewandt");
+        QTest::newRow("FIS") << 1 << -1.0 << 0.0;
+        QTest::newRow("association") << 2 << -1.0 << 0.0;
+        QTest::newRow("penalty typed by hand") << 2 << 20.0 << 20.0;
+    }
+    void zuschlagOhneMaximum()
+    {
+        QFETCH(int, typ);
+        QFETCH(double, antwort);
+        QFETCH(double, angewandt);
+        TRangKontext k = Kontext(typ);
+        k.fWert = 1000;
+        k.maxPunkte = RangKeinePunkte;
+        TScriptDialoge d;
+        if (antwort >= 0)
+            d.zuschlagAntworten = {{0, antwort}};
+        const TRanglisteErgebnis r = RankEntries(Personen(Fis, QStringLiteral("M"), 1), Laeufe(Fis), k,
+                                                 MitRennpunkten(QStringLiteral("Kategorie")), d);
+        QCOMPARE(r.zuschlaege.size(), size_t(1));
+        const TZuschlagsBerechnung &z = r.zuschlaege[0];
+        // The fallback picks 19 and 18 and the fifth starter 11 have no list points.
+        QCOMPARE(z.ohneListenpunkte, 3);
+        QCOMPARE(z.berechnet, 0.0);
+        QCOMPARE(z.zuschlagRoh, 0.0);
+        QCOMPARE(z.angewandt, angewandt);
+        QCOMPARE(r.zuschlagHerren, angewandt);
+        QCOMPARE(d.rufe.size(), size_t(1));
+        QCOMPARE(d.rufe[0].feld1, 0.0);
+        QCOMPARE(d.rufe[0].durchlauf, typ <= 1);
+        QCOMPARE(d.rufe[0].hinweis, ZuschlagOhneMaximumHinweis(3));
+        // The race points are not touched.
+        QCOMPARE(Eintrag(r, 11)->rpunkte, 5.0);
     }
 
     void keinZuschlag_data()

@@ -63,6 +63,7 @@ private slots:
     void rowTexts_data();
     void rowTexts();
     void secondRunToPdf();
+    void nobodyQualifiedPrintsNothing();
     void certificateRows();
 
 private:
@@ -235,6 +236,24 @@ void TestStartlisteDruck::secondRunToPdf()
     for (const QString &t : {QStringLiteral("Startliste 2. Durchgang"), QStringLiteral("FAHRER30 Max"),
                              QStringLiteral("1:13,00"), QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+}
+
+// Everyone out in run 1: a message, and no empty list goes to the printer.
+void TestStartlisteDruck::nobodyQualifiedPrintsNothing()
+{
+    DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblZeit SET ergcode=2, netto=NULL"));
+    TStartlisteParameter p = StartlisteParameterAus(
+        StartlisteKontextAus(*Bewerb, 2), QStringLiteral("keine Unterteilung"), 2, QString(), QString(), QString());
+    ReportSystem &system = ReportSystem1();
+    bool shown = false;
+    system.OverridePreview = [&](ReportSystem &, const PageStream &) { shown = true; };
+    system.output.destination = Destination::Preview;
+    ScriptedAnswerer answers;
+    QVERIFY(!PrintStartliste(p));
+    QVERIFY(!shown);
+    QCOMPARE(answers.texts(),
+             QStringList{QStringLiteral("Im 2. Durchgang ist niemand qualifiziert; es gibt keine Startliste.")});
+    QVERIFY(!ravReport().isOpen());
 }
 
 // Certificates before the race: the result-list columns, with nothing a start list cannot know.

@@ -80,6 +80,8 @@ private slots:
     void exportBytes();
     void readGroups();
     void buildWithLimit();
+    void reprintTakesBackEarlierLimit_data();
+    void reprintTakesBackEarlierLimit();
     void holder();
 };
 
@@ -296,12 +298,13 @@ void TestStartliste::buildWithLimit()
     p.durchgaenge = 2;
     p.maxDamen = p.maxHerren = 3;
     p.options.StartlistePrintMode = true;
-    QStringList fragen;
+    QStringList fragen, hinweise;
     bool antwort = true;
     TQualifikationsLimit limit{[&](const QString &q) {
-        fragen << q;
-        return antwort;
-    }};
+                                   fragen << q;
+                                   return antwort;
+                               },
+                               [&](const QString &t) { hinweise << t; }};
     auto marks = [&] {
         return f.rows(QStringLiteral("SELECT teilnehmer || ':' || coalesce(disqualtext, '') FROM tblZeit "
                                      "WHERE disziplin=0 AND durchgang=2 AND ergcode=4 ORDER BY teilnehmer"))
@@ -338,6 +341,62 @@ void TestStartliste::buildWithLimit()
     list = BuildStartliste(f.db(), p, limit);
     QVERIFY(fragen.isEmpty());
     QCOMPARE(list->size(), size_t(6));
+    QVERIFY(hinweise.isEmpty()); // the limit's own marks were always replaced by a new limit
+}
+
+// A reprint whose list holds the racers an earlier limit marked: the marks go and a note says so;
+// a new limit confirmed replaces them without a note.
+void TestStartliste::reprintTakesBackEarlierLimit_data()
+{
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<bool>("antwort");
+    QTest::addColumn<QString>("liste");
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<bool>("hinweis");
+    QTest::newRow("no maximum") << 0 << true << "6 5 4 3 2 1"
+                                << "" << true;
+    QTest::newRow("No to a new limit") << 2 << false << "6 5 4 3 2 1"
+                                       << "" << true;
+    QTest::newRow("a new limit") << 4 << true << "6 5 4 3"
+                                 << "1:Qualifikationslimit 2:Qualifikationslimit" << false;
+}
+
+void TestStartliste::reprintTakesBackEarlierLimit()
+{
+    QFETCH(int, maximum);
+    QFETCH(bool, antwort);
+    QFETCH(QString, liste);
+    QFETCH(QString, marks);
+    QFETCH(bool, hinweis);
+    TTeilnehmerFixture f(2);
+    for (int i = 1; i <= 6; ++i) {
+        f.add(i, QStringLiteral("N%1").arg(i), QStringLiteral("V"), i);
+        f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                              "VALUES (?,0,1,0,?)"),
+               {i, sec(60.0 - i)});
+    }
+    TStartlisteParameter p = param(2);
+    p.durchgaenge = 2;
+    p.options.StartlistePrintMode = true;
+    p.maxDamen = p.maxHerren = 3;
+    QStringList hinweise;
+    TQualifikationsLimit limit{[&](const QString &) { return true; }, [&](const QString &t) { hinweise << t; }};
+    QCOMPARE(BuildStartliste(f.db(), p, limit)->size(), size_t(3));
+    QVERIFY(hinweise.isEmpty());
+
+    p.maxDamen = p.maxHerren = maximum;
+    limit.ask = [&](const QString &) { return antwort; };
+    const auto list = BuildStartliste(f.db(), p, limit);
+    QCOMPARE(nummern(*list), liste);
+    QCOMPARE(f.rows(QStringLiteral("SELECT teilnehmer || ':' || coalesce(disqualtext, '') FROM tblZeit "
+                                   "WHERE disziplin=0 AND durchgang=2 AND ergcode=4 ORDER BY teilnehmer"))
+                 .join(u' '),
+             marks);
+    QCOMPARE(hinweise,
+             hinweis ? QStringList{QStringLiteral("Die Markierungen \"nicht qualifiziert\" des früheren "
+                                                  "Qualifikationslimits im 2. Durchgang wurden aufgehoben; diese "
+                                                  "Teilnehmer stehen wieder in der Startliste (Anzahl: 3).")}
+                     : QStringList{});
 }
 
 void TestStartliste::holder()

@@ -164,6 +164,8 @@ TWerte Anzeige(const TSettings &s)
     w.hervorhebungszeit = s.DisplayHighlighting;
     w.proxy = s.HttpProxy;
     w.port = s.HttpPort;
+    w.nennVerein = s.NennVerein;
+    w.nennSerialNr = s.NennSerialNr;
     w.alternativeListe = s.DisplayAlternativeList;
     w.hideLocalList = s.DisplayHideLocalList;
     w.useZielanz = s.ZielanzActive;
@@ -213,6 +215,8 @@ TErgebnis Speichern(const TWerte &w, TSettings &settings, const TDeviceTypeList 
         settings.DisplayHighlighting = w.hervorhebungszeit;
         settings.HttpPort = w.port;
         settings.HttpProxy = w.proxy.trimmed();
+        settings.NennVerein = w.nennVerein.trimmed();
+        settings.NennSerialNr = w.nennSerialNr.trimmed();
         settings.DisplayAlternativeList = w.alternativeListe;
         settings.DisplayHideLocalList = w.hideLocalList;
         settings.ZielanzActive = w.useZielanz;
@@ -434,6 +438,20 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
     }
     PageControl1->addTab(ProxySettings, tr("HTTP-Pro&xy-Einstellungen"));
 
+    // Its own page: the proxy page is hidden in the Austrian variant, entry lists are not.
+    Nennliste = new QWidget;
+    {
+        auto *f = new QFormLayout(Nennliste);
+        edtNennVerein = new QLineEdit(Nennliste);
+        edtNennVerein->setObjectName(QStringLiteral("edtNennVerein"));
+        edtNennVerein->setMinimumWidth(360);
+        edtNennSerialNr = DigitEdit(Nennliste, "edtNennSerialNr", 9);
+        f->addRow(Buddy(Nennliste, tr("Sendender &Verein:"), edtNennVerein), edtNennVerein);
+        f->addRow(Buddy(Nennliste, tr("Vereins&nummer:"), edtNennSerialNr), edtNennSerialNr);
+        f->addRow(new QLabel(tr("(gilt, wo der Listenkopf der Nennliste keinen Verein nennt)"), Nennliste));
+    }
+    PageControl1->addTab(Nennliste, tr("Nennliste"));
+
     Zielanz = new QWidget;
     {
         auto *g = new QGridLayout(Zielanz);
@@ -529,6 +547,8 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
     edtProxy->setText(w.proxy);
     edtPort->setText(m_port == 0 ? QString() : QString::number(m_port));
     edtOnlineAdresse->setText(OnlineExchange::ServiceBase(IniFileName));
+    edtNennVerein->setText(w.nennVerein);
+    edtNennSerialNr->setText(w.nennSerialNr);
     cbbEtikettenformat->setCurrentIndex(0);
     chkAlternativeListe->setChecked(w.alternativeListe);
     chkHideLocalList->setChecked(w.hideLocalList);
@@ -573,6 +593,8 @@ TWerte TEinstellungenForm::Werte() const
     w.proxy = edtProxy->text();
     w.port = m_port;
     w.onlineAdresse = edtOnlineAdresse->text();
+    w.nennVerein = edtNennVerein->text();
+    w.nennSerialNr = edtNennSerialNr->text();
     w.alternativeListe = chkAlternativeListe->isChecked();
     w.hideLocalList = chkHideLocalList->isChecked();
     w.useZielanz = chkUseZielanz->isChecked();

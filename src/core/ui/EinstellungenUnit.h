@@ -68,6 +68,9 @@ struct TWerte {
     int port = 0;
     // HTTP/URL, the online entry service's address; nullopt leaves the file's value alone.
     std::optional<QString> onlineAdresse;
+    QString nennVerein;   // the sending club of entry lists, where the list header names none
+    QString nennSerialNr; // its number, digits
+
     bool alternativeListe = false;
     bool hideLocalList = false;
     bool useZielanz = false;
@@ -118,7 +121,7 @@ public:
 
     QTabWidget *PageControl1 = nullptr;
     QWidget *Zeiterfassung = nullptr, *Datenverzeichnis = nullptr, *Anzeige = nullptr, *Druckausgabe = nullptr,
-            *ProxySettings = nullptr, *Zielanz = nullptr;
+            *ProxySettings = nullptr, *Nennliste = nullptr, *Zielanz = nullptr;
     QComboBox *cbbZeitmessgeraet = nullptr, *cbbSchnittstelle = nullptr, *cbbTimePrecision = nullptr;
     QCheckBox *chkAnzeigetafel = nullptr;
     QLineEdit *edtMaxZeit = nullptr;
@@ -130,6 +133,7 @@ public:
     QComboBox *cbbEtikettenformat = nullptr;
     QLineEdit *edtProxy = nullptr, *edtPort = nullptr;
     QLineEdit *edtOnlineAdresse = nullptr;
+    QLineEdit *edtNennVerein = nullptr, *edtNennSerialNr = nullptr;
     QPushButton *btnSystemSettings = nullptr;
     QCheckBox *chkUseZielanz = nullptr;
     QComboBox *cbbCOMZielanz = nullptr;

@@ -41,6 +41,14 @@ QString TrimControls(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+bool Encodable(const QStringList &values)
+{
+    for (const QString &v : values)
+        if (!CodePage::CanEncode(v, CodePage::TEncoding::Windows1252))
+            return false;
+    return true;
+}
+
 QByteArray Line(const QStringList &values)
 {
     QStringList fields;
@@ -73,9 +81,39 @@ QString BewerbsTyp(int typ)
     return QStringLiteral("1");
 }
 
+QStringList HeadValues(const TBewerb &bewerb, int d, const TNennlisteAbsender &absender)
+{
+    const TDisziplin &dz = bewerb.disziplin.at(size_t(d));
+    QString bez = dz.bewerbsbezeichnung;
+    bez.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return {NennlisteNummer(bewerb, d),
+            TrimControls(bez),
+            DisziplinKuerzel.at(size_t(d)).toUpper(),
+            bewerb.ort,
+            bewerb.nation,
+            Datum(dz.datum_startliste),
+            absender.verein,
+            SerialNr(absender.serialnr),
+            dz.ListenkopfItem(3),
+            dz.ListenkopfItem(4),
+            dz.ListenkopfItem(5),
+            dz.ListenkopfItem(6),
+            dz.ListenkopfItem(7),
+            dz.ListenkopfItem(8),
+            BewerbsTyp(bewerb.typ)};
+}
+
 } // namespace
 
-TNennlisteAbsender NennlisteAbsender(const TSettings &settings) { return {settings.NennVerein, settings.NennSerialNr}; }
+TNennlisteAbsender NennlisteAbsender(const TSettings &settings, const TBewerb &bewerb, int d)
+{
+    QString verein;
+    if (d >= 0 && d < DisziplinCount)
+        verein = bewerb.disziplin.at(size_t(d)).ListenkopfItem(2).trimmed();
+    if (verein.isEmpty())
+        verein = settings.NennVerein.trimmed();
+    return {verein, settings.NennSerialNr};
+}
 
 QString NennlisteNummer(const TBewerb &bewerb, int d)
 {
@@ -118,29 +156,11 @@ QString NennlisteFeld(const QString &value)
 
 QByteArray WriteNennlisteKopf(const TBewerb &bewerb, int d, const TNennlisteAbsender &absender)
 {
-    const TDisziplin &dz = bewerb.disziplin.at(size_t(d));
-    QString bez = dz.bewerbsbezeichnung;
-    bez.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    const QStringList values = {NennlisteNummer(bewerb, d),
-                                TrimControls(bez),
-                                DisziplinKuerzel.at(size_t(d)).toUpper(),
-                                bewerb.ort,
-                                bewerb.nation,
-                                Datum(dz.datum_startliste),
-                                absender.verein,
-                                SerialNr(absender.serialnr),
-                                dz.ListenkopfItem(3),
-                                dz.ListenkopfItem(4),
-                                dz.ListenkopfItem(5),
-                                dz.ListenkopfItem(6),
-                                dz.ListenkopfItem(7),
-                                dz.ListenkopfItem(8),
-                                BewerbsTyp(bewerb.typ)};
-    return QByteArray(kKopfHeader) + Line(values);
+    return QByteArray(kKopfHeader) + Line(HeadValues(bewerb, d, absender));
 }
 
 bool WriteNennlisteTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, int d, const TNennlisteAbsender &absender,
-                              QByteArray &out)
+                              QByteArray &out, QStringList *fremd)
 {
     out.clear();
     const QString aktiv = AktivColumns.at(size_t(d));
@@ -167,15 +187,20 @@ bool WriteNennlisteTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, int
                                     VarToStrNull(q.value(8)),
                                     VarToStrNull(q.value(9)),
                                     VarToStrNull(q.value(10))};
+        if (fremd && !Encodable(values))
+            fremd->append(values.at(1) + QLatin1Char(' ') + values.at(2));
         out += Line(values);
     }
     return true;
 }
 
 TNennlisteCreate CreateNennliste(const QSqlDatabase &db, const TBewerb &bewerb, int d,
-                                 const TNennlisteAbsender &absender, QByteArray &archive, QString *error)
+                                 const TNennlisteAbsender &absender, QByteArray &archive, QString *error,
+                                 QStringList *fremd)
 {
     archive.clear();
+    if (fremd)
+        fremd->clear();
     // Member names carry no folders: such a number would name another member than peers look for.
     const QString nummer = NennlisteNummer(bewerb, d);
     if (nummer.contains(QLatin1Char('/')) || nummer.contains(QLatin1Char('\\'))) {
@@ -185,8 +210,16 @@ TNennlisteCreate CreateNennliste(const QSqlDatabase &db, const TBewerb &bewerb, 
     }
     const QByteArray kopf = WriteNennlisteKopf(bewerb, d, absender);
     QByteArray teilnehmer;
-    if (!WriteNennlisteTeilnehmer(db, bewerb, d, absender, teilnehmer))
+    QStringList zeilen;
+    if (!WriteNennlisteTeilnehmer(db, bewerb, d, absender, teilnehmer, &zeilen))
         return TNennlisteCreate::KeineTeilnehmer;
+    if (absender.verein.trimmed().isEmpty())
+        return TNennlisteCreate::KeinVerein;
+    if (fremd) {
+        if (!Encodable(HeadValues(bewerb, d, absender)))
+            fremd->append(LoadStr(Msg::NennlisteListenkopf));
+        fremd->append(zeilen);
+    }
     if (!Zip::PackMembers({{NennlisteKopfName(bewerb, d), kopf}, {NennlisteTeilnehmerName(bewerb, d), teilnehmer}},
                           archive, error))
         return TNennlisteCreate::Failed;
@@ -199,18 +232,28 @@ bool CreateNennlisteData(QByteArray &archive)
     if (!Bewerb || !DM1)
         return false;
     QString why;
+    QStringList fremd;
     TNennlisteCreate result = TNennlisteCreate::Failed;
     try {
-        result =
-            CreateNennliste(DM1->cxnBewerb(), *Bewerb, CurrentDiscipline, NennlisteAbsender(Settings), archive, &why);
+        result = CreateNennliste(DM1->cxnBewerb(), *Bewerb, CurrentDiscipline,
+                                 NennlisteAbsender(Settings, *Bewerb, CurrentDiscipline), archive, &why, &fremd);
     } catch (const std::exception &e) {
         ImportCommon::ReportError(QStringLiteral("Nennliste.Create"), MessageOf(e));
         return false;
     }
     switch (result) {
-    case TNennlisteCreate::Ok: return true;
+    case TNennlisteCreate::Ok:
+        if (!fremd.isEmpty())
+            ImportCommon::ShowMessage(
+                Format(LoadStr(Msg::ZeichenNichtWindows1252), {fremd.join(QStringLiteral("\r\n"))}),
+                UserDialogs::Icon::Information);
+        return true;
     case TNennlisteCreate::KeineTeilnehmer:
         ImportCommon::ShowMessage(LoadStr(Msg::KeineAktivenTeilnehmer), UserDialogs::Icon::Information);
+        return false;
+    case TNennlisteCreate::KeinVerein:
+        ImportCommon::ShowMessage(LoadStr(Msg::NennlisteOhneVerein), UserDialogs::Icon::Error);
+        archive.clear();
         return false;
     case TNennlisteCreate::Failed: break;
     }

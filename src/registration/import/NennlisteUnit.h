@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 class TBewerb;
 struct TSettings;
@@ -17,7 +18,9 @@ struct TNennlisteAbsender {
     QString verein;
     QString serialnr; // digits; anything else is written as 0
 };
-TNennlisteAbsender NennlisteAbsender(const TSettings &settings);
+// The club typed in the entry-list header of d (item 2) wins; the settings' club stands in for an
+// empty one. The number always comes from the settings.
+TNennlisteAbsender NennlisteAbsender(const TSettings &settings, const TBewerb &bewerb, int d);
 
 // N of the member names and of `bewerbsnr`: the competition number of discipline d, only its
 // first seven characters in the FIS types (0, 1).
@@ -35,23 +38,28 @@ QString NennlisteFeld(const QString &value);
 // The bytes of the head file.
 QByteArray WriteNennlisteKopf(const TBewerb &bewerb, int d, const TNennlisteAbsender &absender);
 // The bytes of the participant file, read from db (the competition file). false when nobody
-// takes part in d (out stays empty). Throws EDatabaseError.
+// takes part in d (out stays empty). *fremd gets "Nachname Vorname" of every line holding a
+// character Windows-1252 lacks (written as "?"). Throws EDatabaseError.
 bool WriteNennlisteTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, int d, const TNennlisteAbsender &absender,
-                              QByteArray &out);
+                              QByteArray &out, QStringList *fremd = nullptr);
 
 enum class TNennlisteCreate {
     Ok,
     KeineTeilnehmer, // nobody takes part in the discipline
+    KeinVerein,      // no sending club: peers could not tell whose list it is
     Failed,          // the archive could not be packed or written (*error says why)
 };
 
-// The whole archive in memory: head member first, participant member second.
+// The whole archive in memory: head member first, participant member second. *fremd as above,
+// with "Listenkopf" first when the head line holds such a character.
 // Throws EDatabaseError when the participants cannot be read.
 TNennlisteCreate CreateNennliste(const QSqlDatabase &db, const TBewerb &bewerb, int d,
-                                 const TNennlisteAbsender &absender, QByteArray &archive, QString *error = nullptr);
+                                 const TNennlisteAbsender &absender, QByteArray &archive, QString *error = nullptr,
+                                 QStringList *fremd = nullptr);
 
 // The commands' form, on the open competition (Bewerb, CurrentDiscipline, DM1, Settings), with
-// the messages: nobody taking part, or the failure. The bytes for the online send; false when
+// the messages: nobody taking part, no sending club, the failure, and before anything goes out
+// the persons whose names lose characters. The bytes for the online send; false when
 // there is nothing to send (a message was shown).
 bool CreateNennlisteData(QByteArray &archive);
 // Written to path, replacing a file there only once the archive is complete: when nobody takes

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <memory>
+
 namespace {
 
 QString Tr(const char *text) { return QCoreApplication::translate("Listenkopf", text); }
@@ -205,6 +207,20 @@ QString ListenkopfPreset(TListenkopfArt art, int item, const QString &current)
     if (item == 1)
         return Settings.TimeDevice;
     return current;
+}
+
+void SaveListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen)
+{
+    // Applied to the record itself (the other disciplines are filled on the open competition),
+    // with a copy of what it held to take back.
+    const std::unique_ptr<TBewerb> vorher = TBewerb::CreateCopy(bewerb);
+    ApplyListenkopf(bewerb, disziplin, werte, andereFuellen);
+    try {
+        bewerb.WriteData();
+    } catch (...) {
+        bewerb.Assign(*vorher);
+        throw;
+    }
 }
 
 void ApplyListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen)

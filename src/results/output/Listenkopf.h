@@ -71,3 +71,7 @@ struct TLkWert {
 // Writes the trimmed texts into discipline `disziplin` of Bewerb and, unless it is the free
 // header, fills every other discipline whose header is empty from it. Bewerb is not saved.
 void ApplyListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen);
+// ApplyListenkopf, then the record written. When the write fails (the error has been shown by
+// then and is thrown on) the record holds what it held before, in every discipline: the next
+// write of the competition must not store what the user was told was not saved.
+void SaveListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen);

@@ -285,8 +285,7 @@ bool TListenkopfForm::Save()
     }
     try {
         WaitCursor wait;
-        ApplyListenkopf(*Bewerb, CurrentDiscipline, werte, true);
-        Bewerb->WriteData();
+        SaveListenkopf(*Bewerb, CurrentDiscipline, werte, true);
     } catch (const std::exception &) {
         return false; // reported by WriteData; the dialog stays open
     }
@@ -448,8 +447,7 @@ bool TListenkopfFrei::Save()
                                     {LkFreierListenkopf, memoLK->document()->isEmpty() ? QString() : memoLK->toHtml()}};
     try {
         WaitCursor wait;
-        ApplyListenkopf(*Bewerb, CurrentDiscipline, werte, false);
-        Bewerb->WriteData();
+        SaveListenkopf(*Bewerb, CurrentDiscipline, werte, false);
     } catch (const std::exception &) {
         return false;
     }

@@ -209,6 +209,11 @@ bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQual
     }
     p.options.StartlistePrintMode = true;
     const std::unique_ptr<TStartlisteList> list = BuildStartliste(DM1->cxnBewerb(), p, limit);
+    if (p.durchgang >= 2 && list->empty()) {
+        UserDialogs::showInfo(
+            QStringLiteral("Im %1. Durchgang ist niemand qualifiziert; es gibt keine Startliste.").arg(p.durchgang));
+        return false;
+    }
 
     TStartlisteConnection connection(*list, p);
     TReportRun run(QStringLiteral("rptStartliste"), project);

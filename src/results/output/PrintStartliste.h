@@ -30,7 +30,8 @@ void SetStartlisteReportParams(Rpt::ReportProject &project, TBewerb &b, const TS
 
 // Builds the start list of the current discipline with `p` (print mode on) and prints it.
 // The start-list date is set to now when it has none. false when nothing was printed (no list
-// header, set-up cancelled); database and report errors are thrown.
+// header, nobody qualified for a later run, set-up cancelled); database and report errors are
+// thrown.
 bool PrintStartliste(TStartlisteParameter p, Rpt::ReportProject &project = ravReport(),
                      const TQualifikationsLimit &limit = {});
 

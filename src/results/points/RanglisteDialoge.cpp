@@ -21,13 +21,14 @@ public:
         return !FWertAbbruch;
     }
 
-    std::pair<double, double> Zuschlag(const QString &gruppe, double feld1, double feld2, bool durchlauf) override
+    std::pair<double, double> Zuschlag(const QString &gruppe, double feld1, double feld2, bool durchlauf,
+                                       const QString &hinweis) override
     {
         if (!Bewerb || !DM1)
             throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
         ZuschlagDurchlauf = durchlauf;
         return RunZuschlagVormaske(DM1->cxnBewerb(), CurrentDiscipline, Bewerb->typ, durchlauf, gruppe, feld1, feld2,
-                                   QApplication::activeWindow());
+                                   QApplication::activeWindow(), hinweis);
     }
 };
 

@@ -177,12 +177,24 @@ TZuschlagVormaske::TZuschlagVormaske(const QSqlDatabase &db, int disziplin, int 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnSave);
+    lblHinweis = new QLabel(this);
+    lblHinweis->setObjectName(QStringLiteral("lblHinweis"));
+    lblHinweis->setWordWrap(true);
+    lblHinweis->setMaximumWidth(420);
+    lblHinweis->hide();
     auto *top = new QVBoxLayout(this);
+    top->addWidget(lblHinweis);
     top->addLayout(grid);
     top->addLayout(buttons);
 
     connect(btnSave, &QPushButton::clicked, this, &TListenkopfBase::SaveIfValid);
     WatchChildren();
+}
+
+void TZuschlagVormaske::SetHinweis(const QString &text)
+{
+    lblHinweis->setText(text);
+    lblHinweis->setVisible(!text.isEmpty());
 }
 
 void TZuschlagVormaske::LoadValues()
@@ -256,10 +268,12 @@ bool TZuschlagVormaske::Save()
 }
 
 std::pair<double, double> RunZuschlagVormaske(const QSqlDatabase &db, int disziplin, int typ, bool durchlauf,
-                                              const QString &gruppe, double feld1, double feld2, QWidget *parent)
+                                              const QString &gruppe, double feld1, double feld2, QWidget *parent,
+                                              const QString &hinweis)
 {
     TZuschlagVormaske dlg(db, disziplin, typ, durchlauf, parent);
     dlg.GruppenName = gruppe;
+    dlg.SetHinweis(hinweis);
     dlg.Feld1Wert = feld1;
     dlg.Feld2Wert = feld2;
     dlg.LoadValues();

@@ -70,6 +70,8 @@ public:
 
     QLabel *lbl1 = nullptr;
     QLabel *lbl2 = nullptr;
+    QLabel *lblHinweis = nullptr; // why no penalty was calculated; hidden when empty
+    void SetHinweis(const QString &text);
     QLineEdit *edtFeld1 = nullptr;
     QLineEdit *edtFeld2 = nullptr;
     QPushButton *btnSave = nullptr;
@@ -102,4 +104,4 @@ private:
 // EDatabaseError from reading or storing.
 std::pair<double, double> RunZuschlagVormaske(const QSqlDatabase &db, int disziplin, int typ, bool durchlauf,
                                               const QString &gruppe, double feld1, double feld2,
-                                              QWidget *parent = nullptr);
+                                              QWidget *parent = nullptr, const QString &hinweis = QString());

@@ -17,14 +17,21 @@ QString Tr(const char *text) { return QCoreApplication::translate("ErgebnisText"
 
 const QByteArray CrLf("\r\n");
 
+// A line break or TAB inside a stored name would split a line or a column: each becomes a blank.
+QString Blanks(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+            c = QLatin1Char(' ');
+    return out;
+}
+
 QByteArray Ansi(const QString &text) { return CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252); }
 
 // Left-aligned in `width` bytes, cut to it ("%-n.ns"). Cut after encoding, so that a character
 // the code page lacks still takes exactly one byte.
-QByteArray Left(const QString &text, int width)
-{
-    return Ansi(text).left(width).leftJustified(width, ' ');
-}
+QByteArray Left(const QString &text, int width) { return Ansi(Blanks(text)).left(width).leftJustified(width, ' '); }
 
 // Right-aligned in `width` bytes; a longer value cannot stand in the field.
 QByteArray Right(const QByteArray &text, int width, const QString &what)
@@ -184,9 +191,19 @@ QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
         for (int l = 0; l < laeufe && l < int(p.lauf.size()); ++l)
             alleGueltig = alleGueltig && p.lauf[size_t(l)].ergcode == 0;
         const QString zeit = (p.total <= 0 || (variante && !alleGueltig)) ? keineZeit : FormatZeit(p.total, 0, 4, decimals);
-        const QString line = QStringList{p.code, p.nachname, p.vorname, p.sex, QString::number(p.jahrgang), p.grp,
-                                         p.verein, p.nation, QString::number(rang), zeit}
-                                 .join(u'\t');
+        QStringList werte = {p.code,
+                             p.nachname,
+                             p.vorname,
+                             p.sex,
+                             QString::number(p.jahrgang),
+                             p.grp,
+                             p.verein,
+                             p.nation,
+                             QString::number(rang),
+                             zeit};
+        for (QString &w : werte)
+            w = Blanks(w);
+        const QString line = werte.join(u'\t');
         out += Ansi(line) + CrLf;
     }
     return out;

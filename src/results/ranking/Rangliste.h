@@ -24,8 +24,9 @@ public:
     // The penalty dialog of one points group (it reads and stores tblZuschlag itself): the two
     // values it starts with, as the calculation gives them, and the two it was left with. In the
     // first pass of a FIS group they are the category adder and the Z-value, otherwise the
-    // calculated and the applied penalty.
-    virtual std::pair<double, double> Zuschlag(const QString &gruppe, double feld1, double feld2, bool durchlauf) = 0;
+    // calculated and the applied penalty. `hinweis`, when not empty, tells why nothing was calculated.
+    virtual std::pair<double, double> Zuschlag(const QString &gruppe, double feld1, double feld2, bool durchlauf,
+                                               const QString &hinweis) = 0;
 };
 
 // Ranks discipline `disziplin` of `b` with `p`. Database errors are thrown.

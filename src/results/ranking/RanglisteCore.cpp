@@ -539,18 +539,34 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
                     z.sumA = summe(a);
                     z.sumB = summe(b);
                     z.sumC = summe(c);
-                    z.zuschlagRoh = RoundTo(3, (z.sumA + z.sumB - z.sumC) / 10);
-                    if (g.typ > 1) {
+                    // Without a maximum a missing list point counts as 9999.99 and the penalty
+                    // would be thousands: none is calculated until a maximum is set.
+                    if (KeinePunkte(r.maxPunkte) || r.maxPunkte > RangKeinePunkte) {
+                        std::vector<const TPersonRang *> ohne;
+                        for (const std::vector<TPersonRang *> *liste : {&picked, &starters})
+                            for (const TPersonRang *e : *liste)
+                                if (KeinePunkte(e->punkte) && std::find(ohne.begin(), ohne.end(), e) == ohne.end())
+                                    ohne.push_back(e);
+                        z.ohneListenpunkte = int(ohne.size());
+                    }
+                    if (z.ohneListenpunkte > 0) {
+                        z.berechnet = 0;
+                        z.angewandt =
+                            dialoge.Zuschlag(z.gruppe, 0, 0, g.typ <= 1, ZuschlagOhneMaximumHinweis(z.ohneListenpunkte))
+                                .second;
+                    } else if (g.typ > 1) {
+                        z.zuschlagRoh = RoundTo(3, (z.sumA + z.sumB - z.sumC) / 10);
                         z.berechnet = RoundTo(2, z.zuschlagRoh);
                         z.angewandt = z.berechnet;
-                        z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, false).second;
+                        z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, false, QString()).second;
                     } else {
-                        const auto [adder, zvalue] = dialoge.Zuschlag(z.gruppe, 0, 0, false);
+                        z.zuschlagRoh = RoundTo(3, (z.sumA + z.sumB - z.sumC) / 10);
+                        const auto [adder, zvalue] = dialoge.Zuschlag(z.gruppe, 0, 0, false, QString());
                         z.katadder = adder;
                         z.zvalue = zvalue;
                         z.berechnet = RoundTo(2, RoundTo(2, z.zuschlagRoh) + z.katadder - z.zvalue);
                         z.angewandt = z.berechnet;
-                        z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, true).second;
+                        z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, true, QString()).second;
                     }
                     r.zuschlagBerechnet = true;
                     r.zuschlaege.push_back(z);
@@ -567,6 +583,15 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
         if (z.gruppe == KategorieText(k, QStringLiteral("M")))
             r.zuschlagHerren = z.angewandt;
     }
+}
+
+QString ZuschlagOhneMaximumHinweis(int anzahl)
+{
+    return QStringLiteral("Für %1 der gezählten Läufer fehlen die Listenpunkte (9999,99), und für diese Disziplin "
+                          "sind keine Maximalpunkte gesetzt (0 = kein Maximum). Daraus wird kein Zuschlag berechnet: "
+                          "bitte die Maximalpunkte unter \"F-Wert / Maximalpunkte\" eingeben und die Liste neu "
+                          "erstellen.")
+        .arg(anzahl);
 }
 
 bool SchreibtRennpunkte(const TRanglisteParameter &p)

@@ -112,8 +112,11 @@ void FinishRuns(TPersonRang &e, const TRangRegeln &g);
 void RankGroups(TRanglisteErgebnis &r, int mode);
 
 // Race points of every classified entry and the penalties of the points groups; sorts the list
-// by points group. Asks the penalty dialog through `dialoge`.
+// by points group. Asks the penalty dialog through `dialoge`. Where entries without list points
+// would count at 9999.99 because no maximum is set, the group's penalty is not calculated (0) and
+// the dialog says why (ZuschlagOhneMaximumHinweis).
 void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteDialoge &dialoge);
+QString ZuschlagOhneMaximumHinweis(int anzahl);
 // The five best starters of a points group by list points, or empty when fewer started.
 std::vector<TPersonRang *> SelectBestStarters(const TRanglisteErgebnis &r, double psort);
 // The next top-ten entry whose list points count for sum A after `previous` (-1 first), or -1.

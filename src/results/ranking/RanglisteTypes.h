@@ -69,6 +69,8 @@ struct TZuschlagsBerechnung {
     double zuschlagRoh = 0;
     double berechnet = 0;
     double angewandt = 0;
+    // Counted entries without list points while no maximum is set: no penalty is computed then.
+    int ohneListenpunkte = 0;
 };
 
 // The choices of the result-list dialog and the mode flags of the variant commands that a
