@@ -143,7 +143,7 @@ void BM_FinishOnPtyToFile(benchmark::State &state)
     k.bewerb = f->bewerb.get();
     k.requests = &requests;
     TZeitOnlineStart s = TestStart(types, pty.portName(), f->db());
-    s.timeMaxTime = 0;
+    s.settings.TimeMaxTime = 0;
     QWidget parent;
     TFrameZeitOnline frame(&parent, k, s);
 

@@ -224,8 +224,8 @@
     X(SchnittstelleNichtGeoeffnet, "Schnittstelle \"%s\" konnte nicht geöffnet werden.")                                \
     X(KeinTreiberFuerGeraet, "Für das Zeitmeßgerät \"%s\" ist in dieser Version noch kein Treiber enthalten.")          \
     X(VerbindungZeitmessgeraetUnterbrochen,                                                                             \
-      "Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%s\" ist unterbrochen (%s).\r\nEs werden keine Zeiten " \
-      "mehr empfangen.")                                                                                                \
+      "Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%s\" ist unterbrochen (%s).\r\nBis sie wieder "         \
+      "besteht, werden keine Zeiten empfangen; die Schnittstelle wird alle paar Sekunden neu geöffnet.")                \
     /* competition parameters and discipline names */                                                                   \
     X(BewerbsdateiUeberschreiben, "Bewerbsdatei existiert bereits. Wirklich überschreiben?")                            \
     X(WirklichAbbrechen, "Wirklich abbrechen?")                                                                         \

@@ -54,6 +54,8 @@ QList<TSettingKey> BuildSettingKeys()
     // Other programs read the precision; this one works with 4 decimals whatever the file says.
     add(TIME, "PRECISION", F::Integer, 4, Member(&TSettings::TimeDecimals), false);
     add(TIME, "MAXTIME", F::Time, 1.0 / 720.0, Member(&TSettings::TimeMaxTime));
+    // A device silent this long while runners are on course is likely unplugged at its end.
+    add(TIME, "SILENCE", F::Time, 1.0 / 1440.0, Member(&TSettings::TimeSilence));
 
     add(QStringLiteral("PRINT"), "YENDPADDING", F::Integer, 0, Member(&TSettings::PrintYEndPadding));
 

@@ -31,6 +31,7 @@ struct TSettings {
     bool TimeGaz = false;                           // TIME/GAZ: GAZ4 board on the timing line
     int TimeDecimals = 4;                           // TIME/PRECISION: written, never read; 4 for the whole run
     double TimeMaxTime = 0;                         // TIME/MAXTIME: day fraction, 0 = no maximum
+    double TimeSilence = 0;                         // TIME/SILENCE: day fraction, 0 = no warning
     int PrintYEndPadding = 0;                       // PRINT/YENDPADDING, mm
     int DisplayHighlighting = 0;                    // DISPLAY/HIGHLIGHTING, s
     bool DisplayAlternativeList = false;            // DISPLAY/ALTERNATIVELIST

@@ -35,6 +35,13 @@ double pcTimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 8640
 
 QString nr(int n) { return QString::number(n); }
 
+int GrundOf(quint8 lastKind)
+{
+    return lastKind == TZeitmeldung::Disqualifiziert ? GrundDisqualifiziert
+        : lastKind == TZeitmeldung::NichtGestartet   ? GrundNichtAmStart
+                                                     : GrundNichtImZiel;
+}
+
 } // namespace
 
 TUhrEntscheidung UhrEntscheidung(double pcTimeOfDay, double start)
@@ -89,7 +96,10 @@ TLaeufer *TZeitOnlineCapture::ById(int id)
     return nullptr;
 }
 
-const TLaeufer *TZeitOnlineCapture::RunnerById(int id) const { return const_cast<TZeitOnlineCapture *>(this)->ById(id); }
+const TLaeufer *TZeitOnlineCapture::RunnerById(int id) const
+{
+    return const_cast<TZeitOnlineCapture *>(this)->ById(id);
+}
 
 void TZeitOnlineCapture::AddMessage(const QString &text)
 {
@@ -145,9 +155,9 @@ std::optional<TZeitOnlineCapture::TTeilnehmerInfo> TZeitOnlineCapture::LookupTei
     } else {
         binds << QString();
     }
-    const QString ver = m_u.typ < 2                    ? QStringLiteral("t.nation")
-                        : m_u.mannschaftStattVerein ? QStringLiteral("m.mname")
-                                                     : QStringLiteral("t.verein");
+    const QString ver = m_u.typ < 2 ? QStringLiteral("t.nation")
+        : m_u.mannschaftStattVerein ? QStringLiteral("m.mname")
+                                    : QStringLiteral("t.verein");
     binds << startnr;
     QSqlQuery q = DbExec(m_u.db,
                          QStringLiteral("SELECT t.id, t.nachname, t.vorname, ") + ver + QStringLiteral(", t.jahrgang, ")
@@ -190,6 +200,7 @@ void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
         r.Zwischen1 = row->zwischen1;
         r.Zwischen2 = row->zwischen2;
         r.Ziel = row->ziel;
+        r.ZielAusDatei = r.Ziel > 0;
         if (r.Ziel > 0 && r.Start > 0)
             r.ZielElapsed = r.Ziel - r.Start < -0.5 ? r.Ziel - r.Start + 1.0 : r.Ziel - r.Start;
     }
@@ -316,6 +327,7 @@ bool TZeitOnlineCapture::CommitStartEdit(const QString &text)
                 r.Zwischen1 = z.zwischen1;
                 r.Zwischen2 = z.zwischen2;
                 r.Ziel = z.ziel;
+                r.ZielAusDatei = false;
             } catch (const std::exception &e) {
                 DbError(QStringLiteral("Online.Startnummer"), MessageOf(e));
                 ShowMessages();
@@ -371,9 +383,9 @@ void TZeitOnlineCapture::MaybeSetClock(double start)
         m_clockRefusalShown = true;
         LogLine(QStringLiteral("Online: PC-Uhr nicht gestellt: %s"), {r.reason});
         AddMessage(Format(QStringLiteral("Die PC-Uhr konnte nicht nach dem Zeitmeßgerät gestellt werden (%s).\r\n"
-                                             "Die Zeiterfassung läuft weiter; angezeigte Laufzeiten können um die "
-                                             "Abweichung der Uhren abweichen."),
-                              {r.reason}));
+                                         "Die Zeiterfassung läuft weiter; angezeigte Laufzeiten können um die "
+                                         "Abweichung der Uhren abweichen."),
+                          {r.reason}));
     }
 }
 
@@ -397,13 +409,23 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
             return;
         }
         // A cancel for someone not on course changes nothing, except that a cancelled finish
-        // brings a stored run back on course with its clock running.
-        if (m.Kind == TZeitmeldung::Storno && !(m.Channel == TZeitmeldung::Ziel && n.HasStoredRow)) {
-            LogLine(QStringLiteral("Online: Storno für Startnummer %d ohne Läufer auf der Strecke"), {m.StartNr});
-            return;
+        // takes a stored run out of the ranking and brings the runner back on course with his
+        // clock running.
+        if (m.Kind == TZeitmeldung::Storno) {
+            const bool cancelled = CancelsStoredFinish(m, n);
+            if (cancelled)
+                CancelStoredFinish(n);
+            if (!(m.Channel == TZeitmeldung::Ziel && n.HasStoredRow)) {
+                if (!cancelled)
+                    LogLine(QStringLiteral("Online: Storno für Startnummer %d ohne Läufer auf der Strecke"),
+                            {m.StartNr});
+                return;
+            }
         }
         m_runners.push_back(n);
         r = &m_runners.back();
+    } else if (m.Kind == TZeitmeldung::Storno && CancelsStoredFinish(m, *r)) {
+        CancelStoredFinish(*r);
     }
 
     double t = m.Time;
@@ -421,6 +443,7 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
     case TZeitmeldung::Start:
         r->Start = t;
         r->Zwischen1 = r->Zwischen2 = r->Ziel = 0;
+        r->ZielAusDatei = false;
         if (m.Kind == TZeitmeldung::Zeit && t > 0) {
             r->NeueStartzeit = true;
             MaybeSetClock(t);
@@ -446,8 +469,12 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
             r->Zwischen2 = t;
         }
         r->Ziel = 0;
+        r->ZielAusDatei = false;
         break;
-    case TZeitmeldung::Ziel: r->Ziel = t; break;
+    case TZeitmeldung::Ziel:
+        r->Ziel = t;
+        r->ZielAusDatei = false;
+        break;
     default: break;
     }
 
@@ -464,6 +491,38 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
         r->ZielElapsed = now - r->PcStart;
     if (m.Kind == TZeitmeldung::Storno && m.Channel == TZeitmeldung::Ziel && m_u.zielanz)
         m_u.zielanz->SetRunning(nr(r->Startnr), true);
+}
+
+// The device cancels the last finish of a number (the mass start its net time, by a cancelled
+// start); only a finish that came from the file is a stored run.
+bool TZeitOnlineCapture::CancelsStoredFinish(const TZeitmeldung &m, const TLaeufer &r) const
+{
+    if (m.Kind != TZeitmeldung::Storno || !r.HasStoredRow || !r.ZielAusDatei || r.Teilnehmer == 0)
+        return false;
+    return m.Channel == TZeitmeldung::Ziel || (m.Channel == TZeitmeldung::Start && m_u.sendsRunTimes);
+}
+
+// The run leaves the ranking at once; its times stay in the row, without a result, for review.
+void TZeitOnlineCapture::CancelStoredFinish(TLaeufer &r)
+{
+    const std::optional<double> lauf = ZeitNetto(r.Start, r.Ziel, m_u.timeDecimals);
+    const QString text = lauf ? FormatZeit(*lauf, 0, 0, 2) : FormatZeit(r.Ziel, 0, 0, 2, true);
+    try {
+        TimingStoreRow(m_u.db, r.Teilnehmer, m_u.disziplin, m_u.durchgang, r.Zeiten(), m_u.timeDecimals, true);
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Storno"), MessageOf(e));
+        return;
+    }
+    r.ZielAusDatei = false;
+    r.ZielStorniert = true;
+    LogLine(QStringLiteral("Online: Startnummer %d, gespeicherte Zeit %s vom Zeitmeßgerät storniert, Lauf ohne "
+                           "Ergebnis gespeichert"),
+            {r.Startnr, text});
+    AddMessage(Format(QStringLiteral("Das Zeitmeßgerät hat die gespeicherte Zeit %s von Startnummer %d storniert."
+                                     "\r\nDer Lauf zählt nicht mehr in der Rangliste und wurde ohne Ergebnis "
+                                     "gespeichert; bitte prüfen."),
+                      {text, r.Startnr}));
+    RequestReload();
 }
 
 // --- store tick ----------------------------------------------------------------------------------
@@ -508,8 +567,8 @@ bool TZeitOnlineCapture::StoreRunner(int id)
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit, ohne Ergebnis gespeichert"),
                 {runner.Startnr, FormatZeit(runner.Ziel, 0, 0, 0, true)});
         AddMessage(Format(QStringLiteral("Startnummer %d hat eine Zielzeit, aber keine Startzeit.\r\nDer Lauf "
-                                             "wurde ohne Ergebnis gespeichert; bitte Startzeit prüfen und nachtragen."),
-                              {runner.Startnr}));
+                                         "wurde ohne Ergebnis gespeichert; bitte Startzeit prüfen und nachtragen."),
+                          {runner.Startnr}));
     }
     if (TZeitCaptureRequests *rq = m_u.requests) {
         if (!runner.Gruppe.isEmpty())
@@ -531,9 +590,13 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
     if (runner.Teilnehmer == 0)
         return;
     if (overtime && runner.HasStoredRow && !runner.NeueStartzeit) {
-        // Back on course by a stray report and never started again: his stored run stands.
-        LogLine(QStringLiteral("Online: Startnummer %d über der Maximalzeit, gespeicherter Lauf bleibt"),
-                {runner.Startnr});
+        // Back on course by a stray report and never started again: his stored run stands, or,
+        // its finish cancelled, waits for review without a result.
+        LogLine(
+            runner.ZielStorniert
+                ? QStringLiteral("Online: Startnummer %d über der Maximalzeit, Lauf bleibt ohne Ergebnis zur Prüfung")
+                : QStringLiteral("Online: Startnummer %d über der Maximalzeit, gespeicherter Lauf bleibt"),
+            {runner.Startnr});
         return;
     }
     TAusscheidungKontext k;
@@ -584,10 +647,7 @@ bool TZeitOnlineCapture::StoreTick()
                     lastStored = startnr;
                 }
             } else if (r->EliminatePending || (m_u.timeMaxTime > 0 && now - r->PcStart >= m_u.timeMaxTime)) {
-                const int grund = r->LastKind == TZeitmeldung::Disqualifiziert  ? GrundDisqualifiziert
-                                  : r->LastKind == TZeitmeldung::NichtGestartet ? GrundNichtAmStart
-                                                                               : GrundNichtImZiel;
-                EliminateRunner(id, grund, !r->EliminatePending);
+                EliminateRunner(id, GrundOf(r->LastKind), !r->EliminatePending);
             }
         } catch (const std::exception &e) {
             LogLine(QStringLiteral("Online: Läufer %d: %s"), {id, MessageOf(e)});
@@ -641,12 +701,51 @@ double TZeitOnlineCapture::GetRunTime(int startnr)
     return d < -0.5 ? d + 1.0 : d; // past midnight
 }
 
-void TZeitOnlineCapture::DiscardAll()
+int TZeitOnlineCapture::WithoutFinish() const
 {
+    return int(std::count_if(m_runners.begin(), m_runners.end(), [](const TLaeufer &r) { return r.Ziel == 0; }));
+}
+
+std::vector<TLaeufer> TZeitOnlineCapture::StoreFinishedAndRelease()
+{
+    std::vector<TLaeufer> finished;
     for (const TLaeufer &r : m_runners)
-        if (r.Teilnehmer != 0)
-            LogLine(QStringLiteral("Online: Startnummer %d beim Beenden verworfen"), {r.Startnr});
+        if (r.Ziel != 0)
+            finished.push_back(r);
+    if (!finished.empty()) {
+        // One commit: the last finishes are in the file at once, however many there are.
+        try {
+            TDbTransaction tx(m_u.db);
+            for (const TLaeufer &r : finished) {
+                if (r.EliminatePending)
+                    EliminateRunner(r.Id, GrundOf(r.LastKind), false);
+                else
+                    StoreRunner(r.Id);
+            }
+            tx.Commit();
+        } catch (const std::exception &e) {
+            for (const TLaeufer &r : finished)
+                LogLine(QStringLiteral("Online: Startnummer %d nicht gespeichert, Start %s, Zw1 %s, Zw2 %s, Ziel %s"),
+                        {r.Startnr, FormatZeit(r.Start, 0, 0, 0, true), FormatZeit(r.Zwischen1, 0, 0, 0, true),
+                         FormatZeit(r.Zwischen2, 0, 0, 0, true), FormatZeit(r.Ziel, 0, 0, 0, true)});
+            DbError(QStringLiteral("Online.Store"), MessageOf(e));
+        }
+    }
+    std::vector<TLaeufer> rest;
+    for (TLaeufer &r : m_runners)
+        if (r.Ziel == 0)
+            rest.push_back(std::move(r));
     m_runners.clear();
+    return rest;
+}
+
+void TZeitOnlineCapture::TakeOver(std::vector<TLaeufer> runners)
+{
+    for (TLaeufer &r : runners) {
+        r.Id = m_nextId++;
+        LogLine(QStringLiteral("Online: Startnummer %d wieder auf der Strecke"), {r.Startnr});
+        m_runners.push_back(std::move(r));
+    }
 }
 
 std::optional<TLaufZeiten> TZeitOnlineCapture::TakeOffCourse(int startnr)

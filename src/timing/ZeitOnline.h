@@ -26,15 +26,15 @@ struct TZeitOnlineUmgebung {
     int disziplin = 0;
     int durchgang = 1;
     int durchgaenge = 1;
-    QString gruppierung;         // the time-capture frame's grouping ("Gruppe", "Klasse", ...)
+    QString gruppierung; // the time-capture frame's grouping ("Gruppe", "Klasse", ...)
     bool mannschaftStattVerein = false;
     int timeDecimals = 4;
     double timeMaxTime = 0;      // day fraction; 0: no maximum
     bool nummernVergabe = false; // the device gives no start numbers: the capture numbers impulses
     bool maySetClock = true;
-    bool sendsRunTimes = false;  // a finish without start is a run time, not a time of day
+    bool sendsRunTimes = false; // a finish without start is a run time, not a time of day
     TZeitCaptureRequests *requests = nullptr;
-    TZielanzLaufzeit *zielanz = nullptr;       // null: no running-time display
+    TZielanzLaufzeit *zielanz = nullptr;         // null: no running-time display
     std::function<void()> ausscheidungGeaendert; // an open eliminations dialog reloads its list
 
     // Seams for tests; empty means the machine's own.
@@ -62,8 +62,16 @@ struct TLaeufer {
     double PrevTotal = 0;
     quint8 LastKind = 0;
     bool NeueStartzeit = false; // a start report of this session gave his start
+    bool ZielAusDatei = false;  // his finish is the one of his stored run
+    bool ZielStorniert = false; // the device cancelled that stored finish
 
     TLaufZeiten Zeiten() const { return {Start, Zwischen1, Zwischen2, Ziel}; }
+};
+
+// Runners on course without a finish when online capture stopped: the time-capture frame keeps
+// them, so that online capture started again goes on with their start times.
+struct TAufDerStrecke {
+    std::vector<TLaeufer> runners;
 };
 
 // The decision on the PC clock for a start time of the device.
@@ -95,6 +103,8 @@ public:
     // it after each tick so that no box opens while the runners are being worked on.
     void ShowMessages();
     QStringList PendingMessages() const { return m_messages; }
+    // A text for the next ShowMessages; the same text waiting once only.
+    void AddMessage(const QString &text);
 
     const std::vector<TLaeufer> &Runners() const { return m_runners; }
     const TLaeufer *FindRunner(int startnr) const;
@@ -106,8 +116,12 @@ public:
     bool RemoveSelectedRunner(int runnerId);
     void SetRunnerTimes(int startnr, const TLaufZeiten &zeiten);
     double GetRunTime(int startnr);
-    // Stopping discards the runners on course; their stored rows are untouched.
-    void DiscardAll();
+    // Stopping: every runner with a finish is stored, all in one transaction; those without one
+    // leave the course and are handed back (their stored rows are untouched).
+    std::vector<TLaeufer> StoreFinishedAndRelease();
+    int WithoutFinish() const;
+    // Runners of an earlier online capture of this run come back on course.
+    void TakeOver(std::vector<TLaeufer> runners);
 
     // TAusscheidungZeiterfassung
     int Durchgang() const override { return m_u.durchgang; }
@@ -149,8 +163,9 @@ private:
     bool RemoveById(int id, bool clearScoreboard);
     bool StoreRunner(int id);
     void EliminateRunner(int id, int grund, bool overtime);
+    bool CancelsStoredFinish(const TZeitmeldung &m, const TLaeufer &r) const;
+    void CancelStoredFinish(TLaeufer &r);
     void MaybeSetClock(double start);
-    void AddMessage(const QString &text);
     void DbError(const QString &tag, const QString &message);
 
     TZeitOnlineUmgebung m_u;

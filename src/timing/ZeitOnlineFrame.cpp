@@ -10,11 +10,13 @@
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
+#include "platform/Format.h"
 #include "platform/UserDialogs.h"
 #include "timing/StartlisteDialog.h"
 #include "timing/devices/DeviceRegistry.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -29,7 +31,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 #include <stdexcept>
 
 namespace {
@@ -160,7 +165,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     const TBewerb *b = kontext.bewerb;
     if (!m_start.types)
         throw std::runtime_error(LoadStr(Msg::KeinZeitmessgeraet).toStdString());
-    const TComProtType *type = FindDeviceType(*m_start.types, m_start.timeDevice);
+    const TComProtType *type = FindDeviceType(*m_start.types, m_start.settings.TimeDevice);
     if (!type)
         throw std::runtime_error(LoadStr(Msg::KeinZeitmessgeraet).toStdString());
 
@@ -172,8 +177,8 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     u.durchgaenge = b ? std::max(1, int(b->disziplin[size_t(std::clamp(kontext.disziplin, 0, 5))].durchgaenge)) : 1;
     u.gruppierung = kontext.gruppierung;
     u.mannschaftStattVerein = m_start.mannschaftStattVerein;
-    u.timeDecimals = m_start.timeDecimals;
-    u.timeMaxTime = m_start.timeMaxTime;
+    u.timeDecimals = m_start.settings.TimeDecimals;
+    u.timeMaxTime = m_start.settings.TimeMaxTime;
     u.nummernVergabe = !type->Capabilities().DeliversStartNumbers;
     u.maySetClock = type->Capabilities().MaySetClock;
     u.sendsRunTimes = type->Capabilities().SendsRunTimes;
@@ -186,7 +191,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     m_numbering = u.nummernVergabe;
     m_capture = std::make_unique<TZeitOnlineCapture>(std::move(u));
 
-    const int decimals = std::min(ZeitDezimalen(kontext.disziplin), m_start.timeDecimals);
+    const int decimals = std::min(ZeitDezimalen(kontext.disziplin), m_start.settings.TimeDecimals);
     m_model = new TZeitOnlineModel(*m_capture, decimals, this);
 
     auto *title = new QLabel(QStringLiteral("Online-Zeiterfassung"), this);
@@ -233,18 +238,15 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
         w->setVisible(m_numbering);
     connect(btnCancel, &QPushButton::clicked, this, [this] { Stop(); });
 
-    TDriverConfig config;
-    config.line.port = m_start.timeInterface;
-    config.timeGaz = m_start.timeGaz;
-    config.timeQueue = m_queue;
-    config.idlePause = m_start.driverIdlePause;
     try {
-        m_driver = CreateDriver(*m_start.types, m_start.timeDevice, std::move(config));
+        m_driver =
+            CreateConfiguredDriver(*m_start.types, m_start.settings, false, false, m_queue, m_start.driverPacing);
     } catch (const std::exception &e) {
         LogLine(QStringLiteral("Online: Treiber nicht gestartet: %s"), {MessageOf(e)});
         Fail(DriverStartErrorText(e));
     }
     connect(m_driver.get(), &TComProt::linkLost, this, &TFrameZeitOnline::OnLinkLost, Qt::QueuedConnection);
+    connect(m_driver.get(), &TComProt::linkRestored, this, &TFrameZeitOnline::OnLinkRestored, Qt::QueuedConnection);
 
     if (m_numbering) {
         std::optional<std::vector<int>> liste;
@@ -259,6 +261,11 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
         m_capture->SetStartliste(std::move(*liste));
     }
 
+    // Runners of an earlier online capture of this run go on; creation cannot fail any more.
+    if (m_kontext.aufDerStrecke)
+        m_capture->TakeOver(std::exchange(m_kontext.aufDerStrecke->runners, {}));
+
+    m_lastLineAt = m_capture->Now();
     // Only now that the start list exists may a report be applied.
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
@@ -287,19 +294,63 @@ void TFrameZeitOnline::Fail(const QString &message)
 TFrameZeitOnline::~TFrameZeitOnline()
 {
     OnlineTimingActive = false;
-    m_driver.reset(); // the thread ends before anything it fills goes
     if (Timer1)
         Timer1->stop();
     if (Timer2)
         Timer2->stop();
-    // Whatever is still queued is applied unstored, so the log shows who was dropped.
-    for (auto &item : m_queue->TakeAll())
-        if (auto *m = std::get_if<TZeitmeldung>(&item))
-            LogLine(QStringLiteral("Online: Meldung beim Beenden verworfen: Startnummer %d, Kanal %d, Art %d"),
-                    {m->StartNr, int(m->Channel), int(m->Kind)});
-    m_capture->DiscardAll();
+    // The thread ends first and has queued every line it read; nothing received is lost.
+    m_driver.reset();
+    ApplyQueued(std::chrono::milliseconds(1000), true);
+    std::vector<TLaeufer> rest = m_capture->StoreFinishedAndRelease();
+    if (m_kontext.aufDerStrecke) {
+        if (!rest.empty())
+            LogLine(QStringLiteral("Online-Zeiterfassung beendet, %d Läufer ohne Zielzeit bleiben auf der Strecke"),
+                    {int(rest.size())});
+        m_kontext.aufDerStrecke->runners = std::move(rest);
+    } else {
+        for (const TLaeufer &r : rest)
+            if (r.Teilnehmer != 0)
+                LogLine(QStringLiteral("Online: Startnummer %d beim Beenden verworfen"), {r.Startnr});
+    }
     delete lvOnline;
     delete m_model;
+}
+
+bool TFrameZeitOnline::ApplyQueued(std::chrono::milliseconds limit, bool dropRest)
+{
+    std::vector<TTimeQueueItem> items = m_queue->TakeAll();
+    if (!m_backlog.empty()) {
+        m_backlog.insert(m_backlog.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        items = std::exchange(m_backlog, {});
+    }
+    QElapsedTimer t;
+    t.start();
+    bool applied = false;
+    size_t i = 0;
+    // A flood must not hold the window: past the limit the rest waits for the next tick.
+    for (; i < items.size() && t.elapsed() <= limit.count(); ++i) {
+        auto *m = std::get_if<TZeitmeldung>(&items[i]);
+        if (!m)
+            continue;
+        applied = true;
+        try {
+            m_capture->ProcessZeitmeldung(*m);
+        } catch (const std::exception &e) {
+            LogLine(QStringLiteral("Online: Meldung nicht verarbeitet: %s"), {MessageOf(e)});
+        }
+    }
+    if (i < items.size()) {
+        if (dropRest) {
+            const auto dropped =
+                std::count_if(items.begin() + qsizetype(i), items.end(),
+                              [](const TTimeQueueItem &item) { return std::holds_alternative<TZeitmeldung>(item); });
+            LogLine(QStringLiteral("Online: %d Meldungen beim Beenden nicht mehr verarbeitet"), {int(dropped)});
+        } else {
+            m_backlog.assign(std::make_move_iterator(items.begin() + qsizetype(i)),
+                             std::make_move_iterator(items.end()));
+        }
+    }
+    return applied;
 }
 
 void TFrameZeitOnline::LayoutColumns(const TBewerb *b, int durchgang)
@@ -369,17 +420,12 @@ void TFrameZeitOnline::DrainTick()
         if (!guard.Entered())
             return;
         // The driver never waits for this: the queue is taken whole and applied without its lock.
-        bool applied = false;
-        for (auto &item : m_queue->TakeAll()) {
-            auto *m = std::get_if<TZeitmeldung>(&item);
-            if (!m)
-                continue;
-            applied = true;
-            try {
-                m_capture->ProcessZeitmeldung(*m);
-            } catch (const std::exception &e) {
-                LogLine(QStringLiteral("Online: Meldung nicht verarbeitet: %s"), {MessageOf(e)});
-            }
+        const bool applied = ApplyQueued(std::chrono::milliseconds(250));
+        if (m_driver && m_driver->LinesReceived() != m_linesSeen) {
+            m_linesSeen = m_driver->LinesReceived();
+            m_lastLineAt = m_capture->Now();
+            m_silenceWarned = false;
+            m_linkNote.clear();
         }
         // The top rows tick; a report may have changed any row.
         RefreshVisible(applied);
@@ -396,8 +442,7 @@ void TFrameZeitOnline::StoreTick()
             return;
         // A typed number is taken after 2 s without keys, while the operator stays in the edit.
         for (QLineEdit *e : {edtStart, edtZiel})
-            if (m_numbering && e->hasFocus() && e->isModified()
-                && m_capture->Now() - m_editIdleSince >= 2 * Sekunde) {
+            if (m_numbering && e->hasFocus() && e->isModified() && m_capture->Now() - m_editIdleSince >= 2 * Sekunde) {
                 m_editIdleSince = m_capture->Now() + 1;
                 CommitEdit(e);
             }
@@ -406,6 +451,7 @@ void TFrameZeitOnline::StoreTick()
         m_capture->StoreTick();
         RefreshVisible(false);
         ShowNumbers();
+        WatchSilence();
     }
     ShowMessages();
 }
@@ -474,9 +520,42 @@ void TFrameZeitOnline::keyPressEvent(QKeyEvent *event)
 
 void TFrameZeitOnline::OnLinkLost(const QString &port, const QString &reason)
 {
+    m_linkNote.clear();
     lblStatus->setText(QStringLiteral("Verbindung zu \"%1\" unterbrochen: %2").arg(port, reason));
     LogLine(QStringLiteral("Online: Verbindung zum Zeitmeßgerät unterbrochen, %d Läufer auf der Strecke"),
             {int(m_capture->Runners().size())});
+}
+
+void TFrameZeitOnline::OnLinkRestored(const QString &port)
+{
+    // The silence is counted from the moment the device is back.
+    m_lastLineAt = m_capture->Now();
+    m_silenceWarned = false;
+    m_linkNote = QStringLiteral("Verbindung zu \"%1\" wiederhergestellt").arg(port);
+    lblStatus->setText(m_linkNote);
+    LogLine(QStringLiteral("Online: Verbindung zum Zeitmeßgerät wiederhergestellt, %d Läufer auf der Strecke"),
+            {int(m_capture->Runners().size())});
+}
+
+void TFrameZeitOnline::WatchSilence()
+{
+    if (!m_driver || !m_driver->IsReceiving())
+        return; // the status shows the lost link
+    const double silence = std::max(0.0, m_capture->Now() - m_lastLineAt);
+    const int seconds = int(std::floor(silence * 86400.0 + 1e-6));
+    const QString since = m_linesSeen == 0 ? QStringLiteral("Noch keine Zeile vom Zeitmeßgerät seit %1 s").arg(seconds)
+                                           : QStringLiteral("Letzte Zeile vor %1 s").arg(seconds);
+    lblStatus->setText(m_linkNote.isEmpty() ? since : m_linkNote + QStringLiteral(", ") + since);
+    const double limit = m_start.settings.TimeSilence;
+    const int onCourse = int(m_capture->Runners().size());
+    if (limit <= 0 || silence <= limit || onCourse == 0 || m_silenceWarned)
+        return;
+    m_silenceWarned = true;
+    LogLine(QStringLiteral("Online: seit %d s keine Zeile vom Zeitmeßgerät, %d Läufer auf der Strecke"),
+            {seconds, onCourse});
+    m_capture->AddMessage(Format(QStringLiteral("Seit %d Sekunden kam keine Zeile vom Zeitmeßgerät, %d Läufer sind "
+                                                "auf der Strecke.\r\nBitte Kabel und Gerät prüfen."),
+                                 {seconds, onCourse}));
 }
 
 bool TFrameZeitOnline::RemoveRunner(int startnr)
@@ -513,10 +592,22 @@ void TFrameZeitOnline::SetLeaderTotal(double total)
 
 void TFrameZeitOnline::Stop()
 {
+    // The count is of what has arrived so far.
+    if (!m_inDrain && !m_inStore) {
+        ApplyQueued(std::chrono::milliseconds(250));
+        RefreshVisible(true);
+    }
     QString text;
-    if (!m_capture->Runners().empty())
-        text = QStringLiteral("Achtung: Die Startzeiten der auf der Strecke befindlichen Läufer werden \r\nverworfen, "
-                              "wenn sie die Online-Erfassung jetzt verlassen.\r\n\r\n");
+    // Runners with a finish are stored on the way out; only those still running are at stake.
+    if (const int running = m_capture->WithoutFinish(); running > 0)
+        text = Format(m_kontext.aufDerStrecke
+                          ? QStringLiteral("Achtung: %d Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten bleiben "
+                                           "erhalten,\r\nwenn die Online-Erfassung (F9) vor dem Verlassen der "
+                                           "Zeiterfassung wieder gestartet wird.\r\n\r\n")
+                          : QStringLiteral("Achtung: %d Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten "
+                                           "werden \r\nverworfen, wenn sie die Online-Erfassung jetzt verlassen."
+                                           "\r\n\r\n"),
+                      {running});
     text += QStringLiteral("Wirklich Online-Zeiterfassung beenden?");
     if (UserDialogs::askYesNo(text, true) && m_kontext.requests)
         m_kontext.requests->OnlineCloseRequested = true;
@@ -582,11 +673,7 @@ std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TZeitCaptur
         throw std::runtime_error(LoadStr(Msg::KeinZeitmessgeraet).toStdString());
     TZeitOnlineStart s;
     s.types = &DeviceTypeRegistry();
-    s.timeDevice = Settings.TimeDevice;
-    s.timeInterface = Settings.TimeInterface;
-    s.timeGaz = Settings.TimeGaz;
-    s.timeDecimals = Settings.TimeDecimals;
-    s.timeMaxTime = Settings.TimeMaxTime;
+    s.settings = Settings;
     s.db = DM1->cxnBewerb();
     s.mannschaftStattVerein = MannschaftStattVerein();
     s.startliste = [parent](const TZeitCaptureKontext &k) { return OnlineStartliste(k, parent); };

@@ -3,8 +3,10 @@
 // the two number edits of devices without start numbers, and the two timers that drain the
 // driver's queue and store the finished runners.
 #include "core/Services.h"
+#include "core/Settings.h"
 #include "timing/ZeitCapture.h"
 #include "timing/ZeitOnline.h"
+#include "timing/devices/DeviceRegistry.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -26,14 +28,12 @@ class QTimer;
 // from the program's settings; tests fill it by hand.
 struct TZeitOnlineStart {
     const TDeviceTypeList *types = nullptr;
-    QString timeDevice;
-    QString timeInterface;
-    bool timeGaz = false;
-    int timeDecimals = 4;
-    double timeMaxTime = 0;
+    // The device, its port and line, the decimals, the maximum time, the silence that warns and
+    // the scoreboard's running-time display.
+    TSettings settings;
     QSqlDatabase db;
     bool mannschaftStattVerein = false;
-    std::chrono::milliseconds driverIdlePause{50};
+    TDriverPacing driverPacing;
     // The start numbers of the run in start order, for devices without start numbers; none when
     // the user did not confirm the start list.
     std::function<std::optional<std::vector<int>>(const TZeitCaptureKontext &)> startliste;
@@ -124,7 +124,14 @@ private:
     void LayoutColumns(const TBewerb *bewerb, int durchgang);
     void ShowNumbers();
     void RefreshVisible(bool all);
+    // Applies what the driver queued, for at most `limit`; what is left waits for the next call,
+    // or is dropped when the sub-frame goes. True when a report was applied.
+    bool ApplyQueued(std::chrono::milliseconds limit, bool dropRest = false);
     void OnLinkLost(const QString &port, const QString &reason);
+    void OnLinkRestored(const QString &port);
+    // The time since the device's last line; a warning, once, when it is silent too long while
+    // runners are on course.
+    void WatchSilence();
     void ShowMessages();
     [[noreturn]] void Fail(const QString &message);
 
@@ -141,6 +148,11 @@ private:
     bool m_inMessages = false;
     double m_editIdleSince = 0;
     double m_leaderTotal = 0;
+    std::vector<TTimeQueueItem> m_backlog; // reports a flood left for the next tick
+    quint64 m_linesSeen = 0;
+    double m_lastLineAt = 0; // on the capture's steady clock
+    bool m_silenceWarned = false;
+    QString m_linkNote;
 };
 
 // The factory the time-capture frame calls: the sub-frame on the program's settings, the open

@@ -5,9 +5,12 @@
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/TimeUtils.h"
+#include "core/LogFile.h"
+#include "platform/Format.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 #include "timing/ZeitManuell.h"
+#include "timing/ZeitOnline.h"
 #include "timing/devices/ComProt.h"
 
 #include <QComboBox>
@@ -79,7 +82,7 @@ QVariant TZeitRangModel::headerData(int section, Qt::Orientation orientation, in
 
 TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfassungParameter parameter)
     : TKeyTarget(context), Competition(context.bewerb), GroupingName(parameter.gruppierung), Run(parameter.durchgang),
-      m_p(std::move(parameter))
+      m_p(std::move(parameter)), m_aufDerStrecke(std::make_unique<TAufDerStrecke>())
 {
     setObjectName(QStringLiteral("FrameZeiterfassung"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -203,6 +206,9 @@ TFrameZeiterfassung::~TFrameZeiterfassung()
     delete ManualFrame;
     ManualFrame = nullptr;
     OnlineFrame.reset(); // stops its driver
+    for (const TLaeufer &r : m_aufDerStrecke->runners)
+        if (r.Teilnehmer != 0)
+            LogLine(QStringLiteral("Online: Startnummer %d beim Beenden verworfen"), {r.Startnr});
     model->SetRows({});
     Ranking.clear();
     OnlineTimingActive = false;
@@ -222,6 +228,7 @@ TZeitCaptureKontext TFrameZeiterfassung::Kontext()
     k.durchgang = Run;
     k.gruppierung = GroupingName;
     k.requests = &Requests;
+    k.aufDerStrecke = m_aufDerStrecke.get();
     return k;
 }
 
@@ -480,7 +487,12 @@ void TFrameZeiterfassung::Schliessen()
     if (!btnSave->isEnabled())
         return;
     btnSave->setFocus();
-    if (!UserDialogs::askYesNo(QStringLiteral("Wirklich Zeiterfassung verlassen?")))
+    QString text;
+    if (const int n = int(m_aufDerStrecke->runners.size()); n > 0)
+        text = Format(QStringLiteral("Achtung: Die Startzeiten der %d Läufer ohne Zielzeit auf der Strecke werden "
+                                     "verworfen.\r\n\r\n"),
+                      {n});
+    if (!UserDialogs::askYesNo(text + QStringLiteral("Wirklich Zeiterfassung verlassen?")))
         return;
     if (TFrameHost *host = Host())
         host->FrameCloseRequested();

@@ -120,6 +120,7 @@ private:
     int Dezimalen() const;
 
     TZeiterfassungParameter m_p;
+    std::unique_ptr<TAufDerStrecke> m_aufDerStrecke; // between two online captures
     QList<QLabel *> m_headings;
     bool m_inTick = false;
     bool m_fillingCombo = false;

@@ -29,6 +29,7 @@ QStringList Snapshot()
       << "TimeInterface=" + Settings.TimeInterface << "TimeGaz=" + QString::number(Settings.TimeGaz)
       << "TimeDecimals=" + QString::number(Settings.TimeDecimals)
       << "TimeMaxTime(s)=" + QString::number(qRound(Settings.TimeMaxTime * 86400.0))
+      << "TimeSilence(s)=" + QString::number(qRound(Settings.TimeSilence * 86400.0))
       << "CertificateCount=" + QString::number(Settings.CertificateCount)
       << "CertificateXOffset=" + QString::number(Settings.CertificateXOffset)
       << "CertificateYOffset=" + QString::number(Settings.CertificateYOffset)
@@ -65,6 +66,7 @@ QStringList DefaultsFor(const QString &programDir)
             "TimeGaz=0",
             "TimeDecimals=4",
             "TimeMaxTime(s)=120",
+            "TimeSilence(s)=60",
             "CertificateCount=10",
             "CertificateXOffset=0",
             "CertificateYOffset=2",
@@ -183,7 +185,7 @@ void TestSettings::defaultsWrittenInFileForm()
     WriteSettings();
     const QByteArray expected = "[DATA]\r\nDATADIR=" + QDir(m_prog->path()).filePath("DATA").toUtf8()
         + "\r\n\r\n"
-          "[TIME]\r\nDEVICE=\r\nINTERFACE=COM1\r\nGAZ=0\r\nPRECISION=4\r\nMAXTIME=00:02:00\r\n\r\n"
+          "[TIME]\r\nDEVICE=\r\nINTERFACE=COM1\r\nGAZ=0\r\nPRECISION=4\r\nMAXTIME=00:02:00\r\nSILENCE=00:01:00\r\n\r\n"
           "[PRINT]\r\nYENDPADDING=0\r\n\r\n"
           "[DISPLAY]\r\nHIGHLIGHTING=10\r\nALTERNATIVELIST=0\r\nHIDELOCALLIST=0\r\n\r\n"
           "[CERTIFICATE]\r\nCOUNT=10\r\nXOFFSET=0\r\nYOFFSET=2\r\n\r\n"
@@ -213,6 +215,7 @@ void TestSettings::everyKeyRoundTrips()
     Settings.TimeInterface = "/dev/ttyUSB0";
     Settings.TimeGaz = true;
     Settings.TimeMaxTime = (3600 + 2 * 60 + 3) / 86400.0;
+    Settings.TimeSilence = 45 / 86400.0;
     Settings.CertificateCount = 25;
     Settings.CertificateXOffset = -0.5;
     Settings.CertificateYOffset = 1.25;

@@ -1,6 +1,9 @@
 #include "PtyFixture.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,15 +12,18 @@
 #include <termios.h>
 #include <unistd.h>
 
-PtyFixture::PtyFixture()
+PtyFixture::PtyFixture() { open(); }
+
+bool PtyFixture::open()
 {
     char name[256] = {};
     if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
         m_master = m_slave = -1;
-        return;
+        return false;
     }
     m_name = QString::fromLocal8Bit(name);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    return true;
 }
 
 PtyFixture::~PtyFixture() { unplug(); }
@@ -29,6 +35,29 @@ void PtyFixture::unplug()
     if (m_master >= 0)
         ::close(m_master);
     m_master = m_slave = -1;
+    // Gone with the device: a renumbered pseudo-terminal of someone else must not answer to it.
+    if (!m_link.isEmpty())
+        ::unlink(QFile::encodeName(m_link).constData());
+}
+
+bool PtyFixture::useLink()
+{
+    static int counter = 0;
+    const QString link = QDir::temp().filePath(
+        QStringLiteral("torvana-pty-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter));
+    ::unlink(QFile::encodeName(link).constData());
+    if (!isValid() || ::symlink(QFile::encodeName(m_name).constData(), QFile::encodeName(link).constData()) != 0)
+        return false;
+    m_link = link;
+    return true;
+}
+
+bool PtyFixture::replug()
+{
+    if (m_link.isEmpty())
+        return false;
+    unplug();
+    return open() && ::symlink(QFile::encodeName(m_name).constData(), QFile::encodeName(m_link).constData()) == 0;
 }
 
 bool PtyFixture::write(const QByteArray &bytes, std::chrono::milliseconds limit)

@@ -16,20 +16,22 @@ inline void AddTestDevice(TDeviceTypeList &types, bool startNumbers = true)
 {
     TDriverCapabilities caps;
     caps.DeliversStartNumbers = startNumbers;
-    types.Add(TestGeraet, std::make_shared<const TComProtType>(QStringLiteral("TProt_Test"), caps,
-                                                               [](TDriverConfig c) { return MakeDriver<TProt_Test>(std::move(c)); }));
+    types.Add(TestGeraet, std::make_shared<const TComProtType>(QStringLiteral("TProt_Test"), caps, [](TDriverConfig c) {
+                  return MakeDriver<TProt_Test>(std::move(c));
+              }));
 }
 
 inline TZeitOnlineStart TestStart(const TDeviceTypeList &types, const QString &port, const QSqlDatabase &db)
 {
     TZeitOnlineStart s;
     s.types = &types;
-    s.timeDevice = TestGeraet;
-    s.timeInterface = port;
-    s.timeDecimals = 4;
-    s.timeMaxTime = 120.0 / 86400.0;
+    s.settings.TimeDevice = TestGeraet;
+    s.settings.TimeInterface = port;
+    s.settings.TimeDecimals = 4;
+    s.settings.TimeMaxTime = 120.0 / 86400.0;
     s.db = db;
-    s.driverIdlePause = std::chrono::milliseconds(5);
+    s.driverPacing.idlePause = std::chrono::milliseconds(5);
+    s.driverPacing.reconnectInterval = std::chrono::milliseconds(200);
     s.setClock = [](double) { return TUhrErgebnis{false, QStringLiteral("Operation not permitted")}; };
     return s;
 }
@@ -38,6 +40,6 @@ inline TZeitOnlineStart TestStart(const TDeviceTypeList &types, const QString &p
 inline QByteArray TestLine(char channel, int startnr, int h, int m, double s)
 {
     return QByteArray(1, channel) + ' ' + QByteArray::number(startnr).rightJustified(4, '0') + ' '
-           + QByteArray::number(h).rightJustified(2, '0') + ':' + QByteArray::number(m).rightJustified(2, '0') + ':'
-           + QByteArray::number(s, 'f', 4).rightJustified(7, '0') + '\r';
+        + QByteArray::number(h).rightJustified(2, '0') + ':' + QByteArray::number(m).rightJustified(2, '0') + ':'
+        + QByteArray::number(s, 'f', 4).rightJustified(7, '0') + '\r';
 }

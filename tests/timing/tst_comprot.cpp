@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "timing/devices/DeviceRegistry.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,24 @@ struct Rig {
     QString logText() const { return QString::fromUtf8(ReadFile(log->fileName())); }
 };
 
+// A device whose handler does not come back until the test lets it.
+class TProt_Stuck : public TProt_Test {
+public:
+    TProt_Stuck(TDriverConfig config, std::atomic<bool> &release)
+        : TProt_Test(std::move(config)), m_release(release) { }
+
+protected:
+    void ParseOnlineLine(QByteArray &line) override
+    {
+        while (!m_release)
+            QThread::msleep(5);
+        TProt_Test::ParseOnlineLine(line);
+    }
+
+private:
+    std::atomic<bool> &m_release;
+};
+
 } // namespace
 
 class TestComProt : public QObject {
@@ -83,6 +102,8 @@ private Q_SLOTS:
     void lineSettings();
     void stopDuringAFloodReturns();
     void lostLinkStopsReceptionAndIsReported();
+    void portComesBackUnderItsName();
+    void stuckHandlerDoesNotHoldTheDeleter();
     void portThatDoesNotOpenLeavesNoThread();
     void specialTimingMapsTimesByRun();
     void classementModeTakesStoredRecords();
@@ -231,8 +252,64 @@ void TestComProt::lostLinkStopsReceptionAndIsReported()
         answers.messages[0].text.startsWith(
             QStringLiteral("Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%1\" ist unterbrochen").arg(port)),
         qPrintable(answers.messages[0].text));
-    QVERIFY(answers.messages[0].text.endsWith(u"Es werden keine Zeiten mehr empfangen."));
+    QVERIFY(answers.messages[0].text.endsWith(u"die Schnittstelle wird alle paar Sekunden neu geöffnet."));
     QVERIFY(rig.logText().contains(u"link lost"));
+}
+
+void TestComProt::portComesBackUnderItsName()
+{
+    Rig rig;
+    QVERIFY(rig.pty.useLink());
+    TDriverConfig c = rig.config();
+    c.reconnectInterval = 100ms;
+    rig.start(c);
+    QSignalSpy lost(rig.driver.get(), &TComProt::linkLost);
+    QSignalSpy restored(rig.driver.get(), &TComProt::linkRestored);
+    QVERIFY(rig.pty.write("S 0007 10:00:01.2345\r"));
+    QCOMPARE(Reports(*rig.queue, 1).size(), size_t(1));
+
+    rig.pty.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.driver->IsReceiving(), 3000);
+    QTest::qWait(350);
+    QCOMPARE(restored.count(), 0);
+    QVERIFY(rig.pty.replug());
+    QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 3000);
+    QVERIFY(rig.driver->IsReceiving());
+    QVERIFY(rig.driver->LinkError().isEmpty());
+    QVERIFY(rig.pty.write("Z 0007 10:01:01.2345\r"));
+    const std::vector<TZeitmeldung> after = Reports(*rig.queue, 1);
+    QCOMPARE(after.size(), size_t(1));
+    QCOMPARE(after[0].Channel, quint8(TZeitmeldung::Ziel));
+    QCOMPARE(lost.count(), 1);
+    // A stop while the port is away ends the thread too.
+    rig.pty.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.driver->IsReceiving(), 3000);
+    QVERIFY(rig.driver->Stop(500ms));
+}
+
+void TestComProt::stuckHandlerDoesNotHoldTheDeleter()
+{
+    Rig rig;
+    std::atomic<bool> release{false};
+    rig.driver = MakeDriver<TProt_Stuck>(rig.config(), release);
+    rig.driver->Start();
+    QVERIFY(rig.pty.write("S 0007 10:00:01.2345\r"));
+    QTRY_COMPARE(rig.driver->LinesReceived(), quint64(1));
+    const QPointer<TComProt> stuck(rig.driver.get());
+    // Should the deleter wait without a limit, this lets it go after a while.
+    std::atomic<bool> done{false};
+    std::thread releaser([&] {
+        for (int i = 0; i < 400 && !done; ++i)
+            std::this_thread::sleep_for(10ms);
+        release = true;
+    });
+    rig.driver.reset();
+    const bool stillThere = !stuck.isNull();
+    done = true;
+    releaser.join();
+    QVERIFY(stillThere);
+    QTRY_VERIFY(stuck.isNull());
+    QVERIFY(rig.logText().contains(u"did not end in time"));
 }
 
 void TestComProt::portThatDoesNotOpenLeavesNoThread()

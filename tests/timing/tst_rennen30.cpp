@@ -30,6 +30,7 @@ class TstRennen30 : public QObject {
     Q_OBJECT
 private slots:
     void aRunOfThirty();
+    void cablePulledFinishCancelledAndStopAtTheLastFinish();
 };
 
 void TstRennen30::aRunOfThirty()
@@ -46,8 +47,8 @@ void TstRennen30::aRunOfThirty()
     TZeiterfassungParameter p;
     p.onlineFactory = [&](QWidget *parent, const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
         TZeitOnlineStart s = TestStart(types, pty.portName(), f.db());
-        s.timeDevice = QStringLiteral("Alge TdC 8000/8001");
-        s.timeMaxTime = 180.0 / 86400.0;
+        s.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
+        s.settings.TimeMaxTime = 180.0 / 86400.0;
         s.steadyNow = [&steady] { return steady; };
         return std::make_unique<TFrameZeitOnline>(parent, k, s);
     };
@@ -95,6 +96,78 @@ void TstRennen30::aRunOfThirty()
     const std::vector<TZeitRangText> &rows = frame.model->Rows();
     QCOMPARE(rows.front().startnr.trimmed(), QStringLiteral("1"));
     QCOMPARE(rows.back().startnr.trimmed(), QStringLiteral("30"));
+    QCOMPARE(f.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+// The cable is pulled and put back with two runners on course, the device cancels a finish it
+// had sent, and the operator stops the moment the last runner finishes.
+void TstRennen30::cablePulledFinishCancelledAndStopAtTheLastFinish()
+{
+    TTeilnehmerFixture f{2};
+    f.bewerb->disziplin[0].durchgaenge = 1;
+    for (int i = 1; i <= 30; ++i)
+        f.add(i, QStringLiteral("Läufer%1").arg(i), QStringLiteral("Max"), i);
+    PtyFixture pty;
+    QVERIFY(pty.useLink());
+    TDeviceTypeList types;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        types.Add(row.name, row.type);
+    TZeiterfassungParameter p;
+    p.onlineFactory = [&](QWidget *parent, const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
+        TZeitOnlineStart s = TestStart(types, pty.portName(), f.db());
+        s.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
+        s.settings.TimeMaxTime = 0;
+        return std::make_unique<TFrameZeitOnline>(parent, k, s);
+    };
+    TFrameZeiterfassung frame(f.context(), std::move(p));
+    frame.Online();
+    QVERIFY(frame.OnlineFrame);
+    const auto start = [](int n) { return 36000.0 + 60 * n; };
+    const auto finish = [&](int n) { return start(n) + 60 + n / 10.0; };
+    const auto valid = [&f] {
+        return f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE ergcode=0")).toInt();
+    };
+
+    QByteArray lines;
+    for (int n = 1; n <= 10; ++n)
+        lines += AlgeLine(n, 0, start(n)) + AlgeLine(n, 1, finish(n));
+    QVERIFY(pty.write(lines + AlgeLine(11, 0, start(11)) + AlgeLine(12, 0, start(12))));
+    QTRY_COMPARE_WITH_TIMEOUT(valid(), 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(frame.OnCourse(11) && frame.OnCourse(12), 3000);
+
+    pty.unplug();
+    QTest::qWait(600);
+    QVERIFY(pty.replug());
+    QTRY_VERIFY_WITH_TIMEOUT(frame.OnlineFrame->Driver()->IsReceiving(), 5000);
+    QVERIFY(pty.write(AlgeLine(11, 1, finish(11)) + AlgeLine(12, 1, finish(12))));
+    QTRY_COMPARE_WITH_TIMEOUT(valid(), 12, 5000);
+
+    // The finish of 5 was a wrong impulse: the device cancels it.
+    QByteArray cancel = AlgeLine(5, 1, finish(5));
+    cancel[0] = 'c';
+    QVERIFY(pty.write(cancel));
+    QTRY_COMPARE_WITH_TIMEOUT(valid(), 11, 5000);
+
+    lines.clear();
+    for (int n = 13; n <= 30; ++n)
+        lines += AlgeLine(n, 0, start(n)) + (n < 30 ? AlgeLine(n, 1, finish(n)) : QByteArray());
+    QVERIFY(pty.write(lines));
+    QTRY_VERIFY_WITH_TIMEOUT(frame.OnCourse(30), 10000);
+    QVERIFY(pty.write(AlgeLine(30, 1, finish(30))));
+    f.answers.messageAnswers << UserDialogs::Yes;
+    frame.OnlineFrame->Stop();
+    frame.Tick();
+    QVERIFY(!frame.OnlineFrame);
+
+    QCOMPARE(
+        f.rows(QStringLiteral("SELECT IFNULL(ergcode, -1), COUNT(*) FROM tblZeit GROUP BY ergcode ORDER BY ergcode")),
+        (QStringList{"-1|1", "0|29"}));
+    QCOMPARE(
+        f.rows(QStringLiteral("SELECT teilnehmer, ROUND(netto*86400,2) FROM tblZeit WHERE teilnehmer IN (5,11,12,30) "
+                              "ORDER BY teilnehmer")),
+        (QStringList{"5|NULL", "11|61.1", "12|61.2", "30|63"}));
+    frame.Tick();
+    QTRY_COMPARE_WITH_TIMEOUT(frame.model->rowCount(), 29, 3000);
     QCOMPARE(f.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 

@@ -238,9 +238,12 @@ void TstZeitOnline::storedRunComesBackAndStaysUntilReplaced()
     QCOMPARE(rig.onCourse(), QString());
     QCOMPARE(rig.row(7), stored);
 
-    // Stopping with him on course discards the runner, not the run.
+    // Stopping with him on course hands the runner back; the run stays.
     rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 30)));
-    rig.c->DiscardAll();
+    const std::vector<TLaeufer> rest = rig.c->StoreFinishedAndRelease();
+    QCOMPARE(rest.size(), size_t(1));
+    QCOMPARE(rest.front().Startnr, 12);
+    QCOMPARE(rig.onCourse(), QString());
     QCOMPARE(rig.row(7), stored);
 
     // A report without a new start for a run stored long ago: over the maximum time, the stored

@@ -10,8 +10,12 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -71,6 +75,15 @@ private slots:
     void timersStartOnlyOnceTheStartListExists();
     void stopAsksAndRemoveTakesTheSelectedRow();
     void unpluggedDeviceIsShownAndCaptureGoesOn();
+    void finishesAtTheStopAreStored_data();
+    void finishesAtTheStopAreStored();
+    void cancelOfAStoredFinish_data();
+    void cancelOfAStoredFinish();
+    void replugKeepsTheRunnersOnCourse();
+    void runnersOnCourseOutliveARestart();
+    void silentDeviceWarnsOnce();
+    void runDisplaySwitchReachesTheDriver();
+    void floodAtTheEndIsNotLoggedLineByLine();
 };
 
 void TstZeitOnlineFrame::linesOnThePtyBecomeStoredRuns()
@@ -87,7 +100,8 @@ void TstZeitOnlineFrame::linesOnThePtyBecomeStoredRuns()
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
     QCOMPARE(rig.frame->Model().Text(0, TZeitOnlineModel::Name), QStringLiteral("Huber, Anna"));
     QCOMPARE(rig.frame->Model().Text(1, TZeitOnlineModel::Name), QStringLiteral("???"));
-    QVERIFY(rig.pty.write(TestLine('1', 12, 10, 0, 20.5) + TestLine('Z', 12, 10, 1, 1.23) + TestLine('Z', 77, 10, 1, 9)));
+    QVERIFY(
+        rig.pty.write(TestLine('1', 12, 10, 0, 20.5) + TestLine('Z', 12, 10, 1, 1.23) + TestLine('Z', 77, 10, 1, 9)));
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"), 4000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 0, 3000);
     QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
@@ -131,7 +145,7 @@ void TstZeitOnlineFrame::algeLinesOnThePty()
     for (const TDeviceTypeRow &row : TimingDeviceTypes())
         rig.types.Add(row.name, row.type);
     TZeitOnlineStart s = rig.start();
-    s.timeDevice = device;
+    s.settings.TimeDevice = device;
     rig.make(s);
     QVERIFY(rig.pty.write(lines));
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), expected, 4000);
@@ -152,7 +166,8 @@ void TstZeitOnlineFrame::factoryOnTheProgramsSettings()
         CreateZeitOnline(&rig.parent, rig.kontext());
         QFAIL("created without the device registered");
     } catch (const std::runtime_error &e) {
-        QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert."));
+        QCOMPARE(QString::fromStdString(e.what()),
+                 QStringLiteral("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert."));
     }
     AddTestDevice(DeviceTypeRegistry());
     const TZeitOnlineFactory factory = CreateZeitOnline;
@@ -211,9 +226,9 @@ void TstZeitOnlineFrame::creationFailures()
     Rig rig(what != 2);
     TZeitOnlineStart s = rig.start();
     if (what == 0)
-        s.timeDevice = QStringLiteral("Alge TdC 4000");
+        s.settings.TimeDevice = QStringLiteral("Alge TdC 4000");
     if (what == 1)
-        s.timeInterface = QStringLiteral("/nonexistent/ttyX");
+        s.settings.TimeInterface = QStringLiteral("/nonexistent/ttyX");
     bool asked = false;
     s.startliste = [&](const TZeitCaptureKontext &) -> std::optional<std::vector<int>> {
         asked = true;
@@ -239,7 +254,9 @@ void TstZeitOnlineFrame::numbersTypedIntoTheEdits()
 {
     Rig rig(false);
     TZeitOnlineStart s = rig.start();
-    s.startliste = [](const TZeitCaptureKontext &) { return std::optional<std::vector<int>>(std::vector<int>{12, 13}); };
+    s.startliste = [](const TZeitCaptureKontext &) {
+        return std::optional<std::vector<int>>(std::vector<int>{12, 13});
+    };
     s.steadyNow = [&rig] { return rig.steady; };
     rig.make(s);
     rig.parent.show();
@@ -313,7 +330,7 @@ void TstZeitOnlineFrame::stopAsksAndRemoveTakesTheSelectedRow()
 
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     rig.frame->Stop();
-    QVERIFY(rig.f.answers.texts().last().startsWith(QStringLiteral("Achtung: Die Startzeiten")));
+    QVERIFY(rig.f.answers.texts().last().startsWith(QStringLiteral("Achtung: 1 Läufer ohne Zielzeit auf der Strecke")));
     QVERIFY(rig.requests.OnlineCloseRequested);
 }
 
@@ -330,6 +347,253 @@ void TstZeitOnlineFrame::unpluggedDeviceIsShownAndCaptureGoesOn()
     QCOMPARE(rig.onCourse(), 1);
     rig.frame->SetRunnerTimes(12, {36000.0 / 86400, 0, 0, 36050.0 / 86400});
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("0|36000|36050|50"), 3000);
+}
+
+void TstZeitOnlineFrame::finishesAtTheStopAreStored_data()
+{
+    QTest::addColumn<bool>("shownFirst");
+    QTest::addColumn<bool>("closeFrame");
+    QTest::newRow("shown on course, then Stop") << true << false;
+    QTest::newRow("written, Stop at once") << false << false;
+    QTest::newRow("written, frame closed at once") << false << true;
+}
+
+// The last finish and the operator's stop come together at the end of a run.
+void TstZeitOnlineFrame::finishesAtTheStopAreStored()
+{
+    QFETCH(bool, shownFirst);
+    QFETCH(bool, closeFrame);
+    Rig rig;
+    TZeiterfassungParameter p;
+    p.onlineFactory = [&rig](QWidget *parent, const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
+        return std::make_unique<TFrameZeitOnline>(parent, k, rig.start());
+    };
+    auto frame = std::make_unique<TFrameZeiterfassung>(rig.f.context(), std::move(p));
+    frame->Online();
+    auto *online = dynamic_cast<TFrameZeitOnline *>(frame->OnlineFrame.get());
+    QVERIFY(online);
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0) + TestLine('S', 13, 10, 0, 30)));
+    QTRY_COMPARE_WITH_TIMEOUT(int(online->Capture().Runners().size()), 2, 3000);
+
+    QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 5.43)));
+    if (shownFirst)
+        QTRY_COMPARE_WITH_TIMEOUT(online->Model().Text(0, TZeitOnlineModel::Aktuell), QStringLiteral("1:05,43"), 3000);
+    if (closeFrame) {
+        frame.reset();
+    } else {
+        rig.f.answers.messageAnswers << UserDialogs::Yes;
+        online->Stop();
+        const QString onCourse =
+            shownFirst ? QStringLiteral("1 Läufer ohne Zielzeit") : QStringLiteral("Läufer ohne Zielzeit");
+        QVERIFY2(rig.f.answers.texts().last().contains(onCourse), qPrintable(rig.f.answers.texts().last()));
+        frame->Tick();
+        QVERIFY(!frame->OnlineFrame);
+    }
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36065.43|65.43"));
+    QCOMPARE(rig.row(8), QStringLiteral("none"));
+}
+
+void TstZeitOnlineFrame::cancelOfAStoredFinish_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("cancel");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("TdC 8000: finish cancelled")
+        << "Alge TdC 8000/8001" << QByteArray("   12 C0  10:00:00.0000   \r   12 C1  10:01:14.2900   \r")
+        << QByteArray("c  12 C1  10:01:14.2900   \r") << "0|36000|36074.29|74.29"
+        << "NULL|36000|36074.29|NULL";
+    QTest::newRow("TdC 8000: cancel of a run not stored")
+        << "Alge TdC 8000/8001" << QByteArray("   12 C0  10:00:00.0000   \r   12 C1  10:01:14.2900   \r")
+        << QByteArray("c  13 C1  10:01:20.0000   \r") << "0|36000|36074.29|74.29"
+        << "0|36000|36074.29|74.29";
+    QTest::newRow("TdC 8000: start cancelled after the finish")
+        << "Alge TdC 8000/8001" << QByteArray("   12 C0  10:00:00.0000   \r   12 C1  10:01:14.2900   \r")
+        << QByteArray("c  12 C0  10:00:00.0000   \r") << "0|36000|36074.29|74.29"
+        << "0|36000|36074.29|74.29";
+    QTest::newRow("mass start: net time cancelled")
+        << "Alge TdC 8000/8001 Massenstart" << QByteArray("   12 RT  00:01:23.4500   \r")
+        << QByteArray("c  12 RT  00:01:23.4500   \r") << "0|NULL|83.45|83.45"
+        << "NULL|NULL|83.45|NULL";
+}
+
+// The device's cancel of a finish already stored takes the run out of the ranking, for review.
+void TstZeitOnlineFrame::cancelOfAStoredFinish()
+{
+    QFETCH(QString, device);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, cancel);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    Rig rig;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        rig.types.Add(row.name, row.type);
+    TZeitOnlineStart s = rig.start();
+    s.settings.TimeDevice = device;
+    s.steadyNow = [&rig] { return rig.steady; };
+    rig.make(s);
+    QVERIFY(rig.pty.write(stored));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), before, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 0, 3000);
+    const qsizetype boxes = rig.f.answers.texts().size();
+    rig.requests.ReloadRequested = false;
+
+    QVERIFY(rig.pty.write(cancel));
+    const bool cancelled = after != before;
+    if (cancelled) {
+        QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), after, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.f.answers.texts().size() > boxes, 3000);
+        QVERIFY2(rig.f.answers.texts().last().contains(QStringLiteral("storniert")),
+                 qPrintable(rig.f.answers.texts().last()));
+        QVERIFY(rig.requests.ReloadRequested);
+    } else {
+        QTest::qWait(500);
+    }
+    QCOMPARE(rig.f.answers.texts().size(), boxes + (cancelled ? 1 : 0));
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
+
+    // Left on course past the maximum time, the run stays for review: not ranked, not eliminated.
+    rig.steady += 600.0 / 86400;
+    rig.frame->StoreTick();
+    QCOMPARE(rig.onCourse(), 0);
+    QCOMPARE(rig.row(7), after);
+}
+
+// The cable is pulled and put back with two runners on course; the device keeps its name.
+void TstZeitOnlineFrame::replugKeepsTheRunnersOnCourse()
+{
+    Rig rig;
+    QVERIFY(rig.pty.useLink());
+    rig.make(rig.start());
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0) + TestLine('S', 13, 10, 0, 30)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
+
+    rig.pty.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->lblStatus->text().contains(QStringLiteral("unterbrochen")), 5000);
+    QTest::qWait(500); // several attempts at a port that is not there
+    QVERIFY(rig.pty.replug());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->lblStatus->text().contains(QStringLiteral("wiederhergestellt")), 5000);
+    QVERIFY(rig.frame->Driver()->IsReceiving());
+    QCOMPARE(rig.onCourse(), 2);
+
+    QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 0.5) + TestLine('Z', 13, 10, 1, 40.25)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("0|36000|36060.5|60.5"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(8), QStringLiteral("0|36030|36100.25|70.25"), 4000);
+    QVERIFY(rig.f.logText().contains(QStringLiteral("link restored")));
+}
+
+// Stop, then F9 again: the runner still running goes on with his start time.
+void TstZeitOnlineFrame::runnersOnCourseOutliveARestart()
+{
+    Rig rig;
+    TZeiterfassungParameter p;
+    p.onlineFactory = [&rig](QWidget *parent, const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
+        return std::make_unique<TFrameZeitOnline>(parent, k, rig.start());
+    };
+    TFrameZeiterfassung frame(rig.f.context(), std::move(p));
+    frame.Online();
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(frame.OnCourse(12), 3000);
+    rig.f.answers.messageAnswers << UserDialogs::Yes;
+    frame.OnlineFrame->Stop();
+    frame.Tick();
+    QVERIFY(!frame.OnlineFrame);
+    QVERIFY(!frame.OnCourse(12));
+
+    frame.Online();
+    QVERIFY(frame.OnlineFrame);
+    QVERIFY(frame.OnCourse(12));
+    QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 2.5)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("0|36000|36062.5|62.5"), 4000);
+
+    // Leaving time capture with a runner still running says so.
+    QVERIFY(rig.pty.write(TestLine('S', 13, 10, 2, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(frame.OnCourse(13), 3000);
+    rig.f.answers.messageAnswers << UserDialogs::Yes;
+    frame.OnlineFrame->Stop();
+    frame.Tick();
+    rig.f.answers.messageAnswers << UserDialogs::No;
+    frame.Schliessen();
+    QVERIFY2(rig.f.answers.texts().last().startsWith(QStringLiteral("Achtung: Die Startzeiten der 1 Läufer")),
+             qPrintable(rig.f.answers.texts().last()));
+}
+
+// A cable pulled at the device's end gives no error, only silence.
+void TstZeitOnlineFrame::silentDeviceWarnsOnce()
+{
+    Rig rig;
+    TZeitOnlineStart s = rig.start();
+    s.steadyNow = [&rig] { return rig.steady; };
+    s.settings.TimeSilence = 20.0 / 86400;
+    rig.make(s);
+    const auto warnings = [&rig] {
+        return int(rig.f.answers.texts().filter(QStringLiteral("keine Zeile vom Zeitmeßgerät")).size());
+    };
+    // Nobody on course: silence is what a quiet course sounds like.
+    rig.steady += 30.0 / 86400;
+    rig.frame->StoreTick();
+    QCOMPARE(warnings(), 0);
+
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
+    rig.frame->StoreTick();
+    QCOMPARE(rig.frame->lblStatus->text(), QStringLiteral("Letzte Zeile vor 0 s"));
+    rig.steady += 19.0 / 86400;
+    rig.frame->StoreTick();
+    QCOMPARE(warnings(), 0);
+    rig.steady += 6.0 / 86400;
+    rig.frame->StoreTick();
+    QCOMPARE(rig.frame->lblStatus->text(), QStringLiteral("Letzte Zeile vor 25 s"));
+    QCOMPARE(warnings(), 1);
+    QVERIFY2(rig.f.answers.texts().last().contains(QStringLiteral("1 Läufer")),
+             qPrintable(rig.f.answers.texts().last()));
+    rig.steady += 10.0 / 86400;
+    rig.frame->StoreTick();
+    QCOMPARE(warnings(), 1);
+
+    // A line from the device counts anew.
+    QVERIFY(rig.pty.write(TestLine('1', 12, 10, 0, 40)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.frame->Capture().Runners().front().Zwischen1 > 0, true, 3000);
+    rig.steady += 25.0 / 86400;
+    rig.frame->StoreTick();
+    QCOMPARE(warnings(), 2);
+}
+
+void TstZeitOnlineFrame::runDisplaySwitchReachesTheDriver()
+{
+    Rig rig;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        rig.types.Add(row.name, row.type);
+    TZeitOnlineStart s = rig.start();
+    s.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
+    s.settings.ZielanzActive = true;
+    s.settings.ZielanzRunDisplay = true;
+    rig.make(s);
+    QSignalSpy running(rig.frame->Driver(), &TComProt::nextStartNumber);
+    QVERIFY(rig.pty.write("n  12\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(running.count(), 1, 3000);
+    QCOMPARE(running.at(0).at(0).toString(), QStringLiteral("12"));
+}
+
+void TstZeitOnlineFrame::floodAtTheEndIsNotLoggedLineByLine()
+{
+    Rig rig;
+    rig.make(rig.start());
+    std::atomic<bool> flooding{true};
+    std::thread device([&] {
+        int n = 0;
+        while (flooding) {
+            ++n;
+            rig.pty.write(TestLine('S', 12 + n % 2, 10, (n / 60) % 60, n % 60), 20ms);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Driver()->LinesReceived() > 2000, 10000);
+    rig.frame.reset();
+    flooding = false;
+    device.join();
+    const QString log = rig.f.logText();
+    QVERIFY2(log.count(QStringLiteral("Meldung")) <= 1, qPrintable(log.right(2000)));
 }
 
 QTEST_MAIN(TstZeitOnlineFrame)

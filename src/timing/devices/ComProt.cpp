@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QSerialPort>
 
+#include <algorithm>
 #include <iterator>
 
 // --- queue --------------------------------------------------------------------------------------
@@ -146,8 +147,16 @@ void TComProtDeleter::operator()(TComProt *driver) const
 {
     if (!driver)
         return;
-    driver->Halt();
-    delete driver;
+    if (driver->Stop()) {
+        delete driver;
+        return;
+    }
+    // A thread held up in a device handler must not hold up its window: it goes once it ends.
+    LogLine(QStringLiteral("Timing device on %s: the driver thread did not end in time; it is freed once it ends"),
+            {driver->Config().line.port});
+    QObject::connect(driver, &QThread::finished, driver, &QObject::deleteLater);
+    if (driver->isFinished())
+        driver->deleteLater();
 }
 
 void TComProt::Halt()
@@ -329,8 +338,8 @@ void TComProt::LoseLink(const QString &reason, const QString &detail)
         m_linkError = reason;
     }
     m_receiving = false;
-    LogLine(QStringLiteral("Timing device on %s: link lost (%s: %s); reception stopped"),
-            {m_config.line.port, reason, detail});
+    LogLine(QStringLiteral("Timing device on %s: link lost (%s: %s); the port is opened again every %d s"),
+            {m_config.line.port, reason, detail, int((m_config.reconnectInterval.count() + 999) / 1000)});
     Q_EMIT linkLost(m_config.line.port, reason);
 }
 
@@ -351,26 +360,60 @@ void TComProt::FlushSend(QSerialPort &port)
         port.waitForBytesWritten(0);
 }
 
+std::unique_ptr<QSerialPort> TComProt::OpenPort(const TSerialPortSettings &line, QString &failed) const
+{
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(line.port);
+    if (!port->open(QIODevice::ReadWrite)) {
+        failed = QStringLiteral("%1 (%2)").arg(PortErrorText(port->error()), port->errorString());
+        return nullptr;
+    }
+    if (failed = Prepare(*port, line); !failed.isEmpty()) {
+        port->close();
+        return nullptr;
+    }
+    // Adapters and pseudo-terminals without modem lines refuse these; the data still flows.
+    if (!port->setDataTerminalReady(line.dtr))
+        LogLine(QStringLiteral("Timing device on %s: DTR not set: %s"), {line.port, port->errorString()});
+    if (!port->setRequestToSend(line.rts))
+        LogLine(QStringLiteral("Timing device on %s: RTS not set: %s"), {line.port, port->errorString()});
+    port->clearError();
+    return port;
+}
+
+bool TComProt::PauseUnlessStopped(std::chrono::milliseconds pause) const
+{
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (!isInterruptionRequested()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return true;
+        QThread::msleep(ulong(std::min<qint64>(left.count(), 20)));
+    }
+    return false;
+}
+
+void TComProt::RestoreLink()
+{
+    {
+        QMutexLocker guard(&m_stateLock);
+        m_linkError.clear();
+    }
+    m_receiving = true;
+    LogLine(QStringLiteral("Timing device on %s: link restored"), {m_config.line.port});
+    Q_EMIT linkRestored(m_config.line.port);
+}
+
 void TComProt::run()
 {
-    QSerialPort port;
     const TSerialPortSettings line = EffectiveLine(m_config);
-    port.setPortName(line.port);
-    if (!port.open(QIODevice::ReadWrite)) {
-        ReportOpen(false, QStringLiteral("%1 (%2)").arg(PortErrorText(port.error()), port.errorString()));
-        return;
-    }
-    if (const QString failed = Prepare(port, line); !failed.isEmpty()) {
-        port.close();
+    QString failed;
+    std::unique_ptr<QSerialPort> port = OpenPort(line, failed);
+    if (!port) {
         ReportOpen(false, failed);
         return;
     }
-    // Adapters and pseudo-terminals without modem lines refuse these; the data still flows.
-    if (!port.setDataTerminalReady(line.dtr))
-        LogLine(QStringLiteral("Timing device on %s: DTR not set: %s"), {line.port, port.errorString()});
-    if (!port.setRequestToSend(line.rts))
-        LogLine(QStringLiteral("Timing device on %s: RTS not set: %s"), {line.port, port.errorString()});
-    port.clearError();
     m_receiving = true;
     ReportOpen(true, {});
 
@@ -378,24 +421,45 @@ void TComProt::run()
                              m_config.receiveTimeout, TDeviceClock::now());
     const auto handler = [this, &assembler](QByteArray &l) {
         m_lastLine = assembler.LastLine();
+        ++m_lines;
         HandleLine(l);
     };
     const int pauseMs = int(m_config.idlePause.count());
+    // Read in pieces, so that a device that floods the line cannot hold off a stop.
+    constexpr qint64 ChunkSize = 4096;
     int overlong = 0;
+    const auto dropPort = [&port] {
+        if (port->isOpen())
+            port->clear(QSerialPort::AllDirections);
+        port->close();
+        port.reset();
+    };
 
-    while (m_receiving && !isInterruptionRequested()) {
-        FlushSend(port);
-        if (!m_receiving)
-            break;
-        const bool ready = port.bytesAvailable() > 0 || port.waitForReadyRead(pauseMs);
-        const QSerialPort::SerialPortError error = port.error();
-        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
-            LoseLink(PortErrorText(error), port.errorString());
-            break;
+    while (!isInterruptionRequested()) {
+        if (!port) {
+            // The device is unplugged or switched off: it may come back under the same name.
+            if (!PauseUnlessStopped(m_config.reconnectInterval))
+                break;
+            port = OpenPort(line, failed);
+            if (port)
+                RestoreLink();
+            continue;
         }
-        port.clearError();
+        FlushSend(*port);
+        if (!m_receiving) {
+            dropPort();
+            continue;
+        }
+        const bool ready = port->bytesAvailable() > 0 || port->waitForReadyRead(pauseMs);
+        const QSerialPort::SerialPortError error = port->error();
+        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
+            LoseLink(PortErrorText(error), port->errorString());
+            dropPort();
+            continue;
+        }
+        port->clearError();
         if (ready) {
-            assembler.Feed(port.readAll(), TDeviceClock::now(), handler);
+            assembler.Feed(port->read(ChunkSize), TDeviceClock::now(), handler);
             if (assembler.OverlongLines() != overlong) {
                 overlong = assembler.OverlongLines();
                 LogLine(QStringLiteral("Timing device on %s: over-long line dropped"), {line.port});
@@ -404,9 +468,14 @@ void TComProt::run()
             assembler.Idle(TDeviceClock::now());
         }
     }
+    // Asked to stop: what the device sent up to now is still read and queued.
+    if (port && m_receiving && (port->bytesAvailable() > 0 || port->waitForReadyRead(0)))
+        assembler.Feed(port->read(64 * ChunkSize), TDeviceClock::now(), handler);
     m_receiving = false;
-    // Output still queued for a board at 2400 baud would hold the close for seconds.
-    if (port.isOpen())
-        port.clear(QSerialPort::Output);
-    port.close();
+    if (port) {
+        // Output still queued for a board at 2400 baud would hold the close for seconds.
+        if (port->isOpen())
+            port->clear(QSerialPort::Output);
+        port->close();
+    }
 }

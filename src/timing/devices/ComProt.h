@@ -90,12 +90,15 @@ struct TDriverConfig {
     std::shared_ptr<TTimeQueue> timeQueue;
     std::chrono::milliseconds receiveTimeout{2000};
     std::chrono::milliseconds idlePause{50};
+    // After a lost link the port is opened again this often, until the device is back.
+    std::chrono::milliseconds reconnectInterval{3000};
 };
 
 class TComProt;
 
 // Drivers are freed only through this: the thread ends before any part of the driver goes, so
-// it never calls into a half-destroyed device class.
+// it never calls into a half-destroyed device class. A thread that does not end within Stop's
+// bound is freed later, when it ends (the main thread's event loop deletes it).
 struct TComProtDeleter {
     void operator()(TComProt *driver) const;
 };
@@ -124,8 +127,11 @@ public:
     bool ClassementMode() const { return m_config.classementMode; }
     bool SZEMode() const { return m_config.szeMode; }
     const TDriverConfig &Config() const { return m_config; }
-    // False once the link is lost or reception ended; the reason stays readable.
+    // False while the link is lost and once reception ended; the reason stays readable.
     bool IsReceiving() const { return m_receiving.load(); }
+    // Lines received so far: a reader sees whether the device has said anything since it last
+    // looked.
+    quint64 LinesReceived() const { return m_lines.load(); }
     QString LinkError() const;
     // Lines a handler failed on; they are logged and reception goes on.
     int HandlerErrors() const { return m_handlerErrors.load(); }
@@ -135,8 +141,11 @@ public:
     static TSerialPortSettings EffectiveLine(const TDriverConfig &config);
 
 Q_SIGNALS:
-    // Emitted from the driver thread, delivered queued: the port failed and reception stopped.
+    // Emitted from the driver thread, delivered queued: the port failed; the thread opens it
+    // again every reconnectInterval.
     void linkLost(const QString &port, const QString &reason);
+    // Emitted from the driver thread: the port opened again after a lost link.
+    void linkRestored(const QString &port);
     // Emitted from the driver thread: the device names the runner now on course (start number
     // without leading zeros), for the scoreboard's running time.
     void nextStartNumber(const QString &startNr);
@@ -179,6 +188,10 @@ private:
     void HandleLine(QByteArray &line);
     void FlushSend(QSerialPort &port);
     void LoseLink(const QString &reason, const QString &detail);
+    void RestoreLink();
+    std::unique_ptr<QSerialPort> OpenPort(const TSerialPortSettings &line, QString &failed) const;
+    // Sleeps in short steps; false when asked to stop meanwhile.
+    bool PauseUnlessStopped(std::chrono::milliseconds pause) const;
     void ReportOpen(bool ok, const QString &reason);
 
     TDriverConfig m_config;
@@ -190,6 +203,7 @@ private:
     std::atomic<TDeviceClock::rep> m_lastClassementActivity;
     std::atomic<bool> m_receiving{false};
     std::atomic<int> m_handlerErrors{0};
+    std::atomic<quint64> m_lines{0};
     mutable QMutex m_stateLock;
     QString m_linkError;
 

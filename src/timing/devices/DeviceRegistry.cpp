@@ -129,7 +129,7 @@ TComProtPtr CreateDriver(const TDeviceTypeList &types, const QString &deviceName
 }
 
 TDriverConfig DriverConfigFromSettings(const TSettings &settings, bool classementMode, bool szeMode,
-                                       std::shared_ptr<TTimeQueue> timeQueue)
+                                       std::shared_ptr<TTimeQueue> timeQueue, const TDriverPacing &pacing)
 {
     TDriverConfig c;
     c.line.port = settings.TimeInterface;
@@ -138,14 +138,16 @@ TDriverConfig DriverConfigFromSettings(const TSettings &settings, bool classemen
     c.timeGaz = settings.TimeGaz;
     c.scoreboardRunDisplay = settings.ZielanzActive && settings.ZielanzRunDisplay;
     c.timeQueue = std::move(timeQueue);
+    c.idlePause = pacing.idlePause;
+    c.reconnectInterval = pacing.reconnectInterval;
     return c;
 }
 
 TComProtPtr CreateConfiguredDriver(const TDeviceTypeList &types, const TSettings &settings, bool classementMode,
-                                   bool szeMode, std::shared_ptr<TTimeQueue> timeQueue)
+                                   bool szeMode, std::shared_ptr<TTimeQueue> timeQueue, const TDriverPacing &pacing)
 {
     return CreateDriver(types, settings.TimeDevice,
-                        DriverConfigFromSettings(settings, classementMode, szeMode, std::move(timeQueue)));
+                        DriverConfigFromSettings(settings, classementMode, szeMode, std::move(timeQueue), pacing));
 }
 
 QString DriverStartErrorText(const std::exception &e)

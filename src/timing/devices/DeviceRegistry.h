@@ -84,12 +84,20 @@ const TComProtType *FindDeviceType(const TDeviceTypeList &types, const QString &
 // A lost link is logged by the driver and shown to the user from the main thread.
 TComProtPtr CreateDriver(const TDeviceTypeList &types, const QString &deviceName, TDriverConfig config);
 
-// The configured device (TimeDevice) on its port (TimeInterface), with the GAZ4 switch (TimeGaz):
-// what the time-capture, special-timing and classement windows start.
+// How often a driver looks at its port; tests make it faster.
+struct TDriverPacing {
+    std::chrono::milliseconds idlePause{50};
+    std::chrono::milliseconds reconnectInterval{3000};
+};
+
+// The configured device (TimeDevice) on its port (TimeInterface), with the GAZ4 switch (TimeGaz)
+// and the scoreboard's running-time display: what the time-capture, special-timing and
+// classement windows start.
 TDriverConfig DriverConfigFromSettings(const TSettings &settings, bool classementMode, bool szeMode,
-                                       std::shared_ptr<TTimeQueue> timeQueue);
+                                       std::shared_ptr<TTimeQueue> timeQueue, const TDriverPacing &pacing = {});
 TComProtPtr CreateConfiguredDriver(const TDeviceTypeList &types, const TSettings &settings, bool classementMode,
-                                   bool szeMode, std::shared_ptr<TTimeQueue> timeQueue);
+                                   bool szeMode, std::shared_ptr<TTimeQueue> timeQueue,
+                                   const TDriverPacing &pacing = {});
 
 // The user's text for an error CreateDriver threw; the log gets the details.
 QString DriverStartErrorText(const std::exception &e);
