@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -12,8 +14,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTreeView>
 
@@ -139,6 +143,57 @@ private:
     }
 };
 
+// Drops the keys that reach a box before it has been on the screen for MessageSettleMs: a space
+// typed for the next field would otherwise press the box's button unread.
+class SettledKeysOnly final : public QObject {
+public:
+    explicit SettledKeysOnly(QWidget *box) : m_box(box) { qApp->installEventFilter(this); }
+    ~SettledKeysOnly() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (watched == m_box && !m_shown.isValid())
+                m_shown.start();
+            return false;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut: break;
+        default: return false;
+        }
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || (w != m_box && !m_box->isAncestorOf(w)))
+            return false;
+        if (m_shown.isValid() && m_shown.elapsed() >= MessageSettleMs)
+            return false;
+        event->accept(); // an accepted override keeps the key from any shortcut as well
+        return true;
+    }
+
+private:
+    QWidget *m_box;
+    QElapsedTimer m_shown;
+};
+
+QStatusBar *ownStatusBar(QWidget *window)
+{
+    return window ? window->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QStatusBar *frontStatusBar()
+{
+    if (QStatusBar *bar = ownStatusBar(QApplication::activeWindow()))
+        return bar;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(w))
+            if (QStatusBar *bar = ownStatusBar(w))
+                return bar;
+    return nullptr;
+}
+
 class ScreenAnswerer final : public Answerer {
 public:
     int message(const MessageRequest &req) override
@@ -160,6 +215,7 @@ public:
         box.setStandardButtons(buttons);
         if (req.defaultButton != NoButton)
             box.setDefaultButton(toQt(req.defaultButton));
+        SettledKeysOnly guard(&box);
         return fromQt(box.exec());
     }
 
@@ -179,6 +235,12 @@ public:
         if (ok)
             value = v;
         return ok;
+    }
+
+    void status(const QString &text) override
+    {
+        if (QStatusBar *bar = frontStatusBar())
+            bar->showMessage(text, StatusNoticeMs);
     }
 };
 
@@ -304,6 +366,14 @@ bool getText(const InputRequest &req, QString &value)
     if (r.caption.isEmpty())
         r.caption = productCaption();
     return answerer()->input(r, value);
+}
+
+void showStatus(const QString &text) { answerer()->status(text); }
+
+void showFileWritten(const QString &fileName)
+{
+    showStatus(
+        QStringLiteral("Datei geschrieben: %1").arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())));
 }
 
 } // namespace UserDialogs

@@ -60,6 +60,8 @@ public:
     virtual QString file(const FileRequest &req) = 0;
     // false: cancelled.
     virtual bool input(const InputRequest &req, QString &value) = 0;
+    // A notice for the status line, such as where a file went; nothing by default.
+    virtual void status(const QString &text) { (void)text; }
 };
 
 // Installs an answerer (not owned); nullptr restores the screen dialogs. Returns the previous one.
@@ -85,6 +87,16 @@ QString getOpenFileName(const FileRequest &req);
 QString getSaveFileName(const FileRequest &req);
 QString getExistingDirectory(const FileRequest &req);
 bool getText(const InputRequest &req, QString &value);
+
+// Shown in the status bar of the window in front, or of the main window when that one has none.
+void showStatus(const QString &text);
+// "Datei geschrieben: …" with the file's full path, after a list or an export was written.
+void showFileWritten(const QString &fileName);
+// How long a status notice stays before the bar shows its own fields again.
+constexpr int StatusNoticeMs = 60000;
+// A message box takes keys only after this long on the screen: what arrives before was typed for
+// the window below it.
+constexpr int MessageSettleMs = 300;
 
 // The dialog the screen answerer shows for a file request (Qt's own, not the platform's): a typed
 // folder name enters the folder, the default suffix is only given to file names, and the date

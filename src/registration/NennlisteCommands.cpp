@@ -82,5 +82,6 @@ void NennlisteSchreiben(const QString &file)
     if (!Bewerb)
         return;
     WaitCursor wait;
-    CreateNennliste(file);
+    if (CreateNennliste(file))
+        UserDialogs::showFileWritten(file);
 }

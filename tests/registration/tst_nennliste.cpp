@@ -18,6 +18,8 @@
 #include "FakeHttpServer.h"
 #include "TeilnehmerFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -994,6 +996,9 @@ void TestNennliste::commandsWriteAndImportThroughDialogs()
         QCOMPARE(f.answers.fileRequests.first().filter, QStringLiteral("Nennliste (*.zip)"));
         QCOMPARE(f.answers.fileRequests.first().fileName, QDir(Settings.DataDir).filePath(exportName));
         QVERIFY(f.answers.messages.isEmpty());
+        QCOMPARE(f.answers.statusTexts,
+                 QStringList{QStringLiteral("Datei geschrieben: ")
+                             + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())});
         QVERIFY(Member(ReadFile(path), 0).contains("\tSC Absender\t"));
         Settings.NennVerein.clear();
     }

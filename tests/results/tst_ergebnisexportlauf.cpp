@@ -17,12 +17,19 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QXmlStreamReader>
 
 namespace {
 
 constexpr int GS = 2;
+
+// The status line after a file was written.
+QString Written(const QString &file)
+{
+    return QStringLiteral("Datei geschrieben: ") + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+}
 
 struct TSettingsGuard {
     TSettings saved = Settings;
@@ -210,6 +217,7 @@ void TestErgebnisExportLauf::fisGiantSlalomThroughEveryCommand()
     RunErgebnisExport(TErgebnisExportArt::FIS, Bewerb, GS, Dienste());
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
     QCOMPARE(m_answers->fileRequests.value(0).fileName, xml);
+    QCOMPARE(m_answers->statusTexts, QStringList{Written(xml)});
 
     QString error;
     const QStringList texts = Texts(ReadFile(xml), &error);
@@ -239,6 +247,7 @@ void TestErgebnisExportLauf::fisGiantSlalomThroughEveryCommand()
     m_answers->fileAnswers << masters;
     RunErgebnisExport(TErgebnisExportArt::Masters, Bewerb, GS, Dienste());
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
+    QCOMPARE(m_answers->statusTexts.value(1), Written(masters));
     QCOMPARE(MemberNames(masters), QStringList({"AUT0123.ext", "AUT0123.xml"}));
     const QByteArray ext = Member(masters, QStringLiteral("AUT0123.ext"));
     QVERIFY(ext.contains("AUT"));
@@ -251,6 +260,7 @@ void TestErgebnisExportLauf::fisGiantSlalomThroughEveryCommand()
     m_answers->fileAnswers << verband;
     RunErgebnisExport(TErgebnisExportArt::Verband, Bewerb, GS, Dienste());
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
+    QCOMPARE(m_answers->statusTexts.value(2), Written(verband));
     QCOMPARE(MemberNames(verband), QStringList{"AUT0123.db"});
     const QString copy = m_prog->file(QStringLiteral("copy.db"));
     QVERIFY(WriteFile(copy, Member(verband, QStringLiteral("AUT0123.db"))));
@@ -289,6 +299,7 @@ void TestErgebnisExportLauf::openSecondRunAsksThroughTheRealChecks()
         QStringList{"Funktion nicht möglich: Durchgang 2 wurde noch nicht abgeschlossen.\r\nWeiter zur Ausscheidung?"});
     QCOMPARE(ausscheidungen, 1);
     QVERIFY(m_answers->fileRequests.isEmpty());
+    QCOMPARE(m_answers->statusTexts, QStringList()); // nothing written, nothing said
 }
 
 // The menu's command, as the main window reaches it: the open competition and its discipline.

@@ -41,7 +41,9 @@ private slots:
     void oneRunDisciplineEmptiesRunTwo();
     void failedSaveLeavesTheCompetitionAsItWas_data();
     void failedSaveLeavesTheCompetitionAsItWas();
+    void startTimeFieldRefusesNoTime_data();
     void startTimeFieldRefusesNoTime();
+    void storedStartTimesWalkedByEnterAndSaved();
     void nameFieldKeepsFocus();
     void entryListClubKeptAsTyped();
     void freeHeaderStoredAsRichTextAndAsksOnCancel();
@@ -147,31 +149,61 @@ void TestListenkopf::capitalise()
 
 void TestListenkopf::startTime_data()
 {
-    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("three digits before ten o'clock") << "930" << true << "09:30";
-    QTest::newRow("four digits") << "1030" << true << "10:30";
-    QTest::newRow("empty stays empty") << "" << true << "";
-    QTest::newRow("minutes out of range") << "9999" << false << "";
-    QTest::newRow("hours out of range") << "2460" << false << "";
-    QTest::newRow("24 o'clock") << "2400" << false << "";
-    QTest::newRow("last minute of the day") << "2359" << true << "23:59";
-    QTest::newRow("more than four digits") << "12345" << false << "";
+    QTest::addColumn<QString>("edited"); // the digits on entering the field again
+    QTest::newRow("three digits before ten o'clock") << "930" << true << "09:30"
+                                                     << "930";
+    QTest::newRow("four digits") << "1030" << true << "10:30"
+                                 << "1030";
+    QTest::newRow("half past midnight") << "030" << true << "00:30"
+                                        << "030";
+    QTest::newRow("empty stays empty") << "" << true << ""
+                                       << "";
+    QTest::newRow("left unchanged as shown") << "09:30" << true << "09:30"
+                                             << "930";
+    QTest::newRow("shown without leading zero") << "9:30" << true << "09:30"
+                                                << "930";
+    QTest::newRow("last minute of the day") << "2359" << true << "23:59"
+                                            << "2359";
+    QTest::newRow("one digit is no time") << "9" << false << ""
+                                          << "";
+    QTest::newRow("two digits are no time") << "45" << false << ""
+                                            << "";
+    QTest::newRow("midnight reads as empty") << "0000" << false << ""
+                                             << "";
+    QTest::newRow("minutes out of range") << "9999" << false << ""
+                                          << "";
+    QTest::newRow("hours out of range") << "2460" << false << ""
+                                        << "";
+    QTest::newRow("24 o'clock") << "2400" << false << ""
+                                << "";
+    QTest::newRow("shown hours out of range") << "25:00" << false << ""
+                                              << "";
+    QTest::newRow("more than four digits") << "12345" << false << ""
+                                           << "";
 }
 
 void TestListenkopf::startTime()
 {
-    QFETCH(QString, digits);
+    QFETCH(QString, typed);
     QFETCH(bool, valid);
     QFETCH(QString, shown);
+    QFETCH(QString, edited);
     QString out = QStringLiteral("unchanged");
-    QCOMPARE(StartzeitFromDigits(digits, out), valid);
-    if (valid) {
-        QCOMPARE(out, shown);
-        // Entering the field again gives back what was typed (without leading zeros).
-        QCOMPARE(StartzeitToDigits(out), QString(digits).remove(QRegularExpression(QStringLiteral("^0+"))));
+    QCOMPARE(StartzeitFromDigits(typed, out), valid);
+    if (!valid) {
+        QCOMPARE(out, QStringLiteral("unchanged"));
+        // The field gets the focus back with what was typed, and leaving it again is refused again.
+        QVERIFY(!StartzeitFromDigits(StartzeitToDigits(typed), out));
+        return;
     }
+    QCOMPARE(out, shown);
+    QCOMPARE(StartzeitToDigits(out), edited);
+    QString again;
+    QVERIFY(StartzeitFromDigits(edited, again));
+    QCOMPARE(again, shown);
 }
 
 void TestListenkopf::saveFillsOnlyEmptyHeaders_data()
@@ -281,20 +313,29 @@ void TestListenkopf::failedSaveLeavesTheCompetitionAsItWas()
     QCOMPARE(fresh->disziplin[2].ListenkopfItem(15), QStringLiteral("Eigene Strecke"));
 }
 
+void TestListenkopf::startTimeFieldRefusesNoTime_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("minutes out of range") << "9999";
+    QTest::newRow("one digit") << "9";
+    QTest::newRow("midnight") << "0000";
+}
+
 void TestListenkopf::startTimeFieldRefusesNoTime()
 {
+    QFETCH(QString, typed);
     OpenFile(2);
     TListenkopfForm form(TListenkopfArt::RKB);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QLineEdit *start = form.edit(31);
     start->setFocus();
-    QTest::keyClicks(start, QStringLiteral("9999"));
+    QTest::keyClicks(start, typed);
     form.SaveIfValid();
     QVERIFY(form.isVisible());
-    QCOMPARE(m_answers->messages.size(), 1);
-    QCOMPARE(m_answers->messages.first().text, StartzeitMessage());
+    QCOMPARE(m_answers->texts(), QStringList{StartzeitMessage()});
     QCOMPARE(QApplication::focusWidget(), start);
+    QCOMPARE(start->text(), typed);
     QCOMPARE(Bewerb->disziplin[3].ListenkopfItem(31), QString());
 
     start->setText(QStringLiteral("930"));
@@ -305,6 +346,46 @@ void TestListenkopf::startTimeFieldRefusesNoTime()
     QCOMPARE(Bewerb->disziplin[3].ListenkopfItem(31), QStringLiteral("09:30"));
 }
 
+void TestListenkopf::storedStartTimesWalkedByEnterAndSaved()
+{
+    OpenFile(0);
+    TDisziplin &dz = Bewerb->disziplin[3];
+    dz.SetListenkopfItem(31, QStringLiteral("09:30"));
+    dz.SetListenkopfItem(42, QStringLiteral("13:05"));
+    Bewerb->WriteData();
+    TListenkopfForm form(TListenkopfArt::FIS);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.edit(31)->text(), QStringLiteral("09:30"));
+
+    // Enter from the first field to the buttons, as a secretary checks a saved header.
+    QStringList seen;
+    for (int i = 0; i < 200; ++i) {
+        QWidget *w = QApplication::focusWidget();
+        QVERIFY(w);
+        if (qobject_cast<QPushButton *>(w))
+            break;
+        if (w == form.edit(31) || w == form.edit(42))
+            seen << static_cast<QLineEdit *>(w)->text();
+        QTest::keyClick(w, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(QApplication::focusWidget(), form.btnSpeichern);
+    QCOMPARE(m_answers->texts(), QStringList());
+    QCOMPARE(seen, (QStringList{QStringLiteral("930"), QStringLiteral("1305")}));
+    QCOMPARE(form.edit(31)->text(), QStringLiteral("09:30"));
+
+    // Back into the field and saved with F2 while it is being edited.
+    form.edit(31)->setFocus();
+    QCOMPARE(form.edit(31)->text(), QStringLiteral("930"));
+    QTest::keyClick(form.edit(31), Qt::Key_F2);
+    QCOMPARE(m_answers->texts(), QStringList());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    auto fresh = TBewerb::CreateFromFile(Bewerb->datei);
+    QCOMPARE(fresh->disziplin[3].ListenkopfItem(31), QStringLiteral("09:30"));
+    QCOMPARE(fresh->disziplin[3].ListenkopfItem(42), QStringLiteral("13:05"));
+}
+
 void TestListenkopf::nameFieldKeepsFocus()
 {
     OpenFile(2);
@@ -312,6 +393,10 @@ void TestListenkopf::nameFieldKeepsFocus()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QLineEdit *leiter = form.edit(3);
+    // The format is told before anything is typed, in every person field.
+    for (int item : {3, 5, 21, 23, 27, 32, 38})
+        QCOMPARE(form.edit(item)->placeholderText(), QStringLiteral("V.Nachname"));
+    QCOMPARE(form.edit(4)->placeholderText(), QString());
     leiter->setFocus();
     QTest::keyClicks(leiter, QStringLiteral("k, huber"));
     QCOMPARE(leiter->text(), QStringLiteral("k. huber")); // "," typed gives "."
@@ -355,6 +440,7 @@ void TestListenkopf::freeHeaderStoredAsRichTextAndAsksOnCancel()
     Bewerb->freien_lk_benutzen = true;
     {
         TListenkopfFrei form;
+        QCOMPARE(form.edtSchiedsrichter->placeholderText(), QStringLiteral("V.Nachname"));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClicks(form.memoLK, QStringLiteral("Zeile eins"));

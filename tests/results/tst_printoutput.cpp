@@ -23,11 +23,15 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <memory>
 
@@ -85,6 +89,10 @@ TPrintSetupChoice PreviewRange(TPrintSetupChoice::Bereich bereich, const QString
     return c;
 }
 
+// One printer that prints to wherever the test's printer hook sends it.
+QVector<TSetupPrinter> OnePrinter() { return {{QStringLiteral("Laser"), QStringLiteral("Laser auf Büro"), false}}; }
+QVector<TSetupPrinter> NoPrinter() { return {}; }
+
 // Width in pixels of everything drawn on a white page.
 int InkWidth(const QImage &image)
 {
@@ -112,11 +120,15 @@ private slots:
     void setupRefuses_data();
     void setupRefuses();
     void setupWindowKeepsRefusedRangeOpen();
+    void setupWithoutPrinter_data();
+    void setupWithoutPrinter();
     void choicesReachPdf();
     void cancelledSetupChangesNothing();
     void previewPrintsRangeAndCopies();
     void previewPaging();
     void previewZoom();
+    void previewSpeaksGerman_data();
+    void previewSpeaksGerman();
     void previewScrollsAcrossPages();
     void saveAndReopen();
     void damagedFileRefused();
@@ -224,7 +236,7 @@ void TestPrintOutput::setupRefuses()
 void TestPrintOutput::setupWindowKeepsRefusedRangeOpen()
 {
     OutputOptions out;
-    TPrintSetupForm form(out, true, 3, QStringLiteral(" 2 "));
+    TPrintSetupForm form(out, true, 3, QStringLiteral(" 2 "), nullptr, OnePrinter);
     QCOMPARE(form.FromED->text(), QStringLiteral("1"));
     QCOMPARE(form.ToED->text(), QStringLiteral("3"));
     QCOMPARE(form.SelectionED->text(), QStringLiteral("1-3"));
@@ -241,6 +253,57 @@ void TestPrintOutput::setupWindowKeepsRefusedRangeOpen()
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(out.print.fromPage, 2);
     QCOMPARE(out.print.toPage, 3);
+}
+
+void TestPrintOutput::setupWithoutPrinter_data()
+{
+    QTest::addColumn<bool>("fromPreview");
+    QTest::addColumn<bool>("printer");
+    QTest::addColumn<int>("ziel"); // TPrintSetupChoice::Ziel chosen in a run's set-up
+    QTest::addColumn<bool>("weiter");
+    QTest::newRow("printing from the preview, no printer") << true << false << 0 << false;
+    QTest::newRow("printing from the preview, a printer") << true << true << 0 << true;
+    QTest::newRow("a run to the preview, no printer") << false << false << int(TPrintSetupChoice::Voransicht) << true;
+    QTest::newRow("a run to a PDF file, no printer") << false << false << int(TPrintSetupChoice::Datei) << true;
+    QTest::newRow("a run to the printer") << false << true << int(TPrintSetupChoice::Drucker) << true;
+}
+
+void TestPrintOutput::setupWithoutPrinter()
+{
+    QFETCH(bool, fromPreview);
+    QFETCH(bool, printer);
+    QFETCH(int, ziel);
+    QFETCH(bool, weiter);
+    OutputOptions out;
+    out.destination = Destination::Preview;
+    TPrintSetupForm form(out, fromPreview, 3, QStringLiteral("1"), nullptr, printer ? OnePrinter : NoPrinter);
+    QCOMPARE(form.PrinterLabel->text(),
+             printer ? QStringLiteral("Laser auf Büro") : QStringLiteral("Kein Drucker installiert"));
+    if (!fromPreview) {
+        QCOMPARE(form.PrinterRB->isEnabled(), printer);
+        QVERIFY(form.PreviewRB->isEnabled());
+        QVERIFY(form.FileRB->isEnabled());
+        if (ziel == TPrintSetupChoice::Drucker)
+            form.PrinterRB->setChecked(true);
+        if (ziel == TPrintSetupChoice::Datei) {
+            form.FileRB->setChecked(true);
+            form.cboxFormat->setCurrentIndex(OutputFormatIndex(QStringLiteral("PDF")));
+            form.editFileName->setText(m_prog->file(QStringLiteral("liste.pdf")));
+        }
+    }
+    QCOMPARE(form.bbtnOK->isEnabled(), weiter);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClick(&form, Qt::Key_F2);
+    QCOMPARE(form.result(), weiter ? int(QDialog::Accepted) : 0);
+    QCOMPARE(m_answers->texts(), QStringList());
+    if (weiter && !fromPreview)
+        QCOMPARE(int(out.destination),
+                 int(ziel == TPrintSetupChoice::Drucker     ? Destination::Printer
+                         : ziel == TPrintSetupChoice::Datei ? Destination::File
+                                                            : Destination::Preview));
+    if (weiter)
+        QCOMPARE(out.printerName, printer ? QStringLiteral("Laser") : QString());
 }
 
 void TestPrintOutput::choicesReachPdf()
@@ -263,6 +326,9 @@ void TestPrintOutput::choicesReachPdf()
     QVERIFY(system.OverrideSetup(system));
     system.deliver(ThreePages());
     const QString pdf = QDir(Settings.DataDir).filePath(QStringLiteral("Liste"));
+    QCOMPARE(m_answers->statusTexts,
+             QStringList{QStringLiteral("Datei geschrieben: ")
+                         + QDir::toNativeSeparators(QFileInfo(pdf).absoluteFilePath())});
     const QString text = PdfText(pdf);
     QCOMPARE(text.count(QLatin1Char('\f')), 3);
     QVERIFY(text.contains(QStringLiteral("Seite 3 Zeile 40")));
@@ -297,6 +363,7 @@ void TestPrintOutput::previewPrintsRangeAndCopies()
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     TPreviewForm preview(ThreePages());
+    preview.Printers = OnePrinter;
     const QString pdf = m_prog->file(QStringLiteral("TEMP/druck.pdf"));
     preview.PreparePrinter = [&pdf](QPrinter &p) {
         p.setOutputFormat(QPrinter::PdfFormat);
@@ -409,6 +476,45 @@ void TestPrintOutput::previewZoom()
     QVERIFY(preview.PageView->Image().width() <= view);
 }
 
+void TestPrintOutput::previewSpeaksGerman_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("Datei") << "&Datei" << QStringList{"&Öffnen", "&Speichern unter ...", "&Drucken", "&Beenden"};
+    QTest::newRow("Seite") << "&Seite" << QStringList{"&Erste", "&Vorige", "&Nächste", "&Letzte", "&Springe zu Seite"};
+    QTest::newRow("Zoom") << "&Zoom"
+                          << QStringList{"Ver&größern", "Ver&kleinern", "Seite &einpassen", "Seiten&breite einpassen"};
+}
+
+void TestPrintOutput::previewSpeaksGerman()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+    TPreviewForm preview(ThreePages());
+    QMenu *found = nullptr;
+    for (QAction *a : preview.MainMenu->actions())
+        if (a->text() == menu)
+            found = a->menu();
+    QVERIFY(found);
+    QStringList texts;
+    QSet<QChar> letters;
+    for (QAction *a : found->actions()) {
+        if (a->isSeparator())
+            continue;
+        texts << a->text();
+        const qsizetype amp = a->text().indexOf(u'&');
+        QVERIFY2(amp >= 0, qPrintable(a->text()));
+        const QChar letter = a->text().at(amp + 1).toLower();
+        QVERIFY2(!letters.contains(letter), qPrintable(a->text())); // each item its own letter
+        letters.insert(letter);
+        // Hints in German too, and no placeholder signs.
+        for (const QString &english : {QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"), QStringLiteral("Exit"),
+                                       QStringLiteral("Go to"), QStringLiteral("#")})
+            QVERIFY2(!a->text().contains(english) && !a->toolTip().contains(english), qPrintable(a->toolTip()));
+    }
+    QCOMPARE(texts, items);
+}
+
 void TestPrintOutput::previewScrollsAcrossPages()
 {
     TPreviewForm preview(ThreePages());
@@ -439,6 +545,9 @@ void TestPrintOutput::saveAndReopen()
     preview.actnFile_Save();
     QCOMPARE(m_answers->fileRequests.first().filter.section(QStringLiteral(";;"), 0, 0),
              QStringLiteral("Adobe Acrobat (PDF) (*.pdf)"));
+    // Where it went, in the preview's own status bar.
+    QCOMPARE(m_answers->statusTexts,
+             QStringList{QStringLiteral("Datei geschrieben: ") + QDir::toNativeSeparators(file)});
 
     TPreviewForm other(PageStream{});
     QVERIFY(!other.actnFile_SaveAction->isEnabled());

@@ -152,6 +152,8 @@ private slots:
     void reportChoice_data();
     void reportChoice();
     void overallListOnPages();
+    void headerItemsOnTheFirstPage_data();
+    void headerItemsOnTheFirstPage();
     void runListAndEmptyList();
     void pageBreaks();
     void listToPdf();
@@ -656,6 +658,55 @@ void TestRanglisteDruck::overallListOnPages()
     r.zuschlagBerechnet = false;
     const PageStream ohne = Preview(r);
     QCOMPARE(column(ohne, QStringLiteral("dtB10Name")).size(), 0);
+}
+
+void TestRanglisteDruck::headerItemsOnTheFirstPage_data()
+{
+    QTest::addColumn<int>("durchgaenge");
+    QTest::newRow("two runs") << 2;
+    QTest::newRow("one run") << 1;
+}
+
+// The items of the header dialog that a race office fills in, and where a second run has no
+// column, no label for it.
+void TestRanglisteDruck::headerItemsOnTheFirstPage()
+{
+    QFETCH(int, durchgaenge);
+    TDisziplin &d = Bewerb->disziplin[2];
+    d.durchgaenge = durchgaenge;
+    const QList<QPair<int, QString>> items = {
+        {2, "SC Veranstalter"}, {19, "2350"},    {23, "A.Eins"}, {24, "GER"},       {25, "B.Zwei"},    {27, "C.Drei"},
+        {47, "D.Vier"},         {49, "E.Fuenf"}, {31, "09:30"},  {34, "F.Zweiter"}, {53, "G.Letzter"}, {42, "12:45"}};
+    for (const auto &[item, text] : items)
+        if (durchgaenge > 1 || item < 32 || (item >= 47 && item <= 50))
+            d.SetListenkopfItem(item, text);
+    Bewerb->WriteData();
+    TRanglisteErgebnis r = KleineRangliste();
+    r.zuschlagBerechnet = false;
+    const PageStream pages = Preview(r);
+    const QStringList texts = pages.pages[0].texts();
+    const QString first = texts.join(u'|');
+    QStringList expected = {"Organisator",
+                            "SC Veranstalter",
+                            "Streckenlänge: 2350 m",
+                            "A.Eins",
+                            "GER",
+                            "B.Zwei",
+                            "C.Drei",
+                            "D.Vier",
+                            "E.Fuenf",
+                            "09:30"};
+    if (durchgaenge > 1)
+        expected << "F.Zweiter"
+                 << "G.Letzter"
+                 << "12:45";
+    for (const QString &t : expected)
+        QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first));
+    for (const QString &label :
+         {QStringLiteral("Kurssetzer:"), QStringLiteral("Startzeit:"), QStringLiteral("Vorläufer:")})
+        QCOMPARE(texts.count(label), durchgaenge);
+    // Names lead with dots to their nation.
+    QVERIFY(first.contains(QStringLiteral("A.Eins....")));
 }
 
 void TestRanglisteDruck::runListAndEmptyList()

@@ -610,6 +610,8 @@ void TestReportRun::participantListThroughSetupAndPreview()
                 p.setOutputFormat(QPrinter::PdfFormat);
                 p.setOutputFileName(pdf);
             };
+            // Printing needs a printer; this one prints into the PDF.
+            preview->Printers = [] { return QVector<TSetupPrinter>{{QStringLiteral("Laser"), QString(), false}}; };
             WhenModal<TPrintSetupForm>([](TPrintSetupForm *fromPreview) {
                 fromPreview->PagesRB->setChecked(true);
                 fromPreview->FromED->setText(QStringLiteral("2"));

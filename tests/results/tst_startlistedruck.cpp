@@ -64,6 +64,8 @@ private slots:
     void rowTexts();
     void secondRunToPdf();
     void nobodyQualifiedPrintsNothing();
+    void headerItemsOnTheFirstPage_data();
+    void headerItemsOnTheFirstPage();
     void certificateRows();
 
 private:
@@ -254,6 +256,51 @@ void TestStartlisteDruck::nobodyQualifiedPrintsNothing()
     QCOMPARE(answers.texts(),
              QStringList{QStringLiteral("Im 2. Durchgang ist niemand qualifiziert; es gibt keine Startliste.")});
     QVERIFY(!ravReport().isOpen());
+}
+
+void TestStartlisteDruck::headerItemsOnTheFirstPage_data()
+{
+    QTest::addColumn<int>("durchgaenge");
+    QTest::newRow("two runs") << 2;
+    QTest::newRow("one run") << 1;
+}
+
+// The course, the organiser, both runs' forerunners and start times, as the header dialog took
+// them; a one-run discipline labels no second run.
+void TestStartlisteDruck::headerItemsOnTheFirstPage()
+{
+    QFETCH(int, durchgaenge);
+    TDisziplin &d = Bewerb->disziplin[2];
+    d.durchgaenge = durchgaenge;
+    const QList<QPair<int, QString>> items = {
+        {2, "SC Veranstalter"}, {15, "Hang"},   {19, "2350"},   {21, "K.Setzer"}, {23, "A.Eins"}, {24, "GER"},
+        {25, "B.Zwei"},         {27, "C.Drei"}, {47, "D.Vier"}, {49, "E.Fuenf"},  {31, "09:30"},  {34, "F.Zweiter"},
+        {53, "G.Letzter"},      {42, "12:45"}};
+    for (const auto &[item, text] : items)
+        if (durchgaenge > 1 || item < 32 || (item >= 47 && item <= 50))
+            d.SetListenkopfItem(item, text);
+    Bewerb->WriteData();
+    TStartlisteParameter p = StartlisteParameterAus(
+        StartlisteKontextAus(*Bewerb, 2), QStringLiteral("keine Unterteilung"), 1, QString(), QString(), QString());
+    ReportSystem &system = ReportSystem1();
+    PageStream pages;
+    system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    system.output.destination = Destination::Preview;
+    QVERIFY(PrintStartliste(p));
+    const QStringList texts = pages.pages[0].texts();
+    const QString first = texts.join(u'|');
+    QStringList expected = {"Organisator", "SC Veranstalter", "Strecke: Hang", "Streckenlänge: 2350 m",
+                            "K.Setzer",    "A.Eins",          "GER",           "B.Zwei",
+                            "C.Drei",      "D.Vier",          "E.Fuenf",       "09:30"};
+    if (durchgaenge > 1)
+        expected << "F.Zweiter"
+                 << "G.Letzter"
+                 << "12:45";
+    for (const QString &t : expected)
+        QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first));
+    for (const QString &label :
+         {QStringLiteral("Kurssetzer:"), QStringLiteral("Startzeit:"), QStringLiteral("Vorläufer:")})
+        QCOMPARE(texts.count(label), durchgaenge);
 }
 
 // Certificates before the race: the result-list columns, with nothing a start list cannot know.

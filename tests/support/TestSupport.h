@@ -26,10 +26,12 @@ public:
     int message(const UserDialogs::MessageRequest &req) override;
     QString file(const UserDialogs::FileRequest &req) override;
     bool input(const UserDialogs::InputRequest &req, QString &value) override;
+    void status(const QString &text) override { statusTexts << text; }
 
     QList<UserDialogs::MessageRequest> messages;
     QList<UserDialogs::FileRequest> fileRequests;
     QList<UserDialogs::InputRequest> inputRequests;
+    QStringList statusTexts;
 
     QList<int> messageAnswers; // UserDialogs::Button values, taken front first
     QStringList fileAnswers;

@@ -1,5 +1,6 @@
 #include "platform/report/ReportEngine.h"
 
+#include "platform/UserDialogs.h"
 #include "platform/report/ReportExpression.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -870,6 +871,7 @@ void ReportSystem::deliver(const PageStream &pages)
         case FileFormat::Pdf: WritePdf(pages, output.fileName); break;
         case FileFormat::Html: WriteHtml(pages, output.fileName); break;
         }
+        UserDialogs::showFileWritten(output.fileName);
         break;
     case Destination::Printer: {
         QPrinter printer(QPrinter::HighResolution);

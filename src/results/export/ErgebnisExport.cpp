@@ -288,9 +288,12 @@ void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, c
                         SchreibeArchiv(file, ExportMembers(art, b, disziplin, &r, dienste, work.path()));
                     }
                 }
-                if (!fehler.isEmpty())
+                if (!fehler.isEmpty()) {
                     UserDialogs::showWarning(Fehlertext(fehler));
-                else if (art != TErgebnisExportArt::Verband)
+                    return;
+                }
+                UserDialogs::showFileWritten(file);
+                if (art != TErgebnisExportArt::Verband)
                     ZeigeZeichenreferenzen(r);
                 return;
             }

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -118,6 +119,7 @@ QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art)
 }
 
 QString NameRuleMessage() { return Tr("Namen müssen im Format V.Nachname eingegeben werden."); }
+QString NameFormatHint() { return Tr("V.Nachname"); }
 
 bool ApplyNameRule(QString &text)
 {
@@ -163,14 +165,29 @@ QString CapitaliseWords(const QString &text)
     return s;
 }
 
+namespace {
+
+// "9:30" and "09:30" as hours and minutes; false for anything else.
+bool SplitShownTime(const QString &text, int &hours, int &minutes)
+{
+    static const QRegularExpression shape(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
+    const QRegularExpressionMatch m = shape.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    hours = m.captured(1).toInt();
+    minutes = m.captured(2).toInt();
+    return true;
+}
+
+} // namespace
+
 QString StartzeitToDigits(const QString &shown)
 {
-    QString digits = shown;
-    digits.remove(QLatin1Char(':'));
-    digits = digits.trimmed();
-    bool ok = false;
-    const int v = digits.toInt(&ok);
-    return ok && v > 0 ? QString::number(v) : QString();
+    int hours = 0, minutes = 0;
+    // Digits still being edited (a refused entry that gets the focus back) stay as typed.
+    if (!SplitShownTime(shown, hours, minutes))
+        return shown.trimmed();
+    return QStringLiteral("%1").arg(hours * 100 + minutes, 3, 10, QLatin1Char('0'));
 }
 
 QString StartzeitMessage()
@@ -180,18 +197,27 @@ QString StartzeitMessage()
 
 bool StartzeitFromDigits(const QString &digits, QString &shown)
 {
-    const QString d = digits.trimmed();
+    QString d = digits.trimmed();
     if (d.isEmpty()) {
         shown.clear();
         return true;
     }
+    int hours = 0, minutes = 0;
+    if (SplitShownTime(d, hours, minutes)) {
+        if (hours > 23 || minutes > 59)
+            return false;
+        d = StartzeitToDigits(d);
+    }
     for (QChar c : d)
         if (!c.isDigit() || c.unicode() > 127)
             return false;
+    // One or two digits would read as minutes only ("9" as 00:09), midnight as no time at all.
     const QString typed = d + QStringLiteral("00");
-    if (d.size() > 4 || !IsValidTimeInput(typed))
+    if (d.size() < 3 || d.size() > 4 || !IsValidTimeInput(typed))
         return false;
     const double t = ParseTimeInput(typed);
+    if (t <= 0)
+        return false;
     shown = FormatZeit(t, 0, Settings.TimeDecimals + 9).left(5);
     return true;
 }

@@ -48,14 +48,15 @@ QString ListenkopfCaption(TListenkopfArt art);
 // an empty text is fine.
 bool ApplyNameRule(QString &text);
 QString NameRuleMessage(); // "Namen müssen im Format V.Nachname eingegeben werden."
+QString NameFormatHint();  // "V.Nachname", shown in an empty person field
 
 // Entry-list rule: trimmed, the first letter of every word (split at blank, "-", ".") a capital.
 QString CapitaliseWords(const QString &text);
 
-// Start times: "09:30" is edited as "930"; the typed digits are read as hhmm.
+// Start times: "09:30" is edited as "930", "00:30" as "030"; any other text is left as it is.
 QString StartzeitToDigits(const QString &shown);
-// false when the digits are no time of day (minutes or hours out of range): the field keeps the
-// focus. Empty digits give an empty time.
+// Three or four digits hhmm, or a time shown as "hh:mm". false when it is no time of day, has
+// fewer than three digits or is midnight: the field keeps the focus. Empty gives an empty time.
 bool StartzeitFromDigits(const QString &digits, QString &shown);
 QString StartzeitMessage();
 

@@ -84,6 +84,7 @@ bool TListenkopfBase::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    case QEvent::FocusIn: EnterControl(w); return false;
     case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (m_cancelling || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
@@ -200,7 +201,8 @@ TListenkopfForm::TListenkopfForm(TListenkopfArt art, QWidget *parent)
         if (feld.box == TLkBox::Lauf2 && !m_zweiLaeufe)
             text.clear();
         e->setText(ListenkopfPreset(art, feld.item, text));
-        if (feld.art == TLkFeldArt::Name)
+        if (feld.art == TLkFeldArt::Name) {
+            e->setPlaceholderText(NameFormatHint());
             connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
                 // "," is typed for "." in initials.
                 if (t.contains(QLatin1Char(','))) {
@@ -209,6 +211,7 @@ TListenkopfForm::TListenkopfForm(TListenkopfArt art, QWidget *parent)
                     e->setCursorPosition(pos);
                 }
             });
+        }
     }
     if (lauf2Box && !m_zweiLaeufe) {
         lauf2Box->hide();
@@ -259,6 +262,13 @@ bool TListenkopfForm::LeaveControl(QWidget *w)
         e->setText(e->text().trimmed());
     }
     return true;
+}
+
+void TListenkopfForm::EnterControl(QWidget *w)
+{
+    auto *e = qobject_cast<QLineEdit *>(w);
+    if (e && m_feldOf.contains(e) && m_feldOf[e].art == TLkFeldArt::Startzeit)
+        e->setText(StartzeitToDigits(e->text()));
 }
 
 bool TListenkopfForm::Save()
@@ -314,6 +324,7 @@ TListenkopfFrei::TListenkopfFrei(QWidget *parent) : TListenkopfBase(parent)
     edtAuswertung = addEdit(0, tr("&Auswertung:"), 0);
     edtZeitmessung = addEdit(1, tr("&Zeitmessung:"), 1);
     edtSchiedsrichter = addEdit(2, tr("&Schiedsrichter:"), 5);
+    edtSchiedsrichter->setPlaceholderText(NameFormatHint());
     connect(edtSchiedsrichter, &QLineEdit::textEdited, edtSchiedsrichter, [this](const QString &t) {
         if (t.contains(QLatin1Char(','))) {
             const int pos = edtSchiedsrichter->cursorPosition();

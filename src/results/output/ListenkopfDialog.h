@@ -33,6 +33,8 @@ public:
 protected:
     // Applies the field's rule when it is left; false keeps the focus there.
     virtual bool LeaveControl(QWidget *w) = 0;
+    // Prepares the field for editing when it gets the focus.
+    virtual void EnterControl(QWidget *) { }
     virtual bool Save() = 0;
     virtual void CancelRequested() { QDialog::reject(); }
     // Enter in this widget is its own (the free header's text area).
@@ -59,6 +61,7 @@ public:
 
 protected:
     bool LeaveControl(QWidget *w) override;
+    void EnterControl(QWidget *w) override;
     bool Save() override;
 
 private:

@@ -130,7 +130,7 @@ TPreviewForm::TPreviewForm(PageStream pages, QWidget *parent) : QDialog(parent),
                               [this] { actnFile_Save(); });
     actnFile_PrintAction =
         act(tr("&Drucken"), tr("Drucken"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { actnFile_Print(); });
-    actnFile_Exit = act(tr("E&xit"), tr("Voransicht verlassen"), QKeySequence(), [this] { reject(); });
+    actnFile_Exit = act(tr("&Beenden"), tr("Voransicht verlassen"), QKeySequence(), [this] { reject(); });
     actnPage_First =
         act(tr("&Erste"), tr("Zur ersten Seite"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { ShowPage(1); });
     actnPage_Previous = act(tr("&Vorige"), tr("Zur vorigen Seite"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
@@ -139,12 +139,12 @@ TPreviewForm::TPreviewForm(PageStream pages, QWidget *parent) : QDialog(parent),
                         [this] { ShowPage(m_nav.page + 1); });
     actnPage_Last = act(tr("&Letzte"), tr("Zur letzten Seite"), QKeySequence(Qt::CTRL | Qt::Key_End),
                         [this] { ShowPage(m_nav.pageCount); });
-    actnZoom_In = act(tr("Zoom &In"), tr("Zoom In (+)"), QKeySequence(), [this] {
+    actnZoom_In = act(tr("Ver&größern"), tr("Vergrößern (+)"), QKeySequence(), [this] {
         TPreviewNav n = m_nav;
         n.ZoomIn();
         SetZoom(n.zoom);
     });
-    actnZoom_Out = act(tr("Zoom &Out"), tr("Zoom Out (-)"), QKeySequence(), [this] {
+    actnZoom_Out = act(tr("Ver&kleinern"), tr("Verkleinern (-)"), QKeySequence(), [this] {
         TPreviewNav n = m_nav;
         n.ZoomOut();
         SetZoom(n.zoom);
@@ -153,7 +153,7 @@ TPreviewForm::TPreviewForm(PageStream pages, QWidget *parent) : QDialog(parent),
                              QKeySequence(Qt::CTRL | Qt::Key_W), [this] { ZoomToPageWidth(); });
     actnZoom_Page = act(tr("Seite &einpassen"), tr("Seite einpassen"), QKeySequence(Qt::CTRL | Qt::Key_F),
                         [this] { ZoomToPage(); });
-    auto *gotoPage = act(tr("&Springe zu Seite #"), tr("Zu einer Seite springen"), QKeySequence(Qt::CTRL | Qt::Key_G),
+    auto *gotoPage = act(tr("&Springe zu Seite"), tr("Zu einer Seite springen"), QKeySequence(Qt::CTRL | Qt::Key_G),
                          [this] { GotoPage1(); });
 
     MainMenu = new QMenuBar(this);
@@ -494,6 +494,7 @@ bool TPreviewForm::SaveFile(const QString &fileName)
         UserDialogs::showError(QString::fromUtf8(e.what()));
         return false;
     }
+    UserDialogs::showFileWritten(fileName);
     return true;
 }
 
@@ -542,7 +543,7 @@ void TPreviewForm::actnFile_Print()
     if (m_nav.pageCount <= 0)
         return;
     OutputOptions options = PrintOptions;
-    TPrintSetupForm setup(options, true, m_nav.pageCount, PageEdit->text().trimmed(), this);
+    TPrintSetupForm setup(options, true, m_nav.pageCount, PageEdit->text().trimmed(), this, Printers);
     if (setup.exec() != QDialog::Accepted)
         return;
     PrintOptions = options;

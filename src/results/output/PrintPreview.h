@@ -4,6 +4,7 @@
 // format or through a renderer, and opening a saved file again.
 #include "platform/report/PageStream.h"
 #include "platform/report/ReportEngine.h"
+#include "results/output/PrintSetup.h"
 
 #include <QDialog>
 #include <QImage>
@@ -87,6 +88,8 @@ public:
     // Prints from the preview with the output options of the set-up; the printer is made here,
     // `PreparePrinter` may adjust it first (tests send it to a PDF file).
     std::function<void(QPrinter &)> PreparePrinter;
+    // The printers the set-up offers; empty: the machine's.
+    TSetupPrinters Printers;
     // Printer, copies and the like, as the set-up last chose them; the page range is asked anew.
     Rpt::OutputOptions PrintOptions;
 

@@ -226,6 +226,7 @@ TRanglisteReportWahl RanglisteReportWahl(const TBewerb &b, int disziplin, const 
         || (p.ModusTeilliste && !z.mitListenkopf);
     w.variante = istVariante(p);
     w.laufTexteAus = w.variante && (z.listenDurchgang == 0 || p.ModusKombination);
+    w.lauf2TexteAus = durchgaenge < 2;
     w.teamPunkte = p.ModusMannschaftswertung && p.Druckart == 1;
     w.freierListenkopf = b.freien_lk_benutzen;
     return w;
@@ -269,10 +270,15 @@ void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w)
         for (const char *n : {"HDR17", "HDR18", "HDR19"})
             project.setParam(QLatin1String(n), QString());
         if (w.laufTexteAus)
-            for (const QString &t : {QStringLiteral("Text2"), QStringLiteral("Text22"), QStringLiteral("Text24"),
-                                     QStringLiteral("Text25")})
+            for (const QString &t :
+                 {QStringLiteral("Text2"), QStringLiteral("Text22"), QStringLiteral("Text24"), QStringLiteral("Text25"),
+                  QStringLiteral("txtVorlaeufer1"), QStringLiteral("txtVorlaeufer2")})
                 setText(t, QString());
     }
+    // A one-run discipline has no second run to label.
+    if (w.lauf2TexteAus)
+        for (const QString &t : {QStringLiteral("Text22"), QStringLiteral("Text25"), QStringLiteral("txtVorlaeufer2")})
+            setText(t, QString());
     if (w.teamPunkte) {
         Component *c96 = find(QStringLiteral("DataText96"));
         Component *c95 = find(QStringLiteral("DataText95"));

@@ -51,7 +51,8 @@ struct TRanglisteReportWahl {
     bool fis = false;             // "Text23" reads "TD-FIS", "DataTextSR" the delegate
     bool listenkopfAus = false;   // "Band3" prints nowhere
     bool variante = false;        // HDR17 to HDR19 empty
-    bool laufTexteAus = false;    // "Text2", "Text22", "Text24", "Text25" empty
+    bool laufTexteAus = false;    // the labels of both runs' header lines empty
+    bool lauf2TexteAus = false;   // a one-run discipline: the second run's labels empty
     bool teamPunkte = false;      // "DataText96" out, "DataText95" widened
     bool freierListenkopf = false;
 };

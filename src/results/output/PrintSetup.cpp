@@ -66,6 +66,26 @@ QString OutputFileName(const QString &typed, int format)
     return name + f[format].extension;
 }
 
+QVector<TSetupPrinter> MachinePrinters()
+{
+    QVector<TSetupPrinter> list;
+    const QString standard = QPrinterInfo::defaultPrinterName();
+    for (const QPrinterInfo &info : QPrinterInfo::availablePrinters()) {
+        TSetupPrinter p;
+        p.name = info.printerName();
+        const QString where = info.location();
+        p.label = !where.isEmpty()         ? QObject::tr("%1 auf %2").arg(info.printerName(), where)
+            : info.description().isEmpty() ? info.printerName()
+                                           : info.description();
+        p.duplex = info.supportedDuplexModes().size() > 1;
+        if (p.name == standard)
+            list.prepend(p);
+        else
+            list.append(p);
+    }
+    return list;
+}
+
 namespace {
 
 bool WholeNumber(const QString &text, int &value)
@@ -139,9 +159,10 @@ QString ApplyPrintSetup(const TPrintSetupChoice &c, int pageCount, OutputOptions
 // --- the window -------------------------------------------------------------------------------
 
 TPrintSetupForm::TPrintSetupForm(OutputOptions &out, bool fromPreview, int pageCount, const QString &currentPage,
-                                 QWidget *parent)
-    : QDialog(parent), m_out(out), m_fromPreview(fromPreview), m_pageCount(pageCount),
-      m_currentPage(currentPage.trimmed()), m_printerName(out.printerName)
+                                 QWidget *parent, TSetupPrinters printers)
+    : QDialog(parent), m_out(out), m_printers(printers ? std::move(printers) : TSetupPrinters(MachinePrinters)),
+      m_fromPreview(fromPreview), m_pageCount(pageCount), m_currentPage(currentPage.trimmed()),
+      m_printerName(out.printerName)
 {
     setWindowTitle(tr("Ausgabeoptionen"));
     QFont f(QStringLiteral("Arial"), 8);
@@ -276,27 +297,29 @@ TPrintSetupForm::TPrintSetupForm(OutputOptions &out, bool fromPreview, int pageC
 
 void TPrintSetupForm::UpdatePrinter()
 {
-    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    const QVector<TSetupPrinter> printers = m_printers();
     m_hasPrinter = !printers.isEmpty();
-    QPrinterInfo info;
+    TSetupPrinter chosen;
     if (m_hasPrinter) {
-        info = m_printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(m_printerName);
-        if (info.isNull())
-            info = printers.first();
-        m_printerName = info.printerName();
-        const QString where = info.location();
-        PrinterLabel->setText(where.isEmpty() ? info.description().isEmpty() ? info.printerName() : info.description()
-                                              : tr("%1 auf %2").arg(info.printerName(), where));
+        chosen = printers.first();
+        for (const TSetupPrinter &p : printers)
+            if (p.name == m_printerName)
+                chosen = p;
+        m_printerName = chosen.name;
+        PrinterLabel->setText(chosen.label.isEmpty() ? chosen.name : chosen.label);
     } else {
         m_printerName.clear();
         PrinterLabel->setText(tr("Kein Drucker installiert"));
     }
-    const bool duplex = m_hasPrinter && info.supportedDuplexModes().size() > 1;
+    const bool duplex = m_hasPrinter && chosen.duplex;
     DuplexCK->setEnabled(duplex);
     if (!duplex)
         DuplexCK->setChecked(false);
     for (QWidget *w : std::initializer_list<QWidget *>{CopiesED, CopiesLabel, CollateCK, SetupBB})
         w->setEnabled(m_hasPrinter);
+    // Printing needs a printer; a file or the preview does not.
+    if (m_fromPreview)
+        bbtnOK->setEnabled(!m_printerName.isEmpty());
 }
 
 void TPrintSetupForm::UpdateDestination()
@@ -316,7 +339,8 @@ void TPrintSetupForm::UpdateDestination()
         DuplexCK->setEnabled(false);
     else
         UpdatePrinter();
-    bbtnOK->setEnabled(!file || !editFileName->text().trimmed().isEmpty());
+    bbtnOK->setEnabled(file ? !editFileName->text().trimmed().isEmpty()
+                            : !PrinterRB->isChecked() || !m_printerName.isEmpty());
 }
 
 void TPrintSetupForm::UpdateRange()

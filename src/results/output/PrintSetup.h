@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -50,6 +52,16 @@ struct TPrintSetupChoice {
     QString von, bis;
 };
 
+// A printer as the set-up offers it.
+struct TSetupPrinter {
+    QString name;
+    QString label; // "Laser" or "Laser auf Büro"
+    bool duplex = false;
+};
+// The printers to offer, the default one first: the machine's, unless a caller brings its own.
+using TSetupPrinters = std::function<QVector<TSetupPrinter>()>;
+QVector<TSetupPrinter> MachinePrinters();
+
 // The chosen file name with the format's extension when the name itself (not its folder) has
 // none: only our own format adds one; a renderer takes the name as typed.
 QString OutputFileName(const QString &typed, int format);
@@ -65,7 +77,7 @@ class TPrintSetupForm : public QDialog {
     Q_OBJECT
 public:
     TPrintSetupForm(Rpt::OutputOptions &out, bool fromPreview, int pageCount, const QString &currentPage,
-                    QWidget *parent = nullptr);
+                    QWidget *parent = nullptr, TSetupPrinters printers = {});
 
     TPrintSetupChoice Choice() const;
 
@@ -107,6 +119,7 @@ private:
     void SetupPrinter();
 
     Rpt::OutputOptions &m_out;
+    TSetupPrinters m_printers;
     bool m_fromPreview;
     int m_pageCount;
     QString m_currentPage;

@@ -228,6 +228,11 @@ bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQual
     if (p.gruppierung == TGruppierung::Mannschaftsgruppe)
         if (Component *t = project.findComponent(QStringLiteral("rptStartliste.Page1.Text2")))
             t->text = QStringLiteral("Mannschaft");
+    // A one-run discipline has no second run to label.
+    if (b.disziplin[size_t(d)].durchgaenge < 2)
+        for (const char *n : {"txtKurs2", "txtStart2", "txtVorlaeufer2"})
+            if (Component *t = project.findComponent(QStringLiteral("rptStartliste.Page1.") + QLatin1String(n)))
+                t->text.clear();
     run.addConnection(&connection);
     run.preparePages();
     return run.run();

@@ -279,6 +279,7 @@ bool PrintUrkunden(const TUrkundenAuswahl &a, const TRanglisteBuilder &build, Re
                                  UserDialogs::Icon::Error);
             return false;
         }
+        UserDialogs::showFileWritten(a.exportDatei);
         return true;
     }
 

@@ -1,0 +1,105 @@
+// The screen's own boxes and notices as the user meets them: keys typed before a box appeared do
+// not answer it, and a status notice lands in the status bar the user is looking at.
+#include "platform/UserDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+class TestUserDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void boxTakesNoKeyTypedBeforeIt_data();
+    void boxTakesNoKeyTypedBeforeIt();
+    void statusGoesToTheWindowInFront_data();
+    void statusGoesToTheWindowInFront();
+};
+
+void TestUserDialogs::boxTakesNoKeyTypedBeforeIt_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("space on the focused button") << int(Qt::Key_Space);
+    QTest::newRow("Enter for the default button") << int(Qt::Key_Return);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    QTest::newRow("a button's letter") << int(Qt::Key_N);
+}
+
+void TestUserDialogs::boxTakesNoKeyTypedBeforeIt()
+{
+    QFETCH(int, key);
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    (new QVBoxLayout(&window))->addWidget(field);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+
+    bool openAfterEarlyKey = false;
+    bool answeredLate = false;
+    // The key arrives as soon as the box is there, as a typist's next key would.
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(target, Qt::Key(key), key == Qt::Key_N ? Qt::AltModifier : Qt::NoModifier);
+        QTest::keyClick(target, Qt::Key(key));
+        openAfterEarlyKey = box->isVisible();
+        QPointer<QMessageBox> guard(box);
+        // Read and answered by the user, later.
+        QTimer::singleShot(UserDialogs::MessageSettleMs + 300, this, [guard, &answeredLate] {
+            if (!guard)
+                return;
+            answeredLate = true;
+            QTest::keyClick(guard->focusWidget() ? guard->focusWidget() : guard.data(), Qt::Key_Escape);
+            if (guard && guard->isVisible())
+                guard->done(QMessageBox::Cancel); // the late key did not reach it either
+        });
+    });
+    const int answer =
+        UserDialogs::message(QStringLiteral("Namen müssen im Format V.Nachname eingegeben werden."),
+                             UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No, UserDialogs::Yes);
+    QVERIFY(openAfterEarlyKey);
+    QVERIFY(answeredLate);
+    QCOMPARE(answer, int(UserDialogs::No)); // the late Escape counts
+    QCOMPARE(field->text(), QString());
+}
+
+void TestUserDialogs::statusGoesToTheWindowInFront_data()
+{
+    QTest::addColumn<int>("front"); // 0 main window, 1 dialog with a bar, 2 dialog without one
+    QTest::addColumn<int>("bar");   // 0 main window's, 1 dialog's
+    QTest::newRow("main window") << 0 << 0;
+    QTest::newRow("a dialog with its own bar") << 1 << 1;
+    QTest::newRow("a dialog without a bar") << 2 << 0;
+}
+
+void TestUserDialogs::statusGoesToTheWindowInFront()
+{
+    QFETCH(int, front);
+    QFETCH(int, bar);
+    QMainWindow main;
+    main.statusBar();
+    main.show();
+    QDialog dialog(&main);
+    auto *dialogBar = new QStatusBar(&dialog);
+    QDialog plain(&main);
+    QWidget *shown = front == 0 ? static_cast<QWidget *>(&main) : front == 1 ? &dialog : &plain;
+    shown->show();
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+
+    const QString text = QStringLiteral("Datei geschrieben: /daten/Startliste.pdf");
+    UserDialogs::showStatus(text);
+    QCOMPARE((bar == 0 ? main.statusBar() : dialogBar)->currentMessage(), text);
+    QCOMPARE((bar == 0 ? dialogBar : main.statusBar())->currentMessage(), QString());
+}
+
+QTEST_MAIN(TestUserDialogs)
+#include "tst_userdialogs.moc"
