@@ -568,6 +568,9 @@ void TMainForm::FrameTitleChanged(const TBewerb *bewerb) { ShowTitle(bewerb); }
 
 void TMainForm::FrameCloseRequested() { FCloseFrameRequested = true; }
 
+// Over the focused control's hint for a few seconds; the next refusal replaces it.
+void TMainForm::FrameHint(const QString &text) { StatusBar1->showMessage(text, 6000); }
+
 void TMainForm::FrameCommandDisabled(TCmd cmd)
 {
     if (QAction *a = Action(cmd))
@@ -682,7 +685,10 @@ bool TMainForm::CloseFrameForExit()
     if (!FCloseFrameRequested) {
         // The frame's own Esc: its question about typed data comes before the exit's.
         int key = Qt::Key_Escape;
+        frame->SetClosingForExit(true);
         frame->FrameKeyDown(key, Qt::NoModifier);
+        if (CurrentFrame == frame)
+            frame->SetClosingForExit(false);
         // A frame that lets Esc pass has nothing of its own to keep.
         if (key == 0 && !FCloseFrameRequested)
             return false;
