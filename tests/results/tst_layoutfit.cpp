@@ -164,6 +164,10 @@ private Q_SLOTS:
                                    << int(UserDialogs::No);
         QTest::newRow("time capture") << Command([](MC f) { MainCommands::Zeiterfassung1(f); }) << true << 8
                                       << int(UserDialogs::No);
+        QTest::newRow("time capture, nothing timed yet") << Command([](MC f) {
+            DbExec(DM1->cxnBewerb(), QStringLiteral("DELETE FROM tblZeit"));
+            MainCommands::Zeiterfassung1(f);
+        }) << true << 8 << int(UserDialogs::No);
         QTest::newRow("classes and groups")
             << Command([](MC f) { MainCommands::KlassenGruppen1(f); }) << false << 8 << int(UserDialogs::No);
         QTest::newRow("categories") << Command([](MC f) { MainCommands::Kategorien1(f); }) << false << 8
