@@ -286,6 +286,19 @@
     X(TeilnehmerNichtVorhanden, "Der Teilnehmer mit der ID-Nr %d existiert nicht mehr.")                                \
     X(PersonNichtGefunden, "Person mit dieser Stnr bzw. ID-Nr existiert nicht.")                                        \
     X(DlgTeilnehmersuche, "Teilnehmersuche")                                                                            \
+    X(EingabeVerwerfenBeenden, "Eingabe verwerfen und Programm beenden?")                                               \
+    X(KeineKlassePasst, "Für Kategorie \"%s\", Jahrgang %s passt keine Klasse.\r\nTrotzdem ohne Klasse speichern?")     \
+    X(KeineKlasseGewaehlt, "Keine Klasse gewählt.\r\nTrotzdem ohne Klasse speichern?")                                  \
+    X(JahrgangLeerFrage, "Kein Jahrgang eingegeben.\r\nTrotzdem speichern?")                                            \
+    X(VereinNurZiffern, "Der Verein \"%s\" besteht nur aus Ziffern.\r\nTrotzdem speichern?")                            \
+    X(HinweisStnr, "Stnr: nur Ziffern, höchstens 5 Stellen")                                                            \
+    X(HinweisStnrGesperrt, "Stnr: erst nach der Startnummernvergabe")                                                   \
+    X(HinweisCodeFIS, "Code: nur Ziffern, höchstens 7 Stellen")                                                         \
+    X(HinweisCodeVerband, "Code: 5 Ziffern, ein Buchstabe, 2 Ziffern")                                                  \
+    X(HinweisJahrgang, "Jahrgang: nur Ziffern, 4 Stellen")                                                              \
+    X(HinweisPunkte, "Punkte: nur Ziffern und Komma")                                                                   \
+    X(HinweisKategorie, "Kategorie: Code oder Name einer Kategorie (%s)")                                               \
+    X(HinweisLaenge, "%s höchstens %d Zeichen")                                                                         \
     /* list headers and report pages */                                                                                 \
     X(Mannschaft, "Mannschaft")                                                                                         \
     X(BewerbsnummerFormat, "Bewerbsnummer %s,  ")                                                                       \

@@ -94,15 +94,7 @@ public:
         setProxyModel(new GermanFileModel(this));
         if (QLineEdit *edit = nameEdit())
             edit->installEventFilter(this);
-        if (auto *view = findChild<QTreeView *>(QStringLiteral("treeView"))) {
-            const int margin = 4 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
-            const QFontMetrics fm = view->fontMetrics();
-            view->header()->resizeSection(2,
-                                          std::max(fm.horizontalAdvance(QStringLiteral("Verzeichnis")),
-                                                   fm.horizontalAdvance(QStringLiteral("WWWW-Datei")))
-                                              + margin);
-            view->header()->resizeSection(3, fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + margin);
-        }
+        FitDetailColumns();
     }
 
     void accept() override
@@ -112,6 +104,12 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QFileDialog::showEvent(event);
+        FitDetailColumns();
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // The accept button may be disabled for a folder name, so Enter is caught here as well.
@@ -126,6 +124,26 @@ protected:
 private:
     QLineEdit *nameEdit() const { return findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); }
 
+    // Size, type and date whole and inside the list at the dialog's size; the name takes the rest.
+    void FitDetailColumns()
+    {
+        auto *view = findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!view)
+            return;
+        const int margin = 4 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
+        const QFontMetrics fm = view->fontMetrics();
+        QHeaderView *header = view->header();
+        header->resizeSection(1, fm.horizontalAdvance(QStringLiteral("1023,9 KiB")) + margin);
+        header->resizeSection(2,
+                              std::max(fm.horizontalAdvance(QStringLiteral("Verzeichnis")),
+                                       fm.horizontalAdvance(QStringLiteral("WWWW-Datei")))
+                                  + margin);
+        header->resizeSection(3, fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + margin);
+        const int details = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3);
+        header->resizeSection(
+            0, std::max(fm.horizontalAdvance(QStringLiteral("WWWWWWWWWW")), view->viewport()->width() - details));
+    }
+
     bool EnterTypedFolder()
     {
         QLineEdit *edit = nameEdit();
@@ -137,8 +155,12 @@ private:
         const QFileInfo info(directory().absoluteFilePath(typed));
         if (!info.isDir())
             return false;
+        // The file-type box keeps its choice in the folder entered.
+        const QString filter = selectedNameFilter();
         setDirectory(QDir::cleanPath(info.absoluteFilePath()));
         edit->clear();
+        if (!filter.isEmpty())
+            selectNameFilter(filter);
         return true;
     }
 };

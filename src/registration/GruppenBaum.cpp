@@ -50,6 +50,22 @@ QString ZuLang(int max) { return Format(QStringLiteral("Der Name darf höchstens
 
 } // namespace
 
+QString KlassenJahrgaenge(const TGKElement &klasse, const std::vector<const TGKElement *> &others)
+{
+    if (klasse.bis_jahrgang <= 0)
+        return QStringLiteral("ohne Jahrgangsgrenze");
+    int older = 0;
+    for (const TGKElement *o : others)
+        if (o && o != &klasse && o->status != GkGeloescht
+            && o->geschlecht.trimmed().compare(klasse.geschlecht.trimmed(), Qt::CaseInsensitive) == 0
+            && o->bis_jahrgang > 0 && o->bis_jahrgang < klasse.bis_jahrgang)
+            older = std::max(older, o->bis_jahrgang);
+    const QString youngest = QStringLiteral("jüngster Jahrgang %1").arg(klasse.bis_jahrgang, 4, 10, QLatin1Char('0'));
+    if (older == 0)
+        return QStringLiteral("ältester Jahrgang: beliebig … ") + youngest;
+    return QStringLiteral("ältester Jahrgang %1 … ").arg(older + 1, 4, 10, QLatin1Char('0')) + youngest;
+}
+
 int KlassenJahrgang(const QString &typed, int currentYear)
 {
     bool ok = false;

@@ -64,6 +64,11 @@ struct TGKAntwort {
 // 2000s, 100 to 999 the 1000s; a year not before currentYear moves back a hundred years.
 int KlassenJahrgang(const QString &typed, int currentYear);
 
+// The birth years a class takes, as the class by birth year finds it: up to and including its
+// latest year (the youngest), back to the year after the next older class of the same category
+// among `others` (the oldest). "ohne Jahrgangsgrenze" for an open class.
+QString KlassenJahrgaenge(const TGKElement &klasse, const std::vector<const TGKElement *> &others);
+
 class TGruppenBaum {
 public:
     explicit TGruppenBaum(TGKArt art);

@@ -9,6 +9,7 @@
 #include "core/ui/Main.h"
 #include "platform/UserDialogs.h"
 #include "registration/Kategorien.h"
+#include "registration/TeilnehmerFelder.h"
 #include "registration/TeilnehmerFrame.h"
 
 #include <QComboBox>
@@ -134,7 +135,14 @@ TFormGKBaum::TFormGKBaum(TGKArt art, const TBewerb &bewerb, const QSqlDatabase &
     grid->addWidget(m_lblGeschlecht, 2, 1);
     grid->addWidget(cbbGeschlecht, 2, 2);
     grid->addWidget(m_lblJahrgang, 3, 1);
-    grid->addWidget(edtJahrgang, 3, 2);
+    lblJahrgaenge = new QLabel(this);
+    lblJahrgaenge->setObjectName(QStringLiteral("lblJahrgaenge"));
+    {
+        auto *jahrgang = new QHBoxLayout;
+        jahrgang->addWidget(edtJahrgang);
+        jahrgang->addWidget(lblJahrgaenge, 1);
+        grid->addLayout(jahrgang, 3, 2);
+    }
     grid->addWidget(m_lblGruppe, 4, 1);
     grid->addWidget(cbbGruppe, 4, 2);
     grid->addWidget(lbLabel, 5, 1);
@@ -188,14 +196,19 @@ void TFormGKBaum::LoadCategoryCodes()
         for (int i = 0; i <= 9; ++i)
             items << QString::number(i);
         items << QStringLiteral(" ");
-    } else {
-        items << QStringLiteral(" ");
-        QSqlQuery q = DbExec(m_db, QStringLiteral("SELECT kat FROM tblKategorie ORDER BY sortpos, kat"));
-        while (q.next())
-            items << VarToStrNull(q.value(0));
     }
     cbbGeschlecht->clear();
-    cbbGeschlecht->addItems(items);
+    for (const QString &code : items)
+        cbbGeschlecht->addItem(code, code);
+    if (!m_bewerb.nennliste) {
+        cbbGeschlecht->addItem(QStringLiteral(" "), QStringLiteral(" "));
+        // Code and name: a bare "D" was taken for the ladies' class ("Damen 2").
+        QSqlQuery q = DbExec(m_db, QStringLiteral("SELECT kat, kname FROM tblKategorie ORDER BY sortpos, kat"));
+        while (q.next()) {
+            const TKategorieEintrag k{VarToStrNull(q.value(0)), VarToStrNull(q.value(1)).trimmed()};
+            cbbGeschlecht->addItem(KategorieAnzeige(k), k.code);
+        }
+    }
 }
 
 TGKGruppe *TFormGKBaum::SelectedGroup() const { return Object<TGKGruppe>(tv->currentItem(), RoleGruppe); }
@@ -250,8 +263,10 @@ void TFormGKBaum::tvChange()
     m_lblName->setVisible(edtName->isVisibleTo(this));
     for (QWidget *w : {static_cast<QWidget *>(cbbGeschlecht), static_cast<QWidget *>(m_lblGeschlecht)})
         w->setVisible(element && klassen);
-    for (QWidget *w : {static_cast<QWidget *>(edtJahrgang), static_cast<QWidget *>(m_lblJahrgang)})
+    for (QWidget *w : {static_cast<QWidget *>(edtJahrgang), static_cast<QWidget *>(m_lblJahrgang),
+                       static_cast<QWidget *>(lblJahrgaenge)})
         w->setVisible(element && klassen && m_bewerb.jahrgang_aktiv);
+    lblJahrgaenge->clear();
     for (QWidget *w : {static_cast<QWidget *>(cbbGruppe), static_cast<QWidget *>(m_lblGruppe)})
         w->setVisible(element);
     if (!m_shownGroup && !element) {
@@ -269,8 +284,15 @@ void TFormGKBaum::tvChange()
     edtName->setEnabled(true);
     edtName->setText(m_shownElement->name);
     cbbGeschlecht->setCurrentIndex(
-        cbbGeschlecht->findText(m_shownElement->geschlecht.isEmpty() ? QStringLiteral(" ") : m_shownElement->geschlecht,
-                                Qt::MatchExactly | Qt::MatchCaseSensitive));
+        cbbGeschlecht->findData(m_shownElement->geschlecht.isEmpty() ? QStringLiteral(" ") : m_shownElement->geschlecht,
+                                Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    if (klassen) {
+        std::vector<const TGKElement *> all;
+        for (const TGKGruppe *g : m_daten.GroupsInOrder())
+            for (const TGKElement *e : m_daten.ChildrenInOrder(g))
+                all.push_back(e);
+        lblJahrgaenge->setText(KlassenJahrgaenge(*m_shownElement, all));
+    }
     edtJahrgang->setText(m_shownElement->bis_jahrgang > 0
                              ? QStringLiteral("%1").arg(m_shownElement->bis_jahrgang, 4, 10, QLatin1Char('0'))
                              : QString());
@@ -324,7 +346,7 @@ bool TFormGKBaum::ApplyEdits()
     if (m_shownElement) {
         TGKEingabe in;
         in.name = edtName->text();
-        in.geschlecht = cbbGeschlecht->currentText();
+        in.geschlecht = cbbGeschlecht->currentIndex() >= 0 ? cbbGeschlecht->currentData().toString() : QString();
         in.jahrgang = edtJahrgang->text();
         in.gruppe = cbbGruppe->currentIndex() > 0 ? cbbGruppe->currentText() : QString();
         in.jahrgangSichtbar = m_art == TGKArt::Klassen && m_bewerb.jahrgang_aktiv;

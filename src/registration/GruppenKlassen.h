@@ -45,6 +45,8 @@ public:
     QComboBox *cbbGeschlecht = nullptr;
     QLineEdit *edtJahrgang = nullptr;
     QComboBox *cbbGruppe = nullptr;
+    // The birth years the shown class takes, since "bis Jahrgang" alone reads as an age limit.
+    QLabel *lblJahrgaenge = nullptr;
     QListWidget *lb = nullptr; // members of a team
     QPushButton *btnNeueGruppe = nullptr;
     QPushButton *btnNeueKlasse = nullptr;

@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace Nenngeld {
@@ -126,9 +128,12 @@ TNenngeld::TNenngeld(const QSqlDatabase &db, TBewerb &bewerb, QWidget *parent)
     StringGrid1->horizontalHeader()->setFont(bold);
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->horizontalHeader()->setSectionsClickable(false);
+    // At least as wide as the bold heads.
+    const QFontMetrics heads(bold);
     const int widths[4] = {253, 80, 70, 70};
     for (int c = 0; c < 4; ++c)
-        StringGrid1->setColumnWidth(c, widths[c] - 1);
+        StringGrid1->setColumnWidth(
+            c, std::max(widths[c] - 1, heads.horizontalAdvance(StringGrid1->horizontalHeaderItem(c)->text()) + 16));
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setDefaultSectionSize(22);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -2,6 +2,8 @@
 
 #include "registration/TeilnehmerDaten.h"
 
+#include <algorithm>
+
 QValidator::State TGrossValidator::validate(QString &input, int &) const
 {
     input = GrossBuchstaben(input);
@@ -50,4 +52,56 @@ int CodeMaxLength(int typ)
     if (typ >= 2 && typ <= 7)
         return 8;
     return 9;
+}
+
+bool EingabeAbgewiesen(const QString &text, int cursor, int selStart, int selLength, int maxLength,
+                       const QValidator *validator, const QString &typed)
+{
+    QString t = text;
+    int pos = cursor;
+    if (selLength > 0 && selStart >= 0 && selStart + selLength <= t.size()) {
+        t.remove(selStart, selLength);
+        pos = selStart;
+    }
+    pos = std::clamp(pos, 0, int(t.size()));
+    t.insert(pos, typed);
+    pos += int(typed.size());
+    if (maxLength >= 0 && t.size() > maxLength)
+        return true;
+    return validator && validator->validate(t, pos) == QValidator::Invalid;
+}
+
+QString KategorieAnzeige(const TKategorieEintrag &k)
+{
+    return k.name.isEmpty() ? k.code : k.code + QStringLiteral(" – ") + k.name;
+}
+
+int KategorieZuEingabe(const QList<TKategorieEintrag> &items, const QString &typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return -1;
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).code.trimmed().compare(t, Qt::CaseInsensitive) == 0)
+            return i;
+    // "Herren" is the category of that name, not the first one beginning so ("Herren 2").
+    for (int i = 0; i < items.size(); ++i)
+        if (!items.at(i).name.isEmpty() && items.at(i).name.compare(t, Qt::CaseInsensitive) == 0)
+            return i;
+    for (int i = 0; i < items.size(); ++i)
+        if (!items.at(i).name.isEmpty() && items.at(i).name.startsWith(t, Qt::CaseInsensitive))
+            return i;
+    return -1;
+}
+
+bool NurZiffern(const QString &text)
+{
+    bool digit = false;
+    for (QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (!c.isSpace())
+            return false;
+    }
+    return digit;
 }

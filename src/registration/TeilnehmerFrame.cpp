@@ -507,24 +507,39 @@ void TFrameTeilnehmer::LoadCategories()
         lblGeschlecht->setText(LoadStr(Msg::LabelGeschlecht));
         if (cbbGeschlecht->count() == 0) {
             QSignalBlocker block(cbbGeschlecht);
-            cbbGeschlecht->addItems({QStringLiteral(" "), QStringLiteral("M"), QStringLiteral("W")});
+            m_kategorien = {
+                {QStringLiteral(" "), QString()}, {QStringLiteral("M"), QString()}, {QStringLiteral("W"), QString()}};
+            for (const TKategorieEintrag &k : m_kategorien)
+                cbbGeschlecht->addItem(KategorieAnzeige(k), k.code);
         }
         return;
     }
-    const QString current = cbbGeschlecht->currentText();
-    QSqlQuery q = DbExec(CompetitionDb(Context().dm), QStringLiteral("SELECT kat FROM tblKategorie"));
-    QStringList items;
-    while (q.next())
-        items << VarToStrNull(q.value(0));
+    const QString current = cbbGeschlecht->currentIndex() >= 0 ? SelectedKategorie() : QString();
+    const bool chosen = cbbGeschlecht->currentIndex() >= 0;
+    QSqlQuery q = DbExec(CompetitionDb(Context().dm), QStringLiteral("SELECT kat, kname FROM tblKategorie"));
+    QList<TKategorieEintrag> items;
+    while (q.next()) {
+        const QString code = VarToStrNull(q.value(0));
+        if (std::none_of(items.cbegin(), items.cend(), [&](const TKategorieEintrag &k) { return k.code == code; }))
+            items.append({code, VarToStrNull(q.value(1)).trimmed()});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const TKategorieEintrag &a, const TKategorieEintrag &b) {
+        return SqliteCollation::Compare(a.code, b.code) < 0;
+    });
     if (!items.isEmpty())
-        items.prepend(QStringLiteral(" "));
-    items.removeDuplicates();
-    SortItems(items);
+        items.prepend({QStringLiteral(" "), QString()});
 
     QSignalBlocker block(cbbGeschlecht);
     cbbGeschlecht->clear();
-    cbbGeschlecht->addItems(items);
-    cbbGeschlecht->setCurrentIndex(cbbGeschlecht->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_kategorien = items;
+    for (const TKategorieEintrag &k : items)
+        cbbGeschlecht->addItem(KategorieAnzeige(k), k.code);
+    int index = -1;
+    if (chosen)
+        for (int i = 0; i < items.size(); ++i)
+            if (items.at(i).code == (current.isEmpty() ? QStringLiteral(" ") : current))
+                index = i;
+    cbbGeschlecht->setCurrentIndex(index);
     FModified = true;
 }
 
@@ -618,6 +633,24 @@ void TFrameTeilnehmer::ShowListTab(bool participants)
 
 bool TFrameTeilnehmer::AskDiscardChanges() { return UserDialogs::askYesNo(LoadStr(Msg::AenderungenVerwerfen)); }
 
+QString TFrameTeilnehmer::SelectedKategorie() const
+{
+    const int i = cbbGeschlecht->currentIndex();
+    return i >= 0 && i < m_kategorien.size() ? m_kategorien.at(i).code.trimmed() : QString();
+}
+
+void TFrameTeilnehmer::SelectKategorie(const QString &code)
+{
+    // Codes compare as the database compares them: a stored "w" is the category "W".
+    int index = cbbGeschlecht->count() > 0 ? 0 : -1;
+    for (int i = 0; i < m_kategorien.size(); ++i)
+        if (!code.isEmpty() && m_kategorien.at(i).code.compare(code, Qt::CaseInsensitive) == 0) {
+            index = i;
+            break;
+        }
+    cbbGeschlecht->setCurrentIndex(index);
+}
+
 void TFrameTeilnehmer::FocusFirstEntryField(bool skipStartnr)
 {
     const QWidget *order[] = {edtStartnr, edtCode,   cbbGeschlecht, edtNachname, edtVorname,
@@ -669,7 +702,8 @@ void TFrameTeilnehmer::Timer1Timer()
 
 void TFrameTeilnehmer::btnNeueingabeClick()
 {
-    if (FModified && !FNewEntry && FZugewiesen && !AskDiscardChanges())
+    // Whatever was typed, new or edited, is not dropped without a word.
+    if (FModified && !UserDialogs::askYesNo(LoadStr(Msg::AenderungenVerwerfen), true))
         return;
     const TBewerb &b = *FBewerb;
     for (QWidget *w : std::initializer_list<QWidget *>{edtCode, edtNachname, edtVorname, edtVerein, cbbNation,
@@ -774,11 +808,7 @@ void TFrameTeilnehmer::ShowData()
     edtID->setText(QString::number(FRec.id != 0 ? FRec.id : NeueTeilnehmerId(CompetitionDb(Context().dm))));
     edtStartnr->setText(FRec.startnr != 0 ? QString::number(FRec.startnr) : QString());
     edtCode->setText(FRec.code);
-    {
-        // Codes compare as the database compares them: a stored "w" is the category "W".
-        const int i = cbbGeschlecht->findText(FRec.sex, Qt::MatchFixedString);
-        cbbGeschlecht->setCurrentIndex(i >= 0 ? i : (cbbGeschlecht->count() > 0 ? 0 : -1));
-    }
+    SelectKategorie(FRec.sex);
     edtNachname->setText(FRec.nachname);
     edtVorname->setText(FRec.vorname);
     edtVerein->setText(FRec.verein);
@@ -815,7 +845,7 @@ void TFrameTeilnehmer::GetData()
     const TBewerb &b = *FBewerb;
     FRec.startnr = ZahlAusText(edtStartnr->text());
     FRec.code = edtCode->text().trimmed();
-    FRec.sex = cbbGeschlecht->currentText().trimmed();
+    FRec.sex = SelectedKategorie();
     FRec.nachname = edtNachname->text().trimmed();
     FRec.vorname = edtVorname->text().trimmed();
     FRec.verein = edtVerein->text().trimmed();
@@ -954,7 +984,7 @@ void TFrameTeilnehmer::AssignClassByYear(bool force)
     int year = edtJahrgang->text().trimmed().toInt(&ok);
     if (!ok)
         year = -1; // no year: the classes without a year limit
-    const int klasse = FindKlasse(cbbGeschlecht->currentText(), year);
+    const int klasse = FindKlasse(SelectedKategorie(), year);
     cbbKlasse->setCurrentIndex(klasse != 0 ? cbbKlasse->findData(klasse) : -1);
 }
 
@@ -985,9 +1015,75 @@ bool TFrameTeilnehmer::CommitFocusedField()
     return true;
 }
 
+QString TFrameTeilnehmer::RefusalHint(const QLineEdit *field) const
+{
+    if (field == edtStartnr)
+        return LoadStr(field->isReadOnly() ? Msg::HinweisStnrGesperrt : Msg::HinweisStnr);
+    if (field == edtJahrgang)
+        return LoadStr(Msg::HinweisJahrgang);
+    if (std::find(edtPunkte.begin(), edtPunkte.end(), field) != edtPunkte.end())
+        return LoadStr(Msg::HinweisPunkte);
+    if (field == edtCode && FBewerb->typ <= 1)
+        return LoadStr(Msg::HinweisCodeFIS);
+    if (field == edtCode && FBewerb->typ <= 7)
+        return LoadStr(Msg::HinweisCodeVerband);
+    QString caption;
+    for (const QLabel *l : findChildren<QLabel *>())
+        if (l->buddy() == field || (cbbNation->lineEdit() == field && l->buddy() == cbbNation))
+            caption = l->text().remove(QLatin1Char('&'));
+    return LoadStrFmt(Msg::HinweisLaenge, {caption, field->maxLength()}).trimmed();
+}
+
+bool TFrameTeilnehmer::FilterTypedKey(QObject *watched, QKeyEvent *event)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || !isAncestorOf(w) || !w->isEnabled())
+        return false;
+    const QString typed = event->text();
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    // Ctrl or Alt alone are commands; both together type characters (AltGr).
+    if (typed.isEmpty() || !typed.at(0).isPrint() || mods == Qt::ControlModifier || mods == Qt::AltModifier)
+        return false;
+
+    if (w == cbbGeschlecht && !cbbGeschlecht->isEditable()) {
+        if (typed == QStringLiteral(" "))
+            return false; // opens the list
+        if (!m_kategorieKey.isValid() || m_kategorieKey.elapsed() > QApplication::keyboardInputInterval())
+            m_kategorieTyped.clear();
+        m_kategorieKey.start();
+        const QString wanted = m_kategorieTyped + typed;
+        const int i = KategorieZuEingabe(m_kategorien, wanted);
+        if (i >= 0)
+            m_kategorieTyped = wanted;
+        if (i < 0) {
+            QStringList codes;
+            for (const TKategorieEintrag &k : m_kategorien)
+                if (!k.code.trimmed().isEmpty())
+                    codes << k.code;
+            RefuseKey(cbbGeschlecht, LoadStrFmt(Msg::HinweisKategorie, {codes.join(QStringLiteral(", "))}));
+            return true;
+        }
+        cbbGeschlecht->setCurrentIndex(i);
+        return true;
+    }
+
+    auto *e = qobject_cast<QLineEdit *>(w);
+    if (!e)
+        return false;
+    const bool refused = e->isReadOnly()
+        || EingabeAbgewiesen(e->text(), e->cursorPosition(), e->selectionStart(), int(e->selectedText().size()),
+                             e->maxLength(), e->validator(), typed);
+    if (refused)
+        RefuseKey(e, RefusalHint(e));
+    return false; // the field itself refuses it
+}
+
 bool TFrameTeilnehmer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::KeyPress) {
+        if (FilterTypedKey(watched, static_cast<QKeyEvent *>(event)))
+            return true;
+    } else if (event->type() == QEvent::FocusOut) {
         auto *fe = static_cast<QFocusEvent *>(event);
         // A popup or another window taking the focus is no leaving of the field.
         if (fe->reason() != Qt::PopupFocusReason && fe->reason() != Qt::ActiveWindowFocusReason) {
@@ -1102,9 +1198,41 @@ void TFrameTeilnehmer::btnSaveClick()
         return;
     }
 
+    if (!ConfirmUnusualEntry())
+        return;
     if (SpeichereTeilnehmer(db, FRec, FNewEntry, FZugewiesen, FStartnrInUse, Context().discipline) == 0)
         return; // reported; the entry stays as typed
     AfterSave();
+}
+
+bool TFrameTeilnehmer::ConfirmUnusualEntry()
+{
+    auto shown = [this](QWidget *w) { return w->isVisibleTo(this) && w->isEnabled(); };
+    auto ask = [](const QString &text, QWidget *field) {
+        if (UserDialogs::askYesNo(text, true))
+            return true;
+        field->setFocus();
+        return false;
+    };
+    // A participant without a class drops out of a ranking by class unseen.
+    if (FBewerb->klassenwertung && FRec.klasse == 0 && shown(cbbKlasse) && cbbKlasse->count() > 0) {
+        const int year = FBewerb->jahrgang_aktiv && FRec.jahrgang != 0 ? FRec.jahrgang : -1;
+        const QString text = FindKlasse(FRec.sex, year) == 0
+            ? LoadStrFmt(Msg::KeineKlassePasst, {FRec.sex, year > 0 ? QString::number(year) : QStringLiteral("–")})
+            : LoadStr(Msg::KeineKlasseGewaehlt);
+        if (!ask(text, cbbKlasse))
+            return false;
+    }
+    // What typing into the wrong fields leaves behind in a new entry: the year in the club, none
+    // in its own field.
+    if (!FNewEntry)
+        return true;
+    if (shown(edtJahrgang) && FRec.jahrgang == 0 && !ask(LoadStr(Msg::JahrgangLeerFrage), edtJahrgang))
+        return false;
+    if (shown(edtVerein) && NurZiffern(FRec.verein)
+        && !ask(LoadStrFmt(Msg::VereinNurZiffern, {FRec.verein}), edtVerein))
+        return false;
+    return true;
 }
 
 void TFrameTeilnehmer::AfterSave()
@@ -1113,6 +1241,7 @@ void TFrameTeilnehmer::AfterSave()
         LoadParticipants();
         const TUebernahme carry =
             UebernahmeNachSpeichern(*FBewerb, FRec, IsAustrian(), Settings.DisplayAlternativeList);
+        FModified = false; // stored: nothing to ask about
         btnNeueingabeClick();
         FRec = NaechsterTeilnehmer(*FBewerb, carry);
         ShowData();
@@ -1162,11 +1291,21 @@ void TFrameTeilnehmer::btnLoeschenEditierenClick()
 
 void TFrameTeilnehmer::btnCancelClick()
 {
+    QPointer<QWidget> left = m_leftField ? m_leftField : QPointer<QWidget>(focusWidget());
+    m_leftField = nullptr;
+    if (left == btnCancel)
+        left = nullptr;
     if (!CommitFocusedField())
         return;
     btnCancel->setFocus();
-    if (FModified && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbbrechen), true))
+    // On the way out of the program a bare "abbrechen?" reads as "cancel the exit?".
+    const Msg question = ClosingForExit() ? Msg::EingabeVerwerfenBeenden : Msg::WirklichAbbrechen;
+    if (FModified && !UserDialogs::askYesNo(LoadStr(question), true)) {
+        // Back where the typing stopped, so that the next Enter does not close again.
+        if (left && isAncestorOf(left))
+            left->setFocus();
         return;
+    }
     Timer1->stop();
     FCloseRequested = true;
     if (Host())
@@ -1264,6 +1403,7 @@ void TFrameTeilnehmer::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
                 LoadForEdit();
             return;
         case Qt::Key_Escape:
+            m_leftField = focus;
             btnCancel->setFocus();
             QCoreApplication::processEvents();
             btnCancelClick();

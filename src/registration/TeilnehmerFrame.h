@@ -10,6 +10,7 @@
 // AssignClassByYear.
 #include "core/ui/KeyTargetUnit.h"
 #include "registration/TeilnehmerDaten.h"
+#include "registration/TeilnehmerFelder.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -189,6 +190,11 @@ public:
     // "Änderungen verwerfen?"; true on Yes.
     bool AskDiscardChanges();
 
+    // The category code chosen (the item's code, not its shown text); empty for the blank item.
+    QString SelectedKategorie() const;
+    // Chooses the item of a code, ignoring case; the blank (first) item when there is none.
+    void SelectKategorie(const QString &code);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -197,6 +203,15 @@ private:
     void ApplyCompetition();
     void ConnectHandlers();
     void SetListColumnWidths(QTableView *view);
+    // A typed key the focused field would not take is signalled; the category field takes only a
+    // code or name. True when the key is used up here.
+    bool FilterTypedKey(QObject *watched, QKeyEvent *event);
+    QString RefusalHint(const QLineEdit *field) const;
+    // The questions before a participant is stored that the user may answer with "save anyway";
+    // false (and the focus in the field concerned) on No.
+    bool ConfirmUnusualEntry();
+    // The field left for a button or a question, to go back to when the question is answered No.
+    QPointer<QWidget> m_leftField;
     void FocusFirstEntryField(bool skipStartnr);
     void ShowListTab(bool participants);
     void RefreshGroup();
@@ -209,6 +224,9 @@ private:
     std::unique_ptr<TSearchCombo> m_searchMannschaft;
     bool m_selecting = false;
     TNamenslisteCache *FNamenCache = nullptr;
+    QList<TKategorieEintrag> m_kategorien;
+    QString m_kategorieTyped;
+    QElapsedTimer m_kategorieKey;
 };
 
 // The main window's participants command: hosts this frame on the open competition.

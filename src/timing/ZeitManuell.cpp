@@ -100,7 +100,9 @@ void TZeitEdit::ShowValue(double t, bool force)
     if (!force && isModified())
         return; // typed text waits for its own commit
     const int td = Settings.TimeDecimals;
-    setText(m_editing ? TimeToHHMMSS(t) : (t == 0 ? QString() : FormatZeit(t, 0, td + 9, td)));
+    // An empty field shows the form a time is typed in rather than a bare "0,0000".
+    setPlaceholderText(m_editing ? QStringLiteral("hhmmss,") + QString(std::max(td, 1), QLatin1Char('0')) : QString());
+    setText(t == 0 ? QString() : (m_editing ? TimeToHHMMSS(t) : FormatZeit(t, 0, td + 9, td)));
     setModified(false);
 }
 

@@ -190,6 +190,8 @@ TZeiterfassungVormaske::TZeiterfassungVormaske(const TZeitParameterWahl &wahl, Q
 {
     setObjectName(QStringLiteral("ZeiterfassungVormaske"));
     setWindowTitle(tr("Zeiterfassung (Parameterabfrage)"));
+    // The title bar shows the whole title beside its buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 140);
 
     cbbGruppierung = new QComboBox(this);
     cbbGruppierung->setObjectName(QStringLiteral("cbbGruppierung"));

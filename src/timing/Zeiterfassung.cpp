@@ -86,7 +86,9 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
 {
     setObjectName(QStringLiteral("FrameZeiterfassung"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    resize(980, 660);
+    // Inside the main window's frame area at its default size, so that no scroll bar cuts the
+    // buttons.
+    resize(980, 620);
 
     // The board: yellow, lime and red on black.
     auto *board = new QFrame(this);

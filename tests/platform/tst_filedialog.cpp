@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -77,7 +78,8 @@ void TypeAndEnter(QFileDialog &dlg, const QString &text)
     auto *edit = dlg.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QVERIFY(edit);
     edit->setFocus();
-    edit->setText(text);
+    edit->clear();
+    QTest::keyClicks(edit, text); // as typed: the completer follows
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
@@ -142,6 +144,11 @@ private Q_SLOTS:
             QCOMPARE(dlg->result(), 0);
             QVERIFY(dlg->isVisible());
             QCOMPARE(QDir::cleanPath(dlg->directory().absolutePath()), QDir::cleanPath(f.path(folder)));
+            // The file types stay offered in the folder entered.
+            auto *types = dlg->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            QCOMPARE(types->currentText(), QStringLiteral("Bewerbsdateien (*.db)"));
+            QCOMPARE(dlg->selectedNameFilter(), QStringLiteral("Bewerbsdateien (*.db)"));
         } else {
             QCOMPARE(dlg->result(), int(QDialog::Accepted));
             QCOMPARE(dlg->selectedFiles(), QStringList{f.path(chosen)});
@@ -185,13 +192,29 @@ private Q_SLOTS:
         QCOMPARE(file.siblingAtColumn(1).data().toString(), QLocale(QLocale::German).formattedDataSize(1536));
         QVERIFY(file.siblingAtColumn(1).data().toString().contains(u','));
         QCOMPARE(file.siblingAtColumn(2).data().toString(), QStringLiteral("DB-Datei"));
-        for (int column : {2, 3}) {
+        // At the dialog's own size every detail column shows whole, a size of hundreds of KiB too.
+        QFile big(f.path(QStringLiteral("Gross.db")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(789 * 1024 + 700, 'x'));
+        big.close();
+        QModelIndex large;
+        QTRY_VERIFY((large = model
+                                 ->match(view->rootIndex().isValid() ? model->index(0, 0, view->rootIndex())
+                                                                     : model->index(0, 0),
+                                         Qt::DisplayRole, QStringLiteral("Gross.db"), 1, Qt::MatchExactly)
+                                 .value(0))
+                        .isValid());
+        QCoreApplication::processEvents();
+        for (int column : {1, 2, 3}) {
             const int needed = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column);
-            QVERIFY2(view->header()->sectionSize(column) >= needed,
-                     qPrintable(QStringLiteral("column %1: %2 < %3")
+            const int right = view->header()->sectionViewportPosition(column) + view->header()->sectionSize(column);
+            QVERIFY2(view->header()->sectionSize(column) >= needed && right <= view->viewport()->width(),
+                     qPrintable(QStringLiteral("column %1: %2 < %3 or ends at %4 of %5")
                                     .arg(column)
                                     .arg(view->header()->sectionSize(column))
-                                    .arg(needed)));
+                                    .arg(needed)
+                                    .arg(right)
+                                    .arg(view->viewport()->width())));
         }
     }
 

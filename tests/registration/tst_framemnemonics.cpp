@@ -2,6 +2,7 @@
 // Alt+letter reaching the frame's control even where a main menu underlines the same letter.
 #include "core/ui/BewerbFrame.h"
 #include "core/ui/KeyTargetUnit.h"
+#include "core/KlassenUtils.h"
 #include "core/ui/Main.h"
 #include "registration/TeilnehmerFrame.h"
 
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTest>
@@ -167,6 +169,49 @@ private Q_SLOTS:
                              qPrintable(what + QStringLiteral(" did not tick its box")));
             }
         }
+    }
+
+    // Every item of a menu, in either variant, has a letter of its own in that menu.
+    void lettersOfEveryMenu_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("German") << 1031;
+        QTest::newRow("Austrian") << LanguageIdAustria;
+    }
+    void lettersOfEveryMenu()
+    {
+        QFETCH(int, language);
+        TTeilnehmerFixture fixture(8);
+        LanguageId = language;
+        MainForm = new TMainForm;
+        TMainForm &form = *MainForm;
+        form.Timer1->stop();
+        form.FMode = ModeBewerb;
+        form.ShowTitle(Bewerb);
+
+        QStringList faults;
+        const auto check = [&faults](const QString &menu, const QList<QAction *> &actions) {
+            QMap<int, QString> seen;
+            for (const QAction *a : actions) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                const int key = MnemonicKey(a->text());
+                if (key == 0)
+                    faults << QStringLiteral("%1: \"%2\" has no letter").arg(menu, a->text());
+                else if (seen.contains(key))
+                    faults << QStringLiteral("%1: %2 in \"%3\" and \"%4\"")
+                                  .arg(menu, KeyName(key), seen.value(key), a->text());
+                else
+                    seen.insert(key, a->text());
+            }
+        };
+        check(QStringLiteral("menu bar"), form.menuBar()->actions());
+        for (QMenu *menu : form.findChildren<QMenu *>()) {
+            Q_EMIT menu->aboutToShow();
+            check(menu->title(), menu->actions());
+        }
+        LanguageId = 1031;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 

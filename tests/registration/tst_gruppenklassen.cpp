@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -345,7 +346,7 @@ private Q_SLOTS:
         const QStringList before = f.dump();
         TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
         dlg.Select(nullptr, Named(dlg.Daten(), QStringLiteral("Alle")));
-        QCOMPARE(dlg.cbbGeschlecht->currentText(), QStringLiteral(" "));
+        QCOMPARE(dlg.cbbGeschlecht->currentData().toString(), QStringLiteral(" "));
         QVERIFY(dlg.edtJahrgang->text().isEmpty());
         QVERIFY(dlg.ApplyEdits());
         dlg.Select(dlg.Daten().Pseudo(), nullptr);
@@ -596,7 +597,7 @@ private Q_SLOTS:
                 d.Select(d.Daten().Pseudo(), nullptr);
                 d.btnNeueKlasseClick();
                 d.edtName->setText(QStringLiteral("Herren"));
-                d.cbbGeschlecht->setCurrentText(QStringLiteral("M"));
+                d.cbbGeschlecht->setCurrentIndex(d.cbbGeschlecht->findData(QStringLiteral("M")));
                 f.answers.messageAnswers = {UserDialogs::No};
                 d.SaveIfValid();
             });
@@ -613,7 +614,7 @@ private Q_SLOTS:
             });
             MainCommands::Kategorien1(form);
             for (int i = 0; i < fr->cbbGeschlecht->count(); ++i)
-                items << fr->cbbGeschlecht->itemText(i);
+                items << fr->cbbGeschlecht->itemData(i).toString();
             QVERIFY2(items.contains(QStringLiteral("A")), qPrintable(items.join(',')));
             QCOMPARE(modeInside, quint8(ModeKategorien));
         } else {
@@ -698,6 +699,38 @@ private Q_SLOTS:
         QCOMPARE(codes, (QStringList{"M", "W", "D", "H", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", " "}));
     }
 
+    // Categories show with their names; a class tells which birth years it takes, from the next
+    // older class of its category on.
+    void classYearsExplained()
+    {
+        TKlassenFixture f;
+        TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
+        QCOMPARE(dlg.cbbGeschlecht->itemText(dlg.cbbGeschlecht->findData(QStringLiteral("D"))),
+                 QStringLiteral("D – Damen 2"));
+        const auto newClass = [&](const QString &name, const QString &code, const QString &year) -> TGKElement * {
+            dlg.btnNeueKlasseClick();
+            dlg.edtName->setText(name);
+            dlg.cbbGeschlecht->setCurrentIndex(dlg.cbbGeschlecht->findData(code));
+            dlg.edtJahrgang->setText(year);
+            return dlg.ApplyEdits() ? dlg.SelectedElement() : nullptr;
+        };
+        const TGKElement *u16 = newClass(QStringLiteral("U16"), QStringLiteral("W"), QStringLiteral("2011"));
+        const TGKElement *u14 = newClass(QStringLiteral("U14"), QStringLiteral("W"), QStringLiteral("2013"));
+        const TGKElement *m = newClass(QStringLiteral("U14 m"), QStringLiteral("M"), QStringLiteral("2013"));
+        const TGKElement *offen = newClass(QStringLiteral("Offen"), QStringLiteral("W"), QString());
+        const QList<QPair<const TGKElement *, QString>> expected{
+            {u16, QStringLiteral("ältester Jahrgang: beliebig … jüngster Jahrgang 2011")},
+            {u14, QStringLiteral("ältester Jahrgang 2012 … jüngster Jahrgang 2013")},
+            {m, QStringLiteral("ältester Jahrgang: beliebig … jüngster Jahrgang 2013")},
+            {offen, QStringLiteral("ohne Jahrgangsgrenze")}};
+        for (const auto &[klasse, text] : expected) {
+            QVERIFY(klasse);
+            dlg.Select(nullptr, klasse);
+            QCOMPARE(dlg.cbbGeschlecht->currentData().toString(), klasse->geschlecht);
+            QCOMPARE(dlg.lblJahrgaenge->text(), text);
+        }
+    }
+
     // As a new user would: a club race with two groups of three classes, twelve participants, a
     // class range changed and everybody reassigned.
     void clubRace()
@@ -714,7 +747,7 @@ private Q_SLOTS:
         const auto newClass = [&](const QString &name, const QString &code, const QString &year) {
             dlg.btnNeueKlasseClick();
             dlg.edtName->setText(name);
-            dlg.cbbGeschlecht->setCurrentText(code);
+            dlg.cbbGeschlecht->setCurrentIndex(dlg.cbbGeschlecht->findData(code));
             dlg.edtJahrgang->setText(year);
             QVERIFY(dlg.ApplyEdits());
         };

@@ -692,6 +692,40 @@ private slots:
         QCOMPARE(QDir(file(QStringLiteral("TEMP"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
+    // The closing message, good or bad, is not hidden under the progress window of the import.
+    void progressWindowGoesBeforeTheMessage_data()
+    {
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("list imported") << true;
+        QTest::newRow("no archive") << false;
+    }
+    void progressWindowGoesBeforeTheMessage()
+    {
+        QFETCH(bool, valid);
+        const QString path = file(QStringLiteral("list.zip"));
+        if (valid) {
+            QVERIFY(WriteRawZip(path, AlfpMembers()));
+        } else {
+            QFile bad(path);
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write("no archive");
+        }
+        TProgressForm form;
+        form.Start();
+        struct Watching : ScriptedAnswerer {
+            int message(const UserDialogs::MessageRequest &req) override
+            {
+                progressShown << progress->isVisible();
+                return ScriptedAnswerer::message(req);
+            }
+            TProgressForm *progress = nullptr;
+            QList<bool> progressShown;
+        } answers;
+        answers.progress = &form;
+        QCOMPARE(ImportFISPunkteliste(path, &form).imported, valid);
+        QCOMPARE(answers.progressShown, QList<bool>{false});
+    }
+
     void escInTheProgressDialogRollsBack_data()
     {
         QTest::addColumn<bool>("dbase");

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(fr.edtNachname->text(), QStringLiteral("MÜLLER"));
         QCOMPARE(fr.edtVorname->text(), QStringLiteral("Anna"));
         QCOMPARE(fr.edtCode->text(), QStringLiteral("0312345A"));
-        QCOMPARE(fr.cbbGeschlecht->currentText(), QStringLiteral("W"));
+        QCOMPARE(fr.SelectedKategorie(), QStringLiteral("W"));
         QCOMPARE(fr.edtJahrgang->text(), QStringLiteral("2010"));
         QCOMPARE(fr.cbbKlasse->currentData().toInt(), damen);
         QVERIFY(fr.cbbNation->currentText().startsWith(QStringLiteral("OBB")));

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +45,30 @@ void Type(QWidget *w, const QString &text)
 }
 
 bool Shown(const TFrameTeilnehmer &fr, const QWidget *w) { return w->isVisibleTo(&fr); }
+
+bool Flashed(const QWidget *w) { return w->palette().color(QPalette::Base) == RefusedFieldColour(); }
+
+// A host that keeps the status-bar hints the frame gives.
+struct HintHost : TFrameHost {
+    void FrameModeChanged(quint8) override { }
+    void FrameTitleChanged(const TBewerb *) override { }
+    void FrameCloseRequested() override { }
+    void FrameCommandDisabled(TCmd) override { }
+    void FrameHint(const QString &text) override { hints << text; }
+    QStringList hints;
+};
+
+TFrameTeilnehmer *StartHosted(TMainForm *&form)
+{
+    form = new TMainForm;
+    MainForm = form;
+    form->Timer1->stop();
+    MainCommands::Teilnehmer1(*form);
+    auto *fr = dynamic_cast<TFrameTeilnehmer *>(CurrentFrame);
+    form->show();
+    form->activateWindow();
+    return fr;
+}
 
 } // namespace
 
@@ -170,7 +195,7 @@ private Q_SLOTS:
         TTeilnehmerFixture f(3);
         auto fr = MakeFrame(f);
         fr->edtCode->setText(QStringLiteral("12345B01"));
-        fr->cbbGeschlecht->setCurrentText(QStringLiteral("M"));
+        fr->SelectKategorie(QStringLiteral("M"));
         fr->edtNachname->setText(QStringLiteral("müller "));
         fr->edtNachnameExit();
         fr->edtVorname->setText(QStringLiteral("hans-peter"));
@@ -224,7 +249,7 @@ private Q_SLOTS:
         auto fr = MakeFrame(f);
         fr->btnNeueingabeClick();
         if (case_ != QLatin1String("category"))
-            fr->cbbGeschlecht->setCurrentText(QStringLiteral("W"));
+            fr->SelectKategorie(QStringLiteral("W"));
         fr->edtNachname->setText(QStringLiteral("MEIER"));
         fr->edtVorname->setText(case_ == QLatin1String("name") ? QString() : QStringLiteral("Eva"));
         fr->edtVerein->setText(QStringLiteral("SC A"));
@@ -249,7 +274,7 @@ private Q_SLOTS:
         auto fr = MakeFrame(f);
         fr->SelectRow(1, true);
         QCOMPARE(fr->FRec.id, 2);
-        fr->cbbGeschlecht->setCurrentText(QStringLiteral("M"));
+        fr->SelectKategorie(QStringLiteral("M"));
         fr->edtVorname->setText(QStringLiteral("Geändert"));
         fr->btnSaveClick();
         QVERIFY(f.answers.messages.isEmpty());
@@ -270,7 +295,8 @@ private Q_SLOTS:
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='w' WHERE id=1"));
         auto fr = MakeFrame(f);
         QCOMPARE(fr->FRec.id, 1);
-        QCOMPARE(fr->cbbGeschlecht->currentText(), QStringLiteral("W"));
+        QCOMPARE(fr->SelectedKategorie(), QStringLiteral("W"));
+        QCOMPARE(fr->cbbGeschlecht->currentText(), QStringLiteral("W – Damen"));
         fr->edtVorname->setText(QStringLiteral("Eva"));
         fr->btnSaveClick();
         QVERIFY(f.answers.messages.isEmpty());
@@ -347,7 +373,8 @@ private Q_SLOTS:
         // Saved with the chosen team, not the first of that name.
         fr->edtNachname->setText(QStringLiteral("X"));
         fr->edtVorname->setText(QStringLiteral("Y"));
-        fr->cbbGeschlecht->setCurrentText(QStringLiteral("M"));
+        fr->edtJahrgang->setText(QStringLiteral("1990"));
+        fr->SelectKategorie(QStringLiteral("M"));
         fr->btnSaveClick();
         QCOMPARE(f.rows(QStringLiteral("SELECT klasse, mannschaft FROM tblTeilnehmer")),
                  QStringList{QStringLiteral("%1|%2").arg(b).arg(t2)});
@@ -608,7 +635,7 @@ private Q_SLOTS:
         const int jugend = f.addKlasse(QStringLiteral("Jugend w"), QStringLiteral("W"), YearOf(NowDateTime()) - 5, 1);
         const int offen = f.addKlasse(QStringLiteral("Offen"), QVariant(), QVariant(), 2);
         auto fr = MakeFrame(f);
-        fr->cbbGeschlecht->setCurrentText(QStringLiteral("W"));
+        fr->SelectKategorie(QStringLiteral("W"));
         fr->edtJahrgang->setText(QString::number((YearOf(NowDateTime()) - 8) % 100));
         fr->edtJahrgangExit();
         QCOMPARE(fr->edtJahrgang->text(), QString::number(YearOf(NowDateTime()) - 8));
@@ -762,25 +789,249 @@ private Q_SLOTS:
         auto *fr = dynamic_cast<TFrameTeilnehmer *>(CurrentFrame);
         QVERIFY(fr);
         form->show();
+        fr->edtNachname->setFocus();
         fr->edtNachname->setText(QStringLiteral("MEIER"));
         QVERIFY(fr->FModified);
 
+        // Asked as what Yes does; No goes back into the field, so the next Enter does not close.
+        const QString question = QStringLiteral("Eingabe verwerfen und Programm beenden?");
         f.answers.messageAnswers = {UserDialogs::No};
         QVERIFY(!form->close());
-        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
+        QCOMPARE(f.answers.texts(), QStringList{question});
         QCOMPARE(CurrentFrame, fr);
         QCOMPARE(fr->edtNachname->text(), QStringLiteral("MEIER"));
+        QCOMPARE(fr->focusWidget(), fr->edtNachname);
         QVERIFY(!form->FCloseFrameRequested);
 
         f.answers.messageAnswers = {UserDialogs::Yes, UserDialogs::Ok};
         QVERIFY(form->close());
-        QStringList expected{QStringLiteral("Wirklich abbrechen?"), QStringLiteral("Wirklich abbrechen?")};
+        QStringList expected{question, question};
         if (!debug)
             expected << QStringLiteral("Wirklich Programm beenden?");
         QCOMPARE(f.answers.texts(), expected);
         QVERIFY(!CurrentFrame);
         DebugMode = false;
         delete form;
+    }
+
+    // No field swallows a key unseen: a character it refuses flashes it and the status bar says
+    // what it takes; the category field takes a category's code or name and nothing else.
+    void refusedKeysAreSignalled_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("hint");
+        const QString stnr = QStringLiteral("Stnr: nur Ziffern, höchstens 5 Stellen");
+        const QString kategorie =
+            QStringLiteral("Kategorie: Code oder Name einer Kategorie (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, D, H, M, W)");
+        QTest::newRow("digits in the start number") << "Stnr"
+                                                    << "12"
+                                                    << "12"
+                                                    << "";
+        QTest::newRow("letter in the start number") << "Stnr"
+                                                    << "W"
+                                                    << "" << stnr;
+        QTest::newRow("sixth digit") << "Stnr"
+                                     << "123456"
+                                     << "12345" << stnr;
+        QTest::newRow("letter in the year") << "Jahrgang"
+                                            << "20x1"
+                                            << "201"
+                                            << "Jahrgang: nur Ziffern, 4 Stellen";
+        QTest::newRow("letter in the points") << "Punkte"
+                                              << "1a"
+                                              << "1"
+                                              << "Punkte: nur Ziffern und Komma";
+        QTest::newRow("tenth character of a code") << "Code"
+                                                   << "ABCDEFGHIJ"
+                                                   << "ABCDEFGHI"
+                                                   << "Code: höchstens 9 Zeichen";
+        QTest::newRow("category by code") << "Kategorie"
+                                          << "d"
+                                          << "D"
+                                          << "";
+        QTest::newRow("category by its name") << "Kategorie"
+                                              << "Herren"
+                                              << "M"
+                                              << "";
+        QTest::newRow("surname in the category") << "Kategorie"
+                                                 << "Meier"
+                                                 << "M" << kategorie;
+        QTest::newRow("no such category") << "Kategorie"
+                                          << "x"
+                                          << "" << kategorie;
+    }
+    void refusedKeysAreSignalled()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        QFETCH(QString, hint);
+        TTeilnehmerFixture f(8);
+        f.add(1, QStringLiteral("ALT"), QStringLiteral("Anna"), 1);
+        HintHost host;
+        TFrameContext c = f.context();
+        c.host = &host;
+        TFrameTeilnehmer fr(c);
+        fr.show();
+        fr.btnNeueingabeClick();
+        QWidget *w = field == QLatin1String("Stnr") ? static_cast<QWidget *>(fr.edtStartnr)
+            : field == QLatin1String("Jahrgang")    ? static_cast<QWidget *>(fr.edtJahrgang)
+            : field == QLatin1String("Punkte")      ? static_cast<QWidget *>(fr.edtPunkte[0])
+            : field == QLatin1String("Code")        ? static_cast<QWidget *>(fr.edtCode)
+                                                    : static_cast<QWidget *>(fr.cbbGeschlecht);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->clear();
+        QVERIFY(!Flashed(w));
+        QTest::keyClicks(w, typed);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            QCOMPARE(e->text(), result);
+        else
+            QCOMPARE(fr.SelectedKategorie(), result);
+        QCOMPARE(Flashed(w), !hint.isEmpty());
+        QCOMPARE(host.hints.isEmpty() ? QString() : host.hints.last(), hint);
+        // The flash passes; the field looks as before.
+        if (!hint.isEmpty())
+            QTRY_VERIFY(!Flashed(w));
+    }
+
+    // A late entry typed in the order of a first entry, with the start number first: the letter
+    // meant for the category is signalled in the number field, the surname in the category, and
+    // the save asks about the missing year and the year typed as the club before it stores.
+    void lateEntryTypedOutOfStep()
+    {
+        TTeilnehmerFixture f(8);
+        f.bewerb->code_aktiv = f.bewerb->nation_aktiv = false;
+        f.add(1, QStringLiteral("ALT"), QStringLiteral("Anna"), 1);
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        TMainForm *form = nullptr;
+        TFrameTeilnehmer *fr = StartHosted(form);
+        QVERIFY(fr);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        QCOMPARE(QApplication::focusWidget(), fr->edtStartnr);
+
+        // Enter moves on once the key is done.
+        auto typeAndEnter = [](const QString &text, QWidget *next) {
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), next);
+        };
+        QTest::keyClicks(fr->edtStartnr, QStringLiteral("W"));
+        QVERIFY(Flashed(fr->edtStartnr));
+        QCOMPARE(form->statusBar()->currentMessage(), QStringLiteral("Stnr: nur Ziffern, höchstens 5 Stellen"));
+        typeAndEnter(QString(), fr->cbbGeschlecht);
+        QTest::keyClicks(fr->cbbGeschlecht, QStringLiteral("Meier"));
+        QVERIFY(Flashed(fr->cbbGeschlecht));
+        QVERIFY(form->statusBar()->currentMessage().startsWith(QStringLiteral("Kategorie: Code oder Name")));
+        typeAndEnter(QString(), fr->edtNachname);
+        typeAndEnter(QStringLiteral("Marta"), fr->edtVorname);
+        typeAndEnter(QStringLiteral("SC Oberjoch"), fr->edtVerein);
+        QTest::keyClicks(fr->edtVerein, QStringLiteral("2012"));
+
+        f.answers.messageAnswers = {UserDialogs::No};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Kein Jahrgang eingegeben.\r\nTrotzdem speichern?")});
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No));
+        QCOMPARE(fr->focusWidget(), fr->edtJahrgang);
+        f.answers.messageAnswers = {UserDialogs::Yes, UserDialogs::No};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(f.answers.texts().last(),
+                 QStringLiteral("Der Verein \"2012\" besteht nur aus Ziffern.\r\nTrotzdem speichern?"));
+        QCOMPARE(fr->focusWidget(), fr->edtVerein);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 1);
+        delete form;
+    }
+
+    // Entries a ranking or a list would take unseen are questioned before they are stored: No
+    // keeps them in the fields with the focus where the fault is, Yes stores them.
+    void saveAsksAboutUnusualEntries_data()
+    {
+        QTest::addColumn<bool>("classes");
+        QTest::addColumn<QString>("jahrgang");
+        QTest::addColumn<QString>("verein");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("field");
+        const QString young = QString::number(YearOf(NowDateTime()) - 2);
+        QTest::newRow("no birth year") << false << ""
+                                       << "SC A"
+                                       << "Kein Jahrgang eingegeben.\r\nTrotzdem speichern?"
+                                       << "edtJahrgang";
+        QTest::newRow("club of digits") << false << "2010"
+                                        << "2012"
+                                        << "Der Verein \"2012\" besteht nur aus Ziffern.\r\nTrotzdem speichern?"
+                                        << "edtVerein";
+        QTest::newRow("no class fits")
+            << true << young << "SC A"
+            << QStringLiteral("Für Kategorie \"W\", Jahrgang %1 passt keine Klasse.\r\nTrotzdem ohne Klasse speichern?")
+                   .arg(young)
+            << "cbbKlasse";
+    }
+    void saveAsksAboutUnusualEntries()
+    {
+        QFETCH(bool, classes);
+        QFETCH(QString, jahrgang);
+        QFETCH(QString, verein);
+        QFETCH(QString, question);
+        QFETCH(QString, field);
+        TTeilnehmerFixture f(8);
+        f.bewerb->klassenwertung = classes;
+        if (classes)
+            f.addKlasse(QStringLiteral("Jugend w"), QStringLiteral("W"), YearOf(NowDateTime()) - 5, 1);
+        auto fr = MakeFrame(f);
+        fr->show();
+        fr->btnNeueingabeClick();
+        fr->SelectKategorie(QStringLiteral("W"));
+        fr->edtNachname->setText(QStringLiteral("MEIER"));
+        fr->edtVorname->setText(QStringLiteral("Marta"));
+        fr->edtVerein->setText(verein);
+        fr->edtJahrgang->setText(jahrgang);
+        f.answers.messageAnswers = {UserDialogs::No};
+        fr->btnSaveClick();
+        QCOMPARE(f.answers.texts(), QStringList{question});
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 0);
+        QWidget *expected = field == QLatin1String("edtJahrgang") ? static_cast<QWidget *>(fr->edtJahrgang)
+            : field == QLatin1String("edtVerein")                 ? static_cast<QWidget *>(fr->edtVerein)
+                                                                  : static_cast<QWidget *>(fr->cbbKlasse);
+        QCOMPARE(fr->focusWidget(), expected);
+        QCOMPARE(fr->edtNachname->text(), QStringLiteral("MEIER"));
+
+        f.answers.messageAnswers = {UserDialogs::Yes};
+        fr->btnSaveClick();
+        QCOMPARE(f.rows(QStringLiteral("SELECT nachname, verein, klasse FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("MEIER|%1|0").arg(verein)});
+    }
+
+    // F3 drops nothing typed without asking; after a save there is nothing to ask about.
+    void newEntryAsksBeforeDroppingTyped()
+    {
+        TTeilnehmerFixture f(3);
+        auto fr = MakeFrame(f);
+        fr->edtNachname->setText(QStringLiteral("MEIER"));
+        f.answers.messageAnswers = {UserDialogs::No};
+        int key = Qt::Key_F3;
+        fr->FrameKeyDown(key, Qt::NoModifier);
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Änderungen verwerfen?")});
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No));
+        QCOMPARE(fr->edtNachname->text(), QStringLiteral("MEIER"));
+
+        fr->SelectKategorie(QStringLiteral("W"));
+        fr->edtVorname->setText(QStringLiteral("Marta"));
+        fr->edtJahrgang->setText(QStringLiteral("2012"));
+        fr->btnSaveClick();
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 1);
+        fr->edtNachname->setText(QStringLiteral("HUBER"));
+        f.answers.messageAnswers = {UserDialogs::Yes};
+        key = Qt::Key_F3;
+        fr->FrameKeyDown(key, Qt::NoModifier);
+        QVERIFY(fr->edtNachname->text().isEmpty());
+        QCOMPARE(f.answers.texts().size(), 2);
+        key = Qt::Key_F3;
+        fr->FrameKeyDown(key, Qt::NoModifier);
+        QCOMPARE(f.answers.texts().size(), 2);
     }
 
     // The keys that switch between the list and the entry.

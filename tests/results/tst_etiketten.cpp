@@ -354,7 +354,7 @@ void TestEtiketten::selectionLists()
     QCOMPARE(g.LinksIds(), Ids({3, 1, 2, 0}));
 }
 
-// As the race office does it: "&Etiketten ...", three participants picked with the keys, the
+// As the race office does it: "Et&iketten ...", three participants picked with the keys, the
 // set-up, the preview.
 void TestEtiketten::menuCommand()
 {

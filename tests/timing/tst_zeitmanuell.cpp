@@ -3,10 +3,12 @@
 // the interplay with a runner on course online.
 #include "timing/ZeitManuell.h"
 
+#include "core/Settings.h"
 #include "core/TimeUtils.h"
 
 #include "../registration/TeilnehmerFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
@@ -102,6 +104,7 @@ private slots:
     void onlineRunnerGivesAndTakesTimes();
     void deleteAsksFirst();
     void leavingTheStartNumberLoadsIt();
+    void emptyTimeShowsItsFormat();
 };
 
 void TstZeitManuell::plausibility_data()
@@ -344,6 +347,31 @@ void TstZeitManuell::leavingTheStartNumberLoadsIt()
     rig.frame->btnSpeichern->setFocus();
     QCOMPARE(rig.frame->edtZiel->text(), QStringLiteral("00:01:02,5000"));
     QCOMPARE(rig.frame->Entry().zeiten.ziel, sec(62.5));
+}
+
+// An empty time field says how a time is typed, in the focus order start number, time-of-day
+// box, times.
+void TstZeitManuell::emptyTimeShowsItsFormat()
+{
+    Rig rig;
+    rig.frame->show();
+    rig.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.frame.get()));
+    rig.frame->edtStartnr->setFocus();
+    QWidget *next = rig.frame->edtStartnr->nextInFocusChain();
+    while (!(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    QCOMPARE(next, rig.frame->chkTageszeitmodus);
+    rig.frame->edtZiel->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), rig.frame->edtZiel);
+    QCOMPARE(rig.frame->edtZiel->text(), QString());
+    QCOMPARE(rig.frame->edtZiel->placeholderText(),
+             QStringLiteral("hhmmss,") + QString(Settings.TimeDecimals, QLatin1Char('0')));
+    // Left empty it stays empty and is no time.
+    rig.frame->edtStartnr->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), rig.frame->edtStartnr);
+    QCOMPARE(rig.frame->edtZiel->text(), QString());
+    QCOMPARE(rig.frame->Entry().zeiten.ziel, 0.0);
 }
 
 QTEST_MAIN(TstZeitManuell)

@@ -351,6 +351,8 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
         cbbTimePrecision->hide();
         lblPrecision->hide();
         edtMaxZeit = DigitEdit(Zeiterfassung, "edtMaxZeit", 6);
+        // Room for the time as shown, not only as typed.
+        edtMaxZeit->setMinimumWidth(edtMaxZeit->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00,00")) + 16);
         memoInfo = new QPlainTextEdit(Zeiterfassung);
         memoInfo->setObjectName(QStringLiteral("memoInfo"));
         memoInfo->setReadOnly(true);

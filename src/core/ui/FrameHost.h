@@ -4,6 +4,7 @@
 // its TFrameContext names, never on the window's fields or the program's globals.
 #include "core/MainTitle.h"
 
+#include <QString>
 #include <QtGlobal>
 
 class QWidget;
@@ -39,6 +40,8 @@ public:
     virtual void FrameCloseRequested() = 0;
     // A command the frame's work must not be interrupted by; the next title change decides again.
     virtual void FrameCommandDisabled(TCmd cmd) = 0;
+    // A passing hint for the status bar (what a field takes after a refused key).
+    virtual void FrameHint(const QString &text) { Q_UNUSED(text) }
 };
 
 struct TFrameContext {

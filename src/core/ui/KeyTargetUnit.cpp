@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QPalette>
 
 #include <algorithm>
 
@@ -126,6 +128,35 @@ TKeyTarget::~TKeyTarget()
 }
 
 void TKeyTarget::FrameKeyPress(QChar &) { }
+
+void TKeyTarget::RefuseKey(QWidget *field, const QString &hint)
+{
+    FlashRefusedField(field);
+    if (Host() && !hint.isEmpty())
+        Host()->FrameHint(hint);
+}
+
+QColor RefusedFieldColour() { return QColor(0xFF, 0xB0, 0xB0); }
+
+void FlashRefusedField(QWidget *field)
+{
+    if (!field)
+        return;
+    static const char *const kSaved = "torvanaPaletteBeforeFlash";
+    // A second refusal while the first still shows keeps the field's own colours to go back to.
+    if (!field->property(kSaved).isValid())
+        field->setProperty(kSaved, QVariant::fromValue(field->palette()));
+    QPalette p = field->palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
+        p.setColor(role, RefusedFieldColour());
+    field->setPalette(p);
+    QTimer::singleShot(400, field, [f = QPointer<QWidget>(field)] {
+        if (!f || !f->property(kSaved).isValid())
+            return;
+        f->setPalette(f->property(kSaved).value<QPalette>());
+        f->setProperty(kSaved, QVariant());
+    });
+}
 
 void TKeyTarget::FrameKeyDown(int &, Qt::KeyboardModifiers) { }
 

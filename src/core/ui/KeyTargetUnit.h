@@ -12,6 +12,7 @@
 // menu bar underlines the same letter; FrameKeyDown sees the key first.
 #include "core/ui/FrameHost.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QPointer>
 
@@ -50,11 +51,26 @@ public:
     // The hosting window, or null.
     TFrameHost *Host() const { return m_context.host; }
 
+    // A typed character `field` did not take: it flashes and the host's status bar says what it
+    // takes, so that fast typing does not run on unseen.
+    void RefuseKey(QWidget *field, const QString &hint);
+
+    // Set by the main window while it closes the frame on the way out of the program, so that
+    // the frame's question can say that the program ends.
+    bool ClosingForExit() const { return m_closingForExit; }
+    void SetClosingForExit(bool on) { m_closingForExit = on; }
+
 private:
     TFrameContext m_context;
     bool m_receivesEnter = false;
     TBewerb *m_edited = nullptr;
+    bool m_closingForExit = false;
 };
+
+// The flash of a refused character: the field's background turns to RefusedFieldColour for a
+// moment.
+void FlashRefusedField(QWidget *field);
+QColor RefusedFieldColour();
 
 // The frame the main window hosts, or null. Only the main window sets and frees it.
 extern TKeyTarget *CurrentFrame;

@@ -267,7 +267,7 @@ void TMainForm::BuildMenus()
     AddItem(imp, TCmd::DOSLindra1, "D&OS-Lindra ...", {}, cmd(DOSLindra1));
     AddItem(imp, TCmd::andereBewerbsdatei1, "andere &Bewerbsdatei ...", {}, cmd(andereBewerbsdatei1));
     QMenu *exp = AddMenu(datei, TCmd::Export1, "&Export");
-    AddItem(exp, TCmd::Nennliste3, "Nennliste ...", {}, cmd(Nennliste3));
+    AddItem(exp, TCmd::Nennliste3, "&Nennliste ...", {}, cmd(Nennliste3));
     AddItem(exp, TCmd::Ergebnis1, "Ergebnis an &RKB ...", {}, report(TReportCommand::ErgebnisRKB));
     AddItem(exp, TCmd::ErgebnisanFIS1, "Ergebnis an &FIS ...", {}, report(TReportCommand::ErgebnisFIS));
     AddItem(exp, TCmd::ErgebnisFuerMasters1, "Ergebnis für &Masters ...", {}, report(TReportCommand::ErgebnisMasters));
@@ -298,11 +298,11 @@ void TMainForm::BuildMenus()
     AddItem(startnr, TCmd::Automatisch1, "&Automatisch ...", {}, cmd(Automatisch1));
     AddItem(startnr, TCmd::Loeschen1, "&Löschen", {}, cmd(Loeschen1));
     AddItem(startnr, TCmd::Sternchenfahrer1, "&Sternchenfahrer ...", {}, cmd(Sternchenfahrer1));
-    m = AddMenu(startnr, TCmd::vonDisziplin1, "von Disziplin");
+    m = AddMenu(startnr, TCmd::vonDisziplin1, "von &Disziplin");
     const TCmd vonItems[6] = {TCmd::vonDisziplinItem0, TCmd::vonDisziplinItem1, TCmd::vonDisziplinItem2,
                               TCmd::vonDisziplinItem3, TCmd::vonDisziplinItem4, TCmd::vonDisziplinItem5};
-    const char *const vonCaptions[6] = {"von Disziplin 0", "von Disziplin 1", "von Disziplin 2",
-                                        "von Disziplin 3", "von Disziplin 4", "von Disziplin 5"};
+    const char *const vonCaptions[6] = {"von Disziplin &0", "von Disziplin &1", "von Disziplin &2",
+                                        "von Disziplin &3", "von Disziplin &4", "von Disziplin &5"};
     for (int i = 0; i < 6; ++i)
         AddItem(m, vonItems[i], vonCaptions[i]);
     bearb->addSeparator();
@@ -324,7 +324,7 @@ void TMainForm::BuildMenus()
     AddItem(m, TCmd::N2Durchgang1, "&2. Durchgang", {}, [this] { MainCommands::ZeitenLoeschen(*this, 2); });
     AddItem(m, TCmd::N3Durchgang1, "&3. Durchgang", {}, [this] { MainCommands::ZeitenLoeschen(*this, 3); });
     zeiten->addSeparator();
-    AddItem(zeiten, TCmd::Sonderzeiterfassung1, "Sonderzeiterfassung ...", {}, cmd(Sonderzeiterfassung1));
+    AddItem(zeiten, TCmd::Sonderzeiterfassung1, "&Sonderzeiterfassung ...", {}, cmd(Sonderzeiterfassung1));
 
     // &Ausgabe
     QMenu *druck = AddMenu(bar, TCmd::Druck1, "&Ausgabe");
@@ -334,7 +334,7 @@ void TMainForm::BuildMenus()
     m = AddMenu(druck, TCmd::Meldeliste1, "&Teilnehmerliste");
     AddItem(m, TCmd::nachIDNummer1, "nach &ID-Nummer", {}, report(TReportCommand::MeldelisteNachIDNummer));
     AddItem(m, TCmd::nachAlphabet1, "nach &Alphabet", {}, report(TReportCommand::MeldelisteNachAlphabet));
-    AddItem(m, TCmd::nachGeschlecht1, "nach K&ategorie", {}, report(TReportCommand::MeldelisteNachGeschlecht));
+    AddItem(m, TCmd::nachGeschlecht1, "nach Kat&egorie", {}, report(TReportCommand::MeldelisteNachGeschlecht));
     AddItem(m, TCmd::nachVereinen1, "nach &Vereinen", {}, report(TReportCommand::MeldelisteNachVereinen));
     AddItem(m, TCmd::nachVerbandNation1, "nach Verband/&Nation", {},
             report(TReportCommand::MeldelisteNachVerbandNation));
@@ -343,7 +343,7 @@ void TMainForm::BuildMenus()
     AddItem(m, TCmd::nachStartgruppen1, "nach &Startgruppen", {}, report(TReportCommand::MeldelisteNachStartgruppen));
     AddItem(m, TCmd::nachMannschaft1, "nach &Mannschaft", {}, report(TReportCommand::MeldelisteNachMannschaft));
     m->addSeparator();
-    AddItem(m, TCmd::QuotenlisteNachNation, "Quotenliste nach Nation", {},
+    AddItem(m, TCmd::QuotenlisteNachNation, "&Quotenliste nach Nation", {},
             report(TReportCommand::QuotenlisteNachNation));
     AddItem(druck, TCmd::Adressliste1, "&Adreßliste", {}, report(TReportCommand::Adressliste));
     m = AddMenu(druck, TCmd::Bewerbslisten1, "&Bewerbslisten");
@@ -358,20 +358,20 @@ void TMainForm::BuildMenus()
     AddItem(m, TCmd::ErgebnislisteFuerJahrgang1, "Ergebnisliste für &Jahrgang ...", {},
             report(TReportCommand::ErgebnislisteFuerJahrgang));
     AddItem(m, TCmd::Mannschaftswertung1, "&Mannschaftswertung ...", {}, report(TReportCommand::Mannschaftswertung));
-    AddItem(m, TCmd::Kombinationswertung1, "&Kombinationswertung ...", {}, report(TReportCommand::Kombinationswertung));
+    AddItem(m, TCmd::Kombinationswertung1, "K&ombinationswertung ...", {}, report(TReportCommand::Kombinationswertung));
     AddItem(m, TCmd::PerformanceAnalyse1, "&Zwischenzeit-Analyse nach Rang ...", {},
             report(TReportCommand::PerformanceAnalyse));
     m->addSeparator();
     AddItem(m, TCmd::Nenngeldbestaetigung1, "Nenngel&dbestätigung ...", {},
             report(TReportCommand::Nenngeldbestaetigung));
-    AddItem(m, TCmd::Startkarten1, "&Startkarten ...", {}, report(TReportCommand::Startkarten));
-    AddItem(m, TCmd::Etiketten1, "&Etiketten ...", {}, report(TReportCommand::Etiketten));
+    AddItem(m, TCmd::Startkarten1, "St&artkarten ...", {}, report(TReportCommand::Startkarten));
+    AddItem(m, TCmd::Etiketten1, "Et&iketten ...", {}, report(TReportCommand::Etiketten));
     AddItem(m, TCmd::Urkunden1, "&Urkunden ...", {}, report(TReportCommand::Urkunden));
     m->addSeparator();
-    AddItem(m, TCmd::GruppenKlassen1, "Gruppen / &Klassen", {}, report(TReportCommand::GruppenKlassen));
-    AddItem(m, TCmd::GruppenMannschaften1, "Gruppen / &Mannschaften", {}, report(TReportCommand::GruppenMannschaften));
+    AddItem(m, TCmd::GruppenKlassen1, "&Gruppen / Klassen", {}, report(TReportCommand::GruppenKlassen));
+    AddItem(m, TCmd::GruppenMannschaften1, "Gruppen / Ma&nnschaften", {}, report(TReportCommand::GruppenMannschaften));
     druck->addSeparator();
-    AddItem(druck, TCmd::Uebersicht1, "Übersicht &Teilnehmerdaten ...", QKeySequence(Qt::ALT | Qt::Key_F8),
+    AddItem(druck, TCmd::Uebersicht1, "Übersicht Teilnehmer&daten ...", QKeySequence(Qt::ALT | Qt::Key_F8),
             cmd(Uebersicht1));
 
     // &Optionen
@@ -568,6 +568,9 @@ void TMainForm::FrameTitleChanged(const TBewerb *bewerb) { ShowTitle(bewerb); }
 
 void TMainForm::FrameCloseRequested() { FCloseFrameRequested = true; }
 
+// Over the focused control's hint for a few seconds; the next refusal replaces it.
+void TMainForm::FrameHint(const QString &text) { StatusBar1->showMessage(text, 6000); }
+
 void TMainForm::FrameCommandDisabled(TCmd cmd)
 {
     if (QAction *a = Action(cmd))
@@ -682,7 +685,10 @@ bool TMainForm::CloseFrameForExit()
     if (!FCloseFrameRequested) {
         // The frame's own Esc: its question about typed data comes before the exit's.
         int key = Qt::Key_Escape;
+        frame->SetClosingForExit(true);
         frame->FrameKeyDown(key, Qt::NoModifier);
+        if (CurrentFrame == frame)
+            frame->SetClosingForExit(false);
         // A frame that lets Esc pass has nothing of its own to keep.
         if (key == 0 && !FCloseFrameRequested)
             return false;

@@ -84,6 +84,7 @@ public:
     void FrameTitleChanged(const TBewerb *bewerb) override;
     void FrameCloseRequested() override;
     void FrameCommandDisabled(TCmd cmd) override;
+    void FrameHint(const QString &text) override;
 
     // Runs a command: any exception it throws is shown and the program goes on.
     static void RunCommand(const std::function<void()> &command);

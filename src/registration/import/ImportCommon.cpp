@@ -3,9 +3,11 @@
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
+#include "core/ui/Progress.h"
 #include "platform/Format.h"
 #include "platform/SqliteCollation.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QSqlError>
@@ -31,6 +33,10 @@ TNormalCursor::~TNormalCursor()
 
 void ShowMessage(const QString &text, UserDialogs::Icon icon)
 {
+    // An import's progress window would stay in front of its closing message and look hung.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *progress = qobject_cast<TProgressForm *>(w); progress && progress->isVisible())
+            progress->hide();
     TNormalCursor normal;
     UserDialogs::message(text, icon, UserDialogs::Ok, UserDialogs::NoButton, UserDialogs::productCaption());
 }

@@ -157,6 +157,11 @@ TListenkopfForm::TListenkopfForm(TListenkopfArt art, QWidget *parent)
         fuss = new QGridLayout;
         top->addLayout(fuss);
     }
+    // The FIS header's many rows fit the program's default window height only close together.
+    top->setSpacing(4);
+    for (QGridLayout *g : {kopf, lauf1, lauf2, verein, fuss})
+        if (g)
+            g->setVerticalSpacing(2);
 
     // Each labelled field starts a row; the fields without a label follow it on that row.
     QHash<QGridLayout *, int> rows;
