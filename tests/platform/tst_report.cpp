@@ -3,6 +3,8 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportExpression.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +134,9 @@ private slots:
     void damagedProject();
     void runErrorsRestoreConnections();
     void findsComponentsByDottedName();
+    void textFitsItsField_data();
+    void groupKeysCompareAsTheSort();
+    void textFitsItsField();
 
 private:
     QTemporaryDir m_dir;
@@ -620,6 +625,133 @@ void TestReport::findsComponentsByDottedName()
     const PageStream s = project.execute(QStringLiteral("rptNenngeld"));
     QCOMPARE(s.pageCount(), 3);
     QCOMPARE(s.pages[2].texts(), QStringList({"z"}));
+}
+
+enum class Fit { AsIs, Shrunk, Wrapped, Cut };
+Q_DECLARE_METATYPE(Fit)
+
+void TestReport::textFitsItsField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<Fit>("fit");
+    const QString longName = QStringLiteral("Maximilian AIR-SCHWARZENBACHER VON UND ZU HOHENSTEIN");
+    const QString twoWords = QStringLiteral("Bezirkscup Riesentorlauf und Jugendcup");
+    const QString word = QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitän");
+    for (const char *align : {"left", "center", "right"}) {
+        auto row = [&](const char *what) { return QByteArray(what) + " " + align; };
+        QTest::newRow(row("fits")) << twoWords << 4.0 << 0.2 << Fit::AsIs;
+        QTest::newRow(row("a little too wide")) << twoWords << 2.4 << 0.2 << Fit::Shrunk;
+        QTest::newRow(row("wraps in a tall field")) << longName << 2.0 << 0.45 << Fit::Wrapped;
+        QTest::newRow(row("cut in a low field")) << longName << 2.0 << 0.2 << Fit::Cut;
+        QTest::newRow(row("one long word")) << word << 1.2 << 0.45 << Fit::Cut;
+        QTest::newRow(row("fill dots")) << QStringLiteral("Muster Max") + QString(50, QLatin1Char('.')) << 1.5 << 0.2
+                                        << Fit::AsIs;
+    }
+}
+
+// The field is drawn and its ink looked at: a text that runs over shows outside the field, one
+// cut at its start lacks its first letters.
+void TestReport::textFitsItsField()
+{
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(Fit, fit);
+    const QString align = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), -1);
+    const QByteArray xml = regionProject(QStringLiteral(R"(
+      <band name="B" kind="title" height="1">
+        <datatext name="dt" field="Param.T" left="1" top="0.2" width="%1" height="%2" size="10" align="%3"
+                  truncate="true"/></band>)")
+                                             .arg(width)
+                                             .arg(height)
+                                             .arg(align));
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, xml, QStringLiteral("fit.rav")));
+    project.open();
+    project.setParam(QStringLiteral("T"), text);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QCOMPARE(s.pages[0].items.size(), 1);
+    const PageItem &it = s.pages[0].items[0];
+    const QString body = text.section(QStringLiteral(".........."), 0, 0);
+    QVERIFY2(it.text.startsWith(body.left(4)), qPrintable(it.text));
+    switch (fit) {
+    case Fit::AsIs:
+        QCOMPARE(it.fontSize, 10.0);
+        QVERIFY(it.text.startsWith(body));
+        break;
+    case Fit::Shrunk:
+        QCOMPARE(it.text, text);
+        QVERIFY2(it.fontSize < 10 && it.fontSize >= 10 * kFitFloor, qPrintable(QString::number(it.fontSize)));
+        QVERIFY(!(it.flags & PageItem::Wrap));
+        break;
+    case Fit::Wrapped:
+        QCOMPARE(it.text, text);
+        QVERIFY(it.flags & PageItem::Wrap);
+        break;
+    case Fit::Cut:
+        QVERIFY2(text.startsWith(it.text) && it.text.size() < text.size(), qPrintable(it.text));
+        QCOMPARE(it.fontSize, 10 * kFitFloor);
+        break;
+    }
+
+    const double dpi = 200;
+    QImage img(int(8 * dpi), int(3 * dpi), QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(dpi / 0.0254));
+    img.setDotsPerMeterY(int(dpi / 0.0254));
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        PaintPage(p, s, 0, dpi);
+    }
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    QVERIFY(!ink.isEmpty());
+    const QRect field = QRectF(1 * dpi, 0.2 * dpi, width * dpi, height * dpi).toAlignedRect().adjusted(-2, -2, 2, 2);
+    QVERIFY2(field.contains(ink),
+             qPrintable(QStringLiteral("ink %1,%2 %3x%4 outside the field")
+                            .arg(ink.x())
+                            .arg(ink.y())
+                            .arg(ink.width())
+                            .arg(ink.height())));
+    // What is cut fills the field from its left edge, whatever the alignment.
+    if (fit == Fit::Cut)
+        QVERIFY2(ink.left() - field.left() < 0.08 * dpi, qPrintable(QString::number(ink.left() - field.left())));
+}
+
+// The rows come sorted with the collation GERMAN, which holds case and accent variants together;
+// the headings follow that and not the bytes.
+void TestReport::groupKeysCompareAsTheSort()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="G" kind="groupheader" controller="M" groupkey="grpkrit" height="0.3">
+        <datatext name="dtG" field="&quot;# &quot; &amp; grpkrit" width="3" height="0.2"/></band>
+      <band name="M" kind="detail" dataview="dvM" height="0.3"><datatext name="dtM" field="name" width="2" height="0.2"/></band>
+      <band name="F" kind="groupfooter" controller="M" groupkey="grpkrit" height="0.3">
+        <datatext name="dtF" field="&quot;Ende &quot; &amp; grpkrit" width="3" height="0.2"/></band>
+    )")),
+                                        QStringLiteral("fold.rav")));
+    project.open();
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("grpkrit"), QStringLiteral("name")},
+                     {{"SC Mittenwald", "a"},
+                      {"SC MITTENWALD", "b"},
+                      {"sc mittenwald", "c"},
+                      {"A", "Adam"},
+                      {"Ä", "Ärger"},
+                      {"A", "Albert"},
+                      {"Ö", "Öfele"},
+                      {"O", "Ott"},
+                      {"P", "Pfaff"}});
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QCOMPARE(s.pages[0].texts(),
+             QStringList({"# SC Mittenwald", "a", "b", "c", "Ende sc mittenwald", "# A", "Adam", "Ärger", "Albert",
+                          "Ende A", "# Ö", "Öfele", "Ott", "Ende O", "# P", "Pfaff", "Ende P"}));
 }
 
 QTEST_MAIN(TestReport)

@@ -1,5 +1,6 @@
 #include "platform/report/ReportEngine.h"
 
+#include "platform/SqliteCollation.h"
 #include "platform/report/ReportExpression.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -575,8 +576,10 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
             m_ctxView = vs;
             m_ctxPrevious = false;
             m_ctxComponent = nullptr;
+            // Rows come sorted with the collation GERMAN: keys that differ only in case or
+            // accents stand together and form one group.
             for (const QString &k : levelKeys)
-                keys << evaluate(k);
+                keys << SqliteCollation::Fold(evaluate(k));
             m_ctxView = savedView;
             m_ctxPrevious = savedPrev;
         }
@@ -695,22 +698,7 @@ static quint8 styleOf(const FontSpec &f)
 double Layouter::textHeight(const Component &c, const QString &text, bool rich)
 {
     const FontSpec fs = c.effectiveFont();
-    const QFont font = MakeFont(fs.family, fs.size, styleOf(fs));
-    const double w = std::max(c.width, 0.01) * kMeasureDpi;
-    if (rich) {
-        QTextDocument doc;
-        doc.documentLayout()->setPaintDevice(MeasureDevice());
-        doc.setDocumentMargin(0);
-        doc.setDefaultFont(font);
-        doc.setHtml(text);
-        doc.setTextWidth(w);
-        return doc.size().height() / kMeasureDpi;
-    }
-    QFontMetricsF fm(font, MeasureDevice());
-    if (text.isEmpty())
-        return 0;
-    const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-    return r.height() / kMeasureDpi;
+    return TextBlockHeight(text, MakeFont(fs.family, fs.size, styleOf(fs)), c.width, rich);
 }
 
 double Layouter::measureBand(const Component *band)
@@ -809,6 +797,17 @@ void Layouter::emitComponent(const Component &c, double x, double y)
             it.rect.setHeight(std::max(c.height, textHeight(c, t, rich)));
         else if (!memo && it.rect.height() <= 0)
             it.rect.setHeight(fs.size / 72.0 * 1.2);
+        if (!memo && c.width > 0) {
+            const FittedText fit = FitText(t, fs.family, fs.size, it.fontStyle, c.width, it.rect.height());
+            it.text = fit.text;
+            it.fontSize = fit.fontSize;
+            if (fit.wrap)
+                it.flags |= PageItem::Wrap;
+            if (fit.cut)
+                it.flags &= ~quint32(PageItem::AlignMask);
+            if (it.text.isEmpty())
+                return;
+        }
         break;
     }
     case Kind::Line:

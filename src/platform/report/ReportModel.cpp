@@ -1,4 +1,5 @@
 #include "platform/report/ReportModel.h"
+#include "platform/report/PageStream.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -443,7 +444,7 @@ std::unique_ptr<Component> Reader::readPage()
         fail(QStringLiteral("<page> ohne Namen"));
     page->width = number(QStringLiteral("width"), 8.2677165);
     page->height = number(QStringLiteral("height"), 11.6929134);
-    if (page->width < 0.5 || page->height < 0.5 || page->width > 200 || page->height > 200)
+    if (page->width < 0.5 || page->height < 0.5 || page->width > kMaxPageSide || page->height > kMaxPageSide)
         fail(QStringLiteral("Seitengröße außerhalb des Bereichs"));
     readFont(page->font);
     QSet<QString> children = kPrintables;
