@@ -136,6 +136,8 @@ private slots:
     void findsComponentsByDottedName();
     void textFitsItsField_data();
     void groupKeysCompareAsTheSort();
+    void pageNumbersPerGroup();
+    void noHeadingForAnEmptyGroupKey();
     void textFitsItsField();
 
 private:
@@ -752,6 +754,74 @@ void TestReport::groupKeysCompareAsTheSort()
     QCOMPARE(s.pages[0].texts(),
              QStringList({"# SC Mittenwald", "a", "b", "c", "Ende sc mittenwald", "# A", "Adam", "Ärger", "Albert",
                           "Ende A", "# Ö", "Öfele", "Ott", "Ende O", "# P", "Pfaff", "Ende P"}));
+}
+
+// Confirmations handed out per club count their pages per club; the summary page after them
+// counts its own.
+void TestReport::pageNumbersPerGroup()
+{
+    const QString seite = QStringLiteral(
+        "<section name=\"S\" left=\"0\" top=\"9.5\" width=\"6\" height=\"0.3\"><datatext name=\"dtSeite\" "
+        "field=\"Report.PageNum &amp; &quot;/&quot; &amp; Report.TotalPages\" width=\"2\" height=\"0.2\"/></section>");
+    const QByteArray xml = QStringLiteral(R"(<reportproject version="1">
+  <dataview name="dvM" connection="cxnM"/>
+  <report name="rpt">
+    <page name="Page1" width="8" height="10">
+      <region name="Region1" left="0" top="0" width="6" height="2">
+        <band name="G" kind="groupheader" controller="M" groupkey="grpkrit" startnewpage="true" repeat="true"
+              restartpagenumbers="true" height="0.5"/>
+        <band name="M" kind="detail" dataview="dvM" height="0.5"/>
+      </region>%1
+    </page>
+    <page name="Page2" width="8" height="10">
+      <region name="Region1" left="0" top="0" width="6" height="2"><band name="T" kind="title" height="0.5"/></region>%1
+    </page>
+  </report>
+</reportproject>)")
+                               .arg(seite)
+                               .toUtf8();
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, xml, QStringLiteral("pergroup.rav")));
+    project.open();
+    // Three rows a page below the heading: A takes 2 pages, B 1, C 2.
+    QList<QVariantList> rows;
+    for (const auto &[g, n] : {std::pair{"A", 5}, {"B", 2}, {"C", 4}})
+        for (int i = 0; i < n; ++i)
+            rows.append({QString::fromLatin1(g)});
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("grpkrit")}, rows);
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QStringList numbers;
+    for (const Page &p : s.pages)
+        numbers += p.textsOf(QStringLiteral("dtSeite"));
+    QCOMPARE(numbers, QStringList({"1/2", "2/2", "1/1", "1/2", "2/2", "1/1"}));
+}
+
+// A list without grouping has one group of empty key: its heading would be a blank band above
+// the first row of every page.
+void TestReport::noHeadingForAnEmptyGroupKey()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="G" kind="groupheader" controller="M" groupkey="grpkrit" hideemptykey="true" repeat="true" height="0.34">
+        <datatext name="dtG" field="grpkrit" width="3" height="0.2"/></band>
+      <band name="M" kind="detail" dataview="dvM" height="1"><datatext name="dtM" field="name" width="2" height="0.2"/></band>
+    )")),
+                                        QStringLiteral("emptykey.rav")));
+    project.open();
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 12; ++i)
+        rows.append({QString(), QStringLiteral("r%1").arg(i)});
+    rows.append({QStringLiteral("Nicht am Start"), QStringLiteral("x")});
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("grpkrit"), QStringLiteral("name")}, rows);
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QCOMPARE(s.pageCount(), 2);
+    QCOMPARE(s.pages[0].items.first().text, QStringLiteral("r1"));
+    QCOMPARE(s.pages[0].items.first().rect.top(), 0.0);
+    QCOMPARE(s.pages[1].items.first().text, QStringLiteral("r10"));
+    QCOMPARE(s.pages[1].items.first().rect.top(), 0.0);
+    QCOMPARE(s.pages[1].texts().mid(3), QStringList({"Nicht am Start", "x"}));
 }
 
 QTEST_MAIN(TestReport)

@@ -61,7 +61,7 @@ void TestPrintListen::missingGroupValue()
     const PageStream s =
         m_f->pages([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand(command), p); }, &ok);
     QVERIFY(ok);
-    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(ohne Angabe)", "Nord ..."}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(ohne Angabe)", "Nord"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtName").size(), 3);
 }
 
@@ -72,16 +72,27 @@ void TestPrintListen::addressList()
     m_f->exec(sql, {1, "BERGER", "Lena", "Hauptstraße 1", "83700", "Musterdorf", "SC Musterdorf", 1, 7});
     m_f->exec(sql, {2, "ALBER", "Paul", QVariant(), "83701", QVariant(), "WSV Talheim", 1, QVariant()});
     m_f->exec(sql, {3, "AUER", "Zoë", "Talweg 3", "83702", "Talheim", "WSV Talheim", 0, 9});
+    m_f->exec(sql, {4, "ÄBI", "Max", "Talweg 5", "83702", "Talheim", "WSV Talheim", 1, QVariant()});
     bool ok = false;
     const PageStream s =
         m_f->pages([](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Adressliste, p); }, &ok);
     QVERIFY(ok);
     QCOMPARE(s.pageCount(), 1);
     QVERIFY(s.pages[0].texts().contains("Adressliste"));
-    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"A ...", "B ..."}));
-    QCOMPARE(ListenFixture::textsOf(s, "dtName"), QStringList({"ALBER Paul", "BERGER Lena"}));
-    QCOMPARE(ListenFixture::textsOf(s, "dtStrasse"), QStringList({kDots, "Hauptstraße 1"}));
-    QCOMPARE(ListenFixture::textsOf(s, "dtOrt"), QStringList({kDots, "Musterdorf"}));
+    // "ÄBI" sorts and groups with the A's: one heading, its letter folded.
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"A", "B"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtName"), QStringList({"ÄBI Max", "ALBER Paul", "BERGER Lena"}));
+    // A missing street or place is a line of points as long as its field holds.
+    const auto dotted = [](const QString &t) { return t.size() >= 20 && QString(t).remove(u'.').isEmpty(); };
+    const QStringList strasse = ListenFixture::textsOf(s, "dtStrasse"), ort = ListenFixture::textsOf(s, "dtOrt");
+    QCOMPARE(strasse.size(), 3);
+    QCOMPARE(ort.size(), 3);
+    QCOMPARE(strasse[0], QStringLiteral("Talweg 5"));
+    QVERIFY2(dotted(strasse[1]), qPrintable(strasse[1]));
+    QCOMPARE(strasse[2], QStringLiteral("Hauptstraße 1"));
+    QCOMPARE(ort[0], QStringLiteral("Talheim"));
+    QVERIFY2(dotted(ort[1]), qPrintable(ort[1]));
+    QCOMPARE(ort[2], QStringLiteral("Musterdorf"));
     QCOMPARE(ListenFixture::textsOf(s, "dtStnr"), QStringList({"7"}));
 
     const QString pdf = m_f->pdfText(
@@ -98,8 +109,12 @@ void TestPrintListen::entryList()
     TBewerb &b = *m_f->bewerb;
     m_f->exec("UPDATE tblBewerb SET nennliste = 1, typ = 2, verein_aktiv = 1");
     b.nennliste = true;
-    for (const auto &[id, text] : std::initializer_list<std::pair<int, const char *>>{
-             {2, "SC MUSTERDORF"}, {3, "M. MEIER"}, {4, "HAUPTSTRASSE 1"}, {5, "83700 MUSTERDORF"}, {6, "08031 12345"}})
+    for (const auto &[id, text] : std::initializer_list<std::pair<int, const char *>>{{1, "WSV TALHEIM"},
+                                                                                      {2, "SC MUSTERDORF"},
+                                                                                      {3, "M. MEIER"},
+                                                                                      {4, "HAUPTSTRASSE 1"},
+                                                                                      {5, "83700 MUSTERDORF"},
+                                                                                      {6, "08031 12345"}})
         m_f->exec("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (2, ?, ?)", {id, text});
     const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, strasse, plz, ort,"
                                        " gsaktiv) VALUES (?, ?, ?, ?, ?, ?, ?, 1)");
@@ -124,6 +139,9 @@ void TestPrintListen::entryList()
     QCOMPARE(s.pages[0].textsOf("dtLk4"), QStringList{"HAUPTSTRASSE 1, 83700 MUSTERDORF"});
     QCOMPARE(s.pages[0].textsOf("dtNrNameOrt"),
              QStringList{"4711, Bezirkscup Riesentorlauf Kinder und Schüler, Musterdorf"});
+    // Item 1 of an entry list is the organising club, not the timing.
+    QCOMPARE(s.pages[0].textsOf("dtVeranstalter"), QStringList{"Durchführender Verein: WSV TALHEIM"});
+    QVERIFY(!s.pages[0].texts().join(u'|').contains(QStringLiteral("Zeitmessung")));
 
     const QString pdf = m_f->pdfText(
         [](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Drucken, p); }, "Nennliste");

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -231,6 +232,10 @@ void TestStartlisteDruck::secondRunToPdf()
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString raw = PdfText(pdf);
     QCOMPARE(raw.count(u'\f'), pages.pageCount());
+    // Running number and start number read as two columns, not as one "1 30".
+    const QRegularExpression row(QStringLiteral("^\\s*1\\s{2,}30\\s{2,}FAHRER30 Max"),
+                                 QRegularExpression::MultilineOption);
+    QVERIFY2(row.match(raw).hasMatch(), qPrintable(raw.left(1500)));
     const QString text = raw.simplified();
     for (const QString &t : {QStringLiteral("Startliste 2. Durchgang"), QStringLiteral("FAHRER30 Max"),
                              QStringLiteral("1:13,00"), QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})

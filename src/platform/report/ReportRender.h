@@ -47,6 +47,8 @@ struct FittedText {
     bool cut = false; // then drawn from the field's left edge whatever its alignment
 };
 constexpr double kFitFloor = 0.7; // of the designed size
+// Inches a fitted text leaves free inside its field, so that neighbouring columns never touch.
+constexpr double kFieldGap = 0.04;
 FittedText FitText(const QString &text, const QString &family, double pointSize, quint8 style, double width,
                    double height);
 
