@@ -4,9 +4,11 @@
 #include "results/output/PrintGruppenKlassen.h"
 #include "results/output/PrintQuotenliste.h"
 #include "results/output/PrintTeilnehmerliste.h"
+#include "platform/report/ReportRender.h"
 
 #include "ListenFixture.h"
 
+#include <QFontMetricsF>
 #include <QTest>
 
 using namespace Rpt;
@@ -33,6 +35,8 @@ private slots:
     void quotaList();
     void quotaListSuperCombi();
     void quotaListWithoutParticipants();
+    void longTextsStayInTheirColumns_data();
+    void longTextsStayInTheirColumns();
 
 private:
     std::unique_ptr<ListenFixture> m_f;
@@ -273,6 +277,61 @@ void TestPrintListen::quotaListWithoutParticipants()
     QVERIFY(!ok);
     QCOMPARE(s.pageCount(), 0);
     QCOMPARE(answers.texts(), QStringList{LoadStr(Msg::KeineAktivenTeilnehmer)});
+}
+
+void TestPrintListen::longTextsStayInTheirColumns_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("by club") << int(TReportCommand::MeldelisteNachVereinen);
+    QTest::newRow("by class") << int(TReportCommand::MeldelisteNachKlassen);
+    QTest::newRow("address list") << int(TReportCommand::Adressliste);
+}
+
+// Names, clubs, classes and places as long as real ones: every text of the shipped layout stays
+// inside its field with the gap to the next column, and keeps its start.
+void TestPrintListen::longTextsStayInTheirColumns()
+{
+    QFETCH(int, command);
+    m_f->exec("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, sortpos) VALUES (1, 'U16 männlich', 'M', "
+              "2011, 1)");
+    const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein, strasse, plz,"
+                                       " ort, jahrgang, klasse, nation, gsaktiv, startnrgs) VALUES (?, ?, ?, ?, ?, ?,"
+                                       " ?, ?, 2011, 1, 'BSV', 1, ?)");
+    m_f->exec(sql,
+              {1, "54321", "AIR-SCHWARZENBACHER VON UND ZU HOHENSTEIN", "Maximilian",
+               "Skiclub Oberstdorf-Kleinwalsertal im Allgäu e.V.", "Obere Hauptstraße 117a", "82467",
+               "Garmisch-Partenkirchen", 1});
+    m_f->exec(sql, {2, "54322", "MEIER", "Anna", "SC Mittenwald", "Am Bach 1", "82481", "Mittenwald", 2});
+    const PageStream s =
+        m_f->pages([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand(command), p); });
+    QVERIFY(s.pageCount() >= 1);
+    int checked = 0;
+    for (const PageItem &it : s.pages[0].items) {
+        if (it.type != PageItem::Text || (it.flags & PageItem::Wrap) || it.rect.width() <= 0)
+            continue;
+        const QFontMetricsF fm(MakeFont(it.fontFamily, it.fontSize, it.fontStyle), MeasureDevice());
+        const double width = fm.horizontalAdvance(it.text) / kMeasureDpi;
+        QVERIFY2(
+            width <= it.rect.width() - kFieldGap + 1e-3,
+            qPrintable(
+                QStringLiteral("%1 \"%2\": %3 in in %4 in").arg(it.name, it.text).arg(width).arg(it.rect.width())));
+        ++checked;
+    }
+    QVERIFY(checked > 20);
+    const QStringList all = s.pages[0].texts();
+    const auto starts = [&](const QString &start) {
+        return std::any_of(all.begin(), all.end(), [&](const QString &t) { return t.startsWith(start); });
+    };
+    QVERIFY2(starts(QStringLiteral("AIR-SCHWARZENBACHER")), qPrintable(all.join(u'|')));
+    if (command != int(TReportCommand::Adressliste)) {
+        QVERIFY(all.contains(QStringLiteral("U16 männlich")) || command == int(TReportCommand::MeldelisteNachKlassen));
+        QVERIFY(starts(QStringLiteral("Skiclub Oberstdorf")));
+    } else {
+        QVERIFY(all.contains(QStringLiteral("Garmisch-Partenkirchen")));
+    }
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        m_f->pdfText([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand(command), p); },
+                     QStringLiteral("Lang-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
 }
 
 QTEST_MAIN(TestPrintListen)

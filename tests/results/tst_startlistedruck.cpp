@@ -64,6 +64,7 @@ private slots:
     void rowTexts_data();
     void rowTexts();
     void secondRunToPdf();
+    void freeHeaderLeavesNoGap();
     void certificateRows();
 
 private:
@@ -240,6 +241,35 @@ void TestStartlisteDruck::secondRunToPdf()
     for (const QString &t : {QStringLiteral("Startliste 2. Durchgang"), QStringLiteral("FAHRER30 Max"),
                              QStringLiteral("1:13,00"), QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+}
+
+// The free header replaces the officials' block: the list goes on right below its text.
+void TestStartlisteDruck::freeHeaderLeavesNoGap()
+{
+    TBewerb &b = *Bewerb;
+    b.freien_lk_benutzen = true;
+    b.disziplin[2].freier_listenkopf = QStringLiteral("<p><b>Jury</b></p><p>TD: M. Muster</p><p>Start: 10:00</p>");
+    b.WriteData();
+    const TStartlisteParameter p =
+        StartlisteParameterAus(StartlisteKontextAus(b, 2), QStringLiteral("keine Unterteilung"), 1,
+                               QStringLiteral("30"), QString(), QString());
+    ReportSystem &system = ReportSystem1();
+    PageStream pages;
+    system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    system.output.destination = Destination::Preview;
+    QVERIFY(PrintStartliste(p));
+    QVERIFY(pages.pageCount() >= 1);
+    QRectF memo, firstRow;
+    for (const PageItem &it : pages.pages[0].items) {
+        if (it.name == QLatin1String("MemoFreierListenkopf"))
+            memo = it.rect;
+        else if (it.name == QLatin1String("dtStn") && firstRow.isNull())
+            firstRow = it.rect;
+    }
+    QVERIFY(!memo.isNull() && !firstRow.isNull());
+    QVERIFY(pages.pages[0].texts().join(u'|').contains(QStringLiteral("TD: M. Muster")));
+    // Below the text: the band's two rules and the column headings, no more.
+    QVERIFY2(firstRow.top() - memo.bottom() < 0.6, qPrintable(QString::number(firstRow.top() - memo.bottom())));
 }
 
 // Certificates before the race: the result-list columns, with nothing a start list cannot know.
