@@ -336,7 +336,8 @@ void TestReportOutput::mutatedPageStreamsNeverCrash()
     QVERIFY(accepted < 3000);
 }
 
-// A picture named in stored rich text is not read: neither a file path nor a file URL draws.
+// A picture named in stored rich text is not read: neither a file path nor a file URL draws, and
+// a device that never ends is not read either.
 void TestReportOutput::storedRichTextLoadsNoFiles()
 {
     const QString png = m_dir.filePath(QStringLiteral("rot.png"));
@@ -350,7 +351,7 @@ void TestReportOutput::storedRichTextLoadsNoFiles()
     rich.rect = QRectF(0.5, 0.5, 6, 3);
     rich.fontFamily = QStringLiteral("Arial");
     rich.text = QStringLiteral("<p>Kopf</p><img src=\"%1\" width=\"96\" height=\"96\">"
-                               "<img src=\"%2\" width=\"96\" height=\"96\">")
+                               "<img src=\"%2\" width=\"96\" height=\"96\"><img src=\"/dev/zero\">")
                     .arg(png, QUrl::fromLocalFile(png).toString());
     page.items.append(rich);
     s.pages.append(page);
