@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the benchmark programs: the console report that also keeps each run's time for the
 // figures a program prints at the end.
+#include "platform/Allocator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,3 +38,18 @@ public:
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
 };
+
+// Runs every benchmark twice in one process: first with glibc's own heap thresholds, as the
+// process starts, then after Allocator::Tune() as the program sets them at start.
+inline void RunBeforeAndAfterTuning(TimeReporter &before, TimeReporter &after)
+{
+    benchmark::RunSpecifiedBenchmarks(&before);
+    Allocator::Tune();
+    benchmark::RunSpecifiedBenchmarks(&after);
+}
+
+inline double MsOf(const TimeReporter &r, const char *name)
+{
+    const auto it = r.ms.find(name);
+    return it == r.ms.end() ? -1.0 : it->second;
+}

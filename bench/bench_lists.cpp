@@ -1,7 +1,8 @@
 // The printed lists of a 3,000-participant competition, each laid out and written to PDF through
 // the shipped Torvana.rav: address list, group/class list, quota list, labels, start cards and
-// entry-fee confirmations. Baseline: the participant list by club of the same competition,
-// measured in the same run. Target: each under 3 s. TORVANA_LISTS_ROWS sets another number of
+// entry-fee confirmations, and the participant list by club. Each runs twice in one process:
+// with glibc's own heap thresholds (the baseline) and after Allocator::Tune(), as the program
+// runs. Target: each under 1.5 s. TORVANA_LISTS_ROWS sets another number of
 // participants, TORVANA_LISTS_PDF_DIR keeps each list's PDF there to be looked at.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
@@ -175,18 +176,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ms = [&](const char *name) {
-        const auto it = reporter.ms.find(name);
-        return it == reporter.ms.end() ? -1.0 : it->second;
-    };
-    std::printf("\n%d participants, each list laid out and written to PDF (median of 3; target: under 3000 ms "
-                "each)\nbaseline participant list by club: %.0f ms\n",
-                kRows, ms("BM_Teilnehmerliste"));
-    for (const char *n :
-         {"BM_Adressliste", "BM_GruppenKlassen", "BM_Quotenliste", "BM_Etiketten", "BM_Startkarten", "BM_Nenngeld"})
-        std::printf("%-18s %.0f ms\n", n + 3, ms(n));
+    TimeReporter before, after;
+    RunBeforeAndAfterTuning(before, after);
+    std::printf("\n%d participants, each list laid out and written to PDF (median of 3; target: under 1500 ms "
+                "each)\n%-18s %12s %12s\n",
+                kRows, "", "untuned heap", "tuned heap");
+    for (const char *n : {"BM_Teilnehmerliste", "BM_Adressliste", "BM_GruppenKlassen", "BM_Quotenliste", "BM_Etiketten",
+                          "BM_Startkarten", "BM_Nenngeld"})
+        std::printf("%-18s %9.0f ms %9.0f ms\n", n + 3, MsOf(before, n), MsOf(after, n));
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,8 @@
-// The official result list of a two-run giant slalom with 2,000 entries (1,900 classified in two
-// categories, 100 out) printed through the shipped layout to a PDF file, as the command prints it:
-// parameters, report choice, rows, layout and PDF. Baseline: the start list of the same 2,000
-// entries laid out and written to PDF. Target: under 2 s.
+// The official result list of a two-run giant slalom with 3,000 entries (2,850 classified in two
+// categories, 150 out) printed through the shipped layout to a PDF file, as the command prints it:
+// parameters, report choice, rows, layout and PDF; beside it the start list of the same entries
+// laid out and written to PDF. Both run twice in one process: with glibc's own heap thresholds
+// (the baseline) and after Allocator::Tune(), as the program runs. Target: each under 1.5 s.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-constexpr int kRows = 2000;
-constexpr int kAus = 100;
+constexpr int kRows = 3000;
+constexpr int kAus = 150;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -76,7 +77,7 @@ struct Fixture {
                           aus ? QStringLiteral("Tor 7") : QString()};
             e->status = aus ? 23 : 0;
             e->total = aus ? RangKeineZeit : e->lauf[0].netto + e->lauf[1].netto;
-            e->rang = e->position = aus ? 0 : i % 950 + 1;
+            e->rang = e->position = aus ? 0 : i % ((kRows - kAus) / 2) + 1;
             rangliste.liste.push_back(std::move(e));
         }
         for (const auto &e : rangliste.liste) {
@@ -143,15 +144,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ms = [&](const char *name) {
-        const auto it = reporter.ms.find(name);
-        return it == reporter.ms.end() ? -1.0 : it->second;
-    };
-    std::printf("\nresult list of %d rows to PDF: %.1f ms (baseline: start list of the same rows, layout and PDF, "
-                "%.1f ms; target: under 2000 ms)\n",
-                kRows, ms("BM_RanglistePdf"), ms("BM_BaselineStartlistePdf"));
+    TimeReporter before, after;
+    RunBeforeAndAfterTuning(before, after);
+    std::printf("\n%d rows, laid out and written to PDF (median of 3; target: under 1500 ms each)\n"
+                "result list  %6.0f ms untuned heap, %6.0f ms tuned\nstart list   %6.0f ms untuned heap, %6.0f ms "
+                "tuned\n",
+                kRows, MsOf(before, "BM_RanglistePdf"), MsOf(after, "BM_RanglistePdf"),
+                MsOf(before, "BM_BaselineStartlistePdf"), MsOf(after, "BM_BaselineStartlistePdf"));
     benchmark::Shutdown();
     return 0;
 }

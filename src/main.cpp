@@ -1,4 +1,5 @@
 #include "core/Startup.h"
+#include "platform/Allocator.h"
 #include "core/ui/Main.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "registration/RegistrationSubsystem.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    Allocator::Tune();
     Startup::SetDateFormat();
     Startup::ReadVersion();
     TApplication app(argc, argv);

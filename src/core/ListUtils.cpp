@@ -6,12 +6,13 @@
 #include "core/Services.h"
 #include "core/Settings.h"
 #include "platform/Format.h"
+#include "platform/report/ReportRender.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -268,13 +269,10 @@ void PlaceFreierListenkopf(ReportProject &project, const QString &reportName, co
     if (!band || band->kind != Kind::Band)
         return;
 
-    double t1 = 999999, t2 = 0;
     std::vector<Component *> lines, others;
     for (const auto &c : band->children()) {
         if (c->isHorizontalLine()) {
             lines.push_back(c.get());
-            t1 = std::min(t1, c->top);
-            t2 = std::max(t2, c->top);
         } else {
             others.push_back(c.get());
         }
@@ -285,15 +283,6 @@ void PlaceFreierListenkopf(ReportProject &project, const QString &reportName, co
     const QString text = Bewerb
         ? Bewerb->disziplin[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))].freier_listenkopf
         : QString();
-    int lineCount;
-    if (Qt::mightBeRichText(text)) {
-        QTextDocument doc;
-        doc.setHtml(text);
-        lineCount = doc.blockCount();
-    } else {
-        lineCount =
-            int(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')).size());
-    }
     Component *memo = project.createComponent(Kind::Memo, band, QStringLiteral("MemoFreierListenkopf"));
     if (!memo)
         return;
@@ -301,20 +290,23 @@ void PlaceFreierListenkopf(ReportProject &project, const QString &reportName, co
     memo->top = 0;
     const Component *region = band->parent();
     memo->width = band->width > 0 ? band->width : (region ? region->width : page->width);
-    memo->height = std::max(0.1, lineCount / 5.5);
     memo->font.family = QStringLiteral("Arial");
     memo->font.size = 10;
     memo->font.bold = 1;
     memo->canGrow = true;
     memo->text = text;
-
-    const double below = memo->top + memo->height + 0.1;
+    // As high as the text is laid out, so that the band's rules stand directly under it, in
+    // their order and close together.
+    const bool rich = Qt::mightBeRichText(text);
+    const QString plain =
+        rich ? text : QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    memo->height = std::max(
+        0.1, TextBlockHeight(plain, MakeFont(memo->font.family, memo->font.size, PageItem::Bold), memo->width, rich));
+    std::sort(lines.begin(), lines.end(), [](const Component *a, const Component *b) { return a->top < b->top; });
+    double y = memo->top + memo->height + 0.05;
     for (Component *line : lines) {
-        if (line->top == t1) {
-            line->top = below + (t2 - t1);
-        } else {
-            line->top = below + 2 * (t2 - t1);
-            band->height = line->top + 0.1;
-        }
+        line->top = y;
+        y += 0.04;
     }
+    band->height = std::max(memo->top + memo->height, y) + 0.06;
 }

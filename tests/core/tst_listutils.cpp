@@ -28,8 +28,8 @@ const char *kPageProject = R"(<reportproject version="1">
       <region name="Region1" tag="2" left="0.4" top="0.4" width="7.4" height="10.6">
         <band name="Band3" kind="title" height="0.6">
           <text name="txtAlt" width="3" height="0.2">alter Kopf</text>
-          <line name="lnOben" top="0.3" width="7.4"/>
-          <line name="lnUnten" top="0.5" width="7.4"/>
+          <line name="lnOben" top="0.02" width="7.4"/>
+          <line name="lnUnten" top="1.41" width="7.4"/>
         </band>
         <band name="Band2" kind="pageheader" height="0.3">
           <text name="txtVerein" tag="10302" width="1" height="0.2">Verein</text>
@@ -411,6 +411,8 @@ void TestListUtils::preparingTwiceChangesNothingMore()
     }
 }
 
+// The free header replaces the officials' band: its text, and the band's rules directly under
+// it, so that the list goes on right below.
 void TestListUtils::freeListHeader()
 {
     m_bewerb->disziplin[2].freier_listenkopf =
@@ -422,16 +424,29 @@ void TestListUtils::freeListHeader()
     Component *memo = band->find(QStringLiteral("MemoFreierListenkopf"));
     QVERIFY(memo && memo->kind == Kind::Memo);
     QCOMPARE(memo->width, 7.4);
-    QCOMPARE(memo->height, 4 / 5.5);
     QCOMPARE(memo->font.bold, 1);
     QCOMPARE(memo->font.size, 10.0);
-    const double below = 4 / 5.5 + 0.1;
-    QCOMPARE(band->find(QStringLiteral("lnOben"))->top, below + 0.2);
-    QCOMPARE(band->find(QStringLiteral("lnUnten"))->top, below + 0.4);
-    QCOMPARE(band->height, below + 0.5);
 
     const PageStream s = m_project->execute(QStringLiteral("rptTest"));
-    QVERIFY(s.pages[0].texts().join(QLatin1Char('|')).contains(QStringLiteral("Schiedsrichter: A. Beispiel")));
+    const Page &page = s.pages[0];
+    QRectF text, oben, unten, verein;
+    for (const PageItem &it : page.items) {
+        if (it.name == QLatin1String("MemoFreierListenkopf"))
+            text = it.rect;
+        else if (it.name == QLatin1String("lnOben"))
+            oben = it.rect;
+        else if (it.name == QLatin1String("lnUnten"))
+            unten = it.rect;
+        else if (it.name == QLatin1String("txtVerein"))
+            verein = it.rect;
+    }
+    QVERIFY(page.texts().join(QLatin1Char('|')).contains(QStringLiteral("Schiedsrichter: A. Beispiel")));
+    const auto gap = [](double a, double b) { return QString::number(b - a, 'f', 3); };
+    QVERIFY2(oben.top() >= text.bottom() && oben.top() - text.bottom() < 0.15,
+             qPrintable(gap(text.bottom(), oben.top())));
+    QVERIFY2(unten.top() > oben.top() && unten.top() - oben.top() < 0.1, qPrintable(gap(oben.top(), unten.top())));
+    QVERIFY2(verein.top() > unten.top() && verein.top() - unten.top() < 0.2,
+             qPrintable(gap(unten.top(), verein.top())));
 
     // Missing parts are skipped.
     PlaceFreierListenkopf(*m_project, QStringLiteral("rptTest"), QStringLiteral("Page9"), QStringLiteral("Band3"));

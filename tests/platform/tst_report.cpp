@@ -3,6 +3,8 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportExpression.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +134,11 @@ private slots:
     void damagedProject();
     void runErrorsRestoreConnections();
     void findsComponentsByDottedName();
+    void textFitsItsField_data();
+    void groupKeysCompareAsTheSort();
+    void pageNumbersPerGroup();
+    void noHeadingForAnEmptyGroupKey();
+    void textFitsItsField();
 
 private:
     QTemporaryDir m_dir;
@@ -620,6 +627,201 @@ void TestReport::findsComponentsByDottedName()
     const PageStream s = project.execute(QStringLiteral("rptNenngeld"));
     QCOMPARE(s.pageCount(), 3);
     QCOMPARE(s.pages[2].texts(), QStringList({"z"}));
+}
+
+enum class Fit { AsIs, Shrunk, Wrapped, Cut };
+Q_DECLARE_METATYPE(Fit)
+
+void TestReport::textFitsItsField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<Fit>("fit");
+    const QString longName = QStringLiteral("Maximilian AIR-SCHWARZENBACHER VON UND ZU HOHENSTEIN");
+    const QString twoWords = QStringLiteral("Bezirkscup Riesentorlauf und Jugendcup");
+    const QString word = QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitän");
+    for (const char *align : {"left", "center", "right"}) {
+        auto row = [&](const char *what) { return QByteArray(what) + " " + align; };
+        QTest::newRow(row("fits")) << twoWords << 4.0 << 0.2 << Fit::AsIs;
+        QTest::newRow(row("a little too wide")) << twoWords << 2.4 << 0.2 << Fit::Shrunk;
+        QTest::newRow(row("wraps in a tall field")) << longName << 2.0 << 0.45 << Fit::Wrapped;
+        QTest::newRow(row("cut in a low field")) << longName << 2.0 << 0.2 << Fit::Cut;
+        QTest::newRow(row("one long word")) << word << 1.2 << 0.45 << Fit::Cut;
+        QTest::newRow(row("fill dots")) << QStringLiteral("Muster Max") + QString(50, QLatin1Char('.')) << 1.5 << 0.2
+                                        << Fit::AsIs;
+    }
+}
+
+// The field is drawn and its ink looked at: a text that runs over shows outside the field, one
+// cut at its start lacks its first letters.
+void TestReport::textFitsItsField()
+{
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(Fit, fit);
+    const QString align = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), -1);
+    const QByteArray xml = regionProject(QStringLiteral(R"(
+      <band name="B" kind="title" height="1">
+        <datatext name="dt" field="Param.T" left="1" top="0.2" width="%1" height="%2" size="10" align="%3"
+                  truncate="true"/></band>)")
+                                             .arg(width)
+                                             .arg(height)
+                                             .arg(align));
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, xml, QStringLiteral("fit.rav")));
+    project.open();
+    project.setParam(QStringLiteral("T"), text);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QCOMPARE(s.pages[0].items.size(), 1);
+    const PageItem &it = s.pages[0].items[0];
+    const QString body = text.section(QStringLiteral(".........."), 0, 0);
+    QVERIFY2(it.text.startsWith(body.left(4)), qPrintable(it.text));
+    switch (fit) {
+    case Fit::AsIs:
+        QCOMPARE(it.fontSize, 10.0);
+        QVERIFY(it.text.startsWith(body));
+        break;
+    case Fit::Shrunk:
+        QCOMPARE(it.text, text);
+        QVERIFY2(it.fontSize < 10 && it.fontSize >= 10 * kFitFloor, qPrintable(QString::number(it.fontSize)));
+        QVERIFY(!(it.flags & PageItem::Wrap));
+        break;
+    case Fit::Wrapped:
+        QCOMPARE(it.text, text);
+        QVERIFY(it.flags & PageItem::Wrap);
+        break;
+    case Fit::Cut:
+        QVERIFY2(text.startsWith(it.text) && it.text.size() < text.size(), qPrintable(it.text));
+        QCOMPARE(it.fontSize, 10 * kFitFloor);
+        break;
+    }
+
+    const double dpi = 200;
+    QImage img(int(8 * dpi), int(3 * dpi), QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(dpi / 0.0254));
+    img.setDotsPerMeterY(int(dpi / 0.0254));
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        PaintPage(p, s, 0, dpi);
+    }
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    QVERIFY(!ink.isEmpty());
+    const QRect field = QRectF(1 * dpi, 0.2 * dpi, width * dpi, height * dpi).toAlignedRect().adjusted(-2, -2, 2, 2);
+    QVERIFY2(field.contains(ink),
+             qPrintable(QStringLiteral("ink %1,%2 %3x%4 outside the field")
+                            .arg(ink.x())
+                            .arg(ink.y())
+                            .arg(ink.width())
+                            .arg(ink.height())));
+    // What is cut fills the field from its left edge, whatever the alignment.
+    if (fit == Fit::Cut)
+        QVERIFY2(ink.left() - field.left() < 0.08 * dpi, qPrintable(QString::number(ink.left() - field.left())));
+}
+
+// The rows come sorted with the collation GERMAN, which holds case and accent variants together;
+// the headings follow that and not the bytes.
+void TestReport::groupKeysCompareAsTheSort()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="G" kind="groupheader" controller="M" groupkey="grpkrit" height="0.3">
+        <datatext name="dtG" field="&quot;# &quot; &amp; grpkrit" width="3" height="0.2"/></band>
+      <band name="M" kind="detail" dataview="dvM" height="0.3"><datatext name="dtM" field="name" width="2" height="0.2"/></band>
+      <band name="F" kind="groupfooter" controller="M" groupkey="grpkrit" height="0.3">
+        <datatext name="dtF" field="&quot;Ende &quot; &amp; grpkrit" width="3" height="0.2"/></band>
+    )")),
+                                        QStringLiteral("fold.rav")));
+    project.open();
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("grpkrit"), QStringLiteral("name")},
+                     {{"SC Mittenwald", "a"},
+                      {"SC MITTENWALD", "b"},
+                      {"sc mittenwald", "c"},
+                      {"A", "Adam"},
+                      {"Ä", "Ärger"},
+                      {"A", "Albert"},
+                      {"Ö", "Öfele"},
+                      {"O", "Ott"},
+                      {"P", "Pfaff"}});
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QCOMPARE(s.pages[0].texts(),
+             QStringList({"# SC Mittenwald", "a", "b", "c", "Ende sc mittenwald", "# A", "Adam", "Ärger", "Albert",
+                          "Ende A", "# Ö", "Öfele", "Ott", "Ende O", "# P", "Pfaff", "Ende P"}));
+}
+
+// Confirmations handed out per club count their pages per club; the summary page after them
+// counts its own.
+void TestReport::pageNumbersPerGroup()
+{
+    const QString seite = QStringLiteral(
+        "<section name=\"S\" left=\"0\" top=\"9.5\" width=\"6\" height=\"0.3\"><datatext name=\"dtSeite\" "
+        "field=\"Report.PageNum &amp; &quot;/&quot; &amp; Report.TotalPages\" width=\"2\" height=\"0.2\"/></section>");
+    const QByteArray xml = QStringLiteral(R"(<reportproject version="1">
+  <dataview name="dvM" connection="cxnM"/>
+  <report name="rpt">
+    <page name="Page1" width="8" height="10">
+      <region name="Region1" left="0" top="0" width="6" height="2">
+        <band name="G" kind="groupheader" controller="M" groupkey="grpkrit" startnewpage="true" repeat="true"
+              restartpagenumbers="true" height="0.5"/>
+        <band name="M" kind="detail" dataview="dvM" height="0.5"/>
+      </region>%1
+    </page>
+    <page name="Page2" width="8" height="10">
+      <region name="Region1" left="0" top="0" width="6" height="2"><band name="T" kind="title" height="0.5"/></region>%1
+    </page>
+  </report>
+</reportproject>)")
+                               .arg(seite)
+                               .toUtf8();
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, xml, QStringLiteral("pergroup.rav")));
+    project.open();
+    // Three rows a page below the heading: A takes 2 pages, B 1, C 2.
+    QList<QVariantList> rows;
+    for (const auto &[g, n] : {std::pair{"A", 5}, {"B", 2}, {"C", 4}})
+        for (int i = 0; i < n; ++i)
+            rows.append({QString::fromLatin1(g)});
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("grpkrit")}, rows);
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QStringList numbers;
+    for (const Page &p : s.pages)
+        numbers += p.textsOf(QStringLiteral("dtSeite"));
+    QCOMPARE(numbers, QStringList({"1/2", "2/2", "1/1", "1/2", "2/2", "1/1"}));
+}
+
+// A list without grouping has one group of empty key: its heading would be a blank band above
+// the first row of every page.
+void TestReport::noHeadingForAnEmptyGroupKey()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="G" kind="groupheader" controller="M" groupkey="grpkrit" hideemptykey="true" repeat="true" height="0.34">
+        <datatext name="dtG" field="grpkrit" width="3" height="0.2"/></band>
+      <band name="M" kind="detail" dataview="dvM" height="1"><datatext name="dtM" field="name" width="2" height="0.2"/></band>
+    )")),
+                                        QStringLiteral("emptykey.rav")));
+    project.open();
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 12; ++i)
+        rows.append({QString(), QStringLiteral("r%1").arg(i)});
+    rows.append({QStringLiteral("Nicht am Start"), QStringLiteral("x")});
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("grpkrit"), QStringLiteral("name")}, rows);
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QCOMPARE(s.pageCount(), 2);
+    QCOMPARE(s.pages[0].items.first().text, QStringLiteral("r1"));
+    QCOMPARE(s.pages[0].items.first().rect.top(), 0.0);
+    QCOMPARE(s.pages[1].items.first().text, QStringLiteral("r10"));
+    QCOMPARE(s.pages[1].items.first().rect.top(), 0.0);
+    QCOMPARE(s.pages[1].texts().mid(3), QStringList({"Nicht am Start", "x"}));
 }
 
 QTEST_MAIN(TestReport)

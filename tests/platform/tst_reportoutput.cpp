@@ -3,6 +3,8 @@
 #include "platform/report/ReportEngine.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QUrl>
 #include <QPrinter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -104,6 +106,8 @@ private slots:
     void damagedPageStream_data();
     void damagedPageStream();
     void mutatedPageStreamsNeverCrash();
+    void storedRichTextLoadsNoFiles();
+    void previewImageOfAHugePageIsBounded();
 
 private:
     QTemporaryDir m_dir;
@@ -289,6 +293,10 @@ void TestReportOutput::damagedPageStream_data()
     const int pageCountAt = 16 + 4 + titleLen + 4 + 4 + imageLen;
     qToLittleEndian(quint32(0xFFFFFFF0u), huge.data() + pageCountAt);
     QTest::newRow("huge count") << resealed(huge) << "Anzahl";
+    PageStream wide = samplePages();
+    wide.pages[0].width = 9999;
+    wide.pages[0].height = 3;
+    QTest::newRow("page wider than a pdf") << wide.save() << "Seitengröße";
     QByteArray trailing = good + QByteArray("more");
     QTest::newRow("trailing bytes") << resealed(trailing) << "überzählige";
 }
@@ -326,6 +334,54 @@ void TestReportOutput::mutatedPageStreamsNeverCrash()
         } catch (const EReportError &) { }
     }
     QVERIFY(accepted < 3000);
+}
+
+// A picture named in stored rich text is not read: neither a file path nor a file URL draws, and
+// a device that never ends is not read either.
+void TestReportOutput::storedRichTextLoadsNoFiles()
+{
+    const QString png = m_dir.filePath(QStringLiteral("rot.png"));
+    QImage red(48, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(png));
+    PageStream s;
+    Page page;
+    PageItem rich;
+    rich.type = PageItem::RichText;
+    rich.rect = QRectF(0.5, 0.5, 6, 3);
+    rich.fontFamily = QStringLiteral("Arial");
+    rich.text = QStringLiteral("<p>Kopf</p><img src=\"%1\" width=\"96\" height=\"96\">"
+                               "<img src=\"%2\" width=\"96\" height=\"96\"><img src=\"/dev/zero\">")
+                    .arg(png, QUrl::fromLocalFile(png).toString());
+    page.items.append(rich);
+    s.pages.append(page);
+    QImage img(int(8.27 * 96), int(11.7 * 96), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        PaintPage(p, s, 0, 96);
+    }
+    int reddish = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                ++reddish;
+        }
+    QCOMPARE(reddish, 0);
+    QCOMPARE(s.pages[0].texts().value(0).trimmed().left(4), QStringLiteral("Kopf"));
+}
+
+void TestReportOutput::previewImageOfAHugePageIsBounded()
+{
+    Page a4;
+    QCOMPARE(BoundedImageScale(a4, 192), 192.0);
+    Page huge;
+    huge.width = kMaxPageSide;
+    huge.height = kMaxPageSide;
+    const double scale = BoundedImageScale(huge, 192);
+    QVERIFY(scale < 192 && scale > 0);
+    QVERIFY(qint64(huge.width * scale) * qint64(huge.height * scale) <= kMaxImagePixels);
 }
 
 QTEST_MAIN(TestReportOutput)

@@ -202,7 +202,9 @@ void TestEtiketten::longNamesStayInTheirField()
         QVERIFY(name && club);
         QVERIFY(name->flags & PageItem::Clip);
         QVERIFY(club->flags & PageItem::Clip);
-        QVERIFY(name->text.startsWith(QString(60, QLatin1Char('W'))));
+        // Too long even when set smaller: cut at its end, its start kept.
+        QVERIFY2(QString(60, QLatin1Char('W')).startsWith(name->text) && name->text.size() > 10,
+                 qPrintable(name->text));
         // The cut is at the field: nothing reaches the start number or the next label.
         const PageItem *stnr = ItemOf(page, "dtStartnr", 0);
         QVERIFY(stnr);
@@ -258,7 +260,7 @@ void TestEtiketten::toPdf()
         if (pdf.isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
         QCOMPARE(pdf.count(QLatin1Char('\f')), startkarten ? 8 : 2);
-        for (const char *t : {"LÄUFER01 Anna", "LÄUFER30 Anna", "SC Musterdorf", "14-12-2026 / Musterdorf (GER)"})
+        for (const char *t : {"LÄUFER01 Anna", "LÄUFER30 Anna", "SC Musterdorf", "14.12.2026 / Musterdorf (GER)"})
             QVERIFY2(pdf.contains(QString::fromUtf8(t)), t);
         if (startkarten)
             QVERIFY(pdf.contains("1. Durchgang"));

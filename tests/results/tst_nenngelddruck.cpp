@@ -174,7 +174,9 @@ void TestNenngeld::printAll()
     QCOMPARE(summary.textsOf("dtSumme"), QStringList({"15,00", "24,20", "15,00"}));
     QCOMPARE(summary.textsOf("dtGesamtAnzahl"), QStringList{"6"});
     QCOMPARE(summary.textsOf("dtGesamtSumme"), QStringList{"54,20"});
-    QCOMPARE(summary.textsOf("dtSeite"), QStringList{"Seite 4 von 4"});
+    // Handed out per club: each club's confirmation counts its own pages, and so does the summary.
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(s.pages[i].textsOf("dtSeite"), QStringList{"Seite 1 von 1"});
 
     const QString pdf = m_f->pdfText(
         [&](ReportProject &p) {

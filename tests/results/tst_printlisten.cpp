@@ -4,9 +4,11 @@
 #include "results/output/PrintGruppenKlassen.h"
 #include "results/output/PrintQuotenliste.h"
 #include "results/output/PrintTeilnehmerliste.h"
+#include "platform/report/ReportRender.h"
 
 #include "ListenFixture.h"
 
+#include <QFontMetricsF>
 #include <QTest>
 
 using namespace Rpt;
@@ -33,6 +35,8 @@ private slots:
     void quotaList();
     void quotaListSuperCombi();
     void quotaListWithoutParticipants();
+    void longTextsStayInTheirColumns_data();
+    void longTextsStayInTheirColumns();
 
 private:
     std::unique_ptr<ListenFixture> m_f;
@@ -61,7 +65,7 @@ void TestPrintListen::missingGroupValue()
     const PageStream s =
         m_f->pages([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand(command), p); }, &ok);
     QVERIFY(ok);
-    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(ohne Angabe)", "Nord ..."}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(ohne Angabe)", "Nord"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtName").size(), 3);
 }
 
@@ -72,16 +76,27 @@ void TestPrintListen::addressList()
     m_f->exec(sql, {1, "BERGER", "Lena", "Hauptstraße 1", "83700", "Musterdorf", "SC Musterdorf", 1, 7});
     m_f->exec(sql, {2, "ALBER", "Paul", QVariant(), "83701", QVariant(), "WSV Talheim", 1, QVariant()});
     m_f->exec(sql, {3, "AUER", "Zoë", "Talweg 3", "83702", "Talheim", "WSV Talheim", 0, 9});
+    m_f->exec(sql, {4, "ÄBI", "Max", "Talweg 5", "83702", "Talheim", "WSV Talheim", 1, QVariant()});
     bool ok = false;
     const PageStream s =
         m_f->pages([](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Adressliste, p); }, &ok);
     QVERIFY(ok);
     QCOMPARE(s.pageCount(), 1);
     QVERIFY(s.pages[0].texts().contains("Adressliste"));
-    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"A ...", "B ..."}));
-    QCOMPARE(ListenFixture::textsOf(s, "dtName"), QStringList({"ALBER Paul", "BERGER Lena"}));
-    QCOMPARE(ListenFixture::textsOf(s, "dtStrasse"), QStringList({kDots, "Hauptstraße 1"}));
-    QCOMPARE(ListenFixture::textsOf(s, "dtOrt"), QStringList({kDots, "Musterdorf"}));
+    // "ÄBI" sorts and groups with the A's: one heading, its letter folded.
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"A", "B"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtName"), QStringList({"ÄBI Max", "ALBER Paul", "BERGER Lena"}));
+    // A missing street or place is a line of points as long as its field holds.
+    const auto dotted = [](const QString &t) { return t.size() >= 20 && QString(t).remove(u'.').isEmpty(); };
+    const QStringList strasse = ListenFixture::textsOf(s, "dtStrasse"), ort = ListenFixture::textsOf(s, "dtOrt");
+    QCOMPARE(strasse.size(), 3);
+    QCOMPARE(ort.size(), 3);
+    QCOMPARE(strasse[0], QStringLiteral("Talweg 5"));
+    QVERIFY2(dotted(strasse[1]), qPrintable(strasse[1]));
+    QCOMPARE(strasse[2], QStringLiteral("Hauptstraße 1"));
+    QCOMPARE(ort[0], QStringLiteral("Talheim"));
+    QVERIFY2(dotted(ort[1]), qPrintable(ort[1]));
+    QCOMPARE(ort[2], QStringLiteral("Musterdorf"));
     QCOMPARE(ListenFixture::textsOf(s, "dtStnr"), QStringList({"7"}));
 
     const QString pdf = m_f->pdfText(
@@ -98,8 +113,12 @@ void TestPrintListen::entryList()
     TBewerb &b = *m_f->bewerb;
     m_f->exec("UPDATE tblBewerb SET nennliste = 1, typ = 2, verein_aktiv = 1");
     b.nennliste = true;
-    for (const auto &[id, text] : std::initializer_list<std::pair<int, const char *>>{
-             {2, "SC MUSTERDORF"}, {3, "M. MEIER"}, {4, "HAUPTSTRASSE 1"}, {5, "83700 MUSTERDORF"}, {6, "08031 12345"}})
+    for (const auto &[id, text] : std::initializer_list<std::pair<int, const char *>>{{1, "WSV TALHEIM"},
+                                                                                      {2, "SC MUSTERDORF"},
+                                                                                      {3, "M. MEIER"},
+                                                                                      {4, "HAUPTSTRASSE 1"},
+                                                                                      {5, "83700 MUSTERDORF"},
+                                                                                      {6, "08031 12345"}})
         m_f->exec("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (2, ?, ?)", {id, text});
     const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, sex, strasse, plz, ort,"
                                        " gsaktiv) VALUES (?, ?, ?, ?, ?, ?, ?, 1)");
@@ -124,6 +143,9 @@ void TestPrintListen::entryList()
     QCOMPARE(s.pages[0].textsOf("dtLk4"), QStringList{"HAUPTSTRASSE 1, 83700 MUSTERDORF"});
     QCOMPARE(s.pages[0].textsOf("dtNrNameOrt"),
              QStringList{"4711, Bezirkscup Riesentorlauf Kinder und Schüler, Musterdorf"});
+    // Item 1 of an entry list is the organising club, not the timing.
+    QCOMPARE(s.pages[0].textsOf("dtVeranstalter"), QStringList{"Durchführender Verein: WSV TALHEIM"});
+    QVERIFY(!s.pages[0].texts().join(u'|').contains(QStringLiteral("Zeitmessung")));
 
     const QString pdf = m_f->pdfText(
         [](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Drucken, p); }, "Nennliste");
@@ -255,6 +277,61 @@ void TestPrintListen::quotaListWithoutParticipants()
     QVERIFY(!ok);
     QCOMPARE(s.pageCount(), 0);
     QCOMPARE(answers.texts(), QStringList{LoadStr(Msg::KeineAktivenTeilnehmer)});
+}
+
+void TestPrintListen::longTextsStayInTheirColumns_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("by club") << int(TReportCommand::MeldelisteNachVereinen);
+    QTest::newRow("by class") << int(TReportCommand::MeldelisteNachKlassen);
+    QTest::newRow("address list") << int(TReportCommand::Adressliste);
+}
+
+// Names, clubs, classes and places as long as real ones: every text of the shipped layout stays
+// inside its field with the gap to the next column, and keeps its start.
+void TestPrintListen::longTextsStayInTheirColumns()
+{
+    QFETCH(int, command);
+    m_f->exec("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, sortpos) VALUES (1, 'U16 männlich', 'M', "
+              "2011, 1)");
+    const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein, strasse, plz,"
+                                       " ort, jahrgang, klasse, nation, gsaktiv, startnrgs) VALUES (?, ?, ?, ?, ?, ?,"
+                                       " ?, ?, 2011, 1, 'BSV', 1, ?)");
+    m_f->exec(sql,
+              {1, "54321", "AIR-SCHWARZENBACHER VON UND ZU HOHENSTEIN", "Maximilian",
+               "Skiclub Oberstdorf-Kleinwalsertal im Allgäu e.V.", "Obere Hauptstraße 117a", "82467",
+               "Garmisch-Partenkirchen", 1});
+    m_f->exec(sql, {2, "54322", "MEIER", "Anna", "SC Mittenwald", "Am Bach 1", "82481", "Mittenwald", 2});
+    const PageStream s =
+        m_f->pages([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand(command), p); });
+    QVERIFY(s.pageCount() >= 1);
+    int checked = 0;
+    for (const PageItem &it : s.pages[0].items) {
+        if (it.type != PageItem::Text || (it.flags & PageItem::Wrap) || it.rect.width() <= 0)
+            continue;
+        const QFontMetricsF fm(MakeFont(it.fontFamily, it.fontSize, it.fontStyle), MeasureDevice());
+        const double width = fm.horizontalAdvance(it.text) / kMeasureDpi;
+        QVERIFY2(
+            width <= it.rect.width() - kFieldGap + 1e-3,
+            qPrintable(
+                QStringLiteral("%1 \"%2\": %3 in in %4 in").arg(it.name, it.text).arg(width).arg(it.rect.width())));
+        ++checked;
+    }
+    QVERIFY(checked > 20);
+    const QStringList all = s.pages[0].texts();
+    const auto starts = [&](const QString &start) {
+        return std::any_of(all.begin(), all.end(), [&](const QString &t) { return t.startsWith(start); });
+    };
+    QVERIFY2(starts(QStringLiteral("AIR-SCHWARZENBACHER")), qPrintable(all.join(u'|')));
+    if (command != int(TReportCommand::Adressliste)) {
+        QVERIFY(all.contains(QStringLiteral("U16 männlich")) || command == int(TReportCommand::MeldelisteNachKlassen));
+        QVERIFY(starts(QStringLiteral("Skiclub Oberstdorf")));
+    } else {
+        QVERIFY(all.contains(QStringLiteral("Garmisch-Partenkirchen")));
+    }
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        m_f->pdfText([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand(command), p); },
+                     QStringLiteral("Lang-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
 }
 
 QTEST_MAIN(TestPrintListen)

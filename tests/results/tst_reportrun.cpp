@@ -172,10 +172,10 @@ void TestReportRun::commonParams_data()
     QTest::addColumn<QString>("expected");
     const Setup none = [](TBewerb &, TCommonParamOptions &) {};
     QTest::newRow("date and place") << none << "DATUMORT"
-                                    << "14-12-2026 / Musterdorf (GER)";
+                                    << "14.12.2026 / Musterdorf (GER)";
     QTest::newRow("result date") << Setup([](TBewerb &, TCommonParamOptions &o) { o.datum = TListDatum::Rangliste; })
                                  << "DATUMORT"
-                                 << "15-12-2026 / Musterdorf (GER)";
+                                 << "15.12.2026 / Musterdorf (GER)";
     QTest::newRow("zero date: place alone")
         << Setup([](TBewerb &b, TCommonParamOptions &) { b.disziplin[2].datum_startliste = 0; }) << "DATUMORT"
         << "Musterdorf (GER)";
@@ -183,9 +183,9 @@ void TestReportRun::commonParams_data()
         b.disziplin[2].datum_startliste = 0;
         o.datumNull = TDatumNull::Heute;
     }) << "DATUMORT"
-                                      << "01-03-2027 / Musterdorf (GER)";
+                                      << "01.03.2027 / Musterdorf (GER)";
     QTest::newRow("print time") << none << "DRUCKZEIT"
-                                << "01-03-2027 / 09:05";
+                                << "01.03.2027 / 09:05";
     QTest::newRow("number") << none << "BEWERBSNUMMER"
                             << "Bewerbsnummer 4711,  ";
     QTest::newRow("blank number") << Setup([](TBewerb &b, TCommonParamOptions &) {
@@ -509,7 +509,7 @@ void TestReportRun::participantListToPdf()
     const QStringList first = pages.pages[0].texts();
     for (const QString &t :
          {QStringLiteral("Bezirkscup Riesentorlauf\nKinder und Schüler"), QStringLiteral("Riesentorlauf"),
-          QStringLiteral("Bewerbsnummer 4711,  14-12-2026 / Musterdorf (GER)"),
+          QStringLiteral("Bewerbsnummer 4711,  14.12.2026 / Musterdorf (GER)"),
           QStringLiteral("Teilnehmerliste nach Vereinen"), QStringLiteral("StNr"), QStringLiteral("VB"),
           QStringLiteral("RSL-Pkt"), QStringLiteral("Auswertung: M. Auswerter"),
           QStringLiteral("Zeitmessung: Zeitmessung Muster"), QStringLiteral("Torvana 1.2.3"),
@@ -560,7 +560,7 @@ void TestReportRun::participantListToPdf()
     const QString text = PdfText(pdf).simplified();
     QCOMPARE(PdfText(pdf).count(QLatin1Char('\f')), pages.pageCount());
     for (const QString &t : {QStringLiteral("Teilnehmerliste nach Vereinen"), QStringLiteral("Kinder und Schüler"),
-                             QStringLiteral("Bewerbsnummer 4711, 14-12-2026 / Musterdorf (GER)"),
+                             QStringLiteral("Bewerbsnummer 4711, 14.12.2026 / Musterdorf (GER)"),
                              QStringLiteral("LÄUFER01 Anna"), QStringLiteral("SC Bergrücken ..."),
                              QStringLiteral("Schüler U14"), QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})
         QVERIFY2(text.contains(t.simplified()), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
@@ -652,21 +652,20 @@ void TestReportRun::listCommands_data()
     QTest::addColumn<QStringList>("groups"); // group key of each row, in print order
     QTest::newRow("ID") << int(TReportCommand::MeldelisteNachIDNummer) << "ID-Nr." << QStringList{"", "", ""};
     QTest::newRow("alphabet") << int(TReportCommand::MeldelisteNachAlphabet) << "Alphabet"
-                              << QStringList{"A ...", "B ...", "C ..."};
+                              << QStringList{"A", "B", "C"};
     QTest::newRow("clubs, the one without first") << int(TReportCommand::MeldelisteNachVereinen) << "Vereinen"
-                                                  << QStringList{"(ohne Angabe)", "SC Ost ...", "SC West ..."};
+                                                  << QStringList{"(ohne Angabe)", "SC Ost", "SC West"};
     QTest::newRow("association") << int(TReportCommand::MeldelisteNachVerbandNation) << "Verband"
-                                 << QStringList{"(ohne Angabe)", "BY ...", "SBV ..."};
+                                 << QStringList{"(ohne Angabe)", "BY", "SBV"};
     QTest::newRow("category, then points") << int(TReportCommand::MeldelisteNachGeschlecht) << "Punkten / Kategorie"
-                                           << QStringList{"Damen ...", "Damen ...", "Herren ..."};
+                                           << QStringList{"Damen", "Damen", "Herren"};
     QTest::newRow("classes by latest birth year") << int(TReportCommand::MeldelisteNachKlassen) << "Punkten / Klasse"
-                                                  << QStringList{"Kinder ...", "Jugend ...", "(ohne Angabe)"};
+                                                  << QStringList{"Kinder", "Jugend", "(ohne Angabe)"};
     QTest::newRow("start groups") << int(TReportCommand::MeldelisteNachStartgruppen) << "Punkten / Startgruppe"
-                                  << QStringList{"(ohne Angabe)", "Gruppe 1 ...", "Gruppe 1 ..."};
+                                  << QStringList{"(ohne Angabe)", "Gruppe 1", "Gruppe 1"};
     QTest::newRow("teams") << int(TReportCommand::MeldelisteNachMannschaft) << "Mannschaft"
-                           << QStringList{"(ohne Angabe)", "(ohne Angabe)", "Team Nord ..."};
-    QTest::newRow("address list") << int(TReportCommand::Adressliste) << "Alphabet"
-                                  << QStringList{"A ...", "B ...", "C ..."};
+                           << QStringList{"(ohne Angabe)", "(ohne Angabe)", "Team Nord"};
+    QTest::newRow("address list") << int(TReportCommand::Adressliste) << "Alphabet" << QStringList{"A", "B", "C"};
 }
 
 void TestReportRun::listCommands()

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -66,6 +67,7 @@ private slots:
     void nobodyQualifiedPrintsNothing();
     void headerItemsOnTheFirstPage_data();
     void headerItemsOnTheFirstPage();
+    void freeHeaderLeavesNoGap();
     void certificateRows();
 
 private:
@@ -234,6 +236,10 @@ void TestStartlisteDruck::secondRunToPdf()
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString raw = PdfText(pdf);
     QCOMPARE(raw.count(u'\f'), pages.pageCount());
+    // Running number and start number read as two columns, not as one "1 30".
+    const QRegularExpression row(QStringLiteral("^\\s*1\\s{2,}30\\s{2,}FAHRER30 Max"),
+                                 QRegularExpression::MultilineOption);
+    QVERIFY2(row.match(raw).hasMatch(), qPrintable(raw.left(1500)));
     const QString text = raw.simplified();
     for (const QString &t : {QStringLiteral("Startliste 2. Durchgang"), QStringLiteral("FAHRER30 Max"),
                              QStringLiteral("1:13,00"), QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})
@@ -301,6 +307,35 @@ void TestStartlisteDruck::headerItemsOnTheFirstPage()
     for (const QString &label :
          {QStringLiteral("Kurssetzer:"), QStringLiteral("Startzeit:"), QStringLiteral("Vorläufer:")})
         QCOMPARE(texts.count(label), durchgaenge);
+}
+
+// The free header replaces the officials' block: the list goes on right below its text.
+void TestStartlisteDruck::freeHeaderLeavesNoGap()
+{
+    TBewerb &b = *Bewerb;
+    b.freien_lk_benutzen = true;
+    b.disziplin[2].freier_listenkopf = QStringLiteral("<p><b>Jury</b></p><p>TD: M. Muster</p><p>Start: 10:00</p>");
+    b.WriteData();
+    const TStartlisteParameter p =
+        StartlisteParameterAus(StartlisteKontextAus(b, 2), QStringLiteral("keine Unterteilung"), 1,
+                               QStringLiteral("30"), QString(), QString());
+    ReportSystem &system = ReportSystem1();
+    PageStream pages;
+    system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    system.output.destination = Destination::Preview;
+    QVERIFY(PrintStartliste(p));
+    QVERIFY(pages.pageCount() >= 1);
+    QRectF memo, firstRow;
+    for (const PageItem &it : pages.pages[0].items) {
+        if (it.name == QLatin1String("MemoFreierListenkopf"))
+            memo = it.rect;
+        else if (it.name == QLatin1String("dtStn") && firstRow.isNull())
+            firstRow = it.rect;
+    }
+    QVERIFY(!memo.isNull() && !firstRow.isNull());
+    QVERIFY(pages.pages[0].texts().join(u'|').contains(QStringLiteral("TD: M. Muster")));
+    // Below the text: the band's two rules and the column headings, no more.
+    QVERIFY2(firstRow.top() - memo.bottom() < 0.6, qPrintable(QString::number(firstRow.top() - memo.bottom())));
 }
 
 // Certificates before the race: the result-list columns, with nothing a start list cannot know.

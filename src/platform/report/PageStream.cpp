@@ -2,6 +2,7 @@
 
 #include "platform/SafeFile.h"
 #include "platform/report/ReportModel.h"
+#include "platform/report/ReportRender.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -159,8 +160,8 @@ QStringList Page::texts() const
         if (it.type == PageItem::Text) {
             out << it.text;
         } else if (it.type == PageItem::RichText) {
-            QTextDocument doc;
-            doc.setHtml(it.text);
+            StoredTextDocument doc;
+            doc.setStoredHtml(it.text);
             out << doc.toPlainText();
         }
     }
@@ -270,7 +271,7 @@ PageStream PageStream::load(const QByteArray &data)
         Page p;
         p.width = r.coord();
         p.height = r.coord();
-        if (p.width <= 0 || p.height <= 0)
+        if (p.width <= 0 || p.height <= 0 || p.width > kMaxPageSide || p.height > kMaxPageSide)
             Reader::damaged(QStringLiteral("Seitengröße"));
         const quint32 nItems = r.count(80);
         p.items.reserve(qsizetype(nItems));

@@ -13,6 +13,9 @@ namespace Rpt {
 
 enum class HAlign;
 
+// The largest page side in inches: what a PDF page can hold.
+constexpr double kMaxPageSide = 200;
+
 struct PageItem {
     enum Type : quint8 { Text = 1, RichText = 2, Line = 3, Rect = 4, Image = 5 };
     enum Flag : quint32 {

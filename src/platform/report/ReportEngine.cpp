@@ -1,5 +1,6 @@
 #include "platform/report/ReportEngine.h"
 
+#include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
 #include "platform/report/ReportExpression.h"
 
@@ -24,7 +25,8 @@ namespace {
 constexpr int kMaxPages = 100000;
 constexpr qint64 kMaxRowsPerPass = 50'000'000;
 constexpr double kEps = 1e-6;
-const QString kTotalPagesMark = QStringLiteral("\xE000TP\xE001");
+// Stands for the page count of numbering section n until the run knows it.
+QString totalPagesMark(int section) { return QStringLiteral("\xE000TP%1\xE001").arg(section); }
 
 struct ViewState {
     QString name;
@@ -111,6 +113,7 @@ private:
     QImage imageOf(const Component &c);
 
     bool fieldNonZero(ViewState *vs, const QString &field) const;
+    bool headingShows(const Component *heading, ViewState *vs, bool previousRow);
 
     ReportProject &m_project;
     ProjectModel &m_model;
@@ -122,7 +125,12 @@ private:
     QHash<QString, QImage> m_fileImages;
 
     const Component *m_pageTemplate = nullptr;
-    int m_reportFirstPage = 0;
+    // Page numbering: the first page index of each section; a new one starts where a group
+    // that restarts the numbers begins a page.
+    std::vector<int> m_sections{0};
+    bool m_restartPending = false;
+    bool m_numberedGroups = false;
+    int sectionFirstPage() const { return m_sections.back(); }
     double m_pageFlowY = 0;
     bool m_inPageSetup = false;
     std::vector<ActiveBand> m_active;
@@ -161,9 +169,9 @@ QString Layouter::column(const QString &viewName, const QString &name) const
 QString Layouter::engineValue(const QString &name) const
 {
     if (name.compare(QLatin1String("PageNum"), Qt::CaseInsensitive) == 0)
-        return QString::number(m_out.pages.size() - m_reportFirstPage);
+        return QString::number(m_out.pages.size() - sectionFirstPage());
     if (name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0)
-        return kTotalPagesMark;
+        return totalPagesMark(int(m_sections.size()) - 1);
     if (name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)
         return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (name.compare(QLatin1String("Time"), Qt::CaseInsensitive) == 0)
@@ -264,18 +272,28 @@ PageStream Layouter::run(const QString &reportName)
         throw;
     }
     restoreViews();
+    if (!report->dataField.isEmpty()) {
+        const QString title = evaluate(report->dataField).simplified();
+        if (!title.isEmpty())
+            m_out.title = title;
+    }
 
-    const QString total = QString::number(m_out.pages.size() - m_reportFirstPage);
-    for (Page &p : m_out.pages)
-        for (PageItem &it : p.items)
-            if (it.text.contains(kTotalPagesMark))
-                it.text.replace(kTotalPagesMark, total);
+    for (size_t n = 0; n < m_sections.size(); ++n) {
+        const int from = m_sections[n];
+        const int to = n + 1 < m_sections.size() ? m_sections[n + 1] : int(m_out.pages.size());
+        const QString mark = totalPagesMark(int(n)), total = QString::number(to - from);
+        for (int i = from; i < to; ++i)
+            for (PageItem &it : m_out.pages[i].items)
+                if (it.text.contains(mark))
+                    it.text.replace(mark, total);
+    }
     return std::move(m_out);
 }
 
 void Layouter::layoutPage(const Component *page)
 {
     m_pageTemplate = page;
+    m_restartPending = m_numberedGroups;
     startPage();
     for (const auto &c : page->children())
         if (c->kind == Kind::Region)
@@ -287,6 +305,9 @@ void Layouter::startPage()
     if (m_out.pages.size() >= kMaxPages)
         throw EReportError(
             QStringLiteral("Der Report wird länger als %1 Seiten; der Lauf wurde abgebrochen.").arg(kMaxPages));
+    if (m_restartPending && !m_out.pages.isEmpty())
+        m_sections.push_back(int(m_out.pages.size()));
+    m_restartPending = false;
     Page p;
     p.width = m_pageTemplate->width;
     p.height = m_pageTemplate->height;
@@ -420,7 +441,7 @@ void Layouter::printRepeatedHeaders(RegionState &rs)
                     printBand(rs, h, a.view, a.previousRow);
         for (int l = 0; l < a.openLevels && l < int(a.groupHeaders.size()); ++l)
             for (const Component *h : a.groupHeaders[size_t(l)])
-                if (h->repeatOnNewPage)
+                if (h->repeatOnNewPage && headingShows(h, a.view, a.previousRow))
                     printBand(rs, h, a.view, a.previousRow);
     }
     m_inPageSetup = false;
@@ -490,6 +511,23 @@ bool Layouter::fieldNonZero(ViewState *vs, const QString &field) const
     if (ok)
         return v != 0;
     return t.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+}
+
+bool Layouter::headingShows(const Component *h, ViewState *vs, bool previousRow)
+{
+    if (h->occurrence == Occurrence::None)
+        return false;
+    if (!h->hideEmptyKey)
+        return true;
+    ViewState *savedView = m_ctxView;
+    const bool savedPrev = m_ctxPrevious;
+    m_ctxView = vs;
+    m_ctxPrevious = previousRow;
+    m_ctxComponent = nullptr;
+    const bool empty = evaluate(h->groupKey).trimmed().isEmpty();
+    m_ctxView = savedView;
+    m_ctxPrevious = savedPrev;
+    return !empty;
 }
 
 void Layouter::runDataBand(RegionState &rs, const Component *band)
@@ -576,8 +614,10 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
             m_ctxView = vs;
             m_ctxPrevious = false;
             m_ctxComponent = nullptr;
+            // Rows come sorted with the collation GERMAN: keys that differ only in case or
+            // accents stand together and form one group.
             for (const QString &k : levelKeys)
-                keys << evaluate(k);
+                keys << SqliteCollation::Fold(evaluate(k));
             m_ctxView = savedView;
             m_ctxPrevious = savedPrev;
         }
@@ -601,17 +641,30 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
         if (changed >= 0)
             for (int l = changed; l < levels; ++l)
                 for (const Component *h : active.groupHeaders[l])
-                    if (printed(h))
+                    if (headingShows(h, vs, false))
                         lead.push_back(h);
         // Read after the row was written: the program may switch it per row.
         bool forceBreak = band->startNewPage || fieldNonZero(vs, band->newPageField);
-        for (const Component *h : lead)
-            if (h->bandKind == BandKind::GroupHeader && h->startNewPage)
-                forceBreak = true;
+        // A heading hidden for its empty key still breaks the page where the layout says so.
+        if (changed >= 0)
+            for (int l = changed; l < levels; ++l)
+                for (const Component *h : active.groupHeaders[l])
+                    if (printed(h) && h->startNewPage)
+                        forceBreak = true;
         if (changed >= 0)
             m_active[me].openLevels = changed;
+        bool restart = false;
+        for (const Component *h : lead)
+            restart = restart || (h->bandKind == BandKind::GroupHeader && h->restartPageNumbers);
+        if (restart) {
+            // A group that counts its own pages starts on a page of its own.
+            m_numberedGroups = true;
+            forceBreak = true;
+            m_restartPending = true;
+        }
         if (forceBreak)
             breakIfData(rs);
+        m_restartPending = false;
         if (!lead.empty() && rs.body) {
             double block = 0;
             for (const Component *h : lead)
@@ -630,7 +683,7 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
         if (changed >= 0) {
             for (int l = changed; l < levels; ++l) {
                 for (const Component *h : active.groupHeaders[l])
-                    if (printBand(rs, h, vs, false))
+                    if (headingShows(h, vs, false) && printBand(rs, h, vs, false))
                         rs.dataOnPage = true;
                 m_active[me].openLevels = l + 1;
             }
@@ -696,22 +749,7 @@ static quint8 styleOf(const FontSpec &f)
 double Layouter::textHeight(const Component &c, const QString &text, bool rich)
 {
     const FontSpec fs = c.effectiveFont();
-    const QFont font = MakeFont(fs.family, fs.size, styleOf(fs));
-    const double w = std::max(c.width, 0.01) * kMeasureDpi;
-    if (rich) {
-        QTextDocument doc;
-        doc.documentLayout()->setPaintDevice(MeasureDevice());
-        doc.setDocumentMargin(0);
-        doc.setDefaultFont(font);
-        doc.setHtml(text);
-        doc.setTextWidth(w);
-        return doc.size().height() / kMeasureDpi;
-    }
-    QFontMetricsF fm(font, MeasureDevice());
-    if (text.isEmpty())
-        return 0;
-    const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-    return r.height() / kMeasureDpi;
+    return TextBlockHeight(text, MakeFont(fs.family, fs.size, styleOf(fs)), c.width, rich);
 }
 
 double Layouter::measureBand(const Component *band)
@@ -810,6 +848,18 @@ void Layouter::emitComponent(const Component &c, double x, double y)
             it.rect.setHeight(std::max(c.height, textHeight(c, t, rich)));
         else if (!memo && it.rect.height() <= 0)
             it.rect.setHeight(fs.size / 72.0 * 1.2);
+        if (!memo && c.width > 0) {
+            const double room = c.width > 4 * kFieldGap ? c.width - kFieldGap : c.width;
+            const FittedText fit = FitText(t, fs.family, fs.size, it.fontStyle, room, it.rect.height());
+            it.text = fit.text;
+            it.fontSize = fit.fontSize;
+            if (fit.wrap)
+                it.flags |= PageItem::Wrap;
+            if (fit.cut)
+                it.flags &= ~quint32(PageItem::AlignMask);
+            if (it.text.isEmpty())
+                return;
+        }
         break;
     }
     case Kind::Line:

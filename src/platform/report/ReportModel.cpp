@@ -1,4 +1,5 @@
 #include "platform/report/ReportModel.h"
+#include "platform/report/PageStream.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +59,8 @@ std::unique_ptr<Component> Component::clone() const
     c->newPageField = newPageField;
     c->occurrence = occurrence;
     c->repeatOnNewPage = repeatOnNewPage;
+    c->restartPageNumbers = restartPageNumbers;
+    c->hideEmptyKey = hideEmptyKey;
     c->bandCanGrow = bandCanGrow;
     c->columns = columns;
     c->columnWidth = columnWidth;
@@ -408,8 +411,9 @@ std::unique_ptr<ProjectModel> Reader::read()
 
 void Reader::readReport(ProjectModel &model)
 {
-    checkAttributes({QStringLiteral("name")});
+    checkAttributes({QStringLiteral("name"), QStringLiteral("title")});
     auto report = std::make_unique<Component>(Kind::Report, attr(QStringLiteral("name")));
+    report->dataField = attr(QStringLiteral("title"));
     if (report->name.isEmpty())
         fail(QStringLiteral("<report> ohne Namen"));
     if (model.findReport(report->name))
@@ -443,7 +447,7 @@ std::unique_ptr<Component> Reader::readPage()
         fail(QStringLiteral("<page> ohne Namen"));
     page->width = number(QStringLiteral("width"), 8.2677165);
     page->height = number(QStringLiteral("height"), 11.6929134);
-    if (page->width < 0.5 || page->height < 0.5 || page->width > 200 || page->height > 200)
+    if (page->width < 0.5 || page->height < 0.5 || page->width > kMaxPageSide || page->height > kMaxPageSide)
         fail(QStringLiteral("Seitengröße außerhalb des Bereichs"));
     readFont(page->font);
     QSet<QString> children = kPrintables;
@@ -523,10 +527,20 @@ std::unique_ptr<Component> Reader::readElement()
     }
     case Kind::Band: {
         allowed += kFont;
-        allowed += {QStringLiteral("kind"),         QStringLiteral("dataview"),   QStringLiteral("controller"),
-                    QStringLiteral("master"),       QStringLiteral("groupkey"),   QStringLiteral("startnewpage"),
-                    QStringLiteral("newpagefield"), QStringLiteral("occurrence"), QStringLiteral("repeat"),
-                    QStringLiteral("cangrow"),      QStringLiteral("columns"),    QStringLiteral("columnwidth")};
+        allowed += {QStringLiteral("kind"),
+                    QStringLiteral("dataview"),
+                    QStringLiteral("controller"),
+                    QStringLiteral("master"),
+                    QStringLiteral("groupkey"),
+                    QStringLiteral("startnewpage"),
+                    QStringLiteral("newpagefield"),
+                    QStringLiteral("occurrence"),
+                    QStringLiteral("repeat"),
+                    QStringLiteral("cangrow"),
+                    QStringLiteral("columns"),
+                    QStringLiteral("columnwidth"),
+                    QStringLiteral("restartpagenumbers"),
+                    QStringLiteral("hideemptykey")};
         checkAttributes(allowed);
         readFont(c->font);
         static const QHash<QString, BandKind> bandKinds = {
@@ -553,6 +567,8 @@ std::unique_ptr<Component> Reader::readElement()
         c->startNewPage = boolean(QStringLiteral("startnewpage"));
         c->newPageField = attr(QStringLiteral("newpagefield"));
         c->repeatOnNewPage = boolean(QStringLiteral("repeat"));
+        c->restartPageNumbers = boolean(QStringLiteral("restartpagenumbers"));
+        c->hideEmptyKey = boolean(QStringLiteral("hideemptykey"));
         c->bandCanGrow = boolean(QStringLiteral("cangrow"), true);
         c->columns = integer(QStringLiteral("columns"), 1);
         c->columnWidth = number(QStringLiteral("columnwidth"));

@@ -7,8 +7,9 @@
 // The file (XML, UTF-8):
 //   <reportproject version="1">
 //     <dataview name= connection=/>                 a view over a data connection of the program
-//     <report name=>  <page .../>  <pageref name=/> pages in print order; own pages are found as
-//                                                   "report.page", project-level ones by name
+//     <report name= [title=]>  <page .../>  <pageref name=/>  pages in print order; own pages are
+//                                   found as "report.page", project-level ones by name; title is a
+//                                   field expression naming the output (PDF title, print job)
 //     <page name= width= height= [font]>            children: region, section, printables
 //   <region name= tag= left= top= width= height= [font]>   bands flow inside it, page after page
 //   <section name= tag= left= top= width= height= [font]>  printables fixed on every page
@@ -20,7 +21,10 @@
 //                             startnewpage=, newpagefield= (non-zero value: new page),
 //                             columns= columnwidth= (label sheets)
 //       header|footer         before the first / after the last row of controller=, repeat=
-//       groupheader|groupfooter  when groupkey= of controller= changes, startnewpage=, repeat=
+//       groupheader|groupfooter  when groupkey= of controller= changes, startnewpage=, repeat=;
+//                             restartpagenumbers= (header): each group counts its own pages, and
+//                             so does every page template of the report that follows;
+//                             hideemptykey= (header): prints nowhere for a group of empty key
 //     cangrow="false" keeps the band at its height.
 //   printables: <text>content</text> (or text=), <memo> (wraps; format="plain|rich|auto"),
 //     <datatext field=>, <datamemo field=> (field expression, see ReportExpression.h;
@@ -140,12 +144,15 @@ public:
     bool startNewPage = false;
     QString newPageField; // Detail: a field whose non-zero value starts a new page
     Occurrence occurrence = Occurrence::Every;
-    bool repeatOnNewPage = false; // Header/GroupHeader: print again on a continued page
+    bool repeatOnNewPage = false;    // Header/GroupHeader: print again on a continued page
+    bool restartPageNumbers = false; // GroupHeader: "Seite 1 von n" counts within each group
+    bool hideEmptyKey = false;       // GroupHeader: no heading for the group of empty key
     bool bandCanGrow = true;
     int columns = 1;        // Detail: records side by side (label sheets)
     double columnWidth = 0; // 0: region width / columns
 
-    // Pages: nothing beyond width and height. Reports: the ordered page names.
+    // Pages: nothing beyond width and height. Reports: the ordered page names; dataField holds
+    // the title expression.
     QStringList pageNames;
 
     Component *parent() const { return m_parent; }

@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
@@ -14,7 +15,12 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
+
+#include <cmath>
 
 namespace Rpt {
 
@@ -48,6 +54,142 @@ QPaintDevice *MeasureDevice()
         return img;
     }();
     return &device;
+}
+
+static bool isOwnResource(const QUrl &name)
+{
+    return name.scheme() == QLatin1String("qrc")
+        || (name.scheme().isEmpty() && name.path().startsWith(QLatin1String(":/")));
+}
+
+QVariant StoredTextDocument::loadResource(int type, const QUrl &name)
+{
+    if (type == QTextDocument::ImageResource && isOwnResource(name))
+        return QTextDocument::loadResource(type, name);
+    return QVariant();
+}
+
+void StoredTextDocument::setStoredHtml(const QString &html)
+{
+    setHtml(html);
+    static const QUrl blocked(QStringLiteral("torvana-blocked:image"));
+    bool any = false;
+    QTextCursor cursor(this);
+    for (QTextBlock b = begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid() || !f.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat fmt = f.charFormat().toImageFormat();
+            if (isOwnResource(QUrl(fmt.name())))
+                continue;
+            fmt.setName(blocked.toString());
+            cursor.setPosition(f.position());
+            cursor.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(fmt);
+            any = true;
+        }
+    }
+    if (any) {
+        QImage none(1, 1, QImage::Format_ARGB32);
+        none.fill(Qt::transparent);
+        addResource(QTextDocument::ImageResource, blocked, none);
+    }
+}
+
+double TextBlockHeight(const QString &text, const QFont &font, double width, bool rich)
+{
+    const double w = std::max(width, 0.01) * kMeasureDpi;
+    if (rich) {
+        StoredTextDocument doc;
+        doc.documentLayout()->setPaintDevice(MeasureDevice());
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(font);
+        doc.setStoredHtml(text);
+        doc.setTextWidth(w);
+        return doc.size().height() / kMeasureDpi;
+    }
+    if (text.isEmpty())
+        return 0;
+    QFontMetricsF fm(font, MeasureDevice());
+    const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return r.height() / kMeasureDpi;
+}
+
+FittedText FitText(const QString &text, const QString &family, double size, quint8 style, double width, double height)
+{
+    FittedText r{text, size, false};
+    if (text.isEmpty() || width <= 0 || size <= 0)
+        return r;
+    qsizetype core = text.size();
+    while (core > 0 && text.at(core - 1) == QLatin1Char('.'))
+        --core;
+    const bool filler = text.size() - core >= 10;
+    const QString body = filler ? text.left(core) : text;
+    const double w = width * kMeasureDpi, h = height * kMeasureDpi;
+    auto metrics = [&](double s) { return QFontMetricsF(MakeFont(family, s, style), MeasureDevice()); };
+    auto withDots = [&](const QFontMetricsF &m, double used) {
+        if (!filler)
+            return body;
+        const double dot = m.horizontalAdvance(QLatin1Char('.'));
+        const qsizetype n = dot > 0 ? std::min(text.size() - core, qsizetype((w - used) / dot)) : 0;
+        return body + QString(std::max<qsizetype>(n, 0), QLatin1Char('.'));
+    };
+
+    QFontMetricsF m = metrics(size);
+    double advance = m.horizontalAdvance(body);
+    if (advance <= w) {
+        r.text = withDots(m, advance);
+        return r;
+    }
+    // Widths grow with the size (unhinted outlines), so the proportional size is close; quarter
+    // points keep the number of fonts made small.
+    const double floorSize = size * kFitFloor;
+    for (double s = std::floor(size * w / advance * 4) / 4; s >= floorSize - 1e-9; s -= 0.25) {
+        m = metrics(s);
+        advance = m.horizontalAdvance(body);
+        if (advance <= w) {
+            r.fontSize = s;
+            r.text = withDots(m, advance);
+            return r;
+        }
+    }
+    for (double s = size; s >= floorSize - 1e-9; s -= 0.5) {
+        m = metrics(s);
+        if (2 * m.height() > h)
+            continue;
+        const QRectF br = m.boundingRect(QRectF(0, 0, w, 1e7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, body);
+        if (br.height() <= h + 0.5 && br.width() <= w + 0.5) {
+            r.fontSize = s;
+            r.text = body;
+            r.wrap = true;
+            return r;
+        }
+    }
+    m = metrics(floorSize);
+    qsizetype lo = 0, hi = body.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (m.horizontalAdvance(body.left(mid)) <= w)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo > 0 && body.at(lo - 1).isHighSurrogate())
+        --lo;
+    r.text = body.left(lo);
+    while (r.text.endsWith(QLatin1Char(' ')))
+        r.text.chop(1);
+    r.fontSize = floorSize;
+    r.cut = true;
+    return r;
+}
+
+double BoundedImageScale(const Page &page, double pixelsPerInch)
+{
+    const double area = std::max(page.width, 0.01) * std::max(page.height, 0.01);
+    const double most = std::sqrt(double(kMaxImagePixels) / area);
+    return std::min(pixelsPerInch, most);
 }
 
 static int qtFlags(quint32 flags)
@@ -85,11 +227,11 @@ void PaintPage(QPainter &p, const PageStream &s, int index, double dpi)
             break;
         }
         case PageItem::RichText: {
-            QTextDocument doc;
+            StoredTextDocument doc;
             doc.documentLayout()->setPaintDevice(p.device());
             doc.setDocumentMargin(0);
             doc.setDefaultFont(MakeFont(it.fontFamily, it.fontSize, it.fontStyle));
-            doc.setHtml(it.text);
+            doc.setStoredHtml(it.text);
             const QRectF r = px(it.rect);
             doc.setTextWidth(r.width());
             p.save();

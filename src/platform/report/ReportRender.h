@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QTextDocument>
 #include <QVector>
 
 class QPainter;
@@ -18,6 +19,43 @@ QFont MakeFont(const QString &family, double pointSize, quint8 style);
 // output.
 QPaintDevice *MeasureDevice();
 constexpr double kMeasureDpi = 600.0;
+
+// Stored rich text (the free list header, a page-stream file) is laid out here: it loads no file
+// and nothing from the network, so that an image or style sheet named in it draws nothing.
+// Pictures come only from the program's own resources (":/…").
+class StoredTextDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+    // setHtml, then every picture that is not one of the program's own is replaced by nothing
+    // (Qt's image handler would otherwise read the file itself).
+    void setStoredHtml(const QString &html);
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
+};
+
+// Height in inches of a text laid out in `width` inches (rich: as HTML, else plain, wrapped).
+double TextBlockHeight(const QString &text, const QFont &font, double width, bool rich);
+
+// A one-line text fitted into its field: first set smaller, down to a floor; then, where the
+// field is tall enough, wrapped; only then cut at its end, so that its start always shows
+// whatever the alignment. A trailing run of fill dots only takes the room that is left.
+struct FittedText {
+    QString text;
+    double fontSize = 0;
+    bool wrap = false;
+    bool cut = false; // then drawn from the field's left edge whatever its alignment
+};
+constexpr double kFitFloor = 0.7; // of the designed size
+// Inches a fitted text leaves free inside its field, so that neighbouring columns never touch.
+constexpr double kFieldGap = 0.04;
+FittedText FitText(const QString &text, const QString &family, double pointSize, quint8 style, double width,
+                   double height);
+
+// Pixels per inch for drawing a page into an image at `pixelsPerInch`, lowered where the image
+// would grow beyond kMaxImagePixels (a page as large as a PDF allows, zoomed in).
+constexpr qint64 kMaxImagePixels = 32LL * 1024 * 1024;
+double BoundedImageScale(const Page &page, double pixelsPerInch);
 
 // Draws one page; the painter's device is taken to have `dpi` pixels per inch and the page's
 // top left corner at the painter's origin.

@@ -81,7 +81,7 @@ void TPreviewPage::SetPage(const PageStream *stream, int index, double zoom, dou
         return;
     }
     const Page &pg = stream->pages[index];
-    const double scale = dpi * zoom / 100.0;
+    const double scale = BoundedImageScale(pg, dpi * zoom / 100.0);
     const QSize size(std::max(1, int(std::lround(pg.width * scale))), std::max(1, int(std::lround(pg.height * scale))));
     m_image = QImage(size, QImage::Format_RGB32);
     // Fonts are sized in points by the device's resolution: it must be the zoomed one.

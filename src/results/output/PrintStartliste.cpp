@@ -155,9 +155,14 @@ void SetStartlisteReportParams(ReportProject &project, TBewerb &b, const TStartl
             dz.durchgaenge == 3 ? (p.durchgang == 3 ? QStringLiteral("Zeit-3") : QString()) : QStringLiteral("Total"));
         set("HDR4", QStringLiteral("Lfnr"));
         set("HDR5", QStringLiteral("Stnr    "));
+        // The running number and the start number are two columns: the start number stands at
+        // the right of its own, well apart from the running number before it.
         for (const char *n : {"rptStartliste.Page1.DataText24", "rptStartliste.Page1.DataText4"})
-            if (Component *c = project.findComponent(QLatin1String(n)))
+            if (Component *c = project.findComponent(QLatin1String(n))) {
                 c->tag = 0;
+                c->align = HAlign::Right;
+                c->width = std::min(c->width, 0.5);
+            }
     }
     if (dz.durchgaenge <= 1) {
         set("DURCHGANG", QString());

@@ -124,7 +124,7 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
 
 QString GroupedKey(const QString &column)
 {
-    return QStringLiteral("CASE WHEN nullif(%1, '') IS NULL THEN ? ELSE %1 || ' ...' END").arg(column);
+    return QStringLiteral("CASE WHEN nullif(%1, '') IS NULL THEN ? ELSE %1 END").arg(column);
 }
 
 bool IsTeilnehmerlisteCommand(TReportCommand c)
@@ -154,7 +154,8 @@ bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
     const QString p =
         PunkteAbsteigend(false) ? QStringLiteral("CASE WHEN pkte >= 9999.99 THEN 1 ELSE 0 END, ") : QString();
     const QString points = p + QStringLiteral("pkte") + PunkteSortSuffix(false);
-    const QString initial = QStringLiteral("substr(nachname, 1, 1) || ' ...'");
+    // Folded as the sort folds it: "Ärger" stands under "A", not under a heading of its own.
+    const QString initial = QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))");
     switch (c) {
     case TReportCommand::MeldelisteNachIDNummer:
         return PrintTeilnehmerliste(QStringLiteral("ID-Nr."), QStringLiteral("''"), QStringLiteral("id"), project);
@@ -173,9 +174,10 @@ bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
                                     QStringLiteral("kgsort, ") + points + QStringLiteral(", nachname, vorname"),
                                     project, ohne);
     case TReportCommand::MeldelisteNachKlassen:
-        return PrintTeilnehmerliste(
-            QStringLiteral("Punkten / Klasse"), GroupedKey(QStringLiteral("klname")),
-            QStringLiteral("bis_jahrgang DESC, kgsort, ") + points + QStringLiteral(", nachname, vorname"), project, ohne);
+        return PrintTeilnehmerliste(QStringLiteral("Punkten / Klasse"), GroupedKey(QStringLiteral("klname")),
+                                    QStringLiteral("bis_jahrgang DESC, kgsort, ") + points
+                                        + QStringLiteral(", nachname, vorname"),
+                                    project, ohne);
     case TReportCommand::MeldelisteNachStartgruppen:
         return PrintTeilnehmerliste(QStringLiteral("Punkten / Startgruppe"), GroupedKey(QStringLiteral("grpname")),
                                     QStringLiteral("grpkrit, ") + points + QStringLiteral(", nachname, vorname"),

@@ -32,12 +32,12 @@ QString DatumOrtText(double datum, const QString &ort, const QString &nation)
     const QDate d = DateTimeToDate(datum);
     if (datum == 0 || !d.isValid())
         return ortNation;
-    return d.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" / ") + ortNation;
+    return d.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" / ") + ortNation;
 }
 
 QString DruckzeitText(const QDateTime &now)
 {
-    return now.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" / ") + now.toString(QStringLiteral("hh:mm"));
+    return now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" / ") + now.toString(QStringLiteral("hh:mm"));
 }
 
 QString CopyrightText()

@@ -51,9 +51,9 @@ void SetCommonReportParams(Rpt::ReportProject &project, const TCommonParamOption
 // lists); the entry list takes them as they are.
 void SetListenkopfParams(Rpt::ReportProject &project, bool mitPunktreihen);
 
-// "14-12-2026 / Musterdorf (GER)"; a zero date gives "Musterdorf (GER)".
+// "14.12.2026 / Musterdorf (GER)"; a zero date gives "Musterdorf (GER)".
 QString DatumOrtText(double datum, const QString &ort, const QString &nation);
-// "14-12-2026 / 09:05"
+// "14.12.2026 / 09:05"
 QString DruckzeitText(const QDateTime &now);
 // The program's name and version, as printed at the foot of lists.
 QString CopyrightText();
