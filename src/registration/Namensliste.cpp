@@ -219,7 +219,7 @@ void TNamenslisteDaten::Reservieren(size_t personen)
     m_textPos.reserve(personen * FeldAnzahl + 1);
     m_schluesselPos.reserve(personen * 3 + 1);
     m_text.reserve(personen * 40);
-    m_schluessel.reserve(personen * 24);
+    m_schluessel.reserve(personen * 32);
 }
 
 void TNamenslisteDaten::Anfuegen(const QByteArrayView (&texte)[FeldAnzahl], int jahrgang, const double (&punkte)[5])
@@ -260,22 +260,25 @@ void TNamenslisteDaten::Anfuegen(const TNamenPerson &p)
 
 namespace {
 
-// The first nine folded units of a key, seven bits each, in an order that agrees with the keys'
-// own: the end sorts first, and a unit of 127 or above stands for every such unit and ends the
-// prefix. Keys whose prefixes differ are ordered by them alone.
-quint64 Praefix(std::u32string_view key)
+// The first eighteen folded units of a key, seven bits each in two words, in an order that agrees
+// with the keys' own: the end sorts first, and a unit of 127 or above stands for every such unit
+// and ends the prefix. Keys whose prefixes differ are ordered by them alone.
+std::pair<quint64, quint64> Praefix(std::u32string_view key)
 {
-    quint64 p = 0;
-    int i = 0;
-    for (; i < 9 && size_t(i) < key.size(); ++i) {
-        const char32_t u = key[size_t(i)];
-        p = (p << 7) | (u < 127 ? quint64(u) + 1 : 127);
-        if (u >= 127) {
-            ++i;
-            break;
+    quint64 w[2] = {0, 0};
+    bool zuEnde = false;
+    for (int i = 0; i < 18; ++i) {
+        quint64 code = 0;
+        if (!zuEnde && size_t(i) < key.size()) {
+            const char32_t u = key[size_t(i)];
+            code = u < 127 ? quint64(u) + 1 : 127;
+            zuEnde = u >= 127;
+        } else {
+            zuEnde = true;
         }
+        w[i / 9] = (w[i / 9] << 7) | code;
     }
-    return p << (7 * (9 - i));
+    return {w[0], w[1]};
 }
 
 } // namespace
@@ -305,7 +308,7 @@ TNamenslisteDaten TNamenslisteDaten::Geordnet(bool mitVerein) const
     // Sorted on the surname's prefix kept beside the index; only equal prefixes look further,
     // so most comparisons touch no person.
     struct TSortKey {
-        quint64 praefix;
+        std::pair<quint64, quint64> praefix;
         int index;
     };
     std::vector<TSortKey> folge(static_cast<size_t>(Anzahl()));
