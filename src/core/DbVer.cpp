@@ -87,12 +87,12 @@ void RunUpgrade(const QString &routine, const QString &path, int current, StepFn
 {
     std::optional<TScopedDatabase> cxn;
     cxn.emplace(path, false);
+    std::vector<DbVerSteps::TStepNotes> notes;
     try {
         const QSqlDatabase db = cxn->db();
         int version = DbScalar(db, QStringLiteral("SELECT version FROM tblVersion")).toInt();
         if (version < 1 || version > current)
             throw EDatabaseError(UnknownSchemaText(version));
-        std::vector<DbVerSteps::TStepNotes> notes;
         {
             std::optional<WaitCursor> wait;
             if (version < current)
@@ -106,6 +106,7 @@ void RunUpgrade(const QString &routine, const QString &path, int current, StepFn
     } catch (const std::exception &e) {
         const QString message = MessageOf(e);
         cxn.reset();
+        TellNotes(routine, path, notes); // the steps before the failing one are committed
         ReportDbError(routine, message, DbErrorStyle::Upgrade);
         throw EDatabaseError(routine + QStringLiteral(": ") + message);
     }
