@@ -33,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -197,12 +198,25 @@ BENCHMARK(BM_TypeAhead)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 const char *const kKindArg = "--erstes-oeffnen";
 
-// Run in the child: one measurement on the files in `dir`, in ms; -1 when it failed.
-double KindMessen(const QString &was, const QString &dir)
+// CPU time of the process in ms: on a busy machine the steadier figure beside the wall clock.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct TZeiten {
+    double wall = -1, cpu = -1;
+};
+
+// Run in the child: one measurement on the files in `dir`; -1 when it failed.
+TZeiten KindMessen(const QString &was, const QString &dir)
 {
     const QString stammdat = QDir(dir).filePath(QStringLiteral("STAMMDAT.db"));
     if (was == QLatin1String("baseline") || was == QLatin1String("liste")) {
         TScopedDatabase db(stammdat, true);
+        const double cpu = CpuMs();
         QElapsedTimer t;
         t.start();
         if (was == QLatin1String("liste")) {
@@ -211,7 +225,7 @@ double KindMessen(const QString &was, const QString &dir)
         } else {
             benchmark::DoNotOptimize(BaselineLesen(db.db()).size());
         }
-        return double(t.nsecsElapsed()) / 1e6;
+        return {double(t.nsecsElapsed()) / 1e6, CpuMs() - cpu};
     }
     // The frame as participant entry opens it in the program: the main window is up, so the
     // style and fonts are loaded and the databases open.
@@ -235,36 +249,37 @@ double KindMessen(const QString &was, const QString &dir)
     c.bewerb = c.open = &bewerb;
     c.dm = &dm;
     TNamenslisteCache cache;
+    const double cpu = CpuMs();
     QElapsedTimer t;
     t.start();
-    double ms = -1;
+    TZeiten z;
     {
         TFrameTeilnehmer frame(c, &cache);
-        ms = double(t.nsecsElapsed()) / 1e6;
+        z = {double(t.nsecsElapsed()) / 1e6, CpuMs() - cpu};
         if (frame.lvNamen->Modell()->Liste().Gesamt() != kRows || !answers.messages.isEmpty())
-            ms = -1;
+            z = {};
     }
     Bewerb = nullptr;
     DM1 = nullptr;
-    return ms;
+    return z;
 }
 
 int Kind(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const double ms = KindMessen(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    std::printf("%.3f\n", ms);
-    return ms < 0 ? 1 : 0;
+    const TZeiten z = KindMessen(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    std::printf("%.3f %.3f\n", z.wall, z.cpu);
+    return z.wall < 0 ? 1 : 0;
 }
 
 // Every measurement in a child of its own, `n` times each, in turns.
-std::map<std::string, std::vector<double>> ErstesOeffnenInKindern(int n)
+std::map<std::string, std::vector<TZeiten>> ErstesOeffnenInKindern(int n)
 {
     const QString dir = F().dir.path();
     CreateBwbTemplate(QDir(dir).filePath(QStringLiteral("bewerb.db")), 0);
     F().db.reset(); // the children read the file alone
-    std::map<std::string, std::vector<double>> out;
+    std::map<std::string, std::vector<TZeiten>> out;
     for (int i = 0; i < n; ++i)
         for (const char *was : {"frame", "liste", "baseline"}) {
             QProcess p;
@@ -273,7 +288,9 @@ std::map<std::string, std::vector<double>> ErstesOeffnenInKindern(int n)
                 std::printf("child \"%s\" failed: %s\n", was, p.readAllStandardError().constData());
                 continue;
             }
-            out[was].push_back(p.readAllStandardOutput().trimmed().toDouble());
+            const QList<QByteArray> v = p.readAllStandardOutput().simplified().split(' ');
+            if (v.size() == 2)
+                out[was].push_back({v[0].toDouble(), v[1].toDouble()});
         }
     return out;
 }
@@ -326,10 +343,18 @@ int main(int argc, char **argv)
         const auto it = kinder.find(fig.key);
         if (it == kinder.end())
             continue;
-        std::printf("  %-70s median %7.1f ms  (each:", fig.what, TimeReporter::Median(it->second));
-        for (double v : it->second)
-            std::printf(" %.1f", v);
-        std::printf(")%s\n", fig.key == std::string("frame") ? "  target: under 200 ms" : "");
+        std::vector<double> wall, cpu;
+        for (const TZeiten &z : it->second) {
+            wall.push_back(z.wall);
+            cpu.push_back(z.cpu);
+        }
+        std::printf("  %s%s\n", fig.what, fig.key == std::string("frame") ? " (target: under 200 ms)" : "");
+        for (const auto &[clock, v] : {std::pair{"wall", &wall}, std::pair{"CPU ", &cpu}}) {
+            std::printf("    %s median %7.1f ms  (each:", clock, TimeReporter::Median(*v));
+            for (double x : *v)
+                std::printf(" %.1f", x);
+            std::printf(")\n");
+        }
     }
     return 0;
 }
