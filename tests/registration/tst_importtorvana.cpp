@@ -171,7 +171,7 @@ private Q_SLOTS:
         QTest::newRow("no competition file") << "stammdat"
                                              << "ist keine Bewerbsdatei";
         QTest::newRow("newer version") << "newer"
-                                       << "Unbekanntes Datenbankschema \"15\"";
+                                       << QStringLiteral("Unbekanntes Datenbankschema \"%1\"").arg(BwbVersion + 1);
         QTest::newRow("cancelled") << "cancel"
                                    << "Wirklich Teilnehmer importieren?";
     }
@@ -191,7 +191,7 @@ private Q_SLOTS:
             source = f.dir.file(QStringLiteral("STAMMDAT.db"));
         if (kind == QLatin1String("newer")) {
             TScopedDatabase cxn(source, false);
-            DbExec(cxn.db(), QStringLiteral("UPDATE tblVersion SET version=15"));
+            DbExec(cxn.db(), QStringLiteral("UPDATE tblVersion SET version=?"), {BwbVersion + 1});
         }
         f.answers.messageAnswers = {kind == QLatin1String("no") ? UserDialogs::No : UserDialogs::Yes};
         CancelAt cancel(2);
