@@ -309,11 +309,15 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void PrintFigure(const char *what, const char *clock, double import, double raw)
+// Wall and CPU ratio side by side: on a busy machine the wall clock also counts the waits for a
+// core, the CPU time only the work.
+void PrintFigure(const char *what, const Times &import, const Times &raw)
 {
-    std::printf("%s, %s: FIS import of %d athletes %.0f ms, plain insert of the same rows %.0f ms, ratio %.2f "
-                "(target: at most 3) %s\n",
-                what, clock, kAthletes, import, raw, import / raw, import <= 3 * raw ? "OK" : "SLOWER THAN TARGET");
+    const double wall = import.wall / raw.wall, cpu = import.cpu / raw.cpu;
+    std::printf("%s: FIS import of %d athletes %.0f ms wall / %.0f ms CPU, plain insert of the same rows %.0f ms "
+                "wall / %.0f ms CPU: ratio wall %.2f, CPU %.2f (target: both at most 3) %s\n",
+                what, kAthletes, import.wall, import.cpu, raw.wall, raw.cpu, wall, cpu,
+                wall <= 3 && cpu <= 3 ? "OK" : "SLOWER THAN TARGET");
 }
 
 } // namespace
@@ -347,9 +351,7 @@ int main(int argc, char **argv)
         importsCpu.push_back(import.cpu);
     }
     std::printf("\n");
-    PrintFigure("First import of the process", "wall", firstImport.wall, firstRaw.wall);
-    PrintFigure("First import of the process", "CPU", firstImport.cpu, firstRaw.cpu);
-    PrintFigure("Median of 7 rounds", "wall", Median(imports), Median(raws));
-    PrintFigure("Median of 7 rounds", "CPU", Median(importsCpu), Median(rawsCpu));
+    PrintFigure("First import of the process", firstImport, firstRaw);
+    PrintFigure("Median of 7 rounds", {Median(imports), Median(importsCpu)}, {Median(raws), Median(rawsCpu)});
     return 0;
 }

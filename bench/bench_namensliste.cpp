@@ -3,23 +3,40 @@
 // narrowing after each typed letter and the type-ahead. The baseline is the list read the plain
 // way: sorted by SQLite with the collation, a QVariant and a QString for every field, each name
 // folded on its own.
+//
+// A first opening is measured in a process of its own, once: in this one the heap has grown by
+// every list read before and hides what a fresh program pays. Each child opens the files this
+// process made, measures one thing once and prints it.
+#include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/DbVer.h"
+#include "core/GlobalVars.h"
 #include "platform/SqliteCollation.h"
 #include "registration/Namensliste.h"
+#include "registration/NamenslisteView.h"
+#include "registration/TeilnehmerFrame.h"
 
 #include "BenchSupport.h"
+#include "TestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <memory>
+#include <string>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -67,8 +84,8 @@ Fixture &F()
     return f;
 }
 
-// The frame's first opening: nothing kept yet.
-void BM_ErstesOeffnen(benchmark::State &state)
+// Reading the list anew in this process (nothing kept, the heap grown already).
+void BM_NeuLesen(benchmark::State &state)
 {
     const TNamenslisteArt art = NamenslisteFuer(1, false);
     for (auto _ : state) {
@@ -100,11 +117,11 @@ struct BaselinePerson {
     QString kc, kn, kv, caption;
 };
 
-std::vector<BaselinePerson> BaselineLesen()
+std::vector<BaselinePerson> BaselineLesen(const QSqlDatabase &db)
 {
     using P = BaselinePerson;
     std::vector<P> all;
-    QSqlQuery q = DbExec(F().db->db(),
+    QSqlQuery q = DbExec(db,
                          QStringLiteral("SELECT FISCODE, SURNAME, NAME, NAT, BIRTHDATE, NULL, NULL, NULL, NULL, NULL, "
                                         "DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, SCPOINTS FROM tblFISalarm "
                                         "ORDER BY SURNAME COLLATE GERMAN, NAME COLLATE GERMAN"));
@@ -135,7 +152,7 @@ std::vector<BaselinePerson> BaselineLesen()
 void BM_Baseline(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(BaselineLesen().size());
+        benchmark::DoNotOptimize(BaselineLesen(F().db->db()).size());
 }
 
 // Heap bytes in use (glibc), for the memory a list takes per person.
@@ -172,15 +189,118 @@ void BM_TypeAhead(benchmark::State &state)
 }
 
 BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_ErstesOeffnen)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_NeuLesen)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_WiederOeffnen)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Filtern)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_TypeAhead)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// --- the first opening, each in a fresh process ------------------------------------------------
+
+const char *const kKindArg = "--erstes-oeffnen";
+
+// CPU time of the process in ms: on a busy machine the steadier figure beside the wall clock.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct TZeiten {
+    double wall = -1, cpu = -1;
+};
+
+// Run in the child: one measurement on the files in `dir`; -1 when it failed.
+TZeiten KindMessen(const QString &was, const QString &dir)
+{
+    const QString stammdat = QDir(dir).filePath(QStringLiteral("STAMMDAT.db"));
+    if (was == QLatin1String("baseline") || was == QLatin1String("liste")) {
+        TScopedDatabase db(stammdat, true);
+        const double cpu = CpuMs();
+        QElapsedTimer t;
+        t.start();
+        if (was == QLatin1String("liste")) {
+            TNamenslisteCache cache;
+            benchmark::DoNotOptimize(cache.Liste(db.db(), NamenslisteFuer(1, false))->Anzahl());
+        } else {
+            benchmark::DoNotOptimize(BaselineLesen(db.db()).size());
+        }
+        return {double(t.nsecsElapsed()) / 1e6, CpuMs() - cpu};
+    }
+    // The frame as participant entry opens it in the program: the main window is up, so the
+    // style and fonts are loaded and the databases open.
+    ScriptedAnswerer answers; // a message would wait for an answer nobody gives
+    QTableView warm;
+    QStandardItemModel rows(3, 3);
+    warm.setModel(&rows);
+    warm.show();
+    QCoreApplication::processEvents();
+    TDM1 dm;
+    DM1 = &dm;
+    dm.SetStammdatFile(stammdat);
+    dm.OpenBewerb(QDir(dir).filePath(QStringLiteral("bewerb.db")));
+    dm.cxnStammdat();
+    TBewerb bewerb(false, 1);
+    bewerb.code_aktiv = bewerb.nation_aktiv = bewerb.jahrgang_aktiv = true;
+    bewerb.disziplin[0].aktiv = true;
+    Bewerb = &bewerb;
+    CurrentDiscipline = 0;
+    TFrameContext c;
+    c.bewerb = c.open = &bewerb;
+    c.dm = &dm;
+    TNamenslisteCache cache;
+    const double cpu = CpuMs();
+    QElapsedTimer t;
+    t.start();
+    TZeiten z;
+    {
+        TFrameTeilnehmer frame(c, &cache);
+        z = {double(t.nsecsElapsed()) / 1e6, CpuMs() - cpu};
+        if (frame.lvNamen->Modell()->Liste().Gesamt() != kRows || !answers.messages.isEmpty())
+            z = {};
+    }
+    Bewerb = nullptr;
+    DM1 = nullptr;
+    return z;
+}
+
+int Kind(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const TZeiten z = KindMessen(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    std::printf("%.3f %.3f\n", z.wall, z.cpu);
+    return z.wall < 0 ? 1 : 0;
+}
+
+// Every measurement in a child of its own, `n` times each, in turns.
+std::map<std::string, std::vector<TZeiten>> ErstesOeffnenInKindern(int n)
+{
+    const QString dir = F().dir.path();
+    CreateBwbTemplate(QDir(dir).filePath(QStringLiteral("bewerb.db")), 0);
+    F().db.reset(); // the children read the file alone
+    std::map<std::string, std::vector<TZeiten>> out;
+    for (int i = 0; i < n; ++i)
+        for (const char *was : {"frame", "liste", "baseline"}) {
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(), {QLatin1String(kKindArg), QLatin1String(was), dir});
+            if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+                std::printf("child \"%s\" failed: %s\n", was, p.readAllStandardError().constData());
+                continue;
+            }
+            const QList<QByteArray> v = p.readAllStandardOutput().simplified().split(' ');
+            if (v.size() == 2)
+                out[was].push_back({v[0].toDouble(), v[1].toDouble()});
+        }
+    return out;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], kKindArg) == 0)
+        return Kind(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
@@ -192,7 +312,8 @@ int main(int argc, char **argv)
     const double base = ms("BM_Baseline");
     std::printf("\nName list of %d persons, medians of 5 repetitions; baseline: sorted by SQLite, a QString a field\n",
                 kRows);
-    std::printf("first opening:   %8.2f ms  (baseline %.1f ms, target: under 200 ms)\n", ms("BM_ErstesOeffnen"), base);
+    std::printf("read anew:       %8.2f ms  (baseline %.1f ms; this process, its heap grown)\n", ms("BM_NeuLesen"),
+                base);
     std::printf("opening again:   %8.3f ms  (baseline %.1f ms)\n", ms("BM_WiederOeffnen"), base);
     std::printf("narrowing:       %8.3f ms a typed key\n", ms("BM_Filtern") / 9);
     std::printf("type-ahead:      %8.3f ms\n", ms("BM_TypeAhead"));
@@ -201,11 +322,39 @@ int main(int argc, char **argv)
         TNamenslisteCache cache;
         const auto liste = cache.Liste(F().db->db(), NamenslisteFuer(1, false));
         const size_t neu = HeapInUse() - vorher;
-        const auto baseline = BaselineLesen();
+        const auto baseline = BaselineLesen(F().db->db());
         const size_t alt = HeapInUse() - vorher - neu;
         std::printf("memory:          %8.0f bytes a person (baseline %.0f bytes)\n", double(neu) / kRows,
                     double(alt) / kRows);
     }
     benchmark::Shutdown();
+
+    constexpr int kKinder = 5;
+    const auto kinder = ErstesOeffnenInKindern(kKinder);
+    std::printf("\nFirst opening, each in a fresh process, %d times:\n", kKinder);
+    const struct {
+        const char *key, *what;
+    } figures[] = {
+        {"frame", "participant entry opened with the list (frame built)"},
+        {"liste", "the list read and folded alone"},
+        {"baseline", "baseline: code and names read sorted by SQLite, folded as QStrings"},
+    };
+    for (const auto &fig : figures) {
+        const auto it = kinder.find(fig.key);
+        if (it == kinder.end())
+            continue;
+        std::vector<double> wall, cpu;
+        for (const TZeiten &z : it->second) {
+            wall.push_back(z.wall);
+            cpu.push_back(z.cpu);
+        }
+        std::printf("  %s%s\n", fig.what, fig.key == std::string("frame") ? " (target: under 200 ms)" : "");
+        for (const auto &[clock, v] : {std::pair{"wall", &wall}, std::pair{"CPU ", &cpu}}) {
+            std::printf("    %s median %7.1f ms  (each:", clock, TimeReporter::Median(*v));
+            for (double x : *v)
+                std::printf(" %.1f", x);
+            std::printf(")\n");
+        }
+    }
     return 0;
 }

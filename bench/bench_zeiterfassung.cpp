@@ -1,6 +1,7 @@
 // One tick of the time-capture frame that reloads the running ranking: a field of 2,000
-// participants of whom 30 have a stored run, a new run stored before every tick. Prints the p99 of
-// the tick; target: under 20 ms.
+// participants of whom 500, 1,000 or all 2,000 have a stored run, a run stored anew before every
+// tick. Prints the median and p99 of the tick for each; target: p99 under 20 ms with 2,000 stored
+// runs, and a growth per doubling near 2 (a ranking that grows with the square shows 4).
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -22,14 +23,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
 
 constexpr int kRows = 2000;
-constexpr int kStored = 30;
 
-std::vector<double> g_ticks; // milliseconds of every measured tick
+std::map<int, std::vector<double>> g_ticks; // milliseconds of every measured tick, by stored runs
+
+double RunTime(int id) { return (60.0 + double((id * 7919) % 3000) / 100.0) / 86400.0; }
 
 struct Fixture {
     QTemporaryDir dir;
@@ -58,38 +61,58 @@ struct Fixture {
             DbExec(q);
         }
         tx.Commit();
-        for (int id = 1; id <= kStored; ++id)
-            TimingStore(d, id, 0, 1, 0, 0, 0, (60.0 + rng.bounded(3000) / 100.0) / 86400.0, 4);
+    }
+
+    // The first `stored` participants with a run, the others without.
+    void Store(int stored)
+    {
+        const QSqlDatabase d = dm->cxnBewerb();
+        TDbTransaction tx(d);
+        DbExec(d, QStringLiteral("DELETE FROM tblZeit"));
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
+                                 "VALUES (?, 0, 1, 0, 0, ?, ?)"));
+        for (int id = 1; id <= stored; ++id) {
+            q.addBindValue(id);
+            q.addBindValue(RunTime(id));
+            q.addBindValue(RunTime(id));
+            DbExec(q);
+        }
+        tx.Commit();
     }
 };
 
 void BM_TickWithReload(benchmark::State &state)
 {
     static Fixture f;
+    const int stored = int(state.range(0));
+    f.Store(stored);
     TFrameContext c;
     c.bewerb = c.open = f.bewerb.get();
     c.dm = f.dm.get();
     TFrameZeiterfassung frame(c, {GruppierungKeine, 1, {}, {}, {}, {}});
     frame.Timer1->stop();
     const QSqlDatabase d = f.dm->cxnBewerb();
-    int runner = kStored;
+    int runner = 0;
+    auto &ticks = g_ticks[stored];
     for (auto _ : state) {
-        // The stored run that asks for the reload is the sub-frame's work, not the tick's.
+        // The stored run that asks for the reload is the sub-frame's work, not the tick's: a
+        // runner of the field timed anew, somewhere in the ranking.
         state.PauseTiming();
-        const int id = kStored + 1 + (runner++ % 5);
-        TimingStore(d, id, 0, 1, 0, 0, 0, (61.0 + runner % 7) / 86400.0, 4);
+        const int id = 1 + (runner++ * 37) % stored;
+        TimingStore(d, id, 0, 1, 0, 0, 0, RunTime(id + runner), 4);
         frame.Requests.HighlightStartnr = id;
         frame.RequestReload();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         frame.Tick();
-        g_ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    if (frame.model->rowCount() < kStored)
-        state.SkipWithError("ranking too short");
+    if (frame.model->rowCount() != stored)
+        state.SkipWithError("the ranking does not show every stored run");
 }
 
-BENCHMARK(BM_TickWithReload)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_TickWithReload)->Arg(500)->Arg(1000)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
 
@@ -101,13 +124,19 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (!g_ticks.empty()) {
-        std::vector<double> t = g_ticks;
+    double previous = 0;
+    for (const auto &[stored, ticks] : g_ticks) {
+        std::vector<double> t = ticks;
         std::sort(t.begin(), t.end());
+        const double median = TimeReporter::Median(t);
         const double p99 = t[std::min(t.size() - 1, size_t(double(t.size()) * 0.99))];
         std::printf("BM_TickWithReload: %d participants, %d stored runs: tick with ranking reload median %.2f ms, "
-                    "p99 %.2f ms over %zu ticks (target: p99 under 20 ms)\n",
-                    kRows, kStored, TimeReporter::Median(t), p99, t.size());
+                    "p99 %.2f ms over %zu ticks",
+                    kRows, stored, median, p99, t.size());
+        if (previous > 0)
+            std::printf(", median %.1f times that of half as many", median / previous);
+        std::printf(stored == kRows ? " (target: p99 under 20 ms)\n" : "\n");
+        previous = median;
     }
     benchmark::Shutdown();
     return 0;

@@ -1,8 +1,11 @@
 // Online capture in a field of 2,000 with 30 runners on course: the work of one drain tick (a
-// start and a split applied, the top rows drawn) and of one store tick (one finish stored), and a
-// finish written on the pseudo-terminal until its row is in the file, over 200 finishes. Prints
-// p50 and p99 of each.
+// start and a split applied, the top rows drawn) and of one store tick (one finish stored), and,
+// through the time-capture frame that hosts the sub-frame as the program does, a finish written on
+// the pseudo-terminal until its row is in the file and until the frame's ranking shows it, over
+// 200 finishes late in the run (1,800 runs stored before). Prints p50 and p99 of each repetition
+// (--benchmark_repetitions) and of all together.
 #include "ZeitOnlineRig.h"
+#include "timing/Zeiterfassung.h"
 
 #include "../tests/registration/TeilnehmerFixture.h"
 
@@ -28,7 +31,8 @@ constexpr int kOnCourse = 30;
 constexpr int kSamples = 1000;
 constexpr int kFinishes = 200;
 
-std::map<std::string, std::vector<double>> Samples; // ms, by figure
+// ms, by figure, one list per repetition.
+std::map<std::string, std::vector<std::vector<double>>> Samples;
 
 double Percentile(std::vector<double> v, double p)
 {
@@ -108,8 +112,9 @@ void BM_Ticks(benchmark::State &state)
             {
                 TDbTransaction tx(f->db());
                 DbExec(f->db(), QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer=? AND disziplin=5"), {1});
-                DbExec(f->db(), QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
-                                               "VALUES (?, 5, 1, 0, ?)"),
+                DbExec(f->db(),
+                       QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                      "VALUES (?, 5, 1, 0, ?)"),
                        {1, t});
                 tx.Commit();
             }
@@ -124,9 +129,9 @@ void BM_Ticks(benchmark::State &state)
         for (double v : store)
             total += v;
         state.SetIterationTime(total / 1000.0);
-        Samples["drain"] = drain;
-        Samples["store"] = store;
-        Samples["commit"] = commit;
+        Samples["drain"].push_back(drain);
+        Samples["store"].push_back(store);
+        Samples["commit"].push_back(commit);
         state.counters["drain_p99_ms"] = Percentile(drain, 0.99);
         state.counters["store_p99_ms"] = Percentile(store, 0.99);
     }
@@ -135,20 +140,38 @@ void BM_Ticks(benchmark::State &state)
 void BM_FinishOnPtyToFile(benchmark::State &state)
 {
     auto f = Field();
+    // Late in the run: everyone behind the 200 timed here has finished already.
+    {
+        TDbTransaction tx(f->db());
+        for (int i = kFinishes + 1; i <= kField; ++i)
+            f->exec(
+                QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
+                               "VALUES (?, 0, 1, 0, ?, ?, ?)"),
+                {i, sec(36000), sec(36060 + i % 97), sec(60 + i % 97)});
+        tx.Commit();
+    }
     PtyFixture pty;
     TDeviceTypeList types;
     AddTestDevice(types);
-    TZeitCaptureRequests requests;
-    TZeitCaptureKontext k;
-    k.bewerb = f->bewerb.get();
-    k.requests = &requests;
-    TZeitOnlineStart s = TestStart(types, pty.portName(), f->db());
-    s.settings.TimeMaxTime = 0;
-    QWidget parent;
-    TFrameZeitOnline frame(&parent, k, s);
+    TZeiterfassungParameter p;
+    p.onlineFactory = [&](QWidget *parent, const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
+        TZeitOnlineStart s = TestStart(types, pty.portName(), f->db());
+        s.settings.TimeMaxTime = 0;
+        return std::make_unique<TFrameZeitOnline>(parent, k, s);
+    };
+    TFrameZeiterfassung frame(f->context(), std::move(p));
+    frame.Online();
+    if (!frame.OnlineFrame) {
+        state.SkipWithError("online capture did not start");
+        return;
+    }
+    auto ranked = [&](int nr) {
+        return std::any_of(frame.Ranking.begin(), frame.Ranking.end(),
+                           [nr](const TZeitRangZeile &z) { return z.startnr == nr; });
+    };
 
     for (auto _ : state) {
-        std::vector<double> ms;
+        std::vector<double> toFile, toRanking;
         // Everyone on course first, 30 at a time; then each finish is timed from its write.
         int started = 0;
         auto startUpTo = [&](int n) {
@@ -169,15 +192,23 @@ void BM_FinishOnPtyToFile(benchmark::State &state)
             while (!f->scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE teilnehmer=?"), {nr}).toInt()
                    && clock.elapsed() < 5000)
                 QTest::qWait(5);
-            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+            toFile.push_back(double(clock.nsecsElapsed()) / 1e6);
+            while (!ranked(nr) && clock.elapsed() < 5000)
+                QTest::qWait(5);
+            toRanking.push_back(double(clock.nsecsElapsed()) / 1e6);
             startUpTo(nr + kOnCourse);
         }
         double total = 0;
-        for (double v : ms)
+        for (double v : toRanking)
             total += v;
         state.SetIterationTime(total / 1000.0);
-        Samples["e2e"] = ms;
-        state.counters["p99_ms"] = Percentile(ms, 0.99);
+        Samples["e2e"].push_back(toFile);
+        Samples["ranked"].push_back(toRanking);
+        state.counters["file_p99_ms"] = Percentile(toFile, 0.99);
+        state.counters["ranked_p99_ms"] = Percentile(toRanking, 0.99);
+        // The next repetition times the same runners again: their runs go.
+        f->exec(QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer <= ?"), {kFinishes});
+        frame.RequestReload();
     }
 }
 
@@ -201,11 +232,20 @@ int main(int argc, char **argv)
         {"store", "store tick (one finish stored)", "p99 under 20 ms"},
         {"commit", "baseline: bare commit of one row on the same file", "none, the disk's own"},
         {"e2e", "finish on the pty to its row in the file", "p99 under 1200 ms"},
+        {"ranked", "finish on the pty to its row in the frame's ranking",
+         "none; the file's and one frame tick of 200 ms"},
     };
     for (const auto &fig : figures) {
-        const auto &v = Samples[fig.key];
-        std::printf("  %s: %zu samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: %s)\n", fig.what, v.size(),
-                    Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0), fig.target);
+        const auto &runs = Samples[fig.key];
+        std::vector<double> all;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const auto &v = runs[r];
+            all.insert(all.end(), v.begin(), v.end());
+            std::printf("  %s, repetition %zu: %zu samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", fig.what, r + 1,
+                        v.size(), Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0));
+        }
+        std::printf("  %s, all %zu repetitions: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: %s)\n", fig.what,
+                    runs.size(), Percentile(all, 0.50), Percentile(all, 0.99), Percentile(all, 1.0), fig.target);
     }
     benchmark::Shutdown();
     return 0;

@@ -4,19 +4,23 @@
 #include "core/DbVerSteps.h"
 #include "core/DbVerTable.h"
 #include "core/ErrorText.h"
+#include "core/LogFile.h"
 #include "core/ResourceStrings.h"
 #include "platform/Format.h"
+#include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
-using StepFn = void (*)(const QSqlDatabase &, int);
+using StepFn = DbVerSteps::TStepNotes (*)(const QSqlDatabase &, int);
 
 DbVerTesting::StepHook g_stepHook;
 
@@ -31,16 +35,17 @@ void SetForeignKeys(const QSqlDatabase &db, bool on) noexcept
 
 // One step with its version row in one transaction. Foreign keys cannot be switched inside a
 // transaction, so they go off before it and come back after it, whatever happened.
-void RunStep(const QString &routine, const QSqlDatabase &db, int target, StepFn statements)
+DbVerSteps::TStepNotes RunStep(const QString &routine, const QSqlDatabase &db, int target, StepFn statements)
 {
     if (DbInTransaction(db))
         throw EDatabaseError(QStringLiteral("Schemaschritt %1 innerhalb einer Transaktion").arg(target));
     const bool foreignKeys = DbScalar(db, QStringLiteral("PRAGMA foreign_keys")).toInt() != 0;
     if (foreignKeys)
         SetForeignKeys(db, false);
+    DbVerSteps::TStepNotes notes;
     try {
         TDbTransaction tx(db);
-        statements(db, target);
+        notes = statements(db, target);
         DbExec(db, QStringLiteral("UPDATE tblVersion SET version=?"), {target});
         if (g_stepHook)
             g_stepHook(routine, db, target);
@@ -53,6 +58,18 @@ void RunStep(const QString &routine, const QSqlDatabase &db, int target, StepFn 
     }
     if (foreignKeys)
         SetForeignKeys(db, true);
+    return notes;
+}
+
+// What the steps changed in the data, once they are committed.
+void TellNotes(const QString &routine, const QString &path, const std::vector<DbVerSteps::TStepNotes> &notes)
+{
+    for (const DbVerSteps::TStepNotes &n : notes) {
+        for (const QString &line : n.log)
+            LogLine(QStringLiteral("%s: %s: %s"), {routine, path, line});
+        if (!n.message.isEmpty())
+            UserDialogs::showInfo(QStringLiteral("Datei \"%1\":\r\n%2").arg(QDir::toNativeSeparators(path), n.message));
+    }
 }
 
 QString UnknownSchemaText(int version)
@@ -70,21 +87,26 @@ void RunUpgrade(const QString &routine, const QString &path, int current, StepFn
 {
     std::optional<TScopedDatabase> cxn;
     cxn.emplace(path, false);
+    std::vector<DbVerSteps::TStepNotes> notes;
     try {
         const QSqlDatabase db = cxn->db();
         int version = DbScalar(db, QStringLiteral("SELECT version FROM tblVersion")).toInt();
         if (version < 1 || version > current)
             throw EDatabaseError(UnknownSchemaText(version));
-        std::optional<WaitCursor> wait;
-        if (version < current)
-            wait.emplace();
-        while (version < current) {
-            ++version;
-            RunStep(routine, db, version, step);
+        {
+            std::optional<WaitCursor> wait;
+            if (version < current)
+                wait.emplace();
+            while (version < current) {
+                ++version;
+                notes.push_back(RunStep(routine, db, version, step));
+            }
         }
+        TellNotes(routine, path, notes);
     } catch (const std::exception &e) {
         const QString message = MessageOf(e);
         cxn.reset();
+        TellNotes(routine, path, notes); // the steps before the failing one are committed
         ReportDbError(routine, message, DbErrorStyle::Upgrade);
         throw EDatabaseError(routine + QStringLiteral(": ") + message);
     }
@@ -148,7 +170,10 @@ void UpdateBwbVer(const QString &path)
 
 void UpdateBwbVerFile(const QString &path) { RunUpgrade(kBwbRoutine, path, BwbVersion, DbVerSteps::BwbStep); }
 
-void UpgradeBwbStep(const QSqlDatabase &db, int target) { RunStep(kBwbRoutine, db, target, DbVerSteps::BwbStep); }
+void UpgradeBwbStep(const QSqlDatabase &db, int target)
+{
+    TellNotes(kBwbRoutine, db.databaseName(), {RunStep(kBwbRoutine, db, target, DbVerSteps::BwbStep)});
+}
 
 void CreateBwbBaseFile(const QString &path, int typ)
 {
@@ -201,7 +226,10 @@ void UpdateStmVer()
 
 void UpdateStmVer(const QString &path) { RunUpgrade(kStmRoutine, path, StmVersion, DbVerSteps::StmStep); }
 
-void UpgradeStmStep(const QSqlDatabase &db, int target) { RunStep(kStmRoutine, db, target, DbVerSteps::StmStep); }
+void UpgradeStmStep(const QSqlDatabase &db, int target)
+{
+    TellNotes(kStmRoutine, db.databaseName(), {RunStep(kStmRoutine, db, target, DbVerSteps::StmStep)});
+}
 
 void CreateStmBaseFile(const QString &path)
 {

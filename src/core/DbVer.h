@@ -21,7 +21,7 @@
 #include <QStringList>
 #include <functional>
 
-inline constexpr int BwbVersion = 14; // competition file
+inline constexpr int BwbVersion = 15; // competition file
 inline constexpr int StmVersion = 7;  // master database
 
 // The season that the templates' class years refer to (tblBewerb.saison of a template).
@@ -31,7 +31,8 @@ inline constexpr int TemplateSaison = 2025;
 
 // Brings the file to BwbVersion. An error opening the file reaches the caller unchanged; any
 // later error (a step, a version outside 1..BwbVersion) shows "DB-Fehler [UpdateBwbVer]: ..."
-// captioned "Torvana" and throws EDatabaseError("UpdateBwbVer: ..."). When DM1 exists its
+// captioned "Torvana" and throws EDatabaseError("UpdateBwbVer: ..."). What a step changed in the
+// stored data (duplicate run times removed) is logged and shown once the steps are done. When DM1 exists its
 // competition connection is closed and pointed at path first, and stays closed.
 void UpdateBwbVer(const QString &path);
 
@@ -39,7 +40,8 @@ void UpdateBwbVer(const QString &path);
 void UpdateBwbVerFile(const QString &path);
 
 // One step (target 2..BwbVersion) on an open connection outside any transaction: the step's
-// statements and the version row, in one transaction. Throws EDatabaseError.
+// statements and the version row, in one transaction; its notes logged and shown after. Throws
+// EDatabaseError.
 void UpgradeBwbStep(const QSqlDatabase &db, int target);
 
 // A new file at version 1: the base tables, tblVersion 1 and the seed rows of a template for the

@@ -1,4 +1,4 @@
-// The competition file: base tables of version 1 and the steps to version 14.
+// The competition file: base tables of version 1 and the steps to version 15.
 #include "core/DbVerSteps.h"
 
 #include "core/DM1Unit.h"
@@ -7,7 +7,11 @@
 #include "core/GlobalVars.h"
 #include "platform/SqliteCollation.h"
 
+#include <QSqlQuery>
+
+#include <array>
 #include <string_view>
+#include <vector>
 
 // Text columns compare as the rest of the program does.
 #define G " COLLATE GERMAN"
@@ -195,6 +199,66 @@ void Step14(const QSqlDatabase &db)
     Exec(db, QStringLiteral("UPDATE tblTeilnehmer SET pktesc=9999.99"));
 }
 
+// One row per participant, discipline and run, held by a unique index; the running ranking finds
+// a runner's rows through it. Of duplicates an older file may hold, the best row stays: a valid
+// time before an elimination or a row without a result, the faster time first, and of equals
+// the one stored last.
+TStepNotes Step15(const QSqlDatabase &db)
+{
+    TStepNotes notes;
+    const QString key = QStringLiteral("teilnehmer IS NOT NULL AND disziplin IS NOT NULL AND durchgang IS NOT NULL");
+    QSqlQuery groups = DbExec(db,
+                              QStringLiteral("SELECT teilnehmer, disziplin, durchgang FROM tblZeit WHERE ") + key
+                                  + QStringLiteral(" GROUP BY teilnehmer, disziplin, durchgang HAVING COUNT(*) > 1"));
+    std::vector<std::array<QVariant, 3>> doppelt;
+    while (groups.next())
+        doppelt.push_back({groups.value(0), groups.value(1), groups.value(2)});
+    groups.finish();
+    const QString lauf = QStringLiteral(" FROM tblZeit WHERE teilnehmer=? AND disziplin=? AND durchgang=?");
+    int entfernt = 0;
+    for (const auto &k : doppelt) {
+        const QVariantList binds{k[0], k[1], k[2]};
+        const QVariant best = DbScalar(
+            db,
+            QStringLiteral("SELECT rowid") + lauf
+                + QStringLiteral(" ORDER BY CASE WHEN ergcode = 0 AND netto > 0 THEN 0 WHEN ergcode > 0 THEN 1 "
+                                 "ELSE 2 END, CASE WHEN ergcode = 0 AND netto > 0 THEN netto END, rowid DESC "
+                                 "LIMIT 1"),
+            binds);
+        QSqlQuery weg = DbExec(db,
+                               QStringLiteral("SELECT ergcode, disqualtext, start, ziel, netto") + lauf
+                                   + QStringLiteral(" AND rowid<>? ORDER BY rowid"),
+                               binds + QVariantList{best});
+        while (weg.next()) {
+            const auto text = [&](int i) {
+                return weg.value(i).isNull() ? QStringLiteral("NULL") : weg.value(i).toString();
+            };
+            notes.log << QStringLiteral("tblZeit: doppelte Zeile entfernt: Teilnehmer %1, Disziplin %2, Durchgang %3, "
+                                        "ergcode %4, disqualtext %5, start %6, ziel %7, netto %8")
+                             .arg(k[0].toString(), k[1].toString(), k[2].toString(), text(0), text(1), text(2), text(3),
+                                  text(4));
+            ++entfernt;
+        }
+        weg.finish();
+        DbExec(db, QStringLiteral("DELETE") + lauf + QStringLiteral(" AND rowid<>?"), binds + QVariantList{best});
+    }
+    Exec(db,
+         QStringLiteral("CREATE UNIQUE INDEX tblZeit_teilnehmer ON tblZeit (teilnehmer ASC, disziplin ASC, "
+                        "durchgang ASC)"));
+    if (entfernt > 0) {
+        const int laeufe = int(doppelt.size());
+        notes.message =
+            (laeufe == 1 ? QStringLiteral("Für einen Lauf waren") : QStringLiteral("Für %1 Läufe waren").arg(laeufe))
+            + QStringLiteral(" mehrere Zeiten gespeichert (derselbe Teilnehmer, dieselbe Disziplin, derselbe "
+                             "Durchgang). Behalten wurde je Lauf die beste: eine gültige Zeit vor einer Ausscheidung, "
+                             "die schnellere vor der langsameren. ")
+            + (entfernt == 1 ? QStringLiteral("Ein weiterer Eintrag wurde entfernt; er steht in der Protokolldatei.")
+                             : QStringLiteral("%1 weitere Einträge wurden entfernt; sie stehen in der Protokolldatei.")
+                                   .arg(entfernt));
+    }
+    return notes;
+}
+
 } // namespace
 
 void CreateBwbBase(const QSqlDatabase &db)
@@ -296,7 +360,7 @@ void SeedBwbBase(const QSqlDatabase &db, int typ)
     Exec(db, QStringLiteral("INSERT INTO tblBewerbsTyp (typ) VALUES (?)"), {typ});
 }
 
-void BwbStep(const QSqlDatabase &db, int target)
+TStepNotes BwbStep(const QSqlDatabase &db, int target)
 {
     switch (target) {
     case 2: Step2(db); break;
@@ -312,8 +376,10 @@ void BwbStep(const QSqlDatabase &db, int target)
     case 12: Step12(db); break;
     case 13: Step13(db); break;
     case 14: Step14(db); break;
+    case 15: return Step15(db);
     default: throw EDatabaseError(QStringLiteral("Kein Schemaschritt %1").arg(target));
     }
+    return {};
 }
 
 } // namespace DbVerSteps

@@ -148,7 +148,7 @@ void SeedStmBase(const QSqlDatabase &db)
         Exec(db, QStringLiteral("INSERT INTO tblListenVersion (typ) VALUES (?)"), {typ});
 }
 
-void StmStep(const QSqlDatabase &db, int target)
+TStepNotes StmStep(const QSqlDatabase &db, int target)
 {
     switch (target) {
     case 2: Step2(db); break;
@@ -159,6 +159,7 @@ void StmStep(const QSqlDatabase &db, int target)
     case 7: Step7(db); break;
     default: throw EDatabaseError(QStringLiteral("Kein Schemaschritt %1").arg(target));
     }
+    return {};
 }
 
 } // namespace DbVerSteps

@@ -132,30 +132,49 @@ QString FormatZeit(double t, int keepLast, int padWidth, int decimals, bool show
     const qint64 units = dayUnits(t, td);
     const qint64 secs = units / scale;
 
-    QString result;
-    if (decimals >= 1 && td >= 1)
-        result = TimeDecimalSeparator + zeroPadded(units % scale, td).left(std::min(decimals, td));
-
-    // A one-digit field is widened to two while the padding still asks for more than the field
-    // and its separator.
-    auto field = [&](qint64 value, int width) {
-        if (padWidth > 0 && width == 1 && padWidth > result.size() + 2)
-            width = 2;
-        return zeroPadded(value, width);
+    // Built from the right in a buffer of its own: a ranking formats a few times per row.
+    constexpr int kSize = 64;
+    char16_t buf[kSize];
+    int pos = kSize;
+    const auto size = [&] { return kSize - pos; };
+    const auto prependNumber = [&](qint64 value, int width) {
+        int n = 0;
+        do {
+            buf[--pos] = char16_t(u'0' + value % 10);
+            value /= 10;
+            ++n;
+        } while (value > 0);
+        for (; n < width; ++n)
+            buf[--pos] = u'0';
     };
-    result.prepend(field(secs % 60, secs >= 60 ? 2 : 1));
-
-    qint64 m = secs / 60;
-    if (m > 0 || (padWidth > 0 && padWidth > result.size())) {
-        result.prepend(field(m % 60, m >= 60 ? 2 : 1) + u':');
-        m = secs / 3600;
-        if (m > 0 || (padWidth > 0 && padWidth > result.size()))
-            result.prepend(field(m, m > 9 ? 2 : 1) + u':');
+    if (decimals >= 1 && td >= 1) {
+        const int shown = std::min(decimals, td);
+        prependNumber((units % scale) / pow10(td - shown), shown);
+        buf[--pos] = TimeDecimalSeparator.unicode();
     }
 
-    if (keepLast > 0 && result.size() > keepLast)
-        result = result.right(keepLast);
-    return result;
+    // A one-digit field is widened to two while the padding still asks for more than the field
+    // and its separator; the width is chosen on the text before the field and its ":".
+    const auto field = [&](qint64 value, int width, bool colon) {
+        if (padWidth > 0 && width == 1 && padWidth > size() + 2)
+            width = 2;
+        if (colon)
+            buf[--pos] = u':';
+        prependNumber(value, width);
+    };
+    field(secs % 60, secs >= 60 ? 2 : 1, false);
+
+    qint64 m = secs / 60;
+    if (m > 0 || (padWidth > 0 && padWidth > size())) {
+        field(m % 60, m >= 60 ? 2 : 1, true);
+        m = secs / 3600;
+        if (m > 0 || (padWidth > 0 && padWidth > size()))
+            field(m, m > 9 ? 2 : 1, true);
+    }
+
+    if (keepLast > 0 && size() > keepLast)
+        pos = kSize - keepLast;
+    return QString(reinterpret_cast<const QChar *>(buf + pos), size());
 }
 
 QString TimeToHHMMSS(double t)

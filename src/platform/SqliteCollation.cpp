@@ -110,7 +110,7 @@ inline char32_t SecondaryOf(char32_t cp)
 // Yields the primary units of a UTF-8 text one by one (ß gives two).
 class PrimaryStream {
 public:
-    PrimaryStream(const unsigned char *p, const unsigned char *end) : m_p(p), m_end(end) { }
+    PrimaryStream(const unsigned char *p, const unsigned char *end) : m_t(T()), m_p(p), m_end(end) { }
     // -1 at the end.
     long long Next()
     {
@@ -123,14 +123,14 @@ public:
             if (m_p >= m_end)
                 return -1;
             if (*m_p < 0x80)
-                return T().ascii[*m_p++];
+                return m_t.ascii[*m_p++];
             char32_t cp = DecodeUtf8(m_p, m_end);
             if (cp >= 0x300 && cp < 0x370)
                 continue; // a combining accent counts like the accent of a precomposed letter
             if (cp >= kTableEnd && cp < 0x110000)
                 cp = QChar::toCaseFolded(cp); // may land in the table (capital sharp s, Kelvin sign)
             if (cp < kTableEnd) {
-                const CharInfo &ci = T().info[cp];
+                const CharInfo &ci = m_t.info[cp];
                 m_pending = ci.primary[1];
                 return ci.primary[0];
             }
@@ -139,6 +139,7 @@ public:
     }
 
 private:
+    const Tables &m_t; // looked up once, not for every character
     const unsigned char *m_p, *m_end;
     char32_t m_pending = 0;
 };

@@ -20,29 +20,37 @@
 
 namespace {
 
-// The query of a source, every one with the same columns. Unordered: the list is put in order
-// in memory on the keys folded anyway, which costs a fraction of SQLite calling the collation for
-// every comparison of its sort.
-QString ListenAbfrage(TNamenslisteQuelle quelle)
+// The query of a source, every one with the same columns (`zaehlen`: its number of rows). Unordered:
+// the list is put in order in memory on the keys folded anyway, which costs a fraction of SQLite
+// calling the collation for every comparison of its sort.
+QString ListenAbfrage(TNamenslisteQuelle quelle, bool zaehlen = false)
 {
+    const auto select = [zaehlen](const char *spalten, const QString &rest) {
+        return (zaehlen ? QStringLiteral("SELECT COUNT(*)") : QStringLiteral("SELECT ") + QLatin1String(spalten))
+            + QStringLiteral(" FROM ") + rest;
+    };
     switch (quelle) {
     case TNamenslisteQuelle::FISDamen:
     case TNamenslisteQuelle::FISHerren:
-        return QStringLiteral("SELECT FISCODE, SURNAME, NAME, NAT, BIRTHDATE, NULL, NULL, NULL, NULL, NULL, "
-                              "DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, SCPOINTS FROM ")
-            + (quelle == TNamenslisteQuelle::FISDamen ? QStringLiteral("tblFISalarl") : QStringLiteral("tblFISalarm"));
+        return select("FISCODE, SURNAME, NAME, NAT, BIRTHDATE, NULL, NULL, NULL, NULL, NULL, "
+                      "DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, SCPOINTS",
+                      quelle == TNamenslisteQuelle::FISDamen ? QStringLiteral("tblFISalarl")
+                                                             : QStringLiteral("tblFISalarm"));
     case TNamenslisteQuelle::RKBAllgemein:
     case TNamenslisteQuelle::RKBSchueler:
-        return QStringLiteral("SELECT code, nachname, vorname, verein, jahrgang, geschlecht, NULL, NULL, NULL, 'GER', "
-                              "punkte, punkte, punkte, punkte, punkte FROM tblRKBPunkte WHERE typ=?");
+        return select("code, nachname, vorname, verein, jahrgang, geschlecht, NULL, NULL, NULL, 'GER', "
+                      "punkte, punkte, punkte, punkte, punkte",
+                      QStringLiteral("tblRKBPunkte WHERE typ=?"));
     case TNamenslisteQuelle::Alternativ:
         // The regional association is looked up in memory: a code whose first two characters are
         // no number must not spoil the whole list.
-        return QStringLiteral("SELECT code, nachname, vorname, verein, jahrgang, geschlecht, NULL, NULL, NULL, NULL, "
-                              "punkte, punkte, punkte, punkte, punkte FROM tblAlternativPunkte WHERE typ=2");
+        return select("code, nachname, vorname, verein, jahrgang, geschlecht, NULL, NULL, NULL, NULL, "
+                      "punkte, punkte, punkte, punkte, punkte",
+                      QStringLiteral("tblAlternativPunkte WHERE typ=2"));
     case TNamenslisteQuelle::Lokal:
-        return QStringLiteral("SELECT code, nachname, vorname, verein, jahrgang, geschlecht, strasse, plz, ort, nvg, "
-                              "punkte, punkte, punkte, punkte, punkte FROM tblVerein");
+        return select("code, nachname, vorname, verein, jahrgang, geschlecht, strasse, plz, ort, nvg, "
+                      "punkte, punkte, punkte, punkte, punkte",
+                      QStringLiteral("tblVerein"));
     }
     return QString();
 }
@@ -163,8 +171,18 @@ std::shared_ptr<const TNamenslisteDaten> LeseNamenslisteDaten(const QSqlDatabase
 
     auto daten = std::make_unique<TNamenslisteDaten>();
     TRohAbfrage q(stammdat, ListenAbfrage(art.quelle));
-    if (art.quelle == TNamenslisteQuelle::RKBAllgemein || art.quelle == TNamenslisteQuelle::RKBSchueler)
+    const bool rkb = art.quelle == TNamenslisteQuelle::RKBAllgemein || art.quelle == TNamenslisteQuelle::RKBSchueler;
+    if (rkb)
         q.Binden(1, art.quelle == TNamenslisteQuelle::RKBAllgemein ? 0 : 1);
+    {
+        // The buffers made to size at once: growing them copies everything each time, and a new
+        // program pays each copy in fresh pages.
+        TRohAbfrage n(stammdat, ListenAbfrage(art.quelle, true));
+        if (rkb)
+            n.Binden(1, art.quelle == TNamenslisteQuelle::RKBAllgemein ? 0 : 1);
+        if (n.Weiter())
+            daten->Reservieren(size_t(std::max(0, n.Ganzzahl(0))));
+    }
 
     QByteArrayView texte[TNamenslisteDaten::FeldAnzahl];
     double punkte[5];
@@ -201,7 +219,7 @@ void TNamenslisteDaten::Reservieren(size_t personen)
     m_textPos.reserve(personen * FeldAnzahl + 1);
     m_schluesselPos.reserve(personen * 3 + 1);
     m_text.reserve(personen * 40);
-    m_schluessel.reserve(personen * 24);
+    m_schluessel.reserve(personen * 32);
 }
 
 void TNamenslisteDaten::Anfuegen(const QByteArrayView (&texte)[FeldAnzahl], int jahrgang, const double (&punkte)[5])
@@ -240,6 +258,31 @@ void TNamenslisteDaten::Anfuegen(const TNamenPerson &p)
     Anfuegen(texte, p.jahrgang, {p.dh, p.sl, p.gs, p.sg, p.sc});
 }
 
+namespace {
+
+// The first eighteen folded units of a key, seven bits each in two words, in an order that agrees
+// with the keys' own: the end sorts first, and a unit of 127 or above stands for every such unit
+// and ends the prefix. Keys whose prefixes differ are ordered by them alone.
+std::pair<quint64, quint64> Praefix(std::u32string_view key)
+{
+    quint64 w[2] = {0, 0};
+    bool zuEnde = false;
+    for (int i = 0; i < 18; ++i) {
+        quint64 code = 0;
+        if (!zuEnde && size_t(i) < key.size()) {
+            const char32_t u = key[size_t(i)];
+            code = u < 127 ? quint64(u) + 1 : 127;
+            zuEnde = u >= 127;
+        } else {
+            zuEnde = true;
+        }
+        w[i / 9] = (w[i / 9] << 7) | code;
+    }
+    return {w[0], w[1]};
+}
+
+} // namespace
+
 TNamenslisteDaten TNamenslisteDaten::Geordnet(bool mitVerein) const
 {
     using SqliteCollation::Compare;
@@ -262,10 +305,20 @@ TNamenslisteDaten TNamenslisteDaten::Geordnet(bool mitVerein) const
         }
         return false;
     };
-    std::vector<int> folge(static_cast<size_t>(Anzahl()));
+    // Sorted on the surname's prefix kept beside the index; only equal prefixes look further,
+    // so most comparisons touch no person.
+    struct TSortKey {
+        std::pair<quint64, quint64> praefix;
+        int index;
+    };
+    std::vector<TSortKey> folge(static_cast<size_t>(Anzahl()));
     for (int i = 0; i < Anzahl(); ++i)
-        folge[size_t(i)] = i;
-    std::stable_sort(folge.begin(), folge.end(), vorher);
+        folge[size_t(i)] = {Praefix(Schluessel(i, 1)), i};
+    std::stable_sort(folge.begin(), folge.end(), [&](const TSortKey &a, const TSortKey &b) {
+        if (a.praefix != b.praefix)
+            return a.praefix < b.praefix;
+        return vorher(a.index, b.index);
+    });
 
     TNamenslisteDaten d;
     d.m_text.reserve(m_text.size());
@@ -273,15 +326,18 @@ TNamenslisteDaten TNamenslisteDaten::Geordnet(bool mitVerein) const
     d.m_schluessel.reserve(m_schluessel.size());
     d.m_schluesselPos.reserve(m_schluesselPos.size());
     d.m_zahlen.reserve(m_zahlen.size());
-    for (const int i : folge) {
-        for (int f = 0; f < FeldAnzahl; ++f) {
-            d.m_text.append(Text(i, Feld(f)).utf16(), size_t(Text(i, Feld(f)).size()));
-            d.m_textPos.push_back(quint32(d.m_text.size()));
-        }
-        for (int k = 0; k < 3; ++k) {
-            d.m_schluessel.append(Schluessel(i, k));
-            d.m_schluesselPos.push_back(quint32(d.m_schluessel.size()));
-        }
+    for (const TSortKey &s : folge) {
+        const int i = s.index;
+        const size_t k = size_t(i) * FeldAnzahl;
+        d.m_text.append(m_text.data() + m_textPos[k], m_textPos[k + FeldAnzahl] - m_textPos[k]);
+        const quint32 verschoben = quint32(d.m_text.size()) - m_textPos[k + FeldAnzahl];
+        for (int f = 1; f <= FeldAnzahl; ++f)
+            d.m_textPos.push_back(m_textPos[k + size_t(f)] + verschoben);
+        const size_t ks = size_t(i) * 3;
+        d.m_schluessel.append(m_schluessel.data() + m_schluesselPos[ks], m_schluesselPos[ks + 3] - m_schluesselPos[ks]);
+        const quint32 verschobenK = quint32(d.m_schluessel.size()) - m_schluesselPos[ks + 3];
+        for (int f = 1; f <= 3; ++f)
+            d.m_schluesselPos.push_back(m_schluesselPos[ks + size_t(f)] + verschobenK);
         d.m_zahlen.push_back(m_zahlen[size_t(i)]);
     }
     return d;

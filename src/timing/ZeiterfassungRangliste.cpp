@@ -32,12 +32,13 @@ struct TSqlBuilder {
 
 bool isBestRun(int typ) { return typ == 6 || typ == 7; }
 
-// The correlated run-time sums share this shape.
-QString zeitSub(const QString &what, const QString &runCompare)
+// Each runner's total over the runs so far, grouped once over the discipline's rows: `what` is
+// SUM(netto) or MIN(netto).
+QString totalJoin(const QString &what)
 {
-    return QStringLiteral("(SELECT %1 FROM tblZeit WHERE teilnehmer = t.id AND disziplin = ? AND durchgang %2 ? "
-                          "AND ergcode = 0)")
-        .arg(what, runCompare);
+    return QStringLiteral(" LEFT OUTER JOIN (SELECT teilnehmer, %1 AS total FROM tblZeit WHERE disziplin = ? AND "
+                          "durchgang <= ? AND ergcode = 0 GROUP BY teilnehmer) AS s ON s.teilnehmer = t.id")
+        .arg(what);
 }
 
 } // namespace
@@ -95,27 +96,29 @@ std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZei
     const QString aktiv = QStringLiteral("t.") + AktivColumns[dz(c)];
     const QString startnr = QStringLiteral("t.") + StartnrColumns[dz(c)];
 
+    // The file holds one row per runner, discipline and run, so the run's own row gives the run
+    // time and one grouping over the runs so far the totals.
+    const bool best = isBestRun(a.typ);
     TSqlBuilder q;
     q.add(QStringLiteral("SELECT ") + startnr + QStringLiteral(" AS startnr, t.nachname, t.vorname, ") + nat
           + QStringLiteral(" AS nat, "));
     q.add(g.grp + QStringLiteral(" AS grp, "), g.grpBinds);
-    q.add(zeitSub(QStringLiteral("netto"), QStringLiteral("=")) + QStringLiteral(" AS netto, "), {c, r});
-    const bool best = isBestRun(a.typ);
-    if (best)
-        q.add(zeitSub(QStringLiteral("MIN(netto)"), QStringLiteral("<=")), {c, r});
-    else if (c == DzKOSlalom)
-        q.add(zeitSub(QStringLiteral("netto"), QStringLiteral("=")), {c, r});
-    else
-        q.add(zeitSub(QStringLiteral("SUM(netto)"), QStringLiteral("<=")), {c, r});
+    q.add(QStringLiteral("CASE WHEN z.ergcode = 0 THEN z.netto END AS netto, "));
+    q.add(c == DzKOSlalom && !best ? QStringLiteral("CASE WHEN z.ergcode = 0 THEN z.netto END")
+                                   : QStringLiteral("s.total"));
     q.add(QStringLiteral(" AS total "));
     if (best) {
-        q.add(QStringLiteral("FROM tblTeilnehmer AS t") + g.joins + QStringLiteral(" WHERE ") + aktiv
-                  + QStringLiteral(" AND ") + zeitSub(QStringLiteral("MIN(netto)"), QStringLiteral("<="))
-                  + QStringLiteral(" > 0"),
+        q.add(QStringLiteral("FROM tblTeilnehmer AS t") + g.joins);
+        q.add(totalJoin(QStringLiteral("MIN(netto)")), {c, r});
+        q.add(QStringLiteral(" LEFT OUTER JOIN tblZeit AS z ON z.teilnehmer = t.id AND z.disziplin = ? AND "
+                             "z.durchgang = ? WHERE ")
+                  + aktiv + QStringLiteral(" AND s.total > 0"),
               {c, r});
     } else {
-        q.add(QStringLiteral("FROM tblZeit AS z INNER JOIN tblTeilnehmer AS t ON z.teilnehmer = t.id") + g.joins
-                  + QStringLiteral(" WHERE ") + aktiv
+        q.add(QStringLiteral("FROM tblZeit AS z INNER JOIN tblTeilnehmer AS t ON z.teilnehmer = t.id") + g.joins);
+        if (c != DzKOSlalom)
+            q.add(totalJoin(QStringLiteral("SUM(netto)")), {c, r});
+        q.add(QStringLiteral(" WHERE ") + aktiv
                   + QStringLiteral(" AND z.disziplin = ? AND z.durchgang = ? AND NOT (z.ergcode > 0)"),
               {c, r});
     }

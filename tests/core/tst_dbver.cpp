@@ -1,4 +1,4 @@
-// Competition-file schema: version 1 to 14, the templates of the build, failing steps.
+// Competition-file schema: version 1 to 15, the templates of the build, failing steps.
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/DbVerTable.h"
@@ -34,8 +34,8 @@ QStringList PerD(const QString &pattern)
 QString Counter() { return QStringLiteral("id INTEGER PK1 AUTOINCREMENT"); }
 const QString kCascade = QStringLiteral(" ON UPDATE CASCADE ON DELETE NO ACTION");
 
-// Every table of a competition file at version 14: its columns in file order, its indexes and keys.
-QList<TableExpect> Version14()
+// Every table of a competition file at version 15: its columns in file order, its indexes and keys.
+QList<TableExpect> Version15()
 {
     return {
         {QStringLiteral("tblVersion"), {QStringLiteral("version INTEGER")}, {}, {}},
@@ -81,7 +81,7 @@ QList<TableExpect> Version14()
           QStringLiteral("durchgang INTEGER"), QStringLiteral("ergcode INTEGER"), T(QStringLiteral("disqualtext")),
           QStringLiteral("start REAL"), QStringLiteral("zwischen1 REAL"), QStringLiteral("zwischen2 REAL"),
           QStringLiteral("ziel REAL"), QStringLiteral("netto REAL")},
-         {},
+         {QStringLiteral("tblZeit_teilnehmer UNIQUE (teilnehmer, disziplin, durchgang)")},
          {}},
         {QStringLiteral("tblKlasse"),
          {Counter(), T(QStringLiteral("klname")), T(QStringLiteral("geschlecht"), QStringLiteral("VARCHAR(1)")),
@@ -207,14 +207,14 @@ private Q_SLOTS:
     }
 
     // The upgraded old file and every template of the build have the same, complete schema.
-    void schemaAtVersion14_data()
+    void schemaAtVersion15_data()
     {
         QTest::addColumn<QString>("source");
         QTest::newRow("file of version 1, upgraded") << QString();
         for (const QString &name : TemplateFileNames())
             QTest::newRow(qPrintable(name)) << name;
     }
-    void schemaAtVersion14()
+    void schemaAtVersion15()
     {
         QFETCH(QString, source);
         QString path;
@@ -230,7 +230,7 @@ private Q_SLOTS:
         }
         TScopedDatabase s(path, true);
         QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
-        const QString diff = SchemaDump::Compare(s.db(), Version14());
+        const QString diff = SchemaDump::Compare(s.db(), Version15());
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QTest::newRow("0") << QVariant(0) << 0;
         QTest::newRow("NULL") << QVariant() << 0;
         QTest::newRow("negative") << QVariant(-3) << -3;
-        QTest::newRow("15") << QVariant(15) << 15;
+        QTest::newRow("16") << QVariant(16) << 16;
     }
     void versionOutOfRangeIsRefused()
     {
@@ -423,7 +423,7 @@ private Q_SLOTS:
     void failedStepLeavesFileAsBefore_data()
     {
         QTest::addColumn<int>("step");
-        for (int step : {2, 4, 6, 7, 10, 12, 13, 14})
+        for (int step : {2, 4, 6, 7, 10, 12, 13, 14, 15})
             QTest::newRow(qPrintable(QStringLiteral("step %1").arg(step))) << step;
     }
     void failedStepLeavesFileAsBefore()
@@ -552,6 +552,73 @@ private Q_SLOTS:
         // The rebuild of step 7 keeps the counter: a deleted class's id is not given again.
         DbExec(s.db(), QStringLiteral("INSERT INTO tblKlasse (klname) VALUES ('D')"));
         QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT id FROM tblKlasse WHERE klname='D'")).toInt(), 4);
+    }
+
+    // An older file may hold several rows for one run; the upgrade keeps the best, logs the
+    // others and says so, and from then on one run has one row.
+    void duplicateRunsKeepTheBestRow_data()
+    {
+        QTest::addColumn<QVariantList>("ergcodes");
+        QTest::addColumn<QVariantList>("nettos");
+        QTest::addColumn<int>("kept"); // the row of the run that stays, in the order stored
+        const QVariant none;
+        QTest::newRow("the faster of two times") << QVariantList{0, 0} << QVariantList{62.0, 60.5} << 1;
+        QTest::newRow("a time before an elimination") << QVariantList{2, 0} << QVariantList{none, 61.0} << 1;
+        QTest::newRow("an elimination before no result") << QVariantList{none, 3} << QVariantList{none, none} << 1;
+        QTest::newRow("a time of zero is no time") << QVariantList{0, 1} << QVariantList{0.0, none} << 1;
+        QTest::newRow("of equals the one stored last") << QVariantList{4, 4} << QVariantList{none, none} << 1;
+        QTest::newRow("three rows") << QVariantList{0, 0, 1} << QVariantList{70.0, 65.0, none} << 1;
+    }
+    void duplicateRunsKeepTheBestRow()
+    {
+        QFETCH(QVariantList, ergcodes);
+        QFETCH(QVariantList, nettos);
+        QFETCH(int, kept);
+        const QString path = makeFile(14, 2, [&](const QSqlDatabase &db, int v) {
+            if (v != 14)
+                return;
+            const QString ins = QStringLiteral(
+                "INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, netto) VALUES (?,?,?,?,?,?)");
+            // The run in question between runs of the same runner and discipline that stand alone.
+            DbExec(db, ins, {7, 3, 2, 0, 100, 50.0});
+            for (int i = 0; i < ergcodes.size(); ++i)
+                DbExec(db, ins, {7, 3, 1, ergcodes[i], i, nettos[i]});
+            DbExec(db, ins, {7, 2, 1, 0, 101, 51.0});
+            DbExec(db, ins, {QVariant(), 3, 1, 0, 102, 52.0});
+            DbExec(db, ins, {QVariant(), 3, 1, 0, 103, 53.0});
+        });
+        TLogFile log(m_dir->file(QStringLiteral("LOGS/LOG01.txt")));
+        AppLog = &log;
+        ResetGlobal<TLogFile> resetLog{AppLog};
+        ScriptedAnswerer answers;
+        UpdateBwbVer(path);
+
+        TScopedDatabase s(path, false);
+        auto starts = [&](const QString &where) {
+            return DbScalar(s.db(),
+                            QStringLiteral("SELECT group_concat(start) FROM (SELECT start FROM tblZeit WHERE ") + where
+                                + QStringLiteral(" ORDER BY start)"))
+                .toString();
+        };
+        QCOMPARE(starts(QStringLiteral("teilnehmer=7 AND disziplin=3 AND durchgang=1")), QString::number(kept) + ".0");
+        QCOMPARE(starts(QStringLiteral("NOT (teilnehmer=7 AND disziplin=3 AND durchgang=1) OR teilnehmer IS NULL")),
+                 QStringLiteral("100.0,101.0,102.0,103.0"));
+
+        const int removed = int(ergcodes.size()) - 1;
+        QCOMPARE(answers.messages.size(), 1);
+        QCOMPARE(answers.messages[0].icon, UserDialogs::Icon::Information);
+        const QString text = answers.messages[0].text;
+        QVERIFY2(text.contains(QDir::toNativeSeparators(path)) && text.contains(QStringLiteral("Für einen Lauf"))
+                     && text.contains(removed == 1 ? QStringLiteral("Ein weiterer Eintrag")
+                                                   : QStringLiteral("%1 weitere Einträge").arg(removed)),
+                 qPrintable(text));
+        QCOMPARE(
+            QString::fromUtf8(SchemaDump::FileBytes(log.fileName())).count(QLatin1String("doppelte Zeile entfernt")),
+            removed);
+
+        QSqlQuery again(s.db());
+        QVERIFY(!again.exec(
+            QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (7, 3, 1, 2)")));
     }
 
     void splitDefinition_data()

@@ -214,7 +214,7 @@ private Q_SLOTS:
         QTest::newRow("no competition file") << "stammdat"
                                              << "ist keine Bewerbsdatei";
         QTest::newRow("newer version") << "newer"
-                                       << "Unbekanntes Datenbankschema \"15\"";
+                                       << QStringLiteral("Unbekanntes Datenbankschema \"%1\"").arg(BwbVersion + 1);
         QTest::newRow("cancelled") << "cancel"
                                    << "Wirklich Teilnehmer importieren?";
         QTest::newRow("damaged in the middle") << "damaged"
@@ -238,7 +238,7 @@ private Q_SLOTS:
             MakeDamagedSource(source);
         if (kind == QLatin1String("newer")) {
             TScopedDatabase cxn(source, false);
-            DbExec(cxn.db(), QStringLiteral("UPDATE tblVersion SET version=15"));
+            DbExec(cxn.db(), QStringLiteral("UPDATE tblVersion SET version=?"), {BwbVersion + 1});
         }
         f.answers.messageAnswers = {kind == QLatin1String("no") ? UserDialogs::No : UserDialogs::Yes};
         CancelAt cancel(2);

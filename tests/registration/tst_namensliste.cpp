@@ -610,10 +610,13 @@ QTEST_MAIN(TestNamensliste)
 void TestNamensliste::ordnungWieDieDatenbank()
 {
     TFixture f(8);
-    const QStringList namen = {"MÜLLER|Anna|SC B", "MULLER|Anna|SC A", "Müller|Änne|",  "MUELLER|Anna|",
-                               "MÜLLER|Anna|SC A", "ÖSTERLE|Lisa|",    "OSTERLE|Lisa|", "STRAßER|Jörg|",
-                               "STRASSER|Jorg|",   "ABER|Zoë|",        "ABER|Zoe|TSV",  "ZANDER|Ida|",
-                               "ÉCLAIR|Émile|",    "ECLAIR|Emile|",    "MÜLLER||",      "O'NEIL|Sean|"};
+    const QStringList namen = {
+        "MÜLLER|Anna|SC B", "MULLER|Anna|SC A", "Müller|Änne|", "MUELLER|Anna|", "MÜLLER|Anna|SC A", "ÖSTERLE|Lisa|",
+        "OSTERLE|Lisa|", "STRAßER|Jörg|", "STRASSER|Jorg|", "ABER|Zoë|", "ABER|Zoe|TSV", "ZANDER|Ida|", "ÉCLAIR|Émile|",
+        "ECLAIR|Emile|", "MÜLLER||", "O'NEIL|Sean|",
+        // Long names alike in their first letters, letters beyond Latin.
+        "WOLFSCHLEGELSTEINHAUSENBERGER|Hans|", "WOLFSCHLEGELSTEINHAUSEN|Hans|", "WOLFSCHLEGELSTEINHAUSENBERG|Anna|",
+        "WOLFSCHLEGELSTEINHAUSENBERG|Änne|", "ΩMEGA|Olga|", "ΩBETA|Olga|", "ΩMEGA|Anna|", "ZΩ|Ida|", "Z|Ida|"};
     int code = 0;
     for (const QString &n : namen) {
         const QStringList t = n.split(QLatin1Char('|'));

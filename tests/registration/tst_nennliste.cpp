@@ -99,6 +99,8 @@ private slots:
     void roundTripIntoFreshClubRace();
     void fisMatchesByCodeThenNamesAndSkips();
     void fisReimportFindsParticipantByListCode();
+    void listOrderDecidesBetweenEqualEntries_data();
+    void listOrderDecidesBetweenEqualEntries();
     void associationTypesSkipAndTakeNation_data();
     void associationTypesSkipAndTakeNation();
     void clubTakenUnderClubSwitch_data();
@@ -587,6 +589,48 @@ void TestNennliste::fisReimportFindsParticipantByListCode()
     QCOMPARE(ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress).stored, 1);
     QCOMPARE(f.rows(QStringLiteral("SELECT id, code, nachname, startnrdh, mannschaft FROM tblTeilnehmer")),
              QStringList{QStringLiteral("1|501111|MÜLLER|7|3")});
+}
+
+// Two entries of the FIS list fit one line: the one first in the list's order is taken, by
+// surname and first name with the collation, of equals the one stored first.
+void TestNennliste::listOrderDecidesBetweenEqualEntries_data()
+{
+    QTest::addColumn<QStringList>("entries"); // code|surname|first name, in the order stored
+    QTest::addColumn<QStringList>("line");    // code, surname, first name of the line
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("one code, the surname first in the list")
+        << QStringList{"601111|ZANDER|Anna", "601111|ÄBERLE|Anna"} << QStringList{"601111", "X", "Y"}
+        << QStringLiteral("601111|ÄBERLE|Anna");
+    QTest::newRow("one code, the first name decides")
+        << QStringList{"601111|ABEL|Zoë", "601111|ABEL|Ella"} << QStringList{"601111", "X", "Y"}
+        << QStringLiteral("601111|ABEL|Ella");
+    QTest::newRow("one code in any case")
+        << QStringList{"60AB|HUBER|Max"} << QStringList{"60ab", "X", "Y"} << QStringLiteral("60AB|HUBER|Max");
+    QTest::newRow("by names, of equals the first stored")
+        << QStringList{"602222|Meier|Max", "603333|MEIER|Max"} << QStringList{"", "meier", "Max"}
+        << QStringLiteral("602222|Meier|Max");
+}
+
+void TestNennliste::listOrderDecidesBetweenEqualEntries()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, line);
+    QFETCH(QString, taken);
+    TTeilnehmerFixture f(1);
+    f.bewerb->disziplin[DzSlalom].bewerbsnummer = QStringLiteral("GER0123.001");
+    CurrentDiscipline = DzSlalom;
+    for (const QString &e : entries) {
+        const QStringList v = e.split(QLatin1Char('|'));
+        DbExec(
+            DM1->cxnStammdat(),
+            QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT, BIRTHDATE) VALUES (?,?,?,'GER',?)"),
+            {v[0], v[1], v[2], Day(1990, 5, 5)});
+    }
+    const QByteArray zip = EntryZip(QStringLiteral("T_GER0123.txt"),
+                                    {kHeader, L({line[0], line[1], line[2], "M", "", "", "1990", "", "", "", ""})});
+    TNoProgress progress;
+    QCOMPARE(ImportNennlisteData(zip, QStringLiteral("x.zip"), &progress).stored, 1);
+    QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, vorname FROM tblTeilnehmer")), QStringList{taken});
 }
 
 void TestNennliste::associationTypesSkipAndTakeNation_data()

@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <string_view>
 
 using ImportCommon::ReportError;
 using ImportCommon::ShowMessage;
@@ -200,10 +202,17 @@ QDate ReadBirthDate(QStringView text)
     return QDate(y, m, d);
 }
 
+// A reader that takes every line to the general path.
+struct TNoRawLine {
+    bool operator()(QByteArrayView, qsizetype, bool &) const { return false; }
+};
+
 // Calls line(csvLine, position) for each data line; the header is read first. Stops when line
-// returns false.
-template<typename F>
-void ForEachCsvLine(TCsvReader &reader, F &&line)
+// returns false. A member kept as bytes first offers each data line to raw(bytes, position, go),
+// which returns true when it took the line (and go false to stop there); the others are widened
+// and split for line.
+template<typename F, typename R = TNoRawLine>
+void ForEachCsvLine(TCsvReader &reader, F &&line, R &&raw = {})
 {
     bool header = true;
     TCsvLine csv;
@@ -228,6 +237,11 @@ void ForEachCsvLine(TCsvReader &reader, F &&line)
     const std::array<char16_t, 256> &table = Windows1252();
     ImportText::ForEachLineOf(QByteArrayView(reader.bytes), ImportText::TLineEnds::AlsoLfCr,
                               [&](QByteArrayView l, qsizetype pos) {
+                                  bool go = true;
+                                  if (!header && raw(l, pos, go)) {
+                                      ++reader.lineNo;
+                                      return go;
+                                  }
                                   if (reader.utf8) {
                                       wide.resize(utf8.requiredSpace(l.size()));
                                       const QChar *end = utf8.appendToBuffer(wide.data(), l);
@@ -447,6 +461,73 @@ int DisciplineSlot(QStringView code)
 
 // A mark as its one character; null for an empty value.
 QChar Mark(QStringView v) { return v.isEmpty() ? QChar() : v.front(); }
+
+// --- the plain line read from its bytes ----------------------------------------------------------
+
+constexpr qsizetype kMaxRawValues = 16;
+
+// Exactly `count` values split at TAB, every byte ASCII and no TAB at the end: the line the
+// general path would split into the same values.
+bool SplitAsciiTabs(QByteArrayView l, QByteArrayView *out, qsizetype count)
+{
+    qsizetype n = 0, start = 0;
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        const uchar c = uchar(l[i]);
+        if (c >= 0x80)
+            return false;
+        if (c == '\t') {
+            if (n + 1 >= count)
+                return false;
+            out[n++] = l.sliced(start, i - start);
+            start = i + 1;
+        }
+    }
+    if (n + 1 != count || (l.size() > 0 && l.back() == '\t'))
+        return false;
+    out[n] = l.sliced(start);
+    return true;
+}
+
+// One to nine digits and nothing else.
+bool RawDigits(QByteArrayView v, qint32 &out)
+{
+    if (v.isEmpty() || v.size() > 9)
+        return false;
+    qint32 n = 0;
+    for (const char c : v) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    out = n;
+    return true;
+}
+
+// Digits with at most one "." or "," and at most 15 digits, read as ReadPoints reads them.
+bool RawPoints(QByteArrayView v, double &out)
+{
+    static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    qint64 mantissa = 0;
+    int digits = 0, decimals = -1;
+    for (const char c : v) {
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + (c - '0');
+            if (++digits > 15)
+                return false;
+            if (decimals >= 0)
+                ++decimals;
+        } else if ((c == '.' || c == ',') && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    out = decimals > 0 ? double(mantissa) / kPow10[decimals] : double(mantissa);
+    return true;
+}
 
 } // namespace
 
@@ -684,67 +765,105 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
             return nullptr;
         return last = &competitors[size_t(it - ids.begin())];
     };
-    ForEachCsvLine(r, [&](const TCsvLine &line, qsizetype pos) {
-        if (first) {
-            for (int i = 0; i < 6; ++i)
-                cols[i] = r.columns.Index(names[i]);
-            first = false;
-        }
-        if (line.HasCount(r.columns.names.size())) {
-            QStringView v[6];
-            if (!ReadValues(line, cols, names, v, 6, r, result))
-                return false;
-            qint32 id = 0;
-            if (!ReadInt(v[0], id)) {
-                return FailLine(result, r, Msg::ImportKeineGanzzahl, v[0].toString());
-            }
-            TCompetitor *c = find(id);
-            if (!c && notes && notes->skippedCompetitors.contains(id))
-                return !CancelRequested(progress, pos, result);
-            if (!c) {
-                result.status = TFISRead::Incomplete;
-                result.error = r.Error(v[0].toString());
-                // The competitor's own damaged line, else one whose id could not be read.
-                if (notes && (notes->damagedCompetitors.contains(id) || notes->damagedCompetitors.contains(0))) {
-                    result.status = TFISRead::DamagedLine;
-                    result.error = notes->damagedCompetitors.value(id, notes->damagedCompetitors.value(0));
-                }
-                return false;
-            }
-            const int slot = DisciplineSlot(v[1]);
-            if (slot >= 0) {
-                TDisTyp &d = c->disciplines[size_t(slot)];
-                double points = 0;
-                if (!ReadPoints(v[2], points)) {
-                    return FailLine(result, r, Msg::ImportKeinGleitkommawert, v[2].toString());
-                }
-                if (!(points >= 0 && points <= kMaxPoints)) { // NaN too
-                    SkipLine(notes, r,
-                             Format(LoadStr(Msg::ImportWertAusserhalb),
-                                    {Shown(v[2]), QStringLiteral("0"), QStringLiteral("9999.99")}));
-                } else {
-                    d.points = points;
-                    if (!ReadInt(v[3], d.position)) {
-                        d.position = kMaxPosition;
-                    } else if (d.position < 0 || d.position > kMaxPosition) {
-                        if (notes)
-                            notes->Changed(
-                                r.Error(Format(LoadStr(Msg::ImportWertVerworfen),
-                                               {Shown(v[3]), QStringLiteral("0"), QStringLiteral("99999")})));
-                        d.position = kMaxPosition;
-                    }
-                    d.penalty = Mark(Capped(v[4], kMarkLength, names[4], notes, r));
-                    d.active = Mark(Capped(v[5], kMarkLength, names[5], notes, r));
-                }
-            }
-        } else if (!IsEmptyLine(line)) {
-            SkipLine(notes, r,
-                     Format(LoadStr(Msg::ImportFalscheWerteanzahl), {int(line.Count()), int(r.columns.names.size())}));
-        }
-        if (CancelRequested(progress, pos, result))
+    // The common line, plain ASCII with every value in its plainest form, read from its bytes;
+    // anything else, and every line that asks for a note, takes the general path below.
+    const auto raw = [&](QByteArrayView l, qsizetype pos, bool &go) {
+        if (first)
             return false;
+        const qsizetype count = r.columns.names.size();
+        QByteArrayView v[kMaxRawValues];
+        if (count > kMaxRawValues || !SplitAsciiTabs(l, v, count))
+            return false;
+        QByteArrayView f[6];
+        for (int i = 0; i < 6; ++i) {
+            if (cols[i] < 0 || cols[i] >= count)
+                return false;
+            f[i] = v[cols[i]];
+        }
+        qint32 id = 0, position = 0;
+        double points = 0;
+        if (!RawDigits(f[0], id) || f[1].size() != 2 || !RawPoints(f[2], points) || !(points <= kMaxPoints)
+            || !RawDigits(f[3], position) || position > kMaxPosition || f[4].size() > kMarkLength
+            || f[5].size() > kMarkLength)
+            return false;
+        const char16_t code[2] = {char16_t(uchar(f[1][0])), char16_t(uchar(f[1][1]))};
+        const int slot = DisciplineSlot(QStringView(code, 2));
+        TCompetitor *c = find(id);
+        if (!c || slot < 0)
+            return false;
+        TDisTyp &d = c->disciplines[size_t(slot)];
+        d.points = points;
+        d.position = position;
+        d.penalty = f[4].isEmpty() ? QChar() : QChar(uchar(f[4][0]));
+        d.active = f[5].isEmpty() ? QChar() : QChar(uchar(f[5][0]));
+        go = !CancelRequested(progress, pos, result);
         return true;
-    });
+    };
+    ForEachCsvLine(
+        r,
+        [&](const TCsvLine &line, qsizetype pos) {
+            if (first) {
+                for (int i = 0; i < 6; ++i)
+                    cols[i] = r.columns.Index(names[i]);
+                first = false;
+            }
+            if (line.HasCount(r.columns.names.size())) {
+                QStringView v[6];
+                if (!ReadValues(line, cols, names, v, 6, r, result))
+                    return false;
+                qint32 id = 0;
+                if (!ReadInt(v[0], id)) {
+                    return FailLine(result, r, Msg::ImportKeineGanzzahl, v[0].toString());
+                }
+                TCompetitor *c = find(id);
+                if (!c && notes && notes->skippedCompetitors.contains(id))
+                    return !CancelRequested(progress, pos, result);
+                if (!c) {
+                    result.status = TFISRead::Incomplete;
+                    result.error = r.Error(v[0].toString());
+                    // The competitor's own damaged line, else one whose id could not be read.
+                    if (notes && (notes->damagedCompetitors.contains(id) || notes->damagedCompetitors.contains(0))) {
+                        result.status = TFISRead::DamagedLine;
+                        result.error = notes->damagedCompetitors.value(id, notes->damagedCompetitors.value(0));
+                    }
+                    return false;
+                }
+                const int slot = DisciplineSlot(v[1]);
+                if (slot >= 0) {
+                    TDisTyp &d = c->disciplines[size_t(slot)];
+                    double points = 0;
+                    if (!ReadPoints(v[2], points)) {
+                        return FailLine(result, r, Msg::ImportKeinGleitkommawert, v[2].toString());
+                    }
+                    if (!(points >= 0 && points <= kMaxPoints)) { // NaN too
+                        SkipLine(notes, r,
+                                 Format(LoadStr(Msg::ImportWertAusserhalb),
+                                        {Shown(v[2]), QStringLiteral("0"), QStringLiteral("9999.99")}));
+                    } else {
+                        d.points = points;
+                        if (!ReadInt(v[3], d.position)) {
+                            d.position = kMaxPosition;
+                        } else if (d.position < 0 || d.position > kMaxPosition) {
+                            if (notes)
+                                notes->Changed(
+                                    r.Error(Format(LoadStr(Msg::ImportWertVerworfen),
+                                                   {Shown(v[3]), QStringLiteral("0"), QStringLiteral("99999")})));
+                            d.position = kMaxPosition;
+                        }
+                        d.penalty = Mark(Capped(v[4], kMarkLength, names[4], notes, r));
+                        d.active = Mark(Capped(v[5], kMarkLength, names[5], notes, r));
+                    }
+                }
+            } else if (!IsEmptyLine(line)) {
+                SkipLine(
+                    notes, r,
+                    Format(LoadStr(Msg::ImportFalscheWerteanzahl), {int(line.Count()), int(r.columns.names.size())}));
+            }
+            if (CancelRequested(progress, pos, result))
+                return false;
+            return true;
+        },
+        raw);
     if (!result.ok()) {
         competitors.clear();
         return result;
@@ -937,24 +1056,36 @@ QString CountryFileName() { return ProgramFile(LoadStr(Msg::DateiLaender)); }
 
 QStringList UpdateCountryFile(const QSqlDatabase &db, const QStringList &tables, const QString &countryFile)
 {
+    QStringList codes;
+    for (const QString &table : tables) {
+        if (table != kLadies && table != kMen)
+            continue;
+        QSqlQuery q = DbExec(db, QStringLiteral("SELECT DISTINCT NAT FROM ") + table);
+        while (q.next())
+            codes << q.value(0).toString();
+    }
+    return UpdateCountryFile(codes, countryFile);
+}
+
+QStringList UpdateCountryFile(const QStringList &codes, const QString &countryFile)
+{
     bool utf8 = true, bom = false;
     QStringList lines = ImportText::SplitLines(ReadCountryFile(countryFile, utf8, bom));
     QSet<QString> known;
     for (const QString &l : lines)
         known.insert(l.left(3).remove(QLatin1Char(' ')).toUpper());
+    // In the order of the collation: of codes that differ in case only the first is taken.
+    QStringList sorted = codes;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return SqliteCollation::Compare(a, b) < 0; });
     QStringList added;
-    for (const QString &table : tables) {
-        if (table != kLadies && table != kMen)
+    for (const QString &c : std::as_const(sorted)) {
+        const QString code = QString(c).remove(QLatin1Char(' '));
+        // The file knows a nation by its first three characters: a longer code is no code.
+        if (code.isEmpty() || code.size() > 3 || known.contains(code.toUpper()))
             continue;
-        QSqlQuery q = DbExec(db, QStringLiteral("SELECT DISTINCT NAT FROM ") + table + QStringLiteral(" ORDER BY NAT"));
-        while (q.next()) {
-            const QString code = q.value(0).toString().remove(QLatin1Char(' '));
-            // The file knows a nation by its first three characters: a longer code is no code.
-            if (code.isEmpty() || code.size() > 3 || known.contains(code.toUpper()))
-                continue;
-            known.insert(code.toUpper());
-            added.append(code);
-        }
+        known.insert(code.toUpper());
+        added.append(code);
     }
     if (added.isEmpty())
         return added;
@@ -1150,7 +1281,16 @@ TFISImportResult ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archi
         // The nation list is a plain file outside the transaction; its failure keeps the tables.
         QString countryError;
         try {
-            UpdateCountryFile(db, {kLadies, kMen}, CountryFileName());
+            // The nations of the rows written, from the list in memory: no second pass over the tables.
+            std::set<std::string_view> nations;
+            for (const TCompetitor &c : list.competitors)
+                if (c.gender == QLatin1Char('L') || c.gender == QLatin1Char('M'))
+                    nations.insert(c.Utf8(TCompetitor::NationCode));
+            QStringList codes;
+            codes.reserve(qsizetype(nations.size()));
+            for (const std::string_view n : nations)
+                codes << QString::fromUtf8(n.data(), qsizetype(n.size()));
+            UpdateCountryFile(codes, CountryFileName());
         } catch (const std::exception &e) {
             countryError = QString::fromUtf8(e.what());
         }

@@ -186,6 +186,9 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
 // The file keeps its encoding (UTF-8 or Windows-1252). Untouched when nothing is new. Returns
 // the codes added. Throws EDatabaseError (query) or EFileError (file).
 QStringList UpdateCountryFile(const QSqlDatabase &db, const QStringList &tables, const QString &countryFile);
+// The same for the nation codes given (as the list written holds them, in any order and repeated).
+// Throws EFileError.
+QStringList UpdateCountryFile(const QStringList &codes, const QString &countryFile);
 
 // --- the older dBase form -------------------------------------------------------------------
 

@@ -23,8 +23,13 @@
 #include <QFileInfo>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -153,82 +158,176 @@ TNennlisteSpalten ReadNennlisteHeader(QStringView header)
 
 // --- the points list --------------------------------------------------------------------------
 
+namespace {
+
+QString PunktelisteTabelle(int typ)
+{
+    if (IsFisTyp(typ))
+        return typ == 0 ? QStringLiteral("tblFISalarl") : QStringLiteral("tblFISalarm");
+    return typ <= 7 ? QStringLiteral("tblRKBPunkte") : QStringLiteral("tblVerein");
+}
+
+size_t FoldedHash(QByteArrayView utf8, std::u32string &buffer)
+{
+    buffer.clear();
+    SqliteCollation::AppendFolded(utf8, buffer);
+    return std::hash<std::u32string_view>()(buffer);
+}
+
+[[noreturn]] void ThrowSqlite(sqlite3 *h)
+{
+    const int code = sqlite3_errcode(h) & 0xFF;
+    throw EDatabaseError(SqliteErrorText(code, QString::fromUtf8(sqlite3_errmsg(h))), code);
+}
+
+} // namespace
+
 void TPunkteliste::Open(const QSqlDatabase &stammdat, int typ)
 {
-    m_entries.clear();
     m_byCode.clear();
     m_byName.clear();
+    m_gelesen.clear();
+    m_zeile = QSqlQuery();
+    m_count = 0;
+    m_db = stammdat;
+    m_typ = typ;
     if (IsClubTyp(typ))
         return;
-    QString sql;
-    if (IsFisTyp(typ)) {
-        sql = QStringLiteral("SELECT FISCODE, SURNAME, NAME, NAT, BIRTHDATE, DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, "
-                             "SCPOINTS FROM ")
-            + (typ == 0 ? QStringLiteral("tblFISalarl") : QStringLiteral("tblFISalarm"))
-            + QStringLiteral(" ORDER BY SURNAME, NAME");
-    } else if (typ <= 7) {
-        sql = QStringLiteral("SELECT code, nachname, vorname, verein, jahrgang, geschlecht, punkte FROM tblRKBPunkte "
-                             "WHERE typ=? ORDER BY nachname, vorname");
+    m_tabelle = PunktelisteTabelle(typ);
+    const bool fis = IsFisTyp(typ);
+    sqlite3 *h = SqliteCollation::Handle(stammdat);
+    if (!h)
+        throw EDatabaseError(QStringLiteral("Die Stammdatenbank ist nicht geöffnet."));
+    const QByteArray sql =
+        (QStringLiteral("SELECT rowid, ")
+         + (fis ? QStringLiteral("FISCODE, SURNAME") : QStringLiteral("code, nachname")) + QStringLiteral(" FROM ")
+         + m_tabelle + (typ >= 2 && typ <= 7 ? QStringLiteral(" WHERE typ=?") : QString()))
+            .toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        ThrowSqlite(h);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, &sqlite3_finalize);
+    if (typ >= 2 && typ <= 7 && sqlite3_bind_int(stmt, 1, typ <= 3 ? 0 : 1) != SQLITE_OK)
+        ThrowSqlite(h);
+    std::u32string buffer;
+    const auto text = [&](int column) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return t ? QByteArrayView(t, sqlite3_column_bytes(stmt, column)) : QByteArrayView();
+    };
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qint64 rowid = sqlite3_column_int64(stmt, 0);
+        if (const QByteArrayView code = text(1); !code.isEmpty())
+            m_byCode.emplace_back(FoldedHash(code, buffer), rowid);
+        m_byName.emplace_back(FoldedHash(text(2), buffer), rowid);
+        ++m_count;
+    }
+    if (rc != SQLITE_DONE)
+        ThrowSqlite(h);
+    std::sort(m_byCode.begin(), m_byCode.end());
+    std::sort(m_byName.begin(), m_byName.end());
+}
+
+const TPunkteliste::TGelesen &TPunkteliste::Lesen(qint64 rowid) const
+{
+    const auto it = m_gelesen.find(rowid);
+    if (it != m_gelesen.end())
+        return it->second;
+    if (m_zeile.lastQuery().isEmpty()) {
+        QString columns;
+        if (IsFisTyp(m_typ))
+            columns = QStringLiteral("FISCODE, SURNAME, NAME, NAT, BIRTHDATE, DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, "
+                                     "SCPOINTS");
+        else if (m_typ <= 7)
+            columns = QStringLiteral("code, nachname, vorname, verein, jahrgang, geschlecht, punkte");
+        else
+            columns =
+                QStringLiteral("code, nachname, vorname, verein, jahrgang, geschlecht, punkte, strasse, plz, ort, "
+                               "nvg");
+        m_zeile = QSqlQuery(m_db);
+        m_zeile.setForwardOnly(true);
+        const QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + m_tabelle
+            + QStringLiteral(" WHERE rowid=?");
+        if (!m_zeile.prepare(sql))
+            DbExec(m_db, sql, {rowid}); // throws with the engine's reason
+    }
+    m_zeile.bindValue(0, rowid);
+    DbExec(m_zeile);
+    TGelesen g;
+    g.rowid = rowid;
+    TPunktelisteEintrag &e = g.eintrag;
+    const QSqlQuery &q = m_zeile;
+    if (!m_zeile.next())
+        throw EDatabaseError(QStringLiteral("%1: Zeile %2 fehlt").arg(m_tabelle).arg(rowid));
+    e.code = VarToStrNull(q.value(0));
+    e.nachname = VarToStrNull(q.value(1));
+    e.vorname = VarToStrNull(q.value(2));
+    e.verein = VarToStrNull(q.value(3));
+    if (IsFisTyp(m_typ)) {
+        e.jahrgang = YearOfDayNumber(q.value(4));
+        e.geschlecht = m_typ == 0 ? QStringLiteral("W") : QStringLiteral("M");
+        e.dh = VarToFloatNull(q.value(5));
+        e.sl = VarToFloatNull(q.value(6));
+        e.gs = VarToFloatNull(q.value(7));
+        e.sg = VarToFloatNull(q.value(8));
+        e.sc = VarToFloatNull(q.value(9));
     } else {
-        sql = QStringLiteral("SELECT code, nachname, vorname, verein, jahrgang, geschlecht, punkte, strasse, plz, ort, "
-                             "nvg FROM tblVerein ORDER BY nachname, vorname, verein");
-    }
-    QSqlQuery q = DbExec(stammdat, sql, typ >= 2 && typ <= 7 ? QVariantList{typ <= 3 ? 0 : 1} : QVariantList{});
-    const QString geschlecht = typ == 0 ? QStringLiteral("W") : QStringLiteral("M");
-    while (q.next()) {
-        TPunktelisteEintrag e;
-        e.code = VarToStrNull(q.value(0));
-        e.nachname = VarToStrNull(q.value(1));
-        e.vorname = VarToStrNull(q.value(2));
-        e.verein = VarToStrNull(q.value(3));
-        if (IsFisTyp(typ)) {
-            e.jahrgang = YearOfDayNumber(q.value(4));
-            e.geschlecht = geschlecht;
-            e.dh = VarToFloatNull(q.value(5));
-            e.sl = VarToFloatNull(q.value(6));
-            e.gs = VarToFloatNull(q.value(7));
-            e.sg = VarToFloatNull(q.value(8));
-            e.sc = VarToFloatNull(q.value(9));
+        e.jahrgang = VarToIntNull(q.value(4));
+        e.geschlecht = VarToStrNull(q.value(5));
+        e.dh = e.sl = e.gs = e.sg = e.sc = VarToFloatNull(q.value(6));
+        if (m_typ <= 7) {
+            e.nation = QStringLiteral("GER");
         } else {
-            e.jahrgang = VarToIntNull(q.value(4));
-            e.geschlecht = VarToStrNull(q.value(5));
-            e.dh = e.sl = e.gs = e.sg = e.sc = VarToFloatNull(q.value(6));
-            if (typ <= 7) {
-                e.nation = QStringLiteral("GER");
-            } else {
-                e.strasse = VarToStrNull(q.value(7));
-                e.plz = VarToStrNull(q.value(8));
-                e.ort = VarToStrNull(q.value(9));
-                e.nation = VarToStrNull(q.value(10));
-            }
+            e.strasse = VarToStrNull(q.value(7));
+            e.plz = VarToStrNull(q.value(8));
+            e.ort = VarToStrNull(q.value(9));
+            e.nation = VarToStrNull(q.value(10));
         }
-        const int index = int(m_entries.size());
-        if (!e.code.isEmpty())
-            m_byCode[SqliteCollation::Fold(e.code)].append(index);
-        m_byName[SqliteCollation::Fold(e.nachname)].append(index);
-        m_entries.push_back(std::move(e));
     }
+    m_zeile.finish();
+    return m_gelesen.emplace(rowid, std::move(g)).first->second;
+}
+
+std::vector<const TPunkteliste::TGelesen *> TPunkteliste::Kandidaten(const std::vector<TSchluessel> &index,
+                                                                     const QString &text) const
+{
+    std::vector<const TGelesen *> out;
+    if (IsClubTyp(m_typ))
+        return out;
+    std::u32string buffer;
+    const size_t hash = FoldedHash(QByteArrayView(text.toUtf8()), buffer);
+    for (auto it = std::lower_bound(index.begin(), index.end(), TSchluessel{hash, 0});
+         it != index.end() && it->first == hash; ++it)
+        out.push_back(&Lesen(it->second));
+    // The list's order: surname and first name (the local list: and club) by the collation, then
+    // as stored.
+    const bool lokal = m_typ > 7;
+    std::sort(out.begin(), out.end(), [lokal](const TGelesen *a, const TGelesen *b) {
+        if (const int c = SqliteCollation::Compare(a->eintrag.nachname, b->eintrag.nachname))
+            return c < 0;
+        if (const int c = SqliteCollation::Compare(a->eintrag.vorname, b->eintrag.vorname))
+            return c < 0;
+        if (lokal)
+            if (const int c = SqliteCollation::Compare(a->eintrag.verein, b->eintrag.verein))
+                return c < 0;
+        return a->rowid < b->rowid;
+    });
+    return out;
 }
 
 const TPunktelisteEintrag *TPunkteliste::FindCode(const QString &code) const
 {
-    const auto it = m_byCode.constFind(SqliteCollation::Fold(code));
-    if (it == m_byCode.constEnd())
-        return nullptr;
-    for (const int i : *it) {
-        if (SameText(m_entries[size_t(i)].code, code))
-            return &m_entries[size_t(i)];
+    for (const TGelesen *g : Kandidaten(m_byCode, code)) {
+        if (SameText(g->eintrag.code, code))
+            return &g->eintrag;
     }
     return nullptr;
 }
 
 const TPunktelisteEintrag *TPunkteliste::FindName(const QString &nachname, const QString &vorname, int jahrgang) const
 {
-    const auto it = m_byName.constFind(SqliteCollation::Fold(nachname));
-    if (it == m_byName.constEnd())
-        return nullptr;
-    for (const int i : *it) {
-        const TPunktelisteEintrag &e = m_entries[size_t(i)];
+    for (const TGelesen *g : Kandidaten(m_byName, nachname)) {
+        const TPunktelisteEintrag &e = g->eintrag;
         if (SameText(e.nachname, nachname) && e.vorname == vorname && e.jahrgang == jahrgang)
             return &e;
     }

@@ -20,6 +20,8 @@
 
 #include <array>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 class TBewerb;
@@ -66,24 +68,40 @@ struct TPunktelisteEintrag {
     double dh = 0, sl = 0, gs = 0, sg = 0, sc = 0;
 };
 
-// The points list of the competition type, read whole for the run and searched in memory:
-// FIS ladies (0) or men (1), the association's general (2, 3) or schoolchildren's list (4 to 7),
-// otherwise the local name list; empty for the club and toboggan types (8, 10, 11), which never
-// search it.
+// The points list of the competition type for the run: FIS ladies (0) or men (1), the
+// association's general (2, 3) or schoolchildren's list (4 to 7), otherwise the local name list;
+// empty for the club and toboggan types (8, 10, 11), which never search it. Only the keys are read
+// at Open (the folded code and surname of every entry); an entry is read whole when a line names
+// it, so a short entry list against a list of tens of thousands costs little.
 class TPunkteliste {
 public:
     // Throws EDatabaseError.
     void Open(const QSqlDatabase &stammdat, int typ);
-    int Count() const { return int(m_entries.size()); }
-    // The first entry in list order whose code equals code (the database's comparison).
+    int Count() const { return m_count; }
+    // The first entry in list order whose code equals code (the database's comparison). Throws
+    // EDatabaseError.
     const TPunktelisteEintrag *FindCode(const QString &code) const;
     // The first entry in list order whose surname equals nachname, whose first name is exactly
-    // vorname (letter case counts) and whose year is jahrgang.
+    // vorname (letter case counts) and whose year is jahrgang. Throws EDatabaseError.
     const TPunktelisteEintrag *FindName(const QString &nachname, const QString &vorname, int jahrgang) const;
 
 private:
-    std::vector<TPunktelisteEintrag> m_entries;    // list order
-    QHash<QString, QList<int>> m_byCode, m_byName; // folded text -> entries in list order
+    using TSchluessel = std::pair<size_t, qint64>; // hash of the folded text, rowid
+    struct TGelesen {
+        qint64 rowid = 0;
+        TPunktelisteEintrag eintrag;
+    };
+    // The entries whose key hashes as `text` folded, read whole, in list order.
+    std::vector<const TGelesen *> Kandidaten(const std::vector<TSchluessel> &index, const QString &text) const;
+    const TGelesen &Lesen(qint64 rowid) const;
+
+    QSqlDatabase m_db;
+    int m_typ = 0;
+    QString m_tabelle;
+    int m_count = 0;
+    std::vector<TSchluessel> m_byCode, m_byName;  // sorted
+    mutable std::map<qint64, TGelesen> m_gelesen; // by rowid; its nodes stay where they are
+    mutable QSqlQuery m_zeile;
 };
 
 // Who is in the competition already, by names and by code, for the searches of one run. The run
