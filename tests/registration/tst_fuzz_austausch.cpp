@@ -126,8 +126,12 @@ private slots:
             const QRegularExpressionMatch done = imported.match(texts.last());
             const QStringList after = Teilnehmer(f);
             if (done.hasMatch()) {
-                // A file read only in part is refused, never imported as if it were whole.
-                QVERIFY2(done.captured(1).toInt() == 150, (recipe + " " + texts.last().toUtf8()).constData());
+                // A file read only in part is refused, never imported as if it were whole; a row
+                // the open file does not take is named on its own and left out.
+                const int leftOut = int(texts.filter(QRegularExpression(QStringLiteral("\\(#\\d+\\)$"))).size());
+                QVERIFY2(done.captured(1).toInt() + leftOut == 150,
+                         (recipe + " " + texts.join(u'/').replace(QStringLiteral("\r\n"), QStringLiteral(" ")).toUtf8())
+                             .constData());
                 QVERIFY2(after.size() == done.captured(1).toInt(),
                          (recipe + " stored " + QByteArray::number(after.size()) + ": " + texts.last().toUtf8())
                              .constData());
