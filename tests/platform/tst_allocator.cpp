@@ -18,7 +18,9 @@ private slots:
 
 void TestAllocator::pageBuffersStayInTheHeap()
 {
-#if defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator stands in for glibc's and has no such thresholds");
+#elif defined(__GLIBC__)
     QVERIFY(Allocator::Tune());
     for (int page = 0; page < 3; ++page) {
         const size_t size = 10u * 1024 * 1024;
