@@ -139,6 +139,29 @@ private:
     ViewState *m_ctxView = nullptr;
     bool m_ctxPrevious = false;
     const Component *m_ctxComponent = nullptr;
+
+    // Another view (and row) to evaluate in for a while; the one before comes back at its end.
+    class ContextScope {
+    public:
+        ContextScope(Layouter &l, ViewState *view, bool previous)
+            : m_l(l), m_view(l.m_ctxView), m_previous(l.m_ctxPrevious)
+        {
+            l.m_ctxView = view;
+            l.m_ctxPrevious = previous;
+        }
+        ~ContextScope()
+        {
+            m_l.m_ctxView = m_view;
+            m_l.m_ctxPrevious = m_previous;
+        }
+        ContextScope(const ContextScope &) = delete;
+        ContextScope &operator=(const ContextScope &) = delete;
+
+    private:
+        Layouter &m_l;
+        ViewState *m_view;
+        bool m_previous;
+    };
 };
 
 QString Layouter::column(const QString &viewName, const QString &name) const
@@ -319,13 +342,8 @@ void Layouter::startPage()
         m_system->OnStatus(QString(t).replace(QLatin1String("%p"), QString::number(m_out.pages.size())));
     }
     // Fixed content of the page: everything but the regions, sections with their children.
-    ViewState *savedView = m_ctxView;
-    const bool savedPrev = m_ctxPrevious;
-    m_ctxView = nullptr;
-    m_ctxPrevious = false;
+    const ContextScope scope(*this, nullptr, false);
     emitStatic(*m_pageTemplate, 0, 0);
-    m_ctxView = savedView;
-    m_ctxPrevious = savedPrev;
 }
 
 void Layouter::emitStatic(const Component &parent, double x, double y)
@@ -453,10 +471,7 @@ bool Layouter::printBand(RegionState &rs, const Component *band, ViewState *ctxV
 {
     if (band->occurrence == Occurrence::None)
         return false;
-    ViewState *savedView = m_ctxView;
-    const bool savedPrev = m_ctxPrevious;
-    m_ctxView = ctxView;
-    m_ctxPrevious = previousRow;
+    const ContextScope scope(*this, ctxView, previousRow);
     rs.cellColumn = 0;
     const double h = measureBand(band);
     if (!m_inPageSetup && rs.body && rs.y + h > availableBottom(rs) + kEps)
@@ -464,8 +479,6 @@ bool Layouter::printBand(RegionState &rs, const Component *band, ViewState *ctxV
     emitBand(band, rs.left, rs.y, h);
     rs.y += h;
     rs.body = true;
-    m_ctxView = savedView;
-    m_ctxPrevious = savedPrev;
     return true;
 }
 
@@ -519,15 +532,9 @@ bool Layouter::headingShows(const Component *h, ViewState *vs, bool previousRow)
         return false;
     if (!h->hideEmptyKey)
         return true;
-    ViewState *savedView = m_ctxView;
-    const bool savedPrev = m_ctxPrevious;
-    m_ctxView = vs;
-    m_ctxPrevious = previousRow;
+    const ContextScope scope(*this, vs, previousRow);
     m_ctxComponent = nullptr;
-    const bool empty = evaluate(h->groupKey).trimmed().isEmpty();
-    m_ctxView = savedView;
-    m_ctxPrevious = savedPrev;
-    return !empty;
+    return !evaluate(h->groupKey).trimmed().isEmpty();
 }
 
 void Layouter::runDataBand(RegionState &rs, const Component *band)
@@ -609,17 +616,12 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
 
         QStringList keys;
         {
-            ViewState *savedView = m_ctxView;
-            const bool savedPrev = m_ctxPrevious;
-            m_ctxView = vs;
-            m_ctxPrevious = false;
+            const ContextScope scope(*this, vs, false);
             m_ctxComponent = nullptr;
             // Rows come sorted with the collation GERMAN: keys that differ only in case or
             // accents stand together and form one group.
             for (const QString &k : levelKeys)
                 keys << SqliteCollation::Fold(evaluate(k));
-            m_ctxView = savedView;
-            m_ctxPrevious = savedPrev;
         }
         int changed = first ? 0 : -1;
         if (!first)
@@ -771,14 +773,8 @@ double Layouter::measureBand(const Component *band)
 
 double Layouter::measureBand(const Component *band, ViewState *ctxView)
 {
-    ViewState *savedView = m_ctxView;
-    const bool savedPrev = m_ctxPrevious;
-    m_ctxView = ctxView;
-    m_ctxPrevious = false;
-    const double h = measureBand(band);
-    m_ctxView = savedView;
-    m_ctxPrevious = savedPrev;
-    return h;
+    const ContextScope scope(*this, ctxView, false);
+    return measureBand(band);
 }
 
 void Layouter::emitBand(const Component *band, double x, double y, double h)
