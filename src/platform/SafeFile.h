@@ -22,10 +22,8 @@ public:
     bool Commit();
     void Cancel();
 
-    bool Failed() const { return m_failed; }
     // Why it failed, a German sentence with the system's text behind it; empty while it did not.
     QString ErrorString() const { return m_error; }
-    QString FileName() const { return m_file.fileName(); }
 
 private:
     bool Fail(QFileDevice::FileError fallback);
