@@ -2,6 +2,7 @@
 
 #include "core/BewerbUnit.h"
 #include "core/GlobalVars.h"
+#include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 
@@ -32,12 +33,6 @@ TDisziplin *CurrentDisziplin()
     if (!Bewerb || CurrentDiscipline < 0 || CurrentDiscipline >= DisziplinCount)
         return nullptr;
     return &Bewerb->disziplin[size_t(CurrentDiscipline)];
-}
-
-// A button is where Enter presses; check boxes and radio buttons take Enter as a field does.
-bool IsPushButton(QWidget *w)
-{
-    return qobject_cast<QAbstractButton *>(w) && !qobject_cast<QCheckBox *>(w) && !qobject_cast<QRadioButton *>(w);
 }
 
 } // namespace
@@ -71,19 +66,10 @@ bool TListenkopfBase::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *w = static_cast<QWidget *>(watched);
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        const bool plain = (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (ke->key() == Qt::Key_F2 && plain) {
-            SaveIfValid();
-            return true;
-        }
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && plain && !IsPushButton(w) && !OwnsEnter(w)) {
-            focusNextChild();
-            return true;
-        }
-        return false;
-    }
+    case QEvent::KeyPress:
+        return HandleDialogKey(this, static_cast<QKeyEvent *>(event), w,
+                               {.save = [this] { SaveIfValid(); },
+                                .ownsEnter = [this](const QWidget *control) { return OwnsEnter(control); }});
     case QEvent::FocusIn: EnterControl(w); return false;
     case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -113,11 +99,8 @@ bool TListenkopfBase::eventFilter(QObject *watched, QEvent *event)
 
 void TListenkopfBase::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
-        SaveIfValid();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!HandleDialogKey(this, event, focusWidget(), {.save = [this] { SaveIfValid(); }}))
+        QDialog::keyPressEvent(event);
 }
 
 void TListenkopfBase::reject()
@@ -392,7 +375,7 @@ TListenkopfFrei::TListenkopfFrei(QWidget *parent) : TListenkopfBase(parent)
     memoLK->setFocus();
 }
 
-bool TListenkopfFrei::OwnsEnter(QWidget *w) const { return w == memoLK; }
+bool TListenkopfFrei::OwnsEnter(const QWidget *w) const { return w == memoLK; }
 
 bool TListenkopfFrei::eventFilter(QObject *watched, QEvent *event)
 {
