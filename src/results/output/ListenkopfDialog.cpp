@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -167,12 +168,26 @@ TListenkopfForm::TListenkopfForm(TListenkopfArt art, QWidget *parent)
         }
         if (feld.art == TLkFeldArt::Nation || feld.art == TLkFeldArt::Digits || feld.art == TLkFeldArt::Startzeit)
             e->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('W')) * 7);
+        // What a field holds stays readable however narrow the dialog's screen makes it.
+        const QFontMetrics fm = e->fontMetrics();
+        const int frame = 8;
+        switch (feld.art) {
+        case TLkFeldArt::Name: e->setMinimumWidth(fm.averageCharWidth() * 22 + frame); break;
+        case TLkFeldArt::Nation: e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("WWW")) + frame); break;
+        case TLkFeldArt::Digits:
+            e->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * std::max(feld.maxLength, 1) + frame);
+            break;
+        case TLkFeldArt::Startzeit: e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00:00")) + frame); break;
+        default: break;
+        }
         if (!feld.label.isEmpty() || !previous) {
             const int row = rows.value(grid, 0);
             rows[grid] = row + 1;
             cols[grid] = 1;
             auto *l = new QLabel(feld.label, this);
             l->setBuddy(e);
+            // The gates' long caption takes two lines and leaves the names of its run their room.
+            l->setWordWrap(feld.suffix == QLatin1String("/"));
             grid->addWidget(l, row, 0);
         }
         const int row = rows.value(grid) - 1;
