@@ -6,6 +6,7 @@
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/TimeUtils.h"
+#include "core/ui/DialogKeys.h"
 #include "core/ui/Main.h"
 #include "platform/UserDialogs.h"
 #include "registration/Kategorien.h"
@@ -482,9 +483,10 @@ bool TFormGKBaum::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
+        if (HandleDialogKey(this, k, static_cast<QWidget *>(watched), {.save = [this] { SaveIfValid(); }}))
+            return true;
         if (Plain(k)) {
             switch (k->key()) {
-            case Qt::Key_F2:
             case Qt::Key_F7:
             case Qt::Key_F8:
             case Qt::Key_F9:
@@ -495,8 +497,6 @@ bool TFormGKBaum::eventFilter(QObject *watched, QEvent *event)
                     return true;
                 }
                 break;
-            case Qt::Key_Return:
-            case Qt::Key_Enter: focusNextChild(); return true;
             default: break;
             }
         }
@@ -506,9 +506,10 @@ bool TFormGKBaum::eventFilter(QObject *watched, QEvent *event)
 
 void TFormGKBaum::keyPressEvent(QKeyEvent *event)
 {
+    if (HandleDialogKey(this, event, focusWidget(), {.save = [this] { SaveIfValid(); }}))
+        return;
     if (Plain(event)) {
         switch (event->key()) {
-        case Qt::Key_F2: SaveIfValid(); return;
         case Qt::Key_F7:
             if (m_art == TGKArt::Klassen)
                 tv->setFocus();

@@ -2,6 +2,7 @@
 
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ui/DialogKeys.h"
 #include "platform/Format.h"
 #include "platform/UserDialogs.h"
 
@@ -465,9 +466,10 @@ bool TFormKategorien::eventFilter(QObject *watched, QEvent *event)
             }
             return true;
         }
+        if (HandleDialogKey(this, k, static_cast<QWidget *>(watched), {.save = [this] { SaveIfValid(); }}))
+            return true;
         const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        if ((k->key() == Qt::Key_F2 && mods == 0) || (k->key() == Qt::Key_F7 && mods == Qt::AltModifier)
-            || (k->key() == Qt::Key_F10 && mods == 0)) {
+        if ((k->key() == Qt::Key_F7 && mods == Qt::AltModifier) || (k->key() == Qt::Key_F10 && mods == 0)) {
             keyPressEvent(k);
             return true;
         }
@@ -475,23 +477,15 @@ bool TFormKategorien::eventFilter(QObject *watched, QEvent *event)
             btnDeleteClick();
             return true;
         }
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            if ((k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
-                focusNextChild();
-                return true;
-            }
-        }
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void TFormKategorien::keyPressEvent(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (event->key() == Qt::Key_F2 && mods == 0) {
-        SaveIfValid();
+    if (HandleDialogKey(this, event, focusWidget(), {.save = [this] { SaveIfValid(); }}))
         return;
-    }
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (event->key() == Qt::Key_F7 && mods == Qt::AltModifier) {
         lv->setFocus();
         return;

@@ -147,8 +147,11 @@ void TNamenslisteView::SpaltenBreiten()
     const QFontMetrics fm = fontMetrics();
     const int frei = width() - 2 * frameWidth();
     const int code = fm.horizontalAdvance(QStringLiteral("WWWWWWWWW")) + 10;
-    const int zweite =
-        m_model->Liste().Art().nationSpalte ? fm.horizontalAdvance(QStringLiteral("WWW")) + 10 : (frei - code) / 2;
+    // A nation column is as wide as its head ("Nation") or three letters.
+    const int nation = std::max(
+        fm.horizontalAdvance(QStringLiteral("WWW")),
+        horizontalHeader()->fontMetrics().horizontalAdvance(m_model->headerData(1, Qt::Horizontal).toString()));
+    const int zweite = m_model->Liste().Art().nationSpalte ? nation + 10 : (frei - code) / 2;
     setColumnWidth(0, std::max(40, frei - code - zweite - 20));
     setColumnWidth(1, std::max(20, zweite));
     setColumnWidth(2, code);

@@ -105,6 +105,7 @@ TFrameStartnrAuto::TFrameStartnrAuto(const TFrameContext &context, TRandomGenera
 
 TFrameStartnrAuto::~TFrameStartnrAuto()
 {
+    lvStart->viewport()->removeEventFilter(this);
     WaitCursor wait;
     FListe->Set(0, {});
 }
@@ -177,6 +178,9 @@ void TFrameStartnrAuto::BuildControls()
     field(edtNaechsteGruppierung, "edtNaechsteGruppierung", "nächste Vergabe:");
     edtNaechsteGruppierung->setReadOnly(true);
     edtNaechsteGruppierung->setFocusPolicy(Qt::NoFocus);
+    // Room for the last word of a draw and a group name as long.
+    edtNaechsteGruppierung->setMinimumWidth(edtNaechsteGruppierung->fontMetrics().horizontalAdvance(GrpKeineWeiteren)
+                                            + 16);
     field(edtVerlosungsanzahl, "edtVerlosungsanzahl", "&Verlosungsanzahl:");
     edtVerlosungsanzahl->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), edtVerlosungsanzahl));
@@ -212,6 +216,7 @@ void TFrameStartnrAuto::BuildControls()
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     edtVerlosungsanzahl->installEventFilter(this);
     edtAbStartnummer->installEventFilter(this);
+    lvStart->viewport()->installEventFilter(this);
     resize(860, 520);
 }
 
@@ -325,14 +330,7 @@ void TFrameStartnrAuto::LoadStartlist()
     const int rows = HoechsteStartnr(db, FDisziplin);
     FListe->Set(rows, LeseStartplaetze(db, FDisziplin, text));
     FListe->SetViertesFeld(caption);
-    const int w = lvStart->fontMetrics().horizontalAdvance(QStringLiteral("55555")) + 10;
-    lvStart->setColumnWidth(0, w);
-    lvStart->setColumnWidth(1, w);
-    const int rest = lvStart->viewport()->width() - 2 * w - 20;
-    const double share = Gruppierung() == TStartnrGruppierung::Mannschaftsgruppen ? 0.5 : 0.4;
-    const int fourth =
-        FBewerb->typ >= 2 ? int(rest * share) : lvStart->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10;
-    lvStart->setColumnWidth(2, std::max(40, rest - fourth));
+    LayoutColumns();
     if (rows > 0) {
         lvStart->selectRow(rows - 1);
         lvStart->scrollToBottom();
@@ -372,8 +370,23 @@ bool TFrameStartnrAuto::edtAbStartnummerExit()
     return true;
 }
 
+void TFrameStartnrAuto::LayoutColumns()
+{
+    const int w = lvStart->fontMetrics().horizontalAdvance(QStringLiteral("55555")) + 10;
+    lvStart->setColumnWidth(0, w);
+    lvStart->setColumnWidth(1, w);
+    const int rest = lvStart->viewport()->width() - 2 * w - 20;
+    const double share = Gruppierung() == TStartnrGruppierung::Mannschaftsgruppen ? 0.5 : 0.4;
+    const int fourth =
+        FBewerb->typ >= 2 ? int(rest * share) : lvStart->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10;
+    lvStart->setColumnWidth(2, std::max(40, rest - fourth));
+}
+
 bool TFrameStartnrAuto::eventFilter(QObject *watched, QEvent *event)
 {
+    // The columns share the list's width, known only once the frame is laid out.
+    if (watched == lvStart->viewport() && event->type() == QEvent::Resize)
+        LayoutColumns();
     if (event->type() == QEvent::FocusOut) {
         // Leaving a refused field takes the focus back, as a refused exit does.
         if (watched == edtVerlosungsanzahl && !edtVerlosungsanzahlExit())

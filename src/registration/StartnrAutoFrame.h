@@ -88,6 +88,7 @@ protected:
 
 private:
     void BuildControls();
+    void LayoutColumns();
     void Setup();
     void RequestClose();
 

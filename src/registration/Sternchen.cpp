@@ -6,6 +6,7 @@
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
+#include "core/ui/DialogKeys.h"
 #include "core/ui/Main.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
@@ -316,9 +317,10 @@ bool TSternchen::eventFilter(QObject *watched, QEvent *event)
 
 void TSternchen::keyPressEvent(QKeyEvent *event)
 {
+    if (HandleDialogKey(this, event, focusWidget(), {.save = [this] { btnSaveClick(); }}))
+        return;
     if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
         switch (event->key()) {
-        case Qt::Key_F2: btnSaveClick(); return;
         case Qt::Key_F3: btnSetzenClick(); return;
         case Qt::Key_F4: btnLoeschenClick(); return;
         case Qt::Key_F10: btnAlleLoeschenClick(); return;
@@ -327,14 +329,6 @@ void TSternchen::keyPressEvent(QKeyEvent *event)
             if (SelectedRow() < 0)
                 SelectRow(0);
             return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            // Enter outside a button goes on to the next control.
-            if (!qobject_cast<QPushButton *>(focusWidget())) {
-                focusNextChild();
-                return;
-            }
-            break;
         default: break;
         }
     }

@@ -597,7 +597,11 @@ void TFrameTeilnehmer::SetListColumnWidths(QTableView *view)
     const QFontMetrics fm = view->fontMetrics();
     const int avail = view->width() - 2 * view->frameWidth();
     const int code = fm.horizontalAdvance(QStringLiteral("WWWWWWWWW")) + 10;
-    const int second = FBewerb->typ > 1 ? (avail - code) / 2 : fm.horizontalAdvance(QStringLiteral("WWW")) + 10;
+    // A nation column is as wide as its head ("Nation") or three letters.
+    const QString head = view->model() ? view->model()->headerData(1, Qt::Horizontal).toString() : QString();
+    const int nation = std::max(fm.horizontalAdvance(QStringLiteral("WWW")),
+                                view->horizontalHeader()->fontMetrics().horizontalAdvance(head));
+    const int second = FBewerb->typ > 1 ? (avail - code) / 2 : nation + 10;
     view->setColumnWidth(0, std::max(40, avail - code - second - 20));
     view->setColumnWidth(1, std::max(20, second));
     view->setColumnWidth(2, code);

@@ -1,7 +1,7 @@
 #include "registration/Teilnehmersuche.h"
 
 #include "core/ResourceStrings.h"
-#include "core/ui/KeyTargetUnit.h"
+#include "core/ui/DialogKeys.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -130,17 +130,6 @@ bool TTeilnehmersuche::eventFilter(QObject *watched, QEvent *event)
 
 void TTeilnehmersuche::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = !(event->modifiers() & kShiftState);
-    if (event->key() == Qt::Key_F2 && plain) {
-        btnSaveClick();
-        return;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
-        if (IsButtonControl(focusWidget()))
-            static_cast<QAbstractButton *>(focusWidget())->click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!HandleDialogKey(this, event, focusWidget(), {.save = [this] { btnSaveClick(); }, .enterClicksButton = true}))
+        QDialog::keyPressEvent(event);
 }

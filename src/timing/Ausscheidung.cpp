@@ -5,7 +5,7 @@
 #include "core/ErrorText.h"
 #include "core/LogFile.h"
 #include "core/ui/FrameHost.h"
-#include "core/ui/KeyTargetUnit.h"
+#include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 
@@ -425,10 +425,11 @@ void TfrmAusscheidung::ZurListe()
 
 void TfrmAusscheidung::keyPressEvent(QKeyEvent *event)
 {
+    if (HandleDialogKey(this, event, focusWidget(), {.save = [this] { Speichern(); }}))
+        return;
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (mods == Qt::NoModifier) {
         switch (event->key()) {
-        case Qt::Key_F2: Speichern(); return;
         case Qt::Key_F4: LoeschenWaehlen(); return;
         case Qt::Key_F9: Automatisch(); return;
         case Qt::Key_F11: ZurListe(); return;
@@ -451,18 +452,17 @@ bool TfrmAusscheidung::eventFilter(QObject *watched, QEvent *event)
         ListRowChosen(); // coming back to the list takes its row again
     if (event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
+        auto *w = static_cast<QWidget *>(watched);
+        const TDialogKeys keys{.save = [this] { Speichern(); }};
+        // The typed start number is taken before Enter leaves its field.
+        if (watched == edtStartnr && DialogKeyAction(ke->key(), ke->modifiers(), w, keys) == TDialogKey::NextControl)
+            TakeStartnr();
+        if (HandleDialogKey(this, ke, w, keys))
+            return true;
         const Qt::KeyboardModifiers mods =
             ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
-        if (enter && mods == Qt::NoModifier && !IsButtonControl(qobject_cast<QWidget *>(watched))) {
-            if (watched == edtStartnr)
-                TakeStartnr();
-            focusNextChild();
-            return true;
-        }
         if (mods == Qt::NoModifier
-            && (ke->key() == Qt::Key_F2 || ke->key() == Qt::Key_F4 || ke->key() == Qt::Key_F9
-                || ke->key() == Qt::Key_F11)) {
+            && (ke->key() == Qt::Key_F4 || ke->key() == Qt::Key_F9 || ke->key() == Qt::Key_F11)) {
             keyPressEvent(ke);
             return true;
         }

@@ -2,6 +2,7 @@
 
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
+#include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
 
 #include <QCheckBox>
@@ -250,20 +251,18 @@ void TStartlisteDialog::Weiter()
 
 void TStartlisteDialog::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
-    if (plain && event->key() == Qt::Key_F2) {
-        btnSave->setFocus();
-        Weiter();
-        return;
-    }
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && !qobject_cast<QPushButton *>(focusWidget())) {
-        focusNextChild();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape)
-        m_result = TModalResult::Cancel;
-    QDialog::keyPressEvent(event);
+    const TDialogKeys keys{.save =
+                               [this] {
+                                   btnSave->setFocus();
+                                   Weiter();
+                               },
+                           .cancel =
+                               [this] {
+                                   m_result = TModalResult::Cancel;
+                                   reject();
+                               }};
+    if (!HandleDialogKey(this, event, focusWidget(), keys))
+        QDialog::keyPressEvent(event);
 }
 
 TModalResult RunStartlisteDialog(const TStartlisteKontext &k, TStartlisteParameter &parameter, QWidget *parent)

@@ -7,7 +7,6 @@
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
-#include "core/ui/KeyTargetUnit.h"
 #include "platform/UserDialogs.h"
 #include "timing/TimingStore.h"
 #include "timing/ZeiterfassungRangliste.h"
@@ -288,38 +287,28 @@ TModalResult TZeiterfassungVormaske::Weiter()
     return TModalResult::Yes;
 }
 
+TDialogKeys TZeiterfassungVormaske::Keys()
+{
+    return {.save =
+                [this] {
+                    btnSave->setFocus();
+                    btnSave->click();
+                },
+            .cancel = [this] { btnCancel->click(); }};
+}
+
 void TZeiterfassungVormaske::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F2
-        && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
-        btnSave->setFocus();
-        btnSave->click();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        btnCancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!HandleDialogKey(this, event, focusWidget(), Keys()))
+        QDialog::keyPressEvent(event);
 }
 
 bool TZeiterfassungVormaske::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        const bool plain = !(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
-        if (plain && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
-            auto *w = qobject_cast<QWidget *>(watched);
-            if (w && !IsButtonControl(w)) {
-                FocusNextControl(this);
-                return true;
-            }
-        }
-        if (k->key() == Qt::Key_F2 && plain) {
-            keyPressEvent(k);
-            return true;
-        }
-    }
+    // The lists and the time field would take Enter before the dialog.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && HandleDialogKey(this, static_cast<QKeyEvent *>(event), static_cast<QWidget *>(watched), Keys()))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

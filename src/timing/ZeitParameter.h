@@ -3,6 +3,7 @@
 // can be timed, the groupings of the running ranking, the run proposed and the maximum time on
 // course. The checks and choices are plain functions; the dialog only shows them.
 #include "core/Services.h"
+#include "core/ui/DialogKeys.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -87,6 +88,7 @@ protected:
 
 private:
     TZeiterfassungVormaske(const TZeitParameterWahl &wahl, QWidget *parent);
+    TDialogKeys Keys();
     int m_durchgaenge = 1;
 };
 

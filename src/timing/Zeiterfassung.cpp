@@ -14,6 +14,7 @@
 #include "timing/devices/ComProt.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -122,6 +123,8 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
     lvStart->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvStart->setStyleSheet(QStringLiteral("QTableView { background: black; color: yellow; font-size: 16px; }"));
     lvStart->verticalHeader()->setDefaultSectionSize(22);
+    // The columns share the list's width, known only once the frame is laid out.
+    lvStart->viewport()->installEventFilter(this);
 
     auto *top = new QHBoxLayout;
     top->addWidget(lblTitel, 1);
@@ -202,6 +205,7 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
 
 TFrameZeiterfassung::~TFrameZeiterfassung()
 {
+    lvStart->viewport()->removeEventFilter(this);
     Timer1->stop();
     Timer2->stop();
     WaitCursor wait;
@@ -298,6 +302,13 @@ void TFrameZeiterfassung::LayoutColumns()
         l->move(left ? x + 7 : x + widths[c] - 7 - l->width(), 2);
         x += widths[c];
     }
+}
+
+bool TFrameZeiterfassung::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lvStart->viewport() && event->type() == QEvent::Resize)
+        LayoutColumns();
+    return TKeyTarget::eventFilter(watched, event);
 }
 
 void TFrameZeiterfassung::ShowSelection(bool on)

@@ -110,6 +110,9 @@ public:
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     TZeitCaptureKontext Kontext();
     void Highlight();

@@ -39,6 +39,18 @@ void Seed(TTeilnehmerFixture &f)
     f.bewerb->klassenwertung = f.bewerb->mannschaftswertung = true;
     const int klasse = f.addKlasse(QStringLiteral("Jugend weiblich U16"), QStringLiteral("W"), 2011, 1);
     f.addTeam(QStringLiteral("Skiclub Oberjoch-Hindelang"), 1);
+    // The list header as a race fills it: officials, both runs' course setters and forerunners.
+    TDisziplin &dz = f.bewerb->disziplin[0];
+    dz.durchgaenge = 2;
+    const QString person = QStringLiteral("A.Müller-Lüdenscheidt");
+    for (int item : {3, 5, 7, 9, 11, 13, 21, 23, 25, 27, 32, 34, 36, 38, 47, 49, 51, 53}) {
+        dz.SetListenkopfItem(item, person);
+        dz.SetListenkopfItem(item + 1, QStringLiteral("GER"));
+    }
+    for (int item : {29, 30, 40, 41})
+        dz.SetListenkopfItem(item, QStringLiteral("58"));
+    dz.SetListenkopfItem(31, QStringLiteral("10:30"));
+    dz.SetListenkopfItem(42, QStringLiteral("13:30"));
     for (int id = 1; id <= 12; ++id) {
         f.add(id, QStringLiteral("MUSTERFRAU-LÄNGERNAME%1").arg(id), QStringLiteral("Marta-Josefine"), id,
               QStringLiteral("1234%1").arg(id), QStringLiteral("Skiclub Oberjoch-Hindelang e.V."));
@@ -159,6 +171,13 @@ private Q_SLOTS:
             // No run results yet: a draw comes before the race.
             DbExec(DM1->cxnBewerb(), QStringLiteral("DELETE FROM tblZeit"));
             MainCommands::Automatisch1(f);
+        }) << true << 8 << int(UserDialogs::Yes);
+        QTest::newRow("draw, one group drawn") << Command([](MC f) {
+            DbExec(DM1->cxnBewerb(), QStringLiteral("DELETE FROM tblZeit"));
+            MainCommands::Automatisch1(f);
+            if (auto *go =
+                    CurrentFrame ? CurrentFrame->findChild<QPushButton *>(QStringLiteral("btnVergabe")) : nullptr)
+                go->click();
         }) << true << 8 << int(UserDialogs::Yes);
         QTest::newRow("club list") << Command([](MC f) { MainCommands::Vereinsliste1(f); }) << true << 8
                                    << int(UserDialogs::No);

@@ -37,10 +37,11 @@ inline QString Name(const QWidget *w)
     return text.isEmpty() ? name : name + QStringLiteral(" \"") + text + QLatin1Char('"');
 }
 
-// Qt's own parts of a compound control, and what moves inside a scroll area's viewport.
-inline bool Inner(const QWidget *w)
+// Qt's own parts of a compound control, and what moves inside a scroll area's viewport, below
+// `top`: a frame the main window hosts in its scroll box is checked whole.
+inline bool Inner(const QWidget *w, const QWidget *top)
 {
-    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    for (const QWidget *p = w->parentWidget(); p && p != top && !p->isWindow(); p = p->parentWidget()) {
         if (qobject_cast<const QComboBox *>(p) || qobject_cast<const QAbstractSpinBox *>(p)
             || qobject_cast<const QTabBar *>(p))
             return true;
@@ -74,7 +75,7 @@ inline QStringList Faults(const QWidget *top)
     }
     const QList<QWidget *> all = top->findChildren<QWidget *>();
     for (const QWidget *w : all) {
-        if (w->isWindow() || !w->isVisibleTo(top) || Inner(w))
+        if (w->isWindow() || !w->isVisibleTo(top) || Inner(w, top))
             continue;
         const QWidget *p = w->parentWidget();
         if (p && !p->rect().contains(w->geometry()))

@@ -3,7 +3,7 @@
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
-#include "core/ui/KeyTargetUnit.h"
+#include "core/ui/DialogKeys.h"
 #include "platform/Format.h"
 #include "platform/UserDialogs.h"
 
@@ -117,18 +117,9 @@ void TDisziplinNamen::btnCancelClick() { reject(); }
 
 bool TDisziplinNamen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    auto *ke = static_cast<QKeyEvent *>(event);
-    const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (ke->key() == Qt::Key_F2 && mods == Qt::NoModifier) {
-        btnSpeichernClick();
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && HandleDialogKey(this, static_cast<QKeyEvent *>(event), static_cast<QWidget *>(watched),
+                           {.save = [this] { btnSpeichernClick(); }}))
         return true;
-    }
-    const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
-    if (enter && mods == Qt::NoModifier && !IsButtonControl(qobject_cast<QWidget *>(watched))) {
-        focusNextChild();
-        return true;
-    }
     return QDialog::eventFilter(watched, event);
 }

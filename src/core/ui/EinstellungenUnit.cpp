@@ -6,6 +6,7 @@
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/TimeUtils.h"
+#include "core/ui/DialogKeys.h"
 #include "core/ui/OnlineExchange.h"
 #include "platform/CodePage.h"
 #include "platform/Format.h"
@@ -742,24 +743,16 @@ bool TEinstellungenForm::eventFilter(QObject *watched, QEvent *event)
 
 void TEinstellungenForm::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
-    QWidget *focus = focusWidget();
-    const bool onButton = qobject_cast<QPushButton *>(focus) != nullptr;
-    const bool inMemo = qobject_cast<QPlainTextEdit *>(focus) != nullptr;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain && !onButton && !inMemo) {
-        focusNextChild();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        Abbrechen->click();
-        return;
-    }
-    if (event->key() == Qt::Key_F2 && plain) {
-        OK->setFocus(); // the field being left runs its exit check
-        OKClick();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    const TDialogKeys keys{
+        .save =
+            [this] {
+                OK->setFocus(); // the field being left runs its exit check
+                OKClick();
+            },
+        .cancel = [this] { Abbrechen->click(); },
+        .ownsEnter = [](const QWidget *w) { return qobject_cast<const QPlainTextEdit *>(w) != nullptr; }};
+    if (!HandleDialogKey(this, event, focusWidget(), keys))
+        QDialog::keyPressEvent(event);
 }
 
 void TEinstellungenForm::OKClick()

@@ -2,6 +2,7 @@
 
 #include "core/BewerbUnit.h"
 #include "core/GlobalVars.h"
+#include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -32,12 +34,6 @@ TDisziplin *CurrentDisziplin()
     if (!Bewerb || CurrentDiscipline < 0 || CurrentDiscipline >= DisziplinCount)
         return nullptr;
     return &Bewerb->disziplin[size_t(CurrentDiscipline)];
-}
-
-// A button is where Enter presses; check boxes and radio buttons take Enter as a field does.
-bool IsPushButton(QWidget *w)
-{
-    return qobject_cast<QAbstractButton *>(w) && !qobject_cast<QCheckBox *>(w) && !qobject_cast<QRadioButton *>(w);
 }
 
 } // namespace
@@ -71,19 +67,10 @@ bool TListenkopfBase::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *w = static_cast<QWidget *>(watched);
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        const bool plain = (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (ke->key() == Qt::Key_F2 && plain) {
-            SaveIfValid();
-            return true;
-        }
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && plain && !IsPushButton(w) && !OwnsEnter(w)) {
-            focusNextChild();
-            return true;
-        }
-        return false;
-    }
+    case QEvent::KeyPress:
+        return HandleDialogKey(this, static_cast<QKeyEvent *>(event), w,
+                               {.save = [this] { SaveIfValid(); },
+                                .ownsEnter = [this](const QWidget *control) { return OwnsEnter(control); }});
     case QEvent::FocusIn: EnterControl(w); return false;
     case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -113,11 +100,8 @@ bool TListenkopfBase::eventFilter(QObject *watched, QEvent *event)
 
 void TListenkopfBase::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
-        SaveIfValid();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!HandleDialogKey(this, event, focusWidget(), {.save = [this] { SaveIfValid(); }}))
+        QDialog::keyPressEvent(event);
 }
 
 void TListenkopfBase::reject()
@@ -184,12 +168,26 @@ TListenkopfForm::TListenkopfForm(TListenkopfArt art, QWidget *parent)
         }
         if (feld.art == TLkFeldArt::Nation || feld.art == TLkFeldArt::Digits || feld.art == TLkFeldArt::Startzeit)
             e->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('W')) * 7);
+        // What a field holds stays readable however narrow the dialog's screen makes it.
+        const QFontMetrics fm = e->fontMetrics();
+        const int frame = 8;
+        switch (feld.art) {
+        case TLkFeldArt::Name: e->setMinimumWidth(fm.averageCharWidth() * 22 + frame); break;
+        case TLkFeldArt::Nation: e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("WWW")) + frame); break;
+        case TLkFeldArt::Digits:
+            e->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * std::max(feld.maxLength, 1) + frame);
+            break;
+        case TLkFeldArt::Startzeit: e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00:00")) + frame); break;
+        default: break;
+        }
         if (!feld.label.isEmpty() || !previous) {
             const int row = rows.value(grid, 0);
             rows[grid] = row + 1;
             cols[grid] = 1;
             auto *l = new QLabel(feld.label, this);
             l->setBuddy(e);
+            // The gates' long caption takes two lines and leaves the names of its run their room.
+            l->setWordWrap(feld.suffix == QLatin1String("/"));
             grid->addWidget(l, row, 0);
         }
         const int row = rows.value(grid) - 1;
@@ -392,7 +390,7 @@ TListenkopfFrei::TListenkopfFrei(QWidget *parent) : TListenkopfBase(parent)
     memoLK->setFocus();
 }
 
-bool TListenkopfFrei::OwnsEnter(QWidget *w) const { return w == memoLK; }
+bool TListenkopfFrei::OwnsEnter(const QWidget *w) const { return w == memoLK; }
 
 bool TListenkopfFrei::eventFilter(QObject *watched, QEvent *event)
 {

@@ -38,7 +38,7 @@ protected:
     virtual bool Save() = 0;
     virtual void CancelRequested() { QDialog::reject(); }
     // Enter in this widget is its own (the free header's text area).
-    virtual bool OwnsEnter(QWidget *) const { return false; }
+    virtual bool OwnsEnter(const QWidget *) const { return false; }
     void WatchChildren();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -96,7 +96,7 @@ protected:
     bool LeaveControl(QWidget *w) override;
     bool Save() override;
     void CancelRequested() override;
-    bool OwnsEnter(QWidget *w) const override;
+    bool OwnsEnter(const QWidget *w) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

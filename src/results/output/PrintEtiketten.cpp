@@ -5,6 +5,7 @@
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
+#include "core/ui/DialogKeys.h"
 #include "core/ui/Main.h"
 #include "platform/UserDialogs.h"
 #include "results/output/AuswahlListen.h"
@@ -303,14 +304,13 @@ void TEtikettenDruck::TimerTick()
 
 void TEtikettenDruck::keyPressEvent(QKeyEvent *event)
 {
+    if (HandleDialogKey(this, event, focusWidget(), {.save = [this] {
+                            TimerTick();
+                            btnDruckenClick();
+                        }}))
+        return;
     const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
     switch (event->key()) {
-    case Qt::Key_F2:
-        if (plain) {
-            TimerTick();
-            btnDruckenClick();
-        }
-        return;
     case Qt::Key_F11:
         if (plain && auswahl->isVisible())
             auswahl->FocusLinks();
@@ -320,10 +320,7 @@ void TEtikettenDruck::keyPressEvent(QKeyEvent *event)
             auswahl->FocusRechts();
         return;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (plain && !qobject_cast<QPushButton *>(focusWidget()))
-            focusNextChild();
-        return;
+    case Qt::Key_Enter: return; // not on to the dialog's default button from a move button
     default: break;
     }
     QDialog::keyPressEvent(event);

@@ -5,6 +5,7 @@
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
+#include "core/ui/DialogKeys.h"
 #include "core/TimeUtils.h"
 #include "core/ui/Main.h"
 #include "platform/SqliteCollation.h"
@@ -358,12 +359,10 @@ void TNenngeldDruck::TimerTick()
 
 void TNenngeldDruck::keyPressEvent(QKeyEvent *event)
 {
+    if (HandleDialogKey(this, event, focusWidget(), {.save = [this] { btnDruckenClick(); }}))
+        return;
     const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
     switch (event->key()) {
-    case Qt::Key_F2:
-        if (plain)
-            btnDruckenClick();
-        return;
     case Qt::Key_F11:
         if (plain && auswahl->isVisible())
             auswahl->FocusLinks();
@@ -373,10 +372,7 @@ void TNenngeldDruck::keyPressEvent(QKeyEvent *event)
             auswahl->FocusRechts();
         return;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (plain && !qobject_cast<QPushButton *>(focusWidget()))
-            focusNextChild();
-        return;
+    case Qt::Key_Enter: return; // not on to the dialog's default button from a move button
     default: break;
     }
     QDialog::keyPressEvent(event);

@@ -5,6 +5,7 @@
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
+#include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
 #include "timing/Startliste.h"
 #include "timing/TimingStore.h"
@@ -400,22 +401,14 @@ void TRangliste::Weiter()
 
 void TRangliste::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
-    if (event->key() == Qt::Key_F2 && plain) {
-        btnSave->click();
-        return;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain
-        && !qobject_cast<QPushButton *>(focusWidget())) {
-        focusNextChild();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        m_result = TModalResult::Cancel;
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    const TDialogKeys keys{.save = [this] { btnSave->click(); },
+                           .cancel =
+                               [this] {
+                                   m_result = TModalResult::Cancel;
+                                   reject();
+                               }};
+    if (!HandleDialogKey(this, event, focusWidget(), keys))
+        QDialog::keyPressEvent(event);
 }
 
 TModalResult RunRanglisteDialog(const TRanglisteKontext &k, TRanglisteParameter &parameter, QWidget *parent,

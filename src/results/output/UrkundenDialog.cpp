@@ -3,6 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
+#include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
 
 #include <QComboBox>
@@ -204,24 +205,21 @@ void TUrkunden::Exportieren()
 
 void TUrkunden::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
-    if (event->key() == Qt::Key_F2 && plain) {
-        if (btnSave->isEnabled())
-            btnSave->click();
+    const TDialogKeys keys{.save =
+                               [this] {
+                                   if (btnSave->isEnabled())
+                                       btnSave->click();
+                               },
+                           .cancel =
+                               [this] {
+                                   m_result = TModalResult::Cancel;
+                                   reject();
+                               }};
+    if (HandleDialogKey(this, event, focusWidget(), keys))
         return;
-    }
+    const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
     if (event->key() == Qt::Key_F10 && plain) {
         btnExport->click();
-        return;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain
-        && !qobject_cast<QPushButton *>(focusWidget())) {
-        focusNextChild();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        m_result = TModalResult::Cancel;
-        reject();
         return;
     }
     QDialog::keyPressEvent(event);
