@@ -38,11 +38,10 @@ inline TTimeQueueItem C(int sequence, int startNr, int run, double time, bool re
     return r;
 }
 
-inline constexpr quint8 Zeit = TZeitmeldung::Zeit, Storno = TZeitmeldung::Storno,
-                        Disq = TZeitmeldung::Disqualifiziert, Dns = TZeitmeldung::NichtGestartet,
-                        Dnf = TZeitmeldung::NichtImZiel;
-inline constexpr quint8 Start = TZeitmeldung::Start, Z1 = TZeitmeldung::Zwischenzeit1,
-                        Z2 = TZeitmeldung::Zwischenzeit2, Ziel = TZeitmeldung::Ziel, Anz = TZeitmeldung::Anzeige;
+inline constexpr quint8 Zeit = TZeitmeldung::Zeit, Storno = TZeitmeldung::Storno, Disq = TZeitmeldung::Disqualifiziert,
+                        Dns = TZeitmeldung::NichtGestartet, Dnf = TZeitmeldung::NichtImZiel;
+inline constexpr quint8 Start = TZeitmeldung::Start, Z1 = TZeitmeldung::Zwischenzeit1, Z2 = TZeitmeldung::Zwischenzeit2,
+                        Ziel = TZeitmeldung::Ziel, Anz = TZeitmeldung::Anzeige;
 
 inline QString Describe(const Items &items)
 {
@@ -110,8 +109,9 @@ struct TFiveRunnersRig {
     // participant|ergcode|run time in hundredths, as the competition file holds them.
     QStringList runTimes() const
     {
-        return f.rows(QStringLiteral("SELECT teilnehmer, ergcode, CAST(ROUND(netto*8640000) AS INTEGER) FROM tblZeit WHERE disziplin=0 "
-                                     "AND durchgang=1 ORDER BY teilnehmer"));
+        return f.rows(QStringLiteral(
+            "SELECT teilnehmer, ergcode, CAST(ROUND(netto*8640000) AS INTEGER) FROM tblZeit WHERE disziplin=0 "
+            "AND durchgang=1 ORDER BY teilnehmer"));
     }
 };
 

@@ -31,8 +31,8 @@ TDeviceTypeList TestTypes()
         std::make_shared<const TComProtType>(QStringLiteral("TProt_Test"), TDriverCapabilities{},
                                              [](TDriverConfig c) { return MakeDriver<TProt_Test>(std::move(c)); }));
     // A type listed without a driver in this version.
-    types.Add(QStringLiteral("Ohne Treiber"), std::make_shared<const TComProtType>(QStringLiteral("TProt_Ohne"),
-                                                                                   TDriverCapabilities{}, nullptr));
+    types.Add(QStringLiteral("Ohne Treiber"),
+              std::make_shared<const TComProtType>(QStringLiteral("TProt_Ohne"), TDriverCapabilities{}, nullptr));
     return types;
 }
 
@@ -159,8 +159,9 @@ void TestDeviceRegistry::startFailuresTellTheUserWhy()
     const TDeviceTypeList types = TestTypes();
     QCOMPARE(StartError(types, QStringLiteral("alge timy"), QStringLiteral("/dev/ttyS0")),
              QStringLiteral("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert."));
-    QCOMPARE(StartError(types, QStringLiteral("Ohne Treiber"), QStringLiteral("/dev/ttyS0")),
-             QStringLiteral("Für das Zeitmeßgerät \"Ohne Treiber\" ist in dieser Version noch kein Treiber enthalten."));
+    QCOMPARE(
+        StartError(types, QStringLiteral("Ohne Treiber"), QStringLiteral("/dev/ttyS0")),
+        QStringLiteral("Für das Zeitmeßgerät \"Ohne Treiber\" ist in dieser Version noch kein Treiber enthalten."));
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
     QCOMPARE(StartError(types, QStringLiteral("Testgerät"), missing),

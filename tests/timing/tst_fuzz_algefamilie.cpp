@@ -3,6 +3,8 @@
 // function. Nothing may crash, every report must be one a clock can show, and a line that is not
 // of the device's layout gives nothing.
 #include "DeviceFuzzSupport.h"
+#include "core/TimeUtils.h"
+#include "timing/devices/DeviceLineFields.h"
 #include "timing/devices/ProtAlgeFamilie.h"
 
 #include <QTest>
@@ -131,6 +133,42 @@ private slots:
                         QVERIFY2(broken.isEmpty(), (line + " -> " + broken.toUtf8()).constData());
                     }
                 }
+            }
+        }
+    }
+
+    // The fast reading of a time field against the shared parser: the same time to the bit, or
+    // both refuse the field.
+    void timeFieldReadsAsTheSharedParserDoes()
+    {
+        const QByteArray fields[] = {"10:15:52.456",     "00:00:12.3", " 9:05:01.0000", "      52.34",
+                                     "23:59:59.9999999", "10:15:52.",  "  :  :  .12",   "00:00:1"};
+        const char alphabet[] = "0123456789 :.-+e,x9";
+        for (int i = 0; i < 20 * KindInputs(); ++i) {
+            TMutator m(Seed(73, 0, i));
+            QByteArray field = fields[size_t(m.Below(int(std::size(fields))))];
+            const int changes = m.Below(4);
+            for (int k = 0; k < changes && !field.isEmpty(); ++k)
+                field[m.Below(int(field.size()))] = alphabet[m.Below(int(sizeof alphabet) - 1)];
+            if (m.Below(4) == 0)
+                field.truncate(m.Below(int(field.size()) + 1));
+            double fast = -1, shared = -1;
+            QString why;
+            const bool fastOk = ReadDeviceTime(field, fast, why);
+            bool sharedOk = true;
+            try {
+                shared = ParseDeviceTime(QString::fromLatin1(field));
+            } catch (const std::exception &) {
+                sharedOk = false;
+            }
+            QVERIFY2(fastOk == sharedOk, field.constData());
+            if (fastOk)
+                QVERIFY2(fast == shared, field.constData());
+            // The byte matcher against the shared one, on templates of every rule.
+            for (const QString &templ : {QStringLiteral("##:##:#\u00A7.\u00A7"), QStringLiteral("&0?: \u00A7")}) {
+                const bool shared =
+                    field.size() >= templ.size() && MatchTemplate(templ, QString::fromLatin1(field.left(templ.size())));
+                QVERIFY2(MatchBytes(templ, field) == shared, field.constData());
             }
         }
     }

@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Items Collect(const QList<QByteArray> &lines, const std::function<TAlgeZeile(const QByteArray &, const QByteArray &)> &read)
+Items Collect(const QList<QByteArray> &lines,
+              const std::function<TAlgeZeile(const QByteArray &, const QByteArray &)> &read)
 {
     Items got;
     QByteArray last;
@@ -64,7 +65,8 @@ void TestProtAlgeFamily::tdc4000OnlineLines_data()
     };
     // One driver's session: the templates grow with the decimals the device shows.
     row("display, tenth, finish, display again, intermediate",
-        {"012.    00:00:12", "012.    00:00:12.3", "012C    00:00:52.123", "012.    00:00:53.0", "  7A    00:00:21.500"},
+        {"012.    00:00:12", "012.    00:00:12.3", "012C    00:00:52.123", "012.    00:00:53.0",
+         "  7A    00:00:21.500"},
         {M(12, Zeit, Anz, Tod(0, 0, 12)), M(12, Zeit, Anz, Tod(0, 0, 12.3)), M(12, Zeit, Ziel, Tod(0, 0, 52.123)),
          M(12, Storno, Ziel, 0), M(12, Zeit, Anz, Tod(0, 0, 53.0)), M(7, Zeit, Z1, Tod(0, 0, 21.5))});
     row("intermediate 2", {"  7B    00:00:31.5"}, {M(7, Zeit, Z2, Tod(0, 0, 31.5))});
@@ -172,8 +174,8 @@ void TestProtAlgeFamily::s3Lines_data()
         {" TB        00:52.340", "ALGE S3", " TB        00:52.340", "PRINTER", " TB        00:52.340"},
         {M(0, Zeit, Ziel, Tod(0, 0, 52.34)), M(0, Zeit, Ziel, Tod(0, 0, 52.34)), M(0, Zeit, Ziel, Tod(0, 0, 52.34))});
     row("garbled and foreign lines", false,
-        {"0001 SZ  25:15:00.120", "0002 ZZ  10:1 :00.120", "0003 ZZ  10:15:60.000", " TC        00:52.340", "0004 XZ  10:15:00.000",
-         " TB        00:00.000", "0005 SZ  10:1"},
+        {"0001 SZ  25:15:00.120", "0002 ZZ  10:1 :00.120", "0003 ZZ  10:15:60.000", " TC        00:52.340",
+         "0004 XZ  10:15:00.000", " TB        00:00.000", "0005 SZ  10:1"},
         {});
 }
 
@@ -184,7 +186,8 @@ void TestProtAlgeFamily::s3Lines()
     QFETCH(Items, expected);
     TS3Stand stand;
     stand.splitMode = split;
-    const Items got = Collect(lines, [&](const QByteArray &line, const QByteArray &) { return ParseS3Line(line, stand); });
+    const Items got =
+        Collect(lines, [&](const QByteArray &line, const QByteArray &) { return ParseS3Line(line, stand); });
     QCOMPARE(Describe(got), Describe(expected));
 }
 
@@ -200,10 +203,12 @@ void TestProtAlgeFamily::s4Lines_data()
     row("channels", 4,
         {"0001 K00 10:15:00.123", "0002 K09 10:15:52.456", "0003 K01 10:15:53.000", "0004 K05 10:15:30.000",
          "0005 K03 10:15:20.000", "0006 K06 10:15:40.000", "0007 SZ  10:16:00.000"},
-        {M(0, Zeit, Start, Tod(10, 15, 0.123)), M(0, Zeit, Ziel, Tod(10, 15, 52.456)), M(0, Zeit, Ziel, Tod(10, 15, 53)),
-         M(0, Zeit, Z1, Tod(10, 15, 20)), M(0, Zeit, Z2, Tod(10, 15, 40)), M(0, Zeit, Start, Tod(10, 16, 0))});
+        {M(0, Zeit, Start, Tod(10, 15, 0.123)), M(0, Zeit, Ziel, Tod(10, 15, 52.456)),
+         M(0, Zeit, Ziel, Tod(10, 15, 53)), M(0, Zeit, Z1, Tod(10, 15, 20)), M(0, Zeit, Z2, Tod(10, 15, 40)),
+         M(0, Zeit, Start, Tod(10, 16, 0))});
     row("run times become a start at zero and the finish", 4, {"0005  A  00:00:52.340", "0006 xBx 00:00:53.000"},
-        {M(0, Zeit, Start, 0), M(0, Zeit, Ziel, Tod(0, 0, 52.34)), M(0, Zeit, Start, 0), M(0, Zeit, Ziel, Tod(0, 0, 53))});
+        {M(0, Zeit, Start, 0), M(0, Zeit, Ziel, Tod(0, 0, 52.34)), M(0, Zeit, Start, 0),
+         M(0, Zeit, Ziel, Tod(0, 0, 53))});
     row("two decimals cut the time", 2, {"0002 K09 10:15:52.456"}, {M(0, Zeit, Ziel, Tod(10, 15, 52.45))});
     row("garbled and foreign lines", 4,
         {"0007 K01 10:60:00.000", "0008 K01 24:00:00.000", "0009 K0x 10:15:00.000", "0010 K01 00:00:00.000",
@@ -269,10 +274,10 @@ void TestProtAlgeFamily::cometPairsSortsAndMarksItsStoredResults_data()
                                 << Items{C(1, 12, 0, Tod(0, 0, 52.333))} << 1;
     // A finish without its start is a time of day: it follows the ranked runners, for review.
     QTest::newRow("sorted; no finish dropped; no start marked")
-        << false
-        << QList<QByteArray>{"0121   010:15:00.123", "0131   010:15:20.000", "0144   010:16:00.000", "0124   010:15:52.456",
-                             "0151   010:16:10.000", "0154   010:17:00.000", "0125   010:15:53.000", "0123   010:15:54.000",
-                             "0161   010:18:00.000", "0164   010:17:59.000"}
+        << false << QList<QByteArray>{"0121   010:15:00.123", "0131   010:15:20.000", "0144   010:16:00.000",
+                                      "0124   010:15:52.456", "0151   010:16:10.000", "0154   010:17:00.000",
+                                      "0125   010:15:53.000", "0123   010:15:54.000", "0161   010:18:00.000",
+                                      "0164   010:17:59.000"}
         << Items{}
         << Items{C(1, 15, 0, Tod(0, 0, 50)), C(2, 12, 0, Tod(0, 0, 52.333)), C(0, 14, 0, Tod(10, 16, 0), true)} << 5;
     QTest::newRow("a new start of the runner replaces the old")

@@ -84,9 +84,8 @@ void TestProtLongines::classementLines_data()
     QTest::addColumn<bool>("ended");
 
     QTest::newRow("records between heading and end line")
-        << false
-        << QList<QByteArray>{"N00101200005234003N", "K   0002", "N00101200005234003N", "N00201300005300013N",
-                             "N  301400005400003N", "T1", "N00401500005500003N"}
+        << false << QList<QByteArray>{"N00101200005234003N", "K   0002", "N00101200005234003N", "N00201300005300013N",
+                                      "N  301400005400003N", "T1",       "N00401500005500003N"}
         << Items{C(1, 12, 2, Tod(0, 0, 52.34)), C(2, 13, 2, Tod(0, 0, 53)), C(3, 14, 2, Tod(0, 0, 54))} << true;
     QTest::newRow("a heading per run") << false
                                        << QList<QByteArray>{"K   0001", "N00101200005234003N", "K   0002",
@@ -95,11 +94,15 @@ void TestProtLongines::classementLines_data()
     // Before, a record without a time was taken as a run of no time at all.
     QTest::newRow("time 0 refused") << false << QList<QByteArray>{"K   0001", "N00101200000000003N"} << Items{}
                                     << false;
-    QTest::newRow("refused records")
-        << false
-        << QList<QByteArray>{"K   0001", "N00101200005234023N", "N0011 200005234003N", "N00101225005234003N",
-                             "N00101200006034003N", "N00101200005234004N", "N001012000052340"}
-        << Items{} << false;
+    QTest::newRow("refused records") << false
+                                     << QList<QByteArray>{"K   0001",
+                                                          "N00101200005234023N",
+                                                          "N0011 200005234003N",
+                                                          "N00101225005234003N",
+                                                          "N00101200006034003N",
+                                                          "N00101200005234004N",
+                                                          "N001012000052340"}
+                                     << Items{} << false;
     QTest::newRow("start number 000 taken") << false << QList<QByteArray>{"K   0001", "N00100000005234003N"}
                                             << Items{C(1, 0, 1, Tod(0, 0, 52.34))} << false;
     QTest::newRow("special timing: run 0 is a finish report")
@@ -185,8 +188,8 @@ void TestProtLongines::fiveRunnersThroughOnlineCapture()
     for (int i = 1; i <= 5; ++i) {
         const int hundredths = 5211 + (i - 1) * 101;
         const QByteArray nr = QByteArray::number(10 + i).rightJustified(3, '0');
-        const QByteArray finish = "100" + QByteArray::number(i) + QByteArray::number(hundredths).rightJustified(4, '0')
-            + "0030";
+        const QByteArray finish =
+            "100" + QByteArray::number(i) + QByteArray::number(hundredths).rightJustified(4, '0') + "0030";
         // A line broken off and sent again after STX; the finish repeated.
         bytes += "F" + nr + "10\x02" + "F" + nr + "100" + QByteArray::number(i) + "00000010\r";
         bytes += "F" + nr + finish + "\rF" + nr + finish + "\r";

@@ -1,6 +1,6 @@
 #include "timing/devices/ProtAlgeFamilie.h"
 
-#include "core/TimeUtils.h"
+#include "timing/devices/DeviceLineFields.h"
 
 #include <algorithm>
 
@@ -23,32 +23,24 @@ TZeitmeldung Meldung(int startNr, quint8 kind, quint8 channel, double time)
     return m;
 }
 
-// A time field; false (with the reason) when it holds no time of day.
-bool TimeOf(const QString &field, double &time, QString &why)
+// Up to `n` bytes of the line from `pos`.
+QByteArrayView Field(QByteArrayView line, qsizetype pos, qsizetype n)
 {
-    try {
-        time = ParseDeviceTime(field);
-        return true;
-    } catch (const std::exception &e) {
-        why = QStringLiteral("time not readable: %1").arg(QString::fromUtf8(e.what()));
-        return false;
-    }
+    pos = std::min(pos, line.size());
+    return line.sliced(pos, std::min(n, line.size() - pos));
 }
 
-// Trimmed digits; -1 when they are no number (blanks inside included).
-int NumberOf(const QString &text)
+// Up to `n` bytes from `pos`; false (with the reason) when they hold no time of day.
+bool TimeOf(QByteArrayView line, qsizetype pos, qsizetype n, double &time, QString &why)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return -1;
-    for (const QChar c : t)
-        if (c < u'0' || c > u'9')
-            return -1;
-    return t.toInt();
+    return ReadDeviceTime(Field(line, pos, n), time, why);
 }
 
 // The characters of a time of day a device's decimals allow.
 qsizetype TimeChars(int timeDecimals, int most) { return std::clamp(timeDecimals, 0, most) + 9; }
+
+// The first `count` characters of the template.
+bool Matches(QStringView templ, QByteArrayView line, qsizetype count) { return MatchBytes(templ.first(count), line); }
 
 // --- TdC 4000 -----------------------------------------------------------------------------------
 
@@ -57,59 +49,56 @@ const QString TdC4000Time = QStringLiteral("##\u00A7?    ##:##:#\u00A7.\u00A7\u0
 const QString TdC4000Heading = QStringLiteral("##\u00A7.");
 const QString TdC4000Record = QStringLiteral("### ?? ##:##:#\u00A7.\u00A7");
 
-bool Matches(const QString &templ, const QString &text, qsizetype count)
+TAlgeZeile DisplayLine(const QByteArray &line, const QByteArray &lastLine, bool szeMode, TTdC4000Stand &stand)
 {
-    return text.size() >= count && MatchTemplate(templ.left(count), text.left(count));
-}
-
-TAlgeZeile DisplayLine(const QString &text, const QByteArray &line, const QByteArray &lastLine, bool szeMode,
-                          TTdC4000Stand &stand)
-{
-    const int startNr = NumberOf(text.left(3));
+    const int startNr = NumberOf(Field(line, 0, 3));
     if (startNr <= 0 && !szeMode)
         return Ignored(QStringLiteral("start number not above 0"));
-    // Whole seconds end the 16-character line: read them with a zero tenth.
-    QString field = text.mid(8, 12);
-    if (field.size() == 8)
-        field += QStringLiteral(".0");
     double time = 0;
     QString why;
-    if (!TimeOf(field, time, why))
+    if (line.size() < 17) {
+        // Whole seconds end the 16-character line: read them with a zero tenth.
+        const QByteArray field = line.mid(8, 8) + ".0";
+        if (!TimeOf(field, 0, field.size(), time, why))
+            return Ignored(why);
+    } else if (!TimeOf(line, 8, 12, time, why)) {
         return Ignored(why);
+    }
 
     TAlgeZeile z;
     // The runner's display comes back after his finish: the device took that finish back.
     const QByteArray &lastTime = stand.lastTimeLine;
-    if (lastTime.size() >= 4 && lastTime.left(3) == line.left(3) && lastTime[3] == 'C') {
+    if (lastTime.size() >= 4 && lastTime.first(3) == line.first(3) && lastTime[3] == 'C') {
         const quint8 channel = lastLine.size() >= 4 && lastLine[3] == 'C' ? TZeitmeldung::Ziel : TZeitmeldung::Start;
         z.items.emplace_back(Meldung(startNr, TZeitmeldung::Storno, channel, 0));
     }
     if (time != 0) {
-        stand.displayDecimals = text.size() >= 17 && text[16] == u'.' ? 1 : 0;
+        stand.displayDecimals = line.size() >= 17 && line[16] == '.' ? 1 : 0;
         z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, TZeitmeldung::Anzeige, time));
     }
     stand.lastTimeLine = line;
     return z;
 }
 
-TAlgeZeile TimeLine(const QString &text, const QByteArray &line, TTdC4000Stand &stand)
+TAlgeZeile TimeLine(const QByteArray &line, TTdC4000Stand &stand)
 {
-    const int startNr = NumberOf(text.left(3));
+    const int startNr = NumberOf(Field(line, 0, 3));
     if (startNr <= 0)
         return Ignored(QStringLiteral("start number not above 0"));
     double time = 0;
     QString why;
-    if (!TimeOf(text.mid(8, 12), time, why))
+    if (!TimeOf(line, 8, 12, time, why))
         return Ignored(why);
     TAlgeZeile z;
     if (time > 0) {
         if (stand.timeDecimals == 0) {
-            const QString decimals = text.mid(17, 3);
-            stand.timeDecimals = int(std::count_if(decimals.begin(), decimals.end(), [](QChar c) { return c.isDigit(); }));
+            const QByteArrayView decimals = Field(line, 17, 3);
+            stand.timeDecimals =
+                int(std::count_if(decimals.begin(), decimals.end(), [](char c) { return c >= '0' && c <= '9'; }));
         }
-        const quint8 channel = text[3] == u'A'   ? TZeitmeldung::Zwischenzeit1
-                             : text[3] == u'B' ? TZeitmeldung::Zwischenzeit2
-                                               : TZeitmeldung::Ziel;
+        const quint8 channel = line[3] == 'A' ? TZeitmeldung::Zwischenzeit1
+            : line[3] == 'B'                  ? TZeitmeldung::Zwischenzeit2
+                                              : TZeitmeldung::Ziel;
         z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, channel, time));
     }
     stand.lastTimeLine = line;
@@ -123,31 +112,28 @@ TAlgeZeile ParseTdC4000OnlineLine(const QByteArray &line, const QByteArray &last
 {
     if (line.size() < 16)
         return {};
-    if (line.left(20) == lastLine.left(20))
+    if (line.first(std::min<qsizetype>(20, line.size())) == lastLine.first(std::min<qsizetype>(20, lastLine.size())))
         return Ignored(QStringLiteral("repeats the line before"));
-    const QString text = QString::fromLatin1(line);
-    if (Matches(TdC4000Display, text, 16 + 2 * stand.displayDecimals))
-        return DisplayLine(text, line, lastLine, szeMode, stand);
-    if (Matches(TdC4000Time, text, 17 + stand.timeDecimals)
-        && (text[3] == u'A' || text[3] == u'B' || text[3] == u'C'))
-        return TimeLine(text, line, stand);
+    if (Matches(TdC4000Display, line, 16 + 2 * stand.displayDecimals))
+        return DisplayLine(line, lastLine, szeMode, stand);
+    if (Matches(TdC4000Time, line, 17 + stand.timeDecimals) && (line[3] == 'A' || line[3] == 'B' || line[3] == 'C'))
+        return TimeLine(line, stand);
     return {};
 }
 
 TAlgeZeile ParseTdC4000ClassementLine(const QByteArray &line, bool szeMode, TTdC4000Classement &c)
 {
-    const QString text = QString::fromLatin1(line);
     if (c.state == 1) {
-        if (Matches(TdC4000Record, text, 17)) {
-            const QString tag = text.mid(4, 2);
-            if (tag != u" *" && tag != u"LZ" && tag != u"C2" && tag != u"C3")
+        if (MatchBytes(TdC4000Record, line)) {
+            const QByteArrayView tag = Field(line, 4, 2);
+            if (tag != " *" && tag != "LZ" && tag != "C2" && tag != "C3")
                 return {};
-            const QString number = text.left(3);
+            const QByteArrayView number = Field(line, 0, 3);
             double time = 0;
             QString why;
-            if (!TimeOf(text.mid(7, 12), time, why))
+            if (!TimeOf(line, 7, 12, time, why))
                 return Ignored(why);
-            if (number.trimmed().isEmpty()) {
+            if (number == "   ") {
                 // A further run of the runner above; without one the line belongs to nobody.
                 if (c.startNr < 0)
                     return Ignored(QStringLiteral("run without a runner"));
@@ -175,9 +161,9 @@ TAlgeZeile ParseTdC4000ClassementLine(const QByteArray &line, bool szeMode, TTdC
         }
         c.state = 0;
     }
-    if (Matches(TdC4000Heading, text, 4)) {
+    if (MatchBytes(TdC4000Heading, line)) {
         // A heading whose rank is no number is a garbled line, not the end of reception.
-        const int rank = NumberOf(text.left(3));
+        const int rank = NumberOf(Field(line, 0, 3));
         if (rank < 0)
             return Ignored(QStringLiteral("rank not a number"));
         c.rank = rank;
@@ -199,12 +185,14 @@ const QString S3TimeTemplate = QStringLiteral("##:##:#\u00A7.\u00A7");
 TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
 {
     QByteArray line = raw;
-    const QString head = QString::fromLatin1(line.left(7));
     // Time-of-day lines: the record type to the front, the time to where running times stand.
-    if (MatchTemplate(QStringLiteral("#### SZ"), head) || MatchTemplate(QStringLiteral("#### ZZ"), head))
-        line = line.mid(4, 3) + QByteArray(5, ' ') + line.mid(9, 12);
+    if (MatchBytes(u"#### SZ", raw) || MatchBytes(u"#### ZZ", raw)) {
+        line = raw.mid(4, 3);
+        line += "     ";
+        line += Field(raw, 9, 12);
+    }
 
-    const QByteArray type = line.left(3);
+    const QByteArrayView type = Field(line, 0, 3);
     const bool startSide = type == " TA" || type == " SZ";
     const bool finishSide = type == " TB" || type == " ZZ";
     if (!startSide && !finishSide) {
@@ -219,11 +207,11 @@ TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
         return Ignored(QStringLiteral("repeats the line of its side"));
     last = line;
 
-    const QString field = QString::fromLatin1(line.mid(8, 12));
+    const QByteArrayView field = Field(line, 8, 12);
     double time = 0;
     QString why;
-    const bool matches = field.size() >= 10 && MatchTemplate(S3TimeTemplate, field.left(10));
-    if (matches && !TimeOf(field.left(TimeChars(stand.timeDecimals, 6)), time, why))
+    const bool matches = MatchBytes(S3TimeTemplate, field);
+    if (matches && !TimeOf(field, 0, TimeChars(stand.timeDecimals, 6), time, why))
         return Ignored(why);
 
     TAlgeZeile z;
@@ -249,7 +237,7 @@ TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
     if (matches) {
         if (time > 0)
             finishSideTime();
-    } else if (field.left(9) == u"    0:00 ") {
+    } else if (field.startsWith("    0:00 ")) {
         stand.intermediateTaken = false;
         z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Start, 0));
     }
@@ -260,28 +248,28 @@ TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
 
 TAlgeZeile ParseS4Line(const QByteArray &line, int timeDecimals)
 {
-    const QString text = QString::fromLatin1(line);
-    if (!Matches(QStringLiteral("\u00A7\u00A7\u00A7\u00A7 ??? ##:##:#\u00A7.\u00A7"), text, 19))
+    static const QString templ = QStringLiteral("\u00A7\u00A7\u00A7\u00A7 ??? ##:##:#\u00A7.\u00A7");
+    if (!MatchBytes(templ, line))
         return {};
-    QString channel = text.mid(5, 3);
-    if (channel == u"SZ ")
-        channel = QStringLiteral("K00");
+    QByteArrayView channel = Field(line, 5, 3);
+    if (channel == "SZ ")
+        channel = "K00";
     double time = 0;
     QString why;
-    if (!TimeOf(text.mid(9, TimeChars(timeDecimals, 3)), time, why))
+    if (!TimeOf(line, 9, TimeChars(timeDecimals, 3), time, why))
         return Ignored(why);
     TAlgeZeile z;
     if (time <= 0)
         return z;
-    if (channel[1] == u'A' || channel[1] == u'B' || channel[1] == u'C') {
+    if (channel[1] == 'A' || channel[1] == 'B' || channel[1] == 'C') {
         // A run time: the start at zero makes it the runner's time.
         z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Start, 0));
         z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Ziel, time));
         return z;
     }
-    if (channel[0] != u'K')
+    if (channel[0] != 'K')
         return z;
-    switch (NumberOf(channel.mid(1, 2))) {
+    switch (NumberOf(channel.sliced(1, 2))) {
     case 0: z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Start, time)); break;
     case 1:
     case 9: z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Ziel, time)); break;
@@ -309,19 +297,21 @@ struct TCometLine {
 bool ReadComet(const QByteArray &line, bool szeMode, int timeDecimals, TCometLine &out, QString &why)
 {
     // Exactly the layout's length: a shorter line is no line of this device.
-    if (line.size() != CometTemplate.size())
-        return false;
-    const QString text = QString::fromLatin1(line);
-    if (!MatchTemplate(CometTemplate, text))
+    if (line.size() != CometTemplate.size() || !MatchBytes(CometTemplate, line))
         return false;
     out.code = line[3];
-    out.startNr = text[5] == u'L' ? 0 : NumberOf(text.mid(7, 1) + text.left(3));
+    if (line[5] == 'L') {
+        out.startNr = 0;
+    } else {
+        const char digits[4] = {line[7], line[0], line[1], line[2]};
+        out.startNr = NumberOf(QByteArrayView(digits, 4));
+    }
     if (out.startNr <= 0 && !szeMode) {
         why = QStringLiteral("start number not above 0");
         return false;
     }
     out.startNr = std::max(out.startNr, 0);
-    if (!TimeOf(text.mid(8, TimeChars(timeDecimals, 6)), out.time, why))
+    if (!TimeOf(line, 8, TimeChars(timeDecimals, 6), out.time, why))
         return false;
     if (out.time <= 0) {
         why = QStringLiteral("time not above 0");
@@ -363,8 +353,8 @@ TAlgeZeile TCometPuffer::Add(const QByteArray &line, bool szeMode, bool &added, 
         z.items.push_back(PostTimeItem(c.startNr, 0, c.time, isStart));
         return z;
     }
-    auto it = std::find_if(m_entries.rbegin(), m_entries.rend(),
-                           [&](const TClsZeit &e) { return e.startNr == c.startNr; });
+    auto it =
+        std::find_if(m_entries.rbegin(), m_entries.rend(), [&](const TClsZeit &e) { return e.startNr == c.startNr; });
     TClsZeit *entry;
     if (it == m_entries.rend()) {
         m_entries.push_back({c.startNr, 0, 0});

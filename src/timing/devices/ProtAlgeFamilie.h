@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 // --- TdC 4000 -----------------------------------------------------------------------------------

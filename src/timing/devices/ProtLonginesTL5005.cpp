@@ -1,6 +1,6 @@
 #include "timing/devices/ProtLonginesTL5005.h"
 
-#include "core/TimeUtils.h"
+#include "timing/devices/DeviceLineFields.h"
 
 namespace {
 
@@ -16,46 +16,26 @@ TLonginesZeile Ignored(const QString &why)
     return z;
 }
 
-bool Matches(const QString &templ, const QString &text)
+// hhmmssfff from `at` (0-based; the templates put nine characters there) as a time of day; false
+// when they hold none.
+bool TimeOf(const QByteArray &line, qsizetype at, double &time, QString &why)
 {
-    return text.size() >= templ.size() && MatchTemplate(templ, text.left(templ.size()));
+    const char *d = line.constData() + at;
+    const char field[12] = {d[0], d[1], ':', d[2], d[3], ':', d[4], d[5], '.', d[6], d[7], d[8]};
+    return ReadDeviceTime(QByteArrayView(field, 12), time, why);
 }
 
-// Trimmed digits; -1 when they are no number (blanks inside included).
-int NumberOf(const QString &text)
+int ChannelOf(char c)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return -1;
-    for (const QChar c : t)
-        if (c < u'0' || c > u'9')
-            return -1;
-    return t.toInt();
-}
-
-// hhmmssfff from `at` (0-based) as a time of day; false when the digits hold none.
-bool TimeOf(const QString &text, qsizetype at, double &time, QString &why)
-{
-    const QString field = text.mid(at, 2) + u':' + text.mid(at + 2, 2) + u':' + text.mid(at + 4, 2) + u'.'
-        + text.mid(at + 6, 3);
-    try {
-        time = ParseDeviceTime(field);
-        return true;
-    } catch (const std::exception &e) {
-        why = QStringLiteral("time not readable: %1").arg(QString::fromUtf8(e.what()));
-        return false;
-    }
-}
-
-int ChannelOf(QChar c)
-{
-    switch (c.unicode()) {
-    case u'1': return TZeitmeldung::Start;
-    case u'2': return TZeitmeldung::Zwischenzeit1;
-    case u'3': return TZeitmeldung::Ziel;
+    switch (c) {
+    case '1': return TZeitmeldung::Start;
+    case '2': return TZeitmeldung::Zwischenzeit1;
+    case '3': return TZeitmeldung::Ziel;
     default: return -1;
     }
 }
+
+QByteArrayView Field(const QByteArray &line, qsizetype pos, qsizetype n) { return QByteArrayView(line).sliced(pos, n); }
 
 TZeitmeldung Meldung(int startNr, quint8 kind, int channel, double time)
 {
@@ -71,26 +51,25 @@ TZeitmeldung Meldung(int startNr, quint8 kind, int channel, double time)
 
 TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
 {
-    const QString text = QString::fromLatin1(line);
-    if (Matches(TimeTemplate, text)) {
-        const int startNr = NumberOf(text.mid(1, 3));
+    if (MatchBytes(TimeTemplate, line)) {
+        const int startNr = NumberOf(Field(line, 1, 3));
         if (startNr <= 0 && !szeMode)
             return Ignored(QStringLiteral("start number not above 0"));
         quint8 kind;
-        switch (text[13].unicode()) {
-        case u'0':
-        case u'1': kind = TZeitmeldung::Zeit; break;
-        case u'2': kind = TZeitmeldung::Disqualifiziert; break;
-        case u'3': kind = TZeitmeldung::NichtImZiel; break;
-        case u'4': kind = TZeitmeldung::Storno; break;
-        default: return Ignored(QStringLiteral("status %1 not taken").arg(text[13]));
+        switch (line[13]) {
+        case '0':
+        case '1': kind = TZeitmeldung::Zeit; break;
+        case '2': kind = TZeitmeldung::Disqualifiziert; break;
+        case '3': kind = TZeitmeldung::NichtImZiel; break;
+        case '4': kind = TZeitmeldung::Storno; break;
+        default: return Ignored(QStringLiteral("status %1 not taken").arg(QLatin1Char(line[13])));
         }
-        const int channel = ChannelOf(text[14]);
+        const int channel = ChannelOf(line[14]);
         if (channel < 0)
-            return Ignored(QStringLiteral("channel %1 unknown").arg(text[14]));
+            return Ignored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(line[14])));
         double time = 0;
         QString why;
-        if (!TimeOf(text, 4, time, why))
+        if (!TimeOf(line, 4, time, why))
             return Ignored(why);
         if (time <= 0 && kind == TZeitmeldung::Zeit)
             return Ignored(QStringLiteral("time not above 0"));
@@ -99,26 +78,24 @@ TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
         return z;
     }
 
-    if (text.size() < 5)
+    if (line.size() < 5)
         return {};
-    const QString head = text.left(5);
-    const QChar type = head[0];
-    if ((type != u'A' && type != u'B' && type != u'C' && type != u'D')
-        || !MatchTemplate(QString(type) + QStringLiteral("##\u00A7\u00A7"), head))
+    const char type = line[0];
+    if ((type != 'A' && type != 'B' && type != 'C' && type != 'D') || !MatchBytes(u"?##\u00A7\u00A7", line))
         return {};
-    const int startNr = NumberOf(head.mid(1, 3));
+    const int startNr = NumberOf(Field(line, 1, 3));
     if (startNr <= 0 && !szeMode)
         return Ignored(QStringLiteral("start number not above 0"));
     TLonginesZeile z;
     const int nr = std::max(startNr, 0);
-    switch (type.unicode()) {
-    case u'A': z.items.emplace_back(Meldung(nr, TZeitmeldung::NichtImZiel, TZeitmeldung::Ziel, 0)); break;
-    case u'B': z.items.emplace_back(Meldung(nr, TZeitmeldung::Disqualifiziert, TZeitmeldung::Ziel, 0)); break;
-    case u'C': z.items.emplace_back(Meldung(nr, TZeitmeldung::NichtGestartet, TZeitmeldung::Start, 0)); break;
+    switch (type) {
+    case 'A': z.items.emplace_back(Meldung(nr, TZeitmeldung::NichtImZiel, TZeitmeldung::Ziel, 0)); break;
+    case 'B': z.items.emplace_back(Meldung(nr, TZeitmeldung::Disqualifiziert, TZeitmeldung::Ziel, 0)); break;
+    case 'C': z.items.emplace_back(Meldung(nr, TZeitmeldung::NichtGestartet, TZeitmeldung::Start, 0)); break;
     default: {
-        const int channel = ChannelOf(head[4]);
+        const int channel = ChannelOf(line[4]);
         if (channel < 0)
-            return Ignored(QStringLiteral("channel %1 unknown").arg(head[4]));
+            return Ignored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(line[4])));
         z.items.emplace_back(Meldung(nr, TZeitmeldung::Storno, channel, 0));
     }
     }
@@ -127,16 +104,15 @@ TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
 
 TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode, TLonginesClassement &c)
 {
-    const QString text = QString::fromLatin1(line);
-    if (c.inPrintout && Matches(RecordTemplate, text)) {
-        const int startNr = NumberOf(text.mid(4, 3));
+    if (c.inPrintout && MatchBytes(RecordTemplate, line)) {
+        const int startNr = NumberOf(Field(line, 4, 3));
         if (startNr < 0 && !szeMode)
             return Ignored(QStringLiteral("start number not a number"));
-        if (text[16] != u'0' && text[16] != u'1')
-            return Ignored(QStringLiteral("status %1 not taken").arg(text[16]));
+        if (line[16] != '0' && line[16] != '1')
+            return Ignored(QStringLiteral("status %1 not taken").arg(QLatin1Char(line[16])));
         double time = 0;
         QString why;
-        if (!TimeOf(text, 7, time, why))
+        if (!TimeOf(line, 7, time, why))
             return Ignored(why);
         // A stored result without a time is no result.
         if (time <= 0)
@@ -147,7 +123,7 @@ TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode,
             z.items.push_back(PostTimeItem(nr, c.run, time, false));
         } else {
             TClassementSatz r;
-            r.Sequence = std::max(NumberOf(text.mid(1, 3)), 0);
+            r.Sequence = std::max(NumberOf(Field(line, 1, 3)), 0);
             r.StartNr = nr;
             r.Run = c.run;
             r.Time = time;
@@ -156,11 +132,11 @@ TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode,
         }
         return z;
     }
-    if (Matches(HeadingTemplate, text)) {
+    if (MatchBytes(HeadingTemplate, line)) {
         c.inPrintout = true;
         c.ended = false;
-        c.run = text[7].isDigit() ? text[7].digitValue() : 0;
-    } else if (Matches(EndTemplate, text)) {
+        c.run = line[7] - '0'; // a digit by the template
+    } else if (MatchBytes(EndTemplate, line)) {
         c.inPrintout = false;
         c.ended = true;
     }
