@@ -239,8 +239,9 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     connect(btnCancel, &QPushButton::clicked, this, [this] { Stop(); });
 
     try {
-        m_driver =
-            CreateConfiguredDriver(*m_start.types, m_start.settings, false, false, m_queue, m_start.driverPacing);
+        TDriverConfig config = DriverConfigFromSettings(m_start.settings, false, false, m_queue, m_start.driverPacing);
+        config.splitTimes = b && b->zwischenzeiterfassung;
+        m_driver = CreateDriver(*m_start.types, m_start.settings.TimeDevice, std::move(config));
     } catch (const std::exception &e) {
         LogLine(QStringLiteral("Online: Treiber nicht gestartet: %s"), {MessageOf(e)});
         Fail(DriverStartErrorText(e));

@@ -30,6 +30,9 @@ TDeviceTypeList TestTypes()
         QStringLiteral("Testgerät"),
         std::make_shared<const TComProtType>(QStringLiteral("TProt_Test"), TDriverCapabilities{},
                                              [](TDriverConfig c) { return MakeDriver<TProt_Test>(std::move(c)); }));
+    // A type listed without a driver in this version.
+    types.Add(QStringLiteral("Ohne Treiber"),
+              std::make_shared<const TComProtType>(QStringLiteral("TProt_Ohne"), TDriverCapabilities{}, nullptr));
     return types;
 }
 
@@ -71,7 +74,7 @@ void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers_data()
         const char *name, *cls;
         TDriverCapabilities caps;
     } rows[] = {
-        {"Alge TdC 4000", "TProt_Alge_TdC4000", {true, true, true, false, true, true}},
+        {"Alge TdC 4000", "TProt_Alge_TdC4000", {true, true, true, false, true, true, true}},
         {"Alge TdC 8000/8001", "TProt_Alge_TdC8000", {true, true, false, true, true, false}},
         {"Microgate REI2", "TProt_Microgate_REI2", {true, true, true, false, true, true}},
         {"Microgate RACETIME2", "TProt_Microgate_RT2", {true, true, true, false, true, true}},
@@ -80,8 +83,8 @@ void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers_data()
         {"TAG Heuer 505", "TProt_TAGHeuer_505", {true, true, false, false, true, true}},
         {"TAG Heuer 605", "TProt_TAGHeuer_605", {false, false, false, false, true, true}},
         {"TAG Heuer 502", "TProt_TAGHeuer_502", {true, true, false, false, true, true}},
-        {"Alge S3", "TProt_Alge_S3", {false, false, false, false, true, true}},
-        {"Alge S4", "TProt_Alge_S4", {false, false, false, false, true, true}},
+        {"Alge S3", "TProt_Alge_S3", {false, false, false, false, true, true, true}},
+        {"Alge S4", "TProt_Alge_S4", {false, false, false, false, true, true, true}},
         {"Alge Comet", "TProt_Alge_Comet", {true, true, false, false, true, true}},
         {"Alge Timy", "TProt_Alge_Timy", {true, true, false, true, true, true}},
         {"Longines TL 5005", "TProt_Longines_TL5005", {true, true, true, false, true, true}},
@@ -110,11 +113,12 @@ void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers()
     QCOMPARE(row.type->SupportsRunDisplay(), caps.SupportsRunDisplay);
     // A type whose driver this version lacks is listed but cannot be started; those with a
     // driver tell the user how to set the device up.
-    const bool withDriver = className.startsWith(u"TProt_Alge_TdC8000") || className == u"TProt_Alge_Timy";
+    const bool withDriver = className.startsWith(u"TProt_Alge_") || className == u"TProt_Longines_TL5005";
     QCOMPARE(row.type->HasDriver(), withDriver);
     QString hint;
     row.type->SetupHint(hint);
-    QCOMPARE(hint.contains(u"9600 Baud"), withDriver);
+    // The TdC 4000 needs no setting on the device.
+    QCOMPARE(!hint.isEmpty(), withDriver && className != u"TProt_Alge_TdC4000");
 }
 
 void TestDeviceRegistry::raceTimingRegistersEveryTypeAndWithdrawsThem()
@@ -155,8 +159,9 @@ void TestDeviceRegistry::startFailuresTellTheUserWhy()
     const TDeviceTypeList types = TestTypes();
     QCOMPARE(StartError(types, QStringLiteral("alge timy"), QStringLiteral("/dev/ttyS0")),
              QStringLiteral("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert."));
-    QCOMPARE(StartError(types, QStringLiteral("Alge S3"), QStringLiteral("/dev/ttyS0")),
-             QStringLiteral("Für das Zeitmeßgerät \"Alge S3\" ist in dieser Version noch kein Treiber enthalten."));
+    QCOMPARE(
+        StartError(types, QStringLiteral("Ohne Treiber"), QStringLiteral("/dev/ttyS0")),
+        QStringLiteral("Für das Zeitmeßgerät \"Ohne Treiber\" ist in dieser Version noch kein Treiber enthalten."));
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
     QCOMPARE(StartError(types, QStringLiteral("Testgerät"), missing),

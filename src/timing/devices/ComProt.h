@@ -45,6 +45,9 @@ struct TClassementSatz {
     int Run = 0;           // 0: the device gave none
     quint8 FinishFlag = 1; // 1 finish or run time, 0 start time
     double Time = 0;
+    // The device gave a finish without its start: Time is that finish, no run time; the
+    // receiver leaves it to the user.
+    bool NeedsReview = false;
 
     bool operator==(const TClassementSatz &) const = default;
 };
@@ -86,6 +89,9 @@ struct TDriverConfig {
     // The scoreboard is on with its running-time display: devices that announce the next runner
     // pass him on (nextStartNumber).
     bool scoreboardRunDisplay = false;
+    // The competition records intermediate times: stopwatches without channels take the first
+    // finish-side impulse after a start as intermediate time 1.
+    bool splitTimes = false;
     // Where reports and stored records go; the window that starts the driver owns and drains it.
     std::shared_ptr<TTimeQueue> timeQueue;
     std::chrono::milliseconds receiveTimeout{2000};
@@ -123,6 +129,9 @@ public:
     virtual void StartClassement();
     virtual bool ClassementComplete() const;
     virtual void PollClassement() { }
+    // True when this driver cannot ask its device for the stored results, whatever its class
+    // answers: the receiving dialog then asks the user to start the transfer on the device.
+    virtual bool ClassementNeedsUserSend() const { return false; }
 
     bool ClassementMode() const { return m_config.classementMode; }
     bool SZEMode() const { return m_config.szeMode; }

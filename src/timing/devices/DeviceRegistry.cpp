@@ -6,7 +6,9 @@
 #include "core/Settings.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "platform/UserDialogs.h"
+#include "timing/devices/ProtAlgeFamilie.h"
 #include "timing/devices/ProtAlgeTdC8000.h"
+#include "timing/devices/ProtLonginesTL5005.h"
 
 TComProtType::TComProtType(QString className, TDriverCapabilities caps, TDriverFactory factory, QString setupHint)
     : m_className(std::move(className)), m_caps(caps), m_factory(std::move(factory)), m_setupHint(std::move(setupHint))
@@ -31,7 +33,8 @@ constexpr bool Y = true, N = false;
 
 // start numbers, classement, run in records, run display, PC clock, sends by itself, run times
 const TRowData Rows[] = {
-    {"Alge TdC 4000", "TProt_Alge_TdC4000", {Y, Y, Y, N, Y, Y}},
+    // The display board gives run times.
+    {"Alge TdC 4000", "TProt_Alge_TdC4000", {Y, Y, Y, N, Y, Y, Y}},
     {"Alge TdC 8000/8001", "TProt_Alge_TdC8000", {Y, Y, N, Y, Y, N}},
     {"Microgate REI2", "TProt_Microgate_REI2", {Y, Y, Y, N, Y, Y}},
     {"Microgate RACETIME2", "TProt_Microgate_RT2", {Y, Y, Y, N, Y, Y}},
@@ -40,8 +43,9 @@ const TRowData Rows[] = {
     {"TAG Heuer 505", "TProt_TAGHeuer_505", {Y, Y, N, N, Y, Y}},
     {"TAG Heuer 605", "TProt_TAGHeuer_605", {N, N, N, N, Y, Y}},
     {"TAG Heuer 502", "TProt_TAGHeuer_502", {Y, Y, N, N, Y, Y}},
-    {"Alge S3", "TProt_Alge_S3", {N, N, N, N, Y, Y}},
-    {"Alge S4", "TProt_Alge_S4", {N, N, N, N, Y, Y}},
+    // The stopwatches' running times count from a start at zero too.
+    {"Alge S3", "TProt_Alge_S3", {N, N, N, N, Y, Y, Y}},
+    {"Alge S4", "TProt_Alge_S4", {N, N, N, N, Y, Y, Y}},
     {"Alge Comet", "TProt_Alge_Comet", {Y, Y, N, N, Y, Y}},
     {"Alge Timy", "TProt_Alge_Timy", {Y, Y, N, Y, Y, Y}},
     {"Longines TL 5005", "TProt_Longines_TL5005", {Y, Y, Y, N, Y, Y}},
@@ -60,6 +64,11 @@ const TDriverData Drivers[] = {
     {"TProt_Alge_TdC8000", &MakeAlgeTdC8000, [] { return AlgeSetupHint(TAlgeGeraet::TdC8000); }},
     {"TProt_Alge_TdC8000_Netto", &MakeAlgeTdC8000Netto, [] { return AlgeSetupHint(TAlgeGeraet::TdC8000Netto); }},
     {"TProt_Alge_Timy", &MakeAlgeTimy, [] { return AlgeSetupHint(TAlgeGeraet::Timy); }},
+    {"TProt_Alge_TdC4000", &MakeAlgeTdC4000, [] { return QString(); }},
+    {"TProt_Alge_S3", &MakeAlgeS3, &AlgeS3SetupHint},
+    {"TProt_Alge_S4", &MakeAlgeS4, &AlgeS4SetupHint},
+    {"TProt_Alge_Comet", &MakeAlgeComet, &AlgeCometSetupHint},
+    {"TProt_Longines_TL5005", &MakeLonginesTL5005, &LonginesTL5005SetupHint},
 };
 
 const TDriverData *DriverOf(const char *className)

@@ -1,0 +1,556 @@
+#include "timing/devices/ProtAlgeFamilie.h"
+
+#include "timing/devices/DeviceLineFields.h"
+
+#include <algorithm>
+
+namespace {
+
+TAlgeZeile Ignored(const QString &why)
+{
+    TAlgeZeile z;
+    z.ignored = why;
+    return z;
+}
+
+TZeitmeldung Meldung(int startNr, quint8 kind, quint8 channel, double time)
+{
+    TZeitmeldung m;
+    m.StartNr = startNr;
+    m.Kind = kind;
+    m.Channel = channel;
+    m.Time = time;
+    return m;
+}
+
+// Up to `n` bytes of the line from `pos`.
+QByteArrayView Field(QByteArrayView line, qsizetype pos, qsizetype n)
+{
+    pos = std::min(pos, line.size());
+    return line.sliced(pos, std::min(n, line.size() - pos));
+}
+
+// Up to `n` bytes from `pos`; false (with the reason) when they hold no time of day.
+bool TimeOf(QByteArrayView line, qsizetype pos, qsizetype n, double &time, QString &why)
+{
+    return ReadDeviceTime(Field(line, pos, n), time, why);
+}
+
+// The characters of a time of day a device's decimals allow.
+qsizetype TimeChars(int timeDecimals, int most) { return std::clamp(timeDecimals, 0, most) + 9; }
+
+// The first `count` characters of the template.
+bool Matches(QStringView templ, QByteArrayView line, qsizetype count) { return MatchBytes(templ.first(count), line); }
+
+// --- TdC 4000 -----------------------------------------------------------------------------------
+
+const QString TdC4000Display = QStringLiteral("\u00A7\u00A7\u00A7.    ##:##:#\u00A7?#");
+const QString TdC4000Time = QStringLiteral("##\u00A7?    ##:##:#\u00A7.\u00A7\u00A7\u00A7");
+const QString TdC4000Heading = QStringLiteral("##\u00A7.");
+const QString TdC4000Record = QStringLiteral("### ?? ##:##:#\u00A7.\u00A7");
+
+TAlgeZeile DisplayLine(const QByteArray &line, const QByteArray &lastLine, bool szeMode, TTdC4000Stand &stand)
+{
+    const int startNr = NumberOf(Field(line, 0, 3));
+    if (startNr <= 0 && !szeMode)
+        return Ignored(QStringLiteral("start number not above 0"));
+    double time = 0;
+    QString why;
+    if (line.size() < 17) {
+        // Whole seconds end the 16-character line: read them with a zero tenth.
+        const QByteArray field = line.mid(8, 8) + ".0";
+        if (!TimeOf(field, 0, field.size(), time, why))
+            return Ignored(why);
+    } else if (!TimeOf(line, 8, 12, time, why)) {
+        return Ignored(why);
+    }
+
+    TAlgeZeile z;
+    // The runner's display comes back after his finish: the device took that finish back.
+    const QByteArray &lastTime = stand.lastTimeLine;
+    if (lastTime.size() >= 4 && lastTime.first(3) == line.first(3) && lastTime[3] == 'C') {
+        const quint8 channel = lastLine.size() >= 4 && lastLine[3] == 'C' ? TZeitmeldung::Ziel : TZeitmeldung::Start;
+        z.items.emplace_back(Meldung(startNr, TZeitmeldung::Storno, channel, 0));
+    }
+    if (time != 0) {
+        stand.displayDecimals = line.size() >= 17 && line[16] == '.' ? 1 : 0;
+        z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, TZeitmeldung::Anzeige, time));
+    }
+    stand.lastTimeLine = line;
+    return z;
+}
+
+TAlgeZeile TimeLine(const QByteArray &line, TTdC4000Stand &stand)
+{
+    const int startNr = NumberOf(Field(line, 0, 3));
+    if (startNr <= 0)
+        return Ignored(QStringLiteral("start number not above 0"));
+    double time = 0;
+    QString why;
+    if (!TimeOf(line, 8, 12, time, why))
+        return Ignored(why);
+    TAlgeZeile z;
+    if (time > 0) {
+        if (stand.timeDecimals == 0) {
+            const QByteArrayView decimals = Field(line, 17, 3);
+            stand.timeDecimals =
+                int(std::count_if(decimals.begin(), decimals.end(), [](char c) { return c >= '0' && c <= '9'; }));
+        }
+        const quint8 channel = line[3] == 'A' ? TZeitmeldung::Zwischenzeit1
+            : line[3] == 'B'                  ? TZeitmeldung::Zwischenzeit2
+                                              : TZeitmeldung::Ziel;
+        z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, channel, time));
+    }
+    stand.lastTimeLine = line;
+    return z;
+}
+
+} // namespace
+
+TAlgeZeile ParseTdC4000OnlineLine(const QByteArray &line, const QByteArray &lastLine, bool szeMode,
+                                  TTdC4000Stand &stand)
+{
+    if (line.size() < 16)
+        return {};
+    if (line.first(std::min<qsizetype>(20, line.size())) == lastLine.first(std::min<qsizetype>(20, lastLine.size())))
+        return Ignored(QStringLiteral("repeats the line before"));
+    if (Matches(TdC4000Display, line, 16 + 2 * stand.displayDecimals))
+        return DisplayLine(line, lastLine, szeMode, stand);
+    if (Matches(TdC4000Time, line, 17 + stand.timeDecimals) && (line[3] == 'A' || line[3] == 'B' || line[3] == 'C'))
+        return TimeLine(line, stand);
+    return {};
+}
+
+TAlgeZeile ParseTdC4000ClassementLine(const QByteArray &line, bool szeMode, TTdC4000Classement &c)
+{
+    if (c.state == 1) {
+        if (MatchBytes(TdC4000Record, line)) {
+            const QByteArrayView tag = Field(line, 4, 2);
+            if (tag != " *" && tag != "LZ" && tag != "C2" && tag != "C3")
+                return {};
+            const QByteArrayView number = Field(line, 0, 3);
+            double time = 0;
+            QString why;
+            if (!TimeOf(line, 7, 12, time, why))
+                return Ignored(why);
+            if (number == "   ") {
+                // A further run of the runner above; without one the line belongs to nobody.
+                if (c.startNr < 0)
+                    return Ignored(QStringLiteral("run without a runner"));
+                ++c.run;
+            } else {
+                const int startNr = NumberOf(number);
+                if (startNr < 0)
+                    return Ignored(QStringLiteral("start number not a number"));
+                c.startNr = startNr;
+                c.run = 1;
+            }
+            TAlgeZeile z;
+            if (szeMode) {
+                z.items.push_back(PostTimeItem(c.startNr, c.run, time, false));
+            } else {
+                TClassementSatz r;
+                r.Sequence = c.rank;
+                r.StartNr = c.startNr;
+                r.Run = c.run;
+                r.Time = time;
+                r.FinishFlag = 1;
+                z.items.emplace_back(r);
+            }
+            return z;
+        }
+        c.state = 0;
+    }
+    if (MatchBytes(TdC4000Heading, line)) {
+        // A heading whose rank is no number is a garbled line, not the end of reception.
+        const int rank = NumberOf(Field(line, 0, 3));
+        if (rank < 0)
+            return Ignored(QStringLiteral("rank not a number"));
+        c.rank = rank;
+        c.startNr = -1;
+        c.run = 0;
+        c.state = 1;
+    }
+    return {};
+}
+
+// --- S3 -----------------------------------------------------------------------------------------
+
+namespace {
+
+const QString S3TimeTemplate = QStringLiteral("##:##:#\u00A7.\u00A7");
+
+} // namespace
+
+TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
+{
+    QByteArray line = raw;
+    // Time-of-day lines: the record type to the front, the time to where running times stand.
+    if (MatchBytes(u"#### SZ", raw) || MatchBytes(u"#### ZZ", raw)) {
+        line = raw.mid(4, 3);
+        line += "     ";
+        line += Field(raw, 9, 12);
+    }
+
+    const QByteArrayView type = Field(line, 0, 3);
+    const bool startSide = type == " TA" || type == " SZ";
+    const bool finishSide = type == " TB" || type == " ZZ";
+    if (!startSide && !finishSide) {
+        if (line.contains("ALGE") || line.contains("PRINTER")) {
+            stand.lastStartSide.clear();
+            stand.lastFinishSide.clear();
+        }
+        return {};
+    }
+    QByteArray &last = startSide ? stand.lastStartSide : stand.lastFinishSide;
+    if (line == last)
+        return Ignored(QStringLiteral("repeats the line of its side"));
+    last = line;
+
+    const QByteArrayView field = Field(line, 8, 12);
+    double time = 0;
+    QString why;
+    const bool matches = MatchBytes(S3TimeTemplate, field);
+    if (matches && !TimeOf(field, 0, TimeChars(stand.timeDecimals, 6), time, why))
+        return Ignored(why);
+
+    TAlgeZeile z;
+    const auto finishSideTime = [&] {
+        if (stand.splitMode && !stand.intermediateTaken) {
+            stand.intermediateTaken = true;
+            z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Zwischenzeit1, time));
+        } else {
+            z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Ziel, time));
+        }
+    };
+    if (type == " SZ" || type == " ZZ") {
+        if (!matches || time <= 0)
+            return z;
+        if (type == " SZ") {
+            stand.intermediateTaken = false;
+            z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Start, time));
+        } else {
+            finishSideTime();
+        }
+        return z;
+    }
+    if (matches) {
+        if (time > 0)
+            finishSideTime();
+    } else if (field.startsWith("    0:00 ")) {
+        stand.intermediateTaken = false;
+        z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Start, 0));
+    }
+    return z;
+}
+
+// --- S4 -----------------------------------------------------------------------------------------
+
+TAlgeZeile ParseS4Line(const QByteArray &line, int timeDecimals)
+{
+    static const QString templ = QStringLiteral("\u00A7\u00A7\u00A7\u00A7 ??? ##:##:#\u00A7.\u00A7");
+    if (!MatchBytes(templ, line))
+        return {};
+    QByteArrayView channel = Field(line, 5, 3);
+    if (channel == "SZ ")
+        channel = "K00";
+    double time = 0;
+    QString why;
+    if (!TimeOf(line, 9, TimeChars(timeDecimals, 3), time, why))
+        return Ignored(why);
+    TAlgeZeile z;
+    if (time <= 0)
+        return z;
+    if (channel[1] == 'A' || channel[1] == 'B' || channel[1] == 'C') {
+        // A run time: the start at zero makes it the runner's time.
+        z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Start, 0));
+        z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Ziel, time));
+        return z;
+    }
+    if (channel[0] != 'K')
+        return z;
+    switch (NumberOf(channel.sliced(1, 2))) {
+    case 0: z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Start, time)); break;
+    case 1:
+    case 9: z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Ziel, time)); break;
+    case 3: z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Zwischenzeit1, time)); break;
+    case 6: z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Zwischenzeit2, time)); break;
+    default: break;
+    }
+    return z;
+}
+
+// --- Comet --------------------------------------------------------------------------------------
+
+namespace {
+
+const QString CometTemplate = QStringLiteral("\u00A7\u00A7\u00A7??? \u00A7##:##:#\u00A7.\u00A7\u00A7\u00A7");
+
+struct TCometLine {
+    char code = 0;
+    int startNr = 0;
+    double time = 0;
+};
+
+// The common layout; false (reason in `why`, empty for a line of another layout) when the line
+// gives nothing.
+bool ReadComet(const QByteArray &line, bool szeMode, int timeDecimals, TCometLine &out, QString &why)
+{
+    // Exactly the layout's length: a shorter line is no line of this device.
+    if (line.size() != CometTemplate.size() || !MatchBytes(CometTemplate, line))
+        return false;
+    out.code = line[3];
+    if (line[5] == 'L') {
+        out.startNr = 0;
+    } else {
+        const char digits[4] = {line[7], line[0], line[1], line[2]};
+        out.startNr = NumberOf(QByteArrayView(digits, 4));
+    }
+    if (out.startNr <= 0 && !szeMode) {
+        why = QStringLiteral("start number not above 0");
+        return false;
+    }
+    out.startNr = std::max(out.startNr, 0);
+    if (!TimeOf(line, 8, TimeChars(timeDecimals, 6), out.time, why))
+        return false;
+    if (out.time <= 0) {
+        why = QStringLiteral("time not above 0");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TAlgeZeile ParseCometOnlineLine(const QByteArray &line, bool szeMode, int timeDecimals)
+{
+    TCometLine c;
+    QString why;
+    if (!ReadComet(line, szeMode, timeDecimals, c, why))
+        return Ignored(why);
+    TAlgeZeile z;
+    if (c.code == '1' || c.code == '2')
+        z.items.emplace_back(Meldung(c.startNr, TZeitmeldung::Zeit, TZeitmeldung::Start, c.time));
+    else if (c.code == '4' || c.code == '8')
+        z.items.emplace_back(Meldung(c.startNr, TZeitmeldung::Zeit, TZeitmeldung::Ziel, c.time));
+    return z;
+}
+
+TAlgeZeile TCometPuffer::Add(const QByteArray &line, bool szeMode, bool &added, int timeDecimals)
+{
+    added = false;
+    if (line.size() < 4 || !QByteArrayView("12458").contains(line[3]))
+        return {};
+    TCometLine c;
+    QString why;
+    if (!ReadComet(line, szeMode, timeDecimals, c, why))
+        return Ignored(why);
+    if (c.code == '5')
+        return {};
+    const bool isStart = c.code == '1' || c.code == '2';
+    TAlgeZeile z;
+    if (szeMode) {
+        z.items.push_back(PostTimeItem(c.startNr, 0, c.time, isStart));
+        return z;
+    }
+    auto it =
+        std::find_if(m_entries.rbegin(), m_entries.rend(), [&](const TClsZeit &e) { return e.startNr == c.startNr; });
+    TClsZeit *entry;
+    if (it == m_entries.rend()) {
+        m_entries.push_back({c.startNr, 0, 0});
+        entry = &m_entries.back();
+        added = true;
+    } else {
+        entry = &*it;
+    }
+    (isStart ? entry->start : entry->finish) = c.time;
+    return z;
+}
+
+std::vector<TTimeQueueItem> TCometPuffer::Deliver()
+{
+    std::vector<TClsZeit> timed, finishOnly;
+    for (const TClsZeit &e : m_entries) {
+        if (e.start == 0 && e.finish > 0)
+            finishOnly.push_back(e);
+        else if (e.finish - e.start > 0)
+            timed.push_back(e);
+    }
+    m_entries.clear();
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const TClsZeit &a, const TClsZeit &b) { return a.finish - a.start < b.finish - b.start; });
+    std::vector<TTimeQueueItem> out;
+    int sequence = 0;
+    for (const TClsZeit &e : timed) {
+        TClassementSatz r;
+        r.Sequence = ++sequence;
+        r.StartNr = e.startNr;
+        r.Time = e.finish - e.start;
+        r.FinishFlag = 1;
+        out.emplace_back(r);
+    }
+    for (const TClsZeit &e : finishOnly) {
+        TClassementSatz r;
+        r.StartNr = e.startNr;
+        r.Time = e.finish;
+        r.FinishFlag = 1;
+        r.NeedsReview = true;
+        out.emplace_back(r);
+    }
+    return out;
+}
+
+// --- drivers ------------------------------------------------------------------------------------
+
+void TProt_Alge_TdC4000::ParseOnlineLine(QByteArray &line)
+{
+    const TAlgeZeile z = ParseTdC4000OnlineLine(line, LastLine(), SZEMode(), m_stand);
+    if (!z.ignored.isEmpty())
+        LogBadLine(line, z.ignored);
+    PostAll(z.items);
+}
+
+void TProt_Alge_TdC4000::ParseClassementLine(QByteArray &line)
+{
+    MarkClassementActivity();
+    const TAlgeZeile z = ParseTdC4000ClassementLine(line, SZEMode(), m_classement);
+    if (!z.ignored.isEmpty())
+        LogBadLine(line, z.ignored);
+    PostAll(z.items);
+}
+
+TProt_Alge_S3::TProt_Alge_S3(TDriverConfig config) : TComProt(std::move(config))
+{
+    m_stand.splitMode = Config().splitTimes && !SZEMode();
+}
+
+void TProt_Alge_S3::ParseOnlineLine(QByteArray &line)
+{
+    const TAlgeZeile z = ParseS3Line(line, m_stand);
+    if (!z.ignored.isEmpty())
+        LogBadLine(line, z.ignored);
+    PostAll(z.items);
+}
+
+void TProt_Alge_S4::ParseOnlineLine(QByteArray &line)
+{
+    const TAlgeZeile z = ParseS4Line(line);
+    if (!z.ignored.isEmpty())
+        LogBadLine(line, z.ignored);
+    PostAll(z.items);
+}
+
+void TProt_Alge_Comet::ParseOnlineLine(QByteArray &line)
+{
+    const TAlgeZeile z = ParseCometOnlineLine(line, SZEMode());
+    if (!z.ignored.isEmpty())
+        LogBadLine(line, z.ignored);
+    PostAll(z.items);
+}
+
+void TProt_Alge_Comet::ParseClassementLine(QByteArray &line)
+{
+    MarkClassementActivity();
+    m_awaitingFirstLine = false;
+    bool added = false;
+    TAlgeZeile z;
+    {
+        QMutexLocker guard(&m_pufferLock);
+        z = m_puffer.Add(line, SZEMode(), added);
+    }
+    if (!z.ignored.isEmpty())
+        LogBadLine(line, z.ignored);
+    PostAll(z.items);
+    if (added)
+        Q_EMIT classementRecordBuffered();
+}
+
+void TProt_Alge_Comet::StartClassement()
+{
+    {
+        QMutexLocker guard(&m_pufferLock);
+        m_puffer.Clear();
+    }
+    MarkClassementActivity();
+    if (!Config().timeGaz)
+        Send(AlgeCometClassementCommand);
+    // The device answers after a while: the transfer is not over before its first line.
+    m_awaitingFirstLine = true;
+}
+
+bool TProt_Alge_Comet::ClassementComplete() const { return !m_awaitingFirstLine && TComProt::ClassementComplete(); }
+
+void TProt_Alge_Comet::PollClassement()
+{
+    if (!ClassementComplete())
+        return;
+    std::vector<TTimeQueueItem> records;
+    {
+        QMutexLocker guard(&m_pufferLock);
+        if (m_puffer.Size() == 0)
+            return;
+        records = m_puffer.Deliver();
+    }
+    PostAll(std::move(records));
+}
+
+namespace {
+
+TDriverConfig Line(TDriverConfig config, int baud, int dataBits, TSerialPortSettings::StopBits stopBits)
+{
+    config.line.baudRate = baud;
+    config.line.dataBits = dataBits;
+    config.line.stopBits = stopBits;
+    return config;
+}
+
+} // namespace
+
+TComProtPtr MakeAlgeTdC4000(TDriverConfig config)
+{
+    return MakeDriver<TProt_Alge_TdC4000>(Line(std::move(config), 2400, 8, TSerialPortSettings::StopBits::One));
+}
+
+TComProtPtr MakeAlgeS3(TDriverConfig config)
+{
+    return MakeDriver<TProt_Alge_S3>(Line(std::move(config), 2400, 7, TSerialPortSettings::StopBits::Two));
+}
+
+TComProtPtr MakeAlgeS4(TDriverConfig config)
+{
+    return MakeDriver<TProt_Alge_S4>(Line(std::move(config), 4800, 8, TSerialPortSettings::StopBits::One));
+}
+
+TComProtPtr MakeAlgeComet(TDriverConfig config)
+{
+    return MakeDriver<TProt_Alge_Comet>(Line(std::move(config), 2400, 8, TSerialPortSettings::StopBits::One));
+}
+
+QString AlgeS3SetupHint()
+{
+    return QStringLiteral(
+        "Bitte Schnittstellengeschwindigkeit auf 2400 Baud konfigurieren.\r\n\r\n"
+        "Vorzugsweise ist das Programm \"Automatikbetrieb\" zu verwenden.\r\n\r\n"
+        "Für Programm \"Differenz\" bitte Stecker in Position Endzeit einstecken und anfangs einmal "
+        "Synchronstart auslösen.\r\n\r\n"
+        "Für Programm \"Split\" bitte Stecker in Position laufende Zeit einstecken. Der Timer A/B-Umschalter "
+        "muß sowohl für Start als auch Ziel in der jeweils richtigen Position stehen.");
+}
+
+QString AlgeS4SetupHint()
+{
+    return QStringLiteral("Bitte Schnittstellengeschwindigkeit auf 4800 Baud konfigurieren und RS232-Buchse "
+                          "verwenden.\r\n\r\n"
+                          "Bei Programm 0 (SPLIT/SEQUENTIAL) wird nur die Endzeit übertragen (keine Laufzeit "
+                          "während Lauf)\r\n\r\n"
+                          "Bei Programm 3 (18-KANAL-TIMER) bitte anfangs einmal Synchronstart auslösen. "
+                          "Kanalbelegung: C0=Start, C3=ZW1, C6=ZW2, C1,C9=Ziel");
+}
+
+QString AlgeCometSetupHint()
+{
+    return QStringLiteral("Bitte Schnittstellengeschwindigkeit auf 2400 Baud konfigurieren, Gerät Stoppuhr.\r\n\r\n"
+                          "Hinweis: Classement-Übertragung startet automatisch, wird aber erst nach Abschluß "
+                          "angezeigt. Der gewünschte Zieldurchgang muß gewählt werden, während die Übertragung "
+                          "noch läuft.");
+}

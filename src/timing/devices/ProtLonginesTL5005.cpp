@@ -1,0 +1,191 @@
+#include "timing/devices/ProtLonginesTL5005.h"
+
+#include "timing/devices/DeviceLineFields.h"
+
+namespace {
+
+const QString TimeTemplate = QStringLiteral("F##\u00A7#####\u00A7\u00A7\u00A7\u00A7\u00A7\u00A7\u00A7");
+const QString HeadingTemplate = QStringLiteral("K###\u00A7\u00A70\u00A7");
+const QString RecordTemplate = QStringLiteral("N##\u00A7##\u00A7#####\u00A7\u00A7\u00A7\u00A7\u00A73N");
+const QString EndTemplate = QStringLiteral("T\u00A7");
+
+TLonginesZeile Ignored(const QString &why)
+{
+    TLonginesZeile z;
+    z.ignored = why;
+    return z;
+}
+
+// hhmmssfff from `at` (0-based; the templates put nine characters there) as a time of day; false
+// when they hold none.
+bool TimeOf(const QByteArray &line, qsizetype at, double &time, QString &why)
+{
+    const char *d = line.constData() + at;
+    const char field[12] = {d[0], d[1], ':', d[2], d[3], ':', d[4], d[5], '.', d[6], d[7], d[8]};
+    return ReadDeviceTime(QByteArrayView(field, 12), time, why);
+}
+
+int ChannelOf(char c)
+{
+    switch (c) {
+    case '1': return TZeitmeldung::Start;
+    case '2': return TZeitmeldung::Zwischenzeit1;
+    case '3': return TZeitmeldung::Ziel;
+    default: return -1;
+    }
+}
+
+QByteArrayView Field(const QByteArray &line, qsizetype pos, qsizetype n) { return QByteArrayView(line).sliced(pos, n); }
+
+TZeitmeldung Meldung(int startNr, quint8 kind, int channel, double time)
+{
+    TZeitmeldung m;
+    m.StartNr = startNr;
+    m.Kind = kind;
+    m.Channel = quint8(channel);
+    m.Time = time;
+    return m;
+}
+
+} // namespace
+
+TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
+{
+    if (MatchBytes(TimeTemplate, line)) {
+        const int startNr = NumberOf(Field(line, 1, 3));
+        if (startNr <= 0 && !szeMode)
+            return Ignored(QStringLiteral("start number not above 0"));
+        quint8 kind;
+        switch (line[13]) {
+        case '0':
+        case '1': kind = TZeitmeldung::Zeit; break;
+        case '2': kind = TZeitmeldung::Disqualifiziert; break;
+        case '3': kind = TZeitmeldung::NichtImZiel; break;
+        case '4': kind = TZeitmeldung::Storno; break;
+        default: return Ignored(QStringLiteral("status %1 not taken").arg(QLatin1Char(line[13])));
+        }
+        const int channel = ChannelOf(line[14]);
+        if (channel < 0)
+            return Ignored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(line[14])));
+        double time = 0;
+        QString why;
+        if (!TimeOf(line, 4, time, why))
+            return Ignored(why);
+        if (time <= 0 && kind == TZeitmeldung::Zeit)
+            return Ignored(QStringLiteral("time not above 0"));
+        TLonginesZeile z;
+        z.items.emplace_back(Meldung(std::max(startNr, 0), kind, channel, time));
+        return z;
+    }
+
+    if (line.size() < 5)
+        return {};
+    const char type = line[0];
+    if ((type != 'A' && type != 'B' && type != 'C' && type != 'D') || !MatchBytes(u"?##\u00A7\u00A7", line))
+        return {};
+    const int startNr = NumberOf(Field(line, 1, 3));
+    if (startNr <= 0 && !szeMode)
+        return Ignored(QStringLiteral("start number not above 0"));
+    TLonginesZeile z;
+    const int nr = std::max(startNr, 0);
+    switch (type) {
+    case 'A': z.items.emplace_back(Meldung(nr, TZeitmeldung::NichtImZiel, TZeitmeldung::Ziel, 0)); break;
+    case 'B': z.items.emplace_back(Meldung(nr, TZeitmeldung::Disqualifiziert, TZeitmeldung::Ziel, 0)); break;
+    case 'C': z.items.emplace_back(Meldung(nr, TZeitmeldung::NichtGestartet, TZeitmeldung::Start, 0)); break;
+    default: {
+        const int channel = ChannelOf(line[4]);
+        if (channel < 0)
+            return Ignored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(line[4])));
+        z.items.emplace_back(Meldung(nr, TZeitmeldung::Storno, channel, 0));
+    }
+    }
+    return z;
+}
+
+TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode, TLonginesClassement &c)
+{
+    if (c.inPrintout && MatchBytes(RecordTemplate, line)) {
+        const int startNr = NumberOf(Field(line, 4, 3));
+        if (startNr < 0 && !szeMode)
+            return Ignored(QStringLiteral("start number not a number"));
+        if (line[16] != '0' && line[16] != '1')
+            return Ignored(QStringLiteral("status %1 not taken").arg(QLatin1Char(line[16])));
+        double time = 0;
+        QString why;
+        if (!TimeOf(line, 7, time, why))
+            return Ignored(why);
+        // A stored result without a time is no result.
+        if (time <= 0)
+            return Ignored(QStringLiteral("time not above 0"));
+        TLonginesZeile z;
+        const int nr = std::max(startNr, 0);
+        if (szeMode) {
+            z.items.push_back(PostTimeItem(nr, c.run, time, false));
+        } else {
+            TClassementSatz r;
+            r.Sequence = std::max(NumberOf(Field(line, 1, 3)), 0);
+            r.StartNr = nr;
+            r.Run = c.run;
+            r.Time = time;
+            r.FinishFlag = 1;
+            z.items.emplace_back(r);
+        }
+        return z;
+    }
+    if (MatchBytes(HeadingTemplate, line)) {
+        c.inPrintout = true;
+        c.ended = false;
+        c.run = line[7] - '0'; // a digit by the template
+    } else if (MatchBytes(EndTemplate, line)) {
+        c.inPrintout = false;
+        c.ended = true;
+    }
+    return {};
+}
+
+void TProt_Longines_TL5005::ParseOnlineLine(QByteArray &line)
+{
+    const TLonginesZeile z = ParseLonginesOnlineLine(line, SZEMode());
+    if (!z.ignored.isEmpty())
+        LogBadLine(line, z.ignored);
+    PostAll(z.items);
+}
+
+void TProt_Longines_TL5005::ParseClassementLine(QByteArray &line)
+{
+    MarkClassementActivity();
+    const bool wasInPrintout = m_classement.inPrintout;
+    const TLonginesZeile z = ParseLonginesClassementLine(line, SZEMode(), m_classement);
+    if (m_classement.ended) {
+        m_ended = true;
+        m_classement.ended = false;
+    } else if (m_classement.inPrintout && !wasInPrintout) {
+        m_ended = false;
+    }
+    if (!z.ignored.isEmpty())
+        LogBadLine(line, z.ignored);
+    PostAll(z.items);
+}
+
+void TProt_Longines_TL5005::StartClassement()
+{
+    m_ended = false;
+    TComProt::StartClassement();
+}
+
+bool TProt_Longines_TL5005::ClassementComplete() const { return m_ended || TComProt::ClassementComplete(); }
+
+TComProtPtr MakeLonginesTL5005(TDriverConfig config)
+{
+    config.line.baudRate = 9600;
+    config.line.dataBits = 7;
+    config.line.stopBits = TSerialPortSettings::StopBits::Two;
+    return MakeDriver<TProt_Longines_TL5005>(std::move(config));
+}
+
+QString LonginesTL5005SetupHint()
+{
+    return QStringLiteral("Die Nummer des gewählten Laufs muß mit dem im Programm gewählten Durchgang "
+                          "übereinstimmen.\r\n\r\nDie Classement-Übertragung wird nur für einzelne Durchgänge "
+                          "unterstützt.");
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What the device-line fuzz tests share: damaged bytes cut into lines by a line rule in random
+// pieces with pauses, and the check that what a line gave is a report a clock can show.
+#include "timing/devices/ComProt.h"
+#include "timing/devices/LineAssembler.h"
+
+#include "FuzzSupport.h"
+
+#include <QList>
+#include <QString>
+
+#include <variant>
+#include <vector>
+
+namespace DeviceFuzz {
+
+inline QList<QByteArray> Lines(const QByteArray &input, const TByteRule &rule, Fuzz::TMutator &m)
+{
+    auto now = TDeviceClock::time_point{};
+    TLineAssembler assembler(rule, std::chrono::milliseconds(500), now);
+    QList<QByteArray> lines;
+    for (qsizetype at = 0; at < input.size();) {
+        const qsizetype n = std::min<qsizetype>(input.size() - at, m.Below(40) + 1);
+        now += std::chrono::milliseconds(m.Below(8) == 0 ? 700 : 5); // now and then a pause
+        assembler.Idle(now);
+        assembler.Feed(input.constData() + at, n, now, [&](QByteArray &line) { lines << line; });
+        at += n;
+    }
+    return lines;
+}
+
+// Empty when every report is sound; else what is wrong with it.
+inline QString Broken(const std::vector<TTimeQueueItem> &items, const QString &ignored)
+{
+    if (!items.empty() && !ignored.isEmpty())
+        return QStringLiteral("reports and a reason to ignore the line");
+    for (const TTimeQueueItem &item : items) {
+        if (const auto *m = std::get_if<TZeitmeldung>(&item)) {
+            if (m->StartNr < 0 || m->StartNr > 9999)
+                return QStringLiteral("start number %1").arg(m->StartNr);
+            if (!(m->Time >= 0 && m->Time < 1.0))
+                return QStringLiteral("time of day %1").arg(m->Time, 0, 'f', 6);
+            if (m->Kind > TZeitmeldung::NichtImZiel || m->Channel > TZeitmeldung::Anzeige)
+                return QStringLiteral("kind %1, channel %2").arg(m->Kind).arg(m->Channel);
+        } else {
+            const auto &c = std::get<TClassementSatz>(item);
+            if (c.StartNr < 0 || c.StartNr > 9999 || c.Sequence < 0 || c.Run < 0 || c.Run > 9)
+                return QStringLiteral("start number %1, sequence %2, run %3").arg(c.StartNr).arg(c.Sequence).arg(c.Run);
+            if (!(c.Time >= 0 && c.Time < 1.0))
+                return QStringLiteral("stored time %1").arg(c.Time, 0, 'f', 6);
+        }
+    }
+    return {};
+}
+
+} // namespace DeviceFuzz
