@@ -59,7 +59,7 @@ struct Fixture {
         b.WriteData();
         ReportProjectFile = QStringLiteral(TORVANA_RESOURCES "/Torvana.rav");
 
-        rangliste.parameter.Gruppierung = QStringLiteral("Kategorie");
+        rangliste.options.Gruppierung = QStringLiteral("Kategorie");
         for (int i = 0; i < kRows; ++i) {
             auto e = std::make_unique<TPersonRang>();
             const bool aus = i >= kRows - kAus;

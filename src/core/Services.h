@@ -159,8 +159,9 @@ public:
     virtual ~TResultsServices() = default;
     // The list header of the current discipline of Bewerb, edited and stored by the dialog.
     virtual TModalResult ShowListenkopf(TListenkopfArt art) = 0;
-    // F-values and maximum points (FWertModus is set by the caller); Cancel when cancelled.
-    virtual TModalResult ShowFWertMaxPunkte() = 0;
+    // F-values and maximum points of FIS (`verband` false) or of the association; Cancel when
+    // cancelled.
+    virtual TModalResult ShowFWertMaxPunkte(bool verband) = 0;
     virtual void ShowPunktetabelle() = 0;
     virtual void ShowUebersicht() = 0;
     virtual void RunReportCommand(TReportCommand command) = 0;

@@ -46,7 +46,10 @@ void RunListCommand(const std::function<void()> &print)
 class TResultsServicesImpl : public TResultsServices {
 public:
     TModalResult ShowListenkopf(TListenkopfArt art) override { return ShowListenkopfDialog(art, DialogParent()); }
-    TModalResult ShowFWertMaxPunkte() override { return ShowFWertMaxPunkteDialog(FWertModus, DialogParent()); }
+    TModalResult ShowFWertMaxPunkte(bool verband) override
+    {
+        return ShowFWertMaxPunkteDialog(verband ? 1 : 0, DialogParent());
+    }
     void ShowPunktetabelle() override { ShowPunktetabelleDialog(DialogParent()); }
     void ShowUebersicht() override { MainCommands::NotAvailable(); }
     void RunReportCommand(TReportCommand command) override

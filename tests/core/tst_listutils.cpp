@@ -57,7 +57,7 @@ struct ScriptedResults : TResultsServices {
             onShow();
         return answers.isEmpty() ? TModalResult::Cancel : answers.takeFirst();
     }
-    TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
+    TModalResult ShowFWertMaxPunkte(bool) override { return TModalResult::Cancel; }
     void ShowPunktetabelle() override { }
     void ShowUebersicht() override { }
     void RunReportCommand(TReportCommand) override { }

@@ -235,7 +235,7 @@ struct FakeResults : TResultsServices {
         headers << art;
         return TModalResult::Cancel;
     }
-    TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
+    TModalResult ShowFWertMaxPunkte(bool) override { return TModalResult::Cancel; }
     void ShowPunktetabelle() override { }
     void ShowUebersicht() override { }
     void RunReportCommand(TReportCommand c) override { run << c; }

@@ -23,7 +23,7 @@ struct FakeTiming : TTimingServices {
 
 struct FakeResults : TResultsServices {
     TModalResult ShowListenkopf(TListenkopfArt) override { return TModalResult::Cancel; }
-    TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
+    TModalResult ShowFWertMaxPunkte(bool) override { return TModalResult::Cancel; }
     void ShowPunktetabelle() override { }
     void ShowUebersicht() override { }
     void RunReportCommand(TReportCommand) override { }

@@ -204,7 +204,7 @@ TErgebnisExportDienste TestErgebnisExportLauf::Dienste()
 {
     // The program's own services, the penalty dialog scripted.
     TErgebnisExportDienste d = ProgramExportDienste(*m_bewerb, GS);
-    d.rangliste = [this](const TRanglisteParameter &p) { return BuildRangliste(*m_bewerb, GS, p, m_dialoge); };
+    d.rangliste = [this](const TRanglisteOptions &p) { return BuildRangliste(*m_bewerb, GS, p, m_dialoge); };
     d.ausscheidung = [] { QFAIL("no elimination expected"); };
     return d;
 }
@@ -278,7 +278,7 @@ void TestErgebnisExportLauf::associationRaceResultFiles()
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
     QCOMPARE(MemberNames(zip), QStringList({"12345.ext", "12345.rxt", "12345.db"}));
     // The members are what the writers make of the same ranking.
-    TRanglisteParameter p = ExportRanglisteParameter(TErgebnisExportArt::Verband, *m_bewerb);
+    TRanglisteOptions p = ExportRanglisteOptions(TErgebnisExportArt::Verband, *m_bewerb);
     const TRanglisteErgebnis r = BuildRangliste(*m_bewerb, GS, p, m_dialoge);
     QCOMPARE(Member(zip, QStringLiteral("12345.ext")), ErgebnisTextBytes(r, GS, false));
     QCOMPARE(Member(zip, QStringLiteral("12345.rxt")),

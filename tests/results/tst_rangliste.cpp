@@ -39,9 +39,9 @@ double Gespeichert(const TTeilnehmerFixture &f, int id)
     return f.scalar(QStringLiteral("SELECT rpktegs FROM tblTeilnehmer WHERE id=?"), {id}).toDouble();
 }
 
-TRanglisteParameter GesamtMitRennpunkten()
+TRanglisteOptions GesamtMitRennpunkten()
 {
-    TRanglisteParameter p;
+    TRanglisteOptions p;
     p.Druckart = 1;
     return p;
 }
@@ -67,7 +67,7 @@ private slots:
         AddRun(f, 1, 2, QVariant(), 0);
         AddRun(f, 2, 1, 3, 0);
 
-        TRanglisteParameter p;
+        TRanglisteOptions p;
         p.Gruppierung = QStringLiteral("Verein");
         p.RennpunkteGruppierung = QStringLiteral("Kategorie");
         TRanglisteDaten d = LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p);
@@ -100,7 +100,7 @@ private slots:
                {Sek(51)});
         AddRun(f, 3, 1, 0, 49);
         AddRun(f, 3, 2, QVariant(), 0);
-        const TRanglisteErgebnis r = BuildRangliste(*f.bewerb, GS, TRanglisteParameter(), dialoge);
+        const TRanglisteErgebnis r = BuildRangliste(*f.bewerb, GS, TRanglisteOptions(), dialoge);
         QCOMPARE(Reihenfolge(r), (QList<int>{11, 12, 13}));
         QCOMPARE(Eintrag(r, 13)->status, 20);
         QCOMPARE(Eintrag(r, 12)->status, 13);
@@ -166,7 +166,7 @@ private slots:
         // A list of times asks nothing and keeps no F-value.
         Settings.FWertFIS[GS] = 0;
         TScriptDialoge nie;
-        r = BuildRangliste(*f.bewerb, GS, TRanglisteParameter(), nie);
+        r = BuildRangliste(*f.bewerb, GS, TRanglisteOptions(), nie);
         QCOMPARE(nie.fwertRufe, 0);
         QCOMPARE(r.fWert, 0);
     }
@@ -198,7 +198,7 @@ private slots:
         AddRun(f, 1, 1, 0, 52);
         AddRun(f, 2, 1, 0, 53);
         AddRun(f, 3, 1, 0, 50);
-        TRanglisteParameter p = GesamtMitRennpunkten();
+        TRanglisteOptions p = GesamtMitRennpunkten();
         p.ModusKlassenliste = klassenliste;
         p.Gruppierung = QStringLiteral("Klasse");
         p.TeillisteWert = QStringLiteral("K");
@@ -223,7 +223,7 @@ private slots:
         DbExec(stammdat, QStringLiteral("DELETE FROM tblPunkte"));
         for (const auto &[rang, punkte] : {std::pair{1, 100.0}, {2, 80.0}, {3, 60.0}})
             DbExec(stammdat, QStringLiteral("INSERT INTO tblPunkte (rang, punkte) VALUES (?, ?)"), {rang, punkte});
-        TRanglisteParameter p = GesamtMitRennpunkten();
+        TRanglisteOptions p = GesamtMitRennpunkten();
         p.Berechnungsschema = 1;
         TScriptDialoge d;
         const TRanglisteErgebnis r = BuildRangliste(*f.bewerb, GS, p, d);

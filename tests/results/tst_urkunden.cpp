@@ -42,7 +42,7 @@ QString PdfText(const QString &file)
 
 TRanglisteBuilder EngineBuilder(TScriptDialoge &dialoge)
 {
-    return [&dialoge](TBewerb &b, int d, const TRanglisteParameter &p) { return BuildRangliste(b, d, p, dialoge); };
+    return [&dialoge](TBewerb &b, int d, const TRanglisteOptions &p) { return BuildRangliste(b, d, p, dialoge); };
 }
 
 const QString Keine = QStringLiteral("keine Unterteilung");

@@ -145,16 +145,15 @@ void Einstellungen1(TMainForm &f)
 }
 void Stammdaten1(TMainForm &f) { BewerbFileCommands::KomprimierenStammdaten(f); }
 void Andere1(TMainForm &f) { BewerbFileCommands::KomprimierenAndere(f); }
-static void FWertMaxPunkte(unsigned char modus)
+static void FWertMaxPunkte(bool verband)
 {
-    FWertModus = modus;
     if (TResultsServices *results = ResultsServices())
-        FWertAbbruch = results->ShowFWertMaxPunkte() == TModalResult::Cancel;
+        FWertAbbruch = results->ShowFWertMaxPunkte(verband) == TModalResult::Cancel;
     else
         NotAvailable();
 }
-void RKB3(TMainForm &) { FWertMaxPunkte(1); }
-void FIS2(TMainForm &) { FWertMaxPunkte(0); }
+void RKB3(TMainForm &) { FWertMaxPunkte(true); }
+void FIS2(TMainForm &) { FWertMaxPunkte(false); }
 void TeilnehmernachIDNrdeaktivieren1(TMainForm &f) { RunOrNotAvailable(TCmd::TeilnehmernachIDNrdeaktivieren1, f); }
 void AlleTeilnehmerOhneStartnummerDeaktivieren1(TMainForm &)
 {

@@ -25,7 +25,7 @@ TErgebnisExportDienste ProgramExportDienste(TBewerb &b, int disziplin)
         out.maxFinishedRun = p.maxFinishedRun;
         return out;
     };
-    d.rangliste = [&b, disziplin](const TRanglisteParameter &p) {
+    d.rangliste = [&b, disziplin](const TRanglisteOptions &p) {
         return BuildRangliste(b, disziplin, p, ProgramRanglisteDialoge());
     };
     d.ergebnisText = [&b, disziplin](const QString &file, const TRanglisteErgebnis &r, bool nation) {

@@ -27,7 +27,7 @@ constexpr double VierMillimeter = 0.15748031496062992126;
 
 size_t dzIndex(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
 
-bool istVariante(const TRanglisteParameter &p)
+bool istVariante(const TRanglisteOptions &p)
 {
     return p.ModusKlassenliste || p.ModusTeilliste || p.ModusJahrgangsliste || p.ModusMannschaftswertung
         || p.ModusKombination;
@@ -64,7 +64,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
     auto set = [&out](const QString &name, const QString &v) { out.append({name, v}); };
     const size_t d = dzIndex(disziplin);
     const TDisziplin &dz = b.disziplin[d];
-    const TRanglisteParameter &p = r.parameter;
+    const TRanglisteOptions &p = r.options;
     const int durchgaenge = std::max(1, int(dz.durchgaenge));
     const bool kombi = p.ModusKombination;
     const bool punkte = p.Druckart == 1;
@@ -183,7 +183,7 @@ void SetRanglisteReportParams(ReportProject &project, TBewerb &b, int disziplin,
     TCommonParamOptions common;
     common.datum = TListDatum::Rangliste;
     SetCommonReportParams(project, common);
-    if (r.parameter.ModusKombination) {
+    if (r.options.ModusKombination) {
         project.setParam(QStringLiteral("BEWERBSBEZEICHNUNG"), b.bname);
         project.setParam(QStringLiteral("DISZIPLIN"), z.kombiTitel);
         project.setParam(QStringLiteral("BEWERBSNUMMER"), z.kombiNummern);
@@ -198,7 +198,7 @@ TRanglisteReportWahl RanglisteReportWahl(const TBewerb &b, int disziplin, const 
                                          const TRanglisteZusatz &z, bool listHeaderBlank)
 {
     TRanglisteReportWahl w;
-    const TRanglisteParameter &p = r.parameter;
+    const TRanglisteOptions &p = r.options;
     const int durchgaenge = std::max(1, int(b.disziplin[dzIndex(disziplin)].durchgaenge));
     if (p.Durchgang != 0) {
         w.report = b.zwischenzeiterfassung ? QStringLiteral("rptRangliste1z") : QStringLiteral("rptRangliste1");
@@ -298,12 +298,10 @@ bool PrintRangliste(const TRanglisteErgebnis &r, const TRanglisteZusatz &z, Repo
     TBewerb &b = *Bewerb;
     const int d = int(dzIndex(CurrentDiscipline));
     const TRanglisteReportWahl wahl = RanglisteReportWahl(b, d, r, z, ListHeaderBlank(d));
-    TRanglisteDruck druck = RanglisteDruckAus(b, d, r.parameter, r);
+    TRanglisteDruck druck = RanglisteDruckAus(b, d, r.options, r);
     druck.zwischenzeitReport = wahl.zwischenzeitReport;
-    TRanglisteOptions o;
-    o.ModusKombination = r.parameter.ModusKombination;
-    o.KombinationDisziplinen = z.kombiDisziplinen;
-    druck.dezimalenMax = std::min(ZeitDezimalenKombiMax(o), Settings.TimeDecimals);
+    druck.dezimalenMax =
+        std::min(ZeitDezimalenKombiMax(r.options.ModusKombination, z.kombiDisziplinen), Settings.TimeDecimals);
     for (int n = 0; n < 3; ++n)
         druck.dezimalenKombi[size_t(n)] = std::min(ZeitDezimalenKombi(n + 1, z.kombiDisziplinen), Settings.TimeDecimals);
 
@@ -311,7 +309,7 @@ bool PrintRangliste(const TRanglisteErgebnis &r, const TRanglisteZusatz &z, Repo
     SetRanglisteReportParams(project, b, d, r, z);
     ApplyRanglisteReport(run, wahl);
     const bool bandGruppe =
-        b.typ > 1 || r.parameter.ModusKlassenliste || r.parameter.ModusTeilliste || r.parameter.ModusJahrgangsliste;
+        b.typ > 1 || r.options.ModusKlassenliste || r.options.ModusTeilliste || r.options.ModusJahrgangsliste;
     if (Component *band = project.findComponent(wahl.report + QStringLiteral(".Page1.")
                                                 + (bandGruppe ? QStringLiteral("Band1") : QStringLiteral("Teilnehmer")))) {
         druck.seitenBand = band;
@@ -325,7 +323,7 @@ bool PrintRangliste(const TRanglisteErgebnis &r, const TRanglisteZusatz &z, Repo
 
 TRanglisteBuilder ProgramRanglisteBuilder()
 {
-    return [](TBewerb &b, int d, const TRanglisteParameter &p) {
+    return [](TBewerb &b, int d, const TRanglisteOptions &p) {
         return BuildRangliste(b, d, p, ProgramRanglisteDialoge());
     };
 }
@@ -345,7 +343,7 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
         return;
     try {
         for (;;) {
-            TRanglisteParameter p;
+            TRanglisteOptions p;
             const int dz = int(dzIndex(CurrentDiscipline));
             const TModalResult res = RunRanglisteDialog(RanglisteKontextAus(*Bewerb, dz), p, parent,
                                                         [dz] { return SkalenwertVorgaben(*Bewerb, dz); });

@@ -69,7 +69,7 @@ bool PrintRangliste(const TRanglisteErgebnis &r, const TRanglisteZusatz &z = {},
                     Rpt::ReportProject &project = ravReport());
 
 // The ranking run of the command; the program's is BuildRangliste with the program's dialogs.
-using TRanglisteBuilder = std::function<TRanglisteErgebnis(TBewerb &, int, const TRanglisteParameter &)>;
+using TRanglisteBuilder = std::function<TRanglisteErgebnis(TBewerb &, int, const TRanglisteOptions &)>;
 
 // BuildRangliste answered by the program's dialogs.
 TRanglisteBuilder ProgramRanglisteBuilder();

@@ -211,7 +211,7 @@ TUrkundenVerbindung::TUrkundenVerbindung(const TStartlisteList &list)
 TRanglisteErgebnis BuildUrkundenRangliste(TBewerb &b, int disziplin, const TUrkundenAuswahl &a,
                                           const TRanglisteBuilder &build)
 {
-    TRanglisteParameter p;
+    TRanglisteOptions p;
     p.OhneRennpunkte = true;
     p.RennpunkteGruppierung = GruppierungText(TGruppierung::Kategorie);
     p.Durchgang = 0;
@@ -307,7 +307,7 @@ bool PrintUrkunden(const TUrkundenAuswahl &a, const TRanglisteBuilder &build, Re
         static const TStartlisteList leer;
         verbindung = std::make_unique<TUrkundenVerbindung>(list ? *list : leer);
     } else {
-        verbindung = std::make_unique<TUrkundenVerbindung>(r, RanglisteDruckAus(b, d, r.parameter, r), a.anzahl);
+        verbindung = std::make_unique<TUrkundenVerbindung>(r, RanglisteDruckAus(b, d, r.options, r), a.anzahl);
     }
     run.addConnection(verbindung.get());
     run.preparePages();

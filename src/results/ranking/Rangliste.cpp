@@ -64,7 +64,7 @@ std::pair<int, double> FWertAusSettings(int typ, int disziplin)
 }
 
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
-                                   int disziplin, const TRanglisteParameter &p)
+                                   int disziplin, const TRanglisteOptions &p)
 {
     const int d = std::clamp(disziplin, 0, DisziplinCount - 1);
     const TDisziplin &dz = b.disziplin[size_t(d)];
@@ -229,7 +229,7 @@ std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const T
     return rows;
 }
 
-TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglisteParameter &p, TRanglisteDialoge &dialoge)
+TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglisteOptions &p, TRanglisteDialoge &dialoge)
 {
     int fWert = 0;
     double maxPunkte = RangKeinePunkte;
@@ -241,7 +241,7 @@ TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglistePar
             if (!dialoge.FWertMaxPunkte(b.typ > 1)) {
                 // Going on with F = 0 would store 0.00 race points for everybody.
                 TRanglisteErgebnis r;
-                r.parameter = p;
+                r.options = p;
                 r.abgebrochen = true;
                 return r;
             }

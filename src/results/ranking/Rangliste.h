@@ -30,7 +30,7 @@ public:
 };
 
 // Ranks discipline `disziplin` of `b` with `p`. Database errors are thrown.
-TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglisteParameter &p, TRanglisteDialoge &dialoge);
+TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglisteOptions &p, TRanglisteDialoge &dialoge);
 
 // What a ranking run reads from the competition file and the master database.
 struct TRanglisteDaten {
@@ -41,7 +41,7 @@ struct TRanglisteDaten {
 // Reads discipline `disziplin` for `p` from `bewerbDb`; the points table from `stammdatDb` when
 // the run prints race points by it. Database errors are thrown.
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
-                                   int disziplin, const TRanglisteParameter &p);
+                                   int disziplin, const TRanglisteOptions &p);
 // The F-value and maximum points of a competition type and discipline from the settings; a maximum
 // of 0 is none (9999.99).
 std::pair<int, double> FWertAusSettings(int typ, int disziplin);
