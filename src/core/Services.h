@@ -120,40 +120,6 @@ TTimingServices *TimingServices(); // null until race timing registers
 
 enum class TListenkopfArt { Nennliste, Frei, RKB, FIS };
 
-// The report and export commands of the menus "&Ausgabe" and "&Export" that results and output
-// answers. Values are stable; the main window maps its actions to them.
-enum class TReportCommand {
-    Drucken, // drucken1: the entry list
-    MeldelisteNachIDNummer,
-    MeldelisteNachAlphabet,
-    MeldelisteNachGeschlecht,
-    MeldelisteNachVereinen,
-    MeldelisteNachVerbandNation,
-    MeldelisteNachPunkten,
-    MeldelisteNachKlassen,
-    MeldelisteNachStartgruppen,
-    MeldelisteNachMannschaft,
-    QuotenlisteNachNation,
-    Adressliste,
-    Startliste,
-    Rangliste,
-    Zwischenergebnisliste,
-    RanglisteFuerKlasse,
-    ErgebnislisteFuerJahrgang,
-    Mannschaftswertung,
-    Kombinationswertung,
-    PerformanceAnalyse,
-    Nenngeldbestaetigung,
-    Startkarten,
-    Etiketten,
-    Urkunden,
-    GruppenKlassen,
-    GruppenMannschaften,
-    ErgebnisRKB,
-    ErgebnisFIS,
-    ErgebnisMasters,
-};
-
 class TResultsServices {
 public:
     virtual ~TResultsServices() = default;
@@ -164,7 +130,6 @@ public:
     virtual TModalResult ShowFWertMaxPunkte(bool verband) = 0;
     virtual void ShowPunktetabelle() = 0;
     virtual void ShowUebersicht() = 0;
-    virtual void RunReportCommand(TReportCommand command) = 0;
 };
 
 void RegisterResultsServices(std::shared_ptr<TResultsServices> services);

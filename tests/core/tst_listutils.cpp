@@ -60,7 +60,6 @@ struct ScriptedResults : TResultsServices {
     TModalResult ShowFWertMaxPunkte(bool) override { return TModalResult::Cancel; }
     void ShowPunktetabelle() override { }
     void ShowUebersicht() override { }
-    void RunReportCommand(TReportCommand) override { }
 };
 
 // New records carry default items (discipline names and the like); the cases start from nothing.

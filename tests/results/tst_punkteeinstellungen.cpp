@@ -680,7 +680,7 @@ void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
     TRanglisteOptions p;
     p.Druckart = 1;
     p.RennpunkteGruppierung = QStringLiteral("Kategorie");
-    const TRanglisteErgebnis r = BuildRangliste(*Bewerb, DzRiesenslalom, p, ProgramRanglisteDialoge());
+    const TRanglisteErgebnis r = BuildRangliste({Bewerb, DM1, DzRiesenslalom, &Settings}, p, ProgramRanglisteDialoge());
     answerer.stop();
 
     QCOMPARE(seen, (QStringList{"F-Werte und Maximalpunkte FIS", "Zuschlagsberechnung Herren adder",

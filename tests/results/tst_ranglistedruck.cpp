@@ -239,7 +239,7 @@ PageStream TestRanglisteDruck::Preview(const TRanglisteErgebnis &r)
     PageStream pages;
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     system.output.destination = Destination::Preview;
-    if (!PrintRangliste(r))
+    if (!PrintRangliste(CurrentCommandContext(), r))
         QTest::qFail("the list was not printed", __FILE__, __LINE__);
     return pages;
 }
@@ -777,7 +777,7 @@ void TestRanglisteDruck::listToPdf()
     system.output.destination = Destination::File;
     system.output.format = FileFormat::Pdf;
     system.output.fileName = pdf;
-    QVERIFY(PrintRangliste(KleineRangliste()));
+    QVERIFY(PrintRangliste(CurrentCommandContext(), KleineRangliste()));
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString text = PdfText(pdf).simplified();
@@ -795,10 +795,10 @@ void TestRanglisteDruck::commandFromDialogToPreview()
 {
     TRanglisteOptions seen;
     int builds = 0, disziplin = -1;
-    auto build = [&](TBewerb &, int d, const TRanglisteOptions &p) {
+    auto build = [&](const TCommandContext &c, const TRanglisteOptions &p) {
         ++builds;
         seen = p;
-        disziplin = d;
+        disziplin = c.disziplin;
         TRanglisteErgebnis r = KleineRangliste();
         r.options = p;
         r.zuschlagBerechnet = false;
@@ -836,7 +836,7 @@ void TestRanglisteDruck::commandRetryLeadsBackToAFreshDialog()
     DbExec(DM1->cxnBewerb(), QStringLiteral("DELETE FROM tblZeit"));
     m_answers->messageAnswers = {UserDialogs::Yes, UserDialogs::No};
     int builds = 0;
-    RunRanglisteCommand([&](TBewerb &, int, const TRanglisteOptions &) {
+    RunRanglisteCommand([&](const TCommandContext &, const TRanglisteOptions &) {
         ++builds;
         return TRanglisteErgebnis{};
     });
@@ -920,7 +920,7 @@ void TestRanglisteDruck::fisGiantSlalomOfEightyOnPaper()
     dialoge.zuschlagAntworten = {{5.00, 1.50}};
     TRanglisteOptions p;
     p.Druckart = 1;
-    const TRanglisteErgebnis r = BuildRangliste(*Bewerb, 2, p, dialoge);
+    const TRanglisteErgebnis r = BuildRangliste({Bewerb, DM1, 2, &Settings}, p, dialoge);
     QCOMPARE(r.Klassierte(), 76);
 
     const QString pdf = m_prog->file(QStringLiteral("GS80.pdf"));
@@ -929,7 +929,7 @@ void TestRanglisteDruck::fisGiantSlalomOfEightyOnPaper()
     system.output.destination = Destination::File;
     system.output.format = FileFormat::Pdf;
     system.output.fileName = pdf;
-    QVERIFY(PrintRangliste(r));
+    QVERIFY(PrintRangliste(CurrentCommandContext(), r));
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString text = PdfText(pdf).simplified();
@@ -954,7 +954,7 @@ void TestRanglisteDruck::scaleValueDefaults()
         DbExec(db, QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (?, 2, 1, 0)"),
                {i});
     }
-    QCOMPARE(SkalenwertVorgaben(*Bewerb, 2), (std::pair<int, int>{140, 100}));
+    QCOMPARE(SkalenwertVorgaben({Bewerb, DM1, 2, &Settings}), (std::pair<int, int>{140, 100}));
 }
 
 QTEST_MAIN(TestRanglisteDruck)

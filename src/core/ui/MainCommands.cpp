@@ -120,13 +120,7 @@ void ZeitenLoeschen(TMainForm &, int durchgang) { DataCommands::ZeitenLoeschen(d
 void Sonderzeiterfassung1(TMainForm &) { NotAvailable(); }
 
 // &Ausgabe
-void Report(TMainForm &, TReportCommand command)
-{
-    if (TResultsServices *results = ResultsServices())
-        results->RunReportCommand(command);
-    else
-        NotAvailable();
-}
+void Report(TMainForm &f, TCmd cmd) { RunOrNotAvailable(cmd, f); }
 
 void Online1(TMainForm &f) { RunOrNotAvailable(TCmd::Online1, f); }
 void Uebersicht1(TMainForm &) { NotAvailable(); }
