@@ -125,12 +125,12 @@ void Run(benchmark::State &state, const char *name, const std::function<bool(Rpt
 void BM_Teilnehmerliste(benchmark::State &s)
 {
     Run(s, "Teilnehmerliste",
-        [](Rpt::ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::MeldelisteNachVereinen, p); });
+        [](Rpt::ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::MeldelisteNachVereinen, p); });
 }
 void BM_Adressliste(benchmark::State &s)
 {
     Run(s, "Adressliste",
-        [](Rpt::ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Adressliste, p); });
+        [](Rpt::ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::Adressliste, p); });
 }
 void BM_GruppenKlassen(benchmark::State &s)
 {

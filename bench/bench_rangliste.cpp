@@ -36,7 +36,7 @@ struct Eingabe {
     std::vector<TPersonRang> teilnehmer;
     std::vector<TRangZeitZeile> zeiten;
     TRangKontext kontext;
-    TRanglisteParameter parameter;
+    TRanglisteOptions parameter;
 
     Eingabe()
     {

@@ -59,7 +59,7 @@ struct Fixture {
         b.WriteData();
         ReportProjectFile = QStringLiteral(TORVANA_RESOURCES "/Torvana.rav");
 
-        rangliste.parameter.Gruppierung = QStringLiteral("Kategorie");
+        rangliste.options.Gruppierung = QStringLiteral("Kategorie");
         for (int i = 0; i < kRows; ++i) {
             auto e = std::make_unique<TPersonRang>();
             const bool aus = i >= kRows - kAus;
@@ -111,7 +111,7 @@ void BM_RanglistePdf(benchmark::State &state)
     system.output.format = Rpt::FileFormat::Pdf;
     system.output.fileName = F().pdf("rangliste.pdf");
     for (auto _ : state)
-        if (!PrintRangliste(F().rangliste))
+        if (!PrintRangliste(CurrentCommandContext(), F().rangliste))
             state.SkipWithError("not printed");
     state.counters["bytes"] = double(QFile(system.output.fileName).size());
 }

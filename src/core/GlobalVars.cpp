@@ -18,7 +18,6 @@ TSettings Settings = [] {
     return s;
 }();
 
-unsigned char FWertModus = 0;
 bool FWertAbbruch = false;
 bool ModalDialogActive = false;
 int ReihenfolgeModus = 0;

@@ -27,12 +27,11 @@ extern int CurrentDiscipline; // 0..5
 extern TSettings Settings;
 
 // Run-time flags, not saved
-extern unsigned char FWertModus; // F-value dialog edits 0 the FIS, 1 the association values
 extern bool FWertAbbruch;        // the F-value dialog was last left with Cancel
 extern bool ModalDialogActive;   // a modal dialog owns the status line
 extern int ReihenfolgeModus;     // order dialog: 0 classes, 1 groups, 2 teams, 3 team groups
 
-// The switches of one ranking or start-list run are no globals: core/RunOptions.h.
+// The switches of one ranking or start-list run are no globals: TRanglisteOptions, core/RunOptions.h.
 
 // Choices remembered between list dialogs
 extern int ListenDurchgang;

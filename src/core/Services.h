@@ -120,50 +120,16 @@ TTimingServices *TimingServices(); // null until race timing registers
 
 enum class TListenkopfArt { Nennliste, Frei, RKB, FIS };
 
-// The report and export commands of the menus "&Ausgabe" and "&Export" that results and output
-// answers. Values are stable; the main window maps its actions to them.
-enum class TReportCommand {
-    Drucken, // drucken1: the entry list
-    MeldelisteNachIDNummer,
-    MeldelisteNachAlphabet,
-    MeldelisteNachGeschlecht,
-    MeldelisteNachVereinen,
-    MeldelisteNachVerbandNation,
-    MeldelisteNachPunkten,
-    MeldelisteNachKlassen,
-    MeldelisteNachStartgruppen,
-    MeldelisteNachMannschaft,
-    QuotenlisteNachNation,
-    Adressliste,
-    Startliste,
-    Rangliste,
-    Zwischenergebnisliste,
-    RanglisteFuerKlasse,
-    ErgebnislisteFuerJahrgang,
-    Mannschaftswertung,
-    Kombinationswertung,
-    PerformanceAnalyse,
-    Nenngeldbestaetigung,
-    Startkarten,
-    Etiketten,
-    Urkunden,
-    GruppenKlassen,
-    GruppenMannschaften,
-    ErgebnisRKB,
-    ErgebnisFIS,
-    ErgebnisMasters,
-};
-
 class TResultsServices {
 public:
     virtual ~TResultsServices() = default;
     // The list header of the current discipline of Bewerb, edited and stored by the dialog.
     virtual TModalResult ShowListenkopf(TListenkopfArt art) = 0;
-    // F-values and maximum points (FWertModus is set by the caller); Cancel when cancelled.
-    virtual TModalResult ShowFWertMaxPunkte() = 0;
+    // F-values and maximum points of FIS (`verband` false) or of the association; Cancel when
+    // cancelled.
+    virtual TModalResult ShowFWertMaxPunkte(bool verband) = 0;
     virtual void ShowPunktetabelle() = 0;
     virtual void ShowUebersicht() = 0;
-    virtual void RunReportCommand(TReportCommand command) = 0;
 };
 
 void RegisterResultsServices(std::shared_ptr<TResultsServices> services);

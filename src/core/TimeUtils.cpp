@@ -284,12 +284,12 @@ int ZeitDezimalenKombi(int n, const std::array<bool, 6> &kombiDisziplinen)
     return 2;
 }
 
-int ZeitDezimalenKombiMax(const TRanglisteOptions &options)
+int ZeitDezimalenKombiMax(bool kombination, const std::array<bool, 6> &kombiDisziplinen)
 {
     int r = ZeitDezimalen(-1);
-    if (options.ModusKombination) {
-        for (int d = 0; d < DisziplinCount; ++d) {
-            if (options.KombinationDisziplinen[size_t(d)])
+    if (kombination) {
+        for (int d = 0; d < int(kombiDisziplinen.size()); ++d) {
+            if (kombiDisziplinen[size_t(d)])
                 r = std::max(r, ZeitDezimalen(d));
         }
     }

@@ -46,33 +46,56 @@ void RunListCommand(const std::function<void()> &print)
 class TResultsServicesImpl : public TResultsServices {
 public:
     TModalResult ShowListenkopf(TListenkopfArt art) override { return ShowListenkopfDialog(art, DialogParent()); }
-    TModalResult ShowFWertMaxPunkte() override { return ShowFWertMaxPunkteDialog(FWertModus, DialogParent()); }
+    TModalResult ShowFWertMaxPunkte(bool verband) override
+    {
+        return ShowFWertMaxPunkteDialog(verband ? 1 : 0, DialogParent());
+    }
     void ShowPunktetabelle() override { ShowPunktetabelleDialog(DialogParent()); }
     void ShowUebersicht() override { MainCommands::NotAvailable(); }
-    void RunReportCommand(TReportCommand command) override
-    {
-        if (command == TReportCommand::Startliste)
-            RunStartlisteCommand(MainForm);
-        else if (command == TReportCommand::Rangliste)
-            RunRanglisteCommand(ProgramRanglisteBuilder(), MainForm);
-        else if (command == TReportCommand::Urkunden)
-            RunUrkundenCommand(ProgramRanglisteBuilder(), MainForm);
-        else if (IsTeilnehmerlisteCommand(command))
-            PrintTeilnehmerlisteCommand(command);
-        else if (IsErgebnisExportCommand(command))
-            RunErgebnisExportCommand(command);
-        else if (command == TReportCommand::Etiketten || command == TReportCommand::Startkarten)
-            RunEtikettenCommand(command == TReportCommand::Startkarten, DialogParent());
-        else if (command == TReportCommand::Nenngeldbestaetigung)
-            RunNenngeldCommand(DialogParent());
-        else if (command == TReportCommand::GruppenKlassen || command == TReportCommand::GruppenMannschaften)
-            RunListCommand([command] { PrintGruppenKlassen(command == TReportCommand::GruppenKlassen); });
-        else if (command == TReportCommand::QuotenlisteNachNation)
-            RunListCommand([] { PrintQuotenliste(); });
-        else
-            MainCommands::NotAvailable();
-    }
 };
+
+TSubsystemCommand Teilnehmerliste(TTeilnehmerliste art)
+{
+    return [art](TMainForm &) { PrintTeilnehmerlisteCommand(art); };
+}
+
+TSubsystemCommand Liste(std::function<void()> print)
+{
+    return [print = std::move(print)](TMainForm &) { RunListCommand(print); };
+}
+
+TSubsystemCommand Export(TErgebnisExportArt art)
+{
+    return [art](TMainForm &) { RunErgebnisExportCommand(art); };
+}
+
+void RegisterListCommands(TSubsystemRegistrar &r)
+{
+    using L = TTeilnehmerliste;
+    r.Command(TCmd::drucken1, Teilnehmerliste(L::Nennliste));
+    r.Command(TCmd::nachIDNummer1, Teilnehmerliste(L::MeldelisteNachIDNummer));
+    r.Command(TCmd::nachAlphabet1, Teilnehmerliste(L::MeldelisteNachAlphabet));
+    r.Command(TCmd::nachGeschlecht1, Teilnehmerliste(L::MeldelisteNachGeschlecht));
+    r.Command(TCmd::nachVereinen1, Teilnehmerliste(L::MeldelisteNachVereinen));
+    r.Command(TCmd::nachVerbandNation1, Teilnehmerliste(L::MeldelisteNachVerbandNation));
+    r.Command(TCmd::nachPunkten1, Teilnehmerliste(L::MeldelisteNachPunkten));
+    r.Command(TCmd::nachKlassen1, Teilnehmerliste(L::MeldelisteNachKlassen));
+    r.Command(TCmd::nachStartgruppen1, Teilnehmerliste(L::MeldelisteNachStartgruppen));
+    r.Command(TCmd::nachMannschaft1, Teilnehmerliste(L::MeldelisteNachMannschaft));
+    r.Command(TCmd::QuotenlisteNachNation, Liste([] { PrintQuotenliste(); }));
+    r.Command(TCmd::Adressliste1, Teilnehmerliste(L::Adressliste));
+    r.Command(TCmd::Startliste1, [](TMainForm &f) { RunStartlisteCommand(&f); });
+    r.Command(TCmd::Rangliste1, [](TMainForm &f) { RunRanglisteCommand(ProgramRanglisteBuilder(), &f); });
+    r.Command(TCmd::Nenngeldbestaetigung1, [](TMainForm &) { RunNenngeldCommand(DialogParent()); });
+    r.Command(TCmd::Startkarten1, [](TMainForm &) { RunEtikettenCommand(true, DialogParent()); });
+    r.Command(TCmd::Etiketten1, [](TMainForm &) { RunEtikettenCommand(false, DialogParent()); });
+    r.Command(TCmd::Urkunden1, [](TMainForm &f) { RunUrkundenCommand(ProgramRanglisteBuilder(), &f); });
+    r.Command(TCmd::GruppenKlassen1, Liste([] { PrintGruppenKlassen(true); }));
+    r.Command(TCmd::GruppenMannschaften1, Liste([] { PrintGruppenKlassen(false); }));
+    r.Command(TCmd::Ergebnis1, Export(TErgebnisExportArt::Verband));
+    r.Command(TCmd::ErgebnisanFIS1, Export(TErgebnisExportArt::FIS));
+    r.Command(TCmd::ErgebnisFuerMasters1, Export(TErgebnisExportArt::Masters));
+}
 
 } // namespace
 
@@ -82,18 +105,14 @@ void RegisterResults(TSubsystemRegistrar &registrar)
     if (!ProgramDir.isEmpty())
         EntferneExportReste(ProgramFile(QStringLiteral("TEMP")));
     registrar.ResultsServices(std::make_shared<TResultsServicesImpl>());
+    // A printed list or export: one line there.
+    RegisterListCommands(registrar);
     // Every run asks where its pages go, and the preview is the program's own window.
-    Rpt::ReportSystem &system = ReportSystem1();
-    system.output.destination = Rpt::Destination::Preview;
-    system.OverrideSetup = [](Rpt::ReportSystem &s) { return ReportSystemSetup(s, DialogParent()); };
-    system.OverridePreview = [](Rpt::ReportSystem &s, const Rpt::PageStream &pages) {
-        ReportSystemPreview(s, pages, DialogParent());
-    };
+    ReportSystem1().output.destination = Rpt::Destination::Preview;
+    registrar.ReportHooks(
+        [](Rpt::ReportSystem &s) { return ReportSystemSetup(s, DialogParent()); },
+        [](Rpt::ReportSystem &s, const Rpt::PageStream &pages) { ReportSystemPreview(s, pages, DialogParent()); });
 }
 
-void ShutdownResults()
-{
-    Rpt::ReportSystem &system = ReportSystem1();
-    system.OverrideSetup = nullptr;
-    system.OverridePreview = nullptr;
-}
+// The registrar withdraws the commands and the report system's hooks.
+void ShutdownResults() { }

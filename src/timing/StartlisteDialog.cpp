@@ -32,6 +32,22 @@ int zahl(const QString &text)
 
 } // namespace
 
+TStartlisteKontext StartlisteKontextAus(const QSqlDatabase &db, const TBewerb &b, int disziplin)
+{
+    TStartlisteKontext k;
+    k.db = db;
+    k.typ = b.typ;
+    k.disziplin = disziplin;
+    k.durchgaenge = std::max(1, int(b.disziplin[size_t(std::clamp(disziplin, 0, DisziplinCount - 1))].durchgaenge));
+    k.klassenwertung = b.klassenwertung;
+    k.mannschaftswertung = b.mannschaftswertung;
+    k.vereinAktiv = b.verein_aktiv;
+    k.nationAktiv = b.nation_aktiv;
+    k.supercombi = b.supercombi;
+    k.seitenwechsel15 = b.GetSeitenwechsel15();
+    return k;
+}
+
 TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
 {
     TStartlisteWahl w;

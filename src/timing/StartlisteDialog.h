@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TBewerb;
 
 inline const QString StartlisteCaption = QStringLiteral("Startliste (Parameterabfrage)");
 
@@ -28,6 +29,9 @@ struct TStartlisteKontext {
     bool seitenwechsel15 = false;
     TStartlisteOptions options;
 };
+
+// The context of discipline `disziplin` of `b` in the competition file `db`.
+TStartlisteKontext StartlisteKontextAus(const QSqlDatabase &db, const TBewerb &b, int disziplin);
 
 // The creation's checks and the dialog's choices.
 struct TStartlisteWahl {

@@ -1,6 +1,7 @@
 #include "timing/TimingSubsystem.h"
 
 #include "core/BewerbUnit.h"
+#include "core/CommandContext.h"
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
 #include "core/ui/Main.h"
@@ -42,7 +43,9 @@ public:
         TZeiterfassungParameter p;
         p.gruppierung = choice.gruppierung;
         p.durchgang = choice.durchgang;
-        p.onlineFactory = CreateZeitOnline;
+        TCommandContext c = CurrentCommandContext();
+        c.bewerb = bewerb;
+        p.onlineFactory = ZeitOnlineFactory(c);
         // The scoreboard's finish display stays null: no scoreboard driver is built.
         p.ausscheidungEnabled = [] {
             QAction *a = MainForm ? MainForm->Action(TCmd::Ausscheidung1) : nullptr;

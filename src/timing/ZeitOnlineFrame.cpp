@@ -627,22 +627,12 @@ namespace {
 
 // The start list of the run as the start-list form gives it, its grouping and run fixed to the
 // time capture's. Run 1 takes the form's choice without showing it.
-std::optional<std::vector<int>> OnlineStartliste(const TZeitCaptureKontext &k, QWidget *parent)
+std::optional<std::vector<int>> OnlineStartliste(const TCommandContext &c, const TZeitCaptureKontext &k,
+                                                 QWidget *parent)
 {
-    if (!k.bewerb)
+    if (!k.bewerb || !c.dm)
         return std::nullopt;
-    const TBewerb &b = *k.bewerb;
-    TStartlisteKontext sk;
-    sk.db = DM1->cxnBewerb();
-    sk.typ = b.typ;
-    sk.disziplin = k.disziplin;
-    sk.durchgaenge = std::max(1, int(b.disziplin[size_t(std::clamp(k.disziplin, 0, 5))].durchgaenge));
-    sk.klassenwertung = b.klassenwertung;
-    sk.mannschaftswertung = b.mannschaftswertung;
-    sk.vereinAktiv = b.verein_aktiv;
-    sk.nationAktiv = b.nation_aktiv;
-    sk.supercombi = b.supercombi;
-    sk.seitenwechsel15 = b.GetSeitenwechsel15();
+    const TStartlisteKontext sk = StartlisteKontextAus(c.dm->cxnBewerb(), *k.bewerb, k.disziplin);
     TStartlisteDialog dlg(sk, parent);
     dlg.setWindowTitle(QStringLiteral("Online-Zeiterfassung (Parameterabfrage)"));
     if (!dlg.Ready())
@@ -668,15 +658,21 @@ std::optional<std::vector<int>> OnlineStartliste(const TZeitCaptureKontext &k, Q
 
 } // namespace
 
-std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TZeitCaptureKontext &kontext)
+std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TCommandContext &c,
+                                              const TZeitCaptureKontext &kontext)
 {
-    if (!DM1)
+    if (!c.dm || !c.settings)
         throw std::runtime_error(LoadStr(Msg::KeinZeitmessgeraet).toStdString());
     TZeitOnlineStart s;
     s.types = &DeviceTypeRegistry();
-    s.settings = Settings;
-    s.db = DM1->cxnBewerb();
+    s.settings = *c.settings;
+    s.db = c.dm->cxnBewerb();
     s.mannschaftStattVerein = MannschaftStattVerein();
-    s.startliste = [parent](const TZeitCaptureKontext &k) { return OnlineStartliste(k, parent); };
+    s.startliste = [parent, c](const TZeitCaptureKontext &k) { return OnlineStartliste(c, k, parent); };
     return std::make_unique<TFrameZeitOnline>(parent, kontext, std::move(s));
+}
+
+TZeitOnlineFactory ZeitOnlineFactory(const TCommandContext &c)
+{
+    return [c](QWidget *parent, const TZeitCaptureKontext &k) { return CreateZeitOnline(parent, c, k); };
 }

@@ -57,10 +57,9 @@ struct ScriptedResults : TResultsServices {
             onShow();
         return answers.isEmpty() ? TModalResult::Cancel : answers.takeFirst();
     }
-    TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
+    TModalResult ShowFWertMaxPunkte(bool) override { return TModalResult::Cancel; }
     void ShowPunktetabelle() override { }
     void ShowUebersicht() override { }
-    void RunReportCommand(TReportCommand) override { }
 };
 
 // New records carry default items (discipline names and the like); the cases start from nothing.

@@ -7,6 +7,7 @@
 #include "core/ui/KeyTargetUnit.h"
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
+#include "core/ui/SubsystemRegistrar.h"
 
 #include "TestSupport.h"
 
@@ -228,24 +229,29 @@ void TestMainWindow::disciplineChoice()
 namespace {
 
 struct FakeResults : TResultsServices {
-    QList<TReportCommand> run;
     QList<TListenkopfArt> headers;
     TModalResult ShowListenkopf(TListenkopfArt art) override
     {
         headers << art;
         return TModalResult::Cancel;
     }
-    TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
+    TModalResult ShowFWertMaxPunkte(bool) override { return TModalResult::Cancel; }
     void ShowPunktetabelle() override { }
     void ShowUebersicht() override { }
-    void RunReportCommand(TReportCommand c) override { run << c; }
 };
 
-// Registers the fake for one test; the next test starts without results services.
+// Registers the fake and recording list commands for one test, as results registers its own; the
+// next test starts without them.
 struct RegisteredResults {
     std::shared_ptr<FakeResults> results = std::make_shared<FakeResults>();
-    RegisteredResults() { RegisterResultsServices(results); }
-    ~RegisteredResults() { RegisterResultsServices(nullptr); }
+    QList<TCmd> run;
+    TSubsystemRegistrar registrar;
+    RegisteredResults()
+    {
+        registrar.ResultsServices(results);
+        for (TCmd c : {TCmd::Startliste1, TCmd::Rangliste1, TCmd::Adressliste1, TCmd::nachPunkten1})
+            registrar.Command(c, [this, c](TMainForm &) { run << c; });
+    }
 };
 
 } // namespace
@@ -261,12 +267,12 @@ void TestMainWindow::toolButtonsRunTheirCommand()
     f.ShowTitle(Bewerb);
     QVERIFY(f.Action(TCmd::btnStartliste)->isEnabled());
     f.Action(TCmd::btnStartliste)->trigger();
-    QVERIFY(reg.results->run.isEmpty());
+    QVERIFY(reg.run.isEmpty());
 
     f.FMode = ModeBewerb;
     f.ShowTitle(Bewerb);
     f.Action(TCmd::btnStartliste)->trigger();
-    QCOMPARE(reg.results->run, QList<TReportCommand>{TReportCommand::Startliste});
+    QCOMPARE(reg.run, QList<TCmd>{TCmd::Startliste1});
     QVERIFY(m_answers->messages.isEmpty());
 }
 
@@ -280,10 +286,12 @@ void TestMainWindow::reportCommandsGoToResults()
     f.Action(TCmd::Adressliste1)->trigger();
     f.Action(TCmd::btnRangliste)->trigger();
     f.Action(TCmd::nachPunkten1)->trigger();
-    QCOMPARE(reg.results->run,
-             (QList<TReportCommand>{TReportCommand::Adressliste, TReportCommand::Rangliste,
-                                    TReportCommand::MeldelisteNachPunkten}));
+    QCOMPARE(reg.run, (QList<TCmd>{TCmd::Adressliste1, TCmd::Rangliste1, TCmd::nachPunkten1}));
     QVERIFY(m_answers->messages.isEmpty());
+    // A list nobody registered says so.
+    f.Action(TCmd::Kombinationswertung1)->setEnabled(true);
+    f.Action(TCmd::Kombinationswertung1)->trigger();
+    QCOMPARE(m_answers->texts(), QStringList{"Diese Funktion ist in dieser Version noch nicht verfügbar."});
 }
 
 void TestMainWindow::listHeaderCommandOpensTheFittingDialog_data()

@@ -1,6 +1,7 @@
 // A subsystem's registrations through its registrar, and their withdrawal at its shutdown: after
 // it nothing calls into the stopped subsystem, and the core's commands are "not available" again.
 #include "core/GlobalVars.h"
+#include "core/ListUtils.h"
 #include "core/Services.h"
 #include "core/ui/Main.h"
 #include "core/ui/SubsystemRegistrar.h"
@@ -23,10 +24,9 @@ struct FakeTiming : TTimingServices {
 
 struct FakeResults : TResultsServices {
     TModalResult ShowListenkopf(TListenkopfArt) override { return TModalResult::Cancel; }
-    TModalResult ShowFWertMaxPunkte() override { return TModalResult::Cancel; }
+    TModalResult ShowFWertMaxPunkte(bool) override { return TModalResult::Cancel; }
     void ShowPunktetabelle() override { }
     void ShowUebersicht() override { }
-    void RunReportCommand(TReportCommand) override { }
 };
 
 struct FakeDriverClass : TComProtClass {
@@ -44,6 +44,7 @@ void RegisterEverything(TSubsystemRegistrar &r)
     r.ResultsServices(std::make_shared<FakeResults>());
     r.DeviceType(QStringLiteral("Testgerät"), std::make_shared<FakeDriverClass>());
     r.Zielanz([](const QString &) -> std::unique_ptr<TZielanzDriverBase> { return nullptr; });
+    r.ReportHooks([](Rpt::ReportSystem &) { return true; }, [](Rpt::ReportSystem &, const Rpt::PageStream &) {});
 }
 
 void Shutdown()
@@ -107,6 +108,8 @@ void TestSubsystemRegistrar::shutdownWithdrawsEveryRegistration()
     QVERIFY(ResultsServices());
     QVERIFY(HasZielanzFactory());
     QVERIFY(DeviceTypeRegistry().Find(QStringLiteral("Testgerät")));
+    QVERIFY(ReportSystem1().OverrideSetup);
+    QVERIFY(ReportSystem1().OverridePreview);
 
     if (shutdownThrows)
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, s.stop());
@@ -119,6 +122,8 @@ void TestSubsystemRegistrar::shutdownWithdrawsEveryRegistration()
     QVERIFY(!ResultsServices());
     QVERIFY(!HasZielanzFactory());
     QVERIFY(!DeviceTypeRegistry().Find(QStringLiteral("Testgerät")));
+    QVERIFY(!ReportSystem1().OverrideSetup);
+    QVERIFY(!ReportSystem1().OverridePreview);
 
     // The menu command says so instead of calling into the stopped subsystem.
     m_form->Action(TCmd::FISPunkteliste1)->setEnabled(true);

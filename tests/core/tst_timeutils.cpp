@@ -296,16 +296,12 @@ void TestTimeUtils::zeitDezimalen()
     QCOMPARE(ZeitDezimalenKombi(2, kombi), 1);
     QCOMPARE(ZeitDezimalenKombi(3, kombi), 2); // fewer ticked than asked for
 
-    TRanglisteOptions run;
-    run.KombinationDisziplinen = kombi;
     CurrentDiscipline = 0;
-    QCOMPARE(ZeitDezimalenKombiMax(run), 2);
-    run.ModusKombination = true;
-    QCOMPARE(ZeitDezimalenKombiMax(run), 2);
+    QCOMPARE(ZeitDezimalenKombiMax(false, kombi), 2);
+    QCOMPARE(ZeitDezimalenKombiMax(true, kombi), 2);
     CurrentDiscipline = 5;
-    QCOMPARE(ZeitDezimalenKombiMax(run), 2); // a ticked discipline needs more than the current one
-    run.ModusKombination = false;
-    QCOMPARE(ZeitDezimalenKombiMax(run), 1);
+    QCOMPARE(ZeitDezimalenKombiMax(true, kombi), 2); // a ticked discipline needs more than the current one
+    QCOMPARE(ZeitDezimalenKombiMax(false, kombi), 1);
 }
 
 void TestTimeUtils::matchTemplate_data()

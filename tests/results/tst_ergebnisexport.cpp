@@ -112,7 +112,7 @@ private:
     std::unique_ptr<TDM1> m_dm;
     std::unique_ptr<TBewerb> m_bewerb;
     TExportPruefung m_pruefung;
-    QList<TRanglisteParameter> m_rankings;
+    QList<TRanglisteOptions> m_rankings;
     int m_ausscheidungen = 0;
     bool m_extFails = false;
     int m_fWert = 730;
@@ -174,7 +174,7 @@ TErgebnisExportDienste TestErgebnisExport::Dienste()
 {
     TErgebnisExportDienste d;
     d.pruefen = [this] { return m_pruefung; };
-    d.rangliste = [this](const TRanglisteParameter &p) {
+    d.rangliste = [this](const TRanglisteOptions &p) {
         m_rankings << p;
         TRanglisteErgebnis r = SmallRanking();
         r.fWert = m_fWert;
@@ -551,7 +551,7 @@ void TestErgebnisExport::rankingChoices()
     QFETCH(bool, punktewertung);
     TBewerb b(false, quint8(typ));
     b.punktewertung = punktewertung;
-    const TRanglisteParameter p = ExportRanglisteParameter(TErgebnisExportArt(art), b);
+    const TRanglisteOptions p = ExportRanglisteOptions(TErgebnisExportArt(art), b);
     QTEST(p.Gruppierung, "gruppierung");
     QTEST(p.RennpunkteGruppierung, "gruppierung");
     QCOMPARE(p.Durchgang, 0);

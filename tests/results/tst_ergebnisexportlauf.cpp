@@ -203,8 +203,10 @@ void TestErgebnisExportLauf::MakeRace(int typ, const QString &nummer)
 TErgebnisExportDienste TestErgebnisExportLauf::Dienste()
 {
     // The program's own services, the penalty dialog scripted.
-    TErgebnisExportDienste d = ProgramExportDienste(*m_bewerb, GS);
-    d.rangliste = [this](const TRanglisteParameter &p) { return BuildRangliste(*m_bewerb, GS, p, m_dialoge); };
+    TErgebnisExportDienste d = ProgramExportDienste({m_bewerb.get(), DM1, GS, &Settings});
+    d.rangliste = [this](const TRanglisteOptions &p) {
+        return BuildRangliste({m_bewerb.get(), DM1, GS, &Settings}, p, m_dialoge);
+    };
     d.ausscheidung = [] { QFAIL("no elimination expected"); };
     return d;
 }
@@ -278,8 +280,8 @@ void TestErgebnisExportLauf::associationRaceResultFiles()
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
     QCOMPARE(MemberNames(zip), QStringList({"12345.ext", "12345.rxt", "12345.db"}));
     // The members are what the writers make of the same ranking.
-    TRanglisteParameter p = ExportRanglisteParameter(TErgebnisExportArt::Verband, *m_bewerb);
-    const TRanglisteErgebnis r = BuildRangliste(*m_bewerb, GS, p, m_dialoge);
+    TRanglisteOptions p = ExportRanglisteOptions(TErgebnisExportArt::Verband, *m_bewerb);
+    const TRanglisteErgebnis r = BuildRangliste({m_bewerb.get(), DM1, GS, &Settings}, p, m_dialoge);
     QCOMPARE(Member(zip, QStringLiteral("12345.ext")), ErgebnisTextBytes(r, GS, false));
     QCOMPARE(Member(zip, QStringLiteral("12345.rxt")),
              ListenkopfTextBytes(r, *m_bewerb, GS, m_bewerb->disziplin[GS].datum_rangliste));
@@ -306,11 +308,9 @@ void TestErgebnisExportLauf::openSecondRunAsksThroughTheRealChecks()
 void TestErgebnisExportLauf::menuCommandOnTheOpenCompetition()
 {
     MakeRace(1, QStringLiteral("SUI4567.001"));
-    QVERIFY(IsErgebnisExportCommand(TReportCommand::ErgebnisRKB));
-    QVERIFY(!IsErgebnisExportCommand(TReportCommand::Rangliste));
     const QString zip = m_prog->file(QStringLiteral("verband.zip"));
     m_answers->fileAnswers << zip;
-    RunErgebnisExportCommand(TReportCommand::ErgebnisRKB);
+    RunErgebnisExportCommand(TErgebnisExportArt::Verband);
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
     QCOMPARE(m_answers->fileRequests.value(0).fileName, QDir(Settings.DataDir).filePath(QStringLiteral("SUI4567.zip")));
     QCOMPARE(MemberNames(zip), QStringList{"SUI4567.db"});

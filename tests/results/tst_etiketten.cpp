@@ -3,6 +3,7 @@
 #include "core/ResourceStrings.h"
 #include "results/output/AuswahlListen.h"
 #include "core/Services.h"
+#include "core/ui/Main.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "results/ResultsSubsystem.h"
 #include "results/output/PrintEtiketten.h"
@@ -384,7 +385,8 @@ void TestEtiketten::menuCommand()
         if (dlg->isVisible())
             dlg->reject(); // nothing was chosen: fail below rather than hang
     });
-    ResultsServices()->RunReportCommand(TReportCommand::Etiketten);
+    TMainForm form;
+    QVERIFY(RunSubsystemCommand(TCmd::Etiketten1, form));
     ShutdownResults();
     QCOMPARE(caption, QStringLiteral("Druck Etiketten"));
     QVERIFY2(answers.messages.isEmpty(), qPrintable(answers.texts().join(QLatin1Char('|'))));

@@ -210,15 +210,11 @@ private Q_SLOTS:
         QTest::newRow("discipline names")
             << Command([](MC f) { MainCommands::Disziplinbenennungen1(f); }) << false << 8 << int(UserDialogs::No);
         QTest::newRow("about") << Command([](MC f) { MainCommands::Info1(f); }) << false << 8 << int(UserDialogs::No);
-        const QList<QPair<const char *, TReportCommand>> reports{
-            {"entry list", TReportCommand::MeldelisteNachAlphabet},
-            {"start list", TReportCommand::Startliste},
-            {"result list", TReportCommand::Rangliste},
-            {"fee confirmations", TReportCommand::Nenngeldbestaetigung},
-            {"start cards", TReportCommand::Startkarten},
-            {"labels", TReportCommand::Etiketten},
-            {"certificates", TReportCommand::Urkunden},
-            {"groups and classes list", TReportCommand::GruppenKlassen},
+        const QList<QPair<const char *, TCmd>> reports{
+            {"entry list", TCmd::nachAlphabet1}, {"start list", TCmd::Startliste1},
+            {"result list", TCmd::Rangliste1},   {"fee confirmations", TCmd::Nenngeldbestaetigung1},
+            {"start cards", TCmd::Startkarten1}, {"labels", TCmd::Etiketten1},
+            {"certificates", TCmd::Urkunden1},   {"groups and classes list", TCmd::GruppenKlassen1},
         };
         for (const auto &[name, report] : reports)
             QTest::newRow(name) << Command([report](MC f) { MainCommands::Report(f, report); }) << false << 8

@@ -4,6 +4,7 @@
 #include "core/ResourceStrings.h"
 #include "results/output/AuswahlListen.h"
 #include "core/Services.h"
+#include "core/ui/Main.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "results/ResultsSubsystem.h"
 #include "results/output/PrintNenngeld.h"
@@ -280,7 +281,8 @@ void TestNenngeld::menuCommand()
         if (dlg->isVisible())
             dlg->reject(); // nothing was chosen: fail below rather than hang
     });
-    ResultsServices()->RunReportCommand(TReportCommand::Nenngeldbestaetigung);
+    TMainForm form;
+    QVERIFY(RunSubsystemCommand(TCmd::Nenngeldbestaetigung1, form));
     ShutdownResults();
     QVERIFY(dialogSeen);
     QVERIFY2(answers.messages.isEmpty(), qPrintable(answers.texts().join(QLatin1Char('|'))));

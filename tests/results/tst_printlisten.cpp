@@ -46,8 +46,8 @@ void TestPrintListen::missingGroupValue_data()
 {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("column");
-    QTest::newRow("club") << int(TReportCommand::MeldelisteNachVereinen) << "verein";
-    QTest::newRow("nation") << int(TReportCommand::MeldelisteNachVerbandNation) << "nation";
+    QTest::newRow("club") << int(TTeilnehmerliste::MeldelisteNachVereinen) << "verein";
+    QTest::newRow("nation") << int(TTeilnehmerliste::MeldelisteNachVerbandNation) << "nation";
 }
 
 // NULL and empty text are both "(ohne Angabe)": one group holding both rows.
@@ -63,7 +63,7 @@ void TestPrintListen::missingGroupValue()
     m_f->exec(sql, {3, "MITWERT", "Nord", 3});
     bool ok = false;
     const PageStream s =
-        m_f->pages([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand(command), p); }, &ok);
+        m_f->pages([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste(command), p); }, &ok);
     QVERIFY(ok);
     QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(ohne Angabe)", "Nord"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtName").size(), 3);
@@ -79,7 +79,7 @@ void TestPrintListen::addressList()
     m_f->exec(sql, {4, "ÄBI", "Max", "Talweg 5", "83702", "Talheim", "WSV Talheim", 1, QVariant()});
     bool ok = false;
     const PageStream s =
-        m_f->pages([](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Adressliste, p); }, &ok);
+        m_f->pages([](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::Adressliste, p); }, &ok);
     QVERIFY(ok);
     QCOMPARE(s.pageCount(), 1);
     QVERIFY(s.pages[0].texts().contains("Adressliste"));
@@ -100,7 +100,7 @@ void TestPrintListen::addressList()
     QCOMPARE(ListenFixture::textsOf(s, "dtStnr"), QStringList({"7"}));
 
     const QString pdf = m_f->pdfText(
-        [](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Adressliste, p); }, "Adressliste");
+        [](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::Adressliste, p); }, "Adressliste");
     if (pdf.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     for (const char *t : {"Adressliste", "Hauptstraße 1", "83700", "ALBER Paul", "Riesentorlauf", "Seite 1 von 1"})
@@ -129,7 +129,7 @@ void TestPrintListen::entryList()
     ScriptedAnswerer answers; // the header is there: no dialog
     bool ok = false;
     const PageStream s =
-        m_f->pages([](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Drucken, p); }, &ok);
+        m_f->pages([](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::Nennliste, p); }, &ok);
     QVERIFY(ok);
     QVERIFY(answers.messages.isEmpty());
     // By name over the pages.
@@ -148,7 +148,7 @@ void TestPrintListen::entryList()
     QVERIFY(!s.pages[0].texts().join(u'|').contains(QStringLiteral("Zeitmessung")));
 
     const QString pdf = m_f->pdfText(
-        [](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand::Drucken, p); }, "Nennliste");
+        [](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::Nennliste, p); }, "Nennliste");
     if (pdf.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     for (const char *t : {"Nennliste", "SC MUSTERDORF", "Weg 50", "83700 Musterdorf", "RSL-Pkt"})
@@ -282,9 +282,9 @@ void TestPrintListen::quotaListWithoutParticipants()
 void TestPrintListen::longTextsStayInTheirColumns_data()
 {
     QTest::addColumn<int>("command");
-    QTest::newRow("by club") << int(TReportCommand::MeldelisteNachVereinen);
-    QTest::newRow("by class") << int(TReportCommand::MeldelisteNachKlassen);
-    QTest::newRow("address list") << int(TReportCommand::Adressliste);
+    QTest::newRow("by club") << int(TTeilnehmerliste::MeldelisteNachVereinen);
+    QTest::newRow("by class") << int(TTeilnehmerliste::MeldelisteNachKlassen);
+    QTest::newRow("address list") << int(TTeilnehmerliste::Adressliste);
 }
 
 // Names, clubs, classes and places as long as real ones: every text of the shipped layout stays
@@ -303,7 +303,7 @@ void TestPrintListen::longTextsStayInTheirColumns()
                "Garmisch-Partenkirchen", 1});
     m_f->exec(sql, {2, "54322", "MEIER", "Anna", "SC Mittenwald", "Am Bach 1", "82481", "Mittenwald", 2});
     const PageStream s =
-        m_f->pages([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand(command), p); });
+        m_f->pages([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste(command), p); });
     QVERIFY(s.pageCount() >= 1);
     int checked = 0;
     for (const PageItem &it : s.pages[0].items) {
@@ -323,14 +323,15 @@ void TestPrintListen::longTextsStayInTheirColumns()
         return std::any_of(all.begin(), all.end(), [&](const QString &t) { return t.startsWith(start); });
     };
     QVERIFY2(starts(QStringLiteral("AIR-SCHWARZENBACHER")), qPrintable(all.join(u'|')));
-    if (command != int(TReportCommand::Adressliste)) {
-        QVERIFY(all.contains(QStringLiteral("U16 männlich")) || command == int(TReportCommand::MeldelisteNachKlassen));
+    if (command != int(TTeilnehmerliste::Adressliste)) {
+        QVERIFY(all.contains(QStringLiteral("U16 männlich"))
+                || command == int(TTeilnehmerliste::MeldelisteNachKlassen));
         QVERIFY(starts(QStringLiteral("Skiclub Oberstdorf")));
     } else {
         QVERIFY(all.contains(QStringLiteral("Garmisch-Partenkirchen")));
     }
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
-        m_f->pdfText([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TReportCommand(command), p); },
+        m_f->pdfText([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste(command), p); },
                      QStringLiteral("Lang-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
 }
 

@@ -406,15 +406,17 @@ void TestPunkteEinstellungen::fWertDialogDiscards()
     WriteSettings();
     const QByteArray before = ReadFile(IniFileName);
     m_answers->defaultAnswer = UserDialogs::Cancel;
-    QTimer::singleShot(0, this, [] {
+    QString caption;
+    QTimer::singleShot(0, this, [&caption] {
         auto *dlg = qobject_cast<TFWertMaxPunkte *>(QApplication::activeModalWidget());
         QVERIFY(dlg);
+        caption = dlg->windowTitle();
         dlg->edits[6]->setText(QStringLiteral("1"));
         QTest::keyClick(dlg->edits[6], Qt::Key_Escape);
     });
     QVERIFY(!ProgramRanglisteDialoge().FWertMaxPunkte(false));
     QVERIFY(FWertAbbruch);
-    QCOMPARE(FWertModus, 0);
+    QCOMPARE(caption, QStringLiteral("F-Werte und Maximalpunkte FIS"));
     QCOMPARE(Settings.FWertFIS[3], 700);
     QCOMPARE(ReadFile(IniFileName), before);
 }
@@ -613,12 +615,10 @@ void TestPunkteEinstellungen::menuCommandsOpenTheDialogs()
     answer(false);
     MainCommands::RKB3(form);
     QCOMPARE(caption, QStringLiteral("F-Werte und Maximalpunkte RKB"));
-    QCOMPARE(FWertModus, 1);
     QVERIFY(FWertAbbruch);
     answer(true);
     MainCommands::FIS2(form);
     QCOMPARE(caption, QStringLiteral("F-Werte und Maximalpunkte FIS"));
-    QCOMPARE(FWertModus, 0);
     QVERIFY(!FWertAbbruch);
     QVERIFY(QFile::exists(IniFileName));
 
@@ -677,10 +677,10 @@ void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
         }
     });
     answerer.start(10);
-    TRanglisteParameter p;
+    TRanglisteOptions p;
     p.Druckart = 1;
     p.RennpunkteGruppierung = QStringLiteral("Kategorie");
-    const TRanglisteErgebnis r = BuildRangliste(*Bewerb, DzRiesenslalom, p, ProgramRanglisteDialoge());
+    const TRanglisteErgebnis r = BuildRangliste({Bewerb, DM1, DzRiesenslalom, &Settings}, p, ProgramRanglisteDialoge());
     answerer.stop();
 
     QCOMPARE(seen, (QStringList{"F-Werte und Maximalpunkte FIS", "Zuschlagsberechnung Herren adder",

@@ -3,6 +3,7 @@
 #include "../registration/TeilnehmerFixture.h"
 #include "RanglisteFixture.h"
 
+#include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
 #include "timing/TimingStore.h"
 
@@ -39,9 +40,12 @@ double Gespeichert(const TTeilnehmerFixture &f, int id)
     return f.scalar(QStringLiteral("SELECT rpktegs FROM tblTeilnehmer WHERE id=?"), {id}).toDouble();
 }
 
-TRanglisteParameter GesamtMitRennpunkten()
+// The run's context on the fixture's giant slalom.
+TCommandContext Kontext(const TTeilnehmerFixture &f) { return {&*f.bewerb, DM1, GS, &Settings}; }
+
+TRanglisteOptions GesamtMitRennpunkten()
 {
-    TRanglisteParameter p;
+    TRanglisteOptions p;
     p.Druckart = 1;
     return p;
 }
@@ -67,7 +71,7 @@ private slots:
         AddRun(f, 1, 2, QVariant(), 0);
         AddRun(f, 2, 1, 3, 0);
 
-        TRanglisteParameter p;
+        TRanglisteOptions p;
         p.Gruppierung = QStringLiteral("Verein");
         p.RennpunkteGruppierung = QStringLiteral("Kategorie");
         TRanglisteDaten d = LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p);
@@ -100,7 +104,7 @@ private slots:
                {Sek(51)});
         AddRun(f, 3, 1, 0, 49);
         AddRun(f, 3, 2, QVariant(), 0);
-        const TRanglisteErgebnis r = BuildRangliste(*f.bewerb, GS, TRanglisteParameter(), dialoge);
+        const TRanglisteErgebnis r = BuildRangliste(Kontext(f), TRanglisteOptions(), dialoge);
         QCOMPARE(Reihenfolge(r), (QList<int>{11, 12, 13}));
         QCOMPARE(Eintrag(r, 13)->status, 20);
         QCOMPARE(Eintrag(r, 12)->status, 13);
@@ -144,7 +148,7 @@ private slots:
         }
         Settings.FWertFIS[GS] = 0;
         TScriptDialoge abbruch;
-        TRanglisteErgebnis r = BuildRangliste(*f.bewerb, GS, GesamtMitRennpunkten(), abbruch);
+        TRanglisteErgebnis r = BuildRangliste(Kontext(f), GesamtMitRennpunkten(), abbruch);
         QVERIFY(r.abgebrochen);
         QVERIFY(r.liste.empty());
         QCOMPARE(abbruch.fwertRufe, 1);
@@ -156,7 +160,7 @@ private slots:
             QVERIFY(!verband);
             Settings.FWertFIS[GS] = 1000;
         };
-        r = BuildRangliste(*f.bewerb, GS, GesamtMitRennpunkten(), ok);
+        r = BuildRangliste(Kontext(f), GesamtMitRennpunkten(), ok);
         QVERIFY(!r.abgebrochen);
         QCOMPARE(r.fWert, 1000);
         QCOMPARE(ok.fwertRufe, 1);
@@ -166,9 +170,34 @@ private slots:
         // A list of times asks nothing and keeps no F-value.
         Settings.FWertFIS[GS] = 0;
         TScriptDialoge nie;
-        r = BuildRangliste(*f.bewerb, GS, TRanglisteParameter(), nie);
+        r = BuildRangliste(Kontext(f), TRanglisteOptions(), nie);
         QCOMPARE(nie.fwertRufe, 0);
         QCOMPARE(r.fWert, 0);
+    }
+
+    // The run takes the F-value from the settings its command handed it, not from the program's.
+    void fWertAusDemKontext()
+    {
+        TSettingsGuard guard;
+        TTeilnehmerFixture f(1);
+        f.bewerb->disziplin[GS].durchgaenge = 1;
+        for (int i = 1; i <= 3; ++i) {
+            AddGS(f, i, i, QStringLiteral("M"), 10.0 * i);
+            AddRun(f, i, 1, 0, 50 + i);
+        }
+        Settings.FWertFIS[GS] = 0;
+        TSettings eigene = Settings;
+        eigene.FWertFIS[GS] = 1000;
+        TCommandContext c = Kontext(f);
+        c.settings = &eigene;
+        TScriptDialoge nie;
+        const TRanglisteErgebnis r = BuildRangliste(c, GesamtMitRennpunkten(), nie);
+        QCOMPARE(nie.fwertRufe, 0);
+        QCOMPARE(r.fWert, 1000);
+        QCOMPARE(Gespeichert(f, 2), 19.61);
+
+        c.bewerb = nullptr;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, BuildRangliste(c, GesamtMitRennpunkten(), nie));
     }
 
     // Only the plain overall list stores race points; a class list with race points of a part of
@@ -198,12 +227,12 @@ private slots:
         AddRun(f, 1, 1, 0, 52);
         AddRun(f, 2, 1, 0, 53);
         AddRun(f, 3, 1, 0, 50);
-        TRanglisteParameter p = GesamtMitRennpunkten();
+        TRanglisteOptions p = GesamtMitRennpunkten();
         p.ModusKlassenliste = klassenliste;
         p.Gruppierung = QStringLiteral("Klasse");
         p.TeillisteWert = QStringLiteral("K");
         TScriptDialoge d;
-        const TRanglisteErgebnis r = BuildRangliste(*f.bewerb, GS, p, d);
+        const TRanglisteErgebnis r = BuildRangliste(Kontext(f), p, d);
         QCOMPARE(r.liste.size(), size_t(klassenliste ? 2 : 3));
         QCOMPARE(Gespeichert(f, 1), wert1);
         QCOMPARE(Gespeichert(f, 2), wert2);
@@ -223,10 +252,10 @@ private slots:
         DbExec(stammdat, QStringLiteral("DELETE FROM tblPunkte"));
         for (const auto &[rang, punkte] : {std::pair{1, 100.0}, {2, 80.0}, {3, 60.0}})
             DbExec(stammdat, QStringLiteral("INSERT INTO tblPunkte (rang, punkte) VALUES (?, ?)"), {rang, punkte});
-        TRanglisteParameter p = GesamtMitRennpunkten();
+        TRanglisteOptions p = GesamtMitRennpunkten();
         p.Berechnungsschema = 1;
         TScriptDialoge d;
-        const TRanglisteErgebnis r = BuildRangliste(*f.bewerb, GS, p, d);
+        const TRanglisteErgebnis r = BuildRangliste(Kontext(f), p, d);
         QCOMPARE(d.fwertRufe, 0);
         QCOMPARE(Reihenfolge(r), (QList<int>{1, 3, 2, 4}));
         QCOMPARE(Gespeichert(f, 1), 100.0);
@@ -249,7 +278,7 @@ private slots:
         f.exec(QStringLiteral("CREATE TRIGGER kein3 BEFORE UPDATE OF rpktegs ON tblTeilnehmer WHEN NEW.id = 3 "
                               "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
         TScriptDialoge d;
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, BuildRangliste(*f.bewerb, GS, GesamtMitRennpunkten(), d));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, BuildRangliste(Kontext(f), GesamtMitRennpunkten(), d));
         QCOMPARE(Gespeichert(f, 1), 12.34);
         QCOMPARE(Gespeichert(f, 2), 12.34);
     }
@@ -298,7 +327,7 @@ private slots:
         }
         TScriptDialoge d;
         d.zuschlagAntworten = {{5.00, 1.50}};
-        const TRanglisteErgebnis r = BuildRangliste(*f.bewerb, GS, GesamtMitRennpunkten(), d);
+        const TRanglisteErgebnis r = BuildRangliste(Kontext(f), GesamtMitRennpunkten(), d);
 
         QCOMPARE(r.liste.size(), size_t(80));
         QCOMPARE(r.Klassierte(), 76);

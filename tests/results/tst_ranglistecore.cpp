@@ -16,7 +16,7 @@ struct LaufSpec {
 };
 
 TRanglisteErgebnis Rank(std::vector<TPersonRang> t, const std::vector<TRangZeitZeile> &z, const TRangKontext &k,
-                        const TRanglisteParameter &p = {})
+                        const TRanglisteOptions &p = {})
 {
     TScriptDialoge d;
     return RankEntries(std::move(t), z, k, p, d);
@@ -83,7 +83,7 @@ private slots:
         // Best-run lists read their rows newest first; the result must not depend on it.
         if (typ == 6 || typ == 7)
             std::reverse(z.begin(), z.end());
-        TRanglisteParameter p;
+        TRanglisteOptions p;
         p.Durchgang = durchgang;
         const TRanglisteErgebnis r = Rank({Teilnehmer(1)}, z, Kontext(typ, durchgaenge, disziplin), p);
         if (status == -1) {
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(Eintrag(r, 3)->lauf[1].disqualtext, QStringLiteral("Tor 12"));
         QCOMPARE(Eintrag(r, 3)->status, 23);
 
-        TRanglisteParameter p;
+        TRanglisteOptions p;
         p.KeineNAS = true;
         r = Rank(t, z, Kontext(2, 2), p);
         QCOMPARE(Reihenfolge(r), (QList<int>{2, 1, 6, 5, 3}));
@@ -177,7 +177,7 @@ private slots:
     void berechnungsmodus()
     {
         std::vector<TPersonRang> t = {Teilnehmer(8), Teilnehmer(9)};
-        TRanglisteParameter p;
+        TRanglisteOptions p;
         p.Berechnungsmodus = 1;
         TRanglisteErgebnis r = Rank(t, {Lauf(8, 1, 0, 50.00), Lauf(9, 1, 0, 52.00)}, Kontext(2), p);
         QCOMPARE(Reihenfolge(r), (QList<int>{9, 8}));
@@ -211,7 +211,7 @@ private slots:
             e.grp = e.gsort == 2 ? QStringLiteral("A") : QStringLiteral("B");
         const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 50), Lauf(2, 1, 0, 52),   Lauf(3, 1, 0, 60),
                                                Lauf(4, 1, 0, 51), Lauf(5, 1, 0, 51.5), Lauf(6, 1, 3)};
-        TRanglisteParameter p;
+        TRanglisteOptions p;
         p.ModusMannschaftswertung = true;
         p.IsGewertet = [](const TPersonRang &e) { return e.startnr != 3; };
         p.IsMannschaftChecked = [](const TPersonRang &) { return true; };
@@ -255,7 +255,7 @@ private slots:
             t.back().rpunkte = 7.5;
         }
         const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 40), Lauf(2, 1, 0, 41), Lauf(3, 1, 0, 42), Lauf(4, 1, 2)};
-        TRanglisteParameter p;
+        TRanglisteOptions p;
         p.ModusKlassenliste = fall <= 1;
         p.TeillisteWert = fall == 0 ? QStringLiteral("U12") : QStringLiteral("(alle)");
         p.ModusTeilliste = fall == 2;
@@ -322,7 +322,7 @@ private slots:
         TRangKontext k = Kontext(4, 2);
         k.austrian = true;
         k.skalaDamen = 300;
-        TRanglisteParameter p;
+        TRanglisteOptions p;
         p.Druckart = 1;
         p.OhneRennpunkte = true;
         TRanglisteErgebnis r = Rank(t, z, k, p);
@@ -364,7 +364,7 @@ private slots:
         }
         QCOMPARE(InSek(Eintrag(r, 2)->total), 39.0);
 
-        TRanglisteParameter p;
+        TRanglisteOptions p;
         p.KeineNAS = true;
         r = Rank(t, z, k, p);
         QCOMPARE(Reihenfolge(r), (QList<int>{1, 5, 2, 4}));
@@ -395,7 +395,7 @@ private slots:
         TRangKontext k = Kontext(5);
         k.austrian = true;
         k.skalaDamen = 300;
-        TRanglisteParameter p;
+        TRanglisteOptions p;
         p.Druckart = 1;
         p.OhneRennpunkte = true;
         const TRanglisteErgebnis r = Rank(t, z, k, p);
@@ -476,7 +476,7 @@ private slots:
     // Bad input never divides by zero and never makes up a result.
     void schlechteEingaben()
     {
-        TRanglisteParameter p;
+        TRanglisteOptions p;
         p.Druckart = 1;
         TRangKontext k = Kontext(1, 2);
         k.fWert = 1000;

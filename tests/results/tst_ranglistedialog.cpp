@@ -284,7 +284,7 @@ void TestRanglisteDialog::modesAndRows()
     f.rennpunkteGruppierung = QStringLiteral("Kategorie");
     f.berechnungsschema = 1;
     f.keineNAS = true;
-    const TRanglisteParameter p = RanglisteParameterAus(f);
+    const TRanglisteOptions p = RanglisteOptionsAus(f);
     QCOMPARE(p.Berechnungsmodus, 2);
     QCOMPARE(p.Gruppierung, QStringLiteral("Verein"));
     QCOMPARE(p.RennpunkteGruppierung, QStringLiteral("Kategorie"));
@@ -357,10 +357,10 @@ void TestRanglisteDialog::dialogByKeys()
     QTest::keyClick(&dlg, Qt::Key_F2);
     QCOMPARE(dlg.Result(), TModalResult::Yes);
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(dlg.Parameter().Durchgang, 1);
-    QCOMPARE(dlg.Parameter().Druckart, 0);
-    QVERIFY(dlg.Parameter().KeineNAS);
-    QCOMPARE(dlg.Parameter().Gruppierung, QStringLiteral("Kategorie"));
+    QCOMPARE(dlg.Options().Durchgang, 1);
+    QCOMPARE(dlg.Options().Druckart, 0);
+    QVERIFY(dlg.Options().KeineNAS);
+    QCOMPARE(dlg.Options().Gruppierung, QStringLiteral("Kategorie"));
 
     // Yes to the question: Retry, to the eliminations.
     TRangliste again(k);

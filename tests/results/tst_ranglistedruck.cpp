@@ -98,7 +98,7 @@ std::unique_ptr<TPersonRang> Person(int stn, const QString &name, double lauf1, 
 TRanglisteErgebnis KleineRangliste()
 {
     TRanglisteErgebnis r;
-    r.parameter.Druckart = 1;
+    r.options.Druckart = 1;
     r.liste.push_back(Person(3, QStringLiteral("ERSTER"), 50.00, 51.00));
     r.liste.push_back(Person(5, QStringLiteral("ZWEITER"), 50.50, 51.00));
     r.liste.push_back(Person(4, QStringLiteral("GLEICHAUF"), 51.00, 50.50));
@@ -239,7 +239,7 @@ PageStream TestRanglisteDruck::Preview(const TRanglisteErgebnis &r)
     PageStream pages;
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     system.output.destination = Destination::Preview;
-    if (!PrintRangliste(r))
+    if (!PrintRangliste(CurrentCommandContext(), r))
         QTest::qFail("the list was not printed", __FILE__, __LINE__);
     return pages;
 }
@@ -465,7 +465,7 @@ void TestRanglisteDruck::reportParameters()
     b.disziplin[size_t(disziplin)].SetListenkopfItem(97, QStringLiteral("140"));
     TRanglisteErgebnis r = KleineRangliste();
     r.fWert = 720;
-    TRanglisteParameter &p = r.parameter;
+    TRanglisteOptions &p = r.options;
     p.Durchgang = durchgang;
     p.Druckart = 0;
     TRanglisteZusatz z;
@@ -512,7 +512,7 @@ void TestRanglisteDruck::penaltyLineAndNames()
     herren.gruppe = QStringLiteral("Herren");
     herren.angewandt = 8.05;
     r.zuschlaege = {damen, herren};
-    r.parameter.Druckart = 1;
+    r.options.Druckart = 1;
     QHash<QString, QString> v;
     QStringList order;
     for (const auto &[n, w] : RanglisteParameterWerte(b, 2, r)) {
@@ -530,7 +530,7 @@ void TestRanglisteDruck::penaltyLineAndNames()
     QCOMPARE(order.last(), QStringLiteral("HDR19"));
     // Times, or an empty referee: no penalty line, a single blank.
     b.disziplin[2].SetListenkopfItem(5, QString());
-    r.parameter.Druckart = 0;
+    r.options.Druckart = 0;
     for (const auto &[n, w] : RanglisteParameterWerte(b, 2, r))
         v[n] = w;
     QCOMPARE(v.value("HDR20"), QString());
@@ -586,14 +586,14 @@ void TestRanglisteDruck::reportChoice()
     b.zwischenzeiterfassung = art == u"zz";
     b.disziplin[2].durchgaenge = durchgaenge;
     TRanglisteErgebnis r;
-    r.parameter.Durchgang = durchgang;
-    r.parameter.Berechnungsmodus = modus;
-    r.parameter.ModusKombination = art == u"kombi";
-    r.parameter.ModusTeilliste = art == u"teil";
-    r.parameter.ModusMannschaftswertung = art == u"team";
-    r.parameter.Druckart = art == u"team" ? 1 : 0;
+    r.options.Durchgang = durchgang;
+    r.options.Berechnungsmodus = modus;
+    r.options.ModusKombination = art == u"kombi";
+    r.options.ModusTeilliste = art == u"teil";
+    r.options.ModusMannschaftswertung = art == u"team";
+    r.options.Druckart = art == u"team" ? 1 : 0;
     if (art == u"kategorie")
-        r.parameter.Gruppierung = QStringLiteral("Kategorie");
+        r.options.Gruppierung = QStringLiteral("Kategorie");
     r.zuschlagBerechnet = art == u"zuschlag";
     TRanglisteZusatz z;
     z.mitListenkopf = art != u"teil";
@@ -712,8 +712,8 @@ void TestRanglisteDruck::headerItemsOnTheFirstPage()
 void TestRanglisteDruck::runListAndEmptyList()
 {
     TRanglisteErgebnis r = KleineRangliste();
-    r.parameter.Durchgang = 2;
-    r.parameter.Druckart = 0;
+    r.options.Durchgang = 2;
+    r.options.Druckart = 0;
     r.zuschlagBerechnet = false;
     const PageStream pages = Preview(r);
     // A run list shows every entry through one connection; the failures under their heading.
@@ -756,13 +756,13 @@ void TestRanglisteDruck::pageBreaks()
     r.liste[15]->forcepage = 0;
     for (int i = 0; i < 20; ++i)
         r.liste[size_t(i)]->grp = i < 10 ? QStringLiteral("Damen") : QStringLiteral("Herren");
-    r.parameter.Gruppierung = QStringLiteral("Kategorie");
+    r.options.Gruppierung = QStringLiteral("Kategorie");
     pages = Preview(r);
     QCOMPARE(pages.pageCount(), 2);
     QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtGruppe")), QStringList{QStringLiteral("Damen")});
     QCOMPARE(pages.pages[1].textsOf(QStringLiteral("dtGruppe")), QStringList{QStringLiteral("Herren")});
     // Grouped otherwise, the second group runs on on the same page.
-    r.parameter.Gruppierung = QStringLiteral("Klasse");
+    r.options.Gruppierung = QStringLiteral("Klasse");
     pages = Preview(r);
     QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtGruppe")), (QStringList{"Damen", "Herren"}));
 }
@@ -777,7 +777,7 @@ void TestRanglisteDruck::listToPdf()
     system.output.destination = Destination::File;
     system.output.format = FileFormat::Pdf;
     system.output.fileName = pdf;
-    QVERIFY(PrintRangliste(KleineRangliste()));
+    QVERIFY(PrintRangliste(CurrentCommandContext(), KleineRangliste()));
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString text = PdfText(pdf).simplified();
@@ -793,14 +793,14 @@ void TestRanglisteDruck::listToPdf()
 
 void TestRanglisteDruck::commandFromDialogToPreview()
 {
-    TRanglisteParameter seen;
+    TRanglisteOptions seen;
     int builds = 0, disziplin = -1;
-    auto build = [&](TBewerb &, int d, const TRanglisteParameter &p) {
+    auto build = [&](const TCommandContext &c, const TRanglisteOptions &p) {
         ++builds;
         seen = p;
-        disziplin = d;
+        disziplin = c.disziplin;
         TRanglisteErgebnis r = KleineRangliste();
-        r.parameter = p;
+        r.options = p;
         r.zuschlagBerechnet = false;
         return r;
     };
@@ -836,7 +836,7 @@ void TestRanglisteDruck::commandRetryLeadsBackToAFreshDialog()
     DbExec(DM1->cxnBewerb(), QStringLiteral("DELETE FROM tblZeit"));
     m_answers->messageAnswers = {UserDialogs::Yes, UserDialogs::No};
     int builds = 0;
-    RunRanglisteCommand([&](TBewerb &, int, const TRanglisteParameter &) {
+    RunRanglisteCommand([&](const TCommandContext &, const TRanglisteOptions &) {
         ++builds;
         return TRanglisteErgebnis{};
     });
@@ -918,9 +918,9 @@ void TestRanglisteDruck::fisGiantSlalomOfEightyOnPaper()
     }
     TScriptDialoge dialoge;
     dialoge.zuschlagAntworten = {{5.00, 1.50}};
-    TRanglisteParameter p;
+    TRanglisteOptions p;
     p.Druckart = 1;
-    const TRanglisteErgebnis r = BuildRangliste(*Bewerb, 2, p, dialoge);
+    const TRanglisteErgebnis r = BuildRangliste({Bewerb, DM1, 2, &Settings}, p, dialoge);
     QCOMPARE(r.Klassierte(), 76);
 
     const QString pdf = m_prog->file(QStringLiteral("GS80.pdf"));
@@ -929,7 +929,7 @@ void TestRanglisteDruck::fisGiantSlalomOfEightyOnPaper()
     system.output.destination = Destination::File;
     system.output.format = FileFormat::Pdf;
     system.output.fileName = pdf;
-    QVERIFY(PrintRangliste(r));
+    QVERIFY(PrintRangliste(CurrentCommandContext(), r));
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString text = PdfText(pdf).simplified();
@@ -954,7 +954,7 @@ void TestRanglisteDruck::scaleValueDefaults()
         DbExec(db, QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (?, 2, 1, 0)"),
                {i});
     }
-    QCOMPARE(SkalenwertVorgaben(*Bewerb, 2), (std::pair<int, int>{140, 100}));
+    QCOMPARE(SkalenwertVorgaben({Bewerb, DM1, 2, &Settings}), (std::pair<int, int>{140, 100}));
 }
 
 QTEST_MAIN(TestRanglisteDruck)

@@ -32,9 +32,9 @@ std::vector<TRangZeitZeile> Laeufe(const std::vector<Zeile> &zeilen)
     return l;
 }
 
-TRanglisteParameter MitRennpunkten(const QString &rg = QStringLiteral("keine Unterteilung"))
+TRanglisteOptions MitRennpunkten(const QString &rg = QStringLiteral("keine Unterteilung"))
 {
-    TRanglisteParameter p;
+    TRanglisteOptions p;
     p.Druckart = 1;
     p.RennpunkteGruppierung = rg;
     return p;
@@ -92,7 +92,7 @@ private slots:
     {
         TRangKontext k = Kontext(8);
         k.punktetabelle = {{1, 100}, {2, 80}, {3, 60}};
-        TRanglisteParameter p = MitRennpunkten();
+        TRanglisteOptions p = MitRennpunkten();
         p.Berechnungsschema = 1;
         const std::vector<Zeile> z = {{1, 50, 0}, {2, 51, 0}, {3, 51, 0}, {4, 52, 0}, {5, 0, 0, 3}};
         TScriptDialoge d;
@@ -272,7 +272,7 @@ private slots:
         TRangKontext k = Kontext(1);
         k.fWert = 1000;
         k.maxPunkte = 165;
-        TRanglisteParameter p = MitRennpunkten();
+        TRanglisteOptions p = MitRennpunkten();
         switch (faelle) {
         case 0:
             z[2].punkte = Keine; // left: 10 and 14, and the eleventh outside the top ten
@@ -318,7 +318,7 @@ private slots:
     void ohneFWert()
     {
         TRangKontext k = Kontext(1);
-        TRanglisteParameter p = MitRennpunkten();
+        TRanglisteOptions p = MitRennpunkten();
         p.OhneRennpunkte = true;
         TScriptDialoge d;
         const TRanglisteErgebnis r = RankEntries(Personen(Fis, QStringLiteral("M"), 1), Laeufe(Fis), k, p, d);
@@ -371,7 +371,7 @@ private slots:
     {
         QFETCH(int, fall);
         QFETCH(bool, schreibt);
-        TRanglisteParameter p = MitRennpunkten();
+        TRanglisteOptions p = MitRennpunkten();
         p.Druckart = fall == 1 ? 0 : 1;
         p.Durchgang = fall == 2 ? 1 : 0;
         p.ModusKlassenliste = fall == 3;

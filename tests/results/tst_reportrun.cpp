@@ -6,6 +6,7 @@
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
 #include "core/Services.h"
+#include "core/ui/Main.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 #include "results/output/PrintTeilnehmerliste.h"
@@ -229,7 +230,7 @@ void TestReportRun::commonParams()
     TCommonParamOptions o;
     setup(*m_bewerb, o);
     ReportProject project;
-    SetCommonReportParams(project, o, QDateTime(QDate(2027, 3, 1), QTime(9, 5, 30)));
+    SetCommonReportParams(project, CurrentCommandContext(), o, QDateTime(QDate(2027, 3, 1), QTime(9, 5, 30)));
     QCOMPARE(project.getParam(param), expected);
 }
 
@@ -243,18 +244,18 @@ void TestReportRun::listHeaderParams()
     ReportProject project;
     project.setParam(QStringLiteral("LK5"), QStringLiteral("von vorher"));
 
-    SetListenkopfParams(project, true);
+    SetListenkopfParams(project, CurrentCommandContext(), true);
     QCOMPARE(project.getParam(QStringLiteral("LK3")), QStringLiteral("T.Delegierter") + kDots);
     QCOMPARE(project.getParam(QStringLiteral("LK4")), QStringLiteral("AUT"));
     QCOMPARE(project.getParam(QStringLiteral("LK47")), QStringLiteral("V.Läufer")); // only FIS forerunners get dots
     QCOMPARE(project.getParam(QStringLiteral("LK5")), QString());
 
     m_bewerb->typ = 0;
-    SetListenkopfParams(project, true);
+    SetListenkopfParams(project, CurrentCommandContext(), true);
     QCOMPARE(project.getParam(QStringLiteral("LK47")), QStringLiteral("V.Läufer") + kDots);
 
     // The entry list takes the items as they are.
-    SetListenkopfParams(project, false);
+    SetListenkopfParams(project, CurrentCommandContext(), false);
     QCOMPARE(project.getParam(QStringLiteral("LK3")), QStringLiteral("T.Delegierter"));
 }
 
@@ -291,13 +292,13 @@ void TestReportRun::rowRules()
 void TestReportRun::noActiveParticipants()
 {
     ScriptedAnswerer answers;
-    QVERIFY(!CheckActiveParticipants());
+    QVERIFY(!CheckActiveParticipants(CurrentCommandContext()));
     QCOMPARE(answers.texts(),
              QStringList({"Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."}));
     QCOMPARE(answers.messages.first().icon, UserDialogs::Icon::Information);
     QCOMPARE(answers.messages.first().caption, QStringLiteral("Torvana"));
     DbExec(DM1->cxnBewerb(), QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv) VALUES (1, 'A', 1)"));
-    QVERIFY(CheckActiveParticipants());
+    QVERIFY(CheckActiveParticipants(CurrentCommandContext()));
     QCOMPARE(answers.messages.size(), 1);
 }
 
@@ -624,7 +625,8 @@ void TestReportRun::participantListThroughSetupAndPreview()
         setup->bbtnOKClick();
     });
     try {
-        ResultsServices()->RunReportCommand(TReportCommand::MeldelisteNachVereinen);
+        TMainForm form;
+        QVERIFY(RunSubsystemCommand(TCmd::nachVereinen1, form));
     } catch (const std::exception &e) {
         ShutdownResults();
         QFAIL(e.what());
@@ -650,22 +652,22 @@ void TestReportRun::listCommands_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("sort");
     QTest::addColumn<QStringList>("groups"); // group key of each row, in print order
-    QTest::newRow("ID") << int(TReportCommand::MeldelisteNachIDNummer) << "ID-Nr." << QStringList{"", "", ""};
-    QTest::newRow("alphabet") << int(TReportCommand::MeldelisteNachAlphabet) << "Alphabet"
+    QTest::newRow("ID") << int(TTeilnehmerliste::MeldelisteNachIDNummer) << "ID-Nr." << QStringList{"", "", ""};
+    QTest::newRow("alphabet") << int(TTeilnehmerliste::MeldelisteNachAlphabet) << "Alphabet"
                               << QStringList{"A", "B", "C"};
-    QTest::newRow("clubs, the one without first") << int(TReportCommand::MeldelisteNachVereinen) << "Vereinen"
+    QTest::newRow("clubs, the one without first") << int(TTeilnehmerliste::MeldelisteNachVereinen) << "Vereinen"
                                                   << QStringList{"(ohne Angabe)", "SC Ost", "SC West"};
-    QTest::newRow("association") << int(TReportCommand::MeldelisteNachVerbandNation) << "Verband"
+    QTest::newRow("association") << int(TTeilnehmerliste::MeldelisteNachVerbandNation) << "Verband"
                                  << QStringList{"(ohne Angabe)", "BY", "SBV"};
-    QTest::newRow("category, then points") << int(TReportCommand::MeldelisteNachGeschlecht) << "Punkten / Kategorie"
+    QTest::newRow("category, then points") << int(TTeilnehmerliste::MeldelisteNachGeschlecht) << "Punkten / Kategorie"
                                            << QStringList{"Damen", "Damen", "Herren"};
-    QTest::newRow("classes by latest birth year") << int(TReportCommand::MeldelisteNachKlassen) << "Punkten / Klasse"
+    QTest::newRow("classes by latest birth year") << int(TTeilnehmerliste::MeldelisteNachKlassen) << "Punkten / Klasse"
                                                   << QStringList{"Kinder", "Jugend", "(ohne Angabe)"};
-    QTest::newRow("start groups") << int(TReportCommand::MeldelisteNachStartgruppen) << "Punkten / Startgruppe"
+    QTest::newRow("start groups") << int(TTeilnehmerliste::MeldelisteNachStartgruppen) << "Punkten / Startgruppe"
                                   << QStringList{"(ohne Angabe)", "Gruppe 1", "Gruppe 1"};
-    QTest::newRow("teams") << int(TReportCommand::MeldelisteNachMannschaft) << "Mannschaft"
+    QTest::newRow("teams") << int(TTeilnehmerliste::MeldelisteNachMannschaft) << "Mannschaft"
                            << QStringList{"(ohne Angabe)", "(ohne Angabe)", "Team Nord"};
-    QTest::newRow("address list") << int(TReportCommand::Adressliste) << "Alphabet" << QStringList{"A", "B", "C"};
+    QTest::newRow("address list") << int(TTeilnehmerliste::Adressliste) << "Alphabet" << QStringList{"A", "B", "C"};
 }
 
 void TestReportRun::listCommands()
@@ -692,8 +694,7 @@ void TestReportRun::listCommands()
     PageStream pages;
     project.system()->OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     project.system()->output.destination = Destination::Preview;
-    QVERIFY(IsTeilnehmerlisteCommand(TReportCommand(command)));
-    QVERIFY(PrintTeilnehmerlisteCommand(TReportCommand(command), project));
+    QVERIFY(PrintTeilnehmerlisteCommand(TTeilnehmerliste(command), project));
     QCOMPARE(pages.pageCount(), 1);
     QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtSort")), QStringList{sort});
     QStringList printed = pages.pages[0].textsOf(QStringLiteral("dtGruppe"));

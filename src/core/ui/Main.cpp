@@ -203,7 +203,7 @@ void TMainForm::BuildMenus()
     using namespace MainCommands;
     QMenuBar *bar = menuBar();
     auto cmd = [this](void (*fn)(TMainForm &)) { return [this, fn] { fn(*this); }; };
-    auto report = [this](TReportCommand c) { return [this, c] { Report(*this, c); }; };
+    auto report = [this](TCmd c) { return [this, c] { Report(*this, c); }; };
 
     // &Datei
     QMenu *datei = AddMenu(bar, TCmd::Datei1, "&Datei");
@@ -268,9 +268,9 @@ void TMainForm::BuildMenus()
     AddItem(imp, TCmd::andereBewerbsdatei1, "andere &Bewerbsdatei ...", {}, cmd(andereBewerbsdatei1));
     QMenu *exp = AddMenu(datei, TCmd::Export1, "&Export");
     AddItem(exp, TCmd::Nennliste3, "&Nennliste ...", {}, cmd(Nennliste3));
-    AddItem(exp, TCmd::Ergebnis1, "Ergebnis an &RKB ...", {}, report(TReportCommand::ErgebnisRKB));
-    AddItem(exp, TCmd::ErgebnisanFIS1, "Ergebnis an &FIS ...", {}, report(TReportCommand::ErgebnisFIS));
-    AddItem(exp, TCmd::ErgebnisFuerMasters1, "Ergebnis für &Masters ...", {}, report(TReportCommand::ErgebnisMasters));
+    AddItem(exp, TCmd::Ergebnis1, "Ergebnis an &RKB ...", {}, report(TCmd::Ergebnis1));
+    AddItem(exp, TCmd::ErgebnisanFIS1, "Ergebnis an &FIS ...", {}, report(TCmd::ErgebnisanFIS1));
+    AddItem(exp, TCmd::ErgebnisFuerMasters1, "Ergebnis für &Masters ...", {}, report(TCmd::ErgebnisFuerMasters1));
     datei->addSeparator();
     AddItem(datei, TCmd::Schliessen1, "&Schließen", QKeySequence(Qt::CTRL | Qt::Key_F4), cmd(Schliessen1));
     datei->addSeparator();
@@ -329,47 +329,41 @@ void TMainForm::BuildMenus()
     // &Ausgabe
     QMenu *druck = AddMenu(bar, TCmd::Druck1, "&Ausgabe");
     m = AddMenu(druck, TCmd::Nennliste2, "&Nennliste");
-    AddItem(m, TCmd::drucken1, "&drucken", {}, report(TReportCommand::Drucken));
+    AddItem(m, TCmd::drucken1, "&drucken", {}, report(TCmd::drucken1));
     AddItem(m, TCmd::Online1, "per &Internet absenden", {}, cmd(Online1));
     m = AddMenu(druck, TCmd::Meldeliste1, "&Teilnehmerliste");
-    AddItem(m, TCmd::nachIDNummer1, "nach &ID-Nummer", {}, report(TReportCommand::MeldelisteNachIDNummer));
-    AddItem(m, TCmd::nachAlphabet1, "nach &Alphabet", {}, report(TReportCommand::MeldelisteNachAlphabet));
-    AddItem(m, TCmd::nachGeschlecht1, "nach Kat&egorie", {}, report(TReportCommand::MeldelisteNachGeschlecht));
-    AddItem(m, TCmd::nachVereinen1, "nach &Vereinen", {}, report(TReportCommand::MeldelisteNachVereinen));
-    AddItem(m, TCmd::nachVerbandNation1, "nach Verband/&Nation", {},
-            report(TReportCommand::MeldelisteNachVerbandNation));
-    AddItem(m, TCmd::nachPunkten1, "nach &Punkten", {}, report(TReportCommand::MeldelisteNachPunkten));
-    AddItem(m, TCmd::nachKlassen1, "nach &Klassen", {}, report(TReportCommand::MeldelisteNachKlassen));
-    AddItem(m, TCmd::nachStartgruppen1, "nach &Startgruppen", {}, report(TReportCommand::MeldelisteNachStartgruppen));
-    AddItem(m, TCmd::nachMannschaft1, "nach &Mannschaft", {}, report(TReportCommand::MeldelisteNachMannschaft));
+    AddItem(m, TCmd::nachIDNummer1, "nach &ID-Nummer", {}, report(TCmd::nachIDNummer1));
+    AddItem(m, TCmd::nachAlphabet1, "nach &Alphabet", {}, report(TCmd::nachAlphabet1));
+    AddItem(m, TCmd::nachGeschlecht1, "nach Kat&egorie", {}, report(TCmd::nachGeschlecht1));
+    AddItem(m, TCmd::nachVereinen1, "nach &Vereinen", {}, report(TCmd::nachVereinen1));
+    AddItem(m, TCmd::nachVerbandNation1, "nach Verband/&Nation", {}, report(TCmd::nachVerbandNation1));
+    AddItem(m, TCmd::nachPunkten1, "nach &Punkten", {}, report(TCmd::nachPunkten1));
+    AddItem(m, TCmd::nachKlassen1, "nach &Klassen", {}, report(TCmd::nachKlassen1));
+    AddItem(m, TCmd::nachStartgruppen1, "nach &Startgruppen", {}, report(TCmd::nachStartgruppen1));
+    AddItem(m, TCmd::nachMannschaft1, "nach &Mannschaft", {}, report(TCmd::nachMannschaft1));
     m->addSeparator();
-    AddItem(m, TCmd::QuotenlisteNachNation, "&Quotenliste nach Nation", {},
-            report(TReportCommand::QuotenlisteNachNation));
-    AddItem(druck, TCmd::Adressliste1, "&Adreßliste", {}, report(TReportCommand::Adressliste));
+    AddItem(m, TCmd::QuotenlisteNachNation, "&Quotenliste nach Nation", {}, report(TCmd::QuotenlisteNachNation));
+    AddItem(druck, TCmd::Adressliste1, "&Adreßliste", {}, report(TCmd::Adressliste1));
     m = AddMenu(druck, TCmd::Bewerbslisten1, "&Bewerbslisten");
     AddItem(m, TCmd::Startliste1, "&Startliste ...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S),
-            report(TReportCommand::Startliste));
+            report(TCmd::Startliste1));
     AddItem(m, TCmd::Rangliste1, "&Ergebnisliste ...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E),
-            report(TReportCommand::Rangliste));
-    AddItem(m, TCmd::Zwischenergebnisliste1, "Teil-Erge&bnisliste ...", {},
-            report(TReportCommand::Zwischenergebnisliste));
-    AddItem(m, TCmd::RanglisteFuerKlasse1, "Ergebnisliste für &Klasse ...", {},
-            report(TReportCommand::RanglisteFuerKlasse));
+            report(TCmd::Rangliste1));
+    AddItem(m, TCmd::Zwischenergebnisliste1, "Teil-Erge&bnisliste ...", {}, report(TCmd::Zwischenergebnisliste1));
+    AddItem(m, TCmd::RanglisteFuerKlasse1, "Ergebnisliste für &Klasse ...", {}, report(TCmd::RanglisteFuerKlasse1));
     AddItem(m, TCmd::ErgebnislisteFuerJahrgang1, "Ergebnisliste für &Jahrgang ...", {},
-            report(TReportCommand::ErgebnislisteFuerJahrgang));
-    AddItem(m, TCmd::Mannschaftswertung1, "&Mannschaftswertung ...", {}, report(TReportCommand::Mannschaftswertung));
-    AddItem(m, TCmd::Kombinationswertung1, "K&ombinationswertung ...", {}, report(TReportCommand::Kombinationswertung));
-    AddItem(m, TCmd::PerformanceAnalyse1, "&Zwischenzeit-Analyse nach Rang ...", {},
-            report(TReportCommand::PerformanceAnalyse));
+            report(TCmd::ErgebnislisteFuerJahrgang1));
+    AddItem(m, TCmd::Mannschaftswertung1, "&Mannschaftswertung ...", {}, report(TCmd::Mannschaftswertung1));
+    AddItem(m, TCmd::Kombinationswertung1, "K&ombinationswertung ...", {}, report(TCmd::Kombinationswertung1));
+    AddItem(m, TCmd::PerformanceAnalyse1, "&Zwischenzeit-Analyse nach Rang ...", {}, report(TCmd::PerformanceAnalyse1));
     m->addSeparator();
-    AddItem(m, TCmd::Nenngeldbestaetigung1, "Nenngel&dbestätigung ...", {},
-            report(TReportCommand::Nenngeldbestaetigung));
-    AddItem(m, TCmd::Startkarten1, "St&artkarten ...", {}, report(TReportCommand::Startkarten));
-    AddItem(m, TCmd::Etiketten1, "Et&iketten ...", {}, report(TReportCommand::Etiketten));
-    AddItem(m, TCmd::Urkunden1, "&Urkunden ...", {}, report(TReportCommand::Urkunden));
+    AddItem(m, TCmd::Nenngeldbestaetigung1, "Nenngel&dbestätigung ...", {}, report(TCmd::Nenngeldbestaetigung1));
+    AddItem(m, TCmd::Startkarten1, "St&artkarten ...", {}, report(TCmd::Startkarten1));
+    AddItem(m, TCmd::Etiketten1, "Et&iketten ...", {}, report(TCmd::Etiketten1));
+    AddItem(m, TCmd::Urkunden1, "&Urkunden ...", {}, report(TCmd::Urkunden1));
     m->addSeparator();
-    AddItem(m, TCmd::GruppenKlassen1, "&Gruppen / Klassen", {}, report(TReportCommand::GruppenKlassen));
-    AddItem(m, TCmd::GruppenMannschaften1, "Gruppen / Ma&nnschaften", {}, report(TReportCommand::GruppenMannschaften));
+    AddItem(m, TCmd::GruppenKlassen1, "&Gruppen / Klassen", {}, report(TCmd::GruppenKlassen1));
+    AddItem(m, TCmd::GruppenMannschaften1, "Gruppen / Ma&nnschaften", {}, report(TCmd::GruppenMannschaften1));
     druck->addSeparator();
     AddItem(druck, TCmd::Uebersicht1, "Übersicht Teilnehmer&daten ...", QKeySequence(Qt::ALT | Qt::Key_F8),
             cmd(Uebersicht1));

@@ -120,13 +120,7 @@ void ZeitenLoeschen(TMainForm &, int durchgang) { DataCommands::ZeitenLoeschen(d
 void Sonderzeiterfassung1(TMainForm &) { NotAvailable(); }
 
 // &Ausgabe
-void Report(TMainForm &, TReportCommand command)
-{
-    if (TResultsServices *results = ResultsServices())
-        results->RunReportCommand(command);
-    else
-        NotAvailable();
-}
+void Report(TMainForm &f, TCmd cmd) { RunOrNotAvailable(cmd, f); }
 
 void Online1(TMainForm &f) { RunOrNotAvailable(TCmd::Online1, f); }
 void Uebersicht1(TMainForm &) { NotAvailable(); }
@@ -145,16 +139,15 @@ void Einstellungen1(TMainForm &f)
 }
 void Stammdaten1(TMainForm &f) { BewerbFileCommands::KomprimierenStammdaten(f); }
 void Andere1(TMainForm &f) { BewerbFileCommands::KomprimierenAndere(f); }
-static void FWertMaxPunkte(unsigned char modus)
+static void FWertMaxPunkte(bool verband)
 {
-    FWertModus = modus;
     if (TResultsServices *results = ResultsServices())
-        FWertAbbruch = results->ShowFWertMaxPunkte() == TModalResult::Cancel;
+        FWertAbbruch = results->ShowFWertMaxPunkte(verband) == TModalResult::Cancel;
     else
         NotAvailable();
 }
-void RKB3(TMainForm &) { FWertMaxPunkte(1); }
-void FIS2(TMainForm &) { FWertMaxPunkte(0); }
+void RKB3(TMainForm &) { FWertMaxPunkte(true); }
+void FIS2(TMainForm &) { FWertMaxPunkte(false); }
 void TeilnehmernachIDNrdeaktivieren1(TMainForm &f) { RunOrNotAvailable(TCmd::TeilnehmernachIDNrdeaktivieren1, f); }
 void AlleTeilnehmerOhneStartnummerDeaktivieren1(TMainForm &)
 {

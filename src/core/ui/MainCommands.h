@@ -2,6 +2,7 @@
 // The commands of the main window's menus and tool buttons, one function each. The window only
 // decides when a command is available; what it does lives here. A command whose work is not part
 // of this version says so (NotAvailable) and changes nothing.
+#include "core/MainTitle.h"
 #include "core/Services.h"
 
 #include <QString>
@@ -56,8 +57,8 @@ void ClassementEmpfang1(TMainForm &f);
 void ZeitenLoeschen(TMainForm &f, int durchgang); // 1: all runs, 2 or 3: that run and later
 void Sonderzeiterfassung1(TMainForm &f);
 
-// &Ausgabe and the result exports: answered by results and output.
-void Report(TMainForm &f, TReportCommand command);
+// &Ausgabe and the result exports: the command results and output registered for `cmd`.
+void Report(TMainForm &f, TCmd cmd);
 void Online1(TMainForm &f);
 void Uebersicht1(TMainForm &f);
 

@@ -1,6 +1,7 @@
 #include "core/ui/SubsystemRegistrar.h"
 
 #include "core/GlobalVars.h"
+#include "core/ListUtils.h"
 
 void TSubsystemRegistrar::Command(TCmd cmd, TSubsystemCommand command)
 {
@@ -38,6 +39,15 @@ void TSubsystemRegistrar::Zielanz(ZielanzFactory factory)
     m_zielanz = true;
 }
 
+void TSubsystemRegistrar::ReportHooks(std::function<bool(Rpt::ReportSystem &)> setup,
+                                      std::function<void(Rpt::ReportSystem &, const Rpt::PageStream &)> preview)
+{
+    Rpt::ReportSystem &system = ReportSystem1();
+    system.OverrideSetup = std::move(setup);
+    system.OverridePreview = std::move(preview);
+    m_reportHooks = true;
+}
+
 void TSubsystemRegistrar::Withdraw()
 {
     for (TCmd cmd : m_commands)
@@ -52,7 +62,12 @@ void TSubsystemRegistrar::Withdraw()
         RegisterResultsServices(nullptr);
     if (m_zielanz)
         RegisterZielanzFactory({});
-    m_timing = m_results = m_zielanz = false;
+    if (m_reportHooks) {
+        Rpt::ReportSystem &system = ReportSystem1();
+        system.OverrideSetup = nullptr;
+        system.OverridePreview = nullptr;
+    }
+    m_timing = m_results = m_zielanz = m_reportHooks = false;
     // The registry may be gone already: the core frees it at its own end.
     if (DeviceTypes)
         for (const QString &name : std::as_const(m_deviceTypes))

@@ -110,9 +110,9 @@ QString ExportVorschlag(TErgebnisExportArt art, const TBewerb &b, int disziplin,
                                   + (art == TErgebnisExportArt::FIS ? QStringLiteral(".xml") : QStringLiteral(".zip")));
 }
 
-TRanglisteParameter ExportRanglisteParameter(TErgebnisExportArt art, const TBewerb &b)
+TRanglisteOptions ExportRanglisteOptions(TErgebnisExportArt art, const TBewerb &b)
 {
-    TRanglisteParameter p;
+    TRanglisteOptions p;
     // What the dialog's creation chooses before the export presets its fields.
     p.Berechnungsschema = (b.typ == 8 || b.typ == 10 || b.typ == 11) ? 1 : 0;
     p.Durchgang = 0;
@@ -265,7 +265,7 @@ void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, c
                 {
                     WaitCursor wait;
                     if (ExportBrauchtRangliste(art, b)) {
-                        r = dienste.rangliste(ExportRanglisteParameter(art, b));
+                        r = dienste.rangliste(ExportRanglisteOptions(art, b));
                         if (r.abgebrochen)
                             return; // the F-value prompt was cancelled
                         // A file the federation would refuse is not written.

@@ -34,7 +34,7 @@ QString ExportBasisname(TErgebnisExportArt art, const TBewerb &b, int disziplin)
 QString ExportVorschlag(TErgebnisExportArt art, const TBewerb &b, int disziplin, const QString &dataDir);
 
 // The ranking choices the export sets on the result-list dialog it does not show.
-TRanglisteParameter ExportRanglisteParameter(TErgebnisExportArt art, const TBewerb &b);
+TRanglisteOptions ExportRanglisteOptions(TErgebnisExportArt art, const TBewerb &b);
 // Whether the export ranks at all: the association's zip of a FIS competition holds the
 // competition file and the logos only.
 bool ExportBrauchtRangliste(TErgebnisExportArt art, const TBewerb &b);
@@ -59,7 +59,7 @@ struct TExportPruefung {
 // the result-list dialog, the ranking engine and the text writers, a test with its own.
 struct TErgebnisExportDienste {
     std::function<TExportPruefung()> pruefen;
-    std::function<TRanglisteErgebnis(const TRanglisteParameter &)> rangliste;
+    std::function<TRanglisteErgebnis(const TRanglisteOptions &)> rangliste;
     std::function<void(const QString &file, const TRanglisteErgebnis &r, bool nation)> ergebnisText;
     std::function<void(const QString &file, const TRanglisteErgebnis &r)> listenkopfText;
     std::function<void()> ausscheidung;

@@ -8,12 +8,14 @@
 #include "results/ranking/ErgebnisText.h"
 #include "results/ranking/Rangliste.h"
 
-TErgebnisExportDienste ProgramExportDienste(TBewerb &b, int disziplin)
+TErgebnisExportDienste ProgramExportDienste(const TCommandContext &c)
 {
+    TBewerb &b = *c.bewerb;
+    const int disziplin = c.disziplin;
     TErgebnisExportDienste d;
-    d.pruefen = [&b, disziplin] {
+    d.pruefen = [&b, c, disziplin] {
         TListenPruefKontext k;
-        k.db = DM1->cxnBewerb();
+        k.db = c.dm->cxnBewerb();
         k.typ = b.typ;
         k.disziplin = disziplin;
         k.durchgaenge = b.disziplin.at(size_t(disziplin)).durchgaenge;
@@ -25,9 +27,7 @@ TErgebnisExportDienste ProgramExportDienste(TBewerb &b, int disziplin)
         out.maxFinishedRun = p.maxFinishedRun;
         return out;
     };
-    d.rangliste = [&b, disziplin](const TRanglisteParameter &p) {
-        return BuildRangliste(b, disziplin, p, ProgramRanglisteDialoge());
-    };
+    d.rangliste = [c](const TRanglisteOptions &p) { return BuildRangliste(c, p, ProgramRanglisteDialoge()); };
     d.ergebnisText = [&b, disziplin](const QString &file, const TRanglisteErgebnis &r, bool nation) {
         WriteErgebnisText(file, r, b, disziplin, nation);
     };
@@ -38,22 +38,14 @@ TErgebnisExportDienste ProgramExportDienste(TBewerb &b, int disziplin)
         if (TTimingServices *timing = TimingServices())
             timing->ShowAusscheidung();
     };
-    d.datenbank = [] { return DM1->cxnBewerb(); };
+    d.datenbank = [c] { return c.dm->cxnBewerb(); };
     return d;
 }
 
-bool IsErgebnisExportCommand(TReportCommand command)
+void RunErgebnisExportCommand(TErgebnisExportArt art)
 {
-    return command == TReportCommand::ErgebnisRKB || command == TReportCommand::ErgebnisFIS
-        || command == TReportCommand::ErgebnisMasters;
-}
-
-void RunErgebnisExportCommand(TReportCommand command)
-{
-    if (!Bewerb || !DM1)
+    const TCommandContext c = CurrentCommandContext();
+    if (!c.bewerb || !c.dm)
         return;
-    const TErgebnisExportArt art = command == TReportCommand::ErgebnisFIS ? TErgebnisExportArt::FIS
-        : command == TReportCommand::ErgebnisMasters                      ? TErgebnisExportArt::Masters
-                                                                          : TErgebnisExportArt::Verband;
-    RunErgebnisExport(art, Bewerb, CurrentDiscipline, ProgramExportDienste(*Bewerb, CurrentDiscipline));
+    RunErgebnisExport(art, c.bewerb, c.disziplin, ProgramExportDienste(c));
 }

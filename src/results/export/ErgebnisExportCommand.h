@@ -1,15 +1,15 @@
 #pragma once
 // The export commands of the menu over the program's parts: the result-list dialog's opening
 // checks, the ranking run with the program's dialogs, the result text files and the eliminations.
+#include "core/CommandContext.h"
 #include "core/Services.h"
 #include "results/export/ErgebnisExport.h"
 
 class TBewerb;
 
-// The services of an export of discipline `disziplin` of `b` (which must outlive them).
-TErgebnisExportDienste ProgramExportDienste(TBewerb &b, int disziplin);
+// The services of an export of the context's discipline (its competition and data module must
+// outlive them).
+TErgebnisExportDienste ProgramExportDienste(const TCommandContext &c);
 
-// ErgebnisRKB, ErgebnisFIS and ErgebnisMasters.
-bool IsErgebnisExportCommand(TReportCommand command);
-// The command on the open competition and its current discipline.
-void RunErgebnisExportCommand(TReportCommand command);
+// The export `art` of the open competition and its current discipline.
+void RunErgebnisExportCommand(TErgebnisExportArt art);

@@ -1,6 +1,7 @@
 #include "results/output/PrintEtiketten.h"
 
 #include "core/BewerbUnit.h"
+#include "core/CommandContext.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -153,16 +154,17 @@ TEtikettConnection::TEtikettConnection(const QString &query, std::optional<std::
 bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::optional<std::vector<int>> &einzeln,
                     ReportProject &project)
 {
-    if (!Bewerb || !DM1)
+    const TCommandContext c = CurrentCommandContext();
+    if (!c.bewerb || !c.dm)
         return false;
-    const TBewerb &b = *Bewerb;
-    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    const TBewerb &b = *c.bewerb;
+    const int d = std::clamp(c.disziplin, 0, DisziplinCount - 1);
     const TDisziplin &dz = b.disziplin[size_t(d)];
     TCommonParamOptions common;
     common.which = cpBewerbsbezeichnung | cpDisziplin | cpDatumOrt | cpDruckzeit | cpCopyright;
     common.bezeichnungEinzeilig = true;
     common.disziplinGross = true;
-    SetCommonReportParams(project, common);
+    SetCommonReportParams(project, c, common);
     project.setParam(QStringLiteral("HDR1"), b.typ >= 2 ? QStringLiteral("Verband:") : QStringLiteral("Nation:"));
     project.setParam(QStringLiteral("HDR2"),
                      BewerbsartText(b.typ) + QStringLiteral("  ") + dz.ListenkopfItem(LkDisziplinName));

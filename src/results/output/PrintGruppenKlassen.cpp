@@ -1,6 +1,7 @@
 #include "results/output/PrintGruppenKlassen.h"
 
 #include "core/BewerbUnit.h"
+#include "core/CommandContext.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -57,12 +58,13 @@ TGrpKlassConnection::TGrpKlassConnection(bool klassenliste) : TQueryConnection(Q
 
 bool PrintGruppenKlassen(bool klassenliste, ReportProject &project)
 {
-    if (!Bewerb || !DM1)
+    const TCommandContext c = CurrentCommandContext();
+    if (!c.bewerb || !c.dm)
         return false;
-    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    const int d = std::clamp(c.disziplin, 0, DisziplinCount - 1);
     TCommonParamOptions common;
     common.which = cpAlle & ~(cpBewerbsnrKurz | cpVbNatHeader);
-    SetCommonReportParams(project, common);
+    SetCommonReportParams(project, c, common);
     project.setParam(QStringLiteral("PKTEHEADER"), DisziplinPunkteKopf[size_t(d)]);
     project.setParam(QStringLiteral("SORTKRITERIUM"),
                      klassenliste ? QStringLiteral("Gruppen und Klassen") : QStringLiteral("Gruppen und Mannschaften"));

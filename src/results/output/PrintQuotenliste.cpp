@@ -1,6 +1,7 @@
 #include "results/output/PrintQuotenliste.h"
 
 #include "core/BewerbUnit.h"
+#include "core/CommandContext.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -50,13 +51,14 @@ TNatQuoteConnection::TNatQuoteConnection(const TBewerb &b, int disziplin)
 
 bool PrintQuotenliste(ReportProject &project)
 {
-    if (!CheckActiveParticipants())
+    const TCommandContext c = CurrentCommandContext();
+    if (!CheckActiveParticipants(c))
         return false;
-    const TBewerb &b = *Bewerb;
-    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    const TBewerb &b = *c.bewerb;
+    const int d = std::clamp(c.disziplin, 0, DisziplinCount - 1);
     TCommonParamOptions common;
     common.which = cpAlle & ~(cpDisziplin | cpBewerbsnrKurz | cpVbNatHeader);
-    SetCommonReportParams(project, common);
+    SetCommonReportParams(project, c, common);
     for (int i = 0; i < DisziplinCount; ++i) {
         const TDisziplin &dz = b.disziplin[size_t(i)];
         project.setParam(QStringLiteral("HDR%1").arg(i),

@@ -27,7 +27,7 @@ constexpr double VierMillimeter = 0.15748031496062992126;
 
 size_t dzIndex(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
 
-bool istVariante(const TRanglisteParameter &p)
+bool istVariante(const TRanglisteOptions &p)
 {
     return p.ModusKlassenliste || p.ModusTeilliste || p.ModusJahrgangsliste || p.ModusMannschaftswertung
         || p.ModusKombination;
@@ -64,7 +64,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
     auto set = [&out](const QString &name, const QString &v) { out.append({name, v}); };
     const size_t d = dzIndex(disziplin);
     const TDisziplin &dz = b.disziplin[d];
-    const TRanglisteParameter &p = r.parameter;
+    const TRanglisteOptions &p = r.options;
     const int durchgaenge = std::max(1, int(dz.durchgaenge));
     const bool kombi = p.ModusKombination;
     const bool punkte = p.Druckart == 1;
@@ -176,14 +176,15 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
     return out;
 }
 
-void SetRanglisteReportParams(ReportProject &project, TBewerb &b, int disziplin, const TRanglisteErgebnis &r,
+void SetRanglisteReportParams(ReportProject &project, const TCommandContext &c, const TRanglisteErgebnis &r,
                               const TRanglisteZusatz &z)
 {
-    const TReportParameter werte = RanglisteParameterWerte(b, disziplin, r, z, IsAustrian());
+    TBewerb &b = *c.bewerb;
+    const TReportParameter werte = RanglisteParameterWerte(b, c.disziplin, r, z, IsAustrian());
     TCommonParamOptions common;
     common.datum = TListDatum::Rangliste;
-    SetCommonReportParams(project, common);
-    if (r.parameter.ModusKombination) {
+    SetCommonReportParams(project, c, common);
+    if (r.options.ModusKombination) {
         project.setParam(QStringLiteral("BEWERBSBEZEICHNUNG"), b.bname);
         project.setParam(QStringLiteral("DISZIPLIN"), z.kombiTitel);
         project.setParam(QStringLiteral("BEWERBSNUMMER"), z.kombiNummern);
@@ -191,14 +192,14 @@ void SetRanglisteReportParams(ReportProject &project, TBewerb &b, int disziplin,
     for (const auto &[name, value] : werte)
         project.setParam(name, value);
     b.RefreshData();
-    SetListenkopfParams(project, true);
+    SetListenkopfParams(project, c, true);
 }
 
 TRanglisteReportWahl RanglisteReportWahl(const TBewerb &b, int disziplin, const TRanglisteErgebnis &r,
                                          const TRanglisteZusatz &z, bool listHeaderBlank)
 {
     TRanglisteReportWahl w;
-    const TRanglisteParameter &p = r.parameter;
+    const TRanglisteOptions &p = r.options;
     const int durchgaenge = std::max(1, int(b.disziplin[dzIndex(disziplin)].durchgaenge));
     if (p.Durchgang != 0) {
         w.report = b.zwischenzeiterfassung ? QStringLiteral("rptRangliste1z") : QStringLiteral("rptRangliste1");
@@ -291,27 +292,29 @@ void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w)
         PlaceFreierListenkopf(project, w.report, QStringLiteral("Page1"), QStringLiteral("Band3"));
 }
 
-bool PrintRangliste(const TRanglisteErgebnis &r, const TRanglisteZusatz &z, ReportProject &project)
+bool PrintRangliste(const TCommandContext &c, const TRanglisteErgebnis &r, const TRanglisteZusatz &z,
+                    ReportProject &project)
 {
-    if (!Bewerb)
+    if (!c.bewerb || !c.settings)
         return false;
-    TBewerb &b = *Bewerb;
-    const int d = int(dzIndex(CurrentDiscipline));
+    TBewerb &b = *c.bewerb;
+    const int d = int(dzIndex(c.disziplin));
     const TRanglisteReportWahl wahl = RanglisteReportWahl(b, d, r, z, ListHeaderBlank(d));
-    TRanglisteDruck druck = RanglisteDruckAus(b, d, r.parameter, r);
+    TRanglisteDruck druck = RanglisteDruckAus(b, d, r.options, r);
     druck.zwischenzeitReport = wahl.zwischenzeitReport;
-    TRanglisteOptions o;
-    o.ModusKombination = r.parameter.ModusKombination;
-    o.KombinationDisziplinen = z.kombiDisziplinen;
-    druck.dezimalenMax = std::min(ZeitDezimalenKombiMax(o), Settings.TimeDecimals);
+    druck.dezimalenMax =
+        std::min(ZeitDezimalenKombiMax(r.options.ModusKombination, z.kombiDisziplinen), c.settings->TimeDecimals);
     for (int n = 0; n < 3; ++n)
-        druck.dezimalenKombi[size_t(n)] = std::min(ZeitDezimalenKombi(n + 1, z.kombiDisziplinen), Settings.TimeDecimals);
+        druck.dezimalenKombi[size_t(n)] =
+            std::min(ZeitDezimalenKombi(n + 1, z.kombiDisziplinen), c.settings->TimeDecimals);
 
     TReportRun run(wahl.report, project);
-    SetRanglisteReportParams(project, b, d, r, z);
+    TCommandContext listContext = c;
+    listContext.disziplin = d;
+    SetRanglisteReportParams(project, listContext, r, z);
     ApplyRanglisteReport(run, wahl);
     const bool bandGruppe =
-        b.typ > 1 || r.parameter.ModusKlassenliste || r.parameter.ModusTeilliste || r.parameter.ModusJahrgangsliste;
+        b.typ > 1 || r.options.ModusKlassenliste || r.options.ModusTeilliste || r.options.ModusJahrgangsliste;
     if (Component *band = project.findComponent(wahl.report + QStringLiteral(".Page1.")
                                                 + (bandGruppe ? QStringLiteral("Band1") : QStringLiteral("Teilnehmer")))) {
         druck.seitenBand = band;
@@ -325,30 +328,31 @@ bool PrintRangliste(const TRanglisteErgebnis &r, const TRanglisteZusatz &z, Repo
 
 TRanglisteBuilder ProgramRanglisteBuilder()
 {
-    return [](TBewerb &b, int d, const TRanglisteParameter &p) {
-        return BuildRangliste(b, d, p, ProgramRanglisteDialoge());
+    return [](const TCommandContext &c, const TRanglisteOptions &p) {
+        return BuildRangliste(c, p, ProgramRanglisteDialoge());
     };
 }
 
-std::pair<int, int> SkalenwertVorgaben(const TBewerb &b, int disziplin)
+std::pair<int, int> SkalenwertVorgaben(const TCommandContext &c)
 {
-    if (!DM1)
+    if (!c.dm || !c.bewerb)
         return {0, 0};
-    const std::vector<TPunkteZeile> rows = LoadSkalenPunkte(DM1->cxnBewerb(), b, disziplin);
+    const std::vector<TPunkteZeile> rows = LoadSkalenPunkte(c.dm->cxnBewerb(), *c.bewerb, c.disziplin);
     return {ScaleValueFromPoints(AverageBestFivePoints(rows, QStringLiteral("W"))),
             ScaleValueFromPoints(AverageBestFivePoints(rows, QStringLiteral("M")))};
 }
 
 void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, ReportProject &project)
 {
-    if (!Bewerb || !DM1 || !build)
+    TCommandContext c = CurrentCommandContext();
+    if (!c.bewerb || !c.dm || !build)
         return;
+    c.disziplin = int(dzIndex(c.disziplin));
     try {
         for (;;) {
-            TRanglisteParameter p;
-            const int dz = int(dzIndex(CurrentDiscipline));
-            const TModalResult res = RunRanglisteDialog(RanglisteKontextAus(*Bewerb, dz), p, parent,
-                                                        [dz] { return SkalenwertVorgaben(*Bewerb, dz); });
+            TRanglisteOptions p;
+            const TModalResult res = RunRanglisteDialog(RanglisteKontextAus(*c.bewerb, c.disziplin), p, parent,
+                                                        [&c] { return SkalenwertVorgaben(c); });
             if (res == TModalResult::Retry) {
                 if (TTimingServices *timing = TimingServices())
                     timing->ShowAusscheidung();
@@ -358,8 +362,8 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
                 return;
             if (EnsureListHeader())
                 return;
-            TBewerb &b = *Bewerb;
-            const int d = int(dzIndex(CurrentDiscipline));
+            TBewerb &b = *c.bewerb;
+            const int d = c.disziplin;
             if (b.disziplin[size_t(d)].datum_rangliste == 0) {
                 b.disziplin[size_t(d)].datum_rangliste = NowDateTime();
                 b.WriteData();
@@ -370,10 +374,10 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
             TRanglisteErgebnis r;
             {
                 WaitCursor wait;
-                r = build(b, d, p);
+                r = build(c, p);
             }
             if (!r.abgebrochen)
-                PrintRangliste(r, {}, project);
+                PrintRangliste(c, r, {}, project);
             return;
         }
     } catch (const std::exception &e) {

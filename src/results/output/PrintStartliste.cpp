@@ -129,12 +129,13 @@ TStartlisteUrkundenConnection::TStartlisteUrkundenConnection(const QString &name
     };
 }
 
-void SetStartlisteReportParams(ReportProject &project, TBewerb &b, const TStartlisteParameter &p)
+void SetStartlisteReportParams(ReportProject &project, const TCommandContext &c, const TStartlisteParameter &p)
 {
+    TBewerb &b = *c.bewerb;
     const TDisziplin &dz = b.disziplin[size_t(std::clamp(p.disziplin, 0, DisziplinCount - 1))];
     TCommonParamOptions common;
     common.datum = TListDatum::Start;
-    SetCommonReportParams(project, common);
+    SetCommonReportParams(project, c, common);
     auto set = [&project](const char *name, const QString &v) { project.setParam(QLatin1String(name), v); };
     if (p.durchgang <= 1) {
         set("HDR1", QStringLiteral("Punkte"));
@@ -199,21 +200,22 @@ void SetStartlisteReportParams(ReportProject &project, TBewerb &b, const TStartl
         set("HDR16", dz.ListenkopfItem(20).isEmpty() ? QString() : QStringLiteral("Homolog Nr."));
     }
     b.RefreshData();
-    SetListenkopfParams(project, true);
+    SetListenkopfParams(project, c, true);
 }
 
 bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQualifikationsLimit &limit)
 {
     if (EnsureListHeader())
         return false;
-    TBewerb &b = *Bewerb;
+    const TCommandContext c = CurrentCommandContext();
+    TBewerb &b = *c.bewerb;
     const int d = std::clamp(p.disziplin, 0, DisziplinCount - 1);
     if (b.disziplin[size_t(d)].datum_startliste == 0) {
         b.disziplin[size_t(d)].datum_startliste = NowDateTime();
         b.WriteData();
     }
     p.options.StartlistePrintMode = true;
-    const std::unique_ptr<TStartlisteList> list = BuildStartliste(DM1->cxnBewerb(), p, limit);
+    const std::unique_ptr<TStartlisteList> list = BuildStartliste(c.dm->cxnBewerb(), p, limit);
     if (p.durchgang >= 2 && list->empty()) {
         UserDialogs::showInfo(
             QStringLiteral("Im %1. Durchgang ist niemand qualifiziert; es gibt keine Startliste.").arg(p.durchgang));
@@ -222,7 +224,7 @@ bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQual
 
     TStartlisteConnection connection(*list, p);
     TReportRun run(QStringLiteral("rptStartliste"), project);
-    SetStartlisteReportParams(project, b, p);
+    SetStartlisteReportParams(project, c, p);
     if (ListHeaderBlank(d)) {
         if (Component *band = project.findComponent(QStringLiteral("rptStartliste.Page1.Band3")))
             band->setEmptyBandStyle();
@@ -243,30 +245,16 @@ bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQual
     return run.run();
 }
 
-TStartlisteKontext StartlisteKontextAus(const TBewerb &b, int disziplin)
-{
-    TStartlisteKontext k;
-    k.db = DM1->cxnBewerb();
-    k.typ = b.typ;
-    k.disziplin = disziplin;
-    k.durchgaenge = std::max(1, int(b.disziplin[size_t(std::clamp(disziplin, 0, DisziplinCount - 1))].durchgaenge));
-    k.klassenwertung = b.klassenwertung;
-    k.mannschaftswertung = b.mannschaftswertung;
-    k.vereinAktiv = b.verein_aktiv;
-    k.nationAktiv = b.nation_aktiv;
-    k.supercombi = b.supercombi;
-    k.seitenwechsel15 = b.GetSeitenwechsel15();
-    return k;
-}
-
 void RunStartlisteCommand(QWidget *parent)
 {
-    if (!Bewerb || !DM1)
+    const TCommandContext c = CurrentCommandContext();
+    if (!c.bewerb || !c.dm)
         return;
     try {
         for (;;) {
             TStartlisteParameter p;
-            const TModalResult r = RunStartlisteDialog(StartlisteKontextAus(*Bewerb, CurrentDiscipline), p, parent);
+            const TModalResult r =
+                RunStartlisteDialog(StartlisteKontextAus(c.dm->cxnBewerb(), *c.bewerb, c.disziplin), p, parent);
             if (r == TModalResult::Yes) {
                 PrintStartliste(p);
                 return;

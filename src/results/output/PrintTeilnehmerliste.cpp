@@ -1,6 +1,7 @@
 #include "results/output/PrintTeilnehmerliste.h"
 
 #include "core/BewerbUnit.h"
+#include "core/CommandContext.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -85,15 +86,16 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
 {
     const bool adressliste = sortText == QLatin1String("Adresse");
     const QString sortierung = adressliste ? QStringLiteral("Alphabet") : sortText;
-    if (!CheckActiveParticipants())
+    const TCommandContext c = CurrentCommandContext();
+    if (!CheckActiveParticipants(c))
         return false;
-    TBewerb &b = *Bewerb;
-    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    TBewerb &b = *c.bewerb;
+    const int d = std::clamp(c.disziplin, 0, DisziplinCount - 1);
     const TDisziplin &dz = b.disziplin[size_t(d)];
 
     TCommonParamOptions common;
     common.which = cpAlle & ~cpBewerbsnrKurz;
-    SetCommonReportParams(project, common);
+    SetCommonReportParams(project, c, common);
     project.setParam(QStringLiteral("PKTEHEADER"),
                      b.supercombi ? QStringLiteral("SC-Pkt") : DisziplinPunkteKopf[size_t(d)]);
     project.setParam(QStringLiteral("SORTKRITERIUM"), sortierung);
@@ -109,7 +111,7 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
         project.setParam(QStringLiteral("DATUM"),
                          dz.datum_startliste == 0 ? QStringLiteral("___.___.______") : DateToStr(dz.datum_startliste));
         b.RefreshData();
-        SetListenkopfParams(project, false);
+        SetListenkopfParams(project, c, false);
     }
 
     const QString report = adressliste ? QStringLiteral("rptAdressliste")
@@ -127,25 +129,7 @@ QString GroupedKey(const QString &column)
     return QStringLiteral("CASE WHEN nullif(%1, '') IS NULL THEN ? ELSE %1 END").arg(column);
 }
 
-bool IsTeilnehmerlisteCommand(TReportCommand c)
-{
-    switch (c) {
-    case TReportCommand::Drucken:
-    case TReportCommand::MeldelisteNachIDNummer:
-    case TReportCommand::MeldelisteNachAlphabet:
-    case TReportCommand::MeldelisteNachGeschlecht:
-    case TReportCommand::MeldelisteNachVereinen:
-    case TReportCommand::MeldelisteNachVerbandNation:
-    case TReportCommand::MeldelisteNachPunkten:
-    case TReportCommand::MeldelisteNachKlassen:
-    case TReportCommand::MeldelisteNachStartgruppen:
-    case TReportCommand::MeldelisteNachMannschaft:
-    case TReportCommand::Adressliste: return true;
-    default: return false;
-    }
-}
-
-bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
+bool PrintTeilnehmerlisteCommand(TTeilnehmerliste c, ReportProject &project)
 {
     if (!Bewerb)
         return false;
@@ -157,41 +141,41 @@ bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
     // Folded as the sort folds it: "Ärger" stands under "A", not under a heading of its own.
     const QString initial = QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))");
     switch (c) {
-    case TReportCommand::MeldelisteNachIDNummer:
+    case TTeilnehmerliste::MeldelisteNachIDNummer:
         return PrintTeilnehmerliste(QStringLiteral("ID-Nr."), QStringLiteral("''"), QStringLiteral("id"), project);
-    case TReportCommand::MeldelisteNachAlphabet:
+    case TTeilnehmerliste::MeldelisteNachAlphabet:
         return PrintTeilnehmerliste(QStringLiteral("Alphabet"), initial, QStringLiteral("nachname, vorname"), project);
-    case TReportCommand::MeldelisteNachVereinen:
+    case TTeilnehmerliste::MeldelisteNachVereinen:
         return PrintTeilnehmerliste(QStringLiteral("Vereinen"), GroupedKey(QStringLiteral("verein")),
                                     QStringLiteral("verein, nachname, vorname"), project, ohne);
-    case TReportCommand::MeldelisteNachVerbandNation:
+    case TTeilnehmerliste::MeldelisteNachVerbandNation:
         return PrintTeilnehmerliste(Bewerb->typ >= 2 ? QStringLiteral("Verband") : QStringLiteral("Nation"),
                                     GroupedKey(QStringLiteral("nation")), QStringLiteral("nation, nachname, vorname"),
                                     project, ohne);
-    case TReportCommand::MeldelisteNachGeschlecht:
-    case TReportCommand::MeldelisteNachPunkten:
+    case TTeilnehmerliste::MeldelisteNachGeschlecht:
+    case TTeilnehmerliste::MeldelisteNachPunkten:
         return PrintTeilnehmerliste(QStringLiteral("Punkten / Kategorie"), GroupedKey(QStringLiteral("kg.kname")),
                                     QStringLiteral("kgsort, ") + points + QStringLiteral(", nachname, vorname"),
                                     project, ohne);
-    case TReportCommand::MeldelisteNachKlassen:
+    case TTeilnehmerliste::MeldelisteNachKlassen:
         return PrintTeilnehmerliste(QStringLiteral("Punkten / Klasse"), GroupedKey(QStringLiteral("klname")),
                                     QStringLiteral("bis_jahrgang DESC, kgsort, ") + points
                                         + QStringLiteral(", nachname, vorname"),
                                     project, ohne);
-    case TReportCommand::MeldelisteNachStartgruppen:
+    case TTeilnehmerliste::MeldelisteNachStartgruppen:
         return PrintTeilnehmerliste(QStringLiteral("Punkten / Startgruppe"), GroupedKey(QStringLiteral("grpname")),
                                     QStringLiteral("grpkrit, ") + points + QStringLiteral(", nachname, vorname"),
                                     project, ohne);
-    case TReportCommand::MeldelisteNachMannschaft:
+    case TTeilnehmerliste::MeldelisteNachMannschaft:
         return PrintTeilnehmerliste(QStringLiteral("Mannschaft"), GroupedKey(QStringLiteral("mname")),
                                     QStringLiteral("mname, nachname, vorname"), project, ohne);
-    case TReportCommand::Adressliste:
+    case TTeilnehmerliste::Adressliste:
         return PrintTeilnehmerliste(QStringLiteral("Adresse"), initial, QStringLiteral("nachname, vorname"), project);
-    case TReportCommand::Drucken:
+    case TTeilnehmerliste::Nennliste:
         if (EnsureListHeader())
             return false;
         return PrintTeilnehmerliste(QStringLiteral("Alphabet"), QStringLiteral("lower(sex)"),
                                     QStringLiteral("nachname, vorname"), project);
-    default: return false;
     }
+    return false;
 }

@@ -37,7 +37,19 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
 // column is NULL or empty, else the value and " ...".
 QString GroupedKey(const QString &column);
 
-// The menu commands of the participant, address and entry lists: the sort order, group key and
-// order of each. false for a command that is no such list, or when nothing was printed.
-bool IsTeilnehmerlisteCommand(TReportCommand command);
-bool PrintTeilnehmerlisteCommand(TReportCommand command, Rpt::ReportProject &project = ravReport());
+// The participant, address and entry lists of the menu.
+enum class TTeilnehmerliste {
+    Nennliste, // "&drucken" of the entry list
+    MeldelisteNachIDNummer,
+    MeldelisteNachAlphabet,
+    MeldelisteNachGeschlecht,
+    MeldelisteNachVereinen,
+    MeldelisteNachVerbandNation,
+    MeldelisteNachPunkten,
+    MeldelisteNachKlassen,
+    MeldelisteNachStartgruppen,
+    MeldelisteNachMannschaft,
+    Adressliste,
+};
+// Prints list `art` with its sort order, group key and order. false when nothing was printed.
+bool PrintTeilnehmerlisteCommand(TTeilnehmerliste art, Rpt::ReportProject &project = ravReport());

@@ -208,10 +208,10 @@ TUrkundenVerbindung::TUrkundenVerbindung(const TStartlisteList &list)
 
 // ---------------------------------------------------------------------------------------------
 
-TRanglisteErgebnis BuildUrkundenRangliste(TBewerb &b, int disziplin, const TUrkundenAuswahl &a,
+TRanglisteErgebnis BuildUrkundenRangliste(const TCommandContext &c, const TUrkundenAuswahl &a,
                                           const TRanglisteBuilder &build)
 {
-    TRanglisteParameter p;
+    TRanglisteOptions p;
     p.OhneRennpunkte = true;
     p.RennpunkteGruppierung = GruppierungText(TGruppierung::Kategorie);
     p.Durchgang = 0;
@@ -220,11 +220,11 @@ TRanglisteErgebnis BuildUrkundenRangliste(TBewerb &b, int disziplin, const TUrku
     const bool eigeneSortierung = a.sortierung != WieGruppierungText && !a.sortierung.isEmpty();
     if (eigeneSortierung) {
         p.Gruppierung = a.sortierung;
-        TRanglisteErgebnis erste = build(b, disziplin, p);
+        TRanglisteErgebnis erste = build(c, p);
         sortiert = TakeRangliste(erste);
     }
     p.Gruppierung = a.gruppierung;
-    TRanglisteErgebnis r = build(b, disziplin, p);
+    TRanglisteErgebnis r = build(c, p);
     FillTieRanks(r);
     if (eigeneSortierung) {
         SortRanglisteByList(r, sortiert.liste);
@@ -233,9 +233,9 @@ TRanglisteErgebnis BuildUrkundenRangliste(TBewerb &b, int disziplin, const TUrku
     return r;
 }
 
-std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(TBewerb &b, int disziplin, const TUrkundenAuswahl &a)
+std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(const TCommandContext &c, const TUrkundenAuswahl &a)
 {
-    TStartlisteKontext k = StartlisteKontextAus(b, disziplin);
+    TStartlisteKontext k = StartlisteKontextAus(c.dm->cxnBewerb(), *c.bewerb, c.disziplin);
     k.options.StartlisteFuerUrkunden = true;
     auto parameter = [&k](const QString &gruppierung) {
         return StartlisteParameterAus(k, gruppierung, 1, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
@@ -249,21 +249,24 @@ std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(TBewerb &b, int diszipl
     return list;
 }
 
-bool PrintUrkunden(const TUrkundenAuswahl &a, const TRanglisteBuilder &build, ReportProject &project)
+bool PrintUrkunden(const TCommandContext &context, const TUrkundenAuswahl &a, const TRanglisteBuilder &build,
+                   ReportProject &project)
 {
-    if (!Bewerb || !DM1)
+    if (!context.bewerb || !context.dm)
         return false;
-    TBewerb &b = *Bewerb;
-    const int d = int(dzIndex(CurrentDiscipline));
+    TCommandContext c = context;
+    c.disziplin = int(dzIndex(c.disziplin));
+    TBewerb &b = *c.bewerb;
+    const int d = c.disziplin;
 
     TRanglisteErgebnis r;
     std::unique_ptr<TStartlisteList> list;
     {
         WaitCursor wait;
         if (a.vonStartliste)
-            list = BuildUrkundenStartliste(b, d, a);
+            list = BuildUrkundenStartliste(c, a);
         else
-            r = BuildUrkundenRangliste(b, d, a, build);
+            r = BuildUrkundenRangliste(c, a, build);
     }
     if (!a.vonStartliste && r.abgebrochen)
         return false;
@@ -291,7 +294,7 @@ bool PrintUrkunden(const TUrkundenAuswahl &a, const TRanglisteBuilder &build, Re
     common.which = cpBewerbsbezeichnung | cpDisziplin | cpDatumOrt | cpDruckzeit;
     common.datum = TListDatum::Rangliste;
     common.bezeichnungEinzeilig = true;
-    SetCommonReportParams(project, common);
+    SetCommonReportParams(project, c, common);
     const auto [hdr1, hdr3] = UrkundenGruppenKopf(a.gruppierung);
     const TDisziplin &dz = b.disziplin[size_t(d)];
     project.setParam(QStringLiteral("HDR1"), hdr1);
@@ -307,7 +310,7 @@ bool PrintUrkunden(const TUrkundenAuswahl &a, const TRanglisteBuilder &build, Re
         static const TStartlisteList leer;
         verbindung = std::make_unique<TUrkundenVerbindung>(list ? *list : leer);
     } else {
-        verbindung = std::make_unique<TUrkundenVerbindung>(r, RanglisteDruckAus(b, d, r.parameter, r), a.anzahl);
+        verbindung = std::make_unique<TUrkundenVerbindung>(r, RanglisteDruckAus(b, d, r.options, r), a.anzahl);
     }
     run.addConnection(verbindung.get());
     run.preparePages();
@@ -316,13 +319,14 @@ bool PrintUrkunden(const TUrkundenAuswahl &a, const TRanglisteBuilder &build, Re
 
 void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportProject &project)
 {
-    if (!Bewerb || !DM1 || !build)
+    const TCommandContext c = CurrentCommandContext();
+    if (!c.bewerb || !c.dm || !build)
         return;
     try {
         for (;;) {
             TUrkundenAuswahl a;
             const TModalResult res =
-                RunUrkundenDialog(UrkundenKontextAus(*Bewerb, int(dzIndex(CurrentDiscipline))), a, parent);
+                RunUrkundenDialog(UrkundenKontextAus(*c.bewerb, int(dzIndex(c.disziplin))), a, parent);
             if (res == TModalResult::Retry) {
                 if (TTimingServices *timing = TimingServices())
                     timing->ShowAusscheidung();
@@ -330,7 +334,7 @@ void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportP
             }
             if (res != TModalResult::Yes || EnsureListHeader())
                 return;
-            PrintUrkunden(a, build, project);
+            PrintUrkunden(c, a, build, project);
             return;
         }
     } catch (const std::exception &e) {

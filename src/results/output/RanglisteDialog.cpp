@@ -200,9 +200,9 @@ int OffenerDurchgang(const TRanglisteFelder &f, int maxFinishedRun, int durchgae
     return 0;
 }
 
-TRanglisteParameter RanglisteParameterAus(const TRanglisteFelder &f)
+TRanglisteOptions RanglisteOptionsAus(const TRanglisteFelder &f)
 {
-    TRanglisteParameter p;
+    TRanglisteOptions p;
     p.Gruppierung = f.gruppierung;
     p.RennpunkteGruppierung = f.rennpunkteGruppierung;
     p.Berechnungsschema = f.berechnungsschema;
@@ -394,7 +394,7 @@ void TRangliste::Weiter()
         }
         return;
     }
-    m_parameter = RanglisteParameterAus(f);
+    m_options = RanglisteOptionsAus(f);
     m_result = TModalResult::Yes;
     accept();
 }
@@ -411,7 +411,7 @@ void TRangliste::keyPressEvent(QKeyEvent *event)
         QDialog::keyPressEvent(event);
 }
 
-TModalResult RunRanglisteDialog(const TRanglisteKontext &k, TRanglisteParameter &parameter, QWidget *parent,
+TModalResult RunRanglisteDialog(const TRanglisteKontext &k, TRanglisteOptions &options, QWidget *parent,
                                 std::function<std::pair<int, int>()> skalenwerte)
 {
     TRangliste dlg(k, parent, std::move(skalenwerte));
@@ -419,7 +419,7 @@ TModalResult RunRanglisteDialog(const TRanglisteKontext &k, TRanglisteParameter 
         return dlg.Result();
     dlg.exec();
     if (dlg.Result() == TModalResult::Yes) {
-        parameter = dlg.Parameter();
+        options = dlg.Options();
         if (dlg.SkalenwerteGezeigt() && Bewerb) {
             TDisziplin &dz = Bewerb->disziplin[dzIndex(k.pruef.disziplin)];
             dz.SetListenkopfItem(96, dlg.SkalenwertDamen());

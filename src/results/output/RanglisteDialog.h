@@ -1,7 +1,7 @@
 #pragma once
 // The result-list dialog: run, calculation mode, print mode, grouping, race-points grouping and
 // scheme, the schoolchildren's scale values and "NAS unterdrücken", read into one
-// TRanglisteParameter. The opening checks are shared by every list dialog; they and the choices
+// TRanglisteOptions. The opening checks are shared by every list dialog; they and the choices
 // are plain functions, the dialog only shows them.
 #include "core/Services.h"
 #include "results/ranking/RanglisteTypes.h"
@@ -108,7 +108,7 @@ struct TRanglisteFelder {
 // "Weiter": nothing (the run to finish first) when the chosen run is not finished, or the
 // overall list is chosen before every run is; else the parameters.
 int OffenerDurchgang(const TRanglisteFelder &f, int maxFinishedRun, int durchgaenge);
-TRanglisteParameter RanglisteParameterAus(const TRanglisteFelder &f);
+TRanglisteOptions RanglisteOptionsAus(const TRanglisteFelder &f);
 
 // An edit of a scale value: the trimmed text as an integer, empty when it is none.
 QString SkalenwertText(const QString &text);
@@ -127,7 +127,7 @@ public:
     TModalResult Result() const { return m_result; }
     TRanglisteFelder Felder() const;
     // Valid after Yes.
-    const TRanglisteParameter &Parameter() const { return m_parameter; }
+    const TRanglisteOptions &Options() const { return m_options; }
     // The two scale-value texts when they show and were taken (items 96 and 97); empty otherwise.
     bool SkalenwerteGezeigt() const;
     QString SkalenwertDamen() const;
@@ -166,11 +166,11 @@ private:
 
     TRanglisteKontext m_k;
     TRanglisteWahl m_wahl;
-    TRanglisteParameter m_parameter;
+    TRanglisteOptions m_options;
     TModalResult m_result = TModalResult::Cancel;
 };
 
-// The dialog from its creation to its answer. Yes fills `parameter` (and stores the scale values
+// The dialog from its creation to its answer. Yes fills `options` (and stores the scale values
 // as items 96 and 97 of the discipline); No when a check failed, Retry for the eliminations.
-TModalResult RunRanglisteDialog(const TRanglisteKontext &k, TRanglisteParameter &parameter, QWidget *parent,
+TModalResult RunRanglisteDialog(const TRanglisteKontext &k, TRanglisteOptions &options, QWidget *parent,
                                 std::function<std::pair<int, int>()> skalenwerte = {});

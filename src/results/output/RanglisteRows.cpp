@@ -74,7 +74,7 @@ void addText(QVector<ColumnDef> &c, std::initializer_list<const char *> names)
 
 } // namespace
 
-TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRanglisteParameter &p,
+TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRanglisteOptions &p,
                                   const TRanglisteErgebnis &r)
 {
     TRanglisteDruck d;

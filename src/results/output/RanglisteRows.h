@@ -40,7 +40,7 @@ struct TRanglisteDruck {
 };
 
 // From the competition, the discipline and the dialog's parameters (with the ranking's variant).
-TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRanglisteParameter &p,
+TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRanglisteOptions &p,
                                   const TRanglisteErgebnis &r);
 
 // The columns of "rvcxnRangliste", "rvcxnRangliste2" and the certificates.

@@ -15,11 +15,11 @@ using namespace Rpt;
 
 namespace {
 
-const TDisziplin *CurrentDisziplin()
+const TDisziplin *ContextDisziplin(const TCommandContext &c)
 {
-    if (!Bewerb)
+    if (!c.bewerb)
         return nullptr;
-    return &Bewerb->disziplin[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))];
+    return &c.bewerb->disziplin[size_t(std::clamp(c.disziplin, 0, DisziplinCount - 1))];
 }
 
 QString Punktreihe() { return LoadStr(Msg::Punktreihe); }
@@ -52,9 +52,10 @@ QString CopyrightText()
         .arg(VersionInfo.Release);
 }
 
-void SetCommonReportParams(ReportProject &project, const TCommonParamOptions &o, const QDateTime &now)
+void SetCommonReportParams(ReportProject &project, const TCommandContext &c, const TCommonParamOptions &o,
+                           const QDateTime &now)
 {
-    const TDisziplin *dz = CurrentDisziplin();
+    const TDisziplin *dz = ContextDisziplin(c);
     if (!dz)
         return;
     auto set = [&](unsigned flag, const char *name, const QString &value) {
@@ -70,37 +71,38 @@ void SetCommonReportParams(ReportProject &project, const TCommonParamOptions &o,
     double datum = o.datum == TListDatum::Start ? dz->datum_startliste : dz->datum_rangliste;
     if (datum == 0 && o.datumNull == TDatumNull::Heute)
         datum = DateToDateTime(now.date());
-    set(cpDatumOrt, "DATUMORT", DatumOrtText(datum, Bewerb->ort, Bewerb->nation));
+    set(cpDatumOrt, "DATUMORT", DatumOrtText(datum, c.bewerb->ort, c.bewerb->nation));
     set(cpDruckzeit, "DRUCKZEIT", DruckzeitText(now));
     set(cpBewerbsnummer, "BEWERBSNUMMER", FormatBewerbsnummer(dz->bewerbsnummer));
     set(cpBewerbsnrKurz, "BEWERBSNRKURZ", dz->bewerbsnummer);
     set(cpBediener, "BEDIENER", dz->ListenkopfItem(0));
     set(cpZeitmessung, "ZEITMESSUNG", dz->ListenkopfItem(1));
-    set(cpVbNatHeader, "VBNATHEADER", Bewerb->typ >= 2 ? QStringLiteral("VB") : QStringLiteral("NAT"));
+    set(cpVbNatHeader, "VBNATHEADER", c.bewerb->typ >= 2 ? QStringLiteral("VB") : QStringLiteral("NAT"));
     set(cpCopyright, "COPYRIGHT", CopyrightText());
 }
 
-void SetListenkopfParams(ReportProject &project, bool mitPunktreihen)
+void SetListenkopfParams(ReportProject &project, const TCommandContext &c, bool mitPunktreihen)
 {
     for (int i = 0; i < ListenkopfCount; ++i)
         project.setParam(QStringLiteral("LK%1").arg(i), QString());
-    if (!Bewerb || !DM1)
+    if (!c.bewerb || !c.dm)
         return;
+    const bool fis = c.bewerb->typ <= 1;
     static const int nameItems[] = {3, 5, 7, 9, 11, 13, 21, 23, 25, 27, 32, 34, 36, 38};
     static const int fisNameItems[] = {47, 49, 51, 53};
-    auto isNameItem = [](int id) {
+    auto isNameItem = [fis](int id) {
         for (int n : nameItems)
             if (n == id)
                 return true;
-        if (Bewerb->typ <= 1)
+        if (fis)
             for (int n : fisNameItems)
                 if (n == id)
                     return true;
         return false;
     };
     // The stored header counts, not what a dialog may still hold in memory.
-    QSqlQuery q = DbExec(DM1->cxnBewerb(), QStringLiteral("SELECT id, value FROM tblListenkopf WHERE disziplin = ?"),
-                         {CurrentDiscipline});
+    QSqlQuery q = DbExec(c.dm->cxnBewerb(), QStringLiteral("SELECT id, value FROM tblListenkopf WHERE disziplin = ?"),
+                         {c.disziplin});
     while (q.next()) {
         const int id = VarToIntNull(q.value(0));
         if (id < 0 || id >= ListenkopfCount)
@@ -132,13 +134,13 @@ QString StartnrText(const QVariant &startnr)
 
 QString AdressText(const QString &text) { return text.isEmpty() ? Punktreihe() : text; }
 
-bool CheckActiveParticipants()
+bool CheckActiveParticipants(const TCommandContext &c)
 {
     int count = 0;
-    if (Bewerb && DM1) {
-        const QString column = AktivColumns[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))];
+    if (c.bewerb && c.dm) {
+        const QString column = AktivColumns[size_t(std::clamp(c.disziplin, 0, DisziplinCount - 1))];
         count = VarToIntNull(
-            DbScalar(DM1->cxnBewerb(), QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + column));
+            DbScalar(c.dm->cxnBewerb(), QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + column));
     }
     if (count > 0)
         return true;

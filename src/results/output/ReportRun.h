@@ -2,6 +2,7 @@
 // What every printed list shares: the common report parameters taken from the open competition,
 // the rules by which connection rows are written, the two kinds of data connection (over a query
 // result, over an in-memory list) and one report run in its fixed order.
+#include "core/CommandContext.h"
 #include "core/ListUtils.h"
 #include "platform/report/ReportEngine.h"
 
@@ -41,15 +42,15 @@ struct TCommonParamOptions {
     bool disziplinGross = false;       // labels and start cards: DISZIPLIN in capitals
 };
 
-// Sets the chosen common parameters from Bewerb and its current discipline. Without an open
+// Sets the chosen common parameters from the context's competition and discipline. Without a
 // competition nothing is set.
-void SetCommonReportParams(Rpt::ReportProject &project, const TCommonParamOptions &options,
+void SetCommonReportParams(Rpt::ReportProject &project, const TCommandContext &c, const TCommonParamOptions &options,
                            const QDateTime &now = QDateTime::currentDateTime());
 
-// LK0..LK99: all emptied, then the rows of tblListenkopf of the current discipline. With
+// LK0..LK99: all emptied, then the rows of tblListenkopf of the context's discipline. With
 // `mitPunktreihen` the name items get a line of 50 dots appended (start, result and split-time
 // lists); the entry list takes them as they are.
-void SetListenkopfParams(Rpt::ReportProject &project, bool mitPunktreihen);
+void SetListenkopfParams(Rpt::ReportProject &project, const TCommandContext &c, bool mitPunktreihen);
 
 // "14.12.2026 / Musterdorf (GER)"; a zero date gives "Musterdorf (GER)".
 QString DatumOrtText(double datum, const QString &ort, const QString &nation);
@@ -71,9 +72,9 @@ QString StartnrText(const QVariant &startnr);
 // A line of 50 dots for an empty street or place.
 QString AdressText(const QString &text);
 
-// "Keine aktiven Teilnehmer ..." shown and false when the current discipline has no active
-// participant (or no competition is open).
-bool CheckActiveParticipants();
+// "Keine aktiven Teilnehmer ..." shown and false when the context's discipline has no active
+// participant (or there is no competition).
+bool CheckActiveParticipants(const TCommandContext &c);
 
 // --- data connections -------------------------------------------------------------------------
 

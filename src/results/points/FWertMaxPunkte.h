@@ -37,7 +37,7 @@ void SaveFWertWerte(int modus, const TFWertWerte &w);
 class TFWertMaxPunkte : public TListenkopfBase {
     Q_OBJECT
 public:
-    // FWertModus chooses the pair.
+    // `modus` chooses the pair: 0 FIS, 1 the association.
     explicit TFWertMaxPunkte(int modus, QWidget *parent = nullptr);
 
     // Edit1 to Edit10 in the order of the rows: F-value, maximum.

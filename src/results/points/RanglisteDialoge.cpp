@@ -16,8 +16,7 @@ class TProgramRanglisteDialoge : public TRanglisteDialoge {
 public:
     bool FWertMaxPunkte(bool verband) override
     {
-        FWertModus = verband ? 1 : 0;
-        FWertAbbruch = ShowFWertMaxPunkteDialog(FWertModus, QApplication::activeWindow()) != TModalResult::Ok;
+        FWertAbbruch = ShowFWertMaxPunkteDialog(verband ? 1 : 0, QApplication::activeWindow()) != TModalResult::Ok;
         return !FWertAbbruch;
     }
 

@@ -5,5 +5,5 @@
 
 // The dialogs work on the open competition (Bewerb, its current discipline and DM1's competition
 // connection) and on the global Settings; the object itself holds nothing, so one serves every
-// run. Callers: `BuildRangliste(b, d, p, ProgramRanglisteDialoge())`.
+// run. Callers: `BuildRangliste(context, p, ProgramRanglisteDialoge())`.
 TRanglisteDialoge &ProgramRanglisteDialoge();

@@ -55,16 +55,16 @@ enum Spalte {
 
 } // namespace
 
-std::pair<int, double> FWertAusSettings(int typ, int disziplin)
+std::pair<int, double> FWertAusSettings(const TSettings &s, int typ, int disziplin)
 {
     const size_t d = size_t(std::clamp(disziplin, 0, 5));
-    const int f = typ > 1 ? Settings.FWertRKB[d] : Settings.FWertFIS[d];
-    const int m = typ > 1 ? Settings.MaxPunkteRKB[d] : Settings.MaxPunkteFIS[d];
+    const int f = typ > 1 ? s.FWertRKB[d] : s.FWertFIS[d];
+    const int m = typ > 1 ? s.MaxPunkteRKB[d] : s.MaxPunkteFIS[d];
     return {f, m == 0 ? RangKeinePunkte : double(m)};
 }
 
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
-                                   int disziplin, const TRanglisteParameter &p)
+                                   int disziplin, const TRanglisteOptions &p)
 {
     const int d = std::clamp(disziplin, 0, DisziplinCount - 1);
     const TDisziplin &dz = b.disziplin[size_t(d)];
@@ -229,19 +229,23 @@ std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const T
     return rows;
 }
 
-TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglisteParameter &p, TRanglisteDialoge &dialoge)
+TRanglisteErgebnis BuildRangliste(const TCommandContext &c, const TRanglisteOptions &p, TRanglisteDialoge &dialoge)
 {
+    if (!c.bewerb || !c.dm || !c.settings)
+        throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
+    const TBewerb &b = *c.bewerb;
+    const int disziplin = c.disziplin;
     int fWert = 0;
     double maxPunkte = RangKeinePunkte;
     if (p.Druckart == 1 && p.Durchgang == 0 && p.Berechnungsschema == 0) {
         for (;;) {
-            std::tie(fWert, maxPunkte) = FWertAusSettings(b.typ, disziplin);
+            std::tie(fWert, maxPunkte) = FWertAusSettings(*c.settings, b.typ, disziplin);
             if (p.OhneRennpunkte || fWert != 0)
                 break;
             if (!dialoge.FWertMaxPunkte(b.typ > 1)) {
                 // Going on with F = 0 would store 0.00 race points for everybody.
                 TRanglisteErgebnis r;
-                r.parameter = p;
+                r.options = p;
                 r.abgebrochen = true;
                 return r;
             }
@@ -249,11 +253,11 @@ TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglistePar
     }
     const bool tabelle = p.Druckart == 1 && p.Durchgang == 0 && p.Berechnungsschema == 1;
     TRanglisteDaten daten =
-        LoadRanglisteDaten(DM1->cxnBewerb(), tabelle ? DM1->cxnStammdat() : QSqlDatabase(), b, disziplin, p);
+        LoadRanglisteDaten(c.dm->cxnBewerb(), tabelle ? c.dm->cxnStammdat() : QSqlDatabase(), b, disziplin, p);
     daten.kontext.fWert = fWert;
     daten.kontext.maxPunkte = maxPunkte;
     TRanglisteErgebnis r = RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, p, dialoge);
     if (SchreibtRennpunkte(p) && r.rennpunkteBerechnet)
-        WriteRennpunkte(DM1->cxnBewerb(), r);
+        WriteRennpunkte(c.dm->cxnBewerb(), r);
     return r;
 }

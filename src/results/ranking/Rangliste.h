@@ -3,6 +3,7 @@
 // file, ranked by the competition type's rule, with race points and penalties where the list
 // prints them. The ranking itself is pure (rows in, ranked rows out); reading and the write-back
 // of race points are the only database work.
+#include "core/CommandContext.h"
 #include "results/ranking/RanglisteCore.h"
 #include "results/ranking/RanglisteTypes.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 class TBewerb;
+struct TSettings;
 
 // What a ranking run asks the user. The program answers with its dialogs, tests with scripts.
 class TRanglisteDialoge {
@@ -29,8 +31,9 @@ public:
                                                const QString &hinweis) = 0;
 };
 
-// Ranks discipline `disziplin` of `b` with `p`. Database errors are thrown.
-TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglisteParameter &p, TRanglisteDialoge &dialoge);
+// Ranks the discipline of the context's competition with `p`. Database errors are thrown, and so
+// is a context without a competition.
+TRanglisteErgebnis BuildRangliste(const TCommandContext &c, const TRanglisteOptions &p, TRanglisteDialoge &dialoge);
 
 // What a ranking run reads from the competition file and the master database.
 struct TRanglisteDaten {
@@ -41,10 +44,10 @@ struct TRanglisteDaten {
 // Reads discipline `disziplin` for `p` from `bewerbDb`; the points table from `stammdatDb` when
 // the run prints race points by it. Database errors are thrown.
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
-                                   int disziplin, const TRanglisteParameter &p);
-// The F-value and maximum points of a competition type and discipline from the settings; a maximum
-// of 0 is none (9999.99).
-std::pair<int, double> FWertAusSettings(int typ, int disziplin);
+                                   int disziplin, const TRanglisteOptions &p);
+// The F-value and maximum points of a competition type and discipline from `s`; a maximum of 0 is
+// none (9999.99).
+std::pair<int, double> FWertAusSettings(const TSettings &s, int typ, int disziplin);
 // Stores the race points of every entry of `r` in one transaction; throws and stores nothing when
 // a statement fails.
 void WriteRennpunkte(const QSqlDatabase &db, const TRanglisteErgebnis &r);

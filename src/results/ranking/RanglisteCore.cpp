@@ -66,7 +66,7 @@ QString KategorieText(const TRangKontext &k, const QString &sex)
     return it != k.kategorien.end() ? it->second : QStringLiteral("???");
 }
 
-bool SchemaFWert(const TRanglisteParameter &p) { return p.Berechnungsschema == 0; }
+bool SchemaFWert(const TRanglisteOptions &p) { return p.Berechnungsschema == 0; }
 
 } // namespace
 
@@ -76,11 +76,11 @@ TRangRegeln TRangRegeln::Aus(const TRanglisteErgebnis &r)
     g.typ = r.typ;
     g.disziplin = r.disziplin;
     g.durchgaenge = r.durchgaenge;
-    g.durchgang = r.parameter.Durchgang;
-    g.druckart = r.parameter.Druckart;
-    g.schema = r.parameter.Berechnungsschema;
+    g.durchgang = r.options.Durchgang;
+    g.druckart = r.options.Druckart;
+    g.schema = r.options.Berechnungsschema;
     g.austrian = r.austrian;
-    g.team = r.parameter.ModusMannschaftswertung;
+    g.team = r.options.ModusMannschaftswertung;
     return g;
 }
 
@@ -297,7 +297,7 @@ void FinishRuns(TPersonRang &e, const TRangRegeln &g)
 void RankGroups(TRanglisteErgebnis &r, int mode)
 {
     const TRangRegeln g = TRangRegeln::Aus(r);
-    const TRanglisteParameter &p = r.parameter;
+    const TRanglisteOptions &p = r.options;
     TRangListe &l = r.liste;
     const int n = int(l.size());
     int i = 0;
@@ -449,7 +449,7 @@ int PickBestListPoints(int previous, const std::vector<TPersonRang *> &top)
 void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteDialoge &dialoge)
 {
     const TRangRegeln g = TRangRegeln::Aus(r);
-    const TRanglisteParameter &p = r.parameter;
+    const TRanglisteOptions &p = r.options;
     TRangListe &l = r.liste;
     SortRangliste(l, ComparePointsGroup, g);
     const bool tabelle = p.Berechnungsschema == 1;
@@ -594,7 +594,7 @@ QString ZuschlagOhneMaximumHinweis(int anzahl)
         .arg(anzahl);
 }
 
-bool SchreibtRennpunkte(const TRanglisteParameter &p)
+bool SchreibtRennpunkte(const TRanglisteOptions &p)
 {
     return p.Durchgang == 0 && p.Druckart == 1 && !p.ModusKlassenliste && !p.ModusTeilliste
            && !p.ModusJahrgangsliste && !p.ModusMannschaftswertung && !p.ModusKombination && !p.ModusUebersicht;
@@ -609,10 +609,10 @@ double RennpunkteWert(const TPersonRang &e, bool schueler)
 }
 
 TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::vector<TRangZeitZeile> &zeiten,
-                               const TRangKontext &k, const TRanglisteParameter &p, TRanglisteDialoge &dialoge)
+                               const TRangKontext &k, const TRanglisteOptions &p, TRanglisteDialoge &dialoge)
 {
     TRanglisteErgebnis r;
-    r.parameter = p;
+    r.options = p;
     r.typ = k.typ;
     r.disziplin = k.disziplin;
     r.durchgaenge = k.durchgaenge;

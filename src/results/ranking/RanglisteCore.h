@@ -124,11 +124,11 @@ int PickBestListPoints(int previous, const std::vector<TPersonRang *> &top);
 
 // The whole run over loaded rows: totals, filters, ranking, race points, page break.
 TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::vector<TRangZeitZeile> &zeiten,
-                               const TRangKontext &k, const TRanglisteParameter &p, TRanglisteDialoge &dialoge);
+                               const TRangKontext &k, const TRanglisteOptions &p, TRanglisteDialoge &dialoge);
 
 // Whether a run of these parameters stores its race points: only the plain overall list with race
 // points does, so variant and team passes never overwrite the official ones.
-bool SchreibtRennpunkte(const TRanglisteParameter &p);
+bool SchreibtRennpunkte(const TRanglisteOptions &p);
 // The value stored for an entry: 9999.99 for no race points, else the points within 0..9999.99.
 double RennpunkteWert(const TPersonRang &e, bool schueler);
 

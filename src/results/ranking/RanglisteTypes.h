@@ -75,7 +75,7 @@ struct TZuschlagsBerechnung {
 
 // The choices of the result-list dialog and the mode flags of the variant commands that a
 // ranking run reads.
-struct TRanglisteParameter {
+struct TRanglisteOptions {
     QString Gruppierung = QStringLiteral("keine Unterteilung");
     QString RennpunkteGruppierung = QStringLiteral("keine Unterteilung");
     int Durchgang = 0;        // 0 overall list, n the list of run n
@@ -108,7 +108,7 @@ using TRangListe = std::vector<std::unique_ptr<TPersonRang>>; // pointers stay v
 
 // What one ranking run leaves. The penalty's top-ten and best-five lists point into `liste`.
 struct TRanglisteErgebnis {
-    TRanglisteParameter parameter; // the copies the run worked with
+    TRanglisteOptions options; // the copies the run worked with
     TRangListe liste;
     std::vector<TZuschlagsBerechnung> zuschlaege;
     std::vector<std::vector<TPersonRang *>> topTen;   // per penalty group, same order

@@ -1,0 +1,18 @@
+#pragma once
+// What one command works on: the open competition, the data module, the current discipline and
+// the settings. The command reads them once where it starts and passes the context down, so the
+// helpers, the ranking run and the frames it makes never read the program's globals.
+class TBewerb;
+class TDM1;
+struct TSettings;
+
+struct TCommandContext {
+    TBewerb *bewerb = nullptr; // the open competition, or none
+    TDM1 *dm = nullptr;        // the data module, or none
+    int disziplin = 0;         // 0..5
+    // The live settings: a dialog the command opens may change them.
+    const TSettings *settings = nullptr;
+};
+
+// The context of a command starting now.
+TCommandContext CurrentCommandContext();
