@@ -1,7 +1,9 @@
 // The competition file: base tables of version 1 and the steps to version 15.
 #include "core/DbVerSteps.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/DbValues.h"
 #include "core/DbVer.h"
 #include "core/DbVerTable.h"
 #include "core/GlobalVars.h"
@@ -39,13 +41,13 @@ int StoredTyp(const QSqlDatabase &db) { return DbScalar(db, QStringLiteral("SELE
 
 bool IsAustrianVariant() { return LanguageId == 3079; }
 
-bool HasPoints(int typ) { return typ == 0 || typ == 1 || typ == 2 || typ == 4 || typ == 6 || typ == 10; }
+bool HasPoints(int typ) { return IsFISArt(typ) || IsVerbandsartMitPunkten(typ) || typ == BaRodelnMitPunkten; }
 
 void Step2(const QSqlDatabase &db)
 {
     const int typ = StoredTyp(db);
     Exec(db, QStringLiteral("ALTER TABLE tblBewerb ADD COLUMN code_aktiv INTEGER NOT NULL DEFAULT 0"));
-    Exec(db, QStringLiteral("UPDATE tblBewerb SET code_aktiv=?"), {typ != 8 ? 1 : 0});
+    Exec(db, QStringLiteral("UPDATE tblBewerb SET code_aktiv=?"), {typ != BaVereinsBewerb ? 1 : 0});
 }
 
 void Step4(const QSqlDatabase &db)
@@ -114,7 +116,7 @@ void Step7(const QSqlDatabase &db)
 void Step8(const QSqlDatabase &db)
 {
     const int typ = StoredTyp(db);
-    if (typ < 4 || typ > 7 || IsAustrianVariant())
+    if (!IsSchuelerOderBesterDG(typ) || IsAustrianVariant())
         return;
     // "Damen" first; only a name without it has "Herren" replaced. Case-sensitive, as of old.
     Exec(db,

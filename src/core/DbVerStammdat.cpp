@@ -2,6 +2,7 @@
 #include "core/DbVerSteps.h"
 
 #include "core/DM1Unit.h"
+#include "core/DbValues.h"
 #include "core/DbVerTable.h"
 
 #define G " COLLATE GERMAN"

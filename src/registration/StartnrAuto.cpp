@@ -1,6 +1,7 @@
 #include "registration/StartnrAuto.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 
@@ -17,7 +18,7 @@ TKandidatenAbfrage KandidatenAbfrage(const TBewerb &bewerb, int disziplin, TStar
     a.disziplin = disziplin;
     a.gruppierung = gruppierung;
     a.supercombi = bewerb.supercombi;
-    const bool schueler = austrian && (bewerb.typ == 4 || bewerb.typ == 5);
+    const bool schueler = austrian && IsSchuelerart(bewerb.typ);
     a.absteigend = umkehren || schueler;
     a.ohnePunkteZuletzt = schueler && !umkehren;
     a.jahrgangAktiv = bewerb.jahrgang_aktiv;

@@ -1,6 +1,7 @@
 #include "registration/StartnrAutoFrame.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/KlassenUtils.h"
@@ -68,18 +69,19 @@ TAutoSteuerung AutoSteuerung(const TAutoLage &l)
 {
     TAutoSteuerung s;
     const int typ = l.typ;
-    s.kategorie = typ >= 2;
-    s.startgruppen = l.gruppen && (l.austrian || (typ >= 3 && typ != 6));
-    s.klassen = l.klassen && (l.austrian || typ != 2);
-    s.mannschaftsgruppen = l.teams && (l.austrian || (typ >= 3 && typ != 4 && typ != 6));
-    s.ohneUnterteilung = s.kategorie && (l.austrian || (typ != 2 && typ != 4 && typ != 6));
-    s.punkteUmkehren = l.punkte && typ >= 2;
+    s.kategorie = !IsFISArt(typ);
+    s.startgruppen =
+        l.gruppen && (l.austrian || (!IsFISArt(typ) && typ != BaAllgemeinMitPunkten && typ != BaBesterDGMitPunkten));
+    s.klassen = l.klassen && (l.austrian || typ != BaAllgemeinMitPunkten);
+    s.mannschaftsgruppen = l.teams && (l.austrian || (!IsFISArt(typ) && !IsVerbandsartMitPunkten(typ)));
+    s.ohneUnterteilung = s.kategorie && (l.austrian || !IsVerbandsartMitPunkten(typ));
+    s.punkteUmkehren = l.punkte && !IsFISArt(typ);
     s.verlosung = l.punkte;
     // Hand draw only where points make a block; without points the group is one draw.
-    s.handverlosung = typ <= 1 && l.punkte;
-    if (typ <= 1)
+    s.handverlosung = IsFISArt(typ) && l.punkte;
+    if (IsFISArt(typ))
         s.gewaehlt = TStartnrGruppierung::OhneUnterteilung;
-    else if (typ == 2 || typ == 4 || typ == 6)
+    else if (IsVerbandsartMitPunkten(typ))
         s.gewaehlt = TStartnrGruppierung::Kategorie;
     else if (s.startgruppen)
         s.gewaehlt = TStartnrGruppierung::Startgruppen;
@@ -251,7 +253,7 @@ void TFrameStartnrAuto::Setup()
 
     btnVergabe->setEnabled(!FKandidaten.empty());
     if (edtVerlosungsanzahl->isEnabled()) {
-        edtVerlosungsanzahl->setText(typ <= 1 ? QStringLiteral("15") : QStringLiteral("0"));
+        edtVerlosungsanzahl->setText(IsFISArt(typ) ? QStringLiteral("15") : QStringLiteral("0"));
     } else {
         edtVerlosungsanzahl->clear();
     }
@@ -317,8 +319,8 @@ void TFrameStartnrAuto::LoadStartlist()
         text = QStringLiteral("COALESCE(gm.grpname, '%1')").arg(GrpOhneAngabe);
         break;
     case TStartnrGruppierung::OhneUnterteilung:
-        caption = FBewerb->typ >= 2 ? QStringLiteral("Verein") : QStringLiteral("Nation");
-        text = FBewerb->typ >= 2 ? QStringLiteral("t.verein") : QStringLiteral("t.nation");
+        caption = !IsFISArt(FBewerb->typ) ? QStringLiteral("Verein") : QStringLiteral("Nation");
+        text = !IsFISArt(FBewerb->typ) ? QStringLiteral("t.verein") : QStringLiteral("t.nation");
         break;
     }
     const QSqlDatabase db = CompetitionDb(Context().dm);
@@ -330,8 +332,8 @@ void TFrameStartnrAuto::LoadStartlist()
     lvStart->setColumnWidth(1, w);
     const int rest = lvStart->viewport()->width() - 2 * w - 20;
     const double share = Gruppierung() == TStartnrGruppierung::Mannschaftsgruppen ? 0.5 : 0.4;
-    const int fourth =
-        FBewerb->typ >= 2 ? int(rest * share) : lvStart->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10;
+    const int fourth = !IsFISArt(FBewerb->typ) ? int(rest * share)
+                                               : lvStart->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10;
     lvStart->setColumnWidth(2, std::max(40, rest - fourth));
     if (rows > 0) {
         lvStart->selectRow(rows - 1);

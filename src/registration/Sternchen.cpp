@@ -1,6 +1,7 @@
 #include "registration/Sternchen.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -77,7 +78,7 @@ std::vector<TPerson> LeseSternchenListe(const QSqlDatabase &db, const TBewerb &b
 {
     const size_t i = size_t(d);
     const QString punkte = bewerb.supercombi ? QStringLiteral("t.pktesc") : QStringLiteral("t.") + PunkteColumns[i];
-    const QString klname = bewerb.typ >= 2 ? QStringLiteral("kl.klname") : QStringLiteral("t.nation");
+    const QString klname = !IsFISArt(bewerb.typ) ? QStringLiteral("kl.klname") : QStringLiteral("t.nation");
     QSqlQuery q =
         DbExec(db,
                QStringLiteral("SELECT t.id, t.") + StartnrColumns[i] + QStringLiteral(", t.nachname, t.vorname, ")
@@ -177,7 +178,8 @@ TSternchen::TSternchen(const QSqlDatabase &db, const TBewerb &bewerb, int d, QWi
     lvStart = new QTableView(this);
     lvStart->setObjectName(QStringLiteral("lvStart"));
     Label2->setBuddy(lvStart);
-    FModel = new TSternchenModel(FListe, bewerb.typ >= 2 ? QStringLiteral("Klasse") : QStringLiteral("Nation"), this);
+    FModel =
+        new TSternchenModel(FListe, !IsFISArt(bewerb.typ) ? QStringLiteral("Klasse") : QStringLiteral("Nation"), this);
     lvStart->setModel(FModel);
     lvStart->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvStart->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -216,7 +218,8 @@ TSternchen::TSternchen(const QSqlDatabase &db, const TBewerb &bewerb, int d, QWi
         lvStart->setColumnWidth(c, w);
     lvStart->setColumnHidden(5, !bewerb.punktewertung);
     lvStart->setColumnWidth(5, fontMetrics().horizontalAdvance(QStringLiteral("9999,99")) + 10);
-    lvStart->setColumnWidth(4, bewerb.typ >= 2 ? 140 : fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10);
+    lvStart->setColumnWidth(4,
+                            !IsFISArt(bewerb.typ) ? 140 : fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10);
     lvStart->setColumnWidth(3, 220);
     if (!FListe.personen.empty())
         SelectRow(0);

@@ -1,5 +1,6 @@
 #include "timing/Startliste.h"
 
+#include "core/Bewerbsart.h"
 #include "core/ResourceStrings.h"
 
 #include "core/BewerbUnit.h"
@@ -315,7 +316,7 @@ std::vector<int> NichtQualifiziert(const TStartlisteList &list, const TStartlist
 
 void SetForcePage(TStartlisteList &list, const TStartlisteParameter &p)
 {
-    if (p.typ > 1 || !p.seitenwechsel15)
+    if (!IsFISArt(p.typ) || !p.seitenwechsel15)
         return;
     size_t pos = 15;
     if (p.durchgang >= 2)

@@ -1,6 +1,7 @@
 #include "timing/StartlisteDialog.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "platform/UserDialogs.h"
 
@@ -72,17 +73,17 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
 
     auto has = [&w](TGruppierung g) { return w.gruppierungen.contains(GruppierungText(g)); };
     w.vorauswahl = w.gruppierungen.first();
-    if (k.typ == 2 || k.typ == 4 || k.typ == 6) {
+    if (IsVerbandsartMitPunkten(k.typ)) {
         if (has(TGruppierung::Kategorie))
             w.vorauswahl = GruppierungText(TGruppierung::Kategorie);
-    } else if (k.typ > 1) {
+    } else if (!IsFISArt(k.typ)) {
         for (TGruppierung g : {TGruppierung::Mannschaftsgruppe, TGruppierung::Gruppe, TGruppierung::Klasse})
             if (has(g)) {
                 w.vorauswahl = GruppierungText(g);
                 break;
             }
     }
-    const bool schueler = k.typ >= 4 && k.typ <= 7;
+    const bool schueler = IsSchuelerOderBesterDG(k.typ);
     w.labelDamen = schueler ? QStringLiteral("Mädchen") : QStringLiteral("Damen");
     w.labelHerren = schueler ? QStringLiteral("Buben") : QStringLiteral("Herren");
 
@@ -99,10 +100,10 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
 TStartlisteSicht StartlisteSicht(int typ, int durchgang, const QString &gruppierung)
 {
     TStartlisteSicht s;
-    const bool bestRun = typ == 6 || typ == 7;
+    const bool bestRun = IsBesterDGArt(typ);
     s.umkehrung = durchgang >= 2 && !bestRun;
     s.maxAnzahl = durchgang >= 2;
-    s.maxAnzahl2 = s.maxAnzahl && gruppierung == GruppierungText(TGruppierung::Kategorie) && typ >= 2;
+    s.maxAnzahl2 = s.maxAnzahl && gruppierung == GruppierungText(TGruppierung::Kategorie) && !IsFISArt(typ);
     s.nachStartnummer = durchgang >= 2;
     return s;
 }

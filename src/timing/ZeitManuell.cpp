@@ -1,6 +1,7 @@
 #include "timing/ZeitManuell.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -343,7 +344,7 @@ void TFrameZeitManuell::LoadStartnr()
         edtStartnr->setFocus();
         return;
     }
-    if (e->ergcode > 0 && m_k.typ != 6 && m_k.typ != 7) {
+    if (e->ergcode > 0 && !IsBesterDGArt(m_k.typ)) {
         edtName->clear();
         if (!UserDialogs::askYesNo(
                 QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung "

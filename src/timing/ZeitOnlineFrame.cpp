@@ -1,6 +1,7 @@
 #include "timing/ZeitOnlineFrame.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -357,7 +358,7 @@ void TFrameZeitOnline::LayoutColumns(const TBewerb *b, int durchgang)
 {
     const QFontMetrics fm(font());
     const int aktuell = fm.horizontalAdvance(QStringLiteral("55:55,5555")) + 15;
-    const bool fis = b && b->typ < 2;
+    const bool fis = b && IsFISArt(b->typ);
     QString dritte = QStringLiteral("Verein");
     if (fis)
         dritte = QStringLiteral("NAT");

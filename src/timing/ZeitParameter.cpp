@@ -1,6 +1,7 @@
 #include "timing/ZeitParameter.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -32,9 +33,9 @@ int count(const QSqlDatabase &db, const QString &sql) { return VarToIntNull(DbSc
 int VorgewaehlteGruppierung(int typ, const QStringList &gruppierungen)
 {
     auto at = [&](const QString &name) { return std::max(0, int(gruppierungen.indexOf(name))); };
-    if (typ == 0 || typ == 1)
+    if (IsFISArt(typ))
         return at(GruppierungKeine);
-    if (typ == 2 || typ == 4 || typ == 6)
+    if (IsVerbandsartMitPunkten(typ))
         return at(GruppierungKategorie);
     if (gruppierungen.contains(GruppierungMannschaftsgruppe))
         return at(GruppierungMannschaftsgruppe);

@@ -1,6 +1,7 @@
 #include "timing/Zeiterfassung.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
@@ -279,13 +280,13 @@ void TFrameZeiterfassung::LayoutColumns()
     const int zeit =
         fm.horizontalAdvance(QStringLiteral("5:55:55.5555").left(std::min(Settings.TimeDecimals, 2) + 8)) + 15;
     const int frei = std::max(0, lvStart->viewport()->width() - 2 * nummer - 3 * zeit - 20);
-    const bool fis = Competition && Competition->typ <= 1;
+    const bool fis = Competition && IsFISArt(Competition->typ);
     const int nat = fis ? fm.horizontalAdvance(QStringLiteral("WWW")) + 10 : frei / 2;
     const int name = std::max(40, frei - nat - 20);
     const int widths[ColCount] = {nummer, nummer, name, nat, zeit, zeit, zeit};
     int x = 0;
     const bool msv =
-        Competition && Competition->mannschaftswertung && !Competition->verein_aktiv && Competition->typ >= 2;
+        Competition && Competition->mannschaftswertung && !Competition->verein_aktiv && !IsFISArt(Competition->typ);
     m_headings[ColNat]->setText(fis       ? QStringLiteral("NAT")
                                     : msv ? QStringLiteral("Mannschaft")
                                           : QStringLiteral("Verein"));

@@ -274,8 +274,6 @@ private Q_SLOTS:
         QVERIFY(server.requestLine.isEmpty());
         QCOMPARE(answers.texts().size(), shown);
 
-        MainForm = nullptr;
-        Bewerb = nullptr;
         CurrentDiscipline = 0;
     }
 

@@ -1,5 +1,5 @@
-// The device-type registry: names, order and answers of the sixteen types, what race timing
-// registers, lookup by name and creation of a driver by its type.
+// The device-type registry: every type starts its driver or says it has none, what race timing
+// registers and the settings dialog offers, lookup by name and creation of a driver by its type.
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
@@ -61,7 +61,6 @@ private Q_SLOTS:
 
 void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers_data()
 {
-    QTest::addColumn<int>("index");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
     QTest::addColumn<TDriverCapabilities>("caps");
@@ -97,7 +96,6 @@ void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers_data()
 
 void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers()
 {
-    QFETCH(int, index);
     QFETCH(QString, name);
     QFETCH(QString, className);
     QFETCH(TDriverCapabilities, caps);
@@ -249,5 +247,5 @@ void TestDeviceRegistry::tenRunnersFromTheConfiguredDevice()
     QCOMPARE(got, expected);
 }
 
-QTEST_GUILESS_MAIN(TestDeviceRegistry)
+QTEST_MAIN(TestDeviceRegistry)
 #include "tst_deviceregistry.moc"

@@ -1,6 +1,7 @@
 #include "core/ui/Main.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
@@ -210,47 +211,47 @@ void TMainForm::BuildMenus()
     QMenu *neu = AddMenu(datei, TCmd::Neu1, "&Neu");
     QMenu *bewerb = AddMenu(neu, TCmd::Bewerb1, "&Bewerb");
     QMenu *m = AddMenu(bewerb, TCmd::BewerbFIS1, "&FIS");
-    AddNewCompetitionItem(m, TCmd::Damen1, "&Damen", false, 0);
-    AddNewCompetitionItem(m, TCmd::Herren1, "&Herren", false, 1);
+    AddNewCompetitionItem(m, TCmd::Damen1, "&Damen", false, BaFISDamen);
+    AddNewCompetitionItem(m, TCmd::Herren1, "&Herren", false, BaFISHerren);
     QMenu *rkb = AddMenu(bewerb, TCmd::BewerbRKB1, "&RKB");
     m = AddMenu(rkb, TCmd::BewerbRKBAllgemein1, "&Allgemein");
-    AddNewCompetitionItem(m, TCmd::mitPunkten1, "&mit Punkten", false, 2);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte1, "&ohne Punkte", false, 3);
+    AddNewCompetitionItem(m, TCmd::mitPunkten1, "&mit Punkten", false, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte1, "&ohne Punkte", false, BaAllgemeinOhnePunkte);
     m = AddMenu(rkb, TCmd::BewerbRKBSchueler1, "&Schüler");
-    AddNewCompetitionItem(m, TCmd::mitPunkten2, "&mit Punkten", false, 4);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte2, "&ohne Punkte", false, 5);
+    AddNewCompetitionItem(m, TCmd::mitPunkten2, "&mit Punkten", false, BaSchuelerMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte2, "&ohne Punkte", false, BaSchuelerOhnePunkte);
     m = AddMenu(rkb, TCmd::BewerbRKBBester1, "&Bester Durchgang");
-    AddNewCompetitionItem(m, TCmd::mitPunkten3, "&mit Punkten", false, 6);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte3, "&ohne Punkte", false, 7);
-    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV1, "S&chüler", false, 2);
-    AddNewCompetitionItem(bewerb, TCmd::Vereinsintern1, "&Vereins-Bewerb", false, 8);
+    AddNewCompetitionItem(m, TCmd::mitPunkten3, "&mit Punkten", false, BaBesterDGMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte3, "&ohne Punkte", false, BaBesterDGOhnePunkte);
+    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV1, "S&chüler", false, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(bewerb, TCmd::Vereinsintern1, "&Vereins-Bewerb", false, BaVereinsBewerb);
     m = AddMenu(bewerb, TCmd::VereinsBewerb1, "&Vereins-Bewerb");
-    AddNewCompetitionItem(m, TCmd::alpin1, "&alpin", false, 8);
+    AddNewCompetitionItem(m, TCmd::alpin1, "&alpin", false, BaVereinsBewerb);
     m = AddMenu(m, TCmd::Rodeln1, "&Rodeln");
-    AddNewCompetitionItem(m, TCmd::mitPunkten7, "&mit Punkten", false, 10);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte7, "&ohne Punkte", false, 11);
+    AddNewCompetitionItem(m, TCmd::mitPunkten7, "&mit Punkten", false, BaRodelnMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte7, "&ohne Punkte", false, BaRodelnOhnePunkte);
 
     QMenu *nenn = AddMenu(neu, TCmd::Nennliste1, "&Nennliste");
     m = AddMenu(nenn, TCmd::FIS1, "&FIS");
-    AddNewCompetitionItem(m, TCmd::Damen2, "&Damen", true, 0);
-    AddNewCompetitionItem(m, TCmd::Herren2, "&Herren", true, 1);
+    AddNewCompetitionItem(m, TCmd::Damen2, "&Damen", true, BaFISDamen);
+    AddNewCompetitionItem(m, TCmd::Herren2, "&Herren", true, BaFISHerren);
     rkb = AddMenu(nenn, TCmd::NennlisteRKB1, "&RKB");
     m = AddMenu(rkb, TCmd::NennlisteRKBAllgemein1, "&Allgemein");
-    AddNewCompetitionItem(m, TCmd::mitPunkten5, "&mit Punkten", true, 2);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte5, "&ohne Punkte", true, 3);
+    AddNewCompetitionItem(m, TCmd::mitPunkten5, "&mit Punkten", true, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte5, "&ohne Punkte", true, BaAllgemeinOhnePunkte);
     m = AddMenu(rkb, TCmd::NennlisteRKBSchueler1, "&Schüler");
-    AddNewCompetitionItem(m, TCmd::mitPunkten4, "&mit Punkten", true, 4);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte4, "&ohne Punkte", true, 5);
+    AddNewCompetitionItem(m, TCmd::mitPunkten4, "&mit Punkten", true, BaSchuelerMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte4, "&ohne Punkte", true, BaSchuelerOhnePunkte);
     m = AddMenu(rkb, TCmd::NennlisteRKBBester1, "&Bester Durchgang");
-    AddNewCompetitionItem(m, TCmd::mitPunkten6, "&mit Punkten", true, 6);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte6, "&ohne Punkte", true, 7);
-    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV2, "S&chüler", true, 2);
-    AddNewCompetitionItem(nenn, TCmd::Vereinsintern2, "&Vereins-Bewerb", true, 8);
+    AddNewCompetitionItem(m, TCmd::mitPunkten6, "&mit Punkten", true, BaBesterDGMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte6, "&ohne Punkte", true, BaBesterDGOhnePunkte);
+    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV2, "S&chüler", true, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(nenn, TCmd::Vereinsintern2, "&Vereins-Bewerb", true, BaVereinsBewerb);
     m = AddMenu(nenn, TCmd::VereinsBewerb2, "&Vereins-Bewerb");
-    AddNewCompetitionItem(m, TCmd::alpin2, "&alpin", true, 8);
+    AddNewCompetitionItem(m, TCmd::alpin2, "&alpin", true, BaVereinsBewerb);
     m = AddMenu(m, TCmd::Rodeln2, "&Rodeln");
-    AddNewCompetitionItem(m, TCmd::mitPunkten8, "&mit Punkten", true, 10);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte8, "&ohne Punkte", true, 11);
+    AddNewCompetitionItem(m, TCmd::mitPunkten8, "&mit Punkten", true, BaRodelnMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte8, "&ohne Punkte", true, BaRodelnOhnePunkte);
 
     AddItem(datei, TCmd::Oeffnen1, "&Öffnen ...", QKeySequence(Qt::CTRL | Qt::Key_O), cmd(Oeffnen1));
     AddItem(datei, TCmd::KopierenNach, "&Kopieren nach ...", {}, cmd(KopierenNach));
@@ -603,7 +604,7 @@ void TMainForm::RunFrameCloseProtocol()
     ShowTitle(Bewerb);
     if (FManualStartnrAfterClose) {
         FManualStartnrAfterClose = false;
-        if (Bewerb && Bewerb->typ <= 1)
+        if (Bewerb && IsFISArt(Bewerb->typ))
             Action(TCmd::manuelleVergabe1)->trigger();
     }
 }

@@ -1,6 +1,7 @@
 #include "core/ui/OnlineExchange.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"

@@ -1,6 +1,7 @@
 #include "results/output/PrintEtiketten.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -79,20 +80,20 @@ QString EtikettenQuery(const TBewerb &b, int disziplin, const QString &gruppieru
 
 QString BewerbsartText(int typ)
 {
-    if (typ == 0)
+    if (typ == BaFISDamen)
         return QStringLiteral("FIS Damen");
-    if (typ == 1)
+    if (typ == BaFISHerren)
         return QStringLiteral("FIS Herren");
-    if (typ == 8)
+    if (typ == BaVereinsBewerb)
         return QStringLiteral("VEREIN");
     QString t = QStringLiteral("RKB");
-    if (typ == 6 || typ == 7)
+    if (IsBesterDGArt(typ))
         t += QStringLiteral("-VS");
-    else if (typ == 4 || typ == 5)
+    else if (IsSchuelerart(typ))
         t += QStringLiteral("-Schüler");
-    else if (typ == 10 || typ == 11)
+    else if (IsRodelart(typ))
         t += QStringLiteral("Rodeln");
-    if (typ == 2 || typ == 4 || typ == 6 || typ == 10)
+    if (IsVerbandsartMitPunkten(typ) || typ == BaRodelnMitPunkten)
         t += QStringLiteral("-Punkte");
     return t;
 }
@@ -162,7 +163,7 @@ bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::opt
     common.bezeichnungEinzeilig = true;
     common.disziplinGross = true;
     SetCommonReportParams(project, common);
-    project.setParam(QStringLiteral("HDR1"), b.typ >= 2 ? QStringLiteral("Verband:") : QStringLiteral("Nation:"));
+    project.setParam(QStringLiteral("HDR1"), !IsFISArt(b.typ) ? QStringLiteral("Verband:") : QStringLiteral("Nation:"));
     project.setParam(QStringLiteral("HDR2"),
                      BewerbsartText(b.typ) + QStringLiteral("  ") + dz.ListenkopfItem(LkDisziplinName));
 

@@ -1,6 +1,7 @@
 #include "results/output/PrintNenngeld.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -55,7 +56,7 @@ qint64 Betrag(const QVariant &v) { return std::llround(VarToCurrNull(v) * 10000.
 QStringList NenngeldGruppierungen(const TBewerb &b)
 {
     QStringList out = {kNation};
-    if (b.typ >= 2)
+    if (!IsFISArt(b.typ))
         out << kVerein;
     if (b.mannschaftswertung)
         out << kMannschaft;
@@ -252,7 +253,7 @@ bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const
                      dz.ListenkopfItem(LkDisziplinName) + QStringLiteral(" in ") + b.ort + QStringLiteral(" (")
                          + b.nation + QStringLiteral(") am ") + DateToStr(datum));
     QString hdr4 = QStringLiteral("Nation");
-    if (b.typ >= 2)
+    if (!IsFISArt(b.typ))
         hdr4 = art == TNenngeldArt::Nation    ? QStringLiteral("Verband/Gau")
             : art == TNenngeldArt::Mannschaft ? QStringLiteral("Mannschaft")
                                               : QStringLiteral("Verein");

@@ -1,6 +1,7 @@
 #include "results/output/PrintRangliste.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -134,7 +135,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
     };
     set(QStringLiteral("HDR8"), paar(29, 30));
     set(QStringLiteral("HDR9"), durchgaenge >= 2 ? paar(40, 41) : QString());
-    if (b.typ <= 1) {
+    if (IsFISArt(b.typ)) {
         set(QStringLiteral("HDR10"), QStringLiteral("TD der FIS"));
         set(QStringLiteral("HDR11"), QStringLiteral("Schiedsrichter"));
         set(QStringLiteral("HDR12"), QStringLiteral("SR. Assistent"));
@@ -145,8 +146,9 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
     } else {
         set(QStringLiteral("HDR10"), QStringLiteral("Wettkampfleiter"));
         set(QStringLiteral("HDR11"), QStringLiteral("Schiedsrichter"));
-        set(QStringLiteral("HDR12"), austrian && b.typ <= 5 && d <= 1 ? QStringLiteral("SR-Assistent")
-                                                                      : QStringLiteral("Streckenchef"));
+        set(QStringLiteral("HDR12"),
+            austrian && b.typ <= BaSchuelerOhnePunkte && d <= 1 ? QStringLiteral("SR-Assistent")
+                                                                : QStringLiteral("Streckenchef"));
         set(QStringLiteral("HDR13"), QStringLiteral("Startrichter"));
         set(QStringLiteral("HDR14"), QStringLiteral("Zielrichter"));
         set(QStringLiteral("HDR15"), QStringLiteral("Chef Zeitnahme"));
@@ -164,7 +166,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
         set(QStringLiteral("HDR20"), zeile);
     }
 
-    const bool variante = r.schuelerSkalenwert || (austrian && (b.typ == 10 || b.typ == 11));
+    const bool variante = r.schuelerSkalenwert || (austrian && IsRodelart(b.typ));
     int klassiert = 0;
     for (const auto &e : r.liste)
         if (variante ? gueltigeLaeufe(*e, durchgaenge) > 0 : e->status == 0)
@@ -212,15 +214,14 @@ TRanglisteReportWahl RanglisteReportWahl(const TBewerb &b, int disziplin, const 
         else
             w.report = QStringLiteral("rptRanglisteOffiziell1");
         w.ohneVerein = !b.verein_aktiv && w.report != QLatin1String("rptRanglisteOffiziell1");
-        w.seiteProGruppe = (b.typ == 2 || b.typ == 4 || b.typ == 6)
-            && p.Gruppierung == GruppierungText(TGruppierung::Kategorie);
+        w.seiteProGruppe = IsVerbandsartMitPunkten(b.typ) && p.Gruppierung == GruppierungText(TGruppierung::Kategorie);
         if (r.zuschlagBerechnet) {
             w.zuschlagSeite = true;
-            w.zuschlagBandAus = b.typ > 1 ? QStringLiteral("BandGFa") : QStringLiteral("BandGF");
+            w.zuschlagBandAus = !IsFISArt(b.typ) ? QStringLiteral("BandGFa") : QStringLiteral("BandGF");
         }
     }
     w.zwischenzeitReport = w.report == QLatin1String("rptRangliste1z");
-    w.fis = b.typ <= 1;
+    w.fis = IsFISArt(b.typ);
     const bool klassenliste = p.ModusKlassenliste && !p.ModusTeilliste;
     w.listenkopfAus = listHeaderBlank || klassenliste || p.ModusJahrgangsliste || p.ModusKombination
         || (p.ModusTeilliste && !z.mitListenkopf);
@@ -310,8 +311,8 @@ bool PrintRangliste(const TRanglisteErgebnis &r, const TRanglisteZusatz &z, Repo
     TReportRun run(wahl.report, project);
     SetRanglisteReportParams(project, b, d, r, z);
     ApplyRanglisteReport(run, wahl);
-    const bool bandGruppe =
-        b.typ > 1 || r.parameter.ModusKlassenliste || r.parameter.ModusTeilliste || r.parameter.ModusJahrgangsliste;
+    const bool bandGruppe = !IsFISArt(b.typ) || r.parameter.ModusKlassenliste || r.parameter.ModusTeilliste
+        || r.parameter.ModusJahrgangsliste;
     if (Component *band = project.findComponent(wahl.report + QStringLiteral(".Page1.")
                                                 + (bandGruppe ? QStringLiteral("Band1") : QStringLiteral("Teilnehmer")))) {
         druck.seitenBand = band;
@@ -365,7 +366,7 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
                 b.WriteData();
             }
             const int typ = b.typ;
-            if (IsAustrian() && ((typ >= 4 && typ <= 8) || typ == 10 || typ == 11))
+            if (IsAustrian() && (IsSchuelerOderBesterDG(typ) || IsVereinsart(typ)))
                 p.OhneRennpunkte = true;
             TRanglisteErgebnis r;
             {

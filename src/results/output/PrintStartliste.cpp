@@ -1,6 +1,7 @@
 #include "results/output/PrintStartliste.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
@@ -179,7 +180,7 @@ void SetStartlisteReportParams(ReportProject &project, TBewerb &b, const TStartl
     };
     set("HDR8", pair(29, 30));
     set("HDR9", dz.durchgaenge >= 2 ? pair(40, 41) : QString());
-    if (b.typ <= 1) {
+    if (IsFISArt(b.typ)) {
         set("HDR10", QStringLiteral("TD der FIS"));
         set("HDR11", QStringLiteral("Schiedsrichter"));
         set("HDR12", QStringLiteral("SR. Assistent"));
@@ -191,8 +192,8 @@ void SetStartlisteReportParams(ReportProject &project, TBewerb &b, const TStartl
         set("HDR10", QStringLiteral("Wettkampfleiter"));
         set("HDR11", QStringLiteral("Schiedsrichter"));
         set("HDR12",
-            IsAustrian() && b.typ <= 5 && p.disziplin <= 1 ? QStringLiteral("SR-Assistent")
-                                                           : QStringLiteral("Streckenchef"));
+            IsAustrian() && b.typ <= BaSchuelerOhnePunkte && p.disziplin <= 1 ? QStringLiteral("SR-Assistent")
+                                                                              : QStringLiteral("Streckenchef"));
         set("HDR13", QStringLiteral("Startrichter"));
         set("HDR14", QStringLiteral("Zielrichter"));
         set("HDR15", QStringLiteral("Chef Zeitnahme"));

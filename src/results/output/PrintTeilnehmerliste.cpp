@@ -1,6 +1,7 @@
 #include "results/output/PrintTeilnehmerliste.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -98,7 +99,7 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
                      b.supercombi ? QStringLiteral("SC-Pkt") : DisziplinPunkteKopf[size_t(d)]);
     project.setParam(QStringLiteral("SORTKRITERIUM"), sortierung);
     if (b.nennliste) {
-        QString nummer = b.typ <= 1 ? dz.bewerbsnummer.left(7) : dz.bewerbsnummer;
+        QString nummer = IsFISArt(b.typ) ? dz.bewerbsnummer.left(7) : dz.bewerbsnummer;
         QString nrNameOrt = nummer;
         if (!nummer.isEmpty())
             nrNameOrt += QStringLiteral(", ");
@@ -165,7 +166,7 @@ bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
         return PrintTeilnehmerliste(QStringLiteral("Vereinen"), GroupedKey(QStringLiteral("verein")),
                                     QStringLiteral("verein, nachname, vorname"), project, ohne);
     case TReportCommand::MeldelisteNachVerbandNation:
-        return PrintTeilnehmerliste(Bewerb->typ >= 2 ? QStringLiteral("Verband") : QStringLiteral("Nation"),
+        return PrintTeilnehmerliste(!IsFISArt(Bewerb->typ) ? QStringLiteral("Verband") : QStringLiteral("Nation"),
                                     GroupedKey(QStringLiteral("nation")), QStringLiteral("nation, nachname, vorname"),
                                     project, ohne);
     case TReportCommand::MeldelisteNachGeschlecht:

@@ -1,6 +1,7 @@
 #include "results/output/PrintUrkunden.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/FileUtils.h"
@@ -58,7 +59,7 @@ TUrkundenKontext UrkundenKontextAus(const TBewerb &b, int disziplin)
 
 int LetzterKompletterLauf(const QSqlDatabase &db, int typ, int disziplin, int durchgaenge, int aktive)
 {
-    const bool bestRun = typ == 6 || typ == 7;
+    const bool bestRun = IsBesterDGArt(typ);
     int letzter = -1;
     for (int n = 1; n <= durchgaenge; ++n) {
         const int s = bestRun && n > 1

@@ -1,6 +1,7 @@
 #include "results/output/RanglisteDialog.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
@@ -112,7 +113,7 @@ TRanglisteWahl LoadRanglisteWahl(const TRanglisteKontext &k)
 {
     TRanglisteWahl w;
     w.durchgaenge << GesamtlisteText;
-    w.calcModeSichtbar = k.austrian && k.pruef.typ > 1;
+    w.calcModeSichtbar = k.austrian && !IsFISArt(k.pruef.typ);
     w.skalenwerteMoeglich = schuelerSkalenwert(k);
     if (k.variante) {
         w.pruefung.checksPassed = true;
@@ -123,7 +124,7 @@ TRanglisteWahl LoadRanglisteWahl(const TRanglisteKontext &k)
     if (!p.checksPassed)
         return w;
     LoadRanglisteGruppierungen(k, w);
-    w.berechnungsschema = k.pruef.typ == 8 || k.pruef.typ == 10 || k.pruef.typ == 11 ? 1 : 0;
+    w.berechnungsschema = IsVereinsart(k.pruef.typ) ? 1 : 0;
     w.druckart = k.punktewertung ? 1 : 0;
     for (int n = 1; n <= p.maxFinishedRun; ++n)
         w.durchgaenge << QString::number(n);
@@ -150,9 +151,9 @@ void LoadRanglisteGruppierungen(const TRanglisteKontext &k, TRanglisteWahl &w)
     auto index = [&w](TGruppierung g) { return int(w.gruppierungen.indexOf(GruppierungText(g))); };
     const int typ = k.pruef.typ;
     w.gruppierung = 0;
-    if (typ == 2 || typ == 4 || typ == 6) {
+    if (IsVerbandsartMitPunkten(typ)) {
         w.gruppierung = std::max(0, index(TGruppierung::Kategorie));
-    } else if (typ > 1) {
+    } else if (!IsFISArt(typ)) {
         for (TGruppierung g : {TGruppierung::Mannschaftsgruppe, TGruppierung::Gruppe, TGruppierung::Klasse})
             if (index(g) >= 0) {
                 w.gruppierung = index(g);

@@ -1,6 +1,7 @@
 #include "results/output/ReportRun.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -76,7 +77,7 @@ void SetCommonReportParams(ReportProject &project, const TCommonParamOptions &o,
     set(cpBewerbsnrKurz, "BEWERBSNRKURZ", dz->bewerbsnummer);
     set(cpBediener, "BEDIENER", dz->ListenkopfItem(0));
     set(cpZeitmessung, "ZEITMESSUNG", dz->ListenkopfItem(1));
-    set(cpVbNatHeader, "VBNATHEADER", Bewerb->typ >= 2 ? QStringLiteral("VB") : QStringLiteral("NAT"));
+    set(cpVbNatHeader, "VBNATHEADER", !IsFISArt(Bewerb->typ) ? QStringLiteral("VB") : QStringLiteral("NAT"));
     set(cpCopyright, "COPYRIGHT", CopyrightText());
 }
 
@@ -92,7 +93,7 @@ void SetListenkopfParams(ReportProject &project, bool mitPunktreihen)
         for (int n : nameItems)
             if (n == id)
                 return true;
-        if (Bewerb->typ <= 1)
+        if (IsFISArt(Bewerb->typ))
             for (int n : fisNameItems)
                 if (n == id)
                     return true;

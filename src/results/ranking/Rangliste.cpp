@@ -1,6 +1,7 @@
 #include "results/ranking/Rangliste.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -167,7 +168,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         else if (rg == QLatin1String("Kategorie"))
             e.psort = f(cKatsort);
         else
-            e.psort = b.typ == 1 ? 1 : 0;
+            e.psort = b.typ == BaFISHerren ? 1 : 0;
         if (p.ModusUebersicht) {
             e.ovwteam = team && b.mannschaftswertung ? s(cMname) : QString();
             if (b.klassenwertung) {
@@ -238,7 +239,7 @@ TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglistePar
             std::tie(fWert, maxPunkte) = FWertAusSettings(b.typ, disziplin);
             if (p.OhneRennpunkte || fWert != 0)
                 break;
-            if (!dialoge.FWertMaxPunkte(b.typ > 1)) {
+            if (!dialoge.FWertMaxPunkte(!IsFISArt(b.typ))) {
                 // Going on with F = 0 would store 0.00 race points for everybody.
                 TRanglisteErgebnis r;
                 r.parameter = p;

@@ -1,5 +1,6 @@
 #include "results/ranking/RanglisteCore.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
 #include "results/ranking/Rangliste.h"
@@ -493,8 +494,8 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
             }
         }
         const int size = last - f + 1;
-        const bool penalty = !p.OhneRennpunkte && SchemaFWert(p) && !ohneFWert && size >= 5
-                             && k.punktewertung && (p.RennpunkteGruppierung == GruppeKategorie || g.typ <= 1);
+        const bool penalty = !p.OhneRennpunkte && SchemaFWert(p) && !ohneFWert && size >= 5 && k.punktewertung
+            && (p.RennpunkteGruppierung == GruppeKategorie || IsFISArt(g.typ));
         if (penalty) {
             const int nTop = std::min(size, 10);
             std::vector<TPersonRang *> starters = SelectBestStarters(r, l[size_t(f)]->psort);
@@ -551,10 +552,11 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
                     }
                     if (z.ohneListenpunkte > 0) {
                         z.berechnet = 0;
-                        z.angewandt =
-                            dialoge.Zuschlag(z.gruppe, 0, 0, g.typ <= 1, ZuschlagOhneMaximumHinweis(z.ohneListenpunkte))
-                                .second;
-                    } else if (g.typ > 1) {
+                        z.angewandt = dialoge
+                                          .Zuschlag(z.gruppe, 0, 0, IsFISArt(g.typ),
+                                                    ZuschlagOhneMaximumHinweis(z.ohneListenpunkte))
+                                          .second;
+                    } else if (!IsFISArt(g.typ)) {
                         z.zuschlagRoh = RoundTo(3, (z.sumA + z.sumB - z.sumC) / 10);
                         z.berechnet = RoundTo(2, z.zuschlagRoh);
                         z.angewandt = z.berechnet;
@@ -618,7 +620,7 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
     r.durchgaenge = k.durchgaenge;
     r.austrian = k.austrian;
     r.zeitDezimalen = k.zeitDezimalen;
-    r.schuelerSkalenwert = k.austrian && (k.typ == 4 || k.typ == 5);
+    r.schuelerSkalenwert = k.austrian && IsSchuelerart(k.typ);
     r.skalaDamen = r.schuelerSkalenwert ? k.skalaDamen : 0;
     r.skalaHerren = r.schuelerSkalenwert ? k.skalaHerren : 0;
     r.fWert = k.fWert;
@@ -720,7 +722,7 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
     SortRangliste(r.liste, CompareRangByTime, g);
     RankGroups(r, 0);
 
-    if (k.typ <= 1 && !p.ModusKlassenliste && !p.ModusTeilliste && !p.ModusJahrgangsliste) {
+    if (IsFISArt(k.typ) && !p.ModusKlassenliste && !p.ModusTeilliste && !p.ModusJahrgangsliste) {
         const int count = int(r.liste.size());
         int i = 15;
         while (i < count && r.liste[size_t(i)]->status == 0

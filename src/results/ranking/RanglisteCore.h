@@ -4,6 +4,8 @@
 // and writes the race points back; everything between is here so that a test can feed it rows.
 #include "results/ranking/RanglisteTypes.h"
 
+#include "core/Bewerbsart.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -63,10 +65,10 @@ struct TRangRegeln {
     bool team = false;
 
     static TRangRegeln Aus(const TRanglisteErgebnis &r);
-    bool Schueler() const { return austrian && (typ == 4 || typ == 5); }
-    bool Rodel() const { return austrian && (typ == 10 || typ == 11); }
+    bool Schueler() const { return austrian && IsSchuelerart(typ); }
+    bool Rodel() const { return austrian && IsRodelart(typ); }
     bool Variante() const { return Schueler() || Rodel(); }
-    bool BesterLauf() const { return typ == 6 || typ == 7; }
+    bool BesterLauf() const { return IsBesterDGArt(typ); }
     // Runs the valid-run counts look at: all of the discipline, or up to the listed run.
     int Laeufe() const { return durchgang > 0 ? std::min(durchgang, 3) : std::min(durchgaenge, 3); }
 };
