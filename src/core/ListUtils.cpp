@@ -281,9 +281,7 @@ void PlaceFreierListenkopf(ReportProject &project, const QString &reportName, co
     for (Component *c : others)
         project.removeComponent(c);
 
-    const QString text = Bewerb
-        ? Bewerb->disziplin[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))].freier_listenkopf
-        : QString();
+    const QString text = Bewerb ? Bewerb->disziplin[DisziplinSlot(CurrentDiscipline)].freier_listenkopf : QString();
     Component *memo = project.createComponent(Kind::Memo, band, QStringLiteral("MemoFreierListenkopf"));
     if (!memo)
         return;

@@ -24,8 +24,6 @@ namespace {
 
 const QString Unbekannt = QStringLiteral("unbek.");
 
-size_t dz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
 // Whole hundred-thousandths of a second: equal within the ranking tolerance and comparable
 // without one. A missing time sorts after every real one.
 qint64 quantum(double t)
@@ -124,7 +122,7 @@ TGruppierung GruppierungAusText(const QString &text)
 
 TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlisteParameter &p)
 {
-    const size_t d = dz(p.disziplin);
+    const size_t d = DisziplinSlot(p.disziplin);
     const TGroupSql g = groupSql(p.gruppierung);
     const bool mname = !p.vereinAktiv || p.gruppierung == TGruppierung::Mannschaftsgruppe;
     const QString verein = mname ? QStringLiteral("m.mname") : QStringLiteral("t.verein");

@@ -35,7 +35,7 @@ int zahl(const QString &text)
 TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
 {
     TStartlisteWahl w;
-    const size_t d = size_t(std::clamp(k.disziplin, 0, DisziplinCount - 1));
+    const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
     if (!k.options.StartlisteFuerUrkunden
         && count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")

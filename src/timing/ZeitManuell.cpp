@@ -25,8 +25,6 @@
 
 namespace {
 
-size_t dz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
 int dezimalen(const TManuellKontext &k) { return std::min(ZeitDezimalen(k.disziplin), k.timeDecimals); }
 
 } // namespace
@@ -65,7 +63,7 @@ std::optional<TManuellEintrag> LoadManuellEintrag(const TManuellKontext &k, int 
         + g.joins
         + QStringLiteral(" LEFT OUTER JOIN tblZeit AS z ON z.teilnehmer = t.id AND z.disziplin = ? AND z.durchgang = ?"
                          " WHERE t.")
-        + StartnrColumns[dz(c)] + QStringLiteral(" = ? ORDER BY z.durchgang");
+        + StartnrColumns[DisziplinSlot(c)] + QStringLiteral(" = ? ORDER BY z.durchgang");
     QVariantList binds = g.grpBinds;
     binds << c << r << c << r << c << r << startnr;
     QSqlQuery q = DbExec(k.db, sql, binds);

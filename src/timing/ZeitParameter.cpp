@@ -44,7 +44,7 @@ int VorgewaehlteGruppierung(int typ, const QStringList &gruppierungen)
 
 std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, const TBewerb &bewerb, int disziplin)
 {
-    const size_t d = size_t(std::clamp(disziplin, 0, DisziplinCount - 1));
+    const size_t d = DisziplinSlot(disziplin);
     const QString aktiv = AktivColumns[d] + QStringLiteral(" <> 0");
     if (count(db,
               QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")

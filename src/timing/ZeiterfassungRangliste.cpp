@@ -16,8 +16,6 @@ namespace {
 const QString Unbekannt = QStringLiteral("unbek.");
 const QString MannschaftJoin = QStringLiteral(" LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id");
 
-size_t dz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
 // SQL text and its positional values built side by side, so a value can never drift away from
 // its "?".
 struct TSqlBuilder {
@@ -92,8 +90,8 @@ std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZei
     const QString nat = a.mannschaftStattVerein ? QStringLiteral("m.mname")
         : !IsFISArt(a.typ)                      ? QStringLiteral("t.verein")
                                                 : QStringLiteral("t.nation");
-    const QString aktiv = QStringLiteral("t.") + AktivColumns[dz(c)];
-    const QString startnr = QStringLiteral("t.") + StartnrColumns[dz(c)];
+    const QString aktiv = QStringLiteral("t.") + AktivColumns[DisziplinSlot(c)];
+    const QString startnr = QStringLiteral("t.") + StartnrColumns[DisziplinSlot(c)];
 
     // The file holds one row per runner, discipline and run, so the run's own row gives the run
     // time and one grouping over the runs so far the totals.

@@ -31,13 +31,11 @@ const QString kKlasse = QStringLiteral("Klasse");
 const QString kGruppe = QStringLiteral("Gruppe");
 const QString kKategorie = QStringLiteral("Kategorie");
 
-size_t Disz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
 int Count(const QSqlDatabase &db, const QString &sql) { return VarToIntNull(DbScalar(db, sql)); }
 
 QString PunkteSpalte(const TBewerb &b, int d)
 {
-    return b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[Disz(d)];
+    return b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[DisziplinSlot(d)];
 }
 
 } // namespace
@@ -61,7 +59,7 @@ QStringList EtikettenGruppierungen(const QSqlDatabase &db, const TBewerb &b)
 
 QString EtikettenQuery(const TBewerb &b, int disziplin, const QString &gruppierung, bool nachStartnummer)
 {
-    const size_t d = Disz(disziplin);
+    const size_t d = DisziplinSlot(disziplin);
     QString key;
     if (gruppierung == kGruppe)
         key = QStringLiteral("g.sortpos, ");
@@ -156,7 +154,7 @@ bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::opt
     if (!Bewerb || !DM1)
         return false;
     const TBewerb &b = *Bewerb;
-    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(CurrentDiscipline);
     const TDisziplin &dz = b.disziplin[size_t(d)];
     TCommonParamOptions common;
     common.which = cpBewerbsbezeichnung | cpDisziplin | cpDatumOrt | cpDruckzeit | cpCopyright;
@@ -198,7 +196,7 @@ bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::opt
 
 TEtikettenDruck::TEtikettenDruck(const QSqlDatabase &db, const TBewerb &b, int disziplin, bool startkarten,
                                  QWidget *parent)
-    : QDialog(parent), m_db(db), m_bewerb(b), m_disziplin(std::clamp(disziplin, 0, DisziplinCount - 1))
+    : QDialog(parent), m_db(db), m_bewerb(b), m_disziplin(DisziplinIndex(disziplin))
 {
     setWindowTitle(startkarten ? tr("Druck Startkarten") : tr("Druck Etiketten"));
     cbbGruppierung = new QComboBox(this);

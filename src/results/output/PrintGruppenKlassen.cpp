@@ -59,7 +59,7 @@ bool PrintGruppenKlassen(bool klassenliste, ReportProject &project)
 {
     if (!Bewerb || !DM1)
         return false;
-    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(CurrentDiscipline);
     TCommonParamOptions common;
     common.which = cpAlle & ~(cpBewerbsnrKurz | cpVbNatHeader);
     SetCommonReportParams(project, common);

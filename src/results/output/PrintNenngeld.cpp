@@ -47,8 +47,6 @@ QString Spalte(TNenngeldArt art)
     return QStringLiteral("verein");
 }
 
-size_t Disz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
 qint64 Betrag(const QVariant &v) { return std::llround(VarToCurrNull(v) * 10000.0); }
 
 } // namespace
@@ -90,7 +88,7 @@ std::vector<TNenngeldGruppe> LadeNenngeldGruppen(const QSqlDatabase &db, int dis
                          QStringLiteral("SELECT nullif(") + col
                              + QStringLiteral(", '') COLLATE GERMAN AS grp FROM tblTeilnehmer AS t"
                                               " LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id WHERE ")
-                             + AktivColumns[Disz(disziplin)] + QStringLiteral(" GROUP BY 1 ORDER BY 1"));
+                             + AktivColumns[DisziplinSlot(disziplin)] + QStringLiteral(" GROUP BY 1 ORDER BY 1"));
     std::vector<TNenngeldGruppe> out;
     const QString ohne = LoadStr(Msg::OhneAngabe);
     while (q.next()) {
@@ -109,7 +107,7 @@ std::vector<TNenngeldGruppe> LadeNenngeldGruppen(const QSqlDatabase &db, int dis
 void BerechneNenngeld(const QSqlDatabase &db, const TBewerb &b, int disziplin, TNenngeldArt art,
                       const std::vector<int> &gedruckt, TNenngeldListe &liste)
 {
-    const size_t d = Disz(disziplin);
+    const size_t d = DisziplinSlot(disziplin);
     const QString col = Spalte(art);
     const QString stn = StartnrColumns[d];
     const QString ohne = LoadStr(Msg::OhneAngabe);
@@ -192,7 +190,7 @@ bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const
     if (!Bewerb || !DM1)
         return false;
     const TBewerb &b = *Bewerb;
-    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(CurrentDiscipline);
     const TDisziplin &dz = b.disziplin[size_t(d)];
 
     TNenngeldListe liste;
@@ -269,7 +267,7 @@ bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const
 // ---- dialog ---------------------------------------------------------------------------------
 
 TNenngeldDruck::TNenngeldDruck(const QSqlDatabase &db, const TBewerb &b, int disziplin, QWidget *parent)
-    : QDialog(parent), m_db(db), m_bewerb(b), m_disziplin(std::clamp(disziplin, 0, DisziplinCount - 1))
+    : QDialog(parent), m_db(db), m_bewerb(b), m_disziplin(DisziplinIndex(disziplin))
 {
     setWindowTitle(tr("Nenngeldbestätigung"));
     cbbGruppierung = new QComboBox(this);

@@ -26,8 +26,6 @@ namespace {
 
 constexpr double VierMillimeter = 0.15748031496062992126;
 
-size_t dzIndex(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
 bool istVariante(const TRanglisteParameter &p)
 {
     return p.ModusKlassenliste || p.ModusTeilliste || p.ModusJahrgangsliste || p.ModusMannschaftswertung
@@ -63,7 +61,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
 {
     TReportParameter out;
     auto set = [&out](const QString &name, const QString &v) { out.append({name, v}); };
-    const size_t d = dzIndex(disziplin);
+    const size_t d = DisziplinSlot(disziplin);
     const TDisziplin &dz = b.disziplin[d];
     const TRanglisteParameter &p = r.parameter;
     const int durchgaenge = std::max(1, int(dz.durchgaenge));
@@ -201,7 +199,7 @@ TRanglisteReportWahl RanglisteReportWahl(const TBewerb &b, int disziplin, const 
 {
     TRanglisteReportWahl w;
     const TRanglisteParameter &p = r.parameter;
-    const int durchgaenge = std::max(1, int(b.disziplin[dzIndex(disziplin)].durchgaenge));
+    const int durchgaenge = std::max(1, int(b.disziplin[DisziplinSlot(disziplin)].durchgaenge));
     if (p.Durchgang != 0) {
         w.report = b.zwischenzeiterfassung ? QStringLiteral("rptRangliste1z") : QStringLiteral("rptRangliste1");
         w.ohneVerein = b.zwischenzeiterfassung && !b.verein_aktiv;
@@ -297,7 +295,7 @@ bool PrintRangliste(const TRanglisteErgebnis &r, const TRanglisteZusatz &z, Repo
     if (!Bewerb)
         return false;
     TBewerb &b = *Bewerb;
-    const int d = int(dzIndex(CurrentDiscipline));
+    const int d = DisziplinIndex(CurrentDiscipline);
     const TRanglisteReportWahl wahl = RanglisteReportWahl(b, d, r, z, ListHeaderBlank(d));
     TRanglisteDruck druck = RanglisteDruckAus(b, d, r.parameter, r);
     druck.zwischenzeitReport = wahl.zwischenzeitReport;
@@ -347,7 +345,7 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
     try {
         for (;;) {
             TRanglisteParameter p;
-            const int dz = int(dzIndex(CurrentDiscipline));
+            const int dz = DisziplinIndex(CurrentDiscipline);
             const TModalResult res = RunRanglisteDialog(RanglisteKontextAus(*Bewerb, dz), p, parent,
                                                         [dz] { return SkalenwertVorgaben(*Bewerb, dz); });
             if (res == TModalResult::Retry) {
@@ -360,7 +358,7 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
             if (EnsureListHeader())
                 return;
             TBewerb &b = *Bewerb;
-            const int d = int(dzIndex(CurrentDiscipline));
+            const int d = DisziplinIndex(CurrentDiscipline);
             if (b.disziplin[size_t(d)].datum_rangliste == 0) {
                 b.disziplin[size_t(d)].datum_rangliste = NowDateTime();
                 b.WriteData();

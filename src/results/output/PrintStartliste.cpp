@@ -132,7 +132,7 @@ TStartlisteUrkundenConnection::TStartlisteUrkundenConnection(const QString &name
 
 void SetStartlisteReportParams(ReportProject &project, TBewerb &b, const TStartlisteParameter &p)
 {
-    const TDisziplin &dz = b.disziplin[size_t(std::clamp(p.disziplin, 0, DisziplinCount - 1))];
+    const TDisziplin &dz = b.disziplin[DisziplinSlot(p.disziplin)];
     TCommonParamOptions common;
     common.datum = TListDatum::Start;
     SetCommonReportParams(project, common);
@@ -208,7 +208,7 @@ bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQual
     if (EnsureListHeader())
         return false;
     TBewerb &b = *Bewerb;
-    const int d = std::clamp(p.disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(p.disziplin);
     if (b.disziplin[size_t(d)].datum_startliste == 0) {
         b.disziplin[size_t(d)].datum_startliste = NowDateTime();
         b.WriteData();
@@ -250,7 +250,7 @@ TStartlisteKontext StartlisteKontextAus(const TBewerb &b, int disziplin)
     k.db = DM1->cxnBewerb();
     k.typ = b.typ;
     k.disziplin = disziplin;
-    k.durchgaenge = std::max(1, int(b.disziplin[size_t(std::clamp(disziplin, 0, DisziplinCount - 1))].durchgaenge));
+    k.durchgaenge = std::max(1, int(b.disziplin[DisziplinSlot(disziplin)].durchgaenge));
     k.klassenwertung = b.klassenwertung;
     k.mannschaftswertung = b.mannschaftswertung;
     k.vereinAktiv = b.verein_aktiv;

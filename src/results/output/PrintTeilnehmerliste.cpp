@@ -57,7 +57,7 @@ TTeilnehmerConnection::TTeilnehmerConnection(const QString &query, const QVarian
 
 QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &groupKey, const QString &orderBy)
 {
-    const size_t d = size_t(std::clamp(disziplin, 0, DisziplinCount - 1));
+    const size_t d = DisziplinSlot(disziplin);
     QString verein;
     if (b.nennliste)
         verein = QStringLiteral(
@@ -89,7 +89,7 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
     if (!CheckActiveParticipants())
         return false;
     TBewerb &b = *Bewerb;
-    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(CurrentDiscipline);
     const TDisziplin &dz = b.disziplin[size_t(d)];
 
     TCommonParamOptions common;

@@ -25,8 +25,6 @@ using namespace Rpt;
 
 namespace {
 
-size_t dzIndex(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
 int zaehle(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
 {
     return DbScalar(db, sql, binds).toInt();
@@ -51,7 +49,7 @@ TUrkundenKontext UrkundenKontextAus(const TBewerb &b, int disziplin)
     k.anzahl = Settings.CertificateCount;
     k.xOffset = Settings.CertificateXOffset;
     k.yOffset = Settings.CertificateYOffset;
-    const TDisziplin &dz = b.disziplin[dzIndex(disziplin)];
+    const TDisziplin &dz = b.disziplin[DisziplinSlot(disziplin)];
     k.unterzeichnet = dz.ListenkopfItem(55);
     k.funktion = dz.ListenkopfItem(56);
     return k;
@@ -86,7 +84,7 @@ TUrkundenWahl LoadUrkundenWahl(const TUrkundenKontext &k)
     TUrkundenWahl w;
     w.result = TModalResult::No;
     const TListenPruefKontext &pk = k.rangliste.pruef;
-    const int d = int(dzIndex(pk.disziplin));
+    const int d = DisziplinIndex(pk.disziplin);
     const int aktive = zaehle(pk.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + AktivColumns[size_t(d)]);
     if (aktive == 0) {
         UserDialogs::message(LoadStr(Msg::KeineAktivenTeilnehmer), UserDialogs::Icon::Information);
@@ -255,7 +253,7 @@ bool PrintUrkunden(const TUrkundenAuswahl &a, const TRanglisteBuilder &build, Re
     if (!Bewerb || !DM1)
         return false;
     TBewerb &b = *Bewerb;
-    const int d = int(dzIndex(CurrentDiscipline));
+    const int d = DisziplinIndex(CurrentDiscipline);
 
     TRanglisteErgebnis r;
     std::unique_ptr<TStartlisteList> list;
@@ -323,7 +321,7 @@ void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportP
         for (;;) {
             TUrkundenAuswahl a;
             const TModalResult res =
-                RunUrkundenDialog(UrkundenKontextAus(*Bewerb, int(dzIndex(CurrentDiscipline))), a, parent);
+                RunUrkundenDialog(UrkundenKontextAus(*Bewerb, DisziplinIndex(CurrentDiscipline)), a, parent);
             if (res == TModalResult::Retry) {
                 if (TTimingServices *timing = TimingServices())
                     timing->ShowAusscheidung();

@@ -33,12 +33,7 @@ const QString BerechnungsmodusTexte[3] = {QStringLiteral("Laufzeit"),
 
 int count(const QSqlDatabase &db, const QString &sql) { return DbScalar(db, sql).toInt(); }
 
-size_t dzIndex(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
-bool schuelerSkalenwert(const TRanglisteKontext &k)
-{
-    return k.austrian && (k.pruef.typ == 4 || k.pruef.typ == 5);
-}
+bool schuelerSkalenwert(const TRanglisteKontext &k) { return k.austrian && IsSchuelerart(k.pruef.typ); }
 
 } // namespace
 
@@ -56,7 +51,7 @@ TListenPruefung ListenPruefung(const TListenPruefKontext &k)
 {
     TListenPruefung p;
     p.result = TModalResult::No;
-    const size_t d = dzIndex(k.disziplin);
+    const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
     if (!k.fuerUrkunden
         && count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
@@ -91,11 +86,11 @@ TListenPruefung ListenPruefung(const TListenPruefKontext &k)
 
 TRanglisteKontext RanglisteKontextAus(const TBewerb &b, int disziplin)
 {
-    const TDisziplin &dz = b.disziplin[dzIndex(disziplin)];
+    const TDisziplin &dz = b.disziplin[DisziplinSlot(disziplin)];
     TRanglisteKontext k;
     k.pruef.db = DM1 ? DM1->cxnBewerb() : QSqlDatabase();
     k.pruef.typ = b.typ;
-    k.pruef.disziplin = int(dzIndex(disziplin));
+    k.pruef.disziplin = DisziplinIndex(disziplin);
     k.pruef.durchgaenge = std::max(1, int(dz.durchgaenge));
     k.klassenwertung = b.klassenwertung;
     k.mannschaftswertung = b.mannschaftswertung;
@@ -429,7 +424,7 @@ TModalResult RunRanglisteDialog(const TRanglisteKontext &k, TRanglisteParameter 
     if (dlg.Result() == TModalResult::Yes) {
         parameter = dlg.Parameter();
         if (dlg.SkalenwerteGezeigt() && Bewerb) {
-            TDisziplin &dz = Bewerb->disziplin[dzIndex(k.pruef.disziplin)];
+            TDisziplin &dz = Bewerb->disziplin[DisziplinSlot(k.pruef.disziplin)];
             dz.SetListenkopfItem(96, dlg.SkalenwertDamen());
             dz.SetListenkopfItem(97, dlg.SkalenwertHerren());
             Bewerb->WriteData();

@@ -78,7 +78,7 @@ TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRangli
                                   const TRanglisteErgebnis &r)
 {
     TRanglisteDruck d;
-    const int dz = std::clamp(disziplin, 0, DisziplinCount - 1);
+    const int dz = DisziplinIndex(disziplin);
     d.typ = b.typ;
     d.disziplin = dz;
     d.durchgaenge = std::max(1, int(b.disziplin[size_t(dz)].durchgaenge));

@@ -20,7 +20,7 @@ const TDisziplin *CurrentDisziplin()
 {
     if (!Bewerb)
         return nullptr;
-    return &Bewerb->disziplin[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))];
+    return &Bewerb->disziplin[DisziplinSlot(CurrentDiscipline)];
 }
 
 QString Punktreihe() { return LoadStr(Msg::Punktreihe); }
@@ -137,7 +137,7 @@ bool CheckActiveParticipants()
 {
     int count = 0;
     if (Bewerb && DM1) {
-        const QString column = AktivColumns[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))];
+        const QString column = AktivColumns[DisziplinSlot(CurrentDiscipline)];
         count = VarToIntNull(
             DbScalar(DM1->cxnBewerb(), QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + column));
     }

@@ -67,7 +67,7 @@ std::pair<int, double> FWertAusSettings(int typ, int disziplin)
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
                                    int disziplin, const TRanglisteParameter &p)
 {
-    const int d = std::clamp(disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(disziplin);
     const TDisziplin &dz = b.disziplin[size_t(d)];
     TRanglisteDaten out;
     TRangKontext &k = out.kontext;
@@ -203,7 +203,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
 
 void WriteRennpunkte(const QSqlDatabase &db, const TRanglisteErgebnis &r)
 {
-    const int d = std::clamp(r.disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(r.disziplin);
     TDbTransaction tr(db);
     QSqlQuery q(db);
     const QString sql = QStringLiteral("UPDATE tblTeilnehmer SET %1 = ? WHERE id = ?").arg(RPunkteColumns[size_t(d)]);
@@ -214,7 +214,7 @@ void WriteRennpunkte(const QSqlDatabase &db, const TRanglisteErgebnis &r)
 
 std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const TBewerb &b, int disziplin)
 {
-    const int d = std::clamp(disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(disziplin);
     const QString punkte = b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[size_t(d)];
     QSqlQuery q = DbExec(
         bewerbDb,
