@@ -78,9 +78,9 @@ void Step6(const QSqlDatabase &db)
     for (const char *s : kSuffix) {
         const QString col = QStringLiteral("rpkte") + QLatin1String(s);
         Exec(db,
-             QStringLiteral("ALTER TABLE tblTeilnehmer ADD COLUMN ") + col
-                 + QStringLiteral(" REAL NOT NULL DEFAULT 9999.99"));
-        Exec(db, QStringLiteral("UPDATE tblTeilnehmer SET ") + col + QStringLiteral("=9999.99"));
+             QStringLiteral("ALTER TABLE tblTeilnehmer ADD COLUMN ") + col + QStringLiteral(" REAL NOT NULL DEFAULT ")
+                 + KeinePunkteText());
+        Exec(db, QStringLiteral("UPDATE tblTeilnehmer SET ") + col + QStringLiteral("=") + KeinePunkteText());
     }
 }
 
@@ -197,8 +197,8 @@ void Step13(const QSqlDatabase &db)
 void Step14(const QSqlDatabase &db)
 {
     Exec(db, QStringLiteral("ALTER TABLE tblBewerb ADD COLUMN supercombi INTEGER NOT NULL DEFAULT 0"));
-    Exec(db, QStringLiteral("ALTER TABLE tblTeilnehmer ADD COLUMN pktesc REAL NOT NULL DEFAULT 9999.99"));
-    Exec(db, QStringLiteral("UPDATE tblTeilnehmer SET pktesc=9999.99"));
+    Exec(db, QStringLiteral("ALTER TABLE tblTeilnehmer ADD COLUMN pktesc REAL NOT NULL DEFAULT ") + KeinePunkteText());
+    Exec(db, QStringLiteral("UPDATE tblTeilnehmer SET pktesc=") + KeinePunkteText());
 }
 
 // One row per participant, discipline and run, held by a unique index; the running ranking finds
@@ -315,7 +315,7 @@ void CreateBwbBase(const QSqlDatabase &db)
              + PerDiscipline("%1aktiv INTEGER NOT NULL DEFAULT 0") + QStringLiteral(",\n  ")
              + PerDiscipline("startnr%1 INTEGER") + QStringLiteral(",\n  ")
              + PerDiscipline("sstartnr%1 INTEGER DEFAULT 0") + QStringLiteral(",\n  ")
-             + PerDiscipline("pkte%1 REAL DEFAULT 9999.99") + QStringLiteral("\n)"));
+             + PerDiscipline("pkte%1 REAL DEFAULT %2").arg(KeinePunkteText()) + QStringLiteral("\n)"));
     Exec(db,
          QStringLiteral("CREATE TABLE tblZeit (\n"
                         "  teilnehmer INTEGER,\n"

@@ -6,6 +6,9 @@
 
 // List points of a participant who has none; sorts after every real value.
 inline constexpr double KeinePunkte = 9999.99;
+// Points that stand for none: KeinePunkte or more, allowing for the float a file gives back.
+inline constexpr double KeinePunkteToleranz = 0.000001;
+constexpr bool IstKeinePunkte(double punkte) { return punkte >= KeinePunkte - KeinePunkteToleranz; }
 
 inline constexpr int DisziplinCount = 6;
 

@@ -83,7 +83,8 @@ std::vector<TPerson> LeseSternchenListe(const QSqlDatabase &db, const TBewerb &b
         DbExec(db,
                QStringLiteral("SELECT t.id, t.") + StartnrColumns[i] + QStringLiteral(", t.nachname, t.vorname, ")
                    + klname + QStringLiteral(", t.") + SStartnrColumns[i] + QStringLiteral(", COALESCE(") + punkte
-                   + QStringLiteral(", 9999.99) FROM tblTeilnehmer t "
+                   + QStringLiteral(", ") + KeinePunkteText()
+                   + QStringLiteral(") FROM tblTeilnehmer t "
                                     "LEFT JOIN tblKlasse kl ON kl.id = t.klasse WHERE t.")
                    + AktivColumns[i] + QStringLiteral(" <> 0 AND t.") + StartnrColumns[i]
                    + QStringLiteral(" IS NOT NULL ORDER BY t.") + StartnrColumns[i]
@@ -148,9 +149,7 @@ public:
         case 2: return QString::number(p.id);
         case 3: return p.nachname + QStringLiteral(", ") + p.vorname;
         case 4: return p.klname;
-        default:
-            return std::fabs(p.punkte - KeinePunkte) <= 0.00001 ? QStringLiteral("---")
-                                                                : FormatDecimal(p.punkte, 2, QLatin1Char(','));
+        default: return IstKeinePunkte(p.punkte) ? QStringLiteral("---") : FormatDecimal(p.punkte, 2, QLatin1Char(','));
         }
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override

@@ -50,7 +50,7 @@ TRanglisteErgebnis SmallRace()
     Times(a, Sek(65.43), Sek(45.67), Sek(111.10));
     TPersonRang &b = Add(r, QStringLiteral("AUT1"), QStringLiteral("Obermoser-Hinterberger"), QStringLiteral("Maximilian"));
     b.jahrgang = 1999;
-    b.rpunkte = RangKeinePunkte;
+    b.rpunkte = KeinePunkte;
     Times(b, Sek(50), RangKeineZeit, Sek(50));
     TPersonRang &c = Add(r, QStringLiteral("X"), QStringLiteral("Ausfall"), QStringLiteral("Otto"));
     c.status = 12;

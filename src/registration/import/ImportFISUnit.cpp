@@ -838,7 +838,7 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                     if (!(points >= 0 && points <= kMaxPoints)) { // NaN too
                         SkipLine(notes, r,
                                  Format(LoadStr(Msg::ImportWertAusserhalb),
-                                        {Shown(v[2]), QStringLiteral("0"), QStringLiteral("9999.99")}));
+                                        {Shown(v[2]), QStringLiteral("0"), KeinePunkteText()}));
                     } else {
                         d.points = points;
                         if (!ReadInt(v[3], d.position)) {

@@ -328,7 +328,7 @@ QStringList ErgebnisFISFehler(const TRanglisteErgebnis &r)
     bool allesNull = klassiert > 1;
     for (int i = 0; i < klassiert; ++i) {
         const TPersonRang &e = *r.liste[size_t(i)];
-        if (!(e.rpunkte >= 0) || e.rpunkte >= RangKeinePunkte - 0.000001) {
+        if (!(e.rpunkte >= 0) || IstKeinePunkte(e.rpunkte)) {
             out << QStringLiteral("Startnummer %1 (%2 %3) hat keine Rennpunkte.")
                        .arg(e.startnr)
                        .arg(e.nachname, e.vorname);

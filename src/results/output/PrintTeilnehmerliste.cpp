@@ -152,8 +152,9 @@ bool PrintTeilnehmerlisteCommand(TReportCommand c, ReportProject &project)
         return false;
     // An imported empty text is as missing as NULL: both form the group "(ohne Angabe)".
     const QVariantList ohne = {LoadStr(Msg::OhneAngabe)};
-    const QString p =
-        PunkteAbsteigend(false) ? QStringLiteral("CASE WHEN pkte >= 9999.99 THEN 1 ELSE 0 END, ") : QString();
+    const QString p = PunkteAbsteigend(false) ? QStringLiteral("CASE WHEN ") + IstKeinePunkteSql(QStringLiteral("pkte"))
+            + QStringLiteral(" THEN 1 ELSE 0 END, ")
+                                              : QString();
     const QString points = p + QStringLiteral("pkte") + PunkteSortSuffix(false);
     // Folded as the sort folds it: "Ärger" stands under "A", not under a heading of its own.
     const QString initial = QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))");

@@ -113,7 +113,7 @@ void SetListenkopfParams(ReportProject &project, bool mitPunktreihen)
     }
 }
 
-bool IsNoPoints(double p) { return std::abs(p - KeinePunkte) < 0.000001 || std::abs(p - 999.99) < 0.000001; }
+bool IsNoPoints(double p) { return IstKeinePunkte(p) || std::abs(p - 999.99) < KeinePunkteToleranz; }
 
 QString ListenPunkteText(double p) { return IsNoPoints(p) ? QStringLiteral("---   ") : FormatDecimal(p, 2); }
 

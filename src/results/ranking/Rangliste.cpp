@@ -59,9 +59,9 @@ enum Spalte {
 std::pair<int, double> FWertAusSettings(int typ, int disziplin)
 {
     const size_t d = size_t(std::clamp(disziplin, 0, 5));
-    const int f = typ > 1 ? Settings.FWertRKB[d] : Settings.FWertFIS[d];
-    const int m = typ > 1 ? Settings.MaxPunkteRKB[d] : Settings.MaxPunkteFIS[d];
-    return {f, m == 0 ? RangKeinePunkte : double(m)};
+    const int f = !IsFISArt(typ) ? Settings.FWertRKB[d] : Settings.FWertFIS[d];
+    const int m = !IsFISArt(typ) ? Settings.MaxPunkteRKB[d] : Settings.MaxPunkteFIS[d];
+    return {f, m == 0 ? KeinePunkte : double(m)};
 }
 
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
@@ -132,8 +132,8 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         e.nation = s(cNation);
         e.verein = s(cVerein);
         e.jahrgang = i(cJahrgang);
-        e.punkte = q.value(cPunkte).isNull() ? RangKeinePunkte : f(cPunkte);
-        e.rpunkte = q.value(cRPunkte).isNull() ? RangKeinePunkte : f(cRPunkte);
+        e.punkte = q.value(cPunkte).isNull() ? KeinePunkte : f(cPunkte);
+        e.rpunkte = q.value(cRPunkte).isNull() ? KeinePunkte : f(cRPunkte);
         const bool klasse = i(cKlasse) > 0;
         const bool team = i(cMannschaft) > 0;
         const double teamKey = f(cMgsort) * 1000 + f(cMsort);
@@ -218,11 +218,11 @@ std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const T
     const QString punkte = b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[size_t(d)];
     QSqlQuery q = DbExec(
         bewerbDb,
-        QStringLiteral("SELECT ident, sex, CASE WHEN pkt > 9999.9 THEN 0 ELSE pkt END AS punkte FROM "
+        QStringLiteral("SELECT ident, sex, CASE WHEN %3 THEN 0 ELSE pkt END AS punkte FROM "
                        "(SELECT t.id AS ident, t.sex AS sex, t.%1 AS pkt FROM tblTeilnehmer AS t WHERE t.%2 <> 0 "
                        "AND (SELECT z.ergcode FROM tblZeit AS z WHERE z.disziplin = ? AND z.durchgang = 1 "
                        "AND z.teilnehmer = t.id LIMIT 1) <> 1) ORDER BY sex, punkte DESC")
-            .arg(punkte, AktivColumns[size_t(d)]),
+            .arg(punkte, AktivColumns[size_t(d)], IstKeinePunkteSql(QStringLiteral("pkt"))),
         {d});
     std::vector<TPunkteZeile> rows;
     while (q.next())
@@ -233,7 +233,7 @@ std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const T
 TRanglisteErgebnis BuildRangliste(TBewerb &b, int disziplin, const TRanglisteParameter &p, TRanglisteDialoge &dialoge)
 {
     int fWert = 0;
-    double maxPunkte = RangKeinePunkte;
+    double maxPunkte = KeinePunkte;
     if (p.Druckart == 1 && p.Durchgang == 0 && p.Berechnungsschema == 0) {
         for (;;) {
             std::tie(fWert, maxPunkte) = FWertAusSettings(b.typ, disziplin);

@@ -34,8 +34,6 @@ std::int64_t PunkteKey(double p)
 
 template <typename T> int Cmp(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
-bool KeinePunkte(double x) { return std::fabs(x - RangKeinePunkte) <= 0.000001; }
-
 bool RangGleich(double a, double b) { return std::fabs(a * Tag - b * Tag) <= RangTieRangSek; }
 
 // Equal times: the higher start number first.
@@ -430,7 +428,7 @@ int PickBestListPoints(int previous, const std::vector<TPersonRang *> &top)
     int best = -1;
     for (int i = 0; i < int(top.size()); ++i) {
         const TPersonRang &e = *top[size_t(i)];
-        if (i == previous || e.zListenpunkte != -1 || KeinePunkte(e.punkte))
+        if (i == previous || e.zListenpunkte != -1 || IstKeinePunkte(e.punkte))
             continue;
         if (previous != -1 && e.punkte < floor)
             continue;
@@ -490,7 +488,7 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
                 e.rpunkte = RangKeineTabellenpunkte;
             } else {
                 // A best time of 0 would give the others more than the maximum and itself -F.
-                e.rpunkte = RoundTo(2, std::clamp(k.fWert * e.total / t0 - k.fWert, 0.0, RangKeinePunkte));
+                e.rpunkte = RoundTo(2, std::clamp(k.fWert * e.total / t0 - k.fWert, 0.0, KeinePunkte));
             }
         }
         const int size = last - f + 1;
@@ -519,8 +517,8 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
                 }
                 // Counted on the list points themselves: a fallback pick capped at the maximum is
                 // no list point.
-                const auto mitPunkten =
-                    std::count_if(picked.begin(), picked.end(), [](const TPersonRang *e) { return !KeinePunkte(e->punkte); });
+                const auto mitPunkten = std::count_if(picked.begin(), picked.end(),
+                                                      [](const TPersonRang *e) { return !IstKeinePunkte(e->punkte); });
                 if (mitPunkten >= 3) {
                     const auto summe = [](const std::vector<double> &werte) {
                         double s100 = 0;
@@ -540,13 +538,13 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
                     z.sumA = summe(a);
                     z.sumB = summe(b);
                     z.sumC = summe(c);
-                    // Without a maximum a missing list point counts as 9999.99 and the penalty
+                    // Without a maximum a missing list point counts as KeinePunkte and the penalty
                     // would be thousands: none is calculated until a maximum is set.
-                    if (KeinePunkte(r.maxPunkte) || r.maxPunkte > RangKeinePunkte) {
+                    if (IstKeinePunkte(r.maxPunkte)) {
                         std::vector<const TPersonRang *> ohne;
                         for (const std::vector<TPersonRang *> *liste : {&picked, &starters})
                             for (const TPersonRang *e : *liste)
-                                if (KeinePunkte(e->punkte) && std::find(ohne.begin(), ohne.end(), e) == ohne.end())
+                                if (IstKeinePunkte(e->punkte) && std::find(ohne.begin(), ohne.end(), e) == ohne.end())
                                     ohne.push_back(e);
                         z.ohneListenpunkte = int(ohne.size());
                     }
@@ -606,8 +604,8 @@ double RennpunkteWert(const TPersonRang &e, bool schueler)
 {
     const double keine = schueler ? 0 : RangKeineTabellenpunkte;
     if (e.status != 0 || e.rpunkte == keine)
-        return RangKeinePunkte;
-    return std::clamp(e.rpunkte, 0.0, RangKeinePunkte);
+        return KeinePunkte;
+    return std::clamp(e.rpunkte, 0.0, KeinePunkte);
 }
 
 TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::vector<TRangZeitZeile> &zeiten,

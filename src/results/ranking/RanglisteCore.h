@@ -47,7 +47,7 @@ struct TRangKontext {
     int skalaDamen = 0;  // list-header item 96 as a number
     int skalaHerren = 0; // item 97
     int fWert = 0;
-    double maxPunkte = RangKeinePunkte;
+    double maxPunkte = KeinePunkte;
     std::map<int, double> punktetabelle; // rank -> points of the master database
     bool punktetabelleFehler = false;    // the table could not be read
     std::map<QString, QString> kategorien; // category letter (upper case) -> its name
@@ -115,7 +115,7 @@ void RankGroups(TRanglisteErgebnis &r, int mode);
 
 // Race points of every classified entry and the penalties of the points groups; sorts the list
 // by points group. Asks the penalty dialog through `dialoge`. Where entries without list points
-// would count at 9999.99 because no maximum is set, the group's penalty is not calculated (0) and
+// would count at KeinePunkte because no maximum is set, the group's penalty is not calculated (0) and
 // the dialog says why (ZuschlagOhneMaximumHinweis).
 void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteDialoge &dialoge);
 QString ZuschlagOhneMaximumHinweis(int anzahl);
@@ -131,7 +131,7 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
 // Whether a run of these parameters stores its race points: only the plain overall list with race
 // points does, so variant and team passes never overwrite the official ones.
 bool SchreibtRennpunkte(const TRanglisteParameter &p);
-// The value stored for an entry: 9999.99 for no race points, else the points within 0..9999.99.
+// The value stored for an entry: KeinePunkte for no race points, else the points within 0..KeinePunkte.
 double RennpunkteWert(const TPersonRang &e, bool schueler);
 
 // Hand-over of a ranking. The value the caller holds is the ranking; these keep its lists in step.
