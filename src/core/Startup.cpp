@@ -1,3 +1,4 @@
+#include "core/ErrorText.h"
 #include "core/Startup.h"
 
 #include "core/BewerbUnit.h"
@@ -25,7 +26,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
         WaitCursor::resetAll();
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     } catch (...) {
         WaitCursor::resetAll();
         UserDialogs::showError(QStringLiteral("Unbekannter Fehler"));
@@ -153,7 +154,7 @@ int Run(QApplication &app, const TProgramParts &parts, const QString &programDir
     try {
         PrepareProgram(programDir, arguments);
     } catch (const std::exception &e) {
-        return Abort(built, QString::fromUtf8(e.what()));
+        return Abort(built, MessageOf(e));
     } catch (...) {
         return Abort(built, QStringLiteral("Unbekannter Fehler"));
     }
@@ -175,7 +176,7 @@ int Run(QApplication &app, const TProgramParts &parts, const QString &programDir
             built.window->Show();
         rc = app.exec();
     } catch (const std::exception &e) {
-        return Abort(built, QString::fromUtf8(e.what()));
+        return Abort(built, MessageOf(e));
     } catch (...) {
         return Abort(built, QStringLiteral("Unbekannter Fehler"));
     }

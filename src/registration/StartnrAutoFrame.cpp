@@ -4,6 +4,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
 #include "core/ui/Main.h"
@@ -152,9 +153,9 @@ void TFrameStartnrAuto::BuildControls()
             } catch (const std::exception &e) {
                 WaitCursor::resetAll();
                 if (FOpening)
-                    ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), QString::fromUtf8(e.what()));
+                    ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), MessageOf(e));
                 else
-                    UserDialogs::showError(QString::fromUtf8(e.what()));
+                    UserDialogs::showError(MessageOf(e));
             }
         });
     };
@@ -207,7 +208,7 @@ void TFrameStartnrAuto::BuildControls()
             chkPunkteUmkehrenClick();
         } catch (const std::exception &e) {
             WaitCursor::resetAll();
-            UserDialogs::showError(QString::fromUtf8(e.what()));
+            UserDialogs::showError(MessageOf(e));
         }
     });
     connect(btnVergabe, &QPushButton::clicked, this, [this] { btnVergabeClick(); });
@@ -232,7 +233,7 @@ void TFrameStartnrAuto::Setup()
             teams = VarToIntNull(DbScalar(db, QStringLiteral("SELECT COUNT(*) FROM tblMannschaft"))) > 0;
         } catch (const std::exception &e) {
             WaitCursor::resetAll();
-            ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), QString::fromUtf8(e.what()));
+            ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), MessageOf(e));
         }
     }
     const TAutoSteuerung st = AutoSteuerung({typ, austrian, points, klassen, gruppen, teams});
@@ -432,7 +433,7 @@ void TFrameStartnrAuto::btnVergabeClick()
             LoadStartlist();
         } catch (const std::exception &e) {
             WaitCursor::resetAll();
-            ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), QString::fromUtf8(e.what()));
+            ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), MessageOf(e));
         }
     }
     edtAbStartnummer->setFocus();

@@ -70,7 +70,7 @@ private:
     const QComboBox *m_combo;
 };
 
-QString ErrorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+QString ErrorText(const std::exception &e) { return MessageOf(e); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/TimeUtils.h"
 #include "platform/UserDialogs.h"
@@ -332,7 +333,7 @@ void TFrameZeitManuell::LoadStartnr()
     try {
         e = LoadManuellEintrag(m_k, n);
     } catch (const std::exception &ex) {
-        UserDialogs::showError(QString::fromUtf8(ex.what()));
+        UserDialogs::showError(MessageOf(ex));
         return;
     }
     if (!e) {

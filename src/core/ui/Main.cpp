@@ -1,3 +1,4 @@
+#include "core/ErrorText.h"
 #include "core/ui/Main.h"
 
 #include "core/BewerbUnit.h"
@@ -482,7 +483,7 @@ TTitleInput TMainForm::MakeInput(const TTitleCompetition &passed, bool readRunRe
                         in.runHasResult[size_t(run - 1)] = true;
                 }
             } catch (const std::exception &e) {
-                LogLine(QStringLiteral("DB-Error (Main.RunResults): %s"), {QString::fromUtf8(e.what())});
+                LogLine(QStringLiteral("DB-Error (Main.RunResults): %s"), {MessageOf(e)});
             }
         }
     }
@@ -524,7 +525,7 @@ void TMainForm::RunCommand(const std::function<void()> &command)
         command();
     } catch (const std::exception &e) {
         WaitCursor::resetAll();
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     } catch (...) {
         WaitCursor::resetAll();
         UserDialogs::showError(QStringLiteral("Unbekannter Fehler"));
@@ -706,7 +707,7 @@ void TMainForm::FormClose()
         try {
             SaveFormPos(this, IniFileName);
         } catch (const std::exception &e) {
-            LogLine(QStringLiteral("SaveFormPos: %s"), {QString::fromUtf8(e.what())});
+            LogLine(QStringLiteral("SaveFormPos: %s"), {MessageOf(e)});
         }
     }
     StopZielanz();

@@ -2,6 +2,7 @@
 
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
@@ -1225,7 +1226,7 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
         try {
             UpdateCountryFile(db, {table}, CountryFileName());
         } catch (const std::exception &e) {
-            ReportError(kTag, QString::fromUtf8(e.what()));
+            ReportError(kTag, MessageOf(e));
         }
     }
     return TFISWrite::Ok;
@@ -1292,7 +1293,7 @@ TFISImportResult ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archi
                 codes << QString::fromUtf8(n.data(), qsizetype(n.size()));
             UpdateCountryFile(codes, CountryFileName());
         } catch (const std::exception &e) {
-            countryError = QString::fromUtf8(e.what());
+            countryError = MessageOf(e);
         }
         tx.Commit();
         if (!countryError.isEmpty())

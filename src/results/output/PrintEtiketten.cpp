@@ -4,6 +4,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/ui/Main.h"
@@ -344,6 +345,6 @@ void RunEtikettenCommand(bool startkarten, QWidget *parent)
             return;
         PrintEtiketten(startkarten, dlg.Gruppierung(), dlg.Einzeln());
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }

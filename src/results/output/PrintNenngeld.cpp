@@ -4,6 +4,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
@@ -397,6 +398,6 @@ void RunNenngeldCommand(QWidget *parent)
             return;
         PrintNenngeld(dlg.Art(), dlg.Gruppen(), dlg.Gedruckt());
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }

@@ -4,6 +4,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
@@ -376,6 +377,6 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
             return;
         }
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }

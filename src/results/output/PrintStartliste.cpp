@@ -3,6 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/ListUtils.h"
@@ -278,6 +279,6 @@ void RunStartlisteCommand(QWidget *parent)
                 timing->ShowAusscheidung();
         }
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }

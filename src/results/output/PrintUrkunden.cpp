@@ -4,6 +4,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
@@ -274,7 +275,7 @@ bool PrintUrkunden(const TUrkundenAuswahl &a, const TRanglisteBuilder &build, Re
             else
                 ExportErgebnisText(a.exportDatei, r, b, d, a.anzahl);
         } catch (const std::exception &e) {
-            UserDialogs::message(QStringLiteral("Fehler beim Schreiben der Datei: %1").arg(QString::fromUtf8(e.what())),
+            UserDialogs::message(QStringLiteral("Fehler beim Schreiben der Datei: %1").arg(MessageOf(e)),
                                  UserDialogs::Icon::Error);
             return false;
         }
@@ -333,6 +334,6 @@ void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportP
             return;
         }
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }
