@@ -288,10 +288,10 @@ void TestErgebnisText::listenkopfZeroDateSetAndSaved()
     const QString file = m_prog->file(QStringLiteral("Cup.db"));
     CreateBwbTemplate(file, 2);
     TDM1 dm;
-    DM1 = &dm;
+    const TPointTo dataModule(DM1, &dm);
     dm.OpenBewerb(file);
     std::unique_ptr<TBewerb> b = TBewerb::CreateFromFile(file);
-    Bewerb = b.get();
+    const TPointTo open(Bewerb, b.get());
     b->disziplin[DzSlalom].datum_rangliste = 0;
 
     const QString rxt = m_prog->file(QStringLiteral("erg.rxt"));

@@ -415,7 +415,7 @@ void TestProtAlge::nextStartNumberReachesTheScoreboard()
 {
     Rig rig;
     FakeScoreboard board;
-    ZielanzDriver = &board;
+    const TPointTo scoreboard(ZielanzDriver, &board);
     TSettings settings;
     settings.TimeInterface = rig.pty.portName();
     settings.ZielanzActive = true;
