@@ -3,7 +3,6 @@
 
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
-#include "core/DM2Unit.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
@@ -73,8 +72,6 @@ struct TBuilt {
     {
         subsystems.StopAll();
         window.reset();
-        delete DM2;
-        DM2 = nullptr;
         delete DM1;
         DM1 = nullptr;
     }
@@ -136,7 +133,6 @@ void CreateMainParts(const QString &logoResource)
         makeFolder(QDir(Settings.DataDir).filePath(LoadStr(folder)));
 
     DM1 = new TDM1;
-    DM2 = new TDM2;
     DM1->SetStammdatFile(ProgramFile(LoadStr(Msg::DateiStammdaten)));
     UpdateStmVer();
 
@@ -188,7 +184,7 @@ int Run(QApplication &app, const TProgramParts &parts, const QString &programDir
     //     device-driver threads stop and close their ports while the window and the data
     //     modules are still there, so nothing a driver hands over meets a closed connection;
     //  3. the main window is freed;
-    //  4. the data modules close their connections (DM2, then DM1);
+    //  4. the data module closes its connections;
     //  5. the device-type registry is freed, "Application terminated.", the log closes, the
     //     cursor is reset.
     built.Release();

@@ -276,7 +276,6 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     connect(Timer2, &QTimer::timeout, this, &TFrameZeitOnline::StoreTick);
     Timer1->start();
     Timer2->start();
-    OnlineTimingActive = true;
     LogLine(QStringLiteral("Online-Zeiterfassung gestartet: Disziplin %d, Durchgang %d"),
             {kontext.disziplin, kontext.durchgang});
 }
@@ -294,7 +293,6 @@ void TFrameZeitOnline::Fail(const QString &message)
 
 TFrameZeitOnline::~TFrameZeitOnline()
 {
-    OnlineTimingActive = false;
     if (Timer1)
         Timer1->stop();
     if (Timer2)

@@ -196,7 +196,6 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
         }
     }
     Requests.ReloadRequested = false;
-    TimeCaptureOpen = true;
     // The tick runs only once the ranking and every control it works on exist.
     Timer1->start();
 }
@@ -214,8 +213,6 @@ TFrameZeiterfassung::~TFrameZeiterfassung()
             LogLine(QStringLiteral("Online: Startnummer %d beim Beenden verworfen"), {r.Startnr});
     model->SetRows({});
     Ranking.clear();
-    OnlineTimingActive = false;
-    TimeCaptureOpen = false;
 }
 
 int TFrameZeiterfassung::Dezimalen() const
@@ -401,7 +398,6 @@ void TFrameZeiterfassung::Tick()
     }
     if (Requests.OnlineCloseRequested) {
         Requests.OnlineCloseRequested = false;
-        OnlineTimingActive = false;
         OnlineFrame.reset();
         btnOnline->setEnabled(bool(m_p.onlineFactory));
         btnSave->setEnabled(true);
@@ -435,7 +431,6 @@ void TFrameZeiterfassung::Online()
     btnOnline->setEnabled(false);
     btnSave->setEnabled(false);
     btnLoeschen->setEnabled(false);
-    OnlineTimingActive = true;
     OnlineFrame->SetLeaderTotal(LeaderTotal);
     if (QWidget *w = OnlineFrame->Widget())
         w->setFocus();

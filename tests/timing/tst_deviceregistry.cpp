@@ -82,6 +82,14 @@ void TestDeviceRegistry::everyTypeStartsItsDriverOrSaysItHasNone()
             QStringLiteral("Für das Zeitmeßgerät \"%1\" ist in dieser Version noch kein Treiber enthalten.").arg(name));
         return;
     }
+    TDriverConfig c;
+    c.line.port = pty.portName();
+    c.timeQueue = std::make_shared<TTimeQueue>();
+    TComProtPtr driver = CreateDriver(types, name, c);
+    QVERIFY(driver->isRunning());
+    QCOMPARE(driver->Config().line.port, pty.portName());
+    QCOMPARE(StopAllDrivers(500ms), 0);
+    QVERIFY(!driver->isRunning());
 }
 
 void TestDeviceRegistry::settingsDialogOffersEveryTypeSorted()

@@ -444,7 +444,6 @@ void TestProtAlge::nextStartNumberReachesTheScoreboard()
     QTest::qWait(50);
     QCOMPARE(next.count(), 0);
     QCOMPARE(board.running.size(), 2);
-    ZielanzDriver = nullptr;
 }
 
 void TestProtAlge::unpluggedMidRunEndsReceptionCleanly()

@@ -158,6 +158,7 @@ TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
     FreeFrame();
+    StopZielanz();
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -643,13 +644,13 @@ void TMainForm::EndSession()
 
 void TMainForm::StartZielanz()
 {
-    if (!Settings.ZielanzActive || ZielanzDriver)
+    if (!Settings.ZielanzActive || m_zielanz)
         return;
     try {
-        ZielanzDriver = CreateZielanzDriver(Settings.ZielanzInterface).release();
+        m_zielanz = CreateZielanzDriver(Settings.ZielanzInterface);
+        ZielanzDriver = m_zielanz.get();
     } catch (const std::exception &e) {
-        ZielanzDriver = nullptr;
-        LogLine(QStringLiteral("Zielanz: %s"), {QString::fromUtf8(e.what())});
+        LogLine(QStringLiteral("Zielanz: %s"), {MessageOf(e)});
         QString text = Format(LoadStr(Msg::ZielanzNichtGeoeffnet), {Settings.ZielanzInterface});
         if (!HasZielanzFactory())
             text += QStringLiteral("\r\n") + MainCommands::NotAvailableText();
@@ -659,13 +660,9 @@ void TMainForm::StartZielanz()
 
 void TMainForm::StopZielanz()
 {
-    TZielanzDriverBase *driver = ZielanzDriver;
-    ZielanzDriver = nullptr;
-    try {
-        delete driver;
-    } catch (...) {
-        // the driver is gone either way
-    }
+    if (ZielanzDriver == m_zielanz.get())
+        ZielanzDriver = nullptr;
+    m_zielanz.reset();
 }
 
 void TMainForm::BlockInput(bool on) { m_inputBlocks = std::max(0, m_inputBlocks + (on ? 1 : -1)); }
