@@ -48,7 +48,7 @@ struct Eingabe {
             e.nachname = QStringLiteral("Huber%1").arg(id);
             e.psort = e.sex == QLatin1String("W") ? 1 : 3;
             e.gsort = e.psort;
-            e.punkte = rng.bounded(10) == 0 ? RangKeinePunkte : rng.bounded(20000) / 100.0;
+            e.punkte = rng.bounded(10) == 0 ? KeinePunkte : rng.bounded(20000) / 100.0;
             teilnehmer.push_back(e);
             for (int run = 1; run <= 2; ++run) {
                 TRangZeitZeile z;

@@ -1,5 +1,6 @@
 #include "core/BewerbUnit.h"
 
+#include "core/Bewerbsart.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
@@ -78,27 +79,29 @@ TBewerb::TBewerb(bool nennliste_, quint8 typ_) : neu(true), nennliste(nennliste_
     // Competition number of discipline d: 0 none, 1 FIS form, 2 and 3 association forms.
     int nummer = 0;
     switch (typ) {
-    case 0:
-    case 1:
+    case BaFISDamen:
+    case BaFISHerren:
         punktewertung = code_aktiv = jahrgang_aktiv = nation_aktiv = true;
         verein_aktiv = nennliste;
         nummer = 1;
         break;
-    case 2:
-    case 4:
-    case 6:
-    case 3:
-    case 5:
-    case 7:
-        punktewertung = typ == 2 || typ == 4 || typ == 6;
+    case BaAllgemeinMitPunkten:
+    case BaSchuelerMitPunkten:
+    case BaBesterDGMitPunkten:
+    case BaAllgemeinOhnePunkte:
+    case BaSchuelerOhnePunkte:
+    case BaBesterDGOhnePunkte:
+        punktewertung = IsVerbandsartMitPunkten(typ);
         code_aktiv = jahrgang_aktiv = nation_aktiv = verein_aktiv = true;
         klassenwertung = !nennliste;
-        nummer = typ == 2 ? 2 : (typ == 4 || typ == 6) ? 3 : 0;
+        nummer = typ == BaAllgemeinMitPunkten                              ? 2
+            : (typ == BaSchuelerMitPunkten || typ == BaBesterDGMitPunkten) ? 3
+                                                                           : 0;
         break;
-    case 8:
-    case 11:
-    case 10:
-        punktewertung = code_aktiv = typ == 10;
+    case BaVereinsBewerb:
+    case BaRodelnOhnePunkte:
+    case BaRodelnMitPunkten:
+        punktewertung = code_aktiv = typ == BaRodelnMitPunkten;
         verein_aktiv = nennliste;
         freien_lk_benutzen = !nennliste;
         break;
@@ -118,7 +121,7 @@ TBewerb::TBewerb(bool nennliste_, quint8 typ_) : neu(true), nennliste(nennliste_
         }
         dz.listenkopf[LkDisziplinName] = Settings.DisziplinDefaultNamen[d];
     }
-    SetSeitenwechsel15(typ < 2);
+    SetSeitenwechsel15(IsFISArt(typ));
 }
 
 std::unique_ptr<TBewerb> TBewerb::CreateCopy(const TBewerb &source)
@@ -201,7 +204,7 @@ bool TBewerb::GetSeitenwechsel15() const
 {
     const QString &item = disziplin[0].listenkopf[LkSeitenwechsel15];
     if (item.isEmpty())
-        return typ < 2;
+        return IsFISArt(typ);
     return item.startsWith(u'1');
 }
 

@@ -2,6 +2,7 @@
 // template of its type.
 #include "core/BewerbUnit.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/DbVer.h"
@@ -95,15 +96,15 @@ QVariant DateOrNull(double d) { return d == 0 ? QVariant() : QVariant(d); }
 
 } // namespace
 
-bool IsKnownBewerbsart(int typ) { return (typ >= 0 && typ <= 8) || typ == 10 || typ == 11; }
+bool IsKnownBewerbsart(int typ) { return IsFISArt(typ) || IsVerbandsart(typ) || IsVereinsart(typ); }
 
 QString BewerbsartOrdner(int typ)
 {
-    if (typ == 0 || typ == 1)
+    if (IsFISArt(typ))
         return LoadStr(Msg::OrdnerFIS);
-    if (typ >= 2 && typ <= 7)
+    if (IsVerbandsart(typ))
         return LoadStr(Msg::OrdnerRKB);
-    if (typ == 8 || typ == 10 || typ == 11)
+    if (IsVereinsart(typ))
         return LoadStr(Msg::OrdnerVerein);
     return QString();
 }
@@ -224,7 +225,7 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created)
         tx.emplace(db);
 
         // Schoolchildren and best-run competitions start without the association's classes.
-        if (created && typ >= 4 && typ <= 7)
+        if (created && IsSchuelerOderBesterDG(typ))
             DbExec(db, QStringLiteral("DELETE FROM tblKlasse"));
 
         qint64 row = 0;

@@ -200,7 +200,3 @@ private:
 };
 
 extern TDM1 *DM1;
-
-// TDM2 and its serial-port settings live in DM2Unit.h.
-class TDM2;
-extern TDM2 *DM2;

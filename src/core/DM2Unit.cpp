@@ -1,7 +1,5 @@
 #include "core/DM2Unit.h"
 
-TDM2 *DM2 = nullptr;
-
 TDM2::TDM2() : Port1(DefaultPort1()), PortZielanz(DefaultPortZielanz()) { }
 
 TSerialPortSettings TDM2::DefaultPort1()

@@ -33,5 +33,3 @@ public:
     static TSerialPortSettings DefaultPort1();
     static TSerialPortSettings DefaultPortZielanz();
 };
-
-extern TDM2 *DM2;

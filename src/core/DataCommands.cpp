@@ -13,8 +13,6 @@ namespace DataCommands {
 
 namespace {
 
-size_t Index(int disziplin) { return size_t(std::clamp(disziplin, 0, DisziplinCount - 1)); }
-
 bool Open() { return Bewerb && DM1; }
 
 } // namespace
@@ -30,7 +28,7 @@ void DeleteRunTimes(const QSqlDatabase &db, int disziplin, int durchgang)
 
 void DeactivateWithoutStartnr(const QSqlDatabase &db, int disziplin)
 {
-    const size_t d = Index(disziplin);
+    const size_t d = DisziplinSlot(disziplin);
     DbExec(db,
            QStringLiteral("UPDATE tblTeilnehmer SET ") + AktivColumns[d] + QStringLiteral(" = 0 WHERE ")
                + StartnrColumns[d] + QStringLiteral(" IS NULL"));
@@ -38,7 +36,9 @@ void DeactivateWithoutStartnr(const QSqlDatabase &db, int disziplin)
 
 void ActivateAll(const QSqlDatabase &db, int disziplin)
 {
-    DbExec(db, QStringLiteral("UPDATE tblTeilnehmer SET ") + AktivColumns[Index(disziplin)] + QStringLiteral(" = 1"));
+    DbExec(db,
+           QStringLiteral("UPDATE tblTeilnehmer SET ") + AktivColumns[DisziplinSlot(disziplin)]
+               + QStringLiteral(" = 1"));
 }
 
 void DeleteAllParticipants(const QSqlDatabase &db)

@@ -1,4 +1,5 @@
 #include "core/DbValues.h"
+#include "core/Disziplinen.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -205,4 +206,11 @@ bool ParseDecimal(const QString &text, double &out)
         return false;
     out = d;
     return true;
+}
+
+QString KeinePunkteText() { return QString::number(KeinePunkte, 'f', 2); }
+
+QString IstKeinePunkteSql(const QString &column)
+{
+    return column + QStringLiteral(" >= ") + QString::number(KeinePunkte - KeinePunkteToleranz, 'f', 6);
 }

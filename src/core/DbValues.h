@@ -35,6 +35,11 @@ QVariant FloatToVarNull(double d);
 // Values belong in bound parameters; these remain for the few places that need a literal.
 // The inside of a single-quoted SQLite literal: every ' doubled.
 QString SqlQuote(const QString &s);
+
+// KeinePunkte as SQL and messages write it, and the SQL condition that `column` holds no
+// points, the same test as IstKeinePunkte.
+QString KeinePunkteText();
+QString IstKeinePunkteSql(const QString &column);
 // The same, with each ' as a concatenated char(39): "O' || char(39) || 'Brien".
 QString SqlQuoteChr(const QString &s);
 QString StripQuotes(const QString &s);

@@ -1,5 +1,6 @@
 #include "core/DbVer.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbVerSteps.h"
 #include "core/DbVerTable.h"
@@ -194,11 +195,11 @@ void CreateBwbTemplate(const QString &path, int typ)
 
 QString TemplateFileName(int typ)
 {
-    if (typ == 0 || typ == 1)
+    if (IsFISArt(typ))
         return LoadStr(Msg::VorlageFIS);
-    if (typ >= 2 && typ <= 7)
+    if (IsVerbandsart(typ))
         return LoadStr(Msg::VorlageRKB);
-    if (typ == 8 || typ == 10 || typ == 11)
+    if (IsVereinsart(typ))
         return LoadStr(Msg::VorlageVerein);
     return QString();
 }

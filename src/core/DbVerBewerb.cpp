@@ -1,7 +1,9 @@
 // The competition file: base tables of version 1 and the steps to version 15.
 #include "core/DbVerSteps.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/DbValues.h"
 #include "core/DbVer.h"
 #include "core/DbVerTable.h"
 #include "core/GlobalVars.h"
@@ -39,13 +41,13 @@ int StoredTyp(const QSqlDatabase &db) { return DbScalar(db, QStringLiteral("SELE
 
 bool IsAustrianVariant() { return LanguageId == 3079; }
 
-bool HasPoints(int typ) { return typ == 0 || typ == 1 || typ == 2 || typ == 4 || typ == 6 || typ == 10; }
+bool HasPoints(int typ) { return IsFISArt(typ) || IsVerbandsartMitPunkten(typ) || typ == BaRodelnMitPunkten; }
 
 void Step2(const QSqlDatabase &db)
 {
     const int typ = StoredTyp(db);
     Exec(db, QStringLiteral("ALTER TABLE tblBewerb ADD COLUMN code_aktiv INTEGER NOT NULL DEFAULT 0"));
-    Exec(db, QStringLiteral("UPDATE tblBewerb SET code_aktiv=?"), {typ != 8 ? 1 : 0});
+    Exec(db, QStringLiteral("UPDATE tblBewerb SET code_aktiv=?"), {typ != BaVereinsBewerb ? 1 : 0});
 }
 
 void Step4(const QSqlDatabase &db)
@@ -76,9 +78,9 @@ void Step6(const QSqlDatabase &db)
     for (const char *s : kSuffix) {
         const QString col = QStringLiteral("rpkte") + QLatin1String(s);
         Exec(db,
-             QStringLiteral("ALTER TABLE tblTeilnehmer ADD COLUMN ") + col
-                 + QStringLiteral(" REAL NOT NULL DEFAULT 9999.99"));
-        Exec(db, QStringLiteral("UPDATE tblTeilnehmer SET ") + col + QStringLiteral("=9999.99"));
+             QStringLiteral("ALTER TABLE tblTeilnehmer ADD COLUMN ") + col + QStringLiteral(" REAL NOT NULL DEFAULT ")
+                 + KeinePunkteText());
+        Exec(db, QStringLiteral("UPDATE tblTeilnehmer SET ") + col + QStringLiteral("=") + KeinePunkteText());
     }
 }
 
@@ -114,7 +116,7 @@ void Step7(const QSqlDatabase &db)
 void Step8(const QSqlDatabase &db)
 {
     const int typ = StoredTyp(db);
-    if (typ < 4 || typ > 7 || IsAustrianVariant())
+    if (!IsSchuelerOderBesterDG(typ) || IsAustrianVariant())
         return;
     // "Damen" first; only a name without it has "Herren" replaced. Case-sensitive, as of old.
     Exec(db,
@@ -195,8 +197,8 @@ void Step13(const QSqlDatabase &db)
 void Step14(const QSqlDatabase &db)
 {
     Exec(db, QStringLiteral("ALTER TABLE tblBewerb ADD COLUMN supercombi INTEGER NOT NULL DEFAULT 0"));
-    Exec(db, QStringLiteral("ALTER TABLE tblTeilnehmer ADD COLUMN pktesc REAL NOT NULL DEFAULT 9999.99"));
-    Exec(db, QStringLiteral("UPDATE tblTeilnehmer SET pktesc=9999.99"));
+    Exec(db, QStringLiteral("ALTER TABLE tblTeilnehmer ADD COLUMN pktesc REAL NOT NULL DEFAULT ") + KeinePunkteText());
+    Exec(db, QStringLiteral("UPDATE tblTeilnehmer SET pktesc=") + KeinePunkteText());
 }
 
 // One row per participant, discipline and run, held by a unique index; the running ranking finds
@@ -313,7 +315,7 @@ void CreateBwbBase(const QSqlDatabase &db)
              + PerDiscipline("%1aktiv INTEGER NOT NULL DEFAULT 0") + QStringLiteral(",\n  ")
              + PerDiscipline("startnr%1 INTEGER") + QStringLiteral(",\n  ")
              + PerDiscipline("sstartnr%1 INTEGER DEFAULT 0") + QStringLiteral(",\n  ")
-             + PerDiscipline("pkte%1 REAL DEFAULT 9999.99") + QStringLiteral("\n)"));
+             + PerDiscipline("pkte%1 REAL DEFAULT %2").arg(KeinePunkteText()) + QStringLiteral("\n)"));
     Exec(db,
          QStringLiteral("CREATE TABLE tblZeit (\n"
                         "  teilnehmer INTEGER,\n"

@@ -2,6 +2,7 @@
 #include "core/DbVerSteps.h"
 
 #include "core/DM1Unit.h"
+#include "core/DbValues.h"
 #include "core/DbVerTable.h"
 
 #define G " COLLATE GERMAN"
@@ -94,8 +95,8 @@ void Step7(const QSqlDatabase &db)
                                        {QStringLiteral("NAME"), QStringLiteral("VARCHAR(30)")}});
         const QString alter = QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ");
         const QString update = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
-        Exec(db, alter + QStringLiteral("SCPOINTS REAL DEFAULT 9999.99"));
-        Exec(db, update + QStringLiteral("SCPOINTS=9999.99"));
+        Exec(db, alter + QStringLiteral("SCPOINTS REAL DEFAULT ") + KeinePunkteText());
+        Exec(db, update + QStringLiteral("SCPOINTS=") + KeinePunkteText());
         Exec(db, alter + QStringLiteral("SCPOS REAL DEFAULT 99999"));
         Exec(db, update + QStringLiteral("SCPOS=99999"));
         Exec(db, alter + QStringLiteral("SCPEN VARCHAR(1)" G " DEFAULT ''"));

@@ -20,18 +20,12 @@ TSettings Settings = [] {
 
 bool FWertAbbruch = false;
 bool ModalDialogActive = false;
-int ReihenfolgeModus = 0;
 
 int ListenDurchgang = 0;
-int JahrgangslisteDurchgang = 0;
 QString TeillisteAuswahl;
 QString TeillisteWert;
 
-bool ZuschlagDurchlauf = false;
-bool UrkundenExport = false;
 bool ManualTimeOfDayMode = false;
-std::atomic<bool> TimeCaptureOpen{false};
-std::atomic<bool> OnlineTimingActive{false};
 
 TDeviceTypeList *DeviceTypes = nullptr;
 

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <array>
-#include <atomic>
 
 class TBewerb;
 class TDeviceTypeList;
@@ -29,24 +28,16 @@ extern TSettings Settings;
 // Run-time flags, not saved
 extern bool FWertAbbruch;        // the F-value dialog was last left with Cancel
 extern bool ModalDialogActive;   // a modal dialog owns the status line
-extern int ReihenfolgeModus;     // order dialog: 0 classes, 1 groups, 2 teams, 3 team groups
 
 // The switches of one ranking or start-list run are no globals: TRanglisteOptions, core/RunOptions.h.
 
 // Choices remembered between list dialogs
 extern int ListenDurchgang;
-extern int JahrgangslisteDurchgang;
 extern QString TeillisteAuswahl;
 extern QString TeillisteWert;
 
-// Penalty dialog, certificates, time capture
-extern bool ZuschlagDurchlauf;
-extern bool UrkundenExport;
+// Time capture
 extern bool ManualTimeOfDayMode;
-// The scoreboard thread reads these two while the main thread sets them: the only state another
-// thread shares with the main thread, hence atomic.
-extern std::atomic<bool> TimeCaptureOpen;
-extern std::atomic<bool> OnlineTimingActive;
 
 // Registry of timing-device drivers, filled and owned by the timing subsystem; freed at shutdown.
 extern TDeviceTypeList *DeviceTypes;

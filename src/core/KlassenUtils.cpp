@@ -1,6 +1,7 @@
 #include "core/KlassenUtils.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -148,13 +149,13 @@ void RenameSchuelerCategories()
 
 bool IsAustrian() { return LanguageId == LanguageIdAustria; }
 
-bool IsSchuelerGerman(const TBewerb &bewerb) { return bewerb.typ >= 4 && bewerb.typ <= 7 && !IsAustrian(); }
+bool IsSchuelerGerman(const TBewerb &bewerb) { return IsSchuelerOderBesterDG(bewerb.typ) && !IsAustrian(); }
 
 bool MannschaftStattVerein()
 {
-    return Bewerb && Bewerb->mannschaftswertung && !Bewerb->verein_aktiv && Bewerb->typ >= 2;
+    return Bewerb && Bewerb->mannschaftswertung && !Bewerb->verein_aktiv && !IsFISArt(Bewerb->typ);
 }
 
-bool PunkteAbsteigend(bool flag) { return flag || (IsAustrian() && Bewerb && (Bewerb->typ == 4 || Bewerb->typ == 5)); }
+bool PunkteAbsteigend(bool flag) { return flag || (IsAustrian() && Bewerb && IsSchuelerart(Bewerb->typ)); }
 
 QString PunkteSortSuffix(bool flag) { return PunkteAbsteigend(flag) ? QStringLiteral(" DESC ") : QString(); }

@@ -1,6 +1,7 @@
 #include "core/ListUtils.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
@@ -108,9 +109,9 @@ bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art)
         art = TListenkopfArt::Nennliste;
     else if (b.freien_lk_benutzen)
         art = TListenkopfArt::Frei;
-    else if ((b.typ >= 2 && b.typ <= 8) || b.typ == 10 || b.typ == 11)
+    else if (IsVerbandsart(b.typ) || IsVereinsart(b.typ))
         art = TListenkopfArt::RKB;
-    else if (b.typ <= 1)
+    else if (IsFISArt(b.typ))
         art = TListenkopfArt::FIS;
     else
         return false;
@@ -156,7 +157,7 @@ void ApplyColumnVisibility(Component *c)
         const int xx = t / 100 % 100;
         const bool data = c->kind == Kind::DataText || c->kind == Kind::DataMemo;
         if (xx == 99) {
-            if (Bewerb->typ <= 1) {
+            if (IsFISArt(Bewerb->typ)) {
                 if (data)
                     c->dataField = QStringLiteral("\"\"");
                 else if (c->kind == Kind::Text)
@@ -280,9 +281,7 @@ void PlaceFreierListenkopf(ReportProject &project, const QString &reportName, co
     for (Component *c : others)
         project.removeComponent(c);
 
-    const QString text = Bewerb
-        ? Bewerb->disziplin[size_t(std::clamp(CurrentDiscipline, 0, DisziplinCount - 1))].freier_listenkopf
-        : QString();
+    const QString text = Bewerb ? Bewerb->disziplin[DisziplinSlot(CurrentDiscipline)].freier_listenkopf : QString();
     Component *memo = project.createComponent(Kind::Memo, band, QStringLiteral("MemoFreierListenkopf"));
     if (!memo)
         return;

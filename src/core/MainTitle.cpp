@@ -1,6 +1,7 @@
 #include "core/MainTitle.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/ResourceStrings.h"
 
 namespace {
@@ -85,17 +86,17 @@ int CorrectedDiscipline(const TTitleInput &in)
 QString TypText(int typ)
 {
     switch (typ) {
-    case 0: return LoadStr(Msg::TypFISDamen);
-    case 1: return LoadStr(Msg::TypFISHerren);
-    case 2: return LoadStr(Msg::TypRKBAllgemeinMitPunkten);
-    case 3: return LoadStr(Msg::TypRKBAllgemeinOhnePunkte);
-    case 4: return LoadStr(Msg::TypRKBSchuelerMitPunkten);
-    case 5: return LoadStr(Msg::TypRKBSchuelerOhnePunkte);
-    case 6: return LoadStr(Msg::TypRKBBesterDGMitPunkten);
-    case 7: return LoadStr(Msg::TypRKBBesterDGOhnePunkte);
-    case 8: return LoadStr(Msg::TypVereinsBewerb);
-    case 10: return LoadStr(Msg::TypRodelnMitPunkten);
-    case 11: return LoadStr(Msg::TypRodelnOhnePunkte);
+    case BaFISDamen: return LoadStr(Msg::TypFISDamen);
+    case BaFISHerren: return LoadStr(Msg::TypFISHerren);
+    case BaAllgemeinMitPunkten: return LoadStr(Msg::TypRKBAllgemeinMitPunkten);
+    case BaAllgemeinOhnePunkte: return LoadStr(Msg::TypRKBAllgemeinOhnePunkte);
+    case BaSchuelerMitPunkten: return LoadStr(Msg::TypRKBSchuelerMitPunkten);
+    case BaSchuelerOhnePunkte: return LoadStr(Msg::TypRKBSchuelerOhnePunkte);
+    case BaBesterDGMitPunkten: return LoadStr(Msg::TypRKBBesterDGMitPunkten);
+    case BaBesterDGOhnePunkte: return LoadStr(Msg::TypRKBBesterDGOhnePunkte);
+    case BaVereinsBewerb: return LoadStr(Msg::TypVereinsBewerb);
+    case BaRodelnMitPunkten: return LoadStr(Msg::TypRodelnMitPunkten);
+    case BaRodelnOhnePunkte: return LoadStr(Msg::TypRodelnOhnePunkte);
     default: return LoadStr(Msg::TypUnbekannt);
     }
 }
@@ -148,16 +149,16 @@ TCommandState ComputeCommandState(const TTitleInput &in, const TCommandState &pr
     en(TCmd::Importieren1, mIn({0, 1, 2}));
     vis(TCmd::Nennliste4, open && !B.nennliste);
     en(TCmd::Nennliste4, isVis(TCmd::Nennliste4) && m == 1);
-    en(TCmd::vonWebserver1, open && B.typ >= 2 && !number.isEmpty());
+    en(TCmd::vonWebserver1, open && !IsFISArt(B.typ) && !number.isEmpty());
     vis(TCmd::eigenePunkteliste1, !in.austrian);
-    vis(TCmd::DOSLindra1, open && (in.austrian ? (B.typ == 8 || B.typ == 10 || B.typ == 11) : B.typ == 8));
+    vis(TCmd::DOSLindra1, open && (in.austrian ? IsVereinsart(B.typ) : B.typ == BaVereinsBewerb));
     en(TCmd::DOSLindra1, isVis(TCmd::DOSLindra1) && m == 1);
     vis(TCmd::andereBewerbsdatei1, m == 1);
     en(TCmd::andereBewerbsdatei1, isVis(TCmd::andereBewerbsdatei1));
     en(TCmd::Export1, m == 1);
     vis(TCmd::Nennliste3, open && B.nennliste);
-    en(TCmd::Ergebnis1, open && !B.nennliste && B.typ <= 8);
-    en(TCmd::ErgebnisanFIS1, isEn(TCmd::Export1) && open && !B.nennliste && B.typ <= 1);
+    en(TCmd::Ergebnis1, open && !B.nennliste && B.typ <= BaVereinsBewerb);
+    en(TCmd::ErgebnisanFIS1, isEn(TCmd::Export1) && open && !B.nennliste && IsFISArt(B.typ));
     en(TCmd::ErgebnisFuerMasters1, isEn(TCmd::ErgebnisanFIS1));
     en(TCmd::Schliessen1, m == 1);
 
@@ -172,9 +173,9 @@ TCommandState ComputeCommandState(const TTitleInput &in, const TCommandState &pr
         en(TCmd::nachStartgruppen1, B.klassenwertung);
     }
     en(TCmd::nachMannschaft1, !E && notNew && B.mannschaftswertung);
-    vis(TCmd::QuotenlisteNachNation, open && B.typ <= 1);
+    vis(TCmd::QuotenlisteNachNation, open && IsFISArt(B.typ));
     vis(TCmd::Nennliste2, mIn({1, 2, 7}) && open && B.nennliste);
-    en(TCmd::Online1, open && B.typ >= 2 && !number.isEmpty());
+    en(TCmd::Online1, open && !IsFISArt(B.typ) && !number.isEmpty());
     vis(TCmd::Online1, isVis(TCmd::Nennliste2) && !in.austrian);
     en(TCmd::Adressliste1, m == 1);
     en(TCmd::Startliste1, mIn({1, 10}) && !E);
@@ -232,7 +233,7 @@ TCommandState ComputeCommandState(const TTitleInput &in, const TCommandState &pr
     en(TCmd::Einstellungen1, mIn({0, 1}));
     en(TCmd::DBRepair, mIn({0, 1}));
     en(TCmd::TeilnehmernachIDNrdeaktivieren1, m == 1);
-    vis(TCmd::TeilnehmernachIDNrdeaktivieren1, stored && B.typ <= 1);
+    vis(TCmd::TeilnehmernachIDNrdeaktivieren1, stored && IsFISArt(B.typ));
     en(TCmd::AlleTeilnehmerOhneStartnummerDeaktivieren1, m == 1);
     en(TCmd::AlleTeilnehmerAktivieren1, m == 1);
     en(TCmd::Teilnehmer2, m == 1);

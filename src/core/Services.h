@@ -85,7 +85,7 @@ bool HasZielanzFactory();
 // Throws std::runtime_error when no driver is registered, or what the factory throws.
 std::unique_ptr<TZielanzDriverBase> CreateZielanzDriver(const QString &port);
 
-// The running scoreboard driver or null; the main window is its only creator and destroyer.
+// The running scoreboard driver or null; the main window owns it, timing only sends to it.
 extern TZielanzDriverBase *ZielanzDriver;
 
 // --- work frames and dialogs of race timing -----------------------------------------------------

@@ -1,8 +1,8 @@
+#include "core/ErrorText.h"
 #include "core/Startup.h"
 
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
-#include "core/DM2Unit.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
@@ -25,7 +25,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
         WaitCursor::resetAll();
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     } catch (...) {
         WaitCursor::resetAll();
         UserDialogs::showError(QStringLiteral("Unbekannter Fehler"));
@@ -72,8 +72,6 @@ struct TBuilt {
     {
         subsystems.StopAll();
         window.reset();
-        delete DM2;
-        DM2 = nullptr;
         delete DM1;
         DM1 = nullptr;
     }
@@ -135,7 +133,6 @@ void CreateMainParts(const QString &logoResource)
         makeFolder(QDir(Settings.DataDir).filePath(LoadStr(folder)));
 
     DM1 = new TDM1;
-    DM2 = new TDM2;
     DM1->SetStammdatFile(ProgramFile(LoadStr(Msg::DateiStammdaten)));
     UpdateStmVer();
 
@@ -153,7 +150,7 @@ int Run(QApplication &app, const TProgramParts &parts, const QString &programDir
     try {
         PrepareProgram(programDir, arguments);
     } catch (const std::exception &e) {
-        return Abort(built, QString::fromUtf8(e.what()));
+        return Abort(built, MessageOf(e));
     } catch (...) {
         return Abort(built, QStringLiteral("Unbekannter Fehler"));
     }
@@ -175,7 +172,7 @@ int Run(QApplication &app, const TProgramParts &parts, const QString &programDir
             built.window->Show();
         rc = app.exec();
     } catch (const std::exception &e) {
-        return Abort(built, QString::fromUtf8(e.what()));
+        return Abort(built, MessageOf(e));
     } catch (...) {
         return Abort(built, QStringLiteral("Unbekannter Fehler"));
     }
@@ -187,7 +184,7 @@ int Run(QApplication &app, const TProgramParts &parts, const QString &programDir
     //     device-driver threads stop and close their ports while the window and the data
     //     modules are still there, so nothing a driver hands over meets a closed connection;
     //  3. the main window is freed;
-    //  4. the data modules close their connections (DM2, then DM1);
+    //  4. the data module closes its connections;
     //  5. the device-type registry is freed, "Application terminated.", the log closes, the
     //     cursor is reset.
     built.Release();

@@ -1,3 +1,4 @@
+#include "core/ErrorText.h"
 #include "core/Subsystems.h"
 
 #include "core/LogFile.h"
@@ -26,7 +27,7 @@ void TSubsystemRun::StopAll() noexcept
         try {
             s.stop();
         } catch (const std::exception &e) {
-            LogLine(QStringLiteral("Shutdown %s: %s"), {s.name, QString::fromUtf8(e.what())});
+            LogLine(QStringLiteral("Shutdown %s: %s"), {s.name, MessageOf(e)});
         } catch (...) {
             LogLine(QStringLiteral("Shutdown %s: %s"), {s.name, QStringLiteral("Unbekannter Fehler")});
         }

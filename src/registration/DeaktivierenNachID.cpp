@@ -26,7 +26,7 @@ namespace {
 
 constexpr Qt::KeyboardModifiers kShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
-const QString &Spalte(int disziplin) { return AktivColumns[size_t(std::clamp(disziplin, 0, DisziplinCount - 1))]; }
+const QString &Spalte(int disziplin) { return AktivColumns[DisziplinSlot(disziplin)]; }
 
 QString Joined(const QList<int> &ids)
 {

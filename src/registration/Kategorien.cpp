@@ -3,6 +3,7 @@
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ui/DialogKeys.h"
+#include "core/ErrorText.h"
 #include "platform/Format.h"
 #include "platform/UserDialogs.h"
 
@@ -404,7 +405,7 @@ void TFormKategorien::btnDeleteClick()
     try {
         refused = m_daten.Delete(m_db, k);
     } catch (const std::exception &e) {
-        refused = QString::fromUtf8(e.what());
+        refused = MessageOf(e);
     }
     if (!refused.isEmpty()) {
         UserDialogs::showInfo(refused);

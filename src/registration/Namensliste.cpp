@@ -1,6 +1,7 @@
 #include "registration/Namensliste.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/KlassenUtils.h"
@@ -71,14 +72,14 @@ TNamenslisteArt NamenslisteFuer(int typ, bool alternativListe)
 {
     TNamenslisteArt a;
     switch (typ) {
-    case 0: a = {TNamenslisteQuelle::FISDamen, 0, true}; break;
-    case 1: a = {TNamenslisteQuelle::FISHerren, 1, true}; break;
-    case 2:
-    case 3: a = {TNamenslisteQuelle::RKBAllgemein, 3, false}; break;
-    case 4:
-    case 5:
-    case 6:
-    case 7: a = {TNamenslisteQuelle::RKBSchueler, 4, false}; break;
+    case BaFISDamen: a = {TNamenslisteQuelle::FISDamen, 0, true}; break;
+    case BaFISHerren: a = {TNamenslisteQuelle::FISHerren, 1, true}; break;
+    case BaAllgemeinMitPunkten:
+    case BaAllgemeinOhnePunkte: a = {TNamenslisteQuelle::RKBAllgemein, 3, false}; break;
+    case BaSchuelerMitPunkten:
+    case BaSchuelerOhnePunkte:
+    case BaBesterDGMitPunkten:
+    case BaBesterDGOhnePunkte: a = {TNamenslisteQuelle::RKBSchueler, 4, false}; break;
     default:
         a = alternativListe ? TNamenslisteArt{TNamenslisteQuelle::Alternativ, 8, false}
                             : TNamenslisteArt{TNamenslisteQuelle::Lokal, -1, false};
@@ -410,9 +411,9 @@ TNamenslisteCache *TNamenslisteCache::Von(QObject *owner)
 
 int NamenslisteCodeLaenge(int typ)
 {
-    if (typ == 0 || typ == 1)
+    if (IsFISArt(typ))
         return 7;
-    if (typ >= 2 && typ <= 7)
+    if (IsVerbandsart(typ))
         return 8;
     return 9;
 }
@@ -540,9 +541,9 @@ void UebernimmPerson(const TNamenPerson &person, const TBewerb &bewerb, const QS
     neu.sex = person.geschlecht;
     neu.nachname = person.nachname;
     neu.vorname = person.vorname;
-    if (bewerb.typ <= 1) {
+    if (IsFISArt(bewerb.typ)) {
         neu.nation = person.verein;
-    } else if (bewerb.typ <= 7) {
+    } else if (IsVerbandsart(bewerb.typ)) {
         neu.verein = person.verein;
         neu.nation = VerbandAusCode(stammdat, person.code, austrian);
     } else {
@@ -565,5 +566,5 @@ void UebernimmPerson(const TNamenPerson &person, const TBewerb &bewerb, const QS
 
 bool VereinFreiNachUebernahme(const TBewerb &bewerb)
 {
-    return bewerb.verein_aktiv && bewerb.typ != 2 && bewerb.typ != 4 && bewerb.typ != 6;
+    return bewerb.verein_aktiv && !IsVerbandsartMitPunkten(bewerb.typ);
 }

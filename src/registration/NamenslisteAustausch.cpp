@@ -379,7 +379,7 @@ QString MergePunkteSpalte(const TBewerb &bewerb, int disziplin)
 {
     if (bewerb.supercombi)
         return QStringLiteral("pktesc");
-    return PunkteColumns[size_t(std::clamp(disziplin, 0, DisziplinCount - 1))];
+    return PunkteColumns[DisziplinSlot(disziplin)];
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "registration/NennlisteCommands.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
 #include "core/ResourceStrings.h"
@@ -28,7 +29,7 @@ QString InDataDir(const QString &dataDir, const QString &name)
 
 QString NennlisteImportVorschlag(const TBewerb &bewerb, int d, const QString &dataDir)
 {
-    if (bewerb.typ == 8 || bewerb.typ == 10 || bewerb.typ == 11)
+    if (IsVereinsart(bewerb.typ))
         return QString();
     return InDataDir(dataDir, bewerb.disziplin.at(size_t(d)).bewerbsnummer + QStringLiteral(".zip"));
 }

@@ -1,14 +1,13 @@
 #include "registration/StartnrAuto.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 
 #include <QSqlQuery>
 
 #include <cmath>
-
-bool IstOhnePunkte(double punkte) { return std::fabs(punkte - KeinePunkte) < 0.000001; }
 
 TKandidatenAbfrage KandidatenAbfrage(const TBewerb &bewerb, int disziplin, TStartnrGruppierung gruppierung,
                                      bool umkehren, bool austrian)
@@ -17,7 +16,7 @@ TKandidatenAbfrage KandidatenAbfrage(const TBewerb &bewerb, int disziplin, TStar
     a.disziplin = disziplin;
     a.gruppierung = gruppierung;
     a.supercombi = bewerb.supercombi;
-    const bool schueler = austrian && (bewerb.typ == 4 || bewerb.typ == 5);
+    const bool schueler = austrian && IsSchuelerart(bewerb.typ);
     a.absteigend = umkehren || schueler;
     a.ohnePunkteZuletzt = schueler && !umkehren;
     a.jahrgangAktiv = bewerb.jahrgang_aktiv;
@@ -54,11 +53,13 @@ QString KandidatenSql(const TKandidatenAbfrage &a)
     case TStartnrGruppierung::OhneUnterteilung: grp = QStringLiteral("'%1'").arg(GrpGesamt); break;
     }
     if (a.ohnePunkteZuletzt)
-        keys += QStringLiteral("CASE WHEN punkte >= 9999.99 THEN 1 ELSE 0 END, ");
+        keys += QStringLiteral("CASE WHEN ") + IstKeinePunkteSql(QStringLiteral("punkte"))
+            + QStringLiteral(" THEN 1 ELSE 0 END, ");
     keys += QStringLiteral("punkte") + (a.absteigend ? QStringLiteral(" DESC") : QString());
     // Equal points are drawn among themselves; the id only makes a seeded draw repeatable.
     keys += QStringLiteral(", t.id");
-    return QStringLiteral("SELECT t.id, COALESCE(") + punkte + QStringLiteral(", 9999.99) AS punkte, ") + grp
+    return QStringLiteral("SELECT t.id, COALESCE(") + punkte + QStringLiteral(", ") + KeinePunkteText()
+        + QStringLiteral(") AS punkte, ") + grp
         + QStringLiteral(" AS grpkrit, COALESCE(t.mannschaft, 0), COALESCE(t.jahrgang, 0) "
                          "FROM tblTeilnehmer t "
                          "LEFT JOIN tblKategorie k ON k.kat = t.sex "
@@ -122,7 +123,7 @@ void VergabeNormal(const std::vector<TStartnrKandidat> &k, size_t &cur, const QS
     std::vector<TPlatz> lauf;
     double p = k[cur].punkte;
     bool inBlock = n > 0 || !p_;
-    bool gap = h && (inBlock || IstOhnePunkte(p));
+    bool gap = h && (inBlock || IstKeinePunkte(p));
     while (!ended(cur)) {
         TPlatz platz{k[cur].id, 0, inBlock};
         if (gap)
@@ -137,8 +138,8 @@ void VergabeNormal(const std::vector<TStartnrKandidat> &k, size_t &cur, const QS
             p = -1;
         --n;
         inBlock = n > 0 || p == prev || !p_;
-        gap = h && (n > 0 || IstOhnePunkte(p));
-        if (ended(cur) || !inBlock || (!IstOhnePunkte(prev) && IstOhnePunkte(p) && !gap))
+        gap = h && (n > 0 || IstKeinePunkte(p));
+        if (ended(cur) || !inBlock || (!IstKeinePunkte(prev) && IstKeinePunkte(p) && !gap))
             NummeriereLauf(lauf, next, rng, out);
     }
 }

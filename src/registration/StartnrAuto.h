@@ -30,9 +30,6 @@ struct TStartnrKandidat {
     int jahrgang = 0;   // 0 none
 };
 
-// No points: within a millionth of 9999.99.
-bool IstOhnePunkte(double punkte);
-
 // How the candidates are read.
 struct TKandidatenAbfrage {
     int disziplin = 0;

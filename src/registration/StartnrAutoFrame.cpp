@@ -1,8 +1,10 @@
 #include "registration/StartnrAutoFrame.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
 #include "core/ui/Main.h"
@@ -68,18 +70,19 @@ TAutoSteuerung AutoSteuerung(const TAutoLage &l)
 {
     TAutoSteuerung s;
     const int typ = l.typ;
-    s.kategorie = typ >= 2;
-    s.startgruppen = l.gruppen && (l.austrian || (typ >= 3 && typ != 6));
-    s.klassen = l.klassen && (l.austrian || typ != 2);
-    s.mannschaftsgruppen = l.teams && (l.austrian || (typ >= 3 && typ != 4 && typ != 6));
-    s.ohneUnterteilung = s.kategorie && (l.austrian || (typ != 2 && typ != 4 && typ != 6));
-    s.punkteUmkehren = l.punkte && typ >= 2;
+    s.kategorie = !IsFISArt(typ);
+    s.startgruppen =
+        l.gruppen && (l.austrian || (!IsFISArt(typ) && typ != BaAllgemeinMitPunkten && typ != BaBesterDGMitPunkten));
+    s.klassen = l.klassen && (l.austrian || typ != BaAllgemeinMitPunkten);
+    s.mannschaftsgruppen = l.teams && (l.austrian || (!IsFISArt(typ) && !IsVerbandsartMitPunkten(typ)));
+    s.ohneUnterteilung = s.kategorie && (l.austrian || !IsVerbandsartMitPunkten(typ));
+    s.punkteUmkehren = l.punkte && !IsFISArt(typ);
     s.verlosung = l.punkte;
     // Hand draw only where points make a block; without points the group is one draw.
-    s.handverlosung = typ <= 1 && l.punkte;
-    if (typ <= 1)
+    s.handverlosung = IsFISArt(typ) && l.punkte;
+    if (IsFISArt(typ))
         s.gewaehlt = TStartnrGruppierung::OhneUnterteilung;
-    else if (typ == 2 || typ == 4 || typ == 6)
+    else if (IsVerbandsartMitPunkten(typ))
         s.gewaehlt = TStartnrGruppierung::Kategorie;
     else if (s.startgruppen)
         s.gewaehlt = TStartnrGruppierung::Startgruppen;
@@ -151,9 +154,9 @@ void TFrameStartnrAuto::BuildControls()
             } catch (const std::exception &e) {
                 WaitCursor::resetAll();
                 if (FOpening)
-                    ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), QString::fromUtf8(e.what()));
+                    ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), MessageOf(e));
                 else
-                    UserDialogs::showError(QString::fromUtf8(e.what()));
+                    UserDialogs::showError(MessageOf(e));
             }
         });
     };
@@ -209,7 +212,7 @@ void TFrameStartnrAuto::BuildControls()
             chkPunkteUmkehrenClick();
         } catch (const std::exception &e) {
             WaitCursor::resetAll();
-            UserDialogs::showError(QString::fromUtf8(e.what()));
+            UserDialogs::showError(MessageOf(e));
         }
     });
     connect(btnVergabe, &QPushButton::clicked, this, [this] { btnVergabeClick(); });
@@ -235,7 +238,7 @@ void TFrameStartnrAuto::Setup()
             teams = VarToIntNull(DbScalar(db, QStringLiteral("SELECT COUNT(*) FROM tblMannschaft"))) > 0;
         } catch (const std::exception &e) {
             WaitCursor::resetAll();
-            ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), QString::fromUtf8(e.what()));
+            ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), MessageOf(e));
         }
     }
     const TAutoSteuerung st = AutoSteuerung({typ, austrian, points, klassen, gruppen, teams});
@@ -256,7 +259,7 @@ void TFrameStartnrAuto::Setup()
 
     btnVergabe->setEnabled(!FKandidaten.empty());
     if (edtVerlosungsanzahl->isEnabled()) {
-        edtVerlosungsanzahl->setText(typ <= 1 ? QStringLiteral("15") : QStringLiteral("0"));
+        edtVerlosungsanzahl->setText(IsFISArt(typ) ? QStringLiteral("15") : QStringLiteral("0"));
     } else {
         edtVerlosungsanzahl->clear();
     }
@@ -322,8 +325,8 @@ void TFrameStartnrAuto::LoadStartlist()
         text = QStringLiteral("COALESCE(gm.grpname, '%1')").arg(GrpOhneAngabe);
         break;
     case TStartnrGruppierung::OhneUnterteilung:
-        caption = FBewerb->typ >= 2 ? QStringLiteral("Verein") : QStringLiteral("Nation");
-        text = FBewerb->typ >= 2 ? QStringLiteral("t.verein") : QStringLiteral("t.nation");
+        caption = !IsFISArt(FBewerb->typ) ? QStringLiteral("Verein") : QStringLiteral("Nation");
+        text = !IsFISArt(FBewerb->typ) ? QStringLiteral("t.verein") : QStringLiteral("t.nation");
         break;
     }
     const QSqlDatabase db = CompetitionDb(Context().dm);
@@ -378,7 +381,7 @@ void TFrameStartnrAuto::LayoutColumns()
     const int rest = lvStart->viewport()->width() - 2 * w - 20;
     const double share = Gruppierung() == TStartnrGruppierung::Mannschaftsgruppen ? 0.5 : 0.4;
     const int fourth =
-        FBewerb->typ >= 2 ? int(rest * share) : lvStart->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10;
+        !IsFISArt(FBewerb->typ) ? int(rest * share) : lvStart->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10;
     lvStart->setColumnWidth(2, std::max(40, rest - fourth));
 }
 
@@ -443,7 +446,7 @@ void TFrameStartnrAuto::btnVergabeClick()
             LoadStartlist();
         } catch (const std::exception &e) {
             WaitCursor::resetAll();
-            ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), QString::fromUtf8(e.what()));
+            ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), MessageOf(e));
         }
     }
     edtAbStartnummer->setFocus();

@@ -21,16 +21,16 @@ std::vector<TOffenerTeilnehmer> LeseOffeneTeilnehmer(const QSqlDatabase &db, int
 {
     const QString punkte = supercombi ? QStringLiteral("pktesc") : PunkteColumns[size_t(d)];
     QSqlQuery q = DbExec(db,
-                         QStringLiteral("SELECT id, nachname, vorname, COALESCE(") + punkte
-                             + QStringLiteral(", 9999.99) FROM tblTeilnehmer WHERE ") + AktivColumns[size_t(d)]
-                             + QStringLiteral(" <> 0 AND ") + StartnrColumns[size_t(d)]
+                         QStringLiteral("SELECT id, nachname, vorname, COALESCE(") + punkte + QStringLiteral(", ")
+                             + KeinePunkteText() + QStringLiteral(") FROM tblTeilnehmer WHERE ")
+                             + AktivColumns[size_t(d)] + QStringLiteral(" <> 0 AND ") + StartnrColumns[size_t(d)]
                              + QStringLiteral(" IS NULL ORDER BY nachname, vorname, id"));
     std::vector<TOffenerTeilnehmer> out;
     while (q.next()) {
         TOffenerTeilnehmer t;
         t.id = VarToIntNull(q.value(0));
         t.name = VarToStrNull(q.value(1)) + QStringLiteral(", ") + VarToStrNull(q.value(2));
-        t.ohnePunkte = VarToFloatNull(q.value(3)) >= 9999.9;
+        t.ohnePunkte = IstKeinePunkte(VarToFloatNull(q.value(3)));
         out.push_back(std::move(t));
     }
     return out;

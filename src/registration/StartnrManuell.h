@@ -14,7 +14,7 @@ int PlatzZeilen(int aktuell, int aktive, int hoechste);
 struct TOffenerTeilnehmer {
     int id = 0;
     QString name;
-    bool ohnePunkte = false; // 9999.9 or more
+    bool ohnePunkte = false; // IstKeinePunkte
 };
 // Active in discipline d, without a number, by name. Throws EDatabaseError.
 std::vector<TOffenerTeilnehmer> LeseOffeneTeilnehmer(const QSqlDatabase &db, int d, bool supercombi);

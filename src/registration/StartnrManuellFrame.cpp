@@ -1,4 +1,5 @@
 #include "registration/TeilnehmerDaten.h"
+#include "core/Bewerbsart.h"
 #include "registration/StartnrManuellFrame.h"
 
 #include "core/BewerbUnit.h"
@@ -216,7 +217,7 @@ void TFrameStartnrManuell::BuildControls()
     lvStart->setObjectName(QStringLiteral("lvStart"));
     lvStart->setToolTip(QStringLiteral("Identnummer eintippen/bestätigen um Startplatz zu setzen"));
     FPlaetze = new TStartplatzModel(this);
-    FPlaetze->SetViertesFeld(FBewerb->typ >= 2 ? QStringLiteral("Klasse") : QStringLiteral("Nation"));
+    FPlaetze->SetViertesFeld(!IsFISArt(FBewerb->typ) ? QStringLiteral("Klasse") : QStringLiteral("Nation"));
     FPlaetze->Editierbar = [this](int startnr) {
         const TStartplatz *p = FPlaetze->Platz(startnr);
         return !p || !FMitErgebnis.count(p->id);
@@ -309,9 +310,9 @@ void TFrameStartnrManuell::LoadStartlist()
         mitErgebnis.insert(VarToIntNull(q.value(0)));
     FMitErgebnis = std::move(mitErgebnis);
     const int selected = SelectedPlace();
-    FPlaetze->Set(
-        rows,
-        LeseStartplaetze(db, FDisziplin, FBewerb->typ >= 2 ? QStringLiteral("kl.klname") : QStringLiteral("t.nation")));
+    FPlaetze->Set(rows,
+                  LeseStartplaetze(db, FDisziplin,
+                                   !IsFISArt(FBewerb->typ) ? QStringLiteral("kl.klname") : QStringLiteral("t.nation")));
     if (selected > 0)
         SelectPlace(std::min(selected, rows));
 }

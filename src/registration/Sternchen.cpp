@@ -1,6 +1,7 @@
 #include "registration/Sternchen.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -78,12 +79,13 @@ std::vector<TPerson> LeseSternchenListe(const QSqlDatabase &db, const TBewerb &b
 {
     const size_t i = size_t(d);
     const QString punkte = bewerb.supercombi ? QStringLiteral("t.pktesc") : QStringLiteral("t.") + PunkteColumns[i];
-    const QString klname = bewerb.typ >= 2 ? QStringLiteral("kl.klname") : QStringLiteral("t.nation");
+    const QString klname = !IsFISArt(bewerb.typ) ? QStringLiteral("kl.klname") : QStringLiteral("t.nation");
     QSqlQuery q =
         DbExec(db,
                QStringLiteral("SELECT t.id, t.") + StartnrColumns[i] + QStringLiteral(", t.nachname, t.vorname, ")
                    + klname + QStringLiteral(", t.") + SStartnrColumns[i] + QStringLiteral(", COALESCE(") + punkte
-                   + QStringLiteral(", 9999.99) FROM tblTeilnehmer t "
+                   + QStringLiteral(", ") + KeinePunkteText()
+                   + QStringLiteral(") FROM tblTeilnehmer t "
                                     "LEFT JOIN tblKlasse kl ON kl.id = t.klasse WHERE t.")
                    + AktivColumns[i] + QStringLiteral(" <> 0 AND t.") + StartnrColumns[i]
                    + QStringLiteral(" IS NOT NULL ORDER BY t.") + StartnrColumns[i]
@@ -148,9 +150,7 @@ public:
         case 2: return QString::number(p.id);
         case 3: return p.nachname + QStringLiteral(", ") + p.vorname;
         case 4: return p.klname;
-        default:
-            return std::fabs(p.punkte - KeinePunkte) <= 0.00001 ? QStringLiteral("---")
-                                                                : FormatDecimal(p.punkte, 2, QLatin1Char(','));
+        default: return IstKeinePunkte(p.punkte) ? QStringLiteral("---") : FormatDecimal(p.punkte, 2, QLatin1Char(','));
         }
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
@@ -178,7 +178,8 @@ TSternchen::TSternchen(const QSqlDatabase &db, const TBewerb &bewerb, int d, QWi
     lvStart = new QTableView(this);
     lvStart->setObjectName(QStringLiteral("lvStart"));
     Label2->setBuddy(lvStart);
-    FModel = new TSternchenModel(FListe, bewerb.typ >= 2 ? QStringLiteral("Klasse") : QStringLiteral("Nation"), this);
+    FModel =
+        new TSternchenModel(FListe, !IsFISArt(bewerb.typ) ? QStringLiteral("Klasse") : QStringLiteral("Nation"), this);
     lvStart->setModel(FModel);
     lvStart->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvStart->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -217,7 +218,8 @@ TSternchen::TSternchen(const QSqlDatabase &db, const TBewerb &bewerb, int d, QWi
         lvStart->setColumnWidth(c, w);
     lvStart->setColumnHidden(5, !bewerb.punktewertung);
     lvStart->setColumnWidth(5, fontMetrics().horizontalAdvance(QStringLiteral("9999,99")) + 10);
-    lvStart->setColumnWidth(4, bewerb.typ >= 2 ? 140 : fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10);
+    lvStart->setColumnWidth(4,
+                            !IsFISArt(bewerb.typ) ? 140 : fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10);
     lvStart->setColumnWidth(3, 220);
     if (!FListe.personen.empty())
         SelectRow(0);

@@ -1,5 +1,6 @@
 #include "registration/TeilnehmerDaten.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/KlassenUtils.h"
@@ -22,8 +23,6 @@ QString WortanfaengeGross(QString s)
             s[i] = s.at(i).toUpper();
     return s;
 }
-
-bool IstVerbandsartMitPunkten(int typ) { return typ == 2 || typ == 4 || typ == 6; }
 
 QString Startnr(int disziplin) { return StartnrColumns.at(size_t(disziplin)); }
 
@@ -109,9 +108,9 @@ QString NationAusText(const QString &text)
 TTeilnehmerDaten NeuerTeilnehmer(const TBewerb &bewerb)
 {
     TTeilnehmerDaten rec;
-    if (bewerb.typ == 0)
+    if (bewerb.typ == BaFISDamen)
         rec.sex = QStringLiteral("W");
-    else if (bewerb.typ == 1)
+    else if (bewerb.typ == BaFISHerren)
         rec.sex = QStringLiteral("M");
     rec.nation = bewerb.nation;
     for (int d = 0; d < DisziplinCount; ++d)
@@ -132,12 +131,12 @@ TUebernahme UebernahmeNachSpeichern(const TBewerb &bewerb, const TTeilnehmerDate
                                     bool alternativListe)
 {
     TUebernahme carry;
-    if (bewerb.verein_aktiv && !IstVerbandsartMitPunkten(bewerb.typ))
+    if (bewerb.verein_aktiv && !IsVerbandsartMitPunkten(bewerb.typ))
         carry.verein = saved.verein;
     if (bewerb.code_aktiv) {
-        if ((bewerb.typ >= 2 && bewerb.typ <= 7) || (bewerb.typ == 8 && alternativListe))
+        if (IsVerbandsart(bewerb.typ) || (bewerb.typ == BaVereinsBewerb && alternativListe))
             carry.codePrefix = saved.code.left(austrian ? 4 : 5);
-        else if (bewerb.typ <= 1)
+        else if (IsFISArt(bewerb.typ))
             carry.codePrefix = saved.code.left(2);
     }
     carry.plz = saved.plz;
@@ -169,9 +168,9 @@ TPruefErgebnis PruefeTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
     auto feldLeer = [](TTeilnehmerFeld f) { return TPruefErgebnis{TPruefung::FeldLeer, f}; };
     if (rec.sex.isEmpty() && felder.kategorie)
         return feldLeer(TTeilnehmerFeld::Kategorie);
-    if (neu && IstVerbandsartMitPunkten(bewerb.typ) && !austrian && !zugewiesen)
+    if (neu && IsVerbandsartMitPunkten(bewerb.typ) && !austrian && !zugewiesen)
         return {TPruefung::KeinListeneintrag, TTeilnehmerFeld::Keins};
-    if (austrian && bewerb.typ >= 2 && bewerb.typ <= 7 && !zugewiesen) {
+    if (austrian && IsVerbandsart(bewerb.typ) && !zugewiesen) {
         // 9 although the code field admits 8: a typed-in person with a code field shown must
         // come from the list.
         if (rec.code.size() < 9 && felder.code)

@@ -1,5 +1,6 @@
 #include "registration/TeilnehmerFelder.h"
 
+#include "core/Bewerbsart.h"
 #include "registration/TeilnehmerDaten.h"
 
 #include <algorithm>
@@ -38,18 +39,18 @@ QValidator::State TMaskValidator::validate(QString &input, int &) const
 
 QString CodePattern(int typ)
 {
-    if (typ == 0 || typ == 1)
+    if (IsFISArt(typ))
         return QStringLiteral("\\d{0,7}");
-    if (typ >= 2 && typ <= 7)
+    if (IsVerbandsart(typ))
         return QStringLiteral("\\d{0,5}|\\d{5}[A-Z]\\d{0,2}");
     return QString();
 }
 
 int CodeMaxLength(int typ)
 {
-    if (typ == 0 || typ == 1)
+    if (IsFISArt(typ))
         return 7;
-    if (typ >= 2 && typ <= 7)
+    if (IsVerbandsart(typ))
         return 8;
     return 9;
 }

@@ -1,5 +1,6 @@
 #include "registration/TeilnehmerFrame.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -361,8 +362,7 @@ void TFrameTeilnehmer::ApplyCompetition()
     const TBewerb &b = *FBewerb;
     const int typ = b.typ;
 
-    const bool frei =
-        IsAustrian() ? (typ == 8 || typ == 10 || typ == 11) : (typ == 3 || typ == 5 || typ == 7 || typ >= 8);
+    const bool frei = IsAustrian() ? IsVereinsart(typ) : (IsVerbandsartOhnePunkte(typ) || typ >= BaVereinsBewerb);
     cbbNation->setEditable(frei);
     if (frei) {
         cbbNation->setInsertPolicy(QComboBox::NoInsert);
@@ -372,7 +372,7 @@ void TFrameTeilnehmer::ApplyCompetition()
     }
 
     SetFieldVisible(edtCode, lblCode, b.code_aktiv);
-    SetFieldVisible(cbbGeschlecht, lblGeschlecht, typ > 1);
+    SetFieldVisible(cbbGeschlecht, lblGeschlecht, !IsFISArt(typ));
     SetFieldVisible(edtVerein, lblVerein, b.verein_aktiv);
     SetFieldVisible(cbbNation, lblNation, b.nation_aktiv);
     SetFieldVisible(edtJahrgang, lblJahrgang, b.jahrgang_aktiv);
@@ -395,7 +395,7 @@ void TFrameTeilnehmer::ApplyCompetition()
     if (b.code_aktiv) {
         const QString pattern = CodePattern(typ);
         if (!pattern.isEmpty())
-            edtCode->setValidator(new TMaskValidator(pattern, typ >= 2, edtCode));
+            edtCode->setValidator(new TMaskValidator(pattern, !IsFISArt(typ), edtCode));
         edtCode->setMaxLength(CodeMaxLength(typ));
     }
 }
@@ -546,7 +546,7 @@ void TFrameTeilnehmer::LoadCategories()
 void TFrameTeilnehmer::LoadNations()
 {
     QStringList items;
-    if (FBewerb->typ <= 1) {
+    if (IsFISArt(FBewerb->typ)) {
         lblNation->setText(LoadStr(Msg::LabelNation));
         items = ReadCountryLines(ProgramFile(LoadStr(Msg::DateiLaender)));
     } else {
@@ -601,7 +601,7 @@ void TFrameTeilnehmer::SetListColumnWidths(QTableView *view)
     const QString head = view->model() ? view->model()->headerData(1, Qt::Horizontal).toString() : QString();
     const int nation = std::max(fm.horizontalAdvance(QStringLiteral("WWW")),
                                 view->horizontalHeader()->fontMetrics().horizontalAdvance(head));
-    const int second = FBewerb->typ > 1 ? (avail - code) / 2 : nation + 10;
+    const int second = !IsFISArt(FBewerb->typ) ? (avail - code) / 2 : nation + 10;
     view->setColumnWidth(0, std::max(40, avail - code - second - 20));
     view->setColumnWidth(1, std::max(20, second));
     view->setColumnWidth(2, code);
@@ -713,8 +713,8 @@ void TFrameTeilnehmer::btnNeueingabeClick()
     for (QWidget *w : std::initializer_list<QWidget *>{edtCode, edtNachname, edtVorname, edtVerein, cbbNation,
                                                        edtJahrgang, cbbKlasse, cbbMannschaft})
         w->setEnabled(true);
-    cbbGeschlecht->setEnabled(b.typ > 1);
-    const bool punkte = b.punktewertung && b.typ != 2 && b.typ != 4 && b.typ != 6;
+    cbbGeschlecht->setEnabled(!IsFISArt(b.typ));
+    const bool punkte = b.punktewertung && !IsVerbandsartMitPunkten(b.typ);
     for (int i : {0, 1, 2, 3, 5})
         edtPunkte[size_t(i)]->setEnabled(punkte);
     FocusFirstEntryField(false);
@@ -725,7 +725,7 @@ void TFrameTeilnehmer::btnNeueingabeClick()
     FZugewiesen = false;
     FNewEntry = true;
     SetTitle(LoadStr(Msg::TeilnehmerNeueingabe));
-    if (!(b.typ == 8 && Settings.DisplayHideLocalList && !Settings.DisplayAlternativeList))
+    if (!(b.typ == BaVereinsBewerb && Settings.DisplayHideLocalList && !Settings.DisplayAlternativeList))
         ShowListTab(false);
 }
 
@@ -758,7 +758,7 @@ void TFrameTeilnehmer::LoadForEdit(bool askDiscard)
     FZugewiesen = z.zugewiesen;
 
     const bool listFocused = focusWidget() == lvTeilnehmer;
-    LockPersonFields(FZugewiesen && FBewerb->typ > 1 && FBewerb->typ != 8);
+    LockPersonFields(FZugewiesen && !IsFISArt(FBewerb->typ) && FBewerb->typ != BaVereinsBewerb);
     ShowData();
     FModified = false;
     if (!listFocused)
@@ -1027,9 +1027,9 @@ QString TFrameTeilnehmer::RefusalHint(const QLineEdit *field) const
         return LoadStr(Msg::HinweisJahrgang);
     if (std::find(edtPunkte.begin(), edtPunkte.end(), field) != edtPunkte.end())
         return LoadStr(Msg::HinweisPunkte);
-    if (field == edtCode && FBewerb->typ <= 1)
+    if (field == edtCode && IsFISArt(FBewerb->typ))
         return LoadStr(Msg::HinweisCodeFIS);
-    if (field == edtCode && FBewerb->typ <= 7)
+    if (field == edtCode && IsVerbandsart(FBewerb->typ))
         return LoadStr(Msg::HinweisCodeVerband);
     QString caption;
     for (const QLabel *l : findChildren<QLabel *>())

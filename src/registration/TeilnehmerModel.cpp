@@ -1,5 +1,6 @@
 #include "registration/TeilnehmerModel.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/ResourceStrings.h"
 #include "platform/SqliteCollation.h"
@@ -8,7 +9,7 @@
 
 TZweiteSpalte ZweiteSpalteFuer(const TBewerb &bewerb, bool mannschaftStattVerein)
 {
-    if (bewerb.typ <= 1)
+    if (IsFISArt(bewerb.typ))
         return TZweiteSpalte::Nation;
     return mannschaftStattVerein ? TZweiteSpalte::Mannschaft : TZweiteSpalte::Verein;
 }

@@ -1,6 +1,7 @@
 #include "registration/VereinsFrame.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
@@ -69,7 +70,7 @@ private:
     const QComboBox *m_combo;
 };
 
-QString ErrorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+QString ErrorText(const std::exception &e) { return MessageOf(e); }
 
 } // namespace
 
@@ -177,7 +178,7 @@ TFrameVerein::TFrameVerein(const TFrameContext &context) : TKeyTarget(context)
         ReportDbError(QStringLiteral("Teilnehmer.LoadVListe"), ErrorText(e));
     }
     const TBewerb *b = context.bewerb;
-    btnLoadFromBewerb->setEnabled(b && (b->typ == 8 || b->typ == 10 || b->typ == 11));
+    btnLoadFromBewerb->setEnabled(b && IsVereinsart(b->typ));
 
     CenterInParent();
     FNewEntry = true;

@@ -1,5 +1,6 @@
 #include "results/ResultsSubsystem.h"
 
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
 #include "core/Settings.h"
@@ -38,7 +39,7 @@ void RunListCommand(const std::function<void()> &print)
     try {
         print();
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }
 

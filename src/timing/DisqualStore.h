@@ -4,6 +4,8 @@
 // competition, in the main thread.
 #include "timing/TimingStore.h"
 
+#include "core/Bewerbsart.h"
+
 #include <QChar>
 #include <QSqlDatabase>
 #include <QString>
@@ -21,7 +23,7 @@ struct TAusscheidungKontext {
 
     QString AktivColumn() const;
     QString StartnrColumn() const;
-    bool IsBestRun() const { return typ == 6 || typ == 7; }
+    bool IsBestRun() const { return IsBesterDGArt(typ); }
 };
 
 // Reasons as the dialog lists them; the stored code is the reason + 1.

@@ -1,5 +1,6 @@
 #include "timing/Startliste.h"
 
+#include "core/Bewerbsart.h"
 #include "core/ResourceStrings.h"
 
 #include "core/BewerbUnit.h"
@@ -22,8 +23,6 @@
 namespace {
 
 const QString Unbekannt = QStringLiteral("unbek.");
-
-size_t dz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
 
 // Whole hundred-thousandths of a second: equal within the ranking tolerance and comparable
 // without one. A missing time sorts after every real one.
@@ -123,7 +122,7 @@ TGruppierung GruppierungAusText(const QString &text)
 
 TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlisteParameter &p)
 {
-    const size_t d = dz(p.disziplin);
+    const size_t d = DisziplinSlot(p.disziplin);
     const TGroupSql g = groupSql(p.gruppierung);
     const bool mname = !p.vereinAktiv || p.gruppierung == TGruppierung::Mannschaftsgruppe;
     const QString verein = mname ? QStringLiteral("m.mname") : QStringLiteral("t.verein");
@@ -315,7 +314,7 @@ std::vector<int> NichtQualifiziert(const TStartlisteList &list, const TStartlist
 
 void SetForcePage(TStartlisteList &list, const TStartlisteParameter &p)
 {
-    if (p.typ > 1 || !p.seitenwechsel15)
+    if (!IsFISArt(p.typ) || !p.seitenwechsel15)
         return;
     size_t pos = 15;
     if (p.durchgang >= 2)

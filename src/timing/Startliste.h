@@ -4,6 +4,7 @@
 // build replaces it. Time capture, special timing, the printed list and the certificates take it
 // from here.
 #include "core/RunOptions.h"
+#include "core/Bewerbsart.h"
 #include "timing/TimingStore.h"
 
 #include <QSqlDatabase>
@@ -73,7 +74,7 @@ struct TStartlisteParameter {
     bool supercombi = false;  // points from pktesc
     bool seitenwechsel15 = false; // types 0 and 1: page break after the first 15
 
-    bool IsBestRun() const { return typ == 6 || typ == 7; }
+    bool IsBestRun() const { return IsBesterDGArt(typ); }
 };
 
 // The rows of `tblZeit` of the runs before the one being built, per participant in run order.

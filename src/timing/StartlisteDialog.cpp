@@ -1,6 +1,7 @@
 #include "timing/StartlisteDialog.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
@@ -38,7 +39,7 @@ TStartlisteKontext StartlisteKontextAus(const QSqlDatabase &db, const TBewerb &b
     k.db = db;
     k.typ = b.typ;
     k.disziplin = disziplin;
-    k.durchgaenge = std::max(1, int(b.disziplin[size_t(std::clamp(disziplin, 0, DisziplinCount - 1))].durchgaenge));
+    k.durchgaenge = std::max(1, int(b.disziplin[DisziplinSlot(disziplin)].durchgaenge));
     k.klassenwertung = b.klassenwertung;
     k.mannschaftswertung = b.mannschaftswertung;
     k.vereinAktiv = b.verein_aktiv;
@@ -51,7 +52,7 @@ TStartlisteKontext StartlisteKontextAus(const QSqlDatabase &db, const TBewerb &b
 TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
 {
     TStartlisteWahl w;
-    const size_t d = size_t(std::clamp(k.disziplin, 0, DisziplinCount - 1));
+    const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
     if (!k.options.StartlisteFuerUrkunden
         && count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
@@ -89,17 +90,17 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
 
     auto has = [&w](TGruppierung g) { return w.gruppierungen.contains(GruppierungText(g)); };
     w.vorauswahl = w.gruppierungen.first();
-    if (k.typ == 2 || k.typ == 4 || k.typ == 6) {
+    if (IsVerbandsartMitPunkten(k.typ)) {
         if (has(TGruppierung::Kategorie))
             w.vorauswahl = GruppierungText(TGruppierung::Kategorie);
-    } else if (k.typ > 1) {
+    } else if (!IsFISArt(k.typ)) {
         for (TGruppierung g : {TGruppierung::Mannschaftsgruppe, TGruppierung::Gruppe, TGruppierung::Klasse})
             if (has(g)) {
                 w.vorauswahl = GruppierungText(g);
                 break;
             }
     }
-    const bool schueler = k.typ >= 4 && k.typ <= 7;
+    const bool schueler = IsSchuelerOderBesterDG(k.typ);
     w.labelDamen = schueler ? QStringLiteral("Mädchen") : QStringLiteral("Damen");
     w.labelHerren = schueler ? QStringLiteral("Buben") : QStringLiteral("Herren");
 
@@ -116,10 +117,10 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
 TStartlisteSicht StartlisteSicht(int typ, int durchgang, const QString &gruppierung)
 {
     TStartlisteSicht s;
-    const bool bestRun = typ == 6 || typ == 7;
+    const bool bestRun = IsBesterDGArt(typ);
     s.umkehrung = durchgang >= 2 && !bestRun;
     s.maxAnzahl = durchgang >= 2;
-    s.maxAnzahl2 = s.maxAnzahl && gruppierung == GruppierungText(TGruppierung::Kategorie) && typ >= 2;
+    s.maxAnzahl2 = s.maxAnzahl && gruppierung == GruppierungText(TGruppierung::Kategorie) && !IsFISArt(typ);
     s.nachStartnummer = durchgang >= 2;
     return s;
 }

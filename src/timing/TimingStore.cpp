@@ -1,5 +1,6 @@
 #include "timing/TimingStore.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/LogFile.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr double SecondsPerDay = 86400.0;
 // A finish before the start is taken for a run past midnight only below this length.
 constexpr double LongestRunPastMidnight = 0.5;
-
-bool isBestRunType(int typ) { return typ == 6 || typ == 7; }
 
 QVariant timeOrNull(double t) { return FloatToVarNull(t); }
 
@@ -159,7 +158,7 @@ int CompletedRuns(const QSqlDatabase &db, const TLaufZaehlung &lauf)
     const int aktive = count(
         db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + lauf.aktivColumn + QStringLiteral(" <> 0"),
         {});
-    const bool bestRun = isBestRunType(lauf.typ);
+    const bool bestRun = IsBesterDGArt(lauf.typ);
     int completed = 0;
     for (int n = 1; n <= lauf.durchgaenge; ++n) {
         int h = 0, l = 0;

@@ -1,8 +1,10 @@
 #include "timing/ZeitManuell.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/TimeUtils.h"
 #include "platform/UserDialogs.h"
@@ -23,8 +25,6 @@
 #include <algorithm>
 
 namespace {
-
-size_t dz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
 
 int dezimalen(const TManuellKontext &k) { return std::min(ZeitDezimalen(k.disziplin), k.timeDecimals); }
 
@@ -64,7 +64,7 @@ std::optional<TManuellEintrag> LoadManuellEintrag(const TManuellKontext &k, int 
         + g.joins
         + QStringLiteral(" LEFT OUTER JOIN tblZeit AS z ON z.teilnehmer = t.id AND z.disziplin = ? AND z.durchgang = ?"
                          " WHERE t.")
-        + StartnrColumns[dz(c)] + QStringLiteral(" = ? ORDER BY z.durchgang");
+        + StartnrColumns[DisziplinSlot(c)] + QStringLiteral(" = ? ORDER BY z.durchgang");
     QVariantList binds = g.grpBinds;
     binds << c << r << c << r << c << r << startnr;
     QSqlQuery q = DbExec(k.db, sql, binds);
@@ -333,7 +333,7 @@ void TFrameZeitManuell::LoadStartnr()
     try {
         e = LoadManuellEintrag(m_k, n);
     } catch (const std::exception &ex) {
-        UserDialogs::showError(QString::fromUtf8(ex.what()));
+        UserDialogs::showError(MessageOf(ex));
         return;
     }
     if (!e) {
@@ -343,7 +343,7 @@ void TFrameZeitManuell::LoadStartnr()
         edtStartnr->setFocus();
         return;
     }
-    if (e->ergcode > 0 && m_k.typ != 6 && m_k.typ != 7) {
+    if (e->ergcode > 0 && !IsBesterDGArt(m_k.typ)) {
         edtName->clear();
         if (!UserDialogs::askYesNo(
                 QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung "

@@ -1,6 +1,7 @@
 #include "timing/ZeitOnline.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -155,9 +156,9 @@ std::optional<TZeitOnlineCapture::TTeilnehmerInfo> TZeitOnlineCapture::LookupTei
     } else {
         binds << QString();
     }
-    const QString ver = m_u.typ < 2 ? QStringLiteral("t.nation")
-        : m_u.mannschaftStattVerein ? QStringLiteral("m.mname")
-                                    : QStringLiteral("t.verein");
+    const QString ver = IsFISArt(m_u.typ) ? QStringLiteral("t.nation")
+        : m_u.mannschaftStattVerein       ? QStringLiteral("m.mname")
+                                          : QStringLiteral("t.verein");
     binds << startnr;
     QSqlQuery q = DbExec(m_u.db,
                          QStringLiteral("SELECT t.id, t.nachname, t.vorname, ") + ver + QStringLiteral(", t.jahrgang, ")
@@ -205,7 +206,7 @@ void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
             r.ZielElapsed = r.Ziel - r.Start < -0.5 ? r.Ziel - r.Start + 1.0 : r.Ziel - r.Start;
     }
     r.PrevTotal = 0;
-    if (m_u.durchgang > 1 && m_u.typ != 6 && m_u.typ != 7)
+    if (m_u.durchgang > 1 && !IsBesterDGArt(m_u.typ))
         r.PrevTotal = VarToFloatNull(DbScalar(m_u.db,
                                               QStringLiteral("SELECT SUM(netto) FROM tblZeit WHERE teilnehmer=? AND "
                                                              "disziplin=? AND durchgang<? AND ergcode=0"),
@@ -290,7 +291,7 @@ bool TZeitOnlineCapture::AcceptNumber(int n)
         return false;
     }
     const int ergcode = q.value(1).isNull() ? -1 : VarToIntNull(q.value(1));
-    if (ergcode > 0 && m_u.typ != 6 && m_u.typ != 7)
+    if (ergcode > 0 && !IsBesterDGArt(m_u.typ))
         return UserDialogs::askYesNo(QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung "
                                                     "einer Laufzeit würde die Ausscheidung gelöscht.\r\nSind sie "
                                                     "sicher?"),

@@ -1,6 +1,7 @@
 #include "timing/ZeitOnlineFrame.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -276,7 +277,6 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     connect(Timer2, &QTimer::timeout, this, &TFrameZeitOnline::StoreTick);
     Timer1->start();
     Timer2->start();
-    OnlineTimingActive = true;
     LogLine(QStringLiteral("Online-Zeiterfassung gestartet: Disziplin %d, Durchgang %d"),
             {kontext.disziplin, kontext.durchgang});
 }
@@ -294,7 +294,6 @@ void TFrameZeitOnline::Fail(const QString &message)
 
 TFrameZeitOnline::~TFrameZeitOnline()
 {
-    OnlineTimingActive = false;
     if (Timer1)
         Timer1->stop();
     if (Timer2)
@@ -358,7 +357,7 @@ void TFrameZeitOnline::LayoutColumns(const TBewerb *b, int durchgang)
 {
     const QFontMetrics fm(font());
     const int aktuell = fm.horizontalAdvance(QStringLiteral("55:55,5555")) + 15;
-    const bool fis = b && b->typ < 2;
+    const bool fis = b && IsFISArt(b->typ);
     QString dritte = QStringLiteral("Verein");
     if (fis)
         dritte = QStringLiteral("NAT");

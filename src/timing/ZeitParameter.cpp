@@ -1,6 +1,7 @@
 #include "timing/ZeitParameter.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -31,9 +32,9 @@ int count(const QSqlDatabase &db, const QString &sql) { return VarToIntNull(DbSc
 int VorgewaehlteGruppierung(int typ, const QStringList &gruppierungen)
 {
     auto at = [&](const QString &name) { return std::max(0, int(gruppierungen.indexOf(name))); };
-    if (typ == 0 || typ == 1)
+    if (IsFISArt(typ))
         return at(GruppierungKeine);
-    if (typ == 2 || typ == 4 || typ == 6)
+    if (IsVerbandsartMitPunkten(typ))
         return at(GruppierungKategorie);
     if (gruppierungen.contains(GruppierungMannschaftsgruppe))
         return at(GruppierungMannschaftsgruppe);
@@ -42,7 +43,7 @@ int VorgewaehlteGruppierung(int typ, const QStringList &gruppierungen)
 
 std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, const TBewerb &bewerb, int disziplin)
 {
-    const size_t d = size_t(std::clamp(disziplin, 0, DisziplinCount - 1));
+    const size_t d = DisziplinSlot(disziplin);
     const QString aktiv = AktivColumns[d] + QStringLiteral(" <> 0");
     if (count(db,
               QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")

@@ -1,6 +1,7 @@
 #include "timing/Zeiterfassung.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
@@ -198,7 +199,6 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
         }
     }
     Requests.ReloadRequested = false;
-    TimeCaptureOpen = true;
     // The tick runs only once the ranking and every control it works on exist.
     Timer1->start();
 }
@@ -217,8 +217,6 @@ TFrameZeiterfassung::~TFrameZeiterfassung()
             LogLine(QStringLiteral("Online: Startnummer %d beim Beenden verworfen"), {r.Startnr});
     model->SetRows({});
     Ranking.clear();
-    OnlineTimingActive = false;
-    TimeCaptureOpen = false;
 }
 
 int TFrameZeiterfassung::Dezimalen() const
@@ -283,13 +281,13 @@ void TFrameZeiterfassung::LayoutColumns()
     const int zeit =
         fm.horizontalAdvance(QStringLiteral("5:55:55.5555").left(std::min(Settings.TimeDecimals, 2) + 8)) + 15;
     const int frei = std::max(0, lvStart->viewport()->width() - 2 * nummer - 3 * zeit - 20);
-    const bool fis = Competition && Competition->typ <= 1;
+    const bool fis = Competition && IsFISArt(Competition->typ);
     const int nat = fis ? fm.horizontalAdvance(QStringLiteral("WWW")) + 10 : frei / 2;
     const int name = std::max(40, frei - nat - 20);
     const int widths[ColCount] = {nummer, nummer, name, nat, zeit, zeit, zeit};
     int x = 0;
     const bool msv =
-        Competition && Competition->mannschaftswertung && !Competition->verein_aktiv && Competition->typ >= 2;
+        Competition && Competition->mannschaftswertung && !Competition->verein_aktiv && !IsFISArt(Competition->typ);
     m_headings[ColNat]->setText(fis       ? QStringLiteral("NAT")
                                     : msv ? QStringLiteral("Mannschaft")
                                           : QStringLiteral("Verein"));
@@ -411,7 +409,6 @@ void TFrameZeiterfassung::Tick()
     }
     if (Requests.OnlineCloseRequested) {
         Requests.OnlineCloseRequested = false;
-        OnlineTimingActive = false;
         OnlineFrame.reset();
         btnOnline->setEnabled(bool(m_p.onlineFactory));
         btnSave->setEnabled(true);
@@ -445,7 +442,6 @@ void TFrameZeiterfassung::Online()
     btnOnline->setEnabled(false);
     btnSave->setEnabled(false);
     btnLoeschen->setEnabled(false);
-    OnlineTimingActive = true;
     OnlineFrame->SetLeaderTotal(LeaderTotal);
     if (QWidget *w = OnlineFrame->Widget())
         w->setFocus();

@@ -1,6 +1,7 @@
 #include "timing/ZeiterfassungRangliste.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
@@ -15,8 +16,6 @@ namespace {
 const QString Unbekannt = QStringLiteral("unbek.");
 const QString MannschaftJoin = QStringLiteral(" LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id");
 
-size_t dz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
 // SQL text and its positional values built side by side, so a value can never drift away from
 // its "?".
 struct TSqlBuilder {
@@ -29,8 +28,6 @@ struct TSqlBuilder {
         return *this;
     }
 };
-
-bool isBestRun(int typ) { return typ == 6 || typ == 7; }
 
 // Each runner's total over the runs so far, grouped once over the discipline's rows: `what` is
 // SUM(netto) or MIN(netto).
@@ -79,7 +76,7 @@ TZeitRanglisteAbfrage TZeitRanglisteAbfrage::Of(const TBewerb &bewerb, int diszi
     a.durchgang = durchgang;
     a.gruppierung = gruppierung;
     a.gruppenwert = gruppenwert;
-    a.mannschaftStattVerein = bewerb.mannschaftswertung && !bewerb.verein_aktiv && bewerb.typ >= 2;
+    a.mannschaftStattVerein = bewerb.mannschaftswertung && !bewerb.verein_aktiv && !IsFISArt(bewerb.typ);
     return a;
 }
 
@@ -91,14 +88,14 @@ std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZei
     // team-group grouping.
     const TZeitGruppenSql g = ZeitGruppenSql(a.gruppierung, false, a.mannschaftStattVerein);
     const QString nat = a.mannschaftStattVerein ? QStringLiteral("m.mname")
-        : a.typ > 1                             ? QStringLiteral("t.verein")
+        : !IsFISArt(a.typ)                      ? QStringLiteral("t.verein")
                                                 : QStringLiteral("t.nation");
-    const QString aktiv = QStringLiteral("t.") + AktivColumns[dz(c)];
-    const QString startnr = QStringLiteral("t.") + StartnrColumns[dz(c)];
+    const QString aktiv = QStringLiteral("t.") + AktivColumns[DisziplinSlot(c)];
+    const QString startnr = QStringLiteral("t.") + StartnrColumns[DisziplinSlot(c)];
 
     // The file holds one row per runner, discipline and run, so the run's own row gives the run
     // time and one grouping over the runs so far the totals.
-    const bool best = isBestRun(a.typ);
+    const bool best = IsBesterDGArt(a.typ);
     TSqlBuilder q;
     q.add(QStringLiteral("SELECT ") + startnr + QStringLiteral(" AS startnr, t.nachname, t.vorname, ") + nat
           + QStringLiteral(" AS nat, "));

@@ -1,5 +1,6 @@
 #include "core/DbValues.h"
 #include "core/DM1Unit.h"
+#include "core/Disziplinen.h"
 
 #include "TestSupport.h"
 
@@ -259,6 +260,39 @@ private slots:
             got << q.value(0).toString();
         QCOMPARE(got, found);
         QVERIFY(LikeFilter(QStringLiteral("nachname"), QString()).isEmpty());
+    }
+    // The ranking, the draw and the printed lists ask in C++ or in SQL whether a participant has
+    // points; both must give the same answer for what a file holds.
+    void noPointsAgreeInCodeAndSql_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("none");
+        QTest::newRow("no points") << QVariant(KeinePunkte) << true;
+        QTest::newRow("no points as text") << QVariant(QStringLiteral("9999.99")) << true;
+        QTest::newRow("above") << QVariant(10000.0) << true;
+        QTest::newRow("just below") << QVariant(9999.98) << false;
+        QTest::newRow("older 999.99 is points") << QVariant(999.99) << false;
+        QTest::newRow("zero") << QVariant(0.0) << false;
+        QTest::newRow("real points") << QVariant(12.5) << false;
+    }
+
+    void noPointsAgreeInCodeAndSql()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, none);
+        QSqlDatabase db = m_db->db();
+        DbExec(db, QStringLiteral("CREATE TEMP TABLE pk (pkte REAL)"));
+        DbExec(db, QStringLiteral("INSERT INTO pk VALUES (?)"), {stored});
+        const double readBack = DbScalar(db, QStringLiteral("SELECT pkte FROM pk")).toDouble();
+        const bool sql = DbScalar(db,
+                                  QStringLiteral("SELECT CASE WHEN ") + IstKeinePunkteSql(QStringLiteral("pkte"))
+                                      + QStringLiteral(" THEN 1 ELSE 0 END FROM pk"))
+                             .toInt()
+            == 1;
+        DbExec(db, QStringLiteral("DROP TABLE pk"));
+        QCOMPARE(IstKeinePunkte(readBack), none);
+        QCOMPARE(sql, none);
+        QCOMPARE(DbScalar(db, QStringLiteral("SELECT ") + KeinePunkteText()).toDouble(), KeinePunkte);
     }
 };
 

@@ -289,9 +289,10 @@ private Q_SLOTS:
         TBewerb b(false, quint8(typ));
         b.mannschaftswertung = mannschaft;
         b.verein_aktiv = verein;
-        Bewerb = &b;
-        QCOMPARE(MannschaftStattVerein(), expected);
-        Bewerb = nullptr;
+        {
+            const TPointTo open(Bewerb, &b);
+            QCOMPARE(MannschaftStattVerein(), expected);
+        }
         QVERIFY(!MannschaftStattVerein());
     }
 
@@ -317,7 +318,7 @@ private Q_SLOTS:
         QFETCH(bool, absteigend);
         LanguageId = language;
         TBewerb b(false, quint8(typ));
-        Bewerb = &b;
+        const TPointTo open(Bewerb, &b);
         QCOMPARE(PunkteAbsteigend(flag), absteigend);
         QCOMPARE(PunkteSortSuffix(flag), absteigend ? QStringLiteral(" DESC ") : QString());
     }

@@ -749,6 +749,15 @@ void TestMainWindow::scoreboardStartAndStop()
     QCOMPARE(alive, 0);
     QVERIFY(!ZielanzDriver);
 
+    // A window freed without closing takes its scoreboard with it.
+    delete MainForm;
+    MainForm = new TMainForm;
+    MainForm->show();
+    QCOMPARE(alive, 1);
+    delete MainForm;
+    QCOMPARE(alive, 0);
+    QVERIFY(!ZielanzDriver);
+
     // A port that cannot be opened.
     delete MainForm;
     m_answers->messages.clear();

@@ -246,10 +246,10 @@ private Q_SLOTS:
         TBewerb bewerb(true, 2);
         bewerb.datei = dir.file(QStringLiteral("nennliste.db"));
         bewerb.disziplin[1].bewerbsnummer = QStringLiteral("RKB 12");
-        Bewerb = &bewerb;
+        const TPointTo open(Bewerb, &bewerb);
         CurrentDiscipline = 1;
         TMainForm form;
-        MainForm = &form;
+        const TPointTo window(MainForm, &form);
 
         server.reply = "[OK]\r\nPK\3\4";
         QByteArray imported;
@@ -274,8 +274,6 @@ private Q_SLOTS:
         QVERIFY(server.requestLine.isEmpty());
         QCOMPARE(answers.texts().size(), shown);
 
-        MainForm = nullptr;
-        Bewerb = nullptr;
         CurrentDiscipline = 0;
     }
 

@@ -149,7 +149,7 @@ void TestStartup::startsAndEndsInOrder()
         QVERIFY(QFileInfo(m_dir->file(QStringLiteral("TEMP"))).isDir());
         for (const char *d : {"DATA/FIS", "DATA/RKB", "DATA/VEREIN"})
             QVERIFY2(QFileInfo(m_dir->file(QLatin1String(d))).isDir(), d);
-        QVERIFY(DM1 && DM2);
+        QVERIFY(DM1);
         QVERIFY(!LogoImage.isNull());
         QCOMPARE(ReportProjectFile, m_dir->file(QStringLiteral("Torvana.rav")));
         QCOMPARE(MainForm->FMode, quint8(0));

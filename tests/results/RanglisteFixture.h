@@ -16,7 +16,7 @@ inline double Sek(double s) { return s / 86400.0; }
 inline double InSek(double dayFraction) { return dayFraction * 86400.0; }
 
 // A participant of the hand-made inputs: id = start number.
-inline TPersonRang Teilnehmer(int startnr, const QString &sex = QStringLiteral("M"), double punkte = RangKeinePunkte,
+inline TPersonRang Teilnehmer(int startnr, const QString &sex = QStringLiteral("M"), double punkte = KeinePunkte,
                               double psort = 0, double gsort = 0)
 {
     TPersonRang e;

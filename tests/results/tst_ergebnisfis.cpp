@@ -612,7 +612,7 @@ void TestErgebnisFIS::refusals()
         for (auto &e : r.liste)
             e->rpunkte = 0;
         break;
-    case 4: r.liste[2]->rpunkte = RangKeinePunkte; break;
+    case 4: r.liste[2]->rpunkte = KeinePunkte; break;
     case 5: r.liste[5]->status = RangStatusUngelesen; break;
     case 6: r.liste.erase(r.liste.begin(), r.liste.begin() + 5); break;
     default: break;

@@ -50,7 +50,7 @@ TRanglisteErgebnis SmallRace()
     Times(a, Sek(65.43), Sek(45.67), Sek(111.10));
     TPersonRang &b = Add(r, QStringLiteral("AUT1"), QStringLiteral("Obermoser-Hinterberger"), QStringLiteral("Maximilian"));
     b.jahrgang = 1999;
-    b.rpunkte = RangKeinePunkte;
+    b.rpunkte = KeinePunkte;
     Times(b, Sek(50), RangKeineZeit, Sek(50));
     TPersonRang &c = Add(r, QStringLiteral("X"), QStringLiteral("Ausfall"), QStringLiteral("Otto"));
     c.status = 12;
@@ -288,10 +288,10 @@ void TestErgebnisText::listenkopfZeroDateSetAndSaved()
     const QString file = m_prog->file(QStringLiteral("Cup.db"));
     CreateBwbTemplate(file, 2);
     TDM1 dm;
-    DM1 = &dm;
+    const TPointTo dataModule(DM1, &dm);
     dm.OpenBewerb(file);
     std::unique_ptr<TBewerb> b = TBewerb::CreateFromFile(file);
-    Bewerb = b.get();
+    const TPointTo open(Bewerb, b.get());
     b->disziplin[DzSlalom].datum_rangliste = 0;
 
     const QString rxt = m_prog->file(QStringLiteral("erg.rxt"));

@@ -296,7 +296,6 @@ void TestPunkteEinstellungen::penaltyDialogKeepsHandChangedPenalty()
     const auto werte = ProgramRanglisteDialoge().Zuschlag(QStringLiteral("Damen"), 13.0, 13.0, true, QString());
     QVERIFY(sawDialog);
     QCOMPARE(werte, std::make_pair(13.0, 9.5));
-    QVERIFY(ZuschlagDurchlauf);
     QCOMPARE(DumpTable(Bwb(), QStringLiteral("tblZuschlag")), QStringList{QStringLiteral("2|Damen|13|9.5|NULL|NULL")});
 }
 

@@ -64,7 +64,7 @@ private slots:
         f.bewerb->disziplin[GS].durchgaenge = 2;
         const int kl = f.addKlasse(QStringLiteral("Jugend"), QVariant(), QVariant(), 7);
         AddGS(f, 1, 11, QStringLiteral("M"), 20, QStringLiteral("SC Zell"), kl);
-        AddGS(f, 2, 12, QStringLiteral("W"), RangKeinePunkte, QStringLiteral("sc berg"));
+        AddGS(f, 2, 12, QStringLiteral("W"), KeinePunkte, QStringLiteral("sc berg"));
         AddGS(f, 3, 13, QStringLiteral("M"), 30);
         AddGS(f, 4, 14, QStringLiteral("M"), 40, QStringLiteral("SC Zell"), QVariant(), false);
         AddRun(f, 1, 1, 0, 50.5);
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(d.teilnehmer[2].gsort, -1.0);
         QCOMPARE(d.teilnehmer[2].grp, QStringLiteral("(ohne Angabe)"));
         QCOMPARE(a.psort, 3.0); // category sort position of "M"
-        QCOMPARE(d.teilnehmer[1].punkte, RangKeinePunkte);
+        QCOMPARE(d.teilnehmer[1].punkte, KeinePunkte);
         QCOMPARE(d.zeiten.size(), size_t(3));
         QCOMPARE(d.zeiten[1].ergcode, RangErgcodeLeer);
 
@@ -118,7 +118,7 @@ private slots:
         AddGS(f, 1, 1, QStringLiteral("W"), 400);
         AddGS(f, 2, 2, QStringLiteral("W"), 300);
         AddGS(f, 3, 3, QStringLiteral("W"), 500); // not started
-        AddGS(f, 4, 4, QStringLiteral("W"), RangKeinePunkte);
+        AddGS(f, 4, 4, QStringLiteral("W"), KeinePunkte);
         AddGS(f, 5, 5, QStringLiteral("W"), 450); // no run 1 yet
         AddGS(f, 6, 6, QStringLiteral("M"), 200);
         AddRun(f, 1, 1, 0, 50);
@@ -245,7 +245,7 @@ private slots:
         TTeilnehmerFixture f(8);
         f.bewerb->disziplin[GS].durchgaenge = 1;
         for (int i = 1; i <= 4; ++i) {
-            AddGS(f, i, i, QStringLiteral("M"), RangKeinePunkte);
+            AddGS(f, i, i, QStringLiteral("M"), KeinePunkte);
             AddRun(f, i, 1, 0, i == 3 ? 51 : 49 + i);
         }
         const QSqlDatabase stammdat = DM1->cxnStammdat();
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(Gespeichert(f, 1), 100.0);
         QCOMPARE(Gespeichert(f, 2), 80.0);
         QCOMPARE(Gespeichert(f, 3), 80.0);
-        QCOMPARE(Gespeichert(f, 4), RangKeinePunkte);
+        QCOMPARE(Gespeichert(f, 4), KeinePunkte);
     }
 
     // A failing statement stores none of the race points.
@@ -306,7 +306,7 @@ private slots:
         Settings.MaxPunkteFIS[GS] = 0;
         const QSqlDatabase db = f.db();
         for (int i = 1; i <= 80; ++i)
-            AddGS(f, 100 + i, i, QStringLiteral("M"), i == 3 ? RangKeinePunkte : 5.0 * i + 3);
+            AddGS(f, 100 + i, i, QStringLiteral("M"), i == 3 ? KeinePunkte : 5.0 * i + 3);
         const double zehnUhr = 10.0 / 24;
         for (int run = 1; run <= 2; ++run) {
             for (int i = 1; i <= 80; ++i) {
@@ -336,11 +336,11 @@ private slots:
         QCOMPARE(Reihenfolge(r).mid(76), (QList<int>{40, 5, 66, 17})); // status 11, 12, 22, 23
         QCOMPARE(r.liste[15]->forcepage, 1); // page break after the first 15
 
-        const QList<QPair<int, double>> erwartet = {{1, 0.00},  {2, 2.27},   {4, 6.81},      {6, 11.35},
-                                                    {7, 13.62}, {16, 34.04}, {80, 179.30},   {5, RangKeinePunkte},
-                                                    {17, RangKeinePunkte}, {40, RangKeinePunkte}};
+        const QList<QPair<int, double>> erwartet = {{1, 0.00},         {2, 2.27},        {4, 6.81},    {6, 11.35},
+                                                    {7, 13.62},        {16, 34.04},      {80, 179.30}, {5, KeinePunkte},
+                                                    {17, KeinePunkte}, {40, KeinePunkte}};
         for (const auto &[stn, rp] : erwartet) {
-            if (rp != RangKeinePunkte)
+            if (rp != KeinePunkte)
                 QCOMPARE(Eintrag(r, stn)->rpunkte, rp);
             QCOMPARE(Gespeichert(f, 100 + stn), rp);
         }

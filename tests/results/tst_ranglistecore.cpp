@@ -159,10 +159,10 @@ private slots:
     // Groups rank on their own; the unclassified follow all groups.
     void gruppen()
     {
-        std::vector<TPersonRang> t = {Teilnehmer(1, QStringLiteral("M"), RangKeinePunkte, 0, 2),
-                                      Teilnehmer(2, QStringLiteral("W"), RangKeinePunkte, 0, 1),
-                                      Teilnehmer(3, QStringLiteral("M"), RangKeinePunkte, 0, 2),
-                                      Teilnehmer(4, QStringLiteral("W"), RangKeinePunkte, 0, 1)};
+        std::vector<TPersonRang> t = {Teilnehmer(1, QStringLiteral("M"), KeinePunkte, 0, 2),
+                                      Teilnehmer(2, QStringLiteral("W"), KeinePunkte, 0, 1),
+                                      Teilnehmer(3, QStringLiteral("M"), KeinePunkte, 0, 2),
+                                      Teilnehmer(4, QStringLiteral("W"), KeinePunkte, 0, 1)};
         const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 40), Lauf(2, 1, 0, 45), Lauf(3, 1, 3),
                                                Lauf(4, 1, 0, 44)};
         const TRanglisteErgebnis r = Rank(t, z, Kontext(2));
@@ -206,7 +206,7 @@ private slots:
     {
         std::vector<TPersonRang> t;
         for (int i = 1; i <= 6; ++i)
-            t.push_back(Teilnehmer(i, QStringLiteral("M"), RangKeinePunkte, 0, i <= 3 ? 2 : 1));
+            t.push_back(Teilnehmer(i, QStringLiteral("M"), KeinePunkte, 0, i <= 3 ? 2 : 1));
         for (TPersonRang &e : t)
             e.grp = e.gsort == 2 ? QStringLiteral("A") : QStringLiteral("B");
         const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 50), Lauf(2, 1, 0, 52),   Lauf(3, 1, 0, 60),
@@ -334,7 +334,7 @@ private slots:
             QCOMPARE(r.liste[size_t(i)]->rang, rang[i]);
         }
         QCOMPARE(Eintrag(r, 4)->position, 0);
-        QCOMPARE(RennpunkteWert(*Eintrag(r, 4), true), RangKeinePunkte);
+        QCOMPARE(RennpunkteWert(*Eintrag(r, 4), true), KeinePunkte);
         // A part of the runs is no best time.
         QCOMPARE(InSek(r.bestzeitDamen), 81.0);
 
@@ -449,9 +449,9 @@ private slots:
         const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 40), Lauf(2, 1, 0, 41), Lauf(3, 1, 0, 42),
                                                Lauf(4, 1, 3)};
         TRanglisteErgebnis r = Rank(t, z, Kontext(2));
-        std::vector<TPersonRang> t2 = {Teilnehmer(1, QStringLiteral("M"), RangKeinePunkte, 0, 5),
-                                       Teilnehmer(2, QStringLiteral("M"), RangKeinePunkte, 0, 3),
-                                       Teilnehmer(3, QStringLiteral("M"), RangKeinePunkte, 0, 5)};
+        std::vector<TPersonRang> t2 = {Teilnehmer(1, QStringLiteral("M"), KeinePunkte, 0, 5),
+                                       Teilnehmer(2, QStringLiteral("M"), KeinePunkte, 0, 3),
+                                       Teilnehmer(3, QStringLiteral("M"), KeinePunkte, 0, 5)};
         const TRanglisteErgebnis andere = Rank(t2, z, Kontext(2));
         SortRanglisteByList(r, andere.liste);
         QCOMPARE(Reihenfolge(r), (QList<int>{2, 1, 3, 4}));

@@ -901,7 +901,7 @@ void TestRanglisteDruck::fisGiantSlalomOfEightyOnPaper()
                                   "sex, gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, 'Max', 'SC Alp', 'AUT', 2001, "
                                   "'M', 1, ?, ?)"),
                    {100 + i, QString::number(54000 + i), QStringLiteral("FAHRER%1").arg(i), i,
-                    i == 3 ? RangKeinePunkte : 5.0 * i + 3});
+                    i == 3 ? KeinePunkte : 5.0 * i + 3});
             for (int lauf = 1; lauf <= 2; ++lauf) {
                 const bool aus = (lauf == 1 && (i == 5 || i == 40)) || (lauf == 2 && (i == 17 || i == 66));
                 if (lauf == 2 && (i == 5 || i == 40))

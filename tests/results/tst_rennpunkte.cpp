@@ -40,7 +40,7 @@ TRanglisteOptions MitRennpunkten(const QString &rg = QStringLiteral("keine Unter
     return p;
 }
 
-constexpr double Keine = RangKeinePunkte;
+constexpr double Keine = KeinePunkte;
 
 // An association race of women: six classified, one not started, one disqualified.
 const std::vector<Zeile> Verband = {{7, 50.00, 30}, {3, 50.50, Keine}, {5, 51.00, 20}, {1, 51.50, 45},
@@ -234,7 +234,7 @@ private slots:
         QFETCH(double, angewandt);
         TRangKontext k = Kontext(typ);
         k.fWert = 1000;
-        k.maxPunkte = RangKeinePunkte;
+        k.maxPunkte = KeinePunkte;
         TScriptDialoge d;
         if (antwort >= 0)
             d.zuschlagAntworten = {{0, antwort}};

@@ -16,6 +16,25 @@
 class TDM1;
 class TLogFile;
 
+// Points a program-wide pointer at a test's object for one scope and puts back what it held,
+// also when a failed check leaves the test early. Declare it after the object it points at.
+template<typename T>
+class TPointTo {
+public:
+    template<typename V>
+    TPointTo(T *&global, V *value) : m_global(global), m_before(global)
+    {
+        global = value;
+    }
+    ~TPointTo() { m_global = m_before; }
+    TPointTo(const TPointTo &) = delete;
+    TPointTo &operator=(const TPointTo &) = delete;
+
+private:
+    T *&m_global;
+    T *m_before;
+};
+
 // Records every request and answers from queues; an empty queue answers with `defaultAnswer`
 // (messages), an empty name (files) or cancel (input).
 class ScriptedAnswerer : public UserDialogs::Answerer {

@@ -1,8 +1,9 @@
-// The device-type registry: names, order and answers of the sixteen types, what race timing
-// registers, lookup by name and creation of a driver by its type.
+// The device-type registry: every type starts its driver or says it has none, what race timing
+// registers and the settings dialog offers, lookup by name and creation of a driver by its type.
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
+#include "core/ui/EinstellungenUnit.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "PtyFixture.h"
 #include "TestDriver.h"
@@ -13,11 +14,10 @@
 
 #include "../registration/TeilnehmerFixture.h"
 
+#include <QComboBox>
 #include <QTest>
 
 using namespace std::chrono_literals;
-
-Q_DECLARE_METATYPE(TDriverCapabilities)
 
 namespace {
 
@@ -53,8 +53,9 @@ QString StartError(const TDeviceTypeList &types, const QString &name, const QStr
 class TestDeviceRegistry : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void typesInTheirOrderWithTheirAnswers_data();
-    void typesInTheirOrderWithTheirAnswers();
+    void everyTypeStartsItsDriverOrSaysItHasNone_data();
+    void everyTypeStartsItsDriverOrSaysItHasNone();
+    void settingsDialogOffersEveryTypeSorted();
     void raceTimingRegistersEveryTypeAndWithdrawsThem();
     void lookupComparesTheNameExactly();
     void startFailuresTellTheUserWhy();
@@ -62,63 +63,67 @@ private Q_SLOTS:
     void tenRunnersFromTheConfiguredDevice();
 };
 
-void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers_data()
+void TestDeviceRegistry::everyTypeStartsItsDriverOrSaysItHasNone_data()
 {
-    QTest::addColumn<int>("index");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("className");
-    QTest::addColumn<TDriverCapabilities>("caps");
-
-    // start numbers, classement, run in records, run display, PC clock, sends by itself, run times
-    const struct {
-        const char *name, *cls;
-        TDriverCapabilities caps;
-    } rows[] = {
-        {"Alge TdC 4000", "TProt_Alge_TdC4000", {true, true, true, false, true, true, true}},
-        {"Alge TdC 8000/8001", "TProt_Alge_TdC8000", {true, true, false, true, true, false}},
-        {"Microgate REI2", "TProt_Microgate_REI2", {true, true, true, false, true, true}},
-        {"Microgate RACETIME2", "TProt_Microgate_RT2", {true, true, true, false, true, true}},
-        {"TAG Heuer 520", "TProt_TAGHeuer_520", {true, true, true, false, true, true}},
-        {"TAG Heuer 705", "TProt_TAGHeuer_705", {true, true, true, false, true, true}},
-        {"TAG Heuer 505", "TProt_TAGHeuer_505", {true, true, false, false, true, true}},
-        {"TAG Heuer 605", "TProt_TAGHeuer_605", {false, false, false, false, true, true}},
-        {"TAG Heuer 502", "TProt_TAGHeuer_502", {true, true, false, false, true, true}},
-        {"Alge S3", "TProt_Alge_S3", {false, false, false, false, true, true, true}},
-        {"Alge S4", "TProt_Alge_S4", {false, false, false, false, true, true, true}},
-        {"Alge Comet", "TProt_Alge_Comet", {true, true, false, false, true, true}},
-        {"Alge Timy", "TProt_Alge_Timy", {true, true, false, true, true, true}},
-        {"Longines TL 5005", "TProt_Longines_TL5005", {true, true, true, false, true, true}},
-        {"Microgate REI", "TProt_Microgate_REI", {true, true, true, false, false, true}},
-        {"Alge TdC 8000/8001 Massenstart", "TProt_Alge_TdC8000_Netto", {true, true, false, true, true, false, true}},
-    };
-    int i = 0;
-    for (const auto &r : rows) {
-        QTest::newRow(r.name) << i << QString::fromUtf8(r.name) << QString::fromUtf8(r.cls) << r.caps;
-        ++i;
-    }
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        QTest::newRow(qPrintable(row.name)) << row.name;
 }
 
-void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers()
+void TestDeviceRegistry::everyTypeStartsItsDriverOrSaysItHasNone()
 {
-    QFETCH(int, index);
     QFETCH(QString, name);
-    QFETCH(QString, className);
-    QFETCH(TDriverCapabilities, caps);
-    const auto rows = TimingDeviceTypes();
-    QCOMPARE(rows.size(), size_t(16));
-    const TDeviceTypeRow &row = rows.at(size_t(index));
-    QCOMPARE(row.name, name);
-    QCOMPARE(row.type->ClassName(), className);
-    QCOMPARE(row.type->Capabilities(), caps);
-    QCOMPARE(row.type->SupportsRunDisplay(), caps.SupportsRunDisplay);
-    // A type whose driver this version lacks is listed but cannot be started; those with a
-    // driver tell the user how to set the device up.
-    const bool withDriver = className.startsWith(u"TProt_Alge_") || className == u"TProt_Longines_TL5005";
-    QCOMPARE(row.type->HasDriver(), withDriver);
-    QString hint;
-    row.type->SetupHint(hint);
-    // The TdC 4000 needs no setting on the device.
-    QCOMPARE(!hint.isEmpty(), withDriver && className != u"TProt_Alge_TdC4000");
+    const TDeviceTypeList types = TestTypes();
+    const TComProtType *type = FindDeviceType(types, name);
+    QVERIFY(type);
+    // The class answer the core reads without a driver is the one the driver runs with.
+    QCOMPARE(type->SupportsRunDisplay(), type->Capabilities().SupportsRunDisplay);
+    PtyFixture pty;
+    if (!type->HasDriver()) {
+        QCOMPARE(
+            StartError(types, name, pty.portName()),
+            QStringLiteral("Für das Zeitmeßgerät \"%1\" ist in dieser Version noch kein Treiber enthalten.").arg(name));
+        return;
+    }
+    TDriverConfig c;
+    c.line.port = pty.portName();
+    c.timeQueue = std::make_shared<TTimeQueue>();
+    TComProtPtr driver = CreateDriver(types, name, c);
+    QVERIFY(driver->isRunning());
+    QCOMPARE(driver->Config().line.port, pty.portName());
+    QCOMPARE(StopAllDrivers(500ms), 0);
+    QVERIFY(!driver->isRunning());
+}
+
+void TestDeviceRegistry::settingsDialogOffersEveryTypeSorted()
+{
+    FreeDeviceTypes();
+    QStringList offered;
+    QString selected;
+    {
+        TSubsystemRegistrar registrar;
+        RegisterTiming(registrar);
+        const QString before = Settings.TimeDevice;
+        Settings.TimeDevice = QStringLiteral("Alge Timy");
+        {
+            TEinstellungenForm dlg;
+            for (int i = 0; i < dlg.cbbZeitmessgeraet->count(); ++i)
+                offered << dlg.cbbZeitmessgeraet->itemText(i);
+            selected = dlg.cbbZeitmessgeraet->currentText();
+        }
+        Settings.TimeDevice = before;
+        ShutdownTiming();
+    }
+    FreeDeviceTypes();
+    QStringList names;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        names << row.name;
+    QStringList sorted = offered;
+    sorted.sort(Qt::CaseInsensitive);
+    QCOMPARE(offered, sorted);
+    names.sort(Qt::CaseInsensitive);
+    QCOMPARE(offered, names);
+    QCOMPARE(selected, QStringLiteral("Alge Timy"));
 }
 
 void TestDeviceRegistry::raceTimingRegistersEveryTypeAndWithdrawsThem()
@@ -254,5 +259,5 @@ void TestDeviceRegistry::tenRunnersFromTheConfiguredDevice()
     QCOMPARE(got, expected);
 }
 
-QTEST_GUILESS_MAIN(TestDeviceRegistry)
+QTEST_MAIN(TestDeviceRegistry)
 #include "tst_deviceregistry.moc"

@@ -415,7 +415,7 @@ void TestProtAlge::nextStartNumberReachesTheScoreboard()
 {
     Rig rig;
     FakeScoreboard board;
-    ZielanzDriver = &board;
+    const TPointTo scoreboard(ZielanzDriver, &board);
     TSettings settings;
     settings.TimeInterface = rig.pty.portName();
     settings.ZielanzActive = true;
@@ -444,7 +444,6 @@ void TestProtAlge::nextStartNumberReachesTheScoreboard()
     QTest::qWait(50);
     QCOMPARE(next.count(), 0);
     QCOMPARE(board.running.size(), 2);
-    ZielanzDriver = nullptr;
 }
 
 void TestProtAlge::unpluggedMidRunEndsReceptionCleanly()

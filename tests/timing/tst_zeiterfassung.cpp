@@ -422,7 +422,6 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
         QCOMPARE(key, 0);
         QVERIFY(online);
         QCOMPARE(onlineRun, 1);
-        QVERIFY(OnlineTimingActive);
         QCOMPARE(online->leader, sec(45.12));
         QVERIFY(!frame.btnOnline->isEnabled());
         QVERIFY(!frame.btnSave->isEnabled());
@@ -444,7 +443,6 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
         frame.Requests.OnlineCloseRequested = true;
         frame.Tick();
         QVERIFY(!frame.OnlineFrame);
-        QVERIFY(!OnlineTimingActive);
         QVERIFY(frame.btnOnline->isEnabled());
         QVERIFY(frame.btnSave->isEnabled());
     }
@@ -465,10 +463,8 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
     refused.Online();
     QCOMPARE(f.answers.texts(), QStringList{"Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert."});
     QVERIFY(!refused.OnlineFrame);
-    QVERIFY(!OnlineTimingActive);
     QVERIFY(refused.btnOnline->isEnabled());
     QVERIFY(refused.btnSave->isEnabled());
-    QVERIFY(TimeCaptureOpen);
     Settings.TimeGaz = oldGaz;
 }
 
@@ -486,7 +482,6 @@ void TstZeiterfassung::subFrameButtonsAndEsc()
     p.runAusscheidung = [&] { ++ausscheidungen; };
     TFrameZeiterfassung frame(c, std::move(p));
     QCOMPARE(host.modes, QList<int>{ModeZeiterfassung});
-    QVERIFY(TimeCaptureOpen);
 
     frame.Tick();
     QVERIFY(!frame.btnAusscheiden->isEnabled());
@@ -598,7 +593,6 @@ void TstZeiterfassung::throughTheMainWindow()
     QCOMPARE(int(MainForm->FMode), int(ModeZeiterfassung));
     delete MainForm;
     MainForm = nullptr;
-    QVERIFY(!TimeCaptureOpen);
 }
 
 void TstZeiterfassung::retryGoesToTheEliminationsAndAsksAgain()

@@ -1,5 +1,6 @@
 #include "core/ui/BewerbFrame.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -40,9 +41,6 @@ namespace BewerbParameter {
 
 namespace {
 
-bool IsFisTyp(int typ) { return typ == 0 || typ == 1; }
-bool IsVerbandMitPunkten(int typ) { return typ == 2 || typ == 4 || typ == 6; }
-
 // A part of a number as the format takes it: trimmed, 0 when it is no number.
 int NumberPart(const QString &text)
 {
@@ -77,9 +75,9 @@ bool IsNameChar(QChar c)
 QString NumberMask(const TBewerb &bewerb, int d)
 {
     const QString blank = QStringLiteral(";") + MaskBlank;
-    if (IsFisTyp(bewerb.typ))
+    if (IsFISArt(bewerb.typ))
         return QStringLiteral(">aaa0000.000") + blank;
-    if (IsVerbandMitPunkten(bewerb.typ)) {
+    if (IsVerbandsartMitPunkten(bewerb.typ)) {
         QString mask = QStringLiteral("0000");
         // The letters of the number stand as fixed text; ';' would end the mask.
         for (QChar c : bewerb.disziplin[d].bewerbsnummer.mid(4, 4))
@@ -91,9 +89,9 @@ QString NumberMask(const TBewerb &bewerb, int d)
 
 QString EmptyNumberTemplate(int typ, bool nationChosen)
 {
-    if (IsFisTyp(typ))
+    if (IsFISArt(typ))
         return nationChosen ? QStringLiteral("???0000.000") : QString();
-    if (typ >= 2 && typ <= 7)
+    if (IsVerbandsart(typ))
         return QStringLiteral("0000");
     return QString();
 }
@@ -106,10 +104,10 @@ bool NumberIsEmpty(int typ, bool nationChosen, const QString &number)
 
 QString NormalizeBewerbsnummer(int typ, const QString &number)
 {
-    if (IsFisTyp(typ))
+    if (IsFISArt(typ))
         return number.left(3)
             + Format(QStringLiteral("%.4d.%.3d"), {NumberPart(number.mid(3, 4)), NumberPart(number.mid(8, 3))});
-    if (IsVerbandMitPunkten(typ))
+    if (IsVerbandsartMitPunkten(typ))
         return Format(QStringLiteral("%.2d%.2d"), {NumberPart(number.mid(0, 2)), NumberPart(number.mid(2, 2))})
             + number.mid(4, 4);
     return number;
@@ -119,12 +117,12 @@ QString EnterBewerbsnummer(int typ, const QString &number, const QString &nation
 {
     if (!NumberIsEmpty(typ, !nationLine.isEmpty(), number))
         return number;
-    if (IsFisTyp(typ)) {
+    if (IsFISArt(typ)) {
         if (number.left(3).trimmed().isEmpty())
             return nationLine.left(3) + number.mid(3);
         return number;
     }
-    if (IsVerbandMitPunkten(typ))
+    if (IsVerbandsartMitPunkten(typ))
         return QStringLiteral("0000") + number.mid(4);
     return number;
 }
@@ -133,7 +131,7 @@ QChar NameKey(QChar c) { return IsNameChar(c) ? c : QChar(); }
 
 QChar NumberKey(int typ, QChar c)
 {
-    if (IsFisTyp(typ) && (c == u',' || c == u':' || c == u';'))
+    if (IsFISArt(typ) && (c == u',' || c == u':' || c == u';'))
         return u'.';
     return IsSafeFileNameChar(c) ? c : QChar();
 }
@@ -185,16 +183,16 @@ std::array<bool, DisziplinCount> EnabledDisciplines(const std::array<bool, Diszi
 
 int TypeByPoints(int typ, bool points)
 {
-    if (points && (typ == 3 || typ == 5 || typ == 7))
+    if (points && IsVerbandsartOhnePunkte(typ))
         return typ - 1;
-    if (!points && IsVerbandMitPunkten(typ))
+    if (!points && IsVerbandsartMitPunkten(typ))
         return typ + 1;
     return typ;
 }
 
 bool RepairBewerbsnummern(TBewerb &bewerb)
 {
-    if (!IsVerbandMitPunkten(bewerb.typ))
+    if (!IsVerbandsartMitPunkten(bewerb.typ))
         return false;
     const TBewerb fresh(bewerb.nennliste, bewerb.typ);
     bool replaced = false;
@@ -318,16 +316,16 @@ TFrameBewerb::TFrameBewerb(const TFrameContext &context) : TKeyTarget(context), 
             RetainWhenHidden(e, false);
         chkFreierLK->setEnabled(false);
     } else {
-        chkFreierLK->setEnabled(typ == 8 || typ == 10 || typ == 11);
+        chkFreierLK->setEnabled(IsVereinsart(typ));
     }
 
     ShowTitleFor(*m_bewerb);
 
-    const bool numbers = LanguageId == 1031 || !(typ == 8 || typ == 10 || typ == 11);
+    const bool numbers = LanguageId == 1031 || !IsVereinsart(typ);
     for (QLineEdit *e : edtBewerbsnummer)
         e->setEnabled(numbers);
 
-    const bool sixth = typ == 8 || (IsAustrian() && typ >= 2 && typ <= 5);
+    const bool sixth = typ == BaVereinsBewerb || (IsAustrian() && IsVerbandsart(typ) && !IsBesterDGArt(typ));
     for (QWidget *w : {static_cast<QWidget *>(chkDisziplin[5]), static_cast<QWidget *>(lblDatum[5]),
                        static_cast<QWidget *>(edtDatumStart[5]), static_cast<QWidget *>(edtDatumRang[5])}) {
         RetainWhenHidden(w, false);
@@ -345,8 +343,8 @@ TFrameBewerb::TFrameBewerb(const TFrameContext &context) : TKeyTarget(context), 
     edtBildhoehe->setEnabled(chkFussLogo->isChecked());
     chkPage_1st_15->setChecked(m_bewerb->GetSeitenwechsel15());
     chkSuperCombi->setChecked(m_bewerb->supercombi);
-    chkPage_1st_15->setVisible(typ <= 1);
-    chkSuperCombi->setVisible(typ <= 1);
+    chkPage_1st_15->setVisible(IsFISArt(typ));
+    chkSuperCombi->setVisible(IsFISArt(typ));
 
     adjustSize();
     CenterInParent();
@@ -652,10 +650,10 @@ void TFrameBewerb::LoadControls()
     for (QCheckBox *c :
          {chkKlassenwertung, chkJahrgangAktiv, chkVereinAktiv, chkNationAktiv, chkCodeAktiv, chkPunkteAktiv})
         c->setEnabled(true);
-    if (b.typ <= 1)
+    if (IsFISArt(b.typ))
         for (QCheckBox *c : {chkJahrgangAktiv, chkVereinAktiv, chkNationAktiv, chkCodeAktiv, chkPunkteAktiv})
             c->setEnabled(false);
-    if (b.typ == 2 || b.typ == 4 || b.typ == 6)
+    if (IsVerbandsartMitPunkten(b.typ))
         for (QCheckBox *c : {chkKlassenwertung, chkJahrgangAktiv, chkVereinAktiv, chkNationAktiv, chkCodeAktiv})
             c->setEnabled(false);
     if (b.nennliste)
@@ -710,7 +708,7 @@ void TFrameBewerb::ReadControls(TBewerb &into) const
         QString nummer = EditText(edtBewerbsnummer[d]);
         if (edtBewerbsnummer[d]->inputMask().isEmpty())
             nummer = nummer.trimmed();
-        if (into.typ <= 1 && nummer.trimmed() == QLatin1String("."))
+        if (IsFISArt(into.typ) && nummer.trimmed() == QLatin1String("."))
             nummer.clear();
         dz.bewerbsnummer = nummer;
         dz.bewerbsbezeichnung =
@@ -849,7 +847,7 @@ void TFrameBewerb::EnterControl(QWidget *w)
             return;
         SetEditText(e, after);
         // Typing goes on behind what was filled in.
-        const int pos = m_bewerb->typ <= 1 ? 3 : 0;
+        const int pos = IsFISArt(m_bewerb->typ) ? 3 : 0;
         QPointer<QLineEdit> guard(e);
         QMetaObject::invokeMethod(
             e,
@@ -1021,7 +1019,7 @@ void TFrameBewerb::btnSaveClick()
         }
         copy->WriteData();
         m_bewerb->Assign(*copy);
-        if (m_bewerb->typ >= 4 && m_bewerb->typ <= 7 && !IsAustrian())
+        if (IsSchuelerOderBesterDG(m_bewerb->typ) && !IsAustrian())
             RenameSchuelerCategories();
         RequestClose();
     } catch (const std::exception &e) {

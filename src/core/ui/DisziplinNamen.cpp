@@ -1,3 +1,4 @@
+#include "core/ErrorText.h"
 #include "core/ui/DisziplinNamen.h"
 
 #include "core/GlobalVars.h"
@@ -47,7 +48,7 @@ bool Speichern(const Namen &namen)
         ReadSettings();
     } catch (const std::exception &e) {
         Settings.DisziplinDefaultNamen = before;
-        UserDialogs::showError(Format(LoadStr(Msg::FehlerEinstellungenSpeichern), {QString::fromUtf8(e.what())}));
+        UserDialogs::showError(Format(LoadStr(Msg::FehlerEinstellungenSpeichern), {MessageOf(e)}));
         return false;
     }
     return true;

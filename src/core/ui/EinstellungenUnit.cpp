@@ -1,3 +1,4 @@
+#include "core/ErrorText.h"
 #include "core/ui/EinstellungenUnit.h"
 
 #include "core/FileUtils.h"
@@ -251,7 +252,7 @@ TErgebnis Speichern(const TWerte &w, TSettings &settings, const TDeviceTypeList 
     } catch (const std::exception &e) {
         settings = vorher;
         if (fehler)
-            *fehler = QString::fromUtf8(e.what());
+            *fehler = MessageOf(e);
         return TErgebnis::Fehler;
     }
     return TErgebnis::Gespeichert;

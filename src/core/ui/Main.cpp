@@ -1,6 +1,8 @@
+#include "core/ErrorText.h"
 #include "core/ui/Main.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
@@ -156,6 +158,7 @@ TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
     FreeFrame();
+    StopZielanz();
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -210,47 +213,47 @@ void TMainForm::BuildMenus()
     QMenu *neu = AddMenu(datei, TCmd::Neu1, "&Neu");
     QMenu *bewerb = AddMenu(neu, TCmd::Bewerb1, "&Bewerb");
     QMenu *m = AddMenu(bewerb, TCmd::BewerbFIS1, "&FIS");
-    AddNewCompetitionItem(m, TCmd::Damen1, "&Damen", false, 0);
-    AddNewCompetitionItem(m, TCmd::Herren1, "&Herren", false, 1);
+    AddNewCompetitionItem(m, TCmd::Damen1, "&Damen", false, BaFISDamen);
+    AddNewCompetitionItem(m, TCmd::Herren1, "&Herren", false, BaFISHerren);
     QMenu *rkb = AddMenu(bewerb, TCmd::BewerbRKB1, "&RKB");
     m = AddMenu(rkb, TCmd::BewerbRKBAllgemein1, "&Allgemein");
-    AddNewCompetitionItem(m, TCmd::mitPunkten1, "&mit Punkten", false, 2);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte1, "&ohne Punkte", false, 3);
+    AddNewCompetitionItem(m, TCmd::mitPunkten1, "&mit Punkten", false, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte1, "&ohne Punkte", false, BaAllgemeinOhnePunkte);
     m = AddMenu(rkb, TCmd::BewerbRKBSchueler1, "&Schüler");
-    AddNewCompetitionItem(m, TCmd::mitPunkten2, "&mit Punkten", false, 4);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte2, "&ohne Punkte", false, 5);
+    AddNewCompetitionItem(m, TCmd::mitPunkten2, "&mit Punkten", false, BaSchuelerMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte2, "&ohne Punkte", false, BaSchuelerOhnePunkte);
     m = AddMenu(rkb, TCmd::BewerbRKBBester1, "&Bester Durchgang");
-    AddNewCompetitionItem(m, TCmd::mitPunkten3, "&mit Punkten", false, 6);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte3, "&ohne Punkte", false, 7);
-    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV1, "S&chüler", false, 2);
-    AddNewCompetitionItem(bewerb, TCmd::Vereinsintern1, "&Vereins-Bewerb", false, 8);
+    AddNewCompetitionItem(m, TCmd::mitPunkten3, "&mit Punkten", false, BaBesterDGMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte3, "&ohne Punkte", false, BaBesterDGOhnePunkte);
+    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV1, "S&chüler", false, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(bewerb, TCmd::Vereinsintern1, "&Vereins-Bewerb", false, BaVereinsBewerb);
     m = AddMenu(bewerb, TCmd::VereinsBewerb1, "&Vereins-Bewerb");
-    AddNewCompetitionItem(m, TCmd::alpin1, "&alpin", false, 8);
+    AddNewCompetitionItem(m, TCmd::alpin1, "&alpin", false, BaVereinsBewerb);
     m = AddMenu(m, TCmd::Rodeln1, "&Rodeln");
-    AddNewCompetitionItem(m, TCmd::mitPunkten7, "&mit Punkten", false, 10);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte7, "&ohne Punkte", false, 11);
+    AddNewCompetitionItem(m, TCmd::mitPunkten7, "&mit Punkten", false, BaRodelnMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte7, "&ohne Punkte", false, BaRodelnOhnePunkte);
 
     QMenu *nenn = AddMenu(neu, TCmd::Nennliste1, "&Nennliste");
     m = AddMenu(nenn, TCmd::FIS1, "&FIS");
-    AddNewCompetitionItem(m, TCmd::Damen2, "&Damen", true, 0);
-    AddNewCompetitionItem(m, TCmd::Herren2, "&Herren", true, 1);
+    AddNewCompetitionItem(m, TCmd::Damen2, "&Damen", true, BaFISDamen);
+    AddNewCompetitionItem(m, TCmd::Herren2, "&Herren", true, BaFISHerren);
     rkb = AddMenu(nenn, TCmd::NennlisteRKB1, "&RKB");
     m = AddMenu(rkb, TCmd::NennlisteRKBAllgemein1, "&Allgemein");
-    AddNewCompetitionItem(m, TCmd::mitPunkten5, "&mit Punkten", true, 2);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte5, "&ohne Punkte", true, 3);
+    AddNewCompetitionItem(m, TCmd::mitPunkten5, "&mit Punkten", true, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte5, "&ohne Punkte", true, BaAllgemeinOhnePunkte);
     m = AddMenu(rkb, TCmd::NennlisteRKBSchueler1, "&Schüler");
-    AddNewCompetitionItem(m, TCmd::mitPunkten4, "&mit Punkten", true, 4);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte4, "&ohne Punkte", true, 5);
+    AddNewCompetitionItem(m, TCmd::mitPunkten4, "&mit Punkten", true, BaSchuelerMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte4, "&ohne Punkte", true, BaSchuelerOhnePunkte);
     m = AddMenu(rkb, TCmd::NennlisteRKBBester1, "&Bester Durchgang");
-    AddNewCompetitionItem(m, TCmd::mitPunkten6, "&mit Punkten", true, 6);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte6, "&ohne Punkte", true, 7);
-    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV2, "S&chüler", true, 2);
-    AddNewCompetitionItem(nenn, TCmd::Vereinsintern2, "&Vereins-Bewerb", true, 8);
+    AddNewCompetitionItem(m, TCmd::mitPunkten6, "&mit Punkten", true, BaBesterDGMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte6, "&ohne Punkte", true, BaBesterDGOhnePunkte);
+    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV2, "S&chüler", true, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(nenn, TCmd::Vereinsintern2, "&Vereins-Bewerb", true, BaVereinsBewerb);
     m = AddMenu(nenn, TCmd::VereinsBewerb2, "&Vereins-Bewerb");
-    AddNewCompetitionItem(m, TCmd::alpin2, "&alpin", true, 8);
+    AddNewCompetitionItem(m, TCmd::alpin2, "&alpin", true, BaVereinsBewerb);
     m = AddMenu(m, TCmd::Rodeln2, "&Rodeln");
-    AddNewCompetitionItem(m, TCmd::mitPunkten8, "&mit Punkten", true, 10);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte8, "&ohne Punkte", true, 11);
+    AddNewCompetitionItem(m, TCmd::mitPunkten8, "&mit Punkten", true, BaRodelnMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte8, "&ohne Punkte", true, BaRodelnOhnePunkte);
 
     AddItem(datei, TCmd::Oeffnen1, "&Öffnen ...", QKeySequence(Qt::CTRL | Qt::Key_O), cmd(Oeffnen1));
     AddItem(datei, TCmd::KopierenNach, "&Kopieren nach ...", {}, cmd(KopierenNach));
@@ -475,7 +478,7 @@ TTitleInput TMainForm::MakeInput(const TTitleCompetition &passed, bool readRunRe
                         in.runHasResult[size_t(run - 1)] = true;
                 }
             } catch (const std::exception &e) {
-                LogLine(QStringLiteral("DB-Error (Main.RunResults): %s"), {QString::fromUtf8(e.what())});
+                LogLine(QStringLiteral("DB-Error (Main.RunResults): %s"), {MessageOf(e)});
             }
         }
     }
@@ -517,7 +520,7 @@ void TMainForm::RunCommand(const std::function<void()> &command)
         command();
     } catch (const std::exception &e) {
         WaitCursor::resetAll();
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     } catch (...) {
         WaitCursor::resetAll();
         UserDialogs::showError(QStringLiteral("Unbekannter Fehler"));
@@ -597,7 +600,7 @@ void TMainForm::RunFrameCloseProtocol()
     ShowTitle(Bewerb);
     if (FManualStartnrAfterClose) {
         FManualStartnrAfterClose = false;
-        if (Bewerb && Bewerb->typ <= 1)
+        if (Bewerb && IsFISArt(Bewerb->typ))
             Action(TCmd::manuelleVergabe1)->trigger();
     }
 }
@@ -635,13 +638,13 @@ void TMainForm::EndSession()
 
 void TMainForm::StartZielanz()
 {
-    if (!Settings.ZielanzActive || ZielanzDriver)
+    if (!Settings.ZielanzActive || m_zielanz)
         return;
     try {
-        ZielanzDriver = CreateZielanzDriver(Settings.ZielanzInterface).release();
+        m_zielanz = CreateZielanzDriver(Settings.ZielanzInterface);
+        ZielanzDriver = m_zielanz.get();
     } catch (const std::exception &e) {
-        ZielanzDriver = nullptr;
-        LogLine(QStringLiteral("Zielanz: %s"), {QString::fromUtf8(e.what())});
+        LogLine(QStringLiteral("Zielanz: %s"), {MessageOf(e)});
         QString text = Format(LoadStr(Msg::ZielanzNichtGeoeffnet), {Settings.ZielanzInterface});
         if (!HasZielanzFactory())
             text += QStringLiteral("\r\n") + MainCommands::NotAvailableText();
@@ -651,13 +654,9 @@ void TMainForm::StartZielanz()
 
 void TMainForm::StopZielanz()
 {
-    TZielanzDriverBase *driver = ZielanzDriver;
-    ZielanzDriver = nullptr;
-    try {
-        delete driver;
-    } catch (...) {
-        // the driver is gone either way
-    }
+    if (ZielanzDriver == m_zielanz.get())
+        ZielanzDriver = nullptr;
+    m_zielanz.reset();
 }
 
 void TMainForm::BlockInput(bool on) { m_inputBlocks = std::max(0, m_inputBlocks + (on ? 1 : -1)); }
@@ -699,7 +698,7 @@ void TMainForm::FormClose()
         try {
             SaveFormPos(this, IniFileName);
         } catch (const std::exception &e) {
-            LogLine(QStringLiteral("SaveFormPos: %s"), {QString::fromUtf8(e.what())});
+            LogLine(QStringLiteral("SaveFormPos: %s"), {MessageOf(e)});
         }
     }
     StopZielanz();

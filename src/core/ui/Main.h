@@ -23,6 +23,7 @@ class QToolBar;
 class TBewerb;
 class TKeyRouter;
 class TKeyTarget;
+class TZielanzDriverBase;
 class WaitCursor;
 
 class TMainForm : public QMainWindow, public TFrameHost {
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<TBewerb> m_frameCompetition;
     std::unique_ptr<TKeyRouter> m_router;
     std::unique_ptr<WaitCursor> m_closeCursor;
+    std::unique_ptr<TZielanzDriverBase> m_zielanz; // the running scoreboard, if any
     int m_inputBlocks = 0;
     bool m_shown = false;
     bool m_closed = false;

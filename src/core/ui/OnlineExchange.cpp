@@ -1,6 +1,7 @@
 #include "core/ui/OnlineExchange.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
@@ -54,8 +55,8 @@ THttpResult WithWindow(THttpClient &client, F &&request)
 
 QString Nennlistennummer(const TBewerb &bewerb, int discipline)
 {
-    const QString nummer = bewerb.disziplin[size_t(qBound(0, discipline, DisziplinCount - 1))].bewerbsnummer;
-    return bewerb.typ <= 1 ? nummer.left(7) : nummer;
+    const QString nummer = bewerb.disziplin[DisziplinSlot(discipline)].bewerbsnummer;
+    return IsFISArt(bewerb.typ) ? nummer.left(7) : nummer;
 }
 
 QString ServiceBase(const QString &iniFileName)

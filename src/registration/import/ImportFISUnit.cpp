@@ -2,6 +2,7 @@
 
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
@@ -838,7 +839,7 @@ TFISReadResult ImportFISPoints(const QByteArray &member, const QString &memberNa
                     if (!(points >= 0 && points <= kMaxPoints)) { // NaN too
                         SkipLine(notes, r,
                                  Format(LoadStr(Msg::ImportWertAusserhalb),
-                                        {Shown(v[2]), QStringLiteral("0"), QStringLiteral("9999.99")}));
+                                        {Shown(v[2]), QStringLiteral("0"), KeinePunkteText()}));
                     } else {
                         d.points = points;
                         if (!ReadInt(v[3], d.position)) {
@@ -1225,7 +1226,7 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
         try {
             UpdateCountryFile(db, {table}, CountryFileName());
         } catch (const std::exception &e) {
-            ReportError(kTag, QString::fromUtf8(e.what()));
+            ReportError(kTag, MessageOf(e));
         }
     }
     return TFISWrite::Ok;
@@ -1292,7 +1293,7 @@ TFISImportResult ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archi
                 codes << QString::fromUtf8(n.data(), qsizetype(n.size()));
             UpdateCountryFile(codes, CountryFileName());
         } catch (const std::exception &e) {
-            countryError = QString::fromUtf8(e.what());
+            countryError = MessageOf(e);
         }
         tx.Commit();
         if (!countryError.isEmpty())

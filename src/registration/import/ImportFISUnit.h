@@ -149,7 +149,7 @@ bool FindFISCsvPrefix(const QStringList &memberNames, QString &prefix, bool *mis
 
 // Each takes the bytes of one member; `progress` and `notes` may be null. Values beyond what the
 // columns hold are refused: a FIS code over 11 or a nation code over 3 characters, or points
-// outside 0 to 9999.99, skip the line; longer names (30), status, penalty and active texts (1)
+// outside 0 to KeinePunkte, skip the line; longer names (30), status, penalty and active texts (1)
 // are cut; a position outside 0 to 99999 counts as none.
 void ImportFISHeader(const QByteArray &member, const QString &memberName, TFISList &list);
 TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &memberName,

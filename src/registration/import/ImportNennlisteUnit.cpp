@@ -1,6 +1,7 @@
 #include "registration/import/ImportNennlisteUnit.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -32,9 +33,6 @@
 #include <string_view>
 
 namespace {
-
-bool IsClubTyp(int typ) { return typ == 8 || typ == 10 || typ == 11; }
-bool IsFisTyp(int typ) { return typ < 2; }
 
 int YearOfDayNumber(const QVariant &v)
 {
@@ -87,9 +85,9 @@ void ReadTeilnehmer(const QSqlQuery &q, TTeilnehmer &r)
 
 int NennlisteVergleichslaenge(int typ, const QString &bewerbsnummer)
 {
-    if (IsFisTyp(typ))
+    if (IsFISArt(typ))
         return 9;
-    if (IsClubTyp(typ))
+    if (IsVereinsart(typ))
         return int(bewerbsnummer.size()) + 2;
     return 10;
 }
@@ -162,9 +160,9 @@ namespace {
 
 QString PunktelisteTabelle(int typ)
 {
-    if (IsFisTyp(typ))
-        return typ == 0 ? QStringLiteral("tblFISalarl") : QStringLiteral("tblFISalarm");
-    return typ <= 7 ? QStringLiteral("tblRKBPunkte") : QStringLiteral("tblVerein");
+    if (IsFISArt(typ))
+        return typ == BaFISDamen ? QStringLiteral("tblFISalarl") : QStringLiteral("tblFISalarm");
+    return IsVerbandsart(typ) ? QStringLiteral("tblRKBPunkte") : QStringLiteral("tblVerein");
 }
 
 size_t FoldedHash(QByteArrayView utf8, std::u32string &buffer)
@@ -191,23 +189,23 @@ void TPunkteliste::Open(const QSqlDatabase &stammdat, int typ)
     m_count = 0;
     m_db = stammdat;
     m_typ = typ;
-    if (IsClubTyp(typ))
+    if (IsVereinsart(typ))
         return;
     m_tabelle = PunktelisteTabelle(typ);
-    const bool fis = IsFisTyp(typ);
+    const bool fis = IsFISArt(typ);
     sqlite3 *h = SqliteCollation::Handle(stammdat);
     if (!h)
         throw EDatabaseError(QStringLiteral("Die Stammdatenbank ist nicht geöffnet."));
     const QByteArray sql =
         (QStringLiteral("SELECT rowid, ")
          + (fis ? QStringLiteral("FISCODE, SURNAME") : QStringLiteral("code, nachname")) + QStringLiteral(" FROM ")
-         + m_tabelle + (typ >= 2 && typ <= 7 ? QStringLiteral(" WHERE typ=?") : QString()))
+         + m_tabelle + (IsVerbandsart(typ) ? QStringLiteral(" WHERE typ=?") : QString()))
             .toUtf8();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
         ThrowSqlite(h);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(stmt, &sqlite3_finalize);
-    if (typ >= 2 && typ <= 7 && sqlite3_bind_int(stmt, 1, typ <= 3 ? 0 : 1) != SQLITE_OK)
+    if (IsVerbandsart(typ) && sqlite3_bind_int(stmt, 1, typ <= BaAllgemeinOhnePunkte ? 0 : 1) != SQLITE_OK)
         ThrowSqlite(h);
     std::u32string buffer;
     const auto text = [&](int column) {
@@ -235,10 +233,10 @@ const TPunkteliste::TGelesen &TPunkteliste::Lesen(qint64 rowid) const
         return it->second;
     if (m_zeile.lastQuery().isEmpty()) {
         QString columns;
-        if (IsFisTyp(m_typ))
+        if (IsFISArt(m_typ))
             columns = QStringLiteral("FISCODE, SURNAME, NAME, NAT, BIRTHDATE, DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, "
                                      "SCPOINTS");
-        else if (m_typ <= 7)
+        else if (IsVerbandsart(m_typ))
             columns = QStringLiteral("code, nachname, vorname, verein, jahrgang, geschlecht, punkte");
         else
             columns =
@@ -263,9 +261,9 @@ const TPunkteliste::TGelesen &TPunkteliste::Lesen(qint64 rowid) const
     e.nachname = VarToStrNull(q.value(1));
     e.vorname = VarToStrNull(q.value(2));
     e.verein = VarToStrNull(q.value(3));
-    if (IsFisTyp(m_typ)) {
+    if (IsFISArt(m_typ)) {
         e.jahrgang = YearOfDayNumber(q.value(4));
-        e.geschlecht = m_typ == 0 ? QStringLiteral("W") : QStringLiteral("M");
+        e.geschlecht = m_typ == BaFISDamen ? QStringLiteral("W") : QStringLiteral("M");
         e.dh = VarToFloatNull(q.value(5));
         e.sl = VarToFloatNull(q.value(6));
         e.gs = VarToFloatNull(q.value(7));
@@ -275,7 +273,7 @@ const TPunkteliste::TGelesen &TPunkteliste::Lesen(qint64 rowid) const
         e.jahrgang = VarToIntNull(q.value(4));
         e.geschlecht = VarToStrNull(q.value(5));
         e.dh = e.sl = e.gs = e.sg = e.sc = VarToFloatNull(q.value(6));
-        if (m_typ <= 7) {
+        if (IsVerbandsart(m_typ)) {
             e.nation = QStringLiteral("GER");
         } else {
             e.strasse = VarToStrNull(q.value(7));
@@ -292,7 +290,7 @@ std::vector<const TPunkteliste::TGelesen *> TPunkteliste::Kandidaten(const std::
                                                                      const QString &text) const
 {
     std::vector<const TGelesen *> out;
-    if (IsClubTyp(m_typ))
+    if (IsVereinsart(m_typ))
         return out;
     std::u32string buffer;
     const size_t hash = FoldedHash(QByteArrayView(text.toUtf8()), buffer);
@@ -301,7 +299,7 @@ std::vector<const TPunkteliste::TGelesen *> TPunkteliste::Kandidaten(const std::
         out.push_back(&Lesen(it->second));
     // The list's order: surname and first name (the local list: and club) by the collation, then
     // as stored.
-    const bool lokal = m_typ > 7;
+    const bool lokal = m_typ > BaBesterDGOhnePunkte;
     std::sort(out.begin(), out.end(), [lokal](const TGelesen *a, const TGelesen *b) {
         if (const int c = SqliteCollation::Compare(a->eintrag.nachname, b->eintrag.nachname))
             return c < 0;
@@ -471,7 +469,7 @@ bool TNennlisteImport::FindTeilnehmer(const QStringList &values, TTeilnehmer &re
 
 const TPunktelisteEintrag *TNennlisteImport::FindInPunkteliste(const QStringList &values) const
 {
-    if (IsClubTyp(m_bewerb.typ))
+    if (IsVereinsart(m_bewerb.typ))
         return nullptr;
     const QString code = m_bewerb.code_aktiv ? ListValue(values, m_spalten.code) : QString();
     int jahrgang = 0;
@@ -506,9 +504,9 @@ void TNennlisteImport::ApplyPunkteliste(const TPunktelisteEintrag &entry, TTeiln
     record.nachname = entry.nachname;
     record.vorname = entry.vorname;
     const int typ = m_bewerb.typ;
-    if (IsFisTyp(typ)) {
+    if (IsFISArt(typ)) {
         record.nation = entry.verein; // the FIS nation code
-    } else if (typ >= 2 && typ <= 7) {
+    } else if (IsVerbandsart(typ)) {
         record.verein = entry.verein;
         record.nation = VerbandAbkz(entry.code);
     } else {
@@ -545,7 +543,7 @@ bool TNennlisteImport::WithinLimits(TTeilnehmer &record, QStringList *meldungen)
             return refuse(LoadStrFmt(Msg::ImportKategorieUnbekannt, {record.sex.left(20)}));
     }
     // Only the club types take the code from the line; the others take the points list's.
-    if (IsClubTyp(m_bewerb.typ)) {
+    if (IsVereinsart(m_bewerb.typ)) {
         const QString why = TextZuLang(record.code, CodeMaxLength(m_bewerb.typ), "code");
         if (!why.isEmpty())
             return refuse(why);
@@ -584,9 +582,9 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &values, QStringLis
     const TPunktelisteEintrag *entry = FindInPunkteliste(values);
     const bool inList = entry != nullptr;
 
-    if ((typ == 2 || typ == 4 || typ == 6) && !isParticipant && !inList)
+    if (IsVerbandsartMitPunkten(typ) && !isParticipant && !inList)
         return false;
-    if (!IsClubTyp(typ) && !ListValue(values, s.code).isEmpty() && !inList)
+    if (!IsVereinsart(typ) && !ListValue(values, s.code).isEmpty() && !inList)
         return false;
 
     // The list's code names the person: a participant stored under the list's names is found by
@@ -615,13 +613,13 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &values, QStringLis
         if (b.jahrgang_aktiv)
             GetListFieldInt(values, s.jg, record.jahrgang);
     };
-    if (IsFisTyp(typ)) {
+    if (IsFISArt(typ)) {
         if (b.verein_aktiv)
             GetListField(values, s.verein, record.verein);
         address();
         if (!inList)
             person();
-    } else if (IsClubTyp(typ)) {
+    } else if (IsVereinsart(typ)) {
         // The club under the club switch: a club race without clubs keeps none, one with clubs
         // gets them whether or not it asks for birth years.
         if (b.verein_aktiv)

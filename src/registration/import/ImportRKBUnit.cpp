@@ -32,12 +32,14 @@ QVariant TextOderNull(const QString &s) { return StrToVarNull(s); }
 
 QString TRKBListe::Tabelle() const
 {
-    return typ == 2 ? QStringLiteral("tblAlternativPunkte") : QStringLiteral("tblRKBPunkte");
+    return typ == PlAlternativ ? QStringLiteral("tblAlternativPunkte") : QStringLiteral("tblRKBPunkte");
 }
 
 QString TRKBListe::ProgressText() const
 {
-    return LoadStr(typ == 0 ? Msg::ImportRKBAllgemein : typ == 1 ? Msg::ImportRKBSchueler : Msg::ImportAlternativliste);
+    return LoadStr(typ == PlAllgemein      ? Msg::ImportRKBAllgemein
+                       : typ == PlSchueler ? Msg::ImportRKBSchueler
+                                           : Msg::ImportAlternativliste);
 }
 
 QString TRKBListe::SkippedMessage() const
@@ -102,7 +104,7 @@ bool ParseRKBListe(const QStringList &lines, const QString &fileName, bool alter
         const QString &l = lines.at(i);
         if (alternative) {
             if (l.startsWith(kTrailerAlternativ)) {
-                liste.typ = 2;
+                liste.typ = PlAlternativ;
                 liste.versionTyp = 8;
                 trailer = i;
             }
@@ -110,11 +112,11 @@ bool ParseRKBListe(const QStringList &lines, const QString &fileName, bool alter
         }
         const QString kopf = l.left(30).toUpper();
         if (kopf == kTrailerRKB) {
-            liste.typ = 0;
+            liste.typ = PlAllgemein;
             liste.versionTyp = 3;
             trailer = i;
         } else if (kopf == kTrailerLSV) {
-            liste.typ = 1;
+            liste.typ = PlSchueler;
             liste.versionTyp = 4;
             trailer = i;
         }

@@ -24,8 +24,11 @@ struct TRKBPunkteZeile {
     QVariant punkte;
 };
 
+// tblRKBPunkte.typ and tblAlternativPunkte.typ.
+enum TPunktelistentyp : int { PlAllgemein = 0, PlSchueler = 1, PlAlternativ = 2 };
+
 struct TRKBListe {
-    int typ = 0;        // Punktelistentyp: 0 general, 1 schoolchildren, 2 alternative
+    int typ = PlAllgemein; // TPunktelistentyp
     int versionTyp = 3; // tblListenVersion.typ: 3, 4 or 8
     QString version;    // "<file name without folder and extension>/<trailer version>"
     QList<TRKBPunkteZeile> zeilen;

@@ -48,7 +48,7 @@ QString PunkteAusserhalb(double punkte)
     if (punkte >= 0 && punkte <= KeinePunkte) // NaN fails too
         return QString();
     return LoadStrFmt(Msg::ImportWertAusserhalb,
-                      {QString::number(punkte).left(20), QStringLiteral("0"), QStringLiteral("9999.99")});
+                      {QString::number(punkte).left(20), QStringLiteral("0"), KeinePunkteText()});
 }
 
 QString JahrgangAusserhalb(int jahrgang, int currentYear)

@@ -1,6 +1,7 @@
 #include "registration/import/NennlisteUnit.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
@@ -26,8 +27,6 @@ const char *const kKopfHeader = "bewerbsnr\tbewerbsbez\tdisziplin\tort\tnation\t
                                 "nenn_name\tnenn_strasse\tnenn_plzort\tnenn_tel\tnenn_fax\tnenn_email\tbewerbstyp\r\n";
 const char *const kTeilnehmerHeader =
     "code\tnachname\tvorname\tgeschlecht\tverein\tnvg\tjg\tpunkte\tadr_str\tadr_plz\tadr_ort\r\n";
-
-bool IsFisTyp(int typ) { return typ < 2; }
 
 // Leading and trailing blanks and control characters off, as the designation is cleaned.
 QString TrimControls(const QString &text)
@@ -74,9 +73,9 @@ QString Datum(double dayNumber)
 
 QString BewerbsTyp(int typ)
 {
-    if (IsFisTyp(typ))
+    if (IsFISArt(typ))
         return QStringLiteral("2");
-    if (typ == 8 || typ == 10 || typ == 11)
+    if (IsVereinsart(typ))
         return QStringLiteral("0");
     return QStringLiteral("1");
 }
@@ -118,7 +117,7 @@ TNennlisteAbsender NennlisteAbsender(const TSettings &settings, const TBewerb &b
 QString NennlisteNummer(const TBewerb &bewerb, int d)
 {
     const QString &nummer = bewerb.disziplin.at(size_t(d)).bewerbsnummer;
-    return IsFisTyp(bewerb.typ) ? nummer.left(7) : nummer;
+    return IsFISArt(bewerb.typ) ? nummer.left(7) : nummer;
 }
 
 QString NennlisteKopfName(const TBewerb &bewerb, int d)

@@ -1,6 +1,7 @@
 #include "results/export/ErgebnisExport.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-bool IstFIS(const TBewerb &b) { return b.typ == 0 || b.typ == 1; }
+bool IstFIS(const TBewerb &b) { return IsFISArt(b.typ); }
 
 bool Nr7(TErgebnisExportArt art, const TBewerb &b) { return art != TErgebnisExportArt::Verband || IstFIS(b); }
 
@@ -114,13 +115,15 @@ TRanglisteOptions ExportRanglisteOptions(TErgebnisExportArt art, const TBewerb &
 {
     TRanglisteOptions p;
     // What the dialog's creation chooses before the export presets its fields.
-    p.Berechnungsschema = (b.typ == 8 || b.typ == 10 || b.typ == 11) ? 1 : 0;
+    p.Berechnungsschema = IsVereinsart(b.typ) ? 1 : 0;
     p.Durchgang = 0;
     switch (art) {
     case TErgebnisExportArt::Verband:
         p.Gruppierung = p.RennpunkteGruppierung = QStringLiteral("Kategorie");
-        p.Druckart = (b.typ <= 2 || b.typ == 4 || b.typ == 6 || (b.typ == 8 && b.punktewertung)) ? 1 : 0;
-        if (b.typ == 8 && b.punktewertung)
+        p.Druckart =
+            (IsFISArt(b.typ) || IsVerbandsartMitPunkten(b.typ) || (b.typ == BaVereinsBewerb && b.punktewertung)) ? 1
+                                                                                                                 : 0;
+        if (b.typ == BaVereinsBewerb && b.punktewertung)
             p.Berechnungsschema = 0;
         break;
     case TErgebnisExportArt::FIS:

@@ -1,6 +1,7 @@
 #include "results/export/ErgebnisFIS.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
@@ -42,7 +43,7 @@ public:
     TFISWriter(const TRanglisteErgebnis &r, const TErgebnisFISKontext &k)
         : m_r(r), m_k(k), m_b(*k.bewerb), m_d(k.bewerb->disziplin[size_t(k.disziplin)]),
           m_p(k.masters ? QStringLiteral("MA") : QStringLiteral("AL")),
-          m_sex(k.bewerb->typ == 0 ? QStringLiteral("F") : QStringLiteral("M"))
+          m_sex(k.bewerb->typ == BaFISDamen ? QStringLiteral("F") : QStringLiteral("M"))
     {
         m_w.setAutoFormatting(true);
         m_w.setAutoFormattingIndent(0);
@@ -327,7 +328,7 @@ QStringList ErgebnisFISFehler(const TRanglisteErgebnis &r)
     bool allesNull = klassiert > 1;
     for (int i = 0; i < klassiert; ++i) {
         const TPersonRang &e = *r.liste[size_t(i)];
-        if (!(e.rpunkte >= 0) || e.rpunkte >= RangKeinePunkte - 0.000001) {
+        if (!(e.rpunkte >= 0) || IstKeinePunkte(e.rpunkte)) {
             out << QStringLiteral("Startnummer %1 (%2 %3) hat keine Rennpunkte.")
                        .arg(e.startnr)
                        .arg(e.nachname, e.vorname);

@@ -2,8 +2,10 @@
 
 #include "core/BewerbUnit.h"
 #include "core/CommandContext.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/ui/DialogKeys.h"
@@ -32,13 +34,11 @@ const QString kKlasse = QStringLiteral("Klasse");
 const QString kGruppe = QStringLiteral("Gruppe");
 const QString kKategorie = QStringLiteral("Kategorie");
 
-size_t Disz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
 int Count(const QSqlDatabase &db, const QString &sql) { return VarToIntNull(DbScalar(db, sql)); }
 
 QString PunkteSpalte(const TBewerb &b, int d)
 {
-    return b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[Disz(d)];
+    return b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[DisziplinSlot(d)];
 }
 
 } // namespace
@@ -62,7 +62,7 @@ QStringList EtikettenGruppierungen(const QSqlDatabase &db, const TBewerb &b)
 
 QString EtikettenQuery(const TBewerb &b, int disziplin, const QString &gruppierung, bool nachStartnummer)
 {
-    const size_t d = Disz(disziplin);
+    const size_t d = DisziplinSlot(disziplin);
     QString key;
     if (gruppierung == kGruppe)
         key = QStringLiteral("g.sortpos, ");
@@ -81,20 +81,20 @@ QString EtikettenQuery(const TBewerb &b, int disziplin, const QString &gruppieru
 
 QString BewerbsartText(int typ)
 {
-    if (typ == 0)
+    if (typ == BaFISDamen)
         return QStringLiteral("FIS Damen");
-    if (typ == 1)
+    if (typ == BaFISHerren)
         return QStringLiteral("FIS Herren");
-    if (typ == 8)
+    if (typ == BaVereinsBewerb)
         return QStringLiteral("VEREIN");
     QString t = QStringLiteral("RKB");
-    if (typ == 6 || typ == 7)
+    if (IsBesterDGArt(typ))
         t += QStringLiteral("-VS");
-    else if (typ == 4 || typ == 5)
+    else if (IsSchuelerart(typ))
         t += QStringLiteral("-Schüler");
-    else if (typ == 10 || typ == 11)
+    else if (IsRodelart(typ))
         t += QStringLiteral("Rodeln");
-    if (typ == 2 || typ == 4 || typ == 6 || typ == 10)
+    if (IsVerbandsartMitPunkten(typ) || typ == BaRodelnMitPunkten)
         t += QStringLiteral("-Punkte");
     return t;
 }
@@ -158,14 +158,14 @@ bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::opt
     if (!c.bewerb || !c.dm)
         return false;
     const TBewerb &b = *c.bewerb;
-    const int d = std::clamp(c.disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(c.disziplin);
     const TDisziplin &dz = b.disziplin[size_t(d)];
     TCommonParamOptions common;
     common.which = cpBewerbsbezeichnung | cpDisziplin | cpDatumOrt | cpDruckzeit | cpCopyright;
     common.bezeichnungEinzeilig = true;
     common.disziplinGross = true;
     SetCommonReportParams(project, c, common);
-    project.setParam(QStringLiteral("HDR1"), b.typ >= 2 ? QStringLiteral("Verband:") : QStringLiteral("Nation:"));
+    project.setParam(QStringLiteral("HDR1"), !IsFISArt(b.typ) ? QStringLiteral("Verband:") : QStringLiteral("Nation:"));
     project.setParam(QStringLiteral("HDR2"),
                      BewerbsartText(b.typ) + QStringLiteral("  ") + dz.ListenkopfItem(LkDisziplinName));
 
@@ -200,7 +200,7 @@ bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::opt
 
 TEtikettenDruck::TEtikettenDruck(const QSqlDatabase &db, const TBewerb &b, int disziplin, bool startkarten,
                                  QWidget *parent)
-    : QDialog(parent), m_db(db), m_bewerb(b), m_disziplin(std::clamp(disziplin, 0, DisziplinCount - 1))
+    : QDialog(parent), m_db(db), m_bewerb(b), m_disziplin(DisziplinIndex(disziplin))
 {
     setWindowTitle(startkarten ? tr("Druck Startkarten") : tr("Druck Etiketten"));
     cbbGruppierung = new QComboBox(this);
@@ -344,6 +344,6 @@ void RunEtikettenCommand(bool startkarten, QWidget *parent)
             return;
         PrintEtiketten(startkarten, dlg.Gruppierung(), dlg.Einzeln());
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }

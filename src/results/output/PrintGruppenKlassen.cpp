@@ -61,7 +61,7 @@ bool PrintGruppenKlassen(bool klassenliste, ReportProject &project)
     const TCommandContext c = CurrentCommandContext();
     if (!c.bewerb || !c.dm)
         return false;
-    const int d = std::clamp(c.disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(c.disziplin);
     TCommonParamOptions common;
     common.which = cpAlle & ~(cpBewerbsnrKurz | cpVbNatHeader);
     SetCommonReportParams(project, c, common);

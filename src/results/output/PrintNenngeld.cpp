@@ -1,8 +1,10 @@
 #include "results/output/PrintNenngeld.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/ui/DialogKeys.h"
@@ -47,8 +49,6 @@ QString Spalte(TNenngeldArt art)
     return QStringLiteral("verein");
 }
 
-size_t Disz(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
 qint64 Betrag(const QVariant &v) { return std::llround(VarToCurrNull(v) * 10000.0); }
 
 } // namespace
@@ -56,7 +56,7 @@ qint64 Betrag(const QVariant &v) { return std::llround(VarToCurrNull(v) * 10000.
 QStringList NenngeldGruppierungen(const TBewerb &b)
 {
     QStringList out = {kNation};
-    if (b.typ >= 2)
+    if (!IsFISArt(b.typ))
         out << kVerein;
     if (b.mannschaftswertung)
         out << kMannschaft;
@@ -90,7 +90,7 @@ std::vector<TNenngeldGruppe> LadeNenngeldGruppen(const QSqlDatabase &db, int dis
                          QStringLiteral("SELECT nullif(") + col
                              + QStringLiteral(", '') COLLATE GERMAN AS grp FROM tblTeilnehmer AS t"
                                               " LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id WHERE ")
-                             + AktivColumns[Disz(disziplin)] + QStringLiteral(" GROUP BY 1 ORDER BY 1"));
+                             + AktivColumns[DisziplinSlot(disziplin)] + QStringLiteral(" GROUP BY 1 ORDER BY 1"));
     std::vector<TNenngeldGruppe> out;
     const QString ohne = LoadStr(Msg::OhneAngabe);
     while (q.next()) {
@@ -109,7 +109,7 @@ std::vector<TNenngeldGruppe> LadeNenngeldGruppen(const QSqlDatabase &db, int dis
 void BerechneNenngeld(const QSqlDatabase &db, const TBewerb &b, int disziplin, TNenngeldArt art,
                       const std::vector<int> &gedruckt, TNenngeldListe &liste)
 {
-    const size_t d = Disz(disziplin);
+    const size_t d = DisziplinSlot(disziplin);
     const QString col = Spalte(art);
     const QString stn = StartnrColumns[d];
     const QString ohne = LoadStr(Msg::OhneAngabe);
@@ -192,7 +192,7 @@ bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const
     if (!Bewerb || !DM1)
         return false;
     const TBewerb &b = *Bewerb;
-    const int d = std::clamp(CurrentDiscipline, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(CurrentDiscipline);
     const TDisziplin &dz = b.disziplin[size_t(d)];
 
     TNenngeldListe liste;
@@ -253,7 +253,7 @@ bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const
                      dz.ListenkopfItem(LkDisziplinName) + QStringLiteral(" in ") + b.ort + QStringLiteral(" (")
                          + b.nation + QStringLiteral(") am ") + DateToStr(datum));
     QString hdr4 = QStringLiteral("Nation");
-    if (b.typ >= 2)
+    if (!IsFISArt(b.typ))
         hdr4 = art == TNenngeldArt::Nation    ? QStringLiteral("Verband/Gau")
             : art == TNenngeldArt::Mannschaft ? QStringLiteral("Mannschaft")
                                               : QStringLiteral("Verein");
@@ -269,7 +269,7 @@ bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const
 // ---- dialog ---------------------------------------------------------------------------------
 
 TNenngeldDruck::TNenngeldDruck(const QSqlDatabase &db, const TBewerb &b, int disziplin, QWidget *parent)
-    : QDialog(parent), m_db(db), m_bewerb(b), m_disziplin(std::clamp(disziplin, 0, DisziplinCount - 1))
+    : QDialog(parent), m_db(db), m_bewerb(b), m_disziplin(DisziplinIndex(disziplin))
 {
     setWindowTitle(tr("Nenngeldbestätigung"));
     cbbGruppierung = new QComboBox(this);
@@ -394,6 +394,6 @@ void RunNenngeldCommand(QWidget *parent)
             return;
         PrintNenngeld(dlg.Art(), dlg.Gruppen(), dlg.Gedruckt());
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }

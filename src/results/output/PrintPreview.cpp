@@ -1,5 +1,6 @@
 #include "results/output/PrintPreview.h"
 
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
 #include "platform/UserDialogs.h"
@@ -468,7 +469,7 @@ bool TPreviewForm::OpenFile(const QString &fileName)
         m_pages = std::move(s);
     } catch (const std::exception &e) {
         UserDialogs::showError(tr("Die Datei \"%1\" kann nicht als Report geöffnet werden:\n%2")
-                                   .arg(QFileInfo(fileName).fileName(), QString::fromUtf8(e.what())));
+                                   .arg(QFileInfo(fileName).fileName(), MessageOf(e)));
         return false;
     }
     m_nav.pageCount = m_pages.pageCount();
@@ -491,7 +492,7 @@ bool TPreviewForm::SaveFile(const QString &fileName)
         else
             m_pages.saveToFile(fileName);
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
         return false;
     }
     UserDialogs::showFileWritten(fileName);
@@ -558,7 +559,7 @@ void TPreviewForm::actnFile_Print()
         WaitCursor wait;
         PrintPages(m_pages, printer, options.print);
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }
 

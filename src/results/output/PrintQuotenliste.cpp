@@ -13,7 +13,7 @@ using namespace Rpt;
 
 QString QuotenlisteQuery(int disziplin)
 {
-    const size_t d = size_t(std::clamp(disziplin, 0, DisziplinCount - 1));
+    const size_t d = DisziplinSlot(disziplin);
     return QStringLiteral("SELECT * FROM (SELECT *, ") + AktivColumns[d]
         + QStringLiteral(" AS aktiv FROM tblTeilnehmer) WHERE aktiv ORDER BY nation, nachname, vorname, id");
 }
@@ -27,7 +27,7 @@ TNatQuoteConnection::TNatQuoteConnection(const TBewerb &b, int disziplin)
         d.name = QLatin1String(c);
         columns.append(d);
     }
-    const int d = std::clamp(disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(disziplin);
     std::array<bool, DisziplinCount> aktiv{};
     for (int i = 0; i < DisziplinCount; ++i)
         aktiv[size_t(i)] = b.disziplin[size_t(i)].aktiv;
@@ -55,7 +55,7 @@ bool PrintQuotenliste(ReportProject &project)
     if (!CheckActiveParticipants(c))
         return false;
     const TBewerb &b = *c.bewerb;
-    const int d = std::clamp(c.disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(c.disziplin);
     TCommonParamOptions common;
     common.which = cpAlle & ~(cpDisziplin | cpBewerbsnrKurz | cpVbNatHeader);
     SetCommonReportParams(project, c, common);

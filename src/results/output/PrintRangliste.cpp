@@ -1,8 +1,10 @@
 #include "results/output/PrintRangliste.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
@@ -24,8 +26,6 @@ using namespace Rpt;
 namespace {
 
 constexpr double VierMillimeter = 0.15748031496062992126;
-
-size_t dzIndex(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
 
 bool istVariante(const TRanglisteOptions &p)
 {
@@ -62,7 +62,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
 {
     TReportParameter out;
     auto set = [&out](const QString &name, const QString &v) { out.append({name, v}); };
-    const size_t d = dzIndex(disziplin);
+    const size_t d = DisziplinSlot(disziplin);
     const TDisziplin &dz = b.disziplin[d];
     const TRanglisteOptions &p = r.options;
     const int durchgaenge = std::max(1, int(dz.durchgaenge));
@@ -134,7 +134,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
     };
     set(QStringLiteral("HDR8"), paar(29, 30));
     set(QStringLiteral("HDR9"), durchgaenge >= 2 ? paar(40, 41) : QString());
-    if (b.typ <= 1) {
+    if (IsFISArt(b.typ)) {
         set(QStringLiteral("HDR10"), QStringLiteral("TD der FIS"));
         set(QStringLiteral("HDR11"), QStringLiteral("Schiedsrichter"));
         set(QStringLiteral("HDR12"), QStringLiteral("SR. Assistent"));
@@ -145,8 +145,9 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
     } else {
         set(QStringLiteral("HDR10"), QStringLiteral("Wettkampfleiter"));
         set(QStringLiteral("HDR11"), QStringLiteral("Schiedsrichter"));
-        set(QStringLiteral("HDR12"), austrian && b.typ <= 5 && d <= 1 ? QStringLiteral("SR-Assistent")
-                                                                      : QStringLiteral("Streckenchef"));
+        set(QStringLiteral("HDR12"),
+            austrian && b.typ <= BaSchuelerOhnePunkte && d <= 1 ? QStringLiteral("SR-Assistent")
+                                                                : QStringLiteral("Streckenchef"));
         set(QStringLiteral("HDR13"), QStringLiteral("Startrichter"));
         set(QStringLiteral("HDR14"), QStringLiteral("Zielrichter"));
         set(QStringLiteral("HDR15"), QStringLiteral("Chef Zeitnahme"));
@@ -164,7 +165,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
         set(QStringLiteral("HDR20"), zeile);
     }
 
-    const bool variante = r.schuelerSkalenwert || (austrian && (b.typ == 10 || b.typ == 11));
+    const bool variante = r.schuelerSkalenwert || (austrian && IsRodelart(b.typ));
     int klassiert = 0;
     for (const auto &e : r.liste)
         if (variante ? gueltigeLaeufe(*e, durchgaenge) > 0 : e->status == 0)
@@ -200,7 +201,7 @@ TRanglisteReportWahl RanglisteReportWahl(const TBewerb &b, int disziplin, const 
 {
     TRanglisteReportWahl w;
     const TRanglisteOptions &p = r.options;
-    const int durchgaenge = std::max(1, int(b.disziplin[dzIndex(disziplin)].durchgaenge));
+    const int durchgaenge = std::max(1, int(b.disziplin[DisziplinSlot(disziplin)].durchgaenge));
     if (p.Durchgang != 0) {
         w.report = b.zwischenzeiterfassung ? QStringLiteral("rptRangliste1z") : QStringLiteral("rptRangliste1");
         w.ohneVerein = b.zwischenzeiterfassung && !b.verein_aktiv;
@@ -213,15 +214,14 @@ TRanglisteReportWahl RanglisteReportWahl(const TBewerb &b, int disziplin, const 
         else
             w.report = QStringLiteral("rptRanglisteOffiziell1");
         w.ohneVerein = !b.verein_aktiv && w.report != QLatin1String("rptRanglisteOffiziell1");
-        w.seiteProGruppe = (b.typ == 2 || b.typ == 4 || b.typ == 6)
-            && p.Gruppierung == GruppierungText(TGruppierung::Kategorie);
+        w.seiteProGruppe = IsVerbandsartMitPunkten(b.typ) && p.Gruppierung == GruppierungText(TGruppierung::Kategorie);
         if (r.zuschlagBerechnet) {
             w.zuschlagSeite = true;
-            w.zuschlagBandAus = b.typ > 1 ? QStringLiteral("BandGFa") : QStringLiteral("BandGF");
+            w.zuschlagBandAus = !IsFISArt(b.typ) ? QStringLiteral("BandGFa") : QStringLiteral("BandGF");
         }
     }
     w.zwischenzeitReport = w.report == QLatin1String("rptRangliste1z");
-    w.fis = b.typ <= 1;
+    w.fis = IsFISArt(b.typ);
     const bool klassenliste = p.ModusKlassenliste && !p.ModusTeilliste;
     w.listenkopfAus = listHeaderBlank || klassenliste || p.ModusJahrgangsliste || p.ModusKombination
         || (p.ModusTeilliste && !z.mitListenkopf);
@@ -298,7 +298,7 @@ bool PrintRangliste(const TCommandContext &c, const TRanglisteErgebnis &r, const
     if (!c.bewerb || !c.settings)
         return false;
     TBewerb &b = *c.bewerb;
-    const int d = int(dzIndex(c.disziplin));
+    const int d = DisziplinIndex(c.disziplin);
     const TRanglisteReportWahl wahl = RanglisteReportWahl(b, d, r, z, ListHeaderBlank(d));
     TRanglisteDruck druck = RanglisteDruckAus(b, d, r.options, r);
     druck.zwischenzeitReport = wahl.zwischenzeitReport;
@@ -313,8 +313,8 @@ bool PrintRangliste(const TCommandContext &c, const TRanglisteErgebnis &r, const
     listContext.disziplin = d;
     SetRanglisteReportParams(project, listContext, r, z);
     ApplyRanglisteReport(run, wahl);
-    const bool bandGruppe =
-        b.typ > 1 || r.options.ModusKlassenliste || r.options.ModusTeilliste || r.options.ModusJahrgangsliste;
+    const bool bandGruppe = !IsFISArt(b.typ) || r.options.ModusKlassenliste || r.options.ModusTeilliste
+        || r.options.ModusJahrgangsliste;
     if (Component *band = project.findComponent(wahl.report + QStringLiteral(".Page1.")
                                                 + (bandGruppe ? QStringLiteral("Band1") : QStringLiteral("Teilnehmer")))) {
         druck.seitenBand = band;
@@ -347,7 +347,7 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
     TCommandContext c = CurrentCommandContext();
     if (!c.bewerb || !c.dm || !build)
         return;
-    c.disziplin = int(dzIndex(c.disziplin));
+    c.disziplin = DisziplinIndex(c.disziplin);
     try {
         for (;;) {
             TRanglisteOptions p;
@@ -363,13 +363,13 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
             if (EnsureListHeader())
                 return;
             TBewerb &b = *c.bewerb;
-            const int d = c.disziplin;
+            const int d = DisziplinIndex(c.disziplin);
             if (b.disziplin[size_t(d)].datum_rangliste == 0) {
                 b.disziplin[size_t(d)].datum_rangliste = NowDateTime();
                 b.WriteData();
             }
             const int typ = b.typ;
-            if (IsAustrian() && ((typ >= 4 && typ <= 8) || typ == 10 || typ == 11))
+            if (IsAustrian() && (IsSchuelerOderBesterDG(typ) || IsVereinsart(typ)))
                 p.OhneRennpunkte = true;
             TRanglisteErgebnis r;
             {
@@ -381,6 +381,6 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
             return;
         }
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }

@@ -1,7 +1,9 @@
 #include "results/output/PrintStartliste.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/ListUtils.h"
@@ -132,7 +134,7 @@ TStartlisteUrkundenConnection::TStartlisteUrkundenConnection(const QString &name
 void SetStartlisteReportParams(ReportProject &project, const TCommandContext &c, const TStartlisteParameter &p)
 {
     TBewerb &b = *c.bewerb;
-    const TDisziplin &dz = b.disziplin[size_t(std::clamp(p.disziplin, 0, DisziplinCount - 1))];
+    const TDisziplin &dz = b.disziplin[DisziplinSlot(p.disziplin)];
     TCommonParamOptions common;
     common.datum = TListDatum::Start;
     SetCommonReportParams(project, c, common);
@@ -180,7 +182,7 @@ void SetStartlisteReportParams(ReportProject &project, const TCommandContext &c,
     };
     set("HDR8", pair(29, 30));
     set("HDR9", dz.durchgaenge >= 2 ? pair(40, 41) : QString());
-    if (b.typ <= 1) {
+    if (IsFISArt(b.typ)) {
         set("HDR10", QStringLiteral("TD der FIS"));
         set("HDR11", QStringLiteral("Schiedsrichter"));
         set("HDR12", QStringLiteral("SR. Assistent"));
@@ -192,8 +194,8 @@ void SetStartlisteReportParams(ReportProject &project, const TCommandContext &c,
         set("HDR10", QStringLiteral("Wettkampfleiter"));
         set("HDR11", QStringLiteral("Schiedsrichter"));
         set("HDR12",
-            IsAustrian() && b.typ <= 5 && p.disziplin <= 1 ? QStringLiteral("SR-Assistent")
-                                                           : QStringLiteral("Streckenchef"));
+            IsAustrian() && b.typ <= BaSchuelerOhnePunkte && p.disziplin <= 1 ? QStringLiteral("SR-Assistent")
+                                                                              : QStringLiteral("Streckenchef"));
         set("HDR13", QStringLiteral("Startrichter"));
         set("HDR14", QStringLiteral("Zielrichter"));
         set("HDR15", QStringLiteral("Chef Zeitnahme"));
@@ -209,7 +211,7 @@ bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQual
         return false;
     const TCommandContext c = CurrentCommandContext();
     TBewerb &b = *c.bewerb;
-    const int d = std::clamp(p.disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(p.disziplin);
     if (b.disziplin[size_t(d)].datum_startliste == 0) {
         b.disziplin[size_t(d)].datum_startliste = NowDateTime();
         b.WriteData();
@@ -265,6 +267,6 @@ void RunStartlisteCommand(QWidget *parent)
                 timing->ShowAusscheidung();
         }
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/BewerbUnit.h"
 #include "core/CommandContext.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -57,7 +58,7 @@ TTeilnehmerConnection::TTeilnehmerConnection(const QString &query, const QVarian
 
 QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &groupKey, const QString &orderBy)
 {
-    const size_t d = size_t(std::clamp(disziplin, 0, DisziplinCount - 1));
+    const size_t d = DisziplinSlot(disziplin);
     QString verein;
     if (b.nennliste)
         verein = QStringLiteral(
@@ -90,7 +91,7 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
     if (!CheckActiveParticipants(c))
         return false;
     TBewerb &b = *c.bewerb;
-    const int d = std::clamp(c.disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(c.disziplin);
     const TDisziplin &dz = b.disziplin[size_t(d)];
 
     TCommonParamOptions common;
@@ -100,7 +101,7 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
                      b.supercombi ? QStringLiteral("SC-Pkt") : DisziplinPunkteKopf[size_t(d)]);
     project.setParam(QStringLiteral("SORTKRITERIUM"), sortierung);
     if (b.nennliste) {
-        QString nummer = b.typ <= 1 ? dz.bewerbsnummer.left(7) : dz.bewerbsnummer;
+        QString nummer = IsFISArt(b.typ) ? dz.bewerbsnummer.left(7) : dz.bewerbsnummer;
         QString nrNameOrt = nummer;
         if (!nummer.isEmpty())
             nrNameOrt += QStringLiteral(", ");
@@ -135,8 +136,9 @@ bool PrintTeilnehmerlisteCommand(TTeilnehmerliste c, ReportProject &project)
         return false;
     // An imported empty text is as missing as NULL: both form the group "(ohne Angabe)".
     const QVariantList ohne = {LoadStr(Msg::OhneAngabe)};
-    const QString p =
-        PunkteAbsteigend(false) ? QStringLiteral("CASE WHEN pkte >= 9999.99 THEN 1 ELSE 0 END, ") : QString();
+    const QString p = PunkteAbsteigend(false) ? QStringLiteral("CASE WHEN ") + IstKeinePunkteSql(QStringLiteral("pkte"))
+            + QStringLiteral(" THEN 1 ELSE 0 END, ")
+                                              : QString();
     const QString points = p + QStringLiteral("pkte") + PunkteSortSuffix(false);
     // Folded as the sort folds it: "Ärger" stands under "A", not under a heading of its own.
     const QString initial = QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))");
@@ -149,7 +151,7 @@ bool PrintTeilnehmerlisteCommand(TTeilnehmerliste c, ReportProject &project)
         return PrintTeilnehmerliste(QStringLiteral("Vereinen"), GroupedKey(QStringLiteral("verein")),
                                     QStringLiteral("verein, nachname, vorname"), project, ohne);
     case TTeilnehmerliste::MeldelisteNachVerbandNation:
-        return PrintTeilnehmerliste(Bewerb->typ >= 2 ? QStringLiteral("Verband") : QStringLiteral("Nation"),
+        return PrintTeilnehmerliste(!IsFISArt(Bewerb->typ) ? QStringLiteral("Verband") : QStringLiteral("Nation"),
                                     GroupedKey(QStringLiteral("nation")), QStringLiteral("nation, nachname, vorname"),
                                     project, ohne);
     case TTeilnehmerliste::MeldelisteNachGeschlecht:

@@ -1,8 +1,10 @@
 #include "results/output/PrintUrkunden.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErrorText.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
@@ -23,8 +25,6 @@
 using namespace Rpt;
 
 namespace {
-
-size_t dzIndex(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
 
 int zaehle(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
 {
@@ -50,7 +50,7 @@ TUrkundenKontext UrkundenKontextAus(const TBewerb &b, int disziplin)
     k.anzahl = Settings.CertificateCount;
     k.xOffset = Settings.CertificateXOffset;
     k.yOffset = Settings.CertificateYOffset;
-    const TDisziplin &dz = b.disziplin[dzIndex(disziplin)];
+    const TDisziplin &dz = b.disziplin[DisziplinSlot(disziplin)];
     k.unterzeichnet = dz.ListenkopfItem(55);
     k.funktion = dz.ListenkopfItem(56);
     return k;
@@ -58,7 +58,7 @@ TUrkundenKontext UrkundenKontextAus(const TBewerb &b, int disziplin)
 
 int LetzterKompletterLauf(const QSqlDatabase &db, int typ, int disziplin, int durchgaenge, int aktive)
 {
-    const bool bestRun = typ == 6 || typ == 7;
+    const bool bestRun = IsBesterDGArt(typ);
     int letzter = -1;
     for (int n = 1; n <= durchgaenge; ++n) {
         const int s = bestRun && n > 1
@@ -85,7 +85,7 @@ TUrkundenWahl LoadUrkundenWahl(const TUrkundenKontext &k)
     TUrkundenWahl w;
     w.result = TModalResult::No;
     const TListenPruefKontext &pk = k.rangliste.pruef;
-    const int d = int(dzIndex(pk.disziplin));
+    const int d = DisziplinIndex(pk.disziplin);
     const int aktive = zaehle(pk.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + AktivColumns[size_t(d)]);
     if (aktive == 0) {
         UserDialogs::message(LoadStr(Msg::KeineAktivenTeilnehmer), UserDialogs::Icon::Information);
@@ -255,7 +255,7 @@ bool PrintUrkunden(const TCommandContext &context, const TUrkundenAuswahl &a, co
     if (!context.bewerb || !context.dm)
         return false;
     TCommandContext c = context;
-    c.disziplin = int(dzIndex(c.disziplin));
+    c.disziplin = DisziplinIndex(c.disziplin);
     TBewerb &b = *c.bewerb;
     const int d = c.disziplin;
 
@@ -278,7 +278,7 @@ bool PrintUrkunden(const TCommandContext &context, const TUrkundenAuswahl &a, co
             else
                 ExportErgebnisText(a.exportDatei, r, b, d, a.anzahl);
         } catch (const std::exception &e) {
-            UserDialogs::message(QStringLiteral("Fehler beim Schreiben der Datei: %1").arg(QString::fromUtf8(e.what())),
+            UserDialogs::message(QStringLiteral("Fehler beim Schreiben der Datei: %1").arg(MessageOf(e)),
                                  UserDialogs::Icon::Error);
             return false;
         }
@@ -326,7 +326,7 @@ void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportP
         for (;;) {
             TUrkundenAuswahl a;
             const TModalResult res =
-                RunUrkundenDialog(UrkundenKontextAus(*c.bewerb, int(dzIndex(c.disziplin))), a, parent);
+                RunUrkundenDialog(UrkundenKontextAus(*c.bewerb, c.disziplin), a, parent);
             if (res == TModalResult::Retry) {
                 if (TTimingServices *timing = TimingServices())
                     timing->ShowAusscheidung();
@@ -338,6 +338,6 @@ void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportP
             return;
         }
     } catch (const std::exception &e) {
-        UserDialogs::showError(QString::fromUtf8(e.what()));
+        UserDialogs::showError(MessageOf(e));
     }
 }

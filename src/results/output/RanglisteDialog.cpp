@@ -1,6 +1,7 @@
 #include "results/output/RanglisteDialog.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
@@ -33,12 +34,7 @@ const QString BerechnungsmodusTexte[3] = {QStringLiteral("Laufzeit"),
 
 int count(const QSqlDatabase &db, const QString &sql) { return DbScalar(db, sql).toInt(); }
 
-size_t dzIndex(int d) { return size_t(std::clamp(d, 0, DisziplinCount - 1)); }
-
-bool schuelerSkalenwert(const TRanglisteKontext &k)
-{
-    return k.austrian && (k.pruef.typ == 4 || k.pruef.typ == 5);
-}
+bool schuelerSkalenwert(const TRanglisteKontext &k) { return k.austrian && IsSchuelerart(k.pruef.typ); }
 
 } // namespace
 
@@ -56,7 +52,7 @@ TListenPruefung ListenPruefung(const TListenPruefKontext &k)
 {
     TListenPruefung p;
     p.result = TModalResult::No;
-    const size_t d = dzIndex(k.disziplin);
+    const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
     if (!k.fuerUrkunden
         && count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
@@ -91,11 +87,11 @@ TListenPruefung ListenPruefung(const TListenPruefKontext &k)
 
 TRanglisteKontext RanglisteKontextAus(const TBewerb &b, int disziplin)
 {
-    const TDisziplin &dz = b.disziplin[dzIndex(disziplin)];
+    const TDisziplin &dz = b.disziplin[DisziplinSlot(disziplin)];
     TRanglisteKontext k;
     k.pruef.db = DM1 ? DM1->cxnBewerb() : QSqlDatabase();
     k.pruef.typ = b.typ;
-    k.pruef.disziplin = int(dzIndex(disziplin));
+    k.pruef.disziplin = DisziplinIndex(disziplin);
     k.pruef.durchgaenge = std::max(1, int(dz.durchgaenge));
     k.klassenwertung = b.klassenwertung;
     k.mannschaftswertung = b.mannschaftswertung;
@@ -113,7 +109,7 @@ TRanglisteWahl LoadRanglisteWahl(const TRanglisteKontext &k)
 {
     TRanglisteWahl w;
     w.durchgaenge << GesamtlisteText;
-    w.calcModeSichtbar = k.austrian && k.pruef.typ > 1;
+    w.calcModeSichtbar = k.austrian && !IsFISArt(k.pruef.typ);
     w.skalenwerteMoeglich = schuelerSkalenwert(k);
     if (k.variante) {
         w.pruefung.checksPassed = true;
@@ -124,7 +120,7 @@ TRanglisteWahl LoadRanglisteWahl(const TRanglisteKontext &k)
     if (!p.checksPassed)
         return w;
     LoadRanglisteGruppierungen(k, w);
-    w.berechnungsschema = k.pruef.typ == 8 || k.pruef.typ == 10 || k.pruef.typ == 11 ? 1 : 0;
+    w.berechnungsschema = IsVereinsart(k.pruef.typ) ? 1 : 0;
     w.druckart = k.punktewertung ? 1 : 0;
     for (int n = 1; n <= p.maxFinishedRun; ++n)
         w.durchgaenge << QString::number(n);
@@ -151,9 +147,9 @@ void LoadRanglisteGruppierungen(const TRanglisteKontext &k, TRanglisteWahl &w)
     auto index = [&w](TGruppierung g) { return int(w.gruppierungen.indexOf(GruppierungText(g))); };
     const int typ = k.pruef.typ;
     w.gruppierung = 0;
-    if (typ == 2 || typ == 4 || typ == 6) {
+    if (IsVerbandsartMitPunkten(typ)) {
         w.gruppierung = std::max(0, index(TGruppierung::Kategorie));
-    } else if (typ > 1) {
+    } else if (!IsFISArt(typ)) {
         for (TGruppierung g : {TGruppierung::Mannschaftsgruppe, TGruppierung::Gruppe, TGruppierung::Klasse})
             if (index(g) >= 0) {
                 w.gruppierung = index(g);
@@ -421,7 +417,7 @@ TModalResult RunRanglisteDialog(const TRanglisteKontext &k, TRanglisteOptions &o
     if (dlg.Result() == TModalResult::Yes) {
         options = dlg.Options();
         if (dlg.SkalenwerteGezeigt() && Bewerb) {
-            TDisziplin &dz = Bewerb->disziplin[dzIndex(k.pruef.disziplin)];
+            TDisziplin &dz = Bewerb->disziplin[DisziplinSlot(k.pruef.disziplin)];
             dz.SetListenkopfItem(96, dlg.SkalenwertDamen());
             dz.SetListenkopfItem(97, dlg.SkalenwertHerren());
             Bewerb->WriteData();

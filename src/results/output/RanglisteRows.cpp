@@ -1,6 +1,7 @@
 #include "results/output/RanglisteRows.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
@@ -27,7 +28,6 @@ QString zahl2(double x) { return FormatDecimal(x, 2); }
 QString zeit(double t, int decimals) { return FormatZeit(t, 0, 0, decimals); }
 QString codeText(const QString &code) { return code.isEmpty() ? QString(18, u'.') : code; }
 QString jgText(int jahrgang) { return QString::asprintf("%.2d", ((jahrgang % 100) + 100) % 100); }
-bool bestRun(int typ) { return typ == 6 || typ == 7; }
 
 int gueltigeLaeufe(const TPersonRang &e, int durchgaenge)
 {
@@ -78,7 +78,7 @@ TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRangli
                                   const TRanglisteErgebnis &r)
 {
     TRanglisteDruck d;
-    const int dz = std::clamp(disziplin, 0, DisziplinCount - 1);
+    const int dz = DisziplinIndex(disziplin);
     d.typ = b.typ;
     d.disziplin = dz;
     d.durchgaenge = std::max(1, int(b.disziplin[size_t(dz)].durchgaenge));
@@ -89,7 +89,7 @@ TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRangli
     d.dezimalen = std::min(ZeitDezimalen(dz), Settings.TimeDecimals);
     d.dezimalenMax = d.dezimalen;
     d.schuelerSkalenwert = r.schuelerSkalenwert;
-    d.variante = r.schuelerSkalenwert || (IsAustrian() && (b.typ == 10 || b.typ == 11));
+    d.variante = r.schuelerSkalenwert || (IsAustrian() && IsRodelart(b.typ));
     d.ohneRennpunkte = p.OhneRennpunkte;
     d.kombination = p.ModusKombination;
     d.mannschaftswertung = p.ModusMannschaftswertung;
@@ -135,7 +135,7 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
         w.writeText(e.grp);
     } else {
         QString g = ErgebnisText[std::clamp(e.status % 10, 0, 4)];
-        if (d.durchgaenge >= 2 && !bestRun(d.typ))
+        if (d.durchgaenge >= 2 && !IsBesterDGArt(d.typ))
             g += QStringLiteral("  %1. Durchgang").arg(e.status / 10);
         w.writeText(g);
     }
@@ -187,7 +187,7 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
     // total
     if (d.kombination && d.druckart == 1)
         w.writeText(e.total >= 10000 ? QStringLiteral("---") : zahl2(e.total));
-    else if (v == d.durchgaenge || bestRun(d.typ) || (n != 0 && v >= n))
+    else if (v == d.durchgaenge || IsBesterDGArt(d.typ) || (n != 0 && v >= n))
         w.writeText(e.vorzeichen + zeit(e.total, d.dezimalenMax));
     else if (d.variante && n != 0 && n <= 3 && d.druckart == 0 && l[size_t(n - 1)].ergcode != -1)
         w.writeText(kurz(l[size_t(n - 1)].ergcode));

@@ -1,6 +1,7 @@
 #include "results/output/ReportRun.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -19,7 +20,7 @@ const TDisziplin *ContextDisziplin(const TCommandContext &c)
 {
     if (!c.bewerb)
         return nullptr;
-    return &c.bewerb->disziplin[size_t(std::clamp(c.disziplin, 0, DisziplinCount - 1))];
+    return &c.bewerb->disziplin[DisziplinSlot(c.disziplin)];
 }
 
 QString Punktreihe() { return LoadStr(Msg::Punktreihe); }
@@ -77,7 +78,7 @@ void SetCommonReportParams(ReportProject &project, const TCommandContext &c, con
     set(cpBewerbsnrKurz, "BEWERBSNRKURZ", dz->bewerbsnummer);
     set(cpBediener, "BEDIENER", dz->ListenkopfItem(0));
     set(cpZeitmessung, "ZEITMESSUNG", dz->ListenkopfItem(1));
-    set(cpVbNatHeader, "VBNATHEADER", c.bewerb->typ >= 2 ? QStringLiteral("VB") : QStringLiteral("NAT"));
+    set(cpVbNatHeader, "VBNATHEADER", !IsFISArt(c.bewerb->typ) ? QStringLiteral("VB") : QStringLiteral("NAT"));
     set(cpCopyright, "COPYRIGHT", CopyrightText());
 }
 
@@ -87,7 +88,7 @@ void SetListenkopfParams(ReportProject &project, const TCommandContext &c, bool 
         project.setParam(QStringLiteral("LK%1").arg(i), QString());
     if (!c.bewerb || !c.dm)
         return;
-    const bool fis = c.bewerb->typ <= 1;
+    const bool fis = IsFISArt(c.bewerb->typ);
     static const int nameItems[] = {3, 5, 7, 9, 11, 13, 21, 23, 25, 27, 32, 34, 36, 38};
     static const int fisNameItems[] = {47, 49, 51, 53};
     auto isNameItem = [fis](int id) {
@@ -114,7 +115,7 @@ void SetListenkopfParams(ReportProject &project, const TCommandContext &c, bool 
     }
 }
 
-bool IsNoPoints(double p) { return std::abs(p - KeinePunkte) < 0.000001 || std::abs(p - 999.99) < 0.000001; }
+bool IsNoPoints(double p) { return IstKeinePunkte(p) || std::abs(p - 999.99) < KeinePunkteToleranz; }
 
 QString ListenPunkteText(double p) { return IsNoPoints(p) ? QStringLiteral("---   ") : FormatDecimal(p, 2); }
 
@@ -138,7 +139,7 @@ bool CheckActiveParticipants(const TCommandContext &c)
 {
     int count = 0;
     if (c.bewerb && c.dm) {
-        const QString column = AktivColumns[size_t(std::clamp(c.disziplin, 0, DisziplinCount - 1))];
+        const QString column = AktivColumns[DisziplinSlot(c.disziplin)];
         count = VarToIntNull(
             DbScalar(c.dm->cxnBewerb(), QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + column));
     }

@@ -61,7 +61,7 @@ QString CopyrightText();
 
 // --- row values -------------------------------------------------------------------------------
 
-// Points that stand for "none" (KeinePunkte and the older 999.99, within 0.000001).
+// Points that stand for "none" (IstKeinePunkte, and the older 999.99).
 bool IsNoPoints(double punkte);
 // "---   " for no points, else two decimals with the decimal comma.
 QString ListenPunkteText(double punkte);

@@ -29,7 +29,7 @@ void StoreUrkundenWahl(const TUrkundenAuswahl &a, int disziplin, const QString &
     WriteSettings();
     if (!Bewerb)
         return;
-    TDisziplin &dz = Bewerb->disziplin[size_t(std::clamp(disziplin, 0, DisziplinCount - 1))];
+    TDisziplin &dz = Bewerb->disziplin[DisziplinSlot(disziplin)];
     const QString u = unterzeichnet.trimmed(), f = funktion.trimmed();
     if (u != dz.ListenkopfItem(55) || f != dz.ListenkopfItem(56)) {
         dz.SetListenkopfItem(55, u);
@@ -188,8 +188,7 @@ void TUrkunden::Exportieren()
     req.kind = UserDialogs::FileRequest::Save;
     req.caption = QStringLiteral("Exportieren als");
     req.directory = Settings.DataDir;
-    const TDisziplin *dz =
-        Bewerb ? &Bewerb->disziplin[size_t(std::clamp(m_k.rangliste.pruef.disziplin, 0, DisziplinCount - 1))] : nullptr;
+    const TDisziplin *dz = Bewerb ? &Bewerb->disziplin[DisziplinSlot(m_k.rangliste.pruef.disziplin)] : nullptr;
     req.fileName = UrkundenExportDateiname(dz ? dz->bewerbsbezeichnung : QString(), Bewerb ? Bewerb->datei : QString());
     req.filter = QStringLiteral("Urkundenexport (*.txt)");
     req.defaultSuffix = QStringLiteral("txt");

@@ -1,5 +1,6 @@
 #include "results/points/FWertMaxPunkte.h"
 
+#include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "platform/Format.h"
@@ -154,7 +155,7 @@ bool TFWertMaxPunkte::Save()
     try {
         SaveFWertWerte(m_modus, w);
     } catch (const std::exception &e) {
-        UserDialogs::showError(Format(LoadStr(Msg::FehlerEinstellungenSpeichern), {QString::fromUtf8(e.what())}));
+        UserDialogs::showError(Format(LoadStr(Msg::FehlerEinstellungenSpeichern), {MessageOf(e)}));
         reject();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "results/points/Punktetabelle.h"
 
 #include "core/DM1Unit.h"
+#include "core/ErrorText.h"
 #include "core/ResourceStrings.h"
 #include "platform/UserDialogs.h"
 
@@ -299,7 +300,7 @@ void ShowPunktetabelleDialog(QWidget *parent)
         db = DM1->cxnStammdat();
         rows = LoadPunktetabelle(db);
     } catch (const std::exception &e) {
-        ReportDbError(QStringLiteral("Punktetabelle.LoadData"), QString::fromUtf8(e.what()));
+        ReportDbError(QStringLiteral("Punktetabelle.LoadData"), MessageOf(e));
         return;
     }
     TPunktetabelle dlg(db, std::move(rows), parent);

@@ -25,7 +25,6 @@ public:
     {
         if (!Bewerb || !DM1)
             throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
-        ZuschlagDurchlauf = durchlauf;
         return RunZuschlagVormaske(DM1->cxnBewerb(), CurrentDiscipline, Bewerb->typ, durchlauf, gruppe, feld1, feld2,
                                    QApplication::activeWindow(), hinweis);
     }

@@ -1,5 +1,6 @@
 #include "results/points/ZuschlagVormaske.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 
 #include <QCloseEvent>
@@ -140,7 +141,7 @@ TZuschlagVormaske::TZuschlagVormaske(const QSqlDatabase &db, int disziplin, int 
     // No close box: the calculation goes on only with both values.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     GruppenName = QStringLiteral("N.N.");
-    AdderModus = (typ == 0 || typ == 1) && !durchlauf;
+    AdderModus = IsFISArt(typ) && !durchlauf;
 
     lbl1 = new QLabel(this);
     lbl2 = new QLabel(this);

@@ -1,6 +1,7 @@
 #include "results/ranking/ErgebnisText.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/FileUtils.h"
 #include "core/KlassenUtils.h"
 #include "core/TimeUtils.h"
@@ -175,7 +176,7 @@ QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
 {
     const int decimals = ZeitDezimalen(disziplin);
     const int laeufe = DisziplinOf(b, disziplin).durchgaenge;
-    const bool variante = r.schuelerSkalenwert || (IsAustrian() && (b.typ == 10 || b.typ == 11));
+    const bool variante = r.schuelerSkalenwert || (IsAustrian() && IsRodelart(b.typ));
     const QString keineZeit = QStringLiteral("0,00").left(decimals + 2);
 
     QByteArray out("code\tnachname\tvorname\tgeschlecht\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r\n");

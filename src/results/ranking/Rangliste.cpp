@@ -1,6 +1,7 @@
 #include "results/ranking/Rangliste.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -58,15 +59,15 @@ enum Spalte {
 std::pair<int, double> FWertAusSettings(const TSettings &s, int typ, int disziplin)
 {
     const size_t d = size_t(std::clamp(disziplin, 0, 5));
-    const int f = typ > 1 ? s.FWertRKB[d] : s.FWertFIS[d];
-    const int m = typ > 1 ? s.MaxPunkteRKB[d] : s.MaxPunkteFIS[d];
-    return {f, m == 0 ? RangKeinePunkte : double(m)};
+    const int f = !IsFISArt(typ) ? s.FWertRKB[d] : s.FWertFIS[d];
+    const int m = !IsFISArt(typ) ? s.MaxPunkteRKB[d] : s.MaxPunkteFIS[d];
+    return {f, m == 0 ? KeinePunkte : double(m)};
 }
 
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
                                    int disziplin, const TRanglisteOptions &p)
 {
-    const int d = std::clamp(disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(disziplin);
     const TDisziplin &dz = b.disziplin[size_t(d)];
     TRanglisteDaten out;
     TRangKontext &k = out.kontext;
@@ -131,8 +132,8 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         e.nation = s(cNation);
         e.verein = s(cVerein);
         e.jahrgang = i(cJahrgang);
-        e.punkte = q.value(cPunkte).isNull() ? RangKeinePunkte : f(cPunkte);
-        e.rpunkte = q.value(cRPunkte).isNull() ? RangKeinePunkte : f(cRPunkte);
+        e.punkte = q.value(cPunkte).isNull() ? KeinePunkte : f(cPunkte);
+        e.rpunkte = q.value(cRPunkte).isNull() ? KeinePunkte : f(cRPunkte);
         const bool klasse = i(cKlasse) > 0;
         const bool team = i(cMannschaft) > 0;
         const double teamKey = f(cMgsort) * 1000 + f(cMsort);
@@ -167,7 +168,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         else if (rg == QLatin1String("Kategorie"))
             e.psort = f(cKatsort);
         else
-            e.psort = b.typ == 1 ? 1 : 0;
+            e.psort = b.typ == BaFISHerren ? 1 : 0;
         if (p.ModusUebersicht) {
             e.ovwteam = team && b.mannschaftswertung ? s(cMname) : QString();
             if (b.klassenwertung) {
@@ -202,7 +203,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
 
 void WriteRennpunkte(const QSqlDatabase &db, const TRanglisteErgebnis &r)
 {
-    const int d = std::clamp(r.disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(r.disziplin);
     TDbTransaction tr(db);
     QSqlQuery q(db);
     const QString sql = QStringLiteral("UPDATE tblTeilnehmer SET %1 = ? WHERE id = ?").arg(RPunkteColumns[size_t(d)]);
@@ -213,15 +214,15 @@ void WriteRennpunkte(const QSqlDatabase &db, const TRanglisteErgebnis &r)
 
 std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const TBewerb &b, int disziplin)
 {
-    const int d = std::clamp(disziplin, 0, DisziplinCount - 1);
+    const int d = DisziplinIndex(disziplin);
     const QString punkte = b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[size_t(d)];
     QSqlQuery q = DbExec(
         bewerbDb,
-        QStringLiteral("SELECT ident, sex, CASE WHEN pkt > 9999.9 THEN 0 ELSE pkt END AS punkte FROM "
+        QStringLiteral("SELECT ident, sex, CASE WHEN %3 THEN 0 ELSE pkt END AS punkte FROM "
                        "(SELECT t.id AS ident, t.sex AS sex, t.%1 AS pkt FROM tblTeilnehmer AS t WHERE t.%2 <> 0 "
                        "AND (SELECT z.ergcode FROM tblZeit AS z WHERE z.disziplin = ? AND z.durchgang = 1 "
                        "AND z.teilnehmer = t.id LIMIT 1) <> 1) ORDER BY sex, punkte DESC")
-            .arg(punkte, AktivColumns[size_t(d)]),
+            .arg(punkte, AktivColumns[size_t(d)], IstKeinePunkteSql(QStringLiteral("pkt"))),
         {d});
     std::vector<TPunkteZeile> rows;
     while (q.next())
@@ -236,13 +237,13 @@ TRanglisteErgebnis BuildRangliste(const TCommandContext &c, const TRanglisteOpti
     const TBewerb &b = *c.bewerb;
     const int disziplin = c.disziplin;
     int fWert = 0;
-    double maxPunkte = RangKeinePunkte;
+    double maxPunkte = KeinePunkte;
     if (p.Druckart == 1 && p.Durchgang == 0 && p.Berechnungsschema == 0) {
         for (;;) {
             std::tie(fWert, maxPunkte) = FWertAusSettings(*c.settings, b.typ, disziplin);
             if (p.OhneRennpunkte || fWert != 0)
                 break;
-            if (!dialoge.FWertMaxPunkte(b.typ > 1)) {
+            if (!dialoge.FWertMaxPunkte(!IsFISArt(b.typ))) {
                 // Going on with F = 0 would store 0.00 race points for everybody.
                 TRanglisteErgebnis r;
                 r.options = p;

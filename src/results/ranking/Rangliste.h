@@ -46,12 +46,12 @@ struct TRanglisteDaten {
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
                                    int disziplin, const TRanglisteOptions &p);
 // The F-value and maximum points of a competition type and discipline from `s`; a maximum of 0 is
-// none (9999.99).
+// none (KeinePunkte).
 std::pair<int, double> FWertAusSettings(const TSettings &s, int typ, int disziplin);
 // Stores the race points of every entry of `r` in one transaction; throws and stores nothing when
 // a statement fails.
 void WriteRennpunkte(const QSqlDatabase &db, const TRanglisteErgebnis &r);
 // The rows the scale values of the schoolchildren variant are averaged from: the active
 // participants whose run 1 has a result other than not started, by category letter and points,
-// highest first; 9999.9 and more read as 0.
+// highest first; no points (IstKeinePunkte) read as 0.
 std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const TBewerb &b, int disziplin);

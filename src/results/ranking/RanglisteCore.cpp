@@ -1,5 +1,6 @@
 #include "results/ranking/RanglisteCore.h"
 
+#include "core/Bewerbsart.h"
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
 #include "results/ranking/Rangliste.h"
@@ -32,8 +33,6 @@ std::int64_t PunkteKey(double p)
 }
 
 template <typename T> int Cmp(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
-
-bool KeinePunkte(double x) { return std::fabs(x - RangKeinePunkte) <= 0.000001; }
 
 bool RangGleich(double a, double b) { return std::fabs(a * Tag - b * Tag) <= RangTieRangSek; }
 
@@ -429,7 +428,7 @@ int PickBestListPoints(int previous, const std::vector<TPersonRang *> &top)
     int best = -1;
     for (int i = 0; i < int(top.size()); ++i) {
         const TPersonRang &e = *top[size_t(i)];
-        if (i == previous || e.zListenpunkte != -1 || KeinePunkte(e.punkte))
+        if (i == previous || e.zListenpunkte != -1 || IstKeinePunkte(e.punkte))
             continue;
         if (previous != -1 && e.punkte < floor)
             continue;
@@ -489,12 +488,12 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
                 e.rpunkte = RangKeineTabellenpunkte;
             } else {
                 // A best time of 0 would give the others more than the maximum and itself -F.
-                e.rpunkte = RoundTo(2, std::clamp(k.fWert * e.total / t0 - k.fWert, 0.0, RangKeinePunkte));
+                e.rpunkte = RoundTo(2, std::clamp(k.fWert * e.total / t0 - k.fWert, 0.0, KeinePunkte));
             }
         }
         const int size = last - f + 1;
-        const bool penalty = !p.OhneRennpunkte && SchemaFWert(p) && !ohneFWert && size >= 5
-                             && k.punktewertung && (p.RennpunkteGruppierung == GruppeKategorie || g.typ <= 1);
+        const bool penalty = !p.OhneRennpunkte && SchemaFWert(p) && !ohneFWert && size >= 5 && k.punktewertung
+            && (p.RennpunkteGruppierung == GruppeKategorie || IsFISArt(g.typ));
         if (penalty) {
             const int nTop = std::min(size, 10);
             std::vector<TPersonRang *> starters = SelectBestStarters(r, l[size_t(f)]->psort);
@@ -518,8 +517,8 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
                 }
                 // Counted on the list points themselves: a fallback pick capped at the maximum is
                 // no list point.
-                const auto mitPunkten =
-                    std::count_if(picked.begin(), picked.end(), [](const TPersonRang *e) { return !KeinePunkte(e->punkte); });
+                const auto mitPunkten = std::count_if(picked.begin(), picked.end(),
+                                                      [](const TPersonRang *e) { return !IstKeinePunkte(e->punkte); });
                 if (mitPunkten >= 3) {
                     const auto summe = [](const std::vector<double> &werte) {
                         double s100 = 0;
@@ -539,22 +538,23 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
                     z.sumA = summe(a);
                     z.sumB = summe(b);
                     z.sumC = summe(c);
-                    // Without a maximum a missing list point counts as 9999.99 and the penalty
+                    // Without a maximum a missing list point counts as KeinePunkte and the penalty
                     // would be thousands: none is calculated until a maximum is set.
-                    if (KeinePunkte(r.maxPunkte) || r.maxPunkte > RangKeinePunkte) {
+                    if (IstKeinePunkte(r.maxPunkte)) {
                         std::vector<const TPersonRang *> ohne;
                         for (const std::vector<TPersonRang *> *liste : {&picked, &starters})
                             for (const TPersonRang *e : *liste)
-                                if (KeinePunkte(e->punkte) && std::find(ohne.begin(), ohne.end(), e) == ohne.end())
+                                if (IstKeinePunkte(e->punkte) && std::find(ohne.begin(), ohne.end(), e) == ohne.end())
                                     ohne.push_back(e);
                         z.ohneListenpunkte = int(ohne.size());
                     }
                     if (z.ohneListenpunkte > 0) {
                         z.berechnet = 0;
-                        z.angewandt =
-                            dialoge.Zuschlag(z.gruppe, 0, 0, g.typ <= 1, ZuschlagOhneMaximumHinweis(z.ohneListenpunkte))
-                                .second;
-                    } else if (g.typ > 1) {
+                        z.angewandt = dialoge
+                                          .Zuschlag(z.gruppe, 0, 0, IsFISArt(g.typ),
+                                                    ZuschlagOhneMaximumHinweis(z.ohneListenpunkte))
+                                          .second;
+                    } else if (!IsFISArt(g.typ)) {
                         z.zuschlagRoh = RoundTo(3, (z.sumA + z.sumB - z.sumC) / 10);
                         z.berechnet = RoundTo(2, z.zuschlagRoh);
                         z.angewandt = z.berechnet;
@@ -604,8 +604,8 @@ double RennpunkteWert(const TPersonRang &e, bool schueler)
 {
     const double keine = schueler ? 0 : RangKeineTabellenpunkte;
     if (e.status != 0 || e.rpunkte == keine)
-        return RangKeinePunkte;
-    return std::clamp(e.rpunkte, 0.0, RangKeinePunkte);
+        return KeinePunkte;
+    return std::clamp(e.rpunkte, 0.0, KeinePunkte);
 }
 
 TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::vector<TRangZeitZeile> &zeiten,
@@ -618,7 +618,7 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
     r.durchgaenge = k.durchgaenge;
     r.austrian = k.austrian;
     r.zeitDezimalen = k.zeitDezimalen;
-    r.schuelerSkalenwert = k.austrian && (k.typ == 4 || k.typ == 5);
+    r.schuelerSkalenwert = k.austrian && IsSchuelerart(k.typ);
     r.skalaDamen = r.schuelerSkalenwert ? k.skalaDamen : 0;
     r.skalaHerren = r.schuelerSkalenwert ? k.skalaHerren : 0;
     r.fWert = k.fWert;
@@ -720,7 +720,7 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
     SortRangliste(r.liste, CompareRangByTime, g);
     RankGroups(r, 0);
 
-    if (k.typ <= 1 && !p.ModusKlassenliste && !p.ModusTeilliste && !p.ModusJahrgangsliste) {
+    if (IsFISArt(k.typ) && !p.ModusKlassenliste && !p.ModusTeilliste && !p.ModusJahrgangsliste) {
         const int count = int(r.liste.size());
         int i = 15;
         while (i < count && r.liste[size_t(i)]->status == 0

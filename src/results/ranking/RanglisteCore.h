@@ -4,6 +4,8 @@
 // and writes the race points back; everything between is here so that a test can feed it rows.
 #include "results/ranking/RanglisteTypes.h"
 
+#include "core/Bewerbsart.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -45,7 +47,7 @@ struct TRangKontext {
     int skalaDamen = 0;  // list-header item 96 as a number
     int skalaHerren = 0; // item 97
     int fWert = 0;
-    double maxPunkte = RangKeinePunkte;
+    double maxPunkte = KeinePunkte;
     std::map<int, double> punktetabelle; // rank -> points of the master database
     bool punktetabelleFehler = false;    // the table could not be read
     std::map<QString, QString> kategorien; // category letter (upper case) -> its name
@@ -63,10 +65,10 @@ struct TRangRegeln {
     bool team = false;
 
     static TRangRegeln Aus(const TRanglisteErgebnis &r);
-    bool Schueler() const { return austrian && (typ == 4 || typ == 5); }
-    bool Rodel() const { return austrian && (typ == 10 || typ == 11); }
+    bool Schueler() const { return austrian && IsSchuelerart(typ); }
+    bool Rodel() const { return austrian && IsRodelart(typ); }
     bool Variante() const { return Schueler() || Rodel(); }
-    bool BesterLauf() const { return typ == 6 || typ == 7; }
+    bool BesterLauf() const { return IsBesterDGArt(typ); }
     // Runs the valid-run counts look at: all of the discipline, or up to the listed run.
     int Laeufe() const { return durchgang > 0 ? std::min(durchgang, 3) : std::min(durchgaenge, 3); }
 };
@@ -113,7 +115,7 @@ void RankGroups(TRanglisteErgebnis &r, int mode);
 
 // Race points of every classified entry and the penalties of the points groups; sorts the list
 // by points group. Asks the penalty dialog through `dialoge`. Where entries without list points
-// would count at 9999.99 because no maximum is set, the group's penalty is not calculated (0) and
+// would count at KeinePunkte because no maximum is set, the group's penalty is not calculated (0) and
 // the dialog says why (ZuschlagOhneMaximumHinweis).
 void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteDialoge &dialoge);
 QString ZuschlagOhneMaximumHinweis(int anzahl);
@@ -129,7 +131,7 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
 // Whether a run of these parameters stores its race points: only the plain overall list with race
 // points does, so variant and team passes never overwrite the official ones.
 bool SchreibtRennpunkte(const TRanglisteOptions &p);
-// The value stored for an entry: 9999.99 for no race points, else the points within 0..9999.99.
+// The value stored for an entry: KeinePunkte for no race points, else the points within 0..KeinePunkte.
 double RennpunkteWert(const TPersonRang &e, bool schueler);
 
 // Hand-over of a ranking. The value the caller holds is the ranking; these keep its lists in step.

@@ -2,6 +2,8 @@
 // The entries of a ranking run and what one run hands over. Result lists, text files, exports,
 // certificates and the team and combination rankings all read a ranking in this shape; the run's
 // result is a value its caller owns, so no list outlives the command that built it.
+#include "core/Disziplinen.h"
+
 #include <QString>
 
 #include <array>
@@ -11,7 +13,6 @@
 #include <vector>
 
 inline constexpr double RangKeineZeit = 1e100;      // no total, no run time
-inline constexpr double RangKeinePunkte = 9999.99;  // no list or race points
 inline constexpr int RangStatusUngelesen = INT_MAX; // no run row read yet
 
 // One run of an entry.
@@ -114,7 +115,7 @@ struct TRanglisteErgebnis {
     std::vector<std::vector<TPersonRang *>> topTen;   // per penalty group, same order
     std::vector<std::vector<TPersonRang *>> bestFive; // per penalty group, same order
     int fWert = 0;
-    double maxPunkte = RangKeinePunkte;
+    double maxPunkte = KeinePunkte;
     double bestzeitDamen = 0;
     double bestzeitHerren = 0;
     double zuschlagDamen = 0;

@@ -1,5 +1,6 @@
 #include "timing/devices/ProtAlgeTdC8000.h"
 
+#include "core/ErrorText.h"
 #include "core/TimeUtils.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool TimeOf(const QString &text, double &time, QString &why)
         time = ParseDeviceTime(text.mid(10, 13));
         return true;
     } catch (const std::exception &e) {
-        why = QStringLiteral("time not readable: %1").arg(QString::fromUtf8(e.what()));
+        why = QStringLiteral("time not readable: %1").arg(MessageOf(e));
         return false;
     }
 }
