@@ -1,7 +1,7 @@
 // The official result list of a two-run giant slalom with 3,000 entries (2,850 classified in two
 // categories, 150 out) printed through the shipped layout to a PDF file, as the command prints it:
 // parameters, report choice, rows, layout and PDF; beside it the start list of the same entries
-// laid out and written to PDF. Both run twice in one process: with glibc's own heap thresholds
+// and a certificate for every classified entry, each laid out and written to PDF. All run twice in one process: with glibc's own heap thresholds
 // (the baseline) and after Allocator::Tune(), as the program runs. Target: each under 1.5 s.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
@@ -11,6 +11,7 @@
 #include "platform/report/ReportRender.h"
 #include "results/output/PrintRangliste.h"
 #include "results/output/PrintStartliste.h"
+#include "results/output/PrintUrkunden.h"
 
 #include "BenchSupport.h"
 
@@ -133,8 +134,34 @@ void BM_BaselineStartlistePdf(benchmark::State &state)
     }
 }
 
+// One page for each of the 2,850 classified, as the certificate command prints them.
+void BM_UrkundenPdf(benchmark::State &state)
+{
+    Rpt::ReportSystem &system = ReportSystem1();
+    system.OverrideSetup = nullptr;
+    system.OverridePreview = nullptr;
+    system.output.destination = Rpt::Destination::File;
+    system.output.format = Rpt::FileFormat::Pdf;
+    system.output.fileName = F().pdf("urkunden.pdf");
+    TUrkundenAuswahl a;
+    a.gruppierung = QStringLiteral("Kategorie");
+    a.sortierung = WieGruppierungText;
+    a.anzahl = kRows;
+    const TRanglisteBuilder copy = [](TBewerb &, int, const TRanglisteParameter &p) {
+        TRanglisteErgebnis r;
+        r.parameter = p;
+        for (const auto &e : F().rangliste.liste)
+            r.liste.push_back(std::make_unique<TPersonRang>(*e));
+        return r;
+    };
+    for (auto _ : state)
+        if (!PrintUrkunden(a, copy))
+            state.SkipWithError("not printed");
+}
+
 BENCHMARK(BM_RanglistePdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BaselineStartlistePdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_UrkundenPdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 } // namespace
 
@@ -148,9 +175,10 @@ int main(int argc, char **argv)
     RunBeforeAndAfterTuning(before, after);
     std::printf("\n%d rows, laid out and written to PDF (median of 3; target: under 1500 ms each)\n"
                 "result list  %6.0f ms untuned heap, %6.0f ms tuned\nstart list   %6.0f ms untuned heap, %6.0f ms "
-                "tuned\n",
+                "tuned\ncertificates %6.0f ms untuned heap, %6.0f ms tuned\n",
                 kRows, MsOf(before, "BM_RanglistePdf"), MsOf(after, "BM_RanglistePdf"),
-                MsOf(before, "BM_BaselineStartlistePdf"), MsOf(after, "BM_BaselineStartlistePdf"));
+                MsOf(before, "BM_BaselineStartlistePdf"), MsOf(after, "BM_BaselineStartlistePdf"),
+                MsOf(before, "BM_UrkundenPdf"), MsOf(after, "BM_UrkundenPdf"));
     benchmark::Shutdown();
     return 0;
 }

@@ -108,6 +108,8 @@ private slots:
     void mutatedPageStreamsNeverCrash();
     void storedRichTextLoadsNoFiles();
     void previewImageOfAHugePageIsBounded();
+    void shapedTextsDrawAsDrawTextDoes_data();
+    void shapedTextsDrawAsDrawTextDoes();
 
 private:
     QTemporaryDir m_dir;
@@ -382,6 +384,92 @@ void TestReportOutput::previewImageOfAHugePageIsBounded()
     const double scale = BoundedImageScale(huge, 192);
     QVERIFY(scale < 192 && scale > 0);
     QVERIFY(qint64(huge.width * scale) * qint64(huge.height * scale) <= kMaxImagePixels);
+}
+
+void TestReportOutput::shapedTextsDrawAsDrawTextDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<quint8>("style");
+    QTest::addColumn<double>("width");
+    const QString wide = QStringLiteral("MAIR-SCHWARZENBACHER VON UND ZU HOHENSTEIN");
+    for (const auto &[name, align] :
+         {std::pair{"left", PageItem::AlignLeft}, std::pair{"centred", PageItem::AlignCenter},
+          std::pair{"right", PageItem::AlignRight}}) {
+        auto row = [&](const char *what) { return QByteArray(what) + " " + name; };
+        QTest::newRow(row("plain")) << QStringLiteral("Größenslalom Müller") << quint32(align) << quint8(0) << 3.0;
+        QTest::newRow(row("bold")) << QStringLiteral("Startnummer 117") << quint32(align) << quint8(PageItem::Bold)
+                                   << 3.0;
+        // "---   " stands for no points: its blanks keep the dashes clear of the right edge.
+        QTest::newRow(row("trailing blanks")) << QStringLiteral("---   ") << quint32(align) << quint8(0) << 1.0;
+        QTest::newRow(row("wider than a clipped field")) << wide << quint32(align | PageItem::Clip) << quint8(0) << 1.2;
+        QTest::newRow(row("wider than an open field")) << wide << quint32(align) << quint8(0) << 1.2;
+    }
+    QTest::newRow("tab falls back") << QStringLiteral("a\tb") << quint32(PageItem::AlignRight) << quint8(0) << 2.0;
+    QTest::newRow("underline falls back")
+        << QStringLiteral("Ergebnisliste") << quint32(PageItem::AlignCenter) << quint8(PageItem::Underline) << 3.0;
+}
+
+// The shaped-text cache stands in for drawText on every page of a list: the ink must be where
+// drawText puts it, on the first page that shapes the text and on the next that reuses it.
+void TestReportOutput::shapedTextsDrawAsDrawTextDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(quint32, flags);
+    QFETCH(quint8, style);
+    QFETCH(double, width);
+    PageStream s;
+    for (int n = 0; n < 2; ++n) {
+        Page page;
+        page.width = 4;
+        page.height = 1;
+        PageItem it;
+        it.rect = QRectF(0.5, 0.3, width, 0.2);
+        it.text = text;
+        it.fontFamily = QStringLiteral("Arial");
+        it.fontSize = 10;
+        it.fontStyle = style;
+        it.flags = flags;
+        page.items.append(it);
+        s.pages.append(page);
+    }
+    const double dpi = 300;
+    auto draw = [&](int index, ShapedTextCache *cache) {
+        QImage img(int(4 * dpi), int(1 * dpi), QImage::Format_RGB32);
+        img.setDotsPerMeterX(int(dpi / 0.0254));
+        img.setDotsPerMeterY(int(dpi / 0.0254));
+        img.fill(Qt::white);
+        QPainter p(&img);
+        PaintPage(p, s, index, dpi, cache);
+        return img;
+    };
+    auto ink = [](const QImage &img) {
+        QRect r;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128)
+                    r |= QRect(x, y, 1, 1);
+        return r;
+    };
+    const QRect expected = ink(draw(0, nullptr));
+    QVERIFY(!expected.isEmpty());
+    ShapedTextCache cache;
+    for (int index : {0, 1}) {
+        const QRect got = ink(draw(index, &cache));
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+        QVERIFY2(near(got.left(), expected.left()) && near(got.right(), expected.right())
+                     && near(got.top(), expected.top()) && near(got.bottom(), expected.bottom()),
+                 qPrintable(QStringLiteral("page %1: ink %2,%3-%4,%5, drawText %6,%7-%8,%9")
+                                .arg(index + 1)
+                                .arg(got.left())
+                                .arg(got.top())
+                                .arg(got.right())
+                                .arg(got.bottom())
+                                .arg(expected.left())
+                                .arg(expected.top())
+                                .arg(expected.right())
+                                .arg(expected.bottom())));
+    }
 }
 
 QTEST_MAIN(TestReportOutput)

@@ -10,6 +10,7 @@
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
+#include "platform/report/ReportRender.h"
 #include "results/output/PrintRangliste.h"
 #include "results/output/RanglisteDialog.h"
 #include "results/output/RanglisteRows.h"
@@ -20,7 +21,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -152,6 +155,7 @@ private slots:
     void reportChoice_data();
     void reportChoice();
     void overallListOnPages();
+    void penaltyPageLongNames();
     void headerItemsOnTheFirstPage_data();
     void headerItemsOnTheFirstPage();
     void runListAndEmptyList();
@@ -622,6 +626,48 @@ void TestRanglisteDruck::reportChoice()
 }
 
 // ---------------------------------------------------------------------------------------------
+
+// A surname as long as real double names, of a nation listed right after it: on the penalty page
+// the name keeps its start and stays inside its column with the gap before the nation, on the
+// page stream and in the PDF's text.
+void TestRanglisteDruck::penaltyPageLongNames()
+{
+    TRanglisteErgebnis r = KleineRangliste();
+    TPersonRang &lang = *r.liste[1];
+    lang.nachname = QStringLiteral("MAIR-SCHWARZENBACHER VON UND ZU HOHENSTEIN-LICHTENBERG");
+    lang.vorname = QStringLiteral("Maximilian");
+    lang.nation = QStringLiteral("NOR");
+    r.bestFive[0].push_back(&lang);
+    const PageStream pages = Preview(r);
+    const Page &seite = pages.pages.last();
+    int names = 0;
+    for (const PageItem &it : seite.items) {
+        if (it.type != PageItem::Text || !it.text.startsWith(QLatin1String("MAIR")))
+            continue;
+        QVERIFY2(it.name == u"dtB10Name" || it.name == u"dtB5Name", qPrintable(it.name));
+        const QFontMetricsF fm(MakeFont(it.fontFamily, it.fontSize, it.fontStyle), MeasureDevice());
+        const double width = fm.horizontalAdvance(it.text) / kMeasureDpi;
+        QVERIFY2(width <= it.rect.width() - kFieldGap + 1e-3,
+                 qPrintable(QStringLiteral("\"%1\": %2 in in %3 in").arg(it.text).arg(width).arg(it.rect.width())));
+        ++names;
+    }
+    QCOMPARE(names, 2);
+    QCOMPARE(seite.textsOf(QStringLiteral("dtB10Nat")).count(QStringLiteral("NOR")), 1);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdf = m_prog->file(QStringLiteral("Zuschlag.pdf"));
+    ReportSystem &system = ReportSystem1();
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintRangliste(r));
+    const QString text = PdfText(pdf);
+    const QString penalty = text.mid(text.lastIndexOf(QStringLiteral("Die zehn Besten")));
+    const QRegularExpression apart(QStringLiteral("MAIR-SCHWARZENBACHER[^\\n]*\\S\\s+NOR\\s"));
+    QCOMPARE(penalty.count(apart), 2);
+}
 
 void TestRanglisteDruck::overallListOnPages()
 {

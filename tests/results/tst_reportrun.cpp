@@ -105,6 +105,7 @@ private slots:
     void rowRules();
     void noActiveParticipants();
     void runClosesAfterFailure();
+    void reportFromItsParts();
     void listConnectionCycles();
     void listKinds_data();
     void listKinds();
@@ -328,6 +329,74 @@ void TestReportRun::runClosesAfterFailure()
     QVERIFY_THROWS_EXCEPTION(EReportError, [&] { TReportRun r(QStringLiteral("rptTeilnehmer"), project); }());
     QVERIFY(!project.isOpen());
     QCOMPARE(project.getParam(QStringLiteral("SORTKRITERIUM")), QString());
+}
+
+// The parts go in in the order the lists rely on: parameters before the project opens, the
+// layout adjusted for this run only, the connections gone with the run, also after a failure.
+void TestReportRun::reportFromItsParts()
+{
+    const QString file = m_prog->file(QStringLiteral("teile.rav"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"(<reportproject version="1">
+      <dataview name="dvZ" connection="rvcxnZeilen"/>
+      <report name="rptTeile">
+        <page name="Page1" width="8" height="11"><region name="Region1" width="7" height="10">
+          <band name="Kopf" kind="title" height="0.4">
+            <datatext name="dtBez" field="Param.BEWERBSBEZEICHNUNG" width="6" height="0.2"/>
+            <datatext name="dtHdr" field="Param.HDR1 &amp; &quot;/&quot; &amp; Param.HDR2" top="0.2" width="6" height="0.2"/>
+          </band>
+          <band name="Zeile" kind="detail" dataview="dvZ" height="0.2">
+            <text name="txtVor" width="1" height="0.2">Vorher</text>
+            <datatext name="dtZ" field="z" left="1" width="2" height="0.2"/>
+          </band>
+        </region></page>
+      </report>
+    </reportproject>)");
+    f.close();
+    ReportProject project;
+    project.setProjectFile(file);
+    PageStream pages;
+    project.system()->output.destination = Destination::Preview;
+    project.system()->OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+
+    TListConnection zeilen(QStringLiteral("rvcxnZeilen"));
+    zeilen.columns = {ColumnDef{QStringLiteral("z"), ColumnType::Text, 10}};
+    const QStringList werte = {"eins", "zwei"};
+    zeilen.count = [&] { return int(werte.size()); };
+    zeilen.writeRow = [&](int i, RowWriter &w) { w.writeText(werte[i]); };
+    TReportAuftrag a;
+    a.report = QStringLiteral("rptTeile");
+    TCommonParamOptions common;
+    common.which = cpBewerbsbezeichnung;
+    common.bezeichnungEinzeilig = true;
+    a.common = common;
+    a.parameter = {{QStringLiteral("HDR1"), QStringLiteral("Nation:")},
+                   {QStringLiteral("HDR2"), QStringLiteral("RKB")}};
+    a.connections = {&zeilen};
+    a.anpassen = [&](TReportRun &run) {
+        QVERIFY(run.page());
+        project.findComponent(run.page(), QStringLiteral("txtVor"))->text = QStringLiteral("Nachher");
+    };
+    QVERIFY(RunReport(a, project));
+    QCOMPARE(pages.pageCount(), 1);
+    QCOMPARE(pages.pages[0].texts(),
+             QStringList(
+                 {"Bezirkscup Riesentorlauf Kinder und Schüler", "Nation:/RKB", "Nachher", "eins", "Nachher", "zwei"}));
+    QVERIFY(!project.isOpen());
+    QVERIFY(!project.connection(QStringLiteral("rvcxnZeilen")));
+    QCOMPARE(project.getParam(QStringLiteral("HDR1")), QString());
+
+    // The next run starts from the file again and keeps nothing of one that failed.
+    zeilen.writeRow = [](int, RowWriter &) { throw EReportError(QStringLiteral("kaputt")); };
+    a.anpassen = nullptr;
+    QVERIFY_THROWS_EXCEPTION(EReportError, RunReport(a, project));
+    QVERIFY(!project.isOpen());
+    QVERIFY(!project.connection(QStringLiteral("rvcxnZeilen")));
+    QCOMPARE(project.getParam(QStringLiteral("HDR2")), QString());
+    zeilen.writeRow = [&](int i, RowWriter &w) { w.writeText(werte[i]); };
+    QVERIFY(RunReport(a, project));
+    QCOMPARE(pages.pages[0].textsOf(QStringLiteral("txtVor")), QStringList({"Vorher", "Vorher"}));
 }
 
 void TestReportRun::listConnectionCycles()

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 namespace Rpt {
 
@@ -67,6 +68,28 @@ struct ActiveBand {
     bool headersShown = false;
     int openLevels = 0;
     bool previousRow = false; // the groups being closed belong to the row before
+};
+
+// What FitText was asked: a list fits the same few texts into the same fields on every page.
+struct FitKey {
+    QString text;
+    QString family;
+    double size;
+    quint8 style;
+    double width;
+    double height;
+    bool operator==(const FitKey &o) const
+    {
+        return size == o.size && width == o.width && height == o.height && style == o.style && text == o.text
+            && family == o.family;
+    }
+};
+
+struct FitKeyHash {
+    size_t operator()(const FitKey &k) const
+    {
+        return qHashMulti(0, k.text, k.family, k.size, k.style, k.width, k.height);
+    }
 };
 
 class Layouter : public FieldResolver {
@@ -123,6 +146,8 @@ private:
     QStringList m_viewOrder;
     QHash<QString, QVector<ExprTerm>> m_exprCache;
     QHash<QString, QImage> m_fileImages;
+    std::unordered_map<FitKey, FittedText, FitKeyHash> m_fits;
+    const FittedText &fitted(const QString &text, const FontSpec &fs, quint8 style, double width, double height);
 
     const Component *m_pageTemplate = nullptr;
     // Page numbering: the first page index of each section; a new one starts where a group
@@ -801,6 +826,19 @@ QImage Layouter::imageOf(const Component &c)
     return img;
 }
 
+const FittedText &Layouter::fitted(const QString &text, const FontSpec &fs, quint8 style, double width, double height)
+{
+    FitKey key{text, fs.family, fs.size, style, width, height};
+    auto it = m_fits.find(key);
+    if (it != m_fits.end())
+        return it->second;
+    // Unique texts (names, numbers) would otherwise pile up over a long list.
+    if (m_fits.size() >= 20000)
+        m_fits.clear();
+    FittedText fit = FitText(text, fs.family, fs.size, style, width, height);
+    return m_fits.emplace(std::move(key), std::move(fit)).first->second;
+}
+
 void Layouter::emitComponent(const Component &c, double x, double y)
 {
     Page &page = m_out.pages.last();
@@ -846,7 +884,7 @@ void Layouter::emitComponent(const Component &c, double x, double y)
             it.rect.setHeight(fs.size / 72.0 * 1.2);
         if (!memo && c.width > 0) {
             const double room = c.width > 4 * kFieldGap ? c.width - kFieldGap : c.width;
-            const FittedText fit = FitText(t, fs.family, fs.size, it.fontStyle, room, it.rect.height());
+            const FittedText &fit = fitted(t, fs, it.fontStyle, room, it.rect.height());
             it.text = fit.text;
             it.fontSize = fit.fontSize;
             if (fit.wrap)

@@ -18,17 +18,32 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace Rpt {
 
+namespace {
+
+struct FontKey {
+    QString family;
+    double size;
+    quint8 style;
+    bool operator==(const FontKey &o) const { return size == o.size && style == o.style && family == o.family; }
+};
+
+size_t qHash(const FontKey &k, size_t seed = 0) { return qHashMulti(seed, k.family, k.size, k.style); }
+
+} // namespace
+
 QFont MakeFont(const QString &family, double pointSize, quint8 style)
 {
-    static QHash<QString, QFont> cache;
-    const QString key =
-        family + QLatin1Char('|') + QString::number(pointSize) + QLatin1Char('|') + QString::number(style);
+    // Every text of a list asks for its font; a key without number formatting keeps that cheap.
+    static QHash<FontKey, QFont> cache;
+    const FontKey key{family, pointSize, style};
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
@@ -208,7 +223,85 @@ static int qtFlags(quint32 flags)
     return f;
 }
 
-void PaintPage(QPainter &p, const PageStream &s, int index, double dpi)
+struct ShapedTextCache::Impl {
+    struct Key {
+        QString text;
+        FontKey font;
+        bool operator==(const Key &o) const { return text == o.text && font == o.font; }
+    };
+    struct Hash {
+        size_t operator()(const Key &k) const { return qHashMulti(0, k.text, k.font); }
+    };
+    std::unordered_map<Key, std::unique_ptr<QTextLayout>, Hash> layouts;
+    // Unique texts (names, numbers) would otherwise pile up over a long list.
+    static constexpr size_t kMostLayouts = 20000;
+
+    QTextLayout &layoutFor(const PageItem &it, QPaintDevice *device)
+    {
+        Key key{it.text, FontKey{it.fontFamily, it.fontSize, it.fontStyle}};
+        auto found = layouts.find(key);
+        if (found != layouts.end())
+            return *found->second;
+        if (layouts.size() >= kMostLayouts)
+            layouts.clear();
+        auto layout =
+            std::make_unique<QTextLayout>(it.text, MakeFont(it.fontFamily, it.fontSize, it.fontStyle), device);
+        // As QPainter::drawText lays out one unwrapped line: trailing blanks count for the alignment.
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout->endLayout();
+        return *layouts.emplace(std::move(key), std::move(layout)).first->second;
+    }
+};
+
+ShapedTextCache::ShapedTextCache() : d(std::make_unique<Impl>()) { }
+ShapedTextCache::~ShapedTextCache() = default;
+
+// A single line that drawText would lay out the same way: no wrapping, no line or tab breaks,
+// no underline (drawn as decoration by drawText).
+static bool isPlainLine(const PageItem &it)
+{
+    if (it.flags & PageItem::Wrap || it.fontStyle & PageItem::Underline)
+        return false;
+    for (QChar c : it.text)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    return true;
+}
+
+static void drawPlainLine(QPainter &p, const QRectF &r, const PageItem &it, ShapedTextCache &cache)
+{
+    QTextLayout &layout = cache.d->layoutFor(it, p.device());
+    if (layout.lineCount() != 1)
+        return;
+    const QTextLine line = layout.lineAt(0);
+    const double advance = line.horizontalAdvance();
+    double x = r.x();
+    switch (it.flags & PageItem::AlignMask) {
+    case PageItem::AlignCenter: x += (r.width() - advance) / 2; break;
+    case PageItem::AlignRight: x += r.width() - advance; break;
+    default: break;
+    }
+    const bool clip = (it.flags & PageItem::Clip) && (advance > r.width() || line.height() > r.height());
+    if (clip) {
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+    }
+    line.draw(&p, QPointF(x, r.y()));
+    if (clip)
+        p.restore();
+}
+
+void PaintPage(QPainter &p, const PageStream &s, int index, double dpi, ShapedTextCache *cache)
 {
     if (index < 0 || index >= s.pages.size())
         return;
@@ -218,11 +311,28 @@ void PaintPage(QPainter &p, const PageStream &s, int index, double dpi)
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Font and pen change only where an item differs from the one before.
+    const PageItem *fontOf = nullptr;
+    QColor textColor;
+    bool textPen = false;
     for (const PageItem &it : page.items) {
         switch (it.type) {
         case PageItem::Text: {
-            p.setFont(MakeFont(it.fontFamily, it.fontSize, it.fontStyle));
-            p.setPen(it.color.isValid() ? it.color : QColor(Qt::black));
+            const QColor color = it.color.isValid() ? it.color : QColor(Qt::black);
+            if (!textPen || color != textColor) {
+                p.setPen(color);
+                textColor = color;
+                textPen = true;
+            }
+            if (cache && isPlainLine(it)) {
+                drawPlainLine(p, px(it.rect), it, *cache);
+                break;
+            }
+            if (!fontOf || fontOf->fontSize != it.fontSize || fontOf->fontStyle != it.fontStyle
+                || fontOf->fontFamily != it.fontFamily) {
+                p.setFont(MakeFont(it.fontFamily, it.fontSize, it.fontStyle));
+                fontOf = &it;
+            }
             p.drawText(px(it.rect), qtFlags(it.flags), it.text);
             break;
         }
@@ -238,12 +348,15 @@ void PaintPage(QPainter &p, const PageStream &s, int index, double dpi)
             p.translate(r.topLeft());
             doc.drawContents(&p);
             p.restore();
+            fontOf = nullptr;
+            textPen = false;
             break;
         }
         case PageItem::Line: {
             QPen pen(it.color.isValid() ? it.color : QColor(Qt::black));
             pen.setWidthF(std::max(0.0, it.penWidth) / 72.0 * dpi);
             p.setPen(pen);
+            textPen = false;
             const QRectF r = px(it.rect);
             p.drawLine(r.topLeft(), r.bottomRight());
             break;
@@ -256,6 +369,7 @@ void PaintPage(QPainter &p, const PageStream &s, int index, double dpi)
             } else {
                 p.setPen(Qt::NoPen);
             }
+            textPen = false;
             p.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
             p.drawRect(px(it.rect));
             p.setBrush(Qt::NoBrush);
@@ -288,6 +402,7 @@ void WritePdf(const PageStream &s, const QString &fileName)
     w.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
     if (!s.pages.isEmpty())
         w.setPageLayout(layoutFor(s.pages.first()));
+    ShapedTextCache shaped;
     QPainter p;
     if (!p.begin(&w))
         throw EReportError(QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));
@@ -296,7 +411,7 @@ void WritePdf(const PageStream &s, const QString &fileName)
             w.setPageLayout(layoutFor(s.pages[i]));
             w.newPage();
         }
-        PaintPage(p, s, i, w.resolution());
+        PaintPage(p, s, i, w.resolution(), &shaped);
     }
     if (!p.end())
         throw EReportError(QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));
@@ -441,6 +556,7 @@ void PrintPages(const PageStream &s, QPrinter &printer, const PrintOptions &o)
         }
     }
     printer.setPageLayout(layoutFor(s.pages[pages.first() - 1]));
+    ShapedTextCache shaped;
     QPainter p;
     if (!p.begin(&printer))
         throw EReportError(QStringLiteral("Der Drucker \"%1\" kann nicht benutzt werden.").arg(printer.printerName()));
@@ -452,7 +568,7 @@ void PrintPages(const PageStream &s, QPrinter &printer, const PrintOptions &o)
                 printer.newPage();
             }
             first = false;
-            PaintPage(p, s, pg - 1, printer.resolution());
+            PaintPage(p, s, pg - 1, printer.resolution(), &shaped);
         }
     }
     p.end();

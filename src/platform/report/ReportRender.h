@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QVector>
 
+#include <memory>
+
 class QPainter;
 class QPaintDevice;
 class QPrinter;
@@ -57,9 +59,23 @@ FittedText FitText(const QString &text, const QString &family, double pointSize,
 constexpr qint64 kMaxImagePixels = 32LL * 1024 * 1024;
 double BoundedImageScale(const Page &page, double pixelsPerInch);
 
+// One-line texts shaped for one output device, kept across its pages: a list repeats most of its
+// texts (labels, clubs, classes) on every page, and shaping is most of what drawing them costs.
+class ShapedTextCache {
+public:
+    ShapedTextCache();
+    ~ShapedTextCache();
+    ShapedTextCache(const ShapedTextCache &) = delete;
+    ShapedTextCache &operator=(const ShapedTextCache &) = delete;
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
 // Draws one page; the painter's device is taken to have `dpi` pixels per inch and the page's
-// top left corner at the painter's origin.
-void PaintPage(QPainter &painter, const PageStream &stream, int pageIndex, double dpi);
+// top left corner at the painter's origin. A cache, when given, belongs to the painter's device.
+void PaintPage(QPainter &painter, const PageStream &stream, int pageIndex, double dpi,
+               ShapedTextCache *cache = nullptr);
 
 // Throws EReportError when the file cannot be written.
 void WritePdf(const PageStream &stream, const QString &fileName);

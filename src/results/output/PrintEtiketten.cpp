@@ -160,24 +160,29 @@ bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::opt
     const TBewerb &b = *c.bewerb;
     const int d = DisziplinIndex(c.disziplin);
     const TDisziplin &dz = b.disziplin[size_t(d)];
+    TReportAuftrag auftrag;
+    auftrag.report = startkarten ? QStringLiteral("rptStartkarten") : QStringLiteral("rptEtiketten");
     TCommonParamOptions common;
     common.which = cpBewerbsbezeichnung | cpDisziplin | cpDatumOrt | cpDruckzeit | cpCopyright;
     common.bezeichnungEinzeilig = true;
     common.disziplinGross = true;
-    SetCommonReportParams(project, c, common);
-    project.setParam(QStringLiteral("HDR1"), !IsFISArt(b.typ) ? QStringLiteral("Verband:") : QStringLiteral("Nation:"));
-    project.setParam(QStringLiteral("HDR2"),
-                     BewerbsartText(b.typ) + QStringLiteral("  ") + dz.ListenkopfItem(LkDisziplinName));
+    auftrag.kontext = c;
+    auftrag.common = common;
+    auftrag.parameter = {
+        {QStringLiteral("HDR1"), !IsFISArt(b.typ) ? QStringLiteral("Verband:") : QStringLiteral("Nation:")},
+        {QStringLiteral("HDR2"), BewerbsartText(b.typ) + QStringLiteral("  ") + dz.ListenkopfItem(LkDisziplinName)}};
 
     const bool nachStartnummer =
         Count(DM1->cxnBewerb(),
               QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE 0 < ") + StartnrColumns[size_t(d)])
         >= 1;
     TEtikettConnection connection(EtikettenQuery(b, d, gruppierung, nachStartnummer), einzeln);
-    const QString report = startkarten ? QStringLiteral("rptStartkarten") : QStringLiteral("rptEtiketten");
-    TReportRun run(report, project);
-    if (startkarten) {
-        if (Component *page = run.page()) {
+    auftrag.connections = {&connection};
+    if (startkarten)
+        auftrag.anpassen = [&](TReportRun &run) {
+            Component *page = run.page();
+            if (!page)
+                return;
             auto empty = [&](const char *name) {
                 Component *c = project.findComponent(page, QLatin1String(name));
                 if (c && c->kind == Kind::Text)
@@ -189,11 +194,8 @@ bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::opt
             }
             if (!b.punktewertung)
                 empty("txtWKP");
-        }
-    }
-    run.addConnection(&connection);
-    run.preparePages();
-    return run.run();
+        };
+    return RunReport(auftrag, project);
 }
 
 // ---- dialog ---------------------------------------------------------------------------------

@@ -247,23 +247,25 @@ bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const
         w.writeFloat(Geld(g.summe));
     };
 
-    project.setParam(QStringLiteral("BEWERBSBEZEICHNUNG"), dz.bewerbsbezeichnung);
+    TReportAuftrag auftrag;
+    auftrag.report = QStringLiteral("rptNenngeld");
+    auftrag.kontext = CurrentCommandContext();
+    TCommonParamOptions common;
+    common.which = cpBewerbsbezeichnung;
+    auftrag.common = common;
     const double datum = dz.datum_rangliste != 0 ? dz.datum_rangliste : DateToDateTime(QDate::currentDate());
-    project.setParam(QStringLiteral("HDR1"),
-                     dz.ListenkopfItem(LkDisziplinName) + QStringLiteral(" in ") + b.ort + QStringLiteral(" (")
-                         + b.nation + QStringLiteral(") am ") + DateToStr(datum));
     QString hdr4 = QStringLiteral("Nation");
     if (!IsFISArt(b.typ))
         hdr4 = art == TNenngeldArt::Nation    ? QStringLiteral("Verband/Gau")
             : art == TNenngeldArt::Mannschaft ? QStringLiteral("Mannschaft")
                                               : QStringLiteral("Verein");
-    project.setParam(QStringLiteral("HDR4"), hdr4);
-
-    TReportRun run(QStringLiteral("rptNenngeld"), project);
-    run.addConnection(&zeilen);
-    run.addConnection(&summen);
-    run.preparePages({QStringLiteral("rptNenngeld.Page2")});
-    return run.run();
+    auftrag.parameter = {{QStringLiteral("HDR1"),
+                          dz.ListenkopfItem(LkDisziplinName) + QStringLiteral(" in ") + b.ort + QStringLiteral(" (")
+                              + b.nation + QStringLiteral(") am ") + DateToStr(datum)},
+                         {QStringLiteral("HDR4"), hdr4}};
+    auftrag.connections = {&zeilen, &summen};
+    auftrag.extraPages = {QStringLiteral("rptNenngeld.Page2")};
+    return RunReport(auftrag, project);
 }
 
 // ---- dialog ---------------------------------------------------------------------------------

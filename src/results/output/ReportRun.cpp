@@ -246,3 +246,18 @@ void TReportRun::preparePages(const QStringList &extraPages)
 }
 
 bool TReportRun::run() { return m_project.run(m_reportName); }
+
+bool RunReport(const TReportAuftrag &a, ReportProject &project)
+{
+    if (a.common)
+        SetCommonReportParams(project, a.kontext, *a.common);
+    for (const auto &[name, value] : a.parameter)
+        project.setParam(name, value);
+    TReportRun run(a.report, project);
+    if (a.anpassen)
+        a.anpassen(run);
+    for (ReportConnection *c : a.connections)
+        run.addConnection(c);
+    run.preparePages(a.extraPages);
+    return run.run();
+}

@@ -9,11 +9,13 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 // --- common parameters ------------------------------------------------------------------------
 
@@ -138,3 +140,19 @@ private:
     QString m_reportName;
     QVector<Rpt::ReportConnection *> m_connections;
 };
+
+// A printed list from its parts, in the order every list needs: the common parameters and the
+// list's own header parameters before the project opens, then the layout adjusted, the
+// connections added, the pages prepared and the report run.
+struct TReportAuftrag {
+    QString report;
+    TCommandContext kontext;
+    std::optional<TCommonParamOptions> common;
+    QVector<QPair<QString, QString>> parameter;   // set after the common ones, in this order
+    QVector<Rpt::ReportConnection *> connections; // not owned
+    QStringList extraPages;
+    std::function<void(TReportRun &)> anpassen; // components changed for this run only
+};
+
+// false when the output set-up was cancelled.
+bool RunReport(const TReportAuftrag &auftrag, Rpt::ReportProject &project);
