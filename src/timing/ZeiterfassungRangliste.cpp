@@ -64,8 +64,12 @@ public:
                 const QByteArray t = v.toString().toUtf8();
                 rc = sqlite3_bind_text(m_stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             }
-            if (rc != SQLITE_OK)
-                Fehler();
+            if (rc != SQLITE_OK) {
+                // No destructor runs for a constructor that throws.
+                const EDatabaseError e = Fehlertext();
+                sqlite3_finalize(m_stmt);
+                throw e;
+            }
         }
     }
     ~TRohAbfrage() { sqlite3_finalize(m_stmt); }
@@ -96,11 +100,12 @@ public:
     int Ganzzahl(int spalte) const { return sqlite3_column_int(m_stmt, spalte); }
 
 private:
-    [[noreturn]] void Fehler() const
+    EDatabaseError Fehlertext() const
     {
         const int code = sqlite3_errcode(m_db) & 0xFF;
-        throw EDatabaseError(SqliteErrorText(code, QString::fromUtf8(sqlite3_errmsg(m_db))), code);
+        return EDatabaseError(SqliteErrorText(code, QString::fromUtf8(sqlite3_errmsg(m_db))), code);
     }
+    [[noreturn]] void Fehler() const { throw Fehlertext(); }
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
