@@ -4,7 +4,9 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
+#include "core/DbValues.h"
 #include "core/GlobalVars.h"
+#include "core/RangFolge.h"
 #include "core/TimeUtils.h"
 #include "core/LogFile.h"
 #include "platform/Format.h"
@@ -37,11 +39,30 @@ bool plainKey(Qt::KeyboardModifiers m) { return !(m & (Qt::ShiftModifier | Qt::C
 
 // --- the list's rows ----------------------------------------------------------------------------
 
-void TZeitRangModel::SetRows(std::vector<TZeitRangText> rows)
+void TZeitRangModel::SetRows(std::vector<TZeitRangZeile> rows, int dezimalen)
 {
-    beginResetModel();
+    const size_t n = m_rows.size();
+    if (dezimalen != m_dezimalen || n == 0 || rows.size() < n || rows.size() > n + 1) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_dezimalen = dezimalen;
+        endResetModel();
+        return;
+    }
+    // The rows above the first difference stay as they are; below it ranks and differences may
+    // all have moved.
+    size_t first = 0;
+    while (first < n && m_rows[first] == rows[first])
+        ++first;
+    if (rows.size() == n + 1) {
+        // One more runner: in at his place.
+        beginInsertRows({}, int(first), int(first));
+        m_rows.insert(m_rows.begin() + std::ptrdiff_t(first), rows[first]);
+        endInsertRows();
+    }
     m_rows = std::move(rows);
-    endResetModel();
+    if (first < m_rows.size())
+        emit dataChanged(index(int(first), 0), index(int(m_rows.size()) - 1, ColCount - 1));
 }
 
 int TZeitRangModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -59,15 +80,16 @@ QVariant TZeitRangModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole)
         return {};
-    const TZeitRangText &t = m_rows[size_t(index.row())];
+    const size_t i = size_t(index.row());
+    const TZeitRangZeile &z = m_rows[i];
     switch (index.column()) {
-    case ColRang: return t.rang;
-    case ColStartnr: return t.startnr;
-    case ColName: return t.name;
-    case ColNat: return t.nat;
-    case ColZeit: return t.zeit;
-    case ColTotal: return t.total;
-    case ColDiff: return t.diff;
+    case ColRang: return i == 0 || !RangZeitGleich(z.total, m_rows[i - 1].total) ? FormatZahl(int(i) + 1) : QString();
+    case ColStartnr: return QString::number(z.startnr);
+    case ColName: return z.nachname + QStringLiteral(", ") + z.vorname;
+    case ColNat: return z.nat;
+    case ColZeit: return ZeitRangZeit(z.netto, m_dezimalen);
+    case ColTotal: return ZeitRangZeit(z.total, m_dezimalen);
+    case ColDiff: return ZeitRangZeit(z.total - m_rows.front().total, m_dezimalen);
     default: return {};
     }
 }
@@ -215,7 +237,7 @@ TFrameZeiterfassung::~TFrameZeiterfassung()
     for (const TLaeufer &r : m_aufDerStrecke->runners)
         if (r.Teilnehmer != 0)
             LogLine(QStringLiteral("Online: Startnummer %d beim Beenden verworfen"), {r.Startnr});
-    model->SetRows({});
+    model->SetRows({}, Dezimalen());
     Ranking.clear();
 }
 
@@ -244,13 +266,13 @@ void TFrameZeiterfassung::LoadRanking()
     const TZeitRanglisteAbfrage a =
         TZeitRanglisteAbfrage::Of(*Competition, Context().discipline, Run, GroupingName, GroupingValue);
     // Both read before anything is shown: a failed reload leaves the rows shown before.
-    std::vector<TZeitRangZeile> rows = LoadZeitRangliste(db, a);
+    std::vector<TZeitRangZeile> rows = LoadZeitRangliste(db, a, Ranking);
     const QStringList groups = LoadZeitGruppenwerte(db, a);
 
     ++ReloadCount;
     Ranking = std::move(rows);
     LeaderTotal = Ranking.empty() ? 0 : Ranking.front().total;
-    model->SetRows(ZeitRangTexte(Ranking, Dezimalen()));
+    model->SetRows(Ranking, Dezimalen());
     FillGrouping(groups);
     lblTitel->setText(QString::asprintf("(F11)  Reihungsanzeige DG#%d / ", Run) + GroupingName);
     LayoutColumns();
@@ -339,8 +361,8 @@ void TFrameZeiterfassung::Highlight()
             if (m_p.zielanzFinish && !Requests.NoScoreboardFinish) {
                 const QString speed =
                     Settings.ZielanzSpeedDisplay ? ZielanzSpeedText(Settings.ZielanzDistance, it->netto) : QString();
-                m_p.zielanzFinish(
-                    {model->Rows()[size_t(p)].startnr, RangFuerZeile(model->Rows(), p), laufzeit, speed, total});
+                m_p.zielanzFinish({QString::number(it->startnr), FormatZahl(ZeitRangNummer(Ranking, size_t(p))),
+                                   laufzeit, speed, total});
             }
             Timer2->start(std::max(0, Settings.DisplayHighlighting) * 1000);
         }
@@ -363,7 +385,10 @@ void TFrameZeiterfassung::SendGazTop10()
         return;
     try {
         if (TComProt *driver = OnlineFrame->Driver()) {
-            const QByteArray block = GazBlock(model->Rows());
+            // The board shows the top ten only.
+            const std::vector<TZeitRangZeile> top(
+                Ranking.begin(), Ranking.begin() + std::ptrdiff_t(std::min<size_t>(Ranking.size(), 10)));
+            const QByteArray block = GazBlock(ZeitRangTexte(top, Dezimalen()));
             for (int i = 0; i < 3; ++i)
                 driver->Send(block);
         }

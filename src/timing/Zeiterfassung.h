@@ -42,20 +42,25 @@ struct TZeiterfassungParameter {
     std::function<void()> runAusscheidung;
 };
 
-// The rows of the ranking as the list shows them, read on demand.
+// The rows of the ranking; a cell's text is made when the list asks for it, so a reload formats
+// only the rows in view.
 class TZeitRangModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    void SetRows(std::vector<TZeitRangText> rows);
-    const std::vector<TZeitRangText> &Rows() const { return m_rows; }
+    // Tells the view only what changed: rows that stayed keep their place, selection and texts.
+    void SetRows(std::vector<TZeitRangZeile> rows, int dezimalen);
+    const std::vector<TZeitRangZeile> &Zeilen() const { return m_rows; }
+    // Every row's texts, made on call.
+    std::vector<TZeitRangText> Rows() const { return ZeitRangTexte(m_rows, m_dezimalen); }
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<TZeitRangText> m_rows;
+    std::vector<TZeitRangZeile> m_rows;
+    int m_dezimalen = 2;
 };
 
 class TFrameZeiterfassung : public TKeyTarget, public TAusscheidungZeiterfassung {

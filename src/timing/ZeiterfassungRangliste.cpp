@@ -4,17 +4,28 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/KlassenUtils.h"
+#include "core/RangFolge.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
 
+#include "platform/SqliteCollation.h"
+
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <array>
+#include <limits>
+#include <unordered_map>
 
 namespace {
 
 const QString Unbekannt = QStringLiteral("unbek.");
 const QString MannschaftJoin = QStringLiteral(" LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id");
+
+constexpr int MaxLaeufe = 3;
 
 // SQL text and its positional values built side by side, so a value can never drift away from
 // its "?".
@@ -29,14 +40,73 @@ struct TSqlBuilder {
     }
 };
 
-// Each runner's total over the runs so far, grouped once over the discipline's rows: `what` is
-// SUM(netto) or MIN(netto).
-QString totalJoin(const QString &what)
-{
-    return QStringLiteral(" LEFT OUTER JOIN (SELECT teilnehmer, %1 AS total FROM tblZeit WHERE disziplin = ? AND "
-                          "durchgang <= ? AND ergcode = 0 GROUP BY teilnehmer) AS s ON s.teilnehmer = t.id")
-        .arg(what);
-}
+// One statement on the connection's own handle: the ranking is read on every stored finish, and
+// a QVariant per field costs most of its time.
+class TRohAbfrage {
+public:
+    TRohAbfrage(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+        : m_db(SqliteCollation::Handle(db))
+    {
+        if (!m_db)
+            throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+            Fehler();
+        for (int i = 0; i < int(binds.size()); ++i) {
+            const QVariant &v = binds[i];
+            int rc;
+            if (v.typeId() == QMetaType::Int) {
+                rc = sqlite3_bind_int(m_stmt, i + 1, v.toInt());
+            } else {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(m_stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            if (rc != SQLITE_OK) {
+                // No destructor runs for a constructor that throws.
+                const EDatabaseError e = Fehlertext();
+                sqlite3_finalize(m_stmt);
+                throw e;
+            }
+        }
+    }
+    ~TRohAbfrage() { sqlite3_finalize(m_stmt); }
+    TRohAbfrage(const TRohAbfrage &) = delete;
+    TRohAbfrage &operator=(const TRohAbfrage &) = delete;
+
+    // A step that fails is an error, not the end of the rows.
+    bool Weiter()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            Fehler();
+        return false;
+    }
+    bool Null(int spalte) const { return sqlite3_column_type(m_stmt, spalte) == SQLITE_NULL; }
+    // The text, or `alt` where it reads the same.
+    QString Text(int spalte, const QString *alt = nullptr) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, spalte));
+        const QUtf8StringView v(t, t ? sqlite3_column_bytes(m_stmt, spalte) : 0);
+        if (alt && alt->isNull() == !t && QAnyStringView::equal(v, *alt))
+            return *alt;
+        return t ? v.toString() : QString();
+    }
+    double Zahl(int spalte) const { return sqlite3_column_double(m_stmt, spalte); }
+    int Ganzzahl(int spalte) const { return sqlite3_column_int(m_stmt, spalte); }
+
+private:
+    EDatabaseError Fehlertext() const
+    {
+        const int code = sqlite3_errcode(m_db) & 0xFF;
+        return EDatabaseError(SqliteErrorText(code, QString::fromUtf8(sqlite3_errmsg(m_db))), code);
+    }
+    [[noreturn]] void Fehler() const { throw Fehlertext(); }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
 
 } // namespace
 
@@ -77,13 +147,15 @@ TZeitRanglisteAbfrage TZeitRanglisteAbfrage::Of(const TBewerb &bewerb, int diszi
     a.gruppierung = gruppierung;
     a.gruppenwert = gruppenwert;
     a.mannschaftStattVerein = bewerb.mannschaftswertung && !bewerb.verein_aktiv && !IsFISArt(bewerb.typ);
+    a.austrian = IsAustrian();
     return a;
 }
 
-std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZeitRanglisteAbfrage &a)
+std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZeitRanglisteAbfrage &a,
+                                              const std::vector<TZeitRangZeile> &vorher)
 {
     const int c = a.disziplin;
-    const int r = a.durchgang;
+    const int r = std::clamp(a.durchgang, 1, MaxLaeufe);
     // The team stands in the club's place wherever the heading says "Mannschaft", not only in the
     // team-group grouping.
     const TZeitGruppenSql g = ZeitGruppenSql(a.gruppierung, false, a.mannschaftStattVerein);
@@ -92,59 +164,129 @@ std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZei
                                                 : QStringLiteral("t.nation");
     const QString aktiv = QStringLiteral("t.") + AktivColumns[DisziplinSlot(c)];
     const QString startnr = QStringLiteral("t.") + StartnrColumns[DisziplinSlot(c)];
-
-    // The file holds one row per runner, discipline and run, so the run's own row gives the run
-    // time and one grouping over the runs so far the totals.
     const bool best = IsBesterDGArt(a.typ);
+    // The knock-out slalom ranks this run alone, as the list of the run does.
+    const bool ko = c == DzKOSlalom && !best;
+
+    // One scan of the discipline's rows; totals, eliminations and the order are worked out below,
+    // by the rules of the printed list.
     TSqlBuilder q;
-    q.add(QStringLiteral("SELECT ") + startnr + QStringLiteral(" AS startnr, t.nachname, t.vorname, ") + nat
-          + QStringLiteral(" AS nat, "));
-    q.add(g.grp + QStringLiteral(" AS grp, "), g.grpBinds);
-    q.add(QStringLiteral("CASE WHEN z.ergcode = 0 THEN z.netto END AS netto, "));
-    q.add(c == DzKOSlalom && !best ? QStringLiteral("CASE WHEN z.ergcode = 0 THEN z.netto END")
-                                   : QStringLiteral("s.total"));
-    q.add(QStringLiteral(" AS total "));
-    if (best) {
-        q.add(QStringLiteral("FROM tblTeilnehmer AS t") + g.joins);
-        q.add(totalJoin(QStringLiteral("MIN(netto)")), {c, r});
-        q.add(QStringLiteral(" LEFT OUTER JOIN tblZeit AS z ON z.teilnehmer = t.id AND z.disziplin = ? AND "
-                             "z.durchgang = ? WHERE ")
-                  + aktiv + QStringLiteral(" AND s.total > 0"),
-              {c, r});
-    } else {
-        q.add(QStringLiteral("FROM tblZeit AS z INNER JOIN tblTeilnehmer AS t ON z.teilnehmer = t.id") + g.joins);
-        if (c != DzKOSlalom)
-            q.add(totalJoin(QStringLiteral("SUM(netto)")), {c, r});
-        q.add(QStringLiteral(" WHERE ") + aktiv
-                  + QStringLiteral(" AND z.disziplin = ? AND z.durchgang = ? AND NOT (z.ergcode > 0)"),
-              {c, r});
-    }
+    q.add(QStringLiteral("SELECT z.teilnehmer, z.durchgang, z.ergcode, z.netto, ") + startnr
+          + QStringLiteral(", t.nachname, t.vorname, ") + nat + QStringLiteral(", "));
+    q.add(g.grp, g.grpBinds);
+    q.add(QStringLiteral(" FROM tblZeit AS z INNER JOIN tblTeilnehmer AS t ON z.teilnehmer = t.id") + g.joins
+              + QStringLiteral(" WHERE z.disziplin = ? AND ")
+              + (ko ? QStringLiteral("z.durchgang = ?") : QStringLiteral("z.durchgang BETWEEN 1 AND ?"))
+              + QStringLiteral(" AND ") + aktiv,
+          {c, r});
     // The value the user picked is bound, never spliced into the SQL.
     if (a.gruppenwert != GruppenwertAlle) {
         q.add(QStringLiteral(" AND (") + g.grp, g.grpBinds);
         q.add(QStringLiteral(") = ?"), {a.gruppenwert});
     }
-    q.add(QStringLiteral(" ORDER BY total, startnr DESC"));
 
-    std::vector<TZeitRangZeile> rows;
-    QSqlQuery query = DbExec(db, q.sql, q.binds);
-    while (query.next()) {
+    struct Eintrag {
         TZeitRangZeile z;
-        z.startnr = VarToIntNull(query.value(0));
-        z.nachname = VarToStrNull(query.value(1));
-        z.vorname = VarToStrNull(query.value(2));
-        z.nat = VarToStrNull(query.value(3));
-        z.grp = VarToStrNull(query.value(4));
-        z.netto = VarToFloatNull(query.value(5));
-        z.total = VarToFloatNull(query.value(6));
-        rows.push_back(std::move(z));
+        std::array<int, MaxLaeufe> code{-1, -1, -1}; // -1: no row, or a row without a result
+        std::array<double, MaxLaeufe> netto{};
+    };
+    std::vector<Eintrag> eintraege;
+    std::unordered_map<int, size_t> index;
+    std::unordered_map<int, const TZeitRangZeile *> alt;
+    alt.reserve(vorher.size());
+    for (const TZeitRangZeile &z : vorher)
+        alt.emplace(z.teilnehmer, &z);
+    TRohAbfrage query(db, q.sql, q.binds);
+    eintraege.reserve(std::max<size_t>(vorher.size() + 1, 64));
+    index.reserve(std::max<size_t>(vorher.size() + 1, 64));
+    while (query.Weiter()) {
+        const int id = query.Ganzzahl(0);
+        const int lauf = query.Ganzzahl(1);
+        if (lauf < 1 || lauf > r)
+            continue;
+        auto [it, neu] = index.try_emplace(id, eintraege.size());
+        if (neu) {
+            Eintrag e;
+            e.z.teilnehmer = id;
+            const auto w = alt.find(id);
+            const TZeitRangZeile *v = w != alt.end() ? w->second : nullptr;
+            e.z.startnr = query.Ganzzahl(4);
+            e.z.nachname = query.Text(5, v ? &v->nachname : nullptr);
+            e.z.vorname = query.Text(6, v ? &v->vorname : nullptr);
+            e.z.nat = query.Text(7, v ? &v->nat : nullptr);
+            e.z.grp = query.Text(8, v ? &v->grp : nullptr);
+            eintraege.push_back(std::move(e));
+        }
+        Eintrag &e = eintraege[it->second];
+        // A row without a result code is a run not yet decided, never a valid run of time 0.
+        e.code[size_t(lauf - 1)] = query.Null(2) ? -1 : query.Ganzzahl(2);
+        e.netto[size_t(lauf - 1)] = query.Zahl(3);
     }
+
+    const bool variante = a.austrian && (IsSchuelerart(a.typ) || IsRodelart(a.typ));
+    struct Rang {
+        size_t i;
+        int gueltig;
+        int vorhanden;
+        std::int64_t key;
+    };
+    std::vector<Rang> rang;
+    rang.reserve(eintraege.size());
+    for (size_t i = 0; i < eintraege.size(); ++i) {
+        Eintrag &e = eintraege[i];
+        const int von = ko ? r : 1;
+        int gueltig = 0, vorhanden = 0;
+        double summe = 0, bester = std::numeric_limits<double>::infinity();
+        for (int l = von; l <= r; ++l) {
+            const int code = e.code[size_t(l - 1)];
+            vorhanden += code != -1;
+            if (code == 0) {
+                ++gueltig;
+                // In run order, as the printed list adds them.
+                summe += e.netto[size_t(l - 1)];
+                bester = std::min(bester, e.netto[size_t(l - 1)]);
+            }
+        }
+        const bool laufGueltig = e.code[size_t(r - 1)] == 0;
+        bool klassiert;
+        if (best)
+            klassiert = gueltig > 0;
+        else if (variante)
+            // The variants rank a failed run behind; the board shows who finished this run.
+            klassiert = laufGueltig;
+        else
+            klassiert = gueltig == r - von + 1;
+        if (!klassiert)
+            continue;
+        e.z.netto = laufGueltig ? e.netto[size_t(r - 1)] : 0;
+        e.z.total = best ? bester : summe;
+        rang.push_back({i, gueltig, vorhanden, RangZeitKey(e.z.total)});
+    }
+    std::sort(rang.begin(), rang.end(), [&](const Rang &x, const Rang &y) {
+        if (variante) {
+            if (x.gueltig != y.gueltig)
+                return x.gueltig > y.gueltig;
+            if (x.vorhanden != y.vorhanden)
+                return x.vorhanden > y.vorhanden;
+        }
+        const TZeitRangZeile &zx = eintraege[x.i].z, &zy = eintraege[y.i].z;
+        if (const int cmp = CompareRangZeitKey(x.key, zx.startnr, y.key, zy.startnr))
+            return cmp < 0;
+        return zx.teilnehmer < zy.teilnehmer;
+    });
+    std::vector<TZeitRangZeile> rows;
+    rows.reserve(rang.size());
+    for (const Rang &x : rang)
+        rows.push_back(std::move(eintraege[x.i].z));
     return rows;
 }
 
 QStringList LoadZeitGruppenwerte(const QSqlDatabase &db, const TZeitRanglisteAbfrage &a)
 {
     const TZeitGruppenSql g = ZeitGruppenSql(a.gruppierung, false, false);
+    // Without a grouping every value is empty, and an empty value is never offered.
+    if (g.grpBinds.isEmpty() && g.joins.isEmpty())
+        return {};
     TSqlBuilder q;
     q.add(QStringLiteral("SELECT grp FROM (SELECT ") + g.grp, g.grpBinds);
     q.add(QStringLiteral(" AS grp FROM tblZeit AS z INNER JOIN tblTeilnehmer AS t ON z.teilnehmer = t.id") + g.joins
@@ -162,26 +304,36 @@ QStringList LoadZeitGruppenwerte(const QSqlDatabase &db, const TZeitRanglisteAbf
 
 QString ZeitRangZeit(double t, int dezimalen) { return FormatZeit(t, dezimalen + 8, 0, dezimalen); }
 
+TZeitRangText ZeitRangTextFuer(const std::vector<TZeitRangZeile> &rows, size_t i, int dezimalen)
+{
+    const TZeitRangZeile &z = rows[i];
+    TZeitRangText t;
+    t.startnr = QString::number(z.startnr);
+    t.name = z.nachname + QStringLiteral(", ") + z.vorname;
+    t.nat = z.nat;
+    t.zeit = ZeitRangZeit(z.netto, dezimalen);
+    t.total = ZeitRangZeit(z.total, dezimalen);
+    t.diff = ZeitRangZeit(z.total - rows.front().total, dezimalen);
+    // A tie shares the rank of the row above, as the result list prints it.
+    if (i == 0 || !RangZeitGleich(z.total, rows[i - 1].total))
+        t.rang = FormatZahl(int(i) + 1);
+    return t;
+}
+
 std::vector<TZeitRangText> ZeitRangTexte(const std::vector<TZeitRangZeile> &rows, int dezimalen)
 {
     std::vector<TZeitRangText> out;
     out.reserve(rows.size());
-    const double leader = rows.empty() ? 0 : rows.front().total;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const TZeitRangZeile &z = rows[i];
-        TZeitRangText t;
-        t.startnr = QString::number(z.startnr);
-        t.name = z.nachname + QStringLiteral(", ") + z.vorname;
-        t.nat = z.nat;
-        t.zeit = ZeitRangZeit(z.netto, dezimalen);
-        t.total = ZeitRangZeit(z.total, dezimalen);
-        t.diff = ZeitRangZeit(z.total - leader, dezimalen);
-        // Equal as shown is equal: a tie shares the rank of the row above.
-        if (i == 0 || t.total != out.back().total)
-            t.rang = FormatZahl(int(i) + 1);
-        out.push_back(std::move(t));
-    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        out.push_back(ZeitRangTextFuer(rows, i, dezimalen));
     return out;
+}
+
+int ZeitRangNummer(const std::vector<TZeitRangZeile> &rows, size_t i)
+{
+    while (i > 0 && RangZeitGleich(rows[i].total, rows[i - 1].total))
+        --i;
+    return int(i) + 1;
 }
 
 QByteArray GazTotalFeld(const QString &totalText)

@@ -41,6 +41,7 @@ struct TZeitRanglisteAbfrage {
     QString gruppierung = GruppierungKeine;
     QString gruppenwert = GruppenwertAlle;
     bool mannschaftStattVerein = false; // the third column shows the team
+    bool austrian = false;              // the variants of types 4, 5, 10 and 11 rank failed runs behind
 
     static TZeitRanglisteAbfrage Of(const TBewerb &bewerb, int disziplin, int durchgang, const QString &gruppierung,
                                     const QString &gruppenwert);
@@ -54,19 +55,26 @@ struct TZeitRangZeile {
     QString grp;
     double netto = 0;
     double total = 0;
+    int teilnehmer = 0;
+
+    bool operator==(const TZeitRangZeile &) const = default;
 };
 
-// The active participants with a valid time in the run (best-run types: with any valid run so
-// far) whose grouping value is the one asked for, by total and, for equal totals, start number
-// descending. Errors go to the caller (EDatabaseError).
-std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZeitRanglisteAbfrage &a);
+// The active participants whose grouping value is the one asked for and whom the result list of
+// the runs so far classifies: a valid time in every run so far (best-run types: any valid run;
+// knock-out slalom: this run alone; the variants: a valid time in this run, more valid runs
+// first). In the result list's order: total (core/RangFolge.h), then start number descending.
+// `vorher`, the rows shown so far, lends its texts where they did not change, so that a reload
+// after one finish makes next to no new strings. Errors go to the caller (EDatabaseError).
+std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZeitRanglisteAbfrage &a,
+                                              const std::vector<TZeitRangZeile> &vorher = {});
 
 // The non-empty grouping values of the participants with a valid time in the run, sorted.
 QStringList LoadZeitGruppenwerte(const QSqlDatabase &db, const TZeitRanglisteAbfrage &a);
 
 // A row as the list shows it.
 struct TZeitRangText {
-    QString rang; // blank for a total equal to the row above (a tie shares that rank)
+    QString rang; // blank for a total tied with the row above (a tie shares that rank)
     QString startnr;
     QString name;
     QString nat;
@@ -76,6 +84,10 @@ struct TZeitRangText {
 };
 // `dezimalen`: min(ZeitDezimalen of the discipline, TimeDecimals).
 std::vector<TZeitRangText> ZeitRangTexte(const std::vector<TZeitRangZeile> &rows, int dezimalen);
+// Row i's texts alone, for the rows a list shows.
+TZeitRangText ZeitRangTextFuer(const std::vector<TZeitRangZeile> &rows, size_t i, int dezimalen);
+// The rank row i shares: its own, or that of the first row of its tie.
+int ZeitRangNummer(const std::vector<TZeitRangZeile> &rows, size_t i);
 
 // A run or total time as the ranking shows it.
 QString ZeitRangZeit(double t, int dezimalen);

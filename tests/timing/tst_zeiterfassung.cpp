@@ -29,8 +29,11 @@ namespace {
 
 double sec(double s) { return s / 86400.0; }
 
+// A stored row without a result (a finish the device cancelled).
+constexpr double Offen = -1000;
+
 // Participants 1 to 5 take part in `disziplin`, 6 does not; their run times in seconds, 0 for
-// none, a negative value for an elimination with that code.
+// none, a negative value for an elimination with that code, Offen for a row without a result.
 void seed(const TTeilnehmerFixture &f, int disziplin, const QList<QList<double>> &runs)
 {
     const QString aktiv = AktivColumns[size_t(disziplin)];
@@ -48,7 +51,8 @@ void seed(const TTeilnehmerFixture &f, int disziplin, const QList<QList<double>>
                 continue;
             f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
                                   "VALUES (?, ?, ?, ?, ?)"),
-                   {i + 1, disziplin, r + 1, t < 0 ? int(-t) : 0, t < 0 ? QVariant() : QVariant(sec(t))});
+                   {i + 1, disziplin, r + 1, t == Offen ? QVariant() : QVariant(t < 0 ? int(-t) : 0),
+                    t < 0 ? QVariant() : QVariant(sec(t))});
         }
 }
 
@@ -116,7 +120,8 @@ class TstZeiterfassung : public QObject {
 private slots:
     void rankingOfEachKind_data();
     void rankingOfEachKind();
-    void tieAsShownSharesTheRank();
+    void tieSharesTheRank_data();
+    void tieSharesTheRank();
     void groupingFilterTakesAwkwardNamesAsValues();
     void teamStandsInTheClubsPlace();
     void gazTotalField_data();
@@ -137,16 +142,31 @@ void TstZeiterfassung::rankingOfEachKind_data()
     QTest::addColumn<int>("typ");
     QTest::addColumn<int>("disziplin");
     QTest::addColumn<int>("durchgang");
+    QTest::addColumn<QList<QList<double>>>("runs");
     QTest::addColumn<QStringList>("expected");
     // Run 1: 60, 61, 62, eliminated, 60 (a tie with 1); run 2: 50, 48, 70, -, 50. Participant 6
     // does not take part and has the best time of all.
+    const QList<QList<double>> field{{60, 61, 62, -2, 60, 40}, {50, 48, 70, 0, 50, 40}};
     QTest::newRow("sum, run 1: tie higher number first")
-        << 2 << 0 << 1 << QStringList{"5 1 1:00,00", "1 1:00,00", "2 3 1:01,00", "3 4 1:02,00"};
-    QTest::newRow("sum, run 2") << 2 << 0 << 2 << QStringList{"2 1 1:49,00", "5 2 1:50,00", "1 1:50,00", "3 4 2:12,00"};
+        << 2 << 0 << 1 << field << QStringList{"5 1 1:00,00", "1 1:00,00", "2 3 1:01,00", "3 4 1:02,00"};
+    QTest::newRow("sum, run 2") << 2 << 0 << 2 << field
+                                << QStringList{"2 1 1:49,00", "5 2 1:50,00", "1 1:50,00", "3 4 2:12,00"};
     QTest::newRow("best run keeps the faster first run")
-        << 6 << 0 << 2 << QStringList{"2 1 48,00", "5 2 50,00", "1 50,00", "3 4 1:02,00"};
+        << 6 << 0 << 2 << field << QStringList{"2 1 48,00", "5 2 50,00", "1 50,00", "3 4 1:02,00"};
     QTest::newRow("knock-out slalom: this run alone")
-        << 2 << int(DzKOSlalom) << 2 << QStringList{"2 1 48,00", "5 2 50,00", "1 50,00", "3 4 1:10,00"};
+        << 2 << int(DzKOSlalom) << 2 << field << QStringList{"2 1 48,00", "5 2 50,00", "1 50,00", "3 4 1:10,00"};
+    // The result list leaves out whoever failed or lacks a run so far, whatever his later run.
+    QTest::newRow("sum, run 2: a failed or missing first run is not ranked")
+        << 2 << 0 << 2 << QList<QList<double>>{{60, -2, 0, 61}, {50, 30, 31, 52}}
+        << QStringList{"1 1 1:50,00", "4 2 1:53,00"};
+    QTest::newRow("a row without a result is not ranked")
+        << 2 << 0 << 1 << QList<QList<double>>{{60, Offen, 61}} << QStringList{"1 1 1:00,00", "3 2 1:01,00"};
+    QTest::newRow("knock-out slalom: a row without a result is not ranked")
+        << 2 << int(DzKOSlalom) << 2 << QList<QList<double>>{{60, 61, 62}, {50, Offen, 49}}
+        << QStringList{"3 1 49,00", "1 2 50,00"};
+    // Totals a tick apart in the last bits of a sum are one total: the start number decides.
+    QTest::newRow("sum, run 2: totals equal but for rounding")
+        << 2 << 0 << 2 << QList<QList<double>>{{67.99, 60}, {42.01, 50}} << QStringList{"2 1 1:50,00", "1 1:50,00"};
 }
 
 void TstZeiterfassung::rankingOfEachKind()
@@ -154,9 +174,10 @@ void TstZeiterfassung::rankingOfEachKind()
     QFETCH(int, typ);
     QFETCH(int, disziplin);
     QFETCH(int, durchgang);
+    QFETCH(QList<QList<double>>, runs);
     QFETCH(QStringList, expected);
     TTeilnehmerFixture f(typ);
-    seed(f, disziplin, {{60, 61, 62, -2, 60, 40}, {50, 48, 70, 0, 50, 40}});
+    seed(f, disziplin, runs);
     TZeitRanglisteAbfrage a;
     a.typ = typ;
     a.disziplin = disziplin;
@@ -164,22 +185,43 @@ void TstZeiterfassung::rankingOfEachKind()
     QCOMPARE(shown(LoadZeitRangliste(f.db(), a)), expected);
 }
 
-void TstZeiterfassung::tieAsShownSharesTheRank()
+void TstZeiterfassung::tieSharesTheRank_data()
 {
-    // Apart by less than a shown hundredth: one rank, and no difference to the leader.
-    std::vector<TZeitRangZeile> rows(3);
-    rows[0] = {7, QStringLiteral("A"), QStringLiteral("a"), {}, {}, sec(60.001), sec(60.001)};
-    rows[1] = {3, QStringLiteral("B"), QStringLiteral("b"), {}, {}, sec(60.004), sec(60.004)};
-    rows[2] = {9, QStringLiteral("C"), QStringLiteral("c"), {}, {}, sec(61.5), sec(61.5)};
+    QTest::addColumn<QList<double>>("totals");
+    QTest::addColumn<QStringList>("ranks");
+    QTest::addColumn<QStringList>("diffs");
+    // As the result list ranks: a tie is a total within a millionth of a second, not a total that
+    // looks the same at the decimals shown.
+    QTest::newRow("within a millionth: one rank")
+        << QList<double>{60.0, 60.0000004, 61.5} << QStringList{"1", "", "3"} << QStringList{"", "0,00", "1,50"};
+    QTest::newRow("a thousandth apart: ranks of their own though shown alike")
+        << QList<double>{60.001, 60.004, 61.5} << QStringList{"1", "2", "3"} << QStringList{"", "0,00", "1,49"};
+    QTest::newRow("a tie further down") << QList<double>{59.0, 60.0, 60.0, 60.0, 62.0}
+                                        << QStringList{"1", "2", "", "", "5"}
+                                        << QStringList{"", "1,00", "1,00", "1,00", "3,00"};
+}
+
+void TstZeiterfassung::tieSharesTheRank()
+{
+    QFETCH(QList<double>, totals);
+    QFETCH(QStringList, ranks);
+    QFETCH(QStringList, diffs);
+    std::vector<TZeitRangZeile> rows;
+    for (int i = 0; i < totals.size(); ++i)
+        rows.push_back(
+            {9 - i, QStringLiteral("N%1").arg(i), QStringLiteral("v"), {}, {}, sec(totals[i]), sec(totals[i]), i + 1});
     const auto t = ZeitRangTexte(rows, 2);
-    QCOMPARE(t[0].rang.simplified(), QStringLiteral("1"));
-    QVERIFY(t[1].rang.trimmed().isEmpty());
-    QCOMPARE(t[2].rang.simplified(), QStringLiteral("3"));
-    QCOMPARE(t[0].diff, QString());
-    QCOMPARE(t[1].diff, QStringLiteral("0,00"));
-    QCOMPARE(t[2].diff, QStringLiteral("1,49"));
-    QCOMPARE(t[0].name, QStringLiteral("A, a"));
-    QCOMPARE(RangFuerZeile(t, 1).simplified(), QStringLiteral("1"));
+    QStringList gotRanks, gotDiffs;
+    for (const TZeitRangText &x : t) {
+        gotRanks << x.rang.simplified();
+        gotDiffs << x.diff;
+    }
+    QCOMPARE(gotRanks, ranks);
+    QCOMPARE(gotDiffs, diffs);
+    QCOMPARE(t[0].name, QStringLiteral("N0, v"));
+    // The scoreboard takes the rank the row shares.
+    for (int i = 0; i < int(t.size()); ++i)
+        QCOMPARE(FormatZahl(ZeitRangNummer(rows, size_t(i))).simplified(), RangFuerZeile(t, i).simplified());
 }
 
 void TstZeiterfassung::groupingFilterTakesAwkwardNamesAsValues()

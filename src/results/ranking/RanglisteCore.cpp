@@ -18,12 +18,7 @@ const QString GruppeKategorie = QStringLiteral("Kategorie");
 
 // Times and points become integer keys before they are compared, so that every sort sees a
 // strict weak order: two totals within a tick are the same key.
-std::int64_t ZeitKey(double t)
-{
-    if (!(t < 1e99))
-        return std::numeric_limits<std::int64_t>::max();
-    return std::llround(t * Tag * 1e5);
-}
+std::int64_t ZeitKey(double t) { return RangZeitKey(t); }
 
 std::int64_t PunkteKey(double p)
 {
@@ -34,12 +29,14 @@ std::int64_t PunkteKey(double p)
 
 template <typename T> int Cmp(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
-bool RangGleich(double a, double b) { return std::fabs(a * Tag - b * Tag) <= RangTieRangSek; }
+bool RangGleich(double a, double b) { return RangZeitGleich(a, b); }
 
-// Equal times: the higher start number first.
+// Equal times: the higher start number first. By time this is the running ranking's order too.
 int Basis(const TPersonRang &a, const TPersonRang &b, bool byPoints)
 {
-    const int c = byPoints ? Cmp(PunkteKey(a.rpunkte), PunkteKey(b.rpunkte)) : Cmp(ZeitKey(a.total), ZeitKey(b.total));
+    if (!byPoints)
+        return CompareRangZeit(a.total, a.startnr, b.total, b.startnr);
+    const int c = Cmp(PunkteKey(a.rpunkte), PunkteKey(b.rpunkte));
     return c != 0 ? c : Cmp(b.startnr, a.startnr);
 }
 

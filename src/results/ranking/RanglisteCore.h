@@ -2,6 +2,7 @@
 // The ranking itself, free of the database: participants and their stored run rows in, the
 // ranked list with race points and penalties out. BuildRangliste (Rangliste.h) loads the rows
 // and writes the race points back; everything between is here so that a test can feed it rows.
+#include "core/RangFolge.h"
 #include "results/ranking/RanglisteTypes.h"
 
 #include "core/Bewerbsart.h"
@@ -14,9 +15,9 @@
 
 class TRanglisteDialoge;
 
-// Tolerances of the ranking: sort ties (day fraction), rank ties (seconds), race-point ties.
+// Tolerances of the ranking: sort ties (day fraction), race-point ties; rank ties (seconds) in
+// core/RangFolge.h.
 inline constexpr double RangTieZeit = 1.1574074e-10;
-inline constexpr double RangTieRangSek = 0.000001;
 inline constexpr double RangTiePunkte = 0.001;
 inline constexpr double RangTieTeam = 1.1574074e-9;
 // Race points of an entry the points table has no rank for.
