@@ -14,6 +14,7 @@ if [ -z "$src" ] || [ -z "$dir" ]; then
   echo "usage: $0 <git source> <scratch folder> [core list]" >&2
   exit 2
 fi
+[ -x /usr/bin/time ] || { echo "$0: needs GNU time (/usr/bin/time, Debian package time)" >&2; exit 2; }
 rm -rf "$dir"
 mkdir -p "$dir"
 git clone -q "$src" "$dir/src"
