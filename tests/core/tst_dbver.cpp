@@ -6,6 +6,7 @@
 #include "core/LogFile.h"
 
 #include "DbSchemaDump.h"
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <QDir>

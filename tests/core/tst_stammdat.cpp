@@ -3,6 +3,7 @@
 #include "core/DbVer.h"
 
 #include "DbSchemaDump.h"
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "core/Startup.h"
 #include "core/ui/Main.h"
 
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -37,7 +38,7 @@ QStringList logLines()
     return lines;
 }
 
-QString logo() { return QFINDTESTDATA("../../resources/RKB_JPG.jpg"); }
+QString logo() { return QDir::cleanPath(QStringLiteral(TORVANA_FIXTURES "/../../resources/RKB_JPG.jpg")); }
 
 TProgramParts programParts(std::vector<TSubsystem> subsystems = {})
 {

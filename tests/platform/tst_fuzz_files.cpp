@@ -7,6 +7,7 @@
 #include "platform/report/ReportModel.h"
 
 #include "FuzzSupport.h"
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,9 @@
 #include "platform/Jpeg.h"
 
+#include "TestPaths.h"
+
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -34,8 +37,8 @@ private slots:
 
 void TestJpeg::decodesTheAssociationLogo()
 {
-    const QString file = QFINDTESTDATA("../../resources/RKB_JPG.jpg");
-    QVERIFY(!file.isEmpty());
+    const QString file = QDir::cleanPath(QStringLiteral(TORVANA_FIXTURES "/../../resources/RKB_JPG.jpg"));
+    QVERIFY(QFile::exists(file));
     QString error;
     const QImage img = LoadJpeg(file, &error);
     QVERIFY2(!img.isNull(), qPrintable(error));

@@ -9,6 +9,7 @@
 #include "core/TimeUtils.h"
 #include "platform/report/ReportEngine.h"
 
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -13,6 +13,7 @@
 
 #include "../registration/TeilnehmerFixture.h"
 #include "LayoutCheck.h"
+#include "TestPaths.h"
 
 #include <QApplication>
 #include <QDialog>

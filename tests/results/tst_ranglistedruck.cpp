@@ -16,6 +16,7 @@
 #include "results/output/RanglisteRows.h"
 
 #include "RanglisteFixture.h"
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -16,6 +16,7 @@
 #include "results/output/PrintPreview.h"
 #include "results/output/PrintSetup.h"
 
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <QDir>

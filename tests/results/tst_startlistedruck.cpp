@@ -11,6 +11,7 @@
 #include "core/TimeUtils.h"
 #include "results/output/PrintStartliste.h"
 
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -11,6 +11,7 @@
 #include "results/ranking/Rangliste.h"
 #include "RanglisteFixture.h"
 
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
