@@ -112,7 +112,7 @@ void BM_RanglistePdf(benchmark::State &state)
     system.output.format = Rpt::FileFormat::Pdf;
     system.output.fileName = F().pdf("rangliste.pdf");
     for (auto _ : state)
-        if (!PrintRangliste(CurrentCommandContext(), F().rangliste))
+        if (!PrintRangliste(CurrentBefehlsKontext(), F().rangliste))
             state.SkipWithError("not printed");
     state.counters["bytes"] = double(QFile(system.output.fileName).size());
 }

@@ -1,7 +1,7 @@
 #include "timing/TimingSubsystem.h"
 
 #include "core/BewerbUnit.h"
-#include "core/CommandContext.h"
+#include "core/BefehlsKontext.h"
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
 #include "core/ui/Main.h"
@@ -43,7 +43,7 @@ public:
         TZeiterfassungParameter p;
         p.gruppierung = choice.gruppierung;
         p.durchgang = choice.durchgang;
-        TCommandContext c = CurrentCommandContext();
+        TBefehlsKontext c = CurrentBefehlsKontext();
         c.bewerb = bewerb;
         p.onlineFactory = ZeitOnlineFactory(c);
         // The scoreboard's finish display stays null: no scoreboard driver is built.

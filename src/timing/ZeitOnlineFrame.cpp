@@ -626,7 +626,7 @@ namespace {
 
 // The start list of the run as the start-list form gives it, its grouping and run fixed to the
 // time capture's. Run 1 takes the form's choice without showing it.
-std::optional<std::vector<int>> OnlineStartliste(const TCommandContext &c, const TZeitCaptureKontext &k,
+std::optional<std::vector<int>> OnlineStartliste(const TBefehlsKontext &c, const TZeitCaptureKontext &k,
                                                  QWidget *parent)
 {
     if (!k.bewerb || !c.dm)
@@ -657,7 +657,7 @@ std::optional<std::vector<int>> OnlineStartliste(const TCommandContext &c, const
 
 } // namespace
 
-std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TCommandContext &c,
+std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TBefehlsKontext &c,
                                               const TZeitCaptureKontext &kontext)
 {
     if (!c.dm || !c.settings)
@@ -671,7 +671,7 @@ std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TCommandCon
     return std::make_unique<TFrameZeitOnline>(parent, kontext, std::move(s));
 }
 
-TZeitOnlineFactory ZeitOnlineFactory(const TCommandContext &c)
+TZeitOnlineFactory ZeitOnlineFactory(const TBefehlsKontext &c)
 {
     return [c](QWidget *parent, const TZeitCaptureKontext &k) { return CreateZeitOnline(parent, c, k); };
 }

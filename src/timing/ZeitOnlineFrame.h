@@ -2,7 +2,7 @@
 // The online sub-frame of time capture: the runners on course of TZeitOnlineCapture in a list,
 // the two number edits of devices without start numbers, and the two timers that drain the
 // driver's queue and store the finished runners.
-#include "core/CommandContext.h"
+#include "core/BefehlsKontext.h"
 #include "core/Services.h"
 #include "core/Settings.h"
 #include "timing/ZeitCapture.h"
@@ -158,7 +158,7 @@ private:
 
 // The sub-frame on the context's settings and data module and the configured device. Throws
 // std::runtime_error with the user's message.
-std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TCommandContext &c,
+std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TBefehlsKontext &c,
                                               const TZeitCaptureKontext &kontext);
 // The factory the time-capture frame calls: CreateZeitOnline on `c`.
-TZeitOnlineFactory ZeitOnlineFactory(const TCommandContext &c);
+TZeitOnlineFactory ZeitOnlineFactory(const TBefehlsKontext &c);

@@ -41,7 +41,7 @@ double Gespeichert(const TTeilnehmerFixture &f, int id)
 }
 
 // The run's context on the fixture's giant slalom.
-TCommandContext Kontext(const TTeilnehmerFixture &f) { return {&*f.bewerb, DM1, GS, &Settings}; }
+TBefehlsKontext Kontext(const TTeilnehmerFixture &f) { return {&*f.bewerb, DM1, GS, &Settings}; }
 
 TRanglisteOptions GesamtMitRennpunkten()
 {
@@ -188,7 +188,7 @@ private slots:
         Settings.FWertFIS[GS] = 0;
         TSettings eigene = Settings;
         eigene.FWertFIS[GS] = 1000;
-        TCommandContext c = Kontext(f);
+        TBefehlsKontext c = Kontext(f);
         c.settings = &eigene;
         TScriptDialoge nie;
         const TRanglisteErgebnis r = BuildRangliste(c, GesamtMitRennpunkten(), nie);

@@ -244,7 +244,7 @@ PageStream TestRanglisteDruck::Preview(const TRanglisteErgebnis &r)
     PageStream pages;
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     system.output.destination = Destination::Preview;
-    if (!PrintRangliste(CurrentCommandContext(), r))
+    if (!PrintRangliste(CurrentBefehlsKontext(), r))
         QTest::qFail("the list was not printed", __FILE__, __LINE__);
     return pages;
 }
@@ -824,7 +824,7 @@ void TestRanglisteDruck::listToPdf()
     system.output.destination = Destination::File;
     system.output.format = FileFormat::Pdf;
     system.output.fileName = pdf;
-    QVERIFY(PrintRangliste(CurrentCommandContext(), KleineRangliste()));
+    QVERIFY(PrintRangliste(CurrentBefehlsKontext(), KleineRangliste()));
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString text = PdfText(pdf).simplified();
@@ -842,7 +842,7 @@ void TestRanglisteDruck::commandFromDialogToPreview()
 {
     TRanglisteOptions seen;
     int builds = 0, disziplin = -1;
-    auto build = [&](const TCommandContext &c, const TRanglisteOptions &p) {
+    auto build = [&](const TBefehlsKontext &c, const TRanglisteOptions &p) {
         ++builds;
         seen = p;
         disziplin = c.disziplin;
@@ -883,7 +883,7 @@ void TestRanglisteDruck::commandRetryLeadsBackToAFreshDialog()
     DbExec(DM1->cxnBewerb(), QStringLiteral("DELETE FROM tblZeit"));
     m_answers->messageAnswers = {UserDialogs::Yes, UserDialogs::No};
     int builds = 0;
-    RunRanglisteCommand([&](const TCommandContext &, const TRanglisteOptions &) {
+    RunRanglisteCommand([&](const TBefehlsKontext &, const TRanglisteOptions &) {
         ++builds;
         return TRanglisteErgebnis{};
     });
@@ -976,7 +976,7 @@ void TestRanglisteDruck::fisGiantSlalomOfEightyOnPaper()
     system.output.destination = Destination::File;
     system.output.format = FileFormat::Pdf;
     system.output.fileName = pdf;
-    QVERIFY(PrintRangliste(CurrentCommandContext(), r));
+    QVERIFY(PrintRangliste(CurrentBefehlsKontext(), r));
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString text = PdfText(pdf).simplified();

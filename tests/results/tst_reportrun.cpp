@@ -232,7 +232,7 @@ void TestReportRun::commonParams()
     TCommonParamOptions o;
     setup(*m_bewerb, o);
     ReportProject project;
-    SetCommonReportParams(project, CurrentCommandContext(), o, QDateTime(QDate(2027, 3, 1), QTime(9, 5, 30)));
+    SetCommonReportParams(project, CurrentBefehlsKontext(), o, QDateTime(QDate(2027, 3, 1), QTime(9, 5, 30)));
     QCOMPARE(project.getParam(param), expected);
 }
 
@@ -246,18 +246,18 @@ void TestReportRun::listHeaderParams()
     ReportProject project;
     project.setParam(QStringLiteral("LK5"), QStringLiteral("von vorher"));
 
-    SetListenkopfParams(project, CurrentCommandContext(), true);
+    SetListenkopfParams(project, CurrentBefehlsKontext(), true);
     QCOMPARE(project.getParam(QStringLiteral("LK3")), QStringLiteral("T.Delegierter") + kDots);
     QCOMPARE(project.getParam(QStringLiteral("LK4")), QStringLiteral("AUT"));
     QCOMPARE(project.getParam(QStringLiteral("LK47")), QStringLiteral("V.Läufer")); // only FIS forerunners get dots
     QCOMPARE(project.getParam(QStringLiteral("LK5")), QString());
 
     m_bewerb->typ = 0;
-    SetListenkopfParams(project, CurrentCommandContext(), true);
+    SetListenkopfParams(project, CurrentBefehlsKontext(), true);
     QCOMPARE(project.getParam(QStringLiteral("LK47")), QStringLiteral("V.Läufer") + kDots);
 
     // The entry list takes the items as they are.
-    SetListenkopfParams(project, CurrentCommandContext(), false);
+    SetListenkopfParams(project, CurrentBefehlsKontext(), false);
     QCOMPARE(project.getParam(QStringLiteral("LK3")), QStringLiteral("T.Delegierter"));
 }
 
@@ -294,13 +294,13 @@ void TestReportRun::rowRules()
 void TestReportRun::noActiveParticipants()
 {
     ScriptedAnswerer answers;
-    QVERIFY(!CheckActiveParticipants(CurrentCommandContext()));
+    QVERIFY(!CheckActiveParticipants(CurrentBefehlsKontext()));
     QCOMPARE(answers.texts(),
              QStringList({"Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."}));
     QCOMPARE(answers.messages.first().icon, UserDialogs::Icon::Information);
     QCOMPARE(answers.messages.first().caption, QStringLiteral("Torvana"));
     DbExec(DM1->cxnBewerb(), QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv) VALUES (1, 'A', 1)"));
-    QVERIFY(CheckActiveParticipants(CurrentCommandContext()));
+    QVERIFY(CheckActiveParticipants(CurrentBefehlsKontext()));
     QCOMPARE(answers.messages.size(), 1);
 }
 

@@ -43,7 +43,7 @@ QString PdfText(const QString &file)
 
 TRanglisteBuilder EngineBuilder(TScriptDialoge &dialoge)
 {
-    return [&dialoge](const TCommandContext &c, const TRanglisteOptions &p) { return BuildRangliste(c, p, dialoge); };
+    return [&dialoge](const TBefehlsKontext &c, const TRanglisteOptions &p) { return BuildRangliste(c, p, dialoge); };
 }
 
 const QString Keine = QStringLiteral("keine Unterteilung");
@@ -161,7 +161,7 @@ PageStream TestUrkunden::Preview(const TUrkundenAuswahl &a)
     PageStream pages;
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     system.output.destination = Destination::Preview;
-    if (!PrintUrkunden(CurrentCommandContext(), a, EngineBuilder(m_dialoge)))
+    if (!PrintUrkunden(CurrentBefehlsKontext(), a, EngineBuilder(m_dialoge)))
         QTest::qFail("nothing was printed", __FILE__, __LINE__);
     return pages;
 }
@@ -384,7 +384,7 @@ void TestUrkunden::pdfReadBack()
     a.gruppierung = Keine;
     a.sortierung = WieGruppierungText;
     a.anzahl = 2;
-    QVERIFY(PrintUrkunden(CurrentCommandContext(), a, EngineBuilder(m_dialoge)));
+    QVERIFY(PrintUrkunden(CurrentBefehlsKontext(), a, EngineBuilder(m_dialoge)));
     system.output.destination = Destination::Preview;
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
@@ -403,7 +403,7 @@ void TestUrkunden::exportFile()
     a.sortierung = WieGruppierungText;
     a.anzahl = 2;
     a.exportDatei = m_prog->file(QStringLiteral("urk.txt"));
-    QVERIFY(PrintUrkunden(CurrentCommandContext(), a, EngineBuilder(m_dialoge)));
+    QVERIFY(PrintUrkunden(CurrentBefehlsKontext(), a, EngineBuilder(m_dialoge)));
     QFile f(a.exportDatei);
     QVERIFY(f.open(QIODevice::ReadOnly));
     // The same three as in print: the tie on rank 2 included, rank 4 not.
@@ -418,7 +418,7 @@ void TestUrkunden::exportFile()
 
     // From the start list: the start list's file.
     a.vonStartliste = true;
-    QVERIFY(PrintUrkunden(CurrentCommandContext(), a, EngineBuilder(m_dialoge)));
+    QVERIFY(PrintUrkunden(CurrentBefehlsKontext(), a, EngineBuilder(m_dialoge)));
     f.close();
     QVERIFY(f.open(QIODevice::ReadOnly));
     zeilen = f.readAll().split('\n');
@@ -433,7 +433,7 @@ void TestUrkunden::exportFileNotWritable()
     a.gruppierung = Keine;
     a.sortierung = WieGruppierungText;
     a.exportDatei = m_prog->file(QStringLiteral("fehlt/urk.txt"));
-    QVERIFY(!PrintUrkunden(CurrentCommandContext(), a, EngineBuilder(m_dialoge)));
+    QVERIFY(!PrintUrkunden(CurrentBefehlsKontext(), a, EngineBuilder(m_dialoge)));
     QCOMPARE(m_answers->messages.size(), 1);
     QVERIFY(m_answers->messages.first().text.startsWith(QStringLiteral("Fehler beim Schreiben der Datei: ")));
     QCOMPARE(m_answers->messages.first().icon, UserDialogs::Icon::Error);
@@ -460,7 +460,7 @@ void TestUrkunden::commandThroughDialog()
     QCOMPARE(Settings.CertificateCount, 1);
     QCOMPARE(Settings.CertificateXOffset, 0.5);
     QCOMPARE(Bewerb->disziplin[2].ListenkopfItem(55), QStringLiteral("M. Neu"));
-    QVERIFY(PrintUrkunden(CurrentCommandContext(), dlg.Auswahl(), EngineBuilder(m_dialoge)));
+    QVERIFY(PrintUrkunden(CurrentBefehlsKontext(), dlg.Auswahl(), EngineBuilder(m_dialoge)));
     QFile f(ziel);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll().count('\n'), 2); // header and the winner

@@ -163,14 +163,14 @@ void TstZeitOnlineFrame::factoryOnTheProgramsSettings()
     Settings.TimeDevice = TestGeraet;
     Settings.TimeInterface = rig.pty.portName();
     try {
-        CreateZeitOnline(&rig.parent, CurrentCommandContext(), rig.kontext());
+        CreateZeitOnline(&rig.parent, CurrentBefehlsKontext(), rig.kontext());
         QFAIL("created without the device registered");
     } catch (const std::runtime_error &e) {
         QCOMPARE(QString::fromStdString(e.what()),
                  QStringLiteral("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert."));
     }
     AddTestDevice(DeviceTypeRegistry());
-    const TZeitOnlineFactory factory = ZeitOnlineFactory(CurrentCommandContext());
+    const TZeitOnlineFactory factory = ZeitOnlineFactory(CurrentBefehlsKontext());
     std::unique_ptr<TZeitOnline> online = factory(&rig.parent, rig.kontext());
     QVERIFY(online->Widget());
     QVERIFY(online->Driver());

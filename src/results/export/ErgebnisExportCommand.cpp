@@ -8,7 +8,7 @@
 #include "results/ranking/ErgebnisText.h"
 #include "results/ranking/Rangliste.h"
 
-TErgebnisExportDienste ProgramExportDienste(const TCommandContext &c)
+TErgebnisExportDienste ProgramExportDienste(const TBefehlsKontext &c)
 {
     TBewerb &b = *c.bewerb;
     const int disziplin = c.disziplin;
@@ -44,7 +44,7 @@ TErgebnisExportDienste ProgramExportDienste(const TCommandContext &c)
 
 void RunErgebnisExportCommand(TErgebnisExportArt art)
 {
-    const TCommandContext c = CurrentCommandContext();
+    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)
         return;
     RunErgebnisExport(art, c.bewerb, c.disziplin, ProgramExportDienste(c));

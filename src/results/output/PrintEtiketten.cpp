@@ -1,7 +1,7 @@
 #include "results/output/PrintEtiketten.h"
 
 #include "core/BewerbUnit.h"
-#include "core/CommandContext.h"
+#include "core/BefehlsKontext.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
@@ -154,7 +154,7 @@ TEtikettConnection::TEtikettConnection(const QString &query, std::optional<std::
 bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::optional<std::vector<int>> &einzeln,
                     ReportProject &project)
 {
-    const TCommandContext c = CurrentCommandContext();
+    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)
         return false;
     const TBewerb &b = *c.bewerb;

@@ -1,7 +1,7 @@
 #include "results/output/PrintGruppenKlassen.h"
 
 #include "core/BewerbUnit.h"
-#include "core/CommandContext.h"
+#include "core/BefehlsKontext.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -58,7 +58,7 @@ TGrpKlassConnection::TGrpKlassConnection(bool klassenliste) : TQueryConnection(Q
 
 bool PrintGruppenKlassen(bool klassenliste, ReportProject &project)
 {
-    const TCommandContext c = CurrentCommandContext();
+    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)
         return false;
     const int d = DisziplinIndex(c.disziplin);

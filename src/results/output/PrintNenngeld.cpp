@@ -249,7 +249,7 @@ bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const
 
     TReportAuftrag auftrag;
     auftrag.report = QStringLiteral("rptNenngeld");
-    auftrag.kontext = CurrentCommandContext();
+    auftrag.kontext = CurrentBefehlsKontext();
     TCommonParamOptions common;
     common.which = cpBewerbsbezeichnung;
     auftrag.common = common;

@@ -1,7 +1,7 @@
 #include "results/output/PrintQuotenliste.h"
 
 #include "core/BewerbUnit.h"
-#include "core/CommandContext.h"
+#include "core/BefehlsKontext.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
@@ -51,7 +51,7 @@ TNatQuoteConnection::TNatQuoteConnection(const TBewerb &b, int disziplin)
 
 bool PrintQuotenliste(ReportProject &project)
 {
-    const TCommandContext c = CurrentCommandContext();
+    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!CheckActiveParticipants(c))
         return false;
     const TBewerb &b = *c.bewerb;

@@ -177,7 +177,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
     return out;
 }
 
-void SetRanglisteReportParams(ReportProject &project, const TCommandContext &c, const TRanglisteErgebnis &r,
+void SetRanglisteReportParams(ReportProject &project, const TBefehlsKontext &c, const TRanglisteErgebnis &r,
                               const TRanglisteZusatz &z)
 {
     TBewerb &b = *c.bewerb;
@@ -292,7 +292,7 @@ void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w)
         PlaceFreierListenkopf(project, w.report, QStringLiteral("Page1"), QStringLiteral("Band3"));
 }
 
-bool PrintRangliste(const TCommandContext &c, const TRanglisteErgebnis &r, const TRanglisteZusatz &z,
+bool PrintRangliste(const TBefehlsKontext &c, const TRanglisteErgebnis &r, const TRanglisteZusatz &z,
                     ReportProject &project)
 {
     if (!c.bewerb || !c.settings)
@@ -309,7 +309,7 @@ bool PrintRangliste(const TCommandContext &c, const TRanglisteErgebnis &r, const
             std::min(ZeitDezimalenKombi(n + 1, z.kombiDisziplinen), c.settings->TimeDecimals);
 
     TReportRun run(wahl.report, project);
-    TCommandContext listContext = c;
+    TBefehlsKontext listContext = c;
     listContext.disziplin = d;
     SetRanglisteReportParams(project, listContext, r, z);
     ApplyRanglisteReport(run, wahl);
@@ -328,12 +328,12 @@ bool PrintRangliste(const TCommandContext &c, const TRanglisteErgebnis &r, const
 
 TRanglisteBuilder ProgramRanglisteBuilder()
 {
-    return [](const TCommandContext &c, const TRanglisteOptions &p) {
+    return [](const TBefehlsKontext &c, const TRanglisteOptions &p) {
         return BuildRangliste(c, p, ProgramRanglisteDialoge());
     };
 }
 
-std::pair<int, int> SkalenwertVorgaben(const TCommandContext &c)
+std::pair<int, int> SkalenwertVorgaben(const TBefehlsKontext &c)
 {
     if (!c.dm || !c.bewerb)
         return {0, 0};
@@ -344,7 +344,7 @@ std::pair<int, int> SkalenwertVorgaben(const TCommandContext &c)
 
 void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, ReportProject &project)
 {
-    TCommandContext c = CurrentCommandContext();
+    TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm || !build)
         return;
     c.disziplin = DisziplinIndex(c.disziplin);

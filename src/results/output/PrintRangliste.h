@@ -2,7 +2,7 @@
 // The printed result list: the report parameters of a ranking, the choice of one of the five
 // result-list reports with the components it adapts, the run with the penalty page, and the
 // command that strings the dialog, the ranking, the list header and the print together.
-#include "core/CommandContext.h"
+#include "core/BefehlsKontext.h"
 #include "results/output/ReportRun.h"
 #include "results/output/RanglisteRows.h"
 #include "results/ranking/RanglisteTypes.h"
@@ -37,7 +37,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
 
 // Sets the common parameters, the list-header items (after reloading the competition) and the
 // values above on the project.
-void SetRanglisteReportParams(Rpt::ReportProject &project, const TCommandContext &c, const TRanglisteErgebnis &r,
+void SetRanglisteReportParams(Rpt::ReportProject &project, const TBefehlsKontext &c, const TRanglisteErgebnis &r,
                               const TRanglisteZusatz &z = {});
 
 // Which report prints a ranking and what it changes on the report's components.
@@ -66,18 +66,18 @@ void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w);
 
 // Prints a ranking of the context's discipline: parameters, report choice, rows. false when the
 // output set-up was cancelled; report errors are thrown.
-bool PrintRangliste(const TCommandContext &c, const TRanglisteErgebnis &r, const TRanglisteZusatz &z = {},
+bool PrintRangliste(const TBefehlsKontext &c, const TRanglisteErgebnis &r, const TRanglisteZusatz &z = {},
                     Rpt::ReportProject &project = ravReport());
 
 // The ranking run of the command; the program's is BuildRangliste with the program's dialogs.
-using TRanglisteBuilder = std::function<TRanglisteErgebnis(const TCommandContext &, const TRanglisteOptions &)>;
+using TRanglisteBuilder = std::function<TRanglisteErgebnis(const TBefehlsKontext &, const TRanglisteOptions &)>;
 
 // BuildRangliste answered by the program's dialogs.
 TRanglisteBuilder ProgramRanglisteBuilder();
 
 // The default scale values of the schoolchildren (women, men) from the list points of the
 // discipline's starters.
-std::pair<int, int> SkalenwertVorgaben(const TCommandContext &c);
+std::pair<int, int> SkalenwertVorgaben(const TBefehlsKontext &c);
 
 // The result-list command of the menu: dialog, list header, date, ranking, print; an unfinished
 // run leads to the eliminations and back to a fresh dialog; a cancelled F-value prompt prints

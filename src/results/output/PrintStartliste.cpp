@@ -131,7 +131,7 @@ TStartlisteUrkundenConnection::TStartlisteUrkundenConnection(const QString &name
     };
 }
 
-void SetStartlisteReportParams(ReportProject &project, const TCommandContext &c, const TStartlisteParameter &p)
+void SetStartlisteReportParams(ReportProject &project, const TBefehlsKontext &c, const TStartlisteParameter &p)
 {
     TBewerb &b = *c.bewerb;
     const TDisziplin &dz = b.disziplin[DisziplinSlot(p.disziplin)];
@@ -209,7 +209,7 @@ bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQual
 {
     if (EnsureListHeader())
         return false;
-    const TCommandContext c = CurrentCommandContext();
+    const TBefehlsKontext c = CurrentBefehlsKontext();
     TBewerb &b = *c.bewerb;
     const int d = DisziplinIndex(p.disziplin);
     if (b.disziplin[size_t(d)].datum_startliste == 0) {
@@ -249,7 +249,7 @@ bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQual
 
 void RunStartlisteCommand(QWidget *parent)
 {
-    const TCommandContext c = CurrentCommandContext();
+    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)
         return;
     try {

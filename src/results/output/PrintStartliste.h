@@ -26,7 +26,7 @@ QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals);
 
 // Column heads, run and list-header parameters of the start list, and the components the run
 // switches (points columns in run 1, code columns in later runs).
-void SetStartlisteReportParams(Rpt::ReportProject &project, const TCommandContext &c, const TStartlisteParameter &p);
+void SetStartlisteReportParams(Rpt::ReportProject &project, const TBefehlsKontext &c, const TStartlisteParameter &p);
 
 // Builds the start list of the current discipline with `p` (print mode on) and prints it.
 // The start-list date is set to now when it has none. false when nothing was printed (no list

@@ -1,7 +1,7 @@
 #include "results/output/PrintTeilnehmerliste.h"
 
 #include "core/BewerbUnit.h"
-#include "core/CommandContext.h"
+#include "core/BefehlsKontext.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
@@ -87,7 +87,7 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
 {
     const bool adressliste = sortText == QLatin1String("Adresse");
     const QString sortierung = adressliste ? QStringLiteral("Alphabet") : sortText;
-    const TCommandContext c = CurrentCommandContext();
+    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!CheckActiveParticipants(c))
         return false;
     TBewerb &b = *c.bewerb;

@@ -208,7 +208,7 @@ TUrkundenVerbindung::TUrkundenVerbindung(const TStartlisteList &list)
 
 // ---------------------------------------------------------------------------------------------
 
-TRanglisteErgebnis BuildUrkundenRangliste(const TCommandContext &c, const TUrkundenAuswahl &a,
+TRanglisteErgebnis BuildUrkundenRangliste(const TBefehlsKontext &c, const TUrkundenAuswahl &a,
                                           const TRanglisteBuilder &build)
 {
     TRanglisteOptions p;
@@ -233,7 +233,7 @@ TRanglisteErgebnis BuildUrkundenRangliste(const TCommandContext &c, const TUrkun
     return r;
 }
 
-std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(const TCommandContext &c, const TUrkundenAuswahl &a)
+std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(const TBefehlsKontext &c, const TUrkundenAuswahl &a)
 {
     TStartlisteKontext k = StartlisteKontextAus(c.dm->cxnBewerb(), *c.bewerb, c.disziplin);
     k.options.StartlisteFuerUrkunden = true;
@@ -249,12 +249,12 @@ std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(const TCommandContext &
     return list;
 }
 
-bool PrintUrkunden(const TCommandContext &context, const TUrkundenAuswahl &a, const TRanglisteBuilder &build,
+bool PrintUrkunden(const TBefehlsKontext &context, const TUrkundenAuswahl &a, const TRanglisteBuilder &build,
                    ReportProject &project)
 {
     if (!context.bewerb || !context.dm)
         return false;
-    TCommandContext c = context;
+    TBefehlsKontext c = context;
     c.disziplin = DisziplinIndex(c.disziplin);
     TBewerb &b = *c.bewerb;
     const int d = c.disziplin;
@@ -319,7 +319,7 @@ bool PrintUrkunden(const TCommandContext &context, const TUrkundenAuswahl &a, co
 
 void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportProject &project)
 {
-    const TCommandContext c = CurrentCommandContext();
+    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm || !build)
         return;
     try {

@@ -96,15 +96,15 @@ private:
 
 // The certificates' ranking: built with the sort grouping, then with the grouping, ties filled,
 // re-sorted by the first list's groups.
-TRanglisteErgebnis BuildUrkundenRangliste(const TCommandContext &c, const TUrkundenAuswahl &a,
+TRanglisteErgebnis BuildUrkundenRangliste(const TBefehlsKontext &c, const TUrkundenAuswahl &a,
                                           const TRanglisteBuilder &build);
 // The certificates' start list, built the same two ways.
-std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(const TCommandContext &c, const TUrkundenAuswahl &a);
+std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(const TBefehlsKontext &c, const TUrkundenAuswahl &a);
 
 // Builds the rows for the context's discipline and prints them through "rptUrkunden" or writes
 // the export file. false when nothing came out (set-up cancelled, file not written: the error
 // shown); database and report errors are thrown.
-bool PrintUrkunden(const TCommandContext &c, const TUrkundenAuswahl &a, const TRanglisteBuilder &build,
+bool PrintUrkunden(const TBefehlsKontext &c, const TUrkundenAuswahl &a, const TRanglisteBuilder &build,
                    Rpt::ReportProject &project = ravReport());
 
 // The certificate command of the menu: dialog, list header, build, print or export; incomplete

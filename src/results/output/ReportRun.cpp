@@ -16,7 +16,7 @@ using namespace Rpt;
 
 namespace {
 
-const TDisziplin *ContextDisziplin(const TCommandContext &c)
+const TDisziplin *ContextDisziplin(const TBefehlsKontext &c)
 {
     if (!c.bewerb)
         return nullptr;
@@ -53,7 +53,7 @@ QString CopyrightText()
         .arg(VersionInfo.Release);
 }
 
-void SetCommonReportParams(ReportProject &project, const TCommandContext &c, const TCommonParamOptions &o,
+void SetCommonReportParams(ReportProject &project, const TBefehlsKontext &c, const TCommonParamOptions &o,
                            const QDateTime &now)
 {
     const TDisziplin *dz = ContextDisziplin(c);
@@ -82,7 +82,7 @@ void SetCommonReportParams(ReportProject &project, const TCommandContext &c, con
     set(cpCopyright, "COPYRIGHT", CopyrightText());
 }
 
-void SetListenkopfParams(ReportProject &project, const TCommandContext &c, bool mitPunktreihen)
+void SetListenkopfParams(ReportProject &project, const TBefehlsKontext &c, bool mitPunktreihen)
 {
     for (int i = 0; i < ListenkopfCount; ++i)
         project.setParam(QStringLiteral("LK%1").arg(i), QString());
@@ -135,7 +135,7 @@ QString StartnrText(const QVariant &startnr)
 
 QString AdressText(const QString &text) { return text.isEmpty() ? Punktreihe() : text; }
 
-bool CheckActiveParticipants(const TCommandContext &c)
+bool CheckActiveParticipants(const TBefehlsKontext &c)
 {
     int count = 0;
     if (c.bewerb && c.dm) {

@@ -2,7 +2,7 @@
 // What every printed list shares: the common report parameters taken from the open competition,
 // the rules by which connection rows are written, the two kinds of data connection (over a query
 // result, over an in-memory list) and one report run in its fixed order.
-#include "core/CommandContext.h"
+#include "core/BefehlsKontext.h"
 #include "core/ListUtils.h"
 #include "platform/report/ReportEngine.h"
 
@@ -46,13 +46,13 @@ struct TCommonParamOptions {
 
 // Sets the chosen common parameters from the context's competition and discipline. Without a
 // competition nothing is set.
-void SetCommonReportParams(Rpt::ReportProject &project, const TCommandContext &c, const TCommonParamOptions &options,
+void SetCommonReportParams(Rpt::ReportProject &project, const TBefehlsKontext &c, const TCommonParamOptions &options,
                            const QDateTime &now = QDateTime::currentDateTime());
 
 // LK0..LK99: all emptied, then the rows of tblListenkopf of the context's discipline. With
 // `mitPunktreihen` the name items get a line of 50 dots appended (start, result and split-time
 // lists); the entry list takes them as they are.
-void SetListenkopfParams(Rpt::ReportProject &project, const TCommandContext &c, bool mitPunktreihen);
+void SetListenkopfParams(Rpt::ReportProject &project, const TBefehlsKontext &c, bool mitPunktreihen);
 
 // "14.12.2026 / Musterdorf (GER)"; a zero date gives "Musterdorf (GER)".
 QString DatumOrtText(double datum, const QString &ort, const QString &nation);
@@ -76,7 +76,7 @@ QString AdressText(const QString &text);
 
 // "Keine aktiven Teilnehmer ..." shown and false when the context's discipline has no active
 // participant (or there is no competition).
-bool CheckActiveParticipants(const TCommandContext &c);
+bool CheckActiveParticipants(const TBefehlsKontext &c);
 
 // --- data connections -------------------------------------------------------------------------
 
@@ -146,7 +146,7 @@ private:
 // connections added, the pages prepared and the report run.
 struct TReportAuftrag {
     QString report;
-    TCommandContext kontext;
+    TBefehlsKontext kontext;
     std::optional<TCommonParamOptions> common;
     QVector<QPair<QString, QString>> parameter;   // set after the common ones, in this order
     QVector<Rpt::ReportConnection *> connections; // not owned

@@ -230,7 +230,7 @@ std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const T
     return rows;
 }
 
-TRanglisteErgebnis BuildRangliste(const TCommandContext &c, const TRanglisteOptions &p, TRanglisteDialoge &dialoge)
+TRanglisteErgebnis BuildRangliste(const TBefehlsKontext &c, const TRanglisteOptions &p, TRanglisteDialoge &dialoge)
 {
     if (!c.bewerb || !c.dm || !c.settings)
         throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));

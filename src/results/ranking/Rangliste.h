@@ -3,7 +3,7 @@
 // file, ranked by the competition type's rule, with race points and penalties where the list
 // prints them. The ranking itself is pure (rows in, ranked rows out); reading and the write-back
 // of race points are the only database work.
-#include "core/CommandContext.h"
+#include "core/BefehlsKontext.h"
 #include "results/ranking/RanglisteCore.h"
 #include "results/ranking/RanglisteTypes.h"
 
@@ -33,7 +33,7 @@ public:
 
 // Ranks the discipline of the context's competition with `p`. Database errors are thrown, and so
 // is a context without a competition.
-TRanglisteErgebnis BuildRangliste(const TCommandContext &c, const TRanglisteOptions &p, TRanglisteDialoge &dialoge);
+TRanglisteErgebnis BuildRangliste(const TBefehlsKontext &c, const TRanglisteOptions &p, TRanglisteDialoge &dialoge);
 
 // What a ranking run reads from the competition file and the master database.
 struct TRanglisteDaten {

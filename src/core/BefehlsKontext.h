@@ -6,7 +6,7 @@ class TBewerb;
 class TDM1;
 struct TSettings;
 
-struct TCommandContext {
+struct TBefehlsKontext {
     TBewerb *bewerb = nullptr; // the open competition, or none
     TDM1 *dm = nullptr;        // the data module, or none
     int disziplin = 0;         // 0..5
@@ -15,4 +15,4 @@ struct TCommandContext {
 };
 
 // The context of a command starting now.
-TCommandContext CurrentCommandContext();
+TBefehlsKontext CurrentBefehlsKontext();

@@ -1,0 +1,7 @@
+#include "core/BefehlsKontext.h"
+
+#include "core/DM1Unit.h"
+#include "core/GlobalVars.h"
+#include "core/Settings.h"
+
+TBefehlsKontext CurrentBefehlsKontext() { return {Bewerb, DM1, CurrentDiscipline, &Settings}; }
