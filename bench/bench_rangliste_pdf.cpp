@@ -147,15 +147,15 @@ void BM_UrkundenPdf(benchmark::State &state)
     a.gruppierung = QStringLiteral("Kategorie");
     a.sortierung = WieGruppierungText;
     a.anzahl = kRows;
-    const TRanglisteBuilder copy = [](TBewerb &, int, const TRanglisteParameter &p) {
+    const TRanglisteBuilder copy = [](const TBefehlsKontext &, const TRanglisteOptions &p) {
         TRanglisteErgebnis r;
-        r.parameter = p;
+        r.options = p;
         for (const auto &e : F().rangliste.liste)
             r.liste.push_back(std::make_unique<TPersonRang>(*e));
         return r;
     };
     for (auto _ : state)
-        if (!PrintUrkunden(a, copy))
+        if (!PrintUrkunden(CurrentBefehlsKontext(), a, copy))
             state.SkipWithError("not printed");
 }
 

@@ -102,7 +102,7 @@ void TstLaufRangfolge::sameOrderAsTheResultList()
     const std::vector<TZeitRangZeile> laufend = LoadZeitRangliste(f.db(), a);
 
     // The result list of the runs so far; the knock-out slalom's is the list of the run.
-    TRanglisteParameter p;
+    TRanglisteOptions p;
     const bool ko = disziplin == DzKOSlalom && typ != 6 && typ != 7;
     p.Durchgang = ko ? durchgang : 0;
     f.bewerb->disziplin[size_t(disziplin)].durchgaenge = quint8(durchgang);
@@ -134,7 +134,7 @@ void TstLaufRangfolge::comparatorIsTheResultListsOrder()
     std::vector<TRangZeitZeile> z{Lauf(3, 1, 0, 60.000001), Lauf(8, 1, 0, 60.0), Lauf(5, 1, 0, 59.99)};
     TScriptDialoge dialoge;
     TRangKontext k;
-    const TRanglisteErgebnis e = RankEntries(std::move(t), z, k, TRanglisteParameter(), dialoge);
+    const TRanglisteErgebnis e = RankEntries(std::move(t), z, k, TRanglisteOptions(), dialoge);
     QCOMPARE(Reihenfolge(e), (QList<int>{5, 8, 3}));
     QVERIFY(CompareRangZeit(Sek(60.000001), 8, Sek(60.0), 3) < 0);
     QVERIFY(CompareRangZeit(Sek(59.99), 3, Sek(60.0), 8) < 0);
