@@ -110,11 +110,15 @@ void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers()
     QCOMPARE(row.type->SupportsRunDisplay(), caps.SupportsRunDisplay);
     // A type whose driver this version lacks is listed but cannot be started; those with a
     // driver tell the user how to set the device up.
-    const bool withDriver = className.startsWith(u"TProt_Alge_TdC8000") || className == u"TProt_Alge_Timy";
-    QCOMPARE(row.type->HasDriver(), withDriver);
+    const bool alge = className.startsWith(u"TProt_Alge_TdC8000") || className == u"TProt_Alge_Timy";
+    const bool other = className.startsWith(u"TProt_Microgate_") || className.startsWith(u"TProt_TAGHeuer_");
+    QCOMPARE(row.type->HasDriver(), alge || other);
     QString hint;
     row.type->SetupHint(hint);
-    QCOMPARE(hint.contains(u"9600 Baud"), withDriver);
+    if (other)
+        QCOMPARE(hint.isEmpty(), className == u"TProt_TAGHeuer_520" || className == u"TProt_TAGHeuer_705");
+    else
+        QCOMPARE(hint.contains(u"9600 Baud"), alge);
 }
 
 void TestDeviceRegistry::raceTimingRegistersEveryTypeAndWithdrawsThem()
