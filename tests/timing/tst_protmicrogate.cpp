@@ -139,6 +139,11 @@ void TestProtMicrogate::onlineLines_data()
                                          << Rei("0012", "001", "101500000", "000021500", "000000000")
                                          << Items{M(12, Zeit, Start, Tod(10, 15, 0)),
                                                   M(12, Zeit, Z1, Tod(10, 15, 21.5))};
+    // The times of day stay times of day: past midnight they begin again at 0.
+    QTest::newRow("REI finish past midnight")
+        << REI << false << 4 << Rei("0012", "001", "235930000", "000021500", "000052340")
+        << Items{M(12, Zeit, Start, Tod(23, 59, 30)), M(12, Zeit, Z1, Tod(23, 59, 51.5)),
+                 M(12, Zeit, Ziel, Tod(0, 0, 22.34))};
     QTest::newRow("REI without start time")
         << REI << false << 4 << Rei("0012", "001", "000000000", "000021500", "000052340") << Items{};
     QTest::newRow("REI start number 0") << REI << false << 4

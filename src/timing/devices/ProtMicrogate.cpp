@@ -126,6 +126,13 @@ TZeilenErgebnis ImpulseLine(TMicrogateGeraet geraet, const QString &text, const 
     return z;
 }
 
+// The start time of day plus a run time: past midnight it is a time of the next day.
+double AfterStart(double start, double runTime)
+{
+    const double t = start + runTime;
+    return t >= 1.0 ? t - 1.0 : t;
+}
+
 struct TREIZeiten {
     double start = 0, zwischen = 0, ziel = 0;
 };
@@ -186,9 +193,10 @@ TZeilenErgebnis ParseMicrogateOnlineLine(TMicrogateGeraet geraet, const QByteArr
     TZeilenErgebnis z;
     z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, TZeitmeldung::Start, t.start));
     if (t.zwischen > 0)
-        z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, TZeitmeldung::Zwischenzeit1, t.start + t.zwischen));
+        z.items.emplace_back(
+            Meldung(startNr, TZeitmeldung::Zeit, TZeitmeldung::Zwischenzeit1, AfterStart(t.start, t.zwischen)));
     if (t.ziel > 0)
-        z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, TZeitmeldung::Ziel, t.start + t.ziel));
+        z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, TZeitmeldung::Ziel, AfterStart(t.start, t.ziel)));
     return z;
 }
 
@@ -250,7 +258,7 @@ TZeilenErgebnis ParseMicrogateClassementLine(TMicrogateGeraet geraet, const QByt
         if (t.start > 0)
             z.items.push_back(PostTimeItem(startNr, run, t.start, true));
         if (t.ziel > 0)
-            z.items.push_back(PostTimeItem(startNr, run, t.start + t.ziel, false));
+            z.items.push_back(PostTimeItem(startNr, run, AfterStart(t.start, t.ziel), false));
     } else if (t.ziel > 0) {
         z.items.push_back(Satz(startNr, run, t.ziel));
     }
