@@ -1,36 +1,18 @@
 #include "timing/devices/ProtMicrogate.h"
 
 #include "core/GlobalVars.h"
-#include "core/TimeUtils.h"
 
 namespace {
 
-QString Digits(int n) { return QString(n, QChar(0x00A7)); }
-QString Any(int n) { return QString(n, u'?'); }
+QByteArray Digits(int n) { return QByteArray(n, '\xA7'); }
+QByteArray Any(int n) { return QByteArray(n, '?'); }
 
-const QString &REI2OnlineTemplate()
-{
-    static const QString t = QStringLiteral("R  SO") + Digits(17) + Any(3) + Digits(3) + Any(1) + Digits(10) + Any(10);
-    return t;
-}
-const QString &REI2ClassementTemplate()
-{
-    static const QString t = QStringLiteral("R  SO") + Digits(23) + Any(1) + Digits(10) + Any(10);
-    return t;
-}
-const QString RT2OnlineTemplate = QStringLiteral("##\u00A7? \u00A7\u00A7\u00A7\u00A7\u00A7:\u00A7\u00A7:\u00A7\u00A7."
-                                                 "\u00A7\u00A7\u00A7??");
-const QString &RT2ClassementTemplate()
-{
-    static const QString t = Digits(18) + Any(2) + Digits(9);
-    return t;
-}
-const QString &REITemplate()
-{
-    static const QString t =
-        Digits(4) + Any(1) + Digits(3) + Any(1) + Digits(9) + Any(1) + Digits(9) + Any(1) + Digits(9) + Any(10);
-    return t;
-}
+const QByteArray REI2OnlineTemplate = "R  SO" + Digits(17) + Any(3) + Digits(3) + Any(1) + Digits(10) + Any(10);
+const QByteArray REI2ClassementTemplate = "R  SO" + Digits(23) + Any(1) + Digits(10) + Any(10);
+const QByteArray RT2OnlineTemplate = "##\xA7? \xA7\xA7\xA7\xA7\xA7:\xA7\xA7:\xA7\xA7.\xA7\xA7\xA7??";
+const QByteArray RT2ClassementTemplate = Digits(18) + Any(2) + Digits(9);
+const QByteArray REITemplate =
+    Digits(4) + Any(1) + Digits(3) + Any(1) + Digits(9) + Any(1) + Digits(9) + Any(1) + Digits(9) + Any(10);
 
 TZeitmeldung Meldung(int startNr, quint8 kind, quint8 channel, double time)
 {
@@ -42,15 +24,15 @@ TZeitmeldung Meldung(int startNr, quint8 kind, quint8 channel, double time)
     return m;
 }
 
-bool ChannelOf(const QString &code, quint8 &channel)
+bool ChannelOf(QByteArrayView code, quint8 &channel)
 {
-    if (code == u"000")
+    if (code == "000")
         channel = TZeitmeldung::Start;
-    else if (code == u"001")
+    else if (code == "001")
         channel = TZeitmeldung::Zwischenzeit1;
-    else if (code == u"002")
+    else if (code == "002")
         channel = TZeitmeldung::Zwischenzeit2;
-    else if (code == u"255")
+    else if (code == "255")
         channel = TZeitmeldung::Ziel;
     else
         return false;
@@ -60,18 +42,18 @@ bool ChannelOf(const QString &code, quint8 &channel)
 // A status that corrects a time: the device withdraws it and sends it anew.
 constexpr int Korrektur = -1;
 
-bool KindOf(TMicrogateGeraet geraet, QChar status, int &kind)
+bool KindOf(TMicrogateGeraet geraet, char status, int &kind)
 {
     const bool rei2 = geraet == TMicrogateGeraet::REI2;
-    switch (status.unicode()) {
-    case u'0': kind = TZeitmeldung::Zeit; return true;
-    case u'K': kind = TZeitmeldung::Zeit; return !rei2;
-    case u'A': kind = TZeitmeldung::NichtImZiel; return true;
-    case u'P': kind = TZeitmeldung::NichtGestartet; return true;
-    case u'Q': kind = TZeitmeldung::Disqualifiziert; return rei2;
-    case u'a': kind = TZeitmeldung::Storno; return true;
-    case u'C': kind = Korrektur; return rei2;
-    case u'r': kind = Korrektur; return !rei2;
+    switch (status) {
+    case '0': kind = TZeitmeldung::Zeit; return true;
+    case 'K': kind = TZeitmeldung::Zeit; return !rei2;
+    case 'A': kind = TZeitmeldung::NichtImZiel; return true;
+    case 'P': kind = TZeitmeldung::NichtGestartet; return true;
+    case 'Q': kind = TZeitmeldung::Disqualifiziert; return rei2;
+    case 'a': kind = TZeitmeldung::Storno; return true;
+    case 'C': kind = Korrektur; return rei2;
+    case 'r': kind = Korrektur; return !rei2;
     default: return false;
     }
 }
@@ -88,33 +70,27 @@ bool StartNrOk(int &startNr, const TZeilenKontext &k)
     return true;
 }
 
-TZeilenErgebnis ImpulseLine(TMicrogateGeraet geraet, const QString &text, const TZeilenKontext &k)
+TZeilenErgebnis ImpulseLine(TMicrogateGeraet geraet, QByteArrayView line, const TZeilenKontext &k)
 {
     const bool rei2 = geraet == TMicrogateGeraet::REI2;
-    int startNr = rei2 ? FieldNumber(text, 11, 5, -1) : FieldNumber(text, 0, 3, -1);
+    int startNr = rei2 ? FieldNumber(line.sliced(11, 5), -1) : FieldNumber(line.sliced(0, 3), -1);
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
     double time = 0;
-    if (rei2) {
-        if (!ReadClockDigits(QStringView(text).mid(29, 6), QStringView(text).mid(35, 4), k.timeDecimals, time))
-            return LineIgnored(QStringLiteral("time not readable"));
-    } else {
-        try {
-            time = ParseDeviceTime(text.mid(8, 12));
-        } catch (const std::exception &) {
-            return LineIgnored(QStringLiteral("time not readable"));
-        }
-    }
+    const bool read = rei2 ? ReadClockDigits(line.sliced(29, 6), line.sliced(35, 4), k.timeDecimals, time)
+                           : ReadDeviceClock(line.sliced(8, 12), time);
+    if (!read)
+        return LineIgnored(QStringLiteral("time not readable"));
     if (time <= 0)
         return LineIgnored(QStringLiteral("time not above 0"));
-    const QChar status = rei2 ? text[28] : text[3];
+    const char status = rei2 ? line[28] : line[3];
     int kind = 0;
     if (!KindOf(geraet, status, kind))
-        return LineIgnored(QStringLiteral("status '%1' unknown").arg(status));
+        return LineIgnored(QStringLiteral("status '%1' unknown").arg(QLatin1Char(status)));
     quint8 channel = 0;
-    const QString code = rei2 ? text.mid(25, 3) : text.mid(5, 3);
+    const QByteArrayView code = rei2 ? line.sliced(25, 3) : line.sliced(5, 3);
     if (!ChannelOf(code, channel))
-        return LineIgnored(QStringLiteral("channel %1 unknown").arg(code));
+        return LineIgnored(QStringLiteral("channel %1 unknown").arg(QString::fromLatin1(code)));
 
     TZeilenErgebnis z;
     if (kind == Korrektur) {
@@ -137,12 +113,11 @@ struct TREIZeiten {
     double start = 0, zwischen = 0, ziel = 0;
 };
 
-bool REITimes(const QString &text, const TZeilenKontext &k, TREIZeiten &t)
+bool REITimes(QByteArrayView line, const TZeilenKontext &k, TREIZeiten &t)
 {
-    const QStringView v(text);
-    return ReadClockDigits(v.mid(9, 6), v.mid(15, 3), k.timeDecimals, t.start)
-        && ReadClockDigits(v.mid(19, 6), v.mid(25, 3), k.timeDecimals, t.zwischen)
-        && ReadClockDigits(v.mid(29, 6), v.mid(35, 3), k.timeDecimals, t.ziel);
+    return ReadClockDigits(line.sliced(9, 6), line.sliced(15, 3), k.timeDecimals, t.start)
+        && ReadClockDigits(line.sliced(19, 6), line.sliced(25, 3), k.timeDecimals, t.zwischen)
+        && ReadClockDigits(line.sliced(29, 6), line.sliced(35, 3), k.timeDecimals, t.ziel);
 }
 
 TTimeQueueItem Satz(int startNr, int run, double time)
@@ -166,26 +141,25 @@ TTimeQueueItem Gespeichert(int startNr, int run, double time, const TZeilenKonte
 
 TZeilenErgebnis ParseMicrogateOnlineLine(TMicrogateGeraet geraet, const QByteArray &line, const TZeilenKontext &k)
 {
-    const QString text = QString::fromLatin1(line);
     switch (geraet) {
     case TMicrogateGeraet::REI2:
-        if (!MatchTemplate(REI2OnlineTemplate(), text))
+        if (!MatchLine(REI2OnlineTemplate, line))
             return LineIgnored(QStringLiteral("no REI2 line"));
-        return ImpulseLine(geraet, text, k);
+        return ImpulseLine(geraet, line, k);
     case TMicrogateGeraet::RT2:
-        if (!MatchTemplate(RT2OnlineTemplate, text))
+        if (!MatchLine(RT2OnlineTemplate, line))
             return LineIgnored(QStringLiteral("no RACETIME2 line"));
-        return ImpulseLine(geraet, text, k);
+        return ImpulseLine(geraet, line, k);
     case TMicrogateGeraet::REI: break;
     }
 
-    if (!MatchTemplate(REITemplate(), text))
+    if (!MatchLine(REITemplate, line))
         return LineIgnored(QStringLiteral("no REI line"));
-    int startNr = FieldNumber(text, 0, 4, -1);
+    int startNr = FieldNumber(QByteArrayView(line).sliced(0, 4), -1);
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
     TREIZeiten t;
-    if (!REITimes(text, k, t))
+    if (!REITimes(line, k, t))
         return LineIgnored(QStringLiteral("time not readable"));
     // The run times count from the start; without it they are no time of day.
     if (t.start <= 0)
@@ -202,56 +176,56 @@ TZeilenErgebnis ParseMicrogateOnlineLine(TMicrogateGeraet geraet, const QByteArr
 
 TZeilenErgebnis ParseMicrogateClassementLine(TMicrogateGeraet geraet, const QByteArray &line, const TZeilenKontext &k)
 {
-    const QString text = QString::fromLatin1(line);
+    const QByteArrayView v(line);
     switch (geraet) {
     case TMicrogateGeraet::REI2: {
-        if (!MatchTemplate(REI2ClassementTemplate(), text))
+        if (!MatchLine(REI2ClassementTemplate, v))
             return LineIgnored(QStringLiteral("no REI2 stored result"));
-        if (text[28] != u'1' || text.mid(25, 3) != u"255")
+        if (v[28] != '1' || v.sliced(25, 3) != "255")
             return LineIgnored(QStringLiteral("no finish record"));
-        int startNr = FieldNumber(text, 11, 5, -1);
+        int startNr = FieldNumber(v.sliced(11, 5), -1);
         if (!StartNrOk(startNr, k))
             return LineIgnored(QStringLiteral("start number not above 0"));
         double time = 0;
-        if (!ReadClockDigits(QStringView(text).mid(29, 6), QStringView(text).mid(35, 4), k.timeDecimals, time))
+        if (!ReadClockDigits(v.sliced(29, 6), v.sliced(35, 4), k.timeDecimals, time))
             return LineIgnored(QStringLiteral("time not readable"));
         if (time <= 0)
             return LineIgnored(QStringLiteral("time not above 0"));
         TZeilenErgebnis z;
-        z.items.push_back(Gespeichert(startNr, FieldNumber(text, 19, 3, 0), time, k));
+        z.items.push_back(Gespeichert(startNr, FieldNumber(v.sliced(19, 3), 0), time, k));
         return z;
     }
     case TMicrogateGeraet::RT2: {
-        if (text.size() < MicrogateRT2ClassementLength)
+        if (v.size() < MicrogateRT2ClassementLength)
             return LineIgnored(QStringLiteral("shorter than a RACETIME2 stored result"));
-        const QString tail = text.right(MicrogateRT2ClassementLength);
-        if (!MatchTemplate(RT2ClassementTemplate(), tail))
+        const QByteArrayView tail = v.last(MicrogateRT2ClassementLength);
+        if (!MatchLine(RT2ClassementTemplate, tail))
             return LineIgnored(QStringLiteral("no RACETIME2 stored result"));
-        if (tail.mid(14, 3) != u"255" || tail[17] != u'1')
+        if (tail.sliced(14, 3) != "255" || tail[17] != '1')
             return LineIgnored(QStringLiteral("no finish record"));
-        int startNr = FieldNumber(tail, 4, 4, -1);
+        int startNr = FieldNumber(tail.sliced(4, 4), -1);
         if (!StartNrOk(startNr, k))
             return LineIgnored(QStringLiteral("start number not above 0"));
         double time = 0;
-        if (!ReadClockDigits(QStringView(tail).mid(20, 6), QStringView(tail).mid(26, 3), k.timeDecimals, time))
+        if (!ReadClockDigits(tail.sliced(20, 6), tail.sliced(26, 3), k.timeDecimals, time))
             return LineIgnored(QStringLiteral("time not readable"));
         if (time <= 0)
             return LineIgnored(QStringLiteral("time not above 0"));
         TZeilenErgebnis z;
-        z.items.push_back(Gespeichert(startNr, FieldNumber(tail, 8, 3, 0), time, k));
+        z.items.push_back(Gespeichert(startNr, FieldNumber(tail.sliced(8, 3), 0), time, k));
         return z;
     }
     case TMicrogateGeraet::REI: break;
     }
 
-    if (!MatchTemplate(REITemplate(), text))
+    if (!MatchLine(REITemplate, v))
         return LineIgnored(QStringLiteral("no REI line"));
-    int startNr = FieldNumber(text, 0, 4, -1);
+    int startNr = FieldNumber(v.sliced(0, 4), -1);
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
-    const int run = FieldNumber(text, 5, 3, 0);
+    const int run = FieldNumber(v.sliced(5, 3), 0);
     TREIZeiten t;
-    if (!REITimes(text, k, t))
+    if (!REITimes(v, k, t))
         return LineIgnored(QStringLiteral("time not readable"));
     TZeilenErgebnis z;
     if (k.szeMode) {

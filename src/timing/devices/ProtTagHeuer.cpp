@@ -1,26 +1,19 @@
 #include "timing/devices/ProtTagHeuer.h"
 
 #include "core/GlobalVars.h"
-#include "core/TimeUtils.h"
 
 #include <algorithm>
 
 namespace {
 
-const QString OnlineTemplate =
-    QStringLiteral("T?### ####\u00A7 ?\u00A7 ##:##:#\u00A7.\u00A7\u00A7\u00A7\u00A7\u00A7\u00A7");
-const QString RunHeadingTemplate = QStringLiteral("S \u00A7\u00A7\u00A7");
-const QString RecordTemplate = QStringLiteral("R ### ####\u00A7    ##:##:#\u00A7.\u00A7\u00A7\u00A7\u00A7\u00A7\u00A7");
+const QByteArray OnlineTemplate = "T?### ####\xA7 ?\xA7 ##:##:#\xA7.\xA7\xA7\xA7\xA7\xA7\xA7";
+const QByteArray RunHeadingTemplate = "S \xA7\xA7\xA7";
+const QByteArray RecordTemplate = "R ### ####\xA7    ##:##:#\xA7.\xA7\xA7\xA7\xA7\xA7\xA7";
 
 // Positions 16 on: hh:mm:ss and the decimals in use, of the six the device prints.
-bool TimeOf(const QString &text, const TZeilenKontext &k, double &time)
+bool TimeOf(QByteArrayView line, const TZeilenKontext &k, double &time)
 {
-    try {
-        time = ParseDeviceTime(text.mid(15, std::clamp(k.timeDecimals, 1, 6) + 9));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    return ReadDeviceClock(line.sliced(15, std::clamp(k.timeDecimals, 1, 6) + 9), time);
 }
 
 bool StartNrOk(int &startNr, const TZeilenKontext &k)
@@ -39,10 +32,10 @@ TZeilenErgebnis ParseTagHeuerOnlineLine(TTagHeuerGeraet geraet, const QByteArray
 {
     if (line.size() < TagHeuerLineLength)
         return LineIgnored(QStringLiteral("shorter than 30 characters"));
-    const QString text = QString::fromLatin1(line.right(TagHeuerLineLength));
-    if (!MatchTemplate(OnlineTemplate, text))
+    const QByteArrayView text = QByteArrayView(line).last(TagHeuerLineLength);
+    if (!MatchLine(OnlineTemplate, text))
         return LineIgnored(QStringLiteral("no time line"));
-    int startNr = FieldNumber(text, 6, 5, -1);
+    int startNr = FieldNumber(text.sliced(6, 5), -1);
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
     double time = 0;
@@ -52,33 +45,33 @@ TZeilenErgebnis ParseTagHeuerOnlineLine(TTagHeuerGeraet geraet, const QByteArray
         return LineIgnored(QStringLiteral("time not above 0"));
 
     quint8 kind;
-    switch (text[1].unicode()) {
-    case u' ':
-    case u'*':
-    case u'+':
-    case u'=': kind = TZeitmeldung::Zeit; break;
-    case u'-':
-    case u'C': kind = TZeitmeldung::Storno; break;
-    case u'D': kind = TZeitmeldung::Disqualifiziert; break;
-    default: return LineIgnored(QStringLiteral("status '%1' unknown").arg(text[1]));
+    switch (text[1]) {
+    case ' ':
+    case '*':
+    case '+':
+    case '=': kind = TZeitmeldung::Zeit; break;
+    case '-':
+    case 'C': kind = TZeitmeldung::Storno; break;
+    case 'D': kind = TZeitmeldung::Disqualifiziert; break;
+    default: return LineIgnored(QStringLiteral("status '%1' unknown").arg(QLatin1Char(text[1])));
     }
 
-    const QChar digit = text[13];
+    const char digit = text[13];
     quint8 channel;
     if (geraet == TTagHeuerGeraet::TH520) {
-        if (digit == u'1')
+        if (digit == '1')
             channel = TZeitmeldung::Start;
-        else if (digit == u'2')
+        else if (digit == '2')
             channel = TZeitmeldung::Ziel;
         else
-            return LineIgnored(QStringLiteral("channel %1 unknown").arg(digit));
+            return LineIgnored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(digit)));
     } else {
-        switch (digit.unicode()) {
-        case u'1': channel = TZeitmeldung::Start; break;
-        case u'2': channel = TZeitmeldung::Zwischenzeit1; break;
-        case u'3': channel = TZeitmeldung::Zwischenzeit2; break;
-        case u'4': channel = TZeitmeldung::Ziel; break;
-        default: return LineIgnored(QStringLiteral("channel %1 unknown").arg(digit));
+        switch (digit) {
+        case '1': channel = TZeitmeldung::Start; break;
+        case '2': channel = TZeitmeldung::Zwischenzeit1; break;
+        case '3': channel = TZeitmeldung::Zwischenzeit2; break;
+        case '4': channel = TZeitmeldung::Ziel; break;
+        default: return LineIgnored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(digit)));
         }
     }
 
@@ -96,15 +89,15 @@ TZeilenErgebnis ParseTagHeuerClassementLine(const QByteArray &line, const TZeile
 {
     if (line.size() < 5)
         return LineIgnored(QStringLiteral("shorter than 5 characters"));
-    const QString text = QString::fromLatin1(line);
-    if (MatchTemplate(RunHeadingTemplate, text.left(5))) {
-        run = FieldNumber(text, 2, 3, 0);
+    const QByteArrayView text(line);
+    if (MatchLine(RunHeadingTemplate, text.first(5))) {
+        run = FieldNumber(text.sliced(2, 3), 0);
         return {};
     }
     // Headings and other text of the printout are no records.
-    if (!MatchTemplate(RecordTemplate, text))
+    if (!MatchLine(RecordTemplate, text))
         return LineIgnored(QStringLiteral("no stored result"));
-    int startNr = FieldNumber(text, 6, 5, -1);
+    int startNr = FieldNumber(text.sliced(6, 5), -1);
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
     double time = 0;
@@ -117,7 +110,7 @@ TZeilenErgebnis ParseTagHeuerClassementLine(const QByteArray &line, const TZeile
         z.items.push_back(PostTimeItem(startNr, run, time, false));
     } else {
         TClassementSatz r;
-        r.Sequence = FieldNumber(text, 2, 3, 0);
+        r.Sequence = FieldNumber(text.sliced(2, 3), 0);
         r.StartNr = startNr;
         r.Run = run;
         r.Time = time;

@@ -2,7 +2,7 @@
 
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
-#include "core/TimeUtils.h"
+#include "core/TimeUtils.h" // FormatZeit
 
 #include <algorithm>
 
@@ -10,13 +10,13 @@ namespace {
 
 constexpr qsizetype TemplateLength = 14;
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // The lead byte and 13 digits, cut to the record's length: 11 to 14 bytes, 0 to 3 decimals.
-bool MatchesRecord(const QByteArray &record, uchar lead)
+bool MatchesRecord(QByteArrayView record, uchar lead)
 {
-    if (record.size() <= 10 || record.size() > TemplateLength)
-        return false;
-    const QString templ = QChar(char16_t(lead)) + QString(TemplateLength - 1, QChar(0x00A7));
-    return MatchTemplate(templ.left(record.size()), QString::fromLatin1(record));
+    return record.size() > 10 && record.size() <= TemplateLength && uchar(record[0]) == lead
+        && std::all_of(record.begin() + 1, record.end(), IsDigit);
 }
 
 bool StartNrOk(int &startNr, const TZeilenKontext &k)
@@ -30,10 +30,12 @@ bool StartNrOk(int &startNr, const TZeilenKontext &k)
 }
 
 // Positions 6 to 11 and the decimals after them.
-bool TimeOf(const QString &text, const TZeilenKontext &k, double &time)
+bool TimeOf(QByteArrayView record, const TZeilenKontext &k, double &time)
 {
-    return ReadClockDigits(QStringView(text).mid(5, 6), QStringView(text).mid(11), k.timeDecimals, time);
+    return ReadClockDigits(record.sliced(5, 6), record.sliced(11), k.timeDecimals, time);
 }
+
+char HexDigit(int v) { return "0123456789ABCDEF"[v & 15]; }
 
 } // namespace
 
@@ -41,12 +43,12 @@ TZeilenErgebnis ParseTagHeuer50xOnlineRecord(const QByteArray &record, const TZe
 {
     if (!MatchesRecord(record, TagHeuerOnlineLead))
         return LineIgnored(QStringLiteral("no time record"));
-    const QString text = QString::fromLatin1(record);
-    int startNr = FieldNumber(text, 1, 3, -1);
+    const QByteArrayView v(record);
+    int startNr = FieldNumber(v.sliced(1, 3), -1);
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
     double time = 0;
-    if (!TimeOf(text, k, time))
+    if (!TimeOf(v, k, time))
         return LineIgnored(QStringLiteral("time not readable"));
     if (time <= 0)
         return LineIgnored(QStringLiteral("time not above 0"));
@@ -54,12 +56,12 @@ TZeilenErgebnis ParseTagHeuer50xOnlineRecord(const QByteArray &record, const TZe
     m.StartNr = startNr;
     m.Kind = TZeitmeldung::Zeit;
     m.Time = time;
-    if (text[4] == u'1')
+    if (v[4] == '1')
         m.Channel = TZeitmeldung::Start;
-    else if (text[4] == u'2')
+    else if (v[4] == '2')
         m.Channel = TZeitmeldung::Ziel;
     else
-        return LineIgnored(QStringLiteral("channel %1 unknown").arg(text[4]));
+        return LineIgnored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(v[4])));
     TZeilenErgebnis z;
     z.items.emplace_back(m);
     return z;
@@ -70,17 +72,17 @@ TZeilenErgebnis ParseTagHeuer502ClassementRecord(const QByteArray &record, const
 {
     if (!MatchesRecord(record, TagHeuer502ClassementLead))
         return LineIgnored(QStringLiteral("no stored record"));
-    const QString text = QString::fromLatin1(record);
-    int startNr = FieldNumber(text, 1, 3, -1);
+    const QByteArrayView v(record);
+    int startNr = FieldNumber(v.sliced(1, 3), -1);
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
     double time = 0;
-    if (!TimeOf(text, k, time))
+    if (!TimeOf(v, k, time))
         return LineIgnored(QStringLiteral("time not readable"));
-    const QChar channel = text[4];
-    if (channel != u'1' && channel != u'2')
-        return LineIgnored(QStringLiteral("channel %1 unknown").arg(channel));
-    const bool isStart = channel == u'1';
+    const char channel = v[4];
+    if (channel != '1' && channel != '2')
+        return LineIgnored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(channel)));
+    const bool isStart = channel == '1';
     if (k.szeMode) {
         TZeilenErgebnis z;
         z.items.push_back(PostTimeItem(startNr, 0, time, isStart));
@@ -147,14 +149,20 @@ TZeilenErgebnis ParseTagHeuer505ClassementRecord(const QByteArray &record, const
         startNr = 0;
         return LineIgnored(QStringLiteral("stored record of %1 bytes, not 8").arg(record.size()));
     }
-    const QString h = QString::fromLatin1(record.mid(1).toHex().toUpper());
-    const QString type = h.left(2);
-    if (type == u"DD") {
+    // The seven data bytes as 14 hexadecimal digits: BCD bytes give their two decimal digits.
+    char h[14];
+    for (int i = 0; i < 7; ++i) {
+        h[2 * i] = HexDigit(uchar(record[i + 1]) >> 4);
+        h[2 * i + 1] = HexDigit(uchar(record[i + 1]));
+    }
+    const QByteArrayView hv(h, 14);
+    const QByteArrayView type = hv.first(2);
+    if (type == "DD") {
         int nr = startNr;
         if (!StartNrOk(nr, k))
             return LineIgnored(QStringLiteral("time record without start number"));
         double time = 0;
-        if (!ReadClockDigits(QStringView(h).mid(5, 6), QStringView(h).mid(11, 3), std::min(3, k.timeDecimals), time))
+        if (!ReadClockDigits(hv.sliced(5, 6), hv.sliced(11, 3), std::min(3, k.timeDecimals), time))
             return LineIgnored(QStringLiteral("time not readable"));
         if (time <= 0)
             return LineIgnored(QStringLiteral("time not above 0"));
@@ -163,7 +171,7 @@ TZeilenErgebnis ParseTagHeuer505ClassementRecord(const QByteArray &record, const
             z.items.push_back(PostTimeItem(nr, 0, time, false));
         } else {
             TClassementSatz r;
-            r.Sequence = FieldNumber(h, 2, 3, 0);
+            r.Sequence = FieldNumber(hv.sliced(2, 3), 0);
             r.StartNr = nr;
             r.Time = time;
             r.FinishFlag = 1;
@@ -171,11 +179,11 @@ TZeilenErgebnis ParseTagHeuer505ClassementRecord(const QByteArray &record, const
         }
         return z;
     }
-    if (type == u"FF") {
+    if (type == "FF") {
         startNr = 0;
         return {};
     }
-    startNr = (uchar(record[2]) & 0x08) ? FieldNumber(h, 0, 3, 0) : 0;
+    startNr = (uchar(record[2]) & 0x08) ? FieldNumber(hv.first(3), 0) : 0;
     return {};
 }
 
