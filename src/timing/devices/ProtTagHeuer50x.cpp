@@ -216,14 +216,13 @@ void TProt_TAGHeuer_50x::ParseOnlineLine(QByteArray &line)
 void TProt_TAGHeuer_50x::ParseClassementLine(QByteArray &line)
 {
     MarkClassementActivity();
-    if (m_geraet == TTagHeuer50xGeraet::TH505) {
-        Queue(ParseTagHeuer505ClassementRecord(line, m_kontext, m_startNr), line);
-        return;
-    }
     TZeilenErgebnis z;
     {
         QMutexLocker guard(&m_bufferLock);
-        z = ParseTagHeuer502ClassementRecord(line, m_kontext, m_buffer);
+        if (m_geraet == TTagHeuer50xGeraet::TH505)
+            z = ParseTagHeuer505ClassementRecord(line, m_kontext, m_startNr);
+        else
+            z = ParseTagHeuer502ClassementRecord(line, m_kontext, m_buffer);
         m_recordSeen = true;
     }
     Queue(z, line);

@@ -62,11 +62,12 @@ private:
     TTagHeuer50xGeraet m_geraet;
     TZeilenKontext m_kontext;
     TByteRule m_rule;
+    // The state of a transfer: read by the driver thread, reset by StartClassement in the main
+    // thread, so both under the lock.
+    mutable QMutex m_bufferLock;
     int m_startNr = 0; // 505: of the start-number record before
-
     // 502: filled by the driver thread, delivered by the receiving window's timer. It exists from
     // the start: a record may come before the transfer is started.
-    mutable QMutex m_bufferLock;
     std::vector<TTagHeuer502Zeit> m_buffer;
     bool m_recordSeen = false; // a transfer is not complete before its first record
 };
