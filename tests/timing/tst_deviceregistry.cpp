@@ -111,14 +111,16 @@ void TestDeviceRegistry::typesInTheirOrderWithTheirAnswers()
     QCOMPARE(row.type->ClassName(), className);
     QCOMPARE(row.type->Capabilities(), caps);
     QCOMPARE(row.type->SupportsRunDisplay(), caps.SupportsRunDisplay);
-    // A type whose driver this version lacks is listed but cannot be started; those with a
-    // driver tell the user how to set the device up.
-    const bool withDriver = className.startsWith(u"TProt_Alge_") || className == u"TProt_Longines_TL5005";
-    QCOMPARE(row.type->HasDriver(), withDriver);
+    // Every type of the list has its driver; each tells the user how to set the device up but
+    // those that need no setting on the device.
+    QVERIFY(row.type->HasDriver());
     QString hint;
     row.type->SetupHint(hint);
-    // The TdC 4000 needs no setting on the device.
-    QCOMPARE(!hint.isEmpty(), withDriver && className != u"TProt_Alge_TdC4000");
+    const bool noSetting =
+        className == u"TProt_Alge_TdC4000" || className == u"TProt_TAGHeuer_520" || className == u"TProt_TAGHeuer_705";
+    QCOMPARE(hint.isEmpty(), noSetting);
+    if (className.startsWith(u"TProt_Alge_TdC8000") || className == u"TProt_Alge_Timy")
+        QVERIFY(hint.contains(u"9600 Baud"));
 }
 
 void TestDeviceRegistry::raceTimingRegistersEveryTypeAndWithdrawsThem()
