@@ -46,8 +46,10 @@ inline QString Broken(const std::vector<TTimeQueueItem> &items, const QString &i
             const auto &c = std::get<TClassementSatz>(item);
             if (c.StartNr < 0 || c.StartNr > 9999 || c.Sequence < 0 || c.Run < 0 || c.Run > 9)
                 return QStringLiteral("start number %1, sequence %2, run %3").arg(c.StartNr).arg(c.Sequence).arg(c.Run);
-            if (!(c.Time >= 0 && c.Time < 1.0))
+            if (!(c.Time >= 0 && c.Time < 1.0) || !(c.ZielOhneStart >= 0 && c.ZielOhneStart < 1.0))
                 return QStringLiteral("stored time %1").arg(c.Time, 0, 'f', 6);
+            if (c.Time != 0 && c.ZielOhneStart != 0)
+                return QStringLiteral("a run time and a finish without start");
         }
     }
     return {};

@@ -26,7 +26,7 @@ inline TTimeQueueItem M(int startNr, quint8 kind, quint8 channel, double time)
     return TZeitmeldung{startNr, kind, channel, time};
 }
 
-inline TTimeQueueItem C(int sequence, int startNr, int run, double time, bool review = false)
+inline TTimeQueueItem C(int sequence, int startNr, int run, double time)
 {
     TClassementSatz r;
     r.Sequence = sequence;
@@ -34,7 +34,16 @@ inline TTimeQueueItem C(int sequence, int startNr, int run, double time, bool re
     r.Run = run;
     r.Time = time;
     r.FinishFlag = 1;
-    r.NeedsReview = review;
+    return r;
+}
+
+// A finish without its start: no run time, its time of day for review.
+inline TTimeQueueItem WithoutStart(int startNr, double finish)
+{
+    TClassementSatz r;
+    r.StartNr = startNr;
+    r.FinishFlag = 1;
+    r.ZielOhneStart = finish;
     return r;
 }
 
@@ -60,7 +69,9 @@ inline QString Describe(const Items &items)
                        .arg(r->Run)
                        .arg(r->Time * 86400.0, 0, 'f', 4)
                        .arg(r->FinishFlag)
-                       .arg(r->NeedsReview ? QStringLiteral(",review") : QString());
+                       .arg(r->ZielOhneStart != 0
+                                ? QStringLiteral(",ohne Start %1").arg(r->ZielOhneStart * 86400.0, 0, 'f', 4)
+                                : QString());
     }
     return out.join(u' ');
 }

@@ -164,11 +164,16 @@ private slots:
             QVERIFY2(fastOk == sharedOk, field.constData());
             if (fastOk)
                 QVERIFY2(fast == shared, field.constData());
-            // The byte matcher against the shared one, on templates of every rule.
-            for (const QString &templ : {QStringLiteral("##:##:#\u00A7.\u00A7"), QStringLiteral("&0?: \u00A7")}) {
-                const bool shared =
-                    field.size() >= templ.size() && MatchTemplate(templ, QString::fromLatin1(field.left(templ.size())));
-                QVERIFY2(MatchBytes(templ, field) == shared, field.constData());
+            // The byte matcher against the shared one, on templates of every rule, on the whole
+            // field and on its start.
+            for (const QByteArray &templ :
+                 {QByteArray("##:##:#\xA7.\xA7"), QByteArray("&0?: \xA7"), QByteArray("##:##:#\xA7.\xA7\xA7\xA7")}) {
+                const QString text = QString::fromLatin1(templ);
+                const bool whole = MatchTemplate(text, QString::fromLatin1(field));
+                QVERIFY2(MatchBytes(templ, field) == whole, field.constData());
+                const bool start =
+                    field.size() >= templ.size() && MatchTemplate(text, QString::fromLatin1(field.left(templ.size())));
+                QVERIFY2(MatchBytes(templ, field, TTemplateFit::LineStart) == start, field.constData());
             }
         }
     }

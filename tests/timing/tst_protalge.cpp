@@ -280,6 +280,11 @@ void TestProtAlge::classementLines_data()
                              "i0014 RT  00:00:54.0000    abcd", " 0015 C0  10:00:00.0000", "?0016 RT  00:00:55.0000",
                              " 0017 MT  00:00:56.0000", "ALGE TIMING"}
         << Items{C(3, 12, Tod(0, 0, 52.34)), C(0, 13, Tod(0, 0, 53.0)), C(0, 14, Tod(0, 0, 54.0))};
+    // A sequence below 1 is no rank the device printed.
+    QTest::newRow("Timy: signed sequence")
+        << TAlgeGeraet::Timy << false
+        << QList<QByteArray>{" 0018 RT  00:00:57.0000      -5", " 0019 RT  00:00:58.0000      +7"}
+        << Items{C(0, 18, Tod(0, 0, 57.0)), C(0, 19, Tod(0, 0, 58.0))};
     QTest::newRow("Timy special timing: start and finish impulses")
         << TAlgeGeraet::Timy << true
         << QList<QByteArray>{" 0012 RT  00:00:52.3400       3", "?0013 C0  10:00:00.0000", "i0013 C1  10:00:52.0000",

@@ -45,9 +45,9 @@ struct TClassementSatz {
     int Run = 0;           // 0: the device gave none
     quint8 FinishFlag = 1; // 1 finish or run time, 0 start time
     double Time = 0;
-    // The device gave a finish without its start: Time is that finish, no run time; the
-    // receiver leaves it to the user.
-    bool NeedsReview = false;
+    // A finish the device gave no start for: its time of day, for the user to check. Time stays 0
+    // then, since a time of day is no run time.
+    double ZielOhneStart = 0;
 
     bool operator==(const TClassementSatz &) const = default;
 };

@@ -2,85 +2,107 @@
 
 #include "core/TimeUtils.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
 
+constexpr double SecondsPerDay = 86400.0;
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllDigits(QByteArrayView s) { return std::all_of(s.begin(), s.end(), IsDigit); }
+
+int TwoDigits(char a, char b) { return (a - '0') * 10 + (b - '0'); }
 
 // A two-character field of digits or blanks without a blank after a digit; -1 otherwise.
 int Pair(char a, char b)
 {
     if (a == ' ')
         return b == ' ' ? 0 : IsDigit(b) ? b - '0' : -1;
-    return IsDigit(a) && IsDigit(b) ? (a - '0') * 10 + (b - '0') : -1;
+    return IsDigit(a) && IsDigit(b) ? TwoDigits(a, b) : -1;
 }
 
-// The plain form only; false leaves the field to ParseDeviceTime.
-bool Plain(QByteArrayView f, double &time)
+// The time from its fields: the seconds' tens (a blank or a digit), units and decimals are read as
+// the decimal text they are, so that they give the same double as the time written out.
+bool Compose(int hours, int minutes, char tens, char units, QByteArrayView decimals, int keepDecimals, double &time)
 {
-    // ParseDeviceTime reads the seconds from at most ten characters.
-    const qsizetype end = std::min<qsizetype>(f.size(), 16);
-    const int hours = Pair(f[0], f[1]);
-    const int minutes = Pair(f[3], f[4]);
-    if (hours < 0 || minutes < 0 || !IsDigit(f[7]) || !(f[6] == ' ' || IsDigit(f[6])))
+    if (hours < 0 || minutes < 0 || hours >= 24 || minutes >= 60)
         return false;
     char number[16];
     int n = 0;
-    if (f[6] != ' ')
-        number[n++] = f[6];
-    number[n++] = f[7];
-    number[n++] = '.';
-    qsizetype i = 9;
-    while (i < end && IsDigit(f[i]))
-        number[n++] = f[i++];
-    if (i == 9)
-        return false;
-    while (i < end && f[i] == ' ')
-        ++i;
-    if (i != end)
-        return false;
+    if (tens != ' ')
+        number[n++] = tens;
+    number[n++] = units;
+    qsizetype keep = std::min<qsizetype>(decimals.size(), 12);
+    if (keepDecimals >= 0)
+        keep = std::min<qsizetype>(keep, keepDecimals);
+    if (keep > 0) {
+        number[n++] = '.';
+        for (qsizetype i = 0; i < keep; ++i)
+            number[n++] = decimals[i];
+    }
     double seconds = 0;
     const auto read = std::from_chars(number, number + n, seconds);
-    if (read.ec != std::errc() || read.ptr != number + n)
+    if (read.ec != std::errc() || read.ptr != number + n || seconds >= 60)
         return false;
-    if (hours >= 24 || minutes >= 60 || seconds >= 60)
-        return false;
-    time = (hours * 3600.0 + minutes * 60.0 + seconds) / 86400.0;
+    time = (hours * 3600.0 + minutes * 60.0 + seconds) / SecondsPerDay;
     return true;
+}
+
+// "hh:mm:ss.fff" with digits and leading blanks in its fields. The shared parser reads the seconds
+// from at most ten characters, allows blanks after them and wants a decimal; false leaves a field
+// of that form to it.
+bool Printed(QByteArrayView f, bool shared, int keepDecimals, double &time)
+{
+    if (f.size() < 9)
+        return false;
+    const qsizetype end = shared ? std::min<qsizetype>(f.size(), 16) : f.size();
+    if (!IsDigit(f[7]) || !(f[6] == ' ' || IsDigit(f[6])))
+        return false;
+    qsizetype i = 9;
+    while (i < end && IsDigit(f[i]))
+        ++i;
+    const QByteArrayView decimals = f.sliced(9, i - 9);
+    if (shared) {
+        if (decimals.isEmpty())
+            return false;
+        while (i < end && f[i] == ' ')
+            ++i;
+    }
+    return i == end && Compose(Pair(f[0], f[1]), Pair(f[3], f[4]), f[6], f[7], decimals, keepDecimals, time);
+}
+
+bool Digits(QByteArrayView f, int keepDecimals, double &time)
+{
+    return f.size() >= 6 && AllDigits(f)
+        && Compose(TwoDigits(f[0], f[1]), TwoDigits(f[2], f[3]), f[4], f[5], f.sliced(6), keepDecimals, time);
 }
 
 } // namespace
 
-bool ReadDeviceTime(QByteArrayView field, double &time, QString &why)
+TZeilenErgebnis LineIgnored(const QString &why)
 {
-    if (field.size() >= 9 && Plain(field, time))
-        return true;
-    try {
-        time = ParseDeviceTime(QString::fromLatin1(field));
-        return true;
-    } catch (const std::exception &e) {
-        why = QStringLiteral("time not readable: %1").arg(QString::fromUtf8(e.what()));
-        return false;
-    }
+    TZeilenErgebnis z;
+    z.ignored = why;
+    return z;
 }
 
-bool MatchBytes(QStringView templ, QByteArrayView line)
+bool MatchBytes(QByteArrayView templ, QByteArrayView line, TTemplateFit fit)
 {
-    if (line.size() < templ.size())
+    if (fit == TTemplateFit::WholeLine ? line.size() != templ.size() : line.size() < templ.size())
         return false;
     for (qsizetype i = 0; i < templ.size(); ++i) {
-        const char16_t t = templ[i].unicode();
         const char c = line[i];
         bool ok;
-        switch (t) {
-        case u'#': ok = IsDigit(c) || c == ' '; break;
-        case TemplateDigit.unicode(): ok = IsDigit(c); break;
-        case u'&': ok = c >= '1' && c <= '9'; break;
-        case u'0': ok = c == '0' || c == ' '; break;
-        case u':': ok = c == ':' || c == ' '; break;
-        case u'?': ok = true; break;
-        default: ok = char16_t(uchar(c)) == t; break;
+        switch (templ[i]) {
+        case '#': ok = IsDigit(c) || c == ' '; break;
+        case TemplateDigitByte: ok = IsDigit(c); break;
+        case '&': ok = c >= '1' && c <= '9'; break;
+        case '0': ok = c == '0' || c == ' '; break;
+        case ':': ok = c == ':' || c == ' '; break;
+        case '?': ok = true; break;
+        default: ok = c == templ[i]; break;
         }
         if (!ok)
             return false;
@@ -88,20 +110,48 @@ bool MatchBytes(QStringView templ, QByteArrayView line)
     return true;
 }
 
-int NumberOf(QByteArrayView digits)
+bool ReadDeviceTime(QByteArrayView field, double &time, QString &why, TTimeForm form, int keepDecimals)
 {
-    qsizetype from = 0, to = digits.size();
-    while (from < to && digits[from] == ' ')
+    switch (form) {
+    case TTimeForm::Strict:
+        if (Printed(field, false, keepDecimals, time))
+            return true;
+        break;
+    case TTimeForm::Digits:
+        if (Digits(field, keepDecimals, time))
+            return true;
+        break;
+    case TTimeForm::Shared:
+        if (Printed(field, true, keepDecimals, time))
+            return true;
+        if (keepDecimals >= 0)
+            field = field.first(std::min<qsizetype>(field.size(), 9 + keepDecimals));
+        try {
+            time = ParseDeviceTime(QString::fromLatin1(field));
+            return true;
+        } catch (const std::exception &e) {
+            why = QStringLiteral("time not readable: %1").arg(QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    why = QStringLiteral("time not readable");
+    return false;
+}
+
+int FieldNumber(QByteArrayView field, int fallback)
+{
+    qsizetype from = 0, to = field.size();
+    while (from < to && field[from] == ' ')
         ++from;
-    while (to > from && digits[to - 1] == ' ')
+    while (to > from && field[to - 1] == ' ')
         --to;
     if (from == to || to - from > 9)
-        return -1;
+        return fallback;
     int n = 0;
     for (qsizetype i = from; i < to; ++i) {
-        if (!IsDigit(digits[i]))
-            return -1;
-        n = n * 10 + (digits[i] - '0');
+        if (!IsDigit(field[i]))
+            return fallback;
+        n = n * 10 + (field[i] - '0');
     }
     return n;
 }

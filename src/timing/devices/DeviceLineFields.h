@@ -1,18 +1,59 @@
 #pragma once
-// The fields of a device line, read straight from its bytes without copies: a device reads
-// thousands of lines in a race, and its reading must keep pace with the port.
+// What the line functions of the timing devices share: the small context a line is read in, what
+// a line gives, and the reading of its fields. Lines are read as the bytes they are, without a text
+// copy: a race's lines must be read far faster than they come.
+#include "timing/devices/ComProt.h"
+
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringView>
 
-// The time field "hh:mm:ss.fff": the plain form read here, anything else through ParseDeviceTime,
-// so both give the same time and refuse the same fields (hours from 24, minutes or seconds from
-// 60, a blank after a digit). False, with the reason, when the field holds no time of day.
-bool ReadDeviceTime(QByteArrayView field, double &time, QString &why);
+#include <vector>
 
-// Whether the line begins with the template's length of bytes matching it, by the rules of
-// MatchTemplate (the line's bytes read as Latin-1).
-bool MatchBytes(QStringView templ, QByteArrayView line);
+struct TZeilenKontext {
+    bool szeMode = false;
+    int timeDecimals = 4; // decimals beyond these are dropped where the device's reading says so
+};
 
-// Digits between blanks; -1 when the bytes hold no number (a blank inside included).
-int NumberOf(QByteArrayView digits);
+// What one line gives.
+struct TZeilenErgebnis {
+    std::vector<TTimeQueueItem> items; // queued together, in this order
+    QString ignored;                   // why a line that looked like data gave nothing; empty otherwise
+};
+
+TZeilenErgebnis LineIgnored(const QString &why);
+
+// The template byte for a digit (TemplateDigit as Latin-1).
+inline constexpr char TemplateDigitByte = '\xA7';
+
+enum class TTemplateFit {
+    WholeLine, // the line has the template's length
+    LineStart, // the line begins with the template's length of bytes matching it
+};
+
+// A line against a template by the rules of MatchTemplate, the line's bytes read as Latin-1: '#'
+// digit or blank, '\xA7' digit, '&' digit 1-9, '0' zero or blank, ':' colon or blank, '?' any
+// byte, any other byte itself.
+bool MatchBytes(QByteArrayView templ, QByteArrayView line, TTemplateFit fit = TTemplateFit::WholeLine);
+
+// How a device writes a time of day.
+enum class TTimeForm {
+    // "hh:mm:ss.fff" read as ParseDeviceTime reads it: the same time, the same fields refused
+    // (under nine characters, hours from 24, minutes or seconds from 60, a blank after a digit).
+    Shared,
+    // "hh:mm:ss.fff" with nothing but digits and leading blanks in its fields: unlike Shared, no
+    // unreadable hours or minutes read as 0, no sign, exponent or blank around the seconds.
+    Strict,
+    // "hhmmss" and its decimals without separators, digits only.
+    Digits,
+};
+
+// The time of day in `field`, decimals beyond `keepDecimals` dropped (-1 keeps them all; dropped
+// decimals must still be digits, but in the Shared form's fallback). False, with the reason, when
+// the field holds no time of day.
+bool ReadDeviceTime(QByteArrayView field, double &time, QString &why, TTimeForm form = TTimeForm::Shared,
+                    int keepDecimals = -1);
+
+// The field, blanks around it dropped, as a non-negative integer of at most nine digits;
+// `fallback` when it holds anything else (a blank inside, no digit at all).
+int FieldNumber(QByteArrayView field, int fallback = -1);

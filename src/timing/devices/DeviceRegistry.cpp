@@ -9,6 +9,9 @@
 #include "timing/devices/ProtAlgeFamilie.h"
 #include "timing/devices/ProtAlgeTdC8000.h"
 #include "timing/devices/ProtLonginesTL5005.h"
+#include "timing/devices/ProtMicrogate.h"
+#include "timing/devices/ProtTagHeuer.h"
+#include "timing/devices/ProtTagHeuer50x.h"
 
 TComProtType::TComProtType(QString className, TDriverCapabilities caps, TDriverFactory factory, QString setupHint)
     : m_className(std::move(className)), m_caps(caps), m_factory(std::move(factory)), m_setupHint(std::move(setupHint))
@@ -69,6 +72,14 @@ const TDriverData Drivers[] = {
     {"TProt_Alge_S4", &MakeAlgeS4, &AlgeS4SetupHint},
     {"TProt_Alge_Comet", &MakeAlgeComet, &AlgeCometSetupHint},
     {"TProt_Longines_TL5005", &MakeLonginesTL5005, &LonginesTL5005SetupHint},
+    {"TProt_Microgate_REI2", &MakeMicrogateREI2, [] { return MicrogateSetupHint(TMicrogateGeraet::REI2); }},
+    {"TProt_Microgate_RT2", &MakeMicrogateRT2, [] { return MicrogateSetupHint(TMicrogateGeraet::RT2); }},
+    {"TProt_Microgate_REI", &MakeMicrogateREI, [] { return MicrogateSetupHint(TMicrogateGeraet::REI); }},
+    {"TProt_TAGHeuer_520", &MakeTagHeuer520, [] { return QString(); }},
+    {"TProt_TAGHeuer_705", &MakeTagHeuer705, [] { return QString(); }},
+    {"TProt_TAGHeuer_605", &MakeTagHeuer605, &TagHeuer605SetupHint},
+    {"TProt_TAGHeuer_502", &MakeTagHeuer502, [] { return TagHeuer50xSetupHint(TTagHeuer50xGeraet::TH502); }},
+    {"TProt_TAGHeuer_505", &MakeTagHeuer505, [] { return TagHeuer50xSetupHint(TTagHeuer50xGeraet::TH505); }},
 };
 
 const TDriverData *DriverOf(const char *className)

@@ -42,6 +42,17 @@ TByteRule LeadByteRule(std::initializer_list<uchar> leadBytes, uchar lowest, cha
     };
 }
 
+TByteRule FixedLengthLeadByteRule(std::initializer_list<uchar> leadBytes, qsizetype length, char terminator)
+{
+    return [leads = std::vector<uchar>(leadBytes), length, terminator](uchar b, const QByteArray &current) {
+        if (current.isEmpty())
+            return std::find(leads.begin(), leads.end(), b) != leads.end() ? TByteAction::StartWith : TByteAction::Drop;
+        if (current.size() < length)
+            return TByteAction::Append;
+        return b == uchar(terminator) ? TByteAction::EndLine : TByteAction::Append;
+    };
+}
+
 TLineAssembler::TLineAssembler(TByteRule rule, std::chrono::milliseconds receiveTimeout, TDeviceClock::time_point now)
     : m_rule(std::move(rule)), m_timeout(receiveTimeout), m_lastByte(now)
 { }

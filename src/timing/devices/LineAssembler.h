@@ -32,6 +32,9 @@ TByteRule StxRestartByteRule(char terminator = '\r');
 // A record begins only at one of the lead bytes; before it everything is dropped. Inside a record
 // bytes from `lowest` up are appended (the lead bytes lie above 127).
 TByteRule LeadByteRule(std::initializer_list<uchar> leadBytes, uchar lowest = 32, char terminator = '\r');
+// Binary records of a fixed length that begin at a lead byte: inside the record every byte is data,
+// the terminator too; only the terminator after the last byte ends it.
+TByteRule FixedLengthLeadByteRule(std::initializer_list<uchar> leadBytes, qsizetype length, char terminator = '\r');
 
 class TLineAssembler {
 public:

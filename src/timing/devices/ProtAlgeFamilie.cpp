@@ -40,18 +40,21 @@ bool TimeOf(QByteArrayView line, qsizetype pos, qsizetype n, double &time, QStri
 qsizetype TimeChars(int timeDecimals, int most) { return std::clamp(timeDecimals, 0, most) + 9; }
 
 // The first `count` characters of the template.
-bool Matches(QStringView templ, QByteArrayView line, qsizetype count) { return MatchBytes(templ.first(count), line); }
+bool Matches(QByteArrayView templ, QByteArrayView line, qsizetype count)
+{
+    return MatchBytes(templ.first(count), line, TTemplateFit::LineStart);
+}
 
 // --- TdC 4000 -----------------------------------------------------------------------------------
 
-const QString TdC4000Display = QStringLiteral("\u00A7\u00A7\u00A7.    ##:##:#\u00A7?#");
-const QString TdC4000Time = QStringLiteral("##\u00A7?    ##:##:#\u00A7.\u00A7\u00A7\u00A7");
-const QString TdC4000Heading = QStringLiteral("##\u00A7.");
-const QString TdC4000Record = QStringLiteral("### ?? ##:##:#\u00A7.\u00A7");
+const QByteArray TdC4000Display = "\xA7\xA7\xA7.    ##:##:#\xA7?#";
+const QByteArray TdC4000Time = "##\xA7?    ##:##:#\xA7.\xA7\xA7\xA7";
+const QByteArray TdC4000Heading = "##\xA7.";
+const QByteArray TdC4000Record = "### ?? ##:##:#\xA7.\xA7";
 
 TAlgeZeile DisplayLine(const QByteArray &line, const QByteArray &lastLine, bool szeMode, TTdC4000Stand &stand)
 {
-    const int startNr = NumberOf(Field(line, 0, 3));
+    const int startNr = FieldNumber(Field(line, 0, 3));
     if (startNr <= 0 && !szeMode)
         return Ignored(QStringLiteral("start number not above 0"));
     double time = 0;
@@ -82,7 +85,7 @@ TAlgeZeile DisplayLine(const QByteArray &line, const QByteArray &lastLine, bool 
 
 TAlgeZeile TimeLine(const QByteArray &line, TTdC4000Stand &stand)
 {
-    const int startNr = NumberOf(Field(line, 0, 3));
+    const int startNr = FieldNumber(Field(line, 0, 3));
     if (startNr <= 0)
         return Ignored(QStringLiteral("start number not above 0"));
     double time = 0;
@@ -124,7 +127,7 @@ TAlgeZeile ParseTdC4000OnlineLine(const QByteArray &line, const QByteArray &last
 TAlgeZeile ParseTdC4000ClassementLine(const QByteArray &line, bool szeMode, TTdC4000Classement &c)
 {
     if (c.state == 1) {
-        if (MatchBytes(TdC4000Record, line)) {
+        if (MatchBytes(TdC4000Record, line, TTemplateFit::LineStart)) {
             const QByteArrayView tag = Field(line, 4, 2);
             if (tag != " *" && tag != "LZ" && tag != "C2" && tag != "C3")
                 return {};
@@ -139,7 +142,7 @@ TAlgeZeile ParseTdC4000ClassementLine(const QByteArray &line, bool szeMode, TTdC
                     return Ignored(QStringLiteral("run without a runner"));
                 ++c.run;
             } else {
-                const int startNr = NumberOf(number);
+                const int startNr = FieldNumber(number);
                 if (startNr < 0)
                     return Ignored(QStringLiteral("start number not a number"));
                 c.startNr = startNr;
@@ -161,9 +164,9 @@ TAlgeZeile ParseTdC4000ClassementLine(const QByteArray &line, bool szeMode, TTdC
         }
         c.state = 0;
     }
-    if (MatchBytes(TdC4000Heading, line)) {
+    if (MatchBytes(TdC4000Heading, line, TTemplateFit::LineStart)) {
         // A heading whose rank is no number is a garbled line, not the end of reception.
-        const int rank = NumberOf(Field(line, 0, 3));
+        const int rank = FieldNumber(Field(line, 0, 3));
         if (rank < 0)
             return Ignored(QStringLiteral("rank not a number"));
         c.rank = rank;
@@ -178,7 +181,7 @@ TAlgeZeile ParseTdC4000ClassementLine(const QByteArray &line, bool szeMode, TTdC
 
 namespace {
 
-const QString S3TimeTemplate = QStringLiteral("##:##:#\u00A7.\u00A7");
+const QByteArray S3TimeTemplate = "##:##:#\xA7.\xA7";
 
 } // namespace
 
@@ -186,7 +189,7 @@ TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
 {
     QByteArray line = raw;
     // Time-of-day lines: the record type to the front, the time to where running times stand.
-    if (MatchBytes(u"#### SZ", raw) || MatchBytes(u"#### ZZ", raw)) {
+    if (MatchBytes("#### SZ", raw, TTemplateFit::LineStart) || MatchBytes("#### ZZ", raw, TTemplateFit::LineStart)) {
         line = raw.mid(4, 3);
         line += "     ";
         line += Field(raw, 9, 12);
@@ -210,7 +213,7 @@ TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
     const QByteArrayView field = Field(line, 8, 12);
     double time = 0;
     QString why;
-    const bool matches = MatchBytes(S3TimeTemplate, field);
+    const bool matches = MatchBytes(S3TimeTemplate, field, TTemplateFit::LineStart);
     if (matches && !TimeOf(field, 0, TimeChars(stand.timeDecimals, 6), time, why))
         return Ignored(why);
 
@@ -248,8 +251,8 @@ TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
 
 TAlgeZeile ParseS4Line(const QByteArray &line, int timeDecimals)
 {
-    static const QString templ = QStringLiteral("\u00A7\u00A7\u00A7\u00A7 ??? ##:##:#\u00A7.\u00A7");
-    if (!MatchBytes(templ, line))
+    static const QByteArray templ = "\xA7\xA7\xA7\xA7 ??? ##:##:#\xA7.\xA7";
+    if (!MatchBytes(templ, line, TTemplateFit::LineStart))
         return {};
     QByteArrayView channel = Field(line, 5, 3);
     if (channel == "SZ ")
@@ -269,7 +272,7 @@ TAlgeZeile ParseS4Line(const QByteArray &line, int timeDecimals)
     }
     if (channel[0] != 'K')
         return z;
-    switch (NumberOf(channel.sliced(1, 2))) {
+    switch (FieldNumber(channel.sliced(1, 2))) {
     case 0: z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Start, time)); break;
     case 1:
     case 9: z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Ziel, time)); break;
@@ -284,7 +287,7 @@ TAlgeZeile ParseS4Line(const QByteArray &line, int timeDecimals)
 
 namespace {
 
-const QString CometTemplate = QStringLiteral("\u00A7\u00A7\u00A7??? \u00A7##:##:#\u00A7.\u00A7\u00A7\u00A7");
+const QByteArray CometTemplate = "\xA7\xA7\xA7??? \xA7##:##:#\xA7.\xA7\xA7\xA7";
 
 struct TCometLine {
     char code = 0;
@@ -297,14 +300,14 @@ struct TCometLine {
 bool ReadComet(const QByteArray &line, bool szeMode, int timeDecimals, TCometLine &out, QString &why)
 {
     // Exactly the layout's length: a shorter line is no line of this device.
-    if (line.size() != CometTemplate.size() || !MatchBytes(CometTemplate, line))
+    if (!MatchBytes(CometTemplate, line))
         return false;
     out.code = line[3];
     if (line[5] == 'L') {
         out.startNr = 0;
     } else {
         const char digits[4] = {line[7], line[0], line[1], line[2]};
-        out.startNr = NumberOf(QByteArrayView(digits, 4));
+        out.startNr = FieldNumber(QByteArrayView(digits, 4));
     }
     if (out.startNr <= 0 && !szeMode) {
         why = QStringLiteral("start number not above 0");
@@ -392,9 +395,8 @@ std::vector<TTimeQueueItem> TCometPuffer::Deliver()
     for (const TClsZeit &e : finishOnly) {
         TClassementSatz r;
         r.StartNr = e.startNr;
-        r.Time = e.finish;
         r.FinishFlag = 1;
-        r.NeedsReview = true;
+        r.ZielOhneStart = e.finish;
         out.emplace_back(r);
     }
     return out;

@@ -1,44 +1,37 @@
 #include "timing/devices/ProtAlgeTdC8000.h"
 
-#include "core/ErrorText.h"
-#include "core/TimeUtils.h"
+#include "timing/devices/DeviceLineFields.h"
+
+#include <algorithm>
 
 namespace {
 
-const QString &OnlineTemplate(TAlgeGeraet geraet)
+const QByteArray &OnlineTemplate(TAlgeGeraet geraet)
 {
-    static const QString kanal = QStringLiteral("?###\u00A7?C\u00A7? ##:##:#\u00A7.\u00A7\u00A7##");
-    static const QString netto = QStringLiteral("?###\u00A7?RT? ##:##:#\u00A7.\u00A7\u00A7##");
+    static const QByteArray kanal = "?###\xA7?C\xA7? ##:##:#\xA7.\xA7\xA7##";
+    static const QByteArray netto = "?###\xA7?RT? ##:##:#\xA7.\xA7\xA7##";
     return geraet == TAlgeGeraet::TdC8000Netto ? netto : kanal;
 }
 
-const QString NextStartNrTemplate = QStringLiteral("n###\u00A7");
-const QString ClassementTemplate = QStringLiteral("?\u00A7\u00A7\u00A7\u00A7 ??? ##:##:#\u00A7.\u00A7###");
+const QByteArray NextStartNrTemplate = "n###\xA7";
+const QByteArray ClassementTemplate = "?\xA7\xA7\xA7\xA7 ??? ##:##:#\xA7.\xA7###";
 
 constexpr qsizetype TimeLineLength = 26;
 constexpr qsizetype NextStartNrLineLength = 5;
-constexpr qsizetype TemplateLength = 23;
 constexpr qsizetype ComparedLength = 24;
 
-// Positions 2 to 5; -1 when they hold no number (blanks inside pass the template).
-int StartNrOf(const QString &text)
+// Up to `n` bytes of the line from `pos`.
+QByteArrayView Field(QByteArrayView line, qsizetype pos, qsizetype n)
 {
-    bool ok = false;
-    const int n = text.mid(1, 4).trimmed().toInt(&ok);
-    return ok ? n : -1;
+    pos = std::min(pos, line.size());
+    return line.sliced(pos, std::min(n, line.size() - pos));
 }
 
+// Positions 2 to 5; -1 when they hold no number (blanks inside pass the template).
+int StartNrOf(QByteArrayView line) { return FieldNumber(Field(line, 1, 4)); }
+
 // Positions 11 to 23; false when they hold no time.
-bool TimeOf(const QString &text, double &time, QString &why)
-{
-    try {
-        time = ParseDeviceTime(text.mid(10, 13));
-        return true;
-    } catch (const std::exception &e) {
-        why = QStringLiteral("time not readable: %1").arg(MessageOf(e));
-        return false;
-    }
-}
+bool TimeOf(QByteArrayView line, double &time, QString &why) { return ReadDeviceTime(Field(line, 10, 13), time, why); }
 
 TAlgeZeile Ignored(const QString &why)
 {
@@ -57,14 +50,14 @@ TZeitmeldung Meldung(int startNr, quint8 kind, quint8 channel, double time)
     return m;
 }
 
-bool ValidStatus(QChar status) { return status == u' ' || status == u'i' || status == u'p'; }
+bool ValidStatus(char status) { return status == ' ' || status == 'i' || status == 'p'; }
 
-TAlgeZeile TimeLine(TAlgeGeraet geraet, const QString &text, const TAlgeKontext &kontext)
+TAlgeZeile TimeLine(TAlgeGeraet geraet, QByteArrayView text, const TAlgeKontext &kontext)
 {
     int startNr = StartNrOf(text);
     if (startNr <= 0 && !kontext.szeMode)
         return Ignored(QStringLiteral("start number not above 0"));
-    if (text[5] != u' ')
+    if (text[5] != ' ')
         return Ignored(QStringLiteral("no blank after the start number"));
     // Special timing pairs numberless times later; a number that is no number is none.
     if (startNr < 0)
@@ -76,40 +69,40 @@ TAlgeZeile TimeLine(TAlgeGeraet geraet, const QString &text, const TAlgeKontext 
     if (time <= 0)
         return Ignored(QStringLiteral("time not above 0"));
 
-    const QChar status = text[0];
+    const char status = text[0];
     TAlgeZeile z;
     if (geraet == TAlgeGeraet::TdC8000Netto) {
         // The device gives the net time only: a start at zero makes it the run time.
         if (ValidStatus(status)) {
             z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, TZeitmeldung::Start, 0));
             z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, TZeitmeldung::Ziel, time));
-        } else if (status == u'c') {
+        } else if (status == 'c') {
             z.items.emplace_back(Meldung(startNr, TZeitmeldung::Storno, TZeitmeldung::Start, 0));
-        } else if (status == u'd') {
+        } else if (status == 'd') {
             z.items.emplace_back(Meldung(startNr, TZeitmeldung::Disqualifiziert, TZeitmeldung::Ziel, time));
         } else {
-            return Ignored(QStringLiteral("status '%1' unknown").arg(status));
+            return Ignored(QStringLiteral("status '%1' unknown").arg(QLatin1Char(status)));
         }
         return z;
     }
 
     quint8 kind;
-    if (ValidStatus(status) || (geraet == TAlgeGeraet::Timy && kontext.szeMode && status == u'?'))
+    if (ValidStatus(status) || (geraet == TAlgeGeraet::Timy && kontext.szeMode && status == '?'))
         kind = TZeitmeldung::Zeit;
-    else if (status == u'c')
+    else if (status == 'c')
         kind = TZeitmeldung::Storno;
-    else if (status == u'd')
+    else if (status == 'd')
         kind = TZeitmeldung::Disqualifiziert;
     else
-        return Ignored(QStringLiteral("status '%1' unknown").arg(status));
+        return Ignored(QStringLiteral("status '%1' unknown").arg(QLatin1Char(status)));
 
     quint8 channel;
-    switch (text[7].unicode()) {
-    case u'0': channel = TZeitmeldung::Start; break;
-    case u'1': channel = TZeitmeldung::Ziel; break;
-    case u'2': channel = TZeitmeldung::Zwischenzeit1; break;
-    case u'3': channel = TZeitmeldung::Zwischenzeit2; break;
-    default: return Ignored(QStringLiteral("channel C%1 unknown").arg(text[7]));
+    switch (text[7]) {
+    case '0': channel = TZeitmeldung::Start; break;
+    case '1': channel = TZeitmeldung::Ziel; break;
+    case '2': channel = TZeitmeldung::Zwischenzeit1; break;
+    case '3': channel = TZeitmeldung::Zwischenzeit2; break;
+    default: return Ignored(QStringLiteral("channel C%1 unknown").arg(QLatin1Char(text[7])));
     }
     if (geraet == TAlgeGeraet::Timy && kontext.szeMode)
         startNr = 0;
@@ -142,13 +135,12 @@ TAlgeZeile ParseAlgeOnlineLine(TAlgeGeraet geraet, const QByteArray &line, const
     // The device may differ in its last two characters when it repeats a line.
     if (line.left(ComparedLength) == lastLine.left(ComparedLength))
         return Ignored(QStringLiteral("repeats the line before"));
-    const QString text = QString::fromLatin1(line);
-    if (MatchTemplate(OnlineTemplate(geraet), text.left(TemplateLength)))
-        return TimeLine(geraet, text, kontext);
+    if (MatchBytes(OnlineTemplate(geraet), line, TTemplateFit::LineStart))
+        return TimeLine(geraet, line, kontext);
 
-    if (MatchTemplate(NextStartNrTemplate, text.left(NextStartNrLineLength))) {
+    if (MatchBytes(NextStartNrTemplate, line, TTemplateFit::LineStart)) {
         TAlgeZeile z;
-        const int startNr = StartNrOf(text);
+        const int startNr = StartNrOf(line);
         if (kontext.runDisplay && startNr > 0)
             z.running = QString::number(startNr);
         return z;
@@ -168,22 +160,22 @@ TAlgeZeile ParseAlgeClassementLine(TAlgeGeraet geraet, const QByteArray &line, b
             return {};
         }
     }
-    const QString text = QString::fromLatin1(line);
-    if (text.size() < TemplateLength || !MatchTemplate(ClassementTemplate, text.left(TemplateLength)))
+    const QByteArrayView text(line);
+    if (!MatchBytes(ClassementTemplate, text, TTemplateFit::LineStart))
         return Ignored(QStringLiteral("no stored result"));
 
-    const QChar status = text[0];
-    const QString type = text.mid(6, 2);
-    const int startNr = text.mid(1, 4).toInt();
+    const char status = text[0];
+    const QByteArrayView type = text.sliced(6, 2);
+    const int startNr = FieldNumber(text.sliced(1, 4), 0);
     double time = 0;
     QString why;
     TAlgeZeile z;
 
     if (geraet != TAlgeGeraet::Timy) {
-        if (status != u' ' && status != u'i')
-            return Ignored(QStringLiteral("status '%1' not taken").arg(status));
-        if (type != u"RT" && type != u"MT" && type != u"C2" && type != u"C3")
-            return Ignored(QStringLiteral("record type %1 not taken").arg(type));
+        if (status != ' ' && status != 'i')
+            return Ignored(QStringLiteral("status '%1' not taken").arg(QLatin1Char(status)));
+        if (type != "RT" && type != "MT" && type != "C2" && type != "C3")
+            return Ignored(QStringLiteral("record type %1 not taken").arg(QString::fromLatin1(type)));
         if (stand != InClassement)
             return Ignored(QStringLiteral("outside a CLASSEMENT printout"));
         if (!TimeOf(text, time, why))
@@ -192,24 +184,21 @@ TAlgeZeile ParseAlgeClassementLine(TAlgeGeraet geraet, const QByteArray &line, b
         return z;
     }
 
-    if ((status == u' ' || status == u'i') && type == u"RT") {
+    if ((status == ' ' || status == 'i') && type == "RT") {
         if (!TimeOf(text, time, why))
             return Ignored(why);
-        bool ok = false;
-        int sequence = text.mid(27, 4).trimmed().toInt(&ok);
-        if (!ok)
-            sequence = 0;
+        const int sequence = FieldNumber(Field(text, 27, 4), 0);
         z.items.push_back(Satz(startNr, sequence, time, szeMode));
         return z;
     }
     // Special timing takes the stored start and finish impulses too.
-    if (szeMode && (status == u' ' || status == u'?' || status == u'i') && (type == u"C0" || type == u"C1")) {
+    if (szeMode && (status == ' ' || status == '?' || status == 'i') && (type == "C0" || type == "C1")) {
         if (!TimeOf(text, time, why))
             return Ignored(why);
-        z.items.push_back(PostTimeItem(startNr, 0, time, type == u"C0"));
+        z.items.push_back(PostTimeItem(startNr, 0, time, type == "C0"));
         return z;
     }
-    return Ignored(QStringLiteral("record %1%2 not taken").arg(status, type));
+    return Ignored(QStringLiteral("record %1%2 not taken").arg(QChar::fromLatin1(status), QString::fromLatin1(type)));
 }
 
 // --- drivers ------------------------------------------------------------------------------------

@@ -4,10 +4,13 @@
 
 namespace {
 
-const QString TimeTemplate = QStringLiteral("F##\u00A7#####\u00A7\u00A7\u00A7\u00A7\u00A7\u00A7\u00A7");
-const QString HeadingTemplate = QStringLiteral("K###\u00A7\u00A70\u00A7");
-const QString RecordTemplate = QStringLiteral("N##\u00A7##\u00A7#####\u00A7\u00A7\u00A7\u00A7\u00A73N");
-const QString EndTemplate = QStringLiteral("T\u00A7");
+const QByteArray TimeTemplate = "F##\xA7#####\xA7\xA7\xA7\xA7\xA7\xA7\xA7";
+// A digit after "\xA7" stands apart: the escape would take it in.
+const QByteArray HeadingTemplate = "K###\xA7\xA7"
+                                   "0\xA7";
+const QByteArray RecordTemplate = "N##\xA7##\xA7#####\xA7\xA7\xA7\xA7\xA7"
+                                  "3N";
+const QByteArray EndTemplate = "T\xA7";
 
 TLonginesZeile Ignored(const QString &why)
 {
@@ -51,8 +54,8 @@ TZeitmeldung Meldung(int startNr, quint8 kind, int channel, double time)
 
 TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
 {
-    if (MatchBytes(TimeTemplate, line)) {
-        const int startNr = NumberOf(Field(line, 1, 3));
+    if (MatchBytes(TimeTemplate, line, TTemplateFit::LineStart)) {
+        const int startNr = FieldNumber(Field(line, 1, 3));
         if (startNr <= 0 && !szeMode)
             return Ignored(QStringLiteral("start number not above 0"));
         quint8 kind;
@@ -81,9 +84,10 @@ TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
     if (line.size() < 5)
         return {};
     const char type = line[0];
-    if ((type != 'A' && type != 'B' && type != 'C' && type != 'D') || !MatchBytes(u"?##\u00A7\u00A7", line))
+    if ((type != 'A' && type != 'B' && type != 'C' && type != 'D')
+        || !MatchBytes("?##\xA7\xA7", line, TTemplateFit::LineStart))
         return {};
-    const int startNr = NumberOf(Field(line, 1, 3));
+    const int startNr = FieldNumber(Field(line, 1, 3));
     if (startNr <= 0 && !szeMode)
         return Ignored(QStringLiteral("start number not above 0"));
     TLonginesZeile z;
@@ -104,8 +108,8 @@ TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
 
 TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode, TLonginesClassement &c)
 {
-    if (c.inPrintout && MatchBytes(RecordTemplate, line)) {
-        const int startNr = NumberOf(Field(line, 4, 3));
+    if (c.inPrintout && MatchBytes(RecordTemplate, line, TTemplateFit::LineStart)) {
+        const int startNr = FieldNumber(Field(line, 4, 3));
         if (startNr < 0 && !szeMode)
             return Ignored(QStringLiteral("start number not a number"));
         if (line[16] != '0' && line[16] != '1')
@@ -123,7 +127,7 @@ TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode,
             z.items.push_back(PostTimeItem(nr, c.run, time, false));
         } else {
             TClassementSatz r;
-            r.Sequence = std::max(NumberOf(Field(line, 1, 3)), 0);
+            r.Sequence = std::max(FieldNumber(Field(line, 1, 3)), 0);
             r.StartNr = nr;
             r.Run = c.run;
             r.Time = time;
@@ -132,11 +136,11 @@ TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode,
         }
         return z;
     }
-    if (MatchBytes(HeadingTemplate, line)) {
+    if (MatchBytes(HeadingTemplate, line, TTemplateFit::LineStart)) {
         c.inPrintout = true;
         c.ended = false;
         c.run = line[7] - '0'; // a digit by the template
-    } else if (MatchBytes(EndTemplate, line)) {
+    } else if (MatchBytes(EndTemplate, line, TTemplateFit::LineStart)) {
         c.inPrintout = false;
         c.ended = true;
     }

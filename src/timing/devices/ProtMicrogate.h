@@ -1,0 +1,43 @@
+#pragma once
+// The Microgate timers: the REI2 and the RACETIME2, which send one line per impulse with a status
+// that also reports cancellations and corrections, and the REI, which sends one line per runner
+// with his start time of day and his run times. Their stored results carry the run.
+#include "timing/devices/DeviceLineFields.h"
+
+#include <QByteArray>
+#include <QString>
+
+enum class TMicrogateGeraet { REI2, RT2, REI };
+
+// The RACETIME2's stored results are read on the last this many characters of a line.
+constexpr qsizetype MicrogateRT2ClassementLength = 29;
+
+TZeilenErgebnis ParseMicrogateOnlineLine(TMicrogateGeraet geraet, const QByteArray &line,
+                                         const TZeilenKontext &kontext);
+// A line of the stored results; the RACETIME2's is its last 29 characters.
+TZeilenErgebnis ParseMicrogateClassementLine(TMicrogateGeraet geraet, const QByteArray &line,
+                                             const TZeilenKontext &kontext);
+
+class TProt_Microgate : public TComProt {
+    Q_OBJECT
+public:
+    TProt_Microgate(TMicrogateGeraet geraet, TDriverConfig config);
+
+    TMicrogateGeraet Geraet() const { return m_geraet; }
+
+protected:
+    void ParseOnlineLine(QByteArray &line) override;
+    void ParseClassementLine(QByteArray &line) override;
+    TByteAction ClassifyByte(uchar byte, const QByteArray &current) const override;
+
+private:
+    void Queue(const TZeilenErgebnis &z, const QByteArray &line);
+
+    TMicrogateGeraet m_geraet;
+    TZeilenKontext m_kontext;
+};
+
+TComProtPtr MakeMicrogateREI2(TDriverConfig config);
+TComProtPtr MakeMicrogateRT2(TDriverConfig config);
+TComProtPtr MakeMicrogateREI(TDriverConfig config);
+QString MicrogateSetupHint(TMicrogateGeraet geraet);

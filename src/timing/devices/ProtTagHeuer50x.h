@@ -1,0 +1,77 @@
+#pragma once
+// The TAG Heuer 502 and 505, whose records begin with a lead byte above 127. Online both send the
+// same record; their stored results differ: the 502 sends start and finish times of day, which the
+// driver pairs per start number and delivers sorted once the transfer has ended, the 505 binary
+// records with BCD fields.
+#include "timing/devices/DeviceLineFields.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+
+#include <vector>
+
+enum class TTagHeuer50xGeraet { TH502, TH505 };
+
+inline constexpr uchar TagHeuerOnlineLead = 255;
+inline constexpr uchar TagHeuer502ClassementLead = 250;
+inline constexpr uchar TagHeuer505TimeLead = 210;
+// A 505 stored record: its lead byte and seven data bytes.
+inline constexpr qsizetype TagHeuer505RecordLength = 8;
+
+// One runner of a 502 transfer.
+struct TTagHeuer502Zeit {
+    int startNr = 0;
+    double start = 0;
+    double ziel = 0;
+};
+
+// An online record (both devices), lead byte included, CR not.
+TZeilenErgebnis ParseTagHeuer50xOnlineRecord(const QByteArray &record, const TZeilenKontext &kontext);
+
+// A 502 stored record. Outside special timing it goes into `buffer` and gives nothing yet; in
+// special timing it gives its start or finish at once.
+TZeilenErgebnis ParseTagHeuer502ClassementRecord(const QByteArray &record, const TZeilenKontext &kontext,
+                                                 std::vector<TTagHeuer502Zeit> &buffer);
+// The records of a complete 502 transfer: runners with a run time by it, fastest first; then each
+// runner with a finish but no start, marked for review (no run time).
+std::vector<TClassementSatz> TagHeuer502Classement(const std::vector<TTagHeuer502Zeit> &buffer);
+
+// A 505 stored record; `startNr` is the start number its start-number records set.
+TZeilenErgebnis ParseTagHeuer505ClassementRecord(const QByteArray &record, const TZeilenKontext &kontext, int &startNr);
+
+class TProt_TAGHeuer_50x : public TComProt {
+    Q_OBJECT
+public:
+    TProt_TAGHeuer_50x(TTagHeuer50xGeraet geraet, TDriverConfig config);
+
+    TTagHeuer50xGeraet Geraet() const { return m_geraet; }
+
+    void StartClassement() override;
+    bool ClassementComplete() const override;
+    void PollClassement() override;
+
+protected:
+    void ParseOnlineLine(QByteArray &line) override;
+    void ParseClassementLine(QByteArray &line) override;
+    TByteAction ClassifyByte(uchar byte, const QByteArray &current) const override;
+
+private:
+    void Queue(const TZeilenErgebnis &z, const QByteArray &line);
+
+    TTagHeuer50xGeraet m_geraet;
+    TZeilenKontext m_kontext;
+    TByteRule m_rule;
+    // The state of a transfer: read by the driver thread, reset by StartClassement in the main
+    // thread, so both under the lock.
+    mutable QMutex m_bufferLock;
+    int m_startNr = 0; // 505: of the start-number record before
+    // 502: filled by the driver thread, delivered by the receiving window's timer. It exists from
+    // the start: a record may come before the transfer is started.
+    std::vector<TTagHeuer502Zeit> m_buffer;
+    bool m_recordSeen = false; // a transfer is not complete before its first record
+};
+
+TComProtPtr MakeTagHeuer502(TDriverConfig config);
+TComProtPtr MakeTagHeuer505(TDriverConfig config);
+QString TagHeuer50xSetupHint(TTagHeuer50xGeraet geraet);
