@@ -663,7 +663,7 @@ void TestRanglisteDruck::penaltyPageLongNames()
     system.output.destination = Destination::File;
     system.output.format = FileFormat::Pdf;
     system.output.fileName = pdf;
-    QVERIFY(PrintRangliste(r));
+    QVERIFY(PrintRangliste(CurrentBefehlsKontext(), r));
     const QString text = PdfText(pdf);
     const QString penalty = text.mid(text.lastIndexOf(QStringLiteral("Die zehn Besten")));
     const QRegularExpression apart(QStringLiteral("MAIR-SCHWARZENBACHER[^\\n]*\\S\\s+NOR\\s"));

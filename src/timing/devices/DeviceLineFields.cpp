@@ -1,5 +1,6 @@
 #include "timing/devices/DeviceLineFields.h"
 
+#include "core/ErrorText.h"
 #include "core/TimeUtils.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ bool ReadDeviceTime(QByteArrayView field, double &time, QString &why, TTimeForm 
             time = ParseDeviceTime(QString::fromLatin1(field));
             return true;
         } catch (const std::exception &e) {
-            why = QStringLiteral("time not readable: %1").arg(QString::fromUtf8(e.what()));
+            why = QStringLiteral("time not readable: %1").arg(MessageOf(e));
             return false;
         }
     }
