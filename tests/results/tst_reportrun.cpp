@@ -368,6 +368,7 @@ void TestReportRun::reportFromItsParts()
     zeilen.writeRow = [&](int i, RowWriter &w) { w.writeText(werte[i]); };
     TReportAuftrag a;
     a.report = QStringLiteral("rptTeile");
+    a.kontext = CurrentBefehlsKontext();
     TCommonParamOptions common;
     common.which = cpBewerbsbezeichnung;
     common.bezeichnungEinzeilig = true;

@@ -88,6 +88,9 @@ void TestDeviceRegistry::everyTypeStartsItsDriverOrSaysItHasNone()
     TDriverConfig c;
     c.line.port = pty.portName();
     c.timeQueue = std::make_shared<TTimeQueue>();
+    // A pseudo-terminal takes no 7-bit frame; the scoreboard's 8-bit line starts the same driver.
+    if (TComProt::EffectiveLine(type->Make(c)->Config()).dataBits != 8)
+        c.timeGaz = true;
     TComProtPtr driver = CreateDriver(types, name, c);
     QVERIFY(driver->isRunning());
     QCOMPARE(driver->Config().line.port, pty.portName());
