@@ -64,7 +64,8 @@ struct Eingabe {
         kontext.durchgaenge = 2;
         kontext.punktewertung = true;
         kontext.fWert = 1000;
-        kontext.kategorien = {{QStringLiteral("W"), QStringLiteral("Damen")}, {QStringLiteral("M"), QStringLiteral("Herren")}};
+        kontext.kategorien = {{QStringLiteral("W"), QStringLiteral("Damen")},
+                              {QStringLiteral("M"), QStringLiteral("Herren")}};
         parameter.Druckart = 1;
         parameter.Gruppierung = parameter.RennpunkteGruppierung = QStringLiteral("Kategorie");
     }

@@ -34,8 +34,9 @@ struct Fixture {
         const QSqlDatabase d = db->db();
         TDbTransaction tx(d);
         QSqlQuery q(d), z(d);
-        q.prepare(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, verein, nation, "
-                                 "jahrgang, gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, ?, 'Anna', ?, 'AUT', ?, 1, ?, ?)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, verein, nation, "
+                           "jahrgang, gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, ?, 'Anna', ?, 'AUT', ?, 1, ?, ?)"));
         z.prepare(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
                                  "VALUES (?, 2, 1, ?, ?)"));
         for (int id = 1; id <= kRows; ++id) {
@@ -90,8 +91,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto it = reporter.ms.find("BM_SecondRun");
     if (it != reporter.ms.end())
-        std::printf("BM_SecondRun: start list of run 2 for %d participants in %.1f ms per build (target: under 50 ms)\n",
-                    kRows, it->second);
+        std::printf(
+            "BM_SecondRun: start list of run 2 for %d participants in %.1f ms per build (target: under 50 ms)\n", kRows,
+            it->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,60 +10,184 @@ class TBewerb;
 
 // Every menu, menu item and tool button whose state the rules touch; the names are the object
 // names of the window's actions. X(name, visible in the window definition)
+// clang-format off
 #define TORVANA_COMMANDS(X)                                                                                            \
     /* &Datei */                                                                                                       \
     X(Datei1, true)                                                                                                    \
-    X(Neu1, true) X(Bewerb1, true) X(BewerbFIS1, true) X(Damen1, true) X(Herren1, true) X(BewerbRKB1, true) X(         \
-        BewerbRKBAllgemein1, true) X(mitPunkten1, true) X(ohnePunkte1, true) X(BewerbRKBSchueler1, true)               \
-        X(mitPunkten2, true) X(ohnePunkte2, true) X(BewerbRKBBester1, true) X(mitPunkten3, true) X(ohnePunkte3, true)  \
-            X(SchuelerOESV1, false) X(Vereinsintern1, true) X(VereinsBewerb1, false) X(alpin1, true) X(Rodeln1, true)  \
-                X(mitPunkten7, true) X(ohnePunkte7, true) X(Nennliste1, true) X(FIS1, false) X(Damen2, true)           \
-                    X(Herren2, true) X(NennlisteRKB1, true) X(NennlisteRKBAllgemein1, true) X(mitPunkten5, true)       \
-                        X(ohnePunkte5, true) X(NennlisteRKBSchueler1, true) X(mitPunkten4, true) X(ohnePunkte4, true)  \
-                            X(NennlisteRKBBester1, true) X(mitPunkten6, true) X(ohnePunkte6, true)                     \
-                                X(SchuelerOESV2, false) X(Vereinsintern2, true) X(VereinsBewerb2, false)               \
-                                    X(alpin2, true) X(Rodeln2, true) X(mitPunkten8, true) X(ohnePunkte8, true)         \
-                                        X(Oeffnen1, true) X(KopierenNach, true) X(SaveAs, true) X(Lschen1, true)       \
-                                            X(Importieren1, true) X(Nennliste4, true) X(ausDatei1, true)               \
-                                                X(vonWebserver1, true) X(RKBPunkteliste1, true)                        \
-                                                    X(FISPunkteliste1, true) X(eigenePunkteliste1, true)               \
-                                                        X(DOSLindra1, true) X(andereBewerbsdatei1, true)               \
-                                                            X(Export1, true) X(Nennliste3, true) X(Ergebnis1, true)    \
-                                                                X(ErgebnisanFIS1, true) X(ErgebnisFuerMasters1, true)  \
-                                                                    X(Schliessen1, true)                               \
-                                                                        X(Beenden1, true) /* &Bearbeiten */            \
-        X(Bearbeiten1, true) X(Bewerb2, true) X(Disziplin1, true) X(Abfahrt1, true) X(SuperG1, true)                   \
-            X(Riesenslalom1, true) X(Slalom1, true) X(KOSlalom1, true) X(Parallelslalom1, true) X(Teilnehmer1, true)   \
-                X(KlassenGruppen1, true) X(Kategorien1, true) X(Mannschaften1, true) X(Startnummern1, true)            \
-                    X(manuelleVergabe1, true) X(nachEingabereihenfolge1, true) X(Automatisch1, true)                   \
-                        X(Loeschen1, true) X(Sternchenfahrer1, true) X(vonDisziplin1, false)                           \
-                            X(vonDisziplinItem0, true) X(vonDisziplinItem1, true) X(vonDisziplinItem2, true)           \
-                                X(vonDisziplinItem3, true) X(vonDisziplinItem4, true) X(vonDisziplinItem5, true)       \
-                                    X(Listenkopf1, true) X(Nenngeld1, true) X(Punktetabelle1, true)                    \
-                                        X(Vereinsliste1, true) /* &Zeiten */                                           \
-        X(Zeiten1, true) X(Zeiterfassung1, true) X(Ausscheidung1, true) X(ClassementEmpfang1, true)                    \
-            X(Zeitenlschen1, true) X(N1Durchgang1, true) X(N2Durchgang1, true) X(N3Durchgang1, true)                   \
-                X(Sonderzeiterfassung1, true) /* &Ausgabe */                                                           \
-        X(Druck1, true) X(Nennliste2, true) X(drucken1, true) X(Online1, true) X(Meldeliste1, true)                    \
-            X(nachIDNummer1, true) X(nachAlphabet1, true) X(nachGeschlecht1, true) X(nachVereinen1, true)              \
-                X(nachVerbandNation1, true) X(nachPunkten1, true) X(nachKlassen1, true) X(nachStartgruppen1, true)     \
-                    X(nachMannschaft1, true) X(QuotenlisteNachNation, true) X(Adressliste1, true)                      \
-                        X(Bewerbslisten1, true) X(Startliste1, true) X(Rangliste1, true)                               \
-                            X(Zwischenergebnisliste1, true) X(RanglisteFuerKlasse1, false)                             \
-                                X(ErgebnislisteFuerJahrgang1, true) X(Mannschaftswertung1, true)                       \
-                                    X(Kombinationswertung1, true) X(PerformanceAnalyse1, true)                         \
-                                        X(Nenngeldbestaetigung1, true) X(Startkarten1, true) X(Etiketten1, true)       \
-                                            X(Urkunden1, true) X(GruppenKlassen1, true) X(GruppenMannschaften1, true)  \
-                                                X(Uebersicht1, true) /* &Optionen */                                   \
-        X(Optionen1, true) X(Einstellungen1, true) X(DBRepair, true) X(Stammdaten1, true) X(Andere1, true)             \
-            X(FWertMaximalpunkte1, true) X(RKB3, true) X(FIS2, true) X(TeilnehmernachIDNrdeaktivieren1, true)          \
-                X(AlleTeilnehmerOhneStartnummerDeaktivieren1, true) X(AlleTeilnehmerAktivieren1, true)                 \
-                    X(Teilnehmer2, true) X(Disziplinbenennungen1, true) X(DateiAnHotline1, true) /* &? */              \
-        X(N1, true) X(Info1, true) X(HandbuchLesen1, true)                                       /* tool buttons */    \
-        X(btnEditBewerb, true) X(btnTeilnehmer, true) X(btnGrpKlass, true) X(btnKateg, true) X(btnMannschaften, true)  \
-            X(btnZeiterfassung, true) X(btnAusscheidung, true) X(btnStartliste, true) X(btnRangliste, true)            \
-                X(btnUebersicht, true) X(btnDH, false) X(btnSG, false) X(btnGS, false) X(btnSL, false) X(btnKO, false) \
-                    X(btnNB, false)
+    X(Neu1, true)                                                                                                      \
+    X(Bewerb1, true)                                                                                                   \
+    X(BewerbFIS1, true)                                                                                                \
+    X(Damen1, true)                                                                                                    \
+    X(Herren1, true)                                                                                                   \
+    X(BewerbRKB1, true)                                                                                                \
+    X(BewerbRKBAllgemein1, true)                                                                                       \
+    X(mitPunkten1, true)                                                                                               \
+    X(ohnePunkte1, true)                                                                                               \
+    X(BewerbRKBSchueler1, true)                                                                                        \
+    X(mitPunkten2, true)                                                                                               \
+    X(ohnePunkte2, true)                                                                                               \
+    X(BewerbRKBBester1, true)                                                                                          \
+    X(mitPunkten3, true)                                                                                               \
+    X(ohnePunkte3, true)                                                                                               \
+    X(SchuelerOESV1, false)                                                                                            \
+    X(Vereinsintern1, true)                                                                                            \
+    X(VereinsBewerb1, false)                                                                                           \
+    X(alpin1, true)                                                                                                    \
+    X(Rodeln1, true)                                                                                                   \
+    X(mitPunkten7, true)                                                                                               \
+    X(ohnePunkte7, true)                                                                                               \
+    X(Nennliste1, true)                                                                                                \
+    X(FIS1, false)                                                                                                     \
+    X(Damen2, true)                                                                                                    \
+    X(Herren2, true)                                                                                                   \
+    X(NennlisteRKB1, true)                                                                                             \
+    X(NennlisteRKBAllgemein1, true)                                                                                    \
+    X(mitPunkten5, true)                                                                                               \
+    X(ohnePunkte5, true)                                                                                               \
+    X(NennlisteRKBSchueler1, true)                                                                                     \
+    X(mitPunkten4, true)                                                                                               \
+    X(ohnePunkte4, true)                                                                                               \
+    X(NennlisteRKBBester1, true)                                                                                       \
+    X(mitPunkten6, true)                                                                                               \
+    X(ohnePunkte6, true)                                                                                               \
+    X(SchuelerOESV2, false)                                                                                            \
+    X(Vereinsintern2, true)                                                                                            \
+    X(VereinsBewerb2, false)                                                                                           \
+    X(alpin2, true)                                                                                                    \
+    X(Rodeln2, true)                                                                                                   \
+    X(mitPunkten8, true)                                                                                               \
+    X(ohnePunkte8, true)                                                                                               \
+    X(Oeffnen1, true)                                                                                                  \
+    X(KopierenNach, true)                                                                                              \
+    X(SaveAs, true)                                                                                                    \
+    X(Lschen1, true)                                                                                                   \
+    X(Importieren1, true)                                                                                              \
+    X(Nennliste4, true)                                                                                                \
+    X(ausDatei1, true)                                                                                                 \
+    X(vonWebserver1, true)                                                                                             \
+    X(RKBPunkteliste1, true)                                                                                           \
+    X(FISPunkteliste1, true)                                                                                           \
+    X(eigenePunkteliste1, true)                                                                                        \
+    X(DOSLindra1, true)                                                                                                \
+    X(andereBewerbsdatei1, true)                                                                                       \
+    X(Export1, true)                                                                                                   \
+    X(Nennliste3, true)                                                                                                \
+    X(Ergebnis1, true)                                                                                                 \
+    X(ErgebnisanFIS1, true)                                                                                            \
+    X(ErgebnisFuerMasters1, true)                                                                                      \
+    X(Schliessen1, true)                                                                                               \
+    X(Beenden1, true)                                                                                                  \
+    /* &Bearbeiten */                                                                                                  \
+    X(Bearbeiten1, true)                                                                                               \
+    X(Bewerb2, true)                                                                                                   \
+    X(Disziplin1, true)                                                                                                \
+    X(Abfahrt1, true)                                                                                                  \
+    X(SuperG1, true)                                                                                                   \
+    X(Riesenslalom1, true)                                                                                             \
+    X(Slalom1, true)                                                                                                   \
+    X(KOSlalom1, true)                                                                                                 \
+    X(Parallelslalom1, true)                                                                                           \
+    X(Teilnehmer1, true)                                                                                               \
+    X(KlassenGruppen1, true)                                                                                           \
+    X(Kategorien1, true)                                                                                               \
+    X(Mannschaften1, true)                                                                                             \
+    X(Startnummern1, true)                                                                                             \
+    X(manuelleVergabe1, true)                                                                                          \
+    X(nachEingabereihenfolge1, true)                                                                                   \
+    X(Automatisch1, true)                                                                                              \
+    X(Loeschen1, true)                                                                                                 \
+    X(Sternchenfahrer1, true)                                                                                          \
+    X(vonDisziplin1, false)                                                                                            \
+    X(vonDisziplinItem0, true)                                                                                         \
+    X(vonDisziplinItem1, true)                                                                                         \
+    X(vonDisziplinItem2, true)                                                                                         \
+    X(vonDisziplinItem3, true)                                                                                         \
+    X(vonDisziplinItem4, true)                                                                                         \
+    X(vonDisziplinItem5, true)                                                                                         \
+    X(Listenkopf1, true)                                                                                               \
+    X(Nenngeld1, true)                                                                                                 \
+    X(Punktetabelle1, true)                                                                                            \
+    X(Vereinsliste1, true)                                                                                             \
+    /* &Zeiten */                                                                                                      \
+    X(Zeiten1, true)                                                                                                   \
+    X(Zeiterfassung1, true)                                                                                            \
+    X(Ausscheidung1, true)                                                                                             \
+    X(ClassementEmpfang1, true)                                                                                        \
+    X(Zeitenlschen1, true)                                                                                             \
+    X(N1Durchgang1, true)                                                                                              \
+    X(N2Durchgang1, true)                                                                                              \
+    X(N3Durchgang1, true)                                                                                              \
+    X(Sonderzeiterfassung1, true)                                                                                      \
+    /* &Ausgabe */                                                                                                     \
+    X(Druck1, true)                                                                                                    \
+    X(Nennliste2, true)                                                                                                \
+    X(drucken1, true)                                                                                                  \
+    X(Online1, true)                                                                                                   \
+    X(Meldeliste1, true)                                                                                               \
+    X(nachIDNummer1, true)                                                                                             \
+    X(nachAlphabet1, true)                                                                                             \
+    X(nachGeschlecht1, true)                                                                                           \
+    X(nachVereinen1, true)                                                                                             \
+    X(nachVerbandNation1, true)                                                                                        \
+    X(nachPunkten1, true)                                                                                              \
+    X(nachKlassen1, true)                                                                                              \
+    X(nachStartgruppen1, true)                                                                                         \
+    X(nachMannschaft1, true)                                                                                           \
+    X(QuotenlisteNachNation, true)                                                                                     \
+    X(Adressliste1, true)                                                                                              \
+    X(Bewerbslisten1, true)                                                                                            \
+    X(Startliste1, true)                                                                                               \
+    X(Rangliste1, true)                                                                                                \
+    X(Zwischenergebnisliste1, true)                                                                                    \
+    X(RanglisteFuerKlasse1, false)                                                                                     \
+    X(ErgebnislisteFuerJahrgang1, true)                                                                                \
+    X(Mannschaftswertung1, true)                                                                                       \
+    X(Kombinationswertung1, true)                                                                                      \
+    X(PerformanceAnalyse1, true)                                                                                       \
+    X(Nenngeldbestaetigung1, true)                                                                                     \
+    X(Startkarten1, true)                                                                                              \
+    X(Etiketten1, true)                                                                                                \
+    X(Urkunden1, true)                                                                                                 \
+    X(GruppenKlassen1, true)                                                                                           \
+    X(GruppenMannschaften1, true)                                                                                      \
+    X(Uebersicht1, true)                                                                                               \
+    /* &Optionen */                                                                                                    \
+    X(Optionen1, true)                                                                                                 \
+    X(Einstellungen1, true)                                                                                            \
+    X(DBRepair, true)                                                                                                  \
+    X(Stammdaten1, true)                                                                                               \
+    X(Andere1, true)                                                                                                   \
+    X(FWertMaximalpunkte1, true)                                                                                       \
+    X(RKB3, true)                                                                                                      \
+    X(FIS2, true)                                                                                                      \
+    X(TeilnehmernachIDNrdeaktivieren1, true)                                                                           \
+    X(AlleTeilnehmerOhneStartnummerDeaktivieren1, true)                                                                \
+    X(AlleTeilnehmerAktivieren1, true)                                                                                 \
+    X(Teilnehmer2, true)                                                                                               \
+    X(Disziplinbenennungen1, true)                                                                                     \
+    X(DateiAnHotline1, true)                                                                                           \
+    /* &? */                                                                                                           \
+    X(N1, true)                                                                                                        \
+    X(Info1, true)                                                                                                     \
+    X(HandbuchLesen1, true)                                                                                            \
+    /* tool buttons */                                                                                                 \
+    X(btnEditBewerb, true)                                                                                             \
+    X(btnTeilnehmer, true)                                                                                             \
+    X(btnGrpKlass, true)                                                                                               \
+    X(btnKateg, true)                                                                                                  \
+    X(btnMannschaften, true)                                                                                           \
+    X(btnZeiterfassung, true)                                                                                          \
+    X(btnAusscheidung, true)                                                                                           \
+    X(btnStartliste, true)                                                                                             \
+    X(btnRangliste, true)                                                                                              \
+    X(btnUebersicht, true)                                                                                             \
+    X(btnDH, false)                                                                                                    \
+    X(btnSG, false)                                                                                                    \
+    X(btnGS, false)                                                                                                    \
+    X(btnSL, false)                                                                                                    \
+    X(btnKO, false)                                                                                                    \
+    X(btnNB, false)
+// clang-format on
 
 enum class TCmd : int {
 #define TORVANA_CMD_ENUM(name, visible) name,

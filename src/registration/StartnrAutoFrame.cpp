@@ -380,8 +380,8 @@ void TFrameStartnrAuto::LayoutColumns()
     lvStart->setColumnWidth(1, w);
     const int rest = lvStart->viewport()->width() - 2 * w - 20;
     const double share = Gruppierung() == TStartnrGruppierung::Mannschaftsgruppen ? 0.5 : 0.4;
-    const int fourth =
-        !IsFISArt(FBewerb->typ) ? int(rest * share) : lvStart->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10;
+    const int fourth = !IsFISArt(FBewerb->typ) ? int(rest * share)
+                                               : lvStart->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10;
     lvStart->setColumnWidth(2, std::max(40, rest - fourth));
 }
 

@@ -29,12 +29,12 @@ struct TPerson {
     int jahrgang = 0;
     QString verein; // club, or the team name
     QString nation;
-    QString grp;       // text of the entry's group
-    double gsort = 0;  // sort key of the group
-    int ergcode = -1;  // run 2 on: code of the first earlier run, -1 none
-    double punkte = 0; // run 1: list points; later: run-1 time, 1e100 a failed best-run run
-    int ergcode2 = -1; // run 3: code of run 2, -1 none
-    double netto2 = 0; // run 3: run-2 time
+    QString grp;           // text of the entry's group
+    double gsort = 0;      // sort key of the group
+    int ergcode = -1;      // run 2 on: code of the first earlier run, -1 none
+    double punkte = 0;     // run 1: list points; later: run-1 time, 1e100 a failed best-run run
+    int ergcode2 = -1;     // run 3: code of run 2, -1 none
+    double netto2 = 0;     // run 3: run-2 time
     double startzeit = -1; // special timing, run 1: captured start time, -1 none
     int sstartnr = 0;      // star number, 0 none
     QString sex;           // category code
@@ -70,8 +70,8 @@ struct TStartlisteParameter {
     int typ = 0; // competition type; 6 and 7 rank the best run
     int disziplin = 0;
     int durchgaenge = 1;
-    bool vereinAktiv = true;  // the club field; off: the team name in its place
-    bool supercombi = false;  // points from pktesc
+    bool vereinAktiv = true;      // the club field; off: the team name in its place
+    bool supercombi = false;      // points from pktesc
     bool seitenwechsel15 = false; // types 0 and 1: page break after the first 15
 
     bool IsBestRun() const { return IsBesterDGArt(typ); }

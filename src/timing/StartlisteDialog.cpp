@@ -55,8 +55,9 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
     const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
     if (!k.options.StartlisteFuerUrkunden
-        && count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
-                           + StartnrColumns[d] + QStringLiteral(" IS NULL"))
+        && count(k.db,
+                 QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
+                     + StartnrColumns[d] + QStringLiteral(" IS NULL"))
             > 0) {
         UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
                                             "Funktion nicht möglich."),
@@ -74,8 +75,9 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
     if (k.klassenwertung) {
         if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
             w.gruppierungen << GruppierungText(TGruppierung::Klasse);
-        if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
-                                       "ON t.klasse = k.id WHERE k.gruppe <> 0"))
+        if (count(k.db,
+                  QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
+                                 "ON t.klasse = k.id WHERE k.gruppe <> 0"))
             >= 1)
             w.gruppierungen << GruppierungText(TGruppierung::Gruppe);
     }

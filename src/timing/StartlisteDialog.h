@@ -59,7 +59,8 @@ TStartlisteSicht StartlisteSicht(int typ, int durchgang, const QString &gruppier
 // The parameters of the chosen fields. The maxima count only where their edit shows; one shown
 // maximum holds for both sexes.
 TStartlisteParameter StartlisteParameterAus(const TStartlisteKontext &k, const QString &gruppierung, int durchgang,
-                                            const QString &umkehrung, const QString &maxDamen, const QString &maxHerren);
+                                            const QString &umkehrung, const QString &maxDamen,
+                                            const QString &maxHerren);
 
 class TStartlisteDialog : public QDialog {
     Q_OBJECT

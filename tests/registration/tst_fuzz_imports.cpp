@@ -289,15 +289,9 @@ void TestFuzzImports::fisDbf(int kind)
     }
 }
 
-void TestFuzzImports::rkbList(int kind)
-{
-    rkbLike(kind, false);
-}
+void TestFuzzImports::rkbList(int kind) { rkbLike(kind, false); }
 
-void TestFuzzImports::alternativeList(int kind)
-{
-    rkbLike(kind, true);
-}
+void TestFuzzImports::alternativeList(int kind) { rkbLike(kind, true); }
 
 void TestFuzzImports::rkbLike(int kind, bool alternative)
 {

@@ -48,7 +48,8 @@ TRanglisteErgebnis SmallRace()
     a.nation = QStringLiteral("GERMANY");
     a.rpunkte = 12.5;
     Times(a, Sek(65.43), Sek(45.67), Sek(111.10));
-    TPersonRang &b = Add(r, QStringLiteral("AUT1"), QStringLiteral("Obermoser-Hinterberger"), QStringLiteral("Maximilian"));
+    TPersonRang &b =
+        Add(r, QStringLiteral("AUT1"), QStringLiteral("Obermoser-Hinterberger"), QStringLiteral("Maximilian"));
     b.jahrgang = 1999;
     b.rpunkte = KeinePunkte;
     Times(b, Sek(50), RangKeineZeit, Sek(50));
@@ -113,7 +114,8 @@ void TestErgebnisText::cleanup()
 void TestErgebnisText::ergebnisLines()
 {
     const QByteArray bytes = ErgebnisTextBytes(SmallRace(), DzSlalom, false);
-    const QByteArray a = "12345678 " + Cp1252("Müller Anna              ") + " W  5  1:05.43   45.67 1:51.10   12.50\r\n";
+    const QByteArray a =
+        "12345678 " + Cp1252("Müller Anna              ") + " W  5  1:05.43   45.67 1:51.10   12.50\r\n";
     const QByteArray b = "AUT1     Obermoser-Hinterberger Ma   99    50.00    0.00   50.00 9999.99\r\n";
     QCOMPARE(a.size(), 74);
     QCOMPARE(b.size(), 74);
@@ -323,7 +325,8 @@ void TestErgebnisText::exportTiesAndMaxRank()
     bw.disziplin[DzSlalom].durchgaenge = 2;
 
     const QByteArray expected = "code\tnachname\tvorname\tgeschlecht\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r\n"
-        + Cp1252("C1\tZäh\tIda\tW\t2010\tU14\tSC Blau\tBY\t1\t1:05,43\r\n") + "C2\tGleich\tJo\t\t0\t\t\t\t1\t1:05,43\r\n";
+        + Cp1252("C1\tZäh\tIda\tW\t2010\tU14\tSC Blau\tBY\t1\t1:05,43\r\n")
+        + "C2\tGleich\tJo\t\t0\t\t\t\t1\t1:05,43\r\n";
     QCOMPARE(ErgebnisExportBytes(r, bw, DzSlalom, 2), expected);
     QVERIFY(ErgebnisExportBytes(r, bw, DzSlalom, 3).endsWith("\t3\t1:20,00\r\n"));
 }

@@ -216,7 +216,8 @@ void TestPunkteEinstellungen::penaltyStore()
     QCOMPARE(ZuschlagGetValue(Bwb(), 2, grp, QStringLiteral("angewandt"), 4.5), 4.5); // no row
     ZuschlagSetValue(Bwb(), 2, grp, QStringLiteral("berechnet"), 12.34);
     // The row is made on the first store; the other columns stay NULL and read as the default.
-    QCOMPARE(DumpTable(Bwb(), QStringLiteral("tblZuschlag")), QStringList{QStringLiteral("2|Damen|12.34|NULL|NULL|NULL")});
+    QCOMPARE(DumpTable(Bwb(), QStringLiteral("tblZuschlag")),
+             QStringList{QStringLiteral("2|Damen|12.34|NULL|NULL|NULL")});
     QCOMPARE(ZuschlagGetValue(Bwb(), 2, grp, QStringLiteral("angewandt"), 4.5), 4.5);
     ZuschlagSetValue(Bwb(), 2, grp, QStringLiteral("angewandt"), 10.0);
     ZuschlagSetValue(Bwb(), 3, grp, QStringLiteral("angewandt"), 1.0); // another discipline, its own row
@@ -266,8 +267,9 @@ void TestPunkteEinstellungen::penaltyDialogAdderMode()
     QTest::keyClick(dlg.edtFeld2, Qt::Key_F2);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.edtFeld2->text(), QStringLiteral("-1,50"));
-    QCOMPARE(DumpRows(Bwb(), QStringLiteral("SELECT katadder, zvalue FROM tblZuschlag WHERE disziplin=2 AND "
-                                            "gruppierung='Herren'")),
+    QCOMPARE(DumpRows(Bwb(),
+                      QStringLiteral("SELECT katadder, zvalue FROM tblZuschlag WHERE disziplin=2 AND "
+                                     "gruppierung='Herren'")),
              QStringList{QStringLiteral("40|-1.5")});
 }
 
@@ -642,11 +644,11 @@ void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
     gs.durchgaenge = 2;
     gs.bewerbsnummer = QStringLiteral("FIS12345");
     for (int i = 1; i <= 6; ++i) {
-        DbExec(Bwb(),
-               QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, jahrgang, gsaktiv, startnrgs, "
-                              "pktegs) VALUES (?,?,?,?,'M',2001,1,?,?)"),
-               {i, QStringLiteral("51%1").arg(i), QStringLiteral("Läufer%1").arg(i), QStringLiteral("Max"), i,
-                10.0 * i});
+        DbExec(
+            Bwb(),
+            QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, jahrgang, gsaktiv, startnrgs, "
+                           "pktegs) VALUES (?,?,?,?,'M',2001,1,?,?)"),
+            {i, QStringLiteral("51%1").arg(i), QStringLiteral("Läufer%1").arg(i), QStringLiteral("Max"), i, 10.0 * i});
         for (int run = 1; run <= 2; ++run)
             DbExec(Bwb(),
                    QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
@@ -682,16 +684,18 @@ void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
     const TRanglisteErgebnis r = BuildRangliste({Bewerb, DM1, DzRiesenslalom, &Settings}, p, ProgramRanglisteDialoge());
     answerer.stop();
 
-    QCOMPARE(seen, (QStringList{"F-Werte und Maximalpunkte FIS", "Zuschlagsberechnung Herren adder",
-                                "Zuschlagsberechnung Herren penalty"}));
+    QCOMPARE(seen,
+             (QStringList{"F-Werte und Maximalpunkte FIS", "Zuschlagsberechnung Herren adder",
+                          "Zuschlagsberechnung Herren penalty"}));
     QCOMPARE(Settings.FWertFIS[DzRiesenslalom], 1010);
     QCOMPARE(r.Klassierte(), 6);
     QCOMPARE(r.liste[0]->rpunkte, 0.0);
     QCOMPARE(r.zuschlaege.size(), size_t(1));
     QCOMPARE(r.zuschlaege[0].katadder, 5.0);
     QCOMPARE(r.zuschlaege[0].zvalue, -1.5);
-    const QStringList stored = DumpRows(Bwb(), QStringLiteral("SELECT disziplin, gruppierung, katadder, zvalue, "
-                                                              "berechnet = angewandt FROM tblZuschlag"));
+    const QStringList stored = DumpRows(Bwb(),
+                                        QStringLiteral("SELECT disziplin, gruppierung, katadder, zvalue, "
+                                                       "berechnet = angewandt FROM tblZuschlag"));
     QCOMPARE(stored, QStringList{QStringLiteral("2|Herren|5|-1.5|1")});
 
     const QString ext = m_prog->file(QStringLiteral("erg.ext"));

@@ -334,7 +334,7 @@ private slots:
         QCOMPARE(r.liste[0]->startnr, 1);
         QCOMPARE(InSek(r.liste[0]->total), 111.25);
         QCOMPARE(Reihenfolge(r).mid(76), (QList<int>{40, 5, 66, 17})); // status 11, 12, 22, 23
-        QCOMPARE(r.liste[15]->forcepage, 1); // page break after the first 15
+        QCOMPARE(r.liste[15]->forcepage, 1);                           // page break after the first 15
 
         const QList<QPair<int, double>> erwartet = {{1, 0.00},         {2, 2.27},        {4, 6.81},    {6, 11.35},
                                                     {7, 13.62},        {16, 34.04},      {80, 179.30}, {5, KeinePunkte},

@@ -38,7 +38,7 @@ private slots:
         QTest::addColumn<int>("durchgang");
         QTest::addColumn<QList<int>>("codes"); // per run; -2 no row, -1 NULL code
         QTest::addColumn<QList<double>>("zeiten");
-        QTest::addColumn<int>("status");  // -1: not listed
+        QTest::addColumn<int>("status");   // -1: not listed
         QTest::addColumn<double>("total"); // seconds; 0 none
 
         using L = QList<int>;
@@ -46,14 +46,13 @@ private slots:
         QTest::newRow("sum of two runs") << 2 << 2 << 2 << 0 << L{0, 0} << D{45.12, 46.00} << 0 << 91.12;
         QTest::newRow("run 2 disqualified") << 2 << 2 << 2 << 0 << L{0, 3} << D{45.12, 0} << 23 << 0.0;
         QTest::newRow("first failure fixes the status") << 2 << 2 << 2 << 0 << L{2, 3} << D{0, 0} << 12 << 0.0;
-        QTest::newRow("knock-out: last run alone") << 2 << 4 << 3 << 0 << L{0, 0, 0} << D{30.00, 29.50, 29.80} << 0
-                                                   << 29.80;
-        QTest::newRow("knock-out: not qualified in run 2") << 2 << 4 << 3 << 0 << L{0, 4, -2} << D{30, 0, 0} << 24
-                                                           << 0.0;
+        QTest::newRow("knock-out: last run alone")
+            << 2 << 4 << 3 << 0 << L{0, 0, 0} << D{30.00, 29.50, 29.80} << 0 << 29.80;
+        QTest::newRow("knock-out: not qualified in run 2")
+            << 2 << 4 << 3 << 0 << L{0, 4, -2} << D{30, 0, 0} << 24 << 0.0;
         QTest::newRow("best run of two") << 6 << 2 << 2 << 0 << L{0, 0} << D{50.10, 49.80} << 0 << 49.80;
         QTest::newRow("best run: highest failure, no run") << 6 << 2 << 2 << 0 << L{1, 3} << D{0, 0} << 3 << 0.0;
-        QTest::newRow("best run: one valid run classifies") << 7 << 2 << 2 << 0 << L{2, 0} << D{0, 47.00} << 0
-                                                            << 47.00;
+        QTest::newRow("best run: one valid run classifies") << 7 << 2 << 2 << 0 << L{2, 0} << D{0, 47.00} << 0 << 47.00;
         QTest::newRow("list of run 2") << 2 << 2 << 2 << 2 << L{0, 0} << D{45.00, 46.10} << 0 << 46.10;
         QTest::newRow("list of run 2 without its row") << 2 << 2 << 2 << 2 << L{0, -2} << D{45.00, 0} << -1 << 0.0;
         QTest::newRow("list of run 1, failed") << 2 << 2 << 2 << 1 << L{3, -2} << D{0, 0} << 13 << 0.0;
@@ -102,9 +101,10 @@ private slots:
     void zweiLaeufe()
     {
         const std::vector<TRangZeitZeile> z = {
-            Lauf(1, 1, 0, 45.12), Lauf(1, 2, 0, 46.00), Lauf(2, 1, 0, 44.90), Lauf(2, 2, 0, 46.22),
-            Lauf(3, 1, 0, 45.12), Lauf(3, 2, 3, 0, QStringLiteral("Tor 12")), Lauf(4, 1, 1), Lauf(5, 1, 2),
-            Lauf(6, 1, 0, 45.50), Lauf(6, 2, 0, 46.00), Lauf(7, 1, 0, 44.00), Lauf(7, 2, 1)};
+            Lauf(1, 1, 0, 45.12), Lauf(1, 2, 0, 46.00), Lauf(2, 1, 0, 44.90),
+            Lauf(2, 2, 0, 46.22), Lauf(3, 1, 0, 45.12), Lauf(3, 2, 3, 0, QStringLiteral("Tor 12")),
+            Lauf(4, 1, 1),        Lauf(5, 1, 2),        Lauf(6, 1, 0, 45.50),
+            Lauf(6, 2, 0, 46.00), Lauf(7, 1, 0, 44.00), Lauf(7, 2, 1)};
         std::vector<TPersonRang> t;
         for (int i = 1; i <= 7; ++i)
             t.push_back(Teilnehmer(i));
@@ -163,8 +163,7 @@ private slots:
                                       Teilnehmer(2, QStringLiteral("W"), KeinePunkte, 0, 1),
                                       Teilnehmer(3, QStringLiteral("M"), KeinePunkte, 0, 2),
                                       Teilnehmer(4, QStringLiteral("W"), KeinePunkte, 0, 1)};
-        const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 40), Lauf(2, 1, 0, 45), Lauf(3, 1, 3),
-                                               Lauf(4, 1, 0, 44)};
+        const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 40), Lauf(2, 1, 0, 45), Lauf(3, 1, 3), Lauf(4, 1, 0, 44)};
         const TRanglisteErgebnis r = Rank(t, z, Kontext(2));
         QCOMPARE(Reihenfolge(r), (QList<int>{4, 2, 1, 3}));
         QCOMPARE(Eintrag(r, 4)->rang, 1);
@@ -350,8 +349,9 @@ private slots:
         std::vector<TPersonRang> t;
         for (int i = 1; i <= 5; ++i)
             t.push_back(Teilnehmer(i));
-        const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 40), Lauf(1, 2, 0, 41), Lauf(2, 1, 0, 39), Lauf(2, 2, 3),
-                                               Lauf(3, 1, 1),     Lauf(4, 1, 3),     Lauf(5, 1, 0, 42), Lauf(5, 2, 0, 40)};
+        const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 40), Lauf(1, 2, 0, 41), Lauf(2, 1, 0, 39),
+                                               Lauf(2, 2, 3),     Lauf(3, 1, 1),     Lauf(4, 1, 3),
+                                               Lauf(5, 1, 0, 42), Lauf(5, 2, 0, 40)};
         TRangKontext k = Kontext(10, 2);
         k.austrian = true;
         TRanglisteErgebnis r = Rank(t, z, k);
@@ -424,8 +424,10 @@ private slots:
     void mittelBesteFuenf()
     {
         // Highest first, zero points skipped, only five count, the sum always by five.
-        std::vector<TPunkteZeile> rows = {{1, QStringLiteral("M"), 500}, {2, QStringLiteral("W"), 400},
-                                          {3, QStringLiteral("W"), 300}, {4, QStringLiteral("W"), 0}};
+        std::vector<TPunkteZeile> rows = {{1, QStringLiteral("M"), 500},
+                                          {2, QStringLiteral("W"), 400},
+                                          {3, QStringLiteral("W"), 300},
+                                          {4, QStringLiteral("W"), 0}};
         QCOMPARE(AverageBestFivePoints(rows, QStringLiteral("W")), 140.0);
         QCOMPARE(ScaleValueFromPoints(AverageBestFivePoints(rows, QStringLiteral("W"))), 140);
         for (int i = 0; i < 6; ++i)
@@ -446,8 +448,7 @@ private slots:
     void uebergabe()
     {
         std::vector<TPersonRang> t = {Teilnehmer(1), Teilnehmer(2), Teilnehmer(3), Teilnehmer(4)};
-        const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 40), Lauf(2, 1, 0, 41), Lauf(3, 1, 0, 42),
-                                               Lauf(4, 1, 3)};
+        const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 40), Lauf(2, 1, 0, 41), Lauf(3, 1, 0, 42), Lauf(4, 1, 3)};
         TRanglisteErgebnis r = Rank(t, z, Kontext(2));
         std::vector<TPersonRang> t2 = {Teilnehmer(1, QStringLiteral("M"), KeinePunkte, 0, 5),
                                        Teilnehmer(2, QStringLiteral("M"), KeinePunkte, 0, 3),
@@ -488,8 +489,8 @@ private slots:
         QCOMPARE(r.Klassierte(), 0);
         QVERIFY(r.zuschlaege.empty());
         // One finisher, and a run of time 0.
-        r = Rank({Teilnehmer(1), Teilnehmer(2)},
-                 {Lauf(1, 1, 0, 0), Lauf(1, 2, 0, 0), Lauf(2, 1, 0, 50), Lauf(2, 2, 1)}, k, p);
+        r = Rank({Teilnehmer(1), Teilnehmer(2)}, {Lauf(1, 1, 0, 0), Lauf(1, 2, 0, 0), Lauf(2, 1, 0, 50), Lauf(2, 2, 1)},
+                 k, p);
         QCOMPARE(r.Klassierte(), 1);
         QCOMPARE(Eintrag(r, 1)->rpunkte, 0.0);
         QVERIFY(std::isfinite(Eintrag(r, 1)->rpunkte));

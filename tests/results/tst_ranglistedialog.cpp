@@ -130,13 +130,13 @@ void TestRanglisteDialog::checks_data()
     QTest::newRow("no active participant") << 2 << 2 << false << "~0,0" << 0 << false << No << -1 << keine;
     QTest::newRow("no run finished: to the eliminations")
         << 2 << 2 << false << "-,-|0,-" << int(UserDialogs::Yes) << false << Retry << -1 << frage;
-    QTest::newRow("no run finished: stop") << 2 << 2 << false << "-,-|0,-" << int(UserDialogs::No) << false << No << -1
-                                           << frage;
-    QTest::newRow("no run finished, certificates: no question") << 2 << 2 << true << "-,-" << 0 << false << No << -1
-                                                                << "";
+    QTest::newRow("no run finished: stop")
+        << 2 << 2 << false << "-,-|0,-" << int(UserDialogs::No) << false << No << -1 << frage;
+    QTest::newRow("no run finished, certificates: no question")
+        << 2 << 2 << true << "-,-" << 0 << false << No << -1 << "";
     QTest::newRow("run 1 of 2 finished") << 2 << 2 << false << "0,0|0,-" << 0 << true << None << 1 << "";
-    QTest::newRow("failed in run 1: not expected in run 2") << 2 << 2 << false << "0,0|3,-" << 0 << true << None << 2
-                                                            << "";
+    QTest::newRow("failed in run 1: not expected in run 2")
+        << 2 << 2 << false << "0,0|3,-" << 0 << true << None << 2 << "";
     QTest::newRow("best run: failed in run 1, still expected in run 2")
         << 6 << 2 << false << "0,0|3,-" << 0 << true << None << 1 << "";
     QTest::newRow("best run: not started in run 1, not expected in run 2")
@@ -184,28 +184,43 @@ void TestRanglisteDialog::choices_data()
     QTest::addColumn<int>("schema");
     QTest::addColumn<int>("druckart");
 
-    QTest::newRow("FIS: no subdivision first") << 0 << "sex punkte" << "keine Unterteilung|Kategorie"
-                                               << "keine Unterteilung" << "keine Unterteilung|Kategorie" << 0 << 1;
+    QTest::newRow("FIS: no subdivision first") << 0 << "sex punkte"
+                                               << "keine Unterteilung|Kategorie"
+                                               << "keine Unterteilung"
+                                               << "keine Unterteilung|Kategorie" << 0 << 1;
     QTest::newRow("association with everything: by category")
         << 2 << "sex klassen gruppe team verein nation"
         << "keine Unterteilung|Klasse|Gruppe|Kategorie|Mannschaftsgruppe|Verein|Verband/Nation"
-        << "Kategorie" << "keine Unterteilung|Klasse|Gruppe|Kategorie|Mannschaftsgruppe" << 0 << 0;
+        << "Kategorie"
+        << "keine Unterteilung|Klasse|Gruppe|Kategorie|Mannschaftsgruppe" << 0 << 0;
     QTest::newRow("club race: by team group, points table")
-        << 8 << "sex klassen gruppe team" << "keine Unterteilung|Klasse|Gruppe|Kategorie|Mannschaftsgruppe"
-        << "Mannschaftsgruppe" << "keine Unterteilung|Klasse|Gruppe|Kategorie|Mannschaftsgruppe" << 1 << 0;
-    QTest::newRow("without points: by group before class")
-        << 3 << "klassen gruppe" << "keine Unterteilung|Klasse|Gruppe" << "Gruppe" << "keine Unterteilung|Klasse|Gruppe"
-        << 0 << 0;
-    QTest::newRow("classes without groups") << 5 << "klassen" << "keine Unterteilung|Klasse" << "Klasse"
+        << 8 << "sex klassen gruppe team"
+        << "keine Unterteilung|Klasse|Gruppe|Kategorie|Mannschaftsgruppe"
+        << "Mannschaftsgruppe"
+        << "keine Unterteilung|Klasse|Gruppe|Kategorie|Mannschaftsgruppe" << 1 << 0;
+    QTest::newRow("without points: by group before class") << 3 << "klassen gruppe"
+                                                           << "keine Unterteilung|Klasse|Gruppe"
+                                                           << "Gruppe"
+                                                           << "keine Unterteilung|Klasse|Gruppe" << 0 << 0;
+    QTest::newRow("classes without groups") << 5 << "klassen"
+                                            << "keine Unterteilung|Klasse"
+                                            << "Klasse"
                                             << "keine Unterteilung|Klasse" << 0 << 0;
-    QTest::newRow("classes not evaluated") << 3 << "gruppe" << "keine Unterteilung" << "keine Unterteilung"
+    QTest::newRow("classes not evaluated") << 3 << "gruppe"
+                                           << "keine Unterteilung"
+                                           << "keine Unterteilung"
                                            << "keine Unterteilung" << 0 << 0;
-    QTest::newRow("no categories: category type falls back")
-        << 4 << "verein nation" << "keine Unterteilung|Verein|Verband/Nation" << "keine Unterteilung"
-        << "keine Unterteilung" << 0 << 0;
-    QTest::newRow("certificates: no team group") << 2 << "sex team urk" << "keine Unterteilung|Kategorie" << "Kategorie"
+    QTest::newRow("no categories: category type falls back") << 4 << "verein nation"
+                                                             << "keine Unterteilung|Verein|Verband/Nation"
+                                                             << "keine Unterteilung"
+                                                             << "keine Unterteilung" << 0 << 0;
+    QTest::newRow("certificates: no team group") << 2 << "sex team urk"
+                                                 << "keine Unterteilung|Kategorie"
+                                                 << "Kategorie"
                                                  << "keine Unterteilung|Kategorie" << 0 << 0;
-    QTest::newRow("toboggan: points table") << 10 << "" << "keine Unterteilung" << "keine Unterteilung"
+    QTest::newRow("toboggan: points table") << 10 << ""
+                                            << "keine Unterteilung"
+                                            << "keine Unterteilung"
                                             << "keine Unterteilung" << 1 << 0;
 }
 

@@ -213,10 +213,11 @@ void TestRanglisteDruck::init()
     const QSqlDatabase db = DM1->cxnBewerb();
     TDbTransaction tx(db);
     for (int i = 1; i <= 6; ++i) {
-        DbExec(db,
-               QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein, nation, jahrgang, sex, "
-                              "gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, 'Max', 'SC Alp', 'AUT', 2001, 'M', 1, ?, ?)"),
-               {i, QString::number(54000 + i), QStringLiteral("FAHRER%1").arg(i), i, 20.0 + i});
+        DbExec(
+            db,
+            QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein, nation, jahrgang, sex, "
+                           "gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, 'Max', 'SC Alp', 'AUT', 2001, 'M', 1, ?, ?)"),
+            {i, QString::number(54000 + i), QStringLiteral("FAHRER%1").arg(i), i, 20.0 + i});
         for (int lauf = 1; lauf <= 2; ++lauf)
             DbExec(db,
                    QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
@@ -257,33 +258,48 @@ void TestRanglisteDruck::rowTexts_data()
     QTest::addColumn<QString>("expected");
     const QString dots18(18, u'.'), dots59(59, u'.');
     QTest::newRow("winner: rank, runs, total, no gap, birth year 05")
-        << "" << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|||";
-    QTest::newRow("tie: no rank, the gap") << "tie" << "0|Herren||7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|0,50||2|0|||";
+        << ""
+        << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|||";
+    QTest::newRow("tie: no rank, the gap") << "tie"
+                                           << "0|Herren||7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|0,50||2|0|||";
     QTest::newRow("no code, no club: dot lines")
-        << "nocode" << "0|Herren|1.|7|" + dots18 + "|A|B|05|" + dots59 + "|AUT|50,12|51,00||1:41,12|||1|0|||";
+        << "nocode"
+        << "0|Herren|1.|7|" + dots18 + "|A|B|05|" + dots59 + "|AUT|50,12|51,00||1:41,12|||1|0|||";
     QTest::newRow("no club with intermediate times: empty")
-        << "nocode-z" << "0|Herren|1.|7|" + dots18 + "|A|B|05||AUT|50,12|51,00||1:41,12|||1|0|||";
-    QTest::newRow("race points") << "punkte" << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|12,34||1|0|||";
+        << "nocode-z"
+        << "0|Herren|1.|7|" + dots18 + "|A|B|05||AUT|50,12|51,00||1:41,12|||1|0|||";
+    QTest::newRow("race points") << "punkte"
+                                 << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|12,34||1|0|||";
     QTest::newRow("race points not computed: empty")
-        << "punkteohne" << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|||";
-    QTest::newRow("race points of 10000: empty")
-        << "punkte10000" << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|||";
+        << "punkteohne"
+        << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|||";
+    QTest::newRow("race points of 10000: empty") << "punkte10000"
+                                                 << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|||";
     QTest::newRow("disqualified in run 2")
-        << "dis2" << "1|Disqualifiziert  2. Durchgang||7|5401|A|B|05|SC|AUT||||||Tor 12|0|0|||";
-    QTest::newRow("best run: no run in the heading") << "bestrun" << "1|Disqualifiziert||7|5401|A|B|05|SC|AUT|||||||0|0|||";
+        << "dis2"
+        << "1|Disqualifiziert  2. Durchgang||7|5401|A|B|05|SC|AUT||||||Tor 12|0|0|||";
+    QTest::newRow("best run: no run in the heading") << "bestrun"
+                                                     << "1|Disqualifiziert||7|5401|A|B|05|SC|AUT|||||||0|0|||";
     QTest::newRow("run 1 list: intermediate or open")
-        << "lauf1" << "0|Herren|1.|7|5401|A|B|05|SC|AUT|20,50|______||50,12|||1|0|||";
-    QTest::newRow("run 3 list: no intermediates") << "lauf3" << "0|Herren|1.|7|5401|A|B|05|SC|AUT||||50,12|||1|0|||";
+        << "lauf1"
+        << "0|Herren|1.|7|5401|A|B|05|SC|AUT|20,50|______||50,12|||1|0|||";
+    QTest::newRow("run 3 list: no intermediates") << "lauf3"
+                                                  << "0|Herren|1.|7|5401|A|B|05|SC|AUT||||50,12|||1|0|||";
     QTest::newRow("knock-out slalom of two runs: no second run column")
-        << "ko" << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|||51,00|||1|0|||";
+        << "ko"
+        << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|||51,00|||1|0|||";
     QTest::newRow("average time: sign and group average")
-        << "mz" << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||+0,50|||1|0|MZ=50,00||";
+        << "mz"
+        << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||+0,50|||1|0|MZ=50,00||";
     QTest::newRow("variant: a failed run leaves no total and no race points")
-        << "variante" << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|NIZ|||||1|0|||";
+        << "variante"
+        << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|NIZ|||||1|0|||";
     QTest::newRow("certificate: the rank as a number")
-        << "urkunde" << "0|Herren|1|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|||";
+        << "urkunde"
+        << "0|Herren|1|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|||";
     QTest::newRow("team ranking: team rank and total, no list rank")
-        << "team" << "0|Herren||7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|3:20,00|0,30|2.";
+        << "team"
+        << "0|Herren||7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|3:20,00|0,30|2.";
 }
 
 void TestRanglisteDruck::rowTexts()
@@ -421,37 +437,78 @@ void TestRanglisteDruck::reportParameters_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("one run: no second time") << 2 << 2 << 1 << 0 << "" << "HDR5" << "";
-    QTest::newRow("one run: no run headings") << 2 << 2 << 1 << 0 << "" << "HDR6" << "";
-    QTest::newRow("one run: Total") << 2 << 2 << 1 << 0 << "" << "HDR25" << "Total";
-    QTest::newRow("one run: run list title") << 2 << 2 << 1 << 1 << "" << "DURCHGANG" << "ERGEBNISLISTE (Durchgang)";
-    QTest::newRow("two runs: run 2 title") << 2 << 2 << 2 << 2 << "" << "DURCHGANG" << "ERGEBNISLISTE  2. Durchgang";
-    QTest::newRow("two runs: run headings") << 2 << 2 << 2 << 0 << "" << "HDR7" << "2. Durchgang";
-    QTest::newRow("overall title") << 0 << 2 << 2 << 0 << "" << "DURCHGANG" << "OFFIZIELLE ERGEBNISLISTE";
-    QTest::newRow("knock-out of three runs: total column") << 2 << 4 << 3 << 0 << "" << "HDR25" << "Zeit-3";
-    QTest::newRow("knock-out of three runs: second time") << 2 << 4 << 3 << 0 << "" << "HDR5" << "Zeit-2";
-    QTest::newRow("knock-out of two runs: no second time") << 2 << 4 << 2 << 0 << "" << "HDR5" << "";
-    QTest::newRow("partial list of run 2") << 2 << 2 << 2 << 2 << "teil" << "DURCHGANG"
+    QTest::newRow("one run: no second time") << 2 << 2 << 1 << 0 << ""
+                                             << "HDR5"
+                                             << "";
+    QTest::newRow("one run: no run headings") << 2 << 2 << 1 << 0 << ""
+                                              << "HDR6"
+                                              << "";
+    QTest::newRow("one run: Total") << 2 << 2 << 1 << 0 << ""
+                                    << "HDR25"
+                                    << "Total";
+    QTest::newRow("one run: run list title") << 2 << 2 << 1 << 1 << ""
+                                             << "DURCHGANG"
+                                             << "ERGEBNISLISTE (Durchgang)";
+    QTest::newRow("two runs: run 2 title") << 2 << 2 << 2 << 2 << ""
+                                           << "DURCHGANG"
+                                           << "ERGEBNISLISTE  2. Durchgang";
+    QTest::newRow("two runs: run headings") << 2 << 2 << 2 << 0 << ""
+                                            << "HDR7"
+                                            << "2. Durchgang";
+    QTest::newRow("overall title") << 0 << 2 << 2 << 0 << ""
+                                   << "DURCHGANG"
+                                   << "OFFIZIELLE ERGEBNISLISTE";
+    QTest::newRow("knock-out of three runs: total column") << 2 << 4 << 3 << 0 << ""
+                                                           << "HDR25"
+                                                           << "Zeit-3";
+    QTest::newRow("knock-out of three runs: second time") << 2 << 4 << 3 << 0 << ""
+                                                          << "HDR5"
+                                                          << "Zeit-2";
+    QTest::newRow("knock-out of two runs: no second time") << 2 << 4 << 2 << 0 << ""
+                                                           << "HDR5"
+                                                           << "";
+    QTest::newRow("partial list of run 2") << 2 << 2 << 2 << 2 << "teil"
+                                           << "DURCHGANG"
                                            << "Teil-Ergebnisliste  2. Durchgang [Klasse]";
-    QTest::newRow("birth-year list of one year") << 2 << 2 << 2 << 0 << "jg" << "DURCHGANG"
+    QTest::newRow("birth-year list of one year") << 2 << 2 << 2 << 0 << "jg"
+                                                 << "DURCHGANG"
                                                  << "Teil-Ergebnisliste für JG 2005";
-    QTest::newRow("birth-year list of four years") << 2 << 2 << 2 << 0 << "jg2" << "DURCHGANG"
+    QTest::newRow("birth-year list of four years") << 2 << 2 << 2 << 0 << "jg2"
+                                                   << "DURCHGANG"
                                                    << "Teil-Ergebnisliste für JG 2005 - 2008";
-    QTest::newRow("team ranking title") << 2 << 2 << 2 << 0 << "team" << "DURCHGANG"
+    QTest::newRow("team ranking title") << 2 << 2 << 2 << 0 << "team"
+                                        << "DURCHGANG"
                                         << "OFFIZIELLE ERGEBNISLISTE MANNSCHAFTSWERTUNG";
-    QTest::newRow("race points: F-value") << 0 << 2 << 2 << 0 << "punkte" << "HDR3" << "F-Wert = 720";
-    QTest::newRow("race points: points table") << 8 << 2 << 2 << 0 << "tabelle" << "HDR3" << "(Punkte nach Tabelle)";
-    QTest::newRow("race points: scale values") << 4 << 2 << 2 << 0 << "skala" << "HDR3"
+    QTest::newRow("race points: F-value") << 0 << 2 << 2 << 0 << "punkte"
+                                          << "HDR3"
+                                          << "F-Wert = 720";
+    QTest::newRow("race points: points table") << 8 << 2 << 2 << 0 << "tabelle"
+                                               << "HDR3"
+                                               << "(Punkte nach Tabelle)";
+    QTest::newRow("race points: scale values") << 4 << 2 << 2 << 0 << "skala"
+                                               << "HDR3"
                                                << "Skalenwert Damen=350, Herren=140";
-    QTest::newRow("times: gap heading") << 0 << 2 << 2 << 0 << "" << "HDR2" << "Diff";
-    QTest::newRow("jury FIS") << 0 << 2 << 2 << 0 << "" << "HDR12" << "SR. Assistent";
-    QTest::newRow("jury association") << 2 << 2 << 2 << 0 << "" << "HDR12" << "Streckenchef";
-    QTest::newRow("jury Austrian downhill") << 3 << 0 << 1 << 0 << "at" << "HDR12" << "SR-Assistent";
-    QTest::newRow("jury: no homologation, no caption") << 2 << 2 << 2 << 0 << "" << "HDR16" << "";
-    QTest::newRow("counts: listed, classified, others") << 0 << 2 << 2 << 0 << "" << "HDR17|HDR18|HDR19"
+    QTest::newRow("times: gap heading") << 0 << 2 << 2 << 0 << ""
+                                        << "HDR2"
+                                        << "Diff";
+    QTest::newRow("jury FIS") << 0 << 2 << 2 << 0 << ""
+                              << "HDR12"
+                              << "SR. Assistent";
+    QTest::newRow("jury association") << 2 << 2 << 2 << 0 << ""
+                                      << "HDR12"
+                                      << "Streckenchef";
+    QTest::newRow("jury Austrian downhill") << 3 << 0 << 1 << 0 << "at"
+                                            << "HDR12"
+                                            << "SR-Assistent";
+    QTest::newRow("jury: no homologation, no caption") << 2 << 2 << 2 << 0 << ""
+                                                       << "HDR16"
+                                                       << "";
+    QTest::newRow("counts: listed, classified, others") << 0 << 2 << 2 << 0 << ""
+                                                        << "HDR17|HDR18|HDR19"
                                                         << "6|4|2";
-    QTest::newRow("combination: heads of the checked disciplines first")
-        << 2 << 2 << 2 << 0 << "kombi" << "HDR22|HDR23|HDR24|HDR4" << "RS|SL||";
+    QTest::newRow("combination: heads of the checked disciplines first") << 2 << 2 << 2 << 0 << "kombi"
+                                                                         << "HDR22|HDR23|HDR24|HDR4"
+                                                                         << "RS|SL||";
 }
 
 void TestRanglisteDruck::reportParameters()
@@ -525,7 +582,8 @@ void TestRanglisteDruck::penaltyLineAndNames()
         order << n;
     }
     QCOMPARE(v.value("HDR20"),
-             QStringLiteral("Punktezuschlag Damen: 12,30") + QString(8, u' ') + QStringLiteral("Punktezuschlag Herren: 8,05"));
+             QStringLiteral("Punktezuschlag Damen: 12,30") + QString(8, u' ')
+                 + QStringLiteral("Punktezuschlag Herren: 8,05"));
     QCOMPARE(v.value("HDR1"), QStringLiteral("R. Richter"));
     QCOMPARE(v.value("HDR21"), QStringLiteral("K. Technik (SUI)"));
     // The counts come last; the penalty line is emptied first and set after the headings.
@@ -552,28 +610,51 @@ void TestRanglisteDruck::reportChoice_data()
     QTest::addColumn<QString>("report");
     QTest::addColumn<QString>("flags");
 
-    QTest::newRow("run list") << 2 << 2 << 1 << 0 << "" << "rptRangliste1" << "";
-    QTest::newRow("run list, intermediate times, no club") << 2 << 2 << 1 << 0 << "zz" << "rptRangliste1z"
-                                                            << "ohneVerein";
-    QTest::newRow("run list by average time") << 2 << 2 << 2 << 1 << "" << "rptRangliste1" << "mz";
-    QTest::newRow("two runs") << 3 << 2 << 0 << 0 << "" << "rptRanglisteOffiziell" << "";
-    QTest::newRow("one run") << 3 << 1 << 0 << 0 << "" << "rptRanglisteOffiziell1" << "";
-    QTest::newRow("one run by average time") << 3 << 1 << 0 << 1 << "" << "rptRanglisteOffiziell" << "";
-    QTest::newRow("two runs, no club") << 3 << 2 << 0 << 0 << "ohneverein" << "rptRanglisteOffiziell" << "ohneVerein";
-    QTest::newRow("one run, no club: its club column goes by its tag")
-        << 3 << 1 << 0 << 0 << "ohneverein" << "rptRanglisteOffiziell1" << "";
-    QTest::newRow("combination") << 3 << 2 << 0 << 0 << "kombi" << "rptRanglisteKombination"
+    QTest::newRow("run list") << 2 << 2 << 1 << 0 << ""
+                              << "rptRangliste1"
+                              << "";
+    QTest::newRow("run list, intermediate times, no club") << 2 << 2 << 1 << 0 << "zz"
+                                                           << "rptRangliste1z"
+                                                           << "ohneVerein";
+    QTest::newRow("run list by average time") << 2 << 2 << 2 << 1 << ""
+                                              << "rptRangliste1"
+                                              << "mz";
+    QTest::newRow("two runs") << 3 << 2 << 0 << 0 << ""
+                              << "rptRanglisteOffiziell"
+                              << "";
+    QTest::newRow("one run") << 3 << 1 << 0 << 0 << ""
+                             << "rptRanglisteOffiziell1"
+                             << "";
+    QTest::newRow("one run by average time") << 3 << 1 << 0 << 1 << ""
+                                             << "rptRanglisteOffiziell"
+                                             << "";
+    QTest::newRow("two runs, no club") << 3 << 2 << 0 << 0 << "ohneverein"
+                                       << "rptRanglisteOffiziell"
+                                       << "ohneVerein";
+    QTest::newRow("one run, no club: its club column goes by its tag") << 3 << 1 << 0 << 0 << "ohneverein"
+                                                                       << "rptRanglisteOffiziell1"
+                                                                       << "";
+    QTest::newRow("combination") << 3 << 2 << 0 << 0 << "kombi"
+                                 << "rptRanglisteKombination"
                                  << "listenkopfAus variante laufTexteAus";
-    QTest::newRow("category pages") << 2 << 2 << 0 << 0 << "kategorie" << "rptRanglisteOffiziell" << "seiteProGruppe";
-    QTest::newRow("FIS with penalty") << 0 << 2 << 0 << 0 << "zuschlag" << "rptRanglisteOffiziell"
+    QTest::newRow("category pages") << 2 << 2 << 0 << 0 << "kategorie"
+                                    << "rptRanglisteOffiziell"
+                                    << "seiteProGruppe";
+    QTest::newRow("FIS with penalty") << 0 << 2 << 0 << 0 << "zuschlag"
+                                      << "rptRanglisteOffiziell"
                                       << "zuschlag:BandGF fis";
-    QTest::newRow("association with penalty") << 2 << 2 << 0 << 0 << "zuschlag" << "rptRanglisteOffiziell"
+    QTest::newRow("association with penalty") << 2 << 2 << 0 << 0 << "zuschlag"
+                                              << "rptRanglisteOffiziell"
                                               << "zuschlag:BandGFa";
-    QTest::newRow("partial list without header") << 3 << 2 << 0 << 0 << "teil" << "rptRanglisteOffiziell"
+    QTest::newRow("partial list without header") << 3 << 2 << 0 << 0 << "teil"
+                                                 << "rptRanglisteOffiziell"
                                                  << "listenkopfAus variante laufTexteAus";
-    QTest::newRow("team ranking by points") << 3 << 2 << 0 << 0 << "team" << "rptRanglisteOffiziell"
+    QTest::newRow("team ranking by points") << 3 << 2 << 0 << 0 << "team"
+                                            << "rptRanglisteOffiziell"
                                             << "variante laufTexteAus teamPunkte";
-    QTest::newRow("blank list header") << 3 << 2 << 0 << 0 << "blank" << "rptRanglisteOffiziell" << "listenkopfAus";
+    QTest::newRow("blank list header") << 3 << 2 << 0 << 0 << "blank"
+                                       << "rptRanglisteOffiziell"
+                                       << "listenkopfAus";
 }
 
 void TestRanglisteDruck::reportChoice()
@@ -688,15 +769,15 @@ void TestRanglisteDruck::overallListOnPages()
     QCOMPARE(column(pages, QStringLiteral("dtName2")), (QStringList{"AUSFALL Max", "NICHTSTARTER Max"}));
     QCOMPARE(column(pages, QStringLiteral("dtDisq2")).first(), QStringLiteral("Tor 12 eingefädelt"));
     const QString first = pages.pages[0].texts().join(u'|');
-    for (const QString &t : {QStringLiteral("OFFIZIELLE ERGEBNISLISTE"), QStringLiteral("F-Wert = 720"),
-                             QStringLiteral("TD-FIS"), QStringLiteral("K. Technik (SUI)"), QStringLiteral("Zeit-2"),
-                             QStringLiteral("Punktezuschlag Herren: 12,30")})
+    for (const QString &t :
+         {QStringLiteral("OFFIZIELLE ERGEBNISLISTE"), QStringLiteral("F-Wert = 720"), QStringLiteral("TD-FIS"),
+          QStringLiteral("K. Technik (SUI)"), QStringLiteral("Zeit-2"), QStringLiteral("Punktezuschlag Herren: 12,30")})
         QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first));
     // The penalty page follows, in the FIS form.
     const QString last = pages.pages.last().texts().join(u'|');
-    for (const QString &t : {QStringLiteral("Punktezuschlag Herren"), QStringLiteral("Die zehn Besten"),
-                             QStringLiteral("GLEICHAUF Max"), QStringLiteral("Kategorie-Adder - 1,50"),
-                             QStringLiteral("angewandt: 12,30")})
+    for (const QString &t :
+         {QStringLiteral("Punktezuschlag Herren"), QStringLiteral("Die zehn Besten"), QStringLiteral("GLEICHAUF Max"),
+          QStringLiteral("Kategorie-Adder - 1,50"), QStringLiteral("angewandt: 12,30")})
         QVERIFY2(last.contains(t), qPrintable(t + QStringLiteral(" not in ") + last));
     QVERIFY(pages.pages.last().textsOf(QStringLiteral("dtGFSum")).isEmpty());
     QCOMPARE(pages.pages.last().textsOf(QStringLiteral("dtB5Wk")), (QStringList{"4.", "DIS2", "3."}));
@@ -828,11 +909,10 @@ void TestRanglisteDruck::listToPdf()
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString text = PdfText(pdf).simplified();
-    for (const QString &t :
-         {QStringLiteral("OFFIZIELLE ERGEBNISLISTE"), QStringLiteral("FIS Riesentorlauf Herren"),
-          QStringLiteral("ERSTER Max"), QStringLiteral("1:41,00"), QStringLiteral("Disqualifiziert 2. Durchgang"),
-          QStringLiteral("Tor 12 eingefädelt"), QStringLiteral("Berechnung des Punktezuschlags"),
-          QStringLiteral("Seite 1 von")})
+    for (const QString &t : {QStringLiteral("OFFIZIELLE ERGEBNISLISTE"), QStringLiteral("FIS Riesentorlauf Herren"),
+                             QStringLiteral("ERSTER Max"), QStringLiteral("1:41,00"),
+                             QStringLiteral("Disqualifiziert 2. Durchgang"), QStringLiteral("Tor 12 eingefädelt"),
+                             QStringLiteral("Berechnung des Punktezuschlags"), QStringLiteral("Seite 1 von")})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
 }
 
@@ -998,7 +1078,8 @@ void TestRanglisteDruck::scaleValueDefaults()
                QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, sex, gsaktiv, startnrgs, pktegs) "
                               "VALUES (?, 'W', 'W', 1, ?, ?)"),
                {i, i, i == 7 ? 400.0 : 300.0});
-        DbExec(db, QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (?, 2, 1, 0)"),
+        DbExec(db,
+               QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (?, 2, 1, 0)"),
                {i});
     }
     QCOMPARE(SkalenwertVorgaben({Bewerb, DM1, 2, &Settings}), (std::pair<int, int>{140, 100}));

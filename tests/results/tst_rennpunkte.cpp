@@ -47,8 +47,8 @@ const std::vector<Zeile> Verband = {{7, 50.00, 30}, {3, 50.50, Keine}, {5, 51.00
                                     {2, 52.00, 25}, {4, 53.00, 60},    {6, 0, 10, 1},  {8, 0, 15, 3}};
 
 // A FIS men's race of eleven, maximum 165, most without list points.
-const std::vector<Zeile> Fis = {{10, 100.00, 12}, {11, 100.50, Keine}, {12, 100.80, 200}, {13, 101.20, Keine},
-                                {14, 101.50, 40}, {15, 101.80, Keine}, {16, 102.20, Keine}, {17, 102.50, Keine},
+const std::vector<Zeile> Fis = {{10, 100.00, 12},    {11, 100.50, Keine}, {12, 100.80, 200},   {13, 101.20, Keine},
+                                {14, 101.50, 40},    {15, 101.80, Keine}, {16, 102.20, Keine}, {17, 102.50, Keine},
                                 {18, 103.00, Keine}, {19, 103.30, Keine}, {20, 104.00, 5}};
 
 } // namespace
@@ -79,9 +79,8 @@ private slots:
         TRangKontext k = Kontext(1);
         k.fWert = 1000;
         TScriptDialoge d;
-        const TRanglisteErgebnis r =
-            RankEntries({Teilnehmer(1), Teilnehmer(2)}, {Lauf(1, 1, 0, bestzeit), Lauf(2, 1, 0, zeit)}, k,
-                        MitRennpunkten(), d);
+        const TRanglisteErgebnis r = RankEntries(
+            {Teilnehmer(1), Teilnehmer(2)}, {Lauf(1, 1, 0, bestzeit), Lauf(2, 1, 0, zeit)}, k, MitRennpunkten(), d);
         QCOMPARE(Eintrag(r, 1)->rpunkte, 0.0);
         QCOMPARE(Eintrag(r, 2)->rpunkte, rennpunkte);
         QVERIFY(r.rennpunkteBerechnet);
@@ -277,19 +276,13 @@ private slots:
         case 0:
             z[2].punkte = Keine; // left: 10 and 14, and the eleventh outside the top ten
             break;
-        case 1:
-            z.resize(4);
-            break;
+        case 1: z.resize(4); break;
         case 2:
             k.typ = 2;
             p.RennpunkteGruppierung = QStringLiteral("Klasse");
             break;
-        case 3:
-            p.OhneRennpunkte = true;
-            break;
-        case 4:
-            k.punktewertung = false;
-            break;
+        case 3: p.OhneRennpunkte = true; break;
+        case 4: k.punktewertung = false; break;
         }
         TScriptDialoge d;
         const TRanglisteErgebnis r = RankEntries(Personen(z, QStringLiteral("M"), 1), Laeufe(z), k, p, d);
@@ -309,7 +302,8 @@ private slots:
         TRangKontext k = Kontext(1);
         k.fWert = 1000;
         TScriptDialoge d;
-        const TRanglisteErgebnis r = RankEntries(Personen(z, QStringLiteral("M"), 1), Laeufe(z), k, MitRennpunkten(), d);
+        const TRanglisteErgebnis r =
+            RankEntries(Personen(z, QStringLiteral("M"), 1), Laeufe(z), k, MitRennpunkten(), d);
         QCOMPARE(r.topTen.size(), size_t(1));
         QCOMPARE(r.topTen[0].size(), size_t(12));
     }

@@ -296,9 +296,15 @@ void TestUrkunden::exportFileName_data()
     QTest::addColumn<QString>("bezeichnung");
     QTest::addColumn<QString>("datei");
     QTest::addColumn<QString>("erwartet");
-    QTest::newRow("slash dropped") << "RTL Damen/Herren" << "/x/Cup.db" << "RTL DamenHerren.txt";
-    QTest::newRow("no name: the file's without extension") << "" << "/x/Cup.db" << "Cup.txt";
-    QTest::newRow("two lines") << "Cup\r\nRTL" << "/x/Cup.db" << "CupRTL.txt";
+    QTest::newRow("slash dropped") << "RTL Damen/Herren"
+                                   << "/x/Cup.db"
+                                   << "RTL DamenHerren.txt";
+    QTest::newRow("no name: the file's without extension") << ""
+                                                           << "/x/Cup.db"
+                                                           << "Cup.txt";
+    QTest::newRow("two lines") << "Cup\r\nRTL"
+                               << "/x/Cup.db"
+                               << "CupRTL.txt";
 }
 
 void TestUrkunden::exportFileName()
@@ -335,7 +341,8 @@ void TestUrkunden::printedWithTieOnLastCountedRank()
     const Page &first = pages.pages.first();
     QCOMPARE(first.textsOf(QStringLiteral("dtUnterzeichnet")), QStringList{QStringLiteral("H. Obmann")});
     QCOMPARE(first.textsOf(QStringLiteral("dtFunktion")), QStringList{QStringLiteral("Obmann")});
-    QCOMPARE(first.textsOf(QStringLiteral("dmBezeichnung")).join(QString()), QStringLiteral("Vereinsmeisterschaft RTL"));
+    QCOMPARE(first.textsOf(QStringLiteral("dmBezeichnung")).join(QString()),
+             QStringLiteral("Vereinsmeisterschaft RTL"));
 
     // The region moves by the offsets, centimetres to inches.
     auto nameRect = [](const PageStream &s) {
@@ -408,13 +415,15 @@ void TestUrkunden::exportFile()
     QVERIFY(f.open(QIODevice::ReadOnly));
     // The same three as in print: the tie on rank 2 included, rank 4 not.
     QList<QByteArray> zeilen = f.readAll().split('\n');
-    QCOMPARE(zeilen.takeFirst(), QByteArray("code\tnachname\tvorname\tgeschlecht\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r"));
+    QCOMPARE(zeilen.takeFirst(),
+             QByteArray("code\tnachname\tvorname\tgeschlecht\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r"));
     QCOMPARE(zeilen.takeLast(), QByteArray());
     QCOMPARE(zeilen.first(), QByteArray("7001\tFAHRER1\tMax\tM\t2001\t\tSC Alp\tAUT\t1\t51,00\r"));
     std::sort(zeilen.begin(), zeilen.end()); // the tied pair in the engine's order
-    QCOMPARE(zeilen, (QList<QByteArray>{"7001\tFAHRER1\tMax\tM\t2001\t\tSC Alp\tAUT\t1\t51,00\r",
-                                        "7002\tFAHRER2\tMax\tM\t2001\t\tSC Alp\tAUT\t2\t52,00\r",
-                                        "7003\tFAHRER3\tMax\tM\t2001\t\tSC Alp\tAUT\t2\t52,00\r"}));
+    QCOMPARE(zeilen,
+             (QList<QByteArray>{"7001\tFAHRER1\tMax\tM\t2001\t\tSC Alp\tAUT\t1\t51,00\r",
+                                "7002\tFAHRER2\tMax\tM\t2001\t\tSC Alp\tAUT\t2\t52,00\r",
+                                "7003\tFAHRER3\tMax\tM\t2001\t\tSC Alp\tAUT\t2\t52,00\r"}));
 
     // From the start list: the start list's file.
     a.vonStartliste = true;
@@ -422,7 +431,8 @@ void TestUrkunden::exportFile()
     f.close();
     QVERIFY(f.open(QIODevice::ReadOnly));
     zeilen = f.readAll().split('\n');
-    QCOMPARE(zeilen.first(), QByteArray("code\tnachname\tvorname\tkategorie\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r"));
+    QCOMPARE(zeilen.first(),
+             QByteArray("code\tnachname\tvorname\tkategorie\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r"));
     QCOMPARE(zeilen.size(), 6);
 }
 

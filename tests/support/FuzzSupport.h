@@ -58,11 +58,11 @@ struct TCountField {
 // The four kinds and their mix as five test functions of a reader `void name(int kind)`, declared
 // among the private slots. Not data rows: Qt Test's watchdog times a function with all its rows,
 // and a reader's thousands of inputs in the sanitizer build must stay far below it.
-#define TORVANA_FUZZ_KINDS(name)                                                                       \
-    void name##_bytesFlipped() { name(int(Fuzz::TMutation::Flip)); }                                  \
-    void name##_cut() { name(int(Fuzz::TMutation::Cut)); }                                            \
-    void name##_repeated() { name(int(Fuzz::TMutation::Repeat)); }                                   \
-    void name##_countsChanged() { name(int(Fuzz::TMutation::Count)); }                               \
+#define TORVANA_FUZZ_KINDS(name)                                                                                       \
+    void name##_bytesFlipped() { name(int(Fuzz::TMutation::Flip)); }                                                   \
+    void name##_cut() { name(int(Fuzz::TMutation::Cut)); }                                                             \
+    void name##_repeated() { name(int(Fuzz::TMutation::Repeat)); }                                                     \
+    void name##_countsChanged() { name(int(Fuzz::TMutation::Count)); }                                                 \
     void name##_mixed() { name(int(Fuzz::TMutation::Mixed)); }
 
 class TMutator {

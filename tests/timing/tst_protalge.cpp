@@ -54,7 +54,11 @@ QString Describe(const Items &items)
     QStringList out;
     for (const TTimeQueueItem &item : items) {
         if (const auto *m = std::get_if<TZeitmeldung>(&item))
-            out << QStringLiteral("M(%1,%2,%3,%4)").arg(m->StartNr).arg(m->Kind).arg(m->Channel).arg(m->Time * 86400.0, 0, 'f', 4);
+            out << QStringLiteral("M(%1,%2,%3,%4)")
+                       .arg(m->StartNr)
+                       .arg(m->Kind)
+                       .arg(m->Channel)
+                       .arg(m->Time * 86400.0, 0, 'f', 4);
         else if (const auto *r = std::get_if<TClassementSatz>(&item))
             out << QStringLiteral("C(%1,%2,%3,%4,%5)")
                        .arg(r->Sequence)
@@ -179,8 +183,8 @@ void TestProtAlge::onlineLines_data()
     row("truncated", T, false, "   12 C1  10:1", {}, true);
     row("garbage", T, false, "ALGE TIMING  TdC 8001     ", {}, true);
     row("repeat differing in 25-26", T, false, "   12 C1  10:15:23.4567 xy", {}, true, first);
-    row("same number, new time", T, false, "   12 C1  10:15:23.4568   ", {M(12, Zeit, Ziel, Tod(10, 15, 23.4568))}, false,
-        first);
+    row("same number, new time", T, false, "   12 C1  10:15:23.4568   ", {M(12, Zeit, Ziel, Tod(10, 15, 23.4568))},
+        false, first);
     row("status ? outside special timing", Y, false, "?  12 C1  10:15:23.4567   ", {}, true);
     row("mass-start line on a TdC 8000", T, false, "  101 RT  00:01:23.4500   ", {}, true);
     // A changed character in the time must not become a time of day beyond the clock.
@@ -193,12 +197,14 @@ void TestProtAlge::onlineLines_data()
     row("mass start: net time of a day", N, false, "  101 RT  24:01:23.4500   ", {}, true);
 
     // Special timing pairs times without numbers later.
-    row("special timing: number 0 taken", T, true, "    0 C0  10:15:23.4567   ", {M(0, Zeit, Start, Tod(10, 15, 23.4567))});
+    row("special timing: number 0 taken", T, true, "    0 C0  10:15:23.4567   ",
+        {M(0, Zeit, Start, Tod(10, 15, 23.4567))});
     row("special timing: no number is 0, not -1", T, true, " 1 23 C0  10:15:23.4567   ",
         {M(0, Zeit, Start, Tod(10, 15, 23.4567))});
     row("special timing: TdC 8000 keeps the number", T, true, first, {M(12, Zeit, Ziel, Tod(10, 15, 23.4567))});
     row("special timing: status ? only on the Timy", T, true, "?  12 C1  10:15:23.4567   ", {}, true);
-    row("Timy special timing: status ?", Y, true, "?  12 C1  10:15:23.4567   ", {M(0, Zeit, Ziel, Tod(10, 15, 23.4567))});
+    row("Timy special timing: status ?", Y, true, "?  12 C1  10:15:23.4567   ",
+        {M(0, Zeit, Ziel, Tod(10, 15, 23.4567))});
     row("Timy special timing: numbers dropped", Y, true, "c  12 C0  10:15:23.4567   ",
         {M(0, Storno, Start, Tod(10, 15, 23.4567))});
 
@@ -254,31 +260,30 @@ void TestProtAlge::classementLines_data()
 
     const QList<QByteArray> printout = {
         " 0011 RT  00:00:51.0000", // before the heading
-        "CLASSEMENT  RUN 1",
-        " 0012 RT  00:00:52.3400",
-        "i0000 MT  00:00:50.0000",
-        " 0013 C2  00:00:20.5000",
-        "i0014 C3  00:00:30.5000",
-        "x0015 RT  00:00:53.0000",
-        " 0016 C1  10:00:00.0000",
-        " 12 RT  00:00:52.34",
-        "ALGE TIMING",
+        "CLASSEMENT  RUN 1",       " 0012 RT  00:00:52.3400", "i0000 MT  00:00:50.0000",
+        " 0013 C2  00:00:20.5000", "i0014 C3  00:00:30.5000", "x0015 RT  00:00:53.0000",
+        " 0016 C1  10:00:00.0000", " 12 RT  00:00:52.34",     "ALGE TIMING",
         " 0017 RT  00:00:54.0000",
     };
-    QTest::newRow("TdC 8000: only inside the printout")
-        << TAlgeGeraet::TdC8000 << false << printout
-        << Items{C(0, 12, Tod(0, 0, 52.34)), C(0, 0, Tod(0, 0, 50.0)), C(0, 13, Tod(0, 0, 20.5)), C(0, 14, Tod(0, 0, 30.5))};
+    QTest::newRow("TdC 8000: only inside the printout") << TAlgeGeraet::TdC8000 << false << printout
+                                                        << Items{C(0, 12, Tod(0, 0, 52.34)), C(0, 0, Tod(0, 0, 50.0)),
+                                                                 C(0, 13, Tod(0, 0, 20.5)), C(0, 14, Tod(0, 0, 30.5))};
     QTest::newRow("mass start: the same printout")
-        << TAlgeGeraet::TdC8000Netto << false << QList<QByteArray>{" 0012 RT  00:00:52.3400", "CLASSEMENT", " 0012 RT  00:00:52.3400"}
+        << TAlgeGeraet::TdC8000Netto << false
+        << QList<QByteArray>{" 0012 RT  00:00:52.3400", "CLASSEMENT", " 0012 RT  00:00:52.3400"}
         << Items{C(0, 12, Tod(0, 0, 52.34))};
     QTest::newRow("TdC 8000 special timing: finish reports")
         << TAlgeGeraet::TdC8000 << true << QList<QByteArray>{"CLASSEMENT", " 0012 RT  00:00:52.3400"}
         << Items{M(12, Zeit, Ziel, Tod(0, 0, 52.34))};
     QTest::newRow("Timy: sequence, none, not a number")
         << TAlgeGeraet::Timy << false
-        << QList<QByteArray>{" 0012 RT  00:00:52.3400       3", " 0013 RT  00:00:53.0000",
-                             "i0014 RT  00:00:54.0000    abcd", " 0015 C0  10:00:00.0000", "?0016 RT  00:00:55.0000",
-                             " 0017 MT  00:00:56.0000", "ALGE TIMING"}
+        << QList<QByteArray>{" 0012 RT  00:00:52.3400       3",
+                             " 0013 RT  00:00:53.0000",
+                             "i0014 RT  00:00:54.0000    abcd",
+                             " 0015 C0  10:00:00.0000",
+                             "?0016 RT  00:00:55.0000",
+                             " 0017 MT  00:00:56.0000",
+                             "ALGE TIMING"}
         << Items{C(3, 12, Tod(0, 0, 52.34)), C(0, 13, Tod(0, 0, 53.0)), C(0, 14, Tod(0, 0, 54.0))};
     // A sequence below 1 is no rank the device printed.
     QTest::newRow("Timy: signed sequence")

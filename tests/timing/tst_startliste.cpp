@@ -96,32 +96,30 @@ void TestStartliste::order_data()
 
     QTest::newRow("run 1: start numbers") << "3/0/M 1/0/M 2/0/M" << 1 << 0 << 2 << false << "1 2 3";
     QTest::newRow("run 1: groups first") << "1/2/M 2/1/W 3/2/M 4/1/W" << 1 << 0 << 2 << false << "2 4 1 3";
-    QTest::newRow("run 2: by run-1 time") << "1/0/M/50.2/0 2/0/M/49.8/0 3/0/M/50.0/0" << 2 << 0 << 2 << false
-                                           << "2 3 1";
-    QTest::newRow("run 2: equal times, higher number first") << "1/0/M/50.0/0 2/0/M/50.0/0" << 2 << 0 << 2 << false
-                                                              << "2 1";
-    QTest::newRow("run 2: by start number when asked") << "3/0/M/49.0/0 1/0/M/50.2/0 2/0/M/49.8/0" << 2 << 0 << 2
-                                                        << true << "1 2 3";
+    QTest::newRow("run 2: by run-1 time")
+        << "1/0/M/50.2/0 2/0/M/49.8/0 3/0/M/50.0/0" << 2 << 0 << 2 << false << "2 3 1";
+    QTest::newRow("run 2: equal times, higher number first")
+        << "1/0/M/50.0/0 2/0/M/50.0/0" << 2 << 0 << 2 << false << "2 1";
+    QTest::newRow("run 2: by start number when asked")
+        << "3/0/M/49.0/0 1/0/M/50.2/0 2/0/M/49.8/0" << 2 << 0 << 2 << true << "1 2 3";
     QTest::newRow("run 2: eliminated and missing drop out")
         << "1/0/M/50.0/0 2/0/M/0/1 3/0/M/0/2 4/0/M/0/3 5/0/M/0/- 6/0/M/49.0/0" << 2 << 0 << 2 << false << "6 1";
-    QTest::newRow("reversal of 1 is none") << "1/0/M/50.10/0 2/0/M/50.10/0 3/0/M/50.20/0" << 2 << 1 << 2 << false
-                                            << "2 1 3";
-    QTest::newRow("reversal of 2: the tied pair") << "1/0/M/50.10/0 2/0/M/50.10/0 3/0/M/50.20/0" << 2 << 2 << 2
-                                                   << false << "1 2 3";
+    QTest::newRow("reversal of 1 is none")
+        << "1/0/M/50.10/0 2/0/M/50.10/0 3/0/M/50.20/0" << 2 << 1 << 2 << false << "2 1 3";
+    QTest::newRow("reversal of 2: the tied pair")
+        << "1/0/M/50.10/0 2/0/M/50.10/0 3/0/M/50.20/0" << 2 << 2 << 2 << false << "1 2 3";
     QTest::newRow("reversal of 2: tie on the border takes a third")
         << "1/0/M/50.00/0 2/0/M/50.10/0 3/0/M/50.10/0 4/0/M/50.30/0" << 2 << 2 << 2 << false << "2 3 1 4";
-    QTest::newRow("reversal per group")
-        << "1/1/W/50/0 2/1/W/51/0 3/1/W/52/0 4/2/M/40/0 5/2/M/41/0 6/2/M/42/0" << 2 << 2 << 2 << false
-        << "2 1 3 5 4 6";
-    QTest::newRow("reversal beyond the group size") << "1/0/M/50/0 2/0/M/51/0 3/0/M/52/0" << 2 << 30 << 2 << false
-                                                     << "3 2 1";
-    QTest::newRow("reversal of a lone last group left alone") << "1/1/W/50/0 2/1/W/51/0 9/2/M/40/0" << 2 << 2 << 2
-                                                               << false << "2 1 9";
+    QTest::newRow("reversal per group") << "1/1/W/50/0 2/1/W/51/0 3/1/W/52/0 4/2/M/40/0 5/2/M/41/0 6/2/M/42/0" << 2 << 2
+                                        << 2 << false << "2 1 3 5 4 6";
+    QTest::newRow("reversal beyond the group size")
+        << "1/0/M/50/0 2/0/M/51/0 3/0/M/52/0" << 2 << 30 << 2 << false << "3 2 1";
+    QTest::newRow("reversal of a lone last group left alone")
+        << "1/1/W/50/0 2/1/W/51/0 9/2/M/40/0" << 2 << 2 << 2 << false << "2 1 9";
     QTest::newRow("best run: start numbers down, a failed run 1 still starts")
         << "1/0/M/50/0 2/0/M/0/3 3/0/M/0/1 4/0/M/49/0 5/0/M/0/2" << 2 << 0 << 6 << false << "5 4 2 1";
     QTest::newRow("run 3: by run-2 time, a failed run 2 drops out")
-        << "1/0/M/50/0/60.0/0 2/0/M/51/0/59.0/0 3/0/M/49/0/0/3 4/0/M/48/0/61.0/0" << 3 << 0 << 2 << false
-        << "2 1 4";
+        << "1/0/M/50/0/60.0/0 2/0/M/51/0/59.0/0 3/0/M/49/0/0/3 4/0/M/48/0/61.0/0" << 3 << 0 << 2 << false << "2 1 4";
 }
 
 void TestStartliste::order()
@@ -147,14 +145,14 @@ void TestStartliste::qualification_data()
 
     QTest::newRow("one maximum: every group, whatever its category")
         << "1/1/D/50/0 2/1/D/51/0 3/1/D/52/0 4/2/M/40/0 5/2/M/41/0 6/2/M/42/0" << 2 << 2 << "6 3";
-    QTest::newRow("two maxima by category") << "1/1/W/50/0 2/1/W/51/0 3/1/W/52/0 4/2/M/40/0 5/2/M/41/0 6/2/M/42/0"
-                                            << 1 << 2 << "6 3 2";
-    QTest::newRow("equal maxima are one for every group") << "1/1/D/50/0 2/1/D/51/0 3/2/M/40/0 4/2/M/41/0" << 1
-                                                             << 1 << "4 2";
-    QTest::newRow("two maxima differ: another category unlimited") << "1/1/D/50/0 2/1/D/51/0 3/2/M/40/0 4/2/M/41/0"
-                                                                    << 1 << 3 << "";
-    QTest::newRow("tie on the border stays qualified") << "1/0/M/50/0 2/0/M/51/0 3/0/M/51/0 4/0/M/52/0" << 2 << 2
-                                                        << "4";
+    QTest::newRow("two maxima by category")
+        << "1/1/W/50/0 2/1/W/51/0 3/1/W/52/0 4/2/M/40/0 5/2/M/41/0 6/2/M/42/0" << 1 << 2 << "6 3 2";
+    QTest::newRow("equal maxima are one for every group")
+        << "1/1/D/50/0 2/1/D/51/0 3/2/M/40/0 4/2/M/41/0" << 1 << 1 << "4 2";
+    QTest::newRow("two maxima differ: another category unlimited")
+        << "1/1/D/50/0 2/1/D/51/0 3/2/M/40/0 4/2/M/41/0" << 1 << 3 << "";
+    QTest::newRow("tie on the border stays qualified")
+        << "1/0/M/50/0 2/0/M/51/0 3/0/M/51/0 4/0/M/52/0" << 2 << 2 << "4";
     QTest::newRow("no maximum") << "1/0/M/50/0 2/0/M/51/0" << 0 << 0 << "";
 }
 
@@ -212,7 +210,9 @@ void TestStartliste::exportBytes()
     e.verein = QStringLiteral("SC Öd");
     e.nation = QStringLiteral("AUT");
     QCOMPARE(StartlisteTextBytes({e}),
-             header + "AUT123\tM\xfcller\tJ\xf6rg\tM\t2004\tHerren\tSC \xd6" "d\tAUT\t\t\r\n");
+             header
+                 + "AUT123\tM\xfcller\tJ\xf6rg\tM\t2004\tHerren\tSC \xd6"
+                   "d\tAUT\t\t\r\n");
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sl.txt"));
@@ -224,7 +224,8 @@ void TestStartliste::exportBytes()
     QFile back(path);
     QVERIFY(back.open(QIODevice::ReadOnly));
     QCOMPARE(back.readAll(), StartlisteTextBytes({e}));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, ExportStartlisteText({e}, dir.filePath(QStringLiteral("no/such.txt"))));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             ExportStartlisteText({e}, dir.filePath(QStringLiteral("no/such.txt"))));
 }
 
 void TestStartliste::readGroups()
@@ -306,8 +307,9 @@ void TestStartliste::buildWithLimit()
                                },
                                [&](const QString &t) { hinweise << t; }};
     auto marks = [&] {
-        return f.rows(QStringLiteral("SELECT teilnehmer || ':' || coalesce(disqualtext, '') FROM tblZeit "
-                                     "WHERE disziplin=0 AND durchgang=2 AND ergcode=4 ORDER BY teilnehmer"))
+        return f
+            .rows(QStringLiteral("SELECT teilnehmer || ':' || coalesce(disqualtext, '') FROM tblZeit "
+                                 "WHERE disziplin=0 AND durchgang=2 AND ergcode=4 ORDER BY teilnehmer"))
             .join(u' ');
     };
 

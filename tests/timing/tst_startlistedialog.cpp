@@ -66,8 +66,9 @@ void TestStartlisteDialog::choices()
     f.add(2, QStringLiteral("B"), QStringLiteral("B"), 2);
     TStartlisteWahl w = LoadStartlisteWahl(kontext(f));
     QVERIFY(w.ready);
-    QCOMPARE(w.gruppierungen, (QStringList{QStringLiteral("keine Unterteilung"), QStringLiteral("Verein"),
-                                           QStringLiteral("Verband/Nation")}));
+    QCOMPARE(w.gruppierungen,
+             (QStringList{QStringLiteral("keine Unterteilung"), QStringLiteral("Verein"),
+                          QStringLiteral("Verband/Nation")}));
     QCOMPARE(w.vorauswahl, QStringLiteral("keine Unterteilung")); // no category to preselect
     QCOMPARE(w.durchgang, 1);
 
@@ -90,11 +91,16 @@ void TestStartlisteDialog::sicht_data()
     QTest::addColumn<QString>("gruppierung");
     QTest::addColumn<QString>("shown"); // umkehrung, max, max2, nach Startnummer
 
-    QTest::newRow("run 1") << 2 << 1 << "Kategorie" << "0000";
-    QTest::newRow("run 2 by category") << 2 << 2 << "Kategorie" << "1111";
-    QTest::newRow("run 2 by class: one maximum") << 2 << 2 << "Klasse" << "1101";
-    QTest::newRow("run 2 FIS by category: one maximum") << 1 << 2 << "Kategorie" << "1101";
-    QTest::newRow("best run: no reversal") << 6 << 2 << "Kategorie" << "0111";
+    QTest::newRow("run 1") << 2 << 1 << "Kategorie"
+                           << "0000";
+    QTest::newRow("run 2 by category") << 2 << 2 << "Kategorie"
+                                       << "1111";
+    QTest::newRow("run 2 by class: one maximum") << 2 << 2 << "Klasse"
+                                                 << "1101";
+    QTest::newRow("run 2 FIS by category: one maximum") << 1 << 2 << "Kategorie"
+                                                        << "1101";
+    QTest::newRow("best run: no reversal") << 6 << 2 << "Kategorie"
+                                           << "0111";
 }
 
 void TestStartlisteDialog::sicht()
@@ -104,7 +110,10 @@ void TestStartlisteDialog::sicht()
     QFETCH(QString, gruppierung);
     QFETCH(QString, shown);
     const TStartlisteSicht s = StartlisteSicht(typ, durchgang, gruppierung);
-    QCOMPARE(QStringLiteral("%1%2%3%4").arg(int(s.umkehrung)).arg(int(s.maxAnzahl)).arg(int(s.maxAnzahl2))
+    QCOMPARE(QStringLiteral("%1%2%3%4")
+                 .arg(int(s.umkehrung))
+                 .arg(int(s.maxAnzahl))
+                 .arg(int(s.maxAnzahl2))
                  .arg(int(s.nachStartnummer)),
              shown);
 }
@@ -142,8 +151,9 @@ void TestStartlisteDialog::weiterOnOpenRun()
 
     answers.messageAnswers = {UserDialogs::No, UserDialogs::Yes};
     dlg.Weiter();
-    QCOMPARE(answers.texts().last(), QStringLiteral("Funktion nicht möglich: Durchgang 1 wurde noch nicht "
-                                                    "abgeschlossen.\r\nWeiter zur Ausscheidung?"));
+    QCOMPARE(answers.texts().last(),
+             QStringLiteral("Funktion nicht möglich: Durchgang 1 wurde noch nicht "
+                            "abgeschlossen.\r\nWeiter zur Ausscheidung?"));
     QCOMPARE(dlg.Result(), TModalResult::Cancel); // No: the dialog stays
     dlg.Weiter();
     QCOMPARE(dlg.Result(), TModalResult::Retry);

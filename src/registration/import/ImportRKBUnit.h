@@ -29,8 +29,8 @@ enum TPunktelistentyp : int { PlAllgemein = 0, PlSchueler = 1, PlAlternativ = 2 
 
 struct TRKBListe {
     int typ = PlAllgemein; // TPunktelistentyp
-    int versionTyp = 3; // tblListenVersion.typ: 3, 4 or 8
-    QString version;    // "<file name without folder and extension>/<trailer version>"
+    int versionTyp = 3;    // tblListenVersion.typ: 3, 4 or 8
+    QString version;       // "<file name without folder and extension>/<trailer version>"
     QList<TRKBPunkteZeile> zeilen;
     // Lines after the trailer that hold more than blanks: left out, but said so.
     int skippedLines = 0;

@@ -88,12 +88,11 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
     }
     set(QStringLiteral("HDR3"), hdr3);
     set(QStringLiteral("HDR4"), kombi ? QString() : QStringLiteral("Zeit-1"));
-    set(QStringLiteral("HDR5"), durchgaenge < 2 || kombi || (d == DzKOSlalom && durchgaenge == 2)
-                                    ? QString()
-                                    : QStringLiteral("Zeit-2"));
+    set(QStringLiteral("HDR5"),
+        durchgaenge < 2 || kombi || (d == DzKOSlalom && durchgaenge == 2) ? QString() : QStringLiteral("Zeit-2"));
     static const QString modus[3] = {QStringLiteral("Total"), QStringLiteral("MZ-Abw."), QStringLiteral("DG-Abw.")};
-    set(QStringLiteral("HDR25"), d == DzKOSlalom ? QStringLiteral("Zeit-%1").arg(durchgaenge)
-                                                 : modus[std::clamp(p.Berechnungsmodus, 0, 2)]);
+    set(QStringLiteral("HDR25"),
+        d == DzKOSlalom ? QStringLiteral("Zeit-%1").arg(durchgaenge) : modus[std::clamp(p.Berechnungsmodus, 0, 2)]);
     if (kombi) {
         // The checked disciplines' heads come first, one empty parameter follows per unchecked one.
         int n = 22;
@@ -121,7 +120,8 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
         const QString x = item(93).isEmpty() ? QStringLiteral("Teil-Ergebnisliste") : item(93);
         titel = laufTeil(x) + QStringLiteral(" [%1]").arg(p.TeillisteAuswahl);
     } else {
-        titel = p.Durchgang == 0 ? QStringLiteral("OFFIZIELLE ERGEBNISLISTE") : laufTeil(QStringLiteral("ERGEBNISLISTE"));
+        titel =
+            p.Durchgang == 0 ? QStringLiteral("OFFIZIELLE ERGEBNISLISTE") : laufTeil(QStringLiteral("ERGEBNISLISTE"));
         if (p.ModusMannschaftswertung)
             titel += QStringLiteral(" MANNSCHAFTSWERTUNG");
     }
@@ -313,10 +313,11 @@ bool PrintRangliste(const TBefehlsKontext &c, const TRanglisteErgebnis &r, const
     listContext.disziplin = d;
     SetRanglisteReportParams(project, listContext, r, z);
     ApplyRanglisteReport(run, wahl);
-    const bool bandGruppe = !IsFISArt(b.typ) || r.options.ModusKlassenliste || r.options.ModusTeilliste
-        || r.options.ModusJahrgangsliste;
-    if (Component *band = project.findComponent(wahl.report + QStringLiteral(".Page1.")
-                                                + (bandGruppe ? QStringLiteral("Band1") : QStringLiteral("Teilnehmer")))) {
+    const bool bandGruppe =
+        !IsFISArt(b.typ) || r.options.ModusKlassenliste || r.options.ModusTeilliste || r.options.ModusJahrgangsliste;
+    if (Component *band =
+            project.findComponent(wahl.report + QStringLiteral(".Page1.")
+                                  + (bandGruppe ? QStringLiteral("Band1") : QStringLiteral("Teilnehmer")))) {
         druck.seitenBand = band;
         druck.seitenBandNeueSeite = band->startNewPage;
     }

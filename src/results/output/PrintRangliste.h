@@ -44,17 +44,17 @@ void SetRanglisteReportParams(Rpt::ReportProject &project, const TBefehlsKontext
 struct TRanglisteReportWahl {
     QString report;
     bool zwischenzeitReport = false;
-    bool ohneVerein = false;      // club lines out, bands 4 mm lower
-    bool mzAbweichung = false;    // "Text18" reads "MZ-Abw." (run list with intermediate times)
-    bool seiteProGruppe = false;  // "Band1" starts a new page (overall list)
-    bool zuschlagSeite = false;   // the page "Zuschlag" follows
-    QString zuschlagBandAus;      // "BandGF" or "BandGFa" of that page prints nowhere
-    bool fis = false;             // "Text23" reads "TD-FIS", "DataTextSR" the delegate
-    bool listenkopfAus = false;   // "Band3" prints nowhere
-    bool variante = false;        // HDR17 to HDR19 empty
-    bool laufTexteAus = false;    // the labels of both runs' header lines empty
-    bool lauf2TexteAus = false;   // a one-run discipline: the second run's labels empty
-    bool teamPunkte = false;      // "DataText96" out, "DataText95" widened
+    bool ohneVerein = false;     // club lines out, bands 4 mm lower
+    bool mzAbweichung = false;   // "Text18" reads "MZ-Abw." (run list with intermediate times)
+    bool seiteProGruppe = false; // "Band1" starts a new page (overall list)
+    bool zuschlagSeite = false;  // the page "Zuschlag" follows
+    QString zuschlagBandAus;     // "BandGF" or "BandGFa" of that page prints nowhere
+    bool fis = false;            // "Text23" reads "TD-FIS", "DataTextSR" the delegate
+    bool listenkopfAus = false;  // "Band3" prints nowhere
+    bool variante = false;       // HDR17 to HDR19 empty
+    bool laufTexteAus = false;   // the labels of both runs' header lines empty
+    bool lauf2TexteAus = false;  // a one-run discipline: the second run's labels empty
+    bool teamPunkte = false;     // "DataText96" out, "DataText95" widened
     bool freierListenkopf = false;
 };
 

@@ -62,16 +62,19 @@ int LetzterKompletterLauf(const QSqlDatabase &db, int typ, int disziplin, int du
     int letzter = -1;
     for (int n = 1; n <= durchgaenge; ++n) {
         const int s = bestRun && n > 1
-            ? zaehle(db, QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? AND durchgang = 1 "
-                                        "AND ergcode = 1"),
+            ? zaehle(db,
+                     QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? AND durchgang = 1 "
+                                    "AND ergcode = 1"),
                      {disziplin})
             : 0;
         const int f = bestRun ? 0
-                              : zaehle(db, QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? "
-                                                          "AND durchgang < ? AND ergcode > 0"),
+                              : zaehle(db,
+                                       QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? "
+                                                      "AND durchgang < ? AND ergcode > 0"),
                                        {disziplin, n});
-        const int r = zaehle(db, QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? AND durchgang = ? "
-                                                "AND ergcode IS NOT NULL"),
+        const int r = zaehle(db,
+                             QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? AND durchgang = ? "
+                                            "AND ergcode IS NOT NULL"),
                              {disziplin, n});
         if (r < aktive - f - s)
             break;
@@ -86,7 +89,8 @@ TUrkundenWahl LoadUrkundenWahl(const TUrkundenKontext &k)
     w.result = TModalResult::No;
     const TListenPruefKontext &pk = k.rangliste.pruef;
     const int d = DisziplinIndex(pk.disziplin);
-    const int aktive = zaehle(pk.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + AktivColumns[size_t(d)]);
+    const int aktive =
+        zaehle(pk.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + AktivColumns[size_t(d)]);
     if (aktive == 0) {
         UserDialogs::message(LoadStr(Msg::KeineAktivenTeilnehmer), UserDialogs::Icon::Information);
         return w;
@@ -183,9 +187,7 @@ TUrkundenVerbindung::TUrkundenVerbindung(const TRanglisteErgebnis &r, TRangliste
         m_teamAnker = 0;
     };
     OnNext = [this] { ++Zeile; };
-    OnEOF = [this] {
-        return Zeile >= int(m_r->liste.size()) || m_r->liste[size_t(Zeile)]->status != 0;
-    };
+    OnEOF = [this] { return Zeile >= int(m_r->liste.size()) || m_r->liste[size_t(Zeile)]->status != 0; };
     OnValidateRow = [this] { return ValidateUrkundeRow(*m_r, Zeile, m_anzahl); };
     OnGetRow = [this](RowWriter &w) { WriteRanglisteRow(*m_r, m_d, Zeile, true, m_teamAnker, w); };
 }
@@ -325,8 +327,7 @@ void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportP
     try {
         for (;;) {
             TUrkundenAuswahl a;
-            const TModalResult res =
-                RunUrkundenDialog(UrkundenKontextAus(*c.bewerb, c.disziplin), a, parent);
+            const TModalResult res = RunUrkundenDialog(UrkundenKontextAus(*c.bewerb, c.disziplin), a, parent);
             if (res == TModalResult::Retry) {
                 if (TTimingServices *timing = TimingServices())
                     timing->ShowAusscheidung();

@@ -27,7 +27,6 @@ namespace {
 QStringList DruckartTexte() { return {QStringLiteral("Rückstand auf Platz 1"), QStringLiteral("Rennpunkten")}; }
 QStringList BerechnungsschemaTexte() { return {QStringLiteral("F-Wert"), QStringLiteral("Punktetabelle")}; }
 
-
 const QString BerechnungsmodusTexte[3] = {QStringLiteral("Laufzeit"),
                                           QStringLiteral("Mittelzeit (Abweichung v. Durchschnitt)"),
                                           QStringLiteral("Gleichmäßigkeit (Differenz zw. DG)")};
@@ -55,8 +54,9 @@ TListenPruefung ListenPruefung(const TListenPruefKontext &k)
     const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
     if (!k.fuerUrkunden
-        && count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
-                           + StartnrColumns[d] + QStringLiteral(" IS NULL"))
+        && count(k.db,
+                 QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
+                     + StartnrColumns[d] + QStringLiteral(" IS NULL"))
             >= 1) {
         UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
                                             "Funktion nicht möglich."),
@@ -134,8 +134,9 @@ void LoadRanglisteGruppierungen(const TRanglisteKontext &k, TRanglisteWahl &w)
     if (k.klassenwertung) {
         if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
             w.gruppierungen << GruppierungText(TGruppierung::Klasse);
-        if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
-                                     "ON t.klasse = k.id WHERE k.gruppe <> 0"))
+        if (count(db,
+                  QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
+                                 "ON t.klasse = k.id WHERE k.gruppe <> 0"))
             >= 1)
             w.gruppierungen << GruppierungText(TGruppierung::Gruppe);
     }
@@ -262,10 +263,14 @@ TRangliste::TRangliste(const TRanglisteKontext &k, QWidget *parent, std::functio
     btnCancel->setAutoDefault(false);
 
     int row = 0;
-    for (auto [l, w] : {std::pair<QLabel *, QWidget *>{lblDurchgang, cbbDurchgang}, {lblCalcMode, cbbCalcMode},
-                        {lblDruckart, cbbDruckart}, {lblGruppierung, cbbGruppierung},
-                        {lblRennpunktePro, cbbRennpunktePro}, {lblBerechnungsschema, cbbBerechnungsschema},
-                        {lblSWDamen, edtSWDamen}, {lblSWHerren, edtSWHerren}}) {
+    for (auto [l, w] : {std::pair<QLabel *, QWidget *>{lblDurchgang, cbbDurchgang},
+                        {lblCalcMode, cbbCalcMode},
+                        {lblDruckart, cbbDruckart},
+                        {lblGruppierung, cbbGruppierung},
+                        {lblRennpunktePro, cbbRennpunktePro},
+                        {lblBerechnungsschema, cbbBerechnungsschema},
+                        {lblSWDamen, edtSWDamen},
+                        {lblSWHerren, edtSWHerren}}) {
         grid->addWidget(l, row, 0);
         grid->addWidget(w, row, 1, 1, 2);
         ++row;

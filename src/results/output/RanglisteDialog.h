@@ -22,7 +22,6 @@ class TBewerb;
 inline const QString RanglisteCaption = QStringLiteral("Ergebnisliste (Parameterabfrage)");
 inline const QString GesamtlisteText = QStringLiteral("Gesamtliste");
 
-
 // What the opening checks read of the open competition.
 struct TListenPruefKontext {
     QSqlDatabase db;

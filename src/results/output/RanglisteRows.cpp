@@ -102,8 +102,8 @@ QVector<ColumnDef> RanglisteColumns()
     c.append({QStringLiteral("sgrpsort"), ColumnType::Integer, 4});
     addText(c, {"grpkrit", "rng"});
     c.append({QStringLiteral("stn"), ColumnType::Integer, 4});
-    addText(c, {"code", "nachname", "vorname", "jg", "verein", "nation", "z1", "z2", "z3", "total", "erg",
-                "disqualtext"});
+    addText(c,
+            {"code", "nachname", "vorname", "jg", "verein", "nation", "z1", "z2", "z3", "total", "erg", "disqualtext"});
     c.append({QStringLiteral("rangidx"), ColumnType::Integer, 4});
     c.append({QStringLiteral("forcepage"), ColumnType::Integer, 4});
     addText(c, {"teamtotal", "teamdiff", "teamrng"});
@@ -210,7 +210,7 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
             w.writeText(zahl2(e.rpunkte));
     } else if (!team) {
         w.writeText((komplett || (n != 0 && v >= n)) && e.rueckstand < 1e99 ? zeit(e.rueckstand, d.dezimalen)
-                                                                             : QString());
+                                                                            : QString());
     } else {
         w.writeText(!d.teamGewertet || d.teamGewertet(e) ? QString() : NichtGewertet);
     }
@@ -304,8 +304,8 @@ TRanglisteVerbindungen::TRanglisteVerbindungen(const TRanglisteErgebnis &r, TRan
     };
 
     auto personCols = [](ColumnWriter &w, const char *last) {
-        for (const char *c : {"gruppe", "rang", "total", "startnr", "code", "nachname", "vorname", "verein", "nation",
-                              "listpkt"})
+        for (const char *c :
+             {"gruppe", "rang", "total", "startnr", "code", "nachname", "vorname", "verein", "nation", "listpkt"})
             w.writeField(QLatin1String(c), ColumnType::Text);
         w.writeField(QLatin1String(last), ColumnType::Text);
     };
@@ -324,8 +324,7 @@ TRanglisteVerbindungen::TRanglisteVerbindungen(const TRanglisteErgebnis &r, TRan
         const TPersonRang &e = *l[size_t(TopTenZeile)];
         w.writeText(m_r.zuschlaege[size_t(ZuschlagZeile)].gruppe);
         if (e.position == 10)
-            w.writeText(TopTenZeile > 0
-                                && std::abs(e.total - l[size_t(TopTenZeile - 1)]->total) * 86400.0 <= 0.000001
+            w.writeText(TopTenZeile > 0 && std::abs(e.total - l[size_t(TopTenZeile - 1)]->total) * 86400.0 <= 0.000001
                             ? QString()
                             : QStringLiteral("10."));
         else

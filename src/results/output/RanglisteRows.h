@@ -23,10 +23,10 @@ struct TRanglisteDruck {
     int druckart = 0;  // 0 times, 1 race points
     int berechnungsmodus = 0;
     int berechnungsschema = 0;
-    int dezimalen = 2;                       // min(ZeitDezimalen(d), TimeDecimals)
-    int dezimalenMax = 2;                    // the total: min(ZeitDezimalenKombiMax, TimeDecimals)
+    int dezimalen = 2;                          // min(ZeitDezimalen(d), TimeDecimals)
+    int dezimalenMax = 2;                       // the total: min(ZeitDezimalenKombiMax, TimeDecimals)
     std::array<int, 3> dezimalenKombi{2, 2, 2}; // run blocks of a combination
-    bool variante = false;                   // Austrian schoolchildren (scale value) or toboggan
+    bool variante = false;                      // Austrian schoolchildren (scale value) or toboggan
     bool schuelerSkalenwert = false;
     bool ohneRennpunkte = false;
     bool zwischenzeitReport = false;

@@ -20,8 +20,7 @@
 
 #include <algorithm>
 
-void StoreUrkundenWahl(const TUrkundenAuswahl &a, int disziplin, const QString &unterzeichnet,
-                       const QString &funktion)
+void StoreUrkundenWahl(const TUrkundenAuswahl &a, int disziplin, const QString &unterzeichnet, const QString &funktion)
 {
     Settings.CertificateCount = a.anzahl;
     Settings.CertificateXOffset = a.xOffset;

@@ -67,8 +67,10 @@ struct TZeile {
     const char *label;
     int disziplin;
 };
-const TZeile Zeilen[] = {{"Abfahrt", DzAbfahrt},   {"Super-G", DzSuperG},
-                         {"Riesenslalom", DzRiesenslalom}, {"Slalom", DzSlalom},
+const TZeile Zeilen[] = {{"Abfahrt", DzAbfahrt},
+                         {"Super-G", DzSuperG},
+                         {"Riesenslalom", DzRiesenslalom},
+                         {"Slalom", DzSlalom},
                          {"Nordic Blading", DzNordicBlading}};
 
 } // namespace

@@ -68,7 +68,8 @@ bool SavePunktetabelle(const QSqlDatabase &db, const std::vector<TRang> &rows, c
 {
     DbChangeOptions o;
     o.boxName = caption;
-    return RunDbChange(db, QStringLiteral("Punktetabelle.SaveData"), [&] { WritePunktetabelle(db, rows); }, o);
+    return RunDbChange(
+        db, QStringLiteral("Punktetabelle.SaveData"), [&] { WritePunktetabelle(db, rows); }, o);
 }
 
 bool ParsePunkteText(const QString &text, double &punkte)
@@ -242,7 +243,8 @@ void TPunktetabelle::CellEdited(int row, const QString &text)
     // The editor that sent the text is still closing: the grid is rebuilt after it.
     if (!m_refillQueued) {
         m_refillQueued = true;
-        QMetaObject::invokeMethod(this, [this] { Refill(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Refill(); }, Qt::QueuedConnection);
     }
 }
 

@@ -36,17 +36,16 @@ bool IsZuschlagSpalte(const QString &column)
     return column == Berechnet || column == Angewandt || column == Katadder || column == Zvalue;
 }
 
-double ZuschlagGetValue(const QSqlDatabase &db, int disziplin, const QString &gruppe, const QString &column,
-                        double def)
+double ZuschlagGetValue(const QSqlDatabase &db, int disziplin, const QString &gruppe, const QString &column, double def)
 {
-    const QVariant v = DbScalar(db, QStringLiteral("SELECT ") + CheckedColumn(column)
-                                        + QStringLiteral(" FROM tblZuschlag WHERE disziplin=? AND gruppierung=?"),
+    const QVariant v = DbScalar(db,
+                                QStringLiteral("SELECT ") + CheckedColumn(column)
+                                    + QStringLiteral(" FROM tblZuschlag WHERE disziplin=? AND gruppierung=?"),
                                 {disziplin, gruppe});
     return v.isNull() ? def : v.toDouble();
 }
 
-void ZuschlagSetValue(const QSqlDatabase &db, int disziplin, const QString &gruppe, const QString &column,
-                      double value)
+void ZuschlagSetValue(const QSqlDatabase &db, int disziplin, const QString &gruppe, const QString &column, double value)
 {
     const QString &col = CheckedColumn(column);
     if (DbScalar(db, QStringLiteral("SELECT COUNT(*) FROM tblZuschlag WHERE disziplin=? AND gruppierung=?"),
@@ -54,7 +53,8 @@ void ZuschlagSetValue(const QSqlDatabase &db, int disziplin, const QString &grup
             .toInt()
         == 0)
         DbExec(db, QStringLiteral("INSERT INTO tblZuschlag (disziplin,gruppierung) VALUES (?,?)"), {disziplin, gruppe});
-    DbExec(db, QStringLiteral("UPDATE tblZuschlag SET ") + col + QStringLiteral("=? WHERE disziplin=? AND gruppierung=?"),
+    DbExec(db,
+           QStringLiteral("UPDATE tblZuschlag SET ") + col + QStringLiteral("=? WHERE disziplin=? AND gruppierung=?"),
            {value, disziplin, gruppe});
 }
 

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-
 namespace {
 
 QString Tr(const char *text) { return QCoreApplication::translate("ErgebnisText", text); }
@@ -110,10 +109,7 @@ void WriteBytes(const QString &fileName, const QByteArray &bytes)
         throw EFileError(Tr("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
 }
 
-const TDisziplin &DisziplinOf(const TBewerb &b, int disziplin)
-{
-    return b.disziplin.at(size_t(disziplin));
-}
+const TDisziplin &DisziplinOf(const TBewerb &b, int disziplin) { return b.disziplin.at(size_t(disziplin)); }
 
 } // namespace
 
@@ -191,7 +187,8 @@ QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
         bool alleGueltig = true;
         for (int l = 0; l < laeufe && l < int(p.lauf.size()); ++l)
             alleGueltig = alleGueltig && p.lauf[size_t(l)].ergcode == 0;
-        const QString zeit = (p.total <= 0 || (variante && !alleGueltig)) ? keineZeit : FormatZeit(p.total, 0, 4, decimals);
+        const QString zeit =
+            (p.total <= 0 || (variante && !alleGueltig)) ? keineZeit : FormatZeit(p.total, 0, 4, decimals);
         QStringList werte = {p.code,
                              p.nachname,
                              p.vorname,

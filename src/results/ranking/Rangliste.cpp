@@ -49,9 +49,30 @@ private:
 };
 
 enum Spalte {
-    cId, cStartnr, cCode, cNachname, cVorname, cSex, cNation, cVerein, cJahrgang, cPunkte, cRPunkte,
-    cKlasse, cKlname, cKlsort, cKgruppe, cGrpname, cGrpsort, cKname, cKatsort, cMannschaft, cMname, cMsort,
-    cMgname, cMgsort
+    cId,
+    cStartnr,
+    cCode,
+    cNachname,
+    cVorname,
+    cSex,
+    cNation,
+    cVerein,
+    cJahrgang,
+    cPunkte,
+    cRPunkte,
+    cKlasse,
+    cKlname,
+    cKlsort,
+    cKgruppe,
+    cGrpname,
+    cGrpsort,
+    cKname,
+    cKatsort,
+    cMannschaft,
+    cMname,
+    cMsort,
+    cMgname,
+    cMgsort
 };
 
 } // namespace

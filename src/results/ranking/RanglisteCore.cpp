@@ -27,7 +27,11 @@ std::int64_t PunkteKey(double p)
     return std::llround(p * 1000);
 }
 
-template <typename T> int Cmp(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template<typename T>
+int Cmp(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 bool RangGleich(double a, double b) { return RangZeitGleich(a, b); }
 
@@ -51,10 +55,9 @@ int StatusVorrang(const TPersonRang &a, const TPersonRang &b)
 }
 
 const std::array<double, 50> SkalenFaktoren = {
-    1.0,   0.8,   0.6,   0.5,   0.45,  0.4,   0.36,  0.32,  0.29,  0.26,  0.24,  0.22,  0.2,
-    0.18,  0.16,  0.15,  0.14,  0.13,  0.12,  0.11,  0.1,   0.09,  0.08,  0.07,  0.06,  0.05,
-    0.045, 0.04,  0.036, 0.032, 0.028, 0.026, 0.024, 0.022, 0.02,  0.018, 0.016, 0.014, 0.012,
-    0.011, 0.01,  0.009, 0.008, 0.007, 0.006, 0.005, 0.004, 0.003, 0.002, 0.001};
+    1.0,  0.8,   0.6,   0.5,   0.45,  0.4,   0.36, 0.32,  0.29,  0.26,  0.24,  0.22,  0.2,   0.18,  0.16,  0.15,  0.14,
+    0.13, 0.12,  0.11,  0.1,   0.09,  0.08,  0.07, 0.06,  0.05,  0.045, 0.04,  0.036, 0.032, 0.028, 0.026, 0.024, 0.022,
+    0.02, 0.018, 0.016, 0.014, 0.012, 0.011, 0.01, 0.009, 0.008, 0.007, 0.006, 0.005, 0.004, 0.003, 0.002, 0.001};
 
 QString KategorieText(const TRangKontext &k, const QString &sex)
 {
@@ -111,9 +114,8 @@ double AverageBestFivePoints(const std::vector<TPunkteZeile> &rows, const QStrin
 int ScaleValueFromPoints(double x)
 {
     static const std::pair<double, int> stufen[] = {
-        {476, 500}, {426, 450}, {381, 400}, {341, 360}, {306, 320}, {276, 290}, {251, 260}, {231, 240},
-        {211, 220}, {191, 200}, {171, 180}, {156, 160}, {146, 150}, {136, 140}, {126, 130}, {116, 120},
-        {106, 110}};
+        {476, 500}, {426, 450}, {381, 400}, {341, 360}, {306, 320}, {276, 290}, {251, 260}, {231, 240}, {211, 220},
+        {191, 200}, {171, 180}, {156, 160}, {146, 150}, {136, 140}, {126, 130}, {116, 120}, {106, 110}};
     const double y = x + 0.00001;
     for (const auto &[ab, wert] : stufen) {
         if (y >= ab)
@@ -404,8 +406,7 @@ std::vector<TPersonRang *> SelectBestStarters(const TRanglisteErgebnis &r, doubl
     for (const auto &e : r.liste) {
         if (e->psort != psort)
             continue;
-        const bool nichtGestartet =
-            g.BesterLauf() ? (e->status % 10 == 1 && e->lauf[0].ergcode == 1) : e->status == 11;
+        const bool nichtGestartet = g.BesterLauf() ? (e->status % 10 == 1 && e->lauf[0].ergcode == 1) : e->status == 11;
         if (!nichtGestartet)
             s.push_back(e.get());
     }
@@ -593,8 +594,8 @@ QString ZuschlagOhneMaximumHinweis(int anzahl)
 
 bool SchreibtRennpunkte(const TRanglisteOptions &p)
 {
-    return p.Durchgang == 0 && p.Druckart == 1 && !p.ModusKlassenliste && !p.ModusTeilliste
-           && !p.ModusJahrgangsliste && !p.ModusMannschaftswertung && !p.ModusKombination && !p.ModusUebersicht;
+    return p.Durchgang == 0 && p.Druckart == 1 && !p.ModusKlassenliste && !p.ModusTeilliste && !p.ModusJahrgangsliste
+        && !p.ModusMannschaftswertung && !p.ModusKombination && !p.ModusUebersicht;
 }
 
 double RennpunkteWert(const TPersonRang &e, bool schueler)
@@ -656,8 +657,7 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
 
         if (g.Variante() && e->status != 0 && e->status != RangStatusUngelesen) {
             const auto ns = [&](int run) { return e->lauf[size_t(run - 1)].ergcode == 1; };
-            const bool bleibt =
-                p.KeineNAS && ns(1) && (p.Durchgang < 2 || ns(2)) && (p.Durchgang < 3 || ns(3));
+            const bool bleibt = p.KeineNAS && ns(1) && (p.Durchgang < 2 || ns(2)) && (p.Durchgang < 3 || ns(3));
             if (!bleibt) {
                 e->status = 0;
                 if (p.Durchgang == 0) {

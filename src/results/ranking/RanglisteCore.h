@@ -49,8 +49,8 @@ struct TRangKontext {
     int skalaHerren = 0; // item 97
     int fWert = 0;
     double maxPunkte = KeinePunkte;
-    std::map<int, double> punktetabelle; // rank -> points of the master database
-    bool punktetabelleFehler = false;    // the table could not be read
+    std::map<int, double> punktetabelle;   // rank -> points of the master database
+    bool punktetabelleFehler = false;      // the table could not be read
     std::map<QString, QString> kategorien; // category letter (upper case) -> its name
 };
 

@@ -17,8 +17,8 @@ inline constexpr int RangStatusUngelesen = INT_MAX; // no run row read yet
 
 // One run of an entry.
 struct TRangLauf {
-    int ergcode = -1;         // result code; -1 no row
-    double zwischen1 = 0;     // intermediate 1 minus start, never below 0
+    int ergcode = -1;     // result code; -1 no row
+    double zwischen1 = 0; // intermediate 1 minus start, never below 0
     double zwischen2 = 0;
     double netto = RangKeineZeit; // run time; none when there is no row or the run failed
     QString disqualtext;
@@ -26,37 +26,37 @@ struct TRangLauf {
 
 // One participant of a ranking.
 struct TPersonRang {
-    int rang = 0;      // rank within the group; 0 for an entry tied with the one before it
+    int rang = 0; // rank within the group; 0 for an entry tied with the one before it
     int startnr = 0;
     QString code;
-    int id = 0;        // tblTeilnehmer.id
+    int id = 0; // tblTeilnehmer.id
     QString nachname;
     QString vorname;
     QString sex;
     int jahrgang = 0;
     QString verein;
     QString nation;
-    QString grp;       // text of the entry's group
-    double gsort = 0;  // equal keys form one group
-    double psort = 0;  // equal keys form one points group
-    std::array<TRangLauf, 3> lauf; // runs 1 to 3 at 0 to 2
+    QString grp;                      // text of the entry's group
+    double gsort = 0;                 // equal keys form one group
+    double psort = 0;                 // equal keys form one points group
+    std::array<TRangLauf, 3> lauf;    // runs 1 to 3 at 0 to 2
     int status = RangStatusUngelesen; // 0 classified, else code + 10 * run (code alone in best-run lists)
     double total = RangKeineZeit;
     double rueckstand = 0;
-    double punkte = 0;        // list points of the discipline
-    double rpunkte = 0;       // race points
+    double punkte = 0;         // list points of the discipline
+    double rpunkte = 0;        // race points
     double zListenpunkte = -1; // list points picked for the penalty's sum A; -1 not picked
-    double zRennpunkte = 0;   // race points capped at the maximum, for sum C
-    int position = 0;         // 1-based within the group; 0 not ranked
-    int forcepage = 0;        // 1: new page before this row
+    double zRennpunkte = 0;    // race points capped at the maximum, for sum C
+    int position = 0;          // 1-based within the group; 0 not ranked
+    int forcepage = 0;         // 1: new page before this row
     double teamtotal = 0;
     QString ovwklasse;
     QString ovwgruppe;
     QString ovwteam;
     double ovwklsort = 0;
     double ovwgrsort = 0;
-    QString vorzeichen;       // "+", "-" or empty (calculation mode 1)
-    double sortkey = -1;      // external sort key (certificate order)
+    QString vorzeichen;  // "+", "-" or empty (calculation mode 1)
+    double sortkey = -1; // external sort key (certificate order)
 };
 
 // The penalty calculation of one points group.
@@ -79,9 +79,9 @@ struct TZuschlagsBerechnung {
 struct TRanglisteOptions {
     QString Gruppierung = QStringLiteral("keine Unterteilung");
     QString RennpunkteGruppierung = QStringLiteral("keine Unterteilung");
-    int Durchgang = 0;        // 0 overall list, n the list of run n
-    int Druckart = 0;         // 0 times, 1 race points
-    int Berechnungsmodus = 0; // 0 run time, 1 average time, 2 consistency
+    int Durchgang = 0;         // 0 overall list, n the list of run n
+    int Druckart = 0;          // 0 times, 1 race points
+    int Berechnungsmodus = 0;  // 0 run time, 1 average time, 2 consistency
     int Berechnungsschema = 0; // 0 F-value, 1 points table
     bool KeineNAS = false;
 
@@ -97,12 +97,12 @@ struct TRanglisteOptions {
 
     // What the variant dialogs answer about an entry (none set: every entry passes).
     std::function<bool(int id)> ContainsTeilnehmer; // partial list
-    int VonJahrgang = 0;                             // birth-year list
+    int VonJahrgang = 0;                            // birth-year list
     int BisJahrgang = 0;
     std::function<bool(const TPersonRang &)> IsGewertet;          // team ranking: the member counts
     std::function<bool(const TPersonRang &)> IsMannschaftChecked; // its team is selected
-    std::function<double(int id)> GetRennpunkte; // first-pass race points; -10000 none
-    bool AlleAusgeben = false;                   // "&alle ausdrucken"
+    std::function<double(int id)> GetRennpunkte;                  // first-pass race points; -10000 none
+    bool AlleAusgeben = false;                                    // "&alle ausdrucken"
 };
 
 using TRangListe = std::vector<std::unique_ptr<TPersonRang>>; // pointers stay valid across sorts
@@ -129,7 +129,7 @@ struct TRanglisteErgebnis {
     int durchgaenge = 1;
     bool austrian = false;
     int zeitDezimalen = 2;
-    int skalaDamen = 0;  // scale values used (schoolchildren variant)
+    int skalaDamen = 0; // scale values used (schoolchildren variant)
     int skalaHerren = 0;
     // The F-value prompt was cancelled: nothing was ranked and nothing stored.
     bool abgebrochen = false;

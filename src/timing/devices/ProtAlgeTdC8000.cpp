@@ -249,7 +249,10 @@ TDriverConfig AlgeLine(TDriverConfig config)
 
 } // namespace
 
-TComProtPtr MakeAlgeTdC8000(TDriverConfig config) { return MakeDriver<TProt_Alge_TdC8000>(AlgeLine(std::move(config))); }
+TComProtPtr MakeAlgeTdC8000(TDriverConfig config)
+{
+    return MakeDriver<TProt_Alge_TdC8000>(AlgeLine(std::move(config)));
+}
 
 TComProtPtr MakeAlgeTdC8000Netto(TDriverConfig config)
 {
