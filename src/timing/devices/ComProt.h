@@ -189,6 +189,14 @@ protected:
     void PostTime(int startNr, int run, double time, bool isStart);
     // A line the handler cannot read; the log gets the line and the reason.
     void LogBadLine(const QByteArray &line, const QString &reason) const;
+    // What a line function gave: why the line was ignored to the log, its reports to the queue.
+    template<class TZeile>
+    void QueueLine(const TZeile &z, const QByteArray &line)
+    {
+        if (!z.ignored.isEmpty())
+            LogBadLine(line, z.ignored);
+        PostAll(z.items);
+    }
 
     void MarkClassementActivity();
     void ShowRunning(const QString &startNr) { Q_EMIT nextStartNumber(startNr); }

@@ -82,11 +82,32 @@ bool Digits(QByteArrayView f, int keepDecimals, double &time)
 
 } // namespace
 
-TZeilenErgebnis LineIgnored(const QString &why)
+TZeitmeldung Meldung(int startNr, quint8 kind, quint8 channel, double time)
 {
-    TZeilenErgebnis z;
-    z.ignored = why;
-    return z;
+    TZeitmeldung m;
+    m.StartNr = startNr;
+    m.Kind = kind;
+    m.Channel = channel;
+    m.Time = time;
+    return m;
+}
+
+bool StartNrOk(int &startNr, const TZeilenKontext &k)
+{
+    if (startNr > 0)
+        return true;
+    if (!k.szeMode)
+        return false;
+    startNr = 0;
+    return true;
+}
+
+TDriverConfig DeviceLine(TDriverConfig config, int baud, int dataBits, TSerialPortSettings::StopBits stopBits)
+{
+    config.line.baudRate = baud;
+    config.line.dataBits = dataBits;
+    config.line.stopBits = stopBits;
+    return config;
 }
 
 bool MatchBytes(QByteArrayView templ, QByteArrayView line, TTemplateFit fit)

@@ -21,7 +21,25 @@ struct TZeilenErgebnis {
     QString ignored;                   // why a line that looked like data gave nothing; empty otherwise
 };
 
-TZeilenErgebnis LineIgnored(const QString &why);
+// A line that gave nothing, and why; for every family's result type.
+template<class TZeile = TZeilenErgebnis>
+TZeile LineIgnored(const QString &why)
+{
+    TZeile z;
+    z.ignored = why;
+    return z;
+}
+
+TZeitmeldung Meldung(int startNr, quint8 kind, quint8 channel, double time);
+
+// The start number of an online or stored line: above 0, or any in special timing (where a field
+// that is no number stands for none).
+bool StartNrOk(int &startNr, const TZeilenKontext &k);
+
+// The config on a device's line settings; parity, flow control and the GAZ4 override are the
+// driver's.
+TDriverConfig DeviceLine(TDriverConfig config, int baud, int dataBits = 8,
+                         TSerialPortSettings::StopBits stopBits = TSerialPortSettings::StopBits::One);
 
 // The template byte for a digit (TemplateDigit as Latin-1).
 inline constexpr char TemplateDigitByte = '\xA7';

@@ -6,22 +6,7 @@
 
 namespace {
 
-TAlgeZeile Ignored(const QString &why)
-{
-    TAlgeZeile z;
-    z.ignored = why;
-    return z;
-}
-
-TZeitmeldung Meldung(int startNr, quint8 kind, quint8 channel, double time)
-{
-    TZeitmeldung m;
-    m.StartNr = startNr;
-    m.Kind = kind;
-    m.Channel = channel;
-    m.Time = time;
-    return m;
-}
+constexpr auto Ignored = &LineIgnored<TAlgeZeile>;
 
 // Up to `n` bytes of the line from `pos`.
 QByteArrayView Field(QByteArrayView line, qsizetype pos, qsizetype n)
@@ -407,18 +392,14 @@ std::vector<TTimeQueueItem> TCometPuffer::Deliver()
 void TProt_Alge_TdC4000::ParseOnlineLine(QByteArray &line)
 {
     const TAlgeZeile z = ParseTdC4000OnlineLine(line, LastLine(), SZEMode(), m_stand);
-    if (!z.ignored.isEmpty())
-        LogBadLine(line, z.ignored);
-    PostAll(z.items);
+    QueueLine(z, line);
 }
 
 void TProt_Alge_TdC4000::ParseClassementLine(QByteArray &line)
 {
     MarkClassementActivity();
     const TAlgeZeile z = ParseTdC4000ClassementLine(line, SZEMode(), m_classement);
-    if (!z.ignored.isEmpty())
-        LogBadLine(line, z.ignored);
-    PostAll(z.items);
+    QueueLine(z, line);
 }
 
 TProt_Alge_S3::TProt_Alge_S3(TDriverConfig config) : TComProt(std::move(config))
@@ -429,25 +410,19 @@ TProt_Alge_S3::TProt_Alge_S3(TDriverConfig config) : TComProt(std::move(config))
 void TProt_Alge_S3::ParseOnlineLine(QByteArray &line)
 {
     const TAlgeZeile z = ParseS3Line(line, m_stand);
-    if (!z.ignored.isEmpty())
-        LogBadLine(line, z.ignored);
-    PostAll(z.items);
+    QueueLine(z, line);
 }
 
 void TProt_Alge_S4::ParseOnlineLine(QByteArray &line)
 {
     const TAlgeZeile z = ParseS4Line(line);
-    if (!z.ignored.isEmpty())
-        LogBadLine(line, z.ignored);
-    PostAll(z.items);
+    QueueLine(z, line);
 }
 
 void TProt_Alge_Comet::ParseOnlineLine(QByteArray &line)
 {
     const TAlgeZeile z = ParseCometOnlineLine(line, SZEMode());
-    if (!z.ignored.isEmpty())
-        LogBadLine(line, z.ignored);
-    PostAll(z.items);
+    QueueLine(z, line);
 }
 
 void TProt_Alge_Comet::ParseClassementLine(QByteArray &line)
@@ -460,9 +435,7 @@ void TProt_Alge_Comet::ParseClassementLine(QByteArray &line)
         QMutexLocker guard(&m_pufferLock);
         z = m_puffer.Add(line, SZEMode(), added);
     }
-    if (!z.ignored.isEmpty())
-        LogBadLine(line, z.ignored);
-    PostAll(z.items);
+    QueueLine(z, line);
     if (added)
         Q_EMIT classementRecordBuffered();
 }
@@ -496,36 +469,24 @@ void TProt_Alge_Comet::PollClassement()
     PostAll(std::move(records));
 }
 
-namespace {
-
-TDriverConfig Line(TDriverConfig config, int baud, int dataBits, TSerialPortSettings::StopBits stopBits)
-{
-    config.line.baudRate = baud;
-    config.line.dataBits = dataBits;
-    config.line.stopBits = stopBits;
-    return config;
-}
-
-} // namespace
-
 TComProtPtr MakeAlgeTdC4000(TDriverConfig config)
 {
-    return MakeDriver<TProt_Alge_TdC4000>(Line(std::move(config), 2400, 8, TSerialPortSettings::StopBits::One));
+    return MakeDriver<TProt_Alge_TdC4000>(DeviceLine(std::move(config), 2400, 8, TSerialPortSettings::StopBits::One));
 }
 
 TComProtPtr MakeAlgeS3(TDriverConfig config)
 {
-    return MakeDriver<TProt_Alge_S3>(Line(std::move(config), 2400, 7, TSerialPortSettings::StopBits::Two));
+    return MakeDriver<TProt_Alge_S3>(DeviceLine(std::move(config), 2400, 7, TSerialPortSettings::StopBits::Two));
 }
 
 TComProtPtr MakeAlgeS4(TDriverConfig config)
 {
-    return MakeDriver<TProt_Alge_S4>(Line(std::move(config), 4800, 8, TSerialPortSettings::StopBits::One));
+    return MakeDriver<TProt_Alge_S4>(DeviceLine(std::move(config), 4800, 8, TSerialPortSettings::StopBits::One));
 }
 
 TComProtPtr MakeAlgeComet(TDriverConfig config)
 {
-    return MakeDriver<TProt_Alge_Comet>(Line(std::move(config), 2400, 8, TSerialPortSettings::StopBits::One));
+    return MakeDriver<TProt_Alge_Comet>(DeviceLine(std::move(config), 2400, 8, TSerialPortSettings::StopBits::One));
 }
 
 QString AlgeS3SetupHint()

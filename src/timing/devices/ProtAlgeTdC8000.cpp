@@ -33,22 +33,7 @@ int StartNrOf(QByteArrayView line) { return FieldNumber(Field(line, 1, 4)); }
 // Positions 11 to 23; false when they hold no time.
 bool TimeOf(QByteArrayView line, double &time, QString &why) { return ReadDeviceTime(Field(line, 10, 13), time, why); }
 
-TAlgeZeile Ignored(const QString &why)
-{
-    TAlgeZeile z;
-    z.ignored = why;
-    return z;
-}
-
-TZeitmeldung Meldung(int startNr, quint8 kind, quint8 channel, double time)
-{
-    TZeitmeldung m;
-    m.StartNr = startNr;
-    m.Kind = kind;
-    m.Channel = channel;
-    m.Time = time;
-    return m;
-}
+constexpr auto Ignored = &LineIgnored<TAlgeZeile>;
 
 bool ValidStatus(char status) { return status == ' ' || status == 'i' || status == 'p'; }
 
@@ -223,9 +208,7 @@ void TProt_Alge_Zeilen::ParseClassementLine(QByteArray &line)
 
 void TProt_Alge_Zeilen::Queue(const TAlgeZeile &zeile, const QByteArray &line)
 {
-    if (!zeile.ignored.isEmpty())
-        LogBadLine(line, zeile.ignored);
-    PostAll(zeile.items);
+    QueueLine(zeile, line);
     if (!zeile.running.isEmpty())
         ShowRunning(zeile.running);
 }
@@ -239,13 +222,7 @@ void TProt_Alge_Timy::StartClassement()
 
 namespace {
 
-TDriverConfig AlgeLine(TDriverConfig config)
-{
-    config.line.baudRate = 9600;
-    config.line.dataBits = 8;
-    config.line.stopBits = TSerialPortSettings::StopBits::One;
-    return config;
-}
+TDriverConfig AlgeLine(TDriverConfig config) { return DeviceLine(std::move(config), 9600); }
 
 } // namespace
 

@@ -12,12 +12,7 @@ const QByteArray RecordTemplate = "N##\xA7##\xA7#####\xA7\xA7\xA7\xA7\xA7"
                                   "3N";
 const QByteArray EndTemplate = "T\xA7";
 
-TLonginesZeile Ignored(const QString &why)
-{
-    TLonginesZeile z;
-    z.ignored = why;
-    return z;
-}
+constexpr auto Ignored = &LineIgnored<TLonginesZeile>;
 
 // hhmmssfff from `at` (0-based; the templates put nine characters there) as a time of day; false
 // when they hold none.
@@ -150,9 +145,7 @@ TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode,
 void TProt_Longines_TL5005::ParseOnlineLine(QByteArray &line)
 {
     const TLonginesZeile z = ParseLonginesOnlineLine(line, SZEMode());
-    if (!z.ignored.isEmpty())
-        LogBadLine(line, z.ignored);
-    PostAll(z.items);
+    QueueLine(z, line);
 }
 
 void TProt_Longines_TL5005::ParseClassementLine(QByteArray &line)
@@ -166,9 +159,7 @@ void TProt_Longines_TL5005::ParseClassementLine(QByteArray &line)
     } else if (m_classement.inPrintout && !wasInPrintout) {
         m_ended = false;
     }
-    if (!z.ignored.isEmpty())
-        LogBadLine(line, z.ignored);
-    PostAll(z.items);
+    QueueLine(z, line);
 }
 
 void TProt_Longines_TL5005::StartClassement()
@@ -181,10 +172,8 @@ bool TProt_Longines_TL5005::ClassementComplete() const { return m_ended || TComP
 
 TComProtPtr MakeLonginesTL5005(TDriverConfig config)
 {
-    config.line.baudRate = 9600;
-    config.line.dataBits = 7;
-    config.line.stopBits = TSerialPortSettings::StopBits::Two;
-    return MakeDriver<TProt_Longines_TL5005>(std::move(config));
+    return MakeDriver<TProt_Longines_TL5005>(
+        DeviceLine(std::move(config), 9600, 7, TSerialPortSettings::StopBits::Two));
 }
 
 QString LonginesTL5005SetupHint()

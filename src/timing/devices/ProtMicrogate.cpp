@@ -14,16 +14,6 @@ const QByteArray RT2ClassementTemplate = Digits(18) + Any(2) + Digits(9);
 const QByteArray REITemplate =
     Digits(4) + Any(1) + Digits(3) + Any(1) + Digits(9) + Any(1) + Digits(9) + Any(1) + Digits(9) + Any(10);
 
-TZeitmeldung Meldung(int startNr, quint8 kind, quint8 channel, double time)
-{
-    TZeitmeldung m;
-    m.StartNr = startNr;
-    m.Kind = kind;
-    m.Channel = channel;
-    m.Time = time;
-    return m;
-}
-
 bool ChannelOf(QByteArrayView code, quint8 &channel)
 {
     if (code == "000")
@@ -56,18 +46,6 @@ bool KindOf(TMicrogateGeraet geraet, char status, int &kind)
     case 'r': kind = Korrektur; return !rei2;
     default: return false;
     }
-}
-
-// The start number of an online or stored line: above 0, or any in special timing (where a field
-// that is no number stands for none).
-bool StartNrOk(int &startNr, const TZeilenKontext &k)
-{
-    if (startNr > 0)
-        return true;
-    if (!k.szeMode)
-        return false;
-    startNr = 0;
-    return true;
 }
 
 TZeilenErgebnis ImpulseLine(TMicrogateGeraet geraet, QByteArrayView line, const TZeilenKontext &k)
@@ -256,7 +234,7 @@ TProt_Microgate::TProt_Microgate(TMicrogateGeraet geraet, TDriverConfig config)
 
 void TProt_Microgate::ParseOnlineLine(QByteArray &line)
 {
-    Queue(ParseMicrogateOnlineLine(m_geraet, line, m_kontext), line);
+    QueueLine(ParseMicrogateOnlineLine(m_geraet, line, m_kontext), line);
 }
 
 void TProt_Microgate::ParseClassementLine(QByteArray &line)
@@ -265,7 +243,7 @@ void TProt_Microgate::ParseClassementLine(QByteArray &line)
     // The line the next one is compared with is the part that was read.
     if (m_geraet == TMicrogateGeraet::RT2 && line.size() >= MicrogateRT2ClassementLength)
         line = line.right(MicrogateRT2ClassementLength);
-    Queue(ParseMicrogateClassementLine(m_geraet, line, m_kontext), line);
+    QueueLine(ParseMicrogateClassementLine(m_geraet, line, m_kontext), line);
 }
 
 TByteAction TProt_Microgate::ClassifyByte(uchar byte, const QByteArray &current) const
@@ -278,38 +256,19 @@ TByteAction TProt_Microgate::ClassifyByte(uchar byte, const QByteArray &current)
     return byte == '\t' || (byte >= 32 && byte <= 126) ? TByteAction::Append : TByteAction::Drop;
 }
 
-void TProt_Microgate::Queue(const TZeilenErgebnis &z, const QByteArray &line)
-{
-    if (!z.ignored.isEmpty())
-        LogBadLine(line, z.ignored);
-    PostAll(z.items);
-}
-
-namespace {
-
-TDriverConfig MicrogateLine(TDriverConfig config, int baud)
-{
-    config.line.baudRate = baud;
-    config.line.dataBits = 8;
-    config.line.stopBits = TSerialPortSettings::StopBits::One;
-    return config;
-}
-
-} // namespace
-
 TComProtPtr MakeMicrogateREI2(TDriverConfig config)
 {
-    return MakeDriver<TProt_Microgate>(TMicrogateGeraet::REI2, MicrogateLine(std::move(config), 9600));
+    return MakeDriver<TProt_Microgate>(TMicrogateGeraet::REI2, DeviceLine(std::move(config), 9600));
 }
 
 TComProtPtr MakeMicrogateRT2(TDriverConfig config)
 {
-    return MakeDriver<TProt_Microgate>(TMicrogateGeraet::RT2, MicrogateLine(std::move(config), 1200));
+    return MakeDriver<TProt_Microgate>(TMicrogateGeraet::RT2, DeviceLine(std::move(config), 1200));
 }
 
 TComProtPtr MakeMicrogateREI(TDriverConfig config)
 {
-    return MakeDriver<TProt_Microgate>(TMicrogateGeraet::REI, MicrogateLine(std::move(config), 1200));
+    return MakeDriver<TProt_Microgate>(TMicrogateGeraet::REI, DeviceLine(std::move(config), 1200));
 }
 
 QString MicrogateSetupHint(TMicrogateGeraet geraet)

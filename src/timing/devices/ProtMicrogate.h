@@ -31,8 +31,6 @@ protected:
     TByteAction ClassifyByte(uchar byte, const QByteArray &current) const override;
 
 private:
-    void Queue(const TZeilenErgebnis &z, const QByteArray &line);
-
     TMicrogateGeraet m_geraet;
     TZeilenKontext m_kontext;
 };

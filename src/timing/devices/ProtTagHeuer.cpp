@@ -17,16 +17,6 @@ bool TimeOf(QByteArrayView line, const TZeilenKontext &k, double &time)
     return ReadDeviceTime(line.sliced(15, std::clamp(k.timeDecimals, 1, 6) + 9), time, why, TTimeForm::Strict);
 }
 
-bool StartNrOk(int &startNr, const TZeilenKontext &k)
-{
-    if (startNr > 0)
-        return true;
-    if (!k.szeMode)
-        return false;
-    startNr = 0;
-    return true;
-}
-
 } // namespace
 
 TZeilenErgebnis ParseTagHeuerOnlineLine(TTagHeuerGeraet geraet, const QByteArray &line, const TZeilenKontext &k)
@@ -76,13 +66,8 @@ TZeilenErgebnis ParseTagHeuerOnlineLine(TTagHeuerGeraet geraet, const QByteArray
         }
     }
 
-    TZeitmeldung m;
-    m.StartNr = geraet == TTagHeuerGeraet::TH605 ? 0 : startNr;
-    m.Kind = kind;
-    m.Channel = channel;
-    m.Time = time;
     TZeilenErgebnis z;
-    z.items.emplace_back(m);
+    z.items.emplace_back(Meldung(geraet == TTagHeuerGeraet::TH605 ? 0 : startNr, kind, channel, time));
     return z;
 }
 
@@ -137,7 +122,7 @@ TProt_TAGHeuer::TProt_TAGHeuer(TTagHeuerGeraet geraet, TDriverConfig config)
 void TProt_TAGHeuer::ParseOnlineLine(QByteArray &line)
 {
     const TZeilenErgebnis z = ParseTagHeuerOnlineLine(m_geraet, line, m_kontext);
-    Queue(z, line);
+    QueueLine(z, line);
     // The next line is compared with the part that was read.
     if (line.size() > TagHeuerLineLength)
         line = line.right(TagHeuerLineLength);
@@ -149,41 +134,22 @@ void TProt_TAGHeuer::ParseClassementLine(QByteArray &line)
     // The 605 keeps no stored results; its lines in this mode are read as nothing.
     if (m_geraet == TTagHeuerGeraet::TH605)
         return;
-    Queue(ParseTagHeuerClassementLine(line, m_kontext, m_run), line);
+    QueueLine(ParseTagHeuerClassementLine(line, m_kontext, m_run), line);
 }
-
-void TProt_TAGHeuer::Queue(const TZeilenErgebnis &z, const QByteArray &line)
-{
-    if (!z.ignored.isEmpty())
-        LogBadLine(line, z.ignored);
-    PostAll(z.items);
-}
-
-namespace {
-
-TDriverConfig TagHeuerLine(TDriverConfig config)
-{
-    config.line.baudRate = 9600;
-    config.line.dataBits = 8;
-    config.line.stopBits = TSerialPortSettings::StopBits::One;
-    return config;
-}
-
-} // namespace
 
 TComProtPtr MakeTagHeuer520(TDriverConfig config)
 {
-    return MakeDriver<TProt_TAGHeuer>(TTagHeuerGeraet::TH520, TagHeuerLine(std::move(config)));
+    return MakeDriver<TProt_TAGHeuer>(TTagHeuerGeraet::TH520, DeviceLine(std::move(config), 9600));
 }
 
 TComProtPtr MakeTagHeuer705(TDriverConfig config)
 {
-    return MakeDriver<TProt_TAGHeuer>(TTagHeuerGeraet::TH705, TagHeuerLine(std::move(config)));
+    return MakeDriver<TProt_TAGHeuer>(TTagHeuerGeraet::TH705, DeviceLine(std::move(config), 9600));
 }
 
 TComProtPtr MakeTagHeuer605(TDriverConfig config)
 {
-    return MakeDriver<TProt_TAGHeuer>(TTagHeuerGeraet::TH605, TagHeuerLine(std::move(config)));
+    return MakeDriver<TProt_TAGHeuer>(TTagHeuerGeraet::TH605, DeviceLine(std::move(config), 9600));
 }
 
 QString TagHeuer605SetupHint()

@@ -32,8 +32,6 @@ protected:
     void ParseClassementLine(QByteArray &line) override;
 
 private:
-    void Queue(const TZeilenErgebnis &z, const QByteArray &line);
-
     TTagHeuerGeraet m_geraet;
     TZeilenKontext m_kontext;
     int m_run = 0; // records before the first run heading carry none

@@ -19,16 +19,6 @@ bool MatchesRecord(QByteArrayView record, uchar lead)
         && std::all_of(record.begin() + 1, record.end(), IsDigit);
 }
 
-bool StartNrOk(int &startNr, const TZeilenKontext &k)
-{
-    if (startNr > 0)
-        return true;
-    if (!k.szeMode)
-        return false;
-    startNr = 0;
-    return true;
-}
-
 // Positions 6 to 11 and the decimals after them.
 bool TimeOf(QByteArrayView record, const TZeilenKontext &k, double &time)
 {
@@ -53,18 +43,15 @@ TZeilenErgebnis ParseTagHeuer50xOnlineRecord(const QByteArray &record, const TZe
         return LineIgnored(QStringLiteral("time not readable"));
     if (time <= 0)
         return LineIgnored(QStringLiteral("time not above 0"));
-    TZeitmeldung m;
-    m.StartNr = startNr;
-    m.Kind = TZeitmeldung::Zeit;
-    m.Time = time;
+    quint8 channel;
     if (v[4] == '1')
-        m.Channel = TZeitmeldung::Start;
+        channel = TZeitmeldung::Start;
     else if (v[4] == '2')
-        m.Channel = TZeitmeldung::Ziel;
+        channel = TZeitmeldung::Ziel;
     else
         return LineIgnored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(v[4])));
     TZeilenErgebnis z;
-    z.items.emplace_back(m);
+    z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, channel, time));
     return z;
 }
 
@@ -212,7 +199,7 @@ TByteAction TProt_TAGHeuer_50x::ClassifyByte(uchar byte, const QByteArray &curre
 
 void TProt_TAGHeuer_50x::ParseOnlineLine(QByteArray &line)
 {
-    Queue(ParseTagHeuer50xOnlineRecord(line, m_kontext), line);
+    QueueLine(ParseTagHeuer50xOnlineRecord(line, m_kontext), line);
 }
 
 void TProt_TAGHeuer_50x::ParseClassementLine(QByteArray &line)
@@ -227,7 +214,7 @@ void TProt_TAGHeuer_50x::ParseClassementLine(QByteArray &line)
             z = ParseTagHeuer502ClassementRecord(line, m_kontext, m_buffer);
         m_recordSeen = true;
     }
-    Queue(z, line);
+    QueueLine(z, line);
 }
 
 void TProt_TAGHeuer_50x::StartClassement()
@@ -270,33 +257,14 @@ void TProt_TAGHeuer_50x::PollClassement()
     PostAll(std::move(items));
 }
 
-void TProt_TAGHeuer_50x::Queue(const TZeilenErgebnis &z, const QByteArray &line)
-{
-    if (!z.ignored.isEmpty())
-        LogBadLine(line, z.ignored);
-    PostAll(z.items);
-}
-
-namespace {
-
-TDriverConfig TagHeuer50xLine(TDriverConfig config, int baud)
-{
-    config.line.baudRate = baud;
-    config.line.dataBits = 8;
-    config.line.stopBits = TSerialPortSettings::StopBits::One;
-    return config;
-}
-
-} // namespace
-
 TComProtPtr MakeTagHeuer502(TDriverConfig config)
 {
-    return MakeDriver<TProt_TAGHeuer_50x>(TTagHeuer50xGeraet::TH502, TagHeuer50xLine(std::move(config), 2400));
+    return MakeDriver<TProt_TAGHeuer_50x>(TTagHeuer50xGeraet::TH502, DeviceLine(std::move(config), 2400));
 }
 
 TComProtPtr MakeTagHeuer505(TDriverConfig config)
 {
-    return MakeDriver<TProt_TAGHeuer_50x>(TTagHeuer50xGeraet::TH505, TagHeuer50xLine(std::move(config), 1200));
+    return MakeDriver<TProt_TAGHeuer_50x>(TTagHeuer50xGeraet::TH505, DeviceLine(std::move(config), 1200));
 }
 
 QString TagHeuer50xSetupHint(TTagHeuer50xGeraet geraet)

@@ -57,8 +57,6 @@ protected:
     TByteAction ClassifyByte(uchar byte, const QByteArray &current) const override;
 
 private:
-    void Queue(const TZeilenErgebnis &z, const QByteArray &line);
-
     TTagHeuer50xGeraet m_geraet;
     TZeilenKontext m_kontext;
     TByteRule m_rule;
