@@ -18,7 +18,6 @@ TSettings Settings = [] {
     return s;
 }();
 
-bool FWertAbbruch = false;
 bool ModalDialogActive = false;
 
 int ListenDurchgang = 0;

@@ -26,7 +26,6 @@ extern int CurrentDiscipline; // 0..5
 extern TSettings Settings;
 
 // Run-time flags, not saved
-extern bool FWertAbbruch;      // the F-value dialog was last left with Cancel
 extern bool ModalDialogActive; // a modal dialog owns the status line
 
 // The switches of one ranking or start-list run are no globals: TRanglisteOptions, core/RunOptions.h.

@@ -416,7 +416,6 @@ void TestPunkteEinstellungen::fWertDialogDiscards()
         QTest::keyClick(dlg->edits[6], Qt::Key_Escape);
     });
     QVERIFY(!ProgramRanglisteDialoge().FWertMaxPunkte(false));
-    QVERIFY(FWertAbbruch);
     QCOMPARE(caption, QStringLiteral("F-Werte und Maximalpunkte FIS"));
     QCOMPARE(Settings.FWertFIS[3], 700);
     QCOMPARE(ReadFile(IniFileName), before);
@@ -616,11 +615,10 @@ void TestPunkteEinstellungen::menuCommandsOpenTheDialogs()
     answer(false);
     MainCommands::RKB3(form);
     QCOMPARE(caption, QStringLiteral("F-Werte und Maximalpunkte RKB"));
-    QVERIFY(FWertAbbruch);
+    QVERIFY(!QFile::exists(IniFileName));
     answer(true);
     MainCommands::FIS2(form);
     QCOMPARE(caption, QStringLiteral("F-Werte und Maximalpunkte FIS"));
-    QVERIFY(!FWertAbbruch);
     QVERIFY(QFile::exists(IniFileName));
 
     QTimer::singleShot(0, [&caption] {

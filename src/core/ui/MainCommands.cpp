@@ -142,7 +142,7 @@ void Andere1(TMainForm &f) { BewerbFileCommands::KomprimierenAndere(f); }
 static void FWertMaxPunkte(bool verband)
 {
     if (TResultsServices *results = ResultsServices())
-        FWertAbbruch = results->ShowFWertMaxPunkte(verband) == TModalResult::Cancel;
+        results->ShowFWertMaxPunkte(verband);
     else
         NotAvailable();
 }

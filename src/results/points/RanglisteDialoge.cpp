@@ -16,8 +16,7 @@ class TProgramRanglisteDialoge : public TRanglisteDialoge {
 public:
     bool FWertMaxPunkte(bool verband) override
     {
-        FWertAbbruch = ShowFWertMaxPunkteDialog(verband ? 1 : 0, QApplication::activeWindow()) != TModalResult::Ok;
-        return !FWertAbbruch;
+        return ShowFWertMaxPunkteDialog(verband ? 1 : 0, QApplication::activeWindow()) == TModalResult::Ok;
     }
 
     std::pair<double, double> Zuschlag(const QString &gruppe, double feld1, double feld2, bool durchlauf,
