@@ -56,12 +56,14 @@ endfunction()
 
 # Precompiles <header> on the first target that asks for it and lets every later one reuse that
 # PCH: all layers compile with the same flags, so one parse of the Qt headers serves them all.
-# TORVANA_PCH=OFF builds without, which shows an include a source forgot.
+# Targets compiled with other flags name a group of their own (a PCH used with other optimisation
+# flags than it was built with can crash the compiler). TORVANA_PCH=OFF builds without, which
+# shows an include a source forgot.
 function(torvana_precompile target header)
   if(NOT TORVANA_PCH)
     return()
   endif()
-  string(MAKE_C_IDENTIFIER "TORVANA_PCH_${header}" _key)
+  string(MAKE_C_IDENTIFIER "TORVANA_PCH_${header}_${ARGN}" _key)
   get_property(_from GLOBAL PROPERTY ${_key})
   if(_from)
     target_precompile_headers(${target} REUSE_FROM ${_from})
