@@ -6,6 +6,7 @@
 #include "registration/GruppenKlassen.h"
 #include "registration/Kategorien.h"
 #include "registration/TeilnehmerFrame.h"
+#include "TestSupport.h"
 
 #include "TeilnehmerFixture.h"
 #include "core/ui/Main.h"
@@ -582,7 +583,7 @@ private Q_SLOTS:
         f.person(1, QStringLiteral("W"), 2000);
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET mannschaft=?"), {team});
         TMainForm form;
-        MainForm = &form;
+        const TPointTo pointMainForm(MainForm, &form);
         form.Timer1->stop();
         TSubsystemRegistrar registrar;
         RegisterRegistration(registrar);
@@ -633,7 +634,6 @@ private Q_SLOTS:
         }
         QCOMPARE(form.FMode, quint8(ModeTeilnehmer));
         form.FreeFrame();
-        MainForm = nullptr;
     }
 
     // The keys of the tree dialog: Delete in the tree, F10 to the order dialog, Esc asks once

@@ -815,12 +815,11 @@ private slots:
         TSubsystemRegistrar registrar;
         RegisterRegistration(registrar);
         TMainForm form;
-        MainForm = &form;
+        const TPointTo pointMainForm(MainForm, &form);
         form.FMode = ModeKeinBewerb;
         ScriptedAnswerer answers;
         answers.fileAnswers << path;
         MainCommands::FISPunkteliste1(form);
-        MainForm = nullptr;
 
         QCOMPARE(answers.fileRequests.size(), 1);
         const UserDialogs::FileRequest &req = answers.fileRequests.first();

@@ -318,7 +318,7 @@ private slots:
         TSubsystemRegistrar registrar;
         RegisterRegistration(registrar);
         TMainForm form;
-        MainForm = &form;
+        const TPointTo pointMainForm(MainForm, &form);
         form.FMode = ModeKeinBewerb;
         ScriptedAnswerer answers;
         if (chosen)
@@ -327,7 +327,6 @@ private slots:
             MainCommands::eigenePunkteliste1(form);
         else
             MainCommands::RKBPunkteliste1(form);
-        MainForm = nullptr;
 
         QCOMPARE(answers.fileRequests.size(), 1);
         QCOMPARE(answers.fileRequests.first().caption,

@@ -1,4 +1,5 @@
 #include "registration/import/ImportTorvanaUnit.h"
+#include "TestSupport.h"
 
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
@@ -187,11 +188,10 @@ private Q_SLOTS:
         TSubsystemRegistrar registrar;
         RegisterRegistration(registrar);
         TMainForm form;
-        MainForm = &form;
+        const TPointTo pointMainForm(MainForm, &form);
         form.FMode = ModeBewerb;
         f.answers.fileAnswers << source;
         MainCommands::andereBewerbsdatei1(form);
-        MainForm = nullptr;
         QCOMPARE(f.answers.fileRequests.size(), 1);
         QCOMPARE(f.answers.fileRequests.first().caption, QStringLiteral("Teilnehmer aus Bewerbsdatei importieren"));
         QCOMPARE(f.answers.fileRequests.first().filter, QStringLiteral("Torvana Bewerbsdatei (*.db)"));

@@ -2,6 +2,7 @@
 // into a competition of each kind.
 #include "registration/import/ImportNennlisteUnit.h"
 #include "registration/import/NennlisteUnit.h"
+#include "TestSupport.h"
 
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
@@ -1024,7 +1025,7 @@ void TestNennliste::commandsWriteAndImportThroughDialogs()
         // Written from an entry-list file whose list header is filled.
         TTeilnehmerFixture f(typ, true);
         TMainForm form;
-        MainForm = &form;
+        const TPointTo pointMainForm(MainForm, &form);
         Settings.NennVerein = QStringLiteral("SC Einstellung");
         f.bewerb->disziplin[0].bewerbsnummer = nummer;
         for (int i = 1; i <= 6; ++i)
@@ -1034,7 +1035,6 @@ void TestNennliste::commandsWriteAndImportThroughDialogs()
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M'"));
         f.answers.fileAnswers << path;
         MainCommands::Nennliste3(form);
-        MainForm = nullptr;
         QCOMPARE(f.answers.fileRequests.size(), 1);
         QCOMPARE(f.answers.fileRequests.first().caption, QStringLiteral("Nennliste speichern unter"));
         QCOMPARE(f.answers.fileRequests.first().filter, QStringLiteral("Nennliste (*.zip)"));
@@ -1053,7 +1053,7 @@ void TestNennliste::commandsWriteAndImportThroughDialogs()
            QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT) VALUES "
                           "('501111','MÜLLER','Hans','GER')"));
     TMainForm form;
-    MainForm = &form;
+    const TPointTo pointMainForm(MainForm, &form);
     form.FMode = ModeBewerb;
     f.answers.fileAnswers << path;
     MainCommands::ausDatei1(form);
@@ -1069,7 +1069,6 @@ void TestNennliste::commandsWriteAndImportThroughDialogs()
 
     f.answers.messages.clear();
     MainCommands::ImportDroppedNennliste(form, path);
-    MainForm = nullptr;
     QCOMPARE(f.answers.fileRequests.size(), 1);
     QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 1 von 1.")});
     QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, dhaktiv FROM tblTeilnehmer")),
@@ -1106,9 +1105,8 @@ void TestNennliste::onlineCommandsSendAndFetchTheArchive()
         f.add(2, QStringLiteral("HUBER"), QStringLiteral("Anna"), QVariant(), QString(), QStringLiteral("SC Berg"));
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex=CASE id WHEN 1 THEN 'M' ELSE 'W' END"));
         TMainForm form;
-        MainForm = &form;
+        const TPointTo pointMainForm(MainForm, &form);
         QVERIFY(RunSubsystemCommand(TCmd::Online1, form));
-        MainForm = nullptr;
         QCOMPARE(server.requestLine, QByteArray("POST /ski-online/formular/torvana_teilnehmer.php?code=77 HTTP/1.1"));
         QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Ergebnismeldung:\r\nNennliste gespeichert")});
         sent = server.body;
@@ -1127,10 +1125,9 @@ void TestNennliste::onlineCommandsSendAndFetchTheArchive()
         pointIniAt(server);
         f.bewerb->disziplin[0].bewerbsnummer = QStringLiteral("77");
         TMainForm form;
-        MainForm = &form;
+        const TPointTo pointMainForm(MainForm, &form);
         form.FMode = ModeBewerb;
         RunSubsystemCommand(TCmd::vonWebserver1, form);
-        MainForm = nullptr;
         texts = f.answers.texts();
         rows = f.rows(QStringLiteral("SELECT nachname, vorname, verein FROM tblTeilnehmer ORDER BY nachname"));
     };
