@@ -12,6 +12,7 @@
 #include "results/output/ListenkopfDialog.h"
 #include "results/output/PrintEtiketten.h"
 #include "results/output/PrintGruppenKlassen.h"
+#include "results/output/PrintKombinationswertung.h"
 #include "results/output/PrintMannschaftswertung.h"
 #include "results/output/PrintNenngeld.h"
 #include "results/output/PrintPreview.h"
@@ -92,6 +93,9 @@ void RegisterListCommands(TSubsystemRegistrar &r)
     r.Command(TCmd::Rangliste1, [](TMainForm &f) { RunRanglisteCommand(ProgramRanglisteBuilder(), &f); });
     r.Command(TCmd::Mannschaftswertung1, [](TMainForm &f) {
         RunMannschaftswertungCommand(ProgramRanglisteBuilder(), ProgramRanglisteDialoge(), &f);
+    });
+    r.Command(TCmd::Kombinationswertung1, [](TMainForm &f) {
+        RunKombinationswertungCommand(ProgramRanglisteBuilder(), ProgramRanglisteDialoge(), &f);
     });
     r.Command(TCmd::Nenngeldbestaetigung1, [](TMainForm &) { RunNenngeldCommand(DialogParent()); });
     r.Command(TCmd::Startkarten1, [](TMainForm &) { RunEtikettenCommand(true, DialogParent()); });
