@@ -14,7 +14,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -61,6 +64,7 @@ private slots:
     void clubRaceOfTwoDisciplines();
     void fValueCancelledForOneDiscipline();
     void combinationOnThePageStream();
+    void combinationToPdf();
     void commandFromTheDialogToThePreview();
     void commandWithNobodyInEveryDiscipline();
 };
@@ -275,6 +279,37 @@ void TestKombinationswertung::combinationOnThePageStream()
                 .join(QString())
                 .startsWith(QStringLiteral("Bewerbsnummer 1234, 1235,")));
     QCOMPARE(eins.textsOf(QStringLiteral("dtTitel")), QStringList{QStringLiteral("OFFIZIELLE ERGEBNISLISTE")});
+}
+
+void TestKombinationswertung::combinationToPdf()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    TVereinsrennen f;
+    TScriptDialoge d;
+    TKombiDisziplinen disziplinen{};
+    disziplinen[DzRiesenslalom] = disziplinen[DzSlalom] = true;
+    const TKombinationErgebnis k = BuildKombinationswertung(
+        f.Kontext(DzRiesenslalom), TRanglisteOptions{}, disziplinen,
+        [&](const TBefehlsKontext &c, const TRanglisteOptions &o) { return BuildRangliste(c, o, d); }, d);
+    const QString pdf = f.prog.file(QStringLiteral("Kombination.pdf"));
+    ReportSystem &system = ReportSystem1();
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintKombinationswertung(f.Kontext(DzRiesenslalom), k.rangliste, disziplinen));
+    system.output.destination = Destination::Preview;
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
+    QProcess pt;
+    pt.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(pt.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pt.readAllStandardOutput()).simplified();
+    for (const QString &t : {QStringLiteral("Kombination"), QStringLiteral("Riesentorlauf, Torlauf"),
+                             QStringLiteral("Bewerbsnummer 1234, 1235"), QStringLiteral("OFFIZIELLE ERGEBNISLISTE"),
+                             QStringLiteral("Seite 1 von")})
+        QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
 }
 
 void TestKombinationswertung::commandFromTheDialogToThePreview()

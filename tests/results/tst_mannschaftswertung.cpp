@@ -14,7 +14,10 @@
 #include "VereinsrennenFixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -125,6 +128,7 @@ private slots:
     void fValueIsAskedForListsByRacePoints();
     void officialRacePointsStayAsStored();
     void teamListOnThePageStream();
+    void teamListToPdf();
     void commandFromTheDialogsToThePreview();
     void noClassifiedTeamMember();
     void commandByRacePointsWithoutFValuePrintsNothing();
@@ -369,6 +373,39 @@ void TestMannschaftswertung::teamListOnThePageStream()
     QCOMPARE(erg.count(NG), TVereinsrennen::Teams - 1);
     const QStringList titel = pages.pages.first().textsOf(QStringLiteral("dtTitel"));
     QCOMPARE(titel, QStringList{QStringLiteral("OFFIZIELLE ERGEBNISLISTE MANNSCHAFTSWERTUNG")});
+}
+
+void TestMannschaftswertung::teamListToPdf()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    TVereinsrennen f;
+    TScriptDialoge d;
+    TRanglisteOptions p;
+    p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
+    p = MannschaftErsterLauf(p);
+    TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    a.SelectFirst(3);
+    const TRanglisteErgebnis r = BuildRangliste(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, true), d);
+    const QString pdf = f.prog.file(QStringLiteral("Mannschaftswertung.pdf"));
+    ReportSystem &system = ReportSystem1();
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintMannschaftswertung(f.Kontext(DzRiesenslalom), r));
+    system.output.destination = Destination::Preview;
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
+    QProcess pt;
+    pt.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(pt.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pt.readAllStandardOutput()).simplified();
+    for (const QString &t :
+         {QStringLiteral("OFFIZIELLE ERGEBNISLISTE MANNSCHAFTSWERTUNG"), QStringLiteral("1. SC Team"),
+          QStringLiteral("8. SC Team"), QStringLiteral("[NG]"), QStringLiteral("Seite 1 von")})
+        QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
 }
 
 void TestMannschaftswertung::commandFromTheDialogsToThePreview()
