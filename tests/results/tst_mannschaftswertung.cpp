@@ -127,6 +127,7 @@ private slots:
     void fValueIsAskedForListsByRacePoints_data();
     void fValueIsAskedForListsByRacePoints();
     void officialRacePointsStayAsStored();
+    void teamListOnThePageStream_data();
     void teamListOnThePageStream();
     void teamListToPdf();
     void commandFromTheDialogsToThePreview();
@@ -339,12 +340,22 @@ void TestMannschaftswertung::officialRacePointsStayAsStored()
     QVERIFY(f.Rennpunkte(DzRiesenslalom) != vorher);
 }
 
+void TestMannschaftswertung::teamListOnThePageStream_data()
+{
+    QTest::addColumn<int>("druckart");
+    QTest::newRow("by time") << 0;
+    QTest::newRow("by race points") << 1;
+}
+
 void TestMannschaftswertung::teamListOnThePageStream()
 {
-    TVereinsrennen f;
+    QFETCH(int, druckart);
+    TVereinsrennen f(BaAllgemeinMitPunkten);
+    Settings.FWertRKB[DzRiesenslalom] = 1000;
     TScriptDialoge d;
     TRanglisteOptions p;
     p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
+    p.Druckart = druckart;
     p = MannschaftErsterLauf(p);
     TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
     TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
@@ -357,20 +368,34 @@ void TestMannschaftswertung::teamListOnThePageStream()
     ReportSystem1().OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     ReportSystem1().output.destination = Destination::Preview;
     QVERIFY(PrintMannschaftswertung(f.Kontext(DzRiesenslalom), r));
-    QStringList teams, raenge, totals, erg;
+    QStringList teams, raenge, totals, diffs, erg;
     for (const Page &pg : pages.pages) {
         teams += pg.textsOf(QStringLiteral("dtGruppe"));
         raenge += pg.textsOf(QStringLiteral("dtTeamRng"));
         totals += pg.textsOf(QStringLiteral("DataText95"));
+        diffs += pg.textsOf(QStringLiteral("DataText96"));
         erg += pg.textsOf(QStringLiteral("dtErg"));
     }
     QCOMPARE(teams.size(), TVereinsrennen::Teams);
     QVERIFY(!teams.contains(QStringLiteral("SC Team I")));
-    QCOMPARE(raenge.first(), QStringLiteral("1."));
     QCOMPARE(raenge.size(), TVereinsrennen::Teams);
-    QVERIFY(!totals.first().isEmpty());
+    QCOMPARE(raenge.first(), QStringLiteral("1."));
     // Team A has three classified members (one disqualified): the other seven show their fourth.
     QCOMPARE(erg.count(NG), TVereinsrennen::Teams - 1);
+    const TMannschaftKnoten &beste = *std::find_if(a.teams.begin(), a.teams.end(),
+                                                   [&](const TMannschaftKnoten &t) { return t.text == teams.first(); });
+    if (druckart == 1) {
+        // The first pass's race points of the three counting members, summed; no gap column.
+        double summe = 0;
+        for (const TMannschaftMitglied &m : beste.mitglieder)
+            summe += m.checked ? m.rpunkte : 0;
+        QCOMPARE(totals.first(), FormatDecimal(summe, 2));
+        QVERIFY(diffs.isEmpty());
+    } else {
+        // Every team but the best shows its gap.
+        QCOMPARE(diffs.size(), TVereinsrennen::Teams - 1);
+        QVERIFY(!diffs.contains(QString()));
+    }
     const QStringList titel = pages.pages.first().textsOf(QStringLiteral("dtTitel"));
     QCOMPARE(titel, QStringList{QStringLiteral("OFFIZIELLE ERGEBNISLISTE MANNSCHAFTSWERTUNG")});
 }
