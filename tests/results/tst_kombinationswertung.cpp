@@ -67,6 +67,7 @@ private slots:
     void combinationToPdf();
     void commandFromTheDialogToThePreview();
     void commandWithNobodyInEveryDiscipline();
+    void unfinishedRunLeadsToTheEliminationsAndBack();
 };
 
 void TestKombinationswertung::merge_data()
@@ -366,6 +367,28 @@ void TestKombinationswertung::commandWithNobodyInEveryDiscipline()
     QCOMPARE(answers.messages.size(), 1);
     QCOMPARE(answers.messages.first().text, KeineKlassiertenText);
     QCOMPARE(answers.messages.first().icon, UserDialogs::Icon::Information);
+}
+
+// The checks of the current discipline ask to finish its run first; the eliminations, then the
+// checks again.
+void TestKombinationswertung::unfinishedRunLeadsToTheEliminationsAndBack()
+{
+    TVereinsrennen f;
+    DbExec(f.dm->cxnBewerb(), QStringLiteral("DELETE FROM tblZeit WHERE disziplin = 2"));
+    ScriptedAnswerer answers;
+    answers.messageAnswers = {UserDialogs::Yes, UserDialogs::No};
+    int laeufe = 0;
+    TScriptDialoge d;
+    RunKombinationswertungCommand(
+        [&](const TBefehlsKontext &, const TRanglisteOptions &) {
+            ++laeufe;
+            return TRanglisteErgebnis{};
+        },
+        d);
+    QCOMPARE(laeufe, 0);
+    QCOMPARE(answers.messages.size(), 2);
+    for (const auto &m : answers.messages)
+        QVERIFY(m.text.startsWith(QStringLiteral("Funktion nicht möglich: Durchgang 1 wurde")));
 }
 
 QTEST_MAIN(TestKombinationswertung)

@@ -133,6 +133,7 @@ private slots:
     void commandFromTheDialogsToThePreview();
     void noClassifiedTeamMember();
     void commandByRacePointsWithoutFValuePrintsNothing();
+    void unfinishedRunLeadsToTheEliminationsAndBack();
 };
 
 void TestMannschaftswertung::teamsOfTheSecondPass_data()
@@ -528,6 +529,26 @@ void TestMannschaftswertung::commandByRacePointsWithoutFValuePrintsNothing()
     QCOMPARE(dialoge.fwertRufe, 1);
     QCOMPARE(laeufe, 0);
     QVERIFY(answers.messages.isEmpty());
+}
+
+void TestMannschaftswertung::unfinishedRunLeadsToTheEliminationsAndBack()
+{
+    TVereinsrennen f;
+    DbExec(f.dm->cxnBewerb(), QStringLiteral("DELETE FROM tblZeit WHERE disziplin = 2"));
+    ScriptedAnswerer answers;
+    answers.messageAnswers = {UserDialogs::Yes, UserDialogs::No};
+    int laeufe = 0;
+    TScriptDialoge dialoge;
+    RunMannschaftswertungCommand(
+        [&](const TBefehlsKontext &, const TRanglisteOptions &) {
+            ++laeufe;
+            return TRanglisteErgebnis{};
+        },
+        dialoge);
+    QCOMPARE(laeufe, 0);
+    QCOMPARE(answers.messages.size(), 2);
+    for (const auto &m : answers.messages)
+        QVERIFY(m.text.startsWith(QStringLiteral("Funktion nicht möglich: Durchgang 1 wurde")));
 }
 
 QTEST_MAIN(TestMannschaftswertung)
