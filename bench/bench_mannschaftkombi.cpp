@@ -206,6 +206,29 @@ void BM_MannschaftswertungMitLaden(benchmark::State &state)
     }
 }
 
+// One more list from the same selection: what each "Weiter" of the selection costs.
+void BM_MannschaftZweiterLaufMitLaden(benchmark::State &state)
+{
+    static Eingabe e;
+    static Datei f(e);
+    const auto bewerb = BenchBewerb();
+    TStille d;
+    const TRanglisteOptions p = MannschaftErsterLauf(Optionen());
+    const auto laden = [&](const TRanglisteOptions &o) {
+        TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), *bewerb, 2, o);
+        daten.kontext.fWert = 1000;
+        return RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, o, d);
+    };
+    TRanglisteErgebnis erster = laden(p);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    a.SelectFirst(3);
+    const TRanglisteOptions zweiter = MannschaftZweiterLauf(p, a, true);
+    for (auto _ : state) {
+        TRanglisteErgebnis r = laden(zweiter);
+        benchmark::DoNotOptimize(r);
+    }
+}
+
 template<typename Laden>
 size_t Kombination(Laden laden)
 {
@@ -262,6 +285,7 @@ BENCHMARK(BM_Gesamtliste)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GesamtlisteMitLaden)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mannschaftswertung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MannschaftswertungMitLaden)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MannschaftZweiterLaufMitLaden)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Kombinationswertung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KombinationswertungMitLaden)->Unit(benchmark::kMillisecond);
 
@@ -281,6 +305,7 @@ int main(int argc, char **argv)
     zeige("BM_GesamtlisteMitLaden", "baseline, the same read from the competition file");
     zeige("BM_Mannschaftswertung", "team ranking, both passes and the selection");
     zeige("BM_MannschaftswertungMitLaden", "the same, each pass read from the competition file");
+    zeige("BM_MannschaftZweiterLaufMitLaden", "one more team list from the same selection, read from the file");
     zeige("BM_Kombinationswertung", "combination of two disciplines");
     zeige("BM_KombinationswertungMitLaden", "the same, each discipline read from the competition file");
     benchmark::Shutdown();
