@@ -1,7 +1,8 @@
 // The team ranking and the combination ranking of 2,000 participants: 400 teams of five, three
 // counting, in a giant slalom of two runs (first pass, selection, second pass); and a giant slalom
-// and a slalom folded into one combination. Each also read from a competition file. The plain
-// overall list of the same field is the baseline. Target: under 50 ms each.
+// and a slalom folded into one combination. Each also read from a competition file (the team
+// ranking both with a read per pass and read once, as its command runs). The plain overall list
+// of the same field, without and with reading, is the baseline. Target: under 50 ms each.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -206,26 +208,25 @@ void BM_MannschaftswertungMitLaden(benchmark::State &state)
     }
 }
 
-// One more list from the same selection: what each "Weiter" of the selection costs.
-void BM_MannschaftZweiterLaufMitLaden(benchmark::State &state)
+// As the command runs it: the file read by the first pass, the second ranks the same rows.
+void BM_MannschaftswertungEinmalGelesen(benchmark::State &state)
 {
     static Eingabe e;
     static Datei f(e);
     const auto bewerb = BenchBewerb();
     TStille d;
-    const TRanglisteOptions p = MannschaftErsterLauf(Optionen());
-    const auto laden = [&](const TRanglisteOptions &o) {
-        TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), *bewerb, 2, o);
-        daten.kontext.fWert = 1000;
-        return RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, o, d);
-    };
-    TRanglisteErgebnis erster = laden(p);
-    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
-    a.SelectFirst(3);
-    const TRanglisteOptions zweiter = MannschaftZweiterLauf(p, a, true);
     for (auto _ : state) {
-        TRanglisteErgebnis r = laden(zweiter);
-        benchmark::DoNotOptimize(r);
+        std::optional<TRanglisteDaten> daten;
+        const size_t n = Mannschaft(
+            [&](const TRanglisteOptions &p, TStille &s) {
+                if (!daten) {
+                    daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), *bewerb, 2, p);
+                    daten->kontext.fWert = 1000;
+                }
+                return RankEntries(daten->teilnehmer, daten->zeiten, daten->kontext, p, s);
+            },
+            d);
+        benchmark::DoNotOptimize(n);
     }
 }
 
@@ -285,7 +286,7 @@ BENCHMARK(BM_Gesamtliste)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GesamtlisteMitLaden)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mannschaftswertung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MannschaftswertungMitLaden)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MannschaftZweiterLaufMitLaden)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MannschaftswertungEinmalGelesen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Kombinationswertung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KombinationswertungMitLaden)->Unit(benchmark::kMillisecond);
 
@@ -305,7 +306,7 @@ int main(int argc, char **argv)
     zeige("BM_GesamtlisteMitLaden", "baseline, the same read from the competition file");
     zeige("BM_Mannschaftswertung", "team ranking, both passes and the selection");
     zeige("BM_MannschaftswertungMitLaden", "the same, each pass read from the competition file");
-    zeige("BM_MannschaftZweiterLaufMitLaden", "one more team list from the same selection, read from the file");
+    zeige("BM_MannschaftswertungEinmalGelesen", "the same as the command runs it, the file read once");
     zeige("BM_Kombinationswertung", "combination of two disciplines");
     zeige("BM_KombinationswertungMitLaden", "the same, each discipline read from the competition file");
     benchmark::Shutdown();

@@ -25,6 +25,7 @@
 #include "results/points/FWertMaxPunkte.h"
 #include "results/points/Punktetabelle.h"
 #include "results/points/RanglisteDialoge.h"
+#include "results/ranking/Mannschaftswertung.h"
 #include "results/ranking/Rangliste.h"
 
 #include "platform/UserDialogs.h"
@@ -92,7 +93,7 @@ void RegisterListCommands(TSubsystemRegistrar &r)
     r.Command(TCmd::Startliste1, [](TMainForm &f) { RunStartlisteCommand(&f); });
     r.Command(TCmd::Rangliste1, [](TMainForm &f) { RunRanglisteCommand(ProgramRanglisteBuilder(), &f); });
     r.Command(TCmd::Mannschaftswertung1, [](TMainForm &f) {
-        RunMannschaftswertungCommand(ProgramRanglisteBuilder(), ProgramRanglisteDialoge(), &f);
+        RunMannschaftswertungCommand(MannschaftLaeufe(ProgramRanglisteDialoge()), ProgramRanglisteDialoge(), &f);
     });
     r.Command(TCmd::Kombinationswertung1, [](TMainForm &f) {
         RunKombinationswertungCommand(ProgramRanglisteBuilder(), ProgramRanglisteDialoge(), &f);

@@ -126,7 +126,9 @@ private slots:
     void racePointsComeFromTheFirstPass();
     void fValueIsAskedForListsByRacePoints_data();
     void fValueIsAskedForListsByRacePoints();
+    void officialRacePointsStayAsStored_data();
     void officialRacePointsStayAsStored();
+    void laterPassesRankTheRowsOfTheFirst();
     void teamListOnThePageStream_data();
     void teamListOnThePageStream();
     void teamListToPdf();
@@ -316,29 +318,62 @@ void TestMannschaftswertung::fValueIsAskedForListsByRacePoints()
     QTEST(d.fwertRufe, "fragen");
 }
 
+void TestMannschaftswertung::officialRacePointsStayAsStored_data()
+{
+    QTest::addColumn<bool>("einmalLesen"); // the program's passes, or BuildRangliste for each
+    QTest::newRow("each pass read") << false;
+    QTest::newRow("rows read once") << true;
+}
+
 void TestMannschaftswertung::officialRacePointsStayAsStored()
 {
+    QFETCH(bool, einmalLesen);
     TVereinsrennen f(BaAllgemeinMitPunkten);
     Settings.FWertRKB[DzRiesenslalom] = 1000;
     const QMap<int, double> vorher = f.Rennpunkte(DzRiesenslalom);
     TScriptDialoge d;
+    const TRanglisteLauf lauf =
+        einmalLesen ? MannschaftLaeufe(d) : TRanglisteLauf([&d](const TBefehlsKontext &c, const TRanglisteOptions &o) {
+            return BuildRangliste(c, o, d);
+        });
     TRanglisteOptions p;
     p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
     p.Druckart = 1;
     p = MannschaftErsterLauf(p);
-    TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
+    TRanglisteErgebnis erster = lauf(f.Kontext(DzRiesenslalom), p);
     QVERIFY(erster.rennpunkteBerechnet);
     QCOMPARE(f.Rennpunkte(DzRiesenslalom), vorher);
     TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
     a.SelectFirst(3);
-    const TRanglisteErgebnis r = BuildRangliste(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, true), d);
+    const TRanglisteErgebnis r = lauf(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, true));
     QVERIFY(!r.liste.empty());
+    QVERIFY(r.rennpunkteBerechnet);
     QCOMPARE(f.Rennpunkte(DzRiesenslalom), vorher);
     // The plain overall list does store them: the check above would see a write.
     TRanglisteOptions gesamt;
     gesamt.Druckart = 1;
     BuildRangliste(f.Kontext(DzRiesenslalom), gesamt, d);
     QVERIFY(f.Rennpunkte(DzRiesenslalom) != vorher);
+}
+
+void TestMannschaftswertung::laterPassesRankTheRowsOfTheFirst()
+{
+    TVereinsrennen f;
+    TScriptDialoge d;
+    const TRanglisteLauf lauf = MannschaftLaeufe(d);
+    TRanglisteOptions p;
+    p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
+    p = MannschaftErsterLauf(p);
+    TRanglisteErgebnis erster = lauf(f.Kontext(DzRiesenslalom), p);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    a.SelectFirst(3);
+    const QStringList vorher = Teams(lauf(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, false)));
+    // A run changed after the first pass: the selection's lists stay those of the rows it shows.
+    DbExec(f.dm->cxnBewerb(), QStringLiteral("UPDATE tblZeit SET netto = netto + 0.001 WHERE teilnehmer = 23"));
+    QCOMPARE(Teams(lauf(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, false))), vorher);
+    // A new first pass reads them again.
+    const TRanglisteErgebnis neu = lauf(f.Kontext(DzRiesenslalom), p);
+    QVERIFY(Eintrag(neu, 23)->total > Eintrag(erster, 23)->total);
 }
 
 void TestMannschaftswertung::teamListOnThePageStream_data()
@@ -470,8 +505,7 @@ void TestMannschaftswertung::commandFromTheDialogsToThePreview()
     });
     timer.start();
     TScriptDialoge dialoge;
-    RunMannschaftswertungCommand(
-        [&](const TBefehlsKontext &c, const TRanglisteOptions &p) { return BuildRangliste(c, p, dialoge); }, dialoge);
+    RunMannschaftswertungCommand(MannschaftLaeufe(dialoge), dialoge);
     timer.stop();
     QCOMPARE(gesehen, (QStringList{TeamwertVormaskeCaption, TeamwertungCaption, TeamwertungCaption}));
     QCOMPARE(prints, 1);

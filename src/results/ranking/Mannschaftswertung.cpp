@@ -2,6 +2,7 @@
 
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
+#include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
@@ -11,6 +12,8 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 
 int TMannschaftKnoten::Gezaehlt() const
@@ -172,4 +175,21 @@ bool EnsureFWert(const TBefehlsKontext &c, int disziplin, const TRanglisteOption
             return false;
     }
     return true;
+}
+
+TRanglisteLauf MannschaftLaeufe(TRanglisteDialoge &dialoge)
+{
+    auto daten = std::make_shared<std::optional<TRanglisteDaten>>();
+    return [daten, &dialoge](const TBefehlsKontext &c, const TRanglisteOptions &p) {
+        if (!c.bewerb || !c.dm || !c.settings)
+            throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
+        const bool tabelle = p.Druckart == 1 && p.Durchgang == 0 && p.Berechnungsschema == 1;
+        if (!p.IsGewertet || !*daten)
+            *daten = LoadRanglisteDaten(c.dm->cxnBewerb(), tabelle ? c.dm->cxnStammdat() : QSqlDatabase(), *c.bewerb,
+                                        c.disziplin, p);
+        TRangKontext k = (*daten)->kontext;
+        if (p.Druckart == 1 && p.Durchgang == 0 && !tabelle)
+            std::tie(k.fWert, k.maxPunkte) = FWertAusSettings(*c.settings, c.bewerb->typ, c.disziplin);
+        return RankEntries((*daten)->teilnehmer, (*daten)->zeiten, k, p, dialoge);
+    };
 }

@@ -66,3 +66,8 @@ bool EnsureFWert(const TBefehlsKontext &c, int disziplin, const TRanglisteOption
 
 // The engine as the team and combination commands run it.
 using TRanglisteLauf = std::function<TRanglisteErgebnis(const TBefehlsKontext &, const TRanglisteOptions &)>;
+
+// The engine for the passes of one team ranking: a first pass (no selection yet) reads the
+// competition file, the passes after it rank the same rows with their own options, so one more
+// list from the selection costs no second read. Stores nothing.
+TRanglisteLauf MannschaftLaeufe(TRanglisteDialoge &dialoge);
