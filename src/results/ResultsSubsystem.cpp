@@ -12,6 +12,8 @@
 #include "results/output/ListenkopfDialog.h"
 #include "results/output/PrintEtiketten.h"
 #include "results/output/PrintGruppenKlassen.h"
+#include "results/output/PrintKombinationswertung.h"
+#include "results/output/PrintMannschaftswertung.h"
 #include "results/output/PrintNenngeld.h"
 #include "results/output/PrintPreview.h"
 #include "results/output/PrintQuotenliste.h"
@@ -22,6 +24,9 @@
 #include "results/output/PrintUrkunden.h"
 #include "results/points/FWertMaxPunkte.h"
 #include "results/points/Punktetabelle.h"
+#include "results/points/RanglisteDialoge.h"
+#include "results/ranking/Mannschaftswertung.h"
+#include "results/ranking/Rangliste.h"
 
 #include "platform/UserDialogs.h"
 
@@ -87,6 +92,12 @@ void RegisterListCommands(TSubsystemRegistrar &r)
     r.Command(TCmd::Adressliste1, Teilnehmerliste(L::Adressliste));
     r.Command(TCmd::Startliste1, [](TMainForm &f) { RunStartlisteCommand(&f); });
     r.Command(TCmd::Rangliste1, [](TMainForm &f) { RunRanglisteCommand(ProgramRanglisteBuilder(), &f); });
+    r.Command(TCmd::Mannschaftswertung1, [](TMainForm &f) {
+        RunMannschaftswertungCommand(MannschaftLaeufe(ProgramRanglisteDialoge()), ProgramRanglisteDialoge(), &f);
+    });
+    r.Command(TCmd::Kombinationswertung1, [](TMainForm &f) {
+        RunKombinationswertungCommand(ProgramRanglisteBuilder(), ProgramRanglisteDialoge(), &f);
+    });
     r.Command(TCmd::Nenngeldbestaetigung1, [](TMainForm &) { RunNenngeldCommand(DialogParent()); });
     r.Command(TCmd::Startkarten1, [](TMainForm &) { RunEtikettenCommand(true, DialogParent()); });
     r.Command(TCmd::Etiketten1, [](TMainForm &) { RunEtikettenCommand(false, DialogParent()); });

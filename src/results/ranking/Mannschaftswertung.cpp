@@ -1,0 +1,195 @@
+#include "results/ranking/Mannschaftswertung.h"
+
+#include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/KlassenUtils.h"
+#include "core/ResourceStrings.h"
+#include "core/TimeUtils.h"
+#include "results/ranking/Rangliste.h"
+#include "results/ranking/RanglisteCore.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+
+int TMannschaftKnoten::Gezaehlt() const
+{
+    int n = 0;
+    for (const TMannschaftMitglied &m : mitglieder)
+        n += m.checked;
+    return n;
+}
+
+void TMannschaftAuswahl::SelectFirst(int n)
+{
+    if (n <= 0)
+        return;
+    const QString ohneAngabe = LoadStr(Msg::OhneAngabe);
+    for (TMannschaftKnoten &t : teams) {
+        if (int(t.mitglieder.size()) < n || t.text == ohneAngabe)
+            continue;
+        t.checked = true;
+        for (int i = 0; i < int(t.mitglieder.size()); ++i)
+            t.mitglieder[size_t(i)].checked = i < n;
+    }
+}
+
+void TMannschaftAuswahl::Klick(int team, int mitglied)
+{
+    if (team < 0 || team >= int(teams.size()))
+        return;
+    TMannschaftKnoten &t = teams[size_t(team)];
+    if (mitglied >= int(t.mitglieder.size()))
+        return;
+    if (mitglied >= 0 && t.mitglieder[size_t(mitglied)].checked)
+        t.checked = true;
+    const int i = t.Gezaehlt();
+    if (!t.checked) {
+        for (TMannschaftMitglied &m : t.mitglieder)
+            m.checked = false;
+    } else if (i == 0) {
+        if (mitglied < 0)
+            for (TMannschaftMitglied &m : t.mitglieder)
+                m.checked = true;
+        else
+            t.checked = false;
+    }
+}
+
+int TMannschaftAuswahl::UngleicheMannschaft() const
+{
+    int erste = -1;
+    for (int i = 0; i < int(teams.size()); ++i) {
+        const TMannschaftKnoten &t = teams[size_t(i)];
+        if (!t.checked)
+            continue;
+        if (erste < 0)
+            erste = t.Gezaehlt();
+        else if (t.Gezaehlt() != erste)
+            return i;
+    }
+    return -1;
+}
+
+bool TMannschaftAuswahl::IrgendeineMannschaft() const
+{
+    for (const TMannschaftKnoten &t : teams)
+        if (t.checked)
+            return true;
+    return false;
+}
+
+QString MannschaftMitgliedText(const TPersonRang &e, int druckart, int dezimalen)
+{
+    QString s = e.nachname + QStringLiteral(", ") + e.vorname;
+    if (!e.code.isEmpty())
+        s += QStringLiteral(" (") + e.code + QStringLiteral(", #%1)").arg(e.startnr);
+    s += u' ';
+    if (druckart == 1)
+        s += FormatDecimal(e.rpunkte, 2).rightJustified(7);
+    else
+        s += FormatZeit(e.total, 0, 0, dezimalen);
+    return s;
+}
+
+TMannschaftAuswahl BuildMannschaftAuswahl(TRanglisteErgebnis &ersterLauf, int dezimalen)
+{
+    const TRangRegeln g = TRangRegeln::Aus(ersterLauf);
+    const int druckart = ersterLauf.options.Druckart;
+    SortRangliste(ersterLauf.liste, druckart == 1 ? CompareRangForPoints : CompareRangByTime, g);
+    TMannschaftAuswahl a;
+    double vorher = -1.0;
+    for (const auto &e : ersterLauf.liste) {
+        if (a.teams.empty() || e->gsort != vorher) {
+            TMannschaftKnoten t;
+            t.text = e->grp;
+            t.key = std::llround(e->gsort);
+            a.teams.push_back(std::move(t));
+            vorher = e->gsort;
+        }
+        TMannschaftMitglied m;
+        m.id = e->id;
+        m.text = MannschaftMitgliedText(*e, druckart, dezimalen);
+        m.rpunkte = e->rpunkte;
+        a.teams.back().mitglieder.push_back(std::move(m));
+    }
+    return a;
+}
+
+TRanglisteOptions MannschaftErsterLauf(TRanglisteOptions p)
+{
+    p.ModusMannschaftswertung = true;
+    p.OhneRennpunkte = true;
+    p.IsGewertet = nullptr;
+    p.IsMannschaftChecked = nullptr;
+    p.GetRennpunkte = nullptr;
+    p.AlleAusgeben = false;
+    return p;
+}
+
+namespace {
+struct TMarke {
+    bool gewertet = false;
+    bool teamChecked = false;
+    double rpunkte = 0;
+};
+} // namespace
+
+TRanglisteOptions MannschaftZweiterLauf(TRanglisteOptions p, const TMannschaftAuswahl &a, bool alleAusgeben)
+{
+    auto marken = std::make_shared<std::unordered_map<int, TMarke>>();
+    for (const TMannschaftKnoten &t : a.teams)
+        for (const TMannschaftMitglied &m : t.mitglieder)
+            (*marken)[m.id] = {m.checked, t.checked, m.rpunkte};
+    p = MannschaftErsterLauf(std::move(p));
+    p.AlleAusgeben = alleAusgeben;
+    p.IsGewertet = [marken](const TPersonRang &e) {
+        const auto it = marken->find(e.id);
+        return it != marken->end() && it->second.gewertet;
+    };
+    p.IsMannschaftChecked = [marken](const TPersonRang &e) {
+        const auto it = marken->find(e.id);
+        return it != marken->end() && it->second.teamChecked;
+    };
+    p.GetRennpunkte = [marken](int id) {
+        const auto it = marken->find(id);
+        return it != marken->end() ? it->second.rpunkte : -10000.0;
+    };
+    return p;
+}
+
+bool EnsureFWert(const TBefehlsKontext &c, int disziplin, const TRanglisteOptions &p, TRanglisteDialoge &dialoge)
+{
+    if (!c.bewerb || !c.settings)
+        return false;
+    const int typ = c.bewerb->typ;
+    const bool schueler = IsAustrian() && IsSchuelerart(typ);
+    if (p.Druckart != 1 || p.Durchgang != 0 || p.Berechnungsschema != 0 || schueler)
+        return true;
+    while (FWertAusSettings(*c.settings, typ, disziplin).first == 0) {
+        if (!dialoge.FWertMaxPunkte(!IsFISArt(typ)))
+            return false;
+    }
+    return true;
+}
+
+TRanglisteLauf MannschaftLaeufe(TRanglisteDialoge &dialoge)
+{
+    auto daten = std::make_shared<std::optional<TRanglisteDaten>>();
+    return [daten, &dialoge](const TBefehlsKontext &c, const TRanglisteOptions &p) {
+        if (!c.bewerb || !c.dm || !c.settings)
+            throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
+        const bool tabelle = p.Druckart == 1 && p.Durchgang == 0 && p.Berechnungsschema == 1;
+        if (!p.IsGewertet || !*daten)
+            *daten = LoadRanglisteDaten(c.dm->cxnBewerb(), tabelle ? c.dm->cxnStammdat() : QSqlDatabase(), *c.bewerb,
+                                        c.disziplin, p);
+        TRangKontext k = (*daten)->kontext;
+        if (p.Druckart == 1 && p.Durchgang == 0 && !tabelle)
+            std::tie(k.fWert, k.maxPunkte) = FWertAusSettings(*c.settings, c.bewerb->typ, c.disziplin);
+        return RankEntries((*daten)->teilnehmer, (*daten)->zeiten, k, p, dialoge);
+    };
+}
