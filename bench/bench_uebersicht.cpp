@@ -1,9 +1,9 @@
 // The participant overview of a 3,000-participant giant slalom in two runs, every field and class
 // evaluation on: opening the window (the ranking run read from the competition file, the columns,
-// the saved settings, the grid) and re-sorting it by name, by club then name, and by total. The
-// ranking run alone is printed beside them as the baseline. Each runs twice in one process: with
-// glibc's own heap thresholds and after Allocator::Tune(), as the program runs. Targets: opening
-// under 150 ms, a re-sort under 50 ms.
+// the saved settings, the grid) and re-sorting it by name (also the model's sort alone, without
+// the repaint), by club then name, and by total. The ranking run alone is printed beside them as
+// the baseline. Each runs twice in one process: with glibc's own heap thresholds and after
+// Allocator::Tune(), as the program runs. Targets: opening under 150 ms, a re-sort under 50 ms.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -160,12 +160,30 @@ void Sortieren(benchmark::State &state, std::vector<int> ids)
 }
 
 void BM_SortName(benchmark::State &state) { Sortieren(state, {3}); }
+
+// The model's sort alone, without the grid's repaint.
+void BM_SortNameModell(benchmark::State &state)
+{
+    const TUebersichtAufruf a = F().Aufruf();
+    TUebersicht form(a);
+    TUebersichtModel &m = form.Model();
+    bool ab = false;
+    for (auto _ : state) {
+        m.ClearSort();
+        m.ToggleSortFeld(m.ColumnOfId(3));
+        if (ab)
+            m.ToggleSortFeld(m.ColumnOfId(3));
+        ab = !ab;
+        m.ApplySort();
+    }
+}
 void BM_SortVereinName(benchmark::State &state) { Sortieren(state, {7, 3}); }
 void BM_SortTotal(benchmark::State &state) { Sortieren(state, {9}); }
 
 BENCHMARK(BM_Rangliste)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Oeffnen)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_SortName)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_SortNameModell)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_SortVereinName)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_SortTotal)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
@@ -183,7 +201,8 @@ int main(int argc, char **argv)
     std::printf("\nOverview of %d participants in two runs (median of 3; targets: opening under 150 ms, a re-sort "
                 "under 50 ms)\n%-26s %12s %12s\n",
                 kRows, "", "untuned heap", "tuned heap");
-    for (const char *n : {"BM_Rangliste", "BM_Oeffnen", "BM_SortName", "BM_SortVereinName", "BM_SortTotal"})
+    for (const char *n :
+         {"BM_Rangliste", "BM_Oeffnen", "BM_SortName", "BM_SortNameModell", "BM_SortVereinName", "BM_SortTotal"})
         std::printf("%-26s %9.1f ms %9.1f ms\n", n + 3, MsOf(before, n), MsOf(after, n));
     benchmark::Shutdown();
     return 0;

@@ -183,9 +183,11 @@ private slots:
         TUebersichtKontext k;
         k.durchgaenge = 1;
         TUebersichtModel m(k, Breite);
+        // A name too long for the quick conversion still sorts by the same rule.
+        const QString lang = QStringLiteral("Mü") + QString(200, u'ß');
         m.SetEintraege(
             Liste({Zeile(1, "Zach", 4), Zeile(2, "müller", 0, 61), Zeile(3, "MEIER", 2), Zeile(4, "Mueller", -1),
-                   Zeile(5, "Abel", 0, 59.5), Zeile(6, "Berg", 1), Zeile(7, "Cerny", 3)}));
+                   Zeile(5, "Abel", 0, 59.5), Zeile(6, "Berg", 1), Zeile(7, "Cerny", 3), Zeile(8, lang, 0, 70)}));
         const int total = m.ColumnOfId(9), name = m.ColumnOfId(3), z1 = m.ColumnOfId(10);
 
         m.ToggleSortFeld(total);
@@ -203,12 +205,13 @@ private slots:
         m.ClearSort();
         m.ToggleSortFeld(z1);
         m.ApplySort();
-        QCOMPARE(Spalte(m, QStringLiteral("Zeit 1")), (QStringList{"", "59,50", "1:01,00", "NAS", "NIZ", "DIS", "NQ"}));
+        QCOMPARE(Spalte(m, QStringLiteral("Zeit 1")),
+                 (QStringList{"", "59,50", "1:01,00", "1:10,00", "NAS", "NIZ", "DIS", "NQ"}));
 
         m.ClearSort();
         m.ToggleSortFeld(name);
         m.ApplySort();
-        QCOMPARE(Spalte(m, QStringLiteral("Name")).mid(3, 3), (QStringList{"MEIER", "Mueller", "müller"}));
+        QCOMPARE(Spalte(m, QStringLiteral("Name")).mid(3, 4), (QStringList{"MEIER", "Mueller", "müller", lang}));
         m.ClearSort();
         m.ApplySort();
         QCOMPARE(m.SortierungText(), QStringLiteral("Sortierung: keine."));

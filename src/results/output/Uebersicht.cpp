@@ -29,7 +29,38 @@ int Cmp(T a, T b)
 
 int CmpPunkte(double a, double b) { return std::fabs(a - b) < PunkteToleranz ? 0 : Cmp(a, b); }
 
-int CmpText(const QString &a, const QString &b) { return SqliteCollation::Compare(a, b); }
+// The text as UTF-8 in `buf`; false when it does not fit or holds a surrogate.
+bool Utf8In(QStringView t, char (&buf)[256], qsizetype &n)
+{
+    n = 0;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (n + 3 > qsizetype(sizeof buf) || QChar::isSurrogate(u))
+            return false;
+        if (u < 0x80) {
+            buf[n++] = char(u);
+        } else if (u < 0x800) {
+            buf[n++] = char(0xC0 | (u >> 6));
+            buf[n++] = char(0x80 | (u & 0x3F));
+        } else {
+            buf[n++] = char(0xE0 | (u >> 12));
+            buf[n++] = char(0x80 | ((u >> 6) & 0x3F));
+            buf[n++] = char(0x80 | (u & 0x3F));
+        }
+    }
+    return true;
+}
+
+// The database's order of texts. A sort compares thousands of pairs: they are converted on the
+// stack rather than in two allocations each.
+int CmpText(const QString &a, const QString &b)
+{
+    char ba[256], bb[256];
+    qsizetype na = 0, nb = 0;
+    if (Utf8In(a, ba, na) && Utf8In(b, bb, nb))
+        return SqliteCollation::Compare(QByteArrayView(ba, na), QByteArrayView(bb, nb));
+    return SqliteCollation::Compare(a, b);
+}
 
 // "12,50"; "---" for no points.
 QString PunkteText(double v)
