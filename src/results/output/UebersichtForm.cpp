@@ -17,6 +17,7 @@
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -24,8 +25,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSqlDriver>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,6 +46,29 @@ public:
 };
 
 const QString ZeitTabelle = QStringLiteral("tblZeit");
+
+// The cell's background fills the cell, its text keeps 4 pixels from the sides (not from top and
+// bottom: a row of 17 pixels would cut the dots of capital umlauts).
+class TZellenDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const QWidget *w = o.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        const QString text = o.text;
+        o.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, painter, w);
+        const QPalette::ColorRole role = o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+        painter->save();
+        painter->setClipRect(o.rect);
+        style->drawItemText(painter, o.rect.adjusted(4, 0, -4, 0), int(o.displayAlignment), o.palette, true, text,
+                            role);
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -90,6 +116,7 @@ TUebersicht::TUebersicht(const TUebersichtAufruf &a, QWidget *parent) : QDialog(
     Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setWordWrap(false);
+    Grid->setItemDelegate(new TZellenDelegate(Grid));
     Grid->verticalHeader()->hide();
     Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Grid->verticalHeader()->setDefaultSectionSize(17);
