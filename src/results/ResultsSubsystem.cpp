@@ -22,6 +22,7 @@
 #include "results/output/PrintStartliste.h"
 #include "results/output/PrintTeilnehmerliste.h"
 #include "results/output/PrintUrkunden.h"
+#include "results/output/UebersichtForm.h"
 #include "results/points/FWertMaxPunkte.h"
 #include "results/points/Punktetabelle.h"
 #include "results/points/RanglisteDialoge.h"
@@ -57,7 +58,7 @@ public:
         return ShowFWertMaxPunkteDialog(verband ? 1 : 0, DialogParent());
     }
     void ShowPunktetabelle() override { ShowPunktetabelleDialog(DialogParent()); }
-    void ShowUebersicht() override { MainCommands::NotAvailable(); }
+    void ShowUebersicht() override { RunUebersichtCommand(); }
 };
 
 TSubsystemCommand Teilnehmerliste(TTeilnehmerliste art)

@@ -66,6 +66,8 @@ std::unique_ptr<TfrmAusscheidung> TfrmAusscheidung::Create(const TAusscheidungDi
     std::unique_ptr<TfrmAusscheidung> f(new TfrmAusscheidung(k, parent));
     if (!f->LoadRuns(true))
         return nullptr;
+    if (k.startnr > 0)
+        f->LoadParticipant(k.startnr);
     return f;
 }
 

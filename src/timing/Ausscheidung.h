@@ -26,6 +26,7 @@ struct TAusscheidungDialogKontext {
     quint8 savedMode = 1;                                // the host's mode before; 10 = opened from time capture
     const TBewerb *bewerb = nullptr;                     // the host's title after the dialog
     TAusscheidungZeiterfassung *zeiterfassung = nullptr; // the time capture it was opened from
+    int startnr = 0;                                     // the runner it opens on; 0 none
 };
 
 // What saving the dialog's choice did.

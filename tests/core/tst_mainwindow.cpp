@@ -237,7 +237,8 @@ struct FakeResults : TResultsServices {
     }
     TModalResult ShowFWertMaxPunkte(bool) override { return TModalResult::Cancel; }
     void ShowPunktetabelle() override { }
-    void ShowUebersicht() override { }
+    int uebersicht = 0;
+    void ShowUebersicht() override { ++uebersicht; }
 };
 
 // Registers the fake and recording list commands for one test, as results registers its own; the
@@ -287,6 +288,8 @@ void TestMainWindow::reportCommandsGoToResults()
     f.Action(TCmd::btnRangliste)->trigger();
     f.Action(TCmd::nachPunkten1)->trigger();
     QCOMPARE(reg.run, (QList<TCmd>{TCmd::Adressliste1, TCmd::Rangliste1, TCmd::nachPunkten1}));
+    f.Action(TCmd::btnUebersicht)->trigger();
+    QCOMPARE(reg.results->uebersicht, 1);
     QVERIFY(m_answers->messages.isEmpty());
     // A list nobody registered says so.
     f.Action(TCmd::Kombinationswertung1)->setEnabled(true);

@@ -123,7 +123,13 @@ void Sonderzeiterfassung1(TMainForm &) { NotAvailable(); }
 void Report(TMainForm &f, TCmd cmd) { RunOrNotAvailable(cmd, f); }
 
 void Online1(TMainForm &f) { RunOrNotAvailable(TCmd::Online1, f); }
-void Uebersicht1(TMainForm &) { NotAvailable(); }
+void Uebersicht1(TMainForm &)
+{
+    if (TResultsServices *results = ResultsServices())
+        results->ShowUebersicht();
+    else
+        NotAvailable();
+}
 
 // &Optionen
 void Einstellungen1(TMainForm &f)

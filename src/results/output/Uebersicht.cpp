@@ -1,0 +1,592 @@
+#include "results/output/Uebersicht.h"
+
+#include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
+#include "core/FileUtils.h"
+#include "core/ResourceStrings.h"
+#include "core/TimeUtils.h"
+
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+#include "platform/SqliteCollation.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double PunkteToleranz = 0.00001;
+constexpr double SekundenToleranz = 0.00001;
+
+template<typename T>
+int Cmp(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int CmpPunkte(double a, double b) { return std::fabs(a - b) < PunkteToleranz ? 0 : Cmp(a, b); }
+
+// The text as UTF-8 in `buf`; false when it does not fit or holds a surrogate.
+bool Utf8In(QStringView t, char (&buf)[256], qsizetype &n)
+{
+    n = 0;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (n + 3 > qsizetype(sizeof buf) || QChar::isSurrogate(u))
+            return false;
+        if (u < 0x80) {
+            buf[n++] = char(u);
+        } else if (u < 0x800) {
+            buf[n++] = char(0xC0 | (u >> 6));
+            buf[n++] = char(0x80 | (u & 0x3F));
+        } else {
+            buf[n++] = char(0xE0 | (u >> 12));
+            buf[n++] = char(0x80 | ((u >> 6) & 0x3F));
+            buf[n++] = char(0x80 | (u & 0x3F));
+        }
+    }
+    return true;
+}
+
+// The database's order of texts. A sort compares thousands of pairs: they are converted on the
+// stack rather than in two allocations each.
+int CmpText(const QString &a, const QString &b)
+{
+    char ba[256], bb[256];
+    qsizetype na = 0, nb = 0;
+    if (Utf8In(a, ba, na) && Utf8In(b, bb, nb))
+        return SqliteCollation::Compare(QByteArrayView(ba, na), QByteArrayView(bb, nb));
+    return SqliteCollation::Compare(a, b);
+}
+
+// "12,50"; "---" for no points.
+QString PunkteText(double v)
+{
+    if (std::fabs(v - KeinePunkte) < PunkteToleranz)
+        return QStringLiteral("---");
+    return QString::number(v, 'f', 2).replace(u'.', TimeDecimalSeparator);
+}
+
+// The abbreviation of a result code, empty for a code the table does not have.
+QString Kurz(int code) { return code >= 0 && code < 5 ? AusscheidungKurz[code] : QString(); }
+
+class TFeldID : public TFeld {
+public:
+    explicit TFeldID(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override { return Cmp(a.id, b.id); }
+    QString GetText(const TPersonRang &e) const override { return QString::number(e.id); }
+};
+
+class TFeldSTNR : public TFeld {
+public:
+    explicit TFeldSTNR(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override { return Cmp(a.startnr, b.startnr); }
+    QString GetText(const TPersonRang &e) const override
+    {
+        return e.startnr == 0 ? QString() : QString::number(e.startnr);
+    }
+};
+
+class TFeldCODE : public TFeld {
+public:
+    explicit TFeldCODE(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override { return CmpText(a.code, b.code); }
+    QString GetText(const TPersonRang &e) const override { return e.code; }
+};
+
+class TFeldNAME : public TFeld {
+public:
+    explicit TFeldNAME(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override
+    {
+        const int n = CmpText(a.nachname, b.nachname);
+        return n != 0 ? n : CmpText(a.vorname, b.vorname);
+    }
+    QString GetText(const TPersonRang &e) const override
+    {
+        return e.vorname.isEmpty() ? e.nachname : e.nachname + QStringLiteral(", ") + e.vorname;
+    }
+};
+
+class TFeldGEN : public TFeld {
+public:
+    explicit TFeldGEN(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override { return Cmp(a.gsort, b.gsort); }
+    QString GetText(const TPersonRang &e) const override { return e.sex; }
+};
+
+class TFeldJG : public TFeld {
+public:
+    explicit TFeldJG(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override { return Cmp(a.jahrgang, b.jahrgang); }
+    QString GetText(const TPersonRang &e) const override
+    {
+        return e.jahrgang == 0 ? QString() : QString::number(e.jahrgang);
+    }
+};
+
+class TFeldNVG : public TFeld {
+public:
+    explicit TFeldNVG(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override { return CmpText(a.nation, b.nation); }
+    QString GetText(const TPersonRang &e) const override { return e.nation; }
+};
+
+class TFeldCLUB : public TFeld {
+public:
+    explicit TFeldCLUB(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override { return CmpText(a.verein, b.verein); }
+    QString GetText(const TPersonRang &e) const override { return e.verein; }
+};
+
+class TFeldPTS : public TFeld {
+public:
+    explicit TFeldPTS(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override { return CmpPunkte(a.punkte, b.punkte); }
+    QString GetText(const TPersonRang &e) const override { return PunkteText(e.punkte); }
+};
+
+class TFeldRPTS : public TFeld {
+public:
+    explicit TFeldRPTS(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override { return CmpPunkte(a.rpunkte, b.rpunkte); }
+    QString GetText(const TPersonRang &e) const override { return PunkteText(e.rpunkte); }
+};
+
+class TFeldKLASSE : public TFeld {
+public:
+    explicit TFeldKLASSE(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override
+    {
+        return int(std::lround(a.ovwklsort - b.ovwklsort));
+    }
+    QString GetText(const TPersonRang &e) const override { return e.ovwklasse; }
+};
+
+class TFeldTEAM : public TFeld {
+public:
+    explicit TFeldTEAM(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override { return CmpText(a.ovwteam, b.ovwteam); }
+    QString GetText(const TPersonRang &e) const override { return e.ovwteam; }
+};
+
+class TFeldGRUPPE : public TFeld {
+public:
+    explicit TFeldGRUPPE(const TUebersichtKontext &k) : TFeld(k) { }
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override
+    {
+        return int(std::lround(a.ovwgrsort - b.ovwgrsort));
+    }
+    QString GetText(const TPersonRang &e) const override { return e.ovwgruppe; }
+};
+
+// The time columns: a result code decides before the time, the smaller code first.
+class TFeldTime : public TFeld {
+public:
+    using TFeld::TFeld;
+    virtual double GetTime(const TPersonRang &e) const = 0;
+    virtual int GetCode(const TPersonRang &e) const = 0;
+
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override
+    {
+        const int ca = GetCode(a), cb = GetCode(b);
+        if (ca != 0 || cb != 0)
+            return Cmp(ca, cb);
+        const double d = (GetTime(a) - GetTime(b)) * 86400.0;
+        return std::fabs(d) < SekundenToleranz ? 0 : (d < 0 ? -1 : 1);
+    }
+    QString GetText(const TPersonRang &e) const override
+    {
+        const int code = GetCode(e);
+        return code > 0 ? Kurz(code) : ZeitText(GetTime(e));
+    }
+
+protected:
+    QString ZeitText(double t) const { return t > 0 && t < 1 ? FormatZeit(t, 0, 0, m_k.dezimalen) : QString(); }
+};
+
+template<int Run>
+class TFeldZ : public TFeldTime {
+public:
+    explicit TFeldZ(const TUebersichtKontext &k) : TFeldTime(k) { }
+    double GetTime(const TPersonRang &e) const override { return e.lauf[Run - 1].netto; }
+    int GetCode(const TPersonRang &e) const override { return e.lauf[Run - 1].ergcode; }
+};
+
+class TFeldTOTAL : public TFeldTime {
+public:
+    explicit TFeldTOTAL(const TUebersichtKontext &k) : TFeldTime(k) { }
+    double GetTime(const TPersonRang &e) const override { return e.total; }
+    int GetCode(const TPersonRang &e) const override { return e.status; }
+
+    QString GetText(const TPersonRang &e) const override
+    {
+        const int code = e.status;
+        const int n = std::min(3, m_k.durchgaenge);
+        bool offen = false;
+        for (int run = 1; run <= n; ++run)
+            offen = offen || e.lauf[size_t(run - 1)].ergcode == -1;
+        QString text;
+        // The ranking marks a sum with a run still missing as 10 * that run (no code of its own),
+        // and an entry without any run read as unread: neither has a result yet.
+        if ((code == 0 && offen) || code == RangStatusUngelesen || (code != 0 && code % 10 == 0)) {
+            text = QStringLiteral("?");
+        } else if (code != 0) {
+            text = Kurz(std::max(0, code % 10));
+            if (m_k.typ != 6 && m_k.typ != 7)
+                text += QString::number(code / 10);
+        } else {
+            text = ZeitText(e.total);
+        }
+        if (m_k.austrian && (m_k.typ == 4 || m_k.typ == 5 || m_k.typ == 10 || m_k.typ == 11)) {
+            bool alleGueltig = true;
+            for (int run = 1; run <= n; ++run)
+                alleGueltig = alleGueltig && e.lauf[size_t(run - 1)].ergcode == 0;
+            if (!alleGueltig) {
+                for (int run = 1; run <= n; ++run) {
+                    const int c = e.lauf[size_t(run - 1)].ergcode;
+                    if (c > 0)
+                        return Kurz(c) + QString::number(run);
+                }
+            }
+        }
+        return text;
+    }
+};
+
+struct TFeldArt {
+    int id;
+    const char *caption;
+    int alignment;
+    const char *muster;
+    std::function<bool(const TUebersichtKontext &)> present;
+    std::function<std::unique_ptr<TFeld>(const TUebersichtKontext &)> make;
+};
+
+template<typename T>
+std::unique_ptr<TFeld> Make(const TUebersichtKontext &k)
+{
+    return std::make_unique<T>(k);
+}
+
+bool Immer(const TUebersichtKontext &) { return true; }
+
+const std::vector<TFeldArt> &FeldArten()
+{
+    static const std::vector<TFeldArt> arten = {
+        {0, "Idnr", 2, "55555", Immer, Make<TFeldID>},
+        {1, "Stnr", 2, "55555", Immer, Make<TFeldSTNR>},
+        {2, "Code", 0, "99999W999", [](const TUebersichtKontext &k) { return k.code; }, Make<TFeldCODE>},
+        {3, "Name", 0, "WWWWWWWWWW, mmmmmmmmmm", Immer, Make<TFeldNAME>},
+        {4, "Kateg", 1, "Kateg9>", Immer, Make<TFeldGEN>},
+        {5, "JG", 2, "5555", [](const TUebersichtKontext &k) { return k.jahrgang; }, Make<TFeldJG>},
+        {6, "Nat", 0, "V/G9>", [](const TUebersichtKontext &k) { return k.nation; }, Make<TFeldNVG>},
+        {7, "Verein", 0, "9>SC WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.verein; }, Make<TFeldCLUB>},
+        {8, "LPkte", 2, "9999.99", [](const TUebersichtKontext &k) { return k.punkte; }, Make<TFeldPTS>},
+        {9, "Total", 2, "9:99:99,99", Immer, Make<TFeldTOTAL>},
+        {10, "Zeit 1", 2, "9:99:99,99", Immer, Make<TFeldZ<1>>},
+        {11, "Zeit 2", 2, "9:99:99,99", [](const TUebersichtKontext &k) { return k.durchgaenge >= 2; },
+         Make<TFeldZ<2>>},
+        {FeldIdZ3, "Zeit 3", 2, "9:99:99,99", [](const TUebersichtKontext &k) { return k.durchgaenge >= 3; },
+         Make<TFeldZ<3>>},
+        {12, "Klasse", 0, "WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.klassen; }, Make<TFeldKLASSE>},
+        {13, "Mannschaft", 0, "WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.team; }, Make<TFeldTEAM>},
+        {14, "Gruppe", 0, "WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.klassen && k.gruppen; },
+         Make<TFeldGRUPPE>},
+        {15, "RPkte", 2, "9999.99", [](const TUebersichtKontext &k) { return k.punkte; }, Make<TFeldRPTS>},
+    };
+    return arten;
+}
+
+QString Key(const char *prefix, int id) { return QLatin1String(prefix) + QString::number(id); }
+
+} // namespace
+
+TUebersichtKontext UebersichtKontextOf(const TBewerb &b, const TRanglisteErgebnis &r, int timeDecimals)
+{
+    TUebersichtKontext k;
+    k.typ = r.typ;
+    k.durchgaenge = r.durchgaenge;
+    k.dezimalen = std::min(r.zeitDezimalen, timeDecimals);
+    k.austrian = r.austrian;
+    k.code = b.code_aktiv;
+    k.jahrgang = b.jahrgang_aktiv;
+    k.nation = b.nation_aktiv;
+    k.verein = b.verein_aktiv;
+    k.punkte = b.punktewertung;
+    k.klassen = b.klassenwertung;
+    k.team = b.mannschaftswertung;
+    k.gruppen =
+        k.klassen && std::any_of(r.liste.begin(), r.liste.end(), [](const auto &e) { return !e->ovwgruppe.isEmpty(); });
+    return k;
+}
+
+TFeldListe CreateFelder(const TUebersichtKontext &k, const std::function<int(const QString &)> &textWidth)
+{
+    TFeldListe felder;
+    for (const TFeldArt &a : FeldArten()) {
+        if (!a.present(k))
+            continue;
+        std::unique_ptr<TFeld> f = a.make(k);
+        f->Id = a.id;
+        f->Caption = QString::fromUtf8(a.caption);
+        if (a.id == 6 && k.typ > 1)
+            f->Caption = QStringLiteral("V/G");
+        f->Alignment = a.alignment;
+        f->Muster = QString::fromUtf8(a.muster);
+        f->Index = int(felder.size());
+        f->Width = (textWidth ? textWidth(f->Muster) : 0) + 10;
+        f->SortDir = 0;
+        felder.push_back(std::move(f));
+    }
+    return felder;
+}
+
+TUebersichtModel::TUebersichtModel(const TUebersichtKontext &k, const std::function<int(const QString &)> &textWidth,
+                                   QObject *parent)
+    : QAbstractTableModel(parent), m_k(k), m_felder(CreateFelder(k, textWidth))
+{ }
+
+TUebersichtModel::~TUebersichtModel() = default;
+
+void TUebersichtModel::SetEintraege(TRangListe rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    ApplySort();
+}
+
+const TPersonRang *TUebersichtModel::Eintrag(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].get() : nullptr;
+}
+
+int TUebersichtModel::RowOfId(int id) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i]->id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+int TUebersichtModel::ColumnOfId(int id) const
+{
+    for (size_t i = 0; i < m_felder.size(); ++i) {
+        if (m_felder[i]->Id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+void TUebersichtModel::SortFelderByIndex()
+{
+    std::stable_sort(m_felder.begin(), m_felder.end(), [](const auto &a, const auto &b) {
+        return a->Index != b->Index ? a->Index < b->Index : a->Id < b->Id;
+    });
+}
+
+void TUebersichtModel::ReadSettings(const IniFile &ini)
+{
+    const QString s = QLatin1String(UebersichtSection);
+    beginResetModel();
+    for (const auto &f : m_felder) {
+        f->Index = ini.ReadInteger(s, Key("FLDORD", f->Id), f->Index);
+        // A width from the file is a width the grid can show.
+        f->Width = std::clamp(ini.ReadInteger(s, Key("FLDWD", f->Id), f->Width), 3, 2000);
+        const int dir = ini.ReadInteger(s, Key("FLDSRT", f->Id), 0);
+        f->SortDir = dir > 0 ? 1 : (dir < 0 ? -1 : 0);
+    }
+    m_sortFelder.clear();
+    const int n = std::clamp(ini.ReadInteger(s, QStringLiteral("SORT"), 0), 0, int(m_felder.size()));
+    for (int i = 0; i < n; ++i) {
+        const int id = ini.ReadInteger(s, Key("SORT", i), -1);
+        for (auto it = m_felder.rbegin(); it != m_felder.rend(); ++it) {
+            TFeld *f = it->get();
+            if (f->Id == id && std::find(m_sortFelder.begin(), m_sortFelder.end(), f) == m_sortFelder.end()) {
+                if (f->SortDir == 0)
+                    f->SortDir = 1;
+                m_sortFelder.push_back(f);
+                break;
+            }
+        }
+    }
+    // A direction without a key would head the column with a mark that does not sort.
+    for (const auto &f : m_felder) {
+        if (std::find(m_sortFelder.begin(), m_sortFelder.end(), f.get()) == m_sortFelder.end())
+            f->SortDir = 0;
+    }
+    SortFelderByIndex();
+    for (size_t i = 0; i < m_felder.size(); ++i)
+        m_felder[i]->Index = int(i);
+    endResetModel();
+}
+
+void TUebersichtModel::WriteSettings(IniFile &ini) const
+{
+    const QString s = QLatin1String(UebersichtSection);
+    for (const auto &f : m_felder) {
+        ini.WriteInteger(s, Key("FLDORD", f->Id), f->Index);
+        ini.WriteInteger(s, Key("FLDWD", f->Id), f->Width);
+        ini.WriteInteger(s, Key("FLDSRT", f->Id), f->SortDir);
+    }
+    ini.WriteInteger(s, QStringLiteral("SORT"), int(m_sortFelder.size()));
+    for (size_t i = 0; i < m_sortFelder.size(); ++i)
+        ini.WriteInteger(s, Key("SORT", int(i)), m_sortFelder[i]->Id);
+}
+
+void TUebersichtModel::ToggleSortFeld(int column)
+{
+    if (column < 0 || column >= int(m_felder.size()))
+        return;
+    TFeld *f = m_felder[size_t(column)].get();
+    if (std::find(m_sortFelder.begin(), m_sortFelder.end(), f) == m_sortFelder.end())
+        m_sortFelder.push_back(f);
+    f->SortDir = f->SortDir == 1 ? -1 : 1;
+}
+
+void TUebersichtModel::ClearSort()
+{
+    m_sortFelder.clear();
+    for (const auto &f : m_felder)
+        f->SortDir = 0;
+}
+
+void TUebersichtModel::ApplySort()
+{
+    if (!m_rows.empty() && !m_sortFelder.empty()) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<const TPersonRang *> was;
+        was.reserve(size_t(before.size()));
+        for (const QModelIndex &i : before)
+            was.push_back(Eintrag(i.row()));
+        std::stable_sort(m_rows.begin(), m_rows.end(), [this](const auto &a, const auto &b) {
+            for (const TFeld *f : m_sortFelder) {
+                const int c = f->Compare(*a, *b) * f->SortDir;
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+        if (!before.isEmpty()) {
+            QHash<const TPersonRang *, int> row;
+            for (size_t i = 0; i < m_rows.size(); ++i)
+                row.insert(m_rows[i].get(), int(i));
+            QModelIndexList after;
+            for (qsizetype i = 0; i < before.size(); ++i)
+                after << (was[size_t(i)] ? index(row.value(was[size_t(i)]), before[i].column()) : before[i]);
+            changePersistentIndexList(before, after);
+        }
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+}
+
+QString TUebersichtModel::SortierungText() const
+{
+    if (m_sortFelder.empty())
+        return QStringLiteral("Sortierung: keine.");
+    QStringList keys;
+    for (const TFeld *f : m_sortFelder)
+        keys << (f->SortDir < 0 ? f->Caption + QStringLiteral(" (abw.)") : f->Caption);
+    return QStringLiteral("Sortierung: ") + keys.join(QStringLiteral(", "));
+}
+
+bool TUebersichtModel::MoveFeld(int from, int to)
+{
+    const int n = int(m_felder.size());
+    if (from < 0 || to < 0 || from >= n || to >= n)
+        return false;
+    if (from == to)
+        return true;
+    beginResetModel();
+    std::swap(m_felder[size_t(from)], m_felder[size_t(to)]);
+    for (int i = 0; i < n; ++i)
+        m_felder[size_t(i)]->Index = i;
+    endResetModel();
+    return true;
+}
+
+void TUebersichtModel::SetWidth(int column, int width)
+{
+    if (column >= 0 && column < int(m_felder.size()))
+        m_felder[size_t(column)]->Width = std::max(3, width);
+}
+
+QByteArray TUebersichtModel::ExportText() const
+{
+    QString text;
+    QStringList cells;
+    for (const auto &f : m_felder)
+        cells << f->Caption.trimmed();
+    text += cells.join(u'\t') + QStringLiteral("\r\n");
+    for (const auto &e : m_rows) {
+        cells.clear();
+        for (const auto &f : m_felder)
+            cells << f->GetText(*e).trimmed();
+        text += cells.join(u'\t') + QStringLiteral("\r\n");
+    }
+    return CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252);
+}
+
+int TUebersichtModel::rowCount(const QModelIndex &parent) const
+{
+    // An empty overview still shows one empty row.
+    return parent.isValid() ? 0 : std::max(1, int(m_rows.size()));
+}
+
+int TUebersichtModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_felder.size());
+}
+
+QVariant TUebersichtModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= int(m_felder.size()))
+        return {};
+    const TFeld &f = *m_felder[size_t(index.column())];
+    if (role == Qt::TextAlignmentRole) {
+        const Qt::Alignment h =
+            f.Alignment == 2 ? Qt::AlignRight : (f.Alignment == 1 ? Qt::AlignHCenter : Qt::AlignLeft);
+        return QVariant::fromValue(h | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    const TPersonRang *e = Eintrag(index.row());
+    return e ? f.GetText(*e) : QString();
+}
+
+QVariant TUebersichtModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_felder.size()))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role != Qt::DisplayRole)
+        return {};
+    const TFeld *f = m_felder[size_t(section)].get();
+    const auto it = std::find(m_sortFelder.begin(), m_sortFelder.end(), f);
+    if (it == m_sortFelder.end())
+        return f->Caption;
+    return QString::number(it - m_sortFelder.begin() + 1) + (f->SortDir < 0 ? QStringLiteral(">") : QStringLiteral("<"))
+        + f->Caption;
+}
+
+QString UebersichtExportName(const TBewerb &b, int disziplin)
+{
+    QString name = disziplin >= 0 && disziplin < DisziplinCount ? b.disziplin[size_t(disziplin)].bewerbsnummer.trimmed()
+                                                                : QString();
+    if (name.isEmpty()) {
+        // The file's name without its extension (".db" here).
+        name = QFileInfo(b.datei).completeBaseName();
+    }
+    name = SafeFileName(name);
+    if (name.isEmpty())
+        return QStringLiteral("Übersicht.txt");
+    if (IsFISArt(b.typ))
+        name = name.left(7);
+    return name + QStringLiteral(".txt");
+}
