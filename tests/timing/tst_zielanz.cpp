@@ -4,6 +4,12 @@
 // open, a board unplugged and plugged in again).
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
+#include "core/ui/Main.h"
+#include "core/ui/MainCommands.h"
+#include "core/ui/SubsystemRegistrar.h"
+#include "timing/TimingSubsystem.h"
+#include "timing/ZeitParameter.h"
+#include "timing/Zeiterfassung.h"
 #include "timing/ZielanzQuelle.h"
 #include "timing/devices/ComProt.h"
 #include "timing/devices/ProtZielanz.h"
@@ -12,7 +18,10 @@
 #include "../registration/TeilnehmerFixture.h"
 #include "PtyFixture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -120,6 +129,8 @@ private Q_SLOTS:
     void stopDuringOutput();
     void portThatCannotBeOpened();
     void unpluggedBoardIsReportedAndReopened();
+    void finishOfTheSameRunnerIsCompletedNotRepeated();
+    void aRunnerTimedThroughTheMainWindowShowsOnTheBoard();
 };
 
 void TestZielanz::encode_data()
@@ -485,6 +496,106 @@ void TestZielanz::unpluggedBoardIsReportedAndReopened()
     // The new board gets its text without waiting for the next line.
     QVERIFY(pty.read(2s, welcome.size()).contains(welcome));
     QCOMPARE(lost.count(), 1);
+}
+
+void TestZielanz::finishOfTheSameRunnerIsCompletedNotRepeated()
+{
+    PtyFixture pty;
+    TZielanzKonfig k;
+    k.line.port = pty.portName();
+    k.einstellungen = FinishSettings();
+    TProt_Zielanz driver(k, TZielanzQuelle{});
+    // Worked out from the stored run first, then sent by the ranking with the rank.
+    driver.QueueFinish(QStringLiteral("7"), QString(), QStringLiteral("0:41.20"), QString(), QStringLiteral("1:23.45"));
+    driver.QueueFinish(QStringLiteral("7"), QStringLiteral("3"), QStringLiteral("0:41.20"), QString(),
+                       QStringLiteral("1:23.45"));
+    driver.QueueFinish(QStringLiteral("8"), QStringLiteral("1"), QStringLiteral("0:40.00"), QString(),
+                       QStringLiteral("1:20.00"));
+    const TZielanzStand s = driver.Stand();
+    QCOMPARE(s.finishList.size(), size_t(2));
+    QCOMPARE(s.finishList.front().Rank, QStringLiteral("3"));
+    QCOMPARE(s.finishList.back().StartNr, QStringLiteral("8"));
+}
+
+// As a race office runs it: the settings name the TdC 8000 on one port and the board on another;
+// time capture is opened from the main window and goes online; the device announces runner 1,
+// starts him and stops him. The board shows his name, his running time, then rank and total.
+void TestZielanz::aRunnerTimedThroughTheMainWindowShowsOnTheBoard()
+{
+    TTeilnehmerFixture f(2);
+    f.bewerb->disziplin[0].durchgaenge = 1;
+    f.add(1, QStringLiteral("Huber"), QStringLiteral("Anna"), 1);
+    f.add(2, QStringLiteral("Moser"), QStringLiteral("Lena"), 2);
+    PtyFixture device, board;
+    const TSettings saved = Settings;
+    Settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
+    Settings.TimeInterface = device.portName();
+    Settings.TimeMaxTime = 0;
+    Settings.TimeDecimals = 2;
+    Settings.ZielanzActive = true;
+    Settings.ZielanzInterface = board.portName();
+    Settings.ZielanzRunDisplay = Settings.ZielanzFinishDisplay = Settings.ZielanzStaticDisplay = true;
+    Settings.ZielanzStaticText = QStringLiteral("Willkommen");
+    Settings.ZielanzStaticDelay = 1;
+    Settings.ZielanzFinishDelay = 10;
+    Settings.ZielanzRunTimeDelay = 2;
+    Settings.ZielanzSpeedDisplay = false;
+    TSubsystemRegistrar registrar;
+    RegisterTiming(registrar);
+    MainForm = new TMainForm;
+    MainForm->Timer1->stop();
+    MainForm->FMode = ModeBewerb;
+    MainForm->ShowTitle(Bewerb);
+    MainForm->StartZielanz();
+    QVERIFY(ZielanzDriver);
+
+    QByteArray got;
+    const auto waitFor = [&](const QByteArray &bytes, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!got.contains(bytes) && clock.elapsed() < ms) {
+            QCoreApplication::processEvents();
+            got += board.read(20ms);
+        }
+        return got.contains(bytes);
+    };
+    QVERIFY(waitFor(ZielanzFrame("Willkommen  "), 3000));
+
+    QTimer::singleShot(100, [] {
+        if (auto *d = qobject_cast<TZeiterfassungVormaske *>(QApplication::activeModalWidget()))
+            d->btnSave->click();
+    });
+    MainCommands::Zeiterfassung1(*MainForm);
+    auto *frame = dynamic_cast<TFrameZeiterfassung *>(CurrentFrame);
+    QVERIFY(frame);
+    frame->Online();
+    QVERIFY(frame->OnlineFrame);
+    // Opening time capture clears the board and the display on its next pass.
+    QVERIFY(waitFor(ZielanzBlankFrame(), 2000));
+    waitFor("-", 300);
+    got.clear();
+
+    QVERIFY(device.write("n   1\r    1 C0  10:00:00.0000   \r"));
+    QVERIFY2(waitFor(ZielanzFrame("Huber Anna"), 3000), got.toHex(' ').constData());
+    // After the name (1 s), the running time with one decimal.
+    QVERIFY2(waitFor(QByteArray("\x10"
+                                "00\x02  \x9f"
+                                "1   0:0"),
+                     4000),
+             got.toHex(' ').constData());
+    QVERIFY(device.write("    1 C1  10:01:01.0100   \r"));
+    // Stored on the next second, ranked, and sent with rank 1.
+    const QByteArray finish = ZielanzFrame(
+        ZielanzFinishText({QStringLiteral("1"), QStringLiteral("1"), {}, {}, QStringLiteral("1:01,01")}, 3));
+    QVERIFY2(waitFor(finish, 5000), got.toHex(' ').constData());
+    QCOMPARE(f.rows(QStringLiteral("SELECT teilnehmer, ergcode FROM tblZeit")), QStringList{"1|0"});
+
+    delete MainForm; // stops the board, which it leaves blank
+    MainForm = nullptr;
+    QVERIFY(!ZielanzDriver);
+    got += board.read(500ms, 1 << 16);
+    QVERIFY(got.endsWith(ZielanzBlankFrame()));
+    Settings = saved;
 }
 
 QTEST_MAIN(TestZielanz)
