@@ -215,11 +215,13 @@ void TestZielanz::staticLineScrollsBackAndForth()
         if (!text.isEmpty())
             positions.append({at, int(line.indexOf(QChar::fromLatin1(text.at(0))))});
     QCOMPARE(sim.log.first(), (std::pair<qint64, QByteArray>(0, QByteArray()))); // cleared first
-    const QList<std::pair<qint64, int>> expected = {{0, 1},    {600, 2},  {800, 3},  {1000, 4}, {1200, 5}, {1400, 6},
-                                                    {1600, 7}, {1800, 8}, {2000, 9}, {2600, 8}, {2800, 7}, {3000, 6},
-                                                    {3200, 5}, {3400, 4}, {3600, 3}, {3800, 2}, {4000, 1}, {4600, 2}};
+    // From the line's beginning to where its end reaches the edge and back, each turn held longer.
+    const QList<std::pair<qint64, int>> expected = {{0, 0},    {600, 1},  {800, 2},  {1000, 3}, {1200, 4}, {1400, 5},
+                                                    {1600, 6}, {1800, 7}, {2000, 8}, {2600, 7}, {2800, 6}, {3000, 5},
+                                                    {3200, 4}, {3400, 3}, {3600, 2}, {3800, 1}, {4000, 0}, {4600, 1}};
     QCOMPARE(positions, expected);
-    QCOMPARE(sim.log.at(9).second, QByteArray("JKLMNOPQRST ")); // the far end, padded
+    QCOMPARE(sim.log.at(1).second, QByteArray("ABCDEFGHIJKL"));
+    QCOMPARE(sim.log.at(9).second, QByteArray("IJKLMNOPQRST"));
 }
 
 void TestZielanz::staticTimeLineOncePerSecond()

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -158,6 +159,7 @@ bool TZielanzAnzeige::StaticDisplay(bool restart)
         m_scrollForward = true;
         m_nextScroll = m_now;
         m_lastSeconds.clear();
+        m_scrollFresh = true;
         forwardBefore = false;
     }
     const QString &raw = m_e.staticLines.at(m_lineIndex);
@@ -169,12 +171,16 @@ bool TZielanzAnzeige::StaticDisplay(bool restart)
     QString text;
     if (line.size() > ZielanzBreite) {
         if (m_now >= m_nextScroll) {
-            if (m_scrollForward) {
+            // A new line shows its beginning first; the scroll turns where the line's first or
+            // last character reaches the board's edge.
+            if (std::exchange(m_scrollFresh, false)) {
+                m_scrollPos = 0;
+            } else if (m_scrollForward) {
                 ++m_scrollPos;
-                m_scrollForward = line.size() >= m_scrollPos + ZielanzBreite;
+                m_scrollForward = m_scrollPos + ZielanzBreite < line.size();
             } else {
                 --m_scrollPos;
-                m_scrollForward = m_scrollPos <= 1;
+                m_scrollForward = m_scrollPos <= 0;
             }
             // A turn, at either end or with a new line, holds the text a little longer.
             m_nextScroll = m_now + qint64(m_e.staticScrollDelayMs) * (m_scrollForward != forwardBefore ? 3 : 1);

@@ -110,6 +110,7 @@ private:
     qint64 m_nextLine = 0;
     int m_scrollPos = 0;
     bool m_scrollForward = true;
+    bool m_scrollFresh = false; // the line has not been shown yet
     qint64 m_nextScroll = 0;
     QString m_lastSeconds;
     bool m_forceStatic = false;
