@@ -121,6 +121,7 @@ private Q_SLOTS:
     void finishPages_data();
     void finishPages();
     void runDisplayNameThenRunningTime();
+    void leavingCaptureWithoutStaticTextClearsTheBoard();
     void finishFromStoredRuns_data();
     void finishFromStoredRuns();
     void runningTimeHookFollowsSettings();
@@ -322,6 +323,24 @@ void TestZielanz::runDisplayNameThenRunningTime()
                                   Entry(4000, ZielanzRunText(QStringLiteral("7"), QStringLiteral("0:00.0"))),
                                   Entry(4510, ZielanzRunText(QStringLiteral("12"), QStringLiteral("0:00.4")))};
     QCOMPARE(sim.shown(), expected);
+}
+
+void TestZielanz::leavingCaptureWithoutStaticTextClearsTheBoard()
+{
+    Sim sim(FinishSettings());
+    sim.s.captureOpen = true;
+    sim.until(90);
+    const TZielMeldung m{QStringLiteral("7"), QStringLiteral("1"), {}, {}, QStringLiteral("1:23.45")};
+    sim.s.finishList.push_back(m);
+    sim.until(1000);
+    sim.s.captureOpen = false;
+    sim.until(2000);
+    sim.s.captureOpen = true;
+    sim.until(2500);
+    const QStringList expected = {Entry(0, ""),    Entry(0, ""),    Entry(100, ZielanzFinishText(m, 3)),
+                                  Entry(1010, ""), Entry(2010, ""), Entry(2010, "")};
+    QCOMPARE(sim.shown(), expected);
+    QVERIFY(sim.s.finishList.empty()); // the old message is not shown again
 }
 
 void TestZielanz::finishFromStoredRuns_data()

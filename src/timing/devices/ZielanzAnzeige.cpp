@@ -132,6 +132,11 @@ TZielanzAnzeige::TPass TZielanzAnzeige::Pass(qint64 nowMs, const QTime &timeOfDa
             wrote |= FinishDisplay(false);
     } else if (m_e.staticDisplay) {
         wrote |= StaticDisplay(m_prevMode != 1);
+    } else if (m_mode != 0) {
+        // Time capture closed and no static text: the last finish must not stay on the board, and
+        // opening capture again starts afresh.
+        Send({});
+        m_mode = 0;
     }
     m_prevMode = m_mode;
     pass.wrote = wrote;
