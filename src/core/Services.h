@@ -73,6 +73,10 @@ public:
     virtual ~TZielanzDriverBase() = default;
     // Main thread: the runner of that start number is on course; restart shows his name again.
     virtual void SetRunning(const QString &, bool) { }
+    // Main thread: that runner's running time is no longer wanted (when it is his that is).
+    virtual void ClearRunning(const QString &) { }
+    // Main thread: a finish to show (start number, rank, run time, speed, total as shown).
+    virtual void QueueFinish(const QString &, const QString &, const QString &, const QString &, const QString &) { }
 };
 
 // Creates a scoreboard driver on a port and starts it; throws std::exception (its message is the

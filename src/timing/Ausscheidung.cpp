@@ -4,6 +4,8 @@
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
 #include "core/LogFile.h"
+#include "core/Services.h"
+#include "core/GlobalVars.h"
 #include "core/ui/FrameHost.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
@@ -44,6 +46,8 @@ TAusscheidungSpeichern SpeichereAusscheidung(const TAusscheidungKontext &k, TDis
     if (zeiterfassung && auftrag.grund != GrundLoeschen) {
         try {
             auftrag.zeiten = zeiterfassung->TakeOffCourse(auftrag.startnr);
+            if (ZielanzDriver && Settings.ZielanzActive && Settings.ZielanzRunDisplay)
+                ZielanzDriver->ClearRunning(QString::number(auftrag.startnr));
         } catch (const std::exception &e) {
             // The elimination is stored all the same; the course list is the frame's.
             LogLine(QStringLiteral("Disqual.Store: %s"), {MessageOf(e)});

@@ -11,6 +11,7 @@
 #include "timing/ZeitOnlineFrame.h"
 #include "timing/ZeitParameter.h"
 #include "timing/Zeiterfassung.h"
+#include "timing/ZielanzQuelle.h"
 #include "timing/devices/ComProt.h"
 #include "timing/devices/DeviceRegistry.h"
 
@@ -45,8 +46,16 @@ public:
         p.durchgang = choice.durchgang;
         TBefehlsKontext c = CurrentBefehlsKontext();
         c.bewerb = bewerb;
-        p.onlineFactory = ZeitOnlineFactory(c);
-        // The scoreboard's finish display stays null: no scoreboard driver is built.
+        // The online sub-frame tells the scoreboard whose running time to show.
+        p.onlineFactory = [inner = ZeitOnlineFactory(c)](QWidget *parent, const TZeitCaptureKontext &kontext) {
+            TZeitCaptureKontext k = kontext;
+            k.zielanz = ZielanzLaufzeitHook();
+            return inner(parent, k);
+        };
+        p.zielanzFinish = [](const TZielanzFinish &z) {
+            if (ZielanzDriver)
+                ZielanzDriver->QueueFinish(z.startnr, z.rang, z.laufzeit, z.speed, z.total);
+        };
         p.ausscheidungEnabled = [] {
             QAction *a = MainForm ? MainForm->Action(TCmd::Ausscheidung1) : nullptr;
             return a && a->isEnabled();
@@ -89,6 +98,7 @@ void RegisterTiming(TSubsystemRegistrar &registrar)
 {
     registrar.TimingServices(std::make_shared<TTimingServicesImpl>());
     RegisterDeviceTypes(registrar, TimingDeviceTypes());
+    registrar.Zielanz([](const QString &port) { return CreateZielanzDriverFor(port, ZielanzQuelleDerErfassung()); });
 }
 
 void ShutdownTiming() { StopAllDrivers(); }

@@ -26,8 +26,8 @@ struct TZeitCaptureRequests {
     bool OnlineCloseRequested = false;
 };
 
-// The scoreboard's running-time display, as online capture drives it. The scoreboard driver is
-// not part of this version: the context holds null until it is.
+// The scoreboard's running-time display, as online capture drives it; null in the context when no
+// board shows running times.
 class TZielanzLaufzeit {
 public:
     virtual ~TZielanzLaufzeit() = default;

@@ -2,6 +2,8 @@
 // checks before saving, the runs it offers, and its work beside the time capture.
 #include "timing/Ausscheidung.h"
 
+#include "core/Services.h"
+#include "core/Settings.h"
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
@@ -32,6 +34,13 @@ public:
     void FrameCommandDisabled(TCmd) override { }
     QList<int> modes;
     int titles = 0;
+};
+
+// The scoreboard: what it is told about runners on course.
+class FakeBoard : public TZielanzDriverBase {
+public:
+    void ClearRunning(const QString &startnr) override { cleared << startnr; }
+    QStringList cleared;
 };
 
 class FakeCapture : public TAusscheidungZeiterfassung {
@@ -239,7 +248,14 @@ void TstAusscheidung::besideTheTimeCapture()
     // The runner on course leaves it with his start time, which the elimination keeps.
     typeStartnr(*d, QStringLiteral("2"));
     d->grundGroup->button(GrundNichtImZiel)->setChecked(true);
+    // The board shows running times: it stops showing his.
+    FakeBoard board;
+    ZielanzDriver = &board;
+    Settings.ZielanzActive = Settings.ZielanzRunDisplay = true;
     QTest::keyClick(d.get(), Qt::Key_F2);
+    ZielanzDriver = nullptr;
+    Settings.ZielanzActive = Settings.ZielanzRunDisplay = false;
+    QCOMPARE(board.cleared, QStringList{QStringLiteral("2")});
     QCOMPARE(f.rows(QStringLiteral("SELECT ergcode, ROUND(start*86400), netto FROM tblZeit WHERE durchgang=2")),
              QStringList{QStringLiteral("2|36000|NULL")});
     QCOMPARE(capture.runner, 0);

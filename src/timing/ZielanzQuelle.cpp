@@ -1,0 +1,150 @@
+#include "timing/ZielanzQuelle.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/ErrorText.h"
+#include "core/GlobalVars.h"
+#include "core/LogFile.h"
+#include "core/Settings.h"
+#include "core/TimeUtils.h"
+#include "timing/ZeiterfassungRangliste.h"
+#include "timing/Zeiterfassung.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+bool ValidDisziplin(int d) { return d >= 0 && d < int(DisziplinCount); }
+
+int StartnrOf(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok && n > 0 ? n : -1;
+}
+
+class TLaufzeitHook : public TZielanzLaufzeit {
+public:
+    void SetRunning(const QString &startnr, bool restart) override
+    {
+        if (Wanted())
+            ZielanzDriver->SetRunning(startnr, restart);
+    }
+    void ClearRunning(const QString &startnr) override
+    {
+        if (Wanted())
+            ZielanzDriver->ClearRunning(startnr);
+    }
+
+private:
+    static bool Wanted() { return ZielanzDriver && Settings.ZielanzActive && Settings.ZielanzRunDisplay; }
+};
+
+TFrameZeiterfassung *Erfassung() { return dynamic_cast<TFrameZeiterfassung *>(CurrentFrame); }
+
+} // namespace
+
+QString ZielanzName(const QSqlDatabase &db, int disziplin, int startnr)
+{
+    if (!ValidDisziplin(disziplin) || startnr <= 0)
+        return {};
+    try {
+        QSqlQuery q = DbExec(db,
+                             QStringLiteral("SELECT nachname, vorname FROM tblTeilnehmer WHERE %1 AND (%2 = ?)")
+                                 .arg(AktivColumns[size_t(disziplin)], StartnrColumns[size_t(disziplin)]),
+                             {startnr});
+        if (!q.next())
+            return {};
+        return q.value(0).toString() + u' ' + q.value(1).toString();
+    } catch (const std::exception &e) {
+        LogLine(QStringLiteral("Zielanz.LookupName: %s"), {MessageOf(e)});
+        return {};
+    }
+}
+
+std::optional<TZielMeldung> ZielanzFinishAusDb(const QSqlDatabase &db, const TZielanzFinishFrage &f, int startnr)
+{
+    if (!ValidDisziplin(f.disziplin) || startnr <= 0)
+        return std::nullopt;
+    try {
+        const QVariant d = f.disziplin;
+        const QVariant r = f.durchgang;
+        QSqlQuery q =
+            DbExec(db,
+                   QStringLiteral("SELECT z.netto, "
+                                  "(SELECT SUM(netto) FROM tblZeit WHERE teilnehmer = t.id AND disziplin = ? "
+                                  "AND durchgang <= ? AND ergcode = 0) AS total, "
+                                  "(SELECT MAX(ergcode) FROM tblZeit WHERE teilnehmer = t.id AND disziplin = ? "
+                                  "AND durchgang <= ?) AS ergcode "
+                                  "FROM tblTeilnehmer AS t JOIN tblZeit AS z ON z.teilnehmer = t.id "
+                                  "AND z.disziplin = ? AND z.durchgang = ? WHERE t.%1 = ?")
+                       .arg(StartnrColumns[size_t(f.disziplin)]),
+                   {d, r, d, r, d, r, startnr});
+        if (!q.next())
+            return std::nullopt;
+        const double netto = q.value(0).toDouble();
+        const double total = q.value(1).toDouble();
+        const int ergcode = q.value(2).toInt();
+        const bool bestRun = f.typ == 6 || f.typ == 7;
+        if ((ergcode != 0 && !bestRun) || !(total > 0))
+            return std::nullopt;
+        const int n = std::clamp(f.dezimalen, 0, 4);
+        TZielMeldung m;
+        m.StartNr = QString::number(startnr);
+        m.RunTime = FormatZeit(netto, n + 8, n + 5, n);
+        m.Total = FormatZeit(total, n + 8, n + 5, n);
+        if (f.speed)
+            m.Speed = ZielanzSpeedText(f.distanzMetres, netto);
+        return m;
+    } catch (const std::exception &e) {
+        LogLine(QStringLiteral("Zielanz.CalcFinish: %s"), {MessageOf(e)});
+        return std::nullopt;
+    }
+}
+
+QString ZielanzLaufzeitText(double runTime) { return FormatZeit(runTime, 9, 6, 1).replace(u',', u'.'); }
+
+TZielanzQuelle ZielanzQuelleDerErfassung()
+{
+    TZielanzQuelle q;
+    q.erfassung = [] {
+        TZielanzQuelle::TErfassung e;
+        if (TFrameZeiterfassung *f = Erfassung()) {
+            e.open = true;
+            e.online = bool(f->OnlineFrame);
+            e.run = f->Run;
+        }
+        return e;
+    };
+    q.name = [](const QString &startnr) {
+        return DM1 ? ZielanzName(DM1->cxnBewerb(), CurrentDiscipline, StartnrOf(startnr)) : QString();
+    };
+    q.laufzeit = [](const QString &startnr) {
+        TFrameZeiterfassung *f = Erfassung();
+        if (!f || !f->OnlineFrame)
+            return QString();
+        return ZielanzLaufzeitText(f->OnlineFrame->GetRunTime(StartnrOf(startnr)));
+    };
+    q.finish = [](const QString &startnr) -> std::optional<TZielMeldung> {
+        TFrameZeiterfassung *f = Erfassung();
+        if (!f || !f->Competition || !DM1)
+            return std::nullopt;
+        TZielanzFinishFrage frage;
+        frage.disziplin = CurrentDiscipline;
+        frage.durchgang = f->Run;
+        frage.typ = f->Competition->typ;
+        frage.dezimalen = std::min(ZeitDezimalen(CurrentDiscipline), Settings.TimeDecimals);
+        frage.speed = Settings.ZielanzSpeedDisplay;
+        frage.distanzMetres = Settings.ZielanzDistance;
+        return ZielanzFinishAusDb(DM1->cxnBewerb(), frage, StartnrOf(startnr));
+    };
+    return q;
+}
+
+TZielanzLaufzeit *ZielanzLaufzeitHook()
+{
+    static TLaufzeitHook hook;
+    return &hook;
+}
