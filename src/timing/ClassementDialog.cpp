@@ -12,6 +12,7 @@
 #include "platform/UserDialogs.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -188,14 +189,16 @@ TClassement::TClassement(TClassementStart start, QWidget *parent)
         b->setAutoDefault(false);
     }
 
-    auto *kopf = new QHBoxLayout;
-    kopf->addWidget(lblTyp);
-    kopf->addWidget(cbbTyp);
-    kopf->addSpacing(8);
-    kopf->addWidget(lblDurchgang);
-    kopf->addWidget(cbbDurchgang);
-    kopf->addWidget(lblBereit, 1);
-    kopf->addWidget(Image1);
+    // The prompt takes the room right of the choices, the indicator its corner.
+    auto *kopf = new QGridLayout;
+    kopf->addWidget(lblTyp, 0, 0);
+    kopf->addWidget(cbbTyp, 0, 1);
+    kopf->addWidget(lblDurchgang, 1, 0);
+    kopf->addWidget(cbbDurchgang, 1, 1);
+    kopf->addWidget(lblBereit, 0, 2, 2, 1);
+    kopf->addWidget(Image1, 0, 3, Qt::AlignTop);
+    kopf->setColumnStretch(2, 1);
+    kopf->setColumnMinimumWidth(1, 150);
     auto *fuss = new QHBoxLayout;
     fuss->addWidget(btnLoeschen);
     fuss->addStretch();
