@@ -298,10 +298,11 @@ void TClassement::showEvent(QShowEvent *event)
 
 void TClassement::ShowIndicator(int image)
 {
-    static const QPixmap ruhe = Indicator(QColor(200, 200, 200));
-    static const QPixmap empfang = Indicator(QColor(0, 190, 0));
-    Image1->setPixmap(image == 0 ? ruhe : empfang);
-    Image1->setProperty("image", image);
+    if (m_images[0].isNull()) {
+        m_images[0] = Indicator(QColor(200, 200, 200));
+        m_images[1] = Indicator(QColor(0, 190, 0));
+    }
+    Image1->setPixmap(m_images[image == 0 ? 0 : 1]);
 }
 
 TClassementTyp TClassement::Typ() const { return TClassementTyp(std::max(0, cbbTyp->currentIndex())); }

@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QPixmap>
 
 #include <memory>
 
@@ -105,6 +106,7 @@ private:
     bool m_blink = false;
     bool m_geaendert = false; // the reasons are to be read again
     bool m_autoSend = true;
+    QPixmap m_images[2]; // the indicator at rest and just after a record arrived
 };
 
 struct TBefehlsKontext;

@@ -11,9 +11,11 @@
 
 #include "../registration/TeilnehmerFixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -120,6 +122,7 @@ private slots:
     void devicesOnTheLineSaveTheirStoredResults_data();
     void devicesOnTheLineSaveTheirStoredResults();
     void finishesLostOnlineAreTakenFromTheStoredResults();
+    void dialogKeys();
 };
 
 void TstClassement::recordsFindTheirParticipant_data()
@@ -578,6 +581,49 @@ void TstClassement::finishesLostOnlineAreTakenFromTheStoredResults()
     QCOMPARE(got, (QStringList{"1|0|1:01,01", "2|0|1:02,02", "3|0|1:03,03", "4|0|1:04,04", "5|0|1:05,05"}));
     TLaufZaehlung lauf{2, 0, 1, QStringLiteral("dhaktiv")};
     QCOMPARE(CompletedRuns(r.f.db(), lauf), 1);
+}
+
+// F9 goes to the list and selects the last record, F4 and Del delete (F4 opens no combo box), Esc
+// asks once records came.
+void TstClassement::dialogKeys()
+{
+    Rennen r;
+    TDeviceTypeList types;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        types.Add(row.name, row.type);
+    PtyFixture pty;
+    TClassementStart s;
+    s.kontext = r.kontext();
+    s.types = &types;
+    s.settings.TimeDevice = QStringLiteral("Alge Timy");
+    s.settings.TimeInterface = pty.portName();
+    std::unique_ptr<TClassement> d = TClassement::Create(s);
+    QVERIFY(d);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    for (int n : {1, 2, 3})
+        d->AddRecord(Satz(n, 50.0 + n, 0));
+    QCOMPARE(Nummern(d->Liste()), (QStringList{"1/1", "2/1", "3/1"}));
+
+    d->cbbTyp->setFocus();
+    QTest::keyClick(d->cbbTyp, Qt::Key_F4);
+    QVERIFY(!d->cbbTyp->view()->isVisible());
+    QCOMPARE(d->Liste().Count(), 3); // nothing selected yet
+    QTest::keyClick(d->cbbTyp, Qt::Key_F9);
+    QCOMPARE(d->lvOnline->currentIndex().row(), 2);
+    QTest::keyClick(d->lvOnline, Qt::Key_F4);
+    QTest::keyClick(d->lvOnline, Qt::Key_Delete);
+    QCOMPARE(Nummern(d->Liste()), QStringList{"1/1"});
+
+    r.f.answers.messageAnswers = {UserDialogs::No, UserDialogs::Yes};
+    QTest::keyClick(d->lvOnline, Qt::Key_Escape);
+    QVERIFY(d->isVisible());
+    QTest::keyClick(d->lvOnline, Qt::Key_Escape);
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    QCOMPARE(r.f.answers.texts(), (QStringList{"Wirklich abrechen?", "Wirklich abrechen?"}));
+    // Nothing was saved.
+    QCOMPARE(r.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 0);
 }
 
 QTEST_MAIN(TstClassement)
