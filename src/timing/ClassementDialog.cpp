@@ -253,6 +253,11 @@ TClassement::~TClassement()
     Timer1->stop();
     m_drain->stop();
     m_driver.reset();
+    // The view and its model go before the list they show.
+    delete lvOnline;
+    lvOnline = nullptr;
+    delete model;
+    model = nullptr;
 }
 
 bool TClassement::StartDriver()
