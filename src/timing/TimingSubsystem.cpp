@@ -8,6 +8,7 @@
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "timing/Ausscheidung.h"
+#include "timing/ClassementDialog.h"
 #include "timing/ZeitOnlineFrame.h"
 #include "timing/ZeitParameter.h"
 #include "timing/Zeiterfassung.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-// What the core opens of race timing. Time capture and the eliminations are here; special timing
-// and the stored device results come with their own windows and say so until then.
+// What the core opens of race timing. Time capture, the eliminations and the stored device
+// results are here; special timing comes with its own window and says so until then.
 class TTimingServicesImpl : public TTimingServices {
 public:
     TModalResult RunZeiterfassungVormaske(TZeiterfassungWahl &choice) override
@@ -86,8 +87,9 @@ public:
 
     TModalResult ShowClassement() override
     {
-        MainCommands::NotAvailable();
-        return TModalResult::No;
+        if (!Bewerb || !DM1)
+            return TModalResult::No;
+        return RunClassement(ClassementStartAus(CurrentBefehlsKontext()), MainForm);
     }
     TKeyTarget *CreateSZErfassungFrame(QWidget *, bool, TBewerb *) override { return nullptr; }
 };

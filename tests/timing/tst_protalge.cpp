@@ -35,13 +35,14 @@ TTimeQueueItem M(int startNr, quint8 kind, quint8 channel, double time)
     return TZeitmeldung{startNr, kind, channel, time};
 }
 
-TTimeQueueItem C(int sequence, int startNr, double time)
+TTimeQueueItem C(int sequence, int startNr, double time, quint8 channel = TZeitmeldung::Ziel)
 {
     TClassementSatz r;
     r.Sequence = sequence;
     r.StartNr = startNr;
     r.Time = time;
     r.FinishFlag = 1;
+    r.Channel = channel;
     return r;
 }
 
@@ -60,12 +61,13 @@ QString Describe(const Items &items)
                        .arg(m->Channel)
                        .arg(m->Time * 86400.0, 0, 'f', 4);
         else if (const auto *r = std::get_if<TClassementSatz>(&item))
-            out << QStringLiteral("C(%1,%2,%3,%4,%5)")
+            out << QStringLiteral("C(%1,%2,%3,%4,%5,%6)")
                        .arg(r->Sequence)
                        .arg(r->StartNr)
                        .arg(r->Run)
                        .arg(r->Time * 86400.0, 0, 'f', 4)
-                       .arg(r->FinishFlag);
+                       .arg(r->FinishFlag)
+                       .arg(r->Channel);
     }
     return out.join(u' ');
 }
@@ -265,16 +267,20 @@ void TestProtAlge::classementLines_data()
         " 0016 C1  10:00:00.0000", " 12 RT  00:00:52.34",     "ALGE TIMING",
         " 0017 RT  00:00:54.0000",
     };
-    QTest::newRow("TdC 8000: only inside the printout") << TAlgeGeraet::TdC8000 << false << printout
-                                                        << Items{C(0, 12, Tod(0, 0, 52.34)), C(0, 0, Tod(0, 0, 50.0)),
-                                                                 C(0, 13, Tod(0, 0, 20.5)), C(0, 14, Tod(0, 0, 30.5))};
+    // Intermediate times keep their channel: they are never offered as run times.
+    QTest::newRow("TdC 8000: only inside the printout")
+        << TAlgeGeraet::TdC8000 << false << printout
+        << Items{C(0, 12, Tod(0, 0, 52.34)), C(0, 0, Tod(0, 0, 50.0)), C(0, 13, Tod(0, 0, 20.5), Z1),
+                 C(0, 14, Tod(0, 0, 30.5), Z2)};
     QTest::newRow("mass start: the same printout")
         << TAlgeGeraet::TdC8000Netto << false
         << QList<QByteArray>{" 0012 RT  00:00:52.3400", "CLASSEMENT", " 0012 RT  00:00:52.3400"}
         << Items{C(0, 12, Tod(0, 0, 52.34))};
     QTest::newRow("TdC 8000 special timing: finish reports")
-        << TAlgeGeraet::TdC8000 << true << QList<QByteArray>{"CLASSEMENT", " 0012 RT  00:00:52.3400"}
-        << Items{M(12, Zeit, Ziel, Tod(0, 0, 52.34))};
+        << TAlgeGeraet::TdC8000 << true
+        << QList<QByteArray>{"CLASSEMENT", " 0012 RT  00:00:52.3400", " 0013 C2  00:00:20.5000",
+                             "i0014 C3  00:00:30.5000", " 0015 MT  00:00:53.0000"}
+        << Items{M(12, Zeit, Ziel, Tod(0, 0, 52.34)), M(15, Zeit, Ziel, Tod(0, 0, 53.0))};
     QTest::newRow("Timy: sequence, none, not a number")
         << TAlgeGeraet::Timy << false
         << QList<QByteArray>{" 0012 RT  00:00:52.3400       3",

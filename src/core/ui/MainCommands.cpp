@@ -115,7 +115,13 @@ void Ausscheidung1(TMainForm &)
     else
         NotAvailable();
 }
-void ClassementEmpfang1(TMainForm &) { NotAvailable(); }
+void ClassementEmpfang1(TMainForm &)
+{
+    if (TTimingServices *timing = TimingServices())
+        timing->ShowClassement();
+    else
+        NotAvailable();
+}
 void ZeitenLoeschen(TMainForm &, int durchgang) { DataCommands::ZeitenLoeschen(durchgang); }
 void Sonderzeiterfassung1(TMainForm &) { NotAvailable(); }
 

@@ -44,6 +44,9 @@ struct TClassementSatz {
     QString ClubOrNation;  // set by the receiver
     int Run = 0;           // 0: the device gave none
     quint8 FinishFlag = 1; // 1 finish or run time, 0 start time
+    // TZeitmeldung::Ziel for a run time; Zwischenzeit1 or Zwischenzeit2 for an intermediate time
+    // the device stored beside the runs, which is never taken for a run time.
+    quint8 Channel = TZeitmeldung::Ziel;
     double Time = 0;
     // A finish the device gave no start for: its time of day, for the user to check. Time stays 0
     // then, since a time of day is no run time.

@@ -97,17 +97,32 @@ TAlgeZeile TimeLine(TAlgeGeraet geraet, QByteArrayView text, const TAlgeKontext 
 
 // A record of the stored results as it goes on: to the receiving dialog, or in special timing as
 // a finish or start report.
-TTimeQueueItem Satz(int startNr, int sequence, double time, bool szeMode, bool isStart = false)
+TTimeQueueItem Satz(int startNr, int sequence, double time, bool szeMode, quint8 channel = TZeitmeldung::Ziel)
 {
     if (szeMode)
-        return PostTimeItem(startNr, 0, time, isStart);
+        return PostTimeItem(startNr, 0, time, false);
     TClassementSatz r;
     r.Sequence = sequence;
     r.StartNr = startNr;
     r.Run = 0;
     r.Time = time;
     r.FinishFlag = 1;
+    r.Channel = channel;
     return r;
+}
+
+// The printout's record types: run times (RT, MT) and the intermediate times of channels 2 and 3.
+bool ClassementChannel(QByteArrayView type, quint8 &channel)
+{
+    if (type == "RT" || type == "MT")
+        channel = TZeitmeldung::Ziel;
+    else if (type == "C2")
+        channel = TZeitmeldung::Zwischenzeit1;
+    else if (type == "C3")
+        channel = TZeitmeldung::Zwischenzeit2;
+    else
+        return false;
+    return true;
 }
 
 } // namespace
@@ -159,13 +174,17 @@ TAlgeZeile ParseAlgeClassementLine(TAlgeGeraet geraet, const QByteArray &line, b
     if (geraet != TAlgeGeraet::Timy) {
         if (status != ' ' && status != 'i')
             return Ignored(QStringLiteral("status '%1' not taken").arg(QLatin1Char(status)));
-        if (type != "RT" && type != "MT" && type != "C2" && type != "C3")
+        quint8 channel = TZeitmeldung::Ziel;
+        if (!ClassementChannel(type, channel))
             return Ignored(QStringLiteral("record type %1 not taken").arg(QString::fromLatin1(type)));
         if (stand != InClassement)
             return Ignored(QStringLiteral("outside a CLASSEMENT printout"));
+        // Special timing pairs finishes with starts: an intermediate time is no finish.
+        if (szeMode && channel != TZeitmeldung::Ziel)
+            return Ignored(QStringLiteral("intermediate time %1, no finish").arg(QString::fromLatin1(type)));
         if (!TimeOf(text, time, why))
             return Ignored(why);
-        z.items.push_back(Satz(startNr, 0, time, szeMode));
+        z.items.push_back(Satz(startNr, 0, time, szeMode, channel));
         return z;
     }
 

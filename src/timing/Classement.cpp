@@ -1,0 +1,382 @@
+#include "timing/Classement.h"
+
+#include "core/BewerbUnit.h"
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "core/ErrorText.h"
+#include "core/ResourceStrings.h"
+#include "core/TimeUtils.h"
+#include "platform/UserDialogs.h"
+#include "timing/Startliste.h"
+#include "timing/TimingStore.h"
+#include "timing/devices/DeviceRegistry.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace {
+
+// Two stored times closer than this (a day fraction, half a thousandth of a second) are the same.
+constexpr double GleicheZeit = 0.0005 / 86400.0;
+
+int Zaehle(const QSqlDatabase &db, const QString &sql) { return VarToIntNull(DbScalar(db, sql)); }
+
+bool IstZwischenzeit(TClassementTyp typ) { return typ != TClassementTyp::Laufzeit; }
+
+// The value a save would write: the run time as the store cuts it, or the received split time.
+std::optional<double> Wert(const TClassementSatz &s, TClassementTyp typ, int timeDecimals)
+{
+    if (!std::isfinite(s.Time) || s.Time <= 0 || s.Time >= 1.0)
+        return std::nullopt;
+    if (IstZwischenzeit(typ))
+        return s.Time;
+    return ZeitNetto(0, s.Time, timeDecimals);
+}
+
+QString Startnummern(const std::vector<TClassementSatz> &saetze, const std::vector<int> &rows)
+{
+    std::set<int> nummern;
+    for (int i : rows)
+        nummern.insert(saetze[size_t(i)].StartNr);
+    QStringList out;
+    for (int n : nummern) {
+        if (out.size() == 12) {
+            out << QStringLiteral("…");
+            break;
+        }
+        out << QString::number(n);
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString ClassementGrundText(TClassementGrund g)
+{
+    switch (g) {
+    case TClassementGrund::Speicherbar: return {};
+    case TClassementGrund::Gespeichert: return QStringLiteral("bereits gespeichert");
+    case TClassementGrund::Unbekannt: return QStringLiteral("Startnummer unbekannt");
+    case TClassementGrund::OhneDurchgang: return QStringLiteral("ohne Durchgang");
+    case TClassementGrund::OhneZeit: return QStringLiteral("ohne gültige Zeit");
+    case TClassementGrund::OhneStartberechtigung: return QStringLiteral("hat keine Startberechtigung");
+    case TClassementGrund::Zwischenzeit: return QStringLiteral("Zwischenzeit, keine Laufzeit");
+    case TClassementGrund::OhneLaufzeit: return QStringLiteral("ohne Laufzeit im Durchgang");
+    case TClassementGrund::Konflikt: return QStringLiteral("mehrere Zeiten für diesen Teilnehmer");
+    case TClassementGrund::Vorhanden: return QStringLiteral("Ergebnis bereits gespeichert");
+    case TClassementGrund::Doppelt: return QStringLiteral("doppelt empfangen");
+    }
+    return {};
+}
+
+QString ClassementOeffnungsFehler(const TClassementKontext &k)
+{
+    const size_t d = DisziplinSlot(k.disziplin);
+    const QString aktiv = AktivColumns[d] + QStringLiteral(" <> 0");
+    if (Zaehle(k.db,
+               QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
+                   + StartnrColumns[d] + QStringLiteral(" IS NULL"))
+        > 0)
+        return QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich.");
+    if (Zaehle(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv) == 0)
+        return QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.");
+    return {};
+}
+
+QString ClassementGeraeteFehler(const TDeviceTypeList &types, const QString &deviceName, const TComProtType *&type)
+{
+    type = FindDeviceType(types, deviceName);
+    if (!type)
+        return LoadStr(Msg::KeinZeitmessgeraet);
+    if (!type->Capabilities().SupportsClassement || !type->HasDriver())
+        return QStringLiteral("Kein Classement-Empfang für dieses Gerät verfügbar.\r\nFunktion nicht möglich.");
+    return {};
+}
+
+TClassementListe::TClassementListe(TClassementKontext k) : m_k(std::move(k)) { }
+
+bool TClassementListe::Add(TClassementSatz satz, int durchgang)
+{
+    if (durchgang > 0)
+        satz.Run = durchgang;
+    if (satz.Run < 0 || satz.Run > m_k.durchgaenge)
+        return false;
+
+    // Among all participants of the discipline; one taking part wins over one who does not.
+    const size_t d = DisziplinSlot(m_k.disziplin);
+    const QString sql = m_k.mannschaftStattVerein
+        ? QStringLiteral("SELECT t.id, t.nachname, t.vorname, t.nation, m.mname FROM tblTeilnehmer AS t "
+                         "LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft=m.id WHERE t.")
+            + StartnrColumns[d] + QStringLiteral(" = ? ORDER BY (t.") + AktivColumns[d]
+            + QStringLiteral(" <> 0) DESC, t.id")
+        : QStringLiteral("SELECT id, nachname, vorname, nation, verein FROM tblTeilnehmer WHERE ") + StartnrColumns[d]
+            + QStringLiteral(" = ? ORDER BY (") + AktivColumns[d] + QStringLiteral(" <> 0) DESC, id");
+    QSqlQuery q = DbExec(m_k.db, sql, {satz.StartNr});
+    if (q.next()) {
+        satz.ParticipantId = VarToIntNull(q.value(0));
+        satz.Name = VarToStrNull(q.value(1)) + QStringLiteral(", ") + VarToStrNull(q.value(2));
+        satz.ClubOrNation = VarToStrNull(q.value(m_k.typ > 1 ? 4 : 3));
+    } else {
+        satz.ParticipantId = 0;
+        satz.Name = QStringLiteral("???");
+        satz.ClubOrNation.clear();
+    }
+    m_eintraege.push_back(std::move(satz));
+    return true;
+}
+
+void TClassementListe::Remove(int row)
+{
+    if (row >= 0 && row < Count())
+        m_eintraege.erase(m_eintraege.begin() + row);
+}
+
+QStringList TClassementListe::Zeile(int row) const
+{
+    const TClassementSatz &s = At(row);
+    QString zeit = s.Time > 0 ? FormatZeit(s.Time, 0, 0, m_k.decimals) : QString();
+    if (s.Channel == TZeitmeldung::Zwischenzeit1 || s.Channel == TZeitmeldung::Zwischenzeit2)
+        zeit = QStringLiteral("ZZ%1 ").arg(s.Channel == TZeitmeldung::Zwischenzeit1 ? 1 : 2) + zeit;
+    return {s.Sequence < 1 ? QStringLiteral("    ---") : FormatZahl(s.Sequence) + QLatin1Char('.'),
+            QString::number(s.StartNr),
+            s.Name,
+            s.ClubOrNation,
+            QString::number(s.Run),
+            zeit};
+}
+
+struct TClassementListe::TPlan {
+    std::vector<TClassementGrund> grund;
+    std::vector<double> wert;   // what is written, for rows to store
+    std::vector<int> vertreter; // a Doppelt row: the row it goes with
+};
+
+TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ) const
+{
+    const size_t n = m_eintraege.size();
+    TPlan plan;
+    plan.grund.assign(n, TClassementGrund::Speicherbar);
+    plan.wert.assign(n, 0);
+    plan.vertreter.assign(n, -1);
+    const int zwKanal =
+        typ == TClassementTyp::Zwischenzeit1 ? TZeitmeldung::Zwischenzeit1 : TZeitmeldung::Zwischenzeit2;
+
+    // What the record is.
+    for (size_t i = 0; i < n; ++i) {
+        const TClassementSatz &s = m_eintraege[i];
+        TClassementGrund &g = plan.grund[i];
+        if (s.ParticipantId == 0)
+            g = TClassementGrund::Unbekannt;
+        else if (s.Run < 1 || s.Run > m_k.durchgaenge)
+            g = TClassementGrund::OhneDurchgang;
+        else if (s.Channel != TZeitmeldung::Ziel && (!IstZwischenzeit(typ) || s.Channel != zwKanal))
+            g = TClassementGrund::Zwischenzeit;
+        else if (const auto w = Wert(s, typ, m_k.timeDecimals))
+            plan.wert[i] = *w;
+        else
+            g = TClassementGrund::OhneZeit;
+    }
+
+    // Who starts in the run: the start list's rules over what is stored, with the run times this
+    // save writes for earlier runs counted as valid.
+    std::map<int, std::map<int, TZeitRow>> geplant; // run -> participant -> row
+    if (!IstZwischenzeit(typ))
+        for (size_t i = 0; i < n; ++i)
+            if (plan.grund[i] == TClassementGrund::Speicherbar) {
+                TZeitRow r;
+                r.teilnehmer = m_eintraege[i].ParticipantId;
+                r.disziplin = m_k.disziplin;
+                r.durchgang = m_eintraege[i].Run;
+                r.ergcode = ErgGueltig;
+                r.netto = plan.wert[i];
+                geplant[r.durchgang][r.teilnehmer] = r;
+            }
+    TStartlisteParameter p;
+    p.typ = m_k.typ;
+    p.disziplin = m_k.disziplin;
+    p.durchgaenge = m_k.durchgaenge;
+    p.vereinAktiv = m_k.vereinAktiv;
+    p.supercombi = m_k.supercombi;
+    const TStartlisteList teilnehmer = ReadStartlisteTeilnehmer(m_k.db, p);
+    std::map<int, std::set<int>> startet; // run -> participants
+    for (size_t i = 0; i < n; ++i) {
+        if (plan.grund[i] != TClassementGrund::Speicherbar || startet.count(m_eintraege[i].Run))
+            continue;
+        p.durchgang = m_eintraege[i].Run;
+        std::map<int, std::map<int, TZeitRow>> laeufe; // participant -> run -> row
+        for (int lauf = 1; lauf < p.durchgang; ++lauf) {
+            for (TZeitRow &r : ReadZeiten(m_k.db, m_k.disziplin, lauf))
+                laeufe[r.teilnehmer][lauf] = std::move(r);
+            for (const auto &[id, r] : geplant[lauf])
+                laeufe[id].try_emplace(lauf, r);
+        }
+        TFruehereLaeufe zeiten;
+        for (auto &[id, rows] : laeufe)
+            for (auto &[lauf, r] : rows)
+                zeiten[id].push_back(r);
+        TStartlisteList liste = teilnehmer;
+        ApplyFruehereLaeufe(liste, zeiten, p);
+        std::set<int> &ids = startet[p.durchgang];
+        for (const TStartlistePerson &e : liste)
+            ids.insert(e.id);
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (plan.grund[i] == TClassementGrund::Speicherbar
+            && !startet[m_eintraege[i].Run].count(m_eintraege[i].ParticipantId))
+            plan.grund[i] = TClassementGrund::OhneStartberechtigung;
+
+    // One runner, one run: the same time twice is stored once, different times are the user's
+    // choice.
+    std::map<std::pair<int, int>, std::vector<size_t>> gruppen;
+    for (size_t i = 0; i < n; ++i)
+        if (plan.grund[i] == TClassementGrund::Speicherbar)
+            gruppen[{m_eintraege[i].ParticipantId, m_eintraege[i].Run}].push_back(i);
+    for (const auto &[key, rows] : gruppen) {
+        if (rows.size() < 2)
+            continue;
+        const size_t last = rows.back();
+        bool gleich = true;
+        for (size_t i : rows)
+            gleich = gleich && std::abs(plan.wert[i] - plan.wert[last]) < GleicheZeit;
+        for (size_t i : rows) {
+            if (!gleich) {
+                plan.grund[i] = TClassementGrund::Konflikt;
+            } else if (i != last) {
+                plan.grund[i] = TClassementGrund::Doppelt;
+                plan.vertreter[i] = int(last);
+            }
+        }
+    }
+
+    // What is stored already.
+    for (size_t i = 0; i < n; ++i) {
+        if (plan.grund[i] != TClassementGrund::Speicherbar)
+            continue;
+        const TClassementSatz &s = m_eintraege[i];
+        const std::optional<TZeitRow> row = ReadZeit(m_k.db, s.ParticipantId, m_k.disziplin, s.Run);
+        if (!IstZwischenzeit(typ)) {
+            if (!row || (row->ergcode < 0 && row->netto == 0))
+                continue;
+            const bool gleich = row->ergcode == ErgGueltig && std::abs(row->netto - plan.wert[i]) < GleicheZeit;
+            plan.grund[i] = gleich ? TClassementGrund::Gespeichert : TClassementGrund::Vorhanden;
+            continue;
+        }
+        if (!row) {
+            plan.grund[i] = TClassementGrund::OhneLaufzeit;
+            continue;
+        }
+        // The received split time counts from the start of the row.
+        plan.wert[i] = row->start + s.Time;
+        const double vorher = typ == TClassementTyp::Zwischenzeit1 ? row->zwischen1 : row->zwischen2;
+        if (vorher != 0)
+            plan.grund[i] = std::abs(vorher - plan.wert[i]) < GleicheZeit ? TClassementGrund::Gespeichert
+                                                                          : TClassementGrund::Vorhanden;
+    }
+    return plan;
+}
+
+std::vector<TClassementGrund> TClassementListe::Pruefe(TClassementTyp typ) const
+{
+    TPlan plan = Plane(typ);
+    for (size_t i = 0; i < plan.grund.size(); ++i)
+        if (plan.vertreter[i] >= 0 && plan.grund[size_t(plan.vertreter[i])] == TClassementGrund::Gespeichert)
+            plan.grund[i] = TClassementGrund::Gespeichert;
+    return plan.grund;
+}
+
+TClassementErgebnis TClassementListe::Speichern(TClassementTyp typ, const QString &boxName)
+{
+    static const QString Tag = QStringLiteral("Classement.SaveData");
+    if (typ != TClassementTyp::Laufzeit && !m_k.zwischenzeiten)
+        return TClassementErgebnis::Nichts;
+    TPlan plan;
+    try {
+        plan = Plane(typ);
+    } catch (const std::exception &e) {
+        ReportDbError(Tag, MessageOf(e), DbErrorStyle::Report, boxName);
+        return TClassementErgebnis::Fehler;
+    }
+    const size_t n = m_eintraege.size();
+
+    std::vector<int> vorhanden, konflikte;
+    for (size_t i = 0; i < n; ++i) {
+        if (plan.grund[i] == TClassementGrund::Vorhanden)
+            vorhanden.push_back(int(i));
+        else if (plan.grund[i] == TClassementGrund::Konflikt)
+            konflikte.push_back(int(i));
+    }
+    if (!vorhanden.empty()) {
+        const QString was = IstZwischenzeit(typ) ? QStringLiteral("eine Zwischenzeit") : QStringLiteral("ein Ergebnis");
+        const int a = UserDialogs::message(QStringLiteral("Für %1 Teilnehmer ist bereits %2 gespeichert (Stnr. %3).\r\n"
+                                                          "Sollen die empfangenen Zeiten die gespeicherten ersetzen?")
+                                               .arg(vorhanden.size())
+                                               .arg(was, Startnummern(m_eintraege, vorhanden)),
+                                           UserDialogs::Icon::Question,
+                                           UserDialogs::Yes | UserDialogs::No | UserDialogs::Cancel, UserDialogs::No);
+        if (a == UserDialogs::Cancel)
+            return TClassementErgebnis::Abgebrochen;
+        for (int i : vorhanden)
+            plan.grund[size_t(i)] = a == UserDialogs::Yes ? TClassementGrund::Speicherbar : TClassementGrund::Vorhanden;
+    }
+
+    std::vector<size_t> schreiben;
+    for (size_t i = 0; i < n; ++i)
+        if (plan.grund[i] == TClassementGrund::Speicherbar)
+            schreiben.push_back(i);
+    const auto erledigt = [&plan](size_t i) {
+        const TClassementGrund g = plan.grund[i];
+        if (g == TClassementGrund::Doppelt) {
+            const TClassementGrund v = plan.grund[size_t(plan.vertreter[i])];
+            return v == TClassementGrund::Speicherbar || v == TClassementGrund::Gespeichert;
+        }
+        return g == TClassementGrund::Speicherbar || g == TClassementGrund::Gespeichert;
+    };
+
+    bool ok = true;
+    if (!schreiben.empty()) {
+        DbChangeOptions o;
+        o.style = DbErrorStyle::Report;
+        o.boxName = boxName;
+        ok = RunDbChange(
+            m_k.db, Tag,
+            [&] {
+                const int zw = typ == TClassementTyp::Zwischenzeit1 ? 1 : 2;
+                for (size_t i : schreiben) {
+                    const TClassementSatz &s = m_eintraege[i];
+                    if (!IstZwischenzeit(typ)) {
+                        TimingStoreRow(m_k.db, s.ParticipantId, m_k.disziplin, s.Run, {0, 0, 0, s.Time},
+                                       m_k.timeDecimals);
+                        continue;
+                    }
+                    QSqlQuery q(m_k.db);
+                    DbExec(q,
+                           QStringLiteral("UPDATE tblZeit SET zwischen%1=? WHERE (teilnehmer=?) AND (disziplin=?) "
+                                          "AND (durchgang=?)")
+                               .arg(zw),
+                           {plan.wert[i], s.ParticipantId, m_k.disziplin, s.Run});
+                    if (q.numRowsAffected() != 1)
+                        throw std::runtime_error("no run of participant " + std::to_string(s.ParticipantId));
+                }
+            },
+            o);
+    }
+    if (!ok)
+        return TClassementErgebnis::Fehler;
+
+    const QString konfliktNummern = Startnummern(m_eintraege, konflikte);
+    bool weg = false;
+    for (size_t i = n; i-- > 0;)
+        if (erledigt(i)) {
+            m_eintraege.erase(m_eintraege.begin() + qsizetype(i));
+            weg = true;
+        }
+    if (!konflikte.empty())
+        UserDialogs::showInfo(QStringLiteral("Für Stnr. %1 wurden verschiedene Zeiten empfangen; sie sind nicht "
+                                             "gespeichert.\r\nBitte die nicht zutreffenden Datensätze mit "
+                                             "\"Löschen (F4)\" entfernen und erneut speichern.")
+                                  .arg(konfliktNummern));
+    return weg ? TClassementErgebnis::Gespeichert : TClassementErgebnis::Nichts;
+}
