@@ -3,6 +3,7 @@
 // groups), the speeds from the course lengths, the length rules; then the same race read from a
 // competition file by club, printed on the page stream, and the dialog's checks and lengths.
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
@@ -106,6 +107,7 @@ private slots:
 
     void readByClubAndPrint();
     void printWithoutIntermediateTimes();
+    void printFisHeaderAndPdf();
     void dialogChecks_data();
     void dialogChecks();
     void dialogStoresLengths();
@@ -345,6 +347,32 @@ void TestPerformanceAnalyse::printWithoutIntermediateTimes()
     for (const char *c : {"dtTS1", "dtT12", "dtTS2", "dtT2Z", "dtSS1", "dtSS2", "dtS12", "dtS2Z"})
         QVERIFY2(ListenFixture::textsOf(s, c).isEmpty(), c);
     QVERIFY(ListenFixture::textsOf(s, "dtGruppe").isEmpty());
+}
+
+// FIS: the delegate stands where the referee stands, with the nation; the list reads back from a PDF.
+void TestPerformanceAnalyse::printFisHeaderAndPdf()
+{
+    ListenFixture f;
+    f.bewerb->typ = BaFISHerren;
+    f.bewerb->disziplin[2].SetListenkopfItem(3, QStringLiteral("T.Delegierter"));
+    f.bewerb->disziplin[2].SetListenkopfItem(4, QStringLiteral("SUI"));
+    SpeichereRennen(f, true);
+    TSettings settings;
+    TPerformanceAuswahl a;
+    a.gruppierung = GruppierungText(TGruppierung::Keine);
+    a.laengen = SectionLengths(400, 900, 1400);
+    auto print = [&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); };
+    const Rpt::PageStream s = f.pages(print);
+    QCOMPARE(ListenFixture::textsOf(s, "Text23"), QStringList{"TD-FIS"});
+    QCOMPARE(ListenFixture::textsOf(s, "DataTextSR"), QStringList{"T. Delegierter (SUI)"});
+    QCOMPARE(ListenFixture::textsOf(s, "dtStn"), QStringList({"2", "3", "1", "4"}));
+
+    const QString pdf = f.pdfText(print, QStringLiteral("zwischenzeit"));
+    if (pdf.isEmpty())
+        QSKIP("pdftotext is not installed");
+    QVERIFY(pdf.contains(QStringLiteral("Zwischenzeit-Analyse nach Rang")));
+    QVERIFY(pdf.contains(QStringLiteral("1:09,00")));
+    QVERIFY(pdf.contains(QStringLiteral("LÄUFER2")));
 }
 
 void TestPerformanceAnalyse::dialogChecks_data()
