@@ -113,6 +113,7 @@ private slots:
     void dialogStoresLengths();
     void dialogRefusesLengths_data();
     void dialogRefusesLengths();
+    void commandFromDialogToPreview();
 };
 
 void TestPerformanceAnalyse::analysis_data()
@@ -509,6 +510,36 @@ void TestPerformanceAnalyse::dialogRefusesLengths()
     QCOMPARE(answers.texts(), QStringList{LaengenNichtPlausibel});
     f.bewerb->RefreshData();
     QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeSZ), QStringLiteral("2000"));
+}
+
+// The menu command: the dialog with the stored lengths, "Weiter" with another grouping, the list in
+// the preview with the speeds of those lengths.
+void TestPerformanceAnalyse::commandFromDialogToPreview()
+{
+    ListenFixture f;
+    SpeichereRennen(f, true);
+    ScriptedAnswerer answers;
+    Rpt::ReportProject project;
+    project.setProjectFile(ListenFixture::SourceProject());
+    Rpt::PageStream s;
+    project.system()->OverridePreview = [&s](Rpt::ReportSystem &, const Rpt::PageStream &p) { s = p; };
+    project.system()->output.destination = Rpt::Destination::Preview;
+    bool gezeigt = false;
+    WhenModal<TPerformanceAnalyse>([&gezeigt](TPerformanceAnalyse *dlg) {
+        gezeigt = dlg->edtSZ->text() == QLatin1String("1400");
+        dlg->edtS1->setText(QString());
+        dlg->edtS2->setText(QString());
+        dlg->edtSZ->setText(QStringLiteral("700"));
+        dlg->cbbGruppierung->setCurrentIndex(dlg->cbbGruppierung->findText(GruppierungText(TGruppierung::Keine)));
+        QTest::keyClick(dlg, Qt::Key_F2);
+    });
+    RunPerformanceAnalyseCommand(nullptr, project);
+    QVERIFY(gezeigt);
+    QVERIFY(answers.messages.isEmpty());
+    QCOMPARE(ListenFixture::textsOf(s, "dtStn"), QStringList({"2", "3", "1", "4"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtSSZ"), QStringList({"36,52", "36,00", "36,00", "35,00"}));
+    QVERIFY(ListenFixture::textsOf(s, "dtSS1").isEmpty());
+    QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeSZ), QStringLiteral("700"));
 }
 
 QTEST_MAIN(TestPerformanceAnalyse)
