@@ -248,6 +248,9 @@ void TestPerformanceAnalyse::lengths()
         QCOMPARE(n, LengthValue(t) > 0 ? QString::number(LengthValue(t)) : QString());
     }
     QCOMPARE(SectionLengths(400, 0, 1400), (TStreckenLaengen{400, 0, 0, 0, 1400}));
+    QCOMPARE(StreckenText(SectionLengths(400, 0, 1400)),
+             QStringLiteral("Streckenlängen: Start - Zw1 400 m,  Start - Ziel 1400 m"));
+    QCOMPARE(StreckenText(SectionLengths(0, 0, 0)), QString());
 }
 
 namespace {

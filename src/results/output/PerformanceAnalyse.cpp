@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -151,13 +152,18 @@ std::vector<TPersonPerformance> BuildPerformance(const std::vector<TPerformanceT
                                                  const std::vector<TPerformanceLauf> &laeufe,
                                                  const TPerformanceOptionen &o)
 {
+    // The first row of each participant counts.
+    std::unordered_map<int, const TPerformanceLauf *> zuTeilnehmer;
+    zuTeilnehmer.reserve(laeufe.size());
+    for (const TPerformanceLauf &l : laeufe)
+        zuTeilnehmer.try_emplace(l.teilnehmer, &l);
     std::vector<TPersonPerformance> liste;
     liste.reserve(teilnehmer.size());
     for (const TPerformanceTeilnehmer &t : teilnehmer) {
-        const auto lauf = std::find_if(laeufe.begin(), laeufe.end(),
-                                       [&t](const TPerformanceLauf &l) { return l.teilnehmer == t.id; });
+        const auto it = zuTeilnehmer.find(t.id);
+        const TPerformanceLauf *lauf = it == zuTeilnehmer.end() ? nullptr : it->second;
         // No row, no result yet (NULL), a result other than a valid run, or no run time: not in it.
-        if (lauf == laeufe.end() || lauf->ergcode != 0 || !(lauf->netto > 0))
+        if (!lauf || lauf->ergcode != 0 || !(lauf->netto > 0))
             continue;
         TPersonPerformance e;
         e.startnr = t.startnr;

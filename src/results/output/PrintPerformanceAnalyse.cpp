@@ -22,6 +22,16 @@ namespace {
 QString mitBlank(const QString &name) { return name.left(2) + u' ' + name.mid(2); }
 } // namespace
 
+QString StreckenText(const TStreckenLaengen &l)
+{
+    QStringList teile;
+    for (auto [s, name] :
+         {std::pair{AbschnittS1, "Start - Zw1"}, {AbschnittS2, "Start - Zw2"}, {AbschnittSZ, "Start - Ziel"}})
+        if (l[size_t(s)] > 0)
+            teile << QStringLiteral("%1 %2 m").arg(QLatin1String(name)).arg(l[size_t(s)]);
+    return teile.isEmpty() ? QString() : QStringLiteral("Streckenlängen: ") + teile.join(QStringLiteral(",  "));
+}
+
 TReportParameter PerformanceParameterWerte(const TBewerb &b, int disziplin, int durchgang, bool austrian)
 {
     TReportParameter out;
@@ -140,6 +150,7 @@ bool PrintPerformanceAnalyse(const TBefehlsKontext &c, const TPerformanceAuswahl
     auftrag.common = common;
     for (const auto &p : PerformanceParameterWerte(b, k.disziplin, a.durchgang, IsAustrian()))
         auftrag.parameter.append(p);
+    auftrag.parameter.append({QStringLiteral("STRECKEN"), StreckenText(a.laengen)});
     b.RefreshData();
     SetListenkopfParams(project, k, true);
     auftrag.connections = {&verbindung};

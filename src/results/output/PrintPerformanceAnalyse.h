@@ -24,6 +24,10 @@ struct TPerformanceAuswahl {
 // order of setting (without the common parameters and the list-header items).
 TReportParameter PerformanceParameterWerte(const TBewerb &b, int disziplin, int durchgang, bool austrian = false);
 
+// "Streckenlängen: Start - Zw1 400 m,  Start - Ziel 1400 m" for the lengths above 0 (STRECKEN);
+// empty without any.
+QString StreckenText(const TStreckenLaengen &laengen);
+
 // The analysis of the context's discipline as read from its file.
 std::vector<TPersonPerformance> LoadPerformance(const TBefehlsKontext &c, const TPerformanceAuswahl &a);
 
