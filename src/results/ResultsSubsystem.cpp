@@ -15,6 +15,7 @@
 #include "results/output/PrintKombinationswertung.h"
 #include "results/output/PrintMannschaftswertung.h"
 #include "results/output/PrintNenngeld.h"
+#include "results/output/PrintPerformanceAnalyse.h"
 #include "results/output/PrintPreview.h"
 #include "results/output/PrintQuotenliste.h"
 #include "results/output/PrintRangliste.h"
@@ -108,6 +109,7 @@ void RegisterListCommands(TSubsystemRegistrar &r)
     r.Command(TCmd::Ergebnis1, Export(TErgebnisExportArt::Verband));
     r.Command(TCmd::ErgebnisanFIS1, Export(TErgebnisExportArt::FIS));
     r.Command(TCmd::ErgebnisFuerMasters1, Export(TErgebnisExportArt::Masters));
+    r.Command(TCmd::PerformanceAnalyse1, [](TMainForm &f) { RunPerformanceAnalyseCommand(&f); });
 }
 
 } // namespace

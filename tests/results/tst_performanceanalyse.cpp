@@ -1,0 +1,549 @@
+// The split-time analysis: a small race with two splits analysed as a table (section times, ranks
+// per section, gaps, ties, missing and impossible splits, "Zw1 als Zw2", no intermediate capture,
+// groups), the speeds from the course lengths, the length rules; then the same race read from a
+// competition file by club, printed on the page stream, and the dialog's checks and lengths.
+#include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
+#include "core/DM1Unit.h"
+#include "core/GlobalVars.h"
+#include "core/Settings.h"
+#include "platform/report/ReportEngine.h"
+#include "results/output/PerformanceAnalyse.h"
+#include "results/output/PerformanceAnalyseDialog.h"
+#include "results/output/PrintPerformanceAnalyse.h"
+
+#include "ListenFixture.h"
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QTest>
+
+namespace {
+
+constexpr double StartTageszeit = 10.0 / 24.0;
+
+double sec(double s) { return s / 86400.0; }
+
+// One runner: start number, split 1, split 2 and run time in seconds from the start (0: none).
+struct Laeufer {
+    int stn;
+    double z1, z2, netto;
+    int ergcode = 0;
+    double gsort = 0;
+    QString grp = QString();
+};
+
+TPerformanceLauf lauf(const Laeufer &l)
+{
+    TPerformanceLauf r;
+    r.teilnehmer = l.stn;
+    r.start = StartTageszeit;
+    r.zwischen1 = l.z1 > 0 ? StartTageszeit + sec(l.z1) : 0;
+    r.zwischen2 = l.z2 > 0 ? StartTageszeit + sec(l.z2) : 0;
+    r.netto = sec(l.netto);
+    r.ergcode = l.ergcode;
+    return r;
+}
+
+// The race every case starts from: #3 and #1 tie on the course, #4 lost split 1.
+std::vector<Laeufer> Rennen()
+{
+    return {{1, 20.00, 45.00, 70.00}, {2, 19.50, 46.00, 69.00}, {3, 21.00, 44.00, 70.00}, {4, 0, 45.50, 72.00}};
+}
+
+// One line per listed runner: start number, rank, then per section in course order
+// (S1, 12, S2, 2Z, SZ) "time(rank)gap" or "-".
+QStringList Beschreibung(const std::vector<TPersonPerformance> &liste, bool zwischenzeiten)
+{
+    const QStringList spalten = PerformanceSpalten();
+    QStringList out;
+    for (const TPersonPerformance &e : liste) {
+        const QStringList z = PerformanceZeile(e, zwischenzeiten, 2);
+        auto wert = [&](const QString &name) { return z[spalten.indexOf(name) - (spalten.indexOf(name) > 2)]; };
+        QStringList teile{QString::number(e.startnr),
+                          wert(QStringLiteral("rng")).isEmpty() ? QStringLiteral("-") : wert(QStringLiteral("rng"))};
+        if (!e.grp.isEmpty())
+            teile.prepend(e.grp);
+        for (const char *s : {"S1", "12", "S2", "2Z", "SZ"}) {
+            const QString t = wert(u't' + QLatin1String(s));
+            teile << (t.isEmpty() ? QStringLiteral("-")
+                                  : t + wert(u'r' + QLatin1String(s)) + wert(u'd' + QLatin1String(s)));
+        }
+        out << teile.join(u' ');
+    }
+    return out;
+}
+
+std::vector<TPersonPerformance> Analyse(const std::vector<Laeufer> &rennen, const TPerformanceOptionen &o)
+{
+    std::vector<TPerformanceTeilnehmer> t;
+    std::vector<TPerformanceLauf> l;
+    for (const Laeufer &r : rennen) {
+        TPerformanceTeilnehmer p;
+        p.id = p.startnr = r.stn;
+        p.nachname = QStringLiteral("L%1").arg(r.stn);
+        p.grp = r.grp;
+        p.gsort = r.gsort;
+        t.push_back(p);
+        if (r.ergcode != -2)
+            l.push_back(lauf(r));
+    }
+    return BuildPerformance(t, l, o);
+}
+
+} // namespace
+
+class TestPerformanceAnalyse : public QObject {
+    Q_OBJECT
+private slots:
+    void analysis_data();
+    void analysis();
+    void speeds_data();
+    void speeds();
+    void lengths_data();
+    void lengths();
+
+    void readByClubAndPrint();
+    void printWithoutIntermediateTimes();
+    void printFisHeaderAndPdf();
+    void dialogChecks_data();
+    void dialogChecks();
+    void dialogStoresLengths();
+    void dialogRefusesLengths_data();
+    void dialogRefusesLengths();
+    void commandFromDialogToPreview();
+};
+
+void TestPerformanceAnalyse::analysis_data()
+{
+    QTest::addColumn<QVariant>("rennen");
+    QTest::addColumn<bool>("zwischenzeiten");
+    QTest::addColumn<bool>("setzeZw2");
+    QTest::addColumn<QStringList>("erwartet");
+    auto v = [](const std::vector<Laeufer> &r) { return QVariant::fromValue(r); };
+
+    // Tied on the course: the higher start number first, the same rank, no rank of its own.
+    QTest::newRow("two splits") << v(Rennen()) << true << false
+                                << QStringList{
+                                       "2 1. 19,50(1)0,00 26,50(3)3,50 46,00(4)2,00 23,00(1)0,00 1:09,00(1)0,00",
+                                       "3 2. 21,00(3)1,50 23,00(1)0,00 44,00(1)0,00 26,00(3)3,00 1:10,00(2)1,00",
+                                       "1 - 20,00(2)0,50 25,00(2)2,00 45,00(2)1,00 25,00(2)2,00 1:10,00(2)1,00",
+                                       "4 4. - - 45,50(3)1,50 26,50(4)3,50 1:12,00(4)3,00"};
+    QTest::newRow("split 1 counts as split 2")
+        << v(Rennen()) << true << true
+        << QStringList{"2 1. - - 19,50(1)0,00 49,50(2)0,50 1:09,00(1)0,00",
+                       "3 2. - - 21,00(3)1,50 49,00(1)0,00 1:10,00(2)1,00",
+                       "1 - - - 20,00(2)0,50 50,00(3)1,00 1:10,00(2)1,00", "4 4. - - - - 1:12,00(4)3,00"};
+    QTest::newRow("no intermediate capture")
+        << v(Rennen()) << false << false
+        << QStringList{"2 1. - - - - 1:09,00(1)0,00", "3 2. - - - - 1:10,00(2)1,00", "1 - - - - - 1:10,00(2)1,00",
+                       "4 4. - - - - 1:12,00(4)3,00"};
+    // A disqualified runner, one without a result yet, one without a row, one with no run time.
+    std::vector<Laeufer> ausfaelle = Rennen();
+    ausfaelle[0].ergcode = 3;
+    ausfaelle[1].ergcode = -1;
+    ausfaelle[2].ergcode = -2;
+    ausfaelle.push_back({5, 20.00, 40.00, 0});
+    QTest::newRow("only valid runs") << v(ausfaelle) << true << false
+                                     << QStringList{"4 1. - - 45,50(1)0,00 26,50(1)0,00 1:12,00(1)0,00"};
+    // Split 2 before split 1, split 2 after the finish: those sections have no time, not rank 1.
+    QTest::newRow("impossible splits")
+        << v({{1, 30.00, 25.00, 60.00}, {2, 20.00, 65.00, 61.00}, {3, 20.00, 40.00, 62.00}}) << true << false
+        << QStringList{"1 1. 30,00(3)10,00 - 25,00(1)0,00 35,00(2)13,00 1:00,00(1)0,00",
+                       "2 2. 20,00(1)0,00 45,00(2)25,00 1:05,00(3)40,00 - 1:01,00(2)1,00",
+                       "3 3. 20,00(1)0,00 20,00(1)0,00 40,00(2)15,00 22,00(1)0,00 1:02,00(3)2,00"};
+    // Ranks and gaps start again in each group, the groups in the order of their key.
+    QTest::newRow("groups") << v({{1, 20.00, 45.00, 70.00, 0, 2, "Herren"},
+                                  {2, 21.00, 46.00, 71.00, 0, 1, "Damen"},
+                                  {3, 19.00, 47.00, 73.00, 0, 1, "Damen"},
+                                  {4, 22.00, 44.00, 69.00, 0, 2, "Herren"}})
+                            << true << false
+                            << QStringList{
+                                   "Damen 2 1. 21,00(2)2,00 25,00(1)0,00 46,00(1)0,00 25,00(1)0,00 1:11,00(1)0,00",
+                                   "Damen 3 2. 19,00(1)0,00 28,00(2)3,00 47,00(2)1,00 26,00(2)1,00 1:13,00(2)2,00",
+                                   "Herren 4 1. 22,00(2)2,00 22,00(1)0,00 44,00(1)0,00 25,00(1)0,00 1:09,00(1)0,00",
+                                   "Herren 1 2. 20,00(1)0,00 25,00(2)3,00 45,00(2)1,00 25,00(1)0,00 1:10,00(2)1,00"};
+}
+
+void TestPerformanceAnalyse::analysis()
+{
+    QFETCH(QVariant, rennen);
+    QFETCH(bool, zwischenzeiten);
+    QFETCH(bool, setzeZw2);
+    QFETCH(QStringList, erwartet);
+    TPerformanceOptionen o;
+    o.zwischenzeiten = zwischenzeiten;
+    o.setzeZw2 = setzeZw2;
+    o.laengen = SectionLengths(400, 900, 1400);
+    QCOMPARE(Beschreibung(Analyse(rennen.value<std::vector<Laeufer>>(), o), zwischenzeiten), erwartet);
+}
+
+void TestPerformanceAnalyse::speeds_data()
+{
+    QTest::addColumn<int>("s1");
+    QTest::addColumn<int>("s2");
+    QTest::addColumn<int>("sz");
+    QTest::addColumn<QStringList>("tempo"); // sS1, sS2, sSZ, s12, s2Z of runner #2
+    QTest::newRow("all lengths") << 400 << 900 << 1400 << QStringList{"73,85", "70,43", "73,04", "67,92", "78,26"};
+    QTest::newRow("no split 2 length") << 400 << 0 << 1400 << QStringList{"73,85", "", "73,04", "", ""};
+    QTest::newRow("no lengths") << 0 << 0 << 0 << QStringList{"", "", "", "", ""};
+}
+
+void TestPerformanceAnalyse::speeds()
+{
+    QFETCH(int, s1);
+    QFETCH(int, s2);
+    QFETCH(int, sz);
+    QFETCH(QStringList, tempo);
+    TPerformanceOptionen o;
+    o.zwischenzeiten = true;
+    o.laengen = SectionLengths(s1, s2, sz);
+    const std::vector<TPersonPerformance> liste = Analyse(Rennen(), o);
+    QCOMPARE(liste.front().startnr, 2);
+    const QStringList z = PerformanceZeile(liste.front(), true, 2);
+    QCOMPARE(z.mid(z.size() - 5), tempo);
+}
+
+void TestPerformanceAnalyse::lengths_data()
+{
+    QTest::addColumn<QString>("s1");
+    QTest::addColumn<QString>("s2");
+    QTest::addColumn<QString>("sz");
+    QTest::addColumn<bool>("plausibel");
+    QTest::newRow("growing") << " 400 "
+                             << "900"
+                             << "1400" << true;
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << "" << true;
+    QTest::newRow("only finish") << ""
+                                 << "0"
+                                 << "1400" << true;
+    QTest::newRow("split 2 not beyond split 1") << "900"
+                                                << "900"
+                                                << "1400" << false;
+    QTest::newRow("finish not beyond split 2") << "400"
+                                               << "900"
+                                               << "900" << false;
+    QTest::newRow("finish not beyond split 1 alone") << "400"
+                                                     << ""
+                                                     << "300" << false;
+    QTest::newRow("unreadable counts as none") << "abc"
+                                               << "-5"
+                                               << "1400" << true;
+}
+
+void TestPerformanceAnalyse::lengths()
+{
+    QFETCH(QString, s1);
+    QFETCH(QString, s2);
+    QFETCH(QString, sz);
+    QFETCH(bool, plausibel);
+    QCOMPARE(LengthsPlausible(LengthValue(s1), LengthValue(s2), LengthValue(sz)), plausibel);
+    for (const QString &t : {s1, s2, sz}) {
+        const QString n = NormalizeLength(t);
+        QVERIFY(n.isEmpty() || n.toInt() > 0);
+        QCOMPARE(n, LengthValue(t) > 0 ? QString::number(LengthValue(t)) : QString());
+    }
+    QCOMPARE(SectionLengths(400, 0, 1400), (TStreckenLaengen{400, 0, 0, 0, 1400}));
+    QCOMPARE(StreckenText(SectionLengths(400, 0, 1400)),
+             QStringLiteral("Streckenlängen: Start - Zw1 400 m,  Start - Ziel 1400 m"));
+    QCOMPARE(StreckenText(SectionLengths(0, 0, 0)), QString());
+}
+
+namespace {
+
+// The fixture's file exists already: the record goes into it.
+void Speichern(ListenFixture &f)
+{
+    f.bewerb->neu = false;
+    f.bewerb->WriteData();
+}
+
+// The race of Rennen() stored for run 1 of the giant slalom, with clubs: two spellings of one
+// club, one runner without a club.
+void SpeichereRennen(ListenFixture &f, bool zwischenzeiten)
+{
+    f.bewerb->zwischenzeiterfassung = zwischenzeiten;
+    f.bewerb->disziplin[2].durchgaenge = 1;
+    f.bewerb->disziplin[2].SetListenkopfItem(LkStreckeS1, QStringLiteral("400"));
+    f.bewerb->disziplin[2].SetListenkopfItem(LkStreckeS2, QStringLiteral("900"));
+    f.bewerb->disziplin[2].SetListenkopfItem(LkStreckeSZ, QStringLiteral("1400"));
+    Speichern(f);
+    const QString vereine[] = {QStringLiteral("SC Alp"), QStringLiteral("sc alp"), QString(),
+                               QStringLiteral("WSV Tal")};
+    for (const Laeufer &l : Rennen()) {
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, jahrgang, gsaktiv, startnrgs) "
+                              "VALUES (?, ?, 'Max', ?, 2009, 1, ?)"),
+               {l.stn, QStringLiteral("LÄUFER%1").arg(l.stn), vereine[l.stn - 1], l.stn});
+        const TPerformanceLauf r = lauf(l);
+        f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, zwischen1, "
+                              "zwischen2, netto) VALUES (?, 2, 1, 0, ?, ?, ?, ?)"),
+               {l.stn, r.start, r.zwischen1 > 0 ? QVariant(r.zwischen1) : QVariant(),
+                r.zwischen2 > 0 ? QVariant(r.zwischen2) : QVariant(), r.netto});
+    }
+}
+
+TBefehlsKontext Kontext(ListenFixture &f, TSettings &settings)
+{
+    return TBefehlsKontext{f.bewerb.get(), f.dm.get(), 2, &settings};
+}
+
+} // namespace
+
+// By club: the runner without a club first under "(ohne Angabe)", the two spellings of one club
+// one group; on the page the rows, the lengths above the first group only and no officials.
+void TestPerformanceAnalyse::readByClubAndPrint()
+{
+    ListenFixture f;
+    SpeichereRennen(f, true);
+    TSettings settings;
+    TPerformanceAuswahl a;
+    a.durchgang = 1;
+    a.gruppierung = GruppierungText(TGruppierung::Verein);
+    a.laengen = SectionLengths(400, 900, 1400);
+
+    const std::vector<TPersonPerformance> liste = LoadPerformance(Kontext(f, settings), a);
+    QCOMPARE(Beschreibung(liste, true),
+             QStringList({"(ohne Angabe) 3 1. 21,00(1)0,00 23,00(1)0,00 44,00(1)0,00 26,00(1)0,00 1:10,00(1)0,00",
+                          "sc alp 2 1. 19,50(1)0,00 26,50(2)1,50 46,00(2)1,00 23,00(1)0,00 1:09,00(1)0,00",
+                          "SC Alp 1 2. 20,00(2)0,50 25,00(1)0,00 45,00(1)0,00 25,00(2)2,00 1:10,00(2)1,00",
+                          "WSV Tal 4 1. - - 45,50(1)0,00 26,50(1)0,00 1:12,00(1)0,00"}));
+
+    bool ok = false;
+    const Rpt::PageStream s =
+        f.pages([&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); }, &ok);
+    QVERIFY(ok);
+    QCOMPARE(s.pages.size(), 1);
+    QCOMPARE(ListenFixture::textsOf(s, "dtTitel"), QStringList{"Zwischenzeit-Analyse nach Rang"});
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(ohne Angabe)", "sc alp", "WSV Tal"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtStn"), QStringList({"3", "2", "1", "4"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtRng"), QStringList({"1.", "1.", "2.", "1."}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtTS1"), QStringList({"21,00", "19,50", "20,00"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtRSZ"), QStringList({"(1)", "(1)", "(2)", "(1)"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtSSZ"), QStringList({"72,00", "73,04", "72,00", "70,00"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtJg"), QStringList({"09", "09", "09", "09"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtStrecken"),
+             QStringList{"Streckenlängen: Start - Zw1 400 m,  Start - Zw2 900 m,  Start - Ziel 1400 m"});
+    QVERIFY(ListenFixture::textsOf(s, "dtHdr10").isEmpty());
+}
+
+// A competition without intermediate times prints the course times alone, and a discipline of
+// two runs names the run in the title.
+void TestPerformanceAnalyse::printWithoutIntermediateTimes()
+{
+    ListenFixture f;
+    SpeichereRennen(f, false);
+    f.bewerb->disziplin[2].durchgaenge = 2;
+    Speichern(f);
+    TSettings settings;
+    TPerformanceAuswahl a;
+    a.gruppierung = GruppierungText(TGruppierung::Keine);
+    a.laengen = SectionLengths(400, 900, 1400);
+    const Rpt::PageStream s =
+        f.pages([&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); });
+    QCOMPARE(ListenFixture::textsOf(s, "dtTitel"), QStringList{"Zwischenzeit-Analyse nach Rang 1"});
+    QCOMPARE(ListenFixture::textsOf(s, "dtStn"), QStringList({"2", "3", "1", "4"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtRng"), QStringList({"1.", "2.", "4."})); // the tied one has none
+    QCOMPARE(ListenFixture::textsOf(s, "dtTSZ"), QStringList({"1:09,00", "1:10,00", "1:10,00", "1:12,00"}));
+    for (const char *c : {"dtTS1", "dtT12", "dtTS2", "dtT2Z", "dtSS1", "dtSS2", "dtS12", "dtS2Z"})
+        QVERIFY2(ListenFixture::textsOf(s, c).isEmpty(), c);
+    QVERIFY(ListenFixture::textsOf(s, "dtGruppe").isEmpty());
+}
+
+// FIS: the delegate stands where the referee stands, with the nation; the list reads back from a PDF.
+void TestPerformanceAnalyse::printFisHeaderAndPdf()
+{
+    ListenFixture f;
+    f.bewerb->typ = BaFISHerren;
+    f.bewerb->disziplin[2].SetListenkopfItem(3, QStringLiteral("T.Delegierter"));
+    f.bewerb->disziplin[2].SetListenkopfItem(4, QStringLiteral("SUI"));
+    SpeichereRennen(f, true);
+    TSettings settings;
+    TPerformanceAuswahl a;
+    a.gruppierung = GruppierungText(TGruppierung::Keine);
+    a.laengen = SectionLengths(400, 900, 1400);
+    auto print = [&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); };
+    const Rpt::PageStream s = f.pages(print);
+    QCOMPARE(ListenFixture::textsOf(s, "Text23"), QStringList{"TD-FIS"});
+    QCOMPARE(ListenFixture::textsOf(s, "DataTextSR"), QStringList{"T. Delegierter (SUI)"});
+    QCOMPARE(ListenFixture::textsOf(s, "dtStn"), QStringList({"2", "3", "1", "4"}));
+
+    const QString pdf = f.pdfText(print, QStringLiteral("zwischenzeit"));
+    if (pdf.isEmpty())
+        QSKIP("pdftotext is not installed");
+    QVERIFY(pdf.contains(QStringLiteral("Zwischenzeit-Analyse nach Rang")));
+    QVERIFY(pdf.contains(QStringLiteral("1:09,00")));
+    QVERIFY(pdf.contains(QStringLiteral("LÄUFER2")));
+}
+
+void TestPerformanceAnalyse::dialogChecks_data()
+{
+    QTest::addColumn<QString>("laeufe"); // per participant the result code of run 1 and 2, "-" no row
+    QTest::addColumn<int>("antwort");
+    QTest::addColumn<int>("ergebnis");
+    QTest::addColumn<QStringList>("durchgaenge");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("both runs") << "0,0|0,0|1,-" << 0 << int(TModalResult::None) << QStringList{"1", "2"} << "";
+    QTest::newRow("run 2 short") << "0,0|0,-|0,-" << 0 << int(TModalResult::None) << QStringList{"1"} << "";
+    QTest::newRow("no run, to the eliminations")
+        << "0,-|-,-" << int(UserDialogs::Yes) << int(TModalResult::Retry) << QStringList{}
+        << "Funktion nicht möglich: Durchgang 1 wurde noch nicht abgeschlossen.\r\nWeiter zur Ausscheidung?";
+    QTest::newRow("no run, stop") << "0,-|-,-" << int(UserDialogs::No) << int(TModalResult::No) << QStringList{}
+                                  << "Funktion nicht möglich: Durchgang 1 wurde noch nicht abgeschlossen.\r\n"
+                                     "Weiter zur Ausscheidung?";
+}
+
+void TestPerformanceAnalyse::dialogChecks()
+{
+    QFETCH(QString, laeufe);
+    QFETCH(int, antwort);
+    QFETCH(int, ergebnis);
+    QFETCH(QStringList, durchgaenge);
+    QFETCH(QString, meldung);
+    ListenFixture f;
+    Speichern(f);
+    int id = 0;
+    for (const QString &p : laeufe.split(u'|')) {
+        ++id;
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv, startnrgs) VALUES (?, ?, 1, ?)"),
+               {id, QStringLiteral("T%1").arg(id), id});
+        const QStringList codes = p.split(u',');
+        for (int run = 0; run < codes.size(); ++run)
+            if (codes[run] != u"-")
+                f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                      "VALUES (?, 2, ?, ?, ?)"),
+                       {id, run + 1, codes[run].toInt(), sec(60)});
+    }
+    ScriptedAnswerer answers;
+    if (antwort)
+        answers.messageAnswers << antwort;
+    TPerformanceAnalyse dlg(PerformanceKontextAus(*f.bewerb, 2));
+    if (!dlg.ChecksPassed())
+        QCOMPARE(int(dlg.Result()), ergebnis);
+    QCOMPARE(dlg.ChecksPassed(), durchgaenge.size() > 0);
+    QCOMPARE(dlg.Wahl().durchgaenge, durchgaenge);
+    QCOMPARE(answers.texts().join(u'\n'), meldung);
+}
+
+namespace {
+void FuelleEinfach(ListenFixture &f, bool zwischenzeiten)
+{
+    f.bewerb->zwischenzeiterfassung = zwischenzeiten;
+    Speichern(f);
+    f.exec(
+        QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, sex, gsaktiv, startnrgs) VALUES (1, 'A', 'M', 1, 1)"));
+    f.exec(
+        QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) VALUES (1, 2, 1, 0, ?)"),
+        {sec(60)});
+}
+} // namespace
+
+// "Weiter": the lengths go to the list header of the discipline, in the file, and come back in the
+// next dialog; the choice carries the section lengths, the run and the grouping.
+void TestPerformanceAnalyse::dialogStoresLengths()
+{
+    ListenFixture f;
+    FuelleEinfach(f, true);
+    ScriptedAnswerer answers;
+    {
+        TPerformanceAnalyse dlg(PerformanceKontextAus(*f.bewerb, 2));
+        QVERIFY(dlg.ChecksPassed());
+        QVERIFY(dlg.edtS1->isVisibleTo(&dlg));
+        QVERIFY(dlg.Wahl().gruppierungen.contains(GruppierungText(TGruppierung::Kategorie)));
+        dlg.edtS1->setText(QStringLiteral(" 0400"));
+        dlg.edtS2->setText(QString());
+        dlg.edtSZ->setText(QStringLiteral("1400"));
+        dlg.chkSetzeZw2->setChecked(true);
+        dlg.Weiter();
+        QCOMPARE(dlg.Result(), TModalResult::Yes);
+        QCOMPARE(dlg.Auswahl().laengen, (TStreckenLaengen{400, 0, 0, 0, 1400}));
+        QCOMPARE(dlg.Auswahl().durchgang, 1);
+        QVERIFY(dlg.Auswahl().setzeZw2);
+    }
+    QVERIFY(answers.messages.isEmpty());
+    f.bewerb->RefreshData();
+    QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeS1), QStringLiteral("400"));
+    QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeS2), QString());
+    QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeSZ), QStringLiteral("1400"));
+    TPerformanceAnalyse wieder(PerformanceKontextAus(*f.bewerb, 2));
+    QCOMPARE(wieder.edtS1->text(), QStringLiteral("400"));
+    QCOMPARE(wieder.edtSZ->text(), QStringLiteral("1400"));
+}
+
+void TestPerformanceAnalyse::dialogRefusesLengths_data()
+{
+    QTest::addColumn<bool>("zwischenzeiten");
+    QTest::addColumn<QString>("gespeichertS2");
+    QTest::addColumn<QString>("s1");
+    QTest::addColumn<QString>("s2");
+    QTest::addColumn<QString>("sz");
+    QTest::newRow("split 2 before split 1") << true << ""
+                                            << "900"
+                                            << "400"
+                                            << "1400";
+    // Without intermediate capture the stored split length is hidden but still part of the course.
+    QTest::newRow("hidden split 2 beyond the finish") << false << "900"
+                                                      << ""
+                                                      << "900"
+                                                      << "800";
+}
+
+void TestPerformanceAnalyse::dialogRefusesLengths()
+{
+    QFETCH(bool, zwischenzeiten);
+    QFETCH(QString, gespeichertS2);
+    QFETCH(QString, s1);
+    QFETCH(QString, s2);
+    QFETCH(QString, sz);
+    ListenFixture f;
+    f.bewerb->disziplin[2].SetListenkopfItem(LkStreckeS2, gespeichertS2);
+    f.bewerb->disziplin[2].SetListenkopfItem(LkStreckeSZ, QStringLiteral("2000"));
+    FuelleEinfach(f, zwischenzeiten);
+    ScriptedAnswerer answers;
+    TPerformanceAnalyse dlg(PerformanceKontextAus(*f.bewerb, 2));
+    QCOMPARE(dlg.edtS2->isVisibleTo(&dlg), zwischenzeiten);
+    dlg.edtS1->setText(s1);
+    dlg.edtS2->setText(s2);
+    dlg.edtSZ->setText(sz);
+    dlg.Weiter();
+    QVERIFY(dlg.Result() != TModalResult::Yes);
+    QCOMPARE(answers.texts(), QStringList{LaengenNichtPlausibel});
+    f.bewerb->RefreshData();
+    QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeSZ), QStringLiteral("2000"));
+}
+
+// The menu command: the dialog with the stored lengths, "Weiter" with another grouping, the list in
+// the preview with the speeds of those lengths.
+void TestPerformanceAnalyse::commandFromDialogToPreview()
+{
+    ListenFixture f;
+    SpeichereRennen(f, true);
+    ScriptedAnswerer answers;
+    Rpt::ReportProject project;
+    project.setProjectFile(ListenFixture::SourceProject());
+    Rpt::PageStream s;
+    project.system()->OverridePreview = [&s](Rpt::ReportSystem &, const Rpt::PageStream &p) { s = p; };
+    project.system()->output.destination = Rpt::Destination::Preview;
+    bool gezeigt = false;
+    WhenModal<TPerformanceAnalyse>([&gezeigt](TPerformanceAnalyse *dlg) {
+        gezeigt = dlg->edtSZ->text() == QLatin1String("1400");
+        dlg->edtS1->setText(QString());
+        dlg->edtS2->setText(QString());
+        dlg->edtSZ->setText(QStringLiteral("700"));
+        dlg->cbbGruppierung->setCurrentIndex(dlg->cbbGruppierung->findText(GruppierungText(TGruppierung::Keine)));
+        QTest::keyClick(dlg, Qt::Key_F2);
+    });
+    RunPerformanceAnalyseCommand(nullptr, project);
+    QVERIFY(gezeigt);
+    QVERIFY(answers.messages.isEmpty());
+    QCOMPARE(ListenFixture::textsOf(s, "dtStn"), QStringList({"2", "3", "1", "4"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtSSZ"), QStringList({"36,52", "36,00", "36,00", "35,00"}));
+    QVERIFY(ListenFixture::textsOf(s, "dtSS1").isEmpty());
+    QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeSZ), QStringLiteral("700"));
+}
+
+QTEST_MAIN(TestPerformanceAnalyse)
+#include "tst_performanceanalyse.moc"
