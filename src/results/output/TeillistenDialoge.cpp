@@ -25,11 +25,17 @@ QComboBox *combo(QWidget *parent, const QString &label, QLabel *&lbl)
     return cbb;
 }
 
+// The check box and the buttons close the grid; below them a strut keeps the dialog as wide as
+// its title needs beside the title bar's buttons.
 void knoepfe(QGridLayout *grid, int row, QCheckBox *nas, QPushButton *save, QPushButton *cancel)
 {
     grid->addWidget(nas, row++, 1, 1, 2);
     grid->addWidget(save, row, 1);
-    grid->addWidget(cancel, row, 2);
+    grid->addWidget(cancel, row++, 2);
+    const QWidget *dlg = grid->parentWidget();
+    const QMargins m = grid->contentsMargins();
+    const int breite = dlg->fontMetrics().horizontalAdvance(dlg->windowTitle()) + 120 - m.left() - m.right();
+    grid->addItem(new QSpacerItem(breite, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), row, 0, 1, 3);
 }
 
 } // namespace
