@@ -108,6 +108,7 @@ private slots:
     void birthYearRefusesAnUnfinishedRun();
     void partialListCommandStoresItsTitle();
     void partialListWithEveryValue();
+    void rankingErrorIsShown();
     void openingChecks_data();
     void openingChecks();
     void listsToPdf();
@@ -612,6 +613,24 @@ void TestTeillisten::partialListWithEveryValue()
     QCOMPARE(column(pages, QStringLiteral("dtName")).size(), 7);
     QCOMPARE(column(pages, QStringLiteral("dtTitel")).value(0), QStringLiteral("Zwischenstand [keine Unterteilung]"));
     QCOMPARE(Bewerb->disziplin[2].ListenkopfItem(LkTeillisteTitel), QStringLiteral("Zwischenstand"));
+}
+
+// An error of the ranking run is shown and nothing is printed; the next list runs as usual.
+void TestTeillisten::rankingErrorIsShown()
+{
+    const TRanglisteBuilder kaputt = [](const TBefehlsKontext &, const TRanglisteOptions &) -> TRanglisteErgebnis {
+        throw EDatabaseError(QStringLiteral("Datenbank gesperrt"));
+    };
+    AmDialog<TZwischenRangliste>([](TZwischenRangliste &dlg) { dlg.Weiter(); });
+    const PageStream pages = Run([&] { RunTeillisteCommand(kaputt, m_stand, nullptr, ravReport()); });
+    QCOMPARE(pages.pageCount(), 0);
+    QCOMPARE(m_answers->messages.size(), 1);
+    QVERIFY(m_answers->messages[0].text.contains(QStringLiteral("Datenbank gesperrt")));
+
+    AmDialog<TZwischenRangliste>([](TZwischenRangliste &dlg) { dlg.Weiter(); });
+    const PageStream again =
+        Run([this] { RunTeillisteCommand(ProgramRanglisteBuilder(), m_stand, nullptr, ravReport()); });
+    QCOMPARE(column(again, QStringLiteral("dtName")).size(), 7);
 }
 
 void TestTeillisten::openingChecks_data()
