@@ -24,6 +24,7 @@
 #include "results/output/PrintTeilnehmerliste.h"
 #include "results/output/PrintUrkunden.h"
 #include "results/output/UebersichtForm.h"
+#include "results/output/Teillisten.h"
 #include "results/points/FWertMaxPunkte.h"
 #include "results/points/Punktetabelle.h"
 #include "results/points/RanglisteDialoge.h"
@@ -110,6 +111,15 @@ void RegisterListCommands(TSubsystemRegistrar &r)
     r.Command(TCmd::ErgebnisanFIS1, Export(TErgebnisExportArt::FIS));
     r.Command(TCmd::ErgebnisFuerMasters1, Export(TErgebnisExportArt::Masters));
     r.Command(TCmd::PerformanceAnalyse1, [](TMainForm &f) { RunPerformanceAnalyseCommand(&f); });
+
+    // The class, birth-year and partial lists remember their last run and choice while the program runs.
+    auto stand = std::make_shared<TTeillistenStand>();
+    r.Command(TCmd::RanglisteFuerKlasse1,
+              [stand](TMainForm &f) { RunKlassenlisteCommand(ProgramRanglisteBuilder(), *stand, &f); });
+    r.Command(TCmd::ErgebnislisteFuerJahrgang1,
+              [stand](TMainForm &f) { RunJahrgangslisteCommand(ProgramRanglisteBuilder(), *stand, &f); });
+    r.Command(TCmd::Zwischenergebnisliste1,
+              [stand](TMainForm &f) { RunTeillisteCommand(ProgramRanglisteBuilder(), *stand, &f); });
 }
 
 } // namespace

@@ -160,19 +160,10 @@ void TestMainTitle::commandState_data()
                                                      "Teilnehmer2",
                                                      "Kombinationswertung1"}
                                       << QStringList{"eigenePunkteliste1"}
-                                      << QStringList{"Nennliste4",
-                                                     "DOSLindra1",
-                                                     "andereBewerbsdatei1",
-                                                     "Nennliste2",
-                                                     "Nennliste3",
-                                                     "HandbuchLesen1",
-                                                     "btnDH",
-                                                     "btnGS",
-                                                     "TeilnehmernachIDNrdeaktivieren1",
-                                                     "RanglisteFuerKlasse1",
-                                                     "FIS1",
-                                                     "SchuelerOESV1",
-                                                     "VereinsBewerb2"};
+                                      << QStringList{"Nennliste4", "DOSLindra1",    "andereBewerbsdatei1",
+                                                     "Nennliste2", "Nennliste3",    "HandbuchLesen1",
+                                                     "btnDH",      "btnGS",         "TeilnehmernachIDNrdeaktivieren1",
+                                                     "FIS1",       "SchuelerOESV1", "VereinsBewerb2"};
 
     QTest::newRow("1 association competition")
         << 1 << "rkb"
@@ -217,8 +208,8 @@ void TestMainTitle::commandState_data()
                        "Slalom1",
                        "Riesenslalom1"}
         << QStringList{"ErgebnisanFIS1", "ClassementEmpfang1", "DOSLindra1", "Abfahrt1", "SuperG1"}
-        << QStringList{"Nennliste4", "andereBewerbsdatei1",       "HandbuchLesen1", "btnGS",
-                       "btnSL",      "ErgebnislisteFuerJahrgang1"}
+        << QStringList{"Nennliste4", "andereBewerbsdatei1",        "HandbuchLesen1",      "btnGS",
+                       "btnSL",      "ErgebnislisteFuerJahrgang1", "RanglisteFuerKlasse1"}
         << QStringList{
                "Nennliste2", "Nennliste3", "DOSLindra1", "QuotenlisteNachNation", "TeilnehmernachIDNrdeaktivieren1",
                "btnDH",      "btnNB"};

@@ -212,10 +212,17 @@ private Q_SLOTS:
             << Command([](MC f) { MainCommands::Disziplinbenennungen1(f); }) << false << 8 << int(UserDialogs::No);
         QTest::newRow("about") << Command([](MC f) { MainCommands::Info1(f); }) << false << 8 << int(UserDialogs::No);
         const QList<QPair<const char *, TCmd>> reports{
-            {"entry list", TCmd::nachAlphabet1}, {"start list", TCmd::Startliste1},
-            {"result list", TCmd::Rangliste1},   {"fee confirmations", TCmd::Nenngeldbestaetigung1},
-            {"start cards", TCmd::Startkarten1}, {"labels", TCmd::Etiketten1},
-            {"certificates", TCmd::Urkunden1},   {"groups and classes list", TCmd::GruppenKlassen1},
+            {"entry list", TCmd::nachAlphabet1},
+            {"start list", TCmd::Startliste1},
+            {"result list", TCmd::Rangliste1},
+            {"fee confirmations", TCmd::Nenngeldbestaetigung1},
+            {"start cards", TCmd::Startkarten1},
+            {"labels", TCmd::Etiketten1},
+            {"certificates", TCmd::Urkunden1},
+            {"groups and classes list", TCmd::GruppenKlassen1},
+            {"class list", TCmd::RanglisteFuerKlasse1},
+            {"birth-year list", TCmd::ErgebnislisteFuerJahrgang1},
+            {"partial list", TCmd::Zwischenergebnisliste1},
         };
         for (const auto &[name, report] : reports)
             QTest::newRow(name) << Command([report](MC f) { MainCommands::Report(f, report); }) << false << 8
