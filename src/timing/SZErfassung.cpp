@@ -1183,9 +1183,10 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
             const int teilnehmer = teilnehmerVon(z.startnr);
             // A row that survived the delete is a mark of "not qualified": it stays.
             if (ReadZeit(m_u.db, teilnehmer, m_u.disziplin, durchgang))
-                throw EDatabaseError(Tr("UNIQUE constraint failed: tblZeit (Teilnehmer %1, Durchgang %2)")
-                                         .arg(teilnehmer)
-                                         .arg(durchgang));
+                throw EDatabaseError(
+                    Tr("tblZeit: Teilnehmer %1 hat in Durchgang %2 bereits ein Ergebnis (nicht qualifiziert).")
+                        .arg(teilnehmer)
+                        .arg(durchgang));
             TLaufZeiten zeiten;
             zeiten.start = m_start[size_t(StartIndexOf(z.startnr))].start;
             zeiten.ziel = z.ziel;
