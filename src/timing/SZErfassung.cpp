@@ -43,6 +43,9 @@ qint64 Zaehlen(const QSqlDatabase &db, const QString &sql) { return DbScalar(db,
 // a microsecond counts as that second.
 qint64 GanzeSekunden(double t)
 {
+    // A stored value far outside a day is shown as none rather than overflowing.
+    if (!(t >= 0 && t < 1000))
+        return 0;
     const double s = t * SekundenProTag;
     const double ganz = std::floor(s);
     return qint64(ganz) + (ganz + 1 - s < 0.000001 ? 1 : 0);
@@ -594,6 +597,8 @@ QString TSZErfassung::GroupEditText(double t) { return QString::number(HhMmSs(Ga
 
 QString TSZErfassung::TimeEditText(double t) const
 {
+    if (!(t >= 0 && t < 1000))
+        t = 0;
     const qint64 ganz = GanzeSekunden(t);
     const double rest = std::max(0.0, t * SekundenProTag - double(ganz));
     QString s = QString::number(double(HhMmSs(ganz)) + rest, 'f', m_dezimalen);

@@ -295,9 +295,12 @@ void TstSZErfassung::openingChecks()
         Feld feld;
         feld.f.exec(QStringLiteral("INSERT INTO tblSZEStart (startnr, start) VALUES (3, ?), (NULL, ?)"),
                     {T(10, 0, 0), T(10, 1, 0)});
+        feld.f.exec(QStringLiteral("INSERT INTO tblSZEZiel (startnr, ziel) VALUES (NULL, 1e300)"));
         auto m = feld.open();
         QVERIFY(m);
         QCOMPARE(StartText(*m), QStringLiteral("10:00:00,00/3;10:01:00,00/0"));
+        // A stored value far outside a day opens as no time.
+        QCOMPARE(m->EditText(SZEZiele, 0, SZESpalteZeit), QStringLiteral("0,00"));
         QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Keine));
         QVERIFY(!m->Modified());
         QVERIFY(!m->Driver());
