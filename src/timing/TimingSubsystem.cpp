@@ -8,6 +8,7 @@
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
 #include "timing/Ausscheidung.h"
+#include "timing/SZErfassungFrame.h"
 #include "timing/ZeitOnlineFrame.h"
 #include "timing/ZeitParameter.h"
 #include "timing/Zeiterfassung.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-// What the core opens of race timing. Time capture and the eliminations are here; special timing
-// and the stored device results come with their own windows and say so until then.
+// What the core opens of race timing. Time capture, special timing and the eliminations are here;
+// the stored device results come with their own window and say so until then.
 class TTimingServicesImpl : public TTimingServices {
 public:
     TModalResult RunZeiterfassungVormaske(TZeiterfassungWahl &choice) override
@@ -80,7 +81,19 @@ public:
         MainCommands::NotAvailable();
         return TModalResult::No;
     }
-    TKeyTarget *CreateSZErfassungFrame(QWidget *, bool, TBewerb *) override { return nullptr; }
+    TKeyTarget *CreateSZErfassungFrame(QWidget *owner, bool hidden, TBewerb *bewerb) override
+    {
+        if (!bewerb || !DM1)
+            return nullptr;
+        TFrameContext context;
+        context.owner = hidden ? nullptr : owner;
+        context.host = hidden ? nullptr : MainForm;
+        context.bewerb = bewerb;
+        context.open = Bewerb;
+        context.dm = DM1;
+        context.discipline = CurrentDiscipline;
+        return new TFrameSZErfassung(context, ProgramSZEUmgebung(bewerb, CurrentDiscipline, MainForm), hidden);
+    }
 };
 
 } // namespace

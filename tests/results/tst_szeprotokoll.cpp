@@ -38,7 +38,7 @@ void TestSZEProtokoll::protocolOfEitherList()
     QFETCH(QString, titel);
     // Capture order, not start-number order; an entry still waiting for its number, one whose
     // time was cleared.
-    const std::vector<TSZEProtokollZeile> zeilen{
+    const std::vector<TSZEDruckZeile> zeilen{
         {"10:31:12.34", "17"}, {"10:31:15.02", ""}, {"10:31:20.10", "3"}, {"", "12"}};
     bool ok = false;
     const PageStream s = m_f->pages([&](ReportProject &p) { return PrintSZEProtokoll(zielzeiten, zeilen, p); }, &ok);
@@ -62,7 +62,7 @@ void TestSZEProtokoll::protocolOfEitherList()
 void TestSZEProtokoll::numberingRunsOnOverPages()
 {
     // A mass start of a large field.
-    std::vector<TSZEProtokollZeile> zeilen;
+    std::vector<TSZEDruckZeile> zeilen;
     for (int i = 0; i < 2000; ++i)
         zeilen.push_back(
             {QString::asprintf("10:%02d:%02d.%02d", 30 + i / 60 % 30, i % 60, i % 100), QString::number(2000 - i)});

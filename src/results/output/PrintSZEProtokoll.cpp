@@ -4,7 +4,7 @@
 
 using namespace Rpt;
 
-TSZEProtokollConnection::TSZEProtokollConnection(const std::vector<TSZEProtokollZeile> &zeilen)
+TSZEProtokollConnection::TSZEProtokollConnection(const std::vector<TSZEDruckZeile> &zeilen)
     : TListConnection(QStringLiteral("rvcxnSZEProtokoll"))
 {
     columns = {{QStringLiteral("lfdnr"), ColumnType::Integer},
@@ -12,7 +12,7 @@ TSZEProtokollConnection::TSZEProtokollConnection(const std::vector<TSZEProtokoll
                {QStringLiteral("startnr"), ColumnType::Text}};
     count = [&zeilen] { return int(zeilen.size()); };
     writeRow = [&zeilen](int i, RowWriter &w) {
-        const TSZEProtokollZeile &z = zeilen[size_t(i)];
+        const TSZEDruckZeile &z = zeilen[size_t(i)];
         w.writeInteger(i + 1);
         w.writeText(z.zeit);
         w.writeText(z.startnr);
@@ -24,7 +24,7 @@ QString SZEProtokollTitel(bool zielzeiten)
     return QStringLiteral("%1-Protokoll").arg(zielzeiten ? QStringLiteral("Zielzeit") : QStringLiteral("Startzeit"));
 }
 
-bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEProtokollZeile> &zeilen, ReportProject &project)
+bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEDruckZeile> &zeilen, ReportProject &project)
 {
     const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)

@@ -6,12 +6,12 @@
 
 #include <vector>
 
-using TSZEProtokollZeile = TResultsServices::TSZEProtokollZeile;
+using TSZEDruckZeile = TResultsServices::TSZEProtokollZeile;
 
 // "rvcxnSZEProtokoll" over the rows it is given (kept by the caller): lfdnr, zeit, startnr.
 class TSZEProtokollConnection : public TListConnection {
 public:
-    explicit TSZEProtokollConnection(const std::vector<TSZEProtokollZeile> &zeilen);
+    explicit TSZEProtokollConnection(const std::vector<TSZEDruckZeile> &zeilen);
 };
 
 // "Startzeit-Protokoll" or "Zielzeit-Protokoll".
@@ -19,5 +19,5 @@ QString SZEProtokollTitel(bool zielzeiten);
 
 // Prints "rptSZEProtokoll" for the open competition's current discipline through the output
 // set-up. Database and report errors are thrown; false when nothing was printed.
-bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEProtokollZeile> &zeilen,
+bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEDruckZeile> &zeilen,
                        Rpt::ReportProject &project = ravReport());
