@@ -130,6 +130,11 @@ public:
     const std::vector<TSZEGruppierung> &Gruppierungen() const { return m_angeboten; }
     std::optional<TSZEGruppierung> Gruppierung() const { return m_gruppierung; }
     bool CanSave() const { return m_modified; }
+    // The start-number question of that grid is open: its enter, select and edit handlers wait.
+    bool QuestionOpen(TSZEListe liste) const { return liste == SZEStarts ? m_frageStart : m_frageZiel; }
+    // A pending overlap warning, shown at the next tick; entering the frame drops it.
+    bool OverlapPending() const { return m_overlapPending; }
+    void DropOverlapWarning() { m_overlapPending = false; }
     bool CanTakeOver() const { return !m_modified && !m_ziel.empty(); }
 
     // --- the start-number map and the rules -----------------------------------------------
@@ -155,8 +160,10 @@ public:
     // Text of a cell as the grid draws it; rows beyond a list are empty.
     QString CellText(TSZEListe liste, int row, int col) const;
     // The editor text when a cell opens; in the group grid an empty cell after the first row gets
-    // its proposal (which may set the other field at once, as the rules say).
-    QString EditText(TSZEListe liste, int row, int col);
+    // its proposal (which may set the other field at once, as the rules say). `vorschlag` tells
+    // the frame that a proposal was made: its opening text is then "0", so that leaving the cell
+    // applies the proposal.
+    QString EditText(TSZEListe liste, int row, int col, bool *vorschlag = nullptr);
     // Applies an edit leaving a cell; asks the start-number question through UserDialogs. True
     // when something changed.
     bool ApplyEdit(TSZEListe liste, int row, int col, const QString &openingText, const QString &text);
@@ -203,36 +210,59 @@ Q_SIGNALS:
     void buttonsChanged();
 
 private:
+    struct TMapRow {
+        int startnr = 0;
+        int grpid = 0;
+    };
+    QString A() const; // the discipline's takes-part column
+    QString N() const; // its start-number column
+    void ChooseGroupings();
+    void StartDriver(bool classement);
+    void GroupingChange();
+    void SortGroups();
+    int GroupIndexOfId(int id) const;
+    const TMapRow *MapRow(int startnr) const;
+    void OverlapCheck(const TSZEStart &e, double t);
+    static QString GroupEditText(double t);
+    QString TimeEditText(double t) const;
+    double LatestStartOfGroup(int g) const;
+    bool ApplyStartnr(TSZEListe liste, int row, const QString &text);
+    void Drain(bool receiving, bool quiet);
+    std::unique_ptr<TStartlisteList> DefaultStartliste(int durchgang) const;
+
     TSZEUmgebung m_u;
     bool m_hidden = false;
     std::vector<TSZEGrpStart> m_grp;
     std::vector<TSZEStart> m_start;
     std::vector<TSZEZiel> m_ziel;
-    struct TMapRow {
-        int startnr = 0;
-        int grpid = 0;
-    };
     std::vector<TMapRow> m_map; // by start number
     std::vector<TSZEGruppierung> m_angeboten;
     std::optional<TSZEGruppierung> m_gruppierung;
-    std::optional<TSZEGruppierung> m_gemerkt; // the choice when the combo box was entered
+    std::optional<TSZEGruppierung> m_gemerkt; // the choice the lists were last loaded for
     bool m_modified = false;
     bool m_deviceStart = false;
     bool m_usableDevice = false;
+    bool m_supportsClassement = false;
     bool m_deviceEntry = false;
     bool m_overlapPending = false;
     bool m_opening = false;
     bool m_tickRunning = false;
+    bool m_frageStart = false;
+    bool m_frageZiel = false;
     int m_dezimalen = 2;
     TSZEListe m_active = SZEKeineListe;
     TSZEListe m_receptionTarget = SZEZiele;
     std::shared_ptr<TTimeQueue> m_queue;
-    std::vector<TTimeQueueItem> m_backlog; // received but not yet written
     TComProtPtr m_driver;
 };
 
 // The captured start times of a discipline as a hidden instance loads them: the start entries as
 // last saved or, when none are saved outside device-start mode, those generated from the saved
-// group starts. The lookup answers -1 for a number without a start entry; load errors give a
-// lookup that answers -1 throughout.
-std::function<double(int startnr)> SZEStartzeitLookup(const QSqlDatabase &db, TBewerb *bewerb, int disziplin);
+// group starts. The lookup answers -1 for a number without a start entry. The device decides the
+// mode as it does in the frame.
+std::function<double(int startnr)> SZEStartzeitLookup(const QSqlDatabase &db, TBewerb *bewerb, int disziplin,
+                                                      const TDeviceTypeList *types, const TSettings &settings);
+
+// A time cut to `dezimalen` decimals as received times are: written in the device form and read
+// back; a time that cannot be read back stays as it is.
+double SZEZeitKuerzen(double t, int dezimalen);

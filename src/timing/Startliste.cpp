@@ -148,6 +148,10 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
                 namen << VarToStrNull(n.value(0));
     }
 
+    std::function<double(int)> szeStartzeit;
+    if (p.disziplin == DzNordicBlading && p.durchgang == 1 && p.szeStartzeiten)
+        szeStartzeit = p.szeStartzeiten();
+
     TStartlisteList list;
     while (q.next()) {
         TStartlistePerson e;
@@ -170,8 +174,8 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
             if (i < 0)
                 e.grp = LoadStr(Msg::OhneAngabe);
         }
-        if (p.disziplin == DzNordicBlading && p.durchgang == 1)
-            e.startzeit = ReadSpecialStartzeit(db, p.disziplin, e.startnr);
+        if (szeStartzeit)
+            e.startzeit = szeStartzeit(e.startnr);
         list.push_back(std::move(e));
     }
     return list;
@@ -480,16 +484,4 @@ void ExportStartlisteText(const TStartlisteList &list, const QString &fileName)
                 .arg(fileName,
                      IoErrorText::File(QFileDevice::WriteError, errno, f.errorString(), fileName, bytes.size()))
                 .toStdString());
-}
-
-double ReadSpecialStartzeit(const QSqlDatabase &db, int disziplin, int startnr)
-{
-    if (disziplin != DzNordicBlading || startnr <= 0)
-        return -1;
-    try {
-        const QVariant v = DbScalar(db, QStringLiteral("SELECT start FROM tblSZEStart WHERE startnr=?"), {startnr});
-        return v.isNull() ? -1 : v.toDouble();
-    } catch (const EDatabaseError &) {
-        return -1; // a file without special timing: no start times
-    }
 }

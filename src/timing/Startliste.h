@@ -73,6 +73,9 @@ struct TStartlisteParameter {
     bool vereinAktiv = true;      // the club field; off: the team name in its place
     bool supercombi = false;      // points from pktesc
     bool seitenwechsel15 = false; // types 0 and 1: page break after the first 15
+    // Special timing's captured start times (discipline 5, run 1), made when a build needs them;
+    // none: no start times.
+    std::function<std::function<double(int startnr)>()> szeStartzeiten;
 
     bool IsBestRun() const { return IsBesterDGArt(typ); }
 };
@@ -172,7 +175,3 @@ void SortStartlisteByList(TStartlisteList &list, const TStartlisteList &other);
 // The old file is replaced. Throws std::runtime_error with the German reason on a write error.
 void ExportStartlisteText(const TStartlisteList &list, const QString &fileName);
 QByteArray StartlisteTextBytes(const TStartlisteList &list);
-
-// Special timing: the start time captured for a start number in a discipline, -1 when none.
-// Reads the stored special-timing rows; nothing else depends on the special-timing frame.
-double ReadSpecialStartzeit(const QSqlDatabase &db, int disziplin, int startnr);

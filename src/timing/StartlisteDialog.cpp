@@ -3,8 +3,11 @@
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/Services.h"
+#include "core/GlobalVars.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
+#include "timing/SZErfassung.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +49,14 @@ TStartlisteKontext StartlisteKontextAus(const QSqlDatabase &db, const TBewerb &b
     k.nationAktiv = b.nation_aktiv;
     k.supercombi = b.supercombi;
     k.seitenwechsel15 = b.GetSeitenwechsel15();
+    // The start times as the special-timing frame has them saved; the frame's own device decides
+    // whether they come from group starts.
+    if (disziplin == DzNordicBlading) {
+        TBewerb *bewerb = const_cast<TBewerb *>(&b); // the lookup only reads it
+        k.szeStartzeiten = [db, bewerb, disziplin] {
+            return SZEStartzeitLookup(db, bewerb, disziplin, &DeviceTypeRegistry(), Settings);
+        };
+    }
     return k;
 }
 
@@ -144,6 +155,7 @@ TStartlisteParameter StartlisteParameterAus(const TStartlisteKontext &k, const Q
     p.vereinAktiv = k.vereinAktiv;
     p.supercombi = k.supercombi;
     p.seitenwechsel15 = k.seitenwechsel15;
+    p.szeStartzeiten = k.szeStartzeiten;
     return p;
 }
 

@@ -28,6 +28,8 @@ struct TStartlisteKontext {
     bool supercombi = false;
     bool seitenwechsel15 = false;
     TStartlisteOptions options;
+    // Special timing's start times for the list of discipline 5 (see TStartlisteParameter).
+    std::function<std::function<double(int startnr)>()> szeStartzeiten;
 };
 
 // The context of discipline `disziplin` of `b` in the competition file `db`.
