@@ -314,6 +314,7 @@ TFrameSZErfassung::TFrameSZErfassung(const TFrameContext &context, TSZEUmgebung 
     // Entering the frame: the grid the mode works in, one tick at once, then the timer.
     QTableView *first = m_model->DeviceStartMode() ? sgZiel : sgGrpStart;
     first->setFocus();
+    m_model->DropOverlapWarning();
     m_model->Tick();
     UpdateButtons();
     Timer1->start();
@@ -368,8 +369,11 @@ QString TFrameSZErfassung::OpenCell(TSZEListe liste, int row, int col, QLineEdit
     m_editListe = liste;
     m_editRow = row;
     m_editCol = col;
-    m_editOpening = m_model->EditText(liste, row, col);
-    return m_editOpening;
+    bool vorschlag = false;
+    const QString text = m_model->EditText(liste, row, col, &vorschlag);
+    // A proposal is applied by leaving the cell untouched.
+    m_editOpening = vorschlag ? QStringLiteral("0") : text;
+    return text;
 }
 
 void TFrameSZErfassung::ApplyCell(QLineEdit *editor)
@@ -406,7 +410,7 @@ bool TFrameSZErfassung::CommitEdit()
 void TFrameSZErfassung::EnterGrid(TSZEListe liste)
 {
     QTableView *grid = Grid(liste);
-    if (m_applying || !grid || grid->model()->rowCount() == 0)
+    if (m_applying || !grid || grid->model()->rowCount() == 0 || m_model->QuestionOpen(liste))
         return;
     m_model->SetActiveList(liste);
     QModelIndex cur = grid->currentIndex();
@@ -417,13 +421,15 @@ void TFrameSZErfassung::EnterGrid(TSZEListe liste)
     const QModelIndex target = grid->model()->index(row, col);
     if (target != cur)
         grid->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    else if (QWidget *editor = grid->indexWidget(target))
+        editor->setFocus();
     else
         grid->edit(target);
 }
 
 void TFrameSZErfassung::CurrentCellChanged(TSZEListe liste, const QModelIndex &current)
 {
-    if (!current.isValid() || m_applying)
+    if (!current.isValid() || m_applying || m_model->QuestionOpen(liste))
         return;
     QTableView *grid = Grid(liste);
     if (current.column() != 1 && current.column() != 2) {
