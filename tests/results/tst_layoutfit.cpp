@@ -188,6 +188,12 @@ private Q_SLOTS:
             DbExec(DM1->cxnBewerb(), QStringLiteral("DELETE FROM tblZeit"));
             MainCommands::Zeiterfassung1(f);
         }) << true << 8 << int(UserDialogs::No);
+        QTest::newRow("special timing") << Command([](MC f) {
+            // Finishes captured, one still waiting for its start number.
+            DbExec(DM1->cxnBewerb(),
+                   QStringLiteral("INSERT INTO tblSZEZiel (startnr, ziel) VALUES (3, 0.43831), (NULL, 0.43842)"));
+            MainCommands::Sonderzeiterfassung1(f);
+        }) << true << 8 << int(UserDialogs::No);
         QTest::newRow("classes and groups")
             << Command([](MC f) { MainCommands::KlassenGruppen1(f); }) << false << 8 << int(UserDialogs::No);
         QTest::newRow("categories") << Command([](MC f) { MainCommands::Kategorien1(f); }) << false << 8
