@@ -12,11 +12,13 @@
 #include "timing/TimingSubsystem.h"
 
 #include "../registration/TeilnehmerFixture.h"
+#include "ZeitOnlineRig.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -149,6 +151,7 @@ private slots:
     void functionKeysReachTheModel_data();
     void functionKeysReachTheModel();
     void numberTypedTwiceAsks();
+    void deviceStartMode();
     void takeOverThroughTheRunChoice();
     void runChoice_data();
     void runChoice();
@@ -299,6 +302,11 @@ void TstSZErfassungFrame::functionKeysReachTheModel_data()
     QTest::newRow("F11 on the group starts prints nothing")
         << int(SZEGruppen) << 0 << int(Qt::Key_F11) << int(UserDialogs::Yes)
         << Check([](Rig &r) { QCOMPARE(r.recorder->calls, 0); });
+    QTest::newRow("Enter on the last row goes on to the next list")
+        << int(SZEZiele) << 3 << int(Qt::Key_Return) << int(UserDialogs::Yes) << Check([](Rig &r) {
+               QCOMPARE(r.fr->FocusedList(), SZEGruppen);
+               QCOMPARE(r.m().Ziele().size(), size_t(3));
+           });
     QTest::newRow("Esc without changes closes")
         << int(SZEZiele) << 0 << int(Qt::Key_Escape) << int(UserDialogs::No) << Check([](Rig &r) {
                QVERIFY(r.form->FCloseFrameRequested);
@@ -349,6 +357,61 @@ void TstSZErfassungFrame::numberTypedTwiceAsks()
     QCOMPARE(r.m().Ziele()[1].startnr, 3);
     QVERIFY(!r.m().Modified());
     QCOMPARE(r.f.rows(QStringLiteral("SELECT startnr FROM tblSZEZiel ORDER BY id")), QStringList({"NULL", "3", "1"}));
+}
+
+// With a usable device the mode switch asks while start entries exist; in device-start mode the
+// group starts are hidden and both kinds of impulse reach their grid, written at once.
+void TstSZErfassungFrame::deviceStartMode()
+{
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    AddTestDevice(DeviceTypeRegistry());
+    const TSettings saved = Settings;
+    auto restore = qScopeGuard([saved] {
+        DeviceTypeRegistry().Remove(TestGeraet);
+        Settings = saved;
+    });
+    Rig r;
+    Settings.TimeDevice = TestGeraet;
+    Settings.TimeInterface = pty.portName();
+    QVERIFY(r.Open());
+    QVERIFY(r.m().Driver());
+    QVERIFY(r.fr->chkStartTimer->isEnabled());
+    QVERIFY(!r.fr->chkStartTimer->isChecked());
+
+    r.f.answers.messageAnswers = {UserDialogs::No};
+    r.fr->chkStartTimer->click();
+    QCOMPARE(r.f.answers.texts().last(),
+             QStringLiteral("Wirklich Modus ändern? Alle Startzeiten gehen bei Moduswechsel verloren!"));
+    QVERIFY(!r.fr->chkStartTimer->isChecked());
+    QVERIFY(r.fr->sgGrpStart->isVisible());
+    QCOMPARE(r.m().Starts().size(), size_t(2));
+
+    r.f.answers.messageAnswers = {UserDialogs::Yes};
+    r.fr->chkStartTimer->click();
+    QVERIFY(r.fr->chkStartTimer->isChecked());
+    QVERIFY(r.m().DeviceStartMode());
+    QVERIFY(!r.fr->sgGrpStart->isVisible());
+    QVERIFY(!r.fr->cbbGruppierung->isEnabled());
+    QCOMPARE(r.fr->sgStart->model()->rowCount(), 1);
+    // F10 has no group starts to go to.
+    r.Select(SZEZiele, 0, SZESpalteStnr);
+    r.Key(Qt::Key_F10);
+    QCOMPARE(r.fr->FocusedList(), SZEZiele);
+    // Saved, the mode is stored with the competition.
+    r.Key(Qt::Key_F2);
+    QCOMPARE(r.f.bewerb->disziplin[0].ListenkopfItem(LkSZEGruppierung), QStringLiteral("#"));
+
+    QVERIFY(pty.write(TestLine('S', 4, 10, 30, 0) + TestLine('Z', 4, 10, 31, 0.5)));
+    QTRY_VERIFY_WITH_TIMEOUT((r.m().Tick(), r.m().Ziele().size() == 4 && r.m().Starts().size() == 1), 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(r.fr->sgStart->model()->rowCount(), 2);
+    QCOMPARE(r.fr->sgZiel->model()->rowCount(), 5);
+    QCOMPARE(r.fr->sgZiel->model()->index(3, SZESpalteStnr).data().toString(), QStringLiteral("4"));
+    QVERIFY(!r.fr->sgZiel->model()->index(3, SZESpalteNetto).data().toString().isEmpty());
+    QCOMPARE(r.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSZEZiel WHERE startnr = 4")).toInt(), 1);
+    QCOMPARE(r.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSZEStart WHERE startnr = 4")).toInt(), 1);
+    QVERIFY(!r.fr->btnSave->isEnabled());
 }
 
 // F9: the run choice comes up, F2 there goes on, the question is answered yes; the paired
