@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -314,6 +315,9 @@ TFrameSZErfassung::TFrameSZErfassung(const TFrameContext &context, TSZEUmgebung 
     // Entering the frame: the grid the mode works in, one tick at once, then the timer.
     QTableView *first = m_model->DeviceStartMode() ? sgZiel : sgGrpStart;
     first->setFocus();
+    // Once the host shows the frame.
+    QMetaObject::invokeMethod(
+        first, [first] { first->setFocus(); }, Qt::QueuedConnection);
     m_model->DropOverlapWarning();
     m_model->Tick();
     UpdateButtons();
@@ -323,11 +327,18 @@ TFrameSZErfassung::TFrameSZErfassung(const TFrameContext &context, TSZEUmgebung 
 TFrameSZErfassung::~TFrameSZErfassung()
 {
     Timer1->stop();
-    for (QTableView *v : {sgGrpStart, sgStart, sgZiel})
-        v->removeEventFilter(this);
-    // The editors' last commit must not reach a model that is going.
+    // The editors' last commit must not reach a model that is going; the grids read the model
+    // to the end, so they go first.
     m_editor = nullptr;
     m_applying = true;
+    disconnect(m_model, nullptr, this, nullptr);
+    for (QTableView *&v : {std::ref(sgGrpStart), std::ref(sgStart), std::ref(sgZiel)}) {
+        v->removeEventFilter(this);
+        delete v;
+        v = nullptr;
+    }
+    delete m_model;
+    m_model = nullptr;
 }
 
 QTableView *TFrameSZErfassung::Grid(TSZEListe liste) const
@@ -531,7 +542,11 @@ void TFrameSZErfassung::SelectLastEntry(TSZEListe liste)
     if (!grid || n == 0 || grid->isAncestorOf(QApplication::focusWidget()) || grid->hasFocus())
         return;
     const QModelIndex i = grid->model()->index(n - 1, SZESpalteStnr);
+    // Shown, not opened: an editor there would take the focus from the list being typed in.
+    const QAbstractItemView::EditTriggers triggers = grid->editTriggers();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    grid->setEditTriggers(triggers);
     grid->scrollTo(i);
 }
 
@@ -728,7 +743,8 @@ void TFrameSZErfassung::FrameKeyPress(QChar &key)
         key = QChar();
         return;
     }
-    if (key == u'\b' || (key >= u'0' && key <= u'9'))
+    // Tab and Delete keep their meaning.
+    if (key == u'\b' || key == u'\t' || key == QChar(0x7f) || (key >= u'0' && key <= u'9'))
         return;
     const int col = m_editor ? m_editCol : Grid(liste)->currentIndex().column();
     if (liste != SZEGruppen && col == SZESpalteZeit && (key == u',' || key == u'.')) {

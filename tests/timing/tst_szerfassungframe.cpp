@@ -402,11 +402,20 @@ void TstSZErfassungFrame::deviceStartMode()
     r.Key(Qt::Key_F2);
     QCOMPARE(r.f.bewerb->disziplin[0].ListenkopfItem(LkSZEGruppierung), QStringLiteral("#"));
 
+    // Typing in the start list while the finish arrives: the finish list shows its new entry
+    // without taking the cursor.
+    r.Select(SZEStarts, 0, SZESpalteStnr);
+    r.Type(QStringLiteral("5"));
     QVERIFY(pty.write(TestLine('S', 4, 10, 30, 0) + TestLine('Z', 4, 10, 31, 0.5)));
     QTRY_VERIFY_WITH_TIMEOUT((r.m().Tick(), r.m().Ziele().size() == 4 && r.m().Starts().size() == 1), 5000);
     QCoreApplication::processEvents();
     QCOMPARE(r.fr->sgStart->model()->rowCount(), 2);
     QCOMPARE(r.fr->sgZiel->model()->rowCount(), 5);
+    QCOMPARE(r.fr->FocusedList(), SZEStarts);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("5"));
+    QCOMPARE(r.fr->sgZiel->currentIndex().row(), 3);
     QCOMPARE(r.fr->sgZiel->model()->index(3, SZESpalteStnr).data().toString(), QStringLiteral("4"));
     QVERIFY(!r.fr->sgZiel->model()->index(3, SZESpalteNetto).data().toString().isEmpty());
     QCOMPARE(r.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSZEZiel WHERE startnr = 4")).toInt(), 1);
