@@ -23,20 +23,17 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <stdexcept>
 
 namespace {
 
 bool plainKey(Qt::KeyboardModifiers m) { return !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)); }
 
-// Header sections in pixels, as the lists are laid out.
-const int kGrpWidths[] = {215, 90, 90};
-const int kStartWidths[] = {45, 69, 45};
-const int kZielWidths[] = {45, 69, 45, 69};
-
 constexpr int kGridTop = 96;
-constexpr int kGridHeight = 440;
+constexpr int kGridHeight = 420;
 
 } // namespace
 
@@ -199,8 +196,7 @@ TFrameSZErfassung::TFrameSZErfassung(const TFrameContext &context, TSZEUmgebung 
         return b;
     };
 
-    const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
-    auto grid = [&](const char *name, TSZEListe liste, const int *widths, int n, int x) {
+    auto grid = [&](const char *name, TSZEListe liste, int columns) {
         auto *v = new QTableView(this);
         v->setObjectName(QString::fromLatin1(name));
         auto *m = new TSZEGridModel(m_model, liste, v);
@@ -220,30 +216,22 @@ TFrameSZErfassung::TFrameSZErfassung(const TFrameContext &context, TSZEUmgebung 
         h->setStretchLastSection(false);
         h->setSectionsMovable(false);
         h->setHighlightSections(false);
-        int width = 0;
-        for (int i = 0; i < n; ++i) {
-            // Fixed: a dragged border springs back.
+        // Fixed: a dragged border springs back.
+        for (int i = 0; i < columns; ++i)
             h->setSectionResizeMode(i, QHeaderView::Fixed);
-            h->resizeSection(i, widths[i]);
-            width += widths[i];
-        }
-        v->setGeometry(x, kGridTop, width + 2 * v->frameWidth() + scroll, kGridHeight);
         v->installEventFilter(this);
         connect(v->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this, liste](const QModelIndex &current, const QModelIndex &) { CurrentCellChanged(liste, current); });
         return std::pair{v, m};
     };
-    std::tie(sgGrpStart, m_grpModel) = grid("sgGrpStart", SZEGruppen, kGrpWidths, 3, 8);
-    const int startX = sgGrpStart->geometry().right() + 18;
-    std::tie(sgStart, m_startModel) = grid("sgStart", SZEStarts, kStartWidths, 3, startX);
-    const int zielX = sgStart->geometry().right() + 18;
-    std::tie(sgZiel, m_zielModel) = grid("sgZiel", SZEZiele, kZielWidths, 4, zielX);
+    std::tie(sgGrpStart, m_grpModel) = grid("sgGrpStart", SZEGruppen, 3);
+    std::tie(sgStart, m_startModel) = grid("sgStart", SZEStarts, 3);
+    std::tie(sgZiel, m_zielModel) = grid("sgZiel", SZEZiele, 4);
 
     auto heading = [this](const QString &text, const char *name, QTableView *buddy) {
         auto *l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
         l->setBuddy(buddy);
-        l->setGeometry(buddy->x(), kGridTop - 22, buddy->width(), 20);
         return l;
     };
     lblGrpStart = heading(tr("&GRUPPENSTARTZEITEN:"), "lblGrpStart", sgGrpStart);
@@ -252,14 +240,11 @@ TFrameSZErfassung::TFrameSZErfassung(const TFrameContext &context, TSZEUmgebung 
     lblHinweis = new QLabel(tr("(Hinweis: Startzeiten erscheinen nur auf Startliste für Nordic Blading)"), this);
     lblHinweis->setObjectName(QStringLiteral("lblHinweis"));
     lblHinweis->setWordWrap(true);
-    lblHinweis->setGeometry(8, kGridTop + kGridHeight + 2, sgGrpStart->width(), 36);
 
     btnPrint = button(tr("Protokolldruck (F11)"), "btnPrint");
     btnClassement = button(tr("Speicherempfang (F12)"), "btnClassement");
     btnClassement->setVisible(false);
-    const int zielW = std::max(sgZiel->width(), 230);
-    btnPrint->setGeometry(zielX, 8, zielW, 28);
-    btnClassement->setGeometry(zielX, 40, zielW, 28);
+    LayoutGrids(2);
 
     btnSave = button(tr("Speichern (F2)"), "btnSave");
     btnInsert = button(tr("Einfügen (F3)"), "btnInsert");
@@ -305,6 +290,7 @@ TFrameSZErfassung::TFrameSZErfassung(const TFrameContext &context, TSZEUmgebung 
             host->FrameCloseRequested();
         return;
     }
+    LayoutGrids(m_model->Dezimalen());
     FillGrouping();
     ShowMode();
     for (TSZEListe l : {SZEGruppen, SZEStarts, SZEZiele})
@@ -322,6 +308,40 @@ TFrameSZErfassung::TFrameSZErfassung(const TFrameContext &context, TSZEUmgebung 
     m_model->Tick();
     UpdateButtons();
     Timer1->start();
+}
+
+void TFrameSZErfassung::LayoutGrids(int dezimalen)
+{
+    // The sections' widths in pixels; a time column is as wide as its widest time in this font,
+    // and the group names give way so that the three lists keep within the frame.
+    const QFontMetrics fm(sgZiel->font());
+    QString muster = QStringLiteral("00:00:00");
+    if (dezimalen > 0)
+        muster += TimeDecimalSeparator + QString(dezimalen, u'0');
+    const int zeit = std::max(69, fm.horizontalAdvance(muster) + 12);
+    const int nummer = std::max(45, fm.horizontalAdvance(QStringLiteral("LfdNr")) + 12);
+    const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * sgZiel->frameWidth() + 4;
+    const int rest = width() - 8 - 18 - 18 - 8 - 3 * scroll - (2 * nummer + zeit) - (2 * nummer + 2 * zeit) - 180;
+    const int name = std::clamp(rest, 150, 215);
+    const std::vector<int> grp{name, 90, 90};
+    const std::vector<int> start{nummer, zeit, nummer};
+    const std::vector<int> ziel{nummer, zeit, nummer, zeit};
+    int x = 8;
+    for (const auto &[v, widths] : {std::pair{sgGrpStart, grp}, std::pair{sgStart, start}, std::pair{sgZiel, ziel}}) {
+        int w = 0;
+        for (size_t i = 0; i < widths.size(); ++i) {
+            v->horizontalHeader()->resizeSection(int(i), widths[i]);
+            w += widths[i];
+        }
+        v->setGeometry(x, kGridTop, w + scroll, kGridHeight);
+        x = v->geometry().right() + 18;
+    }
+    for (QLabel *l : {lblGrpStart, lblStart, lblZiel})
+        l->setGeometry(l->buddy()->x(), kGridTop - 22, l->buddy()->width(), 20);
+    lblHinweis->setGeometry(8, kGridTop + kGridHeight + 4, sgGrpStart->width(), 40);
+    const int zielW = std::max(sgZiel->width(), 230);
+    btnPrint->setGeometry(sgZiel->x(), 8, zielW, 28);
+    btnClassement->setGeometry(sgZiel->x(), 40, zielW, 28);
 }
 
 TFrameSZErfassung::~TFrameSZErfassung()

@@ -122,6 +122,8 @@ private:
     void SelectLastEntry(TSZEListe liste);
     void UpdateButtons();
     void FillGrouping();
+    // The lists side by side, their time columns wide enough for `dezimalen` decimals.
+    void LayoutGrids(int dezimalen);
     void ShowMode();
     void GroupingChosen(int index);
     void ModeClicked(bool on);

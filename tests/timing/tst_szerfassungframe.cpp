@@ -177,7 +177,14 @@ void TstSZErfassungFrame::menuOpensTheFrameInItsMode()
     QVERIFY(!r.fr->btnClassement->isVisible());
     // Header sections keep their width.
     QCOMPARE(r.fr->sgGrpStart->horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-    QCOMPARE(r.fr->sgZiel->horizontalHeader()->sectionSize(3), 69);
+    // A time is shown whole, not cut to "10:31:1…".
+    const QFontMetrics fm(r.fr->sgZiel->font());
+    for (int row = 0; row < 3; ++row) {
+        const QString zeit = r.fr->sgZiel->model()->index(row, SZESpalteZeit).data().toString();
+        QVERIFY(zeit.startsWith(QStringLiteral("10:31:")));
+        QVERIFY2(fm.horizontalAdvance(zeit) + 8 <= r.fr->sgZiel->columnWidth(SZESpalteZeit), qPrintable(zeit));
+    }
+    QVERIFY(r.fr->sgZiel->geometry().right() < r.fr->width());
 }
 
 void TstSZErfassungFrame::refusalsCloseTheFrame()
