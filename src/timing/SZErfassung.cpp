@@ -56,6 +56,9 @@ qint64 HhMmSs(qint64 sekunden)
 
 QString Tr(const char *text) { return QString::fromUtf8(text); }
 
+// "DB-Fehler [SZE.Save]: …": the box names the whole tag.
+void Melde(const QString &tag, const QString &message) { ReportDbError(tag, message, DbErrorStyle::Report, tag); }
+
 } // namespace
 
 QString SZEGruppierungText(TSZEGruppierung g)
@@ -106,6 +109,8 @@ TSZErfassung::TSZErfassung(TSZEUmgebung umgebung, bool hidden, QObject *parent)
 
 TSZErfassung::~TSZErfassung()
 {
+    // The view may be half gone by now (it owns the model): it hears nothing more.
+    blockSignals(true);
     const bool receiving = Receiving();
     // The thread ends first and has queued every line it read: what arrived online since the last
     // tick is written rather than dropped with the queue.
@@ -141,7 +146,7 @@ bool TSZErfassung::Open()
                 return false;
             }
         } catch (const std::exception &e) {
-            ReportDbError(QStringLiteral("SZE.Create"), MessageOf(e));
+            Melde(QStringLiteral("SZE.Create"), MessageOf(e));
             return false;
         }
     }
@@ -332,7 +337,7 @@ void TSZErfassung::LoadGrpStarts(bool keepStored)
         if (m.lastError().isValid())
             throw EDatabaseError(m.lastError().text());
     } catch (const std::exception &e) {
-        ReportDbError(QStringLiteral("SZE.LoadGrpStarts"), MessageOf(e));
+        Melde(QStringLiteral("SZE.LoadGrpStarts"), MessageOf(e));
     }
     Q_EMIT listChanged(SZEGruppen);
 }
@@ -354,7 +359,7 @@ void TSZErfassung::LoadStarts(bool generate)
 {
     m_start.clear();
     try {
-        if (!generate || m_opening) {
+        if (!generate) {
             QSqlQuery q = DbExec(m_u.db, QStringLiteral("SELECT startnr, start FROM tblSZEStart ORDER BY id"));
             while (q.next())
                 m_start.push_back({ZeitOderNull(q.value(1)), std::max(0, ZahlOderNull(q.value(0)))});
@@ -379,7 +384,7 @@ void TSZErfassung::LoadStarts(bool generate)
             }
         }
     } catch (const std::exception &e) {
-        ReportDbError(QStringLiteral("SZE.LoadStarts"), MessageOf(e));
+        Melde(QStringLiteral("SZE.LoadStarts"), MessageOf(e));
     }
     Q_EMIT listChanged(SZEStarts);
 }
@@ -394,7 +399,7 @@ void TSZErfassung::LoadFinishes()
         if (q.lastError().isValid())
             throw EDatabaseError(q.lastError().text());
     } catch (const std::exception &e) {
-        ReportDbError(QStringLiteral("SZE.LoadFinishes"), MessageOf(e));
+        Melde(QStringLiteral("SZE.LoadFinishes"), MessageOf(e));
     }
     Q_EMIT listChanged(SZEZiele);
 }
@@ -969,7 +974,7 @@ void TSZErfassung::Drain(bool receiving, bool quiet)
         if (quiet)
             LogLine(QStringLiteral("DB-Error (SZE.Timer): %s"), {fehler});
         else
-            ReportDbError(QStringLiteral("SZE.Timer"), fehler);
+            Melde(QStringLiteral("SZE.Timer"), fehler);
     }
     for (TSZEListe l : {SZEStarts, SZEZiele}) {
         if (!(l == SZEStarts ? inStart : inZiel))
@@ -1014,7 +1019,7 @@ bool TSZErfassung::Save()
 {
     if (!m_modified || m_hidden)
         return false;
-    WaitCursor wait;
+    std::optional<WaitCursor> wait(std::in_place);
     const QString code = m_deviceStart ? QStringLiteral("#")
         : m_gruppierung                ? SZEGruppierungCode(*m_gruppierung)
                                        : QString();
@@ -1056,12 +1061,12 @@ bool TSZErfassung::Save()
             tx->Rollback();
         if (dz)
             dz->SetListenkopfItem(LkSZEGruppierung, alterCode);
-        WaitCursor::resetAll();
-        ReportDbError(QStringLiteral("SZE.Save"), MessageOf(e));
+        wait.reset();
+        Melde(QStringLiteral("SZE.Save"), MessageOf(e));
         return false;
     }
     Q_EMIT buttonsChanged();
-    WaitCursor::resetAll();
+    wait.reset();
     UserDialogs::showInfo(Tr("Die Werte wurden gespeichert."));
     return true;
 }
@@ -1117,11 +1122,10 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
 
     std::unique_ptr<TStartlisteList> liste;
     try {
-        WaitCursor wait;
+        std::optional<WaitCursor> wait(std::in_place);
         liste = m_u.startliste ? m_u.startliste(durchgang) : DefaultStartliste(durchgang);
     } catch (const std::exception &e) {
-        WaitCursor::resetAll();
-        ReportDbError(QStringLiteral("SZE.TakeOver"), MessageOf(e));
+        Melde(QStringLiteral("SZE.TakeOver"), MessageOf(e));
         return erg;
     }
     if (!liste)
@@ -1160,7 +1164,7 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
         != UserDialogs::Yes)
         return erg;
 
-    WaitCursor wait;
+    std::optional<WaitCursor> wait(std::in_place);
     int fehlerNr = 0;
     int zeilen = 0;
     std::optional<TDbTransaction> tx;
@@ -1193,14 +1197,14 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
     } catch (const std::exception &e) {
         if (tx)
             tx->Rollback();
-        WaitCursor::resetAll();
+        wait.reset();
         if (fehlerNr != 0)
             UserDialogs::showError(
                 Tr("Fehler beim Abspeichern des Ergebniswertes für Startnummer %1.\r\nBitte überprüfen, diese "
                    "Startnummer evtl. nicht qualifiziert ist.\r\n(detaillierter Datenbankfehlertext folgt).")
                     .arg(fehlerNr),
                 QStringLiteral("DB-Fehler"));
-        ReportDbError(QStringLiteral("SZE.TakeOver"), MessageOf(e));
+        Melde(QStringLiteral("SZE.TakeOver"), MessageOf(e));
         return erg;
     }
     erg.uebernommen = true;
@@ -1210,7 +1214,7 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
     for (size_t i = 0; i < m_ziel.size(); ++i)
         if (m_ziel[i].startnr == 0)
             erg.ohneStartnummer.push_back(int(i));
-    WaitCursor::resetAll();
+    wait.reset();
     if (!erg.ohneStartnummer.empty()) {
         QStringList zeilenText;
         for (int i : erg.ohneStartnummer)
