@@ -43,6 +43,9 @@ qint64 Zaehlen(const QSqlDatabase &db, const QString &sql) { return DbScalar(db,
 // a microsecond counts as that second.
 qint64 GanzeSekunden(double t)
 {
+    // A stored value far outside a day is shown as none rather than overflowing.
+    if (!(t >= 0 && t < 1000))
+        return 0;
     const double s = t * SekundenProTag;
     const double ganz = std::floor(s);
     return qint64(ganz) + (ganz + 1 - s < 0.000001 ? 1 : 0);
@@ -594,6 +597,8 @@ QString TSZErfassung::GroupEditText(double t) { return QString::number(HhMmSs(Ga
 
 QString TSZErfassung::TimeEditText(double t) const
 {
+    if (!(t >= 0 && t < 1000))
+        t = 0;
     const qint64 ganz = GanzeSekunden(t);
     const double rest = std::max(0.0, t * SekundenProTag - double(ganz));
     QString s = QString::number(double(HhMmSs(ganz)) + rest, 'f', m_dezimalen);
@@ -1183,9 +1188,10 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
             const int teilnehmer = teilnehmerVon(z.startnr);
             // A row that survived the delete is a mark of "not qualified": it stays.
             if (ReadZeit(m_u.db, teilnehmer, m_u.disziplin, durchgang))
-                throw EDatabaseError(Tr("UNIQUE constraint failed: tblZeit (Teilnehmer %1, Durchgang %2)")
-                                         .arg(teilnehmer)
-                                         .arg(durchgang));
+                throw EDatabaseError(
+                    Tr("tblZeit: Teilnehmer %1 hat in Durchgang %2 bereits ein Ergebnis (nicht qualifiziert).")
+                        .arg(teilnehmer)
+                        .arg(durchgang));
             TLaufZeiten zeiten;
             zeiten.start = m_start[size_t(StartIndexOf(z.startnr))].start;
             zeiten.ziel = z.ziel;

@@ -135,12 +135,16 @@ private slots:
     void openingChecks();
     void generation();
     void groupsWithEqualStartsKeepLoadOrder();
+    void groupsOfGroupsAndTeams();
     void groupStartEditRecomputesAndWarnsOnce();
     void startEditShiftsTheRestOfItsGroup();
     void startnrEdit_data();
     void startnrEdit();
     void insert_data();
     void insert();
+    void groupProposals();
+    void clearAll();
+    void groupingChangeAsks();
 
     void saveRoundTrip();
     void failedSaveRollsBack();
@@ -291,9 +295,12 @@ void TstSZErfassung::openingChecks()
         Feld feld;
         feld.f.exec(QStringLiteral("INSERT INTO tblSZEStart (startnr, start) VALUES (3, ?), (NULL, ?)"),
                     {T(10, 0, 0), T(10, 1, 0)});
+        feld.f.exec(QStringLiteral("INSERT INTO tblSZEZiel (startnr, ziel) VALUES (NULL, 1e300)"));
         auto m = feld.open();
         QVERIFY(m);
         QCOMPARE(StartText(*m), QStringLiteral("10:00:00,00/3;10:01:00,00/0"));
+        // A stored value far outside a day opens as no time.
+        QCOMPARE(m->EditText(SZEZiele, 0, SZESpalteZeit), QStringLiteral("0,00"));
         QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Keine));
         QVERIFY(!m->Modified());
         QVERIFY(!m->Driver());
@@ -346,6 +353,43 @@ void TstSZErfassung::groupsWithEqualStartsKeepLoadOrder()
     for (const TSZEGrpStart &g : m->GrpStarts())
         namen << g.name;
     QCOMPARE(namen, (QStringList{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A")}));
+}
+
+void TstSZErfassung::groupsOfGroupsAndTeams()
+{
+    Feld feld(3, 6);
+    feld.f.bewerb->klassenwertung = true;
+    feld.f.exec(
+        QStringLiteral("INSERT INTO tblGruppe (id, grpname, sortpos) VALUES (1, 'Jugend', 2), (2, 'Elite', 1)"));
+    const int k1 = feld.f.addKlasse(QStringLiteral("U14"), {}, {}, 1, 1);
+    const int k2 = feld.f.addKlasse(QStringLiteral("U16"), {}, {}, 2, 1);
+    const int k3 = feld.f.addKlasse(QStringLiteral("Open"), {}, {}, 3, 2);
+    feld.f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse = ? WHERE startnrdh IN (1, 2)"), {k1});
+    feld.f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse = ? WHERE startnrdh = 3"), {k2});
+    feld.f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse = ? WHERE startnrdh IN (4, 5)"), {k3});
+    const int a = feld.f.addTeam(QStringLiteral("Team A"), 2);
+    const int b = feld.f.addTeam(QStringLiteral("Team B"), 1);
+    feld.f.exec(QStringLiteral("UPDATE tblTeilnehmer SET mannschaft = ? WHERE startnrdh <= 3"), {a});
+    feld.f.exec(QStringLiteral("UPDATE tblTeilnehmer SET mannschaft = ? WHERE startnrdh > 3"), {b});
+    const auto gruppen = [](const TSZErfassung &m) {
+        QStringList out;
+        for (const TSZEGrpStart &g : m.GrpStarts())
+            out << g.name;
+        for (int nr = 1; nr <= 6; ++nr)
+            out << QString::number(m.GroupOfStartnr(nr));
+        return out.join(u' ');
+    };
+    auto m = feld.open();
+    QVERIFY(m);
+    QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Gruppe));
+    // One group per group, however many classes lead to it; 6 has no class.
+    QCOMPARE(gruppen(*m), QStringLiteral("Elite Jugend 1 1 1 0 0 -1"));
+    feld.f.bewerb->mannschaftswertung = true;
+    m = feld.open();
+    QVERIFY(m);
+    QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Mannschaft));
+    QCOMPARE(gruppen(*m), QStringLiteral("Team B Team A 1 1 1 0 0 0"));
+    QCOMPARE(m->ValidStartnr(6), 6);
 }
 
 void TstSZErfassung::groupStartEditRecomputesAndWarnsOnce()
@@ -461,6 +505,109 @@ void TstSZErfassung::insert()
     QCOMPARE(m->Insert(zeile), neu);
     QCOMPARE(ZielText(*m), liste);
     QVERIFY(m->Modified());
+}
+
+void TstSZErfassung::groupProposals()
+{
+    // X: 1-3, Y: 4-5, nothing typed yet; the operator types X's start 10:00:00 and interval 1 min.
+    Feld feld(3, 5);
+    feld.f.bewerb->klassenwertung = true;
+    const int x = feld.f.addKlasse(QStringLiteral("X"), {}, {}, 1);
+    const int y = feld.f.addKlasse(QStringLiteral("Y"), {}, {}, 2);
+    feld.f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse = ? WHERE startnrdh <= 3"), {x});
+    feld.f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse = ? WHERE startnrdh > 3"), {y});
+    const auto offen = [&feld] {
+        auto m = feld.open();
+        m->ApplyEdit(SZEGruppen, 0, SZESpalteGrpStart, QStringLiteral("0"), QStringLiteral("100000"));
+        m->ApplyEdit(SZEGruppen, 0, SZESpalteGrpIntervall, QStringLiteral("0"), QStringLiteral("100"));
+        return m;
+    };
+    bool vorschlag = true;
+    {
+        auto m = offen();
+        QVERIFY(m);
+        QCOMPARE(m->EditText(SZEGruppen, 0, SZESpalteGrpStart, &vorschlag), QStringLiteral("100000"));
+        QVERIFY(!vorschlag);
+        // Y's start: X's last start plus X's interval; Y takes X's interval at once.
+        QCOMPARE(m->EditText(SZEGruppen, 1, SZESpalteGrpStart, &vorschlag), QStringLiteral("100300"));
+        QVERIFY(vorschlag);
+        QCOMPARE(m->GrpStarts()[1].intervall, Sek(60));
+        QVERIFY(m->ApplyEdit(SZEGruppen, 1, SZESpalteGrpStart, QStringLiteral("0"), QStringLiteral("100300")));
+        QCOMPARE(StartText(*m),
+                 QStringLiteral("10:00:00,00/1;10:01:00,00/2;10:02:00,00/3;10:03:00,00/4;10:04:00,00/5"));
+    }
+    {
+        // Y's interval: X's interval; Y's start follows X at once.
+        auto m = offen();
+        QVERIFY(m);
+        QCOMPARE(m->EditText(SZEGruppen, 1, SZESpalteGrpIntervall, &vorschlag), QStringLiteral("100"));
+        QVERIFY(vorschlag);
+        QCOMPARE(m->GrpStarts()[1].start, T(10, 3, 0));
+        QCOMPARE(StartText(*m).section(u';', 3), QStringLiteral("10:03:00,00/4;10:03:00,00/5"));
+        QVERIFY(m->ApplyEdit(SZEGruppen, 1, SZESpalteGrpIntervall, QStringLiteral("0"), QStringLiteral("100")));
+        QCOMPARE(StartText(*m).section(u';', 3), QStringLiteral("10:03:00,00/4;10:04:00,00/5"));
+    }
+}
+
+void TstSZErfassung::clearAll()
+{
+    Feld feld(2, 3);
+    feld.f.exec(QStringLiteral("INSERT INTO tblSZEGrpStart (id, start, intervall) VALUES (0, ?, ?)"),
+                {T(10, 0, 0), Sek(30)});
+    feld.f.exec(QStringLiteral("INSERT INTO tblSZEZiel (startnr, ziel) VALUES (1, ?)"), {T(10, 31, 0)});
+    auto m = feld.open();
+    QVERIFY(m);
+    m->SetActiveList(SZEZiele);
+    feld.f.answers.messageAnswers = {UserDialogs::No, UserDialogs::Yes};
+    QVERIFY(!m->ClearAll());
+    QCOMPARE(m->Ziele().size(), size_t(1));
+    QVERIFY(m->ClearAll());
+    QVERIFY(m->Ziele().empty());
+    QCOMPARE(feld.f.answers.texts()[0], QStringLiteral("Wirklich alle ZIELZEITEN LÖSCHEN ?"));
+    QCOMPARE(feld.f.answers.messages[0].defaultButton, int(UserDialogs::No));
+    QVERIFY(m->Modified());
+    QCOMPARE(feld.zielRows().size(), 1); // the tables wait for saving
+
+    // Outside device-start mode the group list clears the group times and starts everyone at 0.
+    m->SetActiveList(SZEGruppen);
+    feld.f.answers.messageAnswers = {UserDialogs::Yes};
+    QVERIFY(m->ClearAll());
+    QCOMPARE(m->GrpStarts()[0].start, 0.0);
+    QCOMPARE(StartText(*m), QStringLiteral("0,00/1;0,00/2;0,00/3"));
+    // The start list is not cleared on its own outside device-start mode.
+    m->SetActiveList(SZEStarts);
+    QVERIFY(!m->ClearAll());
+}
+
+void TstSZErfassung::groupingChangeAsks()
+{
+    Feld feld(3, 4);
+    feld.f.bewerb->klassenwertung = true;
+    const int x = feld.f.addKlasse(QStringLiteral("X"), {}, {}, 1);
+    feld.f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse = ?"), {x});
+    feld.f.exec(QStringLiteral("INSERT INTO tblSZEGrpStart (id, start, intervall) VALUES (?, ?, ?)"),
+                {x, T(10, 0, 0), Sek(30)});
+    auto m = feld.open();
+    QVERIFY(m);
+    QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Klasse));
+    const QString vorher = StartText(*m);
+    feld.f.answers.messageAnswers = {UserDialogs::No};
+    QVERIFY(!m->ChangeGrouping(TSZEGruppierung::Keine));
+    QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Klasse));
+    QCOMPARE(StartText(*m), vorher);
+    QVERIFY(!m->Modified());
+    feld.f.answers.messageAnswers = {UserDialogs::Yes};
+    QVERIFY(m->ChangeGrouping(TSZEGruppierung::Keine));
+    QCOMPARE(feld.f.answers.texts(),
+             QStringList(2,
+                         QStringLiteral("Wirklich Gruppierung ändern? Alle Startzeiten gehen bei Moduswechsel "
+                                        "verloren!")));
+    QCOMPARE(m->GrpStarts().size(), size_t(1));
+    QCOMPARE(m->GrpStarts()[0].name, QStringLiteral("(alle)"));
+    // A change starts from zero: the stored times are not carried over.
+    QCOMPARE(StartText(*m), QStringLiteral("0,00/1;0,00/2;0,00/3;0,00/4"));
+    QVERIFY(m->Modified());
+    QVERIFY(!m->CanTakeOver());
 }
 
 // --- saving --------------------------------------------------------------------------------------------
