@@ -134,6 +134,19 @@ public:
     virtual TModalResult ShowFWertMaxPunkte(bool verband) = 0;
     virtual void ShowPunktetabelle() = 0;
     virtual void ShowUebersicht() = 0;
+
+    // Special timing's protocol: its start or finish entries in list order, texts as the frame
+    // shows them. `zielzeiten` picks the finish list's title. false when nothing was printed.
+    struct TSZEProtokollZeile {
+        QString zeit;
+        QString startnr;
+    };
+    virtual bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEProtokollZeile> &zeilen)
+    {
+        (void)zielzeiten;
+        (void)zeilen;
+        return false;
+    }
 };
 
 void RegisterResultsServices(std::shared_ptr<TResultsServices> services);

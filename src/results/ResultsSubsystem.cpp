@@ -19,6 +19,7 @@
 #include "results/output/PrintPreview.h"
 #include "results/output/PrintQuotenliste.h"
 #include "results/output/PrintRangliste.h"
+#include "results/output/PrintSZEProtokoll.h"
 #include "results/output/PrintSetup.h"
 #include "results/output/PrintStartliste.h"
 #include "results/output/PrintTeilnehmerliste.h"
@@ -61,6 +62,14 @@ public:
     }
     void ShowPunktetabelle() override { ShowPunktetabelleDialog(DialogParent()); }
     void ShowUebersicht() override { RunUebersichtCommand(); }
+    bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEProtokollZeile> &zeilen) override
+    {
+        if (EnsureListHeader())
+            return false;
+        bool printed = false;
+        RunListCommand([&] { printed = ::PrintSZEProtokoll(zielzeiten, zeilen); });
+        return printed;
+    }
 };
 
 TSubsystemCommand Teilnehmerliste(TTeilnehmerliste art)

@@ -9,6 +9,7 @@
 #include "core/ui/SubsystemRegistrar.h"
 #include "timing/Ausscheidung.h"
 #include "timing/ClassementDialog.h"
+#include "timing/SZErfassungFrame.h"
 #include "timing/ZeitOnlineFrame.h"
 #include "timing/ZeitParameter.h"
 #include "timing/Zeiterfassung.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-// What the core opens of race timing. Time capture, the eliminations and the stored device
-// results are here; special timing comes with its own window and says so until then.
+// What the core opens of race timing: time capture, the eliminations, the stored device results
+// and special timing.
 class TTimingServicesImpl : public TTimingServices {
 public:
     TModalResult RunZeiterfassungVormaske(TZeiterfassungWahl &choice) override
@@ -91,7 +92,19 @@ public:
             return TModalResult::No;
         return RunClassement(ClassementStartAus(CurrentBefehlsKontext()), MainForm);
     }
-    TKeyTarget *CreateSZErfassungFrame(QWidget *, bool, TBewerb *) override { return nullptr; }
+    TKeyTarget *CreateSZErfassungFrame(QWidget *owner, bool hidden, TBewerb *bewerb) override
+    {
+        if (!bewerb || !DM1)
+            return nullptr;
+        TFrameContext context;
+        context.owner = hidden ? nullptr : owner;
+        context.host = hidden ? nullptr : MainForm;
+        context.bewerb = bewerb;
+        context.open = Bewerb;
+        context.dm = DM1;
+        context.discipline = CurrentDiscipline;
+        return new TFrameSZErfassung(context, ProgramSZEUmgebung(bewerb, CurrentDiscipline, MainForm), hidden);
+    }
 };
 
 } // namespace

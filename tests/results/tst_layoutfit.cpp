@@ -188,6 +188,28 @@ private Q_SLOTS:
             DbExec(DM1->cxnBewerb(), QStringLiteral("DELETE FROM tblZeit"));
             MainCommands::Zeiterfassung1(f);
         }) << true << 8 << int(UserDialogs::No);
+        QTest::newRow("special timing") << Command([](MC f) {
+            // Finishes captured, one still waiting for its start number.
+            DbExec(DM1->cxnBewerb(),
+                   QStringLiteral("INSERT INTO tblSZEZiel (startnr, ziel) VALUES (3, 0.43831), (NULL, 0.43842)"));
+            MainCommands::Sonderzeiterfassung1(f);
+        }) << true << 8 << int(UserDialogs::No);
+        QTest::newRow("special timing, run choice of the take-over") << Command([](MC f) {
+            // Runner 3 of the team started at 10:30 and finished; the checks before the run choice pass.
+            const QSqlDatabase db = DM1->cxnBewerb();
+            DbExec(db, QStringLiteral("UPDATE tblTeilnehmer SET mannschaft = (SELECT MIN(id) FROM tblMannschaft)"));
+            DbExec(db, QStringLiteral("INSERT INTO tblSZEStart (startnr, start) VALUES (3, 0.4375)"));
+            DbExec(db, QStringLiteral("INSERT INTO tblSZEZiel (startnr, ziel) VALUES (3, 0.43842)"));
+            MainCommands::Sonderzeiterfassung1(f);
+            if (auto *b =
+                    CurrentFrame ? CurrentFrame->findChild<QPushButton *>(QStringLiteral("btnTakeOver")) : nullptr)
+                b->click();
+            // The run choice came up and went on to the question.
+            auto *answers = dynamic_cast<ScriptedAnswerer *>(UserDialogs::answerer());
+            QVERIFY(answers);
+            const QString texts = answers->texts().join(QLatin1Char('\n'));
+            QVERIFY2(texts.contains(QStringLiteral("Wirklich Zeiten übernehmen?")), qPrintable(texts));
+        }) << true << 8 << int(UserDialogs::No);
         QTest::newRow("classes and groups")
             << Command([](MC f) { MainCommands::KlassenGruppen1(f); }) << false << 8 << int(UserDialogs::No);
         QTest::newRow("categories") << Command([](MC f) { MainCommands::Kategorien1(f); }) << false << 8

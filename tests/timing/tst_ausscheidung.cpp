@@ -7,6 +7,7 @@
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
+#include "timing/SZErfassungFrame.h"
 #include "timing/TimingSubsystem.h"
 
 #include "../registration/TeilnehmerFixture.h"
@@ -299,7 +300,9 @@ void TstAusscheidung::openedThroughTheTimingServices()
     // What is not built yet says so and opens nothing.
     QCOMPARE(TimingServices()->ShowClassement(), TModalResult::No);
     QCOMPARE(f.answers.messages.size(), 2);
-    QVERIFY(!TimingServices()->CreateSZErfassungFrame(nullptr, false, f.bewerb.get()));
+    // Special timing is there.
+    const std::unique_ptr<TKeyTarget> sze(TimingServices()->CreateSZErfassungFrame(nullptr, false, f.bewerb.get()));
+    QVERIFY(dynamic_cast<TFrameSZErfassung *>(sze.get()));
 }
 
 void TstAusscheidung::mainMenuShowsItInModeEleven()

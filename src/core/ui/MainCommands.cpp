@@ -123,7 +123,15 @@ void ClassementEmpfang1(TMainForm &)
         NotAvailable();
 }
 void ZeitenLoeschen(TMainForm &, int durchgang) { DataCommands::ZeitenLoeschen(durchgang); }
-void Sonderzeiterfassung1(TMainForm &) { NotAvailable(); }
+void Sonderzeiterfassung1(TMainForm &f)
+{
+    TTimingServices *timing = TimingServices();
+    if (!timing) {
+        NotAvailable();
+        return;
+    }
+    f.HostFrame([timing](const TFrameContext &c) { return timing->CreateSZErfassungFrame(c.owner, false, c.bewerb); });
+}
 
 // &Ausgabe
 void Report(TMainForm &f, TCmd cmd) { RunOrNotAvailable(cmd, f); }

@@ -1,0 +1,43 @@
+#include "results/output/PrintSZEProtokoll.h"
+
+#include "core/BefehlsKontext.h"
+
+using namespace Rpt;
+
+TSZEProtokollConnection::TSZEProtokollConnection(const std::vector<TSZEDruckZeile> &zeilen)
+    : TListConnection(QStringLiteral("rvcxnSZEProtokoll"))
+{
+    columns = {{QStringLiteral("lfdnr"), ColumnType::Integer},
+               {QStringLiteral("zeit"), ColumnType::Text},
+               {QStringLiteral("startnr"), ColumnType::Text}};
+    count = [&zeilen] { return int(zeilen.size()); };
+    writeRow = [&zeilen](int i, RowWriter &w) {
+        const TSZEDruckZeile &z = zeilen[size_t(i)];
+        w.writeInteger(i + 1);
+        w.writeText(z.zeit);
+        w.writeText(z.startnr);
+    };
+}
+
+QString SZEProtokollTitel(bool zielzeiten)
+{
+    return QStringLiteral("%1-Protokoll").arg(zielzeiten ? QStringLiteral("Zielzeit") : QStringLiteral("Startzeit"));
+}
+
+bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEDruckZeile> &zeilen, ReportProject &project)
+{
+    const TBefehlsKontext c = CurrentBefehlsKontext();
+    if (!c.bewerb || !c.dm)
+        return false;
+    TCommonParamOptions common;
+    common.which =
+        cpBewerbsbezeichnung | cpDisziplin | cpDatumOrt | cpDruckzeit | cpBediener | cpZeitmessung | cpCopyright;
+    common.datum = TListDatum::Start;
+    SetCommonReportParams(project, c, common);
+    project.setParam(QStringLiteral("SZEPROTOKOLL"), SZEProtokollTitel(zielzeiten));
+    TSZEProtokollConnection connection(zeilen);
+    TReportRun run(QStringLiteral("rptSZEProtokoll"), project);
+    run.addConnection(&connection);
+    run.preparePages();
+    return run.run();
+}
