@@ -252,9 +252,14 @@ double ParseDeviceTime(const QString &text)
 {
     if (text.size() < 9)
         throw EConvertError(QStringLiteral("'%1' ist keine gültige Zeit").arg(text));
-    // A blank after a digit is a garbled field: read as a number it would shift the time.
+    // A blank after a digit is a garbled field: read as a number it would shift the time. Hours and
+    // minutes are digits or leading blanks; anything else would be read as 0.
     for (int pos : {0, 3, 6}) {
         if (text[pos] != u' ' && text[pos + 1] == u' ')
+            throw EConvertError(QStringLiteral("'%1' ist keine gültige Zeit").arg(text));
+    }
+    for (int pos : {0, 1, 3, 4}) {
+        if (text[pos] != u' ' && !isAsciiDigit(text[pos]))
             throw EConvertError(QStringLiteral("'%1' ist keine gültige Zeit").arg(text));
     }
     QString s = text;

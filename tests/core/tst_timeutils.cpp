@@ -247,7 +247,6 @@ void TestTimeUtils::parseDeviceTime_data()
     QTest::newRow("no decimals") << "01:02:03." << 3723.0;
     QTest::newRow("other 9th character") << "01:02:03:45" << 3723.45;
     QTest::newRow("blank-padded hours") << " 9:05:03.25" << 32703.25;
-    QTest::newRow("unreadable hours and minutes") << "xx:yy:12.5" << 12.5;
     QTest::newRow("blanks after the seconds") << "10:00:01.23   " << 36001.23;
     QTest::newRow("beyond the 16th character ignored") << "10:00:01.2345   XYZ" << 36001.2345;
 }
@@ -275,6 +274,12 @@ void TestTimeUtils::parseDeviceTimeRefuses_data()
     QTest::newRow("blank inside the minutes") << "10:0 :01.0000";
     QTest::newRow("blank after the second digit") << "10:05:1 .0000";
     QTest::newRow("blank inside the decimals") << "10:05:01.0 00";
+    QTest::newRow("unreadable hours and minutes") << "xx:yy:12.5";
+    QTest::newRow("letter in the minutes") << "10:0x:00.0000";
+    QTest::newRow("letter in the hours") << "x0:05:00.0000";
+    QTest::newRow("plus sign in the hours") << "+1:05:00.0000";
+    QTest::newRow("control byte in the minutes") << "10:\x01"
+                                                    "5:00.0000";
 }
 
 void TestTimeUtils::parseDeviceTimeRefuses()

@@ -28,7 +28,7 @@ private Q_SLOTS:
         const TTimeForm shared = TTimeForm::Shared, strict = TTimeForm::Strict, digits = TTimeForm::Digits;
         row("shared: plain", "10:15:52.456", shared, -1, Tod(10, 15, 52.456));
         row("shared: blanks after the decimals", "00:00:12.3  ", shared, -1, Tod(0, 0, 12.3));
-        row("shared: unreadable hours count as 0", "ab:00:01.5", shared, -1, Tod(0, 0, 1.5));
+        row("shared: unreadable hours refused", "ab:00:01.5", shared, -1, -1);
         row("shared: cut to the decimals kept", "10:15:52.4567", shared, 2, Tod(10, 15, 52.45));
         row("shared: hours from 24", "24:00:00.000", shared, -1, -1);
         row("strict: plain", "10:15:52.456", strict, -1, Tod(10, 15, 52.456));

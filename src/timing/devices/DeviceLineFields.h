@@ -57,10 +57,11 @@ bool MatchBytes(QByteArrayView templ, QByteArrayView line, TTemplateFit fit = TT
 // How a device writes a time of day.
 enum class TTimeForm {
     // "hh:mm:ss.fff" read as ParseDeviceTime reads it: the same time, the same fields refused
-    // (under nine characters, hours from 24, minutes or seconds from 60, a blank after a digit).
+    // (under nine characters, hours or minutes other than digits and leading blanks, hours from
+    // 24, minutes or seconds from 60, a blank after a digit).
     Shared,
     // "hh:mm:ss.fff" with nothing but digits and leading blanks in its fields: unlike Shared, no
-    // unreadable hours or minutes read as 0, no sign, exponent or blank around the seconds.
+    // sign, exponent or blank around the seconds.
     Strict,
     // "hhmmss" and its decimals without separators, digits only.
     Digits,
