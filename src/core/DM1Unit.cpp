@@ -167,6 +167,12 @@ QVariant DbScalar(const QSqlDatabase &db, const QString &sql, const QVariantList
     return q.value(0);
 }
 
+void DbReadDone(const QSqlQuery &query)
+{
+    if (query.lastError().isValid())
+        throw SqlFailure(query.lastError());
+}
+
 // --- transactions ---------------------------------------------------------------------------
 
 bool DbInTransaction(const QSqlDatabase &db)

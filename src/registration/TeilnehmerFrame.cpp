@@ -125,6 +125,37 @@ int TTeilnehmerListView::SearchFor(const QString &text)
     return row;
 }
 
+namespace {
+
+// Marks the item of a stored value that the field's list does not offer.
+constexpr int EigenerWertRole = Qt::UserRole + 1;
+
+bool IstEigenerWert(const QComboBox *cb, int i) { return i >= 0 && cb->itemData(i, EigenerWertRole).toBool(); }
+
+int AddEigenerWert(QComboBox *cb, const QString &text, const QVariant &data)
+{
+    cb->addItem(text, data);
+    const int i = cb->count() - 1;
+    cb->setItemData(i, true, EigenerWertRole);
+    return i;
+}
+
+// Removes the items of stored values (they stand last); returns how many.
+int DropEigeneWerte(QComboBox *cb)
+{
+    int n = 0;
+    while (IstEigenerWert(cb, cb->count() - 1)) {
+        cb->removeItem(cb->count() - 1);
+        ++n;
+    }
+    return n;
+}
+
+// A class or team id that names no row any more: only the id is known.
+QString UnbekannteId(int id) { return QStringLiteral("? (ID %1)").arg(id); }
+
+} // namespace
+
 // ---- construction -------------------------------------------------------------------------------
 
 TFrameTeilnehmer::TFrameTeilnehmer(const TFrameContext &context, TNamenslisteCache *namen)
@@ -449,6 +480,7 @@ void TFrameTeilnehmer::ConnectHandlers()
 void TFrameTeilnehmer::LoadClasses()
 {
     const int current = SelectedKlasse();
+    const bool eigener = IstEigenerWert(cbbKlasse, cbbKlasse->currentIndex());
     const QSqlDatabase db = CompetitionDb(Context().dm);
     QSqlQuery q = DbExec(db,
                          QStringLiteral("SELECT k.id, k.klname, k.gruppe FROM tblKlasse AS k "
@@ -472,7 +504,10 @@ void TFrameTeilnehmer::LoadClasses()
         FKlassen.push_back(k);
         cbbKlasse->addItem(QString::number(++n) + QStringLiteral(" - ") + k.klname, k.id);
     }
-    cbbKlasse->setCurrentIndex(cbbKlasse->findData(current));
+    if (eigener && cbbKlasse->findData(current) < 0)
+        ShowKlasse(current);
+    else
+        cbbKlasse->setCurrentIndex(cbbKlasse->findData(current));
     cbbKlasse->setUpdatesEnabled(true);
     RefreshGroup();
     FModified = true;
@@ -482,6 +517,7 @@ void TFrameTeilnehmer::LoadTeams()
 {
     // Kept by id: two teams may carry the same name.
     const int current = SelectedMannschaft();
+    const bool eigener = IstEigenerWert(cbbMannschaft, cbbMannschaft->currentIndex());
     QSqlQuery q = DbExec(CompetitionDb(Context().dm),
                          QStringLiteral("SELECT m.id, m.mname FROM tblMannschaft AS m "
                                         "LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id "
@@ -497,7 +533,10 @@ void TFrameTeilnehmer::LoadTeams()
     int n = 0;
     for (const auto &t : teams)
         cbbMannschaft->addItem(QString::number(++n) + QStringLiteral(" - ") + t.second, t.first);
-    cbbMannschaft->setCurrentIndex(cbbMannschaft->findData(current));
+    if (eigener && cbbMannschaft->findData(current) < 0)
+        ShowMannschaft(current);
+    else
+        cbbMannschaft->setCurrentIndex(cbbMannschaft->findData(current));
     FModified = true;
 }
 
@@ -516,6 +555,7 @@ void TFrameTeilnehmer::LoadCategories()
     }
     const QString current = cbbGeschlecht->currentIndex() >= 0 ? SelectedKategorie() : QString();
     const bool chosen = cbbGeschlecht->currentIndex() >= 0;
+    const bool eigener = IstEigenerWert(cbbGeschlecht, cbbGeschlecht->currentIndex());
     QSqlQuery q = DbExec(CompetitionDb(Context().dm), QStringLiteral("SELECT kat, kname FROM tblKategorie"));
     QList<TKategorieEintrag> items;
     while (q.next()) {
@@ -539,7 +579,10 @@ void TFrameTeilnehmer::LoadCategories()
         for (int i = 0; i < items.size(); ++i)
             if (items.at(i).code == (current.isEmpty() ? QStringLiteral(" ") : current))
                 index = i;
-    cbbGeschlecht->setCurrentIndex(index);
+    if (eigener && index < 0)
+        ShowKategorie(current);
+    else
+        cbbGeschlecht->setCurrentIndex(index);
     FModified = true;
 }
 
@@ -643,16 +686,68 @@ QString TFrameTeilnehmer::SelectedKategorie() const
     return i >= 0 && i < m_kategorien.size() ? m_kategorien.at(i).code.trimmed() : QString();
 }
 
-void TFrameTeilnehmer::SelectKategorie(const QString &code)
+int TFrameTeilnehmer::KategorieIndex(const QString &code) const
 {
     // Codes compare as the database compares them: a stored "w" is the category "W".
-    int index = cbbGeschlecht->count() > 0 ? 0 : -1;
     for (int i = 0; i < m_kategorien.size(); ++i)
-        if (!code.isEmpty() && m_kategorien.at(i).code.compare(code, Qt::CaseInsensitive) == 0) {
-            index = i;
-            break;
-        }
-    cbbGeschlecht->setCurrentIndex(index);
+        if (!code.isEmpty() && m_kategorien.at(i).code.compare(code, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void TFrameTeilnehmer::SelectKategorie(const QString &code)
+{
+    const int i = KategorieIndex(code);
+    cbbGeschlecht->setCurrentIndex(i >= 0 ? i : cbbGeschlecht->count() > 0 ? 0 : -1);
+}
+
+void TFrameTeilnehmer::ShowKategorie(const QString &code)
+{
+    const int n = DropEigeneWerte(cbbGeschlecht);
+    m_kategorien.erase(m_kategorien.end() - n, m_kategorien.end());
+    if (code.trimmed().isEmpty() || KategorieIndex(code) >= 0) {
+        SelectKategorie(code);
+        return;
+    }
+    m_kategorien.append({code, QString()});
+    cbbGeschlecht->setCurrentIndex(AddEigenerWert(cbbGeschlecht, KategorieAnzeige(m_kategorien.back()), code));
+}
+
+void TFrameTeilnehmer::ShowNation(const QString &nation)
+{
+    DropEigeneWerte(cbbNation);
+    QStringList nations;
+    for (int i = 0; i < cbbNation->count(); ++i)
+        nations << cbbNation->itemText(i);
+    const int i = IndexOfPrefix(nations, nation);
+    cbbNation->setCurrentIndex(i);
+    if (i < 0 && cbbNation->isEditable())
+        cbbNation->setEditText(nation.left(3).trimmed());
+    else if (i < 0 && !nation.trimmed().isEmpty())
+        cbbNation->setCurrentIndex(AddEigenerWert(cbbNation, nation, nation));
+    m_nationGezeigt = cbbNation->currentText();
+    m_nationGespeichert = i < 0 ? std::optional<QString>(nation) : std::nullopt;
+}
+
+void TFrameTeilnehmer::ShowKlasse(int id)
+{
+    const int n = DropEigeneWerte(cbbKlasse);
+    FKlassen.erase(FKlassen.end() - n, FKlassen.end());
+    int i = id != 0 ? cbbKlasse->findData(id) : -1;
+    if (i < 0 && id != 0) {
+        FKlassen.push_back({id, QString(), 0});
+        i = AddEigenerWert(cbbKlasse, UnbekannteId(id), id);
+    }
+    cbbKlasse->setCurrentIndex(i);
+}
+
+void TFrameTeilnehmer::ShowMannschaft(int id)
+{
+    DropEigeneWerte(cbbMannschaft);
+    int i = id != 0 ? cbbMannschaft->findData(id) : -1;
+    if (i < 0 && id != 0)
+        i = AddEigenerWert(cbbMannschaft, UnbekannteId(id), id);
+    cbbMannschaft->setCurrentIndex(i);
 }
 
 void TFrameTeilnehmer::FocusFirstEntryField(bool skipStartnr)
@@ -812,22 +907,16 @@ void TFrameTeilnehmer::ShowData()
     edtID->setText(QString::number(FRec.id != 0 ? FRec.id : NeueTeilnehmerId(CompetitionDb(Context().dm))));
     edtStartnr->setText(FRec.startnr != 0 ? QString::number(FRec.startnr) : QString());
     edtCode->setText(FRec.code);
-    SelectKategorie(FRec.sex);
+    ShowKategorie(FRec.sex);
     edtNachname->setText(FRec.nachname);
     edtVorname->setText(FRec.vorname);
     edtVerein->setText(FRec.verein);
 
-    QStringList nations;
-    for (int i = 0; i < cbbNation->count(); ++i)
-        nations << cbbNation->itemText(i);
-    const int nation = IndexOfPrefix(nations, FRec.nation);
-    cbbNation->setCurrentIndex(nation);
-    if (nation < 0 && cbbNation->isEditable())
-        cbbNation->setEditText(FRec.nation.left(3).trimmed());
+    ShowNation(FRec.nation);
 
     edtJahrgang->setText(FRec.jahrgang != 0 ? Format(QStringLiteral("%.4d"), {FRec.jahrgang}) : QString());
-    cbbKlasse->setCurrentIndex(FRec.klasse != 0 ? cbbKlasse->findData(FRec.klasse) : -1);
-    cbbMannschaft->setCurrentIndex(FRec.mannschaft != 0 ? cbbMannschaft->findData(FRec.mannschaft) : -1);
+    ShowKlasse(FRec.klasse);
+    ShowMannschaft(FRec.mannschaft);
 
     for (int d : {0, 1, 2})
         edtPunkte[size_t(d)]->setText(PunkteText(FRec.punkte[size_t(d)]));
@@ -853,7 +942,8 @@ void TFrameTeilnehmer::GetData()
     FRec.nachname = edtNachname->text().trimmed();
     FRec.vorname = edtVorname->text().trimmed();
     FRec.verein = edtVerein->text().trimmed();
-    FRec.nation = NationAusText(cbbNation->currentText());
+    const QString nation = cbbNation->currentText();
+    FRec.nation = m_nationGespeichert && nation == m_nationGezeigt ? *m_nationGespeichert : NationAusText(nation);
     FRec.jahrgang = ZahlAusText(edtJahrgang->text());
     // By the ids the items carry: two classes or teams may share a name.
     FRec.klasse = SelectedKlasse();

@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -216,6 +217,13 @@ private:
     void ShowListTab(bool participants);
     void RefreshGroup();
     void SetModified() { FModified = true; }
+    // The runner's stored value chosen in its field. A value the list does not offer gets an item
+    // of its own for this runner (the next runner's drops it), so that a save writes it back.
+    void ShowKategorie(const QString &code);
+    void ShowNation(const QString &nation);
+    void ShowKlasse(int id);
+    void ShowMannschaft(int id);
+    int KategorieIndex(const QString &code) const;
     void SetTitle(const QString &text);
     void AfterSave();
     QLineEdit *PunkteZeile(int disziplin) const;
@@ -225,6 +233,10 @@ private:
     bool m_selecting = false;
     TNamenslisteCache *FNamenCache = nullptr;
     QList<TKategorieEintrag> m_kategorien;
+    // A stored nation the list does not offer, written back while the field shows what ShowNation
+    // put there (a typed field shows only its first three letters).
+    std::optional<QString> m_nationGespeichert;
+    QString m_nationGezeigt;
     QString m_kategorieTyped;
     QElapsedTimer m_kategorieKey;
 };

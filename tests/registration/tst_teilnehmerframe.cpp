@@ -304,6 +304,103 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Eva|W")});
     }
 
+    // A stored value that the field's list does not offer is shown as it is and written back by a
+    // save that changed another field; a choice from the list replaces it, and the next runner's
+    // field does not offer it.
+    void storedValueOutsideTheList_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<bool>("nennliste");
+        QTest::addColumn<QString>("spalte");
+        QTest::addColumn<QString>("wert");
+        QTest::addColumn<QString>("gezeigt");
+        QTest::newRow("association, list only") << 2 << false << "nation"
+                                                << "AUT"
+                                                << "AUT";
+        QTest::newRow("association, typed") << 3 << false << "nation"
+                                            << "SALZ"
+                                            << "SAL";
+        QTest::newRow("FIS nation") << 0 << false << "nation"
+                                    << "XYZ"
+                                    << "XYZ";
+        QTest::newRow("category of an entry list") << 3 << true << "sex"
+                                                   << "D"
+                                                   << "D";
+        QTest::newRow("class") << 8 << false << "klasse"
+                               << "99"
+                               << "? (ID 99)";
+        QTest::newRow("team") << 8 << false << "mannschaft"
+                              << "99"
+                              << "? (ID 99)";
+    }
+    void storedValueOutsideTheList()
+    {
+        QFETCH(int, typ);
+        QFETCH(bool, nennliste);
+        QFETCH(QString, spalte);
+        QFETCH(QString, wert);
+        QFETCH(QString, gezeigt);
+        TTeilnehmerFixture f(typ, nennliste);
+        f.bewerb->klassenwertung = f.bewerb->mannschaftswertung = true;
+        QFile c(ProgramFile(QStringLiteral("countries.txt")));
+        QVERIFY(c.open(QIODevice::WriteOnly));
+        c.write("AUT Austria\r\nGER Deutschland\r\n");
+        c.close();
+        DbExec(DM1->cxnStammdat(), QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES (1, 'BY', 'Bayern')"));
+        const int klasse = f.addKlasse(QStringLiteral("Offen"), QVariant(), QVariant(), 1);
+        const int team = f.addTeam(QStringLiteral("Team"), 1);
+        f.add(1, QStringLiteral("ERSTER"), QStringLiteral("Eva"));
+        f.add(2, QStringLiteral("ZWEITER"), QStringLiteral("Udo"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M', jahrgang=1990, nation=?, klasse=?, mannschaft=?"),
+               {typ <= 1 ? QStringLiteral("GER") : QStringLiteral("BY"), klasse, team});
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET %1=? WHERE id=2").arg(spalte), {wert});
+        const QString gespeichert = QStringLiteral("SELECT %1 FROM tblTeilnehmer WHERE id=2").arg(spalte);
+
+        auto fr = MakeFrame(f);
+        QCOMPARE(fr->FRec.id, 2);
+        QComboBox *field = spalte == QLatin1String("nation") ? fr->cbbNation
+            : spalte == QLatin1String("sex")                 ? fr->cbbGeschlecht
+            : spalte == QLatin1String("klasse")              ? fr->cbbKlasse
+                                                             : fr->cbbMannschaft;
+        QCOMPARE(field->currentText(), gezeigt);
+        fr->edtVorname->setText(QStringLiteral("Ulf"));
+        fr->btnSaveClick();
+        QCOMPARE(f.answers.texts(), QStringList());
+        QCOMPARE(f.rows(QStringLiteral("SELECT vorname FROM tblTeilnehmer WHERE id=2")), QStringList{"Ulf"});
+        QCOMPARE(f.rows(gespeichert), QStringList{wert});
+
+        // A reload of the lists (the dialogs of classes, teams and categories) keeps it too.
+        fr->LoadClasses();
+        fr->LoadTeams();
+        fr->LoadCategories();
+        QCOMPARE(field->currentText(), gezeigt);
+        fr->GetData();
+        const TTeilnehmerDaten &r = fr->FRec;
+        const QString gelesen = spalte == QLatin1String("nation") ? r.nation
+            : spalte == QLatin1String("sex")                      ? r.sex
+            : spalte == QLatin1String("klasse")                   ? QString::number(r.klasse)
+                                                                  : QString::number(r.mannschaft);
+        QCOMPARE(gelesen, wert);
+
+        // The next runner's field offers the list alone.
+        fr->SelectRow(0, true);
+        QCOMPARE(fr->FRec.id, 1);
+        QVERIFY(field->findText(gezeigt) < 0);
+
+        // The user's choice from the list replaces the stored value.
+        fr->SelectRow(1, true);
+        QCOMPARE(field->currentText(), gezeigt);
+        int choice = 0;
+        while (field->itemText(choice).trimmed().isEmpty())
+            ++choice;
+        field->setCurrentIndex(choice);
+        fr->edtVorname->setText(QStringLiteral("Uwe"));
+        fr->btnSaveClick();
+        QCOMPARE(f.answers.texts(), QStringList());
+        QCOMPARE(f.rows(QStringLiteral("SELECT vorname FROM tblTeilnehmer WHERE id=2")), QStringList{"Uwe"});
+        QVERIFY(f.rows(gespeichert) != QStringList{wert});
+    }
+
     // Deleting the last row selects the new last one; deleting the only one starts a new entry.
     void deleteSelectsNeighbour()
     {

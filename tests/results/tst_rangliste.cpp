@@ -50,6 +50,18 @@ TRanglisteOptions GesamtMitRennpunkten()
     return p;
 }
 
+// Puts a view in the table's place whose reading fails at the table's last row: the rows before
+// it come, then the engine reports an error (an integer overflow).
+void LesefehlerAmEnde(const QSqlDatabase &db, const QString &tabelle)
+{
+    DbExec(db, QStringLiteral("ALTER TABLE %1 RENAME TO %1_daten").arg(tabelle));
+    DbExec(db,
+           QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %1_daten WHERE CASE WHEN rowid = "
+                          "(SELECT MAX(rowid) FROM %1_daten) THEN abs(-9223372036854775807 - 1 + 0 * rowid) "
+                          "ELSE 1 END")
+               .arg(tabelle));
+}
+
 } // namespace
 
 class TstRangliste : public QObject {
@@ -281,6 +293,55 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, BuildRangliste(Kontext(f), GesamtMitRennpunkten(), d));
         QCOMPARE(Gespeichert(f, 1), 12.34);
         QCOMPARE(Gespeichert(f, 2), 12.34);
+    }
+
+    // A read that fails part of the way through ends the run with the error, not with the rows
+    // read so far; only the points table counts as unreadable, as a missing one does.
+    void lesefehler_data()
+    {
+        QTest::addColumn<QString>("tabelle");
+        QTest::addColumn<QString>("lauf");
+        QTest::newRow("categories") << "tblKategorie"
+                                    << "laden";
+        QTest::newRow("participants") << "tblTeilnehmer"
+                                      << "laden";
+        QTest::newRow("runs, race points not stored") << "tblZeit"
+                                                      << "rangliste";
+        QTest::newRow("points table") << "tblPunkte"
+                                      << "tabelle";
+    }
+    void lesefehler()
+    {
+        QFETCH(QString, tabelle);
+        QFETCH(QString, lauf);
+        TSettingsGuard guard;
+        TTeilnehmerFixture f(2);
+        f.bewerb->disziplin[GS].durchgaenge = 1;
+        Settings.FWertRKB[GS] = 1000;
+        for (int i = 1; i <= 4; ++i) {
+            AddGS(f, i, i, QStringLiteral("M"), 10, QStringLiteral("SC %1").arg(i));
+            AddRun(f, i, 1, 0, 50 + i);
+        }
+        const QSqlDatabase stammdat = DM1->cxnStammdat();
+        for (const auto &[rang, punkte] : {std::pair{1, 100.0}, {2, 80.0}, {3, 60.0}})
+            DbExec(stammdat, QStringLiteral("INSERT OR REPLACE INTO tblPunkte (rang, punkte) VALUES (?, ?)"),
+                   {rang, punkte});
+        LesefehlerAmEnde(tabelle == QLatin1String("tblPunkte") ? stammdat : f.db(), tabelle);
+
+        TRanglisteOptions p;
+        if (lauf == QLatin1String("tabelle")) {
+            p = GesamtMitRennpunkten();
+            p.Berechnungsschema = 1;
+            const TRanglisteDaten d = LoadRanglisteDaten(f.db(), stammdat, *f.bewerb, GS, p);
+            QVERIFY(d.kontext.punktetabelleFehler);
+            QCOMPARE(d.teilnehmer.size(), size_t(4));
+        } else if (lauf == QLatin1String("rangliste")) {
+            TScriptDialoge d;
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, BuildRangliste(Kontext(f), GesamtMitRennpunkten(), d));
+            QCOMPARE(Gespeichert(f, 1), 12.34);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p));
+        }
     }
 
     // A FIS men's giant slalom of 80, two runs timed by hand (start and finish time of day), with

@@ -31,6 +31,7 @@ public:
             if (!v.isEmpty())
                 werte.push_back(v);
         }
+        DbReadDone(q);
     }
     int Position(const QString &v) const
     {
@@ -106,12 +107,14 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         QSqlQuery q = DbExec(bewerbDb, QStringLiteral("SELECT kat, kname FROM tblKategorie"));
         while (q.next())
             k.kategorien[VarToStrNull(q.value(0)).toUpper()] = VarToStrNull(q.value(1));
+        DbReadDone(q);
     }
     if (p.Durchgang == 0 && p.Druckart == 1 && p.Berechnungsschema == 1) {
         try {
             QSqlQuery q = DbExec(stammdatDb, QStringLiteral("SELECT rang, punkte FROM tblPunkte ORDER BY rang"));
             while (q.next())
                 k.punktetabelle.emplace(VarToIntNull(q.value(0)), VarToFloatNull(q.value(1)));
+            DbReadDone(q);
         } catch (const std::exception &) {
             // A table that cannot be read gives no points, as a missing rank does.
             k.punktetabelle.clear();
@@ -201,6 +204,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         }
         out.teilnehmer.push_back(std::move(e));
     }
+    DbReadDone(q);
 
     QSqlQuery z = DbExec(bewerbDb,
                          QStringLiteral("SELECT teilnehmer, durchgang, start, zwischen1, zwischen2, netto, ergcode, "
@@ -219,6 +223,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         r.disqualtext = VarToStrNull(z.value(7));
         out.zeiten.push_back(std::move(r));
     }
+    DbReadDone(z);
     return out;
 }
 
@@ -248,6 +253,7 @@ std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const T
     std::vector<TPunkteZeile> rows;
     while (q.next())
         rows.push_back({VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToFloatNull(q.value(2))});
+    DbReadDone(q);
     return rows;
 }
 
