@@ -47,5 +47,5 @@ void RunErgebnisExportCommand(TErgebnisExportArt art)
     const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)
         return;
-    RunErgebnisExport(art, c.bewerb, c.disziplin, ProgramExportDienste(c));
+    RunErgebnisExport(art, c, ProgramExportDienste(c));
 }
