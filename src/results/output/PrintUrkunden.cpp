@@ -314,7 +314,7 @@ bool PrintUrkunden(const TBefehlsKontext &context, const TUrkundenAuswahl &a, co
         static const TStartlisteList leer;
         verbindung = std::make_unique<TUrkundenVerbindung>(list ? *list : leer);
     } else {
-        verbindung = std::make_unique<TUrkundenVerbindung>(r, RanglisteDruckAus(b, d, r.options, r), a.anzahl);
+        verbindung = std::make_unique<TUrkundenVerbindung>(r, RanglisteDruckAus(c, r.options, r), a.anzahl);
     }
     run.addConnection(verbindung.get());
     run.preparePages();
