@@ -37,6 +37,8 @@ private slots:
     void quotaListWithoutParticipants();
     void longTextsStayInTheirColumns_data();
     void longTextsStayInTheirColumns();
+    void listOfTheCommandsCompetition_data();
+    void listOfTheCommandsCompetition();
 
 private:
     std::unique_ptr<ListenFixture> m_f;
@@ -360,4 +362,39 @@ void TestPrintListen::longTextsStayInTheirColumns()
 }
 
 QTEST_MAIN(TestPrintListen)
+void TestPrintListen::listOfTheCommandsCompetition_data()
+{
+    QTest::addColumn<int>("liste");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("participant list") << 0 << "MAIER X";
+    QTest::newRow("quota list") << 1 << "MAIER X";
+    QTest::newRow("groups and classes") << 2 << "Schüler";
+}
+
+// A list prints the competition it was given, with no competition open.
+void TestPrintListen::listOfTheCommandsCompetition()
+{
+    QFETCH(int, liste);
+    QFETCH(QString, text);
+    m_f->exec("INSERT INTO tblGruppe (id, grpname, sortpos) VALUES (1, 'Schüler', 1)");
+    m_f->exec("INSERT INTO tblTeilnehmer (id, nachname, vorname, nation, gsaktiv, startnrgs) VALUES"
+              " (1, 'MAIER', 'X', 'GER', 1, 12)");
+    const TBefehlsKontext c = CurrentBefehlsKontext();
+    Bewerb = nullptr;
+    DM1 = nullptr;
+    bool ok = false;
+    const PageStream s = m_f->pages(
+        [&](ReportProject &p) {
+            switch (liste) {
+            case 0: return PrintTeilnehmerlisteCommand(c, TTeilnehmerliste::MeldelisteNachAlphabet, p);
+            case 1: return PrintQuotenliste(c, p);
+            default: return PrintGruppenKlassen(c, true, p);
+            }
+        },
+        &ok);
+    QVERIFY(ok);
+    QCOMPARE(s.pageCount(), 1);
+    QVERIFY2(s.pages[0].texts().contains(text), qPrintable(s.pages[0].texts().join(u'|')));
+}
+
 #include "tst_printlisten.moc"
