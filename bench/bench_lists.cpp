@@ -124,30 +124,36 @@ void Run(benchmark::State &state, const char *name, const std::function<bool(Rpt
 
 void BM_Teilnehmerliste(benchmark::State &s)
 {
-    Run(s, "Teilnehmerliste",
-        [](Rpt::ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::MeldelisteNachVereinen, p); });
+    Run(s, "Teilnehmerliste", [](Rpt::ReportProject &p) {
+        return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::MeldelisteNachVereinen, p);
+    });
 }
 void BM_Adressliste(benchmark::State &s)
 {
-    Run(s, "Adressliste",
-        [](Rpt::ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::Adressliste, p); });
+    Run(s, "Adressliste", [](Rpt::ReportProject &p) {
+        return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::Adressliste, p);
+    });
 }
 void BM_GruppenKlassen(benchmark::State &s)
 {
-    Run(s, "GruppenKlassen", [](Rpt::ReportProject &p) { return PrintGruppenKlassen(true, p); });
+    Run(s, "GruppenKlassen",
+        [](Rpt::ReportProject &p) { return PrintGruppenKlassen(CurrentBefehlsKontext(), true, p); });
 }
 void BM_Quotenliste(benchmark::State &s)
 {
-    Run(s, "Quotenliste", [](Rpt::ReportProject &p) { return PrintQuotenliste(p); });
+    Run(s, "Quotenliste", [](Rpt::ReportProject &p) { return PrintQuotenliste(CurrentBefehlsKontext(), p); });
 }
 void BM_Etiketten(benchmark::State &s)
 {
-    Run(s, "Etiketten", [](Rpt::ReportProject &p) { return PrintEtiketten(false, QStringLiteral("Klasse"), {}, p); });
+    Run(s, "Etiketten", [](Rpt::ReportProject &p) {
+        return PrintEtiketten(CurrentBefehlsKontext(), false, QStringLiteral("Klasse"), {}, p);
+    });
 }
 void BM_Startkarten(benchmark::State &s)
 {
-    Run(s, "Startkarten",
-        [](Rpt::ReportProject &p) { return PrintEtiketten(true, QStringLiteral("keine Unterteilung"), {}, p); });
+    Run(s, "Startkarten", [](Rpt::ReportProject &p) {
+        return PrintEtiketten(CurrentBefehlsKontext(), true, QStringLiteral("keine Unterteilung"), {}, p);
+    });
 }
 void BM_Nenngeld(benchmark::State &s)
 {
@@ -156,7 +162,7 @@ void BM_Nenngeld(benchmark::State &s)
         std::vector<int> alle(g.size());
         for (size_t i = 0; i < alle.size(); ++i)
             alle[i] = int(i);
-        return PrintNenngeld(TNenngeldArt::Verein, std::move(g), alle, p);
+        return PrintNenngeld(CurrentBefehlsKontext(), TNenngeldArt::Verein, std::move(g), alle, p);
     });
 }
 

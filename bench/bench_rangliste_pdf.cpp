@@ -8,6 +8,7 @@
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
+#include "core/TimeUtils.h"
 #include "platform/report/ReportRender.h"
 #include "results/output/PrintRangliste.h"
 #include "results/output/PrintStartliste.h"
@@ -126,7 +127,8 @@ void BM_BaselineStartlistePdf(benchmark::State &state)
     Rpt::ReportProject &project = ravReport();
     const QString pdf = F().pdf("startliste.pdf");
     for (auto _ : state) {
-        TStartlisteConnection c(F().startliste, p);
+        TStartlisteConnection c(F().startliste, p,
+                                std::min(ZeitDezimalen(p.disziplin), CurrentBefehlsKontext().settings->TimeDecimals));
         TReportRun run(QStringLiteral("rptStartliste"), project);
         run.addConnection(&c);
         run.preparePages();

@@ -1,6 +1,6 @@
 #pragma once
-// What one command works on: the open competition, the data module, the current discipline and
-// the settings. The command reads them once where it starts and passes the context down, so the
+// What one command works on: the open competition, the data module, the current discipline,
+// the settings and the language variant. The command reads them once where it starts and passes the context down, so the
 // helpers, the ranking run and the frames it makes never read the program's globals.
 class TBewerb;
 class TDM1;
@@ -12,6 +12,7 @@ struct TBefehlsKontext {
     int disziplin = 0;         // 0..5
     // The live settings: a dialog the command opens may change them.
     const TSettings *settings = nullptr;
+    bool austrian = false; // the Austrian variant of the program
 };
 
 // The context of a command starting now.

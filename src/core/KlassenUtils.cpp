@@ -1,5 +1,6 @@
 #include "core/KlassenUtils.h"
 
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
@@ -156,6 +157,16 @@ bool MannschaftStattVerein()
     return Bewerb && Bewerb->mannschaftswertung && !Bewerb->verein_aktiv && !IsFISArt(Bewerb->typ);
 }
 
-bool PunkteAbsteigend(bool flag) { return flag || (IsAustrian() && Bewerb && IsSchuelerart(Bewerb->typ)); }
+bool PunkteAbsteigend(const TBefehlsKontext &c, bool flag)
+{
+    return flag || (c.austrian && c.bewerb && IsSchuelerart(c.bewerb->typ));
+}
 
-QString PunkteSortSuffix(bool flag) { return PunkteAbsteigend(flag) ? QStringLiteral(" DESC ") : QString(); }
+bool PunkteAbsteigend(bool flag) { return PunkteAbsteigend(CurrentBefehlsKontext(), flag); }
+
+QString PunkteSortSuffix(const TBefehlsKontext &c, bool flag)
+{
+    return PunkteAbsteigend(c, flag) ? QStringLiteral(" DESC ") : QString();
+}
+
+QString PunkteSortSuffix(bool flag) { return PunkteSortSuffix(CurrentBefehlsKontext(), flag); }

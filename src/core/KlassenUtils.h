@@ -6,6 +6,7 @@
 #include <QVariant>
 
 class TBewerb;
+struct TBefehlsKontext;
 
 // The language id of German (Austria): selects the Austrian variant.
 inline constexpr int LanguageIdAustria = 3079;
@@ -48,5 +49,7 @@ bool MannschaftStattVerein();
 // The flag, or an Austrian schoolchildren's competition (types 4 and 5), whose points sort
 // downwards.
 bool PunkteAbsteigend(bool flag);
+bool PunkteAbsteigend(const TBefehlsKontext &c, bool flag);
 // " DESC " when PunkteAbsteigend(flag), else empty; goes behind the points column of ORDER BY.
 QString PunkteSortSuffix(bool flag);
+QString PunkteSortSuffix(const TBefehlsKontext &c, bool flag);

@@ -1,5 +1,6 @@
 #include "core/ListUtils.h"
 
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/GlobalVars.h"
@@ -23,11 +24,11 @@ namespace {
 
 constexpr double kCm = 0.3937; // one centimetre in inches, as the layouts count it
 
-TDisziplin *Disziplin(int d)
+const TDisziplin *DisziplinOf(const TBewerb *b, int d)
 {
-    if (!Bewerb || d < 0 || d >= DisziplinCount)
+    if (!b || d < 0 || d >= DisziplinCount)
         return nullptr;
-    return &Bewerb->disziplin[size_t(d)];
+    return &b->disziplin[size_t(d)];
 }
 
 // A file of the competition's folder, found whatever the case of its name; empty when missing.
@@ -58,18 +59,18 @@ Rpt::ReportProject &ravReport()
     return project;
 }
 
-bool ListHeaderEmpty(int d)
+bool ListHeaderEmpty(const TBewerb *b, int d)
 {
-    const TDisziplin *dz = Disziplin(d);
+    const TDisziplin *dz = DisziplinOf(b, d);
     if (!dz)
         return true;
-    if (Bewerb->nennliste) {
+    if (b->nennliste) {
         for (int i = 1; i <= 6; ++i)
             if (dz->ListenkopfItem(i).isEmpty())
                 return true;
         return false;
     }
-    if (Bewerb->freien_lk_benutzen)
+    if (b->freien_lk_benutzen)
         return dz->freier_listenkopf.isEmpty();
     for (int i = 0; i < ListenkopfCount; ++i)
         if (!dz->ListenkopfItem(i).isEmpty())
@@ -77,12 +78,14 @@ bool ListHeaderEmpty(int d)
     return true;
 }
 
-bool ListHeaderBlank(int d)
+bool ListHeaderEmpty(int d) { return ListHeaderEmpty(Bewerb, d); }
+
+bool ListHeaderBlank(const TBewerb *b, int d)
 {
-    const TDisziplin *dz = Disziplin(d);
+    const TDisziplin *dz = DisziplinOf(b, d);
     if (!dz)
         return true;
-    if (Bewerb->freien_lk_benutzen)
+    if (b->freien_lk_benutzen)
         return dz->freier_listenkopf.isEmpty();
     for (int i = 2; i <= 58; ++i)
         if (i != 55 && i != 56 && !dz->ListenkopfItem(i).isEmpty())
@@ -90,17 +93,25 @@ bool ListHeaderBlank(int d)
     return true;
 }
 
+bool ListHeaderBlank(int d) { return ListHeaderBlank(Bewerb, d); }
+
+void CopyListHeader(TBewerb &b, int quelle, int ziel)
+{
+    if (quelle < 0 || quelle >= DisziplinCount || ziel < 0 || ziel >= DisziplinCount)
+        return;
+    const TDisziplin &s = b.disziplin[size_t(quelle)];
+    TDisziplin &t = b.disziplin[size_t(ziel)];
+    const int first = b.nennliste ? 1 : 0;
+    const int last = b.nennliste ? 6 : ListenkopfCount - 1;
+    for (int i = first; i <= last; ++i)
+        if (t.ListenkopfItem(i).isEmpty())
+            t.SetListenkopfItem(i, s.ListenkopfItem(i));
+}
+
 void CopyListHeader(int quelle, int ziel)
 {
-    const TDisziplin *s = Disziplin(quelle);
-    TDisziplin *t = Disziplin(ziel);
-    if (!s || !t)
-        return;
-    const int first = Bewerb->nennliste ? 1 : 0;
-    const int last = Bewerb->nennliste ? 6 : ListenkopfCount - 1;
-    for (int i = first; i <= last; ++i)
-        if (t->ListenkopfItem(i).isEmpty())
-            t->SetListenkopfItem(i, s->ListenkopfItem(i));
+    if (Bewerb)
+        CopyListHeader(*Bewerb, quelle, ziel);
 }
 
 bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art)
@@ -118,16 +129,16 @@ bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art)
     return true;
 }
 
-bool EnsureListHeader()
+bool EnsureListHeader(const TBefehlsKontext &c)
 {
     for (;;) {
-        if (!Bewerb)
+        if (!c.bewerb)
             return true;
-        if (!ListHeaderEmpty(CurrentDiscipline))
+        if (!ListHeaderEmpty(c.bewerb, c.disziplin))
             return false;
         TResultsServices *services = ResultsServices();
         TListenkopfArt art;
-        if (!ListenkopfArtOf(*Bewerb, art))
+        if (!ListenkopfArtOf(*c.bewerb, art))
             return false;
         // Without the list-header dialogs there is nothing to ask: the list prints as it is.
         if (!services)
@@ -140,6 +151,8 @@ bool EnsureListHeader()
         // An entry list comes back to its dialog until the header is filled.
     }
 }
+
+bool EnsureListHeader() { return EnsureListHeader(CurrentBefehlsKontext()); }
 
 QString FormatBewerbsnummer(const QString &nummer)
 {

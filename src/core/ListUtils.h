@@ -12,17 +12,24 @@
 Rpt::ReportProject &ravReport();
 Rpt::ReportSystem &ReportSystem1();
 
-// The header is not filled; true also without an open competition.
+class TBewerb;
+struct TBefehlsKontext;
+// The header of competition `b` is not filled; true also without a competition. Without `b`:
+// the open competition.
+bool ListHeaderEmpty(const TBewerb *b, int disziplin);
 bool ListHeaderEmpty(int disziplin);
 // The header has nothing to print (items 2..58 without 55 and 56, or the free header text).
+bool ListHeaderBlank(const TBewerb *b, int disziplin);
 bool ListHeaderBlank(int disziplin);
 // Fills the empty items of the target from the source; filled items stay.
+void CopyListHeader(TBewerb &b, int quelle, int ziel);
 void CopyListHeader(int quelle, int ziel);
-class TBewerb;
 // Which list-header dialog the competition uses: entry list, free header, then by type; false for
 // a type without one.
 bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art);
 // True when the caller must not print: no competition, or the header dialog was cancelled.
+// Without a context: the open competition's current discipline.
+bool EnsureListHeader(const TBefehlsKontext &c);
 bool EnsureListHeader();
 
 // "Bewerbsnummer %s,  " with the number, or empty text for a blank number.

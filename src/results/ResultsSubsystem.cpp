@@ -55,7 +55,10 @@ void RunListCommand(const std::function<void()> &print)
 // What the core opens of results and output; the lists not here yet say so.
 class TResultsServicesImpl : public TResultsServices {
 public:
-    TModalResult ShowListenkopf(TListenkopfArt art) override { return ShowListenkopfDialog(art, DialogParent()); }
+    TModalResult ShowListenkopf(TListenkopfArt art) override
+    {
+        return ShowListenkopfDialog(CurrentBefehlsKontext(), art, DialogParent());
+    }
     TModalResult ShowFWertMaxPunkte(bool verband) override
     {
         return ShowFWertMaxPunkteDialog(verband ? 1 : 0, DialogParent());
@@ -74,7 +77,7 @@ public:
 
 TSubsystemCommand Teilnehmerliste(TTeilnehmerliste art)
 {
-    return [art](TMainForm &) { PrintTeilnehmerlisteCommand(art); };
+    return [art](TMainForm &) { PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), art); };
 }
 
 TSubsystemCommand Liste(std::function<void()> print)
@@ -100,7 +103,7 @@ void RegisterListCommands(TSubsystemRegistrar &r)
     r.Command(TCmd::nachKlassen1, Teilnehmerliste(L::MeldelisteNachKlassen));
     r.Command(TCmd::nachStartgruppen1, Teilnehmerliste(L::MeldelisteNachStartgruppen));
     r.Command(TCmd::nachMannschaft1, Teilnehmerliste(L::MeldelisteNachMannschaft));
-    r.Command(TCmd::QuotenlisteNachNation, Liste([] { PrintQuotenliste(); }));
+    r.Command(TCmd::QuotenlisteNachNation, Liste([] { PrintQuotenliste(CurrentBefehlsKontext()); }));
     r.Command(TCmd::Adressliste1, Teilnehmerliste(L::Adressliste));
     r.Command(TCmd::Startliste1, [](TMainForm &f) { RunStartlisteCommand(&f); });
     r.Command(TCmd::Rangliste1, [](TMainForm &f) { RunRanglisteCommand(ProgramRanglisteBuilder(), &f); });
@@ -114,8 +117,8 @@ void RegisterListCommands(TSubsystemRegistrar &r)
     r.Command(TCmd::Startkarten1, [](TMainForm &) { RunEtikettenCommand(true, DialogParent()); });
     r.Command(TCmd::Etiketten1, [](TMainForm &) { RunEtikettenCommand(false, DialogParent()); });
     r.Command(TCmd::Urkunden1, [](TMainForm &f) { RunUrkundenCommand(ProgramRanglisteBuilder(), &f); });
-    r.Command(TCmd::GruppenKlassen1, Liste([] { PrintGruppenKlassen(true); }));
-    r.Command(TCmd::GruppenMannschaften1, Liste([] { PrintGruppenKlassen(false); }));
+    r.Command(TCmd::GruppenKlassen1, Liste([] { PrintGruppenKlassen(CurrentBefehlsKontext(), true); }));
+    r.Command(TCmd::GruppenMannschaften1, Liste([] { PrintGruppenKlassen(CurrentBefehlsKontext(), false); }));
     r.Command(TCmd::Ergebnis1, Export(TErgebnisExportArt::Verband));
     r.Command(TCmd::ErgebnisanFIS1, Export(TErgebnisExportArt::FIS));
     r.Command(TCmd::ErgebnisFuerMasters1, Export(TErgebnisExportArt::Masters));

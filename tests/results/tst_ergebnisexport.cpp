@@ -1,6 +1,7 @@
 // The result exports: the archives' members and contents per command and competition type, the
 // competition database copied while it is open, names from a competition number that holds path
 // parts, a failing member, the unfinished run and the ranking choices of each command.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -76,6 +77,14 @@ QStringList FilesBelow(const QString &folder)
         out << QDir(folder).relativeFilePath(it.next());
     out.sort();
     return out;
+}
+
+// The export command's context on discipline `d` of the open competition.
+TBefehlsKontext ExportKontext(int d)
+{
+    TBefehlsKontext c = CurrentBefehlsKontext();
+    c.disziplin = d;
+    return c;
 }
 
 } // namespace
@@ -240,7 +249,7 @@ void TestErgebnisExport::archiveMembers()
     const QString zip = m_prog->file(QStringLiteral("out.zip"));
     m_answers->fileAnswers << zip;
 
-    RunErgebnisExport(TErgebnisExportArt(art), Bewerb, 3, Dienste());
+    RunErgebnisExport(TErgebnisExportArt(art), ExportKontext(3), Dienste());
 
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
     QCOMPARE(m_answers->fileRequests.size(), 1);
@@ -327,7 +336,7 @@ void TestErgebnisExport::numberWithPathParts()
     const QString vorschlag = ExportVorschlag(TErgebnisExportArt(art), *m_bewerb, 3, Settings.DataDir);
     if (basis.isEmpty()) {
         QCOMPARE(vorschlag, QString());
-        RunErgebnisExport(TErgebnisExportArt(art), Bewerb, 3, Dienste());
+        RunErgebnisExport(TErgebnisExportArt(art), ExportKontext(3), Dienste());
         QCOMPARE(m_answers->messages.size(), 1);
         QVERIFY(m_answers->messages[0].text.contains(QStringLiteral("keinen gültigen Dateinamen")));
         QVERIFY(m_answers->fileRequests.isEmpty());
@@ -339,7 +348,7 @@ void TestErgebnisExport::numberWithPathParts()
     const QStringList before = FilesBelow(m_prog->path());
     const QString zip = m_prog->file(QStringLiteral("out.zip"));
     m_answers->fileAnswers << zip;
-    RunErgebnisExport(TErgebnisExportArt(art), Bewerb, 3, Dienste());
+    RunErgebnisExport(TErgebnisExportArt(art), ExportKontext(3), Dienste());
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
     QCOMPARE(MemberNames(zip), QStringList({basis + ".ext", basis + ".rxt", basis + ".db"}));
     QStringList after = FilesBelow(m_prog->path());
@@ -354,7 +363,7 @@ void TestErgebnisExport::failedMemberKeepsOldArchive()
     QVERIFY(WriteFile(zip, "the earlier export"));
     m_extFails = true;
     m_answers->fileAnswers << zip;
-    RunErgebnisExport(TErgebnisExportArt::Verband, Bewerb, 3, Dienste());
+    RunErgebnisExport(TErgebnisExportArt::Verband, ExportKontext(3), Dienste());
     QCOMPARE(m_answers->messages.size(), 1);
     QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Error);
     QVERIFY(m_answers->messages[0].text.contains(QLatin1String("kein Platz")));
@@ -412,7 +421,7 @@ void TestErgebnisExport::savingOverAnArchiveLeavesNoOldMember()
     QVERIFY(Zip::PackMembers({{QStringLiteral("alt.txt"), "old"}, {QStringLiteral("12345.ext"), "old ext"}}, old));
     QVERIFY(WriteFile(zip, old));
     m_answers->fileAnswers << zip;
-    RunErgebnisExport(TErgebnisExportArt::Verband, Bewerb, 3, Dienste());
+    RunErgebnisExport(TErgebnisExportArt::Verband, ExportKontext(3), Dienste());
     QCOMPARE(MemberNames(zip), QStringList({"12345.ext", "12345.rxt", "12345.db"}));
     QCOMPARE(Member(zip, QStringLiteral("12345.ext")), QByteArray("EXT 3"));
 }
@@ -422,7 +431,7 @@ void TestErgebnisExport::fisFileAndItsRefusal()
     MakeCompetition(0, QStringLiteral("AUT0123.456"));
     const QString xml = m_prog->file(QStringLiteral("AUT0123.xml"));
     m_answers->fileAnswers << xml;
-    RunErgebnisExport(TErgebnisExportArt::FIS, Bewerb, 3, Dienste());
+    RunErgebnisExport(TErgebnisExportArt::FIS, ExportKontext(3), Dienste());
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
     QCOMPARE(m_answers->fileRequests[0].fileName, QDir(Settings.DataDir).filePath(QStringLiteral("AUT0123.xml")));
     QCOMPARE(m_answers->fileRequests[0].defaultSuffix, QStringLiteral("xml"));
@@ -435,7 +444,7 @@ void TestErgebnisExport::fisFileAndItsRefusal()
     // A name beyond ISO-8859-1 is written as character references, and the user hears of it.
     m_nachname1 = QStringLiteral("Đoković");
     m_answers->fileAnswers << xml;
-    RunErgebnisExport(TErgebnisExportArt::FIS, Bewerb, 3, Dienste());
+    RunErgebnisExport(TErgebnisExportArt::FIS, ExportKontext(3), Dienste());
     QCOMPARE(m_answers->messages.size(), 1);
     QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Information);
     QVERIFY(m_answers->messages[0].text.endsWith(QStringLiteral("\r\n1 Đoković Max")));
@@ -447,7 +456,7 @@ void TestErgebnisExport::fisFileAndItsRefusal()
     QVERIFY(QFile::remove(xml));
     m_abgebrochen = true;
     m_answers->fileAnswers << xml;
-    RunErgebnisExport(TErgebnisExportArt::FIS, Bewerb, 3, Dienste());
+    RunErgebnisExport(TErgebnisExportArt::FIS, ExportKontext(3), Dienste());
     QVERIFY(m_answers->messages.isEmpty());
     QVERIFY(!QFileInfo::exists(xml));
     m_abgebrochen = false;
@@ -457,7 +466,7 @@ void TestErgebnisExport::fisFileAndItsRefusal()
     QVERIFY(QFile::remove(xml));
     m_fWert = 0;
     m_answers->fileAnswers << xml;
-    RunErgebnisExport(TErgebnisExportArt::FIS, Bewerb, 3, Dienste());
+    RunErgebnisExport(TErgebnisExportArt::FIS, ExportKontext(3), Dienste());
     QCOMPARE(m_answers->messages.size(), 1);
     QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Warning);
     QVERIFY(m_answers->messages[0].text.contains(QLatin1String("Kein F-Wert gesetzt")));
@@ -497,7 +506,7 @@ void TestErgebnisExport::unfinishedRunsAndChecks()
     MakeCompetition(3, QStringLiteral("12345"));
     m_pruefung = {TModalResult(ergebnis), maxFinishedRun};
     m_answers->messageAnswers << answer;
-    RunErgebnisExport(TErgebnisExportArt::Verband, Bewerb, 3, Dienste());
+    RunErgebnisExport(TErgebnisExportArt::Verband, ExportKontext(3), Dienste());
     QCOMPARE(m_answers->texts(), question.isEmpty() ? QStringList() : QStringList{question});
     if (!question.isEmpty())
         QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Question);
@@ -518,7 +527,7 @@ void TestErgebnisExport::noCompetitionNumber()
 {
     QFETCH(int, art);
     MakeCompetition(art == int(TErgebnisExportArt::Verband) ? 3 : 0, QStringLiteral("   "));
-    RunErgebnisExport(TErgebnisExportArt(art), Bewerb, 3, Dienste());
+    RunErgebnisExport(TErgebnisExportArt(art), ExportKontext(3), Dienste());
     QCOMPARE(m_answers->texts(), QStringList{"Keine Bewerbsnummer gesetzt, Funktion nicht möglich."});
     QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Warning);
     QVERIFY(m_answers->fileRequests.isEmpty());

@@ -3,6 +3,7 @@
 // masters and association archives opened, an association race's result files packed.
 #include "RanglisteFixture.h"
 
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -86,6 +87,14 @@ QStringList Values(const QStringList &texts, const QString &suffix)
             out << t.section(u'=', 1);
     }
     return out;
+}
+
+// The export command's context on discipline `d` of the open competition.
+TBefehlsKontext ExportKontext(int d)
+{
+    TBefehlsKontext c = CurrentBefehlsKontext();
+    c.disziplin = d;
+    return c;
 }
 
 } // namespace
@@ -216,7 +225,7 @@ void TestErgebnisExportLauf::fisGiantSlalomThroughEveryCommand()
     MakeRace(0, QStringLiteral("AUT0123.456"));
     const QString xml = QDir(Settings.DataDir).filePath(QStringLiteral("AUT0123.xml"));
     m_answers->fileAnswers << xml;
-    RunErgebnisExport(TErgebnisExportArt::FIS, Bewerb, GS, Dienste());
+    RunErgebnisExport(TErgebnisExportArt::FIS, ExportKontext(GS), Dienste());
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
     QCOMPARE(m_answers->fileRequests.value(0).fileName, xml);
     QCOMPARE(m_answers->statusTexts, QStringList{Written(xml)});
@@ -247,7 +256,7 @@ void TestErgebnisExportLauf::fisGiantSlalomThroughEveryCommand()
     // Masters: the result file with the nation column and the masters XML.
     const QString masters = QDir(Settings.DataDir).filePath(QStringLiteral("AUT0123.zip"));
     m_answers->fileAnswers << masters;
-    RunErgebnisExport(TErgebnisExportArt::Masters, Bewerb, GS, Dienste());
+    RunErgebnisExport(TErgebnisExportArt::Masters, ExportKontext(GS), Dienste());
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
     QCOMPARE(m_answers->statusTexts.value(1), Written(masters));
     QCOMPARE(MemberNames(masters), QStringList({"AUT0123.ext", "AUT0123.xml"}));
@@ -260,7 +269,7 @@ void TestErgebnisExportLauf::fisGiantSlalomThroughEveryCommand()
     // The association takes the competition file of a FIS race.
     const QString verband = m_prog->file(QStringLiteral("verband.zip"));
     m_answers->fileAnswers << verband;
-    RunErgebnisExport(TErgebnisExportArt::Verband, Bewerb, GS, Dienste());
+    RunErgebnisExport(TErgebnisExportArt::Verband, ExportKontext(GS), Dienste());
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
     QCOMPARE(m_answers->statusTexts.value(2), Written(verband));
     QCOMPARE(MemberNames(verband), QStringList{"AUT0123.db"});
@@ -276,7 +285,7 @@ void TestErgebnisExportLauf::associationRaceResultFiles()
     MakeRace(2, QStringLiteral("12345"));
     const QString zip = m_prog->file(QStringLiteral("verband.zip"));
     m_answers->fileAnswers << zip;
-    RunErgebnisExport(TErgebnisExportArt::Verband, Bewerb, GS, Dienste());
+    RunErgebnisExport(TErgebnisExportArt::Verband, ExportKontext(GS), Dienste());
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
     QCOMPARE(MemberNames(zip), QStringList({"12345.ext", "12345.rxt", "12345.db"}));
     // The members are what the writers make of the same ranking.
@@ -295,7 +304,7 @@ void TestErgebnisExportLauf::openSecondRunAsksThroughTheRealChecks()
     TErgebnisExportDienste d = Dienste();
     d.ausscheidung = [&] { ++ausscheidungen; };
     m_answers->messageAnswers << UserDialogs::Yes;
-    RunErgebnisExport(TErgebnisExportArt::FIS, Bewerb, GS, d);
+    RunErgebnisExport(TErgebnisExportArt::FIS, ExportKontext(GS), d);
     QCOMPARE(
         m_answers->texts(),
         QStringList{"Funktion nicht möglich: Durchgang 2 wurde noch nicht abgeschlossen.\r\nWeiter zur Ausscheidung?"});

@@ -1,11 +1,13 @@
 // The FIS XML result file of a two-run slalom: the whole document against the expected bytes,
 // read back element by element; the masters prefix; texts that would break the XML or the
 // declared character set; the name split, the points-list number and the refusals.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
+#include "core/Settings.h"
 #include "core/TimeUtils.h"
 #include "results/export/ErgebnisFIS.h"
 
@@ -625,7 +627,8 @@ void TestErgebnisFIS::refusals()
     QCOMPARE(fehler.size(), 1);
     QVERIFY2(fehler.first().startsWith(message), qPrintable(fehler.first()));
     QVERIFY_THROWS_EXCEPTION(EFileError,
-                             ExportRanglisteFIS(QStringLiteral("/nonexistent/x.xml"), r, *SlalomBewerb(), 3, false));
+                             ExportRanglisteFIS(QStringLiteral("/nonexistent/x.xml"), r,
+                                                TBefehlsKontext{SlalomBewerb().get(), nullptr, 3, &Settings}, false));
 }
 
 void TestErgebnisFIS::writesFileReadingTheMasterList()
@@ -634,8 +637,6 @@ void TestErgebnisFIS::writesFileReadingTheMasterList()
     const QString stammdat = prog.file(QStringLiteral("STAMMDAT.db"));
     QVERIFY(CreateStammdatIfMissing(stammdat));
     TDM1 dm;
-    DM1 = &dm;
-    auto cleanup = qScopeGuard([] { DM1 = nullptr; });
     dm.OpenStammdat(stammdat);
     DbExec(dm.cxnStammdat(), QStringLiteral("UPDATE tblListenVersion SET version=? WHERE typ=0"),
            {QStringLiteral("FIS 1527")});
@@ -644,7 +645,7 @@ void TestErgebnisFIS::writesFileReadingTheMasterList()
     r.liste[0]->nachname = QString::fromUtf8("Ǆuro");
     const QString file = prog.file(QStringLiteral("AUT0123.xml"));
     QVERIFY(WriteFile(file, "old contents that must go"));
-    ExportRanglisteFIS(file, r, *b, 3, false);
+    ExportRanglisteFIS(file, r, TBefehlsKontext{b.get(), &dm, 3, &Settings}, false);
     const QByteArray doc = ReadFile(file);
     QVERIFY(doc.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<Fisresults>\r\n"));
     QVERIFY(doc.contains("<Usedfislist>15</Usedfislist>"));

@@ -125,7 +125,8 @@ void TestEtiketten::order()
                   " VALUES (?, ?, '', ?, ?, ?, 1, ?)",
                   {r[0], r[1], r[2], r[3], r[4], startnummern ? QVariant(7 - r[0].toInt()) : QVariant()});
     bool ok = false;
-    const PageStream s = m_f->pages([&](ReportProject &p) { return PrintEtiketten(false, gruppierung, {}, p); }, &ok);
+    const PageStream s = m_f->pages(
+        [&](ReportProject &p) { return PrintEtiketten(CurrentBefehlsKontext(), false, gruppierung, {}, p); }, &ok);
     QVERIFY(ok);
     QStringList got;
     for (const QString &n : names(s))
@@ -148,8 +149,8 @@ void TestEtiketten::sheetPositions()
     QFETCH(int, pages);
     QFETCH(int, onLastPage);
     addParticipants(count);
-    const PageStream s =
-        m_f->pages([](ReportProject &p) { return PrintEtiketten(false, "keine Unterteilung", {}, p); });
+    const PageStream s = m_f->pages(
+        [](ReportProject &p) { return PrintEtiketten(CurrentBefehlsKontext(), false, "keine Unterteilung", {}, p); });
     QCOMPARE(s.pageCount(), pages);
     QCOMPARE(s.pages.last().textsOf("dtName").size(), onLastPage);
     int label = 0;
@@ -172,11 +173,12 @@ void TestEtiketten::singlePrint()
     addParticipants(6);
     // Chosen in any order, printed by id; a participant deleted since the choice prints nothing.
     const std::optional<Ids> chosen = Ids{5, 2, 77, 3};
-    const PageStream s = m_f->pages([&](ReportProject &p) { return PrintEtiketten(false, "#id#", chosen, p); });
+    const PageStream s =
+        m_f->pages([&](ReportProject &p) { return PrintEtiketten(CurrentBefehlsKontext(), false, "#id#", chosen, p); });
     QCOMPARE(names(s), QStringList({"LÄUFER02 Anna", "LÄUFER03 Anna", "LÄUFER05 Anna"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtStartnr"), QStringList({"2", "3", "5"}));
 
-    TEtikettConnection c(EtikettenQuery(*m_f->bewerb, 2, "#id#", true), Ids{4, 99});
+    TEtikettConnection c(m_f->db(), EtikettenQuery(*m_f->bewerb, 2, "#id#", true), Ids{4, 99});
     c.OnOpen();
     QCOMPARE(c.rowCount(), 1);
     c.OnFirst();
@@ -194,8 +196,9 @@ void TestEtiketten::longNamesStayInTheirField()
         "INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, gsaktiv, startnrgs) VALUES (1, ?, ?, ?, 1, 123)",
         {QString(60, QLatin1Char('W')), "Maximiliane-Josefine", QString(80, QLatin1Char('V'))});
     for (bool startkarten : {false, true}) {
-        const PageStream s =
-            m_f->pages([&](ReportProject &p) { return PrintEtiketten(startkarten, "keine Unterteilung", {}, p); });
+        const PageStream s = m_f->pages([&](ReportProject &p) {
+            return PrintEtiketten(CurrentBefehlsKontext(), startkarten, "keine Unterteilung", {}, p);
+        });
         QCOMPARE(s.pageCount(), 1);
         const Page &page = s.pages[0];
         const PageItem *name = ItemOf(page, "dtName", 0);
@@ -235,7 +238,8 @@ void TestEtiketten::startCards()
     m_f->bewerb->disziplin[2].durchgaenge = quint8(durchgaenge);
     m_f->bewerb->punktewertung = punkte;
     addParticipants(5);
-    const PageStream s = m_f->pages([](ReportProject &p) { return PrintEtiketten(true, "keine Unterteilung", {}, p); });
+    const PageStream s = m_f->pages(
+        [](ReportProject &p) { return PrintEtiketten(CurrentBefehlsKontext(), true, "keine Unterteilung", {}, p); });
     QCOMPARE(s.pageCount(), 2); // four cards a sheet
     QCOMPARE(s.pages[1].textsOf("dtName"), QStringList{"LÄUFER05 Anna"});
     QStringList got;
@@ -255,9 +259,11 @@ void TestEtiketten::toPdf()
 {
     addParticipants(30);
     for (bool startkarten : {false, true}) {
-        const QString pdf =
-            m_f->pdfText([&](ReportProject &p) { return PrintEtiketten(startkarten, "keine Unterteilung", {}, p); },
-                         startkarten ? "Startkarten" : "Etiketten");
+        const QString pdf = m_f->pdfText(
+            [&](ReportProject &p) {
+                return PrintEtiketten(CurrentBefehlsKontext(), startkarten, "keine Unterteilung", {}, p);
+            },
+            startkarten ? "Startkarten" : "Etiketten");
         if (pdf.isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
         QCOMPARE(pdf.count(QLatin1Char('\f')), startkarten ? 8 : 2);

@@ -192,32 +192,37 @@ void TestListenkopf::startTime()
     QFETCH(QString, shown);
     QFETCH(QString, edited);
     QString out = QStringLiteral("unchanged");
-    QCOMPARE(StartzeitFromDigits(typed, out), valid);
+    QCOMPARE(StartzeitFromDigits(typed, out, Settings), valid);
     if (!valid) {
         QCOMPARE(out, QStringLiteral("unchanged"));
         // The field gets the focus back with what was typed, and leaving it again is refused again.
-        QVERIFY(!StartzeitFromDigits(StartzeitToDigits(typed), out));
+        QVERIFY(!StartzeitFromDigits(StartzeitToDigits(typed), out, Settings));
         return;
     }
     QCOMPARE(out, shown);
     QCOMPARE(StartzeitToDigits(out), edited);
     QString again;
-    QVERIFY(StartzeitFromDigits(edited, again));
+    QVERIFY(StartzeitFromDigits(edited, again, Settings));
     QCOMPARE(again, shown);
 }
 
 void TestListenkopf::saveFillsOnlyEmptyHeaders_data()
 {
     QTest::addColumn<bool>("frei");
-    QTest::newRow("association header") << false;
-    QTest::newRow("free header fills nothing") << true;
+    QTest::addColumn<bool>("offen");
+    QTest::newRow("association header") << false << true;
+    QTest::newRow("free header fills nothing") << true << true;
+    QTest::newRow("competition that is not the open one") << false << false;
 }
 
 void TestListenkopf::saveFillsOnlyEmptyHeaders()
 {
     QFETCH(bool, frei);
+    QFETCH(bool, offen);
     OpenFile(2);
-    TBewerb &b = *Bewerb;
+    TBewerb &b = *m_bewerb;
+    if (!offen)
+        Bewerb = nullptr;
     b.freien_lk_benutzen = frei;
     // Discipline 2 has a header of its own; the others are empty.
     b.disziplin[2].SetListenkopfItem(15, QStringLiteral("Eigene Strecke"));
@@ -245,7 +250,7 @@ void TestListenkopf::oneRunDisciplineEmptiesRunTwo()
     dz.durchgaenge = 1;
     for (int i : {21, 32, 33, 40, 42, 51, 54})
         dz.SetListenkopfItem(i, QStringLiteral("x"));
-    TListenkopfForm form(TListenkopfArt::FIS);
+    TListenkopfForm form(CurrentBefehlsKontext(), TListenkopfArt::FIS);
     QCOMPARE(form.windowTitle(), QStringLiteral("Listenkopf FIS-Bewerbe"));
     QVERIFY(form.lauf2Box->isHidden());
     QCOMPARE(form.edit(32)->text(), QString());
@@ -288,9 +293,9 @@ void TestListenkopf::failedSaveLeavesTheCompetitionAsItWas()
 
     std::unique_ptr<TListenkopfBase> form;
     if (frei)
-        form = std::make_unique<TListenkopfFrei>();
+        form = std::make_unique<TListenkopfFrei>(CurrentBefehlsKontext());
     else
-        form = std::make_unique<TListenkopfForm>(TListenkopfArt::RKB);
+        form = std::make_unique<TListenkopfForm>(CurrentBefehlsKontext(), TListenkopfArt::RKB);
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     if (auto *f = dynamic_cast<TListenkopfForm *>(form.get()))
@@ -325,7 +330,7 @@ void TestListenkopf::startTimeFieldRefusesNoTime()
 {
     QFETCH(QString, typed);
     OpenFile(2);
-    TListenkopfForm form(TListenkopfArt::RKB);
+    TListenkopfForm form(CurrentBefehlsKontext(), TListenkopfArt::RKB);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QLineEdit *start = form.edit(31);
@@ -353,7 +358,7 @@ void TestListenkopf::storedStartTimesWalkedByEnterAndSaved()
     dz.SetListenkopfItem(31, QStringLiteral("09:30"));
     dz.SetListenkopfItem(42, QStringLiteral("13:05"));
     Bewerb->WriteData();
-    TListenkopfForm form(TListenkopfArt::FIS);
+    TListenkopfForm form(CurrentBefehlsKontext(), TListenkopfArt::FIS);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(form.edit(31)->text(), QStringLiteral("09:30"));
@@ -389,7 +394,7 @@ void TestListenkopf::storedStartTimesWalkedByEnterAndSaved()
 void TestListenkopf::nameFieldKeepsFocus()
 {
     OpenFile(2);
-    TListenkopfForm form(TListenkopfArt::RKB);
+    TListenkopfForm form(CurrentBefehlsKontext(), TListenkopfArt::RKB);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QLineEdit *leiter = form.edit(3);
@@ -417,7 +422,7 @@ void TestListenkopf::entryListClubKeptAsTyped()
     OpenFile(2, true);
     TDisziplin &dz = Bewerb->disziplin[3];
     dz.SetListenkopfItem(2, QStringLiteral("WSV Talheim"));
-    TListenkopfForm form(TListenkopfArt::Nennliste);
+    TListenkopfForm form(CurrentBefehlsKontext(), TListenkopfArt::Nennliste);
     QCOMPARE(form.edit(2)->text(), QStringLiteral("WSV Talheim"));
     form.edit(1)->setText(QStringLiteral("sc musterdorf"));
     form.show();
@@ -430,7 +435,7 @@ void TestListenkopf::entryListClubKeptAsTyped()
 
     // An empty club comes preset with the installation's club.
     dz.SetListenkopfItem(2, QString());
-    TListenkopfForm again(TListenkopfArt::Nennliste);
+    TListenkopfForm again(CurrentBefehlsKontext(), TListenkopfArt::Nennliste);
     QCOMPARE(again.edit(2)->text(), QStringLiteral("SC Installation"));
 }
 
@@ -439,7 +444,7 @@ void TestListenkopf::freeHeaderStoredAsRichTextAndAsksOnCancel()
     OpenFile(2);
     Bewerb->freien_lk_benutzen = true;
     {
-        TListenkopfFrei form;
+        TListenkopfFrei form(CurrentBefehlsKontext());
         QCOMPARE(form.edtSchiedsrichter->placeholderText(), QStringLiteral("V.Nachname"));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -463,7 +468,7 @@ void TestListenkopf::freeHeaderStoredAsRichTextAndAsksOnCancel()
     QVERIFY(Qt::mightBeRichText(stored));
     QVERIFY(stored.contains(QStringLiteral("Zeile eins")));
     QVERIFY(ListHeaderEmpty(2)); // the other disciplines are not filled
-    TListenkopfFrei reopened;
+    TListenkopfFrei reopened(CurrentBefehlsKontext());
     QCOMPARE(reopened.memoLK->toPlainText(), QStringLiteral("Zeile eins\nzwei"));
 }
 

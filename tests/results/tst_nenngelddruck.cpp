@@ -155,7 +155,7 @@ void TestNenngeld::printAll()
     bool ok = false;
     const PageStream s = m_f->pages(
         [&](ReportProject &p) {
-            return PrintNenngeld(TNenngeldArt::Verein, gruppen, {0, 1, 2}, p);
+            return PrintNenngeld(CurrentBefehlsKontext(), TNenngeldArt::Verein, gruppen, {0, 1, 2}, p);
         },
         &ok);
     QVERIFY(ok);
@@ -181,7 +181,7 @@ void TestNenngeld::printAll()
 
     const QString pdf = m_f->pdfText(
         [&](ReportProject &p) {
-            return PrintNenngeld(TNenngeldArt::Verein, gruppen, {0, 1, 2}, p);
+            return PrintNenngeld(CurrentBefehlsKontext(), TNenngeldArt::Verein, gruppen, {0, 1, 2}, p);
         },
         "Nenngeld");
     if (pdf.isEmpty())
@@ -197,8 +197,9 @@ void TestNenngeld::printOneClub()
     std::vector<TNenngeldGruppe> gruppen = LadeNenngeldGruppen(m_f->db(), 2, TNenngeldArt::Verein);
     const int nord = GroupIndex(gruppen, "SC Nord");
     QVERIFY(nord >= 0);
-    const PageStream s =
-        m_f->pages([&](ReportProject &p) { return PrintNenngeld(TNenngeldArt::Verein, gruppen, {nord}, p); });
+    const PageStream s = m_f->pages([&](ReportProject &p) {
+        return PrintNenngeld(CurrentBefehlsKontext(), TNenngeldArt::Verein, gruppen, {nord}, p);
+    });
     QCOMPARE(s.pageCount(), 2);
     QCOMPARE(s.pages[0].textsOf("dtName"), QStringList({"NORD1 Anna", "NORD2 Anna", "NORD4 Anna"}));
     // The summary still covers every club.

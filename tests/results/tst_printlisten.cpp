@@ -37,6 +37,8 @@ private slots:
     void quotaListWithoutParticipants();
     void longTextsStayInTheirColumns_data();
     void longTextsStayInTheirColumns();
+    void listOfTheCommandsCompetition_data();
+    void listOfTheCommandsCompetition();
 
 private:
     std::unique_ptr<ListenFixture> m_f;
@@ -62,8 +64,11 @@ void TestPrintListen::missingGroupValue()
     m_f->exec(sql, {2, "LEERTEXT", QString(""), 2});
     m_f->exec(sql, {3, "MITWERT", "Nord", 3});
     bool ok = false;
-    const PageStream s =
-        m_f->pages([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste(command), p); }, &ok);
+    const PageStream s = m_f->pages(
+        [&](ReportProject &p) {
+            return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste(command), p);
+        },
+        &ok);
     QVERIFY(ok);
     QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(ohne Angabe)", "Nord"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtName").size(), 3);
@@ -78,8 +83,11 @@ void TestPrintListen::addressList()
     m_f->exec(sql, {3, "AUER", "Zoë", "Talweg 3", "83702", "Talheim", "WSV Talheim", 0, 9});
     m_f->exec(sql, {4, "ÄBI", "Max", "Talweg 5", "83702", "Talheim", "WSV Talheim", 1, QVariant()});
     bool ok = false;
-    const PageStream s =
-        m_f->pages([](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::Adressliste, p); }, &ok);
+    const PageStream s = m_f->pages(
+        [](ReportProject &p) {
+            return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::Adressliste, p);
+        },
+        &ok);
     QVERIFY(ok);
     QCOMPARE(s.pageCount(), 1);
     QVERIFY(s.pages[0].texts().contains("Adressliste"));
@@ -100,7 +108,10 @@ void TestPrintListen::addressList()
     QCOMPARE(ListenFixture::textsOf(s, "dtStnr"), QStringList({"7"}));
 
     const QString pdf = m_f->pdfText(
-        [](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::Adressliste, p); }, "Adressliste");
+        [](ReportProject &p) {
+            return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::Adressliste, p);
+        },
+        "Adressliste");
     if (pdf.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     for (const char *t : {"Adressliste", "Hauptstraße 1", "83700", "ALBER Paul", "Riesentorlauf", "Seite 1 von 1"})
@@ -128,8 +139,11 @@ void TestPrintListen::entryList()
                    QStringLiteral("Weg %1").arg(i), "83700", "Musterdorf"});
     ScriptedAnswerer answers; // the header is there: no dialog
     bool ok = false;
-    const PageStream s =
-        m_f->pages([](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::Nennliste, p); }, &ok);
+    const PageStream s = m_f->pages(
+        [](ReportProject &p) {
+            return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::Nennliste, p);
+        },
+        &ok);
     QVERIFY(ok);
     QVERIFY(answers.messages.isEmpty());
     // By name over the pages.
@@ -148,7 +162,10 @@ void TestPrintListen::entryList()
     QVERIFY(!s.pages[0].texts().join(u'|').contains(QStringLiteral("Zeitmessung")));
 
     const QString pdf = m_f->pdfText(
-        [](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste::Nennliste, p); }, "Nennliste");
+        [](ReportProject &p) {
+            return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::Nennliste, p);
+        },
+        "Nennliste");
     if (pdf.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     for (const char *t : {"Nennliste", "SC MUSTERDORF", "Weg 50", "83700 Musterdorf", "RSL-Pkt"})
@@ -166,7 +183,8 @@ void TestPrintListen::groupClassList()
               " (3, 'U14 männlich', 'M', 2013, 1, 6), (4, 'U10', 'W', 2017, 3, 1), (5, 'Gäste', NULL, 0, 0, 2),"
               " (6, 'U12', 'M', 2015, 3, 7)");
     bool ok = false;
-    const PageStream s = m_f->pages([](ReportProject &p) { return PrintGruppenKlassen(true, p); }, &ok);
+    const PageStream s =
+        m_f->pages([](ReportProject &p) { return PrintGruppenKlassen(CurrentBefehlsKontext(), true, p); }, &ok);
     QVERIFY(ok);
     QCOMPARE(s.pageCount(), 1);
     QCOMPARE(s.pages[0].textsOf("dtSortierung"), QStringList{"Gruppen und Klassen"});
@@ -186,7 +204,8 @@ void TestPrintListen::groupClassList()
     QCOMPARE(ListenFixture::textsOf(s, "dtBisJahrgang"), QStringList({"2013", "2013", "2017", "2015"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtGeschlecht"), QStringList({"M", "W", "M", "W", "M"}));
 
-    const QString pdf = m_f->pdfText([](ReportProject &p) { return PrintGruppenKlassen(true, p); }, "GrpKlass");
+    const QString pdf = m_f->pdfText(
+        [](ReportProject &p) { return PrintGruppenKlassen(CurrentBefehlsKontext(), true, p); }, "GrpKlass");
     if (pdf.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     for (const char *t : {"Gruppen und Klassen", "(Ohne Gruppe)", "U14 männlich", "5)", "Seite 1 von 1"})
@@ -199,7 +218,8 @@ void TestPrintListen::groupTeamList()
     m_f->exec("INSERT INTO tblMannschaft (id, mname, gruppe, sortpos) VALUES (1, 'Team Nord', 2, 1),"
               " (2, 'Team Süd', 2, 2), (3, 'Einzelteam', NULL, 1)");
     bool ok = false;
-    const PageStream s = m_f->pages([](ReportProject &p) { return PrintGruppenKlassen(false, p); }, &ok);
+    const PageStream s =
+        m_f->pages([](ReportProject &p) { return PrintGruppenKlassen(CurrentBefehlsKontext(), false, p); }, &ok);
     QVERIFY(ok);
     QCOMPARE(s.pages[0].textsOf("dtSortierung"), QStringList{"Gruppen und Mannschaften"});
     QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(Ohne Gruppe)", "Damen", "Herren"}));
@@ -212,7 +232,8 @@ void TestPrintListen::groupTeamList()
 void TestPrintListen::groupListOfEmptyCompetition()
 {
     bool ok = false;
-    const PageStream s = m_f->pages([](ReportProject &p) { return PrintGruppenKlassen(true, p); }, &ok);
+    const PageStream s =
+        m_f->pages([](ReportProject &p) { return PrintGruppenKlassen(CurrentBefehlsKontext(), true, p); }, &ok);
     QVERIFY(ok);
     QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList{"(Ohne Gruppe)"});
     QCOMPARE(ListenFixture::textsOf(s, "dtKlName"), QStringList{"---"});
@@ -231,7 +252,7 @@ void TestPrintListen::quotaList()
     m_f->exec(sql, {3, "ABEL", "GER", 1, 0, 7.25});
     m_f->exec(sql, {4, "ZANDER", "AUT", 0, 4, 1.0});
     bool ok = false;
-    const PageStream s = m_f->pages([](ReportProject &p) { return PrintQuotenliste(p); }, &ok);
+    const PageStream s = m_f->pages([](ReportProject &p) { return PrintQuotenliste(CurrentBefehlsKontext(), p); }, &ok);
     QVERIFY(ok);
     QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"AUT", "GER"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtName"), QStringList({"HUBER X", "ABEL X", "MAIER X"}));
@@ -241,7 +262,8 @@ void TestPrintListen::quotaList()
     QCOMPARE(ListenFixture::textsOf(s, "dtPkte5"), QStringList({"6,00", "6,00", "6,00"}));
     QCOMPARE(s.pages[0].textsOf("dtHdr3"), QStringList{"Disz3"});
 
-    const QString pdf = m_f->pdfText([](ReportProject &p) { return PrintQuotenliste(p); }, "Quotenliste");
+    const QString pdf =
+        m_f->pdfText([](ReportProject &p) { return PrintQuotenliste(CurrentBefehlsKontext(), p); }, "Quotenliste");
     if (pdf.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     for (const char *t : {"Quotenliste nach Nation", "HUBER X", "AUT", "7,25", "Seite 1 von 1"})
@@ -259,7 +281,7 @@ void TestPrintListen::quotaListSuperCombi()
     m_f->exec("INSERT INTO tblTeilnehmer (id, nachname, nation, gsaktiv, pktegs, pktesc) VALUES (1, 'A', 'GER', 1, 5,"
               " 42.5)");
     bool ok = false;
-    const PageStream s = m_f->pages([](ReportProject &p) { return PrintQuotenliste(p); }, &ok);
+    const PageStream s = m_f->pages([](ReportProject &p) { return PrintQuotenliste(CurrentBefehlsKontext(), p); }, &ok);
     QVERIFY(ok);
     QCOMPARE(ListenFixture::textsOf(s, "dtPkte0"), QStringList{"42,50"});
     QCOMPARE(ListenFixture::textsOf(s, "dtPkte2"), QStringList{"42,50"});
@@ -273,7 +295,7 @@ void TestPrintListen::quotaListWithoutParticipants()
     m_f->exec("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv) VALUES (1, 'A', 0)");
     ScriptedAnswerer answers;
     bool ok = true;
-    const PageStream s = m_f->pages([](ReportProject &p) { return PrintQuotenliste(p); }, &ok);
+    const PageStream s = m_f->pages([](ReportProject &p) { return PrintQuotenliste(CurrentBefehlsKontext(), p); }, &ok);
     QVERIFY(!ok);
     QCOMPARE(s.pageCount(), 0);
     QCOMPARE(answers.texts(), QStringList{LoadStr(Msg::KeineAktivenTeilnehmer)});
@@ -302,8 +324,9 @@ void TestPrintListen::longTextsStayInTheirColumns()
                "Skiclub Oberstdorf-Kleinwalsertal im Allgäu e.V.", "Obere Hauptstraße 117a", "82467",
                "Garmisch-Partenkirchen", 1});
     m_f->exec(sql, {2, "54322", "MEIER", "Anna", "SC Mittenwald", "Am Bach 1", "82481", "Mittenwald", 2});
-    const PageStream s =
-        m_f->pages([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste(command), p); });
+    const PageStream s = m_f->pages([&](ReportProject &p) {
+        return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste(command), p);
+    });
     QVERIFY(s.pageCount() >= 1);
     int checked = 0;
     for (const PageItem &it : s.pages[0].items) {
@@ -331,9 +354,47 @@ void TestPrintListen::longTextsStayInTheirColumns()
         QVERIFY(all.contains(QStringLiteral("Garmisch-Partenkirchen")));
     }
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
-        m_f->pdfText([&](ReportProject &p) { return PrintTeilnehmerlisteCommand(TTeilnehmerliste(command), p); },
-                     QStringLiteral("Lang-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        m_f->pdfText(
+            [&](ReportProject &p) {
+                return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste(command), p);
+            },
+            QStringLiteral("Lang-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
 }
 
 QTEST_MAIN(TestPrintListen)
+void TestPrintListen::listOfTheCommandsCompetition_data()
+{
+    QTest::addColumn<int>("liste");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("participant list") << 0 << "MAIER X";
+    QTest::newRow("quota list") << 1 << "MAIER X";
+    QTest::newRow("groups and classes") << 2 << "Schüler";
+}
+
+// A list prints the competition it was given, with no competition open.
+void TestPrintListen::listOfTheCommandsCompetition()
+{
+    QFETCH(int, liste);
+    QFETCH(QString, text);
+    m_f->exec("INSERT INTO tblGruppe (id, grpname, sortpos) VALUES (1, 'Schüler', 1)");
+    m_f->exec("INSERT INTO tblTeilnehmer (id, nachname, vorname, nation, gsaktiv, startnrgs) VALUES"
+              " (1, 'MAIER', 'X', 'GER', 1, 12)");
+    const TBefehlsKontext c = CurrentBefehlsKontext();
+    Bewerb = nullptr;
+    DM1 = nullptr;
+    bool ok = false;
+    const PageStream s = m_f->pages(
+        [&](ReportProject &p) {
+            switch (liste) {
+            case 0: return PrintTeilnehmerlisteCommand(c, TTeilnehmerliste::MeldelisteNachAlphabet, p);
+            case 1: return PrintQuotenliste(c, p);
+            default: return PrintGruppenKlassen(c, true, p);
+            }
+        },
+        &ok);
+    QVERIFY(ok);
+    QCOMPARE(s.pageCount(), 1);
+    QVERIFY2(s.pages[0].texts().contains(text), qPrintable(s.pages[0].texts().join(u'|')));
+}
+
 #include "tst_printlisten.moc"

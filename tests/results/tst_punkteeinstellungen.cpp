@@ -61,6 +61,7 @@ private slots:
     void penaltyColumnOutsideTheSet();
     void penaltyDialogAdderMode();
     void penaltyDialogKeepsHandChangedPenalty();
+    void penaltyDialogOfTheRunsCompetition();
     void penaltyDialogShowsWhyNothingWasCalculated();
     void penaltyStoreErrorReachesTheRankingRun();
 
@@ -299,6 +300,31 @@ void TestPunkteEinstellungen::penaltyDialogKeepsHandChangedPenalty()
     QVERIFY(sawDialog);
     QCOMPARE(werte, std::make_pair(13.0, 9.5));
     QCOMPARE(DumpTable(Bwb(), QStringLiteral("tblZuschlag")), QStringList{QStringLiteral("2|Damen|13|9.5|NULL|NULL")});
+}
+
+// The penalty asked for by a ranking run is stored for the run's competition and discipline, with
+// none open.
+void TestPunkteEinstellungen::penaltyDialogOfTheRunsCompetition()
+{
+    TBefehlsKontext c = CurrentBefehlsKontext();
+    c.disziplin = DzSlalom;
+    Bewerb = nullptr;
+    DM1 = nullptr;
+    CurrentDiscipline = DzRiesenslalom;
+    bool sawDialog = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dlg = qobject_cast<TZuschlagVormaske *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        sawDialog = true;
+        dlg->edtFeld2->setText(QStringLiteral("7,5"));
+        dlg->SaveIfValid();
+    });
+    TProgramRanglisteDialoge dialoge(c);
+    const auto werte = dialoge.Zuschlag(QStringLiteral("Damen"), 0, 0, true, QString());
+    QVERIFY(sawDialog);
+    QCOMPARE(werte, std::make_pair(0.0, 7.5));
+    QCOMPARE(DumpRows(Bwb(), QStringLiteral("SELECT disziplin, gruppierung FROM tblZuschlag")),
+             QStringList{QString::number(DzSlalom) + QStringLiteral("|Damen")});
 }
 
 // Where nothing could be calculated the dialog says why; a penalty typed by hand still counts.

@@ -309,7 +309,7 @@ void TestReportRun::runClosesAfterFailure()
     ReportProject project;
     project.setProjectFile(SourceProject());
     project.setParam(QStringLiteral("SORTKRITERIUM"), QStringLiteral("Alphabet"));
-    TTeilnehmerConnection cxn(QStringLiteral("SELECT * FROM tblWeg"));
+    TTeilnehmerConnection cxn(DM1->cxnBewerb(), QStringLiteral("SELECT * FROM tblWeg"));
     {
         TReportRun run(QStringLiteral("rptTeilnehmer"), project);
         QVERIFY(project.isOpen());
@@ -507,7 +507,7 @@ void TestReportRun::listKinds()
     PageStream pages;
     project.system()->OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     project.system()->output.destination = Destination::Preview;
-    QVERIFY(PrintTeilnehmerliste(sortText, QStringLiteral("substr(nachname, 1, 1) || ' ...'"),
+    QVERIFY(PrintTeilnehmerliste(CurrentBefehlsKontext(), sortText, QStringLiteral("substr(nachname, 1, 1) || ' ...'"),
                                  QStringLiteral("nachname, vorname"), project));
     QVERIFY(!project.isOpen());
 
@@ -573,7 +573,7 @@ void TestReportRun::participantListToPdf()
 
     const QString byClub = QStringLiteral("CASE WHEN verein IS NULL THEN '(ohne Angabe)' ELSE verein || ' ...' END");
     const QString clubOrder = QStringLiteral("verein, nachname, vorname");
-    QVERIFY(PrintTeilnehmerliste(QStringLiteral("Vereinen"), byClub, clubOrder));
+    QVERIFY(PrintTeilnehmerliste(CurrentBefehlsKontext(), QStringLiteral("Vereinen"), byClub, clubOrder));
     system.OverridePreview = nullptr;
     QVERIFY(!ravReport().isOpen());
 
@@ -626,7 +626,7 @@ void TestReportRun::participantListToPdf()
     system.output.destination = Destination::File;
     system.output.format = FileFormat::Pdf;
     system.output.fileName = pdf;
-    QVERIFY(PrintTeilnehmerliste(QStringLiteral("Vereinen"), byClub, clubOrder));
+    QVERIFY(PrintTeilnehmerliste(CurrentBefehlsKontext(), QStringLiteral("Vereinen"), byClub, clubOrder));
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString text = PdfText(pdf).simplified();
@@ -765,7 +765,7 @@ void TestReportRun::listCommands()
     PageStream pages;
     project.system()->OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     project.system()->output.destination = Destination::Preview;
-    QVERIFY(PrintTeilnehmerlisteCommand(TTeilnehmerliste(command), project));
+    QVERIFY(PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste(command), project));
     QCOMPARE(pages.pageCount(), 1);
     QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtSort")), QStringList{sort});
     QStringList printed = pages.pages[0].textsOf(QStringLiteral("dtGruppe"));

@@ -184,7 +184,8 @@ void TestStartlisteDruck::rowTexts()
     p.durchgaenge = durchgaenge;
     p.disziplin = 2;
     TStartlisteList list{e};
-    TStartlisteConnection c(list, p);
+    TStartlisteConnection c(list, p,
+                            std::min(ZeitDezimalen(p.disziplin), CurrentBefehlsKontext().settings->TimeDecimals));
     RowWriter w;
     c.writeRow(0, w);
     QCOMPARE(joined(w), expected.replace(QStringLiteral("DSQ"), AusscheidungKurz[3]));
@@ -199,7 +200,7 @@ void TestStartlisteDruck::secondRunToPdf()
     PageStream pages;
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     system.output.destination = Destination::Preview;
-    QVERIFY(PrintStartliste(p));
+    QVERIFY(PrintStartliste(CurrentBefehlsKontext(), p));
     QVERIFY(!ravReport().isOpen());
 
     // 78 starters: the 30 fastest reversed, then the rest by time.
@@ -232,7 +233,7 @@ void TestStartlisteDruck::secondRunToPdf()
     system.output.destination = Destination::File;
     system.output.format = FileFormat::Pdf;
     system.output.fileName = pdf;
-    QVERIFY(PrintStartliste(p));
+    QVERIFY(PrintStartliste(CurrentBefehlsKontext(), p));
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
     const QString raw = PdfText(pdf);
@@ -259,7 +260,7 @@ void TestStartlisteDruck::nobodyQualifiedPrintsNothing()
     system.OverridePreview = [&](ReportSystem &, const PageStream &) { shown = true; };
     system.output.destination = Destination::Preview;
     ScriptedAnswerer answers;
-    QVERIFY(!PrintStartliste(p));
+    QVERIFY(!PrintStartliste(CurrentBefehlsKontext(), p));
     QVERIFY(!shown);
     QCOMPARE(answers.texts(),
              QStringList{QStringLiteral("Im 2. Durchgang ist niemand qualifiziert; es gibt keine Startliste.")});
@@ -295,7 +296,7 @@ void TestStartlisteDruck::headerItemsOnTheFirstPage()
     PageStream pages;
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     system.output.destination = Destination::Preview;
-    QVERIFY(PrintStartliste(p));
+    QVERIFY(PrintStartliste(CurrentBefehlsKontext(), p));
     const QStringList texts = pages.pages[0].texts();
     const QString first = texts.join(u'|');
     QStringList expected = {"Organisator", "SC Veranstalter", "Strecke: Hang", "Streckenlänge: 2350 m",
@@ -326,7 +327,7 @@ void TestStartlisteDruck::freeHeaderLeavesNoGap()
     PageStream pages;
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
     system.output.destination = Destination::Preview;
-    QVERIFY(PrintStartliste(p));
+    QVERIFY(PrintStartliste(CurrentBefehlsKontext(), p));
     QVERIFY(pages.pageCount() >= 1);
     QRectF memo, firstRow;
     for (const PageItem &it : pages.pages[0].items) {

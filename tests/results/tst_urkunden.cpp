@@ -198,7 +198,7 @@ void TestUrkunden::completeness()
 
     // No: from the start list with the red note; Yes: to the eliminations.
     m_answers->messageAnswers = {UserDialogs::No};
-    const TUrkundenWahl w = LoadUrkundenWahl(UrkundenKontextAus(*Bewerb, 2));
+    const TUrkundenWahl w = LoadUrkundenWahl(UrkundenKontextAus(CurrentBefehlsKontext()));
     QVERIFY(w.ready);
     QCOMPARE(w.letzterKompletterLauf, letzter);
     QCOMPARE(m_answers->texts(), frage.isEmpty() ? QStringList() : QStringList{frage});
@@ -206,10 +206,10 @@ void TestUrkunden::completeness()
     if (!frage.isEmpty()) {
         QCOMPARE(m_answers->messages.last().icon, UserDialogs::Icon::Question);
         m_answers->messageAnswers = {UserDialogs::Yes};
-        const TUrkundenWahl retry = LoadUrkundenWahl(UrkundenKontextAus(*Bewerb, 2));
+        const TUrkundenWahl retry = LoadUrkundenWahl(UrkundenKontextAus(CurrentBefehlsKontext()));
         QVERIFY(!retry.ready);
         QCOMPARE(retry.result, TModalResult::Retry);
-        TUrkunden dlg(UrkundenKontextAus(*Bewerb, 2));
+        TUrkunden dlg(UrkundenKontextAus(CurrentBefehlsKontext()));
         QVERIFY(dlg.Ready());
         QVERIFY(!dlg.lblVonStartliste->isHidden());
         QVERIFY(dlg.edtAnzahl->isHidden());
@@ -219,7 +219,7 @@ void TestUrkunden::completeness()
 void TestUrkunden::noParticipants()
 {
     TUrkundenAuswahl a;
-    QCOMPARE(RunUrkundenDialog(UrkundenKontextAus(*Bewerb, 2), a, nullptr), TModalResult::No);
+    QCOMPARE(RunUrkundenDialog(UrkundenKontextAus(CurrentBefehlsKontext()), a, nullptr), TModalResult::No);
     QCOMPARE(m_answers->texts(),
              QStringList{QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.")});
     QCOMPARE(m_answers->messages.first().icon, UserDialogs::Icon::Information);
@@ -227,7 +227,7 @@ void TestUrkunden::noParticipants()
     // Participants but no run at all: the groupings still come, for the start list.
     Rennen(1, {{-2}, {-2}});
     m_answers->messageAnswers = {UserDialogs::No};
-    const TUrkundenWahl w = LoadUrkundenWahl(UrkundenKontextAus(*Bewerb, 2));
+    const TUrkundenWahl w = LoadUrkundenWahl(UrkundenKontextAus(CurrentBefehlsKontext()));
     QVERIFY(w.ready);
     QVERIFY(w.vonStartliste);
     QVERIFY(w.gruppierungen.contains(Keine));
@@ -238,7 +238,7 @@ void TestUrkunden::groupings()
     m_bewerb->mannschaftswertung = true;
     m_bewerb->WriteData();
     Rennen(1, {{0}, {0}});
-    TUrkundenKontext k = UrkundenKontextAus(*Bewerb, 2);
+    TUrkundenKontext k = UrkundenKontextAus(CurrentBefehlsKontext());
     const TUrkundenWahl w = LoadUrkundenWahl(k);
     // The result list's groupings without the club; the sort list keeps it.
     QVERIFY(!w.gruppierungen.contains(QStringLiteral("Verein")));
@@ -455,7 +455,7 @@ void TestUrkunden::commandThroughDialog()
     Rennen(1, {{0}, {0}, {0}});
     const QString ziel = m_prog->file(QStringLiteral("DATA/urkunden.txt"));
     m_answers->fileAnswers = {ziel};
-    TUrkunden dlg(UrkundenKontextAus(*Bewerb, 2));
+    TUrkunden dlg(UrkundenKontextAus(CurrentBefehlsKontext()));
     QVERIFY(dlg.Ready());
     QVERIFY(!dlg.edtAnzahl->isHidden());
     QCOMPARE(dlg.edtVert->text(), QStringLiteral("2,00"));
@@ -476,7 +476,7 @@ void TestUrkunden::commandThroughDialog()
     QCOMPARE(f.readAll().count('\n'), 2); // header and the winner
 
     // A refused count keeps the dialog open and shows the previous one.
-    TUrkunden dlg2(UrkundenKontextAus(*Bewerb, 2));
+    TUrkunden dlg2(UrkundenKontextAus(CurrentBefehlsKontext()));
     dlg2.edtAnzahl->setText(QString());
     dlg2.Weiter();
     QCOMPARE(dlg2.Result(), TModalResult::Cancel);

@@ -2,6 +2,7 @@
 
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
+#include "core/BefehlsKontext.h"
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
@@ -177,9 +178,11 @@ void KopiereDatenbank(const QSqlDatabase &source, const QString &target)
     }
 }
 
-TZipMembers ExportMembers(TErgebnisExportArt art, const TBewerb &b, int disziplin, const TRanglisteErgebnis *r,
+TZipMembers ExportMembers(TErgebnisExportArt art, const TBefehlsKontext &c, const TRanglisteErgebnis *r,
                           const TErgebnisExportDienste &dienste, const QString &arbeitsordner)
 {
+    const TBewerb &b = *c.bewerb;
+    const int disziplin = c.disziplin;
     const QString basis = ExportBasisname(art, b, disziplin);
     if (basis.isEmpty())
         throw EFileError(QStringLiteral("Keine Bewerbsnummer gesetzt, Funktion nicht möglich."));
@@ -202,7 +205,7 @@ TZipMembers ExportMembers(TErgebnisExportArt art, const TBewerb &b, int diszipli
     case TErgebnisExportArt::FIS: break; // not an archive
     case TErgebnisExportArt::Masters:
         dienste.ergebnisText(work.filePath(WorkExt), *r, true);
-        ExportRanglisteFIS(work.filePath(WorkXml), *r, b, disziplin, true);
+        ExportRanglisteFIS(work.filePath(WorkXml), *r, c, true);
         add(basis + QStringLiteral(".ext"), WorkExt);
         add(basis + QStringLiteral(".xml"), WorkXml);
         return members; // the masters take no logos
@@ -227,17 +230,18 @@ void SchreibeArchiv(const QString &file, const TZipMembers &members)
         throw EFileError(QStringLiteral("%1: %2").arg(file, error));
 }
 
-void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, const TErgebnisExportDienste &dienste)
+void RunErgebnisExport(TErgebnisExportArt art, const TBefehlsKontext &c, const TErgebnisExportDienste &dienste)
 {
-    if (!bewerb)
+    if (!c.bewerb)
         return;
-    TBewerb &b = *bewerb;
+    TBewerb &b = *c.bewerb;
+    const int disziplin = c.disziplin;
     const TDisziplin &d = b.disziplin.at(size_t(disziplin));
     if (d.bewerbsnummer.trimmed().isEmpty()) {
         UserDialogs::showWarning(QStringLiteral("Keine Bewerbsnummer gesetzt, Funktion nicht möglich."));
         return;
     }
-    const QString vorschlag = ExportVorschlag(art, b, disziplin, Settings.DataDir);
+    const QString vorschlag = ExportVorschlag(art, b, disziplin, c.settings->DataDir);
     if (vorschlag.isEmpty()) {
         UserDialogs::showWarning(
             QStringLiteral("Die Bewerbsnummer \"%1\" ergibt keinen gültigen Dateinamen, Funktion nicht möglich.")
@@ -254,7 +258,7 @@ void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, c
                 UserDialogs::FileRequest req;
                 req.kind = UserDialogs::FileRequest::Save;
                 req.caption = LoadStr(Msg::DlgErgebnisSpeichernUnter);
-                req.directory = Settings.DataDir;
+                req.directory = c.settings->DataDir;
                 req.fileName = vorschlag;
                 req.filter = xml ? QStringLiteral("Ergebnisdateien (*.xml)") : LoadStr(Msg::FilterErgebnisdateien);
                 req.defaultSuffix = xml ? QStringLiteral("xml") : QStringLiteral("zip");
@@ -278,7 +282,7 @@ void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, c
                             fehler << QStringLiteral("Die Ergebnisliste enthält keine Teilnehmer.");
                     }
                     if (fehler.isEmpty() && xml) {
-                        ExportRanglisteFIS(file, r, b, disziplin, false);
+                        ExportRanglisteFIS(file, r, c, false);
                     } else if (fehler.isEmpty()) {
                         QTemporaryDir work(ProgramFile(QStringLiteral("TEMP")) + QLatin1Char('/') + WorkPrefix
                                            + QStringLiteral("XXXXXX"));
@@ -288,7 +292,7 @@ void RunErgebnisExport(TErgebnisExportArt art, TBewerb *bewerb, int disziplin, c
                         QLockFile lock(QDir(work.path()).filePath(WorkLock));
                         lock.setStaleLockTime(0);
                         lock.tryLock(0);
-                        SchreibeArchiv(file, ExportMembers(art, b, disziplin, &r, dienste, work.path()));
+                        SchreibeArchiv(file, ExportMembers(art, c, &r, dienste, work.path()));
                     }
                 }
                 if (!fehler.isEmpty()) {

@@ -19,6 +19,7 @@
 
 class QSqlDatabase;
 class TBewerb;
+struct TBefehlsKontext;
 
 enum class TErgebnisExportArt {
     Verband, // "Ergebnis an &RKB ..."
@@ -72,7 +73,7 @@ using TZipMembers = QList<QPair<QString, QByteArray>>;
 // The members of an export's archive in their order, from a built ranking (none for the
 // association's zip of a FIS competition). Work files go to `arbeitsordner`, under fixed names.
 // Throws what the writers and the copy throw.
-TZipMembers ExportMembers(TErgebnisExportArt art, const TBewerb &b, int disziplin, const TRanglisteErgebnis *r,
+TZipMembers ExportMembers(TErgebnisExportArt art, const TBefehlsKontext &c, const TRanglisteErgebnis *r,
                           const TErgebnisExportDienste &dienste, const QString &arbeitsordner);
 
 // Packs the members and replaces `file` with the archive. Throws EFileError with the reason;
@@ -80,5 +81,6 @@ TZipMembers ExportMembers(TErgebnisExportArt art, const TBewerb &b, int diszipli
 void SchreibeArchiv(const QString &file, const TZipMembers &members);
 
 // One export command from its first check to the written file: the messages and questions of
-// the export go through UserDialogs, errors are shown. Nothing without a competition.
-void RunErgebnisExport(TErgebnisExportArt art, TBewerb *b, int disziplin, const TErgebnisExportDienste &dienste);
+// the export go through UserDialogs, errors are shown; its file dialog opens in the settings' data
+// folder. Nothing without a competition.
+void RunErgebnisExport(TErgebnisExportArt art, const TBefehlsKontext &c, const TErgebnisExportDienste &dienste);

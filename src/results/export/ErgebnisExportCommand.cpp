@@ -27,7 +27,10 @@ TErgebnisExportDienste ProgramExportDienste(const TBefehlsKontext &c)
         out.maxFinishedRun = p.maxFinishedRun;
         return out;
     };
-    d.rangliste = [c](const TRanglisteOptions &p) { return BuildRangliste(c, p, ProgramRanglisteDialoge()); };
+    d.rangliste = [c](const TRanglisteOptions &p) {
+        TProgramRanglisteDialoge dialoge(c);
+        return BuildRangliste(c, p, dialoge);
+    };
     d.ergebnisText = [&b, disziplin](const QString &file, const TRanglisteErgebnis &r, bool nation) {
         WriteErgebnisText(file, r, b, disziplin, nation);
     };
@@ -47,5 +50,5 @@ void RunErgebnisExportCommand(TErgebnisExportArt art)
     const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)
         return;
-    RunErgebnisExport(art, c.bewerb, c.disziplin, ProgramExportDienste(c));
+    RunErgebnisExport(art, c, ProgramExportDienste(c));
 }

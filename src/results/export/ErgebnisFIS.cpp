@@ -6,6 +6,7 @@
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
+#include "core/BefehlsKontext.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 #include "platform/SafeFile.h"
@@ -359,15 +360,14 @@ QStringList ErgebnisFISZeichenreferenzen(const TRanglisteErgebnis &r)
     return out;
 }
 
-void WriteErgebnisFIS(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,
-                      bool masters)
+void WriteErgebnisFIS(const QString &fileName, const TRanglisteErgebnis &r, const TBefehlsKontext &c, bool masters)
 {
     TErgebnisFISKontext k;
-    k.bewerb = &b;
-    k.disziplin = disziplin;
+    k.bewerb = c.bewerb;
+    k.disziplin = c.disziplin;
     k.masters = masters;
-    k.dezimalen = std::min(ZeitDezimalen(disziplin), Settings.TimeDecimals);
-    k.usedFisList = DM1 ? UsedFisListe(DM1->cxnStammdat(), b.typ) : 0;
+    k.dezimalen = std::min(ZeitDezimalen(c.disziplin), c.settings->TimeDecimals);
+    k.usedFisList = c.dm ? UsedFisListe(c.dm->cxnStammdat(), c.bewerb->typ) : 0;
     k.heute = QDate::currentDate();
     k.dataProcessingBy = QStringLiteral("Velkor Software, Torvana %1.%2.%3")
                              .arg(VersionInfo.Major)
@@ -379,12 +379,11 @@ void WriteErgebnisFIS(const QString &fileName, const TRanglisteErgebnis &r, cons
         throw EFileError(QStringLiteral("%1: %2").arg(fileName, error));
 }
 
-void ExportRanglisteFIS(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,
-                        bool masters)
+void ExportRanglisteFIS(const QString &fileName, const TRanglisteErgebnis &r, const TBefehlsKontext &c, bool masters)
 {
     const QStringList fehler = ErgebnisFISFehler(r);
     if (!fehler.isEmpty())
         throw EFileError(
             QStringLiteral("FIS-Ergebnisdatei nicht geschrieben:\r\n%1").arg(fehler.join(QStringLiteral("\r\n"))));
-    WriteErgebnisFIS(fileName, r, b, disziplin, masters);
+    WriteErgebnisFIS(fileName, r, c, masters);
 }

@@ -15,6 +15,7 @@
 
 class QSqlDatabase;
 class TBewerb;
+struct TBefehlsKontext;
 
 // Everything the document is made of besides the ranking.
 struct TErgebnisFISKontext {
@@ -53,13 +54,12 @@ QStringList ErgebnisFISFehler(const TRanglisteErgebnis &r);
 // ISO-8859-1; they are written as character references.
 QStringList ErgebnisFISZeichenreferenzen(const TRanglisteErgebnis &r);
 
-// Writes the file of discipline `disziplin` of `b` (the file is replaced, through a temporary
-// file, so a failed write leaves the old one). Reads the points-list version from the master
-// database of DM1 and the time decimals of the settings. Throws EFileError or EDatabaseError.
-void WriteErgebnisFIS(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,
-                      bool masters);
+// Writes the file of the context's competition and discipline (the file is replaced, through a
+// temporary file, so a failed write leaves the old one). Reads the points-list version from the
+// context's master database and the time decimals of its settings. Throws EFileError or
+// EDatabaseError.
+void WriteErgebnisFIS(const QString &fileName, const TRanglisteErgebnis &r, const TBefehlsKontext &c, bool masters);
 
 // The ranking's hand-over to the file: the checks of ErgebnisFISFehler, thrown as EFileError
 // with their text, then WriteErgebnisFIS.
-void ExportRanglisteFIS(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,
-                        bool masters);
+void ExportRanglisteFIS(const QString &fileName, const TRanglisteErgebnis &r, const TBefehlsKontext &c, bool masters);

@@ -195,7 +195,7 @@ QString StartzeitMessage()
     return Tr("Die Startzeit muss als Uhrzeit hhmm eingegeben werden (Stunden 0 bis 23, Minuten 0 bis 59).");
 }
 
-bool StartzeitFromDigits(const QString &digits, QString &shown)
+bool StartzeitFromDigits(const QString &digits, QString &shown, const TSettings &settings)
 {
     QString d = digits.trimmed();
     if (d.isEmpty()) {
@@ -218,27 +218,26 @@ bool StartzeitFromDigits(const QString &digits, QString &shown)
     const double t = ParseTimeInput(typed);
     if (t <= 0)
         return false;
-    shown = FormatZeit(t, 0, Settings.TimeDecimals + 9).left(5);
+    shown = FormatZeit(t, 0, settings.TimeDecimals + 9).left(5);
     return true;
 }
 
-QString ListenkopfPreset(TListenkopfArt art, int item, const QString &current)
+QString ListenkopfPreset(TListenkopfArt art, int item, const QString &current, const TSettings &settings)
 {
     if (!current.isEmpty())
         return current;
     if (art == TListenkopfArt::Nennliste)
-        return item == 2 ? Settings.NennVerein : current;
+        return item == 2 ? settings.NennVerein : current;
     if (item == 0)
-        return Settings.ListenkopfAuswertung;
+        return settings.ListenkopfAuswertung;
     if (item == 1)
-        return Settings.TimeDevice;
+        return settings.TimeDevice;
     return current;
 }
 
 void SaveListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen)
 {
-    // Applied to the record itself (the other disciplines are filled on the open competition),
-    // with a copy of what it held to take back.
+    // Applied to the record itself, with a copy of what it held to take back.
     const std::unique_ptr<TBewerb> vorher = TBewerb::CreateCopy(bewerb);
     ApplyListenkopf(bewerb, disziplin, werte, andereFuellen);
     try {
@@ -256,9 +255,9 @@ void ApplyListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &wer
     TDisziplin &dz = bewerb.disziplin[size_t(disziplin)];
     for (const TLkWert &w : werte)
         dz.SetListenkopfItem(w.item, w.item == LkFreierListenkopf ? w.text : w.text.trimmed());
-    if (!andereFuellen || Bewerb != &bewerb)
+    if (!andereFuellen)
         return;
     for (int d = 0; d < DisziplinCount; ++d)
-        if (d != disziplin && ListHeaderEmpty(d))
-            CopyListHeader(disziplin, d);
+        if (d != disziplin && ListHeaderEmpty(&bewerb, d))
+            CopyListHeader(bewerb, disziplin, d);
 }

@@ -9,6 +9,7 @@
 #include <QVector>
 
 class TBewerb;
+struct TSettings;
 
 enum class TLkFeldArt {
     Text,     // any text, trimmed when saved
@@ -57,20 +58,20 @@ QString CapitaliseWords(const QString &text);
 QString StartzeitToDigits(const QString &shown);
 // Three or four digits hhmm, or a time shown as "hh:mm". false when it is no time of day, has
 // fewer than three digits or is midnight: the field keeps the focus. Empty gives an empty time.
-bool StartzeitFromDigits(const QString &digits, QString &shown);
+bool StartzeitFromDigits(const QString &digits, QString &shown, const TSettings &settings);
 QString StartzeitMessage();
 
 // The item preset when the dialog opens: item 0 (evaluation) and item 1 (timing) when empty, and
 // the club of an entry list's header (item 2) when empty.
-QString ListenkopfPreset(TListenkopfArt art, int item, const QString &current);
+QString ListenkopfPreset(TListenkopfArt art, int item, const QString &current, const TSettings &settings);
 
 struct TLkWert {
     int item;
     QString text;
 };
 
-// Writes the trimmed texts into discipline `disziplin` of Bewerb and, unless it is the free
-// header, fills every other discipline whose header is empty from it. Bewerb is not saved.
+// Writes the trimmed texts into discipline `disziplin` of `bewerb` and, unless it is the free
+// header, fills every other discipline whose header is empty from it. `bewerb` is not saved.
 void ApplyListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen);
 // ApplyListenkopf, then the record written. When the write fails (the error has been shown by
 // then and is thrown on) the record holds what it held before, in every discipline: the next

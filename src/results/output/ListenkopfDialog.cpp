@@ -1,7 +1,6 @@
 #include "results/output/ListenkopfDialog.h"
 
 #include "core/BewerbUnit.h"
-#include "core/GlobalVars.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
@@ -29,11 +28,11 @@
 
 namespace {
 
-TDisziplin *CurrentDisziplin()
+const TDisziplin *DisziplinOf(const TBefehlsKontext &c)
 {
-    if (!Bewerb || CurrentDiscipline < 0 || CurrentDiscipline >= DisziplinCount)
+    if (!c.bewerb || c.disziplin < 0 || c.disziplin >= DisziplinCount)
         return nullptr;
-    return &Bewerb->disziplin[size_t(CurrentDiscipline)];
+    return &c.bewerb->disziplin[size_t(c.disziplin)];
 }
 
 } // namespace
@@ -113,11 +112,11 @@ void TListenkopfBase::reject()
 
 // --- FIS, association, entry list -------------------------------------------------------------
 
-TListenkopfForm::TListenkopfForm(TListenkopfArt art, QWidget *parent)
-    : TListenkopfBase(parent), m_art(art), m_felder(ListenkopfFelder(art))
+TListenkopfForm::TListenkopfForm(const TBefehlsKontext &c, TListenkopfArt art, QWidget *parent)
+    : TListenkopfBase(parent), m_k(c), m_art(art), m_felder(ListenkopfFelder(art))
 {
     setWindowTitle(ListenkopfCaption(art));
-    const TDisziplin *dz = CurrentDisziplin();
+    const TDisziplin *dz = DisziplinOf(c);
     m_zweiLaeufe = !dz || dz->durchgaenge != 1;
 
     auto *top = new QVBoxLayout(this);
@@ -203,7 +202,7 @@ TListenkopfForm::TListenkopfForm(TListenkopfArt art, QWidget *parent)
         QString text = dz ? dz->ListenkopfItem(feld.item) : QString();
         if (feld.box == TLkBox::Lauf2 && !m_zweiLaeufe)
             text.clear();
-        e->setText(ListenkopfPreset(art, feld.item, text));
+        e->setText(ListenkopfPreset(art, feld.item, text, *c.settings));
         if (feld.art == TLkFeldArt::Name) {
             e->setPlaceholderText(NameFormatHint());
             connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
@@ -254,7 +253,7 @@ bool TListenkopfForm::LeaveControl(QWidget *w)
         }
     } else if (feld.art == TLkFeldArt::Startzeit) {
         QString shown;
-        if (!StartzeitFromDigits(e->text(), shown)) {
+        if (!StartzeitFromDigits(e->text(), shown, *m_k.settings)) {
             UserDialogs::showInfo(StartzeitMessage());
             return false;
         }
@@ -276,7 +275,7 @@ void TListenkopfForm::EnterControl(QWidget *w)
 
 bool TListenkopfForm::Save()
 {
-    if (!Bewerb)
+    if (!m_k.bewerb)
         return false;
     QVector<TLkWert> werte;
     for (const TLkFeld &feld : std::as_const(m_felder)) {
@@ -287,7 +286,7 @@ bool TListenkopfForm::Save()
         // A start time still being edited is saved as it is shown.
         if (feld.art == TLkFeldArt::Startzeit && !text.contains(QLatin1Char(':'))) {
             QString shown;
-            if (!StartzeitFromDigits(text, shown)) {
+            if (!StartzeitFromDigits(text, shown, *m_k.settings)) {
                 e->setFocus();
                 UserDialogs::showInfo(StartzeitMessage());
                 return false;
@@ -298,7 +297,7 @@ bool TListenkopfForm::Save()
     }
     try {
         WaitCursor wait;
-        SaveListenkopf(*Bewerb, CurrentDiscipline, werte, true);
+        SaveListenkopf(*m_k.bewerb, m_k.disziplin, werte, true);
     } catch (const std::exception &) {
         return false; // reported by WriteData; the dialog stays open
     }
@@ -307,10 +306,10 @@ bool TListenkopfForm::Save()
 
 // --- free header ------------------------------------------------------------------------------
 
-TListenkopfFrei::TListenkopfFrei(QWidget *parent) : TListenkopfBase(parent)
+TListenkopfFrei::TListenkopfFrei(const TBefehlsKontext &c, QWidget *parent) : TListenkopfBase(parent), m_k(c)
 {
     setWindowTitle(ListenkopfCaption(TListenkopfArt::Frei));
-    const TDisziplin *dz = CurrentDisziplin();
+    const TDisziplin *dz = DisziplinOf(c);
     auto *top = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     top->addLayout(grid);
@@ -321,7 +320,8 @@ TListenkopfFrei::TListenkopfFrei(QWidget *parent) : TListenkopfBase(parent)
         l->setBuddy(e);
         grid->addWidget(l, row, 0);
         grid->addWidget(e, row, 1);
-        e->setText(ListenkopfPreset(TListenkopfArt::Frei, item, dz ? dz->ListenkopfItem(item) : QString()));
+        e->setText(
+            ListenkopfPreset(TListenkopfArt::Frei, item, dz ? dz->ListenkopfItem(item) : QString(), *c.settings));
         return e;
     };
     edtAuswertung = addEdit(0, tr("&Auswertung:"), 0);
@@ -453,7 +453,7 @@ bool TListenkopfFrei::LeaveControl(QWidget *w)
 
 bool TListenkopfFrei::Save()
 {
-    if (!Bewerb)
+    if (!m_k.bewerb)
         return false;
     const QVector<TLkWert> werte = {{0, edtAuswertung->text()},
                                     {1, edtZeitmessung->text()},
@@ -461,7 +461,7 @@ bool TListenkopfFrei::Save()
                                     {LkFreierListenkopf, memoLK->document()->isEmpty() ? QString() : memoLK->toHtml()}};
     try {
         WaitCursor wait;
-        SaveListenkopf(*Bewerb, CurrentDiscipline, werte, false);
+        SaveListenkopf(*m_k.bewerb, m_k.disziplin, werte, false);
     } catch (const std::exception &) {
         return false;
     }
@@ -477,14 +477,14 @@ void TListenkopfFrei::CancelRequested()
     QDialog::reject();
 }
 
-TModalResult ShowListenkopfDialog(TListenkopfArt art, QWidget *parent)
+TModalResult ShowListenkopfDialog(const TBefehlsKontext &c, TListenkopfArt art, QWidget *parent)
 {
-    if (!Bewerb)
+    if (!c.bewerb)
         return TModalResult::Cancel;
     std::unique_ptr<TListenkopfBase> dlg;
     if (art == TListenkopfArt::Frei)
-        dlg = std::make_unique<TListenkopfFrei>(parent);
+        dlg = std::make_unique<TListenkopfFrei>(c, parent);
     else
-        dlg = std::make_unique<TListenkopfForm>(art, parent);
+        dlg = std::make_unique<TListenkopfForm>(c, art, parent);
     return dlg->exec() == QDialog::Accepted ? TModalResult::Ok : TModalResult::Cancel;
 }

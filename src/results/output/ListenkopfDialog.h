@@ -1,7 +1,8 @@
 #pragma once
 // The four list-header dialogs: FIS, association and entry list as one form built from the field
-// table of Listenkopf.h, and the free header with its rich-text area. Each edits the current
-// discipline of Bewerb and saves the competition record.
+// table of Listenkopf.h, and the free header with its rich-text area. Each edits the discipline
+// of the command's context and saves the competition record.
+#include "core/BefehlsKontext.h"
 #include "results/output/Listenkopf.h"
 
 #include <QDialog>
@@ -52,7 +53,7 @@ class TListenkopfForm : public TListenkopfBase {
     Q_OBJECT
 public:
     // FIS, RKB or Nennliste.
-    TListenkopfForm(TListenkopfArt art, QWidget *parent = nullptr);
+    TListenkopfForm(const TBefehlsKontext &c, TListenkopfArt art, QWidget *parent = nullptr);
 
     TListenkopfArt art() const { return m_art; }
     QLineEdit *edit(int item) const { return m_edits.value(item); }
@@ -65,6 +66,7 @@ protected:
     bool Save() override;
 
 private:
+    TBefehlsKontext m_k;
     TListenkopfArt m_art;
     QVector<TLkFeld> m_felder;
     QHash<int, QLineEdit *> m_edits;
@@ -75,7 +77,7 @@ private:
 class TListenkopfFrei : public TListenkopfBase {
     Q_OBJECT
 public:
-    explicit TListenkopfFrei(QWidget *parent = nullptr);
+    explicit TListenkopfFrei(const TBefehlsKontext &c, QWidget *parent = nullptr);
 
     QLineEdit *edtAuswertung = nullptr;     // item 0
     QLineEdit *edtZeitmessung = nullptr;    // item 1
@@ -100,11 +102,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TBefehlsKontext m_k;
     bool m_modified = false;
     bool m_insert = true;
     int m_lastLine = -1;
     QTimer *m_timer = nullptr;
 };
 
-// Opens the fitting dialog for the current discipline of Bewerb; Ok after a save.
-TModalResult ShowListenkopfDialog(TListenkopfArt art, QWidget *parent = nullptr);
+// Opens the fitting dialog for the context's discipline; Ok after a save.
+TModalResult ShowListenkopfDialog(const TBefehlsKontext &c, TListenkopfArt art, QWidget *parent = nullptr);

@@ -99,7 +99,8 @@ QString BewerbsartText(int typ)
     return t;
 }
 
-TEtikettConnection::TEtikettConnection(const QString &query, std::optional<std::vector<int>> einzeln)
+TEtikettConnection::TEtikettConnection(const QSqlDatabase &db, const QString &query,
+                                       std::optional<std::vector<int>> einzeln)
     : TListConnection(QStringLiteral("rvcxnEtikett"))
 {
     auto add = [this](const char *name, ColumnType type) {
@@ -116,9 +117,9 @@ TEtikettConnection::TEtikettConnection(const QString &query, std::optional<std::
         add(c, ColumnType::Text);
     add("punkte", ColumnType::Float);
 
-    build = [this, query, einzeln] {
+    build = [this, db, query, einzeln] {
         m_rows.clear();
-        QSqlQuery q = DbExec(DM1->cxnBewerb(), query);
+        QSqlQuery q = DbExec(db, query);
         if (!einzeln) {
             while (q.next())
                 m_rows.append(q.record());
@@ -151,10 +152,9 @@ TEtikettConnection::TEtikettConnection(const QString &query, std::optional<std::
     };
 }
 
-bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::optional<std::vector<int>> &einzeln,
-                    ReportProject &project)
+bool PrintEtiketten(const TBefehlsKontext &c, bool startkarten, const QString &gruppierung,
+                    const std::optional<std::vector<int>> &einzeln, ReportProject &project)
 {
-    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)
         return false;
     const TBewerb &b = *c.bewerb;
@@ -173,10 +173,10 @@ bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::opt
         {QStringLiteral("HDR2"), BewerbsartText(b.typ) + QStringLiteral("  ") + dz.ListenkopfItem(LkDisziplinName)}};
 
     const bool nachStartnummer =
-        Count(DM1->cxnBewerb(),
+        Count(c.dm->cxnBewerb(),
               QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE 0 < ") + StartnrColumns[size_t(d)])
         >= 1;
-    TEtikettConnection connection(EtikettenQuery(b, d, gruppierung, nachStartnummer), einzeln);
+    TEtikettConnection connection(c.dm->cxnBewerb(), EtikettenQuery(b, d, gruppierung, nachStartnummer), einzeln);
     auftrag.connections = {&connection};
     if (startkarten)
         auftrag.anpassen = [&](TReportRun &run) {
@@ -332,10 +332,11 @@ void TEtikettenDruck::keyPressEvent(QKeyEvent *event)
 
 void RunEtikettenCommand(bool startkarten, QWidget *parent)
 {
-    if (!Bewerb || !DM1)
+    const TBefehlsKontext c = CurrentBefehlsKontext();
+    if (!c.bewerb || !c.dm)
         return;
     try {
-        TEtikettenDruck dlg(DM1->cxnBewerb(), *Bewerb, CurrentDiscipline, startkarten, parent);
+        TEtikettenDruck dlg(c.dm->cxnBewerb(), *c.bewerb, c.disziplin, startkarten, parent);
         if (dlg.Leer())
             return;
         const bool before = ModalDialogActive;
@@ -344,7 +345,7 @@ void RunEtikettenCommand(bool startkarten, QWidget *parent)
         ModalDialogActive = before;
         if (r != QDialog::Accepted)
             return;
-        PrintEtiketten(startkarten, dlg.Gruppierung(), dlg.Einzeln());
+        PrintEtiketten(c, startkarten, dlg.Gruppierung(), dlg.Einzeln());
     } catch (const std::exception &e) {
         UserDialogs::showError(MessageOf(e));
     }

@@ -29,11 +29,11 @@ QString EtikettenQuery(const TBewerb &b, int disziplin, const QString &gruppieru
 // "FIS Damen", "RKB-Schüler-Punkte", "VEREIN", ... for a competition type.
 QString BewerbsartText(int typ);
 
-// "rvcxnEtikett". Without a selection the rows of the label query; with one (`einzeln`) the
-// rows of the selected ids in ascending id, where an id no longer among the rows is left out.
+// "rvcxnEtikett". Without a selection the rows of the label query on `db`; with one (`einzeln`)
+// the rows of the selected ids in ascending id, where an id no longer among the rows is left out.
 class TEtikettConnection : public TListConnection {
 public:
-    TEtikettConnection(const QString &query, std::optional<std::vector<int>> einzeln);
+    TEtikettConnection(const QSqlDatabase &db, const QString &query, std::optional<std::vector<int>> einzeln);
 
     int rowCount() const { return int(m_rows.size()); }
 
@@ -41,10 +41,10 @@ private:
     QVector<QSqlRecord> m_rows;
 };
 
-// Prints the labels (or start cards) of the open competition's current discipline. false when
+// Prints the labels (or start cards) of the context's competition and discipline. false when
 // nothing was printed; database and report errors are thrown, the project closed on the way out.
-bool PrintEtiketten(bool startkarten, const QString &gruppierung, const std::optional<std::vector<int>> &einzeln,
-                    Rpt::ReportProject &project = ravReport());
+bool PrintEtiketten(const TBefehlsKontext &c, bool startkarten, const QString &gruppierung,
+                    const std::optional<std::vector<int>> &einzeln, Rpt::ReportProject &project = ravReport());
 
 // The selection dialog "Druck Etiketten" / "Druck Startkarten".
 class TEtikettenDruck : public QDialog {

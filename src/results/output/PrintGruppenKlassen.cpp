@@ -4,7 +4,6 @@
 #include "core/BefehlsKontext.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
-#include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 
 #include <algorithm>
@@ -25,17 +24,18 @@ QString GrpKlassQuery(bool klassenliste)
                           " ORDER BY g.sortpos, g.id, m.sortpos, m.id");
 }
 
-TGrpKlassConnection::TGrpKlassConnection(bool klassenliste) : TQueryConnection(QStringLiteral("rvcxnGrpKlass"))
+TGrpKlassConnection::TGrpKlassConnection(const QSqlDatabase &db, bool klassenliste)
+    : TQueryConnection(QStringLiteral("rvcxnGrpKlass"))
 {
     for (const char *c : {"grpname", "klname", "geschlecht", "bis_jahrgang", "cnt"}) {
         ColumnDef d;
         d.name = QLatin1String(c);
         columns.append(d);
     }
-    openQuery = [this, klassenliste] {
+    openQuery = [this, db, klassenliste] {
         m_zaehler = 0;
         const QString ohne = QLatin1Char('(') + LoadStr(Msg::OhneGruppe) + QLatin1Char(')');
-        return DbExec(DM1->cxnBewerb(), GrpKlassQuery(klassenliste), {ohne});
+        return DbExec(db, GrpKlassQuery(klassenliste), {ohne});
     };
     writeRow = [this, klassenliste](const QSqlRecord &r, RowWriter &w) {
         w.writeText(VarToStrNull(r.value(QStringLiteral("grpname"))));
@@ -56,9 +56,8 @@ TGrpKlassConnection::TGrpKlassConnection(bool klassenliste) : TQueryConnection(Q
     };
 }
 
-bool PrintGruppenKlassen(bool klassenliste, ReportProject &project)
+bool PrintGruppenKlassen(const TBefehlsKontext &c, bool klassenliste, ReportProject &project)
 {
-    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)
         return false;
     const int d = DisziplinIndex(c.disziplin);
@@ -68,7 +67,7 @@ bool PrintGruppenKlassen(bool klassenliste, ReportProject &project)
     project.setParam(QStringLiteral("PKTEHEADER"), DisziplinPunkteKopf[size_t(d)]);
     project.setParam(QStringLiteral("SORTKRITERIUM"),
                      klassenliste ? QStringLiteral("Gruppen und Klassen") : QStringLiteral("Gruppen und Mannschaften"));
-    TGrpKlassConnection connection(klassenliste);
+    TGrpKlassConnection connection(c.dm->cxnBewerb(), klassenliste);
     TReportRun run(QStringLiteral("rptGrpKlass"), project);
     run.addConnection(&connection);
     run.preparePages();

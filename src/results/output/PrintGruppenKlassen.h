@@ -3,11 +3,13 @@
 // team group with its teams, numbered through the list. No dialog, no precondition.
 #include "results/output/ReportRun.h"
 
+#include <QSqlDatabase>
+
 // "rvcxnGrpKlass": the rows of the group query. The counter numbers the rows that carry a class
 // or team and runs through the whole list.
 class TGrpKlassConnection : public TQueryConnection {
 public:
-    explicit TGrpKlassConnection(bool klassenliste);
+    TGrpKlassConnection(const QSqlDatabase &db, bool klassenliste);
 
 private:
     int m_zaehler = 0;
@@ -18,7 +20,7 @@ private:
 // row without one. Its one parameter is the pseudo-group's name.
 QString GrpKlassQuery(bool klassenliste);
 
-// Prints "Gruppen und Klassen" (klassenliste) or "Gruppen und Mannschaften" for the open
-// competition. Database and report errors are thrown; the project is closed on the way out.
+// Prints "Gruppen und Klassen" (klassenliste) or "Gruppen und Mannschaften" for the competition
+// of `c`. Database and report errors are thrown; the project is closed on the way out.
 // false when nothing was printed.
-bool PrintGruppenKlassen(bool klassenliste, Rpt::ReportProject &project = ravReport());
+bool PrintGruppenKlassen(const TBefehlsKontext &c, bool klassenliste, Rpt::ReportProject &project = ravReport());

@@ -186,13 +186,13 @@ double Geld(qint64 v) { return double(v) / 10000.0; }
 
 } // namespace
 
-bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const std::vector<int> &gedruckt,
-                   ReportProject &project)
+bool PrintNenngeld(const TBefehlsKontext &c, TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen,
+                   const std::vector<int> &gedruckt, ReportProject &project)
 {
-    if (!Bewerb || !DM1)
+    if (!c.bewerb || !c.dm)
         return false;
-    const TBewerb &b = *Bewerb;
-    const int d = DisziplinIndex(CurrentDiscipline);
+    const TBewerb &b = *c.bewerb;
+    const int d = DisziplinIndex(c.disziplin);
     const TDisziplin &dz = b.disziplin[size_t(d)];
 
     TNenngeldListe liste;
@@ -210,7 +210,7 @@ bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const
     AddColumn(zeilen.columns, "nenngeldsumme", ColumnType::Float);
     zeilen.build = [&] {
         WaitCursor wait;
-        BerechneNenngeld(DM1->cxnBewerb(), b, d, art, gedruckt, liste);
+        BerechneNenngeld(c.dm->cxnBewerb(), b, d, art, gedruckt, liste);
         gebaut = true;
         project.setParam(QStringLiteral("HDR2"), QString::number(liste.gesamtAnzahl));
         project.setParam(QStringLiteral("HDR3"), NenngeldBetrag(liste.gesamtNenngeld));
@@ -249,7 +249,7 @@ bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const
 
     TReportAuftrag auftrag;
     auftrag.report = QStringLiteral("rptNenngeld");
-    auftrag.kontext = CurrentBefehlsKontext();
+    auftrag.kontext = c;
     TCommonParamOptions common;
     common.which = cpBewerbsbezeichnung;
     auftrag.common = common;
@@ -382,10 +382,11 @@ void TNenngeldDruck::keyPressEvent(QKeyEvent *event)
 
 void RunNenngeldCommand(QWidget *parent)
 {
-    if (!Bewerb || !DM1)
+    const TBefehlsKontext c = CurrentBefehlsKontext();
+    if (!c.bewerb || !c.dm)
         return;
     try {
-        TNenngeldDruck dlg(DM1->cxnBewerb(), *Bewerb, CurrentDiscipline, parent);
+        TNenngeldDruck dlg(c.dm->cxnBewerb(), *c.bewerb, c.disziplin, parent);
         if (dlg.Leer())
             return;
         const bool before = ModalDialogActive;
@@ -394,7 +395,7 @@ void RunNenngeldCommand(QWidget *parent)
         ModalDialogActive = before;
         if (r != QDialog::Accepted)
             return;
-        PrintNenngeld(dlg.Art(), dlg.Gruppen(), dlg.Gedruckt());
+        PrintNenngeld(c, dlg.Art(), dlg.Gruppen(), dlg.Gedruckt());
     } catch (const std::exception &e) {
         UserDialogs::showError(MessageOf(e));
     }

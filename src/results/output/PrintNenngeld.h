@@ -62,8 +62,8 @@ QString NenngeldBetrag(qint64 betrag);
 
 // Prints the confirmations of the groups `gedruckt` (indices into `gruppen`). false when
 // nothing was printed; database and report errors are thrown, the project closed on the way out.
-bool PrintNenngeld(TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen, const std::vector<int> &gedruckt,
-                   Rpt::ReportProject &project = ravReport());
+bool PrintNenngeld(const TBefehlsKontext &c, TNenngeldArt art, std::vector<TNenngeldGruppe> gruppen,
+                   const std::vector<int> &gedruckt, Rpt::ReportProject &project = ravReport());
 
 // The dialog "Nenngeldbestätigung".
 class TNenngeldDruck : public QDialog {

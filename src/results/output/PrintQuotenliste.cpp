@@ -4,7 +4,6 @@
 #include "core/BefehlsKontext.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
-#include "core/GlobalVars.h"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +17,7 @@ QString QuotenlisteQuery(int disziplin)
         + QStringLiteral(" AS aktiv FROM tblTeilnehmer) WHERE aktiv ORDER BY nation, nachname, vorname, id");
 }
 
-TNatQuoteConnection::TNatQuoteConnection(const TBewerb &b, int disziplin)
+TNatQuoteConnection::TNatQuoteConnection(const QSqlDatabase &db, const TBewerb &b, int disziplin)
     : TQueryConnection(QStringLiteral("rvcxnNatQuote"))
 {
     for (const char *c :
@@ -32,7 +31,7 @@ TNatQuoteConnection::TNatQuoteConnection(const TBewerb &b, int disziplin)
     for (int i = 0; i < DisziplinCount; ++i)
         aktiv[size_t(i)] = b.disziplin[size_t(i)].aktiv;
     const bool supercombi = b.supercombi;
-    openQuery = [d] { return DbExec(DM1->cxnBewerb(), QuotenlisteQuery(d)); };
+    openQuery = [db, d] { return DbExec(db, QuotenlisteQuery(d)); };
     writeRow = [d, aktiv, supercombi](const QSqlRecord &r, RowWriter &w) {
         w.writeText(QString::number(VarToIntNull(r.value(QStringLiteral("id")))));
         const int stn = VarToIntNull(r.value(StartnrColumns[size_t(d)]));
@@ -49,9 +48,8 @@ TNatQuoteConnection::TNatQuoteConnection(const TBewerb &b, int disziplin)
     };
 }
 
-bool PrintQuotenliste(ReportProject &project)
+bool PrintQuotenliste(const TBefehlsKontext &c, ReportProject &project)
 {
-    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!CheckActiveParticipants(c))
         return false;
     const TBewerb &b = *c.bewerb;
@@ -64,7 +62,7 @@ bool PrintQuotenliste(ReportProject &project)
         project.setParam(QStringLiteral("HDR%1").arg(i),
                          b.supercombi && !dz.aktiv ? QString() : dz.ListenkopfItem(LkDisziplinName));
     }
-    TNatQuoteConnection connection(b, d);
+    TNatQuoteConnection connection(c.dm->cxnBewerb(), b, d);
     TReportRun run(QStringLiteral("rptQuotenliste"), project);
     run.addConnection(&connection);
     run.preparePages();

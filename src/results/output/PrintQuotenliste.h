@@ -3,12 +3,14 @@
 // points in all six disciplines.
 #include "results/output/ReportRun.h"
 
+#include <QSqlDatabase>
+
 class TBewerb;
 
 // "rvcxnNatQuote": opened, moved and closed like the participant list's connection.
 class TNatQuoteConnection : public TQueryConnection {
 public:
-    TNatQuoteConnection(const TBewerb &b, int disziplin);
+    TNatQuoteConnection(const QSqlDatabase &db, const TBewerb &b, int disziplin);
 };
 
 QString QuotenlisteQuery(int disziplin);
@@ -16,4 +18,4 @@ QString QuotenlisteQuery(int disziplin);
 // Shows "Keine aktiven Teilnehmer ..." and prints nothing when the discipline has no active
 // participant. Database and report errors are thrown; the project is closed on the way out.
 // false when nothing was printed.
-bool PrintQuotenliste(Rpt::ReportProject &project = ravReport());
+bool PrintQuotenliste(const TBefehlsKontext &c, Rpt::ReportProject &project = ravReport());

@@ -24,8 +24,6 @@ namespace {
 
 const QString Offen = QStringLiteral("______");
 
-int decimalsOf(int disziplin) { return std::min(ZeitDezimalen(disziplin), Settings.TimeDecimals); }
-
 } // namespace
 
 QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals)
@@ -35,7 +33,7 @@ QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals)
     return FormatZeit(netto, 0, 0, decimals);
 }
 
-TStartlisteConnection::TStartlisteConnection(const TStartlisteList &list, const TStartlisteParameter &p)
+TStartlisteConnection::TStartlisteConnection(const TStartlisteList &list, const TStartlisteParameter &p, int dezimalen)
     : TListConnection(QStringLiteral("rvcxnStartliste"))
 {
     auto add = [this](const char *name, ColumnType type) {
@@ -53,10 +51,9 @@ TStartlisteConnection::TStartlisteConnection(const TStartlisteList &list, const 
     add("sstn", ColumnType::Text);
     const TStartlisteList *l = &list;
     count = [l] { return int(l->size()); };
-    writeRow = [l, p](int i, RowWriter &w) {
+    writeRow = [l, p, dezimalen](int i, RowWriter &w) {
         const TStartlistePerson &e = (*l)[size_t(i)];
         const bool lauf1 = p.durchgang <= 1;
-        const int dec = decimalsOf(p.disziplin);
         w.writeText(e.grp);
         w.writeInteger(lauf1 ? e.startnr : i + 1);
         if (lauf1)
@@ -75,9 +72,9 @@ TStartlisteConnection::TStartlisteConnection(const TStartlisteList &list, const 
             w.writeText(p.disziplin == DzNordicBlading && e.startzeit >= 0 ? FormatZeit(e.startzeit, 10, 10, 1).left(8)
                                                                            : Offen);
         } else {
-            w.writeText(LaufErgebnisText(e.ergcode, e.punkte, 1, dec));
+            w.writeText(LaufErgebnisText(e.ergcode, e.punkte, 1, dezimalen));
             const bool drei = p.durchgaenge == 3;
-            w.writeText(drei && p.durchgang == 3 ? LaufErgebnisText(e.ergcode2, e.netto2, 2, dec) : Offen);
+            w.writeText(drei && p.durchgang == 3 ? LaufErgebnisText(e.ergcode2, e.netto2, 2, dezimalen) : Offen);
             w.writeText(drei && p.durchgang == 2 ? QString() : Offen);
         }
         w.writeInteger(e.forcepage);
@@ -194,8 +191,8 @@ void SetStartlisteReportParams(ReportProject &project, const TBefehlsKontext &c,
         set("HDR10", QStringLiteral("Wettkampfleiter"));
         set("HDR11", QStringLiteral("Schiedsrichter"));
         set("HDR12",
-            IsAustrian() && b.typ <= BaSchuelerOhnePunkte && p.disziplin <= 1 ? QStringLiteral("SR-Assistent")
-                                                                              : QStringLiteral("Streckenchef"));
+            c.austrian && b.typ <= BaSchuelerOhnePunkte && p.disziplin <= 1 ? QStringLiteral("SR-Assistent")
+                                                                            : QStringLiteral("Streckenchef"));
         set("HDR13", QStringLiteral("Startrichter"));
         set("HDR14", QStringLiteral("Zielrichter"));
         set("HDR15", QStringLiteral("Chef Zeitnahme"));
@@ -205,11 +202,11 @@ void SetStartlisteReportParams(ReportProject &project, const TBefehlsKontext &c,
     SetListenkopfParams(project, c, true);
 }
 
-bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQualifikationsLimit &limit)
+bool PrintStartliste(const TBefehlsKontext &c, TStartlisteParameter p, ReportProject &project,
+                     const TQualifikationsLimit &limit)
 {
-    if (EnsureListHeader())
+    if (EnsureListHeader(c))
         return false;
-    const TBefehlsKontext c = CurrentBefehlsKontext();
     TBewerb &b = *c.bewerb;
     const int d = DisziplinIndex(p.disziplin);
     if (b.disziplin[size_t(d)].datum_startliste == 0) {
@@ -224,10 +221,10 @@ bool PrintStartliste(TStartlisteParameter p, ReportProject &project, const TQual
         return false;
     }
 
-    TStartlisteConnection connection(*list, p);
+    TStartlisteConnection connection(*list, p, std::min(ZeitDezimalen(p.disziplin), c.settings->TimeDecimals));
     TReportRun run(QStringLiteral("rptStartliste"), project);
     SetStartlisteReportParams(project, c, p);
-    if (ListHeaderBlank(d)) {
+    if (ListHeaderBlank(&b, d)) {
         if (Component *band = project.findComponent(QStringLiteral("rptStartliste.Page1.Band3")))
             band->setEmptyBandStyle();
     } else if (b.freien_lk_benutzen) {
@@ -258,7 +255,7 @@ void RunStartlisteCommand(QWidget *parent)
             const TModalResult r =
                 RunStartlisteDialog(StartlisteKontextAus(c.dm->cxnBewerb(), *c.bewerb, c.disziplin), p, parent);
             if (r == TModalResult::Yes) {
-                PrintStartliste(p);
+                PrintStartliste(c, p);
                 return;
             }
             if (r != TModalResult::Retry)

@@ -7,10 +7,11 @@
 
 class TBewerb;
 
-// "rvcxnStartliste": one row per entry of `list` (not owned), in the columns of the printed list.
+// "rvcxnStartliste": one row per entry of `list` (not owned), in the columns of the printed list;
+// times of earlier runs with `dezimalen` decimals.
 class TStartlisteConnection : public TListConnection {
 public:
-    TStartlisteConnection(const TStartlisteList &list, const TStartlisteParameter &p);
+    TStartlisteConnection(const TStartlisteList &list, const TStartlisteParameter &p, int dezimalen);
 };
 
 // The start list as rows of the certificates: the columns of the result-list connection, the
@@ -28,11 +29,11 @@ QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals);
 // switches (points columns in run 1, code columns in later runs).
 void SetStartlisteReportParams(Rpt::ReportProject &project, const TBefehlsKontext &c, const TStartlisteParameter &p);
 
-// Builds the start list of the current discipline with `p` (print mode on) and prints it.
+// Builds the start list of the context's competition with `p` (print mode on) and prints it.
 // The start-list date is set to now when it has none. false when nothing was printed (no list
 // header, nobody qualified for a later run, set-up cancelled); database and report errors are
 // thrown.
-bool PrintStartliste(TStartlisteParameter p, Rpt::ReportProject &project = ravReport(),
+bool PrintStartliste(const TBefehlsKontext &c, TStartlisteParameter p, Rpt::ReportProject &project = ravReport(),
                      const TQualifikationsLimit &limit = {});
 
 // The start-list command of the menu: dialog, build, print; a run not yet complete leads to the

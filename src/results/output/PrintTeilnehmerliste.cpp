@@ -5,7 +5,6 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
-#include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/ListUtils.h"
 #include "core/ResourceStrings.h"
@@ -15,7 +14,7 @@
 
 using namespace Rpt;
 
-TTeilnehmerConnection::TTeilnehmerConnection(const QString &query, const QVariantList &binds)
+TTeilnehmerConnection::TTeilnehmerConnection(const QSqlDatabase &db, const QString &query, const QVariantList &binds)
     : TQueryConnection(QStringLiteral("rvcxnTeilnehmer"))
 {
     auto add = [this](const char *name, ColumnType type) {
@@ -33,7 +32,7 @@ TTeilnehmerConnection::TTeilnehmerConnection(const QString &query, const QVarian
     add("aktiv", ColumnType::Boolean);
     for (const char *c : {"grpkrit", "strasse", "plz", "ort", "startnr"})
         add(c, ColumnType::Text);
-    openQuery = [query, binds] { return DbExec(DM1->cxnBewerb(), query, binds); };
+    openQuery = [db, query, binds] { return DbExec(db, query, binds); };
     writeRow = [](const QSqlRecord &r, RowWriter &w) {
         w.writeInteger(VarToIntNull(r.value("id")));
         w.writeText(VarToStrNull(r.value("code")));
@@ -82,12 +81,11 @@ QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &gro
         + orderBy;
 }
 
-bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, const QString &orderBy,
-                          ReportProject &project, const QVariantList &binds)
+bool PrintTeilnehmerliste(const TBefehlsKontext &c, const QString &sortText, const QString &groupKey,
+                          const QString &orderBy, ReportProject &project, const QVariantList &binds)
 {
     const bool adressliste = sortText == QLatin1String("Adresse");
     const QString sortierung = adressliste ? QStringLiteral("Alphabet") : sortText;
-    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!CheckActiveParticipants(c))
         return false;
     TBewerb &b = *c.bewerb;
@@ -118,7 +116,7 @@ bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, cons
     const QString report = adressliste ? QStringLiteral("rptAdressliste")
         : b.nennliste                  ? QStringLiteral("rptNennliste")
                                        : QStringLiteral("rptTeilnehmer");
-    TTeilnehmerConnection connection(TeilnehmerlisteQuery(b, d, groupKey, orderBy), binds);
+    TTeilnehmerConnection connection(c.dm->cxnBewerb(), TeilnehmerlisteQuery(b, d, groupKey, orderBy), binds);
     TReportRun run(report, project);
     run.addConnection(&connection);
     run.preparePages();
@@ -130,53 +128,55 @@ QString GroupedKey(const QString &column)
     return QStringLiteral("CASE WHEN nullif(%1, '') IS NULL THEN ? ELSE %1 END").arg(column);
 }
 
-bool PrintTeilnehmerlisteCommand(TTeilnehmerliste c, ReportProject &project)
+bool PrintTeilnehmerlisteCommand(const TBefehlsKontext &c, TTeilnehmerliste art, ReportProject &project)
 {
-    if (!Bewerb)
+    if (!c.bewerb)
         return false;
     // An imported empty text is as missing as NULL: both form the group "(ohne Angabe)".
     const QVariantList ohne = {LoadStr(Msg::OhneAngabe)};
-    const QString p = PunkteAbsteigend(false) ? QStringLiteral("CASE WHEN ") + IstKeinePunkteSql(QStringLiteral("pkte"))
-            + QStringLiteral(" THEN 1 ELSE 0 END, ")
-                                              : QString();
-    const QString points = p + QStringLiteral("pkte") + PunkteSortSuffix(false);
+    const QString p = PunkteAbsteigend(c, false) ? QStringLiteral("CASE WHEN ")
+            + IstKeinePunkteSql(QStringLiteral("pkte")) + QStringLiteral(" THEN 1 ELSE 0 END, ")
+                                                 : QString();
+    const QString points = p + QStringLiteral("pkte") + PunkteSortSuffix(c, false);
     // Folded as the sort folds it: "Ärger" stands under "A", not under a heading of its own.
     const QString initial = QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))");
-    switch (c) {
+    switch (art) {
     case TTeilnehmerliste::MeldelisteNachIDNummer:
-        return PrintTeilnehmerliste(QStringLiteral("ID-Nr."), QStringLiteral("''"), QStringLiteral("id"), project);
+        return PrintTeilnehmerliste(c, QStringLiteral("ID-Nr."), QStringLiteral("''"), QStringLiteral("id"), project);
     case TTeilnehmerliste::MeldelisteNachAlphabet:
-        return PrintTeilnehmerliste(QStringLiteral("Alphabet"), initial, QStringLiteral("nachname, vorname"), project);
+        return PrintTeilnehmerliste(c, QStringLiteral("Alphabet"), initial, QStringLiteral("nachname, vorname"),
+                                    project);
     case TTeilnehmerliste::MeldelisteNachVereinen:
-        return PrintTeilnehmerliste(QStringLiteral("Vereinen"), GroupedKey(QStringLiteral("verein")),
+        return PrintTeilnehmerliste(c, QStringLiteral("Vereinen"), GroupedKey(QStringLiteral("verein")),
                                     QStringLiteral("verein, nachname, vorname"), project, ohne);
     case TTeilnehmerliste::MeldelisteNachVerbandNation:
-        return PrintTeilnehmerliste(!IsFISArt(Bewerb->typ) ? QStringLiteral("Verband") : QStringLiteral("Nation"),
+        return PrintTeilnehmerliste(c, !IsFISArt(c.bewerb->typ) ? QStringLiteral("Verband") : QStringLiteral("Nation"),
                                     GroupedKey(QStringLiteral("nation")), QStringLiteral("nation, nachname, vorname"),
                                     project, ohne);
     case TTeilnehmerliste::MeldelisteNachGeschlecht:
     case TTeilnehmerliste::MeldelisteNachPunkten:
-        return PrintTeilnehmerliste(QStringLiteral("Punkten / Kategorie"), GroupedKey(QStringLiteral("kg.kname")),
+        return PrintTeilnehmerliste(c, QStringLiteral("Punkten / Kategorie"), GroupedKey(QStringLiteral("kg.kname")),
                                     QStringLiteral("kgsort, ") + points + QStringLiteral(", nachname, vorname"),
                                     project, ohne);
     case TTeilnehmerliste::MeldelisteNachKlassen:
-        return PrintTeilnehmerliste(QStringLiteral("Punkten / Klasse"), GroupedKey(QStringLiteral("klname")),
+        return PrintTeilnehmerliste(c, QStringLiteral("Punkten / Klasse"), GroupedKey(QStringLiteral("klname")),
                                     QStringLiteral("bis_jahrgang DESC, kgsort, ") + points
                                         + QStringLiteral(", nachname, vorname"),
                                     project, ohne);
     case TTeilnehmerliste::MeldelisteNachStartgruppen:
-        return PrintTeilnehmerliste(QStringLiteral("Punkten / Startgruppe"), GroupedKey(QStringLiteral("grpname")),
+        return PrintTeilnehmerliste(c, QStringLiteral("Punkten / Startgruppe"), GroupedKey(QStringLiteral("grpname")),
                                     QStringLiteral("grpkrit, ") + points + QStringLiteral(", nachname, vorname"),
                                     project, ohne);
     case TTeilnehmerliste::MeldelisteNachMannschaft:
-        return PrintTeilnehmerliste(QStringLiteral("Mannschaft"), GroupedKey(QStringLiteral("mname")),
+        return PrintTeilnehmerliste(c, QStringLiteral("Mannschaft"), GroupedKey(QStringLiteral("mname")),
                                     QStringLiteral("mname, nachname, vorname"), project, ohne);
     case TTeilnehmerliste::Adressliste:
-        return PrintTeilnehmerliste(QStringLiteral("Adresse"), initial, QStringLiteral("nachname, vorname"), project);
+        return PrintTeilnehmerliste(c, QStringLiteral("Adresse"), initial, QStringLiteral("nachname, vorname"),
+                                    project);
     case TTeilnehmerliste::Nennliste:
-        if (EnsureListHeader())
+        if (EnsureListHeader(c))
             return false;
-        return PrintTeilnehmerliste(QStringLiteral("Alphabet"), QStringLiteral("lower(sex)"),
+        return PrintTeilnehmerliste(c, QStringLiteral("Alphabet"), QStringLiteral("lower(sex)"),
                                     QStringLiteral("nachname, vorname"), project);
     }
     return false;

@@ -8,16 +8,17 @@
 #include "core/Services.h"
 #include "results/output/ReportRun.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
 class TBewerb;
 
-// "rvcxnTeilnehmer": the rows of `query` (with `binds` for its placeholders) as they come, one
-// value per column of the list.
+// "rvcxnTeilnehmer": the rows of `query` (with `binds` for its placeholders) on `db` as they
+// come, one value per column of the list.
 class TTeilnehmerConnection : public TQueryConnection {
 public:
-    explicit TTeilnehmerConnection(const QString &query, const QVariantList &binds = {});
+    TTeilnehmerConnection(const QSqlDatabase &db, const QString &query, const QVariantList &binds = {});
 };
 
 // The list's query (SQLite) for competition `b` and discipline `disziplin`: the group key as
@@ -25,13 +26,14 @@ public:
 // team name where the club field is off in a team competition.
 QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &groupKey, const QString &orderBy);
 
-// Prints the list of the open competition's current discipline. `sortText` is printed as the
+// Prints the list of the context's competition and discipline. `sortText` is printed as the
 // sort order; "Adresse" prints the address list (sorted "Alphabet"). `groupKey` and `orderBy` are
 // SQL (SQLite) over the query's columns; `binds` fill the placeholders of `groupKey`. Shows "Keine aktiven Teilnehmer ..." and prints nothing
 // when the discipline has no active participant. Database and report errors are thrown; the
 // project is closed on the way out. false when nothing was printed.
-bool PrintTeilnehmerliste(const QString &sortText, const QString &groupKey, const QString &orderBy,
-                          Rpt::ReportProject &project = ravReport(), const QVariantList &binds = {});
+bool PrintTeilnehmerliste(const TBefehlsKontext &c, const QString &sortText, const QString &groupKey,
+                          const QString &orderBy, Rpt::ReportProject &project = ravReport(),
+                          const QVariantList &binds = {});
 
 // The group key of a list grouped by `column`: "(ohne Angabe)" (the one placeholder) where the
 // column is NULL or empty, else the value and " ...".
@@ -52,4 +54,5 @@ enum class TTeilnehmerliste {
     Adressliste,
 };
 // Prints list `art` with its sort order, group key and order. false when nothing was printed.
-bool PrintTeilnehmerlisteCommand(TTeilnehmerliste art, Rpt::ReportProject &project = ravReport());
+bool PrintTeilnehmerlisteCommand(const TBefehlsKontext &c, TTeilnehmerliste art,
+                                 Rpt::ReportProject &project = ravReport());

@@ -42,15 +42,17 @@ bool fragtAusscheidung(int durchgang)
 
 } // namespace
 
-TUrkundenKontext UrkundenKontextAus(const TBewerb &b, int disziplin)
+TUrkundenKontext UrkundenKontextAus(const TBefehlsKontext &c)
 {
     TUrkundenKontext k;
-    k.rangliste = RanglisteKontextAus(b, disziplin);
+    k.rangliste = RanglisteKontextAus(c);
     k.rangliste.pruef.fuerUrkunden = true;
-    k.anzahl = Settings.CertificateCount;
-    k.xOffset = Settings.CertificateXOffset;
-    k.yOffset = Settings.CertificateYOffset;
-    const TDisziplin &dz = b.disziplin[DisziplinSlot(disziplin)];
+    k.anzahl = c.settings->CertificateCount;
+    k.xOffset = c.settings->CertificateXOffset;
+    k.yOffset = c.settings->CertificateYOffset;
+    k.bewerb = c.bewerb;
+    k.datenVerzeichnis = c.settings->DataDir;
+    const TDisziplin &dz = c.bewerb->disziplin[DisziplinSlot(c.disziplin)];
     k.unterzeichnet = dz.ListenkopfItem(55);
     k.funktion = dz.ListenkopfItem(56);
     return k;
@@ -312,7 +314,7 @@ bool PrintUrkunden(const TBefehlsKontext &context, const TUrkundenAuswahl &a, co
         static const TStartlisteList leer;
         verbindung = std::make_unique<TUrkundenVerbindung>(list ? *list : leer);
     } else {
-        verbindung = std::make_unique<TUrkundenVerbindung>(r, RanglisteDruckAus(b, d, r.options, r), a.anzahl);
+        verbindung = std::make_unique<TUrkundenVerbindung>(r, RanglisteDruckAus(c, r.options, r), a.anzahl);
     }
     run.addConnection(verbindung.get());
     run.preparePages();
@@ -327,13 +329,13 @@ void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportP
     try {
         for (;;) {
             TUrkundenAuswahl a;
-            const TModalResult res = RunUrkundenDialog(UrkundenKontextAus(*c.bewerb, c.disziplin), a, parent);
+            const TModalResult res = RunUrkundenDialog(UrkundenKontextAus(c), a, parent);
             if (res == TModalResult::Retry) {
                 if (TTimingServices *timing = TimingServices())
                     timing->ShowAusscheidung();
                 continue;
             }
-            if (res != TModalResult::Yes || EnsureListHeader())
+            if (res != TModalResult::Yes || EnsureListHeader(c))
                 return;
             PrintUrkunden(c, a, build, project);
             return;

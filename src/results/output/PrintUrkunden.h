@@ -19,7 +19,7 @@ class TBewerb;
 inline const QString UrkundenCaption = QStringLiteral("Urkundendruck (Parameterabfrage)");
 inline const QString WieGruppierungText = QStringLiteral("wie Gruppierung");
 
-// What the certificate dialog reads of the open competition.
+// What the certificate dialog reads of the command's competition.
 struct TUrkundenKontext {
     TRanglisteKontext rangliste; // its checks run in certificate mode
     int anzahl = 10;             // CertificateCount
@@ -27,9 +27,12 @@ struct TUrkundenKontext {
     double yOffset = 2;          // CertificateYOffset, cm
     QString unterzeichnet;       // list-header items 55 and 56
     QString funktion;
+    TBewerb *bewerb = nullptr; // takes a changed signer; none: nothing is stored there
+    QString datenVerzeichnis;  // where the export's file dialog opens
 };
 
-TUrkundenKontext UrkundenKontextAus(const TBewerb &b, int disziplin);
+// Of the context's competition and discipline (the competition must be there).
+TUrkundenKontext UrkundenKontextAus(const TBefehlsKontext &c);
 
 // The last run (1-based) found complete, -1 when none: run n is complete when it has a result
 // row for every active participant not out before it (in the best-run types: not a non-starter

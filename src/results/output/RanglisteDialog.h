@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TBewerb;
+struct TBefehlsKontext;
 
 inline const QString RanglisteCaption = QStringLiteral("Ergebnisliste (Parameterabfrage)");
 inline const QString GesamtlisteText = QStringLiteral("Gesamtliste");
@@ -61,6 +62,8 @@ struct TRanglisteKontext {
     QString skalenwertHerren;
 };
 
+// Of the context's competition and discipline (the competition must be there).
+TRanglisteKontext RanglisteKontextAus(const TBefehlsKontext &c);
 TRanglisteKontext RanglisteKontextAus(const TBewerb &b, int disziplin);
 
 // The checks and the choices the dialog opens with.

@@ -4,6 +4,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
+#include "core/BefehlsKontext.h"
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
@@ -74,8 +75,10 @@ void addText(QVector<ColumnDef> &c, std::initializer_list<const char *> names)
 
 } // namespace
 
-TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRanglisteOptions &p,
-                                  const TRanglisteErgebnis &r)
+namespace {
+
+TRanglisteDruck DruckAus(const TBewerb &b, int disziplin, const TRanglisteOptions &p, const TRanglisteErgebnis &r,
+                         int zeitDezimalen, bool austrian)
 {
     TRanglisteDruck d;
     const int dz = DisziplinIndex(disziplin);
@@ -86,14 +89,27 @@ TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRangli
     d.druckart = p.Druckart;
     d.berechnungsmodus = p.Berechnungsmodus;
     d.berechnungsschema = p.Berechnungsschema;
-    d.dezimalen = std::min(ZeitDezimalen(dz), Settings.TimeDecimals);
+    d.dezimalen = std::min(ZeitDezimalen(dz), zeitDezimalen);
     d.dezimalenMax = d.dezimalen;
     d.schuelerSkalenwert = r.schuelerSkalenwert;
-    d.variante = r.schuelerSkalenwert || (IsAustrian() && IsRodelart(b.typ));
+    d.variante = r.schuelerSkalenwert || (austrian && IsRodelart(b.typ));
     d.ohneRennpunkte = p.OhneRennpunkte;
     d.kombination = p.ModusKombination;
     d.mannschaftswertung = p.ModusMannschaftswertung;
     return d;
+}
+
+} // namespace
+
+TRanglisteDruck RanglisteDruckAus(const TBefehlsKontext &c, const TRanglisteOptions &p, const TRanglisteErgebnis &r)
+{
+    return DruckAus(*c.bewerb, c.disziplin, p, r, c.settings->TimeDecimals, c.austrian);
+}
+
+TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRanglisteOptions &p,
+                                  const TRanglisteErgebnis &r)
+{
+    return DruckAus(b, disziplin, p, r, Settings.TimeDecimals, IsAustrian());
 }
 
 QVector<ColumnDef> RanglisteColumns()

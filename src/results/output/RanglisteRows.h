@@ -12,6 +12,7 @@ namespace Rpt {
 class Component;
 }
 class TBewerb;
+struct TBefehlsKontext;
 class TReportRun;
 
 // What the rows read beyond the ranking.
@@ -39,7 +40,9 @@ struct TRanglisteDruck {
     bool seitenBandNeueSeite = false;
 };
 
-// From the competition, the discipline and the dialog's parameters (with the ranking's variant).
+// From the competition, the discipline and the dialog's parameters (with the ranking's variant);
+// time decimals and language variant from the context, or without one from the program's.
+TRanglisteDruck RanglisteDruckAus(const TBefehlsKontext &c, const TRanglisteOptions &p, const TRanglisteErgebnis &r);
 TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRanglisteOptions &p,
                                   const TRanglisteErgebnis &r);
 

@@ -20,20 +20,21 @@
 
 #include <algorithm>
 
-void StoreUrkundenWahl(const TUrkundenAuswahl &a, int disziplin, const QString &unterzeichnet, const QString &funktion)
+void StoreUrkundenWahl(const TUrkundenAuswahl &a, TBewerb *b, int disziplin, const QString &unterzeichnet,
+                       const QString &funktion)
 {
     Settings.CertificateCount = a.anzahl;
     Settings.CertificateXOffset = a.xOffset;
     Settings.CertificateYOffset = a.yOffset;
     WriteSettings();
-    if (!Bewerb)
+    if (!b)
         return;
-    TDisziplin &dz = Bewerb->disziplin[DisziplinSlot(disziplin)];
+    TDisziplin &dz = b->disziplin[DisziplinSlot(disziplin)];
     const QString u = unterzeichnet.trimmed(), f = funktion.trimmed();
     if (u != dz.ListenkopfItem(55) || f != dz.ListenkopfItem(56)) {
         dz.SetListenkopfItem(55, u);
         dz.SetListenkopfItem(56, f);
-        Bewerb->WriteData();
+        b->WriteData();
     }
 }
 
@@ -174,7 +175,8 @@ void TUrkunden::Weiter()
     m_auswahl.xOffset = m_xOffset;
     m_auswahl.yOffset = m_yOffset;
     m_auswahl.exportDatei = m_exportDatei;
-    StoreUrkundenWahl(m_auswahl, m_k.rangliste.pruef.disziplin, edtUnterzeichnet->text(), edtFunktion->text());
+    StoreUrkundenWahl(m_auswahl, m_k.bewerb, m_k.rangliste.pruef.disziplin, edtUnterzeichnet->text(),
+                      edtFunktion->text());
     m_result = TModalResult::Yes;
     accept();
 }
@@ -186,9 +188,10 @@ void TUrkunden::Exportieren()
     UserDialogs::FileRequest req;
     req.kind = UserDialogs::FileRequest::Save;
     req.caption = QStringLiteral("Exportieren als");
-    req.directory = Settings.DataDir;
-    const TDisziplin *dz = Bewerb ? &Bewerb->disziplin[DisziplinSlot(m_k.rangliste.pruef.disziplin)] : nullptr;
-    req.fileName = UrkundenExportDateiname(dz ? dz->bewerbsbezeichnung : QString(), Bewerb ? Bewerb->datei : QString());
+    req.directory = m_k.datenVerzeichnis;
+    const TBewerb *b = m_k.bewerb;
+    const TDisziplin *dz = b ? &b->disziplin[DisziplinSlot(m_k.rangliste.pruef.disziplin)] : nullptr;
+    req.fileName = UrkundenExportDateiname(dz ? dz->bewerbsbezeichnung : QString(), b ? b->datei : QString());
     req.filter = QStringLiteral("Urkundenexport (*.txt)");
     req.defaultSuffix = QStringLiteral("txt");
     req.confirmOverwrite = true;

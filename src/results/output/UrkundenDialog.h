@@ -12,8 +12,9 @@ class QLineEdit;
 class QPushButton;
 
 // After Yes: count and offsets become the settings (and are saved), a changed signer or function
-// becomes items 55 and 56 of the discipline (and the competition is saved).
-void StoreUrkundenWahl(const TUrkundenAuswahl &a, int disziplin, const QString &unterzeichnet, const QString &funktion);
+// becomes items 55 and 56 of the discipline of `b` (and the competition is saved).
+void StoreUrkundenWahl(const TUrkundenAuswahl &a, TBewerb *b, int disziplin, const QString &unterzeichnet,
+                       const QString &funktion);
 
 class TUrkunden : public QDialog {
     Q_OBJECT

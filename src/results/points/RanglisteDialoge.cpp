@@ -2,7 +2,6 @@
 
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
-#include "core/GlobalVars.h"
 #include "results/points/FWertMaxPunkte.h"
 #include "results/points/ZuschlagVormaske.h"
 
@@ -10,26 +9,20 @@
 
 #include <stdexcept>
 
-namespace {
+bool TProgramRanglisteDialoge::FWertMaxPunkte(bool verband)
+{
+    return ShowFWertMaxPunkteDialog(verband ? 1 : 0, QApplication::activeWindow()) == TModalResult::Ok;
+}
 
-class TProgramRanglisteDialoge : public TRanglisteDialoge {
-public:
-    bool FWertMaxPunkte(bool verband) override
-    {
-        return ShowFWertMaxPunkteDialog(verband ? 1 : 0, QApplication::activeWindow()) == TModalResult::Ok;
-    }
-
-    std::pair<double, double> Zuschlag(const QString &gruppe, double feld1, double feld2, bool durchlauf,
-                                       const QString &hinweis) override
-    {
-        if (!Bewerb || !DM1)
-            throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
-        return RunZuschlagVormaske(DM1->cxnBewerb(), CurrentDiscipline, Bewerb->typ, durchlauf, gruppe, feld1, feld2,
-                                   QApplication::activeWindow(), hinweis);
-    }
-};
-
-} // namespace
+std::pair<double, double> TProgramRanglisteDialoge::Zuschlag(const QString &gruppe, double feld1, double feld2,
+                                                             bool durchlauf, const QString &hinweis)
+{
+    const TBefehlsKontext c = m_k ? *m_k : CurrentBefehlsKontext();
+    if (!c.bewerb || !c.dm)
+        throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
+    return RunZuschlagVormaske(c.dm->cxnBewerb(), c.disziplin, c.bewerb->typ, durchlauf, gruppe, feld1, feld2,
+                               QApplication::activeWindow(), hinweis);
+}
 
 TRanglisteDialoge &ProgramRanglisteDialoge()
 {
