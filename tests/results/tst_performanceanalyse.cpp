@@ -2,6 +2,7 @@
 // per section, gaps, ties, missing and impossible splits, "Zw1 als Zw2", no intermediate capture,
 // groups), the speeds from the course lengths, the length rules; then the same race read from a
 // competition file by club, printed on the page stream, and the dialog's checks and lengths.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
@@ -25,6 +26,15 @@ namespace {
 constexpr double StartTageszeit = 10.0 / 24.0;
 
 double sec(double s) { return s / 86400.0; }
+
+// The context a command would pass for this competition and discipline.
+TBefehlsKontext KontextVon(TBewerb &b, int disziplin)
+{
+    TBefehlsKontext c = CurrentBefehlsKontext();
+    c.bewerb = &b;
+    c.disziplin = disziplin;
+    return c;
+}
 
 // One runner: start number, split 1, split 2 and run time in seconds from the start (0: none).
 struct Laeufer {
@@ -420,7 +430,7 @@ void TestPerformanceAnalyse::dialogChecks()
     ScriptedAnswerer answers;
     if (antwort)
         answers.messageAnswers << antwort;
-    TPerformanceAnalyse dlg(PerformanceKontextAus(*f.bewerb, 2));
+    TPerformanceAnalyse dlg(PerformanceKontextAus(KontextVon(*f.bewerb, 2)));
     if (!dlg.ChecksPassed())
         QCOMPARE(int(dlg.Result()), ergebnis);
     QCOMPARE(dlg.ChecksPassed(), durchgaenge.size() > 0);
@@ -449,7 +459,7 @@ void TestPerformanceAnalyse::dialogStoresLengths()
     FuelleEinfach(f, true);
     ScriptedAnswerer answers;
     {
-        TPerformanceAnalyse dlg(PerformanceKontextAus(*f.bewerb, 2));
+        TPerformanceAnalyse dlg(PerformanceKontextAus(KontextVon(*f.bewerb, 2)));
         QVERIFY(dlg.ChecksPassed());
         QVERIFY(dlg.edtS1->isVisibleTo(&dlg));
         QVERIFY(dlg.Wahl().gruppierungen.contains(GruppierungText(TGruppierung::Kategorie)));
@@ -468,7 +478,7 @@ void TestPerformanceAnalyse::dialogStoresLengths()
     QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeS1), QStringLiteral("400"));
     QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeS2), QString());
     QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeSZ), QStringLiteral("1400"));
-    TPerformanceAnalyse wieder(PerformanceKontextAus(*f.bewerb, 2));
+    TPerformanceAnalyse wieder(PerformanceKontextAus(KontextVon(*f.bewerb, 2)));
     QCOMPARE(wieder.edtS1->text(), QStringLiteral("400"));
     QCOMPARE(wieder.edtSZ->text(), QStringLiteral("1400"));
 }
@@ -503,7 +513,7 @@ void TestPerformanceAnalyse::dialogRefusesLengths()
     f.bewerb->disziplin[2].SetListenkopfItem(LkStreckeSZ, QStringLiteral("2000"));
     FuelleEinfach(f, zwischenzeiten);
     ScriptedAnswerer answers;
-    TPerformanceAnalyse dlg(PerformanceKontextAus(*f.bewerb, 2));
+    TPerformanceAnalyse dlg(PerformanceKontextAus(KontextVon(*f.bewerb, 2)));
     QCOMPARE(dlg.edtS2->isVisibleTo(&dlg), zwischenzeiten);
     dlg.edtS1->setText(s1);
     dlg.edtS2->setText(s2);

@@ -1,5 +1,6 @@
 #include "results/output/PerformanceAnalyseDialog.h"
 
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
@@ -14,10 +15,12 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-TPerformanceKontext PerformanceKontextAus(TBewerb &b, int disziplin)
+TPerformanceKontext PerformanceKontextAus(const TBefehlsKontext &c)
 {
+    TBewerb &b = *c.bewerb;
+    const int disziplin = c.disziplin;
     TPerformanceKontext k;
-    k.rangliste = RanglisteKontextAus(b, disziplin);
+    k.rangliste = RanglisteKontextAus(c);
     k.bewerb = &b;
     k.zwischenzeiten = b.zwischenzeiterfassung;
     const TDisziplin &dz = b.disziplin[DisziplinSlot(disziplin)];

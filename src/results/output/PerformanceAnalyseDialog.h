@@ -29,7 +29,7 @@ struct TPerformanceKontext {
     QString s1, s2, sz; // the stored lengths
 };
 
-TPerformanceKontext PerformanceKontextAus(TBewerb &b, int disziplin);
+TPerformanceKontext PerformanceKontextAus(const TBefehlsKontext &c);
 
 // The checks and the choices the dialog opens with.
 struct TPerformanceWahl {

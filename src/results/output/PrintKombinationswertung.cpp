@@ -34,7 +34,7 @@ void RunKombinationswertungCommand(const TRanglisteLauf &lauf, TRanglisteDialoge
     c.disziplin = DisziplinIndex(c.disziplin);
     try {
         for (;;) {
-            const TRanglisteKontext k = RanglisteKontextAus(*c.bewerb, c.disziplin);
+            const TRanglisteKontext k = RanglisteKontextAus(c);
             const TRanglisteWahl wahl = LoadRanglisteWahl(k);
             if (!wahl.pruefung.checksPassed) {
                 // The user chose to finish the run first: the eliminations, then the dialog again.

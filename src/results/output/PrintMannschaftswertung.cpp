@@ -63,7 +63,7 @@ void RunMannschaftswertungCommand(const TRanglisteLauf &lauf, TRanglisteDialoge 
             TRanglisteOptions p;
             int selektion = 0;
             {
-                TTeamwertVormaske dlg(RanglisteKontextAus(*c.bewerb, c.disziplin), parent);
+                TTeamwertVormaske dlg(RanglisteKontextAus(c), parent);
                 if (dlg.ChecksPassed()) {
                     dlg.exec();
                     p = dlg.Options();

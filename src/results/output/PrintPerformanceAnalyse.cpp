@@ -181,8 +181,7 @@ void RunPerformanceAnalyseCommand(QWidget *parent, ReportProject &project)
     try {
         for (;;) {
             TPerformanceAuswahl a;
-            const TModalResult res =
-                RunPerformanceAnalyseDialog(PerformanceKontextAus(*c.bewerb, c.disziplin), a, parent);
+            const TModalResult res = RunPerformanceAnalyseDialog(PerformanceKontextAus(c), a, parent);
             if (res == TModalResult::Retry) {
                 if (TTimingServices *timing = TimingServices())
                     timing->ShowAusscheidung();

@@ -352,8 +352,8 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
     try {
         for (;;) {
             TRanglisteOptions p;
-            const TModalResult res = RunRanglisteDialog(RanglisteKontextAus(*c.bewerb, c.disziplin), p, parent,
-                                                        [&c] { return SkalenwertVorgaben(c); });
+            const TModalResult res =
+                RunRanglisteDialog(RanglisteKontextAus(c), p, parent, [&c] { return SkalenwertVorgaben(c); });
             if (res == TModalResult::Retry) {
                 if (TTimingServices *timing = TimingServices())
                     timing->ShowAusscheidung();

@@ -1,5 +1,7 @@
 #include "results/output/RanglisteDialog.h"
 
+#include "core/BefehlsKontext.h"
+
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
@@ -85,13 +87,14 @@ TListenPruefung ListenPruefung(const TListenPruefKontext &k)
     return p;
 }
 
-TRanglisteKontext RanglisteKontextAus(const TBewerb &b, int disziplin)
+TRanglisteKontext RanglisteKontextAus(const TBefehlsKontext &c)
 {
-    const TDisziplin &dz = b.disziplin[DisziplinSlot(disziplin)];
+    const TBewerb &b = *c.bewerb;
+    const TDisziplin &dz = b.disziplin[DisziplinSlot(c.disziplin)];
     TRanglisteKontext k;
-    k.pruef.db = DM1 ? DM1->cxnBewerb() : QSqlDatabase();
+    k.pruef.db = c.dm ? c.dm->cxnBewerb() : QSqlDatabase();
     k.pruef.typ = b.typ;
-    k.pruef.disziplin = DisziplinIndex(disziplin);
+    k.pruef.disziplin = DisziplinIndex(c.disziplin);
     k.pruef.durchgaenge = std::max(1, int(dz.durchgaenge));
     k.klassenwertung = b.klassenwertung;
     k.mannschaftswertung = b.mannschaftswertung;
@@ -99,7 +102,7 @@ TRanglisteKontext RanglisteKontextAus(const TBewerb &b, int disziplin)
     k.nationAktiv = b.nation_aktiv;
     k.punktewertung = b.punktewertung;
     k.supercombi = b.supercombi;
-    k.austrian = IsAustrian();
+    k.austrian = c.austrian;
     k.skalenwertDamen = dz.ListenkopfItem(96);
     k.skalenwertHerren = dz.ListenkopfItem(97);
     return k;

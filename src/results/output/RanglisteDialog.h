@@ -64,7 +64,6 @@ struct TRanglisteKontext {
 
 // Of the context's competition and discipline (the competition must be there).
 TRanglisteKontext RanglisteKontextAus(const TBefehlsKontext &c);
-TRanglisteKontext RanglisteKontextAus(const TBewerb &b, int disziplin);
 
 // The checks and the choices the dialog opens with.
 struct TRanglisteWahl {
