@@ -5,7 +5,7 @@
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
-#include "platform/SqliteCollation.h"
+#include "results/ranking/WertListe.h"
 
 #include <QSqlError>
 
@@ -55,40 +55,6 @@ void rangiere(std::vector<TPersonPerformance> &liste, int abschnitt)
         beginn = ende;
     }
 }
-
-// The sorted distinct texts of a column of all participants; a text's position is its group key.
-class TWertListe {
-public:
-    TWertListe(const QSqlDatabase &db, const QString &column)
-    {
-        // The column name is one of two fixed names, never input.
-        QSqlQuery q = DbExec(db,
-                             QStringLiteral("SELECT %1 FROM tblTeilnehmer GROUP BY %1 COLLATE GERMAN "
-                                            "ORDER BY %1 COLLATE GERMAN")
-                                 .arg(column));
-        while (q.next()) {
-            const QString v = VarToStrNull(q.value(0));
-            if (!v.isEmpty())
-                m_werte.push_back(v);
-        }
-        if (q.lastError().isValid())
-            throw EDatabaseError(q.lastError().text());
-    }
-    int Position(const QString &v) const
-    {
-        if (v.isEmpty())
-            return -1;
-        const auto it = std::lower_bound(m_werte.begin(), m_werte.end(), v, [](const QString &a, const QString &b) {
-            return SqliteCollation::Compare(a, b) < 0;
-        });
-        if (it == m_werte.end() || SqliteCollation::Compare(*it, v) != 0)
-            return -1;
-        return int(it - m_werte.begin());
-    }
-
-private:
-    std::vector<QString> m_werte;
-};
 
 } // namespace
 

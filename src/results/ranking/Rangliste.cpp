@@ -8,7 +8,7 @@
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
-#include "platform/SqliteCollation.h"
+#include "results/ranking/WertListe.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -17,37 +17,6 @@
 #include <tuple>
 
 namespace {
-
-// The sorted distinct texts of a column of every participant; the position of a text is its
-// group key, as the grouping by club or nation orders them.
-class TWertListe {
-public:
-    TWertListe(const QSqlDatabase &db, const QString &column)
-    {
-        // The column name comes from a fixed list, never from input.
-        QSqlQuery q = DbExec(db, QStringLiteral("SELECT %1 FROM tblTeilnehmer GROUP BY %1 ORDER BY %1").arg(column));
-        while (q.next()) {
-            const QString v = VarToStrNull(q.value(0));
-            if (!v.isEmpty())
-                werte.push_back(v);
-        }
-        DbReadDone(q);
-    }
-    int Position(const QString &v) const
-    {
-        if (v.isEmpty())
-            return -1;
-        const auto it = std::lower_bound(werte.begin(), werte.end(), v, [](const QString &a, const QString &b) {
-            return SqliteCollation::Compare(a, b) < 0;
-        });
-        if (it == werte.end() || SqliteCollation::Compare(*it, v) != 0)
-            return -1;
-        return int(it - werte.begin());
-    }
-
-private:
-    std::vector<QString> werte;
-};
 
 enum Spalte {
     cId,

@@ -1,0 +1,34 @@
+#include "results/ranking/WertListe.h"
+
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "platform/SqliteCollation.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+TWertListe::TWertListe(const QSqlDatabase &db, const QString &column)
+{
+    // The column name comes from a fixed list, never from input; both columns sort by the
+    // program's collation.
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT %1 FROM tblTeilnehmer GROUP BY %1 ORDER BY %1").arg(column));
+    while (q.next()) {
+        const QString v = VarToStrNull(q.value(0));
+        if (!v.isEmpty())
+            m_werte.push_back(v);
+    }
+    DbReadDone(q);
+}
+
+int TWertListe::Position(const QString &v) const
+{
+    if (v.isEmpty())
+        return -1;
+    const auto it = std::lower_bound(m_werte.begin(), m_werte.end(), v, [](const QString &a, const QString &b) {
+        return SqliteCollation::Compare(a, b) < 0;
+    });
+    if (it == m_werte.end() || SqliteCollation::Compare(*it, v) != 0)
+        return -1;
+    return int(it - m_werte.begin());
+}

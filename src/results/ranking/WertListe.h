@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <vector>
+
+// The sorted distinct texts of a column of every participant ("verein" or "nation"); the position
+// of a text is its group key, as the grouping by club or nation orders them.
+class TWertListe {
+public:
+    TWertListe(const QSqlDatabase &db, const QString &column);
+    // -1 for an empty text or one not in the list.
+    int Position(const QString &v) const;
+
+private:
+    std::vector<QString> m_werte;
+};
