@@ -27,10 +27,10 @@ namespace {
 
 // "1=61.50 2=60" : the classified entries of one discipline, by id, with their total in seconds
 // (or race points).
-TRangListe Disziplin(const QString &spec, bool punkte)
+TRangListe Disziplin(const QString &laeufe, bool punkte)
 {
     TRangListe l;
-    for (const QString &e : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &e : laeufe.split(u' ', Qt::SkipEmptyParts)) {
         const QStringList t = e.split(u'=');
         auto p = std::make_unique<TPersonRang>(Teilnehmer(t[0].toInt()));
         p->status = 0;

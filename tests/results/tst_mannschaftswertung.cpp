@@ -37,11 +37,11 @@ struct TFeld {
     std::vector<TPersonRang> teilnehmer;
     std::vector<TRangZeitZeile> zeiten;
 };
-TFeld Feld(const QString &spec)
+TFeld Feld(const QString &teams)
 {
     TFeld f;
     int id = 0, key = 0;
-    for (const QString &team : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &team : teams.split(u' ', Qt::SkipEmptyParts)) {
         ++key;
         const QStringList teile = team.split(u':');
         for (const QString &zeit : teile[1].split(u',')) {

@@ -37,9 +37,9 @@ QString StartText(const TSZErfassung &m)
 
 // "Z 0 12 37872.34": channel (S, 1, 2, Z, K for a stored finish record), kind, number, seconds
 // of the day ("nan" and the like for garbled values).
-TTimeQueueItem Item(const QString &spec)
+TTimeQueueItem Item(const QString &zeile)
 {
-    const QStringList p = spec.split(u' ');
+    const QStringList p = zeile.split(u' ');
     const double t = p[3] == QStringLiteral("nan") ? std::nan("") : Sek(p[3].toDouble());
     if (p[0] == QStringLiteral("K")) {
         TClassementSatz r;
