@@ -1,9 +1,11 @@
 #include "core/ui/DialogKeys.h"
 
+#include "core/Services.h"
 #include "core/ui/KeyTargetUnit.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -39,4 +41,14 @@ bool HandleDialogKey(QWidget *dialog, const QKeyEvent *event, QWidget *focus, co
     }
     }
     return false;
+}
+
+TDialogKeys SaveOrCancelKeys(QDialog *dialog, QAbstractButton *save, TModalResult &result)
+{
+    return TDialogKeys{.save = [save] { save->click(); },
+                       .cancel =
+                           [dialog, &result] {
+                               result = TModalResult::Cancel;
+                               dialog->reject();
+                           }};
 }

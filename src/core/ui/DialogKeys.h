@@ -5,8 +5,11 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QDialog;
 class QKeyEvent;
 class QWidget;
+enum class TModalResult;
 
 struct TDialogKeys {
     std::function<void()> save = {};   // F2; without it F2 is left to the dialog
@@ -27,3 +30,6 @@ TDialogKey DialogKeyAction(int key, Qt::KeyboardModifiers mods, const QWidget *f
 // focus widget, or from an event filter with the watched control where that control would take
 // the key first.
 bool HandleDialogKey(QWidget *dialog, const QKeyEvent *event, QWidget *focus, const TDialogKeys &keys);
+
+// The keys of a parameter dialog: F2 clicks `save`, Esc leaves `dialog` with `result` Cancel.
+TDialogKeys SaveOrCancelKeys(QDialog *dialog, QAbstractButton *save, TModalResult &result);

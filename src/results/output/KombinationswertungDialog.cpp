@@ -123,12 +123,6 @@ void TKombinationswertung::Weiter()
 
 void TKombinationswertung::keyPressEvent(QKeyEvent *event)
 {
-    const TDialogKeys keys{.save = [this] { btnSave->click(); },
-                           .cancel =
-                               [this] {
-                                   m_result = TModalResult::Cancel;
-                                   reject();
-                               }};
-    if (!HandleDialogKey(this, event, focusWidget(), keys))
+    if (!HandleDialogKey(this, event, focusWidget(), SaveOrCancelKeys(this, btnSave, m_result)))
         QDialog::keyPressEvent(event);
 }

@@ -190,13 +190,7 @@ void TTeamwertVormaske::Weiter()
 
 void TTeamwertVormaske::keyPressEvent(QKeyEvent *event)
 {
-    const TDialogKeys keys{.save = [this] { btnSave->click(); },
-                           .cancel =
-                               [this] {
-                                   m_result = TModalResult::Cancel;
-                                   reject();
-                               }};
-    if (!HandleDialogKey(this, event, focusWidget(), keys))
+    if (!HandleDialogKey(this, event, focusWidget(), SaveOrCancelKeys(this, btnSave, m_result)))
         QDialog::keyPressEvent(event);
 }
 
@@ -317,12 +311,6 @@ void TTeamwertung::keyPressEvent(QKeyEvent *event)
         tv->setFocus();
         return;
     }
-    const TDialogKeys keys{.save = [this] { btnSave->click(); },
-                           .cancel =
-                               [this] {
-                                   m_result = TModalResult::Cancel;
-                                   reject();
-                               }};
-    if (!HandleDialogKey(this, event, focusWidget(), keys))
+    if (!HandleDialogKey(this, event, focusWidget(), SaveOrCancelKeys(this, btnSave, m_result)))
         QDialog::keyPressEvent(event);
 }

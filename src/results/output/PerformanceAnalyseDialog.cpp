@@ -170,13 +170,7 @@ void TPerformanceAnalyse::Weiter()
 
 void TPerformanceAnalyse::keyPressEvent(QKeyEvent *event)
 {
-    const TDialogKeys keys{.save = [this] { btnSave->click(); },
-                           .cancel =
-                               [this] {
-                                   m_result = TModalResult::Cancel;
-                                   reject();
-                               }};
-    if (!HandleDialogKey(this, event, focusWidget(), keys))
+    if (!HandleDialogKey(this, event, focusWidget(), SaveOrCancelKeys(this, btnSave, m_result)))
         QDialog::keyPressEvent(event);
 }
 
