@@ -3,6 +3,7 @@
 // pseudo-terminal, and five runners timed through online capture by each that gives start numbers.
 #include "DeviceRaceRun.h"
 #include "DeviceTestRig.h"
+#include "core/GlobalVars.h"
 #include "timing/devices/ProtTagHeuer.h"
 #include "timing/devices/ProtTagHeuer50x.h"
 
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void textDriversOnTheLine_data();
     void textDriversOnTheLine();
     void th605AsksForItsTimesUnlessTheBoardListens();
+    void driverReadsToThePrecisionOfItsConfig();
     void th520StoredResultsOnTheLine();
     void th502StoredResultsOnTheLine();
     void th505RecordWithADataByte13();
@@ -360,6 +362,21 @@ void TestProtTagHeuer::th605AsksForItsTimesUnlessTheBoardListens()
     rig.start(Dev605, c);
     QCOMPARE(rig.pty.baudRate(), 2400);
     QVERIFY(rig.pty.read(300ms).isEmpty());
+}
+
+// The precision comes with the driver's configuration, whatever the program's settings say.
+void TestProtTagHeuer::driverReadsToThePrecisionOfItsConfig()
+{
+    const int saved = Settings.TimeDecimals;
+    Settings.TimeDecimals = 4;
+    DeviceRig rig;
+    TDriverConfig c = rig.config();
+    c.timeDecimals = 2;
+    rig.start(Dev520, c);
+    QVERIFY(rig.pty.write(Th(' ', 12, '2', "10:15:52.345678") + "\r"));
+    const Items got = rig.take(1);
+    Settings.TimeDecimals = saved;
+    QCOMPARE(Describe(got), Describe(Items{M(12, Zeit, Ziel, Tod(10, 15, 52.34))}));
 }
 
 void TestProtTagHeuer::th520StoredResultsOnTheLine()

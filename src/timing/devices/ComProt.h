@@ -95,6 +95,7 @@ struct TDriverConfig {
     // The competition records intermediate times: stopwatches without channels take the first
     // finish-side impulse after a start as intermediate time 1.
     bool splitTimes = false;
+    int timeDecimals = 4; // the program's time precision (TSettings::TimeDecimals)
     // Where reports and stored records go; the window that starts the driver owns and drains it.
     std::shared_ptr<TTimeQueue> timeQueue;
     std::chrono::milliseconds receiveTimeout{2000};

@@ -156,6 +156,7 @@ TDriverConfig DriverConfigFromSettings(const TSettings &settings, bool classemen
     c.classementMode = classementMode;
     c.szeMode = szeMode;
     c.timeGaz = settings.TimeGaz;
+    c.timeDecimals = settings.TimeDecimals;
     c.scoreboardRunDisplay = settings.ZielanzActive && settings.ZielanzRunDisplay;
     c.timeQueue = std::move(timeQueue);
     c.idlePause = pacing.idlePause;

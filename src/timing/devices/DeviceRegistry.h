@@ -90,9 +90,9 @@ struct TDriverPacing {
     std::chrono::milliseconds reconnectInterval{3000};
 };
 
-// The configured device (TimeDevice) on its port (TimeInterface), with the GAZ4 switch (TimeGaz)
-// and the scoreboard's running-time display: what the time-capture, special-timing and
-// classement windows start.
+// The configured device (TimeDevice) on its port (TimeInterface), with the GAZ4 switch (TimeGaz),
+// the time precision and the scoreboard's running-time display: what the time-capture,
+// special-timing and classement windows start.
 TDriverConfig DriverConfigFromSettings(const TSettings &settings, bool classementMode, bool szeMode,
                                        std::shared_ptr<TTimeQueue> timeQueue, const TDriverPacing &pacing = {});
 TComProtPtr CreateConfiguredDriver(const TDeviceTypeList &types, const TSettings &settings, bool classementMode,

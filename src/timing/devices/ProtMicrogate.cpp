@@ -1,7 +1,5 @@
 #include "timing/devices/ProtMicrogate.h"
 
-#include "core/GlobalVars.h"
-
 namespace {
 
 QByteArray Digits(int n) { return QByteArray(n, '\xA7'); }
@@ -229,7 +227,7 @@ TProt_Microgate::TProt_Microgate(TMicrogateGeraet geraet, TDriverConfig config)
     : TComProt(std::move(config)), m_geraet(geraet)
 {
     m_kontext.szeMode = SZEMode();
-    m_kontext.timeDecimals = Settings.TimeDecimals;
+    m_kontext.timeDecimals = Config().timeDecimals;
 }
 
 void TProt_Microgate::ParseOnlineLine(QByteArray &line)

@@ -1,7 +1,5 @@
 #include "timing/devices/ProtTagHeuer.h"
 
-#include "core/GlobalVars.h"
-
 #include <algorithm>
 
 namespace {
@@ -112,7 +110,7 @@ TProt_TAGHeuer::TProt_TAGHeuer(TTagHeuerGeraet geraet, TDriverConfig config)
     : TComProt(std::move(config)), m_geraet(geraet)
 {
     m_kontext.szeMode = SZEMode();
-    m_kontext.timeDecimals = Settings.TimeDecimals;
+    m_kontext.timeDecimals = Config().timeDecimals;
     // Goes out as soon as the thread has opened the port, before anything is read. With the board
     // on the line the byte would reach the board instead.
     if (geraet == TTagHeuerGeraet::TH605 && !Config().timeGaz)

@@ -1,6 +1,5 @@
 #include "timing/devices/ProtTagHeuer50x.h"
 
-#include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/TimeUtils.h" // FormatZeit
 
@@ -182,7 +181,7 @@ TProt_TAGHeuer_50x::TProt_TAGHeuer_50x(TTagHeuer50xGeraet geraet, TDriverConfig 
     : TComProt(std::move(config)), m_geraet(geraet)
 {
     m_kontext.szeMode = SZEMode();
-    m_kontext.timeDecimals = Settings.TimeDecimals;
+    m_kontext.timeDecimals = Config().timeDecimals;
     if (!ClassementMode())
         m_rule = LeadByteRule({TagHeuerOnlineLead});
     else if (geraet == TTagHeuer50xGeraet::TH502)
