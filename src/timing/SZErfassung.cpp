@@ -1080,7 +1080,7 @@ std::unique_ptr<TStartlisteList> TSZErfassung::DefaultStartliste(int durchgang) 
 {
     if (!m_u.bewerb)
         return nullptr;
-    TStartlisteKontext k = StartlisteKontextAus(m_u.db, *m_u.bewerb, m_u.disziplin);
+    TStartlisteKontext k = StartlisteKontextAus(m_u.db, *m_u.bewerb, m_u.disziplin, &m_u.settings);
     k.szeStartzeiten = nullptr; // the take-over has its own start times
     if (!LoadStartlisteWahl(k).ready)
         return nullptr;

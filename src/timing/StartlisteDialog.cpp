@@ -4,7 +4,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/Services.h"
-#include "core/GlobalVars.h"
+#include "core/Settings.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
 #include "timing/SZErfassung.h"
@@ -36,7 +36,8 @@ int zahl(const QString &text)
 
 } // namespace
 
-TStartlisteKontext StartlisteKontextAus(const QSqlDatabase &db, const TBewerb &b, int disziplin)
+TStartlisteKontext StartlisteKontextAus(const QSqlDatabase &db, const TBewerb &b, int disziplin,
+                                        const TSettings *settings)
 {
     TStartlisteKontext k;
     k.db = db;
@@ -51,10 +52,10 @@ TStartlisteKontext StartlisteKontextAus(const QSqlDatabase &db, const TBewerb &b
     k.seitenwechsel15 = b.GetSeitenwechsel15();
     // The start times as the special-timing frame has them saved; the frame's own device decides
     // whether they come from group starts.
-    if (disziplin == DzNordicBlading) {
+    if (disziplin == DzNordicBlading && settings) {
         TBewerb *bewerb = const_cast<TBewerb *>(&b); // the lookup only reads it
-        k.szeStartzeiten = [db, bewerb, disziplin] {
-            return SZEStartzeitLookup(db, bewerb, disziplin, &DeviceTypeRegistry(), Settings);
+        k.szeStartzeiten = [db, bewerb, disziplin, settings] {
+            return SZEStartzeitLookup(db, bewerb, disziplin, &DeviceTypeRegistry(), *settings);
         };
     }
     return k;

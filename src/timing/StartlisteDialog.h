@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TBewerb;
+struct TSettings;
 
 inline const QString StartlisteCaption = QStringLiteral("Startliste (Parameterabfrage)");
 
@@ -32,8 +33,10 @@ struct TStartlisteKontext {
     std::function<std::function<double(int startnr)>()> szeStartzeiten;
 };
 
-// The context of discipline `disziplin` of `b` in the competition file `db`.
-TStartlisteKontext StartlisteKontextAus(const QSqlDatabase &db, const TBewerb &b, int disziplin);
+// The context of discipline `disziplin` of `b` in the competition file `db`. Special timing's start
+// times are read with the live `settings` when the list is made; without settings there are none.
+TStartlisteKontext StartlisteKontextAus(const QSqlDatabase &db, const TBewerb &b, int disziplin,
+                                        const TSettings *settings);
 
 // The creation's checks and the dialog's choices.
 struct TStartlisteWahl {

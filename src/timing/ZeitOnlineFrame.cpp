@@ -5,7 +5,6 @@
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
-#include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
@@ -631,7 +630,7 @@ std::optional<std::vector<int>> OnlineStartliste(const TBefehlsKontext &c, const
 {
     if (!k.bewerb || !c.dm)
         return std::nullopt;
-    const TStartlisteKontext sk = StartlisteKontextAus(c.dm->cxnBewerb(), *k.bewerb, k.disziplin);
+    const TStartlisteKontext sk = StartlisteKontextAus(c.dm->cxnBewerb(), *k.bewerb, k.disziplin, c.settings);
     TStartlisteDialog dlg(sk, parent);
     dlg.setWindowTitle(QStringLiteral("Online-Zeiterfassung (Parameterabfrage)"));
     if (!dlg.Ready())

@@ -823,7 +823,7 @@ void TstSZErfassung::startlistReadsCapturedStartTimes()
     feld.f.exec(QStringLiteral("INSERT INTO tblSZEGrpStart (id, start, intervall) VALUES (0, ?, ?)"),
                 {T(9, 0, 0), Sek(15)});
     const auto startzeiten = [&feld] {
-        const TStartlisteKontext k = StartlisteKontextAus(feld.f.db(), *feld.f.bewerb, 5);
+        const TStartlisteKontext k = StartlisteKontextAus(feld.f.db(), *feld.f.bewerb, 5, &Settings);
         const TStartlisteParameter p = StartlisteParameterAus(k, QStringLiteral("keine Unterteilung"), 1,
                                                               QStringLiteral("0"), QString(), QString());
         QStringList out;

@@ -252,8 +252,8 @@ void RunStartlisteCommand(QWidget *parent)
     try {
         for (;;) {
             TStartlisteParameter p;
-            const TModalResult r =
-                RunStartlisteDialog(StartlisteKontextAus(c.dm->cxnBewerb(), *c.bewerb, c.disziplin), p, parent);
+            const TModalResult r = RunStartlisteDialog(
+                StartlisteKontextAus(c.dm->cxnBewerb(), *c.bewerb, c.disziplin, c.settings), p, parent);
             if (r == TModalResult::Yes) {
                 PrintStartliste(c, p);
                 return;

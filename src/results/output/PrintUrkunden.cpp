@@ -239,7 +239,7 @@ TRanglisteErgebnis BuildUrkundenRangliste(const TBefehlsKontext &c, const TUrkun
 
 std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(const TBefehlsKontext &c, const TUrkundenAuswahl &a)
 {
-    TStartlisteKontext k = StartlisteKontextAus(c.dm->cxnBewerb(), *c.bewerb, c.disziplin);
+    TStartlisteKontext k = StartlisteKontextAus(c.dm->cxnBewerb(), *c.bewerb, c.disziplin, c.settings);
     k.options.StartlisteFuerUrkunden = true;
     auto parameter = [&k](const QString &gruppierung) {
         return StartlisteParameterAus(k, gruppierung, 1, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
