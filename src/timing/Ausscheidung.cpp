@@ -5,11 +5,11 @@
 #include "core/ErrorText.h"
 #include "core/LogFile.h"
 #include "core/Services.h"
-#include "core/GlobalVars.h"
 #include "core/ui/FrameHost.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
+#include "timing/ZeitCapture.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -34,7 +34,7 @@ const QString KeineAktiven = QStringLiteral("Keine aktiven Teilnehmer in dieser 
 } // namespace
 
 TAusscheidungSpeichern SpeichereAusscheidung(const TAusscheidungKontext &k, TDisqualAuftrag auftrag,
-                                             TAusscheidungZeiterfassung *zeiterfassung)
+                                             TAusscheidungZeiterfassung *zeiterfassung, TZielanzLaufzeit *zielanz)
 {
     auftrag.text = auftrag.text.trimmed();
     if (auftrag.grund == GrundDisqualifiziert && auftrag.text.isEmpty()) {
@@ -46,8 +46,8 @@ TAusscheidungSpeichern SpeichereAusscheidung(const TAusscheidungKontext &k, TDis
     if (zeiterfassung && auftrag.grund != GrundLoeschen) {
         try {
             auftrag.zeiten = zeiterfassung->TakeOffCourse(auftrag.startnr);
-            if (ZielanzDriver && Settings.ZielanzActive && Settings.ZielanzRunDisplay)
-                ZielanzDriver->ClearRunning(QString::number(auftrag.startnr));
+            if (zielanz)
+                zielanz->ClearRunning(QString::number(auftrag.startnr));
         } catch (const std::exception &e) {
             // The elimination is stored all the same; the course list is the frame's.
             LogLine(QStringLiteral("Disqual.Store: %s"), {MessageOf(e)});
@@ -393,7 +393,7 @@ void TfrmAusscheidung::Speichern()
     a.startnr = m_startnr;
     a.teilnehmer = m_participantId;
     a.keepTimes = m_hasTimes;
-    switch (SpeichereAusscheidung(m_k.store, a, m_k.zeiterfassung)) {
+    switch (SpeichereAusscheidung(m_k.store, a, m_k.zeiterfassung, m_k.zielanz)) {
     case TAusscheidungSpeichern::TextFehlt: edtDisquText->setFocus(); return;
     case TAusscheidungSpeichern::Fehler: return;
     case TAusscheidungSpeichern::Gespeichert: AfterChange(); return;

@@ -19,6 +19,7 @@ class QRadioButton;
 class QTableWidget;
 class TBewerb;
 class TFrameHost;
+class TZielanzLaufzeit;
 
 struct TAusscheidungDialogKontext {
     TAusscheidungKontext store;
@@ -27,6 +28,7 @@ struct TAusscheidungDialogKontext {
     const TBewerb *bewerb = nullptr;                     // the host's title after the dialog
     TAusscheidungZeiterfassung *zeiterfassung = nullptr; // the time capture it was opened from
     int startnr = 0;                                     // the runner it opens on; 0 none
+    TZielanzLaufzeit *zielanz = nullptr;                 // the scoreboard's running times; null none
 };
 
 // What saving the dialog's choice did.
@@ -37,9 +39,11 @@ enum class TAusscheidungSpeichern {
 };
 
 // Saving without the dialog: the reason text check, the runner taken off the course of the time
-// capture (his times go with the elimination), then DisqualStore.
+// capture (his times go with the elimination, his running time off the scoreboard), then
+// DisqualStore.
 TAusscheidungSpeichern SpeichereAusscheidung(const TAusscheidungKontext &k, TDisqualAuftrag auftrag,
-                                             TAusscheidungZeiterfassung *zeiterfassung);
+                                             TAusscheidungZeiterfassung *zeiterfassung,
+                                             TZielanzLaufzeit *zielanz = nullptr);
 
 class TfrmAusscheidung : public QDialog {
     Q_OBJECT

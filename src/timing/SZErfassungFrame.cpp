@@ -3,7 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
-#include "core/GlobalVars.h"
+#include "core/BefehlsKontext.h"
 #include "core/Services.h"
 #include "core/TimeUtils.h"
 #include "platform/UserDialogs.h"
@@ -789,17 +789,19 @@ bool TFrameSZErfassung::eventFilter(QObject *watched, QEvent *event)
 
 // --- the program's environment --------------------------------------------------------------------
 
-TSZEUmgebung ProgramSZEUmgebung(TBewerb *bewerb, int disziplin, QWidget *parent)
+TSZEUmgebung ProgramSZEUmgebung(const TBefehlsKontext &c, TBewerb *bewerb, QWidget *parent)
 {
     TSZEUmgebung u;
-    if (DM1)
-        u.db = DM1->cxnBewerb();
+    if (c.dm)
+        u.db = c.dm->cxnBewerb();
     u.bewerb = bewerb;
-    u.disziplin = disziplin;
+    u.disziplin = c.disziplin;
     u.types = &DeviceTypeRegistry();
-    u.settings = Settings;
+    if (c.settings)
+        u.settings = *c.settings;
     QPointer<QWidget> owner = parent;
     const QSqlDatabase db = u.db;
+    const int disziplin = u.disziplin;
     u.durchgangswahl = [db, bewerb, disziplin, owner]() -> std::optional<int> {
         if (!bewerb)
             return std::nullopt;

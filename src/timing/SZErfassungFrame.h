@@ -144,6 +144,7 @@ private:
     QString m_editOpening;
 };
 
-// The program's environment for the model: the open competition's connection and record, the
-// current discipline, the device types and settings, the run choice as a dialog over `parent`.
-TSZEUmgebung ProgramSZEUmgebung(TBewerb *bewerb, int disziplin, QWidget *parent);
+struct TBefehlsKontext;
+// The program's environment for the model: the command's connection, discipline and a copy of its
+// settings, `bewerb`, the device types, the run choice as a dialog over `parent`.
+TSZEUmgebung ProgramSZEUmgebung(const TBefehlsKontext &c, TBewerb *bewerb, QWidget *parent);

@@ -4,6 +4,7 @@
 #include "core/BefehlsKontext.h"
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
+#include "core/Settings.h"
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
@@ -18,92 +19,115 @@
 #include "timing/devices/DeviceRegistry.h"
 
 #include <QAction>
+#include <QPointer>
 
 namespace {
 
+// A frame's context from the command's: shown in `owner` and reporting to `host`, working on
+// `bewerb`.
+TFrameContext FrameKontextAus(const TBefehlsKontext &c, QWidget *owner, TFrameHost *host, TBewerb *bewerb)
+{
+    TFrameContext f;
+    f.owner = owner;
+    f.host = host;
+    f.bewerb = bewerb;
+    f.open = c.bewerb;
+    f.dm = c.dm;
+    f.discipline = c.disziplin;
+    f.settings = c.settings;
+    return f;
+}
+
 // What the core opens of race timing: time capture, the eliminations, the stored device results
-// and special timing.
+// and special timing. Each entry reads the command's context and the main window once.
 class TTimingServicesImpl : public TTimingServices {
 public:
     TModalResult RunZeiterfassungVormaske(TZeiterfassungWahl &choice) override
     {
-        if (!Bewerb || !DM1)
+        const TBefehlsKontext c = CurrentBefehlsKontext();
+        if (!c.bewerb || !c.dm || !c.settings)
             return TModalResult::No;
-        return ::RunZeiterfassungVormaske(DM1->cxnBewerb(), *Bewerb, CurrentDiscipline, choice, MainForm);
+        TMaxZeitEinstellung maxZeit;
+        maxZeit.wert = c.settings->TimeMaxTime;
+        maxZeit.speichern = [](double t) {
+            Settings.TimeMaxTime = t;
+            WriteSettings();
+        };
+        return ::RunZeiterfassungVormaske(c.dm->cxnBewerb(), *c.bewerb, c.disziplin, std::move(maxZeit), choice,
+                                          MainForm);
     }
 
     TKeyTarget *CreateZeiterfassungFrame(QWidget *owner, TBewerb *bewerb, const TZeiterfassungWahl &choice) override
     {
-        if (!bewerb || !DM1)
+        TBefehlsKontext c = CurrentBefehlsKontext();
+        TMainForm *const main = MainForm;
+        if (!bewerb || !c.dm || !c.settings)
             return nullptr;
-        TFrameContext context;
-        context.owner = owner;
-        context.host = MainForm;
-        context.bewerb = bewerb;
-        context.open = Bewerb;
-        context.dm = DM1;
-        context.discipline = CurrentDiscipline;
+        const TFrameContext context = FrameKontextAus(c, owner, main, bewerb);
         TZeiterfassungParameter p;
         p.gruppierung = choice.gruppierung;
         p.durchgang = choice.durchgang;
-        TBefehlsKontext c = CurrentBefehlsKontext();
-        c.bewerb = bewerb;
         // The online sub-frame tells the scoreboard whose running time to show.
-        p.onlineFactory = [inner = ZeitOnlineFactory(c)](QWidget *parent, const TZeitCaptureKontext &kontext) {
+        auto zielanz = std::make_shared<TZielanzLaufzeitHook>(c.settings);
+        c.bewerb = bewerb;
+        p.onlineFactory = [inner = ZeitOnlineFactory(c), zielanz](QWidget *parent, const TZeitCaptureKontext &kontext) {
             TZeitCaptureKontext k = kontext;
-            k.zielanz = ZielanzLaufzeitHook();
+            k.zielanz = zielanz.get();
             return inner(parent, k);
         };
         p.zielanzFinish = [](const TZielanzFinish &z) {
             if (ZielanzDriver)
                 ZielanzDriver->QueueFinish(z.startnr, z.rang, z.laufzeit, z.speed, z.total);
         };
-        p.ausscheidungEnabled = [] {
-            QAction *a = MainForm ? MainForm->Action(TCmd::Ausscheidung1) : nullptr;
+        QPointer<TMainForm> form = main;
+        p.ausscheidungEnabled = [form] {
+            QAction *a = form ? form->Action(TCmd::Ausscheidung1) : nullptr;
             return a && a->isEnabled();
         };
-        p.runAusscheidung = [] {
-            if (MainForm)
-                TMainForm::RunCommand([] { MainCommands::Ausscheidung1(*MainForm); });
+        p.runAusscheidung = [form] {
+            if (form)
+                TMainForm::RunCommand([&form] { MainCommands::Ausscheidung1(*form); });
         };
         return new TFrameZeiterfassung(context, std::move(p));
     }
 
     TModalResult ShowAusscheidung() override
     {
-        if (!Bewerb || !DM1)
+        const TBefehlsKontext c = CurrentBefehlsKontext();
+        TMainForm *const main = MainForm;
+        if (!c.bewerb || !c.dm || !c.settings)
             return TModalResult::Cancel;
+        TZielanzLaufzeitHook zielanz(c.settings);
         TAusscheidungDialogKontext k;
-        k.store.db = DM1->cxnBewerb();
-        k.store.typ = Bewerb->typ;
-        k.store.disziplin = CurrentDiscipline;
-        k.store.durchgaenge = Bewerb->disziplin[size_t(CurrentDiscipline)].durchgaenge;
-        k.store.timeDecimals = Settings.TimeDecimals;
-        k.host = MainForm;
-        k.savedMode = MainForm ? MainForm->FMode : quint8(ModeBewerb);
-        k.bewerb = Bewerb;
+        k.store.db = c.dm->cxnBewerb();
+        k.store.typ = c.bewerb->typ;
+        k.store.disziplin = c.disziplin;
+        k.store.durchgaenge = c.bewerb->disziplin[size_t(c.disziplin)].durchgaenge;
+        k.store.timeDecimals = c.settings->TimeDecimals;
+        k.host = main;
+        k.savedMode = main ? main->FMode : quint8(ModeBewerb);
+        k.bewerb = c.bewerb;
         k.zeiterfassung = dynamic_cast<TFrameZeiterfassung *>(CurrentFrame);
-        return RunAusscheidung(k, MainForm);
+        k.zielanz = &zielanz;
+        return RunAusscheidung(k, main);
     }
 
     TModalResult ShowClassement() override
     {
-        if (!Bewerb || !DM1)
+        const TBefehlsKontext c = CurrentBefehlsKontext();
+        if (!c.bewerb || !c.dm)
             return TModalResult::No;
-        return RunClassement(ClassementStartAus(CurrentBefehlsKontext()), MainForm);
+        return RunClassement(ClassementStartAus(c), MainForm);
     }
+
     TKeyTarget *CreateSZErfassungFrame(QWidget *owner, bool hidden, TBewerb *bewerb) override
     {
-        if (!bewerb || !DM1)
+        const TBefehlsKontext c = CurrentBefehlsKontext();
+        TMainForm *const main = MainForm;
+        if (!bewerb || !c.dm)
             return nullptr;
-        TFrameContext context;
-        context.owner = hidden ? nullptr : owner;
-        context.host = hidden ? nullptr : MainForm;
-        context.bewerb = bewerb;
-        context.open = Bewerb;
-        context.dm = DM1;
-        context.discipline = CurrentDiscipline;
-        return new TFrameSZErfassung(context, ProgramSZEUmgebung(bewerb, CurrentDiscipline, MainForm), hidden);
+        const TFrameContext context = FrameKontextAus(c, hidden ? nullptr : owner, hidden ? nullptr : main, bewerb);
+        return new TFrameSZErfassung(context, ProgramSZEUmgebung(c, bewerb, main), hidden);
     }
 };
 
@@ -113,7 +137,13 @@ void RegisterTiming(TSubsystemRegistrar &registrar)
 {
     registrar.TimingServices(std::make_shared<TTimingServicesImpl>());
     RegisterDeviceTypes(registrar, TimingDeviceTypes());
-    registrar.Zielanz([](const QString &port) { return CreateZielanzDriverFor(port, ZielanzQuelleDerErfassung()); });
+    // The board outlives commands: each of its questions reads the context as it is then.
+    registrar.Zielanz([](const QString &port) {
+        const TBefehlsKontext c = CurrentBefehlsKontext();
+        return CreateZielanzDriverFor(port, *c.settings, ZielanzQuelleDerErfassung(&CurrentBefehlsKontext, [] {
+                                          return dynamic_cast<TFrameZeiterfassung *>(CurrentFrame);
+                                      }));
+    });
 }
 
 void ShutdownTiming() { StopAllDrivers(); }

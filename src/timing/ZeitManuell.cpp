@@ -92,14 +92,14 @@ QString ManuellTotalText(const TManuellEintrag &e, int dezimalen)
 
 // --- the time edit ------------------------------------------------------------------------------
 
-TZeitEdit::TZeitEdit(QWidget *parent) : QLineEdit(parent) { }
+TZeitEdit::TZeitEdit(int timeDecimals, QWidget *parent) : QLineEdit(parent), m_timeDecimals(timeDecimals) { }
 
 void TZeitEdit::ShowValue(double t, bool force)
 {
     m_value = t;
     if (!force && isModified())
         return; // typed text waits for its own commit
-    const int td = Settings.TimeDecimals;
+    const int td = m_timeDecimals;
     // An empty field shows the form a time is typed in rather than a bare "0,0000".
     setPlaceholderText(m_editing ? QStringLiteral("hhmmss,") + QString(std::max(td, 1), QLatin1Char('0')) : QString());
     setText(t == 0 ? QString() : (m_editing ? TimeToHHMMSS(t) : FormatZeit(t, 0, td + 9, td)));
@@ -186,7 +186,7 @@ TFrameZeitManuell::TFrameZeitManuell(QWidget *parent, const TManuellKontext &k, 
     chkTageszeitmodus->setChecked(ManualTimeOfDayMode);
 
     auto timeEdit = [this](const char *name) {
-        auto *e = new TZeitEdit(this);
+        auto *e = new TZeitEdit(m_k.timeDecimals, this);
         e->setObjectName(QString::fromLatin1(name));
         e->installEventFilter(this);
         return e;

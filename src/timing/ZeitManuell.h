@@ -59,7 +59,8 @@ QString ManuellTotalText(const TManuellEintrag &e, int dezimalen);
 class TZeitEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit TZeitEdit(QWidget *parent = nullptr);
+    // `timeDecimals`: the program's time precision (TSettings::TimeDecimals).
+    explicit TZeitEdit(int timeDecimals, QWidget *parent = nullptr);
     std::function<void(double)> onValue;
     // `force`: also over text typed and not yet committed.
     void ShowValue(double t, bool force = false);
@@ -73,6 +74,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    int m_timeDecimals;
     double m_value = 0;
     bool m_editing = false;
 };

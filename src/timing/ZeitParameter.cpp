@@ -5,7 +5,6 @@
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
-#include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
 #include "platform/UserDialogs.h"
@@ -177,16 +176,18 @@ void TMaxZeitEdit::keyPressEvent(QKeyEvent *event)
 // --- the dialog ---------------------------------------------------------------------------------
 
 std::unique_ptr<TZeiterfassungVormaske> TZeiterfassungVormaske::Create(const QSqlDatabase &db, const TBewerb &bewerb,
-                                                                       int disziplin, QWidget *parent)
+                                                                       int disziplin, TMaxZeitEinstellung maxZeit,
+                                                                       QWidget *parent)
 {
     const std::optional<TZeitParameterWahl> wahl = PruefeZeitParameter(db, bewerb, disziplin);
     if (!wahl)
         return nullptr;
-    return std::unique_ptr<TZeiterfassungVormaske>(new TZeiterfassungVormaske(*wahl, parent));
+    return std::unique_ptr<TZeiterfassungVormaske>(new TZeiterfassungVormaske(*wahl, std::move(maxZeit), parent));
 }
 
-TZeiterfassungVormaske::TZeiterfassungVormaske(const TZeitParameterWahl &wahl, QWidget *parent)
-    : QDialog(parent), CompletedRuns(wahl.completedRuns), m_durchgaenge(wahl.durchgaenge)
+TZeiterfassungVormaske::TZeiterfassungVormaske(const TZeitParameterWahl &wahl, TMaxZeitEinstellung maxZeit,
+                                               QWidget *parent)
+    : QDialog(parent), CompletedRuns(wahl.completedRuns), m_durchgaenge(wahl.durchgaenge), m_maxZeit(std::move(maxZeit))
 {
     setObjectName(QStringLiteral("ZeiterfassungVormaske"));
     setWindowTitle(tr("Zeiterfassung (Parameterabfrage)"));
@@ -206,7 +207,7 @@ TZeiterfassungVormaske::TZeiterfassungVormaske(const TZeitParameterWahl &wahl, Q
 
     edtMaxZeit = new TMaxZeitEdit(this);
     edtMaxZeit->setObjectName(QStringLiteral("edtMaxZeit"));
-    MaxTime = Settings.TimeMaxTime;
+    MaxTime = m_maxZeit.wert;
     edtMaxZeit->SetValue(MaxTime);
 
     btnSave = new QPushButton(tr("Weiter (F2)"), this);
@@ -277,10 +278,10 @@ TModalResult TZeiterfassungVormaske::Weiter()
     }
     GroupingName = cbbGruppierung->currentText();
     Run = gewaehlt;
-    if (MaxTime != Settings.TimeMaxTime) {
-        Settings.TimeMaxTime = MaxTime;
+    if (MaxTime != m_maxZeit.wert && m_maxZeit.speichern) {
+        m_maxZeit.wert = MaxTime;
         try {
-            WriteSettings();
+            m_maxZeit.speichern(MaxTime);
         } catch (const std::exception &e) {
             UserDialogs::showError(MessageOf(e));
         }
@@ -314,9 +315,11 @@ bool TZeiterfassungVormaske::eventFilter(QObject *watched, QEvent *event)
 }
 
 TModalResult RunZeiterfassungVormaske(const QSqlDatabase &db, const TBewerb &bewerb, int disziplin,
-                                      TTimingServices::TZeiterfassungWahl &choice, QWidget *parent)
+                                      TMaxZeitEinstellung maxZeit, TTimingServices::TZeiterfassungWahl &choice,
+                                      QWidget *parent)
 {
-    std::unique_ptr<TZeiterfassungVormaske> d = TZeiterfassungVormaske::Create(db, bewerb, disziplin, parent);
+    std::unique_ptr<TZeiterfassungVormaske> d =
+        TZeiterfassungVormaske::Create(db, bewerb, disziplin, std::move(maxZeit), parent);
     if (!d)
         return TModalResult::No;
     d->exec();

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -60,12 +61,19 @@ private:
     bool m_editing = false;
 };
 
+// The maximum time the dialog starts with, and where an accepted change of it goes (the settings
+// and Torvana.ini); a store that throws is shown and the dialog goes on.
+struct TMaxZeitEinstellung {
+    double wert = 0;
+    std::function<void(double)> speichern;
+};
+
 class TZeiterfassungVormaske : public QDialog {
     Q_OBJECT
 public:
     // Runs the checks; null after the message when the discipline cannot be timed.
     static std::unique_ptr<TZeiterfassungVormaske> Create(const QSqlDatabase &db, const TBewerb &bewerb, int disziplin,
-                                                          QWidget *parent = nullptr);
+                                                          TMaxZeitEinstellung maxZeit = {}, QWidget *parent = nullptr);
 
     // "Weiter (F2)": Retry (the user goes to the eliminations), Yes (accepted), or None (stays).
     TModalResult Weiter();
@@ -87,11 +95,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TZeiterfassungVormaske(const TZeitParameterWahl &wahl, QWidget *parent);
+    TZeiterfassungVormaske(const TZeitParameterWahl &wahl, TMaxZeitEinstellung maxZeit, QWidget *parent);
     TDialogKeys Keys();
     int m_durchgaenge = 1;
+    TMaxZeitEinstellung m_maxZeit;
 };
 
 // The dialog shown modally; Yes fills `choice`. No when it refused to open.
 TModalResult RunZeiterfassungVormaske(const QSqlDatabase &db, const TBewerb &bewerb, int disziplin,
-                                      TTimingServices::TZeiterfassungWahl &choice, QWidget *parent = nullptr);
+                                      TMaxZeitEinstellung maxZeit, TTimingServices::TZeiterfassungWahl &choice,
+                                      QWidget *parent = nullptr);

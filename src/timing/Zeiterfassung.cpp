@@ -5,7 +5,7 @@
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
 #include "core/DbValues.h"
-#include "core/GlobalVars.h"
+#include "core/Settings.h"
 #include "core/RangFolge.h"
 #include "core/TimeUtils.h"
 #include "core/LogFile.h"
@@ -28,12 +28,20 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
 enum Column { ColRang, ColStartnr, ColName, ColNat, ColZeit, ColTotal, ColDiff, ColCount };
 
 bool plainKey(Qt::KeyboardModifiers m) { return !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)); }
+
+const TSettings &SettingsOf(const TFrameContext &context)
+{
+    if (!context.settings)
+        throw std::invalid_argument("time capture needs the settings");
+    return *context.settings;
+}
 
 } // namespace
 
@@ -106,7 +114,7 @@ QVariant TZeitRangModel::headerData(int section, Qt::Orientation orientation, in
 
 TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfassungParameter parameter)
     : TKeyTarget(context), Competition(context.bewerb), GroupingName(parameter.gruppierung), Run(parameter.durchgang),
-      m_p(std::move(parameter)), m_aufDerStrecke(std::make_unique<TAufDerStrecke>())
+      m_settings(SettingsOf(context)), m_p(std::move(parameter)), m_aufDerStrecke(std::make_unique<TAufDerStrecke>())
 {
     setObjectName(QStringLiteral("FrameZeiterfassung"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -243,7 +251,7 @@ TFrameZeiterfassung::~TFrameZeiterfassung()
 
 int TFrameZeiterfassung::Dezimalen() const
 {
-    return std::min(ZeitDezimalen(Context().discipline), Settings.TimeDecimals);
+    return std::min(ZeitDezimalen(Context().discipline), m_settings.TimeDecimals);
 }
 
 TZeitCaptureKontext TFrameZeiterfassung::Kontext()
@@ -301,7 +309,7 @@ void TFrameZeiterfassung::LayoutColumns()
     const QFontMetrics fm(lvStart->font());
     const int nummer = fm.horizontalAdvance(QStringLiteral("55555")) + 15;
     const int zeit =
-        fm.horizontalAdvance(QStringLiteral("5:55:55.5555").left(std::min(Settings.TimeDecimals, 2) + 8)) + 15;
+        fm.horizontalAdvance(QStringLiteral("5:55:55.5555").left(std::min(m_settings.TimeDecimals, 2) + 8)) + 15;
     const int frei = std::max(0, lvStart->viewport()->width() - 2 * nummer - 3 * zeit - 20);
     const bool fis = Competition && IsFISArt(Competition->typ);
     const int nat = fis ? fm.horizontalAdvance(QStringLiteral("WWW")) + 10 : frei / 2;
@@ -359,12 +367,13 @@ void TFrameZeiterfassung::Highlight()
                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             lvStart->scrollTo(model->index(p, 0));
             if (m_p.zielanzFinish && !Requests.NoScoreboardFinish) {
-                const QString speed =
-                    Settings.ZielanzSpeedDisplay ? ZielanzSpeedText(Settings.ZielanzDistance, it->netto) : QString();
+                const QString speed = m_settings.ZielanzSpeedDisplay
+                    ? ZielanzSpeedText(m_settings.ZielanzDistance, it->netto)
+                    : QString();
                 m_p.zielanzFinish({QString::number(it->startnr), FormatZahl(ZeitRangNummer(Ranking, size_t(p))),
                                    laufzeit, speed, total});
             }
-            Timer2->start(std::max(0, Settings.DisplayHighlighting) * 1000);
+            Timer2->start(std::max(0, m_settings.DisplayHighlighting) * 1000);
         }
     }
     Requests.NoScoreboardFinish = false;
@@ -381,7 +390,7 @@ void TFrameZeiterfassung::HighlightEnd()
 
 void TFrameZeiterfassung::SendGazTop10()
 {
-    if (!Settings.TimeGaz || !OnlineFrame)
+    if (!m_settings.TimeGaz || !OnlineFrame)
         return;
     try {
         if (TComProt *driver = OnlineFrame->Driver()) {
@@ -484,7 +493,7 @@ void TFrameZeiterfassung::Manuell()
     k.durchgang = Run;
     k.gruppierung = GroupingName;
     k.zwischenzeiten = Competition->zwischenzeiterfassung;
-    k.timeDecimals = Settings.TimeDecimals;
+    k.timeDecimals = m_settings.TimeDecimals;
     ManualFrame = new TFrameZeitManuell(Panel1, k, &Requests, [this] { return OnlineFrame.get(); });
     Panel1->layout()->addWidget(ManualFrame);
     ManualFrame->show();

@@ -19,6 +19,7 @@ class QPushButton;
 class QTableView;
 class QTimer;
 class TFrameZeitManuell;
+struct TSettings;
 
 // A finish for the scoreboard: the highlighted runner's texts.
 struct TZielanzFinish {
@@ -66,6 +67,7 @@ private:
 class TFrameZeiterfassung : public TKeyTarget, public TAusscheidungZeiterfassung {
     Q_OBJECT
 public:
+    // Throws std::invalid_argument when the context has no settings.
     TFrameZeiterfassung(const TFrameContext &context, TZeiterfassungParameter parameter);
     ~TFrameZeiterfassung() override;
 
@@ -127,6 +129,7 @@ private:
     void FillGrouping(const QStringList &values);
     int Dezimalen() const;
 
+    const TSettings &m_settings; // the live settings of the context
     TZeiterfassungParameter m_p;
     std::unique_ptr<TAufDerStrecke> m_aufDerStrecke; // between two online captures
     QList<QLabel *> m_headings;

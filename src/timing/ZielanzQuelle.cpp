@@ -1,9 +1,9 @@
 #include "timing/ZielanzQuelle.h"
 
 #include "core/BewerbUnit.h"
+#include "core/BefehlsKontext.h"
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
-#include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
@@ -24,25 +24,6 @@ int StartnrOf(const QString &text)
     const int n = text.trimmed().toInt(&ok);
     return ok && n > 0 ? n : -1;
 }
-
-class TLaufzeitHook : public TZielanzLaufzeit {
-public:
-    void SetRunning(const QString &startnr, bool restart) override
-    {
-        if (Wanted())
-            ZielanzDriver->SetRunning(startnr, restart);
-    }
-    void ClearRunning(const QString &startnr) override
-    {
-        if (Wanted())
-            ZielanzDriver->ClearRunning(startnr);
-    }
-
-private:
-    static bool Wanted() { return ZielanzDriver && Settings.ZielanzActive && Settings.ZielanzRunDisplay; }
-};
-
-TFrameZeiterfassung *Erfassung() { return dynamic_cast<TFrameZeiterfassung *>(CurrentFrame); }
 
 } // namespace
 
@@ -106,45 +87,61 @@ std::optional<TZielMeldung> ZielanzFinishAusDb(const QSqlDatabase &db, const TZi
 
 QString ZielanzLaufzeitText(double runTime) { return FormatZeit(runTime, 9, 6, 1).replace(u',', u'.'); }
 
-TZielanzQuelle ZielanzQuelleDerErfassung()
+TZielanzQuelle ZielanzQuelleDerErfassung(std::function<TBefehlsKontext()> kontext,
+                                         std::function<TFrameZeiterfassung *()> erfassung)
 {
     TZielanzQuelle q;
-    q.erfassung = [] {
+    q.erfassung = [erfassung] {
         TZielanzQuelle::TErfassung e;
-        if (TFrameZeiterfassung *f = Erfassung()) {
+        if (TFrameZeiterfassung *f = erfassung()) {
             e.open = true;
             e.online = bool(f->OnlineFrame);
             e.run = f->Run;
         }
         return e;
     };
-    q.name = [](const QString &startnr) {
-        return DM1 ? ZielanzName(DM1->cxnBewerb(), CurrentDiscipline, StartnrOf(startnr)) : QString();
+    q.name = [kontext](const QString &startnr) {
+        const TBefehlsKontext c = kontext();
+        return c.dm ? ZielanzName(c.dm->cxnBewerb(), c.disziplin, StartnrOf(startnr)) : QString();
     };
-    q.laufzeit = [](const QString &startnr) {
-        TFrameZeiterfassung *f = Erfassung();
+    q.laufzeit = [erfassung](const QString &startnr) {
+        TFrameZeiterfassung *f = erfassung();
         if (!f || !f->OnlineFrame)
             return QString();
         return ZielanzLaufzeitText(f->OnlineFrame->GetRunTime(StartnrOf(startnr)));
     };
-    q.finish = [](const QString &startnr) -> std::optional<TZielMeldung> {
-        TFrameZeiterfassung *f = Erfassung();
-        if (!f || !f->Competition || !DM1)
+    q.finish = [kontext, erfassung](const QString &startnr) -> std::optional<TZielMeldung> {
+        TFrameZeiterfassung *f = erfassung();
+        const TBefehlsKontext c = kontext();
+        if (!f || !f->Competition || !c.dm || !c.settings)
             return std::nullopt;
         TZielanzFinishFrage frage;
-        frage.disziplin = CurrentDiscipline;
+        frage.disziplin = c.disziplin;
         frage.durchgang = f->Run;
         frage.typ = f->Competition->typ;
-        frage.dezimalen = std::min(ZeitDezimalen(CurrentDiscipline), Settings.TimeDecimals);
-        frage.speed = Settings.ZielanzSpeedDisplay;
-        frage.distanzMetres = Settings.ZielanzDistance;
-        return ZielanzFinishAusDb(DM1->cxnBewerb(), frage, StartnrOf(startnr));
+        frage.dezimalen = std::min(ZeitDezimalen(c.disziplin), c.settings->TimeDecimals);
+        frage.speed = c.settings->ZielanzSpeedDisplay;
+        frage.distanzMetres = c.settings->ZielanzDistance;
+        return ZielanzFinishAusDb(c.dm->cxnBewerb(), frage, StartnrOf(startnr));
     };
     return q;
 }
 
-TZielanzLaufzeit *ZielanzLaufzeitHook()
+bool TZielanzLaufzeitHook::Wanted() const
 {
-    static TLaufzeitHook hook;
-    return &hook;
+    // The driver is the one the main window runs now; the settings say whether it shows running
+    // times.
+    return ZielanzDriver && m_settings && m_settings->ZielanzActive && m_settings->ZielanzRunDisplay;
+}
+
+void TZielanzLaufzeitHook::SetRunning(const QString &startnr, bool restart)
+{
+    if (Wanted())
+        ZielanzDriver->SetRunning(startnr, restart);
+}
+
+void TZielanzLaufzeitHook::ClearRunning(const QString &startnr)
+{
+    if (Wanted())
+        ZielanzDriver->ClearRunning(startnr);
 }

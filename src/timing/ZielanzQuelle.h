@@ -6,7 +6,12 @@
 
 #include <QSqlDatabase>
 
+#include <functional>
 #include <optional>
+
+struct TBefehlsKontext;
+struct TSettings;
+class TFrameZeiterfassung;
 
 // "Nachname Vorname" of the participant taking part in the discipline with that start number;
 // empty when none or on a database error.
@@ -28,9 +33,20 @@ std::optional<TZielMeldung> ZielanzFinishAusDb(const QSqlDatabase &db, const TZi
 // A running time for the board: one decimal, a point for the comma, empty for 0.
 QString ZielanzLaufzeitText(double runTime);
 
-// The sources over the time-capture frame shown in the main window.
-TZielanzQuelle ZielanzQuelleDerErfassung();
+// The sources over the time-capture frame shown: each question reads `kontext` (competition file,
+// discipline, settings) and `erfassung` (the frame, or null) when it comes.
+TZielanzQuelle ZielanzQuelleDerErfassung(std::function<TBefehlsKontext()> kontext,
+                                         std::function<TFrameZeiterfassung *()> erfassung);
 
-// The online capture's running-time hook: passes to the scoreboard driver that runs when the
-// board shows running times, and does nothing otherwise.
-TZielanzLaufzeit *ZielanzLaufzeitHook();
+// Online capture's and the eliminations' running-time hook: passes to the scoreboard driver that
+// runs while the live settings have the board show running times, and does nothing otherwise.
+class TZielanzLaufzeitHook : public TZielanzLaufzeit {
+public:
+    explicit TZielanzLaufzeitHook(const TSettings *settings) : m_settings(settings) { }
+    void SetRunning(const QString &startnr, bool restart) override;
+    void ClearRunning(const QString &startnr) override;
+
+private:
+    bool Wanted() const;
+    const TSettings *m_settings;
+};

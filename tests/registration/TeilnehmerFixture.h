@@ -81,6 +81,7 @@ public:
         c.bewerb = c.open = bewerb.get();
         c.dm = dm.get();
         c.discipline = CurrentDiscipline;
+        c.settings = &Settings;
         return c;
     }
 

@@ -9,6 +9,7 @@
 #include "core/ui/SubsystemRegistrar.h"
 #include "timing/SZErfassungFrame.h"
 #include "timing/TimingSubsystem.h"
+#include "timing/ZielanzQuelle.h"
 
 #include "../registration/TeilnehmerFixture.h"
 
@@ -242,6 +243,12 @@ void TstAusscheidung::besideTheTimeCapture()
     TAusscheidungDialogKontext k = kontext(f, &host);
     k.savedMode = ModeZeiterfassung;
     k.zeiterfassung = &capture;
+    FakeBoard board;
+    const TPointTo scoreboard(ZielanzDriver, &board);
+    TSettings settings;
+    settings.ZielanzActive = settings.ZielanzRunDisplay = true;
+    TZielanzLaufzeitHook zielanz(&settings);
+    k.zielanz = &zielanz;
     auto d = TfrmAusscheidung::Create(k);
     QVERIFY(d);
     QCOMPARE(d->cbbDurchgang->currentText(), QStringLiteral("2"));
@@ -249,13 +256,9 @@ void TstAusscheidung::besideTheTimeCapture()
     // The runner on course leaves it with his start time, which the elimination keeps.
     typeStartnr(*d, QStringLiteral("2"));
     d->grundGroup->button(GrundNichtImZiel)->setChecked(true);
-    // The board shows running times: it stops showing his.
-    FakeBoard board;
-    ZielanzDriver = &board;
-    Settings.ZielanzActive = Settings.ZielanzRunDisplay = true;
+    // The board shows running times, as the settings of the dialog's hook say: it stops showing
+    // his.
     QTest::keyClick(d.get(), Qt::Key_F2);
-    ZielanzDriver = nullptr;
-    Settings.ZielanzActive = Settings.ZielanzRunDisplay = false;
     QCOMPARE(board.cleared, QStringList{QStringLiteral("2")});
     QCOMPARE(f.rows(QStringLiteral("SELECT ergcode, ROUND(start*86400), netto FROM tblZeit WHERE durchgang=2")),
              QStringList{QStringLiteral("2|36000|NULL")});

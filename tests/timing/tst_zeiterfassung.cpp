@@ -394,20 +394,26 @@ void TstZeiterfassung::databaseErrors()
     f.exec(QStringLiteral("ALTER TABLE tblZeitWeg RENAME TO tblZeit"));
 }
 
+// The frame works on the settings and data module of its context, whatever the program's hold.
 void TstZeiterfassung::highlightFeedsTheScoreboardAndEnds()
 {
     TTeilnehmerFixture f(2);
     seed(f, 0, {{60, 61, 62, 0, 60}});
-    const int oldHighlighting = Settings.DisplayHighlighting;
-    const bool oldSpeed = Settings.ZielanzSpeedDisplay;
-    const int oldDistance = Settings.ZielanzDistance;
-    Settings.DisplayHighlighting = 0;
-    Settings.ZielanzSpeedDisplay = true;
-    Settings.ZielanzDistance = 1000;
+    TSettings settings = Settings;
+    settings.DisplayHighlighting = 0;
+    settings.ZielanzSpeedDisplay = true;
+    settings.ZielanzDistance = 1000;
+    TFrameContext c = f.context();
+    c.settings = &settings;
+    const TSettings saved = Settings;
+    Settings.DisplayHighlighting = 60;
+    Settings.ZielanzSpeedDisplay = false;
+    const TPointTo noCompetition(Bewerb, static_cast<TBewerb *>(nullptr));
+    const TPointTo noData(DM1, static_cast<TDM1 *>(nullptr));
     QList<TZielanzFinish> finishes;
     TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
     p.zielanzFinish = [&finishes](const TZielanzFinish &z) { finishes << z; };
-    TFrameZeiterfassung frame(f.context(), std::move(p));
+    TFrameZeiterfassung frame(c, std::move(p));
 
     // Participant 1 ties with 5 and stands below him: the scoreboard gets the rank shown above.
     frame.Requests.HighlightStartnr = 1;
@@ -422,6 +428,8 @@ void TstZeiterfassung::highlightFeedsTheScoreboardAndEnds()
     QCOMPARE(frame.Requests.HighlightStartnr, 0);
     // The highlight ends after DisplayHighlighting seconds and the leader is selected again.
     QTRY_COMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 0);
+    // A setting changed while the frame is open counts from the next highlight on.
+    settings.ZielanzSpeedDisplay = false;
 
     // A manual time goes to no scoreboard; a runner not in the ranking is not highlighted.
     frame.Requests.HighlightStartnr = 2;
@@ -434,9 +442,16 @@ void TstZeiterfassung::highlightFeedsTheScoreboardAndEnds()
     frame.RequestReload();
     frame.Tick();
     QCOMPARE(finishes.size(), 1);
-    Settings.DisplayHighlighting = oldHighlighting;
-    Settings.ZielanzSpeedDisplay = oldSpeed;
-    Settings.ZielanzDistance = oldDistance;
+    frame.Requests.HighlightStartnr = 5;
+    frame.RequestReload();
+    frame.Tick();
+    QCOMPARE(finishes.size(), 2);
+    QCOMPARE(finishes[1].speed, QString());
+    Settings = saved;
+
+    // Without settings there is no frame.
+    c.settings = nullptr;
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, TFrameZeiterfassung(c, TZeiterfassungParameter{}));
 }
 
 void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
@@ -578,15 +593,23 @@ void TstZeiterfassung::throughTheMainWindow()
     MainForm->ShowTitle(Bewerb);
 
     // The parameter dialog proposes run 1 and goes on with "Weiter (F2)".
+    // A maximum time typed there goes into the settings and Torvana.ini.
+    const double oldMaxTime = Settings.TimeMaxTime;
+    Settings.TimeMaxTime = 0;
     QString title;
     QTimer::singleShot(100, [&title] {
         if (auto *d = qobject_cast<TZeiterfassungVormaske *>(QApplication::activeModalWidget())) {
             title = d->windowTitle();
+            d->edtMaxZeit->clear();
+            QTest::keyClicks(d->edtMaxZeit, QStringLiteral("200"));
             d->btnSave->click();
         }
     });
     MainCommands::Zeiterfassung1(*MainForm);
     QCOMPARE(title, QStringLiteral("Zeiterfassung (Parameterabfrage)"));
+    QCOMPARE(Settings.TimeMaxTime, sec(120));
+    QVERIFY(QString::fromUtf8(ReadFile(IniFileName)).contains(QStringLiteral("MAXTIME=00:02:00"), Qt::CaseInsensitive));
+    Settings.TimeMaxTime = oldMaxTime;
     auto *frame = dynamic_cast<TFrameZeiterfassung *>(CurrentFrame);
     QVERIFY(frame);
     QCOMPARE(int(MainForm->FMode), int(ModeZeiterfassung));

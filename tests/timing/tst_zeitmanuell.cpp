@@ -365,8 +365,7 @@ void TstZeitManuell::emptyTimeShowsItsFormat()
     rig.frame->edtZiel->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), rig.frame->edtZiel);
     QCOMPARE(rig.frame->edtZiel->text(), QString());
-    QCOMPARE(rig.frame->edtZiel->placeholderText(),
-             QStringLiteral("hhmmss,") + QString(Settings.TimeDecimals, QLatin1Char('0')));
+    QCOMPARE(rig.frame->edtZiel->placeholderText(), QStringLiteral("hhmmss,0000"));
     // Left empty it stays empty and is no time.
     rig.frame->edtStartnr->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), rig.frame->edtStartnr);

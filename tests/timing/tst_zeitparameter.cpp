@@ -43,7 +43,7 @@ private slots:
     void beyondTheFirstIncompleteRunAsks();
     void maxTimeInput_data();
     void maxTimeInput();
-    void maxTimeWrittenOnlyWhenChangedAndAccepted();
+    void maxTimeStoredOnlyWhenChangedAndAccepted();
 };
 
 void TstZeitParameter::refusals()
@@ -55,7 +55,7 @@ void TstZeitParameter::refusals()
     f.add(1, QStringLiteral("Huber"), QStringLiteral("Anna"), 1);
     f.add(2, QStringLiteral("Berger"), QStringLiteral("Eva"));
     TTimingServices::TZeiterfassungWahl choice;
-    QCOMPARE(RunZeiterfassungVormaske(f.db(), *f.bewerb, 0, choice), TModalResult::No);
+    QCOMPARE(RunZeiterfassungVormaske(f.db(), *f.bewerb, 0, {}, choice), TModalResult::No);
     QCOMPARE(f.answers.texts().last(),
              QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich."));
     QCOMPARE(f.answers.messages.last().icon, UserDialogs::Icon::Information);
@@ -187,40 +187,51 @@ void TstZeitParameter::maxTimeInput()
     QCOMPARE(MaxZeitText(sec(125)), QStringLiteral("00:02:05"));
 }
 
-void TstZeitParameter::maxTimeWrittenOnlyWhenChangedAndAccepted()
+// The dialog starts from the maximum time it is given, whatever the settings hold, and hands a
+// changed one to its store only on "Weiter"; a store that fails is shown and capture goes on.
+void TstZeitParameter::maxTimeStoredOnlyWhenChangedAndAccepted()
 {
     TTeilnehmerFixture f(2);
     f.add(1, QStringLiteral("Huber"), QStringLiteral("Anna"), 1);
     const double old = Settings.TimeMaxTime;
-    Settings.TimeMaxTime = sec(120);
-    QFile::remove(IniFileName);
-    auto iniText = [] { return QString::fromUtf8(ReadFile(IniFileName)); };
+    Settings.TimeMaxTime = sec(300);
+    QList<double> stored;
+    const TMaxZeitEinstellung maxZeit{sec(120), [&stored](double t) { stored << t; }};
     {
-        auto d = TZeiterfassungVormaske::Create(f.db(), *f.bewerb, 0);
+        auto d = TZeiterfassungVormaske::Create(f.db(), *f.bewerb, 0, maxZeit);
         QCOMPARE(d->edtMaxZeit->text(), QStringLiteral("00:02:00"));
-        // Unchanged: nothing is written.
+        // Unchanged: nothing is stored.
         QCOMPARE(d->Weiter(), TModalResult::Yes);
-        QVERIFY(!QFile::exists(IniFileName));
+        QVERIFY(stored.isEmpty());
     }
     {
-        // A refused text brings the old value back, the dialog stays and nothing is written.
-        auto d = TZeiterfassungVormaske::Create(f.db(), *f.bewerb, 0);
+        // A refused text brings the old value back, the dialog stays and nothing is stored.
+        auto d = TZeiterfassungVormaske::Create(f.db(), *f.bewerb, 0, maxZeit);
         d->edtMaxZeit->clear();
         QTest::keyClicks(d->edtMaxZeit, QStringLiteral("99x99"));
         QCOMPARE(d->edtMaxZeit->text(), QStringLiteral("9999"));
         QCOMPARE(d->Weiter(), TModalResult::None);
         QCOMPARE(d->edtMaxZeit->Value(), sec(120));
-        QVERIFY(!QFile::exists(IniFileName));
+        QVERIFY(stored.isEmpty());
     }
     {
-        // 0 switches the maximum off and is written on "Weiter".
-        auto d = TZeiterfassungVormaske::Create(f.db(), *f.bewerb, 0);
+        // 0 switches the maximum off and is stored on "Weiter".
+        auto d = TZeiterfassungVormaske::Create(f.db(), *f.bewerb, 0, maxZeit);
         d->edtMaxZeit->clear();
         QTest::keyClicks(d->edtMaxZeit, QStringLiteral("0"));
         QCOMPARE(d->Weiter(), TModalResult::Yes);
-        QCOMPARE(Settings.TimeMaxTime, 0.0);
-        QVERIFY(iniText().contains(QStringLiteral("MAXTIME=00:00:00"), Qt::CaseInsensitive));
+        QCOMPARE(stored, QList<double>{0.0});
     }
+    {
+        // A store that fails says why; the dialog goes on all the same.
+        const TMaxZeitEinstellung failing{sec(120), [](double) { throw std::runtime_error("Torvana.ini: gesperrt"); }};
+        auto d = TZeiterfassungVormaske::Create(f.db(), *f.bewerb, 0, failing);
+        d->edtMaxZeit->clear();
+        QTest::keyClicks(d->edtMaxZeit, QStringLiteral("300"));
+        QCOMPARE(d->Weiter(), TModalResult::Yes);
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Torvana.ini: gesperrt"));
+    }
+    QCOMPARE(Settings.TimeMaxTime, sec(300));
     Settings.TimeMaxTime = old;
 }
 

@@ -2,6 +2,7 @@
 // worked out from the stored runs, the hooks of time capture, and the driver on a pseudo-terminal
 // (start, run and finish as the board receives them, a stop during output, a port that does not
 // open, a board unplugged and plugged in again).
+#include "core/BefehlsKontext.h"
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
 #include "core/ui/Main.h"
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void finishFromStoredRuns_data();
     void finishFromStoredRuns();
     void runningTimeHookFollowsSettings();
+    void sourcesAnswerFromTheContextOfTheQuestion();
     void boardBytesOnPty_data();
     void boardBytesOnPty();
     void stopDuringOutput();
@@ -385,23 +387,68 @@ void TestZielanz::finishFromStoredRuns()
     QCOMPARE(ZielanzName(f.db(), 9, 7), QString()); // no such discipline
 }
 
+// The hook follows the live settings it was given, whatever the program's say.
 void TestZielanz::runningTimeHookFollowsSettings()
 {
     FakeBoard board;
-    TSettings saved = Settings;
+    const TSettings saved = Settings;
+    Settings.ZielanzActive = Settings.ZielanzRunDisplay = true;
+    TSettings settings;
+    settings.ZielanzActive = true;
+    settings.ZielanzRunDisplay = false;
+    TZielanzLaufzeitHook hook(&settings);
     ZielanzDriver = &board;
-    Settings.ZielanzActive = true;
-    Settings.ZielanzRunDisplay = false;
-    ZielanzLaufzeitHook()->SetRunning(QStringLiteral("3"), true);
-    Settings.ZielanzRunDisplay = true;
-    ZielanzLaufzeitHook()->SetRunning(QStringLiteral("4"), true);
-    ZielanzLaufzeitHook()->ClearRunning(QStringLiteral("4"));
+    hook.SetRunning(QStringLiteral("3"), true);
+    settings.ZielanzRunDisplay = true;
+    hook.SetRunning(QStringLiteral("4"), true);
+    hook.ClearRunning(QStringLiteral("4"));
+    TZielanzLaufzeitHook(nullptr).SetRunning(QStringLiteral("6"), true); // no settings: nothing
     ZielanzDriver = nullptr;
-    ZielanzLaufzeitHook()->SetRunning(QStringLiteral("5"), true); // no driver: nothing, no crash
+    hook.SetRunning(QStringLiteral("5"), true); // no driver: nothing, no crash
     Settings = saved;
     QCOMPARE(board.calls, (QStringList{QStringLiteral("set 4 1"), QStringLiteral("clear 4")}));
     QCOMPARE(ZielanzLaufzeitText(12.34 / 86400.0), QStringLiteral("0:12.3"));
     QCOMPARE(ZielanzLaufzeitText(0), QString());
+}
+
+// The board's questions read the context and the time capture they are given when they come, not
+// the program's globals.
+void TestZielanz::sourcesAnswerFromTheContextOfTheQuestion()
+{
+    TTeilnehmerFixture f(2);
+    f.add(1, QStringLiteral("Muster"), QStringLiteral("Max"), 7);
+    f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) VALUES "
+                          "(1, 0, 1, 0, ?)"),
+           {30 / 86400.0});
+    TSettings settings = Settings;
+    settings.ZielanzSpeedDisplay = true;
+    settings.ZielanzDistance = 500;
+    TBefehlsKontext c{f.bewerb.get(), f.dm.get(), 0, &settings, false};
+    TFrameContext fc = f.context();
+    fc.settings = &settings;
+    const TSettings saved = Settings;
+    Settings.ZielanzSpeedDisplay = false;
+    const TPointTo noCompetition(Bewerb, static_cast<TBewerb *>(nullptr));
+    const TPointTo noData(DM1, static_cast<TDM1 *>(nullptr));
+    TFrameZeiterfassung *shown = nullptr;
+    const TZielanzQuelle q = ZielanzQuelleDerErfassung([&c] { return c; }, [&shown] { return shown; });
+
+    QCOMPARE(q.name(QStringLiteral("7")), QStringLiteral("Muster Max"));
+    QVERIFY(!q.erfassung().open);
+    QVERIFY(!q.finish(QStringLiteral("7"))); // no time capture shown
+    TFrameZeiterfassung frame(fc, TZeiterfassungParameter{});
+    shown = &frame;
+    QVERIFY(q.erfassung().open);
+    QCOMPARE(q.erfassung().run, 1);
+    const std::optional<TZielMeldung> m = q.finish(QStringLiteral("7"));
+    QVERIFY(m);
+    QCOMPARE(m->RunTime, QStringLiteral("0:30,00"));
+    QCOMPARE(m->Speed, QStringLiteral("60.0"));
+    // The next question reads the context afresh.
+    c.dm = nullptr;
+    QCOMPARE(q.name(QStringLiteral("7")), QString());
+    QVERIFY(!q.finish(QStringLiteral("7")));
+    Settings = saved;
 }
 
 void TestZielanz::boardBytesOnPty_data()
@@ -489,7 +536,7 @@ void TestZielanz::portThatCannotBeOpened()
         QVERIFY(!e.reason.isEmpty());
     }
     // As the main window creates it: the same error, which it reports once and goes on.
-    QVERIFY_THROWS_EXCEPTION(EPortOpenError, CreateZielanzDriverFor(k.line.port, TZielanzQuelle{}));
+    QVERIFY_THROWS_EXCEPTION(EPortOpenError, CreateZielanzDriverFor(k.line.port, TSettings{}, TZielanzQuelle{}));
 }
 
 void TestZielanz::unpluggedBoardIsReportedAndReopened()

@@ -10,6 +10,7 @@
 class QWidget;
 class TBewerb;
 class TDM1;
+struct TSettings;
 
 // Modes of the main window (FMode).
 enum TMainMode : quint8 {
@@ -51,4 +52,6 @@ struct TFrameContext {
     TBewerb *open = nullptr;    // the open competition; differs from bewerb for a new one
     TDM1 *dm = nullptr;         // the data module on the open competition's file
     int discipline = 0;         // the current discipline when the frame was made
+    // The live settings: a dialog opened over the frame may change them.
+    const TSettings *settings = nullptr;
 };

@@ -538,6 +538,7 @@ TKeyTarget *TMainForm::HostFrame(const FrameFactory &make, std::unique_ptr<TBewe
     context.open = Bewerb;
     context.dm = DM1;
     context.discipline = CurrentDiscipline;
+    context.settings = &Settings;
     TKeyTarget *frame = nullptr;
     try {
         frame = make(context);

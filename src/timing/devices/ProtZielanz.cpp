@@ -2,7 +2,6 @@
 
 #include "core/ErrorText.h"
 #include "core/LogFile.h"
-#include "core/GlobalVars.h"
 #include "platform/UserDialogs.h"
 #include "timing/devices/ComProt.h"
 
@@ -277,11 +276,12 @@ void TProt_Zielanz::run()
     m_writing = false;
 }
 
-std::unique_ptr<TZielanzDriverBase> CreateZielanzDriverFor(const QString &portName, TZielanzQuelle quelle)
+std::unique_ptr<TZielanzDriverBase> CreateZielanzDriverFor(const QString &portName, const TSettings &settings,
+                                                           TZielanzQuelle quelle)
 {
     TZielanzKonfig k;
     k.line.port = portName;
-    k.einstellungen = TZielanzEinstellungen::Of(Settings);
+    k.einstellungen = TZielanzEinstellungen::Of(settings);
     auto driver = std::make_unique<TProt_Zielanz>(std::move(k), std::move(quelle));
     QObject::connect(
         driver.get(), &TProt_Zielanz::linkLost, driver.get(),

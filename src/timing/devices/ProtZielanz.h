@@ -93,9 +93,10 @@ private:
     QString m_openError;
 };
 
-// The driver on a port with the settings as they are now; the main thread's sources read the
+// The driver on a port with a copy of the board's settings; the main thread's sources read the
 // time capture that runs.
-std::unique_ptr<TZielanzDriverBase> CreateZielanzDriverFor(const QString &port, TZielanzQuelle quelle);
+std::unique_ptr<TZielanzDriverBase> CreateZielanzDriverFor(const QString &port, const TSettings &settings,
+                                                           TZielanzQuelle quelle);
 
 // The message when the board's port failed.
 QString ZielanzLinkLostText(const QString &port, const QString &reason);
