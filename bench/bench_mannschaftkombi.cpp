@@ -169,7 +169,7 @@ void BM_GesamtlisteMitLaden(benchmark::State &state)
     TRanglisteOptions p = Optionen();
     p.Gruppierung = QStringLiteral("keine Unterteilung");
     for (auto _ : state) {
-        TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), *bewerb, 2, p);
+        TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), *bewerb, 2, p, false);
         daten.kontext.fWert = 1000;
         TRanglisteErgebnis r = RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, p, d);
         benchmark::DoNotOptimize(r);
@@ -199,7 +199,7 @@ void BM_MannschaftswertungMitLaden(benchmark::State &state)
     for (auto _ : state) {
         const size_t n = Mannschaft(
             [&](const TRanglisteOptions &p, TStille &s) {
-                TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), b, 2, p);
+                TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), b, 2, p, false);
                 daten.kontext.fWert = 1000;
                 return RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, p, s);
             },
@@ -220,7 +220,7 @@ void BM_MannschaftswertungEinmalGelesen(benchmark::State &state)
         const size_t n = Mannschaft(
             [&](const TRanglisteOptions &p, TStille &s) {
                 if (!daten) {
-                    daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), *bewerb, 2, p);
+                    daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), *bewerb, 2, p, false);
                     daten->kontext.fWert = 1000;
                 }
                 return RankEntries(daten->teilnehmer, daten->zeiten, daten->kontext, p, s);
@@ -274,7 +274,7 @@ void BM_KombinationswertungMitLaden(benchmark::State &state)
     TStille d;
     for (auto _ : state) {
         const size_t n = Kombination([&](int dz, const TRanglisteOptions &p) {
-            TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), b, dz == 0 ? 2 : 3, p);
+            TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), b, dz == 0 ? 2 : 3, p, false);
             daten.kontext.fWert = 1000;
             return RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, p, d);
         });

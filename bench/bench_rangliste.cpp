@@ -128,7 +128,7 @@ void BM_RanglisteMitLaden(benchmark::State &state)
     b.punktewertung = true;
     b.disziplin[2].durchgaenge = 2;
     for (auto _ : state) {
-        TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), b, 2, e.parameter);
+        TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), b, 2, e.parameter, false);
         daten.kontext.fWert = 1000;
         TRanglisteErgebnis r = RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, e.parameter, d);
         benchmark::DoNotOptimize(r);

@@ -131,7 +131,7 @@ void BM_BaselineStartlistePdf(benchmark::State &state)
                                 std::min(ZeitDezimalen(p.disziplin), CurrentBefehlsKontext().settings->TimeDecimals));
         TReportRun run(QStringLiteral("rptStartliste"), project);
         run.addConnection(&c);
-        run.preparePages();
+        run.preparePages(CurrentBefehlsKontext());
         Rpt::WritePdf(project.execute(QStringLiteral("rptStartliste")), pdf);
     }
 }

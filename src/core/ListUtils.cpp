@@ -32,11 +32,11 @@ const TDisziplin *DisziplinOf(const TBewerb *b, int d)
 }
 
 // A file of the competition's folder, found whatever the case of its name; empty when missing.
-QString BewerbFolderFile(const QString &name)
+QString BewerbFolderFile(const TBewerb *b, const QString &name)
 {
-    if (!Bewerb || Bewerb->datei.isEmpty())
+    if (!b || b->datei.isEmpty())
         return QString();
-    const QDir dir = QFileInfo(Bewerb->datei).absoluteDir();
+    const QDir dir = QFileInfo(b->datei).absoluteDir();
     const QStringList found = dir.entryList({name}, QDir::Files);
     return found.isEmpty() ? QString() : dir.filePath(found.first());
 }
@@ -78,8 +78,6 @@ bool ListHeaderEmpty(const TBewerb *b, int d)
     return true;
 }
 
-bool ListHeaderEmpty(int d) { return ListHeaderEmpty(Bewerb, d); }
-
 bool ListHeaderBlank(const TBewerb *b, int d)
 {
     const TDisziplin *dz = DisziplinOf(b, d);
@@ -93,8 +91,6 @@ bool ListHeaderBlank(const TBewerb *b, int d)
     return true;
 }
 
-bool ListHeaderBlank(int d) { return ListHeaderBlank(Bewerb, d); }
-
 void CopyListHeader(TBewerb &b, int quelle, int ziel)
 {
     if (quelle < 0 || quelle >= DisziplinCount || ziel < 0 || ziel >= DisziplinCount)
@@ -106,12 +102,6 @@ void CopyListHeader(TBewerb &b, int quelle, int ziel)
     for (int i = first; i <= last; ++i)
         if (t.ListenkopfItem(i).isEmpty())
             t.SetListenkopfItem(i, s.ListenkopfItem(i));
-}
-
-void CopyListHeader(int quelle, int ziel)
-{
-    if (Bewerb)
-        CopyListHeader(*Bewerb, quelle, ziel);
 }
 
 bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art)
@@ -161,16 +151,16 @@ QString FormatBewerbsnummer(const QString &nummer)
     return FormatArgs(LoadStr(Msg::BewerbsnummerFormat), nummer);
 }
 
-void ApplyColumnVisibility(Component *c)
+void ApplyColumnVisibility(Component *c, const TBewerb *b)
 {
     if (!c)
         return;
     const int t = c->tag;
-    if (Bewerb && t >= 10000 && t <= 19999) {
+    if (b && t >= 10000 && t <= 19999) {
         const int xx = t / 100 % 100;
         const bool data = c->kind == Kind::DataText || c->kind == Kind::DataMemo;
         if (xx == 99) {
-            if (IsFISArt(Bewerb->typ)) {
+            if (IsFISArt(b->typ)) {
                 if (data)
                     c->dataField = QStringLiteral("\"\"");
                 else if (c->kind == Kind::Text)
@@ -180,20 +170,20 @@ void ApplyColumnVisibility(Component *c)
             bool off = false;
             switch (xx) {
             case 1:
-            case 7: off = !Bewerb->klassenwertung; break;
-            case 2: off = !Bewerb->jahrgang_aktiv; break;
-            case 3: off = !Bewerb->verein_aktiv; break;
-            case 4: off = !Bewerb->nation_aktiv; break;
-            case 5: off = !Bewerb->code_aktiv; break;
-            case 6: off = !Bewerb->punktewertung; break;
-            case 8: off = !Bewerb->mannschaftswertung; break;
+            case 7: off = !b->klassenwertung; break;
+            case 2: off = !b->jahrgang_aktiv; break;
+            case 3: off = !b->verein_aktiv; break;
+            case 4: off = !b->nation_aktiv; break;
+            case 5: off = !b->code_aktiv; break;
+            case 6: off = !b->punktewertung; break;
+            case 8: off = !b->mannschaftswertung; break;
             default: break;
             }
             if (off) {
                 QString repl;
                 if (t & 1)
                     repl = xx == 5 ? LoadStr(Msg::Punktreihe).left(18) : LoadStr(Msg::Punktreihe);
-                const bool teamInstead = xx == 3 && Bewerb->mannschaftswertung && (t & 2);
+                const bool teamInstead = xx == 3 && b->mannschaftswertung && (t & 2);
                 if (c->kind == Kind::DataText) {
                     if (!teamInstead)
                         c->dataField = QLatin1Char('"') + repl + QLatin1Char('"');
@@ -206,12 +196,10 @@ void ApplyColumnVisibility(Component *c)
         }
     }
     for (const auto &child : c->children())
-        ApplyColumnVisibility(child.get());
+        ApplyColumnVisibility(child.get(), b);
 }
 
-void PrepareReportPage(const QString &pageName) { PrepareReportPage(ravReport(), pageName); }
-
-void PrepareReportPage(ReportProject &project, const QString &pageName)
+void PrepareReportPage(ReportProject &project, const QString &pageName, const TBefehlsKontext &c)
 {
     Component *page = project.findPage(pageName);
     if (!page || !project.markOnce(QStringLiteral("PrepareReportPage:") + page->fullName()))
@@ -220,22 +208,23 @@ void PrepareReportPage(ReportProject &project, const QString &pageName)
     Component *bitmap1 = page->find(QStringLiteral("Bitmap1"));
     int footMm = 0;
     QString logo3;
-    if (Bewerb && bitmap1 && Bewerb->GetFussLogo(footMm)) {
-        logo3 = BewerbFolderFile(QStringLiteral("LOGO3.BMP"));
+    if (c.bewerb && bitmap1 && c.bewerb->GetFussLogo(footMm)) {
+        logo3 = BewerbFolderFile(c.bewerb, QStringLiteral("LOGO3.BMP"));
         if (logo3.isEmpty())
             footMm = 0;
     } else {
         footMm = 0;
     }
-    const double shift = (Settings.PrintYEndPadding + footMm) / 25.4;
-    for (const auto &c : page->children()) {
-        if (c->tag == 2)
-            c->height = std::max(0.0, c->height - shift);
-        else if (c->tag == 3)
-            c->top -= shift;
+    const double padding = c.settings ? c.settings->PrintYEndPadding : 0;
+    const double shift = (padding + footMm) / 25.4;
+    for (const auto &child : page->children()) {
+        if (child->tag == 2)
+            child->height = std::max(0.0, child->height - shift);
+        else if (child->tag == 3)
+            child->top -= shift;
     }
 
-    ApplyColumnVisibility(page);
+    ApplyColumnVisibility(page, c.bewerb);
     project.setParam(QStringLiteral("CRLF"), QStringLiteral("\r\n"));
 
     if (bitmap1 && bitmap1->kind == Kind::Bitmap) {
@@ -244,7 +233,7 @@ void PrepareReportPage(ReportProject &project, const QString &pageName)
     }
 
     if (Component *bitmap2 = page->find(QStringLiteral("Bitmap2"))) {
-        const QString logo2 = BewerbFolderFile(QStringLiteral("LOGO2.BMP"));
+        const QString logo2 = BewerbFolderFile(c.bewerb, QStringLiteral("LOGO2.BMP"));
         if (logo2.isEmpty())
             project.removeComponent(bitmap2);
         else
@@ -271,7 +260,7 @@ void PrepareReportPage(ReportProject &project, const QString &pageName)
 }
 
 void PlaceFreierListenkopf(ReportProject &project, const QString &reportName, const QString &pageName,
-                           const QString &bandName)
+                           const QString &bandName, const TBefehlsKontext &c)
 {
     Component *report = project.findReport(reportName);
     if (!report)
@@ -294,7 +283,7 @@ void PlaceFreierListenkopf(ReportProject &project, const QString &reportName, co
     for (Component *c : others)
         project.removeComponent(c);
 
-    const QString text = Bewerb ? Bewerb->disziplin[DisziplinSlot(CurrentDiscipline)].freier_listenkopf : QString();
+    const QString text = c.bewerb ? c.bewerb->disziplin[DisziplinSlot(c.disziplin)].freier_listenkopf : QString();
     Component *memo = project.createComponent(Kind::Memo, band, QStringLiteral("MemoFreierListenkopf"));
     if (!memo)
         return;

@@ -14,16 +14,12 @@ Rpt::ReportSystem &ReportSystem1();
 
 class TBewerb;
 struct TBefehlsKontext;
-// The header of competition `b` is not filled; true also without a competition. Without `b`:
-// the open competition.
+// The header of competition `b` is not filled; true also without a competition.
 bool ListHeaderEmpty(const TBewerb *b, int disziplin);
-bool ListHeaderEmpty(int disziplin);
 // The header has nothing to print (items 2..58 without 55 and 56, or the free header text).
 bool ListHeaderBlank(const TBewerb *b, int disziplin);
-bool ListHeaderBlank(int disziplin);
 // Fills the empty items of the target from the source; filled items stay.
 void CopyListHeader(TBewerb &b, int quelle, int ziel);
-void CopyListHeader(int quelle, int ziel);
 // Which list-header dialog the competition uses: entry list, free header, then by type; false for
 // a type without one.
 bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art);
@@ -35,16 +31,16 @@ bool EnsureListHeader();
 // "Bewerbsnummer %s,  " with the number, or empty text for a blank number.
 QString FormatBewerbsnummer(const QString &nummer);
 
-// Adapts one page of the report project before its run; a missing page is left alone. A page is
-// prepared at most once per opened copy, so its margins and logo widths never add up.
-void PrepareReportPage(const QString &pageName);
-void PrepareReportPage(Rpt::ReportProject &project, const QString &pageName);
+// Adapts one page of the report project before its run for the context's competition (logos of
+// its folder, its column switches) and settings (bottom margin); a missing page is left alone. A
+// page is prepared at most once per opened copy, so its margins and logo widths never add up.
+void PrepareReportPage(Rpt::ReportProject &project, const QString &pageName, const TBefehlsKontext &c);
 
-// Blanks or relabels the columns tagged 1xxyy whose competition switch is off, for the
-// component and everything below it.
-void ApplyColumnVisibility(Rpt::Component *component);
+// Blanks or relabels the columns tagged 1xxyy whose switch is off in competition `b`, for the
+// component and everything below it; without a competition nothing changes.
+void ApplyColumnVisibility(Rpt::Component *component, const TBewerb *b);
 
-// Puts the free list header of the current discipline into the band as a bold Arial 10 memo;
+// Puts the free list header of the context's discipline into the band as a bold Arial 10 memo;
 // the band's other components go except its horizontal lines, which move below the memo.
 void PlaceFreierListenkopf(Rpt::ReportProject &project, const QString &reportName, const QString &pageName,
-                           const QString &bandName);
+                           const QString &bandName, const TBefehlsKontext &c);

@@ -289,9 +289,9 @@ int ZeitDezimalenKombi(int n, const std::array<bool, 6> &kombiDisziplinen)
     return 2;
 }
 
-int ZeitDezimalenKombiMax(bool kombination, const std::array<bool, 6> &kombiDisziplinen)
+int ZeitDezimalenKombiMax(int disziplin, bool kombination, const std::array<bool, 6> &kombiDisziplinen)
 {
-    int r = ZeitDezimalen(-1);
+    int r = ZeitDezimalen(disziplin);
     if (kombination) {
         for (int d = 0; d < int(kombiDisziplinen.size()); ++d) {
             if (kombiDisziplinen[size_t(d)])

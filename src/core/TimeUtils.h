@@ -45,9 +45,9 @@ int ZeitDezimalen(int disziplin);
 // ZeitDezimalen of the n-th (from 1) discipline counted in the combination ranking; 2 when fewer
 // than n disciplines count. `kombiDisziplinen` is indexed by the discipline index.
 int ZeitDezimalenKombi(int n, const std::array<bool, 6> &kombiDisziplinen);
-// ZeitDezimalen(-1), and for a combination ranking (`kombination`) the largest of that and the
-// decimals of every discipline counted in it.
-int ZeitDezimalenKombiMax(bool kombination, const std::array<bool, 6> &kombiDisziplinen);
+// ZeitDezimalen(disziplin), and for a combination ranking (`kombination`) the largest of that and
+// the decimals of every discipline counted in it.
+int ZeitDezimalenKombiMax(int disziplin, bool kombination, const std::array<bool, 6> &kombiDisziplinen);
 
 // Matches a device line against a template of the same length, one template character per line
 // character: '#' digit or blank, '\u00A7' digit, '&' digit 1-9, '0' zero or blank, ':' colon or

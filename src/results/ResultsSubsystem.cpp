@@ -63,14 +63,15 @@ public:
     {
         return ShowFWertMaxPunkteDialog(verband ? 1 : 0, DialogParent());
     }
-    void ShowPunktetabelle() override { ShowPunktetabelleDialog(DialogParent()); }
-    void ShowUebersicht() override { RunUebersichtCommand(); }
+    void ShowPunktetabelle() override { ShowPunktetabelleDialog(CurrentBefehlsKontext().dm, DialogParent()); }
+    void ShowUebersicht() override { RunUebersichtCommand(MainForm); }
     bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEProtokollZeile> &zeilen) override
     {
-        if (EnsureListHeader())
+        const TBefehlsKontext c = CurrentBefehlsKontext();
+        if (EnsureListHeader(c))
             return false;
         bool printed = false;
-        RunListCommand([&] { printed = ::PrintSZEProtokoll(zielzeiten, zeilen); });
+        RunListCommand([&] { printed = ::PrintSZEProtokoll(c, zielzeiten, zeilen); });
         return printed;
     }
 };
@@ -108,14 +109,16 @@ void RegisterListCommands(TSubsystemRegistrar &r)
     r.Command(TCmd::Startliste1, [](TMainForm &f) { RunStartlisteCommand(&f); });
     r.Command(TCmd::Rangliste1, [](TMainForm &f) { RunRanglisteCommand(ProgramRanglisteBuilder(), &f); });
     r.Command(TCmd::Mannschaftswertung1, [](TMainForm &f) {
-        RunMannschaftswertungCommand(MannschaftLaeufe(ProgramRanglisteDialoge()), ProgramRanglisteDialoge(), &f);
+        TProgramRanglisteDialoge dialoge(CurrentBefehlsKontext());
+        RunMannschaftswertungCommand(MannschaftLaeufe(dialoge), dialoge, &f);
     });
     r.Command(TCmd::Kombinationswertung1, [](TMainForm &f) {
-        RunKombinationswertungCommand(ProgramRanglisteBuilder(), ProgramRanglisteDialoge(), &f);
+        TProgramRanglisteDialoge dialoge(CurrentBefehlsKontext());
+        RunKombinationswertungCommand(ProgramRanglisteBuilder(), dialoge, &f);
     });
-    r.Command(TCmd::Nenngeldbestaetigung1, [](TMainForm &) { RunNenngeldCommand(DialogParent()); });
-    r.Command(TCmd::Startkarten1, [](TMainForm &) { RunEtikettenCommand(true, DialogParent()); });
-    r.Command(TCmd::Etiketten1, [](TMainForm &) { RunEtikettenCommand(false, DialogParent()); });
+    r.Command(TCmd::Nenngeldbestaetigung1, [](TMainForm &f) { RunNenngeldCommand(DialogParent(), f.StatusPanel0); });
+    r.Command(TCmd::Startkarten1, [](TMainForm &f) { RunEtikettenCommand(true, DialogParent(), f.StatusPanel0); });
+    r.Command(TCmd::Etiketten1, [](TMainForm &f) { RunEtikettenCommand(false, DialogParent(), f.StatusPanel0); });
     r.Command(TCmd::Urkunden1, [](TMainForm &f) { RunUrkundenCommand(ProgramRanglisteBuilder(), &f); });
     r.Command(TCmd::GruppenKlassen1, Liste([] { PrintGruppenKlassen(CurrentBefehlsKontext(), true); }));
     r.Command(TCmd::GruppenMannschaften1, Liste([] { PrintGruppenKlassen(CurrentBefehlsKontext(), false); }));
@@ -144,11 +147,16 @@ void RegisterResults(TSubsystemRegistrar &registrar)
     registrar.ResultsServices(std::make_shared<TResultsServicesImpl>());
     // A printed list or export: one line there.
     RegisterListCommands(registrar);
-    // Every run asks where its pages go, and the preview is the program's own window.
+    // Every run asks where its pages go, and the preview is the program's own window. Their file
+    // dialogs open in the data folder as it is when they ask.
     ReportSystem1().output.destination = Rpt::Destination::Preview;
     registrar.ReportHooks(
-        [](Rpt::ReportSystem &s) { return ReportSystemSetup(s, DialogParent()); },
-        [](Rpt::ReportSystem &s, const Rpt::PageStream &pages) { ReportSystemPreview(s, pages, DialogParent()); });
+        [](Rpt::ReportSystem &s) {
+            return ReportSystemSetup(s, CurrentBefehlsKontext().settings->DataDir, DialogParent());
+        },
+        [](Rpt::ReportSystem &s, const Rpt::PageStream &pages) {
+            ReportSystemPreview(s, pages, CurrentBefehlsKontext().settings->DataDir, DialogParent());
+        });
 }
 
 // The registrar withdraws the commands and the report system's hooks.

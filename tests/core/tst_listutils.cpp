@@ -1,9 +1,11 @@
 // List-header helpers and the preparation of report pages: logos, bottom margin, switched-off
 // columns and the free list header.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
 #include "core/Services.h"
+#include "core/Settings.h"
 
 #include "TestSupport.h"
 
@@ -100,18 +102,24 @@ private slots:
 private:
     QString projectFile();
     std::unique_ptr<TBewerb> m_bewerb;
+    TSettings m_settings;
+    TBefehlsKontext m_kontext;
     QTemporaryDir m_dir;
     std::unique_ptr<ReportProject> m_project;
 };
 
+// The helpers work on the competition, discipline and settings they are given: the program's
+// own hold none or other values.
 void TestListUtils::init()
 {
     m_bewerb = std::make_unique<TBewerb>(false, quint8(2));
     m_bewerb->datei = m_dir.filePath(QStringLiteral("Bewerb.db"));
     ClearHeaders(*m_bewerb);
-    Bewerb = m_bewerb.get();
-    CurrentDiscipline = 2;
-    Settings.PrintYEndPadding = 0;
+    m_settings = TSettings();
+    m_kontext = {m_bewerb.get(), nullptr, 2, &m_settings};
+    Bewerb = nullptr;
+    CurrentDiscipline = 0;
+    Settings.PrintYEndPadding = 40;
     QDir(m_dir.path()).removeRecursively();
     QDir().mkpath(m_dir.path());
     m_project = std::make_unique<ReportProject>();
@@ -174,10 +182,9 @@ void TestListUtils::headerEmptyAndBlank()
     QFETCH(bool, empty);
     QFETCH(bool, blank);
     setup(*m_bewerb);
-    QCOMPARE(ListHeaderEmpty(2), empty);
-    QCOMPARE(ListHeaderBlank(2), blank);
-    Bewerb = nullptr;
-    QVERIFY(ListHeaderEmpty(2));
+    QCOMPARE(ListHeaderEmpty(m_bewerb.get(), 2), empty);
+    QCOMPARE(ListHeaderBlank(m_bewerb.get(), 2), blank);
+    QVERIFY(ListHeaderEmpty(nullptr, 2));
 }
 
 void TestListUtils::copyKeepsFilledItems()
@@ -186,7 +193,7 @@ void TestListUtils::copyKeepsFilledItems()
     m_bewerb->disziplin[0].SetListenkopfItem(5, QStringLiteral("B.Quelle"));
     m_bewerb->disziplin[0].SetListenkopfItem(99, QStringLiteral("99"));
     m_bewerb->disziplin[3].SetListenkopfItem(5, QStringLiteral("C.Ziel"));
-    CopyListHeader(0, 3);
+    CopyListHeader(*m_bewerb, 0, 3);
     QCOMPARE(m_bewerb->disziplin[3].ListenkopfItem(3), QStringLiteral("A.Quelle"));
     QCOMPARE(m_bewerb->disziplin[3].ListenkopfItem(5), QStringLiteral("C.Ziel"));
     QCOMPARE(m_bewerb->disziplin[3].ListenkopfItem(99), QStringLiteral("99"));
@@ -195,7 +202,7 @@ void TestListUtils::copyKeepsFilledItems()
     m_bewerb->nennliste = true;
     m_bewerb->disziplin[0].SetListenkopfItem(6, QStringLiteral("sechs"));
     m_bewerb->disziplin[0].SetListenkopfItem(7, QStringLiteral("sieben"));
-    CopyListHeader(0, 4);
+    CopyListHeader(*m_bewerb, 0, 4);
     QCOMPARE(m_bewerb->disziplin[4].ListenkopfItem(6), QStringLiteral("sechs"));
     QCOMPARE(m_bewerb->disziplin[4].ListenkopfItem(7), QString());
 }
@@ -214,20 +221,20 @@ void TestListUtils::ensureListHeader()
         if (results->shown.size() == 2)
             m_bewerb->disziplin[2].SetListenkopfItem(6, QStringLiteral("x"));
     };
-    QCOMPARE(EnsureListHeader(), false);
+    QCOMPARE(EnsureListHeader(m_kontext), false);
     QCOMPARE(results->shown.size(), 2);
     QCOMPARE(results->shown.first(), TListenkopfArt::Nennliste);
 
     // Filled: no dialog.
     results->shown.clear();
-    QCOMPARE(EnsureListHeader(), false);
+    QCOMPARE(EnsureListHeader(m_kontext), false);
     QVERIFY(results->shown.isEmpty());
 
     // Cancelled: the caller stops.
     m_bewerb->disziplin[2].SetListenkopfItem(6, QString());
     results->onShow = nullptr;
     results->answers = {TModalResult::Cancel};
-    QCOMPARE(EnsureListHeader(), true);
+    QCOMPARE(EnsureListHeader(m_kontext), true);
 
     // The dialog that fits: a confirmed dialog counts as done even when the header stays empty.
     struct Case {
@@ -240,15 +247,12 @@ void TestListUtils::ensureListHeader()
         auto b = std::make_unique<TBewerb>(false, quint8(c.typ));
         b->freien_lk_benutzen = c.frei;
         ClearHeaders(*b);
-        Bewerb = b.get();
         results->shown.clear();
         results->answers = {TModalResult::Ok};
-        QCOMPARE(EnsureListHeader(), false);
+        QCOMPARE(EnsureListHeader({b.get(), nullptr, 2, &m_settings}), false);
         QCOMPARE(results->shown, QList<TListenkopfArt>{c.art});
-        Bewerb = m_bewerb.get();
     }
-    Bewerb = nullptr;
-    QCOMPARE(EnsureListHeader(), true);
+    QCOMPARE(EnsureListHeader(TBefehlsKontext{}), true);
 }
 
 void TestListUtils::formatBewerbsnummer()
@@ -309,19 +313,26 @@ void TestListUtils::columnVisibility()
     auto holder = std::make_unique<Component>(Kind::Section, QStringLiteral("s"));
     Component *inner = holder->addChild(std::move(c));
     band.addChild(std::move(holder));
-    ApplyColumnVisibility(&band);
-    QCOMPARE(Kind(kind) == Kind::Text ? inner->text : inner->dataField, expected);
+    ApplyColumnVisibility(&band, m_bewerb.get());
+    const QString changed = Kind(kind) == Kind::Text ? inner->text : inner->dataField;
+    // Without a competition there is no switch to follow.
+    inner->text = QStringLiteral("text");
+    inner->dataField = QStringLiteral("feld");
+    ApplyColumnVisibility(&band, nullptr);
+    QCOMPARE(Kind(kind) == Kind::Text ? inner->text : inner->dataField,
+             Kind(kind) == Kind::Text ? QStringLiteral("text") : QStringLiteral("feld"));
+    QCOMPARE(changed, expected);
 }
 
 void TestListUtils::pageGetsLogosAndMargin()
 {
     LogoImage = picture(200, 100);
-    Settings.PrintYEndPadding = 10;
+    m_settings.PrintYEndPadding = 10;
     m_bewerb->code_aktiv = false;
     m_bewerb->verein_aktiv = false;
     m_bewerb->mannschaftswertung = true;
     m_bewerb->nation_aktiv = true;
-    PrepareReportPage(*m_project, QStringLiteral("rptTest.Page1"));
+    PrepareReportPage(*m_project, QStringLiteral("rptTest.Page1"), m_kontext);
 
     Component *page = m_project->findPage(QStringLiteral("rptTest.Page1"));
     const double shift = 10 / 25.4;
@@ -339,12 +350,12 @@ void TestListUtils::pageGetsLogosAndMargin()
     QCOMPARE(m_project->getParam(QStringLiteral("CRLF")), QStringLiteral("\r\n"));
 
     // A missing page is left alone.
-    PrepareReportPage(*m_project, QStringLiteral("rptFehlt.Page1"));
+    PrepareReportPage(*m_project, QStringLiteral("rptFehlt.Page1"), m_kontext);
 
     // LOGO2.BMP present (the name's case does not matter): linked by its path.
     picture(10, 10).save(m_dir.filePath(QStringLiteral("logo2.bmp")), "BMP");
     m_project->open();
-    PrepareReportPage(*m_project, QStringLiteral("rptTest.Page1"));
+    PrepareReportPage(*m_project, QStringLiteral("rptTest.Page1"), m_kontext);
     QCOMPARE(m_project->findComponent(QStringLiteral("rptTest.Page1.Bitmap2"))->fileName,
              m_dir.filePath(QStringLiteral("logo2.bmp")));
 }
@@ -367,10 +378,10 @@ void TestListUtils::footerLogo()
     QFETCH(QSize, pixels);
     QFETCH(QString, option);
     QFETCH(double, widthMm);
-    Settings.PrintYEndPadding = 5;
+    m_settings.PrintYEndPadding = 5;
     picture(pixels.width(), pixels.height()).save(m_dir.filePath(QStringLiteral("LOGO3.BMP")), "BMP");
     m_bewerb->disziplin[0].SetListenkopfItem(LkFussLogo, option);
-    PrepareReportPage(*m_project, page);
+    PrepareReportPage(*m_project, page, m_kontext);
 
     Component *p = m_project->findPage(page);
     Component *logo = p->find(QStringLiteral("Bitmap3"));
@@ -398,12 +409,12 @@ void TestListUtils::footerLogo()
 
 void TestListUtils::preparingTwiceChangesNothingMore()
 {
-    Settings.PrintYEndPadding = 10;
+    m_settings.PrintYEndPadding = 10;
     LogoImage = picture(20, 20);
     for (int run = 0; run < 2; ++run) {
         m_project->open();
-        PrepareReportPage(*m_project, QStringLiteral("rptTest.Page1"));
-        PrepareReportPage(*m_project, QStringLiteral("rptTest.Page1"));
+        PrepareReportPage(*m_project, QStringLiteral("rptTest.Page1"), m_kontext);
+        PrepareReportPage(*m_project, QStringLiteral("rptTest.Page1"), m_kontext);
         QCOMPARE(m_project->findComponent(QStringLiteral("rptTest.Page1.Bitmap1"))->width, 1.2);
         QCOMPARE(m_project->findComponent(QStringLiteral("rptTest.Page1.Region1"))->height, 10.6 - 10 / 25.4);
         m_project->close();
@@ -416,7 +427,8 @@ void TestListUtils::freeListHeader()
 {
     m_bewerb->disziplin[2].freier_listenkopf =
         QStringLiteral("<p><b>Jury</b></p><p>TD: M. Muster</p><p>Schiedsrichter: A. Beispiel</p><p>Wetter: sonnig</p>");
-    PlaceFreierListenkopf(*m_project, QStringLiteral("rptTest"), QStringLiteral("Page1"), QStringLiteral("Band3"));
+    PlaceFreierListenkopf(*m_project, QStringLiteral("rptTest"), QStringLiteral("Page1"), QStringLiteral("Band3"),
+                          m_kontext);
     Component *band = m_project->findComponent(QStringLiteral("rptTest.Page1.Band3"));
     QCOMPARE(band->children().size(), size_t(3));
     QVERIFY(!band->find(QStringLiteral("txtAlt")));
@@ -448,8 +460,10 @@ void TestListUtils::freeListHeader()
              qPrintable(gap(unten.top(), verein.top())));
 
     // Missing parts are skipped.
-    PlaceFreierListenkopf(*m_project, QStringLiteral("rptTest"), QStringLiteral("Page9"), QStringLiteral("Band3"));
-    PlaceFreierListenkopf(*m_project, QStringLiteral("rptTest"), QStringLiteral("Page1"), QStringLiteral("BandX"));
+    PlaceFreierListenkopf(*m_project, QStringLiteral("rptTest"), QStringLiteral("Page9"), QStringLiteral("Band3"),
+                          m_kontext);
+    PlaceFreierListenkopf(*m_project, QStringLiteral("rptTest"), QStringLiteral("Page1"), QStringLiteral("BandX"),
+                          m_kontext);
 }
 
 QTEST_MAIN(TestListUtils)

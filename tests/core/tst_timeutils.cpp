@@ -302,11 +302,10 @@ void TestTimeUtils::zeitDezimalen()
     QCOMPARE(ZeitDezimalenKombi(3, kombi), 2); // fewer ticked than asked for
 
     CurrentDiscipline = 0;
-    QCOMPARE(ZeitDezimalenKombiMax(false, kombi), 2);
-    QCOMPARE(ZeitDezimalenKombiMax(true, kombi), 2);
-    CurrentDiscipline = 5;
-    QCOMPARE(ZeitDezimalenKombiMax(true, kombi), 2); // a ticked discipline needs more than the current one
-    QCOMPARE(ZeitDezimalenKombiMax(false, kombi), 1);
+    QCOMPARE(ZeitDezimalenKombiMax(0, false, kombi), 2);
+    QCOMPARE(ZeitDezimalenKombiMax(0, true, kombi), 2);
+    QCOMPARE(ZeitDezimalenKombiMax(5, true, kombi), 2);  // a ticked discipline needs more than the listed one
+    QCOMPARE(ZeitDezimalenKombiMax(5, false, kombi), 1); // the discipline given, not the current one
 }
 
 void TestTimeUtils::matchTemplate_data()

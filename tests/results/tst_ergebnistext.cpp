@@ -1,6 +1,7 @@
 // The files written from a ranking: the association's fixed-width result and header files (bytes,
 // widths, check lines, times that do not fit their field) and the tab-separated result file.
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/FileUtils.h"
@@ -336,12 +337,18 @@ void TestErgebnisText::exportNoTime_data()
     QTest::addColumn<int>("disziplin");
     QTest::addColumn<double>("total");
     QTest::addColumn<bool>("variante");
+    QTest::addColumn<int>("rodel"); // 0 none, 1 toboggan, 2 toboggan ranked in the Austrian variant
     QTest::addColumn<QByteArray>("zeit");
-    QTest::newRow("no total") << int(DzSlalom) << 0.0 << false << QByteArray("0,00");
-    QTest::newRow("no total, one decimal") << int(DzNordicBlading) << 0.0 << false << QByteArray("0,0");
-    QTest::newRow("failed run counts outside the variant") << int(DzSlalom) << 70.0 << false << QByteArray("1:10,00");
-    QTest::newRow("failed run in the scale-value variant") << int(DzSlalom) << 70.0 << true << QByteArray("0,00");
-    QTest::newRow("an hour is not cut") << int(DzSlalom) << 3605.5 << false << QByteArray("1:00:05,50");
+    QTest::newRow("no total") << int(DzSlalom) << 0.0 << false << 0 << QByteArray("0,00");
+    QTest::newRow("no total, one decimal") << int(DzNordicBlading) << 0.0 << false << 0 << QByteArray("0,0");
+    QTest::newRow("failed run counts outside the variant")
+        << int(DzSlalom) << 70.0 << false << 0 << QByteArray("1:10,00");
+    QTest::newRow("failed run in the scale-value variant") << int(DzSlalom) << 70.0 << true << 0 << QByteArray("0,00");
+    QTest::newRow("failed run of a toboggan race counts")
+        << int(DzSlalom) << 70.0 << false << 1 << QByteArray("1:10,00");
+    QTest::newRow("failed run of an Austrian toboggan race")
+        << int(DzSlalom) << 70.0 << false << 2 << QByteArray("0,00");
+    QTest::newRow("an hour is not cut") << int(DzSlalom) << 3605.5 << false << 0 << QByteArray("1:00:05,50");
 }
 
 void TestErgebnisText::exportNoTime()
@@ -349,14 +356,17 @@ void TestErgebnisText::exportNoTime()
     QFETCH(int, disziplin);
     QFETCH(double, total);
     QFETCH(bool, variante);
+    QFETCH(int, rodel);
     QFETCH(QByteArray, zeit);
     TRanglisteErgebnis r;
     r.schuelerSkalenwert = variante;
+    // The variant is the ranking's, not the program's language.
+    r.austrian = rodel == 2;
     TPersonRang &p = Add(r, QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("B"));
     p.rang = 1;
     Times(p, Sek(35), Sek(35), Sek(total));
     p.lauf[1].ergcode = total == 70.0 ? 2 : 0;
-    TBewerb b(false, 4);
+    TBewerb b(false, quint8(rodel ? BaRodelnOhnePunkte : 4));
     b.disziplin[size_t(disziplin)].durchgaenge = 2;
     QVERIFY(ErgebnisExportBytes(r, b, disziplin, 99).endsWith("\t1\t" + zeit + "\r\n"));
 }

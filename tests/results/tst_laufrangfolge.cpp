@@ -106,8 +106,7 @@ void TstLaufRangfolge::sameOrderAsTheResultList()
     const bool ko = disziplin == DzKOSlalom && typ != 6 && typ != 7;
     p.Durchgang = ko ? durchgang : 0;
     f.bewerb->disziplin[size_t(disziplin)].durchgaenge = quint8(durchgang);
-    TRanglisteDaten daten = LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, disziplin, p);
-    daten.kontext.austrian = austrian;
+    TRanglisteDaten daten = LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, disziplin, p, austrian);
     TScriptDialoge dialoge;
     const TRanglisteErgebnis r = RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, p, dialoge);
     QStringList gedruckt;

@@ -467,7 +467,7 @@ void TestListenkopf::freeHeaderStoredAsRichTextAndAsksOnCancel()
     const QString stored = Bewerb->disziplin[3].freier_listenkopf;
     QVERIFY(Qt::mightBeRichText(stored));
     QVERIFY(stored.contains(QStringLiteral("Zeile eins")));
-    QVERIFY(ListHeaderEmpty(2)); // the other disciplines are not filled
+    QVERIFY(ListHeaderEmpty(Bewerb, 2)); // the other disciplines are not filled
     TListenkopfFrei reopened(CurrentBefehlsKontext());
     QCOMPARE(reopened.memoLK->toPlainText(), QStringLiteral("Zeile eins\nzwei"));
 }
@@ -477,7 +477,7 @@ void TestListenkopf::printingCommandsOpenTheDialog()
     OpenFile(0);
     TSubsystemRegistrar registrar;
     RegisterResults(registrar);
-    QVERIFY(ListHeaderEmpty(3));
+    QVERIFY(ListHeaderEmpty(Bewerb, 3));
     QString caption;
     QTimer::singleShot(0, [&caption] {
         auto *form = qobject_cast<TListenkopfForm *>(QApplication::activeModalWidget());

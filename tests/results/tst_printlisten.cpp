@@ -3,6 +3,7 @@
 #include "core/ResourceStrings.h"
 #include "results/output/PrintGruppenKlassen.h"
 #include "results/output/PrintQuotenliste.h"
+#include "results/output/PrintSZEProtokoll.h"
 #include "results/output/PrintTeilnehmerliste.h"
 #include "platform/report/ReportRender.h"
 
@@ -369,6 +370,7 @@ void TestPrintListen::listOfTheCommandsCompetition_data()
     QTest::newRow("participant list") << 0 << "MAIER X";
     QTest::newRow("quota list") << 1 << "MAIER X";
     QTest::newRow("groups and classes") << 2 << "Schüler";
+    QTest::newRow("special timing protocol") << 3 << "Riesentorlauf";
 }
 
 // A list prints the competition it was given, with no competition open.
@@ -388,7 +390,8 @@ void TestPrintListen::listOfTheCommandsCompetition()
             switch (liste) {
             case 0: return PrintTeilnehmerlisteCommand(c, TTeilnehmerliste::MeldelisteNachAlphabet, p);
             case 1: return PrintQuotenliste(c, p);
-            default: return PrintGruppenKlassen(c, true, p);
+            case 2: return PrintGruppenKlassen(c, true, p);
+            default: return PrintSZEProtokoll(c, true, {{QStringLiteral("10:00:00,00"), QStringLiteral("77")}}, p);
             }
         },
         &ok);

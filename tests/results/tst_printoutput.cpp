@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -124,6 +125,7 @@ private slots:
     void setupWithoutPrinter();
     void choicesReachPdf();
     void cancelledSetupChangesNothing();
+    void fileDialogsOpenInTheFolderGiven();
     void previewPrintsRangeAndCopies();
     void previewPaging();
     void previewZoom();
@@ -352,10 +354,38 @@ void TestPrintOutput::cancelledSetupChangesNothing()
         setup->CopiesED->setText(QStringLiteral("7"));
         setup->CancelBB->click();
     });
-    QVERIFY(!ReportSystemSetup(system));
+    QVERIFY(!ReportSystemSetup(system, QString()));
     QCOMPARE(int(system.output.destination), int(Destination::Preview));
     QCOMPARE(system.output.fileName, QString());
     QCOMPARE(system.output.print.copies, 3);
+}
+
+// The set-up's and the preview's file dialogs open in the folder the run gave them, not in the
+// program's data folder.
+void TestPrintOutput::fileDialogsOpenInTheFolderGiven()
+{
+    const QString folder = m_prog->file(QStringLiteral("Listen"));
+    Settings.DataDir = m_prog->file(QStringLiteral("anderswo"));
+    ReportSystem system;
+    QTimer::singleShot(0, [] {
+        auto *setup = qobject_cast<TPrintSetupForm *>(QApplication::activeModalWidget());
+        QVERIFY(setup);
+        setup->FileRB->setChecked(true);
+        setup->FileNameSB->click();
+        setup->CancelBB->click();
+    });
+    QVERIFY(!ReportSystemSetup(system, folder));
+    QTimer::singleShot(0, [] {
+        auto *preview = qobject_cast<TPreviewForm *>(QApplication::activeModalWidget());
+        QVERIFY(preview);
+        preview->actnFile_Open();
+        preview->actnFile_Save();
+        preview->reject();
+    });
+    ReportSystemPreview(system, ThreePages(), folder);
+    QCOMPARE(m_answers->fileRequests.size(), 3);
+    for (const UserDialogs::FileRequest &r : std::as_const(m_answers->fileRequests))
+        QCOMPARE(r.directory, folder);
 }
 
 void TestPrintOutput::previewPrintsRangeAndCopies()

@@ -296,7 +296,8 @@ void TestPunkteEinstellungen::penaltyDialogKeepsHandChangedPenalty()
         dlg->edtFeld2->setText(QStringLiteral("9,5"));
         dlg->SaveIfValid();
     });
-    const auto werte = ProgramRanglisteDialoge().Zuschlag(QStringLiteral("Damen"), 13.0, 13.0, true, QString());
+    const auto werte = TProgramRanglisteDialoge(CurrentBefehlsKontext())
+                           .Zuschlag(QStringLiteral("Damen"), 13.0, 13.0, true, QString());
     QVERIFY(sawDialog);
     QCOMPARE(werte, std::make_pair(13.0, 9.5));
     QCOMPARE(DumpTable(Bwb(), QStringLiteral("tblZuschlag")), QStringList{QStringLiteral("2|Damen|13|9.5|NULL|NULL")});
@@ -344,7 +345,8 @@ void TestPunkteEinstellungen::penaltyDialogShowsWhyNothingWasCalculated()
         dlg->edtFeld2->setText(QStringLiteral("12,5"));
         dlg->SaveIfValid();
     });
-    const auto werte = ProgramRanglisteDialoge().Zuschlag(QStringLiteral("Herren"), 0, 0, true, hinweis);
+    const auto werte =
+        TProgramRanglisteDialoge(CurrentBefehlsKontext()).Zuschlag(QStringLiteral("Herren"), 0, 0, true, hinweis);
     QVERIFY(sawDialog);
     QCOMPARE(werte, std::make_pair(0.0, 12.5));
 }
@@ -360,7 +362,8 @@ void TestPunkteEinstellungen::penaltyStoreErrorReachesTheRankingRun()
         closed = !dlg->isVisible();
     });
     QVERIFY_THROWS_EXCEPTION(EDatabaseError,
-                             ProgramRanglisteDialoge().Zuschlag(QStringLiteral("Damen"), 1.0, 2.0, false, QString()));
+                             TProgramRanglisteDialoge(CurrentBefehlsKontext())
+                                 .Zuschlag(QStringLiteral("Damen"), 1.0, 2.0, false, QString()));
     QVERIFY(closed);
 }
 
@@ -441,7 +444,7 @@ void TestPunkteEinstellungen::fWertDialogDiscards()
         dlg->edits[6]->setText(QStringLiteral("1"));
         QTest::keyClick(dlg->edits[6], Qt::Key_Escape);
     });
-    QVERIFY(!ProgramRanglisteDialoge().FWertMaxPunkte(false));
+    QVERIFY(!TProgramRanglisteDialoge(CurrentBefehlsKontext()).FWertMaxPunkte(false));
     QCOMPARE(caption, QStringLiteral("F-Werte und Maximalpunkte FIS"));
     QCOMPARE(Settings.FWertFIS[3], 700);
     QCOMPARE(ReadFile(IniFileName), before);
@@ -607,8 +610,10 @@ void TestPunkteEinstellungen::pointsTableDialog()
 
 void TestPunkteEinstellungen::pointsTableThatCannotBeRead()
 {
-    // Shown empty, a save would wipe the stored table: the dialog does not open.
+    // Shown empty, a save would wipe the stored table: the dialog does not open. It reads the
+    // data module it is given, not the program's.
     m_dm->SetStammdatFile(m_prog->file(QStringLiteral("fehlt.db")));
+    TPointTo<TDM1> noProgramDm(DM1, static_cast<TDM1 *>(nullptr));
     QObject guard; // the timer goes with the test when no dialog came to close
     bool opened = false;
     QTimer::singleShot(0, &guard, [&opened] {
@@ -617,7 +622,7 @@ void TestPunkteEinstellungen::pointsTableThatCannotBeRead()
             w->close();
         }
     });
-    ShowPunktetabelleDialog();
+    ShowPunktetabelleDialog(m_dm.get());
     QVERIFY(!opened);
     QCOMPARE(m_answers->messages.size(), 1);
     QCOMPARE(m_answers->messages[0].caption, QStringLiteral("DB-Fehler"));
@@ -705,7 +710,9 @@ void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
     TRanglisteOptions p;
     p.Druckart = 1;
     p.RennpunkteGruppierung = QStringLiteral("Kategorie");
-    const TRanglisteErgebnis r = BuildRangliste({Bewerb, DM1, DzRiesenslalom, &Settings}, p, ProgramRanglisteDialoge());
+    const TBefehlsKontext c{Bewerb, DM1, DzRiesenslalom, &Settings};
+    TProgramRanglisteDialoge dialoge(c);
+    const TRanglisteErgebnis r = BuildRangliste(c, p, dialoge);
     answerer.stop();
 
     QCOMPARE(seen,

@@ -86,7 +86,7 @@ private slots:
         TRanglisteOptions p;
         p.Gruppierung = QStringLiteral("Verein");
         p.RennpunkteGruppierung = QStringLiteral("Kategorie");
-        TRanglisteDaten d = LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p);
+        TRanglisteDaten d = LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p, false);
         QCOMPARE(d.teilnehmer.size(), size_t(3));
         QCOMPARE(d.kontext.durchgaenge, 2);
         QCOMPARE(d.kontext.kategorien[QStringLiteral("W")], QStringLiteral("Damen"));
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(d.zeiten[1].ergcode, RangErgcodeLeer);
 
         p.Gruppierung = QStringLiteral("Klasse");
-        d = LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p);
+        d = LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p, false);
         QCOMPARE(d.teilnehmer[0].grp, QStringLiteral("Jugend"));
         QCOMPARE(d.teilnehmer[0].gsort, 7.0);
         QCOMPARE(d.teilnehmer[1].grp, QStringLiteral("(ohne Angabe)"));
@@ -332,7 +332,7 @@ private slots:
         if (lauf == QLatin1String("tabelle")) {
             p = GesamtMitRennpunkten();
             p.Berechnungsschema = 1;
-            const TRanglisteDaten d = LoadRanglisteDaten(f.db(), stammdat, *f.bewerb, GS, p);
+            const TRanglisteDaten d = LoadRanglisteDaten(f.db(), stammdat, *f.bewerb, GS, p, false);
             QVERIFY(d.kontext.punktetabelleFehler);
             QCOMPARE(d.teilnehmer.size(), size_t(4));
         } else if (lauf == QLatin1String("rangliste")) {
@@ -340,7 +340,8 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, BuildRangliste(Kontext(f), GesamtMitRennpunkten(), d));
             QCOMPARE(Gespeichert(f, 1), 12.34);
         } else {
-            QVERIFY_THROWS_EXCEPTION(EDatabaseError, LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p));
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                     LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p, false));
         }
     }
 

@@ -315,7 +315,7 @@ void TestReportRun::runClosesAfterFailure()
         QVERIFY(project.isOpen());
         QCOMPARE(project.getParam(QStringLiteral("SORTKRITERIUM")), QStringLiteral("Alphabet"));
         run.addConnection(&cxn);
-        run.preparePages();
+        run.preparePages(CurrentBefehlsKontext());
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, run.run());
         QCOMPARE(run.page(), project.findPage(QStringLiteral("rptTeilnehmer.Page1")));
         QVERIFY(run.page());

@@ -41,7 +41,8 @@ void TestSZEProtokoll::protocolOfEitherList()
     const std::vector<TSZEDruckZeile> zeilen{
         {"10:31:12.34", "17"}, {"10:31:15.02", ""}, {"10:31:20.10", "3"}, {"", "12"}};
     bool ok = false;
-    const PageStream s = m_f->pages([&](ReportProject &p) { return PrintSZEProtokoll(zielzeiten, zeilen, p); }, &ok);
+    const PageStream s = m_f->pages(
+        [&](ReportProject &p) { return PrintSZEProtokoll(CurrentBefehlsKontext(), zielzeiten, zeilen, p); }, &ok);
     QVERIFY(ok);
     QCOMPARE(s.pageCount(), 1);
     QCOMPARE(s.pages[0].textsOf("dtProtokoll"), QStringList{titel});
@@ -51,8 +52,9 @@ void TestSZEProtokoll::protocolOfEitherList()
     QCOMPARE(ListenFixture::textsOf(s, "dtZeit"), QStringList({"10:31:12.34", "10:31:15.02", "10:31:20.10"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtStnr"), QStringList({"17", "3", "12"}));
 
-    const QString pdf = m_f->pdfText([&](ReportProject &p) { return PrintSZEProtokoll(zielzeiten, zeilen, p); },
-                                     QStringLiteral("SZEProtokoll"));
+    const QString pdf = m_f->pdfText(
+        [&](ReportProject &p) { return PrintSZEProtokoll(CurrentBefehlsKontext(), zielzeiten, zeilen, p); },
+        QStringLiteral("SZEProtokoll"));
     if (pdf.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     for (const QString &t : {titel, QStringLiteral("10:31:15.02"), QStringLiteral("Seite 1 von 1")})
@@ -67,7 +69,8 @@ void TestSZEProtokoll::numberingRunsOnOverPages()
         zeilen.push_back(
             {QString::asprintf("10:%02d:%02d.%02d", 30 + i / 60 % 30, i % 60, i % 100), QString::number(2000 - i)});
     bool ok = false;
-    const PageStream s = m_f->pages([&](ReportProject &p) { return PrintSZEProtokoll(true, zeilen, p); }, &ok);
+    const PageStream s =
+        m_f->pages([&](ReportProject &p) { return PrintSZEProtokoll(CurrentBefehlsKontext(), true, zeilen, p); }, &ok);
     QVERIFY(ok);
     QVERIFY(s.pageCount() > 1);
     const QStringList nummern = ListenFixture::textsOf(s, "dtLfdNr");
@@ -84,7 +87,8 @@ void TestSZEProtokoll::numberingRunsOnOverPages()
 void TestSZEProtokoll::emptyListPrintsHeaderOnly()
 {
     bool ok = false;
-    const PageStream s = m_f->pages([](ReportProject &p) { return PrintSZEProtokoll(true, {}, p); }, &ok);
+    const PageStream s =
+        m_f->pages([](ReportProject &p) { return PrintSZEProtokoll(CurrentBefehlsKontext(), true, {}, p); }, &ok);
     QVERIFY(ok);
     QCOMPARE(s.pageCount(), 1);
     QVERIFY(ListenFixture::textsOf(s, "dtLfdNr").isEmpty());

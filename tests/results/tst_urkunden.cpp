@@ -452,10 +452,17 @@ void TestUrkunden::exportFileNotWritable()
 void TestUrkunden::commandThroughDialog()
 {
     // The export button of the real dialog: proposed name, the settings and items 55/56 stored.
+    // Count and offsets go into the settings and file the dialog was given, not the program's.
     Rennen(1, {{0}, {0}, {0}});
     const QString ziel = m_prog->file(QStringLiteral("DATA/urkunden.txt"));
     m_answers->fileAnswers = {ziel};
-    TUrkunden dlg(UrkundenKontextAus(CurrentBefehlsKontext()));
+    TSettings eigene = Settings;
+    TBefehlsKontext c = CurrentBefehlsKontext();
+    c.settings = &eigene;
+    TUrkundenKontext k = UrkundenKontextAus(c);
+    k.settings = &eigene;
+    k.iniFile = m_prog->file(QStringLiteral("eigene.ini"));
+    TUrkunden dlg(k);
     QVERIFY(dlg.Ready());
     QVERIFY(!dlg.edtAnzahl->isHidden());
     QCOMPARE(dlg.edtVert->text(), QStringLiteral("2,00"));
@@ -467,8 +474,12 @@ void TestUrkunden::commandThroughDialog()
     QCOMPARE(m_answers->fileRequests.first().fileName, QStringLiteral("Vereinsmeisterschaft RTL.txt"));
     QCOMPARE(m_answers->fileRequests.first().caption, QStringLiteral("Exportieren als"));
     QCOMPARE(dlg.Auswahl().exportDatei, ziel);
-    QCOMPARE(Settings.CertificateCount, 1);
-    QCOMPARE(Settings.CertificateXOffset, 0.5);
+    QCOMPARE(eigene.CertificateCount, 1);
+    QCOMPARE(eigene.CertificateXOffset, 0.5);
+    const TSettings gespeichert = ReadSettings(IniFile(k.iniFile));
+    QCOMPARE(gespeichert.CertificateCount, 1);
+    QCOMPARE(gespeichert.CertificateXOffset, 0.5);
+    QCOMPARE(Settings.CertificateCount, 10);
     QCOMPARE(Bewerb->disziplin[2].ListenkopfItem(55), QStringLiteral("M. Neu"));
     QVERIFY(PrintUrkunden(CurrentBefehlsKontext(), dlg.Auswahl(), EngineBuilder(m_dialoge)));
     QFile f(ziel);
@@ -476,7 +487,7 @@ void TestUrkunden::commandThroughDialog()
     QCOMPARE(f.readAll().count('\n'), 2); // header and the winner
 
     // A refused count keeps the dialog open and shows the previous one.
-    TUrkunden dlg2(UrkundenKontextAus(CurrentBefehlsKontext()));
+    TUrkunden dlg2(UrkundenKontextAus(c));
     dlg2.edtAnzahl->setText(QString());
     dlg2.Weiter();
     QCOMPARE(dlg2.Result(), TModalResult::Cancel);

@@ -9,7 +9,6 @@
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/ui/DialogKeys.h"
-#include "core/ui/Main.h"
 #include "platform/UserDialogs.h"
 #include "results/output/AuswahlListen.h"
 
@@ -300,9 +299,9 @@ void TEtikettenDruck::btnDruckenClick()
 void TEtikettenDruck::TimerTick()
 {
     btnDrucken->setEnabled(!chkEinzeldruck->isChecked() || auswahl->RechtsCount() > 0);
-    if (MainForm && MainForm->StatusPanel0) {
+    if (StatusPanel) {
         QWidget *w = focusWidget();
-        MainForm->StatusPanel0->setText(w ? w->toolTip() : QString());
+        StatusPanel->setText(w ? w->toolTip() : QString());
     }
 }
 
@@ -330,13 +329,14 @@ void TEtikettenDruck::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void RunEtikettenCommand(bool startkarten, QWidget *parent)
+void RunEtikettenCommand(bool startkarten, QWidget *parent, QLabel *status)
 {
     const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)
         return;
     try {
         TEtikettenDruck dlg(c.dm->cxnBewerb(), *c.bewerb, c.disziplin, startkarten, parent);
+        dlg.StatusPanel = status;
         if (dlg.Leer())
             return;
         const bool before = ModalDialogActive;

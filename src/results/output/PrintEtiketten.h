@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QTimer;
 class TAuswahlListen;
@@ -68,6 +69,8 @@ public:
     TAuswahlListen *auswahl = nullptr;
     QPushButton *btnDrucken = nullptr;
     QPushButton *btnAbbrechen = nullptr;
+    // Shows the hint of the focused field; none: no hint.
+    QLabel *StatusPanel = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -85,5 +88,5 @@ private:
 };
 
 // The menu commands "&Etiketten ..." and "&Startkarten ...": dialog, then the print. Errors are
-// shown.
-void RunEtikettenCommand(bool startkarten, QWidget *parent = nullptr);
+// shown; `status` shows the dialog's field hints.
+void RunEtikettenCommand(bool startkarten, QWidget *parent = nullptr, QLabel *status = nullptr);

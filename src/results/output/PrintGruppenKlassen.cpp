@@ -70,6 +70,6 @@ bool PrintGruppenKlassen(const TBefehlsKontext &c, bool klassenliste, ReportProj
     TGrpKlassConnection connection(c.dm->cxnBewerb(), klassenliste);
     TReportRun run(QStringLiteral("rptGrpKlass"), project);
     run.addConnection(&connection);
-    run.preparePages();
+    run.preparePages(c);
     return run.run();
 }

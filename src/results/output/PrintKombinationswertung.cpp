@@ -54,7 +54,7 @@ void RunKombinationswertungCommand(const TRanglisteLauf &lauf, TRanglisteDialoge
             }
             TKombinationswertung dlg(eintraege, wahl, parent);
             dlg.exec();
-            if (dlg.Result() != TModalResult::Yes || EnsureListHeader())
+            if (dlg.Result() != TModalResult::Yes || EnsureListHeader(c))
                 return;
             const TKombiDisziplinen disziplinen = dlg.Disziplinen();
             TKombinationErgebnis k2;

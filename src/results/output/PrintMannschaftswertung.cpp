@@ -23,7 +23,7 @@ bool PrintMannschaftswertung(const TBefehlsKontext &c, const TRanglisteErgebnis 
         return false;
     TBewerb &b = *c.bewerb;
     const int d = DisziplinIndex(c.disziplin);
-    TRanglisteReportWahl wahl = RanglisteReportWahl(b, d, r, {}, ListHeaderBlank(d));
+    TRanglisteReportWahl wahl = RanglisteReportWahl(b, d, r, {}, ListHeaderBlank(&b, d));
     wahl.report = MannschaftswertungReport;
     wahl.zwischenzeitReport = false;
     wahl.ohneVerein = false;
@@ -31,22 +31,22 @@ bool PrintMannschaftswertung(const TBefehlsKontext &c, const TRanglisteErgebnis 
     // Team groups break the page themselves (forcepage); one page per team would be too many.
     wahl.seiteProGruppe = false;
     wahl.zuschlagSeite = false;
-    TRanglisteDruck druck = RanglisteDruckAus(b, d, r.options, r);
-    druck.teamGewertet = r.options.IsGewertet;
-    druck.dezimalenMax = std::min(ZeitDezimalenKombiMax(false, {}), c.settings->TimeDecimals);
-
-    TReportRun run(wahl.report, project);
     TBefehlsKontext listContext = c;
     listContext.disziplin = d;
+    TRanglisteDruck druck = RanglisteDruckAus(listContext, r.options, r);
+    druck.teamGewertet = r.options.IsGewertet;
+    druck.dezimalenMax = std::min(ZeitDezimalenKombiMax(d, false, {}), c.settings->TimeDecimals);
+
+    TReportRun run(wahl.report, project);
     SetRanglisteReportParams(project, listContext, r);
-    ApplyRanglisteReport(run, wahl);
+    ApplyRanglisteReport(run, wahl, listContext);
     if (Component *band = project.findComponent(wahl.report + QStringLiteral(".Page1.Band1"))) {
         druck.seitenBand = band;
         druck.seitenBandNeueSeite = band->startNewPage;
     }
     TRanglisteVerbindungen verbindungen(r, druck);
     verbindungen.addTo(run);
-    run.preparePages({});
+    run.preparePages(listContext);
     return run.run();
 }
 
@@ -76,7 +76,7 @@ void RunMannschaftswertungCommand(const TRanglisteLauf &lauf, TRanglisteDialoge 
                     timing->ShowAusscheidung();
                 continue;
             }
-            if (res != TModalResult::Yes || EnsureListHeader())
+            if (res != TModalResult::Yes || EnsureListHeader(c))
                 return;
             if (!EnsureFWert(c, c.disziplin, p, dialoge))
                 return;

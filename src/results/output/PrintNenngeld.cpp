@@ -9,7 +9,6 @@
 #include "core/ResourceStrings.h"
 #include "core/ui/DialogKeys.h"
 #include "core/TimeUtils.h"
-#include "core/ui/Main.h"
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
@@ -353,9 +352,9 @@ void TNenngeldDruck::TimerTick()
 {
     const bool einzeln = chkEinzeldruck->isChecked();
     btnDrucken->setEnabled(einzeln ? auswahl->RechtsCount() > 0 : auswahl->LinksCount() > 0);
-    if (MainForm && MainForm->StatusPanel0) {
+    if (StatusPanel) {
         QWidget *w = focusWidget();
-        MainForm->StatusPanel0->setText(w ? w->toolTip() : QString());
+        StatusPanel->setText(w ? w->toolTip() : QString());
     }
 }
 
@@ -380,13 +379,14 @@ void TNenngeldDruck::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void RunNenngeldCommand(QWidget *parent)
+void RunNenngeldCommand(QWidget *parent, QLabel *status)
 {
     const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)
         return;
     try {
         TNenngeldDruck dlg(c.dm->cxnBewerb(), *c.bewerb, c.disziplin, parent);
+        dlg.StatusPanel = status;
         if (dlg.Leer())
             return;
         const bool before = ModalDialogActive;

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QTimer;
 class TAuswahlListen;
@@ -87,6 +88,8 @@ public:
     TAuswahlListen *auswahl = nullptr;
     QPushButton *btnDrucken = nullptr;
     QPushButton *btnAbbrechen = nullptr;
+    // Shows the hint of the focused field; none: no hint.
+    QLabel *StatusPanel = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -101,5 +104,6 @@ private:
     QTimer *m_timer = nullptr;
 };
 
-// The menu command "Nenngel&dbestätigung ...". Errors are shown.
-void RunNenngeldCommand(QWidget *parent = nullptr);
+// The menu command "Nenngel&dbestätigung ...". Errors are shown; `status` shows the dialog's
+// field hints.
+void RunNenngeldCommand(QWidget *parent = nullptr, QLabel *status = nullptr);

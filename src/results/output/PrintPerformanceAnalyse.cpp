@@ -148,7 +148,7 @@ bool PrintPerformanceAnalyse(const TBefehlsKontext &c, const TPerformanceAuswahl
     common.datum = TListDatum::Rangliste;
     common.datumNull = TDatumNull::Heute;
     auftrag.common = common;
-    for (const auto &p : PerformanceParameterWerte(b, k.disziplin, a.durchgang, IsAustrian()))
+    for (const auto &p : PerformanceParameterWerte(b, k.disziplin, a.durchgang, k.austrian))
         auftrag.parameter.append(p);
     auftrag.parameter.append({QStringLiteral("STRECKEN"), StreckenText(a.laengen)});
     b.RefreshData();

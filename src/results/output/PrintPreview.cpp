@@ -1,8 +1,6 @@
 #include "results/output/PrintPreview.h"
 
 #include "core/ErrorText.h"
-#include "core/GlobalVars.h"
-#include "core/Settings.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 #include "platform/report/ReportModel.h"
@@ -504,7 +502,7 @@ void TPreviewForm::actnFile_Open()
     UserDialogs::FileRequest req;
     req.kind = UserDialogs::FileRequest::Open;
     req.caption = tr("Gespeicherten Report öffnen");
-    req.directory = Settings.DataDir;
+    req.directory = Folder;
     req.filter = tr("Internes Format (*.ndr);;Alle Dateien (*)");
     req.defaultSuffix = QStringLiteral("ndr");
     const QString file = UserDialogs::getOpenFileName(req);
@@ -517,7 +515,7 @@ void TPreviewForm::actnFile_Save()
     UserDialogs::FileRequest req;
     req.kind = UserDialogs::FileRequest::Save;
     req.caption = tr("Report speichern");
-    req.directory = Settings.DataDir;
+    req.directory = Folder;
     // The PDF entry first: it is the one preselected.
     const QVector<TOutputFormat> formats = OutputFormats();
     const int pdf = OutputFormatIndex(QStringLiteral("Adobe"));
@@ -545,6 +543,7 @@ void TPreviewForm::actnFile_Print()
         return;
     OutputOptions options = PrintOptions;
     TPrintSetupForm setup(options, true, m_nav.pageCount, PageEdit->text().trimmed(), this, Printers);
+    setup.Folder = Folder;
     if (setup.exec() != QDialog::Accepted)
         return;
     PrintOptions = options;
@@ -563,9 +562,10 @@ void TPreviewForm::actnFile_Print()
     }
 }
 
-void ReportSystemPreview(ReportSystem &system, const PageStream &pages, QWidget *parent)
+void ReportSystemPreview(ReportSystem &system, const PageStream &pages, const QString &folder, QWidget *parent)
 {
     TPreviewForm form(pages, parent);
+    form.Folder = folder;
     form.setWindowTitle(system.previewTitle);
     form.PrintOptions = system.output;
     form.exec();

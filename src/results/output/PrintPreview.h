@@ -92,6 +92,8 @@ public:
     TSetupPrinters Printers;
     // Printer, copies and the like, as the set-up last chose them; the page range is asked anew.
     Rpt::OutputOptions PrintOptions;
+    // Where the file dialogs open.
+    QString Folder;
 
     QScrollArea *ScrollBox1 = nullptr;
     TPreviewPage *PageView = nullptr;
@@ -132,5 +134,6 @@ private:
     double m_dpi = 96;
 };
 
-// The preview of a finished run, shown modally.
-void ReportSystemPreview(Rpt::ReportSystem &system, const Rpt::PageStream &pages, QWidget *parent = nullptr);
+// The preview of a finished run, shown modally; its file dialogs open in `folder`.
+void ReportSystemPreview(Rpt::ReportSystem &system, const Rpt::PageStream &pages, const QString &folder,
+                         QWidget *parent = nullptr);

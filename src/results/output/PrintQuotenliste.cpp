@@ -65,6 +65,6 @@ bool PrintQuotenliste(const TBefehlsKontext &c, ReportProject &project)
     TNatQuoteConnection connection(c.dm->cxnBewerb(), b, d);
     TReportRun run(QStringLiteral("rptQuotenliste"), project);
     run.addConnection(&connection);
-    run.preparePages();
+    run.preparePages(c);
     return run.run();
 }

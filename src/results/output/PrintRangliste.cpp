@@ -181,7 +181,7 @@ void SetRanglisteReportParams(ReportProject &project, const TBefehlsKontext &c, 
                               const TRanglisteZusatz &z)
 {
     TBewerb &b = *c.bewerb;
-    const TReportParameter werte = RanglisteParameterWerte(b, c.disziplin, r, z, IsAustrian());
+    const TReportParameter werte = RanglisteParameterWerte(b, c.disziplin, r, z, c.austrian);
     TCommonParamOptions common;
     common.datum = TListDatum::Rangliste;
     SetCommonReportParams(project, c, common);
@@ -233,7 +233,7 @@ TRanglisteReportWahl RanglisteReportWahl(const TBewerb &b, int disziplin, const 
     return w;
 }
 
-void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w)
+void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w, const TBefehlsKontext &c)
 {
     ReportProject &project = run.project();
     const QString page = w.report + QStringLiteral(".Page1.");
@@ -289,7 +289,7 @@ void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w)
         }
     }
     if (w.freierListenkopf)
-        PlaceFreierListenkopf(project, w.report, QStringLiteral("Page1"), QStringLiteral("Band3"));
+        PlaceFreierListenkopf(project, w.report, QStringLiteral("Page1"), QStringLiteral("Band3"), c);
 }
 
 bool PrintRangliste(const TBefehlsKontext &c, const TRanglisteErgebnis &r, const TRanglisteZusatz &z,
@@ -299,20 +299,20 @@ bool PrintRangliste(const TBefehlsKontext &c, const TRanglisteErgebnis &r, const
         return false;
     TBewerb &b = *c.bewerb;
     const int d = DisziplinIndex(c.disziplin);
-    const TRanglisteReportWahl wahl = RanglisteReportWahl(b, d, r, z, ListHeaderBlank(d));
-    TRanglisteDruck druck = RanglisteDruckAus(b, d, r.options, r);
+    TBefehlsKontext listContext = c;
+    listContext.disziplin = d;
+    const TRanglisteReportWahl wahl = RanglisteReportWahl(b, d, r, z, ListHeaderBlank(&b, d));
+    TRanglisteDruck druck = RanglisteDruckAus(listContext, r.options, r);
     druck.zwischenzeitReport = wahl.zwischenzeitReport;
     druck.dezimalenMax =
-        std::min(ZeitDezimalenKombiMax(r.options.ModusKombination, z.kombiDisziplinen), c.settings->TimeDecimals);
+        std::min(ZeitDezimalenKombiMax(d, r.options.ModusKombination, z.kombiDisziplinen), c.settings->TimeDecimals);
     for (int n = 0; n < 3; ++n)
         druck.dezimalenKombi[size_t(n)] =
             std::min(ZeitDezimalenKombi(n + 1, z.kombiDisziplinen), c.settings->TimeDecimals);
 
     TReportRun run(wahl.report, project);
-    TBefehlsKontext listContext = c;
-    listContext.disziplin = d;
     SetRanglisteReportParams(project, listContext, r, z);
-    ApplyRanglisteReport(run, wahl);
+    ApplyRanglisteReport(run, wahl, listContext);
     const bool bandGruppe =
         !IsFISArt(b.typ) || r.options.ModusKlassenliste || r.options.ModusTeilliste || r.options.ModusJahrgangsliste;
     if (Component *band =
@@ -323,14 +323,15 @@ bool PrintRangliste(const TBefehlsKontext &c, const TRanglisteErgebnis &r, const
     }
     TRanglisteVerbindungen verbindungen(r, druck);
     verbindungen.addTo(run);
-    run.preparePages({QStringLiteral("Zuschlag")});
+    run.preparePages(listContext, {QStringLiteral("Zuschlag")});
     return run.run();
 }
 
 TRanglisteBuilder ProgramRanglisteBuilder()
 {
     return [](const TBefehlsKontext &c, const TRanglisteOptions &p) {
-        return BuildRangliste(c, p, ProgramRanglisteDialoge());
+        TProgramRanglisteDialoge dialoge(c);
+        return BuildRangliste(c, p, dialoge);
     };
 }
 
@@ -361,7 +362,7 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
             }
             if (res != TModalResult::Yes)
                 return;
-            if (EnsureListHeader())
+            if (EnsureListHeader(c))
                 return;
             TBewerb &b = *c.bewerb;
             const int d = DisziplinIndex(c.disziplin);
@@ -370,7 +371,7 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
                 b.WriteData();
             }
             const int typ = b.typ;
-            if (IsAustrian() && (IsSchuelerOderBesterDG(typ) || IsVereinsart(typ)))
+            if (c.austrian && (IsSchuelerOderBesterDG(typ) || IsVereinsart(typ)))
                 p.OhneRennpunkte = true;
             TRanglisteErgebnis r;
             {

@@ -61,8 +61,9 @@ struct TRanglisteReportWahl {
 TRanglisteReportWahl RanglisteReportWahl(const TBewerb &b, int disziplin, const TRanglisteErgebnis &r,
                                          const TRanglisteZusatz &z = {}, bool listHeaderBlank = false);
 
-// Changes the chosen report's components for the run (missing components are skipped).
-void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w);
+// Changes the chosen report's components for the run (missing components are skipped); the free
+// list header is the context's.
+void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w, const TBefehlsKontext &c);
 
 // Prints a ranking of the context's discipline: parameters, report choice, rows. false when the
 // output set-up was cancelled; report errors are thrown.

@@ -24,9 +24,9 @@ QString SZEProtokollTitel(bool zielzeiten)
     return QStringLiteral("%1-Protokoll").arg(zielzeiten ? QStringLiteral("Zielzeit") : QStringLiteral("Startzeit"));
 }
 
-bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEDruckZeile> &zeilen, ReportProject &project)
+bool PrintSZEProtokoll(const TBefehlsKontext &c, bool zielzeiten, const std::vector<TSZEDruckZeile> &zeilen,
+                       ReportProject &project)
 {
-    const TBefehlsKontext c = CurrentBefehlsKontext();
     if (!c.bewerb || !c.dm)
         return false;
     TCommonParamOptions common;
@@ -38,6 +38,6 @@ bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEDruckZeile> &zeile
     TSZEProtokollConnection connection(zeilen);
     TReportRun run(QStringLiteral("rptSZEProtokoll"), project);
     run.addConnection(&connection);
-    run.preparePages();
+    run.preparePages(c);
     return run.run();
 }

@@ -17,7 +17,7 @@ public:
 // "Startzeit-Protokoll" or "Zielzeit-Protokoll".
 QString SZEProtokollTitel(bool zielzeiten);
 
-// Prints "rptSZEProtokoll" for the open competition's current discipline through the output
+// Prints "rptSZEProtokoll" for the context's competition and discipline through the output
 // set-up. Database and report errors are thrown; false when nothing was printed.
-bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEDruckZeile> &zeilen,
+bool PrintSZEProtokoll(const TBefehlsKontext &c, bool zielzeiten, const std::vector<TSZEDruckZeile> &zeilen,
                        Rpt::ReportProject &project = ravReport());

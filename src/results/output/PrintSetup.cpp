@@ -1,7 +1,5 @@
 #include "results/output/PrintSetup.h"
 
-#include "core/GlobalVars.h"
-#include "core/Settings.h"
 #include "platform/UserDialogs.h"
 
 #include <QButtonGroup>
@@ -367,7 +365,7 @@ void TPrintSetupForm::BrowseFile()
     UserDialogs::FileRequest req;
     req.kind = UserDialogs::FileRequest::Save;
     req.caption = tr("Ausgabedatei");
-    req.directory = Settings.DataDir;
+    req.directory = Folder;
     req.fileName = editFileName->text().trimmed();
     const QVector<TOutputFormat> formats = OutputFormats();
     // The chosen format's entry first, so that it is preselected.
@@ -451,8 +449,9 @@ void TPrintSetupForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool ReportSystemSetup(ReportSystem &system, QWidget *parent)
+bool ReportSystemSetup(ReportSystem &system, const QString &folder, QWidget *parent)
 {
     TPrintSetupForm form(system.output, false, 0, QString(), parent);
+    form.Folder = folder;
     return form.exec() == QDialog::Accepted;
 }

@@ -81,6 +81,9 @@ public:
 
     TPrintSetupChoice Choice() const;
 
+    // Where the output file's dialog opens.
+    QString Folder;
+
     QLabel *PrinterLabel = nullptr;
     QPushButton *bbtnOK = nullptr;
     QPushButton *CancelBB = nullptr;
@@ -127,5 +130,6 @@ private:
     bool m_hasPrinter = false;
 };
 
-// The set-up before a run: true when the run goes on (the report system's output is set).
-bool ReportSystemSetup(Rpt::ReportSystem &system, QWidget *parent = nullptr);
+// The set-up before a run: true when the run goes on (the report system's output is set). The
+// file dialog opens in `folder`.
+bool ReportSystemSetup(Rpt::ReportSystem &system, const QString &folder, QWidget *parent = nullptr);

@@ -222,6 +222,8 @@ bool PrintStartliste(const TBefehlsKontext &c, TStartlisteParameter p, ReportPro
     }
 
     TStartlisteConnection connection(*list, p, std::min(ZeitDezimalen(p.disziplin), c.settings->TimeDecimals));
+    TBefehlsKontext listContext = c;
+    listContext.disziplin = d;
     TReportRun run(QStringLiteral("rptStartliste"), project);
     SetStartlisteReportParams(project, c, p);
     if (ListHeaderBlank(&b, d)) {
@@ -229,7 +231,7 @@ bool PrintStartliste(const TBefehlsKontext &c, TStartlisteParameter p, ReportPro
             band->setEmptyBandStyle();
     } else if (b.freien_lk_benutzen) {
         PlaceFreierListenkopf(project, QStringLiteral("rptStartliste"), QStringLiteral("Page1"),
-                              QStringLiteral("Band3"));
+                              QStringLiteral("Band3"), listContext);
     }
     if (p.gruppierung == TGruppierung::Mannschaftsgruppe)
         if (Component *t = project.findComponent(QStringLiteral("rptStartliste.Page1.Text2")))
@@ -240,7 +242,7 @@ bool PrintStartliste(const TBefehlsKontext &c, TStartlisteParameter p, ReportPro
             if (Component *t = project.findComponent(QStringLiteral("rptStartliste.Page1.") + QLatin1String(n)))
                 t->text.clear();
     run.addConnection(&connection);
-    run.preparePages();
+    run.preparePages(listContext);
     return run.run();
 }
 

@@ -119,7 +119,7 @@ bool PrintTeilnehmerliste(const TBefehlsKontext &c, const QString &sortText, con
     TTeilnehmerConnection connection(c.dm->cxnBewerb(), TeilnehmerlisteQuery(b, d, groupKey, orderBy), binds);
     TReportRun run(report, project);
     run.addConnection(&connection);
-    run.preparePages();
+    run.preparePages(c);
     return run.run();
 }
 

@@ -317,7 +317,7 @@ bool PrintUrkunden(const TBefehlsKontext &context, const TUrkundenAuswahl &a, co
         verbindung = std::make_unique<TUrkundenVerbindung>(r, RanglisteDruckAus(c, r.options, r), a.anzahl);
     }
     run.addConnection(verbindung.get());
-    run.preparePages();
+    run.preparePages(c);
     return run.run();
 }
 
@@ -329,7 +329,10 @@ void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportP
     try {
         for (;;) {
             TUrkundenAuswahl a;
-            const TModalResult res = RunUrkundenDialog(UrkundenKontextAus(c), a, parent);
+            TUrkundenKontext k = UrkundenKontextAus(c);
+            k.settings = &Settings;
+            k.iniFile = IniFileName;
+            const TModalResult res = RunUrkundenDialog(k, a, parent);
             if (res == TModalResult::Retry) {
                 if (TTimingServices *timing = TimingServices())
                     timing->ShowAusscheidung();

@@ -29,6 +29,9 @@ struct TUrkundenKontext {
     QString funktion;
     TBewerb *bewerb = nullptr; // takes a changed signer; none: nothing is stored there
     QString datenVerzeichnis;  // where the export's file dialog opens
+    // Take count and offsets after Yes, written to `iniFile`; none: they are not stored.
+    TSettings *settings = nullptr;
+    QString iniFile;
 };
 
 // Of the context's competition and discipline (the competition must be there).

@@ -105,6 +105,7 @@ TRanglisteKontext RanglisteKontextAus(const TBefehlsKontext &c)
     k.austrian = c.austrian;
     k.skalenwertDamen = dz.ListenkopfItem(96);
     k.skalenwertHerren = dz.ListenkopfItem(97);
+    k.bewerb = c.bewerb;
     return k;
 }
 
@@ -418,11 +419,11 @@ TModalResult RunRanglisteDialog(const TRanglisteKontext &k, TRanglisteOptions &o
     dlg.exec();
     if (dlg.Result() == TModalResult::Yes) {
         options = dlg.Options();
-        if (dlg.SkalenwerteGezeigt() && Bewerb) {
-            TDisziplin &dz = Bewerb->disziplin[DisziplinSlot(k.pruef.disziplin)];
+        if (dlg.SkalenwerteGezeigt() && k.bewerb) {
+            TDisziplin &dz = k.bewerb->disziplin[DisziplinSlot(k.pruef.disziplin)];
             dz.SetListenkopfItem(96, dlg.SkalenwertDamen());
             dz.SetListenkopfItem(97, dlg.SkalenwertHerren());
-            Bewerb->WriteData();
+            k.bewerb->WriteData();
         }
     }
     return dlg.Result();

@@ -60,6 +60,7 @@ struct TRanglisteKontext {
     bool austrian = false;
     QString skalenwertDamen; // list-header items 96 and 97
     QString skalenwertHerren;
+    TBewerb *bewerb = nullptr; // takes the scale values typed; none: they are not stored
 };
 
 // Of the context's competition and discipline (the competition must be there).

@@ -3,9 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DbValues.h"
-#include "core/GlobalVars.h"
 #include "core/BefehlsKontext.h"
-#include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
@@ -75,13 +73,11 @@ void addText(QVector<ColumnDef> &c, std::initializer_list<const char *> names)
 
 } // namespace
 
-namespace {
-
-TRanglisteDruck DruckAus(const TBewerb &b, int disziplin, const TRanglisteOptions &p, const TRanglisteErgebnis &r,
-                         int zeitDezimalen, bool austrian)
+TRanglisteDruck RanglisteDruckAus(const TBefehlsKontext &c, const TRanglisteOptions &p, const TRanglisteErgebnis &r)
 {
+    const TBewerb &b = *c.bewerb;
     TRanglisteDruck d;
-    const int dz = DisziplinIndex(disziplin);
+    const int dz = DisziplinIndex(c.disziplin);
     d.typ = b.typ;
     d.disziplin = dz;
     d.durchgaenge = std::max(1, int(b.disziplin[size_t(dz)].durchgaenge));
@@ -89,27 +85,14 @@ TRanglisteDruck DruckAus(const TBewerb &b, int disziplin, const TRanglisteOption
     d.druckart = p.Druckart;
     d.berechnungsmodus = p.Berechnungsmodus;
     d.berechnungsschema = p.Berechnungsschema;
-    d.dezimalen = std::min(ZeitDezimalen(dz), zeitDezimalen);
+    d.dezimalen = std::min(ZeitDezimalen(dz), c.settings->TimeDecimals);
     d.dezimalenMax = d.dezimalen;
     d.schuelerSkalenwert = r.schuelerSkalenwert;
-    d.variante = r.schuelerSkalenwert || (austrian && IsRodelart(b.typ));
+    d.variante = r.schuelerSkalenwert || (c.austrian && IsRodelart(b.typ));
     d.ohneRennpunkte = p.OhneRennpunkte;
     d.kombination = p.ModusKombination;
     d.mannschaftswertung = p.ModusMannschaftswertung;
     return d;
-}
-
-} // namespace
-
-TRanglisteDruck RanglisteDruckAus(const TBefehlsKontext &c, const TRanglisteOptions &p, const TRanglisteErgebnis &r)
-{
-    return DruckAus(*c.bewerb, c.disziplin, p, r, c.settings->TimeDecimals, c.austrian);
-}
-
-TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRanglisteOptions &p,
-                                  const TRanglisteErgebnis &r)
-{
-    return DruckAus(b, disziplin, p, r, Settings.TimeDecimals, IsAustrian());
 }
 
 QVector<ColumnDef> RanglisteColumns()

@@ -40,11 +40,9 @@ struct TRanglisteDruck {
     bool seitenBandNeueSeite = false;
 };
 
-// From the competition, the discipline and the dialog's parameters (with the ranking's variant);
-// time decimals and language variant from the context, or without one from the program's.
+// From the context's competition, discipline, time decimals and language variant and the dialog's
+// parameters (with the ranking's variant).
 TRanglisteDruck RanglisteDruckAus(const TBefehlsKontext &c, const TRanglisteOptions &p, const TRanglisteErgebnis &r);
-TRanglisteDruck RanglisteDruckAus(const TBewerb &b, int disziplin, const TRanglisteOptions &p,
-                                  const TRanglisteErgebnis &r);
 
 // The columns of "rvcxnRangliste", "rvcxnRangliste2" and the certificates.
 QVector<Rpt::ColumnDef> RanglisteColumns();

@@ -238,11 +238,11 @@ void TReportRun::addConnection(ReportConnection *connection)
     m_connections.append(connection);
 }
 
-void TReportRun::preparePages(const QStringList &extraPages)
+void TReportRun::preparePages(const TBefehlsKontext &c, const QStringList &extraPages)
 {
-    PrepareReportPage(m_project, m_reportName + QStringLiteral(".Page1"));
+    PrepareReportPage(m_project, m_reportName + QStringLiteral(".Page1"), c);
     for (const QString &p : extraPages)
-        PrepareReportPage(m_project, p);
+        PrepareReportPage(m_project, p, c);
 }
 
 bool TReportRun::run() { return m_project.run(m_reportName); }
@@ -258,6 +258,6 @@ bool RunReport(const TReportAuftrag &a, ReportProject &project)
         a.anpassen(run);
     for (ReportConnection *c : a.connections)
         run.addConnection(c);
-    run.preparePages(a.extraPages);
+    run.preparePages(a.kontext, a.extraPages);
     return run.run();
 }

@@ -129,8 +129,9 @@ public:
     Rpt::Component *page() const; // the report's first page
 
     void addConnection(Rpt::ReportConnection *connection);
-    // PrepareReportPage for the report's first page and the extra pages named.
-    void preparePages(const QStringList &extraPages = {});
+    // PrepareReportPage for the report's first page and the extra pages named, for the context's
+    // competition and settings.
+    void preparePages(const TBefehlsKontext &c, const QStringList &extraPages = {});
     // Runs the report by name. false when the output set-up was cancelled. Rows that adapt the
     // page while they are written take it from page(), not from a global.
     bool run();

@@ -124,7 +124,7 @@ TTeillistenKontext TeillistenKontextAus(const TBefehlsKontext &c)
     k.mannschaftswertung = b.mannschaftswertung;
     k.vereinAktiv = b.verein_aktiv;
     k.nationAktiv = b.nation_aktiv;
-    k.austrian = IsAustrian();
+    k.austrian = c.austrian;
     k.titel = dz.ListenkopfItem(LkTeillisteTitel);
     return k;
 }
@@ -356,7 +356,7 @@ TRanglisteOptions TeillisteOptions(const TTeillisteWahl &w)
 bool DruckeTeilliste(const TBefehlsKontext &c, const TRanglisteBuilder &build, const TRanglisteOptions &p,
                      const TRanglisteZusatz &z, Rpt::ReportProject &project)
 {
-    if (!c.bewerb || !build || EnsureListHeader())
+    if (!c.bewerb || !build || EnsureListHeader(c))
         return false;
     TBewerb &b = *c.bewerb;
     TDisziplin &dz = b.disziplin[DisziplinSlot(c.disziplin)];

@@ -494,27 +494,28 @@ void TUebersicht::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void RunUebersichtCommand()
+void RunUebersichtCommand(TMainForm *host)
 {
     TUebersichtAufruf a;
     a.befehl = CurrentBefehlsKontext();
     if (!a.befehl.bewerb || !a.befehl.dm)
         return;
+    const TSettings *settings = a.befehl.settings;
     a.iniFile = IniFileName;
-    a.dataDir = Settings.DataDir;
-    a.timeDecimals = Settings.TimeDecimals;
+    a.dataDir = settings->DataDir;
+    a.timeDecimals = settings->TimeDecimals;
     TBewerb *bewerb = a.befehl.bewerb;
     TDM1 *dm = a.befehl.dm;
     const int disziplin = a.befehl.disziplin;
-    a.ausscheidung = [bewerb, dm, disziplin](int startnr) {
+    a.ausscheidung = [bewerb, dm, disziplin, settings, host](int startnr) {
         TAusscheidungDialogKontext k;
         k.store.db = dm->cxnBewerb();
         k.store.typ = bewerb->typ;
         k.store.disziplin = disziplin;
         k.store.durchgaenge = bewerb->disziplin[size_t(disziplin)].durchgaenge;
-        k.store.timeDecimals = Settings.TimeDecimals;
-        k.host = MainForm;
-        k.savedMode = MainForm ? MainForm->FMode : quint8(ModeBewerb);
+        k.store.timeDecimals = settings->TimeDecimals;
+        k.host = host;
+        k.savedMode = host ? host->FMode : quint8(ModeBewerb);
         k.bewerb = bewerb;
         k.zeiterfassung = dynamic_cast<TAusscheidungZeiterfassung *>(CurrentFrame);
         k.startnr = startnr;
@@ -522,7 +523,7 @@ void RunUebersichtCommand()
     };
     int id = 0;
     try {
-        TUebersicht form(a, MainForm);
+        TUebersicht form(a, host);
         form.setWindowState(form.windowState() | Qt::WindowMaximized);
         form.exec();
         id = form.TeilnehmerId();
@@ -530,9 +531,9 @@ void RunUebersichtCommand()
         ReportDbError(QStringLiteral("Uebersicht.Load"), MessageOf(e));
         return;
     }
-    if (id == 0 || !MainForm)
+    if (id == 0 || !host)
         return;
-    HostTeilnehmerFrame(*MainForm);
+    HostTeilnehmerFrame(*host);
     if (auto *frame = dynamic_cast<TFrameTeilnehmer *>(CurrentFrame))
         frame->FindAndLoad(0, id);
 }

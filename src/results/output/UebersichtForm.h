@@ -15,6 +15,7 @@
 class QLabel;
 class QPushButton;
 class QSqlDriver;
+class TMainForm;
 class QTableView;
 class QTimer;
 
@@ -93,5 +94,5 @@ private:
 };
 
 // The command: the overview of the open competition's current discipline, then the entry of the
-// runner chosen there.
-void RunUebersichtCommand();
+// runner chosen there in `host` (none: the overview alone).
+void RunUebersichtCommand(TMainForm *host);

@@ -1,7 +1,6 @@
 #include "results/output/UrkundenDialog.h"
 
 #include "core/BewerbUnit.h"
-#include "core/GlobalVars.h"
 #include "core/Settings.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
@@ -20,13 +19,17 @@
 
 #include <algorithm>
 
-void StoreUrkundenWahl(const TUrkundenAuswahl &a, TBewerb *b, int disziplin, const QString &unterzeichnet,
-                       const QString &funktion)
+void StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QString &iniFile, TBewerb *b,
+                       int disziplin, const QString &unterzeichnet, const QString &funktion)
 {
-    Settings.CertificateCount = a.anzahl;
-    Settings.CertificateXOffset = a.xOffset;
-    Settings.CertificateYOffset = a.yOffset;
-    WriteSettings();
+    if (settings) {
+        settings->CertificateCount = a.anzahl;
+        settings->CertificateXOffset = a.xOffset;
+        settings->CertificateYOffset = a.yOffset;
+        IniFile ini(iniFile);
+        WriteSettings(*settings, ini);
+        ini.UpdateFile();
+    }
     if (!b)
         return;
     TDisziplin &dz = b->disziplin[DisziplinSlot(disziplin)];
@@ -175,8 +178,8 @@ void TUrkunden::Weiter()
     m_auswahl.xOffset = m_xOffset;
     m_auswahl.yOffset = m_yOffset;
     m_auswahl.exportDatei = m_exportDatei;
-    StoreUrkundenWahl(m_auswahl, m_k.bewerb, m_k.rangliste.pruef.disziplin, edtUnterzeichnet->text(),
-                      edtFunktion->text());
+    StoreUrkundenWahl(m_auswahl, m_k.settings, m_k.iniFile, m_k.bewerb, m_k.rangliste.pruef.disziplin,
+                      edtUnterzeichnet->text(), edtFunktion->text());
     m_result = TModalResult::Yes;
     accept();
 }

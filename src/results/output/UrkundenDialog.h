@@ -11,10 +11,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// After Yes: count and offsets become the settings (and are saved), a changed signer or function
-// becomes items 55 and 56 of the discipline of `b` (and the competition is saved).
-void StoreUrkundenWahl(const TUrkundenAuswahl &a, TBewerb *b, int disziplin, const QString &unterzeichnet,
-                       const QString &funktion);
+// After Yes: count and offsets go into `settings`, which is written whole to `iniFile`; a changed
+// signer or function becomes items 55 and 56 of the discipline of `b` (and the competition is
+// saved). Without settings or competition that part is left out.
+void StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QString &iniFile, TBewerb *b,
+                       int disziplin, const QString &unterzeichnet, const QString &funktion);
 
 class TUrkunden : public QDialog {
     Q_OBJECT

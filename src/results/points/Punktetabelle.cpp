@@ -292,14 +292,14 @@ void TPunktetabelle::CancelRequested()
     QDialog::reject();
 }
 
-void ShowPunktetabelleDialog(QWidget *parent)
+void ShowPunktetabelleDialog(TDM1 *dm, QWidget *parent)
 {
     QSqlDatabase db;
     std::vector<TRang> rows;
-    if (!DM1)
+    if (!dm)
         return;
     try {
-        db = DM1->cxnStammdat();
+        db = dm->cxnStammdat();
         rows = LoadPunktetabelle(db);
     } catch (const std::exception &e) {
         ReportDbError(QStringLiteral("Punktetabelle.LoadData"), MessageOf(e));

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QTableWidget;
+class TDM1;
 
 struct TRang {
     int rang = 0;
@@ -90,6 +91,7 @@ private:
     bool m_refillQueued = false;
 };
 
-// "&Punktetabelle ...": the dialog over tblPunkte of DM1's master connection. A table that cannot
-// be read is reported and the dialog not shown, so that a save cannot empty it.
-void ShowPunktetabelleDialog(QWidget *parent = nullptr);
+// "&Punktetabelle ...": the dialog over tblPunkte of the master connection of `dm` (none: nothing
+// is shown). A table that cannot be read is reported and the dialog not shown, so that a save
+// cannot empty it.
+void ShowPunktetabelleDialog(TDM1 *dm, QWidget *parent = nullptr);

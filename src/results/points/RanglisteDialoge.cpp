@@ -17,15 +17,9 @@ bool TProgramRanglisteDialoge::FWertMaxPunkte(bool verband)
 std::pair<double, double> TProgramRanglisteDialoge::Zuschlag(const QString &gruppe, double feld1, double feld2,
                                                              bool durchlauf, const QString &hinweis)
 {
-    const TBefehlsKontext c = m_k ? *m_k : CurrentBefehlsKontext();
+    const TBefehlsKontext &c = m_k;
     if (!c.bewerb || !c.dm)
         throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
     return RunZuschlagVormaske(c.dm->cxnBewerb(), c.disziplin, c.bewerb->typ, durchlauf, gruppe, feld1, feld2,
                                QApplication::activeWindow(), hinweis);
-}
-
-TRanglisteDialoge &ProgramRanglisteDialoge()
-{
-    static TProgramRanglisteDialoge dialoge;
-    return dialoge;
 }

@@ -4,14 +4,10 @@
 #include "core/BefehlsKontext.h"
 #include "results/ranking/Rangliste.h"
 
-#include <optional>
-
 // The penalty dialog works on the competition, discipline and competition connection of the
-// context it was made with; made without one, on those of the command running when it asks.
-// Callers: `BuildRangliste(context, p, TProgramRanglisteDialoge(context))`.
+// context it was made with. Callers: `BuildRangliste(context, p, TProgramRanglisteDialoge(context))`.
 class TProgramRanglisteDialoge : public TRanglisteDialoge {
 public:
-    TProgramRanglisteDialoge() = default;
     explicit TProgramRanglisteDialoge(const TBefehlsKontext &c) : m_k(c) { }
 
     bool FWertMaxPunkte(bool verband) override;
@@ -19,8 +15,5 @@ public:
                                        const QString &hinweis) override;
 
 private:
-    std::optional<TBefehlsKontext> m_k;
+    TBefehlsKontext m_k;
 };
-
-// One without a context of its own serves every run.
-TRanglisteDialoge &ProgramRanglisteDialoge();

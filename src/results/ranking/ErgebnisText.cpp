@@ -172,7 +172,7 @@ QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
 {
     const int decimals = ZeitDezimalen(disziplin);
     const int laeufe = DisziplinOf(b, disziplin).durchgaenge;
-    const bool variante = r.schuelerSkalenwert || (IsAustrian() && IsRodelart(b.typ));
+    const bool variante = r.schuelerSkalenwert || (r.austrian && IsRodelart(b.typ));
     const QString keineZeit = QStringLiteral("0,00").left(decimals + 2);
 
     QByteArray out("code\tnachname\tvorname\tgeschlecht\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r\n");

@@ -167,7 +167,7 @@ bool EnsureFWert(const TBefehlsKontext &c, int disziplin, const TRanglisteOption
     if (!c.bewerb || !c.settings)
         return false;
     const int typ = c.bewerb->typ;
-    const bool schueler = IsAustrian() && IsSchuelerart(typ);
+    const bool schueler = c.austrian && IsSchuelerart(typ);
     if (p.Druckart != 1 || p.Durchgang != 0 || p.Berechnungsschema != 0 || schueler)
         return true;
     while (FWertAusSettings(*c.settings, typ, disziplin).first == 0) {
@@ -186,7 +186,7 @@ TRanglisteLauf MannschaftLaeufe(TRanglisteDialoge &dialoge)
         const bool tabelle = p.Druckart == 1 && p.Durchgang == 0 && p.Berechnungsschema == 1;
         if (!p.IsGewertet || !*daten)
             *daten = LoadRanglisteDaten(c.dm->cxnBewerb(), tabelle ? c.dm->cxnStammdat() : QSqlDatabase(), *c.bewerb,
-                                        c.disziplin, p);
+                                        c.disziplin, p, c.austrian);
         TRangKontext k = (*daten)->kontext;
         if (p.Druckart == 1 && p.Durchgang == 0 && !tabelle)
             std::tie(k.fWert, k.maxPunkte) = FWertAusSettings(*c.settings, c.bewerb->typ, c.disziplin);

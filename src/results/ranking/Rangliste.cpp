@@ -56,7 +56,7 @@ std::pair<int, double> FWertAusSettings(const TSettings &s, int typ, int diszipl
 }
 
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
-                                   int disziplin, const TRanglisteOptions &p)
+                                   int disziplin, const TRanglisteOptions &p, bool austrian)
 {
     const int d = DisziplinIndex(disziplin);
     const TDisziplin &dz = b.disziplin[size_t(d)];
@@ -66,7 +66,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
     k.disziplin = d;
     k.durchgaenge = std::clamp(int(dz.durchgaenge), 1, 3);
     k.punktewertung = b.punktewertung;
-    k.austrian = IsAustrian();
+    k.austrian = austrian;
     k.zeitDezimalen = ZeitDezimalen(d);
     k.seitenwechsel15 = b.GetSeitenwechsel15();
     k.skalaDamen = dz.listenkopf[LkSkalaDamen].trimmed().toInt();
@@ -249,8 +249,8 @@ TRanglisteErgebnis BuildRangliste(const TBefehlsKontext &c, const TRanglisteOpti
         }
     }
     const bool tabelle = p.Druckart == 1 && p.Durchgang == 0 && p.Berechnungsschema == 1;
-    TRanglisteDaten daten =
-        LoadRanglisteDaten(c.dm->cxnBewerb(), tabelle ? c.dm->cxnStammdat() : QSqlDatabase(), b, disziplin, p);
+    TRanglisteDaten daten = LoadRanglisteDaten(c.dm->cxnBewerb(), tabelle ? c.dm->cxnStammdat() : QSqlDatabase(), b,
+                                               disziplin, p, c.austrian);
     daten.kontext.fWert = fWert;
     daten.kontext.maxPunkte = maxPunkte;
     TRanglisteErgebnis r = RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, p, dialoge);

@@ -42,9 +42,10 @@ struct TRanglisteDaten {
     TRangKontext kontext; // without F-value and maximum points
 };
 // Reads discipline `disziplin` for `p` from `bewerbDb`; the points table from `stammdatDb` when
-// the run prints race points by it. Database errors are thrown.
+// the run prints race points by it. `austrian`: the Austrian variant's rules. Database errors are
+// thrown.
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
-                                   int disziplin, const TRanglisteOptions &p);
+                                   int disziplin, const TRanglisteOptions &p, bool austrian);
 // The F-value and maximum points of a competition type and discipline from `s`; a maximum of 0 is
 // none (KeinePunkte).
 std::pair<int, double> FWertAusSettings(const TSettings &s, int typ, int disziplin);
