@@ -3,9 +3,15 @@
 // figures a program prints at the end.
 #include "platform/Allocator.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,13 +45,51 @@ public:
     }
 };
 
-// Runs every benchmark twice in one process: first with glibc's own heap thresholds, as the
-// process starts, then after Allocator::Tune() as the program sets them at start.
-inline void RunBeforeAndAfterTuning(TimeReporter &before, TimeReporter &after)
+// Set in the copy of a benchmark program that measures with the tuned heap: the file its times go to.
+inline constexpr char kTunedTimesFile[] = "TORVANA_BENCH_TUNED_TIMES";
+
+// First thing in main: the copy tunes its heap before anything is allocated, as the program does.
+inline void TuneHeapInTunedCopy()
 {
+    if (qEnvironmentVariableIsSet(kTunedTimesFile))
+        Allocator::Tune();
+}
+
+// Runs every benchmark twice: here with glibc's own heap thresholds, then in a fresh copy of the
+// program that tuned its heap at start (TuneHeapInTunedCopy). Tuning here after the untuned runs
+// would measure a heap they left behind, which moved the tuned figures by a third from run to
+// run. False in the copy: it has handed its times over and prints nothing more.
+inline bool RunBeforeAndAfterTuning(TimeReporter &before, TimeReporter &after)
+{
+    const QString times = qEnvironmentVariable(kTunedTimesFile);
+    if (!times.isEmpty()) {
+        benchmark::RunSpecifiedBenchmarks(&after);
+        QFile out(times);
+        if (out.open(QIODevice::WriteOnly))
+            for (const auto &[name, ms] : after.ms)
+                out.write(QByteArray::fromStdString(name) + ' ' + QByteArray::number(ms, 'f', 3) + '\n');
+        return false;
+    }
     benchmark::RunSpecifiedBenchmarks(&before);
-    Allocator::Tune();
-    benchmark::RunSpecifiedBenchmarks(&after);
+    std::printf("\nThe same with the heap tuned at start, in a fresh process:\n");
+    std::fflush(stdout);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tuned.txt"));
+    QProcess copy;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kTunedTimesFile), file);
+    copy.setProcessEnvironment(env);
+    copy.setProcessChannelMode(QProcess::ForwardedChannels);
+    copy.start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    copy.waitForFinished(-1);
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : in.readAll().split('\n')) {
+            const qsizetype blank = line.lastIndexOf(' ');
+            if (blank > 0)
+                after.ms[line.left(blank).toStdString()] = line.mid(blank + 1).toDouble();
+        }
+    return true;
 }
 
 inline double MsOf(const TimeReporter &r, const char *name)

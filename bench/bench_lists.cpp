@@ -1,8 +1,8 @@
 // The printed lists of a 3,000-participant competition, each laid out and written to PDF through
 // the shipped Torvana.rav: address list, group/class list, quota list, labels, start cards and
-// entry-fee confirmations, and the participant list by club. Each runs twice in one process:
-// with glibc's own heap thresholds (the baseline) and after Allocator::Tune(), as the program
-// runs. Target: each under 1.5 s. TORVANA_LISTS_ROWS sets another number of
+// entry-fee confirmations, and the participant list by club. Each runs twice: with glibc's own
+// heap thresholds (the baseline) and in a fresh process that tunes its heap at start, as the
+// program runs. Target: each under 1.5 s. TORVANA_LISTS_ROWS sets another number of
 // participants, TORVANA_LISTS_PDF_DIR keeps each list's PDF there to be looked at.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
@@ -178,12 +178,16 @@ BENCHMARK(BM_Nenngeld)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 int main(int argc, char **argv)
 {
+    TuneHeapInTunedCopy();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     TimeReporter before, after;
-    RunBeforeAndAfterTuning(before, after);
+    if (!RunBeforeAndAfterTuning(before, after)) {
+        benchmark::Shutdown();
+        return 0;
+    }
     std::printf("\n%d participants, each list laid out and written to PDF (median of 3; target: under 1500 ms "
                 "each)\n%-18s %12s %12s\n",
                 kRows, "", "untuned heap", "tuned heap");

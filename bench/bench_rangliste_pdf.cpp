@@ -1,8 +1,9 @@
 // The official result list of a two-run giant slalom with 3,000 entries (2,850 classified in two
 // categories, 150 out) printed through the shipped layout to a PDF file, as the command prints it:
 // parameters, report choice, rows, layout and PDF; beside it the start list of the same entries
-// and a certificate for every classified entry, each laid out and written to PDF. All run twice in one process: with glibc's own heap thresholds
-// (the baseline) and after Allocator::Tune(), as the program runs. Target: each under 1.5 s.
+// and a certificate for every classified entry, each laid out and written to PDF. All run twice:
+// with glibc's own heap thresholds (the baseline) and in a fresh process that tunes its heap at
+// start, as the program runs. Target: each under 1.5 s.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -169,12 +170,16 @@ BENCHMARK(BM_UrkundenPdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 int main(int argc, char **argv)
 {
+    TuneHeapInTunedCopy();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     TimeReporter before, after;
-    RunBeforeAndAfterTuning(before, after);
+    if (!RunBeforeAndAfterTuning(before, after)) {
+        benchmark::Shutdown();
+        return 0;
+    }
     std::printf("\n%d rows, laid out and written to PDF (median of 3; target: under 1500 ms each)\n"
                 "result list  %6.0f ms untuned heap, %6.0f ms tuned\nstart list   %6.0f ms untuned heap, %6.0f ms "
                 "tuned\ncertificates %6.0f ms untuned heap, %6.0f ms tuned\n",

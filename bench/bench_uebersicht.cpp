@@ -2,8 +2,8 @@
 // evaluation on: opening the window (the ranking run read from the competition file, the columns,
 // the saved settings, the grid) and re-sorting it by name (also the model's sort alone, without
 // the repaint), by club then name, and by total. The ranking run alone is printed beside them as
-// the baseline. Each runs twice in one process: with glibc's own heap thresholds and after
-// Allocator::Tune(), as the program runs. Targets: opening under 150 ms, a re-sort under 50 ms.
+// the baseline. Each runs twice: with glibc's own heap thresholds and in a fresh process that
+// tunes its heap at start, as the program runs. Targets: opening under 150 ms, a re-sort under 50 ms.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -191,13 +191,17 @@ BENCHMARK(BM_SortTotal)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 int main(int argc, char **argv)
 {
+    TuneHeapInTunedCopy();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     F();
     TimeReporter before, after;
-    RunBeforeAndAfterTuning(before, after);
+    if (!RunBeforeAndAfterTuning(before, after)) {
+        benchmark::Shutdown();
+        return 0;
+    }
     std::printf("\nOverview of %d participants in two runs (median of 3; targets: opening under 150 ms, a re-sort "
                 "under 50 ms)\n%-26s %12s %12s\n",
                 kRows, "", "untuned heap", "tuned heap");

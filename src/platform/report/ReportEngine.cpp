@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace Rpt {
 
@@ -930,7 +931,7 @@ void Layouter::emitComponent(const Component &c, double x, double y)
     }
     default: return;
     }
-    page.items.append(it);
+    page.items.append(std::move(it));
 }
 
 } // namespace
