@@ -385,3 +385,5 @@ TStepNotes BwbStep(const QSqlDatabase &db, int target)
 }
 
 } // namespace DbVerSteps
+
+#undef G

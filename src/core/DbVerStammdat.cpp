@@ -11,7 +11,7 @@ namespace DbVerSteps {
 
 namespace {
 
-void Exec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {}) { DbExec(db, sql, binds); }
+void StmExec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {}) { DbExec(db, sql, binds); }
 
 const char *const kFisTables[2] = {"tblFISalarl", "tblFISalarm"};
 
@@ -33,59 +33,59 @@ QString FisTableSql(const QString &table)
     return sql + QStringLiteral("\n)");
 }
 
-void Step2(const QSqlDatabase &db)
+void StmStep2(const QSqlDatabase &db)
 {
-    Exec(db,
-         QStringLiteral("CREATE TABLE tblPunkte (\n"
-                        "  rang INTEGER PRIMARY KEY,\n"
-                        "  punkte REAL\n)"));
+    StmExec(db,
+            QStringLiteral("CREATE TABLE tblPunkte (\n"
+                           "  rang INTEGER PRIMARY KEY,\n"
+                           "  punkte REAL\n)"));
 }
 
-void Step4(const QSqlDatabase &db)
+void StmStep4(const QSqlDatabase &db)
 {
-    Exec(db,
-         QStringLiteral("CREATE TABLE tblVerein (\n"
-                        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                        "  nachname VARCHAR(80)" G ",\n"
-                        "  vorname VARCHAR(80)" G ",\n"
-                        "  code VARCHAR(9)" G ",\n"
-                        "  geschlecht CHAR(1)" G ",\n"
-                        "  jahrgang INTEGER,\n"
-                        "  verein VARCHAR(80)" G ",\n"
-                        "  nvg VARCHAR(3)" G ",\n"
-                        "  strasse VARCHAR(80)" G ",\n"
-                        "  plz VARCHAR(15)" G ",\n"
-                        "  ort VARCHAR(80)" G ",\n"
-                        "  punkte REAL\n)"));
-    Exec(db, QStringLiteral("CREATE UNIQUE INDEX tblVerein_code ON tblVerein (code ASC)"));
-    Exec(db, QStringLiteral("CREATE INDEX tblVerein_code2 ON tblVerein (code ASC, nachname ASC, vorname ASC)"));
-    Exec(db, QStringLiteral("CREATE INDEX tblVerein_persname ON tblVerein (nachname ASC, vorname ASC, verein ASC)"));
+    StmExec(db,
+            QStringLiteral("CREATE TABLE tblVerein (\n"
+                           "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                           "  nachname VARCHAR(80)" G ",\n"
+                           "  vorname VARCHAR(80)" G ",\n"
+                           "  code VARCHAR(9)" G ",\n"
+                           "  geschlecht CHAR(1)" G ",\n"
+                           "  jahrgang INTEGER,\n"
+                           "  verein VARCHAR(80)" G ",\n"
+                           "  nvg VARCHAR(3)" G ",\n"
+                           "  strasse VARCHAR(80)" G ",\n"
+                           "  plz VARCHAR(15)" G ",\n"
+                           "  ort VARCHAR(80)" G ",\n"
+                           "  punkte REAL\n)"));
+    StmExec(db, QStringLiteral("CREATE UNIQUE INDEX tblVerein_code ON tblVerein (code ASC)"));
+    StmExec(db, QStringLiteral("CREATE INDEX tblVerein_code2 ON tblVerein (code ASC, nachname ASC, vorname ASC)"));
+    StmExec(db, QStringLiteral("CREATE INDEX tblVerein_persname ON tblVerein (nachname ASC, vorname ASC, verein ASC)"));
 }
 
-void Step6(const QSqlDatabase &db)
+void StmStep6(const QSqlDatabase &db)
 {
-    Exec(db,
-         QStringLiteral("CREATE TABLE tblAlternativPunkte (\n"
-                        "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                        "  typ INTEGER,\n"
-                        "  nachname VARCHAR(80)" G ",\n"
-                        "  vorname VARCHAR(80)" G ",\n"
-                        "  code VARCHAR(8)" G ",\n"
-                        "  geschlecht CHAR(1)" G " DEFAULT NULL,\n"
-                        "  jahrgang INTEGER,\n"
-                        "  verein VARCHAR(80)" G ",\n"
-                        "  punkte REAL\n)"));
-    Exec(db, QStringLiteral("CREATE UNIQUE INDEX tblAlternativPunkte_code ON tblAlternativPunkte (code ASC)"));
-    Exec(db,
-         QStringLiteral("CREATE INDEX tblAlternativPunkte_code2 ON tblAlternativPunkte (typ ASC, code ASC, nachname "
-                        "ASC, vorname ASC)"));
-    Exec(db,
-         QStringLiteral(
-             "CREATE INDEX tblAlternativPunkte_typ1 ON tblAlternativPunkte (typ ASC, nachname ASC, vorname ASC)"));
-    Exec(db, QStringLiteral("INSERT INTO tblListenVersion (typ) VALUES (8)"));
+    StmExec(db,
+            QStringLiteral("CREATE TABLE tblAlternativPunkte (\n"
+                           "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                           "  typ INTEGER,\n"
+                           "  nachname VARCHAR(80)" G ",\n"
+                           "  vorname VARCHAR(80)" G ",\n"
+                           "  code VARCHAR(8)" G ",\n"
+                           "  geschlecht CHAR(1)" G " DEFAULT NULL,\n"
+                           "  jahrgang INTEGER,\n"
+                           "  verein VARCHAR(80)" G ",\n"
+                           "  punkte REAL\n)"));
+    StmExec(db, QStringLiteral("CREATE UNIQUE INDEX tblAlternativPunkte_code ON tblAlternativPunkte (code ASC)"));
+    StmExec(db,
+            QStringLiteral("CREATE INDEX tblAlternativPunkte_code2 ON tblAlternativPunkte (typ ASC, code ASC, nachname "
+                           "ASC, vorname ASC)"));
+    StmExec(db,
+            QStringLiteral(
+                "CREATE INDEX tblAlternativPunkte_typ1 ON tblAlternativPunkte (typ ASC, nachname ASC, vorname ASC)"));
+    StmExec(db, QStringLiteral("INSERT INTO tblListenVersion (typ) VALUES (8)"));
 }
 
-void Step7(const QSqlDatabase &db)
+void StmStep7(const QSqlDatabase &db)
 {
     for (const char *t : kFisTables) {
         const QString table = QLatin1String(t);
@@ -95,14 +95,14 @@ void Step7(const QSqlDatabase &db)
                                        {QStringLiteral("NAME"), QStringLiteral("VARCHAR(30)")}});
         const QString alter = QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ");
         const QString update = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
-        Exec(db, alter + QStringLiteral("SCPOINTS REAL DEFAULT ") + KeinePunkteText());
-        Exec(db, update + QStringLiteral("SCPOINTS=") + KeinePunkteText());
-        Exec(db, alter + QStringLiteral("SCPOS REAL DEFAULT 99999"));
-        Exec(db, update + QStringLiteral("SCPOS=99999"));
-        Exec(db, alter + QStringLiteral("SCPEN VARCHAR(1)" G " DEFAULT ''"));
-        Exec(db, update + QStringLiteral("SCPEN=''"));
-        Exec(db, alter + QStringLiteral("SCACTIVE VARCHAR(1)" G " DEFAULT 'Y'"));
-        Exec(db, update + QStringLiteral("SCACTIVE='Y'"));
+        StmExec(db, alter + QStringLiteral("SCPOINTS REAL DEFAULT ") + KeinePunkteText());
+        StmExec(db, update + QStringLiteral("SCPOINTS=") + KeinePunkteText());
+        StmExec(db, alter + QStringLiteral("SCPOS REAL DEFAULT 99999"));
+        StmExec(db, update + QStringLiteral("SCPOS=99999"));
+        StmExec(db, alter + QStringLiteral("SCPEN VARCHAR(1)" G " DEFAULT ''"));
+        StmExec(db, update + QStringLiteral("SCPEN=''"));
+        StmExec(db, alter + QStringLiteral("SCACTIVE VARCHAR(1)" G " DEFAULT 'Y'"));
+        StmExec(db, update + QStringLiteral("SCACTIVE='Y'"));
     }
 }
 
@@ -110,57 +110,59 @@ void Step7(const QSqlDatabase &db)
 
 void CreateStmBase(const QSqlDatabase &db)
 {
-    Exec(db, QStringLiteral("CREATE TABLE tblVersion (\n  version INTEGER\n)"));
-    Exec(db,
-         QStringLiteral("CREATE TABLE tblListenVersion (\n"
-                        "  typ INTEGER,\n"
-                        "  version TEXT" G "\n)"));
-    Exec(db,
-         QStringLiteral("CREATE TABLE tblRKBPunkte (\n"
-                        "  typ INTEGER,\n"
-                        "  nachname TEXT" G ",\n"
-                        "  vorname TEXT" G ",\n"
-                        "  code TEXT" G ",\n"
-                        "  geschlecht VARCHAR(1)" G ",\n"
-                        "  jahrgang INTEGER,\n"
-                        "  verein TEXT" G ",\n"
-                        "  punkte REAL\n)"));
+    StmExec(db, QStringLiteral("CREATE TABLE tblVersion (\n  version INTEGER\n)"));
+    StmExec(db,
+            QStringLiteral("CREATE TABLE tblListenVersion (\n"
+                           "  typ INTEGER,\n"
+                           "  version TEXT" G "\n)"));
+    StmExec(db,
+            QStringLiteral("CREATE TABLE tblRKBPunkte (\n"
+                           "  typ INTEGER,\n"
+                           "  nachname TEXT" G ",\n"
+                           "  vorname TEXT" G ",\n"
+                           "  code TEXT" G ",\n"
+                           "  geschlecht VARCHAR(1)" G ",\n"
+                           "  jahrgang INTEGER,\n"
+                           "  verein TEXT" G ",\n"
+                           "  punkte REAL\n)"));
     for (const char *t : kFisTables)
-        Exec(db, FisTableSql(QLatin1String(t)));
+        StmExec(db, FisTableSql(QLatin1String(t)));
     // The dates as day numbers, like every date of the program; the import converts its text.
-    Exec(db,
-         QStringLiteral("CREATE TABLE tblFISalina (\n"
-                        "  LISTNUMBER TEXT" G ",\n"
-                        "  LISTSEASON TEXT" G ",\n"
-                        "  VALIDFROM REAL,\n"
-                        "  VALIDTO REAL\n)"));
-    Exec(db,
-         QStringLiteral("CREATE TABLE tblVG (\n"
-                        "  id INTEGER PRIMARY KEY,\n"
-                        "  abkz VARCHAR(3)" G ",\n"
-                        "  vgname TEXT" G "\n)"));
+    StmExec(db,
+            QStringLiteral("CREATE TABLE tblFISalina (\n"
+                           "  LISTNUMBER TEXT" G ",\n"
+                           "  LISTSEASON TEXT" G ",\n"
+                           "  VALIDFROM REAL,\n"
+                           "  VALIDTO REAL\n)"));
+    StmExec(db,
+            QStringLiteral("CREATE TABLE tblVG (\n"
+                           "  id INTEGER PRIMARY KEY,\n"
+                           "  abkz VARCHAR(3)" G ",\n"
+                           "  vgname TEXT" G "\n)"));
 }
 
 void SeedStmBase(const QSqlDatabase &db)
 {
-    Exec(db, QStringLiteral("INSERT INTO tblVersion (version) VALUES (1)"));
+    StmExec(db, QStringLiteral("INSERT INTO tblVersion (version) VALUES (1)"));
     // The imports only update these rows; a missing one would never get its version.
     for (int typ : {0, 1, 2, 3, 4})
-        Exec(db, QStringLiteral("INSERT INTO tblListenVersion (typ) VALUES (?)"), {typ});
+        StmExec(db, QStringLiteral("INSERT INTO tblListenVersion (typ) VALUES (?)"), {typ});
 }
 
 TStepNotes StmStep(const QSqlDatabase &db, int target)
 {
     switch (target) {
-    case 2: Step2(db); break;
+    case 2: StmStep2(db); break;
     case 3: break;
-    case 4: Step4(db); break;
+    case 4: StmStep4(db); break;
     case 5: break;
-    case 6: Step6(db); break;
-    case 7: Step7(db); break;
+    case 6: StmStep6(db); break;
+    case 7: StmStep7(db); break;
     default: throw EDatabaseError(QStringLiteral("Kein Schemaschritt %1").arg(target));
     }
     return {};
 }
 
 } // namespace DbVerSteps
+
+#undef G

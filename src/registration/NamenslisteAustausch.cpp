@@ -33,7 +33,7 @@ const std::array<QLatin1StringView, 11> kSpalten = {
     QLatin1StringView("plz"),      QLatin1StringView("ort")};
 
 // A fixed column name for a header name, empty when the list has no such column.
-QString Spalte(const QString &name)
+QString AustauschSpalte(const QString &name)
 {
     for (QLatin1StringView s : kSpalten)
         if (name == s)
@@ -269,7 +269,7 @@ bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, c
             const QString &name = kopf.at(i);
             if (name == QLatin1String("id"))
                 continue;
-            const QString spalte = Spalte(name);
+            const QString spalte = AustauschSpalte(name);
             if (spalte.isEmpty())
                 return false;
             // The widths of tblVerein; a code, nation or category cut short would be another's.

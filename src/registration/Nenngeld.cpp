@@ -112,7 +112,7 @@ using namespace Nenngeld;
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+constexpr Qt::KeyboardModifiers kNenngeldShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 constexpr int kFeeColumn = 3;
 
 } // namespace
@@ -290,7 +290,7 @@ bool TNenngeld::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & kShiftState)) {
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & kNenngeldShiftState)) {
             if (auto *edit = qobject_cast<QLineEdit *>(watched))
                 SetEditText(edit->property("zeile").toInt(), edit->text());
             NextRowOrSave();
@@ -302,7 +302,7 @@ bool TNenngeld::eventFilter(QObject *watched, QEvent *event)
 
 void TNenngeld::keyPressEvent(QKeyEvent *event)
 {
-    if (!(event->modifiers() & kShiftState)) {
+    if (!(event->modifiers() & kNenngeldShiftState)) {
         switch (event->key()) {
         case Qt::Key_F2:
             btnSave->setFocus();

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+constexpr Qt::KeyboardModifiers kAutoShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
 QSqlDatabase CompetitionDb(TDM1 *dm)
 {
@@ -474,7 +474,7 @@ void TFrameStartnrAuto::btnCancelClick()
 
 void TFrameStartnrAuto::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
 {
-    if (shift & kShiftState)
+    if (shift & kAutoShiftState)
         return;
     switch (key) {
     case Qt::Key_F2:

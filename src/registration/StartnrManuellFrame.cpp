@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+constexpr Qt::KeyboardModifiers kManuellShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
-QSqlDatabase CompetitionDb(TDM1 *dm)
+QSqlDatabase ManuellDb(TDM1 *dm)
 {
     if (!dm)
         throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
@@ -111,7 +111,7 @@ bool TStartplatzView::EditWith(const QString &text)
 void TStartplatzView::keyPressEvent(QKeyEvent *event)
 {
     const QString text = event->text();
-    if (state() != EditingState && !(event->modifiers() & kShiftState) && text.size() == 1) {
+    if (state() != EditingState && !(event->modifiers() & kManuellShiftState) && text.size() == 1) {
         const QChar c = text.at(0);
         if (c.isDigit() || c == QLatin1Char(' ')) {
             if (currentIndex().isValid())
@@ -291,14 +291,14 @@ const std::vector<TOffenerTeilnehmer> &TFrameStartnrManuell::Offene() const { re
 
 void TFrameStartnrManuell::LoadParticipants()
 {
-    auto rows = LeseOffeneTeilnehmer(CompetitionDb(Context().dm), FDisziplin, FBewerb->supercombi);
+    auto rows = LeseOffeneTeilnehmer(ManuellDb(Context().dm), FDisziplin, FBewerb->supercombi);
     lblTeilnehmer->setText(QStringLiteral("%1 Teilnehmer noch zu setzen: (F12)").arg(rows.size()));
     FOffene->Set(std::move(rows), FBewerb->punktewertung);
 }
 
 void TFrameStartnrManuell::LoadStartlist()
 {
-    const QSqlDatabase db = CompetitionDb(Context().dm);
+    const QSqlDatabase db = ManuellDb(Context().dm);
     const int rows =
         PlatzZeilen(FPlaetze->rowCount() + FAddRows, AktiveTeilnehmer(db, FDisziplin), HoechsteStartnr(db, FDisziplin));
     FAddRows = 0;
@@ -336,7 +336,7 @@ void TFrameStartnrManuell::lvStartEdited(int platz, const QString &text)
 {
     const TStartplatz *p = FPlaetze->Platz(platz);
     const int alt = p ? p->id : 0;
-    const TPlatzEdit r = PlatzBearbeiten(CompetitionDb(Context().dm), FDisziplin, platz, alt, text);
+    const TPlatzEdit r = PlatzBearbeiten(ManuellDb(Context().dm), FDisziplin, platz, alt, text);
     if (r == TPlatzEdit::Unveraendert)
         return;
     if (r == TPlatzEdit::Geschrieben) {
@@ -364,7 +364,7 @@ void TFrameStartnrManuell::btnEinfuegenClick()
     const int k = SelectedPlace();
     if (!btnEinfuegen->isEnabled() || k == 0)
         return;
-    if (PlatzEinfuegen(CompetitionDb(Context().dm), FDisziplin, k)) {
+    if (PlatzEinfuegen(ManuellDb(Context().dm), FDisziplin, k)) {
         FReload = true;
         FPlaetze->SetRowCount(FPlaetze->rowCount() + 1);
         SelectPlace(k);
@@ -378,7 +378,7 @@ void TFrameStartnrManuell::btnLoeschenClick()
     if (!btnLoeschen->isEnabled() || k == 0)
         return;
     const TStartplatz *p = FPlaetze->Platz(k);
-    if (PlatzEntfernen(CompetitionDb(Context().dm), FDisziplin, k, p ? p->id : 0)) {
+    if (PlatzEntfernen(ManuellDb(Context().dm), FDisziplin, k, p ? p->id : 0)) {
         FReload = true;
         FPlaetze->SetRowCount(FPlaetze->rowCount() - 1);
         SelectPlace(std::min(k, FPlaetze->rowCount()));
@@ -436,7 +436,7 @@ void TFrameStartnrManuell::Timer1Timer()
 
 void TFrameStartnrManuell::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
 {
-    if (shift & kShiftState)
+    if (shift & kManuellShiftState)
         return;
     switch (key) {
     case Qt::Key_F3:

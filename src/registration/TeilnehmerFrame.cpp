@@ -44,9 +44,9 @@
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+constexpr Qt::KeyboardModifiers kTeilnehmerShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
-QSqlDatabase CompetitionDb(TDM1 *dm)
+QSqlDatabase TeilnehmerDb(TDM1 *dm)
 {
     if (!dm)
         throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
@@ -180,7 +180,7 @@ TFrameTeilnehmer::TFrameTeilnehmer(const TFrameContext &context, TNamenslisteCac
     ApplyCompetition();
     ConnectHandlers();
 
-    FStartnrInUse = StartnummernVorhanden(CompetitionDb(Context().dm), Context().discipline);
+    FStartnrInUse = StartnummernVorhanden(TeilnehmerDb(Context().dm), Context().discipline);
     edtStartnr->setReadOnly(!FStartnrInUse);
     edtStartnr->setFocusPolicy(FStartnrInUse ? Qt::StrongFocus : Qt::ClickFocus);
     if (!FStartnrInUse) {
@@ -481,7 +481,7 @@ void TFrameTeilnehmer::LoadClasses()
 {
     const int current = SelectedKlasse();
     const bool eigener = IstEigenerWert(cbbKlasse, cbbKlasse->currentIndex());
-    const QSqlDatabase db = CompetitionDb(Context().dm);
+    const QSqlDatabase db = TeilnehmerDb(Context().dm);
     QSqlQuery q = DbExec(db,
                          QStringLiteral("SELECT k.id, k.klname, k.gruppe FROM tblKlasse AS k "
                                         "LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id "
@@ -518,7 +518,7 @@ void TFrameTeilnehmer::LoadTeams()
     // Kept by id: two teams may carry the same name.
     const int current = SelectedMannschaft();
     const bool eigener = IstEigenerWert(cbbMannschaft, cbbMannschaft->currentIndex());
-    QSqlQuery q = DbExec(CompetitionDb(Context().dm),
+    QSqlQuery q = DbExec(TeilnehmerDb(Context().dm),
                          QStringLiteral("SELECT m.id, m.mname FROM tblMannschaft AS m "
                                         "LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id "
                                         "ORDER BY COALESCE(g.sortpos, 0), m.sortpos, m.id"));
@@ -556,7 +556,7 @@ void TFrameTeilnehmer::LoadCategories()
     const QString current = cbbGeschlecht->currentIndex() >= 0 ? SelectedKategorie() : QString();
     const bool chosen = cbbGeschlecht->currentIndex() >= 0;
     const bool eigener = IstEigenerWert(cbbGeschlecht, cbbGeschlecht->currentIndex());
-    QSqlQuery q = DbExec(CompetitionDb(Context().dm), QStringLiteral("SELECT kat, kname FROM tblKategorie"));
+    QSqlQuery q = DbExec(TeilnehmerDb(Context().dm), QStringLiteral("SELECT kat, kname FROM tblKategorie"));
     QList<TKategorieEintrag> items;
     while (q.next()) {
         const QString code = VarToStrNull(q.value(0));
@@ -621,7 +621,7 @@ void TFrameTeilnehmer::LoadParticipants()
         0, LoadStr(Msg::TabTeilnehmer) + LoadStr(FListByEntry ? Msg::ListeReihenfolge : Msg::ListeAlphabetisch));
     m_selecting = true;
     try {
-        FListe->Load(CompetitionDb(Context().dm), Context().discipline, FListByEntry,
+        FListe->Load(TeilnehmerDb(Context().dm), Context().discipline, FListByEntry,
                      ZweiteSpalteFuer(*FBewerb, MannschaftStattVerein()));
     } catch (const std::exception &e) {
         m_selecting = false;
@@ -904,7 +904,7 @@ int TFrameTeilnehmer::SelectedMannschaft() const
 void TFrameTeilnehmer::ShowData()
 {
     const TBewerb &b = *FBewerb;
-    edtID->setText(QString::number(FRec.id != 0 ? FRec.id : NeueTeilnehmerId(CompetitionDb(Context().dm))));
+    edtID->setText(QString::number(FRec.id != 0 ? FRec.id : NeueTeilnehmerId(TeilnehmerDb(Context().dm))));
     edtStartnr->setText(FRec.startnr != 0 ? QString::number(FRec.startnr) : QString());
     edtCode->setText(FRec.code);
     ShowKategorie(FRec.sex);
@@ -969,7 +969,7 @@ void TFrameTeilnehmer::RefreshGroup()
     const int i = cbbKlasse->currentIndex();
     QString name;
     if (i >= 0 && i < int(FKlassen.size()) && FKlassen[size_t(i)].gruppe != 0)
-        name = GruppenName(CompetitionDb(Context().dm), FKlassen[size_t(i)].gruppe);
+        name = GruppenName(TeilnehmerDb(Context().dm), FKlassen[size_t(i)].gruppe);
     edtGruppe->setText(name);
 }
 
@@ -1056,7 +1056,7 @@ bool TFrameTeilnehmer::edtStartnrExit()
     if (edtStartnr->isReadOnly())
         return true;
     const int n = ZahlAusText(edtStartnr->text());
-    if (n > 0 && n != FRec.startnr && StartnrVergeben(CompetitionDb(Context().dm), Context().discipline, n, FRec.id)) {
+    if (n > 0 && n != FRec.startnr && StartnrVergeben(TeilnehmerDb(Context().dm), Context().discipline, n, FRec.id)) {
         UserDialogs::showError(LoadStr(Msg::StartnummerVergeben));
         edtStartnr->setText(FRec.startnr != 0 ? QString::number(FRec.startnr) : QString());
         return false;
@@ -1210,7 +1210,7 @@ bool TFrameTeilnehmer::eventFilter(QObject *watched, QEvent *event)
         // Alt+T and Alt+N belong to the key handler, not to the tabs' own accelerators.
         auto *k = static_cast<QKeyEvent *>(event);
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && isAncestorOf(w) && (k->modifiers() & kShiftState) == Qt::AltModifier
+        if (w && isAncestorOf(w) && (k->modifiers() & kTeilnehmerShiftState) == Qt::AltModifier
             && (IsKey(k->key(), AcceleratorOf(LoadStr(Msg::TabNamensliste)))
                 || IsKey(k->key(), AcceleratorOf(LoadStr(Msg::TabTeilnehmer))))) {
             event->accept();
@@ -1242,7 +1242,7 @@ void TFrameTeilnehmer::btnSaveClick()
     felder.jahrgang = shown(edtJahrgang);
     felder.klasse = shown(cbbKlasse);
 
-    const QSqlDatabase db = CompetitionDb(Context().dm);
+    const QSqlDatabase db = TeilnehmerDb(Context().dm);
     const TPruefErgebnis pruefung = PruefeTeilnehmer(db, *FBewerb, FRec, FNewEntry, FZugewiesen, IsAustrian(), felder);
     switch (pruefung.ergebnis) {
     case TPruefung::Ok: break;
@@ -1366,7 +1366,7 @@ void TFrameTeilnehmer::btnLoeschenEditierenClick()
         return;
     int i = SelectedRow();
     const int n = FListe->rowCount();
-    LoescheTeilnehmer(CompetitionDb(Context().dm), FRec.id);
+    LoescheTeilnehmer(TeilnehmerDb(Context().dm), FRec.id);
     // What was typed belonged to the deleted participant.
     FModified = false;
     LoadParticipants();
@@ -1420,7 +1420,7 @@ void TFrameTeilnehmer::btnFindClick()
 
 bool TFrameTeilnehmer::FindAndLoad(int startnr, int idnr)
 {
-    const QSqlDatabase db = CompetitionDb(Context().dm);
+    const QSqlDatabase db = TeilnehmerDb(Context().dm);
     const int id = idnr != 0 ? SucheTeilnehmerId(db, idnr) : SucheTeilnehmerStartnr(db, Context().discipline, startnr);
     if (id == 0) {
         UserDialogs::showInfo(LoadStr(Msg::PersonNichtGefunden));
@@ -1452,9 +1452,9 @@ void TFrameTeilnehmer::btnFindNameClick()
 
 void TFrameTeilnehmer::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
 {
-    const bool plain = (shift & kShiftState) == Qt::NoModifier;
-    const bool ctrl = (shift & kShiftState) == Qt::ControlModifier;
-    const bool alt = (shift & kShiftState) == Qt::AltModifier;
+    const bool plain = (shift & kTeilnehmerShiftState) == Qt::NoModifier;
+    const bool ctrl = (shift & kTeilnehmerShiftState) == Qt::ControlModifier;
+    const bool alt = (shift & kTeilnehmerShiftState) == Qt::AltModifier;
     QWidget *focus = focusWidget();
 
     if (plain) {

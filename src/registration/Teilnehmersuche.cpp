@@ -16,7 +16,7 @@ bool LastSearchByStartnr = true;
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+constexpr Qt::KeyboardModifiers kSucheShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
 // Five digits: the start-number field of the entry takes five, and ids pass 9999 in long lists.
 QLineEdit *NumberField(QWidget *parent)
@@ -119,7 +119,7 @@ bool TTeilnehmersuche::eventFilter(QObject *watched, QEvent *event)
             // Keys are seen before the fields: F2 and Enter belong to the dialog.
             auto *k = static_cast<QKeyEvent *>(event);
             if ((k->key() == Qt::Key_F2 || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-                && !(k->modifiers() & kShiftState)) {
+                && !(k->modifiers() & kSucheShiftState)) {
                 keyPressEvent(k);
                 return true;
             }

@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+constexpr Qt::KeyboardModifiers kVereinShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
 // Points: digits and the decimal separators; every other key is dropped.
 class TVereinPunkteValidator : public QValidator {
@@ -755,8 +755,8 @@ void TFrameVerein::btnLoadFromBewerbClick()
 
 void TFrameVerein::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
 {
-    const bool plain = (shift & kShiftState) == Qt::NoModifier;
-    const bool ctrl = (shift & kShiftState) == Qt::ControlModifier;
+    const bool plain = (shift & kVereinShiftState) == Qt::NoModifier;
+    const bool ctrl = (shift & kVereinShiftState) == Qt::ControlModifier;
     if (ctrl && key == Qt::Key_F4) {
         key = 0;
         btnDeleteAllClick();

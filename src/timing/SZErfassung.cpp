@@ -30,7 +30,7 @@ constexpr double GleichToleranz = 1.1574074e-10;
 const QString TdC4000Klasse = QStringLiteral("TProt_Alge_TdC4000");
 
 QString Tabelle(TSZEListe l) { return l == SZEStarts ? QStringLiteral("tblSZEStart") : QStringLiteral("tblSZEZiel"); }
-QString Spalte(TSZEListe l) { return l == SZEStarts ? QStringLiteral("start") : QStringLiteral("ziel"); }
+QString SzeSpalte(TSZEListe l) { return l == SZEStarts ? QStringLiteral("start") : QStringLiteral("ziel"); }
 
 int ZahlOderNull(const QVariant &v) { return v.isNull() ? 0 : v.toInt(); }
 double ZeitOderNull(const QVariant &v) { return v.isNull() ? 0 : v.toDouble(); }
@@ -944,8 +944,8 @@ void TSZErfassung::Drain(bool receiving, bool quiet)
                            {n});
                 if (mitZeit)
                     DbExec(m_u.db,
-                           QStringLiteral("INSERT INTO ") + Tabelle(ziel) + QStringLiteral(" (startnr, ") + Spalte(ziel)
-                               + QStringLiteral(") VALUES (?, ?)"),
+                           QStringLiteral("INSERT INTO ") + Tabelle(ziel) + QStringLiteral(" (startnr, ")
+                               + SzeSpalte(ziel) + QStringLiteral(") VALUES (?, ?)"),
                            {n == 0 ? QVariant() : QVariant(n), t});
                 tx.Commit();
             } catch (const std::exception &e) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-int count(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
+int startlisteCount(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
 {
     return DbScalar(db, sql, binds).toInt();
 }
@@ -67,16 +67,16 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
     const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
     if (!k.options.StartlisteFuerUrkunden
-        && count(k.db,
-                 QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
-                     + StartnrColumns[d] + QStringLiteral(" IS NULL"))
+        && startlisteCount(k.db,
+                           QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
+                               + StartnrColumns[d] + QStringLiteral(" IS NULL"))
             > 0) {
         UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
                                             "Funktion nicht möglich."),
                              UserDialogs::Icon::Information);
         return w;
     }
-    if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv) == 0) {
+    if (startlisteCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv) == 0) {
         UserDialogs::message(QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."),
                              UserDialogs::Icon::Information);
         return w;
@@ -85,15 +85,15 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
 
     w.gruppierungen << GruppierungText(TGruppierung::Keine);
     if (k.klassenwertung) {
-        if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
+        if (startlisteCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
             w.gruppierungen << GruppierungText(TGruppierung::Klasse);
-        if (count(k.db,
-                  QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
-                                 "ON t.klasse = k.id WHERE k.gruppe <> 0"))
+        if (startlisteCount(k.db,
+                            QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
+                                           "ON t.klasse = k.id WHERE k.gruppe <> 0"))
             >= 1)
             w.gruppierungen << GruppierungText(TGruppierung::Gruppe);
     }
-    if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
+    if (startlisteCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
         w.gruppierungen << GruppierungText(TGruppierung::Kategorie);
     if (k.mannschaftswertung)
         w.gruppierungen << GruppierungText(TGruppierung::Mannschaftsgruppe);

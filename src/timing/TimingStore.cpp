@@ -38,7 +38,7 @@ TZeitRow rowOf(const QSqlQuery &q)
 const QString ZeitColumns =
     QStringLiteral("teilnehmer, disziplin, durchgang, ergcode, disqualtext, start, zwischen1, zwischen2, ziel, netto");
 
-int count(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+int storeCount(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
     return VarToIntNull(DbScalar(db, sql, binds));
 }
@@ -155,7 +155,7 @@ std::vector<TZeitRow> ReadZeiten(const QSqlDatabase &db, int disziplin, int durc
 
 int CompletedRuns(const QSqlDatabase &db, const TLaufZaehlung &lauf)
 {
-    const int aktive = count(
+    const int aktive = storeCount(
         db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + lauf.aktivColumn + QStringLiteral(" <> 0"),
         {});
     const bool bestRun = IsBesterDGArt(lauf.typ);
@@ -163,20 +163,20 @@ int CompletedRuns(const QSqlDatabase &db, const TLaufZaehlung &lauf)
     for (int n = 1; n <= lauf.durchgaenge; ++n) {
         int h = 0, l = 0;
         if (bestRun && n >= 2)
-            h = count(
+            h = storeCount(
                 db,
                 QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang=1) AND (ergcode=1)"),
                 {lauf.disziplin});
         if (!bestRun)
-            l = count(
+            l = storeCount(
                 db,
                 QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang<?) AND (ergcode>0)"),
                 {lauf.disziplin, n});
-        const int c =
-            count(db,
-                  QStringLiteral(
-                      "SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang=?) AND (ergcode IS NOT NULL)"),
-                  {lauf.disziplin, n});
+        const int c = storeCount(
+            db,
+            QStringLiteral(
+                "SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang=?) AND (ergcode IS NOT NULL)"),
+            {lauf.disziplin, n});
         if (c < aktive - l - h)
             break;
         ++completed;

@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr double Sekunde = 1.0 / 86400.0;
+constexpr double EineSekunde = 1.0 / 86400.0;
 
 // Sets a flag for the time of a timer's work; a tick that comes while a box of an earlier one
 // is open returns at once.
@@ -441,7 +441,8 @@ void TFrameZeitOnline::StoreTick()
             return;
         // A typed number is taken after 2 s without keys, while the operator stays in the edit.
         for (QLineEdit *e : {edtStart, edtZiel})
-            if (m_numbering && e->hasFocus() && e->isModified() && m_capture->Now() - m_editIdleSince >= 2 * Sekunde) {
+            if (m_numbering && e->hasFocus() && e->isModified()
+                && m_capture->Now() - m_editIdleSince >= 2 * EineSekunde) {
                 m_editIdleSince = m_capture->Now() + 1;
                 CommitEdit(e);
             }

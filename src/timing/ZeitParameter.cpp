@@ -24,7 +24,7 @@
 
 namespace {
 
-int count(const QSqlDatabase &db, const QString &sql) { return VarToIntNull(DbScalar(db, sql)); }
+int parameterCount(const QSqlDatabase &db, const QString &sql) { return VarToIntNull(DbScalar(db, sql)); }
 
 } // namespace
 
@@ -44,15 +44,15 @@ std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, co
 {
     const size_t d = DisziplinSlot(disziplin);
     const QString aktiv = AktivColumns[d] + QStringLiteral(" <> 0");
-    if (count(db,
-              QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
-                  + StartnrColumns[d] + QStringLiteral(" IS NULL"))
+    if (parameterCount(db,
+                       QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
+                           + StartnrColumns[d] + QStringLiteral(" IS NULL"))
         >= 1) {
         UserDialogs::showInfo(
             QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich."));
         return std::nullopt;
     }
-    if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv) == 0) {
+    if (parameterCount(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv) == 0) {
         UserDialogs::showInfo(LoadStr(Msg::KeineAktivenTeilnehmer));
         return std::nullopt;
     }
@@ -60,21 +60,21 @@ std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, co
     TZeitParameterWahl w;
     w.gruppierungen << GruppierungKeine;
     if (bewerb.klassenwertung) {
-        if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
+        if (parameterCount(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
             w.gruppierungen << GruppierungKlasse;
-        if (count(db,
-                  QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
-                                 "ON t.klasse = k.id WHERE k.gruppe <> 0"))
+        if (parameterCount(db,
+                           QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
+                                          "ON t.klasse = k.id WHERE k.gruppe <> 0"))
             > 0)
             w.gruppierungen << GruppierungGruppe;
     }
-    if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
+    if (parameterCount(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
         w.gruppierungen << GruppierungKategorie;
     if (bewerb.mannschaftswertung
-        && count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE mannschaft <> 0")) >= 1
-        && count(db,
-                 QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblMannschaft AS m "
-                                "ON t.mannschaft = m.id WHERE m.gruppe <> 0"))
+        && parameterCount(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE mannschaft <> 0")) >= 1
+        && parameterCount(db,
+                          QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblMannschaft AS m "
+                                         "ON t.mannschaft = m.id WHERE m.gruppe <> 0"))
             >= 1)
         w.gruppierungen << GruppierungMannschaftsgruppe;
     w.gruppierung = VorgewaehlteGruppierung(bewerb.typ, w.gruppierungen);

@@ -34,7 +34,10 @@ namespace {
 
 enum Column { ColRang, ColStartnr, ColName, ColNat, ColZeit, ColTotal, ColDiff, ColCount };
 
-bool plainKey(Qt::KeyboardModifiers m) { return !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)); }
+bool plainCaptureKey(Qt::KeyboardModifiers m)
+{
+    return !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
 
 const TSettings &SettingsOf(const TFrameContext &context)
 {
@@ -550,7 +553,7 @@ std::optional<TLaufZeiten> TFrameZeiterfassung::TakeOffCourse(int startnr)
 
 void TFrameZeiterfassung::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
 {
-    if (!plainKey(shift))
+    if (!plainCaptureKey(shift))
         return;
     switch (key) {
     case Qt::Key_Escape:

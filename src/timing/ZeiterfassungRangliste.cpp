@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString Unbekannt = QStringLiteral("unbek.");
+const QString RangUnbekannt = QStringLiteral("unbek.");
 const QString MannschaftJoin = QStringLiteral(" LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id");
 
 constexpr int MaxLaeufe = 3;
@@ -123,7 +123,7 @@ TZeitGruppenSql ZeitGruppenSql(const QString &gruppierung, bool fuerManuell, boo
     } else if (gruppierung == GruppierungKategorie) {
         s = {QStringLiteral(" LEFT OUTER JOIN tblKategorie AS kg ON t.sex = kg.kat"),
              QStringLiteral("CASE WHEN kg.kname IS NULL THEN ? ELSE kg.kname END"),
-             {Unbekannt}};
+             {RangUnbekannt}};
     } else if (gruppierung == GruppierungMannschaftsgruppe && !fuerManuell) {
         s = {MannschaftJoin + QStringLiteral(" LEFT OUTER JOIN tblGrpMannschaft AS gm ON m.gruppe = gm.id"),
              QStringLiteral("CASE WHEN m.gruppe > 0 THEN gm.grpname ELSE ? END"),

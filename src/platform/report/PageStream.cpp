@@ -74,9 +74,9 @@ private:
     QByteArray m_out;
 };
 
-class Reader {
+class PageReader {
 public:
-    Reader(const char *data, qint64 size) : m_data(data), m_size(size) { }
+    PageReader(const char *data, qint64 size) : m_data(data), m_size(size) { }
 
     [[noreturn]] static void damaged(const QString &why)
     {
@@ -253,16 +253,16 @@ PageStream PageStream::load(const QByteArray &data)
     const char *payload = data.constData() + 16;
     const qint64 size = data.size() - 16;
     if (crc32(payload, size) != crc)
-        Reader::damaged(QStringLiteral("Prüfsumme falsch"));
+        PageReader::damaged(QStringLiteral("Prüfsumme falsch"));
 
-    Reader r(payload, size);
+    PageReader r(payload, size);
     PageStream s;
     s.title = r.str();
     const quint32 nImages = r.count(4);
     for (quint32 i = 0; i < nImages; ++i) {
         QImage img;
         if (!img.loadFromData(r.bytes(), "PNG"))
-            Reader::damaged(QStringLiteral("Bild %1 unlesbar").arg(i + 1));
+            PageReader::damaged(QStringLiteral("Bild %1 unlesbar").arg(i + 1));
         s.images.append(img);
         s.m_imageKeys.append(img.cacheKey());
     }
@@ -272,14 +272,14 @@ PageStream PageStream::load(const QByteArray &data)
         p.width = r.coord();
         p.height = r.coord();
         if (p.width <= 0 || p.height <= 0 || p.width > kMaxPageSide || p.height > kMaxPageSide)
-            Reader::damaged(QStringLiteral("Seitengröße"));
+            PageReader::damaged(QStringLiteral("Seitengröße"));
         const quint32 nItems = r.count(80);
         p.items.reserve(qsizetype(nItems));
         for (quint32 ii = 0; ii < nItems; ++ii) {
             PageItem it;
             const quint8 type = r.u8();
             if (type < PageItem::Text || type > PageItem::Image)
-                Reader::damaged(QStringLiteral("unbekanntes Element"));
+                PageReader::damaged(QStringLiteral("unbekanntes Element"));
             it.type = PageItem::Type(type);
             it.name = r.str();
             const double x = r.coord(), y = r.coord(), w = r.coord(), h = r.coord();
@@ -288,23 +288,23 @@ PageStream PageStream::load(const QByteArray &data)
             it.fontFamily = r.str();
             it.fontSize = r.f64();
             if (it.fontSize < 0 || it.fontSize > 1000)
-                Reader::damaged(QStringLiteral("Schriftgröße"));
+                PageReader::damaged(QStringLiteral("Schriftgröße"));
             it.fontStyle = r.u8();
             it.flags = r.u32();
             it.color = r.color();
             it.penWidth = r.f64();
             if (it.penWidth < 0 || it.penWidth > 1000)
-                Reader::damaged(QStringLiteral("Linienstärke"));
+                PageReader::damaged(QStringLiteral("Linienstärke"));
             it.fill = r.color();
             it.image = r.i32();
             if (it.image < -1 || it.image >= qint32(s.images.size()))
-                Reader::damaged(QStringLiteral("Bildverweis"));
+                PageReader::damaged(QStringLiteral("Bildverweis"));
             p.items.append(it);
         }
         s.pages.append(p);
     }
     if (r.remaining() != 0)
-        Reader::damaged(QStringLiteral("überzählige Daten"));
+        PageReader::damaged(QStringLiteral("überzählige Daten"));
     return s;
 }
 

@@ -26,8 +26,7 @@
 
 namespace Rpt {
 
-namespace {
-
+// Outside the anonymous namespace: the text-layout cache's key holds one.
 struct FontKey {
     QString family;
     double size;
@@ -36,8 +35,6 @@ struct FontKey {
 };
 
 size_t qHash(const FontKey &k, size_t seed = 0) { return qHashMulti(seed, k.family, k.size, k.style); }
-
-} // namespace
 
 QFont MakeFont(const QString &family, double pointSize, quint8 style)
 {

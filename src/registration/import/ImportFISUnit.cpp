@@ -38,7 +38,7 @@ using UserDialogs::Icon;
 
 namespace {
 
-const QString kTag = QStringLiteral("ImportFIS");
+const QString kFisTag = QStringLiteral("ImportFIS");
 const char *const kDisCodes[FisSlotCount] = {"dh", "sl", "gs", "sg", "sc"};
 const char *const kDisColumns[FisSlotCount] = {"DH", "SL", "GS", "SG", "SC"};
 const QString kLadies = QStringLiteral("tblFISalarl");
@@ -346,7 +346,7 @@ void SortByGenderAndCode(std::vector<TCompetitor> &list)
     Permute(list, order);
 }
 
-QVariant Text(const QString &s)
+QVariant FisText(const QString &s)
 {
     // Empty texts stay empty texts, never NULL.
     return s.isNull() ? QStringLiteral("") : s;
@@ -355,7 +355,7 @@ QVariant Text(const QString &s)
 void ReportLineErrors(const QList<TFISLineError> &errors)
 {
     for (const TFISLineError &e : errors)
-        ReportError(kTag, e.Text());
+        ReportError(kFisTag, e.Text());
 }
 
 // The nation list as text; how it was stored, so that it is written back the same way.
@@ -959,13 +959,13 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
             }
             const QVariant &from = dates[0];
             const QVariant &to = dates[1];
-            hdr.bindValue(0, Text(h.listNumber));
-            hdr.bindValue(1, Text(h.seasonCode));
+            hdr.bindValue(0, FisText(h.listNumber));
+            hdr.bindValue(1, FisText(h.seasonCode));
             hdr.bindValue(2, from);
             hdr.bindValue(3, to);
             DbExec(hdr);
         } catch (const EDatabaseError &e) {
-            ReportError(kTag, e.message());
+            ReportError(kFisTag, e.message());
         }
         if (progress && progress->Poll())
             return TFISWrite::Cancelled;
@@ -1203,7 +1203,7 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
                     ++(kind == 0 ? counts->ladies : counts->men);
             } catch (const EDatabaseError &e) {
                 // The row is dropped; the import goes on.
-                ReportError(kTag, e.message());
+                ReportError(kFisTag, e.message());
                 if (counts)
                     counts->notes.Skipped(TFISLineError{fileName, dbf.RecordNumber() + 1, e.message()});
             }
@@ -1226,7 +1226,7 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
         try {
             UpdateCountryFile(db, {table}, CountryFileName());
         } catch (const std::exception &e) {
-            ReportError(kTag, MessageOf(e));
+            ReportError(kFisTag, MessageOf(e));
         }
     }
     return TFISWrite::Ok;
@@ -1242,7 +1242,7 @@ bool MasterDatabase(QSqlDatabase &db)
         db = DM1->cxnStammdat();
         return true;
     } catch (const EDatabaseError &e) {
-        ReportError(kTag, e.message());
+        ReportError(kFisTag, e.message());
         return false;
     }
 }
@@ -1256,7 +1256,7 @@ TFISImportResult ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archi
     switch (read.status) {
     case TFISRead::Ok: break;
     case TFISRead::Cancelled: return result;
-    case TFISRead::LineFailed: ReportError(kTag, read.error.Text()); return result;
+    case TFISRead::LineFailed: ReportError(kFisTag, read.error.Text()); return result;
     case TFISRead::Incomplete: ShowMessage(LoadStr(Msg::FISListeUnvollstaendig), Icon::Warning); return result;
     case TFISRead::DamagedLine:
         ShowMessage(Format(LoadStr(Msg::FISLaeuferzeileBeschaedigt), {read.error.Text()}), Icon::Warning);
@@ -1276,7 +1276,7 @@ TFISImportResult ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archi
         if (WriteFISTables(db, list, progress, &error, &written) != TFISWrite::Ok) {
             tx.Rollback();
             if (!error.isEmpty())
-                ReportError(kTag, error);
+                ReportError(kFisTag, error);
             return result;
         }
         // The nation list is a plain file outside the transaction; its failure keeps the tables.
@@ -1297,11 +1297,11 @@ TFISImportResult ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archi
         }
         tx.Commit();
         if (!countryError.isEmpty())
-            ReportError(kTag, countryError);
+            ReportError(kFisTag, countryError);
         result = written;
         result.imported = true;
     } catch (const EDatabaseError &e) {
-        ReportError(kTag, e.message());
+        ReportError(kFisTag, e.message());
         return result;
     }
     ShowMessage(result.Message(), Icon::Information);
@@ -1349,7 +1349,7 @@ TFISImportResult ImportDbfArchive(const QSqlDatabase &db, Zip::TZipReader &archi
                 if (w == TFISWrite::Refused)
                     RefuseDamagedFile(e.name, path, error);
                 else if (!error.isEmpty())
-                    ReportError(kTag, error);
+                    ReportError(kFisTag, error);
                 return {};
             }
         }
@@ -1360,7 +1360,7 @@ TFISImportResult ImportDbfArchive(const QSqlDatabase &db, Zip::TZipReader &archi
         }
         tx.Commit();
     } catch (const EDatabaseError &e) {
-        ReportError(kTag, e.message());
+        ReportError(kFisTag, e.message());
         return {};
     }
     result.imported = true;
@@ -1389,12 +1389,12 @@ TFISImportResult ImportFISDbf(const QString &path, TImportProgress *progress)
             if (w == TFISWrite::Refused)
                 RefuseDamagedFile(path, path, error);
             else if (!error.isEmpty())
-                ReportError(kTag, error);
+                ReportError(kFisTag, error);
             return {};
         }
         tx.Commit();
     } catch (const EDatabaseError &e) {
-        ReportError(kTag, e.message());
+        ReportError(kFisTag, e.message());
         return {};
     }
     result.imported = true;

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("ImportRKB");
+const QString kRkbTag = QStringLiteral("ImportRKB");
 const QString kTrailerRKB = QStringLiteral("1000      RKB-PKT.LISTE       ");
 const QString kTrailerLSV = QStringLiteral("1000      LSV-PKT.LISTE       ");
 const QString kTrailerAlternativ = QStringLiteral("1000 ");
@@ -209,7 +209,7 @@ void ImportRKB(const QString &fileName, TImportProgress *progress, bool alternat
         tx.Commit();
     } catch (const EDatabaseError &e) {
         // The transaction is gone (rolled back) before the box shows.
-        ImportCommon::ReportError(kTag, e.message());
+        ImportCommon::ReportError(kRkbTag, e.message());
         return;
     }
     const QString skipped = liste.SkippedMessage();

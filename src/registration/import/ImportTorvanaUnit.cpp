@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("ImportTorvana");
+const QString kTorvanaTag = QStringLiteral("ImportTorvana");
 
 int IndexOfNoCase(const QStringList &columns, const QString &name)
 {
@@ -188,7 +188,7 @@ bool CopyBewerbsdateiTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
             one.Commit();
         } catch (const std::exception &e) {
             const TSatzFehler f{int(n), MessageOf(e)};
-            LogSatzFehler(kTag, f);
+            LogSatzFehler(kTorvanaTag, f);
             if (fehler)
                 fehler->append(f);
         }
@@ -240,10 +240,10 @@ void ImportBewerbsdatei(const QString &path, TImportProgress *progress, int curr
         tx.Commit();
         count = int(quelle.rows.size() - fehler.size());
     } catch (const std::exception &e) {
-        ImportCommon::ReportError(kTag, MessageOf(e));
+        ImportCommon::ReportError(kTorvanaTag, MessageOf(e));
         return;
     }
-    ShowSatzFehler(kTag, fehler);
+    ShowSatzFehler(kTorvanaTag, fehler);
     ImportCommon::ShowMessage(Format(LoadStr(Msg::TeilnehmerImportiert), {count}), UserDialogs::Icon::Information);
 }
 

@@ -34,7 +34,7 @@ bool istVariante(const TRanglisteOptions &p)
 }
 
 // A name with a blank after the initial and its dot: "K.Technik" → "K. Technik".
-QString mitBlank(const QString &name) { return name.left(2) + u' ' + name.mid(2); }
+QString rangMitBlank(const QString &name) { return name.left(2) + u' ' + name.mid(2); }
 
 QString skalenwertText(const TDisziplin &dz)
 {
@@ -70,9 +70,9 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
     const bool punkte = p.Druckart == 1;
     auto item = [&dz](int n) { return dz.ListenkopfItem(n); };
 
-    set(QStringLiteral("HDR1"), item(5).isEmpty() ? QStringLiteral(" ") : mitBlank(item(5)));
+    set(QStringLiteral("HDR1"), item(5).isEmpty() ? QStringLiteral(" ") : rangMitBlank(item(5)));
     set(QStringLiteral("HDR20"), QString());
-    QString hdr21 = item(3).size() > 2 ? mitBlank(item(3)) : item(3);
+    QString hdr21 = item(3).size() > 2 ? rangMitBlank(item(3)) : item(3);
     if (!item(4).isEmpty())
         hdr21 += QStringLiteral(" (") + item(4) + u')';
     set(QStringLiteral("HDR21"), hdr21);

@@ -19,7 +19,7 @@ namespace {
 const QString ErgebnisText[5] = {QStringLiteral("???"), QStringLiteral("Nicht am Start"),
                                  QStringLiteral("Nicht im Ziel"), QStringLiteral("Disqualifiziert"),
                                  QStringLiteral("Nicht qualifiziert")};
-const QString Offen = QStringLiteral("______");
+const QString RowsOffen = QStringLiteral("______");
 const QString NichtGewertet = QStringLiteral("[NG]         ");
 
 QString kurz(int code) { return AusscheidungKurz[std::clamp(code, 0, 4)]; }
@@ -28,7 +28,7 @@ QString zeit(double t, int decimals) { return FormatZeit(t, 0, 0, decimals); }
 QString codeText(const QString &code) { return code.isEmpty() ? QString(18, u'.') : code; }
 QString jgText(int jahrgang) { return QString::asprintf("%.2d", ((jahrgang % 100) + 100) % 100); }
 
-int gueltigeLaeufe(const TPersonRang &e, int durchgaenge)
+int rowsGueltigeLaeufe(const TPersonRang &e, int durchgaenge)
 {
     int v = 0;
     for (int r = 0; r < std::min(durchgaenge, 3); ++r)
@@ -120,7 +120,7 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
 {
     const TPersonRang &e = *r.liste[size_t(index)];
     const int n = d.durchgang;
-    const int v = gueltigeLaeufe(e, d.durchgaenge);
+    const int v = rowsGueltigeLaeufe(e, d.durchgaenge);
     const bool komplett = !d.variante || v == d.durchgaenge || (d.schuelerSkalenwert && v > 0);
     const bool team = d.mannschaftswertung;
     const bool klassiert = e.status == 0;
@@ -166,8 +166,8 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
     // z1 to z3
     if (n != 0) {
         const TRangLauf *lauf = n <= 3 ? &l[size_t(n - 1)] : nullptr;
-        w.writeText(n > 2 ? QString() : lauf->zwischen1 > 0 ? zeit(lauf->zwischen1, d.dezimalen) : Offen);
-        w.writeText(n > 2 ? QString() : lauf->zwischen2 > 0 ? zeit(lauf->zwischen2, d.dezimalen) : Offen);
+        w.writeText(n > 2 ? QString() : lauf->zwischen1 > 0 ? zeit(lauf->zwischen1, d.dezimalen) : RowsOffen);
+        w.writeText(n > 2 ? QString() : lauf->zwischen2 > 0 ? zeit(lauf->zwischen2, d.dezimalen) : RowsOffen);
         w.writeText(QString());
     } else if (d.kombination) {
         for (int b = 0; b < 3; ++b)

@@ -30,7 +30,7 @@ const QString GruppeText = QStringLiteral("Gruppe");
 const QString KategorieText = QStringLiteral("Kategorie");
 const QString MannschaftText = QStringLiteral("Mannschaft");
 
-int count(const QSqlDatabase &db, const QString &sql) { return DbScalar(db, sql).toInt(); }
+int teillistenCount(const QSqlDatabase &db, const QString &sql) { return DbScalar(db, sql).toInt(); }
 
 // The value of a kind and its sort key over tblTeilnehmer t with its class k, group g, category
 // kg and team m. The texts are fixed here; nothing typed reaches them.
@@ -134,16 +134,16 @@ TTeillistenPruefung TeillistenPruefung(const TTeillistenKontext &k)
     TTeillistenPruefung p;
     const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
-    if (count(k.db,
-              QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE %1 <> 0 AND %2 IS NULL")
-                  .arg(aktiv, StartnrColumns[d]))
+    if (teillistenCount(k.db,
+                        QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE %1 <> 0 AND %2 IS NULL")
+                            .arg(aktiv, StartnrColumns[d]))
         >= 1) {
         UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
                                             "Funktion nicht möglich."),
                              UserDialogs::Icon::Information);
         return p;
     }
-    if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE %1 <> 0").arg(aktiv)) == 0) {
+    if (teillistenCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE %1 <> 0").arg(aktiv)) == 0) {
         UserDialogs::message(LoadStr(Msg::KeineAktivenTeilnehmer), UserDialogs::Icon::Information);
         return p;
     }
@@ -238,15 +238,15 @@ TTeillisteArten TeillisteArten(const TTeillistenKontext &k)
     a.arten << GruppierungText(TGruppierung::Keine);
     // Every participant of the competition counts here, active or not.
     if (k.klassenwertung) {
-        if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
+        if (teillistenCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
             a.arten << KlasseText;
-        if (count(k.db,
-                  QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
-                                 "ON t.klasse = k.id WHERE k.gruppe <> 0"))
+        if (teillistenCount(k.db,
+                            QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
+                                           "ON t.klasse = k.id WHERE k.gruppe <> 0"))
             >= 1)
             a.arten << GruppeText;
     }
-    if (count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
+    if (teillistenCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
         a.arten << KategorieText;
     if (k.mannschaftswertung)
         a.arten << MannschaftText;

@@ -13,7 +13,7 @@
 
 namespace {
 
-QString Tr(const char *text) { return QCoreApplication::translate("ErgebnisText", text); }
+QString ErgebnisTr(const char *text) { return QCoreApplication::translate("ErgebnisText", text); }
 
 const QByteArray CrLf("\r\n");
 
@@ -37,8 +37,8 @@ QByteArray Left(const QString &text, int width) { return Ansi(Blanks(text)).left
 QByteArray Right(const QByteArray &text, int width, const QString &what)
 {
     if (text.size() > width)
-        throw EFileError(Tr("%1 \"%2\" ist breiter als die %3 Stellen, die die Datei dafür vorsieht; "
-                            "die Datei wurde nicht geschrieben.")
+        throw EFileError(ErgebnisTr("%1 \"%2\" ist breiter als die %3 Stellen, die die Datei dafür vorsieht; "
+                                    "die Datei wurde nicht geschrieben.")
                              .arg(what, QString::fromLatin1(text))
                              .arg(width));
     return text.rightJustified(width, ' ');
@@ -65,7 +65,8 @@ QByteArray ExtTime(double t, int decimals, const TPersonRang &p, const QString &
 {
     if (!HasTime(t))
         return QByteArrayLiteral("   0.00");
-    return Right(PointTime(t, decimals), 7, Tr("%1 von %2 (Startnummer %3)").arg(field, EntryName(p)).arg(p.startnr));
+    return Right(PointTime(t, decimals), 7,
+                 ErgebnisTr("%1 von %2 (Startnummer %3)").arg(field, EntryName(p)).arg(p.startnr));
 }
 
 QByteArray CheckLine(const QByteArray &lines)
@@ -104,12 +105,13 @@ void WriteBytes(const QString &fileName, const QByteArray &bytes)
     QFile::remove(fileName);
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFileError(Tr("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(fileName, f.errorString()));
+        throw EFileError(ErgebnisTr("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(fileName, f.errorString()));
     if (f.write(bytes) != bytes.size() || !f.flush())
-        throw EFileError(Tr("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
+        throw EFileError(
+            ErgebnisTr("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
 }
 
-const TDisziplin &DisziplinOf(const TBewerb &b, int disziplin) { return b.disziplin.at(size_t(disziplin)); }
+const TDisziplin &ErgebnisDisziplinOf(const TBewerb &b, int disziplin) { return b.disziplin.at(size_t(disziplin)); }
 
 } // namespace
 
@@ -125,10 +127,10 @@ QByteArray ErgebnisTextBytes(const TRanglisteErgebnis &r, int disziplin, bool na
             line += Left(p.nation, 4);
         line += (p.sex.isEmpty() ? QByteArray(" ") : Ansi(p.sex.left(1)).left(1)) + ' ';
         line += Number("%2d", p.jahrgang % 100) + "  ";
-        line += ExtTime(p.lauf[0].netto, decimals, p, Tr("Die Zeit des 1. Durchgangs")) + ' ';
-        line += ExtTime(p.lauf[1].netto, decimals, p, Tr("Die Zeit des 2. Durchgangs")) + ' ';
-        line += ExtTime(p.total, decimals, p, Tr("Die Gesamtzeit")) + ' ';
-        line += Right(Number("%7.2f", p.rpunkte), 7, Tr("Die Rennpunkte von %1").arg(EntryName(p)));
+        line += ExtTime(p.lauf[0].netto, decimals, p, ErgebnisTr("Die Zeit des 1. Durchgangs")) + ' ';
+        line += ExtTime(p.lauf[1].netto, decimals, p, ErgebnisTr("Die Zeit des 2. Durchgangs")) + ' ';
+        line += ExtTime(p.total, decimals, p, ErgebnisTr("Die Gesamtzeit")) + ' ';
+        line += Right(Number("%7.2f", p.rpunkte), 7, ErgebnisTr("Die Rennpunkte von %1").arg(EntryName(p)));
         lines += line + CrLf;
     }
     return lines + CheckLine(lines);
@@ -136,7 +138,7 @@ QByteArray ErgebnisTextBytes(const TRanglisteErgebnis &r, int disziplin, bool na
 
 QByteArray ListenkopfTextBytes(const TRanglisteErgebnis &r, const TBewerb &b, int disziplin, double datum)
 {
-    const TDisziplin &d = DisziplinOf(b, disziplin);
+    const TDisziplin &d = ErgebnisDisziplinOf(b, disziplin);
     const int decimals = ZeitDezimalen(disziplin);
 
     QString nummer = d.bewerbsnummer;
@@ -152,15 +154,15 @@ QByteArray ListenkopfTextBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
         Left(Capitals(b.ort) + QStringLiteral(" / ") + b.nation, 25),
         Left(Capitals(b.bname), 36),
         Left(item5, 24),
-        Right(Number("%4d", r.fWert), 4, Tr("Der F-Wert")),
-        BestzeitLine(r.bestzeitDamen, decimals, Tr("Die Bestzeit der Damen")),
-        Right(Number("%7.2f", r.zuschlagDamen), 7, Tr("Der Zuschlag der Damen")),
-        BestzeitLine(r.bestzeitHerren, decimals, Tr("Die Bestzeit der Herren")),
-        Right(Number("%7.2f", r.zuschlagHerren), 7, Tr("Der Zuschlag der Herren")),
-        Right(Number("%3d", HeaderNumber(d, 29)), 3, Tr("Die Torzahl des 1. Durchgangs")),
-        Right(Number("%3d", HeaderNumber(d, 40)), 3, Tr("Die Torzahl des 2. Durchgangs")),
-        Right(Number("%4d", HeaderNumber(d, 18)), 4, Tr("Der Höhenunterschied")),
-        Right(Number("%4d", HeaderNumber(d, 19)), 4, Tr("Die Streckenlänge")),
+        Right(Number("%4d", r.fWert), 4, ErgebnisTr("Der F-Wert")),
+        BestzeitLine(r.bestzeitDamen, decimals, ErgebnisTr("Die Bestzeit der Damen")),
+        Right(Number("%7.2f", r.zuschlagDamen), 7, ErgebnisTr("Der Zuschlag der Damen")),
+        BestzeitLine(r.bestzeitHerren, decimals, ErgebnisTr("Die Bestzeit der Herren")),
+        Right(Number("%7.2f", r.zuschlagHerren), 7, ErgebnisTr("Der Zuschlag der Herren")),
+        Right(Number("%3d", HeaderNumber(d, 29)), 3, ErgebnisTr("Die Torzahl des 1. Durchgangs")),
+        Right(Number("%3d", HeaderNumber(d, 40)), 3, ErgebnisTr("Die Torzahl des 2. Durchgangs")),
+        Right(Number("%4d", HeaderNumber(d, 18)), 4, ErgebnisTr("Der Höhenunterschied")),
+        Right(Number("%4d", HeaderNumber(d, 19)), 4, ErgebnisTr("Die Streckenlänge")),
     };
     QByteArray lines;
     for (const QByteArray &v : values)
@@ -171,7 +173,7 @@ QByteArray ListenkopfTextBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
 QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, int disziplin, int maxRang)
 {
     const int decimals = ZeitDezimalen(disziplin);
-    const int laeufe = DisziplinOf(b, disziplin).durchgaenge;
+    const int laeufe = ErgebnisDisziplinOf(b, disziplin).durchgaenge;
     const bool variante = r.schuelerSkalenwert || (r.austrian && IsRodelart(b.typ));
     const QString keineZeit = QStringLiteral("0,00").left(decimals + 2);
 

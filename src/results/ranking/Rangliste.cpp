@@ -18,7 +18,7 @@
 
 namespace {
 
-enum Spalte {
+enum RangSpalte {
     cId,
     cStartnr,
     cCode,
@@ -112,9 +112,9 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
 
     QSqlQuery q = DbExec(bewerbDb, sql);
     while (q.next()) {
-        const auto s = [&](Spalte c) { return VarToStrNull(q.value(int(c))); };
-        const auto i = [&](Spalte c) { return VarToIntNull(q.value(int(c))); };
-        const auto f = [&](Spalte c) { return VarToFloatNull(q.value(int(c))); };
+        const auto s = [&](RangSpalte c) { return VarToStrNull(q.value(int(c))); };
+        const auto i = [&](RangSpalte c) { return VarToIntNull(q.value(int(c))); };
+        const auto f = [&](RangSpalte c) { return VarToFloatNull(q.value(int(c))); };
         TPersonRang e;
         e.id = i(cId);
         e.startnr = i(cStartnr);

@@ -28,7 +28,7 @@ std::int64_t PunkteKey(double p)
 }
 
 template<typename T>
-int Cmp(T a, T b)
+int RangCmp(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -40,17 +40,17 @@ int Basis(const TPersonRang &a, const TPersonRang &b, bool byPoints)
 {
     if (!byPoints)
         return CompareRangZeit(a.total, a.startnr, b.total, b.startnr);
-    const int c = Cmp(PunkteKey(a.rpunkte), PunkteKey(b.rpunkte));
-    return c != 0 ? c : Cmp(b.startnr, a.startnr);
+    const int c = RangCmp(PunkteKey(a.rpunkte), PunkteKey(b.rpunkte));
+    return c != 0 ? c : RangCmp(b.startnr, a.startnr);
 }
 
 // Status, then start number among equal failures; 0 when both are classified or equal.
 int StatusVorrang(const TPersonRang &a, const TPersonRang &b)
 {
-    if (const int c = Cmp(a.status, b.status))
+    if (const int c = RangCmp(a.status, b.status))
         return c;
     if (a.status != 0)
-        return Cmp(a.startnr, b.startnr);
+        return RangCmp(a.startnr, b.startnr);
     return 0;
 }
 
@@ -59,7 +59,7 @@ const std::array<double, 50> SkalenFaktoren = {
     0.13, 0.12,  0.11,  0.1,   0.09,  0.08,  0.07, 0.06,  0.05,  0.045, 0.04,  0.036, 0.032, 0.028, 0.026, 0.024, 0.022,
     0.02, 0.018, 0.016, 0.014, 0.012, 0.011, 0.01, 0.009, 0.008, 0.007, 0.006, 0.005, 0.004, 0.003, 0.002, 0.001};
 
-QString KategorieText(const TRangKontext &k, const QString &sex)
+QString RangKategorieText(const TRangKontext &k, const QString &sex)
 {
     const auto it = k.kategorien.find(sex.toUpper());
     return it != k.kategorien.end() ? it->second : QStringLiteral("???");
@@ -146,25 +146,25 @@ int CompareWithinGroup(const TPersonRang &a, const TPersonRang &b, bool byPoints
         return Basis(a, b, byPoints);
     const int va = GueltigeLaeufe(a, g), vb = GueltigeLaeufe(b, g);
     if (va != vb)
-        return Cmp(vb, va);
+        return RangCmp(vb, va);
     const int pa = VorhandeneLaeufe(a, g), pb = VorhandeneLaeufe(b, g);
     if (pa != pb)
-        return Cmp(pb, pa);
+        return RangCmp(pb, pa);
     if (va >= 1) {
         const int c = Basis(a, b, byPoints);
         return g.Schueler() && byPoints ? -c : c;
     }
     const auto code = [](const TPersonRang &e, int j) { return j >= 1 ? e.lauf[size_t(j - 1)].ergcode : -1; };
-    if (const int c = Cmp(CodeOrder(code(b, pb)), CodeOrder(code(a, pa))))
+    if (const int c = RangCmp(CodeOrder(code(b, pb)), CodeOrder(code(a, pa))))
         return c;
-    return Cmp(a.startnr, b.startnr);
+    return RangCmp(a.startnr, b.startnr);
 }
 
 int CompareRang(const TPersonRang &a, const TPersonRang &b, bool byPoints, const TRangRegeln &g)
 {
     if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
         return c;
-    if (const int c = Cmp(a.gsort, b.gsort))
+    if (const int c = RangCmp(a.gsort, b.gsort))
         return c;
     return CompareWithinGroup(a, b, byPoints, g);
 }
@@ -184,7 +184,7 @@ int CompareRangBySortKey(const TPersonRang &a, const TPersonRang &b, const TRang
 {
     if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
         return c;
-    if (const int c = Cmp(a.sortkey, b.sortkey))
+    if (const int c = RangCmp(a.sortkey, b.sortkey))
         return c;
     return CompareRangByTime(a, b, g);
 }
@@ -193,7 +193,7 @@ int CompareRangReverse(const TPersonRang &a, const TPersonRang &b, const TRangRe
 {
     if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
         return c;
-    if (const int c = Cmp(a.gsort, b.gsort))
+    if (const int c = RangCmp(a.gsort, b.gsort))
         return c;
     return -CompareWithinGroup(a, b, false, g);
 }
@@ -203,14 +203,14 @@ int CompareTeamRang(const TPersonRang &a, const TPersonRang &b, const TRangRegel
     if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
         return c;
     const long long ka = std::llround(a.gsort), kb = std::llround(b.gsort);
-    if (const int c = Cmp(ka / 1000, kb / 1000))
+    if (const int c = RangCmp(ka / 1000, kb / 1000))
         return c;
     if (std::fabs(a.teamtotal - b.teamtotal) <= RangTieTeam) {
-        if (const int c = Cmp(ka % 1000, kb % 1000))
+        if (const int c = RangCmp(ka % 1000, kb % 1000))
             return c;
         return CompareWithinGroup(a, b, g.druckart == 1, g);
     }
-    const int c = Cmp(a.teamtotal, b.teamtotal);
+    const int c = RangCmp(a.teamtotal, b.teamtotal);
     return g.schema == 1 && g.druckart == 1 ? -c : c;
 }
 
@@ -218,18 +218,18 @@ int ComparePointsGroup(const TPersonRang &a, const TPersonRang &b, const TRangRe
 {
     if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
         return c;
-    if (const int c = Cmp(a.psort, b.psort))
+    if (const int c = RangCmp(a.psort, b.psort))
         return c;
     return CompareWithinGroup(a, b, false, g);
 }
 
 int CompareListPoints(const TPersonRang &a, const TPersonRang &b)
 {
-    if (const int c = Cmp(PunkteKey(a.punkte), PunkteKey(b.punkte)))
+    if (const int c = RangCmp(PunkteKey(a.punkte), PunkteKey(b.punkte)))
         return c;
-    if (const int c = Cmp(ZeitKey(a.total), ZeitKey(b.total)))
+    if (const int c = RangCmp(ZeitKey(a.total), ZeitKey(b.total)))
         return c;
-    return Cmp(b.startnr, a.startnr);
+    return RangCmp(b.startnr, a.startnr);
 }
 
 void SortRangliste(TRangListe &liste, TRangVergleich cmp, const TRangRegeln &g)
@@ -532,7 +532,7 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
                     for (const TPersonRang *e : starters)
                         b.push_back(std::min(r.maxPunkte, e->punkte));
                     TZuschlagsBerechnung z;
-                    z.gruppe = KategorieText(k, l[size_t(last)]->sex);
+                    z.gruppe = RangKategorieText(k, l[size_t(last)]->sex);
                     z.sumA = summe(a);
                     z.sumB = summe(b);
                     z.sumC = summe(c);
@@ -576,9 +576,9 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
         f = last + 1;
     }
     for (const TZuschlagsBerechnung &z : r.zuschlaege) {
-        if (z.gruppe == KategorieText(k, QStringLiteral("W")))
+        if (z.gruppe == RangKategorieText(k, QStringLiteral("W")))
             r.zuschlagDamen = z.angewandt;
-        if (z.gruppe == KategorieText(k, QStringLiteral("M")))
+        if (z.gruppe == RangKategorieText(k, QStringLiteral("M")))
             r.zuschlagHerren = z.angewandt;
     }
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double SecondsPerDay = 86400.0;
+constexpr double SecondsInDay = 86400.0;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -47,7 +47,7 @@ bool Compose(int hours, int minutes, char tens, char units, QByteArrayView decim
     const auto read = std::from_chars(number, number + n, seconds);
     if (read.ec != std::errc() || read.ptr != number + n || seconds >= 60)
         return false;
-    time = (hours * 3600.0 + minutes * 60.0 + seconds) / SecondsPerDay;
+    time = (hours * 3600.0 + minutes * 60.0 + seconds) / SecondsInDay;
     return true;
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-const QByteArray &OnlineTemplate(TAlgeGeraet geraet)
+const QByteArray &TdcOnlineTemplate(TAlgeGeraet geraet)
 {
     static const QByteArray kanal = "?###\xA7?C\xA7? ##:##:#\xA7.\xA7\xA7##";
     static const QByteArray netto = "?###\xA7?RT? ##:##:#\xA7.\xA7\xA7##";
@@ -21,38 +21,41 @@ constexpr qsizetype NextStartNrLineLength = 5;
 constexpr qsizetype ComparedLength = 24;
 
 // Up to `n` bytes of the line from `pos`.
-QByteArrayView Field(QByteArrayView line, qsizetype pos, qsizetype n)
+QByteArrayView TdcField(QByteArrayView line, qsizetype pos, qsizetype n)
 {
     pos = std::min(pos, line.size());
     return line.sliced(pos, std::min(n, line.size() - pos));
 }
 
 // Positions 2 to 5; -1 when they hold no number (blanks inside pass the template).
-int StartNrOf(QByteArrayView line) { return FieldNumber(Field(line, 1, 4)); }
+int StartNrOf(QByteArrayView line) { return FieldNumber(TdcField(line, 1, 4)); }
 
 // Positions 11 to 23; false when they hold no time.
-bool TimeOf(QByteArrayView line, double &time, QString &why) { return ReadDeviceTime(Field(line, 10, 13), time, why); }
+bool TdcTimeOf(QByteArrayView line, double &time, QString &why)
+{
+    return ReadDeviceTime(TdcField(line, 10, 13), time, why);
+}
 
-constexpr auto Ignored = &LineIgnored<TAlgeZeile>;
+constexpr auto TdcIgnored = &LineIgnored<TAlgeZeile>;
 
 bool ValidStatus(char status) { return status == ' ' || status == 'i' || status == 'p'; }
 
-TAlgeZeile TimeLine(TAlgeGeraet geraet, QByteArrayView text, const TAlgeKontext &kontext)
+TAlgeZeile TdcTimeLine(TAlgeGeraet geraet, QByteArrayView text, const TAlgeKontext &kontext)
 {
     int startNr = StartNrOf(text);
     if (startNr <= 0 && !kontext.szeMode)
-        return Ignored(QStringLiteral("start number not above 0"));
+        return TdcIgnored(QStringLiteral("start number not above 0"));
     if (text[5] != ' ')
-        return Ignored(QStringLiteral("no blank after the start number"));
+        return TdcIgnored(QStringLiteral("no blank after the start number"));
     // Special timing pairs numberless times later; a number that is no number is none.
     if (startNr < 0)
         startNr = 0;
     double time = 0;
     QString why;
-    if (!TimeOf(text, time, why))
-        return Ignored(why);
+    if (!TdcTimeOf(text, time, why))
+        return TdcIgnored(why);
     if (time <= 0)
-        return Ignored(QStringLiteral("time not above 0"));
+        return TdcIgnored(QStringLiteral("time not above 0"));
 
     const char status = text[0];
     TAlgeZeile z;
@@ -66,7 +69,7 @@ TAlgeZeile TimeLine(TAlgeGeraet geraet, QByteArrayView text, const TAlgeKontext 
         } else if (status == 'd') {
             z.items.emplace_back(Meldung(startNr, TZeitmeldung::Disqualifiziert, TZeitmeldung::Ziel, time));
         } else {
-            return Ignored(QStringLiteral("status '%1' unknown").arg(QLatin1Char(status)));
+            return TdcIgnored(QStringLiteral("status '%1' unknown").arg(QLatin1Char(status)));
         }
         return z;
     }
@@ -79,7 +82,7 @@ TAlgeZeile TimeLine(TAlgeGeraet geraet, QByteArrayView text, const TAlgeKontext 
     else if (status == 'd')
         kind = TZeitmeldung::Disqualifiziert;
     else
-        return Ignored(QStringLiteral("status '%1' unknown").arg(QLatin1Char(status)));
+        return TdcIgnored(QStringLiteral("status '%1' unknown").arg(QLatin1Char(status)));
 
     quint8 channel;
     switch (text[7]) {
@@ -87,7 +90,7 @@ TAlgeZeile TimeLine(TAlgeGeraet geraet, QByteArrayView text, const TAlgeKontext 
     case '1': channel = TZeitmeldung::Ziel; break;
     case '2': channel = TZeitmeldung::Zwischenzeit1; break;
     case '3': channel = TZeitmeldung::Zwischenzeit2; break;
-    default: return Ignored(QStringLiteral("channel C%1 unknown").arg(QLatin1Char(text[7])));
+    default: return TdcIgnored(QStringLiteral("channel C%1 unknown").arg(QLatin1Char(text[7])));
     }
     if (geraet == TAlgeGeraet::Timy && kontext.szeMode)
         startNr = 0;
@@ -97,7 +100,7 @@ TAlgeZeile TimeLine(TAlgeGeraet geraet, QByteArrayView text, const TAlgeKontext 
 
 // A record of the stored results as it goes on: to the receiving dialog, or in special timing as
 // a finish or start report.
-TTimeQueueItem Satz(int startNr, int sequence, double time, bool szeMode, quint8 channel = TZeitmeldung::Ziel)
+TTimeQueueItem TdcSatz(int startNr, int sequence, double time, bool szeMode, quint8 channel = TZeitmeldung::Ziel)
 {
     if (szeMode)
         return PostTimeItem(startNr, 0, time, false);
@@ -131,12 +134,12 @@ TAlgeZeile ParseAlgeOnlineLine(TAlgeGeraet geraet, const QByteArray &line, const
                                const TAlgeKontext &kontext)
 {
     if (line.size() != TimeLineLength && line.size() != NextStartNrLineLength)
-        return Ignored(QStringLiteral("%1 characters, not 26 or 5").arg(line.size()));
+        return TdcIgnored(QStringLiteral("%1 characters, not 26 or 5").arg(line.size()));
     // The device may differ in its last two characters when it repeats a line.
     if (line.left(ComparedLength) == lastLine.left(ComparedLength))
-        return Ignored(QStringLiteral("repeats the line before"));
-    if (MatchBytes(OnlineTemplate(geraet), line, TTemplateFit::LineStart))
-        return TimeLine(geraet, line, kontext);
+        return TdcIgnored(QStringLiteral("repeats the line before"));
+    if (MatchBytes(TdcOnlineTemplate(geraet), line, TTemplateFit::LineStart))
+        return TdcTimeLine(geraet, line, kontext);
 
     if (MatchBytes(NextStartNrTemplate, line, TTemplateFit::LineStart)) {
         TAlgeZeile z;
@@ -145,7 +148,7 @@ TAlgeZeile ParseAlgeOnlineLine(TAlgeGeraet geraet, const QByteArray &line, const
             z.running = QString::number(startNr);
         return z;
     }
-    return Ignored(QStringLiteral("no time and no next start number"));
+    return TdcIgnored(QStringLiteral("no time and no next start number"));
 }
 
 TAlgeZeile ParseAlgeClassementLine(TAlgeGeraet geraet, const QByteArray &line, bool szeMode, int &stand)
@@ -162,7 +165,7 @@ TAlgeZeile ParseAlgeClassementLine(TAlgeGeraet geraet, const QByteArray &line, b
     }
     const QByteArrayView text(line);
     if (!MatchBytes(ClassementTemplate, text, TTemplateFit::LineStart))
-        return Ignored(QStringLiteral("no stored result"));
+        return TdcIgnored(QStringLiteral("no stored result"));
 
     const char status = text[0];
     const QByteArrayView type = text.sliced(6, 2);
@@ -173,36 +176,37 @@ TAlgeZeile ParseAlgeClassementLine(TAlgeGeraet geraet, const QByteArray &line, b
 
     if (geraet != TAlgeGeraet::Timy) {
         if (status != ' ' && status != 'i')
-            return Ignored(QStringLiteral("status '%1' not taken").arg(QLatin1Char(status)));
+            return TdcIgnored(QStringLiteral("status '%1' not taken").arg(QLatin1Char(status)));
         quint8 channel = TZeitmeldung::Ziel;
         if (!ClassementChannel(type, channel))
-            return Ignored(QStringLiteral("record type %1 not taken").arg(QString::fromLatin1(type)));
+            return TdcIgnored(QStringLiteral("record type %1 not taken").arg(QString::fromLatin1(type)));
         if (stand != InClassement)
-            return Ignored(QStringLiteral("outside a CLASSEMENT printout"));
+            return TdcIgnored(QStringLiteral("outside a CLASSEMENT printout"));
         // Special timing pairs finishes with starts: an intermediate time is no finish.
         if (szeMode && channel != TZeitmeldung::Ziel)
-            return Ignored(QStringLiteral("intermediate time %1, no finish").arg(QString::fromLatin1(type)));
-        if (!TimeOf(text, time, why))
-            return Ignored(why);
-        z.items.push_back(Satz(startNr, 0, time, szeMode, channel));
+            return TdcIgnored(QStringLiteral("intermediate time %1, no finish").arg(QString::fromLatin1(type)));
+        if (!TdcTimeOf(text, time, why))
+            return TdcIgnored(why);
+        z.items.push_back(TdcSatz(startNr, 0, time, szeMode, channel));
         return z;
     }
 
     if ((status == ' ' || status == 'i') && type == "RT") {
-        if (!TimeOf(text, time, why))
-            return Ignored(why);
-        const int sequence = FieldNumber(Field(text, 27, 4), 0);
-        z.items.push_back(Satz(startNr, sequence, time, szeMode));
+        if (!TdcTimeOf(text, time, why))
+            return TdcIgnored(why);
+        const int sequence = FieldNumber(TdcField(text, 27, 4), 0);
+        z.items.push_back(TdcSatz(startNr, sequence, time, szeMode));
         return z;
     }
     // Special timing takes the stored start and finish impulses too.
     if (szeMode && (status == ' ' || status == '?' || status == 'i') && (type == "C0" || type == "C1")) {
-        if (!TimeOf(text, time, why))
-            return Ignored(why);
+        if (!TdcTimeOf(text, time, why))
+            return TdcIgnored(why);
         z.items.push_back(PostTimeItem(startNr, 0, time, type == "C0"));
         return z;
     }
-    return Ignored(QStringLiteral("record %1%2 not taken").arg(QChar::fromLatin1(status), QString::fromLatin1(type)));
+    return TdcIgnored(
+        QStringLiteral("record %1%2 not taken").arg(QChar::fromLatin1(status), QString::fromLatin1(type)));
 }
 
 // --- drivers ------------------------------------------------------------------------------------

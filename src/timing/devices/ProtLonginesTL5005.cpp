@@ -8,15 +8,15 @@ const QByteArray TimeTemplate = "F##\xA7#####\xA7\xA7\xA7\xA7\xA7\xA7\xA7";
 // A digit after "\xA7" stands apart: the escape would take it in.
 const QByteArray HeadingTemplate = "K###\xA7\xA7"
                                    "0\xA7";
-const QByteArray RecordTemplate = "N##\xA7##\xA7#####\xA7\xA7\xA7\xA7\xA7"
-                                  "3N";
+const QByteArray LonginesRecordTemplate = "N##\xA7##\xA7#####\xA7\xA7\xA7\xA7\xA7"
+                                          "3N";
 const QByteArray EndTemplate = "T\xA7";
 
-constexpr auto Ignored = &LineIgnored<TLonginesZeile>;
+constexpr auto LonginesIgnored = &LineIgnored<TLonginesZeile>;
 
 // hhmmssfff from `at` (0-based; the templates put nine characters there) as a time of day; false
 // when they hold none.
-bool TimeOf(const QByteArray &line, qsizetype at, double &time, QString &why)
+bool LonginesTimeOf(const QByteArray &line, qsizetype at, double &time, QString &why)
 {
     const char *d = line.constData() + at;
     const char field[12] = {d[0], d[1], ':', d[2], d[3], ':', d[4], d[5], '.', d[6], d[7], d[8]};
@@ -33,7 +33,10 @@ int ChannelOf(char c)
     }
 }
 
-QByteArrayView Field(const QByteArray &line, qsizetype pos, qsizetype n) { return QByteArrayView(line).sliced(pos, n); }
+QByteArrayView LonginesField(const QByteArray &line, qsizetype pos, qsizetype n)
+{
+    return QByteArrayView(line).sliced(pos, n);
+}
 
 TZeitmeldung Meldung(int startNr, quint8 kind, int channel, double time)
 {
@@ -50,9 +53,9 @@ TZeitmeldung Meldung(int startNr, quint8 kind, int channel, double time)
 TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
 {
     if (MatchBytes(TimeTemplate, line, TTemplateFit::LineStart)) {
-        const int startNr = FieldNumber(Field(line, 1, 3));
+        const int startNr = FieldNumber(LonginesField(line, 1, 3));
         if (startNr <= 0 && !szeMode)
-            return Ignored(QStringLiteral("start number not above 0"));
+            return LonginesIgnored(QStringLiteral("start number not above 0"));
         quint8 kind;
         switch (line[13]) {
         case '0':
@@ -60,17 +63,17 @@ TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
         case '2': kind = TZeitmeldung::Disqualifiziert; break;
         case '3': kind = TZeitmeldung::NichtImZiel; break;
         case '4': kind = TZeitmeldung::Storno; break;
-        default: return Ignored(QStringLiteral("status %1 not taken").arg(QLatin1Char(line[13])));
+        default: return LonginesIgnored(QStringLiteral("status %1 not taken").arg(QLatin1Char(line[13])));
         }
         const int channel = ChannelOf(line[14]);
         if (channel < 0)
-            return Ignored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(line[14])));
+            return LonginesIgnored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(line[14])));
         double time = 0;
         QString why;
-        if (!TimeOf(line, 4, time, why))
-            return Ignored(why);
+        if (!LonginesTimeOf(line, 4, time, why))
+            return LonginesIgnored(why);
         if (time <= 0 && kind == TZeitmeldung::Zeit)
-            return Ignored(QStringLiteral("time not above 0"));
+            return LonginesIgnored(QStringLiteral("time not above 0"));
         TLonginesZeile z;
         z.items.emplace_back(Meldung(std::max(startNr, 0), kind, channel, time));
         return z;
@@ -82,9 +85,9 @@ TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
     if ((type != 'A' && type != 'B' && type != 'C' && type != 'D')
         || !MatchBytes("?##\xA7\xA7", line, TTemplateFit::LineStart))
         return {};
-    const int startNr = FieldNumber(Field(line, 1, 3));
+    const int startNr = FieldNumber(LonginesField(line, 1, 3));
     if (startNr <= 0 && !szeMode)
-        return Ignored(QStringLiteral("start number not above 0"));
+        return LonginesIgnored(QStringLiteral("start number not above 0"));
     TLonginesZeile z;
     const int nr = std::max(startNr, 0);
     switch (type) {
@@ -94,7 +97,7 @@ TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
     default: {
         const int channel = ChannelOf(line[4]);
         if (channel < 0)
-            return Ignored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(line[4])));
+            return LonginesIgnored(QStringLiteral("channel %1 unknown").arg(QLatin1Char(line[4])));
         z.items.emplace_back(Meldung(nr, TZeitmeldung::Storno, channel, 0));
     }
     }
@@ -103,26 +106,26 @@ TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
 
 TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode, TLonginesClassement &c)
 {
-    if (c.inPrintout && MatchBytes(RecordTemplate, line, TTemplateFit::LineStart)) {
-        const int startNr = FieldNumber(Field(line, 4, 3));
+    if (c.inPrintout && MatchBytes(LonginesRecordTemplate, line, TTemplateFit::LineStart)) {
+        const int startNr = FieldNumber(LonginesField(line, 4, 3));
         if (startNr < 0 && !szeMode)
-            return Ignored(QStringLiteral("start number not a number"));
+            return LonginesIgnored(QStringLiteral("start number not a number"));
         if (line[16] != '0' && line[16] != '1')
-            return Ignored(QStringLiteral("status %1 not taken").arg(QLatin1Char(line[16])));
+            return LonginesIgnored(QStringLiteral("status %1 not taken").arg(QLatin1Char(line[16])));
         double time = 0;
         QString why;
-        if (!TimeOf(line, 7, time, why))
-            return Ignored(why);
+        if (!LonginesTimeOf(line, 7, time, why))
+            return LonginesIgnored(why);
         // A stored result without a time is no result.
         if (time <= 0)
-            return Ignored(QStringLiteral("time not above 0"));
+            return LonginesIgnored(QStringLiteral("time not above 0"));
         TLonginesZeile z;
         const int nr = std::max(startNr, 0);
         if (szeMode) {
             z.items.push_back(PostTimeItem(nr, c.run, time, false));
         } else {
             TClassementSatz r;
-            r.Sequence = std::max(FieldNumber(Field(line, 1, 3)), 0);
+            r.Sequence = std::max(FieldNumber(LonginesField(line, 1, 3)), 0);
             r.StartNr = nr;
             r.Run = c.run;
             r.Time = time;

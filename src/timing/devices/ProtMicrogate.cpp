@@ -2,17 +2,18 @@
 
 namespace {
 
-QByteArray Digits(int n) { return QByteArray(n, '\xA7'); }
+QByteArray MicrogateDigits(int n) { return QByteArray(n, '\xA7'); }
 QByteArray Any(int n) { return QByteArray(n, '?'); }
 
-const QByteArray REI2OnlineTemplate = "R  SO" + Digits(17) + Any(3) + Digits(3) + Any(1) + Digits(10) + Any(10);
-const QByteArray REI2ClassementTemplate = "R  SO" + Digits(23) + Any(1) + Digits(10) + Any(10);
+const QByteArray REI2OnlineTemplate =
+    "R  SO" + MicrogateDigits(17) + Any(3) + MicrogateDigits(3) + Any(1) + MicrogateDigits(10) + Any(10);
+const QByteArray REI2ClassementTemplate = "R  SO" + MicrogateDigits(23) + Any(1) + MicrogateDigits(10) + Any(10);
 const QByteArray RT2OnlineTemplate = "##\xA7? \xA7\xA7\xA7\xA7\xA7:\xA7\xA7:\xA7\xA7.\xA7\xA7\xA7??";
-const QByteArray RT2ClassementTemplate = Digits(18) + Any(2) + Digits(9);
-const QByteArray REITemplate =
-    Digits(4) + Any(1) + Digits(3) + Any(1) + Digits(9) + Any(1) + Digits(9) + Any(1) + Digits(9) + Any(10);
+const QByteArray RT2ClassementTemplate = MicrogateDigits(18) + Any(2) + MicrogateDigits(9);
+const QByteArray REITemplate = MicrogateDigits(4) + Any(1) + MicrogateDigits(3) + Any(1) + MicrogateDigits(9) + Any(1)
+    + MicrogateDigits(9) + Any(1) + MicrogateDigits(9) + Any(10);
 
-bool ChannelOf(QByteArrayView code, quint8 &channel)
+bool MicrogateChannelOf(QByteArrayView code, quint8 &channel)
 {
     if (code == "000")
         channel = TZeitmeldung::Start;
@@ -66,7 +67,7 @@ TZeilenErgebnis ImpulseLine(TMicrogateGeraet geraet, QByteArrayView line, const 
         return LineIgnored(QStringLiteral("status '%1' unknown").arg(QLatin1Char(status)));
     quint8 channel = 0;
     const QByteArrayView code = rei2 ? line.sliced(25, 3) : line.sliced(5, 3);
-    if (!ChannelOf(code, channel))
+    if (!MicrogateChannelOf(code, channel))
         return LineIgnored(QStringLiteral("channel %1 unknown").arg(QString::fromLatin1(code)));
 
     TZeilenErgebnis z;

@@ -9,7 +9,7 @@ const QByteArray RunHeadingTemplate = "S \xA7\xA7\xA7";
 const QByteArray RecordTemplate = "R ### ####\xA7    ##:##:#\xA7.\xA7\xA7\xA7\xA7\xA7\xA7";
 
 // Positions 16 on: hh:mm:ss and the decimals in use, of the six the device prints.
-bool TimeOf(QByteArrayView line, const TZeilenKontext &k, double &time)
+bool TagTimeOf(QByteArrayView line, const TZeilenKontext &k, double &time)
 {
     QString why;
     return ReadDeviceTime(line.sliced(15, std::clamp(k.timeDecimals, 1, 6) + 9), time, why, TTimeForm::Strict);
@@ -28,7 +28,7 @@ TZeilenErgebnis ParseTagHeuerOnlineLine(TTagHeuerGeraet geraet, const QByteArray
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
     double time = 0;
-    if (!TimeOf(text, k, time))
+    if (!TagTimeOf(text, k, time))
         return LineIgnored(QStringLiteral("time not readable"));
     if (time <= 0)
         return LineIgnored(QStringLiteral("time not above 0"));
@@ -85,7 +85,7 @@ TZeilenErgebnis ParseTagHeuerClassementLine(const QByteArray &line, const TZeile
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
     double time = 0;
-    if (!TimeOf(text, k, time))
+    if (!TagTimeOf(text, k, time))
         return LineIgnored(QStringLiteral("time not readable"));
     if (time <= 0)
         return LineIgnored(QStringLiteral("time not above 0"));

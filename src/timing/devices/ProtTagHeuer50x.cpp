@@ -9,17 +9,17 @@ namespace {
 
 constexpr qsizetype TemplateLength = 14;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool Tag50xIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The lead byte and 13 digits, cut to the record's length: 11 to 14 bytes, 0 to 3 decimals.
 bool MatchesRecord(QByteArrayView record, uchar lead)
 {
     return record.size() > 10 && record.size() <= TemplateLength && uchar(record[0]) == lead
-        && std::all_of(record.begin() + 1, record.end(), IsDigit);
+        && std::all_of(record.begin() + 1, record.end(), Tag50xIsDigit);
 }
 
 // Positions 6 to 11 and the decimals after them.
-bool TimeOf(QByteArrayView record, const TZeilenKontext &k, double &time)
+bool Tag50xTimeOf(QByteArrayView record, const TZeilenKontext &k, double &time)
 {
     QString why;
     return ReadDeviceTime(record.sliced(5), time, why, TTimeForm::Digits, k.timeDecimals);
@@ -38,7 +38,7 @@ TZeilenErgebnis ParseTagHeuer50xOnlineRecord(const QByteArray &record, const TZe
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
     double time = 0;
-    if (!TimeOf(v, k, time))
+    if (!Tag50xTimeOf(v, k, time))
         return LineIgnored(QStringLiteral("time not readable"));
     if (time <= 0)
         return LineIgnored(QStringLiteral("time not above 0"));
@@ -64,7 +64,7 @@ TZeilenErgebnis ParseTagHeuer502ClassementRecord(const QByteArray &record, const
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
     double time = 0;
-    if (!TimeOf(v, k, time))
+    if (!Tag50xTimeOf(v, k, time))
         return LineIgnored(QStringLiteral("time not readable"));
     const char channel = v[4];
     if (channel != '1' && channel != '2')
