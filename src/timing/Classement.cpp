@@ -1,5 +1,6 @@
 #include "timing/Classement.h"
 
+#include "core/Bewerbsart.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
@@ -118,7 +119,7 @@ bool TClassementListe::Add(TClassementSatz satz, int durchgang)
     if (q.next()) {
         satz.ParticipantId = VarToIntNull(q.value(0));
         satz.Name = VarToStrNull(q.value(1)) + QStringLiteral(", ") + VarToStrNull(q.value(2));
-        satz.ClubOrNation = VarToStrNull(q.value(m_k.typ > 1 ? 4 : 3));
+        satz.ClubOrNation = VarToStrNull(q.value(!IsFISArt(m_k.typ) ? 4 : 3));
     } else {
         satz.ParticipantId = 0;
         satz.Name = QStringLiteral("???");

@@ -1,5 +1,6 @@
 #include "timing/ClassementDialog.h"
 
+#include "core/Bewerbsart.h"
 #include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
@@ -33,7 +34,7 @@ const QString Caption = QStringLiteral("Classement-Empfang");
 
 QString VierteSpalte(const TClassementKontext &k)
 {
-    if (k.typ <= 1)
+    if (IsFISArt(k.typ))
         return QStringLiteral("Nation");
     return k.mannschaftStattVerein ? QStringLiteral("Mannschaft") : QStringLiteral("Verein");
 }
@@ -220,7 +221,7 @@ TClassement::TClassement(TClassementStart start, QWidget *parent)
     const int dg = k.durchgaenge > 1 ? fm.horizontalAdvance(QStringLiteral("DG")) + 16 : 0;
     const int frei = 510 - 2 * 12 - lvOnline->verticalScrollBar()->sizeHint().width() - rang - stnr - dg - zeit - 5;
     int name, vierte;
-    if (k.typ > 1) {
+    if (!IsFISArt(k.typ)) {
         name = frei * 5 / 10;
         vierte = frei - name;
     } else {

@@ -1,5 +1,6 @@
 #include "timing/SZErfassung.h"
 
+#include "core/Bewerbsart.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
@@ -216,9 +217,9 @@ void TSZErfassung::ChooseGroupings()
         return std::find(m_angeboten.begin(), m_angeboten.end(), g) != m_angeboten.end();
     };
     const int typ = b ? b->typ : 0;
-    if (typ == 0 || typ == 1) {
+    if (IsFISArt(typ)) {
         m_gruppierung = TSZEGruppierung::Keine;
-    } else if (typ == 2 || typ == 4 || typ == 6) {
+    } else if (IsVerbandsartMitPunkten(typ)) {
         m_gruppierung = offered(TSZEGruppierung::Kategorie) ? TSZEGruppierung::Kategorie : TSZEGruppierung::Keine;
     } else {
         m_gruppierung = TSZEGruppierung::Keine;

@@ -1,5 +1,6 @@
 #include "timing/ZielanzQuelle.h"
 
+#include "core/Bewerbsart.h"
 #include "core/BewerbUnit.h"
 #include "core/BefehlsKontext.h"
 #include "core/DM1Unit.h"
@@ -68,7 +69,7 @@ std::optional<TZielMeldung> ZielanzFinishAusDb(const QSqlDatabase &db, const TZi
         const double netto = q.value(0).toDouble();
         const double total = q.value(1).toDouble();
         const int ergcode = q.value(2).toInt();
-        const bool bestRun = f.typ == 6 || f.typ == 7;
+        const bool bestRun = IsBesterDGArt(f.typ);
         if ((ergcode != 0 && !bestRun) || !(total > 0))
             return std::nullopt;
         const int n = std::clamp(f.dezimalen, 0, 4);

@@ -233,7 +233,7 @@ TZwischenRangliste::TZwischenRangliste(const TTeillistenKontext &k, TTeillistenS
     knoepfe(grid, row, chkKeineNAS, btnSave, btnCancel);
 
     // The calculation mode is offered in the Austrian variant for the association types.
-    const bool calcMode = k.austrian && k.typ > 1;
+    const bool calcMode = k.austrian && !IsFISArt(k.typ);
     lblCalcMode->setVisible(calcMode);
     cbbCalcMode->setVisible(calcMode);
     if (!ChecksPassed())

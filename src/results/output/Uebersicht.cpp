@@ -236,12 +236,12 @@ public:
             text = QStringLiteral("?");
         } else if (code != 0) {
             text = Kurz(std::max(0, code % 10));
-            if (m_k.typ != 6 && m_k.typ != 7)
+            if (!IsBesterDGArt(m_k.typ))
                 text += QString::number(code / 10);
         } else {
             text = ZeitText(e.total);
         }
-        if (m_k.austrian && (m_k.typ == 4 || m_k.typ == 5 || m_k.typ == 10 || m_k.typ == 11)) {
+        if (m_k.austrian && (IsSchuelerart(m_k.typ) || IsRodelart(m_k.typ))) {
             bool alleGueltig = true;
             for (int run = 1; run <= n; ++run)
                 alleGueltig = alleGueltig && e.lauf[size_t(run - 1)].ergcode == 0;
@@ -333,7 +333,7 @@ TFeldListe CreateFelder(const TUebersichtKontext &k, const std::function<int(con
         std::unique_ptr<TFeld> f = a.make(k);
         f->Id = a.id;
         f->Caption = QString::fromUtf8(a.caption);
-        if (a.id == 6 && k.typ > 1)
+        if (a.id == 6 && !IsFISArt(k.typ))
             f->Caption = QStringLiteral("V/G");
         f->Alignment = a.alignment;
         f->Muster = QString::fromUtf8(a.muster);
