@@ -279,6 +279,8 @@ int ZeitDezimalen(int disziplin)
     return disziplin == DzNordicBlading ? 1 : 2;
 }
 
+int ZeitDezimalen(int disziplin, int timeDecimals) { return std::min(ZeitDezimalen(disziplin), timeDecimals); }
+
 int ZeitDezimalenKombi(int n, const std::array<bool, 6> &kombiDisziplinen)
 {
     int count = 0;

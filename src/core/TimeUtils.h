@@ -12,8 +12,6 @@
 
 #include <array>
 
-#include <array>
-
 inline constexpr QChar TimeDecimalSeparator = u',';
 inline constexpr QChar DateSeparator = u'.';
 
@@ -42,6 +40,9 @@ double ParseDeviceTime(const QString &text);
 
 // Decimals of a discipline's times; -1 stands for CurrentDiscipline.
 int ZeitDezimalen(int disziplin);
+// The decimals a discipline's times are shown with: its own, at most the program's precision
+// `timeDecimals` (TSettings::TimeDecimals).
+int ZeitDezimalen(int disziplin, int timeDecimals);
 // ZeitDezimalen of the n-th (from 1) discipline counted in the combination ranking; 2 when fewer
 // than n disciplines count. `kombiDisziplinen` is indexed by the discipline index.
 int ZeitDezimalenKombi(int n, const std::array<bool, 6> &kombiDisziplinen);

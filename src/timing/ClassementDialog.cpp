@@ -507,7 +507,7 @@ TClassementStart ClassementStartAus(const TBefehlsKontext &c)
         k.db = c.dm->cxnBewerb();
     k.disziplin = c.disziplin;
     k.timeDecimals = s.settings.TimeDecimals;
-    k.decimals = std::min(ZeitDezimalen(c.disziplin), s.settings.TimeDecimals);
+    k.decimals = ZeitDezimalen(c.disziplin, s.settings.TimeDecimals);
     k.mannschaftStattVerein = MannschaftStattVerein();
     if (const TBewerb *b = c.bewerb) {
         k.typ = b->typ;

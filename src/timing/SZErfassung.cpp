@@ -106,7 +106,7 @@ double SZEZeitKuerzen(double t, int dezimalen)
 TSZErfassung::TSZErfassung(TSZEUmgebung umgebung, bool hidden, QObject *parent)
     : QObject(parent), m_u(std::move(umgebung)), m_hidden(hidden), m_queue(std::make_shared<TTimeQueue>())
 {
-    m_dezimalen = std::min(ZeitDezimalen(m_u.disziplin), m_u.settings.TimeDecimals);
+    m_dezimalen = ZeitDezimalen(m_u.disziplin, m_u.settings.TimeDecimals);
     if (m_dezimalen < 1)
         m_dezimalen = 1;
 }

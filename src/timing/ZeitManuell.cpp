@@ -26,7 +26,7 @@
 
 namespace {
 
-int dezimalen(const TManuellKontext &k) { return std::min(ZeitDezimalen(k.disziplin), k.timeDecimals); }
+int dezimalen(const TManuellKontext &k) { return ZeitDezimalen(k.disziplin, k.timeDecimals); }
 
 } // namespace
 

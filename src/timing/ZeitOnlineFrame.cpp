@@ -191,7 +191,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     m_numbering = u.nummernVergabe;
     m_capture = std::make_unique<TZeitOnlineCapture>(std::move(u));
 
-    const int decimals = std::min(ZeitDezimalen(kontext.disziplin), m_start.settings.TimeDecimals);
+    const int decimals = ZeitDezimalen(kontext.disziplin, m_start.settings.TimeDecimals);
     m_model = new TZeitOnlineModel(*m_capture, decimals, this);
 
     auto *title = new QLabel(QStringLiteral("Online-Zeiterfassung"), this);

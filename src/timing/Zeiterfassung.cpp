@@ -252,10 +252,7 @@ TFrameZeiterfassung::~TFrameZeiterfassung()
     Ranking.clear();
 }
 
-int TFrameZeiterfassung::Dezimalen() const
-{
-    return std::min(ZeitDezimalen(Context().discipline), m_settings.TimeDecimals);
-}
+int TFrameZeiterfassung::Dezimalen() const { return ZeitDezimalen(Context().discipline, m_settings.TimeDecimals); }
 
 TZeitCaptureKontext TFrameZeiterfassung::Kontext()
 {

@@ -120,7 +120,7 @@ TZielanzQuelle ZielanzQuelleDerErfassung(std::function<TBefehlsKontext()> kontex
         frage.disziplin = c.disziplin;
         frage.durchgang = f->Run;
         frage.typ = f->Competition->typ;
-        frage.dezimalen = std::min(ZeitDezimalen(c.disziplin), c.settings->TimeDecimals);
+        frage.dezimalen = ZeitDezimalen(c.disziplin, c.settings->TimeDecimals);
         frage.speed = c.settings->ZielanzSpeedDisplay;
         frage.distanzMetres = c.settings->ZielanzDistance;
         return ZielanzFinishAusDb(c.dm->cxnBewerb(), frage, StartnrOf(startnr));

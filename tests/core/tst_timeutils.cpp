@@ -295,6 +295,11 @@ void TestTimeUtils::zeitDezimalen()
     QCOMPARE(ZeitDezimalen(5), 1);
     CurrentDiscipline = 5;
     QCOMPARE(ZeitDezimalen(-1), 1);
+    // Shown with the program's precision where that is the smaller.
+    QCOMPARE(ZeitDezimalen(0, 4), 2);
+    QCOMPARE(ZeitDezimalen(0, 1), 1);
+    QCOMPARE(ZeitDezimalen(5, 3), 1);
+    QCOMPARE(ZeitDezimalen(4, 0), 0);
 
     const std::array<bool, 6> kombi = {false, true, false, false, false, true};
     QCOMPARE(ZeitDezimalenKombi(1, kombi), 2);

@@ -366,7 +366,7 @@ void WriteErgebnisFIS(const QString &fileName, const TRanglisteErgebnis &r, cons
     k.bewerb = c.bewerb;
     k.disziplin = c.disziplin;
     k.masters = masters;
-    k.dezimalen = std::min(ZeitDezimalen(c.disziplin), c.settings->TimeDecimals);
+    k.dezimalen = ZeitDezimalen(c.disziplin, c.settings->TimeDecimals);
     k.usedFisList = c.dm ? UsedFisListe(c.dm->cxnStammdat(), c.bewerb->typ) : 0;
     k.heute = QDate::currentDate();
     k.dataProcessingBy = QStringLiteral("Velkor Software, Torvana %1.%2.%3")

@@ -139,7 +139,7 @@ bool PrintPerformanceAnalyse(const TBefehlsKontext &c, const TPerformanceAuswahl
     }
     const bool fis = IsFISArt(b.typ);
     TPerformanceConnection verbindung(liste, b.zwischenzeiterfassung,
-                                      std::min(ZeitDezimalen(k.disziplin), c.settings->TimeDecimals));
+                                      ZeitDezimalen(k.disziplin, c.settings->TimeDecimals));
 
     TReportAuftrag auftrag;
     auftrag.report = PerformanceReport;

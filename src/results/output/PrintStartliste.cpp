@@ -221,7 +221,7 @@ bool PrintStartliste(const TBefehlsKontext &c, TStartlisteParameter p, ReportPro
         return false;
     }
 
-    TStartlisteConnection connection(*list, p, std::min(ZeitDezimalen(p.disziplin), c.settings->TimeDecimals));
+    TStartlisteConnection connection(*list, p, ZeitDezimalen(p.disziplin, c.settings->TimeDecimals));
     TBefehlsKontext listContext = c;
     listContext.disziplin = d;
     TReportRun run(QStringLiteral("rptStartliste"), project);

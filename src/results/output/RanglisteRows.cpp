@@ -85,7 +85,7 @@ TRanglisteDruck RanglisteDruckAus(const TBefehlsKontext &c, const TRanglisteOpti
     d.druckart = p.Druckart;
     d.berechnungsmodus = p.Berechnungsmodus;
     d.berechnungsschema = p.Berechnungsschema;
-    d.dezimalen = std::min(ZeitDezimalen(dz), c.settings->TimeDecimals);
+    d.dezimalen = ZeitDezimalen(dz, c.settings->TimeDecimals);
     d.dezimalenMax = d.dezimalen;
     d.schuelerSkalenwert = r.schuelerSkalenwert;
     d.variante = r.schuelerSkalenwert || (c.austrian && IsRodelart(b.typ));
