@@ -129,7 +129,7 @@ void BM_BaselineStartlistePdf(benchmark::State &state)
     const QString pdf = F().pdf("startliste.pdf");
     for (auto _ : state) {
         TStartlisteConnection c(F().startliste, p,
-                                std::min(ZeitDezimalen(p.disziplin), CurrentBefehlsKontext().settings->TimeDecimals));
+                                ZeitDezimalen(p.disziplin, CurrentBefehlsKontext().settings->TimeDecimals));
         TReportRun run(QStringLiteral("rptStartliste"), project);
         run.addConnection(&c);
         run.preparePages(CurrentBefehlsKontext());

@@ -184,8 +184,7 @@ void TestStartlisteDruck::rowTexts()
     p.durchgaenge = durchgaenge;
     p.disziplin = 2;
     TStartlisteList list{e};
-    TStartlisteConnection c(list, p,
-                            std::min(ZeitDezimalen(p.disziplin), CurrentBefehlsKontext().settings->TimeDecimals));
+    TStartlisteConnection c(list, p, ZeitDezimalen(p.disziplin, CurrentBefehlsKontext().settings->TimeDecimals));
     RowWriter w;
     c.writeRow(0, w);
     QCOMPARE(joined(w), expected.replace(QStringLiteral("DSQ"), AusscheidungKurz[3]));
