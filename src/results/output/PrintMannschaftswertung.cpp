@@ -35,7 +35,6 @@ bool PrintMannschaftswertung(const TBefehlsKontext &c, const TRanglisteErgebnis 
     listContext.disziplin = d;
     TRanglisteDruck druck = RanglisteDruckAus(listContext, r.options, r);
     druck.teamGewertet = r.options.IsGewertet;
-    druck.dezimalenMax = std::min(ZeitDezimalenKombiMax(d, false, {}), c.settings->TimeDecimals);
 
     TReportRun run(wahl.report, project);
     SetRanglisteReportParams(project, listContext, r);
