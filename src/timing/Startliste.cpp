@@ -286,8 +286,7 @@ void ReverseFirst(TStartlisteList &list, const TStartlisteParameter &p)
 
 int GruppenLimit(const QString &sex, const TStartlisteParameter &p)
 {
-    if (p.maxDamen == p.maxHerren)
-        return p.maxDamen;
+    // One maximum typed stands for both sexes; a group led by another category has none.
     if (sex == QLatin1String("W"))
         return p.maxDamen;
     if (sex == QLatin1String("M"))

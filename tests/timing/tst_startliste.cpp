@@ -143,12 +143,14 @@ void TestStartliste::qualification_data()
     QTest::addColumn<int>("maxHerren");
     QTest::addColumn<QString>("eliminated");
 
-    QTest::newRow("one maximum: every group, whatever its category")
-        << "1/1/D/50/0 2/1/D/51/0 3/1/D/52/0 4/2/M/40/0 5/2/M/41/0 6/2/M/42/0" << 2 << 2 << "6 3";
+    QTest::newRow("one maximum: a group led by D is not limited")
+        << "1/1/D/50/0 2/1/D/51/0 3/1/D/52/0 4/2/M/40/0 5/2/M/41/0 6/2/M/42/0" << 2 << 2 << "6";
+    QTest::newRow("one maximum: women and men alike")
+        << "1/1/W/50/0 2/1/W/51/0 3/1/W/52/0 4/2/M/40/0 5/2/M/41/0 6/2/M/42/0" << 2 << 2 << "6 3";
     QTest::newRow("two maxima by category")
         << "1/1/W/50/0 2/1/W/51/0 3/1/W/52/0 4/2/M/40/0 5/2/M/41/0 6/2/M/42/0" << 1 << 2 << "6 3 2";
-    QTest::newRow("equal maxima are one for every group")
-        << "1/1/D/50/0 2/1/D/51/0 3/2/M/40/0 4/2/M/41/0" << 1 << 1 << "4 2";
+    QTest::newRow("one maximum: a group without category is not limited")
+        << "1/1//50/0 2/1//51/0 3/2/M/40/0 4/2/M/41/0" << 1 << 1 << "4";
     QTest::newRow("two maxima differ: another category unlimited")
         << "1/1/D/50/0 2/1/D/51/0 3/2/M/40/0 4/2/M/41/0" << 1 << 3 << "";
     QTest::newRow("tie on the border stays qualified")
@@ -283,6 +285,8 @@ void TestStartliste::buildWithLimit()
                               "VALUES (?,0,1,0,?)"),
                {i, sec(60.0 - i)});
     }
+    // Men: a maximum limits only groups led by "W" or "M".
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M'"));
     // A hand-typed "not qualified" in run 2 of the slowest one.
     TAusscheidungKontext k;
     k.db = f.db();
@@ -377,6 +381,8 @@ void TestStartliste::reprintTakesBackEarlierLimit()
                               "VALUES (?,0,1,0,?)"),
                {i, sec(60.0 - i)});
     }
+    // Men: a maximum limits only groups led by "W" or "M".
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M'"));
     TStartlisteParameter p = param(2);
     p.durchgaenge = 2;
     p.options.StartlistePrintMode = true;
