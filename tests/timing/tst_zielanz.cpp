@@ -130,6 +130,7 @@ private Q_SLOTS:
     void boardBytesOnPty_data();
     void boardBytesOnPty();
     void stopDuringOutput();
+    void scrollDelayZeroKeepsAPausePerStep();
     void portThatCannotBeOpened();
     void unpluggedBoardIsReportedAndReopened();
     void finishOfTheSameRunnerIsCompletedNotRepeated();
@@ -508,9 +509,10 @@ void TestZielanz::stopDuringOutput()
     TZielanzKonfig k;
     k.line.port = pty.portName();
     k.einstellungen.staticDisplay = true;
-    k.einstellungen.staticScrollDelayMs = 0; // a frame every pass: the board cannot keep up
+    k.einstellungen.staticScrollDelayMs = 0; // a frame every pass
     k.einstellungen.staticDelayS = 60;
     k.einstellungen.staticLines = {QString(400, u'x')};
+    k.idlePause = 5ms;
     auto driver = std::make_unique<TProt_Zielanz>(k, TZielanzQuelle{});
     QByteArray got = pty.read(300ms, 4096);
     QVERIFY(got.size() > 100);
@@ -521,6 +523,29 @@ void TestZielanz::stopDuringOutput()
     // Whatever was still going out, the board is left blank.
     got += pty.read(500ms, 1 << 20);
     QVERIFY2(got.endsWith(ZielanzBlankFrame()), got.right(40).toHex(' ').constData());
+}
+
+// A hand-edited scroll delay of 0: each scroll step still waits its pause, the board gets a
+// frame per pause and not as many as the port takes.
+void TestZielanz::scrollDelayZeroKeepsAPausePerStep()
+{
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    TZielanzKonfig k;
+    k.line.port = pty.portName();
+    k.einstellungen.staticDisplay = true;
+    k.einstellungen.staticScrollDelayMs = 0;
+    k.einstellungen.staticDelayS = 60;
+    k.einstellungen.staticLines = {QString(400, u'x')};
+    k.idlePause = 50ms;
+    auto driver = std::make_unique<TProt_Zielanz>(k, TZielanzQuelle{});
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000)
+        got += pty.read(100ms, 1 << 20);
+    const qsizetype frames = got.count(ZielanzFrame("xxxxxxxxxxxx"));
+    QVERIFY2(frames >= 3 && frames <= 1000 / 50 + 2, QByteArray::number(frames).constData());
 }
 
 void TestZielanz::portThatCannotBeOpened()

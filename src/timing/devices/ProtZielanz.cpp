@@ -263,8 +263,9 @@ void TProt_Zielanz::run()
             continue;
         }
         port->clearError();
-        if (!pass.wrote)
-            pause(m_konfig.idlePause);
+        // Every step pauses, the ones that wrote too: a scroll delay of 0 would otherwise send
+        // frames as fast as the port takes them.
+        pause(m_konfig.idlePause);
     }
     if (port) {
         // What the board showed would otherwise stay there after the program.
