@@ -7,6 +7,7 @@
 #include "core/GlobalVars.h"
 #include "core/Services.h"
 #include "platform/IniFile.h"
+#include "platform/SerialPorts.h"
 
 #include "TestSupport.h"
 
@@ -254,6 +255,41 @@ private Q_SLOTS:
         QCOMPARE(fromFile.NennVerein, QStringLiteral("SC Tal"));
         QCOMPARE(fromFile.NennSerialNr, QStringLiteral("4711"));
         QCOMPARE(Settings.DataDir, env.dir.file(QStringLiteral("D")));
+    }
+
+    // The port lists offer the machine's ports and the configured one, and take a typed device
+    // path, for the timing device and the scoreboard.
+    void dialogTakesATypedPortPath()
+    {
+        SettingsEnv env;
+        Settings.TimeInterface = QStringLiteral("COM7");
+        Settings.ZielanzInterface = QStringLiteral("COM8");
+        TEinstellungenForm dlg;
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        for (QComboBox *box : {dlg.cbbSchnittstelle, dlg.cbbCOMZielanz}) {
+            QStringList offered;
+            for (int i = 0; i < box->count(); ++i)
+                offered << box->itemText(i);
+            for (const QString &port : AvailableSerialPorts())
+                QVERIFY2(offered.contains(port), qPrintable(port));
+            QVERIFY(box->isEditable());
+        }
+        dlg.edtDatenverzeichnis->setText(env.dir.file(QStringLiteral("D")));
+        dlg.chkUseZielanz->setChecked(true);
+        dlg.cbbSchnittstelle->setFocus();
+        dlg.cbbSchnittstelle->lineEdit()->selectAll();
+        QTest::keyClicks(dlg.cbbSchnittstelle->lineEdit(), QStringLiteral("/dev/ttyUSB0"));
+        dlg.cbbCOMZielanz->setFocus();
+        dlg.cbbCOMZielanz->lineEdit()->selectAll();
+        QTest::keyClicks(dlg.cbbCOMZielanz->lineEdit(), QStringLiteral(" /dev/ttyACM0 "));
+        env.answers.messageAnswers = {UserDialogs::Yes, UserDialogs::Yes, UserDialogs::Yes};
+        dlg.OKClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        const TSettings fromFile = ReadSettings(IniFile(IniFileName));
+        QCOMPARE(fromFile.TimeInterface, QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(fromFile.ZielanzInterface, QStringLiteral("/dev/ttyACM0"));
     }
 
     // The menu command as a race office uses it: the dialog opens over the main window, the new

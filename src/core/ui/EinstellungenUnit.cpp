@@ -190,7 +190,7 @@ TErgebnis Speichern(const TWerte &w, TSettings &settings, const TDeviceTypeList 
 {
     if (laufzeitAus)
         *laufzeitAus = false;
-    if (w.useZielanz && w.schnittstelle == w.comZielanz)
+    if (w.useZielanz && w.schnittstelle.trimmed() == w.comZielanz.trimmed())
         return TErgebnis::GleicheSchnittstelle;
 
     const TSettings vorher = settings;
@@ -209,7 +209,9 @@ TErgebnis Speichern(const TWerte &w, TSettings &settings, const TDeviceTypeList 
 
         settings.DataDir = dir;
         settings.TimeDevice = w.zeitmessgeraet;
-        settings.TimeInterface = w.schnittstelle;
+        // A typed path keeps the port it replaces when nothing is left of it.
+        if (!w.schnittstelle.trimmed().isEmpty())
+            settings.TimeInterface = w.schnittstelle.trimmed();
         settings.TimeGaz = w.anzeigetafel;
         settings.TimeDecimals = std::max(1, w.nachkommaIndex + 1);
         settings.TimeMaxTime = w.maxZeit;
@@ -222,7 +224,8 @@ TErgebnis Speichern(const TWerte &w, TSettings &settings, const TDeviceTypeList 
         settings.DisplayAlternativeList = w.alternativeListe;
         settings.DisplayHideLocalList = w.hideLocalList;
         settings.ZielanzActive = w.useZielanz;
-        settings.ZielanzInterface = w.comZielanz;
+        if (!w.comZielanz.trimmed().isEmpty())
+            settings.ZielanzInterface = w.comZielanz.trimmed();
         settings.ZielanzStaticDisplay = w.statischeAnzeige;
         settings.ZielanzStaticDelay = ZahlOder(w.staticAnzeigedauer, settings.ZielanzStaticDelay);
         settings.ZielanzFinishDelay = ZahlOder(w.zielAnzeigedauer, settings.ZielanzFinishDelay);
@@ -304,6 +307,16 @@ QComboBox *List(QWidget *parent, const char *name)
     return c;
 }
 
+// The machine's ports to choose from, and room to type any other device path (an adapter not
+// plugged in yet, a link made by a udev rule).
+QComboBox *PortList(QWidget *parent, const char *name)
+{
+    QComboBox *c = List(parent, name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
 // A sorted list that also holds `current` when the machine does not offer it now: a port of an
 // unplugged adapter or a device of a driver not loaded must survive an unrelated save.
 void FillSorted(QComboBox *box, QStringList items, const QString &current)
@@ -344,7 +357,7 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
     {
         auto *g = new QGridLayout(Zeiterfassung);
         cbbZeitmessgeraet = List(Zeiterfassung, "cbbZeitmessgeraet");
-        cbbSchnittstelle = List(Zeiterfassung, "cbbSchnittstelle");
+        cbbSchnittstelle = PortList(Zeiterfassung, "cbbSchnittstelle");
         chkAnzeigetafel = Check(Zeiterfassung, "chkAnzeigetafel", tr("Anzeigetafel GAZ4 ansteuern"));
         cbbTimePrecision = List(Zeiterfassung, "cbbTimePrecision");
         cbbTimePrecision->addItems(
@@ -460,7 +473,7 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
     {
         auto *g = new QGridLayout(Zielanz);
         chkUseZielanz = Check(Zielanz, "chkUseZielanz", tr("Anz&eige aktivieren"));
-        cbbCOMZielanz = List(Zielanz, "cbbCOMZielanz");
+        cbbCOMZielanz = PortList(Zielanz, "cbbCOMZielanz");
         auto *lblCom = Buddy(Zielanz, tr("&Schnittstelle:"), cbbCOMZielanz);
         chkZielanzZielAnzeige = Check(Zielanz, "chkZielanzZielAnzeige", tr("Zie&lzeitanzeige"));
         edtZielanzZielAnzeigedauer = DigitEdit(Zielanz, "edtZielanzZielAnzeigedauer", 2);
