@@ -7,6 +7,7 @@
 #include "timing/devices/DeviceRegistry.h"
 
 #include <QPointer>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void lineSettings();
     void stopDuringAFloodReturns();
     void lostLinkStopsReceptionAndIsReported();
+    void failedPortHandsOnWhatCameBeforeTheFailure();
     void portComesBackUnderItsName();
     void stuckHandlerDoesNotHoldTheDeleter();
     void portThatDoesNotOpenLeavesNoThread();
@@ -254,6 +256,30 @@ void TestComProt::lostLinkStopsReceptionAndIsReported()
         qPrintable(answers.messages[0].text));
     QVERIFY(answers.messages[0].text.endsWith(u"die Schnittstelle wird alle paar Sekunden neu geöffnet."));
     QVERIFY(rig.logText().contains(u"link lost"));
+}
+
+// The device sent a finish line, then the cable went: the bytes the port had taken in are the
+// device's and give their line; the half line after it waits for the rest.
+void TestComProt::failedPortHandsOnWhatCameBeforeTheFailure()
+{
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    QSerialPort port;
+    port.setPortName(pty.portName());
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    const QByteArray bytes = "   12 C1  10:15:23.4567   \r   13 C1  10:1";
+    QVERIFY(pty.write(bytes));
+    QDeadlineTimer deadline(3000);
+    while (port.bytesAvailable() < bytes.size() && !deadline.hasExpired())
+        port.waitForReadyRead(50);
+    QCOMPARE(port.bytesAvailable(), bytes.size());
+    pty.unplug();
+
+    TLineAssembler assembler(StandardByteRule(), 2000ms, TDeviceClock::now());
+    QList<QByteArray> lines;
+    ReleaseFailedPort(port, assembler, [&lines](QByteArray &line) { lines << line; });
+    QVERIFY(!port.isOpen());
+    QCOMPARE(lines, QList<QByteArray>{"   12 C1  10:15:23.4567   "});
 }
 
 void TestComProt::portComesBackUnderItsName()

@@ -405,6 +405,16 @@ void TComProt::RestoreLink()
     Q_EMIT linkRestored(m_config.line.port);
 }
 
+void ReleaseFailedPort(QSerialPort &port, TLineAssembler &assembler, const TLineAssembler::Handler &handler)
+{
+    if (port.isOpen()) {
+        if (port.bytesAvailable() > 0)
+            assembler.Feed(port.readAll(), TDeviceClock::now(), handler);
+        port.clear(QSerialPort::Output);
+    }
+    port.close();
+}
+
 void TComProt::run()
 {
     const TSerialPortSettings line = EffectiveLine(m_config);
@@ -428,10 +438,8 @@ void TComProt::run()
     // Read in pieces, so that a device that floods the line cannot hold off a stop.
     constexpr qint64 ChunkSize = 4096;
     int overlong = 0;
-    const auto dropPort = [&port] {
-        if (port->isOpen())
-            port->clear(QSerialPort::AllDirections);
-        port->close();
+    const auto dropPort = [&] {
+        ReleaseFailedPort(*port, assembler, handler);
         port.reset();
     };
 

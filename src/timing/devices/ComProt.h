@@ -48,9 +48,12 @@ struct TClassementSatz {
     // the device stored beside the runs, which is never taken for a run time.
     quint8 Channel = TZeitmeldung::Ziel;
     double Time = 0;
-    // A finish the device gave no start for: its time of day, for the user to check. Time stays 0
-    // then, since a time of day is no run time.
+    // A finish the device gave no start for: its time, which is also the run time then, marked
+    // for the office to decide on (it is a run time only on a stopwatch counting from zero).
     double ZielOhneStart = 0;
+    // A line with a record's marks but not its whole shape, as received (PrintableLine): listed as
+    // refused so that a missing record is seen. Nothing else of the record is set then.
+    QString Unlesbar;
 
     bool operator==(const TClassementSatz &) const = default;
 };
@@ -234,6 +237,11 @@ private:
     bool m_openOk = false;
     QString m_openError;
 };
+
+// Lets go of a port that failed: what it had received before the failure is the device's and
+// goes to the assembler first, so that a complete line among it is handed on; output still queued
+// is dropped.
+void ReleaseFailedPort(QSerialPort &port, TLineAssembler &assembler, const TLineAssembler::Handler &handler);
 
 // What PostTime queues: run 0 a start or finish report, any other run a stored record.
 TTimeQueueItem PostTimeItem(int startNr, int run, double time, bool isStart);
