@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <optional>
 #include <map>
 #include <set>
 
@@ -69,6 +70,8 @@ QString ClassementGrundText(TClassementGrund g)
     case TClassementGrund::Konflikt: return QStringLiteral("mehrere Zeiten für diesen Teilnehmer");
     case TClassementGrund::Vorhanden: return QStringLiteral("Ergebnis bereits gespeichert");
     case TClassementGrund::Doppelt: return QStringLiteral("doppelt empfangen");
+    case TClassementGrund::Unlesbar: return QStringLiteral("unlesbar empfangen");
+    case TClassementGrund::OhneStart: return QStringLiteral("Zielzeit ohne Startzeit");
     }
     return {};
 }
@@ -106,6 +109,14 @@ bool TClassementListe::Add(TClassementSatz satz, int durchgang)
     if (satz.Run < 0 || satz.Run > m_k.durchgaenge)
         return false;
 
+    if (!satz.Unlesbar.isEmpty()) {
+        // Nothing of it can be trusted: listed with its text, never matched.
+        satz.ParticipantId = 0;
+        satz.Name = satz.Unlesbar;
+        satz.ClubOrNation.clear();
+        m_eintraege.push_back(std::move(satz));
+        return true;
+    }
     // Among all participants of the discipline; one taking part wins over one who does not.
     const size_t d = DisziplinSlot(m_k.disziplin);
     const QString sql = m_k.mannschaftStattVerein
@@ -138,6 +149,8 @@ void TClassementListe::Remove(int row)
 QStringList TClassementListe::Zeile(int row) const
 {
     const TClassementSatz &s = At(row);
+    if (!s.Unlesbar.isEmpty())
+        return {QStringLiteral("    ---"), QString(), s.Name, QString(), QString(), QString()};
     QString zeit = s.Time > 0 ? FormatZeit(s.Time, 0, 0, m_k.decimals) : QString();
     if (s.Channel == TZeitmeldung::Zwischenzeit1 || s.Channel == TZeitmeldung::Zwischenzeit2)
         zeit = QStringLiteral("ZZ%1 ").arg(s.Channel == TZeitmeldung::Zwischenzeit1 ? 1 : 2) + zeit;
@@ -155,7 +168,7 @@ struct TClassementListe::TPlan {
     std::vector<int> vertreter; // a Doppelt row: the row it goes with
 };
 
-TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ) const
+TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueberschreiben, TAntwort ohneStart) const
 {
     const size_t n = m_eintraege.size();
     TPlan plan;
@@ -169,7 +182,9 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ) const
     for (size_t i = 0; i < n; ++i) {
         const TClassementSatz &s = m_eintraege[i];
         TClassementGrund &g = plan.grund[i];
-        if (s.ParticipantId == 0)
+        if (!s.Unlesbar.isEmpty())
+            g = TClassementGrund::Unlesbar;
+        else if (s.ParticipantId == 0)
             g = TClassementGrund::Unbekannt;
         else if (s.Run < 1 || s.Run > m_k.durchgaenge)
             g = TClassementGrund::OhneDurchgang;
@@ -181,107 +196,129 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ) const
             g = TClassementGrund::OhneZeit;
     }
 
-    // Who starts in the run: the start list's rules over what is stored, with the run times this
-    // save writes for earlier runs counted as valid.
-    std::map<int, std::map<int, TZeitRow>> geplant; // run -> participant -> row
-    if (!IstZwischenzeit(typ))
-        for (size_t i = 0; i < n; ++i)
-            if (plan.grund[i] == TClassementGrund::Speicherbar) {
-                TZeitRow r;
-                r.teilnehmer = m_eintraege[i].ParticipantId;
-                r.disziplin = m_k.disziplin;
-                r.durchgang = m_eintraege[i].Run;
-                r.ergcode = ErgGueltig;
-                r.netto = plan.wert[i];
-                geplant[r.durchgang][r.teilnehmer] = r;
-            }
     TStartlisteParameter p;
     p.typ = m_k.typ;
     p.disziplin = m_k.disziplin;
     p.durchgaenge = m_k.durchgaenge;
     p.vereinAktiv = m_k.vereinAktiv;
     p.supercombi = m_k.supercombi;
-    const TStartlisteList teilnehmer = ReadStartlisteTeilnehmer(m_k.db, p);
-    std::map<int, std::set<int>> startet; // run -> participants
-    for (size_t i = 0; i < n; ++i) {
-        if (plan.grund[i] != TClassementGrund::Speicherbar || startet.count(m_eintraege[i].Run))
+    std::optional<TStartlisteList> teilnehmer;
+    // The run rows this save writes, run -> participant -> row.
+    std::map<int, std::map<int, TZeitRow>> geschrieben;
+    const auto offenOderJa = [](TAntwort a) { return a != TAntwort::Nein; };
+
+    for (int run = 1; run <= m_k.durchgaenge; ++run) {
+        std::vector<size_t> rows;
+        for (size_t i = 0; i < n; ++i)
+            if (plan.grund[i] == TClassementGrund::Speicherbar && m_eintraege[i].Run == run)
+                rows.push_back(i);
+        if (rows.empty())
             continue;
-        p.durchgang = m_eintraege[i].Run;
+
+        // Who starts in the run: the start list's rules over what is stored, with what this save
+        // writes for earlier runs in place of it.
+        if (!teilnehmer)
+            teilnehmer = ReadStartlisteTeilnehmer(m_k.db, p);
+        p.durchgang = run;
         std::map<int, std::map<int, TZeitRow>> laeufe; // participant -> run -> row
-        for (int lauf = 1; lauf < p.durchgang; ++lauf) {
+        for (int lauf = 1; lauf < run; ++lauf) {
             for (TZeitRow &r : ReadZeiten(m_k.db, m_k.disziplin, lauf))
                 laeufe[r.teilnehmer][lauf] = std::move(r);
-            for (const auto &[id, r] : geplant[lauf])
-                laeufe[id].try_emplace(lauf, r);
+            for (const auto &[id, r] : geschrieben[lauf])
+                laeufe[id][lauf] = r;
         }
         TFruehereLaeufe zeiten;
-        for (auto &[id, rows] : laeufe)
-            for (auto &[lauf, r] : rows)
+        for (auto &[id, byRun] : laeufe)
+            for (auto &[lauf, r] : byRun)
                 zeiten[id].push_back(r);
-        TStartlisteList liste = teilnehmer;
+        TStartlisteList liste = *teilnehmer;
         ApplyFruehereLaeufe(liste, zeiten, p);
-        std::set<int> &ids = startet[p.durchgang];
+        std::set<int> startet;
         for (const TStartlistePerson &e : liste)
-            ids.insert(e.id);
-    }
-    for (size_t i = 0; i < n; ++i)
-        if (plan.grund[i] == TClassementGrund::Speicherbar
-            && !startet[m_eintraege[i].Run].count(m_eintraege[i].ParticipantId))
-            plan.grund[i] = TClassementGrund::OhneStartberechtigung;
-
-    // One runner, one run: the same time twice is stored once, different times are the user's
-    // choice.
-    std::map<std::pair<int, int>, std::vector<size_t>> gruppen;
-    for (size_t i = 0; i < n; ++i)
-        if (plan.grund[i] == TClassementGrund::Speicherbar)
-            gruppen[{m_eintraege[i].ParticipantId, m_eintraege[i].Run}].push_back(i);
-    for (const auto &[key, rows] : gruppen) {
-        if (rows.size() < 2)
-            continue;
-        const size_t last = rows.back();
-        bool gleich = true;
+            startet.insert(e.id);
         for (size_t i : rows)
-            gleich = gleich && std::abs(plan.wert[i] - plan.wert[last]) < GleicheZeit;
-        for (size_t i : rows) {
-            if (!gleich) {
-                plan.grund[i] = TClassementGrund::Konflikt;
-            } else if (i != last) {
-                plan.grund[i] = TClassementGrund::Doppelt;
-                plan.vertreter[i] = int(last);
+            if (!startet.count(m_eintraege[i].ParticipantId))
+                plan.grund[i] = TClassementGrund::OhneStartberechtigung;
+
+        // One runner, one run: the same time twice is stored once, different times are the
+        // user's choice.
+        std::map<int, std::vector<size_t>> gruppen;
+        for (size_t i : rows)
+            if (plan.grund[i] == TClassementGrund::Speicherbar)
+                gruppen[m_eintraege[i].ParticipantId].push_back(i);
+        for (const auto &[id, same] : gruppen) {
+            if (same.size() < 2)
+                continue;
+            const size_t last = same.back();
+            bool gleich = true;
+            for (size_t i : same)
+                gleich = gleich && std::abs(plan.wert[i] - plan.wert[last]) < GleicheZeit;
+            for (size_t i : same) {
+                if (!gleich) {
+                    plan.grund[i] = TClassementGrund::Konflikt;
+                } else if (i != last) {
+                    plan.grund[i] = TClassementGrund::Doppelt;
+                    plan.vertreter[i] = int(last);
+                }
             }
         }
-    }
 
-    // What is stored already.
-    for (size_t i = 0; i < n; ++i) {
-        if (plan.grund[i] != TClassementGrund::Speicherbar)
-            continue;
-        const TClassementSatz &s = m_eintraege[i];
-        const std::optional<TZeitRow> row = ReadZeit(m_k.db, s.ParticipantId, m_k.disziplin, s.Run);
-        if (!IstZwischenzeit(typ)) {
-            if (!row || (row->ergcode < 0 && row->netto == 0))
+        // What is stored already.
+        for (size_t i : rows) {
+            if (plan.grund[i] != TClassementGrund::Speicherbar)
                 continue;
-            const bool gleich = row->ergcode == ErgGueltig && std::abs(row->netto - plan.wert[i]) < GleicheZeit;
-            plan.grund[i] = gleich ? TClassementGrund::Gespeichert : TClassementGrund::Vorhanden;
-            continue;
+            const TClassementSatz &s = m_eintraege[i];
+            const std::optional<TZeitRow> row = ReadZeit(m_k.db, s.ParticipantId, m_k.disziplin, s.Run);
+            TClassementGrund &g = plan.grund[i];
+            if (!IstZwischenzeit(typ)) {
+                if (row && !(row->ergcode < 0 && row->netto == 0)) {
+                    const bool gleich =
+                        row->ergcode == ErgGueltig && std::abs(row->netto - plan.wert[i]) < GleicheZeit;
+                    if (gleich)
+                        g = TClassementGrund::Gespeichert;
+                    else if (ueberschreiben != TAntwort::Ja)
+                        g = TClassementGrund::Vorhanden;
+                }
+            } else if (!row) {
+                g = TClassementGrund::OhneLaufzeit;
+            } else {
+                // The received split time counts from the start of the row.
+                plan.wert[i] = row->start + s.Time;
+                const double vorher = typ == TClassementTyp::Zwischenzeit1 ? row->zwischen1 : row->zwischen2;
+                if (vorher != 0 && std::abs(vorher - plan.wert[i]) < GleicheZeit)
+                    g = TClassementGrund::Gespeichert;
+                else if (vorher != 0 && ueberschreiben != TAntwort::Ja)
+                    g = TClassementGrund::Vorhanden;
+            }
+            // The device's finish without its start: a run time only if the office says so.
+            if (g == TClassementGrund::Speicherbar && s.ZielOhneStart > 0 && ohneStart != TAntwort::Ja)
+                g = TClassementGrund::OhneStart;
         }
-        if (!row) {
-            plan.grund[i] = TClassementGrund::OhneLaufzeit;
+
+        if (IstZwischenzeit(typ))
             continue;
+        for (size_t i : rows) {
+            const TClassementGrund g = plan.grund[i];
+            const bool schreibt = g == TClassementGrund::Speicherbar
+                || (g == TClassementGrund::Vorhanden && offenOderJa(ueberschreiben))
+                || (g == TClassementGrund::OhneStart && offenOderJa(ohneStart));
+            if (!schreibt)
+                continue;
+            TZeitRow r;
+            r.teilnehmer = m_eintraege[i].ParticipantId;
+            r.disziplin = m_k.disziplin;
+            r.durchgang = run;
+            r.ergcode = ErgGueltig;
+            r.netto = plan.wert[i];
+            geschrieben[run][r.teilnehmer] = r;
         }
-        // The received split time counts from the start of the row.
-        plan.wert[i] = row->start + s.Time;
-        const double vorher = typ == TClassementTyp::Zwischenzeit1 ? row->zwischen1 : row->zwischen2;
-        if (vorher != 0)
-            plan.grund[i] = std::abs(vorher - plan.wert[i]) < GleicheZeit ? TClassementGrund::Gespeichert
-                                                                          : TClassementGrund::Vorhanden;
     }
     return plan;
 }
 
 std::vector<TClassementGrund> TClassementListe::Pruefe(TClassementTyp typ) const
 {
-    TPlan plan = Plane(typ);
+    TPlan plan = Plane(typ, TAntwort::Offen, TAntwort::Offen);
     for (size_t i = 0; i < plan.grund.size(); ++i)
         if (plan.vertreter[i] >= 0 && plan.grund[size_t(plan.vertreter[i])] == TClassementGrund::Gespeichert)
             plan.grund[i] = TClassementGrund::Gespeichert;
@@ -294,34 +331,57 @@ TClassementErgebnis TClassementListe::Speichern(TClassementTyp typ, const QStrin
     if (typ != TClassementTyp::Laufzeit && !m_k.zwischenzeiten)
         return TClassementErgebnis::Nichts;
     TPlan plan;
+    std::vector<int> vorhanden, ohneStart, konflikte;
     try {
-        plan = Plane(typ);
+        plan = Plane(typ, TAntwort::Offen, TAntwort::Offen);
     } catch (const std::exception &e) {
         ReportDbError(Tag, MessageOf(e), DbErrorStyle::Report, boxName);
         return TClassementErgebnis::Fehler;
     }
     const size_t n = m_eintraege.size();
-
-    std::vector<int> vorhanden, konflikte;
     for (size_t i = 0; i < n; ++i) {
         if (plan.grund[i] == TClassementGrund::Vorhanden)
             vorhanden.push_back(int(i));
-        else if (plan.grund[i] == TClassementGrund::Konflikt)
-            konflikte.push_back(int(i));
+        else if (plan.grund[i] == TClassementGrund::OhneStart)
+            ohneStart.push_back(int(i));
     }
+    const auto frage = [](const QString &text) {
+        return UserDialogs::message(text, UserDialogs::Icon::Question,
+                                    UserDialogs::Yes | UserDialogs::No | UserDialogs::Cancel, UserDialogs::No);
+    };
+    TAntwort ueberschreiben = TAntwort::Nein, alsLaufzeit = TAntwort::Nein;
     if (!vorhanden.empty()) {
         const QString was = IstZwischenzeit(typ) ? QStringLiteral("eine Zwischenzeit") : QStringLiteral("ein Ergebnis");
-        const int a = UserDialogs::message(QStringLiteral("Für %1 Teilnehmer ist bereits %2 gespeichert (Stnr. %3).\r\n"
-                                                          "Sollen die empfangenen Zeiten die gespeicherten ersetzen?")
-                                               .arg(vorhanden.size())
-                                               .arg(was, Startnummern(m_eintraege, vorhanden)),
-                                           UserDialogs::Icon::Question,
-                                           UserDialogs::Yes | UserDialogs::No | UserDialogs::Cancel, UserDialogs::No);
+        const int a = frage(QStringLiteral("Für %1 Teilnehmer ist bereits %2 gespeichert (Stnr. %3).\r\n"
+                                           "Sollen die empfangenen Zeiten die gespeicherten ersetzen?")
+                                .arg(vorhanden.size())
+                                .arg(was, Startnummern(m_eintraege, vorhanden)));
         if (a == UserDialogs::Cancel)
             return TClassementErgebnis::Abgebrochen;
-        for (int i : vorhanden)
-            plan.grund[size_t(i)] = a == UserDialogs::Yes ? TClassementGrund::Speicherbar : TClassementGrund::Vorhanden;
+        ueberschreiben = a == UserDialogs::Yes ? TAntwort::Ja : TAntwort::Nein;
     }
+    if (!ohneStart.empty()) {
+        const int a = frage(QStringLiteral("Für %1 Teilnehmer hat das Zeitmeßgerät eine Zielzeit ohne Startzeit "
+                                           "gespeichert (Stnr. %2).\r\n"
+                                           "Soll die Zielzeit als Laufzeit gespeichert werden?")
+                                .arg(ohneStart.size())
+                                .arg(Startnummern(m_eintraege, ohneStart)));
+        if (a == UserDialogs::Cancel)
+            return TClassementErgebnis::Abgebrochen;
+        alsLaufzeit = a == UserDialogs::Yes ? TAntwort::Ja : TAntwort::Nein;
+    }
+    // The answers decide what earlier runs write, and so who starts in later ones.
+    if (!vorhanden.empty() || !ohneStart.empty()) {
+        try {
+            plan = Plane(typ, ueberschreiben, alsLaufzeit);
+        } catch (const std::exception &e) {
+            ReportDbError(Tag, MessageOf(e), DbErrorStyle::Report, boxName);
+            return TClassementErgebnis::Fehler;
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (plan.grund[i] == TClassementGrund::Konflikt)
+            konflikte.push_back(int(i));
 
     std::vector<size_t> schreiben;
     for (size_t i = 0; i < n; ++i)

@@ -43,6 +43,8 @@ enum class TClassementGrund {
     Konflikt,              // another record gives the same runner another time
     Vorhanden,             // would overwrite a stored result: asked before the save
     Doppelt,               // the same time as a later record of the runner: goes with that one
+    Unlesbar,              // a line the driver refused as a garbled record
+    OhneStart,             // a finish the device gave no start for: asked before the save
 };
 QString ClassementGrundText(TClassementGrund g);
 
@@ -82,9 +84,10 @@ public:
     // change. Database errors go to the caller.
     std::vector<TClassementGrund> Pruefe(TClassementTyp typ) const;
 
-    // Saves what can be saved as `typ`, in one transaction: asks first when results stored
-    // before would be overwritten (Yes: overwrite, No: keep those records, Cancel: nothing),
-    // shows the conflicts that stay. Stored records leave the list; a failed write leaves the
+    // Saves what can be saved as `typ`, in one transaction, earlier runs first: asks first when
+    // results stored before would be overwritten and when finishes without a start would be
+    // stored as run times (Yes: store them, No: keep those records, Cancel: nothing), shows the
+    // conflicts that stay. Stored records leave the list; a failed write leaves the
     // competition file and the list as they were ("DB-Fehler [<boxName>]: …").
     TClassementErgebnis Speichern(TClassementTyp typ, const QString &boxName);
 
@@ -93,5 +96,9 @@ private:
     std::vector<TClassementSatz> m_eintraege;
 
     struct TPlan;
-    TPlan Plane(TClassementTyp typ) const;
+    // What the user answered to a question of the save; Offen while not asked.
+    enum class TAntwort { Offen, Ja, Nein };
+    // Runs are planned from the first: what the save writes for an earlier run counts for who
+    // starts in a later one (an open question as if answered Yes).
+    TPlan Plane(TClassementTyp typ, TAntwort ueberschreiben, TAntwort ohneStart) const;
 };

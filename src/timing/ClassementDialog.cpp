@@ -28,7 +28,7 @@
 
 namespace {
 
-enum Spalte { Rang, Stnr, Name, Vierte, DG, Zeit, SpaltenAnzahl };
+enum Spalte { Rang, Stnr, Name, Vierte, DG, Zeit, Hinweis, SpaltenAnzahl };
 
 const QString Caption = QStringLiteral("Classement-Empfang");
 
@@ -71,7 +71,11 @@ QVariant TClassementModel::data(const QModelIndex &index, int role) const
     const TClassementGrund g =
         size_t(index.row()) < m_gruende.size() ? m_gruende[size_t(index.row())] : TClassementGrund::Speicherbar;
     switch (role) {
-    case Qt::DisplayRole: return m_liste.Zeile(index.row()).value(index.column());
+    case Qt::DisplayRole:
+        // Why a save leaves the row, in the list itself.
+        if (index.column() == Hinweis)
+            return ClassementGrundText(g);
+        return m_liste.Zeile(index.row()).value(index.column());
     case Qt::TextAlignmentRole:
         if (index.column() == Stnr || index.column() == Zeit)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -79,10 +83,12 @@ QVariant TClassementModel::data(const QModelIndex &index, int role) const
             return int(Qt::AlignCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
-        // Conflicts need the user's choice; what a save leaves for another reason is grey.
-        if (g == TClassementGrund::Konflikt)
+        // Conflicts and garbled records need the user's eye; what a save leaves for another reason
+        // is grey.
+        if (g == TClassementGrund::Konflikt || g == TClassementGrund::Unlesbar)
             return QColor(Qt::red);
-        if (g != TClassementGrund::Speicherbar && g != TClassementGrund::Vorhanden && g != TClassementGrund::Doppelt)
+        if (g != TClassementGrund::Speicherbar && g != TClassementGrund::Vorhanden && g != TClassementGrund::Doppelt
+            && g != TClassementGrund::OhneStart)
             return QColor(Qt::darkGray);
         return {};
     case Qt::ToolTipRole: return ClassementGrundText(g);
@@ -94,8 +100,9 @@ QVariant TClassementModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QStringList names = {QStringLiteral("Rang"), QStringLiteral("Stnr"), QStringLiteral("Name"), QString(),
-                                      QStringLiteral("DG"),   QStringLiteral("Zeit")};
+    static const QStringList names = {QStringLiteral("Rang"), QStringLiteral("Stnr"), QStringLiteral("Name"),
+                                      QString(),              QStringLiteral("DG"),   QStringLiteral("Zeit"),
+                                      QStringLiteral("Hinweis")};
     return section == Vierte ? m_vierte : names.value(section);
 }
 
@@ -211,7 +218,6 @@ TClassement::TClassement(TClassementStart start, QWidget *parent)
     box->addWidget(lblListe);
     box->addWidget(lvOnline, 1);
     box->addLayout(fuss);
-    resize(510, 456);
 
     // Column widths from the widest texts they hold.
     const QFontMetrics fm(lvOnline->font());
@@ -219,6 +225,11 @@ TClassement::TClassement(TClassementStart start, QWidget *parent)
     const int stnr = fm.horizontalAdvance(QStringLiteral("55555")) + 10;
     const int zeit = fm.horizontalAdvance(QStringLiteral("5:55:55,5555").left(std::min(2, k.decimals) + 8)) + 15;
     const int dg = k.durchgaenge > 1 ? fm.horizontalAdvance(QStringLiteral("DG")) + 16 : 0;
+    int hinweis = fm.horizontalAdvance(QStringLiteral("Hinweis"));
+    for (int g = int(TClassementGrund::Speicherbar); g <= int(TClassementGrund::OhneStart); ++g)
+        hinweis = std::max(hinweis, fm.horizontalAdvance(ClassementGrundText(TClassementGrund(g))));
+    hinweis += 16;
+    resize(510 + hinweis, 456);
     const int frei = 510 - 2 * 12 - lvOnline->verticalScrollBar()->sizeHint().width() - rang - stnr - dg - zeit - 5;
     int name, vierte;
     if (!IsFISArt(k.typ)) {
@@ -228,7 +239,7 @@ TClassement::TClassement(TClassementStart start, QWidget *parent)
         vierte = fm.horizontalAdvance(QStringLiteral("Nation")) + 10;
         name = frei - vierte;
     }
-    const int breiten[SpaltenAnzahl] = {rang, stnr, name, vierte, dg, zeit};
+    const int breiten[SpaltenAnzahl] = {rang, stnr, name, vierte, dg, zeit, hinweis};
     for (int c = 0; c < SpaltenAnzahl; ++c)
         lvOnline->setColumnWidth(c, breiten[c]);
     lvOnline->setColumnHidden(DG, k.durchgaenge <= 1);

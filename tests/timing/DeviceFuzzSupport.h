@@ -32,6 +32,10 @@ inline QList<QByteArray> Lines(const QByteArray &input, const TByteRule &rule, F
 // Empty when every report is sound; else what is wrong with it.
 inline QString Broken(const std::vector<TTimeQueueItem> &items, const QString &ignored)
 {
+    // A stored record refused as garbled comes alone, with the reason it was refused.
+    if (items.size() == 1 && std::holds_alternative<TClassementSatz>(items[0])
+        && !std::get<TClassementSatz>(items[0]).Unlesbar.isEmpty())
+        return ignored.isEmpty() ? QStringLiteral("a refused record without a reason") : QString();
     if (!items.empty() && !ignored.isEmpty())
         return QStringLiteral("reports and a reason to ignore the line");
     for (const TTimeQueueItem &item : items) {
@@ -48,8 +52,8 @@ inline QString Broken(const std::vector<TTimeQueueItem> &items, const QString &i
                 return QStringLiteral("start number %1, sequence %2, run %3").arg(c.StartNr).arg(c.Sequence).arg(c.Run);
             if (!(c.Time >= 0 && c.Time < 1.0) || !(c.ZielOhneStart >= 0 && c.ZielOhneStart < 1.0))
                 return QStringLiteral("stored time %1").arg(c.Time, 0, 'f', 6);
-            if (c.Time != 0 && c.ZielOhneStart != 0)
-                return QStringLiteral("a run time and a finish without start");
+            if (c.ZielOhneStart != 0 && c.Time != c.ZielOhneStart)
+                return QStringLiteral("a finish without start not its own run time");
         }
     }
     return {};

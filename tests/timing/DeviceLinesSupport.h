@@ -37,13 +37,23 @@ inline TTimeQueueItem C(int sequence, int startNr, int run, double time)
     return r;
 }
 
-// A finish without its start: no run time, its time of day for review.
-inline TTimeQueueItem WithoutStart(int startNr, double finish)
+// A finish without its start: its finish time as run time, marked for review.
+inline TTimeQueueItem WithoutStart(int sequence, int startNr, double finish)
 {
     TClassementSatz r;
+    r.Sequence = sequence;
     r.StartNr = startNr;
     r.FinishFlag = 1;
+    r.Time = finish;
     r.ZielOhneStart = finish;
+    return r;
+}
+
+// A stored-result line refused as garbled, as the dialog lists it.
+inline TTimeQueueItem Refused(const QByteArray &line)
+{
+    TClassementSatz r;
+    r.Unlesbar = QString::fromLatin1(line);
     return r;
 }
 
@@ -71,7 +81,8 @@ inline QString Describe(const Items &items)
                        .arg(r->FinishFlag)
                        .arg(r->ZielOhneStart != 0
                                 ? QStringLiteral(",ohne Start %1").arg(r->ZielOhneStart * 86400.0, 0, 'f', 4)
-                                : QString());
+                                : QString())
+                + (r->Unlesbar.isEmpty() ? QString() : QStringLiteral(" unlesbar '%1'").arg(r->Unlesbar));
     }
     return out.join(u' ');
 }

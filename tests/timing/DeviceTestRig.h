@@ -59,6 +59,8 @@ inline QString Describe(const Items &items)
                             .arg(r->FinishFlag);
             if (r->ZielOhneStart != 0)
                 s += QStringLiteral(",ohne Start %1").arg(r->ZielOhneStart * 86400.0, 0, 'f', 4);
+            if (!r->Unlesbar.isEmpty())
+                s += QStringLiteral(",unlesbar '%1'").arg(r->Unlesbar);
             out << s + u')';
         }
     }

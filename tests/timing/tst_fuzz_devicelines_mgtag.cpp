@@ -45,6 +45,10 @@ bool LeadRecord(const QByteArray &r, uchar lead)
 // What every report of a line must be, whatever the bytes were.
 QString Broken(const TZeilenErgebnis &z)
 {
+    // A stored record refused as garbled comes alone, with the reason it was refused.
+    if (z.items.size() == 1 && std::holds_alternative<TClassementSatz>(z.items[0])
+        && !std::get<TClassementSatz>(z.items[0]).Unlesbar.isEmpty())
+        return z.ignored.isEmpty() ? QStringLiteral("a refused record without a reason") : QString();
     if (!z.items.empty() && !z.ignored.isEmpty())
         return QStringLiteral("reports and a reason to ignore the line");
     for (const TTimeQueueItem &item : z.items) {

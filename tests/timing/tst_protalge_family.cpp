@@ -272,14 +272,14 @@ void TestProtAlgeFamily::cometPairsSortsAndMarksItsStoredResults_data()
 
     QTest::newRow("one runner") << false << QList<QByteArray>{"0121   010:15:00.123", "0124   010:15:52.456"} << Items{}
                                 << Items{C(1, 12, 0, Tod(0, 0, 52.333))} << 1;
-    // A finish without its start is a time of day: it follows the ranked runners, for review.
+    // A finish without its start keeps its finish time as run time, marked for review.
     QTest::newRow("sorted; no finish dropped; no start marked")
         << false << QList<QByteArray>{"0121   010:15:00.123", "0131   010:15:20.000", "0144   010:16:00.000",
                                       "0124   010:15:52.456", "0151   010:16:10.000", "0154   010:17:00.000",
                                       "0125   010:15:53.000", "0123   010:15:54.000", "0161   010:18:00.000",
                                       "0164   010:17:59.000"}
         << Items{}
-        << Items{C(1, 15, 0, Tod(0, 0, 50)), C(2, 12, 0, Tod(0, 0, 52.333)), WithoutStart(14, Tod(10, 16, 0))} << 5;
+        << Items{C(1, 15, 0, Tod(0, 0, 50)), C(2, 12, 0, Tod(0, 0, 52.333)), WithoutStart(3, 14, Tod(10, 16, 0))} << 5;
     QTest::newRow("a new start of the runner replaces the old")
         << false << QList<QByteArray>{"0121   010:15:00.000", "0122   010:15:01.000", "0124   010:15:52.000"} << Items{}
         << Items{C(1, 12, 0, Tod(0, 0, 51))} << 1;
@@ -385,7 +385,8 @@ void TestProtAlgeFamily::cometAsksForItsStoredResultsOnThePty()
     QTRY_VERIFY_WITH_TIMEOUT(driver->ClassementComplete(), 3000);
     driver->PollClassement();
     const Items got = queue->TakeAll();
-    QCOMPARE(Describe(got), Describe({C(1, 12, 0, Tod(0, 0, 52.333)), WithoutStart(99, Tod(10, 20, 0))}));
+    QCOMPARE(Describe(got), Describe({C(1, 12, 0, Tod(0, 0, 52.333)), WithoutStart(2, 99, Tod(10, 20, 0))}));
+    QVERIFY(QString::fromUtf8(ReadFile(log.fileName())).contains(u"start number 99 finished at"));
     driver->PollClassement(); // delivered once
     QCOMPARE(queue->Count(), size_t(0));
     QVERIFY(driver->IsReceiving());

@@ -227,11 +227,12 @@ void TestProtTagHeuer::th502StoredResults_data()
                                         << Items{C(1, 13, 0, Tod(0, 0, 50)), C(2, 12, 0, Tod(0, 0, 52.34))};
     QTest::newRow("a start after the finish clears it") << false << QList<QByteArray>{s12, f12, s12} << Items{};
     QTest::newRow("a start without finish") << false << QList<QByteArray>{s13} << Items{};
-    // The time of day of a finish is no run time: handed on for review, after the ranked ones.
+    // A finish without start keeps its finish time as run time, marked for review.
     TClassementSatz review;
+    review.Sequence = 2;
     review.StartNr = 12;
     review.FinishFlag = 1;
-    review.ZielOhneStart = Tod(10, 15, 52.34);
+    review.Time = review.ZielOhneStart = Tod(10, 15, 52.34);
     QTest::newRow("a finish without start")
         << false << QList<QByteArray>{f12, s13, f13} << Items{C(1, 13, 0, Tod(0, 0, 50)), review};
     QTest::newRow("lead byte 210") << false
@@ -429,11 +430,12 @@ void TestProtTagHeuer::th502StoredResultsOnTheLine()
     QTRY_VERIFY_WITH_TIMEOUT(rig.driver->ClassementComplete(), 3000);
     rig.driver->PollClassement();
     // 13's start came after his finish: a new run without finish, not delivered. 15 has a finish
-    // but no start: for review, without run time.
+    // but no start: his finish time as run time, marked for review.
     TClassementSatz review;
+    review.Sequence = 2;
     review.StartNr = 15;
     review.FinishFlag = 1;
-    review.ZielOhneStart = Tod(10, 18, 30);
+    review.Time = review.ZielOhneStart = Tod(10, 18, 30);
     QCOMPARE(Describe(rig.queue->TakeAll()), Describe(Items{C(1, 14, 0, Tod(0, 0, 49)), review}));
     QVERIFY(rig.logText().contains(u"start number 15 finished at"));
     rig.driver->PollClassement(); // delivered once

@@ -1,8 +1,5 @@
 #include "timing/devices/DeviceLineFields.h"
 
-#include "core/ErrorText.h"
-#include "core/TimeUtils.h"
-
 #include <algorithm>
 #include <charconv>
 
@@ -16,12 +13,33 @@ bool AllDigits(QByteArrayView s) { return std::all_of(s.begin(), s.end(), IsDigi
 
 int TwoDigits(char a, char b) { return (a - '0') * 10 + (b - '0'); }
 
-// A two-character field of digits or blanks without a blank after a digit; -1 otherwise.
-int Pair(char a, char b)
+// The hours and minutes of "hh:mm:ss": digits and colons, blanks only in front of the whole time
+// (colons among them may be blank too). A blank after a digit is a lost character: read as a
+// shorter field it would give another, plausible time.
+bool ClockFields(QByteArrayView f, int &hours, int &minutes)
 {
-    if (a == ' ')
-        return b == ' ' ? 0 : IsDigit(b) ? b - '0' : -1;
-    return IsDigit(a) && IsDigit(b) ? TwoDigits(a, b) : -1;
+    bool leading = true;
+    int value[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        const char c = f[i];
+        if (i == 2 || i == 5) {
+            if (c != ':' && !(c == ' ' && leading))
+                return false;
+        } else if (c == ' ') {
+            if (!leading)
+                return false;
+        } else if (IsDigit(c)) {
+            value[i] = c - '0';
+            leading = false;
+        } else {
+            return false;
+        }
+    }
+    if (!IsDigit(f[7]))
+        return false;
+    hours = value[0] * 10 + value[1];
+    minutes = value[3] * 10 + value[4];
+    return true;
 }
 
 // The time from its fields: the seconds' tens (a blank or a digit), units and decimals are read as
@@ -51,27 +69,21 @@ bool Compose(int hours, int minutes, char tens, char units, QByteArrayView decim
     return true;
 }
 
-// "hh:mm:ss.fff" with digits and leading blanks in its fields. The shared parser reads the seconds
-// from at most ten characters, allows blanks after them and wants a decimal; false leaves a field
-// of that form to it.
-bool Printed(QByteArrayView f, bool shared, int keepDecimals, double &time)
+// "hh:mm:ss.fff": the clock fields, a point and nothing but digits after it; `trailingBlanks`
+// allows blanks after the decimals, where a device pads a field to its width.
+bool Printed(QByteArrayView f, bool trailingBlanks, int keepDecimals, double &time)
 {
-    if (f.size() < 9)
-        return false;
-    const qsizetype end = shared ? std::min<qsizetype>(f.size(), 16) : f.size();
-    if (!IsDigit(f[7]) || !(f[6] == ' ' || IsDigit(f[6])))
+    int hours = 0, minutes = 0;
+    if (f.size() < 9 || !ClockFields(f, hours, minutes) || f[8] != '.')
         return false;
     qsizetype i = 9;
-    while (i < end && IsDigit(f[i]))
+    while (i < f.size() && IsDigit(f[i]))
         ++i;
     const QByteArrayView decimals = f.sliced(9, i - 9);
-    if (shared) {
-        if (decimals.isEmpty())
-            return false;
-        while (i < end && f[i] == ' ')
+    if (trailingBlanks)
+        while (i < f.size() && f[i] == ' ')
             ++i;
-    }
-    return i == end && Compose(Pair(f[0], f[1]), Pair(f[3], f[4]), f[6], f[7], decimals, keepDecimals, time);
+    return i == f.size() && Compose(hours, minutes, f[6], f[7], decimals, keepDecimals, time);
 }
 
 bool Digits(QByteArrayView f, int keepDecimals, double &time)
@@ -134,29 +146,11 @@ bool MatchBytes(QByteArrayView templ, QByteArrayView line, TTemplateFit fit)
 
 bool ReadDeviceTime(QByteArrayView field, double &time, QString &why, TTimeForm form, int keepDecimals)
 {
-    switch (form) {
-    case TTimeForm::Strict:
-        if (Printed(field, false, keepDecimals, time))
-            return true;
-        break;
-    case TTimeForm::Digits:
-        if (Digits(field, keepDecimals, time))
-            return true;
-        break;
-    case TTimeForm::Shared:
-        if (Printed(field, true, keepDecimals, time))
-            return true;
-        if (keepDecimals >= 0)
-            field = field.first(std::min<qsizetype>(field.size(), 9 + keepDecimals));
-        try {
-            time = ParseDeviceTime(QString::fromLatin1(field));
-            return true;
-        } catch (const std::exception &e) {
-            why = QStringLiteral("time not readable: %1").arg(MessageOf(e));
-            return false;
-        }
-    }
-    why = QStringLiteral("time not readable");
+    const bool read = form == TTimeForm::Digits ? Digits(field, keepDecimals, time)
+                                                : Printed(field, form == TTimeForm::Shared, keepDecimals, time);
+    if (read)
+        return true;
+    why = QStringLiteral("time not readable: '%1'").arg(QString::fromLatin1(field));
     return false;
 }
 

@@ -30,6 +30,20 @@ TZeile LineIgnored(const QString &why)
     return z;
 }
 
+// A stored-result line with a record's marks but not its whole shape: logged with the reason and,
+// outside special timing (which has no list for it), handed on as a refused record.
+template<class TZeile = TZeilenErgebnis>
+TZeile RecordRefused(const QByteArray &line, const QString &why, bool szeMode)
+{
+    TZeile z = LineIgnored<TZeile>(why);
+    if (!szeMode) {
+        TClassementSatz r;
+        r.Unlesbar = PrintableLine(line);
+        z.items.emplace_back(r);
+    }
+    return z;
+}
+
 TZeitmeldung Meldung(int startNr, quint8 kind, quint8 channel, double time);
 
 // The start number of an online or stored line: above 0, or any in special timing (where a field
@@ -56,20 +70,19 @@ bool MatchBytes(QByteArrayView templ, QByteArrayView line, TTemplateFit fit = TT
 
 // How a device writes a time of day.
 enum class TTimeForm {
-    // "hh:mm:ss.fff" read as ParseDeviceTime reads it: the same time, the same fields refused
-    // (under nine characters, hours or minutes other than digits and leading blanks, hours from
-    // 24, minutes or seconds from 60, a blank after a digit).
+    // "hh:mm:ss.fff", blanks after the decimals allowed (a field padded to its width).
     Shared,
-    // "hh:mm:ss.fff" with nothing but digits and leading blanks in its fields: unlike Shared, no
-    // sign, exponent or blank around the seconds.
+    // "hh:mm:ss.fff" ending with its last decimal.
     Strict,
     // "hhmmss" and its decimals without separators, digits only.
     Digits,
 };
 
-// The time of day in `field`, decimals beyond `keepDecimals` dropped (-1 keeps them all; dropped
-// decimals must still be digits, but in the Shared form's fallback). False, with the reason, when
-// the field holds no time of day.
+// The time of day in `field`, decimals beyond `keepDecimals` dropped (-1 keeps them all). Printed
+// forms have blanks only in front of the whole time (a colon among them may be blank), a point
+// after the seconds and only digits after it: no sign, no exponent, no blank inside. Hours from 24
+// and minutes or seconds from 60 are refused. False, with the reason, when the field holds no time
+// of day.
 bool ReadDeviceTime(QByteArrayView field, double &time, QString &why, TTimeForm form = TTimeForm::Shared,
                     int keepDecimals = -1);
 

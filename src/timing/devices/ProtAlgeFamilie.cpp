@@ -1,5 +1,7 @@
 #include "timing/devices/ProtAlgeFamilie.h"
 
+#include "core/LogFile.h"
+#include "core/TimeUtils.h" // FormatZeit
 #include "timing/devices/DeviceLineFields.h"
 
 #include <algorithm>
@@ -15,14 +17,18 @@ QByteArrayView Field(QByteArrayView line, qsizetype pos, qsizetype n)
     return line.sliced(pos, std::min(n, line.size() - pos));
 }
 
-// Up to `n` bytes from `pos`; false (with the reason) when they hold no time of day.
-bool TimeOf(QByteArrayView line, qsizetype pos, qsizetype n, double &time, QString &why)
+// Up to `n` bytes from `pos`; false (with the reason) when they hold no time of day. Decimals
+// beyond `keep` are dropped, but must be digits all the same.
+bool TimeOf(QByteArrayView line, qsizetype pos, qsizetype n, double &time, QString &why, int keep = -1)
 {
-    return ReadDeviceTime(Field(line, pos, n), time, why);
+    return ReadDeviceTime(Field(line, pos, n), time, why, TTimeForm::Shared, keep);
 }
 
-// The characters of a time of day a device's decimals allow.
-qsizetype TimeChars(int timeDecimals, int most) { return std::clamp(timeDecimals, 0, most) + 9; }
+// The decimals of a time of day a device's reading keeps.
+int KeptDecimals(int timeDecimals, int most) { return std::clamp(timeDecimals, 0, most); }
+
+// The rest of a line from `pos`.
+constexpr qsizetype ToTheEnd = 1 << 20;
 
 // The first `count` characters of the template.
 bool Matches(QByteArrayView templ, QByteArrayView line, qsizetype count)
@@ -44,8 +50,8 @@ TAlgeZeile DisplayLine(const QByteArray &line, const QByteArray &lastLine, bool 
         return Ignored(QStringLiteral("start number not above 0"));
     double time = 0;
     QString why;
-    if (line.size() < 17) {
-        // Whole seconds end the 16-character line: read them with a zero tenth.
+    if (line.size() < 17 || (line[16] != '.' && line.mid(16).trimmed().isEmpty())) {
+        // Whole seconds, nothing or blanks after them: read them with a zero tenth.
         const QByteArray field = line.mid(8, 8) + ".0";
         if (!TimeOf(field, 0, field.size(), time, why))
             return Ignored(why);
@@ -112,15 +118,21 @@ TAlgeZeile ParseTdC4000OnlineLine(const QByteArray &line, const QByteArray &last
 TAlgeZeile ParseTdC4000ClassementLine(const QByteArray &line, bool szeMode, TTdC4000Classement &c)
 {
     if (c.state == 1) {
+        const QByteArrayView tag = Field(line, 4, 2);
+        const bool taken = tag == " *" || tag == "LZ" || tag == "C2" || tag == "C3";
+        // A record's marks without its whole shape: a byte was lost or added.
+        if (taken && MatchBytes(QByteArrayView(TdC4000Record).first(7), line, TTemplateFit::LineStart)
+            && !MatchBytes(TdC4000Record, line, TTemplateFit::LineStart))
+            return RecordRefused<TAlgeZeile>(line, QStringLiteral("stored record garbled"), szeMode);
         if (MatchBytes(TdC4000Record, line, TTemplateFit::LineStart)) {
-            const QByteArrayView tag = Field(line, 4, 2);
-            if (tag != " *" && tag != "LZ" && tag != "C2" && tag != "C3")
+            if (!taken)
                 return {};
             const QByteArrayView number = Field(line, 0, 3);
             double time = 0;
             QString why;
-            if (!TimeOf(line, 7, 12, time, why))
-                return Ignored(why);
+            // The time to the end of the line: a character lost or added there would change it.
+            if (!TimeOf(line, 7, ToTheEnd, time, why, 3))
+                return RecordRefused<TAlgeZeile>(line, why, szeMode);
             if (number == "   ") {
                 // A further run of the runner above; without one the line belongs to nobody.
                 if (c.startNr < 0)
@@ -199,7 +211,7 @@ TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
     double time = 0;
     QString why;
     const bool matches = MatchBytes(S3TimeTemplate, field, TTemplateFit::LineStart);
-    if (matches && !TimeOf(field, 0, TimeChars(stand.timeDecimals, 6), time, why))
+    if (matches && !TimeOf(field, 0, field.size(), time, why, KeptDecimals(stand.timeDecimals, 6)))
         return Ignored(why);
 
     TAlgeZeile z;
@@ -242,21 +254,24 @@ TAlgeZeile ParseS4Line(const QByteArray &line, int timeDecimals)
     QByteArrayView channel = Field(line, 5, 3);
     if (channel == "SZ ")
         channel = "K00";
+    const bool runTime = channel[1] == 'A' || channel[1] == 'B' || channel[1] == 'C';
+    // Without start numbers a wrong channel shifts every later runner: it is two digits or none.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!runTime && (channel[0] != 'K' || !digit(channel[1]) || !digit(channel[2])))
+        return Ignored(QStringLiteral("channel '%1' unknown").arg(QString::fromLatin1(channel)));
     double time = 0;
     QString why;
-    if (!TimeOf(line, 9, TimeChars(timeDecimals, 3), time, why))
+    if (!TimeOf(line, 9, ToTheEnd, time, why, KeptDecimals(timeDecimals, 3)))
         return Ignored(why);
     TAlgeZeile z;
     if (time <= 0)
         return z;
-    if (channel[1] == 'A' || channel[1] == 'B' || channel[1] == 'C') {
+    if (runTime) {
         // A run time: the start at zero makes it the runner's time.
         z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Start, 0));
         z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Ziel, time));
         return z;
     }
-    if (channel[0] != 'K')
-        return z;
     switch (FieldNumber(channel.sliced(1, 2))) {
     case 0: z.items.emplace_back(Meldung(0, TZeitmeldung::Zeit, TZeitmeldung::Start, time)); break;
     case 1:
@@ -299,7 +314,7 @@ bool ReadComet(const QByteArray &line, bool szeMode, int timeDecimals, TCometLin
         return false;
     }
     out.startNr = std::max(out.startNr, 0);
-    if (!TimeOf(line, 8, TimeChars(timeDecimals, 6), out.time, why))
+    if (!TimeOf(line, 8, ToTheEnd, out.time, why, KeptDecimals(timeDecimals, 6)))
         return false;
     if (out.time <= 0) {
         why = QStringLiteral("time not above 0");
@@ -357,13 +372,12 @@ TAlgeZeile TCometPuffer::Add(const QByteArray &line, bool szeMode, bool &added, 
 
 std::vector<TTimeQueueItem> TCometPuffer::Deliver()
 {
-    std::vector<TClsZeit> timed, finishOnly;
-    for (const TClsZeit &e : m_entries) {
-        if (e.start == 0 && e.finish > 0)
-            finishOnly.push_back(e);
-        else if (e.finish - e.start > 0)
+    // A finish without a start keeps its finish time as the run time (a stopwatch counts from
+    // zero) and is marked, so that the office decides.
+    std::vector<TClsZeit> timed;
+    for (const TClsZeit &e : m_entries)
+        if (e.finish - e.start > 0)
             timed.push_back(e);
-    }
     m_entries.clear();
     std::stable_sort(timed.begin(), timed.end(),
                      [](const TClsZeit &a, const TClsZeit &b) { return a.finish - a.start < b.finish - b.start; });
@@ -375,13 +389,8 @@ std::vector<TTimeQueueItem> TCometPuffer::Deliver()
         r.StartNr = e.startNr;
         r.Time = e.finish - e.start;
         r.FinishFlag = 1;
-        out.emplace_back(r);
-    }
-    for (const TClsZeit &e : finishOnly) {
-        TClassementSatz r;
-        r.StartNr = e.startNr;
-        r.FinishFlag = 1;
-        r.ZielOhneStart = e.finish;
+        if (e.start == 0)
+            r.ZielOhneStart = e.finish;
         out.emplace_back(r);
     }
     return out;
@@ -405,6 +414,7 @@ void TProt_Alge_TdC4000::ParseClassementLine(QByteArray &line)
 TProt_Alge_S3::TProt_Alge_S3(TDriverConfig config) : TComProt(std::move(config))
 {
     m_stand.splitMode = Config().splitTimes && !SZEMode();
+    m_stand.timeDecimals = Config().timeDecimals;
 }
 
 void TProt_Alge_S3::ParseOnlineLine(QByteArray &line)
@@ -415,13 +425,13 @@ void TProt_Alge_S3::ParseOnlineLine(QByteArray &line)
 
 void TProt_Alge_S4::ParseOnlineLine(QByteArray &line)
 {
-    const TAlgeZeile z = ParseS4Line(line);
+    const TAlgeZeile z = ParseS4Line(line, Config().timeDecimals);
     QueueLine(z, line);
 }
 
 void TProt_Alge_Comet::ParseOnlineLine(QByteArray &line)
 {
-    const TAlgeZeile z = ParseCometOnlineLine(line, SZEMode());
+    const TAlgeZeile z = ParseCometOnlineLine(line, SZEMode(), Config().timeDecimals);
     QueueLine(z, line);
 }
 
@@ -433,7 +443,7 @@ void TProt_Alge_Comet::ParseClassementLine(QByteArray &line)
     TAlgeZeile z;
     {
         QMutexLocker guard(&m_pufferLock);
-        z = m_puffer.Add(line, SZEMode(), added);
+        z = m_puffer.Add(line, SZEMode(), added, Config().timeDecimals);
     }
     QueueLine(z, line);
     if (added)
@@ -466,6 +476,11 @@ void TProt_Alge_Comet::PollClassement()
             return;
         records = m_puffer.Deliver();
     }
+    for (const TTimeQueueItem &item : records)
+        if (const auto *r = std::get_if<TClassementSatz>(&item); r && r->ZielOhneStart > 0)
+            LogLine(QStringLiteral("Timing device on %s: start number %d finished at %s without a start, "
+                                   "handed on for review"),
+                    {Config().line.port, r->StartNr, FormatZeit(r->ZielOhneStart, 0, 0, 0, true)});
     PostAll(std::move(records));
 }
 

@@ -68,7 +68,7 @@ public:
     // (returned); otherwise they fill the buffer. `added` tells whether a new runner entered it.
     TAlgeZeile Add(const QByteArray &line, bool szeMode, bool &added, int timeDecimals = 4);
     // The runners sorted by run time (sequence 1, 2, ...). A runner without finish is dropped; one
-    // without start gives no run time: he follows the ranked ones, his finish marked for review.
+    // without start has his finish time as run time, marked for review (ZielOhneStart).
     std::vector<TTimeQueueItem> Deliver();
     void Clear() { m_entries.clear(); }
     size_t Size() const { return m_entries.size(); }

@@ -15,6 +15,9 @@ const QByteArray &TdcOnlineTemplate(TAlgeGeraet geraet)
 
 const QByteArray NextStartNrTemplate = "n###\xA7";
 const QByteArray ClassementTemplate = "?\xA7\xA7\xA7\xA7 ??? ##:##:#\xA7.\xA7###";
+constexpr qsizetype ClassementMarks = 10;      // status, start number, record type
+constexpr qsizetype ClassementLength = 23;     // as the TdC 8000 prints a record
+constexpr qsizetype TimyClassementLength = 31; // the Timy may add its sequence number
 
 constexpr qsizetype TimeLineLength = 26;
 constexpr qsizetype NextStartNrLineLength = 5;
@@ -164,49 +167,55 @@ TAlgeZeile ParseAlgeClassementLine(TAlgeGeraet geraet, const QByteArray &line, b
         }
     }
     const QByteArrayView text(line);
-    if (!MatchBytes(ClassementTemplate, text, TTemplateFit::LineStart))
+    // A record's marks: status, start number and record type.
+    if (!MatchBytes(QByteArrayView(ClassementTemplate).first(ClassementMarks), text, TTemplateFit::LineStart))
         return TdcIgnored(QStringLiteral("no stored result"));
 
     const char status = text[0];
     const QByteArrayView type = text.sliced(6, 2);
-    const int startNr = FieldNumber(text.sliced(1, 4), 0);
-    double time = 0;
-    QString why;
-    TAlgeZeile z;
-
-    if (geraet != TAlgeGeraet::Timy) {
+    const bool timy = geraet == TAlgeGeraet::Timy;
+    bool isStart = false;
+    quint8 channel = TZeitmeldung::Ziel;
+    if (!timy) {
         if (status != ' ' && status != 'i')
             return TdcIgnored(QStringLiteral("status '%1' not taken").arg(QLatin1Char(status)));
-        quint8 channel = TZeitmeldung::Ziel;
         if (!ClassementChannel(type, channel))
             return TdcIgnored(QStringLiteral("record type %1 not taken").arg(QString::fromLatin1(type)));
         if (stand != InClassement)
             return TdcIgnored(QStringLiteral("outside a CLASSEMENT printout"));
-        // Special timing pairs finishes with starts: an intermediate time is no finish.
-        if (szeMode && channel != TZeitmeldung::Ziel)
-            return TdcIgnored(QStringLiteral("intermediate time %1, no finish").arg(QString::fromLatin1(type)));
-        if (!TdcTimeOf(text, time, why))
-            return TdcIgnored(why);
-        z.items.push_back(TdcSatz(startNr, 0, time, szeMode, channel));
-        return z;
+    } else if (!((status == ' ' || status == 'i') && type == "RT")) {
+        // Special timing takes the stored start and finish impulses too.
+        if (!(szeMode && (status == ' ' || status == '?' || status == 'i') && (type == "C0" || type == "C1")))
+            return TdcIgnored(
+                QStringLiteral("record %1%2 not taken").arg(QChar::fromLatin1(status), QString::fromLatin1(type)));
+        isStart = type == "C0";
     }
 
-    if ((status == ' ' || status == 'i') && type == "RT") {
-        if (!TdcTimeOf(text, time, why))
-            return TdcIgnored(why);
-        const int sequence = FieldNumber(TdcField(text, 27, 4), 0);
-        z.items.push_back(TdcSatz(startNr, sequence, time, szeMode));
+    // The whole record as the device prints it: a byte lost or added anywhere would move the
+    // decimals or the sequence.
+    const qsizetype n = text.size();
+    const bool shape = MatchBytes(ClassementTemplate, text.first(std::min(n, ClassementLength)))
+        && (n == ClassementLength
+            || (timy && n == TimyClassementLength && text.sliced(ClassementLength, 4).trimmed().isEmpty()
+                && (text.sliced(27, 4).trimmed().isEmpty() || FieldNumber(text.sliced(27, 4)) >= 0)));
+    if (!shape)
+        return RecordRefused<TAlgeZeile>(line, QStringLiteral("stored record of %1 characters garbled").arg(n),
+                                         szeMode);
+    const int startNr = FieldNumber(text.sliced(1, 4), 0);
+    double time = 0;
+    QString why;
+    if (!TdcTimeOf(text, time, why))
+        return RecordRefused<TAlgeZeile>(line, why, szeMode);
+    TAlgeZeile z;
+    if (timy && szeMode && type != "RT") {
+        z.items.push_back(PostTimeItem(startNr, 0, time, isStart));
         return z;
     }
-    // Special timing takes the stored start and finish impulses too.
-    if (szeMode && (status == ' ' || status == '?' || status == 'i') && (type == "C0" || type == "C1")) {
-        if (!TdcTimeOf(text, time, why))
-            return TdcIgnored(why);
-        z.items.push_back(PostTimeItem(startNr, 0, time, type == "C0"));
-        return z;
-    }
-    return TdcIgnored(
-        QStringLiteral("record %1%2 not taken").arg(QChar::fromLatin1(status), QString::fromLatin1(type)));
+    const int sequence = timy ? FieldNumber(TdcField(text, 27, 4), 0) : 0;
+    // Special timing takes the intermediate records for finishes too, as the device stores them
+    // alike; the receiving dialog offers them as split times only.
+    z.items.push_back(TdcSatz(startNr, sequence, time, szeMode, channel));
+    return z;
 }
 
 // --- drivers ------------------------------------------------------------------------------------

@@ -79,12 +79,15 @@ TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
         return z;
     }
 
+    // A state line is these five characters and nothing else: noise that begins like one is none.
     if (line.size() < 5)
         return {};
     const char type = line[0];
     if ((type != 'A' && type != 'B' && type != 'C' && type != 'D')
         || !MatchBytes("?##\xA7\xA7", line, TTemplateFit::LineStart))
         return {};
+    if (line.size() != 5)
+        return LonginesIgnored(QStringLiteral("state line of %1 characters").arg(line.size()));
     const int startNr = FieldNumber(LonginesField(line, 1, 3));
     if (startNr <= 0 && !szeMode)
         return LonginesIgnored(QStringLiteral("start number not above 0"));
@@ -106,7 +109,11 @@ TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
 
 TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode, TLonginesClassement &c)
 {
-    if (c.inPrintout && MatchBytes(LonginesRecordTemplate, line, TTemplateFit::LineStart)) {
+    // A record as the device prints it, whole: a byte lost or added would move its fields.
+    if (c.inPrintout && line.startsWith('N') && !MatchBytes(LonginesRecordTemplate, line))
+        return RecordRefused<TLonginesZeile>(
+            line, QStringLiteral("stored record of %1 characters garbled").arg(line.size()), szeMode);
+    if (c.inPrintout && MatchBytes(LonginesRecordTemplate, line)) {
         const int startNr = FieldNumber(LonginesField(line, 4, 3));
         if (startNr < 0 && !szeMode)
             return LonginesIgnored(QStringLiteral("start number not a number"));

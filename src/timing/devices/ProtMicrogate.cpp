@@ -1,5 +1,7 @@
 #include "timing/devices/ProtMicrogate.h"
 
+#include <algorithm>
+
 namespace {
 
 QByteArray MicrogateDigits(int n) { return QByteArray(n, '\xA7'); }
@@ -12,6 +14,9 @@ const QByteArray RT2OnlineTemplate = "##\xA7? \xA7\xA7\xA7\xA7\xA7:\xA7\xA7:\xA7
 const QByteArray RT2ClassementTemplate = MicrogateDigits(18) + Any(2) + MicrogateDigits(9);
 const QByteArray REITemplate = MicrogateDigits(4) + Any(1) + MicrogateDigits(3) + Any(1) + MicrogateDigits(9) + Any(1)
     + MicrogateDigits(9) + Any(1) + MicrogateDigits(9) + Any(10);
+
+// The finish channel and the status of a stored run time, at the same place of every such record.
+constexpr QByteArrayView RT2FinishRecordMark = "2551";
 
 bool MicrogateChannelOf(QByteArrayView code, quint8 &channel)
 {
@@ -158,8 +163,12 @@ TZeilenErgebnis ParseMicrogateClassementLine(TMicrogateGeraet geraet, const QByt
     const QByteArrayView v(line);
     switch (geraet) {
     case TMicrogateGeraet::REI2: {
-        if (!MatchBytes(REI2ClassementTemplate, v))
+        if (!MatchBytes(REI2ClassementTemplate, v)) {
+            if (v.startsWith("R  SO"))
+                return RecordRefused(line, QStringLiteral("REI2 stored result of %1 characters garbled").arg(v.size()),
+                                     k.szeMode);
             return LineIgnored(QStringLiteral("no REI2 stored result"));
+        }
         if (v[28] != '1' || v.sliced(25, 3) != "255")
             return LineIgnored(QStringLiteral("no finish record"));
         int startNr = FieldNumber(v.sliced(11, 5), -1);
@@ -176,11 +185,18 @@ TZeilenErgebnis ParseMicrogateClassementLine(TMicrogateGeraet geraet, const QByt
         return z;
     }
     case TMicrogateGeraet::RT2: {
+        // The record stands at the line's end after text without digits: a digit lost or added
+        // inside it moves a digit into that text or a blank into the record.
+        const bool marked = v.contains(RT2FinishRecordMark);
         if (v.size() < MicrogateRT2ClassementLength)
-            return LineIgnored(QStringLiteral("shorter than a RACETIME2 stored result"));
+            return marked ? RecordRefused(line, QStringLiteral("RACETIME2 stored result garbled"), k.szeMode)
+                          : LineIgnored(QStringLiteral("shorter than a RACETIME2 stored result"));
         const QByteArrayView tail = v.last(MicrogateRT2ClassementLength);
-        if (!MatchBytes(RT2ClassementTemplate, tail))
-            return LineIgnored(QStringLiteral("no RACETIME2 stored result"));
+        const QByteArrayView head = v.first(v.size() - MicrogateRT2ClassementLength);
+        if (!MatchBytes(RT2ClassementTemplate, tail)
+            || std::any_of(head.begin(), head.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return marked ? RecordRefused(line, QStringLiteral("RACETIME2 stored result garbled"), k.szeMode)
+                          : LineIgnored(QStringLiteral("no RACETIME2 stored result"));
         if (tail.sliced(14, 3) != "255" || tail[17] != '1')
             return LineIgnored(QStringLiteral("no finish record"));
         int startNr = FieldNumber(tail.sliced(4, 4), -1);
@@ -239,10 +255,10 @@ void TProt_Microgate::ParseOnlineLine(QByteArray &line)
 void TProt_Microgate::ParseClassementLine(QByteArray &line)
 {
     MarkClassementActivity();
+    QueueLine(ParseMicrogateClassementLine(m_geraet, line, m_kontext), line);
     // The line the next one is compared with is the part that was read.
     if (m_geraet == TMicrogateGeraet::RT2 && line.size() >= MicrogateRT2ClassementLength)
         line = line.right(MicrogateRT2ClassementLength);
-    QueueLine(ParseMicrogateClassementLine(m_geraet, line, m_kontext), line);
 }
 
 TByteAction TProt_Microgate::ClassifyByte(uchar byte, const QByteArray &current) const

@@ -79,8 +79,13 @@ TZeilenErgebnis ParseTagHeuerClassementLine(const QByteArray &line, const TZeile
         return {};
     }
     // Headings and other text of the printout are no records.
-    if (!MatchBytes(RecordTemplate, text))
+    if (!MatchBytes(RecordTemplate, text)) {
+        // A record's marks without its whole shape: a byte was lost or added.
+        if (MatchBytes(QByteArrayView(RecordTemplate).first(11), text, TTemplateFit::LineStart))
+            return RecordRefused(line, QStringLiteral("stored record of %1 characters garbled").arg(text.size()),
+                                 k.szeMode);
         return LineIgnored(QStringLiteral("no stored result"));
+    }
     int startNr = FieldNumber(text.sliced(6, 5), -1);
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));

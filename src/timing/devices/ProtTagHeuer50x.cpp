@@ -95,31 +95,24 @@ TZeilenErgebnis ParseTagHeuer502ClassementRecord(const QByteArray &record, const
 
 std::vector<TClassementSatz> TagHeuer502Classement(const std::vector<TTagHeuer502Zeit> &buffer)
 {
-    std::vector<TTagHeuer502Zeit> timed, withoutStart;
-    for (const TTagHeuer502Zeit &e : buffer) {
-        if (e.start == 0 && e.ziel > 0)
-            withoutStart.push_back(e);
-        else if (e.ziel - e.start > 0)
+    // A finish without a start keeps its finish time as the run time and is marked, so that the
+    // office decides.
+    std::vector<TTagHeuer502Zeit> timed;
+    for (const TTagHeuer502Zeit &e : buffer)
+        if (e.ziel - e.start > 0)
             timed.push_back(e);
-    }
     std::stable_sort(timed.begin(), timed.end(),
                      [](const auto &a, const auto &b) { return a.ziel - a.start < b.ziel - b.start; });
     std::vector<TClassementSatz> out;
-    out.reserve(timed.size() + withoutStart.size());
+    out.reserve(timed.size());
     for (const TTagHeuer502Zeit &e : timed) {
         TClassementSatz r;
         r.Sequence = int(out.size()) + 1;
         r.StartNr = e.startNr;
         r.Time = e.ziel - e.start;
         r.FinishFlag = 1;
-        out.push_back(r);
-    }
-    // A finish's time of day is no run time: the user decides what it was.
-    for (const TTagHeuer502Zeit &e : withoutStart) {
-        TClassementSatz r;
-        r.StartNr = e.startNr;
-        r.FinishFlag = 1;
-        r.ZielOhneStart = e.ziel;
+        if (e.start == 0)
+            r.ZielOhneStart = e.ziel;
         out.push_back(r);
     }
     return out;

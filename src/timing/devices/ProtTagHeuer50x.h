@@ -33,8 +33,8 @@ TZeilenErgebnis ParseTagHeuer50xOnlineRecord(const QByteArray &record, const TZe
 // special timing it gives its start or finish at once.
 TZeilenErgebnis ParseTagHeuer502ClassementRecord(const QByteArray &record, const TZeilenKontext &kontext,
                                                  std::vector<TTagHeuer502Zeit> &buffer);
-// The records of a complete 502 transfer: runners with a run time by it, fastest first; then each
-// runner with a finish but no start, marked for review (no run time).
+// The records of a complete 502 transfer, fastest first; a runner with a finish but no start has
+// his finish time as run time, marked for review (ZielOhneStart).
 std::vector<TClassementSatz> TagHeuer502Classement(const std::vector<TTagHeuer502Zeit> &buffer);
 
 // A 505 stored record; `startNr` is the start number its start-number records set.
