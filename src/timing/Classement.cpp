@@ -272,8 +272,7 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueb
             TClassementGrund &g = plan.grund[i];
             if (!IstZwischenzeit(typ)) {
                 if (row && !(row->ergcode < 0 && row->netto == 0)) {
-                    const bool gleich =
-                        row->ergcode == ErgGueltig && std::abs(row->netto - plan.wert[i]) < GleicheZeit;
+                    const bool gleich = row->ergcode == ErgGueltig && std::abs(row->netto - plan.wert[i]) < GleicheZeit;
                     if (gleich)
                         g = TClassementGrund::Gespeichert;
                     else if (ueberschreiben != TAntwort::Ja)

@@ -100,9 +100,9 @@ QVariant TClassementModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QStringList names = {QStringLiteral("Rang"), QStringLiteral("Stnr"), QStringLiteral("Name"),
-                                      QString(),              QStringLiteral("DG"),   QStringLiteral("Zeit"),
-                                      QStringLiteral("Hinweis")};
+    static const QStringList names = {
+        QStringLiteral("Rang"), QStringLiteral("Stnr"), QStringLiteral("Name"),   QString(),
+        QStringLiteral("DG"),   QStringLiteral("Zeit"), QStringLiteral("Hinweis")};
     return section == Vierte ? m_vierte : names.value(section);
 }
 

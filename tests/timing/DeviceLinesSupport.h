@@ -74,15 +74,15 @@ inline QString Describe(const Items &items)
                        .arg(m->Time * 86400.0, 0, 'f', 4);
         else if (const auto *r = std::get_if<TClassementSatz>(&item))
             out << QStringLiteral("C(%1,%2,%3,%4,%5%6)")
-                       .arg(r->Sequence)
-                       .arg(r->StartNr)
-                       .arg(r->Run)
-                       .arg(r->Time * 86400.0, 0, 'f', 4)
-                       .arg(r->FinishFlag)
-                       .arg(r->ZielOhneStart != 0
-                                ? QStringLiteral(",ohne Start %1").arg(r->ZielOhneStart * 86400.0, 0, 'f', 4)
-                                : QString())
-                + (r->Unlesbar.isEmpty() ? QString() : QStringLiteral(" unlesbar '%1'").arg(r->Unlesbar));
+                        .arg(r->Sequence)
+                        .arg(r->StartNr)
+                        .arg(r->Run)
+                        .arg(r->Time * 86400.0, 0, 'f', 4)
+                        .arg(r->FinishFlag)
+                        .arg(r->ZielOhneStart != 0
+                                 ? QStringLiteral(",ohne Start %1").arg(r->ZielOhneStart * 86400.0, 0, 'f', 4)
+                                 : QString())
+                    + (r->Unlesbar.isEmpty() ? QString() : QStringLiteral(" unlesbar '%1'").arg(r->Unlesbar));
     }
     return out.join(u' ');
 }

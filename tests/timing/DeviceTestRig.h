@@ -35,6 +35,14 @@ inline TTimeQueueItem C(int sequence, int startNr, int run, double time, quint8 
     return r;
 }
 
+// A stored-result line refused as garbled, as the dialog lists it.
+inline TTimeQueueItem Refused(const QByteArray &line)
+{
+    TClassementSatz r;
+    r.Unlesbar = QString::fromLatin1(line);
+    return r;
+}
+
 inline constexpr quint8 Zeit = TZeitmeldung::Zeit, Storno = TZeitmeldung::Storno, Disq = TZeitmeldung::Disqualifiziert,
                         NichtGestartet = TZeitmeldung::NichtGestartet, NichtImZiel = TZeitmeldung::NichtImZiel;
 inline constexpr quint8 Start = TZeitmeldung::Start, Z1 = TZeitmeldung::Zwischenzeit1, Z2 = TZeitmeldung::Zwischenzeit2,

@@ -114,6 +114,11 @@ private slots:
     void saveRefusals();
     void storedResultIsAskedForNeverOverwrittenSilently_data();
     void storedResultIsAskedForNeverOverwrittenSilently();
+    void earlierRunsAreSavedFirstInOneSave_data();
+    void earlierRunsAreSavedFirstInOneSave();
+    void finishWithoutStartIsTheOfficesDecision_data();
+    void finishWithoutStartIsTheOfficesDecision();
+    void refusedRecordIsListedWithItsText();
     void twoTimesForOneRunnerAreAConflictForTheUser();
     void splitTimesCountFromTheStartOfTheRow();
     void failedSaveLeavesStoreAndListUnchanged();
@@ -301,6 +306,102 @@ void TstClassement::storedResultIsAskedForNeverOverwrittenSilently()
     QCOMPARE(Nummern(l), left);
 }
 
+// After a pulled cable in run 1 the maximum time marked runner 1 not finished; the device's
+// memory holds his runs 1 and 2. One save stores both once run 1 may be replaced: his run-2
+// record counts his new run 1, whatever its place in the list.
+void TstClassement::earlierRunsAreSavedFirstInOneSave_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("Yes: both runs") << int(UserDialogs::Yes) << QStringList{Row(1, 1, 52.0), Row(1, 2, 51.0)}
+                                    << QStringList{};
+    QTest::newRow("No: run 1 stays not finished, run 2 has no start")
+        << int(UserDialogs::No) << QStringList{"1|1|2|||"} << QStringList{"1/2", "1/1"};
+}
+
+void TstClassement::earlierRunsAreSavedFirstInOneSave()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, left);
+
+    Rennen r;
+    r.zeit(1, 1, int(ErgNichtImZiel), 0, 0);
+    TClassementListe l(r.kontext());
+    QVERIFY(l.Add(Satz(1, 51.0, 2), 0));
+    QVERIFY(l.Add(Satz(1, 52.0, 1), 0));
+    const std::vector<TClassementGrund> g = l.Pruefe(TClassementTyp::Laufzeit);
+    QCOMPARE(int(g[0]), int(TClassementGrund::Speicherbar));
+    QCOMPARE(int(g[1]), int(TClassementGrund::Vorhanden));
+
+    r.f.answers.messageAnswers = {answer};
+    l.Speichern(TClassementTyp::Laufzeit, QStringLiteral("Classement-Empfang"));
+    QCOMPARE(r.f.answers.messages.size(), 1);
+    QCOMPARE(r.zeiten(), stored);
+    QCOMPARE(Nummern(l), left);
+    if (!left.isEmpty())
+        QCOMPARE(int(l.Pruefe(TClassementTyp::Laufzeit)[0]), int(TClassementGrund::Speicherbar));
+}
+
+// A stored finish the device gave no start for: listed with its finish time as run time and
+// marked; the save asks before storing it.
+void TstClassement::finishWithoutStartIsTheOfficesDecision_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("Yes stores it") << int(UserDialogs::Yes) << QStringList{Row(1, 1, 52.0), Row(2, 1, 53.0)}
+                                   << QStringList{};
+    QTest::newRow("No keeps the record") << int(UserDialogs::No) << QStringList{Row(2, 1, 53.0)} << QStringList{"1/1"};
+    QTest::newRow("Cancel stores nothing") << int(UserDialogs::Cancel) << QStringList{} << QStringList{"1/1", "2/1"};
+}
+
+void TstClassement::finishWithoutStartIsTheOfficesDecision()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, left);
+
+    Rennen r;
+    TClassementListe l(r.kontext());
+    TClassementSatz ohneStart = Satz(1, 52.0);
+    ohneStart.ZielOhneStart = ohneStart.Time;
+    QVERIFY(l.Add(ohneStart, 0));
+    QVERIFY(l.Add(Satz(2, 53.0), 0));
+    QCOMPARE(l.Zeile(0).value(5), QStringLiteral("52,00"));
+    QCOMPARE(int(l.Pruefe(TClassementTyp::Laufzeit)[0]), int(TClassementGrund::OhneStart));
+    QCOMPARE(ClassementGrundText(TClassementGrund::OhneStart), QStringLiteral("Zielzeit ohne Startzeit"));
+
+    r.f.answers.messageAnswers = {answer};
+    l.Speichern(TClassementTyp::Laufzeit, QString());
+    QCOMPARE(r.f.answers.texts(),
+             QStringList{QStringLiteral("Für 1 Teilnehmer hat das Zeitmeßgerät eine Zielzeit ohne Startzeit "
+                                        "gespeichert (Stnr. 1).\r\nSoll die Zielzeit als Laufzeit gespeichert "
+                                        "werden?")});
+    QCOMPARE(r.zeiten(), stored);
+    QCOMPARE(Nummern(l), left);
+}
+
+// A line the driver refused as a garbled record: listed with its text, never matched or stored.
+void TstClassement::refusedRecordIsListedWithItsText()
+{
+    Rennen r;
+    TClassementListe l(r.kontext());
+    TClassementSatz unlesbar;
+    unlesbar.StartNr = 1; // nothing of a refused record counts
+    unlesbar.Unlesbar = QStringLiteral(" 0001 RT  00:01:23.5");
+    QVERIFY(l.Add(unlesbar, 1));
+    QVERIFY(l.Add(Satz(2, 53.0), 0));
+    QCOMPARE(l.At(0).ParticipantId, 0);
+    QCOMPARE(l.Zeile(0), (QStringList{"    ---", "", " 0001 RT  00:01:23.5", "", "", ""}));
+    QCOMPARE(int(l.Pruefe(TClassementTyp::Laufzeit)[0]), int(TClassementGrund::Unlesbar));
+    QCOMPARE(l.Speichern(TClassementTyp::Laufzeit, QString()), TClassementErgebnis::Gespeichert);
+    QCOMPARE(r.zeiten(), QStringList{Row(2, 1, 53.0)});
+    QCOMPARE(l.Count(), 1);
+    QCOMPARE(l.At(0).Unlesbar, unlesbar.Unlesbar);
+}
+
 void TstClassement::twoTimesForOneRunnerAreAConflictForTheUser()
 {
     Rennen r;
@@ -483,7 +584,8 @@ void TstClassement::devicesOnTheLineSaveTheirStoredResults()
     QVERIFY(!d->btnSave->isEnabled());
 
     QVERIFY(pty.write(printout));
-    QTRY_COMPARE(d->Liste().Count(), device.contains(QStringLiteral("TdC")) ? 6 : 5);
+    // Each device's last record is garbled: listed as refused.
+    QTRY_COMPARE(d->Liste().Count(), device.contains(QStringLiteral("TdC")) ? 7 : 6);
     QVERIFY(!d->lblBereit->isVisible());
     // Saving waits for the end of the transfer.
     QTRY_VERIFY_WITH_TIMEOUT(d->btnSave->isEnabled(), 5000);
@@ -501,13 +603,20 @@ void TstClassement::devicesOnTheLineSaveTheirStoredResults()
     QCOMPARE(ReadZeit(r.f.db(), 1, 0, 1)->start, Tod(10, 1, 0));
     TLaufZaehlung lauf{2, 0, 1, QStringLiteral("dhaktiv")};
     QCOMPARE(CompletedRuns(r.f.db(), lauf), 1);
-    if (device.contains(QStringLiteral("TdC"))) {
-        // The intermediate time stays for the user; the run is complete without it.
-        QCOMPARE(Nummern(d->Liste()), QStringList{"1/1"});
-        QVERIFY(d->isVisible());
-    } else {
-        QCOMPARE(d->result(), int(QDialog::Accepted));
-    }
+    // The intermediate time and the garbled record stay for the user, each with its reason in the
+    // list; the run is complete without them.
+    const bool tdc = device.contains(QStringLiteral("TdC"));
+    QCOMPARE(Nummern(d->Liste()), tdc ? (QStringList{"1/1", "0/1"}) : QStringList{"0/1"});
+    QVERIFY(d->isVisible());
+    const int refused = d->Liste().Count() - 1;
+    QVERIFY(!d->Liste().At(refused).Unlesbar.isEmpty());
+    QCOMPARE(d->model->data(d->model->index(refused, 6), Qt::DisplayRole).toString(),
+             QStringLiteral("unlesbar empfangen"));
+    QCOMPARE(d->model->data(d->model->index(refused, 2), Qt::DisplayRole).toString(), d->Liste().At(refused).Unlesbar);
+    if (tdc)
+        QCOMPARE(d->model->data(d->model->index(0, 6), Qt::DisplayRole).toString(),
+                 QStringLiteral("Zwischenzeit, keine Laufzeit"));
+    QCOMPARE(d->model->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Hinweis"));
 }
 
 // A TdC 8000 whose cable was pulled for three finishes: online capture stores the other two, the

@@ -31,8 +31,21 @@ private Q_SLOTS:
         row("shared: unreadable hours refused", "ab:00:01.5", shared, -1, -1);
         row("shared: cut to the decimals kept", "10:15:52.4567", shared, 2, Tod(10, 15, 52.45));
         row("shared: hours from 24", "24:00:00.000", shared, -1, -1);
+        // Blanks only in front of the whole time: one after a digit is a lost character.
+        row("shared: leading blanks, colons among them", "      52.34", shared, -1, Tod(0, 0, 52.34));
+        row("shared: blank hours", "  :05:01.5", shared, -1, Tod(0, 5, 1.5));
+        row("shared: blank for a seconds digit", "10:01: 3.45", shared, -1, -1);
+        row("shared: blank for a minutes digit", "09: 9:59.99", shared, -1, -1);
+        row("shared: blank for a colon after a digit", "10 15:23.45", shared, -1, -1);
+        row("shared: blank inside the decimals", "10:15:23.4 5", shared, -1, -1);
+        row("shared: no decimals", "00:00:56.", shared, -1, Tod(0, 0, 56));
+        row("shared: no point", "00:00:56 34", shared, -1, -1);
+        row("shared: exponent", "10:00:01.0e1", shared, -1, -1);
+        row("shared: exponent beyond the decimals kept", "10:00:01.0e1", shared, 1, -1);
+        row("shared: sign", "00:00:+1.5", shared, -1, -1);
         row("strict: plain", "10:15:52.456", strict, -1, Tod(10, 15, 52.456));
-        row("strict: leading blanks", " 9:05: 1.2345", strict, -1, Tod(9, 5, 1.2345));
+        row("strict: leading blank", " 9:05:01.2345", strict, -1, Tod(9, 5, 1.2345));
+        row("strict: blank inside the time", " 9:05: 1.2345", strict, -1, -1);
         row("strict: no decimals", "00:00:56.", strict, -1, Tod(0, 0, 56));
         row("strict: cut to the decimals kept", "10:15:52.4567", strict, 2, Tod(10, 15, 52.45));
         row("strict: unreadable hours", "ab:00:01.5", strict, -1, -1);

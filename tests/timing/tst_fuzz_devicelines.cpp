@@ -140,16 +140,22 @@ private slots:
     }
 
     // One character of a valid time line changed at every place to every byte: whatever still
-    // reads as a report holds a time of day.
+    // reads as a report holds a time of day, and a blank for any character of the time but its
+    // first and last gives none (read as a shorter field it would be another, plausible time; the
+    // last decimal may be a pad).
     void everyCharacterOfATimeLine()
     {
         const QByteArray valid = "   12 C1  10:15:23.4567   ";
+        const qsizetype timeFrom = 10, lastDecimal = 22;
         for (qsizetype at = 0; at < valid.size(); ++at) {
             for (int b = 0; b < 256; ++b) {
                 QByteArray line = valid;
                 line[at] = char(b);
-                const QString broken = Broken(ParseAlgeOnlineLine(TAlgeGeraet::TdC8000, line, {}, {}));
+                const TAlgeZeile z = ParseAlgeOnlineLine(TAlgeGeraet::TdC8000, line, {}, {});
+                const QString broken = Broken(z);
                 QVERIFY2(broken.isEmpty(), (line + " -> " + broken.toUtf8()).constData());
+                if (b == ' ' && at > timeFrom && at < lastDecimal)
+                    QVERIFY2(z.items.empty(), line.constData());
             }
         }
     }

@@ -46,6 +46,14 @@ TTimeQueueItem C(int sequence, int startNr, double time, quint8 channel = TZeitm
     return r;
 }
 
+// A stored-result line refused as garbled, as the dialog lists it.
+TTimeQueueItem Refused(const QByteArray &line)
+{
+    TClassementSatz r;
+    r.Unlesbar = QString::fromLatin1(line);
+    return r;
+}
+
 constexpr quint8 Zeit = TZeitmeldung::Zeit, Storno = TZeitmeldung::Storno, Disq = TZeitmeldung::Disqualifiziert;
 constexpr quint8 Start = TZeitmeldung::Start, Z1 = TZeitmeldung::Zwischenzeit1, Z2 = TZeitmeldung::Zwischenzeit2,
                  Ziel = TZeitmeldung::Ziel;
@@ -62,12 +70,13 @@ QString Describe(const Items &items)
                        .arg(m->Time * 86400.0, 0, 'f', 4);
         else if (const auto *r = std::get_if<TClassementSatz>(&item))
             out << QStringLiteral("C(%1,%2,%3,%4,%5,%6)")
-                       .arg(r->Sequence)
-                       .arg(r->StartNr)
-                       .arg(r->Run)
-                       .arg(r->Time * 86400.0, 0, 'f', 4)
-                       .arg(r->FinishFlag)
-                       .arg(r->Channel);
+                        .arg(r->Sequence)
+                        .arg(r->StartNr)
+                        .arg(r->Run)
+                        .arg(r->Time * 86400.0, 0, 'f', 4)
+                        .arg(r->FinishFlag)
+                        .arg(r->Channel)
+                    + (r->Unlesbar.isEmpty() ? QString() : QStringLiteral(" unlesbar '%1'").arg(r->Unlesbar));
     }
     return out.join(u' ');
 }
@@ -139,6 +148,8 @@ private Q_SLOTS:
     void classementLines();
     void eachDriverOnTheLine_data();
     void eachDriverOnTheLine();
+    void damagedLinesGiveNoReport_data();
+    void damagedLinesGiveNoReport();
     void timyIsAskedForItsStoredResults_data();
     void timyIsAskedForItsStoredResults();
     void tdc8000StoredResultsArePrintedByTheUser();
@@ -276,26 +287,26 @@ void TestProtAlge::classementLines_data()
         << TAlgeGeraet::TdC8000Netto << false
         << QList<QByteArray>{" 0012 RT  00:00:52.3400", "CLASSEMENT", " 0012 RT  00:00:52.3400"}
         << Items{C(0, 12, Tod(0, 0, 52.34))};
+    // Special timing takes every record the device stores as a run time as a finish.
     QTest::newRow("TdC 8000 special timing: finish reports")
         << TAlgeGeraet::TdC8000 << true
         << QList<QByteArray>{"CLASSEMENT", " 0012 RT  00:00:52.3400", " 0013 C2  00:00:20.5000",
                              "i0014 C3  00:00:30.5000", " 0015 MT  00:00:53.0000"}
-        << Items{M(12, Zeit, Ziel, Tod(0, 0, 52.34)), M(15, Zeit, Ziel, Tod(0, 0, 53.0))};
+        << Items{M(12, Zeit, Ziel, Tod(0, 0, 52.34)), M(13, Zeit, Ziel, Tod(0, 0, 20.5)),
+                 M(14, Zeit, Ziel, Tod(0, 0, 30.5)), M(15, Zeit, Ziel, Tod(0, 0, 53.0))};
     QTest::newRow("Timy: sequence, none, not a number")
         << TAlgeGeraet::Timy << false
-        << QList<QByteArray>{" 0012 RT  00:00:52.3400       3",
-                             " 0013 RT  00:00:53.0000",
-                             "i0014 RT  00:00:54.0000    abcd",
-                             " 0015 C0  10:00:00.0000",
-                             "?0016 RT  00:00:55.0000",
-                             " 0017 MT  00:00:56.0000",
-                             "ALGE TIMING"}
-        << Items{C(3, 12, Tod(0, 0, 52.34)), C(0, 13, Tod(0, 0, 53.0)), C(0, 14, Tod(0, 0, 54.0))};
-    // A sequence below 1 is no rank the device printed.
+        << QList<QByteArray>{" 0012 RT  00:00:52.3400       3", " 0013 RT  00:00:53.0000",
+                             " 0014 RT  00:00:54.0000        ", "i0015 RT  00:00:54.0000    abcd",
+                             " 0015 C0  10:00:00.0000",         "?0016 RT  00:00:55.0000",
+                             " 0017 MT  00:00:56.0000",         "ALGE TIMING"}
+        << Items{C(3, 12, Tod(0, 0, 52.34)), C(0, 13, Tod(0, 0, 53.0)), C(0, 14, Tod(0, 0, 54.0)),
+                 Refused("i0015 RT  00:00:54.0000    abcd")};
+    // The device prints no sign: a sequence with one is a garbled record.
     QTest::newRow("Timy: signed sequence")
         << TAlgeGeraet::Timy << false
         << QList<QByteArray>{" 0018 RT  00:00:57.0000      -5", " 0019 RT  00:00:58.0000      +7"}
-        << Items{C(0, 18, Tod(0, 0, 57.0)), C(0, 19, Tod(0, 0, 58.0))};
+        << Items{Refused(" 0018 RT  00:00:57.0000      -5"), Refused(" 0019 RT  00:00:58.0000      +7")};
     QTest::newRow("Timy special timing: start and finish impulses")
         << TAlgeGeraet::Timy << true
         << QList<QByteArray>{" 0012 RT  00:00:52.3400       3", "?0013 C0  10:00:00.0000", "i0013 C1  10:00:52.0000",
@@ -376,6 +387,75 @@ void TestProtAlge::eachDriverOnTheLine()
     QCOMPARE(rig.driver->HandlerErrors(), 0);
     // Lines of another layout are logged, the plain repeat is not even handled.
     QVERIFY2(rig.logText().contains(u"not read: "), qPrintable(rig.logText()));
+}
+
+// One character lost, changed or added: the damaged line gives no time (a stored record is
+// listed as refused, with its text), the line as the device sent it gives its report.
+void TestProtAlge::damagedLinesGiveNoReport_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QByteArray>("intact");
+    QTest::addColumn<Items>("expected"); // of the intact line
+
+    const auto online = [](const char *name, const QString &device, const QByteArray &damaged, const QByteArray &intact,
+                           const Items &expected) {
+        QTest::newRow(name) << device << false << damaged << intact << expected;
+    };
+    const auto stored = [](const char *name, const QString &device, const QByteArray &damaged, const QByteArray &intact,
+                           const Items &expected) {
+        QTest::newRow(name) << device << true << damaged << intact << expected;
+    };
+    online("blank for a seconds digit", TdC8000, "i  12 C1  10:01: 3.4500 00", "i  12 C1  10:01:23.4500 00",
+           {M(12, Zeit, Ziel, Tod(10, 1, 23.45))});
+    online("blank for a minutes digit", TdC8000, "c  12 C2  09: 9:59.99   00", "c  12 C2  09:09:59.99   00",
+           {M(12, Storno, Z1, Tod(9, 9, 59.99))});
+    online("blank for a colon after a digit", TdC8000, "   12 C0  10 15:23.4567   ", "   12 C0  10:15:23.4567   ",
+           {M(12, Zeit, Start, Tod(10, 15, 23.4567))});
+    online("blank inside the decimals", TdC8000, "   12 C1  10:15:23.45 7   ", "   12 C1  10:15:23.4567   ",
+           {M(12, Zeit, Ziel, Tod(10, 15, 23.4567))});
+    online("Timy: blank for an hours digit", Timy, "   12 C1  1 :15:23.4567   ", "   12 C1  10:15:23.4567   ",
+           {M(12, Zeit, Ziel, Tod(10, 15, 23.4567))});
+    online("mass start: blank for a seconds digit", Netto, "  101 RT  00:01: 3.4500   ", "  101 RT  00:01:23.4500   ",
+           {M(101, Zeit, Start, 0), M(101, Zeit, Ziel, Tod(0, 1, 23.45))});
+
+    stored("decimal lost", TdC8000, " 0012 RT  00:01:23.5", " 0012 RT  00:01:23.4500", {C(0, 12, Tod(0, 1, 23.45))});
+    stored("digit added", TdC8000, " 0012 RT  00:01:23.04500", " 0012 RT  00:01:23.4500", {C(0, 12, Tod(0, 1, 23.45))});
+    stored("decimal lost, printed as long as a time line", TdC8000, " 0012 RT  00:01:23.500   ",
+           " 0012 RT  00:01:23.4500   ", {C(0, 12, Tod(0, 1, 23.45))});
+    stored("blank for a seconds digit", TdC8000, " 0012 RT  00:01: 3.4500", " 0012 RT  00:01:23.4500",
+           {C(0, 12, Tod(0, 1, 23.45))});
+    stored("Timy: decimal lost before the sequence", Timy, " 0012 RT  00:01:23.5         3",
+           " 0012 RT  00:01:23.45         3", {C(3, 12, Tod(0, 1, 23.45))});
+    stored("Timy: digit added before the sequence", Timy, " 0012 RT  00:01:23.450         3",
+           " 0012 RT  00:01:23.45         3", {C(3, 12, Tod(0, 1, 23.45))});
+    stored("Timy: letter in the sequence", Timy, " 0012 RT  00:01:23.45      x  3", " 0012 RT  00:01:23.45         3",
+           {C(3, 12, Tod(0, 1, 23.45))});
+}
+
+void TestProtAlge::damagedLinesGiveNoReport()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, stored);
+    QFETCH(QByteArray, damaged);
+    QFETCH(QByteArray, intact);
+    QFETCH(Items, expected);
+
+    Rig rig;
+    QVERIFY(rig.pty.isValid());
+    rig.start(device, rig.config(stored));
+    const QByteArray heading = stored && device != Timy ? QByteArray("CLASSEMENT  RUN 1\r") : QByteArray();
+    QVERIFY(rig.pty.write(heading + damaged + "\r" + intact + "\r"));
+    Items want;
+    if (stored)
+        want.push_back(Refused(damaged));
+    want.insert(want.end(), expected.begin(), expected.end());
+    const Items got = rig.take(want.size());
+    QTest::qWait(100);
+    QCOMPARE(Describe(got) + Describe(rig.queue->TakeAll()), Describe(want));
+    QVERIFY2(rig.logText().contains(QStringLiteral("\"%1\" not read: ").arg(QString::fromLatin1(damaged))),
+             qPrintable(rig.logText()));
 }
 
 void TestProtAlge::timyIsAskedForItsStoredResults_data()

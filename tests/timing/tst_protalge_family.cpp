@@ -1,6 +1,7 @@
 // The ALGE TdC 4000, S3, S4 and Comet: their lines read alone (online and stored results), the
 // Comet's own collection of stored results, each driver's line settings, the Comet's request on a
 // pseudo-terminal, and each device timing five runners through online capture into the file.
+#include "DamagedLines.h"
 #include "DeviceLinesSupport.h"
 #include "TestSupport.h"
 #include "timing/devices/DeviceRegistry.h"
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void lineSettingsOfEachDriver();
     void cometAsksForItsStoredResultsOnThePty();
     void cometWithTheBoardOnTheLineLeavesTheTransferToTheUser();
+    void damagedLinesGiveNoReport_data();
+    void damagedLinesGiveNoReport();
     void fiveRunnersThroughOnlineCapture_data();
     void fiveRunnersThroughOnlineCapture();
 };
@@ -127,9 +130,11 @@ void TestProtAlgeFamily::tdc4000ClassementLines_data()
     row("rank that is no number: ignored, reading goes on",
         {"1 2.", " 12 LZ 00:00:52.12", "  3.", " 14 LZ 00:00:54.00"}, {C(3, 14, 1, Tod(0, 0, 54.0))});
     row("further run without a runner", {"  1.", "    LZ 00:00:51.80"}, {});
-    row("start number with a gap", {"  1.", "1 2 LZ 00:00:52.12", "    LZ 00:00:51.80"}, {});
+    // A line with a record's marks that is garbled is listed as refused.
+    row("start number with a gap", {"  1.", "1 2 LZ 00:00:52.12", "    LZ 00:00:51.80"},
+        {Refused("1 2 LZ 00:00:52.12")});
     row("garbled time", {"  1.", " 12 LZ 25:00:52.12", " 13 LZ 00:0 :52.12", " 14 LZ 00:00:52.12"},
-        {C(1, 14, 1, Tod(0, 0, 52.12))});
+        {Refused(" 12 LZ 25:00:52.12"), Refused(" 13 LZ 00:0 :52.12"), C(1, 14, 1, Tod(0, 0, 52.12))});
     row("special timing: records with their run", {"  1.", " 12 LZ 00:00:52.12", "    LZ 00:00:51.80"},
         {C(0, 12, 1, Tod(0, 0, 52.12)), C(0, 12, 2, Tod(0, 0, 51.80))}, true);
 }
@@ -417,6 +422,67 @@ void TestProtAlgeFamily::cometWithTheBoardOnTheLineLeavesTheTransferToTheUser()
     QTRY_VERIFY_WITH_TIMEOUT(driver->ClassementComplete(), 3000);
     driver->PollClassement();
     QCOMPARE(Describe(queue->TakeAll()), Describe({C(1, 12, 0, Tod(0, 0, 52.333))}));
+}
+
+// One character lost, changed or added: the damaged line gives no time (a stored record is
+// listed as refused, with its text), the line as the device sent it gives its report.
+void TestProtAlgeFamily::damagedLinesGiveNoReport_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QByteArray>("lead");
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QByteArray>("intact");
+    QTest::addColumn<Items>("expected"); // of the intact line
+    QTest::addColumn<bool>("gaz");
+
+    const QString tdc4000 = QStringLiteral("Alge TdC 4000"), s3 = QStringLiteral("Alge S3"),
+                  s4 = QStringLiteral("Alge S4"), comet = QStringLiteral("Alge Comet");
+    const auto row = [](const char *name, const QString &device, const QByteArray &damaged, const QByteArray &intact,
+                        const Items &expected, bool gaz = false) {
+        QTest::newRow(name) << device << false << QByteArray() << damaged << intact << expected << gaz;
+    };
+    row("TdC 4000: blank for a seconds digit", tdc4000, "012C    00:00: 2.123", "012C    00:00:52.123",
+        {M(12, Zeit, Ziel, Tod(0, 0, 52.123))});
+    row("TdC 4000: exponent in the decimals", tdc4000, "012C    00:00:05.2e1", "012C    00:00:52.123",
+        {M(12, Zeit, Ziel, Tod(0, 0, 52.123))});
+    row("TdC 4000: blank for a minutes digit on the display", tdc4000, "012.    00: 1:12.3", "012.    00:01:12.3",
+        {M(12, Zeit, Anz, Tod(0, 1, 12.3))});
+    QTest::newRow("TdC 4000 stored: blank for a seconds digit")
+        << tdc4000 << true << QByteArray("  1.\r") << QByteArray(" 12 LZ 00:00: 2.12")
+        << QByteArray(" 12 LZ 00:00:52.12") << Items{C(1, 12, 1, Tod(0, 0, 52.12))} << false;
+    row("S3: blank for a seconds digit", s3, "0001 SZ  10:15: 0.120", "0001 SZ  10:15:00.120",
+        {M(0, Zeit, Start, Tod(10, 15, 0.12))}, true);
+    row("S3: exponent in the decimals", s3, "0002 ZZ  10:15:05.2e1", "0002 ZZ  10:15:52.340",
+        {M(0, Zeit, Ziel, Tod(10, 15, 52.34))}, true);
+    row("S4: channel lost a digit", s4, "0002 K0  10:01:23.456", "0002 K01 10:01:23.456",
+        {M(0, Zeit, Ziel, Tod(10, 1, 23.456))});
+    row("S4: exponent in the decimals", s4, "0001 K01 10:00:01.0e1", "0001 K01 10:00:01.001",
+        {M(0, Zeit, Ziel, Tod(10, 0, 1.001))});
+    row("S4: blank for a seconds digit", s4, "0003 K03 10:01: 3.456", "0003 K03 10:01:23.456",
+        {M(0, Zeit, Z1, Tod(10, 1, 23.456))});
+    row("Comet: blank for a seconds digit", comet, "0124   010:15: 2.456", "0124   010:15:52.456",
+        {M(12, Zeit, Ziel, Tod(10, 15, 52.456))});
+}
+
+void TestProtAlgeFamily::damagedLinesGiveNoReport()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, stored);
+    QFETCH(QByteArray, lead);
+    QFETCH(QByteArray, damaged);
+    QFETCH(QByteArray, intact);
+    QFETCH(Items, expected);
+    QFETCH(bool, gaz);
+
+    Items want;
+    if (stored)
+        want.push_back(Refused(damaged));
+    want.insert(want.end(), expected.begin(), expected.end());
+    const TDamagedRun run = RunDamagedLine(device, stored, lead, damaged, intact, want.size(), gaz);
+    QVERIFY(run.ok);
+    QCOMPARE(Describe(run.items), Describe(want));
+    QVERIFY2(LoggedAsNotRead(run, damaged), qPrintable(run.log));
 }
 
 void TestProtAlgeFamily::fiveRunnersThroughOnlineCapture_data()

@@ -1,6 +1,7 @@
 // The Longines TL 5005: its online and stored-result lines read alone, its line settings, the
 // stored-results printout on a pseudo-terminal ending at the end line, and five runners timed
 // through online capture into the file, every line begun again after an STX.
+#include "DamagedLines.h"
 #include "DeviceLinesSupport.h"
 #include "TestSupport.h"
 #include "timing/devices/DeviceRegistry.h"
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void classementLines();
     void lineSettings();
     void printoutOnThePtyEndsAtTheEndLine();
+    void damagedLinesGiveNoReport_data();
+    void damagedLinesGiveNoReport();
     void fiveRunnersThroughOnlineCapture();
 };
 
@@ -63,6 +66,8 @@ void TestProtLongines::onlineLines_data()
     row("state line start number 0", "A0000", {});
     row("state line, special timing", "A0000", {M(0, Dnf, Ziel, 0)}, true);
     row("state line cut short", "A012", {});
+    row("state line with a character added", "A01203", {});
+    row("noise beginning like a state line", "B0123xq7", {});
     row("state line of another letter", "E0120", {});
 }
 
@@ -94,6 +99,8 @@ void TestProtLongines::classementLines_data()
     // Before, a record without a time was taken as a run of no time at all.
     QTest::newRow("time 0 refused") << false << QList<QByteArray>{"K   0001", "N00101200000000003N"} << Items{}
                                     << false;
+    // Status 2 is a record the device keeps from the ranking; the others are garbled records,
+    // listed as refused.
     QTest::newRow("refused records") << false
                                      << QList<QByteArray>{"K   0001",
                                                           "N00101200005234023N",
@@ -101,8 +108,14 @@ void TestProtLongines::classementLines_data()
                                                           "N00101225005234003N",
                                                           "N00101200006034003N",
                                                           "N00101200005234004N",
-                                                          "N001012000052340"}
-                                     << Items{} << false;
+                                                          "N001012000052340",
+                                                          "N0010120000523403N",
+                                                          "N001012000052340003N"}
+                                     << Items{Refused("N0011 200005234003N"), Refused("N00101225005234003N"),
+                                              Refused("N00101200006034003N"), Refused("N00101200005234004N"),
+                                              Refused("N001012000052340"),    Refused("N0010120000523403N"),
+                                              Refused("N001012000052340003N")}
+                                     << false;
     QTest::newRow("start number 000 taken") << false << QList<QByteArray>{"K   0001", "N00100000005234003N"}
                                             << Items{C(1, 0, 1, Tod(0, 0, 52.34))} << false;
     QTest::newRow("special timing: run 0 is a finish report")
@@ -175,6 +188,49 @@ void TestProtLongines::printoutOnThePtyEndsAtTheEndLine()
     QVERIFY(!driver->ClassementComplete());
     driver.reset();
     AppLog = nullptr;
+}
+
+// One character lost, changed or added: the damaged line gives no time (a stored record is
+// listed as refused, with its text), the line as the device sent it gives its report. The
+// device's 7N2 frame is refused by a pseudo-terminal: the GAZ4 board's 8N1 stands in.
+void TestProtLongines::damagedLinesGiveNoReport_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QByteArray>("lead");
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QByteArray>("intact");
+    QTest::addColumn<Items>("expected"); // of the intact line
+
+    QTest::newRow("time line: blank for a seconds digit")
+        << false << QByteArray() << QByteArray("F0121015 2340030") << QByteArray("F012101552340030")
+        << Items{M(12, Zeit, Ziel, Tod(10, 15, 52.34))};
+    QTest::newRow("state line: a character added")
+        << false << QByteArray() << QByteArray("A01203") << QByteArray("A0120") << Items{M(12, Dnf, Ziel, 0)};
+    QTest::newRow("stored: a decimal lost")
+        << true << QByteArray("K   0001\r") << QByteArray("N0010120000523403N") << QByteArray("N00101200005234003N")
+        << Items{C(1, 12, 1, Tod(0, 0, 52.34))};
+    QTest::newRow("stored: blank for a seconds digit")
+        << true << QByteArray("K   0001\r") << QByteArray("N0010120000 234003N") << QByteArray("N00101200005234003N")
+        << Items{C(1, 12, 1, Tod(0, 0, 52.34))};
+}
+
+void TestProtLongines::damagedLinesGiveNoReport()
+{
+    QFETCH(bool, stored);
+    QFETCH(QByteArray, lead);
+    QFETCH(QByteArray, damaged);
+    QFETCH(QByteArray, intact);
+    QFETCH(Items, expected);
+
+    Items want;
+    if (stored)
+        want.push_back(Refused(damaged));
+    want.insert(want.end(), expected.begin(), expected.end());
+    const TDamagedRun run =
+        RunDamagedLine(QStringLiteral("Longines TL 5005"), stored, lead, damaged, intact, want.size(), true);
+    QVERIFY(run.ok);
+    QCOMPARE(Describe(run.items), Describe(want));
+    QVERIFY2(LoggedAsNotRead(run, damaged), qPrintable(run.log));
 }
 
 void TestProtLongines::fiveRunnersThroughOnlineCapture()

@@ -2,6 +2,7 @@
 // results), then each driver from the registry on a pseudo-terminal, and five runners timed
 // through online capture by each.
 #include "DeviceRaceRun.h"
+#include "DamagedLines.h"
 #include "DeviceTestRig.h"
 #include "timing/devices/ProtMicrogate.h"
 
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void eachDriverOnTheLine_data();
     void eachDriverOnTheLine();
     void racetime2StoredResultsOnTheLine();
+    void damagedLinesGiveNoReport_data();
+    void damagedLinesGiveNoReport();
     void fiveRunnersThroughOnlineCapture_data();
     void fiveRunnersThroughOnlineCapture();
 };
@@ -192,10 +195,16 @@ void TestProtMicrogate::storedResults_data()
     const QByteArray rt2 = "000100120010002551  000052340";
     QTest::newRow("RT2 record") << RT2 << false << rt2 << Items{C(0, 12, 1, t)};
     QTest::newRow("RT2 record on its last 29 characters") << RT2 << false << "CLS   " + rt2 << Items{C(0, 12, 1, t)};
-    QTest::newRow("RT2 28 characters") << RT2 << false << rt2.mid(1) << Items{};
+    // A record with a character lost or added is listed as refused.
+    QTest::newRow("RT2 28 characters") << RT2 << false << rt2.mid(1) << Items{Refused(rt2.mid(1))};
+    QTest::newRow("RT2 digit added in the start number") << RT2 << false << "CLS   0001001020010002551  000052340"
+                                                         << Items{Refused("CLS   0001001020010002551  000052340")};
+    QTest::newRow("RT2 digit lost in the start number")
+        << RT2 << false << "CLS   00010120010002551  000052340" << Items{Refused("CLS   00010120010002551  000052340")};
     QTest::newRow("RT2 intermediate") << RT2 << false << QByteArray("000100120010001") + "1  000052340" << Items{};
     QTest::newRow("RT2 status 0") << RT2 << false << QByteArray("000100120010002550  000052340") << Items{};
-    QTest::newRow("RT2 minute 60") << RT2 << false << QByteArray("000100120010002551  006052340") << Items{};
+    QTest::newRow("RT2 minute 60") << RT2 << false << QByteArray("000100120010002551  006052340")
+                                   << Items{Refused("000100120010002551  006052340")};
 
     const QByteArray rei = Rei("0012", "001", "101500000", "000021500", "000052340");
     QTest::newRow("REI run time of run 1") << REI << false << rei << Items{C(0, 12, 1, t)};
@@ -282,6 +291,49 @@ void TestProtMicrogate::racetime2StoredResultsOnTheLine()
     const Items got = rig.take(2);
     QCOMPARE(Describe(got), Describe(Items{C(0, 12, 1, Tod(0, 0, 52.34)), C(0, 13, 2, Tod(0, 0, 53))}));
     QTRY_VERIFY_WITH_TIMEOUT(rig.driver->ClassementComplete(), 3000);
+}
+
+// One character lost, changed or added: the damaged line gives no time (a stored record is
+// listed as refused, with its text), the line as the device sent it gives its report.
+void TestProtMicrogate::damagedLinesGiveNoReport_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QByteArray>("intact");
+    QTest::addColumn<Items>("expected"); // of the intact line
+
+    const QByteArray rt2 = "CLS   000100120010002551  000052340";
+    QTest::newRow("RACETIME2 stored: digit added in the start number")
+        << DevRT2 << true << QByteArray("CLS   0001001020010002551  000052340") << rt2
+        << Items{C(0, 12, 1, Tod(0, 0, 52.34))};
+    QTest::newRow("RACETIME2 stored: digit lost in the run")
+        << DevRT2 << true << QByteArray("CLS   00010012000002551  000052340") << rt2
+        << Items{C(0, 12, 1, Tod(0, 0, 52.34))};
+    const QByteArray rei2 = Rei2Stored(12, 2, "255", '1', "0000523400");
+    QTest::newRow("REI2 stored: decimal lost")
+        << DevREI2 << true << rei2.left(38) + rei2.mid(39) << rei2 << Items{C(0, 12, 2, Tod(0, 0, 52.34))};
+    QTest::newRow("RACETIME2 online: blank for a seconds digit")
+        << DevRT2 << false << Rt2(" 12", '0', "255", "10:15: 3.456") << Rt2(" 12", '0', "255", "10:15:23.456")
+        << Items{M(12, Zeit, Ziel, Tod(10, 15, 23.456))};
+}
+
+void TestProtMicrogate::damagedLinesGiveNoReport()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, stored);
+    QFETCH(QByteArray, damaged);
+    QFETCH(QByteArray, intact);
+    QFETCH(Items, expected);
+
+    Items want;
+    if (stored)
+        want.push_back(Refused(damaged));
+    want.insert(want.end(), expected.begin(), expected.end());
+    const TDamagedRun run = RunDamagedLine(device, stored, {}, damaged, intact, want.size());
+    QVERIFY(run.ok);
+    QCOMPARE(Describe(run.items), Describe(want));
+    QVERIFY2(LoggedAsNotRead(run, damaged), qPrintable(run.log));
 }
 
 void TestProtMicrogate::fiveRunnersThroughOnlineCapture_data()

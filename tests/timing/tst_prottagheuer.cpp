@@ -2,6 +2,7 @@
 // 502 and 505 read alone (online and stored results), then each driver from the registry on a
 // pseudo-terminal, and five runners timed through online capture by each that gives start numbers.
 #include "DeviceRaceRun.h"
+#include "DamagedLines.h"
 #include "DeviceTestRig.h"
 #include "core/GlobalVars.h"
 #include "timing/devices/ProtTagHeuer.h"
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void th502StoredResultsOnTheLine();
     void th505RecordWithADataByte13();
     void leadByteDriversOnlineOnTheLine();
+    void damagedLinesGiveNoReport_data();
+    void damagedLinesGiveNoReport();
     void fiveRunnersThroughOnlineCapture_data();
     void fiveRunnersThroughOnlineCapture();
 };
@@ -160,7 +163,11 @@ void TestProtTagHeuer::printedStoredResults_data()
         << true << QList<QByteArray>{"S 002", zero} << Items{C(0, 0, 2, Tod(0, 0, 54))};
     QTest::newRow("special timing without run heading: a finish")
         << true << QList<QByteArray>{r12} << Items{M(12, Zeit, Ziel, Tod(0, 0, 52.34))};
-    QTest::newRow("minute 60") << false << QList<QByteArray>{"R 001    12    00:60:52.340000"} << Items{};
+    // Garbled records are listed as refused.
+    QTest::newRow("minute 60") << false << QList<QByteArray>{"R 001    12    00:60:52.340000"}
+                               << Items{Refused("R 001    12    00:60:52.340000")};
+    QTest::newRow("a decimal lost") << false << QList<QByteArray>{"R 001    12    00:00:52.34000"}
+                                    << Items{Refused("R 001    12    00:00:52.34000")};
 }
 
 void TestProtTagHeuer::printedStoredResults()
@@ -477,6 +484,55 @@ void TestProtTagHeuer::leadByteDriversOnlineOnTheLine()
         QCOMPARE(Describe(rig.take(2)),
                  Describe(Items{M(12, Zeit, Start, Tod(10, 15, 0.123)), M(12, Zeit, Ziel, Tod(10, 15, 52.34))}));
     }
+}
+
+// One character lost, changed or added: the damaged line gives no time (a stored record is
+// listed as refused, with its text), the line as the device sent it gives its report.
+void TestProtTagHeuer::damagedLinesGiveNoReport_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QByteArray>("lead");
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QByteArray>("intact");
+    QTest::addColumn<Items>("expected"); // of the intact line
+
+    const auto online = [](const char *name, const QString &device, const QByteArray &damaged, const QByteArray &intact,
+                           const Items &expected) {
+        QTest::newRow(name) << device << false << QByteArray() << damaged << intact << expected;
+    };
+    online("520: blank for a seconds digit", Dev520, Th(' ', 12, '2', "10:15: 2.340000"),
+           Th(' ', 12, '2', "10:15:52.340000"), {M(12, Zeit, Ziel, Tod(10, 15, 52.34))});
+    online("705: blank for a minutes digit", Dev705, Th(' ', 12, '1', "10: 5:00.123456"),
+           Th(' ', 12, '1', "10:05:00.123456"), {M(12, Zeit, Start, Tod(10, 5, 0.1234))});
+    online("605: blank for an hours digit", Dev605, Th(' ', 12, '4', "1 :15:40.000000"),
+           Th(' ', 12, '4', "10:15:40.000000"), {M(0, Zeit, Ziel, Tod(10, 15, 40))});
+    const QByteArray r12 = "R 001    12    00:00:52.340000";
+    QTest::newRow("520 stored: a decimal lost")
+        << Dev520 << true << QByteArray("S 002\r") << QByteArray("R 001    12    00:00:52.34000") << r12
+        << Items{C(1, 12, 2, Tod(0, 0, 52.34))};
+    QTest::newRow("705 stored: blank for a seconds digit")
+        << Dev705 << true << QByteArray("S 001\r") << QByteArray("R 001    12    00:00: 2.340000") << r12
+        << Items{C(1, 12, 1, Tod(0, 0, 52.34))};
+}
+
+void TestProtTagHeuer::damagedLinesGiveNoReport()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, stored);
+    QFETCH(QByteArray, lead);
+    QFETCH(QByteArray, damaged);
+    QFETCH(QByteArray, intact);
+    QFETCH(Items, expected);
+
+    Items want;
+    if (stored)
+        want.push_back(Refused(damaged));
+    want.insert(want.end(), expected.begin(), expected.end());
+    const TDamagedRun run = RunDamagedLine(device, stored, lead, damaged, intact, want.size());
+    QVERIFY(run.ok);
+    QCOMPARE(Describe(run.items), Describe(want));
+    QVERIFY2(LoggedAsNotRead(run, damaged), qPrintable(run.log));
 }
 
 void TestProtTagHeuer::fiveRunnersThroughOnlineCapture_data()

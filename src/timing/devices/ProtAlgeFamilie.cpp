@@ -141,7 +141,7 @@ TAlgeZeile ParseTdC4000ClassementLine(const QByteArray &line, bool szeMode, TTdC
             } else {
                 const int startNr = FieldNumber(number);
                 if (startNr < 0)
-                    return Ignored(QStringLiteral("start number not a number"));
+                    return RecordRefused<TAlgeZeile>(line, QStringLiteral("start number not a number"), szeMode);
                 c.startNr = startNr;
                 c.run = 1;
             }

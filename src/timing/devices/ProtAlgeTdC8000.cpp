@@ -16,7 +16,7 @@ const QByteArray &TdcOnlineTemplate(TAlgeGeraet geraet)
 const QByteArray NextStartNrTemplate = "n###\xA7";
 const QByteArray ClassementTemplate = "?\xA7\xA7\xA7\xA7 ??? ##:##:#\xA7.\xA7###";
 constexpr qsizetype ClassementMarks = 10;      // status, start number, record type
-constexpr qsizetype ClassementLength = 23;     // as the TdC 8000 prints a record
+constexpr qsizetype ClassementLength = 23;     // a record; the TdC 8000 may print it as long as a time line
 constexpr qsizetype TimyClassementLength = 31; // the Timy may add its sequence number
 
 constexpr qsizetype TimeLineLength = 26;
@@ -195,7 +195,7 @@ TAlgeZeile ParseAlgeClassementLine(TAlgeGeraet geraet, const QByteArray &line, b
     // decimals or the sequence.
     const qsizetype n = text.size();
     const bool shape = MatchBytes(ClassementTemplate, text.first(std::min(n, ClassementLength)))
-        && (n == ClassementLength
+        && (n == ClassementLength || (!timy && n == TimeLineLength)
             || (timy && n == TimyClassementLength && text.sliced(ClassementLength, 4).trimmed().isEmpty()
                 && (text.sliced(27, 4).trimmed().isEmpty() || FieldNumber(text.sliced(27, 4)) >= 0)));
     if (!shape)

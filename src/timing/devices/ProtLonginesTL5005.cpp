@@ -116,13 +116,13 @@ TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode,
     if (c.inPrintout && MatchBytes(LonginesRecordTemplate, line)) {
         const int startNr = FieldNumber(LonginesField(line, 4, 3));
         if (startNr < 0 && !szeMode)
-            return LonginesIgnored(QStringLiteral("start number not a number"));
+            return RecordRefused<TLonginesZeile>(line, QStringLiteral("start number not a number"), szeMode);
         if (line[16] != '0' && line[16] != '1')
             return LonginesIgnored(QStringLiteral("status %1 not taken").arg(QLatin1Char(line[16])));
         double time = 0;
         QString why;
         if (!LonginesTimeOf(line, 7, time, why))
-            return LonginesIgnored(why);
+            return RecordRefused<TLonginesZeile>(line, why, szeMode);
         // A stored result without a time is no result.
         if (time <= 0)
             return LonginesIgnored(QStringLiteral("time not above 0"));

@@ -177,7 +177,7 @@ TZeilenErgebnis ParseMicrogateClassementLine(TMicrogateGeraet geraet, const QByt
         double time = 0;
         QString why;
         if (!ReadDeviceTime(v.sliced(29, 10), time, why, TTimeForm::Digits, k.timeDecimals))
-            return LineIgnored(QStringLiteral("time not readable"));
+            return RecordRefused(line, why, k.szeMode);
         if (time <= 0)
             return LineIgnored(QStringLiteral("time not above 0"));
         TZeilenErgebnis z;
@@ -205,7 +205,7 @@ TZeilenErgebnis ParseMicrogateClassementLine(TMicrogateGeraet geraet, const QByt
         double time = 0;
         QString why;
         if (!ReadDeviceTime(tail.sliced(20, 9), time, why, TTimeForm::Digits, k.timeDecimals))
-            return LineIgnored(QStringLiteral("time not readable"));
+            return RecordRefused(line, why, k.szeMode);
         if (time <= 0)
             return LineIgnored(QStringLiteral("time not above 0"));
         TZeilenErgebnis z;

@@ -87,11 +87,13 @@ TZeilenErgebnis ParseTagHeuerClassementLine(const QByteArray &line, const TZeile
         return LineIgnored(QStringLiteral("no stored result"));
     }
     int startNr = FieldNumber(text.sliced(6, 5), -1);
+    if (startNr < 0 && !k.szeMode)
+        return RecordRefused(line, QStringLiteral("start number not a number"), k.szeMode);
     if (!StartNrOk(startNr, k))
         return LineIgnored(QStringLiteral("start number not above 0"));
     double time = 0;
     if (!TagTimeOf(text, k, time))
-        return LineIgnored(QStringLiteral("time not readable"));
+        return RecordRefused(line, QStringLiteral("time not readable"), k.szeMode);
     if (time <= 0)
         return LineIgnored(QStringLiteral("time not above 0"));
     TZeilenErgebnis z;
