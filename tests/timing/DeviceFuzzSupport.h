@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <variant>
 #include <vector>
 
@@ -27,6 +28,19 @@ inline QList<QByteArray> Lines(const QByteArray &input, const TByteRule &rule, F
         at += n;
     }
     return lines;
+}
+
+// A stored-result line refused as garbled, which the dialog lists with its text.
+inline bool IsRefused(const TTimeQueueItem &item)
+{
+    const auto *r = std::get_if<TClassementSatz>(&item);
+    return r && !r->Unlesbar.isEmpty();
+}
+
+// Something a line gave besides a refused record.
+inline bool Reports(const std::vector<TTimeQueueItem> &items)
+{
+    return std::any_of(items.begin(), items.end(), [](const TTimeQueueItem &i) { return !IsRefused(i); });
 }
 
 // Empty when every report is sound; else what is wrong with it.

@@ -88,7 +88,7 @@ private slots:
                     for (const QByteArray &line : lines) {
                         auto check = [&](const char *what, const TAlgeZeile &z, bool shape) {
                             QString broken = Broken(z.items, z.ignored);
-                            if (broken.isEmpty() && !z.items.empty() && !shape)
+                            if (broken.isEmpty() && DeviceFuzz::Reports(z.items) && !shape)
                                 broken = QStringLiteral("a report from a line of another layout");
                             QVERIFY2(broken.isEmpty(),
                                      (recipe + ' ' + what + ": " + line + " -> " + broken.toUtf8()).constData());

@@ -13,6 +13,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <variant>
 
@@ -82,7 +83,11 @@ struct TFamily {
 QString Check(const TZeilenErgebnis &z, bool matches, const char *what, const QByteArray &line)
 {
     QString broken = Broken(z);
-    if (broken.isEmpty() && !z.items.empty() && !matches)
+    const bool reports = std::any_of(z.items.begin(), z.items.end(), [](const TTimeQueueItem &item) {
+        const auto *r = std::get_if<TClassementSatz>(&item);
+        return !r || r->Unlesbar.isEmpty();
+    });
+    if (broken.isEmpty() && reports && !matches)
         broken = QStringLiteral("a report from a line that does not match");
     return broken.isEmpty() ? QString()
                             : QStringLiteral("%1: %2 -> %3").arg(what, QString::fromLatin1(line.toHex()), broken);

@@ -59,10 +59,11 @@ private slots:
                     const bool inPrintout = classement.inPrintout;
                     const TLonginesZeile stored = ParseLonginesClassementLine(line, sze, classement);
                     broken = Broken(stored.items, stored.ignored);
-                    if (broken.isEmpty() && !stored.items.empty() && !(inPrintout && RecordShape(line)))
+                    if (broken.isEmpty() && DeviceFuzz::Reports(stored.items) && !(inPrintout && RecordShape(line)))
                         broken = QStringLiteral("a record from outside a printout or another layout");
                     for (const TTimeQueueItem &item : stored.items)
-                        if (const auto *r = std::get_if<TClassementSatz>(&item); r && r->Time <= 0)
+                        if (const auto *r = std::get_if<TClassementSatz>(&item);
+                            r && r->Time <= 0 && !DeviceFuzz::IsRefused(item))
                             broken = QStringLiteral("a record without a time");
                     QVERIFY2(broken.isEmpty(), (recipe + " stored: " + line + " -> " + broken.toUtf8()).constData());
                 }
