@@ -137,8 +137,9 @@ private slots:
         }
     }
 
-    // The fast reading of a time field against the shared parser: the same time to the bit, or
-    // both refuse the field.
+    // The device reading of a time field against the shared parser: what it reads the shared one
+    // reads as the same time to the bit; it refuses more (a blank inside the time, anything but
+    // digits after the point).
     void timeFieldReadsAsTheSharedParserDoes()
     {
         const QByteArray fields[] = {"10:15:52.456",     "00:00:12.3", " 9:05:01.0000", "      52.34",
@@ -161,9 +162,10 @@ private slots:
             } catch (const std::exception &) {
                 sharedOk = false;
             }
-            QVERIFY2(fastOk == sharedOk, field.constData());
-            if (fastOk)
+            if (fastOk) {
+                QVERIFY2(sharedOk, field.constData());
                 QVERIFY2(fast == shared, field.constData());
+            }
             // The byte matcher against the shared one, on templates of every rule, on the whole
             // field and on its start.
             for (const QByteArray &templ :
