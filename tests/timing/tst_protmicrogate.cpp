@@ -197,10 +197,12 @@ void TestProtMicrogate::storedResults_data()
     QTest::newRow("RT2 record on its last 29 characters") << RT2 << false << "CLS   " + rt2 << Items{C(0, 12, 1, t)};
     // A record with a character lost or added is listed as refused.
     QTest::newRow("RT2 28 characters") << RT2 << false << rt2.mid(1) << Items{Refused(rt2.mid(1))};
-    QTest::newRow("RT2 digit added in the start number") << RT2 << false << "CLS   0001001020010002551  000052340"
-                                                         << Items{Refused("CLS   0001001020010002551  000052340")};
+    QTest::newRow("RT2 digit added in the start number")
+        << RT2 << false << QByteArray("CLS   0001001020010002551  000052340")
+        << Items{Refused("CLS   0001001020010002551  000052340")};
     QTest::newRow("RT2 digit lost in the start number")
-        << RT2 << false << "CLS   00010120010002551  000052340" << Items{Refused("CLS   00010120010002551  000052340")};
+        << RT2 << false << QByteArray("CLS   00010120010002551  000052340")
+        << Items{Refused("CLS   00010120010002551  000052340")};
     QTest::newRow("RT2 intermediate") << RT2 << false << QByteArray("000100120010001") + "1  000052340" << Items{};
     QTest::newRow("RT2 status 0") << RT2 << false << QByteArray("000100120010002550  000052340") << Items{};
     QTest::newRow("RT2 minute 60") << RT2 << false << QByteArray("000100120010002551  006052340")
