@@ -32,6 +32,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyboardSearch(const QString &) override { }
+    // Home and End go to the first and the last place, with Ctrl or without.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 };
 
 // The participants without a number: typed letters select the first whose name begins so.
@@ -85,16 +87,20 @@ public:
     QPushButton *btnSave = nullptr;
     QTimer *Timer1 = nullptr;
     bool FReload = false;
-    bool FSelectNext = false;
     bool FCloseRequested = false; // the frame asked to be closed (no host in tests)
 
 private:
     void BuildControls();
     void Reload();
+    // Reads both lists now; on an error the timer tries again.
+    void ReloadNow();
+    // Once the place editor is closed after a stored edit: the lists anew, the next place chosen.
+    void AfterPlaceEdit();
 
     TBewerb *FBewerb = nullptr;
     int FDisziplin = 0;
     int FAddRows = 0;
+    int FEditedPlace = 0;       // the place whose edit was stored while its editor was still open
     std::set<int> FMitErgebnis; // ids with a run result in the discipline
     TStartplatzModel *FPlaetze = nullptr;
     TOffeneModel *FOffene = nullptr;
