@@ -278,6 +278,8 @@ void TFrameStartnrManuell::BuildControls()
     lvTeilnehmer->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvTeilnehmer->setSelectionMode(QAbstractItemView::SingleSelection);
     lvTeilnehmer->verticalHeader()->hide();
+    lvTeilnehmer->verticalHeader()->setDefaultSectionSize(lvTeilnehmer->fontMetrics().height() + 4);
+    lvTeilnehmer->setWordWrap(false);
     lvTeilnehmer->horizontalHeader()->setStretchLastSection(true);
     lvTeilnehmer->setColumnWidth(0, lvTeilnehmer->fontMetrics().horizontalAdvance(QStringLiteral("55555")) + 42);
     lvTeilnehmer->setMinimumWidth(260);

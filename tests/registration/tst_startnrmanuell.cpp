@@ -266,6 +266,9 @@ private slots:
         QCOMPARE(fr->lvTeilnehmer->SearchFor(QStringLiteral("Ne")), 1);
         QCOMPARE(fr->lvTeilnehmer->SearchFor(QStringLiteral("x")), -1);
 
+        // One line a row in both lists.
+        for (QTableView *lv : {static_cast<QTableView *>(fr->lvStart), static_cast<QTableView *>(fr->lvTeilnehmer)})
+            QVERIFY(lv->rowHeight(0) < 2 * lv->fontMetrics().height());
         // End and Home go to the last and the first place.
         fr->lvStart->setFocus();
         fr->SelectPlace(5);
