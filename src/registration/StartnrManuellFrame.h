@@ -1,7 +1,8 @@
 #pragma once
 // The work frame of manual start numbers: the start places on the left (an id typed on a place
 // puts that participant there), the active participants without a number on the right. Every
-// change is stored at once (StartnrManuell.h); the lists follow on the next timer tick.
+// change is stored at once (StartnrManuell.h) and both lists are read again right after it, so
+// that the next id typed goes onto the next place.
 #include "core/ui/KeyTargetUnit.h"
 #include "registration/StartnrManuell.h"
 
