@@ -508,6 +508,22 @@ int TNamensliste::SucheCaption(const QString &text) const
     return -1;
 }
 
+int TNamensliste::EinzigeGenaue(const QString &nachname, const QString &vorname) const
+{
+    const std::u32string fn = Gefaltet(nachname.trimmed()), fv = Gefaltet(vorname.trimmed());
+    if (fn.empty() || fv.empty() || !m_daten)
+        return -1;
+    int gefunden = -1;
+    for (size_t i = 0; i < m_zeilen.size(); ++i) {
+        if (m_daten->Schluessel(m_zeilen[i], 1) != fn || m_daten->Schluessel(m_zeilen[i], 2) != fv)
+            continue;
+        if (gefunden >= 0)
+            return -1;
+        gefunden = int(i);
+    }
+    return gefunden;
+}
+
 int TNamensliste::UebernahmeZeile(int ausgewaehlt) const
 {
     if (ausgewaehlt >= 0 && ausgewaehlt < Anzahl())

@@ -185,6 +185,11 @@ public:
     // -1 when none (or for empty text).
     int SucheCaption(const QString &text) const;
 
+    // The one row whose surname and first name are the typed ones in full (ignoring case and
+    // accents), where others only begin so ("MAIER Hans" beside "MAIERHOFER Hans"); -1 when no
+    // row or several are, or a name is empty.
+    int EinzigeGenaue(const QString &nachname, const QString &vorname) const;
+
     // The row a take-over uses: the selected one, else the only one; -1 when there is neither
     // (several rows and none selected, or no row).
     int UebernahmeZeile(int ausgewaehlt) const;

@@ -113,6 +113,9 @@ void TNamenslisteView::Filtern(const QString &code, const QString &nachname, con
 {
     m_model->Filtern(code, nachname, vorname, codeLaenge);
     m_suche.clear();
+    // Names typed in full choose their person, so that Enter takes him over.
+    if (const int genau = m_model->Liste().EinzigeGenaue(nachname, vorname); genau >= 0)
+        ZeileWaehlen(genau);
     SpaltenBreiten();
     viewport()->update();
 }

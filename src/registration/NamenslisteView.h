@@ -53,7 +53,8 @@ public:
     // The list for the competition type; returns the caption of its tab. Throws EDatabaseError
     // (the list stays empty, the caption is then the frame's).
     QString Oeffnen(const QSqlDatabase &stammdat, int typ, bool alternativListe, TNamenslisteCache *cache = nullptr);
-    // Narrows the rows to the texts typed (see TNamensliste::Filtern) and sets the column widths.
+    // Narrows the rows to the texts typed (see TNamensliste::Filtern) and sets the column widths;
+    // the one person whose names are the typed ones in full is selected.
     void Filtern(const QString &code, const QString &nachname, const QString &vorname, int codeLaenge);
 
     // The selected row, -1 when none.

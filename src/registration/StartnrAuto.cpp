@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 #include <cmath>
 
 TKandidatenAbfrage KandidatenAbfrage(const TBewerb &bewerb, int disziplin, TStartnrGruppierung gruppierung,
@@ -177,6 +179,14 @@ void VergabeMannschaften(const std::vector<TStartnrKandidat> &k, size_t &cur, co
 }
 
 } // namespace
+
+int TGruppenErgebnis::HoechsteNummer() const
+{
+    int h = 0;
+    for (const auto &n : nummern)
+        h = std::max(h, n.second);
+    return h;
+}
 
 TGruppenErgebnis VergabeGruppe(const std::vector<TStartnrKandidat> &kandidaten, size_t cursor,
                                const TGruppenParameter &parameter, TRandomGenerator &rng)

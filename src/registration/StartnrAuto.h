@@ -56,11 +56,17 @@ struct TGruppenParameter {
     bool mannschaftsrunden = false; // team groups: rounds over the teams, N and hand draw play no part
 };
 
+// The highest start number the number fields (five digits) hold.
+inline constexpr int HoechsteStartnummer = 99999;
+
 struct TGruppenErgebnis {
     std::vector<std::pair<int, int>> nummern; // participant id, start number, in the order given
     size_t cursor = 0;                        // first candidate of the next group
     int naechsteNummer = 1;
     QString naechsteGruppe; // grpkrit at the cursor, or GrpKeineWeiteren
+
+    // The highest number given, 0 when none.
+    int HoechsteNummer() const;
 };
 
 // Numbers the group that begins at `cursor` (the run of candidates with its grpkrit). `rng` moves

@@ -127,7 +127,11 @@ void TFrameStartnrAuto::BuildControls()
     lvStart->setSelectionMode(QAbstractItemView::SingleSelection);
     lvStart->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvStart->verticalHeader()->hide();
-    lvStart->horizontalHeader()->setStretchLastSection(true);
+    lvStart->verticalHeader()->setDefaultSectionSize(lvStart->fontMetrics().height() + 4);
+    lvStart->setWordWrap(false);
+    // The name takes what the other columns leave, inside the scroll bar.
+    lvStart->horizontalHeader()->setStretchLastSection(false);
+    lvStart->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     lvStart->setMinimumSize(460, 420);
     left->addWidget(lblListe);
     left->addWidget(lvStart);
@@ -380,9 +384,12 @@ void TFrameStartnrAuto::LayoutColumns()
     lvStart->setColumnWidth(1, w);
     const int rest = lvStart->viewport()->width() - 2 * w - 20;
     const double share = Gruppierung() == TStartnrGruppierung::Mannschaftsgruppen ? 0.5 : 0.4;
-    const int fourth = !IsFISArt(FBewerb->typ) ? int(rest * share)
-                                               : lvStart->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10;
-    lvStart->setColumnWidth(2, std::max(40, rest - fourth));
+    // The nation column is as wide as three letters or its head, whichever is more.
+    const int fourth = !IsFISArt(FBewerb->typ)
+        ? int(rest * share)
+        : std::max(lvStart->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 10,
+                   lvStart->horizontalHeader()->sectionSizeHint(3));
+    lvStart->setColumnWidth(3, std::max(40, fourth));
 }
 
 bool TFrameStartnrAuto::eventFilter(QObject *watched, QEvent *event)
@@ -432,6 +439,15 @@ void TFrameStartnrAuto::btnVergabeClick()
     // The group is computed on a copy of the generator; nothing of the frame moves before the commit.
     TRandomGenerator rng = *FRandom;
     const TGruppenErgebnis r = VergabeGruppe(FKandidaten, FCursor, par, rng);
+    // A number the fields would show cut is no number to give.
+    if (r.HoechsteNummer() > HoechsteStartnummer) {
+        UserDialogs::showError(QStringLiteral("Diese Gruppe bräuchte Startnummern bis %1; es gibt nur Nummern bis "
+                                              "%2.\r\nVergabe nicht möglich.")
+                                   .arg(r.HoechsteNummer())
+                                   .arg(HoechsteStartnummer));
+        edtAbStartnummer->setFocus();
+        return;
+    }
     DbChangeOptions options;
     options.boxName = QStringLiteral("Generate");
     const bool stored = RunDbChange(

@@ -36,7 +36,25 @@ std::vector<TOffenerTeilnehmer> LeseOffeneTeilnehmer(const QSqlDatabase &db, int
     return out;
 }
 
-TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, int alt, const QString &text)
+namespace {
+
+// The active participants of discipline d holding number `platz` in the file.
+std::vector<int> InhaberVon(const QSqlDatabase &db, int d, int platz)
+{
+    QSqlQuery q =
+        DbExec(db,
+               QStringLiteral("SELECT id FROM tblTeilnehmer WHERE ") + AktivColumns[size_t(d)]
+                   + QStringLiteral(" <> 0 AND ") + StartnrColumns[size_t(d)] + QStringLiteral("=? ORDER BY id"),
+               {platz});
+    std::vector<int> out;
+    while (q.next())
+        out.push_back(VarToIntNull(q.value(0)));
+    return out;
+}
+
+} // namespace
+
+TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QString &text)
 {
     // A typo must not free an occupied place: only an empty field does.
     const QString t = text.trimmed();
@@ -53,7 +71,8 @@ TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, int alt, co
             return TPlatzEdit::Abgelehnt;
         }
     }
-    if (neu == alt)
+    const std::vector<int> inhaber = InhaberVon(db, d, platz);
+    if (neu == 0 ? inhaber.empty() : inhaber == std::vector<int>{neu})
         return TPlatzEdit::Unveraendert;
     const QString nr = StartnrColumns[size_t(d)];
     if (neu != 0) {
@@ -70,7 +89,7 @@ TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, int alt, co
             return TPlatzEdit::Abgelehnt;
         }
         const int bisher = VarToIntNull(q.value(1));
-        if (bisher > 0
+        if (bisher > 0 && bisher != platz
             && UserDialogs::message(
                    QStringLiteral("Der gewählte Teilnehmer hat bereits die Startnummer %1.\r\nÜberschreiben?")
                        .arg(bisher),
@@ -78,20 +97,25 @@ TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, int alt, co
                 != UserDialogs::Yes)
             return TPlatzEdit::Abgelehnt;
     }
-    // Both statements in one transaction: the place never loses its holder without the new one.
+    // The holder is decided again inside the transaction: the place never loses its holder
+    // without the new one, and never keeps him beside the new one.
     QString tag;
     try {
         RunDbChange(
             db, QString(),
             [&] {
-                if (alt != 0) {
-                    tag = QStringLiteral("Startnr.RemoveParticipant");
-                    DbExec(db, QStringLiteral("UPDATE tblTeilnehmer SET ") + nr + QStringLiteral("=NULL WHERE id=?"),
-                           {alt});
-                }
+                tag = QStringLiteral("Startnr.RemoveParticipant");
+                bool besetzt = false;
+                for (int id : InhaberVon(db, d, platz))
+                    if (id != neu) {
+                        DbExec(db,
+                               QStringLiteral("UPDATE tblTeilnehmer SET ") + nr + QStringLiteral("=NULL WHERE id=?"),
+                               {id});
+                        besetzt = true;
+                    }
                 if (neu != 0) {
-                    tag = alt != 0 ? QStringLiteral("Startnr.ChangeParticipant")
-                                   : QStringLiteral("Startnr.InsertParticipant");
+                    tag = besetzt ? QStringLiteral("Startnr.ChangeParticipant")
+                                  : QStringLiteral("Startnr.InsertParticipant");
                     DbExec(db, QStringLiteral("UPDATE tblTeilnehmer SET ") + nr + QStringLiteral("=? WHERE id=?"),
                            {platz, neu});
                 }

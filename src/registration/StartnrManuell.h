@@ -25,10 +25,11 @@ enum class TPlatzEdit {
     Fehler,       // a database error, reported and rolled back
     Geschrieben,
 };
-// The text typed on place `platz` that holds participant `alt` (0 free): an id puts that
-// participant there (asking when it holds another number), an empty text frees the place, and
-// anything else is refused with a message.
-TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, int alt, const QString &text);
+// The text typed on place `platz`: an id puts that participant there (asking when it holds
+// another number), an empty text frees the place, and anything else is refused with a message.
+// Whoever holds the number in the file loses it in the same transaction, whatever a list on the
+// screen still shows: a number is never held twice.
+TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QString &text);
 
 // Place k becomes free: every active participant from k on moves up by one.
 bool PlatzEinfuegen(const QSqlDatabase &db, int d, int k);

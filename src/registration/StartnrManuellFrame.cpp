@@ -51,6 +51,23 @@ public:
         return e;
     }
     mutable QPointer<QLineEdit> editor;
+
+protected:
+    // Enter stores the place at once. Qt's own commit waits for the event loop, and a digit
+    // typed meanwhile would open the editor on the place just confirmed.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && object == editor) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                QWidget *w = editor;
+                emit commitData(w);
+                emit closeEditor(w, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
 };
 
 class TOffeneModel : public QAbstractTableModel {
@@ -125,6 +142,14 @@ void TStartplatzView::keyPressEvent(QKeyEvent *event)
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+QModelIndex TStartplatzView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    if ((action == MoveHome || action == MoveEnd) && rows > 0)
+        return model()->index(action == MoveHome ? 0 : rows - 1, std::max(0, currentIndex().column()));
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void TOffeneView::keyboardSearch(const QString &search)
@@ -226,10 +251,14 @@ void TFrameStartnrManuell::BuildControls()
     lvStart->setModel(FPlaetze);
     FDelegate = new TStartplatzDelegate(lvStart);
     lvStart->setItemDelegate(FDelegate);
+    // After the view has let the editor go: the lists follow the file and the next place is ready.
+    connect(FDelegate, &QAbstractItemDelegate::closeEditor, this, [this] { AfterPlaceEdit(); });
     lvStart->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvStart->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvStart->setSelectionMode(QAbstractItemView::SingleSelection);
     lvStart->verticalHeader()->hide();
+    lvStart->verticalHeader()->setDefaultSectionSize(lvStart->fontMetrics().height() + 4);
+    lvStart->setWordWrap(false);
     lvStart->horizontalHeader()->setStretchLastSection(true);
     lvStart->setMinimumSize(440, 420);
     const int w = lvStart->fontMetrics().horizontalAdvance(QStringLiteral("55555")) + 10;
@@ -249,6 +278,8 @@ void TFrameStartnrManuell::BuildControls()
     lvTeilnehmer->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvTeilnehmer->setSelectionMode(QAbstractItemView::SingleSelection);
     lvTeilnehmer->verticalHeader()->hide();
+    lvTeilnehmer->verticalHeader()->setDefaultSectionSize(lvTeilnehmer->fontMetrics().height() + 4);
+    lvTeilnehmer->setWordWrap(false);
     lvTeilnehmer->horizontalHeader()->setStretchLastSection(true);
     lvTeilnehmer->setColumnWidth(0, lvTeilnehmer->fontMetrics().horizontalAdvance(QStringLiteral("55555")) + 42);
     lvTeilnehmer->setMinimumWidth(260);
@@ -334,19 +365,34 @@ void TFrameStartnrManuell::SelectPlace(int startnr)
 
 void TFrameStartnrManuell::lvStartEdited(int platz, const QString &text)
 {
-    const TStartplatz *p = FPlaetze->Platz(platz);
-    const int alt = p ? p->id : 0;
-    const TPlatzEdit r = PlatzBearbeiten(ManuellDb(Context().dm), FDisziplin, platz, alt, text);
-    if (r == TPlatzEdit::Unveraendert)
-        return;
+    const TPlatzEdit r = PlatzBearbeiten(ManuellDb(Context().dm), FDisziplin, platz, text);
     if (r == TPlatzEdit::Geschrieben) {
-        FReload = true;
         bool ok = false;
         if (platz == FPlaetze->rowCount() && text.trimmed().toInt(&ok) > 0 && ok)
             FAddRows = 1;
     }
+    if (r != TPlatzEdit::Geschrieben && r != TPlatzEdit::Fehler)
+        return;
     // After a write (or its failure) the next place is ready for the next id.
-    FSelectNext = r == TPlatzEdit::Geschrieben || r == TPlatzEdit::Fehler;
+    FEditedPlace = platz;
+    if (!lvStart->IsEditing())
+        AfterPlaceEdit();
+}
+
+void TFrameStartnrManuell::AfterPlaceEdit()
+{
+    const int platz = FEditedPlace;
+    if (platz == 0)
+        return;
+    FEditedPlace = 0;
+    FReload = false;
+    try {
+        Reload();
+    } catch (const std::exception &) {
+        // The lists keep what they showed; the timer tries again.
+        FReload = true;
+    }
+    SelectPlace(platz < FPlaetze->rowCount() ? platz + 1 : platz);
 }
 
 void TFrameStartnrManuell::TakeParticipant()
@@ -365,8 +411,8 @@ void TFrameStartnrManuell::btnEinfuegenClick()
     if (!btnEinfuegen->isEnabled() || k == 0)
         return;
     if (PlatzEinfuegen(ManuellDb(Context().dm), FDisziplin, k)) {
-        FReload = true;
         FPlaetze->SetRowCount(FPlaetze->rowCount() + 1);
+        ReloadNow();
         SelectPlace(k);
     }
     lvStart->setFocus();
@@ -379,8 +425,8 @@ void TFrameStartnrManuell::btnLoeschenClick()
         return;
     const TStartplatz *p = FPlaetze->Platz(k);
     if (PlatzEntfernen(ManuellDb(Context().dm), FDisziplin, k, p ? p->id : 0)) {
-        FReload = true;
         FPlaetze->SetRowCount(FPlaetze->rowCount() - 1);
+        ReloadNow();
         SelectPlace(std::min(k, FPlaetze->rowCount()));
     }
     lvStart->setFocus();
@@ -400,6 +446,16 @@ void TFrameStartnrManuell::Reload()
     LoadStartlist();
 }
 
+void TFrameStartnrManuell::ReloadNow()
+{
+    FReload = false;
+    try {
+        Reload();
+    } catch (const std::exception &) {
+        FReload = true; // the timer tries again
+    }
+}
+
 void TFrameStartnrManuell::Timer1Timer()
 {
     if (FPlaetze->rowCount() > 0 && !lvStart->selectionModel()->hasSelection())
@@ -413,25 +469,8 @@ void TFrameStartnrManuell::Timer1Timer()
     const bool placeSelected = lvStart->selectionModel()->hasSelection();
     btnEinfuegen->setEnabled(placeSelected);
     btnLoeschen->setEnabled(placeSelected);
-    if (FReload && !lvStart->IsEditing()) {
-        FReload = false;
-        try {
-            Reload();
-        } catch (const std::exception &) {
-            // The lists keep what they showed; the next change reloads them.
-        }
-        if (FSelectNext) {
-            FSelectNext = false;
-            const int k = SelectedPlace();
-            if (k > 0 && k < FPlaetze->rowCount())
-                SelectPlace(k + 1);
-        }
-    } else if (FSelectNext && !FReload && !lvStart->IsEditing()) {
-        FSelectNext = false;
-        const int k = SelectedPlace();
-        if (k > 0 && k < FPlaetze->rowCount())
-            SelectPlace(k + 1);
-    }
+    if (FReload && !lvStart->IsEditing())
+        ReloadNow();
 }
 
 void TFrameStartnrManuell::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)

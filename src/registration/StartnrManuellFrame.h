@@ -1,7 +1,8 @@
 #pragma once
 // The work frame of manual start numbers: the start places on the left (an id typed on a place
 // puts that participant there), the active participants without a number on the right. Every
-// change is stored at once (StartnrManuell.h); the lists follow on the next timer tick.
+// change is stored at once (StartnrManuell.h) and both lists are read again right after it, so
+// that the next id typed goes onto the next place.
 #include "core/ui/KeyTargetUnit.h"
 #include "registration/StartnrManuell.h"
 
@@ -32,6 +33,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyboardSearch(const QString &) override { }
+    // Home and End go to the first and the last place, with Ctrl or without.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 };
 
 // The participants without a number: typed letters select the first whose name begins so.
@@ -85,16 +88,20 @@ public:
     QPushButton *btnSave = nullptr;
     QTimer *Timer1 = nullptr;
     bool FReload = false;
-    bool FSelectNext = false;
     bool FCloseRequested = false; // the frame asked to be closed (no host in tests)
 
 private:
     void BuildControls();
     void Reload();
+    // Reads both lists now; on an error the timer tries again.
+    void ReloadNow();
+    // Once the place editor is closed after a stored edit: the lists anew, the next place chosen.
+    void AfterPlaceEdit();
 
     TBewerb *FBewerb = nullptr;
     int FDisziplin = 0;
     int FAddRows = 0;
+    int FEditedPlace = 0;       // the place whose edit was stored while its editor was still open
     std::set<int> FMitErgebnis; // ids with a run result in the discipline
     TStartplatzModel *FPlaetze = nullptr;
     TOffeneModel *FOffene = nullptr;

@@ -89,6 +89,16 @@ QString PunkteText(double punkte)
     return Format(QStringLiteral("%7.2f"), {punkte}).replace(QLatin1Char('.'), QLatin1Char(',')).trimmed();
 }
 
+QString EingabeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.unicode() >= 32 && c.unicode() != 0x7F)
+            out += c;
+    return out.trimmed();
+}
+
 int ZahlAusText(const QString &text)
 {
     bool ok = false;

@@ -60,6 +60,10 @@ double PunkteAusText(const QString &text);
 // Points as the fields show them: "%7.2f" with a decimal comma, leading blanks removed.
 QString PunkteText(double punkte);
 
+// A field's text as it is stored: control characters (below 32, and DEL; a pasted tab or bell)
+// dropped, blanks at either end trimmed.
+QString EingabeText(const QString &text);
+
 // A number field's text as a number; 0 when it is none.
 int ZahlAusText(const QString &text);
 // The nation as stored: the first three characters, trimmed, cut before the first blank.

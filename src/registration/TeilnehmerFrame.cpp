@@ -750,6 +750,33 @@ void TFrameTeilnehmer::ShowMannschaft(int id)
     cbbMannschaft->setCurrentIndex(i);
 }
 
+void TFrameTeilnehmer::FocusFieldToFill()
+{
+    const auto offen = [this](QWidget *w) {
+        if (!w->isVisibleTo(this) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            return false;
+        if (w == cbbKlasse)
+            return cbbKlasse->count() > 0 && SelectedKlasse() == 0;
+        if (w == cbbMannschaft)
+            return cbbMannschaft->count() > 1 && SelectedMannschaft() == 0;
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            return c->currentText().trimmed().isEmpty();
+        return static_cast<QLineEdit *>(w)->text().trimmed().isEmpty();
+    };
+    for (QWidget *w : std::initializer_list<QWidget *>{edtVerein, cbbNation, edtJahrgang, cbbKlasse, cbbMannschaft})
+        if (offen(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    // Nothing left open: the first field that may still be corrected, else the save button.
+    for (QWidget *w : std::initializer_list<QWidget *>{edtVerein, cbbNation, edtJahrgang, cbbKlasse, cbbMannschaft})
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    btnSave->setFocus(Qt::TabFocusReason);
+}
+
 void TFrameTeilnehmer::FocusFirstEntryField(bool skipStartnr)
 {
     const QWidget *order[] = {edtStartnr, edtCode,   cbbGeschlecht, edtNachname, edtVorname,
@@ -905,7 +932,10 @@ void TFrameTeilnehmer::ShowData()
 {
     const TBewerb &b = *FBewerb;
     edtID->setText(QString::number(FRec.id != 0 ? FRec.id : NeueTeilnehmerId(TeilnehmerDb(Context().dm))));
-    edtStartnr->setText(FRec.startnr != 0 ? QString::number(FRec.startnr) : QString());
+    // A number longer than the field's five digits (older data) is shown whole, never cut.
+    const QString startnr = FRec.startnr != 0 ? QString::number(FRec.startnr) : QString();
+    edtStartnr->setMaxLength(std::max(5, int(startnr.size())));
+    edtStartnr->setText(startnr);
     edtCode->setText(FRec.code);
     ShowKategorie(FRec.sex);
     edtNachname->setText(FRec.nachname);
@@ -929,6 +959,7 @@ void TFrameTeilnehmer::ShowData()
     edtStrasse->setText(FRec.strasse);
     edtPlz->setText(FRec.plz);
     edtOrt->setText(FRec.ort);
+    NoteKlassenGrundlage();
     FFilterPending = true;
     FModified = true;
 }
@@ -937,13 +968,14 @@ void TFrameTeilnehmer::GetData()
 {
     const TBewerb &b = *FBewerb;
     FRec.startnr = ZahlAusText(edtStartnr->text());
-    FRec.code = edtCode->text().trimmed();
+    FRec.code = EingabeText(edtCode->text());
     FRec.sex = SelectedKategorie();
-    FRec.nachname = edtNachname->text().trimmed();
-    FRec.vorname = edtVorname->text().trimmed();
-    FRec.verein = edtVerein->text().trimmed();
+    FRec.nachname = EingabeText(edtNachname->text());
+    FRec.vorname = EingabeText(edtVorname->text());
+    FRec.verein = EingabeText(edtVerein->text());
     const QString nation = cbbNation->currentText();
-    FRec.nation = m_nationGespeichert && nation == m_nationGezeigt ? *m_nationGespeichert : NationAusText(nation);
+    FRec.nation =
+        m_nationGespeichert && nation == m_nationGezeigt ? *m_nationGespeichert : NationAusText(EingabeText(nation));
     FRec.jahrgang = ZahlAusText(edtJahrgang->text());
     // By the ids the items carry: two classes or teams may share a name.
     FRec.klasse = SelectedKlasse();
@@ -959,9 +991,9 @@ void TFrameTeilnehmer::GetData()
     FRec.aktiv[3] = false;
     FRec.aktiv[b.disziplin[4].aktiv ? 4 : 3] = chkTeilnahme[3]->isChecked();
 
-    FRec.strasse = edtStrasse->text().trimmed();
-    FRec.plz = edtPlz->text().trimmed();
-    FRec.ort = edtOrt->text().trimmed();
+    FRec.strasse = EingabeText(edtStrasse->text());
+    FRec.plz = EingabeText(edtPlz->text());
+    FRec.ort = EingabeText(edtOrt->text());
 }
 
 void TFrameTeilnehmer::RefreshGroup()
@@ -1008,10 +1040,28 @@ void TFrameTeilnehmer::edtJahrgangExit()
     const QString s = JahrgangBereinigt(edtJahrgang->text());
     if (s != edtJahrgang->text())
         edtJahrgang->setText(s);
-    AssignClassByYear(true);
+    if (KlassenGrundlageGeaendert())
+        AssignClassByYear(true);
 }
 
-void TFrameTeilnehmer::cbbGeschlechtExit() { AssignClassByYear(true); }
+void TFrameTeilnehmer::cbbGeschlechtExit()
+{
+    if (KlassenGrundlageGeaendert())
+        AssignClassByYear(true);
+}
+
+// A class chosen by hand stays while the year and category stand as they did when the
+// participant was shown or his class was last found: passing through them changes nothing.
+void TFrameTeilnehmer::NoteKlassenGrundlage()
+{
+    m_klasseJahrgang = ZahlAusText(edtJahrgang->text());
+    m_klasseKategorie = SelectedKategorie();
+}
+
+bool TFrameTeilnehmer::KlassenGrundlageGeaendert() const
+{
+    return ZahlAusText(edtJahrgang->text()) != m_klasseJahrgang || SelectedKategorie() != m_klasseKategorie;
+}
 
 void TFrameTeilnehmer::edtPunkte1Exit(QLineEdit *field)
 {
@@ -1079,7 +1129,12 @@ void TFrameTeilnehmer::AssignClassByYear(bool force)
     if (!ok)
         year = -1; // no year: the classes without a year limit
     const int klasse = FindKlasse(SelectedKategorie(), year);
-    cbbKlasse->setCurrentIndex(klasse != 0 ? cbbKlasse->findData(klasse) : -1);
+    const int index = klasse != 0 ? cbbKlasse->findData(klasse) : -1;
+    if (index != cbbKlasse->currentIndex()) {
+        cbbKlasse->setCurrentIndex(index);
+        SetModified();
+    }
+    NoteKlassenGrundlage();
 }
 
 bool TFrameTeilnehmer::CommitFocusedField()
@@ -1491,8 +1546,16 @@ void TFrameTeilnehmer::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (focus == edtCode || focus == edtNachname || focus == edtVorname || focus == lvNamen)
-                TakeFromNamelist();
+            if (focus == edtCode || focus == edtNachname || focus == edtVorname || focus == lvNamen) {
+                // What was typed up to Enter chooses, not the list of the last timer tick.
+                if (focus != lvNamen)
+                    FilterNamelist();
+                // The take-over has put the focus where typing goes on; the key moves it no more.
+                if (TakeFromNamelist()) {
+                    key = 0;
+                    return;
+                }
+            }
             if (focusWidget() == lvTeilnehmer)
                 LoadForEdit();
             return;

@@ -101,7 +101,8 @@ public:
     // The name list's part (TeilnehmerFrameNamensliste.cpp).
     void LoadPointlist();
     void FilterNamelist();
-    void TakeFromNamelist();
+    // True when a person was taken over; the focus is then in the first field still to fill.
+    bool TakeFromNamelist();
     // The class for the category and birth year shown; without force only while no class is
     // chosen. Needs class evaluation and birth years.
     void AssignClassByYear(bool force);
@@ -214,6 +215,8 @@ private:
     // The field left for a button or a question, to go back to when the question is answered No.
     QPointer<QWidget> m_leftField;
     void FocusFirstEntryField(bool skipStartnr);
+    // After a take-over: the first of club, nation, birth year, class and team still empty.
+    void FocusFieldToFill();
     void ShowListTab(bool participants);
     void RefreshGroup();
     void SetModified() { FModified = true; }
@@ -225,6 +228,11 @@ private:
     void ShowMannschaft(int id);
     int KategorieIndex(const QString &code) const;
     void SetTitle(const QString &text);
+    // The birth year and category the class was shown with or last found from.
+    void NoteKlassenGrundlage();
+    bool KlassenGrundlageGeaendert() const;
+    int m_klasseJahrgang = 0;
+    QString m_klasseKategorie;
     void AfterSave();
     QLineEdit *PunkteZeile(int disziplin) const;
 

@@ -41,12 +41,12 @@ void TFrameTeilnehmer::FilterNamelist()
 }
 
 // Enter in the code or name fields or in lvNamen, or a double click in lvNamen.
-void TFrameTeilnehmer::TakeFromNamelist()
+bool TFrameTeilnehmer::TakeFromNamelist()
 {
     const std::optional<TNamenPerson> gewaehlt = lvNamen->UebernahmePerson();
     if (!gewaehlt) {
         lvNamen->viewport()->update();
-        return;
+        return false;
     }
     const TNamenPerson &person = *gewaehlt;
 
@@ -61,7 +61,7 @@ void TFrameTeilnehmer::TakeFromNamelist()
     } catch (const std::exception &e) {
         // Nothing was taken over; the error must not escape into the event loop.
         ReportDbError(QStringLiteral("Teilnehmer.TakeFromNamelist"), MessageOf(e));
-        return;
+        return false;
     }
 
     edtID->setFocus();
@@ -72,5 +72,7 @@ void TFrameTeilnehmer::TakeFromNamelist()
     AssignClassByYear(false);
     FModified = true;
     FZugewiesen = true;
-    FocusFirstEntryField(false);
+    // Typing goes on in the first field the list left open (the start number is typed before).
+    FocusFieldToFill();
+    return true;
 }

@@ -429,17 +429,17 @@ void TFrameVerein::ShowPerson()
 
 void TFrameVerein::ReadPerson()
 {
-    FPerson.code = edtCode->text().trimmed();
+    FPerson.code = EingabeText(edtCode->text());
     FPerson.geschlecht = cbbGeschlecht->currentText().trimmed();
-    FPerson.nachname = edtNachname->text().trimmed();
-    FPerson.vorname = edtVorname->text().trimmed();
-    FPerson.verein = edtVerein->text().trimmed();
-    FPerson.nvg = NationAusText(cbbNation->currentText());
+    FPerson.nachname = EingabeText(edtNachname->text());
+    FPerson.vorname = EingabeText(edtVorname->text());
+    FPerson.verein = EingabeText(edtVerein->text());
+    FPerson.nvg = NationAusText(EingabeText(cbbNation->currentText()));
     FPerson.jahrgang = ZahlAusText(edtJahrgang->text());
     FPerson.punkte = PunkteAusText(edtPunkte1->text());
-    FPerson.strasse = edtStrasse->text().trimmed();
-    FPerson.plz = edtPlz->text().trimmed();
-    FPerson.ort = edtOrt->text().trimmed();
+    FPerson.strasse = EingabeText(edtStrasse->text());
+    FPerson.plz = EingabeText(edtPlz->text());
+    FPerson.ort = EingabeText(edtOrt->text());
 }
 
 void TFrameVerein::FieldLeft(QWidget *field)

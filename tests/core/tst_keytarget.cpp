@@ -110,7 +110,7 @@ void TestKeyTarget::cleanup()
 void TestKeyTarget::enterRouting_data()
 {
     QTest::addColumn<QString>("focus"); // edit, check, button
-    QTest::addColumn<QString>("frame"); // plain, receivesEnter, none
+    QTest::addColumn<QString>("frame"); // plain, receivesEnter, swallowsEnter, none
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("pressGotEnter");
     QTest::addColumn<QString>("focusAfter"); // the control that has the focus afterwards
@@ -129,6 +129,8 @@ void TestKeyTarget::enterRouting_data()
                                         << "plain" << none << false << "button" << 0;
     QTest::newRow("button clicks") << "button"
                                    << "plain" << none << true << "button" << 1;
+    QTest::newRow("frame that acted on Enter's key-down") << "edit"
+                                                          << "swallowsEnter" << none << false << "edit" << 0;
     QTest::newRow("frame that takes Enter") << "edit"
                                             << "receivesEnter" << none << true << "edit" << 0;
     QTest::newRow("frame that takes Enter, check") << "check"
@@ -149,6 +151,8 @@ void TestKeyTarget::enterRouting()
     RecordingFrame *f = m_frame;
     if (frame == QLatin1String("receivesEnter"))
         f->SetReceivesEnter(true);
+    if (frame == QLatin1String("swallowsEnter"))
+        f->swallowDown = Qt::Key_Return;
     if (frame == QLatin1String("none"))
         m_hosted = nullptr;
     QHash<QString, QWidget *> controls{{"edit", f->edit}, {"check", f->check}, {"button", f->button}};

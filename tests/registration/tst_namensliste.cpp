@@ -157,6 +157,8 @@ private slots:
     void typeAhead_data();
     void typeAhead();
     void uebernahmeZeile();
+    void einzigeGenaue_data();
+    void einzigeGenaue();
     void muellerMitKlasseUndPunkten();
     void fisDamen();
     void verbandAusCode_data();
@@ -330,6 +332,52 @@ void TestNamensliste::uebernahmeZeile()
     l.Filtern(QString(), QStringLiteral("x"), QString(), 8);
     QCOMPARE(l.UebernahmeZeile(-1), -1);
     QCOMPARE(l.UebernahmeZeile(0), -1);
+}
+
+void TestNamensliste::einzigeGenaue_data()
+{
+    QTest::addColumn<QString>("nachname");
+    QTest::addColumn<QString>("vorname");
+    QTest::addColumn<QString>("person"); // caption of the row chosen, empty: none
+    QTest::newRow("beside a longer surname") << "maier"
+                                             << "Hans"
+                                             << "MAIER, Hans";
+    QTest::newRow("beside a longer first name") << "MÜLLER"
+                                                << "hans"
+                                                << "MÜLLER, Hans";
+    QTest::newRow("accents folded") << "muller"
+                                    << "HANS"
+                                    << "MÜLLER, Hans";
+    QTest::newRow("blanks around") << " maierhofer "
+                                   << "hans "
+                                   << "MAIERHOFER, Hans";
+    QTest::newRow("two alike") << "huber"
+                               << "Eva"
+                               << "";
+    QTest::newRow("first name missing") << "maier"
+                                        << ""
+                                        << "";
+    QTest::newRow("only a beginning") << "mai"
+                                      << "hans"
+                                      << "";
+}
+
+void TestNamensliste::einzigeGenaue()
+{
+    QFETCH(QString, nachname);
+    QFETCH(QString, vorname);
+    QFETCH(QString, person);
+    TNamensliste l;
+    l.Setzen({Person(QStringLiteral("HUBER"), QStringLiteral("Eva"), QStringLiteral("1")),
+              Person(QStringLiteral("HUBER"), QStringLiteral("Eva"), QStringLiteral("2")),
+              Person(QStringLiteral("MAIER"), QStringLiteral("Hans")),
+              Person(QStringLiteral("MAIERHOFER"), QStringLiteral("Hans")),
+              Person(QStringLiteral("MÜLLER"), QStringLiteral("Hans")),
+              Person(QStringLiteral("MÜLLER"), QStringLiteral("Hansjörg"))},
+             NamenslisteFuer(3, false));
+    l.Filtern(QString(), nachname, vorname, 8);
+    const int zeile = l.EinzigeGenaue(nachname, vorname);
+    QCOMPARE(zeile >= 0 ? l.Person(zeile).Caption() : QString(), person);
 }
 
 // Typing "mü" in the surname finds the Müllers of the association list; taking one over brings

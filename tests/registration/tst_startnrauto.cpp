@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QtTest>
 
 #include <algorithm>
@@ -395,6 +398,51 @@ private slots:
         QVERIFY(teamOf(3) != teamOf(4));
         QCOMPARE(teamOf(5), t1);
         QVERIFY(!fr.btnVergabe->isEnabled());
+    }
+
+    // At the frame's own size every column shows whole beside the scroll bar, one line a row.
+    void listFitsAtTheDefaultSize()
+    {
+        TTeilnehmerFixture f(0);
+        for (int id = 1; id <= 60; ++id) {
+            f.add(id, QStringLiteral("NACHNAME%1").arg(id), QStringLiteral("Vorname"), id);
+            f.exec(QStringLiteral("UPDATE tblTeilnehmer SET nation='GER' WHERE id=?"), {id});
+        }
+        TFrameStartnrAuto fr(f.context());
+        fr.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fr));
+        QCoreApplication::processEvents();
+        QTableView *lv = fr.lvStart;
+        QVERIFY(lv->verticalScrollBar()->isVisible());
+        QCOMPARE(fr.Liste()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Nation"));
+        QVERIFY(lv->columnWidth(3) >= lv->horizontalHeader()->sectionSizeHint(3));
+        QVERIFY(lv->columnViewportPosition(3) + lv->columnWidth(3) <= lv->viewport()->width());
+        QVERIFY(lv->columnWidth(2) >= lv->fontMetrics().horizontalAdvance(QStringLiteral("NACHNAME60, Vorname")));
+        QVERIFY(lv->rowHeight(0) < 2 * lv->fontMetrics().height());
+    }
+
+    // A group that would run past the highest number the fields hold is refused whole.
+    void numbersBeyondTheFieldAreRefused()
+    {
+        TTeilnehmerFixture f(2);
+        for (int id = 1; id <= 12; ++id)
+            f.add(id, QStringLiteral("N%1").arg(id), QStringLiteral("v"));
+        TRandomGenerator rng(5);
+        TFrameStartnrAuto fr(f.context(), &rng);
+        fr.edtAbStartnummer->setText(QStringLiteral("99990"));
+        fr.btnVergabeClick();
+        QCOMPARE(f.answers.texts(),
+                 QStringList{QStringLiteral("Diese Gruppe bräuchte Startnummern bis 100001; es gibt nur Nummern bis "
+                                            "99999.\r\nVergabe nicht möglich.")});
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE startnrdh IS NOT NULL")).toInt(), 0);
+        QCOMPARE(fr.Cursor(), size_t(0));
+        QCOMPARE(fr.edtAbStartnummer->text(), QStringLiteral("99990"));
+        QVERIFY(fr.btnVergabe->isEnabled());
+        // Up to the last number that fits.
+        fr.edtAbStartnummer->setText(QStringLiteral("99988"));
+        fr.btnVergabeClick();
+        QCOMPARE(f.rows(QStringLiteral("SELECT MIN(startnrdh), MAX(startnrdh), COUNT(*) FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("99988|99999|12")});
     }
 
     // F2 with a first number below the first free one: corrected, focus kept, nothing drawn.

@@ -109,8 +109,7 @@ private slots:
         TenOnTheirPlaces(f);
         const QStringList before = Nummern(f);
         f.answers.messageAnswers = answers;
-        const int alt = platz <= 10 ? platz : 0;
-        QCOMPARE(int(PlatzBearbeiten(f.db(), 0, platz, alt, text)), result);
+        QCOMPARE(int(PlatzBearbeiten(f.db(), 0, platz, text)), result);
         QCOMPARE(f.answers.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
         QStringList diff;
         const QStringList after = Nummern(f);
@@ -118,6 +117,25 @@ private slots:
             if (after[i] != before[i])
                 diff << after[i];
         QCOMPARE(diff.join(QLatin1Char(',')), changed);
+    }
+
+    // Whoever holds the number in the file gives it up, also a second holder left by older data.
+    void placeEditClearsEveryHolderInTheFile()
+    {
+        TTeilnehmerFixture f(2);
+        TenOnTheirPlaces(f);
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET startnrdh=3 WHERE id=4"));
+        QCOMPARE(PlatzBearbeiten(f.db(), 0, 3, QStringLiteral("11")), TPlatzEdit::Geschrieben);
+        QCOMPARE(f.rows(QStringLiteral("SELECT id FROM tblTeilnehmer WHERE startnrdh=3")), QStringList{"11"});
+        QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id IN (3,4) ORDER BY id")),
+                 (QStringList{"NULL", "NULL"}));
+        // Both holders gone and the same id typed again: nothing left to do.
+        QCOMPARE(PlatzBearbeiten(f.db(), 0, 3, QStringLiteral("11")), TPlatzEdit::Unveraendert);
+        // A participant already on the place beside another keeps it, without a question.
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET startnrdh=3 WHERE id=5"));
+        QCOMPARE(PlatzBearbeiten(f.db(), 0, 3, QStringLiteral("11")), TPlatzEdit::Geschrieben);
+        QVERIFY(f.answers.messages.isEmpty());
+        QCOMPARE(f.rows(QStringLiteral("SELECT id FROM tblTeilnehmer WHERE startnrdh=3")), QStringList{"11"});
     }
 
     // The place's old holder and its new one change together or not at all.
@@ -128,7 +146,7 @@ private slots:
         f.exec(QStringLiteral("CREATE TRIGGER boom BEFORE UPDATE OF startnrdh ON tblTeilnehmer WHEN NEW.id = 11 "
                               "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
         const QStringList before = Nummern(f);
-        QCOMPARE(PlatzBearbeiten(f.db(), 0, 3, 3, QStringLiteral("11")), TPlatzEdit::Fehler);
+        QCOMPARE(PlatzBearbeiten(f.db(), 0, 3, QStringLiteral("11")), TPlatzEdit::Fehler);
         QCOMPARE(Nummern(f), before);
         QVERIFY(f.answers.messages.first().text.startsWith(QStringLiteral("DB-Fehler [ChangeParticipant]: ")));
         QVERIFY(f.logText().contains(QStringLiteral("DB-Error (Startnr.ChangeParticipant): ")));
@@ -156,6 +174,66 @@ private slots:
         QVERIFY(!PlatzEinfuegen(f.db(), 0, 2));
         QCOMPARE(Nummern(f), shifted);
         QVERIFY(f.answers.messages.last().text.startsWith(QStringLiteral("DB-Fehler [InsertNotch]: ")));
+    }
+
+    // Ids typed one after the other at a secretary's pace, with the frame's timer running: each
+    // lands on the place it was typed for, and no number is held twice.
+    void idsTypedInARowTakeConsecutivePlaces_data()
+    {
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<int>("platz");
+        for (int pause : {30, 80, 150}) {
+            QTest::addRow("free places, %d ms a key", pause) << pause << 13;
+            QTest::addRow("occupied places, %d ms a key", pause) << pause << 16;
+        }
+    }
+    void idsTypedInARowTakeConsecutivePlaces()
+    {
+        QFETCH(int, pause);
+        QFETCH(int, platz);
+        // After a hand draw: ids 1 to 15 hold 16 to 30, ids 16 to 30 wait for places 1 to 15.
+        TTeilnehmerFixture f(0);
+        for (int id = 1; id <= 30; ++id)
+            f.add(id, QStringLiteral("N%1").arg(id, 2, 10, QLatin1Char('0')), QStringLiteral("v"),
+                  id <= 15 ? QVariant(id + 15) : QVariant());
+        auto *form = new TMainForm;
+        MainForm = form;
+        form->Timer1->stop();
+        HostStartnrManuellFrame(*form);
+        auto *fr = dynamic_cast<TFrameStartnrManuell *>(CurrentFrame);
+        QVERIFY(fr);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        fr->SelectPlace(platz);
+        fr->lvStart->setFocus();
+        for (QChar c : QStringLiteral("24\r25\r28\r")) {
+            QWidget *w = QApplication::focusWidget();
+            QVERIFY(w);
+            if (c == QLatin1Char('\r'))
+                QTest::keyClick(w, Qt::Key_Return);
+            else
+                QTest::keyClick(w, c.toLatin1());
+            QTest::qWait(pause);
+        }
+        QTest::qWait(250);
+        const auto nummer = [&](int id) {
+            return f.scalar(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id=?"), {id});
+        };
+        QCOMPARE(nummer(24).toInt(), platz);
+        QCOMPARE(nummer(25).toInt(), platz + 1);
+        QCOMPARE(nummer(28).toInt(), platz + 2);
+        QVERIFY(f.answers.messages.isEmpty());
+        QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE startnrdh IS NOT NULL "
+                                       "GROUP BY startnrdh HAVING COUNT(*) > 1")),
+                 QStringList{});
+        // The places show who holds them, and the next one is ready.
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(fr->Plaetze()->index(platz - 1 + k, 0).data().toString(),
+                     QString::number(QList<int>{24, 25, 28}.at(k)));
+        QCOMPARE(fr->SelectedPlace(), platz + 3);
+        QCOMPARE(fr->Offene().size(), size_t(platz == 13 ? 12 : 15));
+        delete form;
     }
 
     // The frame as typed: digits and Enter on a place, the next place selected, the participant
@@ -188,8 +266,20 @@ private slots:
         QCOMPARE(fr->lvTeilnehmer->SearchFor(QStringLiteral("Ne")), 1);
         QCOMPARE(fr->lvTeilnehmer->SearchFor(QStringLiteral("x")), -1);
 
-        fr->SelectPlace(3);
+        // One line a row in both lists.
+        for (QTableView *lv : {static_cast<QTableView *>(fr->lvStart), static_cast<QTableView *>(fr->lvTeilnehmer)})
+            QVERIFY(lv->rowHeight(0) < 2 * lv->fontMetrics().height());
+        // End and Home go to the last and the first place.
         fr->lvStart->setFocus();
+        fr->SelectPlace(5);
+        QTest::keyClick(fr->lvStart, Qt::Key_End);
+        QCOMPARE(fr->SelectedPlace(), 14);
+        QTest::keyClick(fr->lvStart, Qt::Key_Home);
+        QCOMPARE(fr->SelectedPlace(), 1);
+        QTest::keyClick(fr->lvStart, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(fr->SelectedPlace(), 14);
+
+        fr->SelectPlace(3);
         // The first digit opens the place's editor, the rest goes into it.
         QTest::keyClick(fr->lvStart, Qt::Key_5);
         QVERIFY(fr->lvStart->IsEditing());

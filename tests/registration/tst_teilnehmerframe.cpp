@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <tuple>
 
 namespace {
 
@@ -1129,6 +1132,187 @@ private Q_SLOTS:
         key = Qt::Key_F3;
         fr->FrameKeyDown(key, Qt::NoModifier);
         QCOMPARE(f.answers.texts().size(), 2);
+    }
+
+    // A start number longer than the field's five digits is shown whole and kept by a save.
+    void longStartNumberIsNeitherShownNorStoredCut()
+    {
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("A"), QStringLiteral("a"), 100000);
+        f.add(2, QStringLiteral("B"), QStringLiteral("b"), 7);
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='W', jahrgang=2000, verein='SC A'"));
+        auto fr = MakeFrame(f);
+        fr->show();
+        fr->SelectRow(0, true);
+        QCOMPARE(fr->FRec.id, 1);
+        QCOMPARE(fr->edtStartnr->text(), QStringLiteral("100000"));
+        fr->edtVorname->setText(QStringLiteral("Anna"));
+        fr->btnSaveClick();
+        QCOMPARE(f.answers.texts(), QStringList{});
+        QCOMPARE(f.rows(QStringLiteral("SELECT vorname, startnrdh FROM tblTeilnehmer WHERE id=1")),
+                 QStringList{QStringLiteral("Anna|100000")});
+        // The next participant's field takes five digits again.
+        fr->SelectRow(1, true);
+        QCOMPARE(fr->edtStartnr->text(), QStringLiteral("7"));
+        QCOMPARE(fr->edtStartnr->maxLength(), 5);
+    }
+
+    // Control characters pasted into any text field are not stored, nor blanks around a text.
+    void pastedControlCharactersAreNotStored()
+    {
+        TTeilnehmerFixture f(8);
+        auto fr = MakeFrame(f);
+        fr->show();
+        fr->btnNeueingabeClick();
+        fr->SelectKategorie(QStringLiteral("W"));
+        fr->edtJahrgang->setText(QStringLiteral("2010"));
+        const auto paste = [](QLineEdit *e, const QString &text) {
+            e->clear();
+            QApplication::clipboard()->setText(text);
+            e->paste();
+        };
+        paste(fr->edtNachname, QStringLiteral("MÜL\aLER\tX "));
+        paste(fr->edtVorname, QStringLiteral(" Ma\nria"));
+        paste(fr->edtVerein, QStringLiteral("\tSC\r Au "));
+        paste(fr->edtCode,
+              QStringLiteral("A\x1b"
+                             "B"));
+        paste(fr->edtStrasse, QStringLiteral("Weg\t1"));
+        paste(fr->edtPlz,
+              QStringLiteral("12\x01"
+                             "3"));
+        paste(fr->edtOrt, QStringLiteral("Ort\x7f\b"));
+        fr->btnSaveClick();
+        QCOMPARE(f.rows(QStringLiteral("SELECT nachname, vorname, verein, code, strasse, plz, ort FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("MÜLLERX|Maria|SC Au|AB|Weg1|123|Ort")});
+    }
+
+    // A class chosen by hand survives a correction that only passes the birth year and category;
+    // a year that changes finds the class anew.
+    void handChosenClassSurvivesATabThrough()
+    {
+        TTeilnehmerFixture f(8);
+        f.bewerb->klassenwertung = true;
+        f.bewerb->code_aktiv = f.bewerb->nation_aktiv = false;
+        const int jahr = YearOf(NowDateTime()) - 15;
+        const int jugend = f.addKlasse(QStringLiteral("Jugend"), QVariant(), jahr + 3, 1);
+        const int gaeste = f.addKlasse(QStringLiteral("Gäste"), QVariant(), QVariant(), 2);
+        const int herren = f.addKlasse(QStringLiteral("Herren"), QStringLiteral("M"), jahr + 1, 3);
+        f.add(1, QStringLiteral("HUBER"), QStringLiteral("Max"), QVariant(), QString(), QStringLiteral("SC Alt"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M', jahrgang=?, klasse=?"), {jahr, gaeste});
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        TMainForm *form = nullptr;
+        TFrameTeilnehmer *fr = StartHosted(form);
+        QVERIFY(fr);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTRY_COMPARE(fr->FRec.id, 1);
+        QCOMPARE(fr->SelectedKlasse(), gaeste);
+
+        // From the category on with Tab to the club, the club corrected, on with Tab over the
+        // birth year to the class, and saved.
+        fr->cbbGeschlecht->setFocus();
+        const auto tab = [](QWidget *expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), expected);
+        };
+        tab(fr->edtNachname);
+        tab(fr->edtVorname);
+        tab(fr->edtVerein);
+        QTest::keyClick(fr->edtVerein, Qt::Key_End);
+        QTest::keyClicks(fr->edtVerein, QStringLiteral("dorf"));
+        tab(fr->edtJahrgang);
+        tab(fr->cbbKlasse);
+        QCOMPARE(fr->SelectedKlasse(), gaeste);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(f.rows(QStringLiteral("SELECT verein, klasse FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("SC Altdorf|%1").arg(gaeste)});
+        QTRY_COMPARE(fr->FRec.id, 1);
+        QVERIFY(!fr->FModified);
+
+        // A year typed anew chooses again, and the entry shows it as changed.
+        fr->edtJahrgang->setFocus();
+        fr->edtJahrgang->selectAll();
+        QTest::keyClicks(fr->edtJahrgang, QString::number(jahr + 2));
+        tab(fr->cbbKlasse);
+        QCOMPARE(fr->SelectedKlasse(), jugend);
+        QVERIFY(fr->FModified);
+        fr->edtJahrgang->setText(QString::number(jahr));
+        fr->edtJahrgangExit();
+        QCOMPARE(fr->SelectedKlasse(), herren);
+        // So does another category; passing it again leaves a class chosen by hand.
+        fr->SelectKategorie(QStringLiteral("W"));
+        fr->cbbGeschlechtExit();
+        QCOMPARE(fr->SelectedKlasse(), jugend);
+        fr->cbbKlasse->setCurrentIndex(fr->cbbKlasse->findData(gaeste));
+        fr->cbbGeschlechtExit();
+        fr->edtJahrgangExit();
+        QCOMPARE(fr->SelectedKlasse(), gaeste);
+        delete form;
+    }
+
+    // A person taken over from the name list by keys in the hosted frame, at the pace of the
+    // office or of a code reader: Enter takes the person the typed text names, whatever the
+    // list's timer has shown yet, and what is typed next goes into the first field still open.
+    void takeOverByKeys_data()
+    {
+        QTest::addColumn<QString>("keys"); // from the code field; \t Tab, \r Enter
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<QString>("person");
+        QTest::newRow("names at a secretary's pace") << "\tmüller\thans\r" << 80 << "6530001|MÜLLER|Hans";
+        QTest::newRow("names typed slowly") << "\tmüller\thans\r" << 350 << "6530001|MÜLLER|Hans";
+        QTest::newRow("a name that begins another") << "\tmaier\thans\r" << 80 << "6530003|MAIER|Hans";
+        QTest::newRow("a code from a reader") << "6530004\r" << 5 << "6530004|MAIERHOFER|Hans";
+        QTest::newRow("a code typed fast") << "6530002\r" << 30 << "6530002|MÜLLER|Anna";
+    }
+    void takeOverByKeys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, pause);
+        QFETCH(QString, person);
+        TTeilnehmerFixture f(1);
+        const double geburt = double(DayNumberEpoch().daysTo(QDate(1990, 5, 1)));
+        for (const auto &[code, nachname, vorname] :
+             std::initializer_list<std::tuple<const char *, const char *, const char *>>{
+                 {"6530001", "MÜLLER", "Hans"},
+                 {"6530002", "MÜLLER", "Anna"},
+                 {"6530003", "MAIER", "Hans"},
+                 {"6530004", "MAIERHOFER", "Hans"},
+                 {"6530005", "MÜLLERSCHÖN", "Hansjörg"}})
+            DbExec(
+                f.dm->cxnStammdat(),
+                QStringLiteral("INSERT INTO tblFISalarm (FISCODE, SURNAME, NAME, NAT, BIRTHDATE) VALUES (?,?,?,?,?)"),
+                {QString::fromUtf8(code), QString::fromUtf8(nachname), QString::fromUtf8(vorname),
+                 QStringLiteral("GER"), geburt});
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        TMainForm *form = nullptr;
+        TFrameTeilnehmer *fr = StartHosted(form);
+        QVERIFY(fr);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTRY_COMPARE(QApplication::focusWidget(), fr->edtCode);
+
+        const auto press = [pause](const QString &text) {
+            for (QChar c : text) {
+                QWidget *w = QApplication::focusWidget();
+                if (c == QLatin1Char('\t'))
+                    QTest::keyClick(w, Qt::Key_Tab);
+                else if (c == QLatin1Char('\r'))
+                    QTest::keyClick(w, Qt::Key_Return);
+                else
+                    Type(w, QString(c));
+                QTest::qWait(pause);
+            }
+        };
+        press(keys);
+        QVERIFY(fr->FZugewiesen);
+        QCOMPARE(QApplication::focusWidget(), fr->edtVerein);
+        press(QStringLiteral("sc oberdorf"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(f.answers.texts(), QStringList{});
+        QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, vorname, verein, nation, jahrgang FROM tblTeilnehmer")),
+                 QStringList{person + QStringLiteral("|SC Oberdorf|GER|1990")});
+        delete form;
     }
 
     // The keys that switch between the list and the entry.

@@ -8,6 +8,8 @@
 
 #include "TeilnehmerFixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,6 +204,27 @@ private Q_SLOTS:
         QCOMPARE(fr.edtNachname->text(), QStringLiteral("NEU"));
         QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt(), 0);
         QVERIFY(!DbInTransaction(Stm()));
+    }
+
+    // Control characters pasted into a person's fields are not stored.
+    void eingefuegteSteuerzeichen()
+    {
+        TTeilnehmerFixture f(8);
+        TFrameVerein fr(f.context());
+        Show(fr);
+        fr.cbbGeschlecht->setCurrentIndex(1);
+        for (auto [e, text] : {std::pair{fr.edtNachname, "NEU\tER "}, std::pair{fr.edtVorname, "Ma\ax"},
+                               std::pair{fr.edtVerein, " SC\r\nAu"}, std::pair{fr.edtOrt, "O\x1brt"}}) {
+            e->clear();
+            QApplication::clipboard()->setText(QString::fromLatin1(text));
+            e->paste();
+        }
+        Key(fr, Qt::Key_F2);
+        QCOMPARE(DbScalar(Stm(),
+                          QStringLiteral("SELECT nachname || '|' || vorname || '|' || verein || '|' || ort "
+                                         "FROM tblVerein"))
+                     .toString(),
+                 QStringLiteral("NEUER|Max|SCAu|Ort"));
     }
 
     // A series of one club typed in: each save keeps club, association, postcode and town for

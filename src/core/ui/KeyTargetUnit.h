@@ -3,7 +3,8 @@
 // hosted frame.
 //
 // Keys: FrameKeyDown receives the Qt::Key code and Shift/Ctrl/Alt; setting the code to 0 swallows
-// the key, setting another code replaces it by that key (without a character). FrameKeyPress
+// the key (an Enter swallowed so then moves the focus no more), setting another code replaces it
+// by that key (without a character). FrameKeyPress
 // receives the typed character; setting it to QChar() swallows it, another character replaces it.
 // Only real key events are routed: keys that a frame sends to its own controls with
 // QCoreApplication::sendEvent go straight to them.
