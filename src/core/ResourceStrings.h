@@ -27,6 +27,7 @@
     X(VorlageRKB, "TRKBGEN.db")                                                                                        \
     X(VorlageVerein, "TELSGEN.db")                                                                                     \
     X(DateiLaender, "countries.txt")                                                                                   \
+    X(DateiVerbaende, "verbaende.txt")                                                                                 \
     X(DateiReportProjekt, "Torvana.rav")                                                                               \
     X(StandardNation, "GER")                                                                                           \
     X(Punktreihe, "..................................................")
@@ -338,8 +339,10 @@
     X(NamenslisteFilter, "Namensliste (*.zip)")                                                                         \
     X(NamenslisteKeineDaten, "Es wurden keine geeigneten Daten zum Importieren gefunden.")                              \
     X(NamenslisteUebernommen, "Anzahl übernommener Datensätze: %d von %d.")                                             \
-    X(NamenslisteAbgebrochen,                                                                                           \
-      "Die Namensliste wurde nicht vollständig importiert: %s\r\nGespeichert wurden %d von %d Personen.")               \
+    X(NamenslisteAbgebrochen, "Es wurde nichts übernommen: %s\r\nDie lokale Namensliste ist unverändert.")              \
+    X(NamenslisteNurNamen, "Davon %d nur am Namen erkannt und mit neuem Jahrgang gespeichert.")                         \
+    X(NamenslisteZuVieleWerte, "%d Werte bei %d Spaltennamen, Zeile nicht übernommen")                                  \
+    X(NamenslisteUnbekannteSpalte, "Spalte \"%s\" gibt es in der Namensliste nicht, Zeile nicht übernommen")            \
     X(NamenslisteMergeFrage, "Wirkliche aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?")                 \
     X(DlgNenngeld, "Nenngeld")                                                                                          \
     X(DlgDeaktivierenNachID, "Teilnehmer deaktivieren nach IDNr")                                                       \

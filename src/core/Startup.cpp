@@ -9,6 +9,7 @@
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/Settings.h"
+#include "core/Verbaende.h"
 #include "platform/Jpeg.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserDialogs.h"
@@ -135,6 +136,13 @@ void CreateMainParts(const QString &logoResource)
     DM1 = new TDM1;
     DM1->SetStammdatFile(ProgramFile(LoadStr(Msg::DateiStammdaten)));
     UpdateStmVer();
+    // The associations are the office's file; a program without it still starts.
+    try {
+        LoadVerbaende(DM1->cxnStammdat(), ProgramFile(LoadStr(Msg::DateiVerbaende)));
+    } catch (const std::exception &e) {
+        LogLine(QStringLiteral("Verbände: %s"), {MessageOf(e)});
+    }
+    DM1->CloseStammdat(); // opened again when first used, as after the upgrade
 
     ReportProjectFile = ProgramFile(LoadStr(Msg::DateiReportProjekt));
     QString error;

@@ -1,5 +1,7 @@
 #include "registration/GruppenBaum.h"
 
+#include "registration/import/ImportCommon.h"
+
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/KlassenUtils.h"
@@ -322,31 +324,19 @@ TGKAntwort TGruppenBaum::Apply(TGKElement *element, const TGKEingabe &in, int cu
     }
 
     if (m_art == TGKArt::Klassen) {
-        const QString doppelt = QStringLiteral("Klasse mit dieser Kategorie und Jahrgang existiert bereits!");
-        // A blank choice is no category, as an empty one; neither is a change of the other.
+        // A blank choice is no category, as an empty one. The pair of category and year is checked
+        // when the class is left (PruefePaar), not here: the fields are filled one after the other.
         const QString c = in.geschlecht.trimmed();
         if (c != element->geschlecht) {
             if (c.size() > 1)
                 return {false, QStringLiteral("Die Kategorie ist ein einzelnes Zeichen!"), TGKAntwort::Geschlecht};
-            if (in.jahrgangSichtbar && other([&](const TGKElement &e) {
-                    return e.geschlecht == c && e.bis_jahrgang == element->bis_jahrgang;
-                }))
-                return {false, doppelt, TGKAntwort::Geschlecht};
             element->geschlecht = c;
             FChanged = true;
         }
         const int y = KlassenJahrgang(in.jahrgang, currentYear);
-        // An open class is checked as well, so that two open classes of one category are refused;
-        // only a real difference counts as a change.
-        if (y != element->bis_jahrgang || y == 0) {
-            if (in.jahrgangSichtbar && other([&](const TGKElement &e) {
-                    return e.bis_jahrgang == y && e.geschlecht == element->geschlecht;
-                }))
-                return {false, doppelt, TGKAntwort::Jahrgang};
-            if (y != element->bis_jahrgang) {
-                element->bis_jahrgang = y;
-                FChanged = true;
-            }
+        if (y != element->bis_jahrgang) {
+            element->bis_jahrgang = y;
+            FChanged = true;
         }
     }
 
@@ -366,6 +356,18 @@ TGKAntwort TGruppenBaum::Apply(TGKElement *element, const TGKEingabe &in, int cu
         FChanged = true;
     }
     return a;
+}
+
+TGKAntwort TGruppenBaum::PruefePaar(const TGKElement *element) const
+{
+    if (m_art != TGKArt::Klassen || !element || element->status == GkGeloescht)
+        return {};
+    for (const auto &e : FElements)
+        if (e.get() != element && e->status != GkGeloescht && e->geschlecht == element->geschlecht
+            && e->bis_jahrgang == element->bis_jahrgang)
+            return {false, QStringLiteral("Klasse mit dieser Kategorie und Jahrgang existiert bereits!"),
+                    TGKAntwort::Geschlecht};
+    return {};
 }
 
 std::vector<TGKEntry> TGruppenBaum::GroupEntries()
@@ -397,8 +399,10 @@ void TGruppenBaum::Save(const QSqlDatabase &db, bool reassign)
             continue;
         try {
             DbExec(db, QStringLiteral("DELETE FROM ") + elemente + QStringLiteral(" WHERE id=?"), {e->id});
-        } catch (const EDatabaseError &) {
-            // a row that is gone already, or still used: it stays
+        } catch (const EDatabaseError &ex) {
+            // a row that is gone already, or still used: it stays; a full disk ends the save
+            if (ImportCommon::EndsRun(db, ex))
+                throw;
         }
     }
     for (size_t i = 1; i < FGroups.size(); ++i) {
@@ -409,7 +413,10 @@ void TGruppenBaum::Save(const QSqlDatabase &db, bool reassign)
         DbExec(db, QStringLiteral("UPDATE ") + elemente + QStringLiteral(" SET gruppe=NULL WHERE gruppe=?"), {g.id});
         try {
             DbExec(db, QStringLiteral("DELETE FROM ") + gruppen + QStringLiteral(" WHERE id=?"), {g.id});
-        } catch (const EDatabaseError &) { }
+        } catch (const EDatabaseError &ex) {
+            if (ImportCommon::EndsRun(db, ex))
+                throw;
+        }
     }
 
     const bool klassen = m_art == TGKArt::Klassen;

@@ -100,6 +100,9 @@ public:
     TGKAntwort Apply(TGKGruppe *gruppe, const QString &name);
     // Applies name, code, year and group of a child, step by step; the first refused step stops.
     TGKAntwort Apply(TGKElement *element, const TGKEingabe &eingabe, int currentYear);
+    // A class whose category and latest birth year another class has already: refused, the
+    // category to take the focus. Nothing for a team.
+    TGKAntwort PruefePaar(const TGKElement *element) const;
 
     // The order dialog's entries: the groups but the pseudo group, or the children; never the
     // deleted ones.

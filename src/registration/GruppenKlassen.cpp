@@ -169,10 +169,10 @@ TFormGKBaum::TFormGKBaum(TGKArt art, const TBewerb &bewerb, const QSqlDatabase &
     connect(btnReihenfolgeKls, &QPushButton::clicked, this, &TFormGKBaum::btnReihenfolgeKlsClick);
     connect(btnSave, &QPushButton::clicked, this, &TFormGKBaum::SaveIfValid);
     connect(btnCancel, &QPushButton::clicked, this, &TFormGKBaum::btnCancelClick);
-    connect(edtName, &QLineEdit::editingFinished, this, [this] { ApplyEdits(); });
-    connect(edtJahrgang, &QLineEdit::editingFinished, this, [this] { ApplyEdits(); });
-    connect(cbbGeschlecht, &QComboBox::activated, this, [this] { ApplyEdits(); });
-    connect(cbbGruppe, &QComboBox::activated, this, [this] { ApplyEdits(); });
+    connect(edtName, &QLineEdit::editingFinished, this, [this] { ApplyEdits(false); });
+    connect(edtJahrgang, &QLineEdit::editingFinished, this, [this] { ApplyEdits(false); });
+    connect(cbbGeschlecht, &QComboBox::activated, this, [this] { ApplyEdits(false); });
+    connect(cbbGruppe, &QComboBox::activated, this, [this] { ApplyEdits(false); });
     connect(tv, &QTreeWidget::currentItemChanged, this, [this] {
         if (m_reverting)
             return;
@@ -256,6 +256,10 @@ void TFormGKBaum::Refill(const TGKGruppe *gruppe, const TGKElement *element)
 void TFormGKBaum::tvChange()
 {
     m_shownGroup = SelectedElement() ? nullptr : SelectedGroup();
+    if (SelectedElement() != m_shownElement && SelectedElement()) {
+        m_shownGeschlecht = SelectedElement()->geschlecht;
+        m_shownJahrgang = SelectedElement()->bis_jahrgang;
+    }
     m_shownElement = SelectedElement();
     lb->clear();
     const bool klassen = m_art == TGKArt::Klassen;
@@ -336,7 +340,7 @@ void TFormGKBaum::Focus(TGKAntwort::Feld feld)
     }
 }
 
-bool TFormGKBaum::ApplyEdits()
+bool TFormGKBaum::ApplyEdits(bool leaving)
 {
     if (m_applying || (!m_shownGroup && !m_shownElement))
         return true;
@@ -352,6 +356,11 @@ bool TFormGKBaum::ApplyEdits()
         in.gruppe = cbbGruppe->currentIndex() > 0 ? cbbGruppe->currentText() : QString();
         in.jahrgangSichtbar = m_art == TGKArt::Klassen && m_bewerb.jahrgang_aktiv;
         a = m_daten.Apply(m_shownElement, in, m_currentYear);
+        // Only a new class or a changed pair: a file that holds two of a pair already stays open.
+        const bool paarGeaendert = m_shownElement->status == GkNeu || m_shownElement->geschlecht != m_shownGeschlecht
+            || m_shownElement->bis_jahrgang != m_shownJahrgang;
+        if (a.ok && leaving && in.jahrgangSichtbar && paarGeaendert)
+            a = m_daten.PruefePaar(m_shownElement);
     } else {
         a = m_daten.Apply(m_shownGroup, edtName->text());
     }
@@ -403,7 +412,8 @@ void TFormGKBaum::btnNeueKlasseClick()
 void TFormGKBaum::btnDeleteClick()
 {
     tv->setFocus();
-    if (!ApplyEdits())
+    // A class about to go needs no pair of its own.
+    if (!ApplyEdits(false))
         return;
     if (TGKElement *e = SelectedElement()) {
         QString refused;

@@ -29,8 +29,10 @@ public:
     void Select(const TGKGruppe *gruppe, const TGKElement *element);
 
     // Applies the fields to the shown object; false when an edit was refused (its message shown,
-    // the stored values back in the fields, the field focused).
-    bool ApplyEdits();
+    // the stored values back in the fields, the field focused). Leaving the object (another node,
+    // a button, saving) also checks a class's category and year as a pair: a pair another class
+    // has keeps the class shown with the category focused. A field left within the class does not.
+    bool ApplyEdits(bool leaving = true);
     void btnNeueGruppeClick();
     void btnNeueKlasseClick();
     void btnDeleteClick();
@@ -76,6 +78,9 @@ private:
     TGruppenBaum m_daten;
     TGKGruppe *m_shownGroup = nullptr;
     TGKElement *m_shownElement = nullptr;
+    // The shown class's category and year when it was shown: an unchanged pair is not checked.
+    QString m_shownGeschlecht;
+    int m_shownJahrgang = 0;
     QLabel *m_lblName = nullptr, *m_lblGeschlecht = nullptr, *m_lblJahrgang = nullptr, *m_lblGruppe = nullptr;
     bool m_reverting = false;
     bool m_applying = false;

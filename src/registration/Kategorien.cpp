@@ -1,5 +1,7 @@
 #include "registration/Kategorien.h"
 
+#include "registration/import/ImportCommon.h"
+
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ui/DialogKeys.h"
@@ -168,8 +170,10 @@ void TKategorienListe::Save(const QSqlDatabase &db) const
             continue;
         try {
             DbExec(db, QStringLiteral("DELETE FROM tblKategorie WHERE kat=?"), {k->kat_alt});
-        } catch (const EDatabaseError &) {
-            // still used: the row stays
+        } catch (const EDatabaseError &e) {
+            // still used: the row stays; a full disk ends the save
+            if (ImportCommon::EndsRun(db, e))
+                throw;
         }
     }
     // Row by row in list order: the cascading keys carry a changed code into tblTeilnehmer.sex

@@ -21,7 +21,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <optional>
 
 namespace {
 
@@ -43,49 +42,6 @@ QString AustauschSpalte(const QString &name)
 
 // An exchange file holds a whole list in memory; more than this is no name list.
 constexpr qint64 kMaxMember = qint64(256) << 20;
-
-// Rows go in batches of their own transaction: SQLite would otherwise sync the file for every
-// person, and a cancel or an error still keeps every row stored before it.
-class TBatch {
-public:
-    explicit TBatch(const QSqlDatabase &db) : m_db(db) { }
-    void Zeile()
-    {
-        if (++m_zeilen >= 200) {
-            Commit();
-            Begin();
-        }
-    }
-    void Gespeichert() { ++m_offen; }
-    void Begin()
-    {
-        if (!m_tx)
-            m_tx.emplace(m_db);
-    }
-    // A failed commit (SQLite may already have rolled the batch back) loses the open rows.
-    void Commit()
-    {
-        const int offen = m_offen;
-        m_offen = 0;
-        m_zeilen = 0;
-        if (m_tx) {
-            struct TReset {
-                std::optional<TDbTransaction> &tx;
-                ~TReset() { tx.reset(); }
-            } reset{m_tx};
-            m_tx->Commit();
-        }
-        m_gespeichert += offen;
-    }
-    int Uebernommen() const { return m_gespeichert; }
-
-private:
-    QSqlDatabase m_db;
-    std::optional<TDbTransaction> m_tx;
-    int m_zeilen = 0;
-    int m_offen = 0;
-    int m_gespeichert = 0;
-};
 
 // The assignments of one row, written with one UPDATE of fixed column names.
 void Schreibe(const QSqlDatabase &db, int id, const std::map<QString, QVariant> &werte)
@@ -184,7 +140,8 @@ bool LeseNamenslisteZip(const QString &zipPath, QString &text, QString *error)
                 *error = zip.ErrorString();
             return false;
         }
-        text = CodePage::ToUnicode(bytes, CodePage::TEncoding::Windows1252);
+        // Saved by an editor as UTF-8, as the other list readers take it.
+        text = ImportText::DecodeListText(bytes);
         return true;
     }
     if (error)
@@ -216,47 +173,52 @@ QStringList NamenslisteKopf(const QString &headerLine)
 }
 
 int FindPerson(const QSqlDatabase &stammdat, const QString &code, const QString &nachname, const QString &vorname,
-               int jahrgang)
+               int jahrgang, TPersonFund *fund)
 {
+    auto found = [fund](const QVariant &id, TPersonFund wie) {
+        if (fund)
+            *fund = id.isNull() ? TPersonFund::Keiner : wie;
+        return id.isNull() ? 0 : id.toInt();
+    };
     if (!code.isEmpty()) {
         const QVariant id =
             DbScalar(stammdat, QStringLiteral("SELECT id FROM tblVerein WHERE code=? ORDER BY id LIMIT 1"), {code});
         if (!id.isNull())
-            return id.toInt();
+            return found(id, TPersonFund::Code);
     }
     // No birth year is 0 in some rows and NULL in others; both mean the same.
-    QVariant id = DbScalar(stammdat,
-                           QStringLiteral("SELECT id FROM tblVerein WHERE nachname=? AND vorname=? AND "
-                                          "(jahrgang=? OR (?=0 AND jahrgang IS NULL)) ORDER BY id LIMIT 1"),
-                           {nachname, vorname, jahrgang, jahrgang});
+    const QVariant id = DbScalar(stammdat,
+                                 QStringLiteral("SELECT id FROM tblVerein WHERE nachname=? AND vorname=? AND "
+                                                "(jahrgang=? OR (?=0 AND jahrgang IS NULL)) ORDER BY id LIMIT 1"),
+                                 {nachname, vorname, jahrgang, jahrgang});
     if (!id.isNull())
-        return id.toInt();
-    // Names alone only where one side knows no year: two namesakes born in different years are
-    // two persons.
-    id = DbScalar(stammdat,
-                  QStringLiteral("SELECT id FROM tblVerein WHERE nachname=? AND vorname=? AND "
-                                 "(?=0 OR jahrgang IS NULL OR jahrgang=0) ORDER BY id LIMIT 1"),
-                  {nachname, vorname, jahrgang});
-    return id.isNull() ? 0 : id.toInt();
+        return found(id, TPersonFund::NamenUndJahrgang);
+    return found(DbScalar(stammdat,
+                          QStringLiteral("SELECT id FROM tblVerein WHERE nachname=? AND vorname=? ORDER BY id LIMIT 1"),
+                          {nachname, vorname}),
+                 TPersonFund::NurNamen);
 }
 
 bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, const QStringList &werte,
-                        QStringList *meldungen)
+                        QStringList *meldungen, TPersonFund *fund)
 {
+    if (fund)
+        *fund = TPersonFund::Keiner;
     auto refuse = [&](const QString &why) {
         if (meldungen)
             meldungen->append(why);
         return false;
     };
     if (werte.size() > kopf.size())
-        return false;
+        return refuse(LoadStrFmt(Msg::NamenslisteZuVieleWerte, {int(werte.size()), int(kopf.size())}));
     const int posCode = int(kopf.indexOf(QLatin1String("code")));
     const int posNachname = int(kopf.indexOf(QLatin1String("nachname")));
     const int posVorname = int(kopf.indexOf(QLatin1String("vorname")));
     const int posJahrgang = int(kopf.indexOf(QLatin1String("jahrgang")));
     const QString code = ListValue(werte, posCode);
-    const QString nachname = ListValue(werte, posNachname);
-    const QString vorname = ListValue(werte, posVorname);
+    // Blanks around a name would make it another person's to every later search.
+    const QString nachname = ListValue(werte, posNachname).trimmed();
+    const QString vorname = ListValue(werte, posVorname).trimmed();
     int jahrgang = 0;
     GetListFieldInt(werte, posJahrgang, jahrgang);
     QString why = JahrgangAusserhalb(jahrgang, YearOf(NowDateTime()));
@@ -271,7 +233,7 @@ bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, c
                 continue;
             const QString spalte = AustauschSpalte(name);
             if (spalte.isEmpty())
-                return false;
+                return refuse(LoadStrFmt(Msg::NamenslisteUnbekannteSpalte, {name}));
             // The widths of tblVerein; a code, nation or category cut short would be another's.
             const QByteArray column = spalte.toLatin1();
             const int width = spalte == QLatin1String("code") ? 9
@@ -295,7 +257,10 @@ bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, c
                     return refuse(why);
                 neu[spalte] = spalte == QLatin1String("code") ? StrToVarNull(werte.at(i)) : Text(werte.at(i));
             } else {
-                QString wert = werte.at(i);
+                QString wert = spalte == QLatin1String("nachname") ? nachname
+                    : spalte == QLatin1String("vorname")           ? vorname
+                    : spalte == QLatin1String("verein")            ? werte.at(i).trimmed()
+                                                                   : werte.at(i);
                 why = TextGekuerzt(wert, width, column.constData());
                 if (!why.isEmpty() && meldungen)
                     meldungen->append(why);
@@ -304,11 +269,14 @@ bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, c
         }
         TDbTransaction tx(stammdat);
         // Found again by the names as they are stored.
-        int id = FindPerson(stammdat, code, nachname.left(80), vorname.left(80), jahrgang);
+        TPersonFund wie = TPersonFund::Keiner;
+        int id = FindPerson(stammdat, code, nachname.left(80), vorname.left(80), jahrgang, &wie);
         if (id == 0)
             id = NeuePerson(stammdat);
         Schreibe(stammdat, id, neu);
         tx.Commit();
+        if (fund)
+            *fund = wie;
         return true;
     } catch (const EDatabaseError &e) {
         if (ImportCommon::IsFileError(e))
@@ -332,9 +300,10 @@ TNamenslisteErgebnis ImportNamelistText(const QSqlDatabase &stammdat, const QStr
     r.gesamt = int(zeilen.size()) - 1;
     progress.SetRange(r.gesamt);
     progress.SetPosition(0);
-    TBatch batch(stammdat);
+    // One transaction: a full disk leaves the list as it was, a cancel keeps what was stored.
+    int uebernommen = 0, nurNamen = 0;
     try {
-        batch.Begin();
+        TDbTransaction tx(stammdat);
         for (int i = 1; i < zeilen.size(); ++i) {
             const QString &zeile = zeilen.at(i);
             if (zeile.isEmpty())
@@ -344,24 +313,21 @@ TNamenslisteErgebnis ImportNamelistText(const QSqlDatabase &stammdat, const QStr
                 break;
             }
             QStringList meldungen;
-            if (ImportNamelistLine(stammdat, kopf, ImportText::SplitTabs(zeile), &meldungen)) {
-                ++r.uebernommen;
-                batch.Gespeichert();
+            TPersonFund fund = TPersonFund::Keiner;
+            if (ImportNamelistLine(stammdat, kopf, ImportText::SplitTabs(zeile), &meldungen, &fund)) {
+                ++uebernommen;
+                if (fund == TPersonFund::NurNamen)
+                    ++nurNamen;
             }
             for (const QString &m : std::as_const(meldungen))
                 r.meldungen.Add(i + 1, m);
-            batch.Zeile();
-            progress.SetPosition(r.uebernommen);
+            progress.SetPosition(uebernommen);
         }
-        batch.Commit();
+        tx.Commit();
+        r.uebernommen = uebernommen;
+        r.nurNamen = nurNamen;
     } catch (const std::exception &e) {
         r.fehler = MessageOf(e);
-        try {
-            batch.Commit(); // what SQLite kept of the batch before the error
-        } catch (const std::exception &) {
-            // the batch went with the error
-        }
-        r.uebernommen = batch.Uebernommen();
     }
     return r;
 }
@@ -369,10 +335,13 @@ TNamenslisteErgebnis ImportNamelistText(const QSqlDatabase &stammdat, const QStr
 QString NamenslisteMeldung(const TNamenslisteErgebnis &r)
 {
     if (!r.fehler.isEmpty())
-        return LoadStrFmt(Msg::NamenslisteAbgebrochen, {r.fehler, r.uebernommen, r.gesamt}) + r.meldungen.Text();
+        return LoadStrFmt(Msg::NamenslisteAbgebrochen, {r.fehler});
     if (!r.daten)
         return QString();
-    return LoadStrFmt(Msg::NamenslisteUebernommen, {r.uebernommen, r.gesamt}) + r.meldungen.Text();
+    QString text = LoadStrFmt(Msg::NamenslisteUebernommen, {r.uebernommen, r.gesamt});
+    if (r.nurNamen > 0)
+        text += QStringLiteral("\r\n") + LoadStrFmt(Msg::NamenslisteNurNamen, {r.nurNamen});
+    return text + r.meldungen.Text();
 }
 
 QString MergePunkteSpalte(const TBewerb &bewerb, int disziplin)
@@ -384,18 +353,22 @@ QString MergePunkteSpalte(const TBewerb &bewerb, int disziplin)
 
 namespace {
 
-bool MergeParticipant(const QSqlDatabase &stammdat, const QSqlRecord &row, const QString &punkteSpalte)
+// Throws EDatabaseError when the file itself fails: no later participant can go in.
+bool MergeParticipant(const QSqlDatabase &stammdat, const QSqlRecord &row, const QString &punkteSpalte,
+                      TPersonFund &fund)
 {
+    fund = TPersonFund::Keiner;
     try {
-        auto text = [&row](const char *name) { return VarToStrNull(row.value(QLatin1String(name))); };
-        const QString code = text("code");
+        auto text = [&row](const char *name) { return VarToStrNull(row.value(QLatin1String(name))).trimmed(); };
+        const QString code = VarToStrNull(row.value(QStringLiteral("code")));
         const QString nachname = text("nachname");
         const QString vorname = text("vorname");
         const int jahrgang = VarToIntNull(row.value(QStringLiteral("jahrgang")));
         const double punkte = VarToFloatNull(row.value(punkteSpalte));
 
         TDbTransaction tx(stammdat);
-        int id = FindPerson(stammdat, code, nachname, vorname, jahrgang);
+        TPersonFund wie = TPersonFund::Keiner;
+        int id = FindPerson(stammdat, code, nachname, vorname, jahrgang, &wie);
         if (id == 0)
             id = NeuePerson(stammdat);
         // Values the participant lacks never blank what the list knows; year and points always
@@ -418,7 +391,12 @@ bool MergeParticipant(const QSqlDatabase &stammdat, const QSqlRecord &row, const
         neu[QStringLiteral("punkte")] = punkte;
         Schreibe(stammdat, id, neu);
         tx.Commit();
+        fund = wie;
         return true;
+    } catch (const EDatabaseError &e) {
+        if (ImportCommon::IsFileError(e))
+            throw;
+        return false;
     } catch (const std::exception &) {
         return false;
     }
@@ -436,23 +414,29 @@ TNamenslisteErgebnis MergeTeilnehmer(const QSqlDatabase &stammdat, const QSqlDat
     progress.SetRange(r.gesamt);
     progress.SetPosition(0);
     QSqlQuery q = DbExec(bewerbDb, QStringLiteral("SELECT * FROM tblTeilnehmer ORDER BY id"));
-    TBatch batch(stammdat);
+    // As the import: all or, after a cancel, what was stored; never a part cut off by the disk.
+    int uebernommen = 0, nurNamen = 0;
     try {
-        batch.Begin();
+        TDbTransaction tx(stammdat);
         while (q.next()) {
             if (progress.Poll()) {
                 r.abgebrochen = true;
                 break;
             }
-            if (MergeParticipant(stammdat, q.record(), punkteSpalte))
-                ++r.uebernommen;
-            batch.Zeile();
-            progress.SetPosition(r.uebernommen);
+            TPersonFund fund = TPersonFund::Keiner;
+            if (MergeParticipant(stammdat, q.record(), punkteSpalte, fund)) {
+                ++uebernommen;
+                if (fund == TPersonFund::NurNamen)
+                    ++nurNamen;
+            }
+            progress.SetPosition(uebernommen);
         }
-        batch.Commit();
-    } catch (...) {
-        batch.Commit();
-        throw;
+        ImportCommon::CheckReadDone(q);
+        tx.Commit();
+        r.uebernommen = uebernommen;
+        r.nurNamen = nurNamen;
+    } catch (const std::exception &e) {
+        r.fehler = MessageOf(e);
     }
     return r;
 }

@@ -3,10 +3,11 @@
 // TAB-separated Windows-1252 text "TorvanaNamensliste.txt", header line first, CR LF line ends),
 // its import, and the merge of the open competition's participants.
 //
-// Import and merge find a person by code, else by names and birth year, else by names alone when
-// one side has no birth year (namesakes born in different years stay two persons); the person
-// found is updated, otherwise a new one appended. Each line or participant is stored on its own:
-// one that fails is left out and the run goes on; what was stored before a cancel stays.
+// Import and merge find a person by code, else by names and birth year, else by names alone (the
+// person then takes the file's birth year); the person found is updated, otherwise a new one
+// appended. Names and clubs are stored without blanks around them. A line or participant that
+// fails is left out and the run goes on; a run is one transaction, so a cancel keeps what was
+// stored before it and a full disk leaves the list as it was.
 #include "registration/Vereinsliste.h"
 #include "registration/import/ListFields.h"
 
@@ -42,41 +43,47 @@ bool LeseNamenslisteZip(const QString &zipPath, QString &text, QString *error = 
 // The header names: lower case, split at TAB and blanks, double quotes grouping.
 QStringList NamenslisteKopf(const QString &headerLine);
 
+// How FindPerson found a person.
+enum class TPersonFund { Keiner, Code, NamenUndJahrgang, NurNamen };
+
 struct TNamenslisteErgebnis {
     bool daten = false;  // false: nothing that reads as a name list (empty, another format)
-    int uebernommen = 0; // after an error: the persons committed before it
+    int uebernommen = 0; // 0 after an error
+    int nurNamen = 0;    // of those, found by their names alone
     int gesamt = 0;      // lines after the header, empty ones included
     bool abgebrochen = false;
-    QString fehler; // why the import stopped (a full disk): the lines since the last commit are lost
+    QString fehler; // why the run stopped (a full disk): nothing of it was stored
     TZeilenMeldungen meldungen;
 };
 
-// The closing message of an import: the count with the refused lines, or why it stopped and how
-// many persons were stored; empty when nothing read as a name list.
+// The closing message of an import or merge: the count, how many were found by names alone and
+// the refused lines, or why it stopped; empty when nothing read as a name list.
 QString NamenslisteMeldung(const TNamenslisteErgebnis &r);
 
 // Imports a whole exchange text. A header that names neither "nachname" nor "code" is no name
 // list: nothing is read and `daten` stays false. The line's own errors leave it out; an error of
-// the file itself (a full disk) ends the run with `fehler` set.
+// the file itself (a full disk) ends the run with `fehler` set and nothing of it stored.
 TNamenslisteErgebnis ImportNamelistText(const QSqlDatabase &stammdat, const QString &text, TImportProgress &progress);
 
-// Stores one line: true when stored. Only the known columns of tblVerein are written; a line with
-// more values than names, a value under an unknown name, points that are no number, a value
-// outside the limits of ListFields.h or a database error leave the list as it was. Names and
-// address too long for their column are cut. Each reason goes to *meldungen. Throws
-// EDatabaseError when the file itself fails (full, unwritable, damaged): no later line can go in.
+// Stores one line: true when stored, with *fund telling how its person was found. Only the known
+// columns of tblVerein are written; a line with more values than names, a value under an unknown
+// name, points that are no number, a value outside the limits of ListFields.h or a database error
+// leave the list as it was. Names and address too long for their column are cut. Each reason goes
+// to *meldungen. Throws EDatabaseError when the file itself fails (full, unwritable, damaged): no
+// later line can go in.
 bool ImportNamelistLine(const QSqlDatabase &stammdat, const QStringList &kopf, const QStringList &werte,
-                        QStringList *meldungen = nullptr);
+                        QStringList *meldungen = nullptr, TPersonFund *fund = nullptr);
 
-// The id of the person found (0 when none); see the head of this file.
+// The id of the person found (0 when none), and how; see the head of this file.
 int FindPerson(const QSqlDatabase &stammdat, const QString &code, const QString &nachname, const QString &vorname,
-               int jahrgang);
+               int jahrgang, TPersonFund *fund = nullptr);
 
 // The points column a merge takes: "pktesc" in a super-combination competition, else the
 // discipline's.
 QString MergePunkteSpalte(const TBewerb &bewerb, int disziplin);
 
-// Copies every participant of the competition file into the list. Throws EDatabaseError for
-// errors outside a participant.
+// Copies every participant of the competition file into the list. A participant that fails is
+// left out; a full disk ends the run with `fehler` set and nothing of it stored. Throws
+// EDatabaseError when the participants cannot be read.
 TNamenslisteErgebnis MergeTeilnehmer(const QSqlDatabase &stammdat, const QSqlDatabase &bewerbDb, const TBewerb &bewerb,
                                      int disziplin, TImportProgress &progress);

@@ -57,7 +57,7 @@ bool ParseNenngeld(const QString &text, qint64 &out)
     QString s = text.trimmed();
     s.remove(QLatin1Char(' '));
     double d = 0;
-    if (!ParseDecimal(s, d) || !std::isfinite(d) || d < 0 || d > 1e12)
+    if (!ParseDecimal(s, d) || !std::isfinite(d) || d < 0 || d > NenngeldHoechstens)
         return false;
     out = std::llround(d * 10000.0);
     return true;
@@ -151,7 +151,9 @@ TNenngeld::TNenngeld(const QSqlDatabase &db, TBewerb &bewerb, QWidget *parent)
         edit->setAlignment(Qt::AlignRight);
         edit->setFrame(false);
         edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*[.,]?[0-9]*")), edit));
+            // At most the four places before the separator that the highest fee has.
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("( *[0-9]){0,4} *([.,][0-9 ]*)?")),
+                                            edit));
         edit->installEventFilter(this);
         edit->setProperty("zeile", r);
         connect(edit, &QLineEdit::textEdited, this, [this, r](const QString &t) { SetEditText(r, t); });

@@ -29,8 +29,11 @@ struct TKlasse {
 // Negative or NULL fees read as 0. Throws EDatabaseError.
 std::vector<TKlasse> LadeNenngeld(const QSqlDatabase &db, const TBewerb &bewerb);
 
+// The highest fee: what the confirmations print and the office ever charges.
+inline constexpr double NenngeldHoechstens = 9999.99;
+
 // A typed fee: blanks removed, "," or "." as the decimal separator, kept to four decimals.
-// False (and `out` untouched) for text that is no number or is negative.
+// False (and `out` untouched) for text that is no number, is negative or above the highest fee.
 bool ParseNenngeld(const QString &text, qint64 &out);
 // "%6.2f" as the grid shows it, "%.2f" as the editor starts.
 QString NenngeldText(qint64 fee, bool editor = false);

@@ -125,7 +125,10 @@ void VergabeNormal(const std::vector<TStartnrKandidat> &k, size_t &cur, const QS
     std::vector<TPlatz> lauf;
     double p = k[cur].punkte;
     bool inBlock = n > 0 || !p_;
-    bool gap = h && (inBlock || IstKeinePunkte(p));
+    // The draw block: the first N, grown by every tie with its last. With hand draw all of its
+    // places stay free, the ties included, as the block is drawn by hand whole.
+    bool block = n > 0;
+    bool gap = h && (block || IstKeinePunkte(p));
     while (!ended(cur)) {
         TPlatz platz{k[cur].id, 0, inBlock};
         if (gap)
@@ -140,7 +143,8 @@ void VergabeNormal(const std::vector<TStartnrKandidat> &k, size_t &cur, const QS
             p = -1;
         --n;
         inBlock = n > 0 || p == prev || !p_;
-        gap = h && (n > 0 || IstKeinePunkte(p));
+        block = block && (n > 0 || p == prev);
+        gap = h && (block || IstKeinePunkte(p));
         if (ended(cur) || !inBlock || (!IstKeinePunkte(prev) && IstKeinePunkte(p) && !gap))
             NummeriereLauf(lauf, next, rng, out);
     }

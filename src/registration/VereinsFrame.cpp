@@ -735,14 +735,20 @@ void TFrameVerein::btnLoadFromBewerbClick()
         return;
     if (!UserDialogs::askYesNo(LoadStr(Msg::NamenslisteMergeFrage), true))
         return;
+    TNamenslisteErgebnis r;
     try {
         TLaufFortschritt progress(this);
-        MergeTeilnehmer(Stammdat(), Context().dm->cxnBewerb(), *Context().bewerb, Context().discipline,
-                        progress.Progress());
+        r = MergeTeilnehmer(Stammdat(), Context().dm->cxnBewerb(), *Context().bewerb, Context().discipline,
+                            progress.Progress());
     } catch (const std::exception &e) {
         WaitCursor::resetAll();
         UserDialogs::showError(ErrorText(e));
     }
+    // The office learns how many went in, and when a full disk took them all back.
+    if (!r.fehler.isEmpty())
+        UserDialogs::showError(NamenslisteMeldung(r));
+    else if (r.daten)
+        UserDialogs::showInfo(NamenslisteMeldung(r));
     try {
         LoadVListe();
     } catch (const std::exception &e) {

@@ -1,6 +1,8 @@
 // Master-database schema: version 1 to 7, the master database of the build, creation when missing.
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
+#include "core/LogFile.h"
+#include "core/Verbaende.h"
 
 #include "DbSchemaDump.h"
 #include "TestPaths.h"
@@ -321,6 +323,70 @@ private Q_SLOTS:
         QVERIFY(!dm.IsStammdatOpen());
         QCOMPARE(dm.StammdatFile(), path);
         QCOMPARE(SchemaDump::Version(path), StmVersion);
+    }
+
+    // The associations file: every line that is one, the rest named by its line; the file the
+    // installation ships is clean.
+    void associationLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("notes");
+        QTest::newRow("blanks, TAB, comment, name with blanks")
+            << "# Verbände\r\n01 BY Bayern\r\n\r\n 7\tOBB\tOberbayern und Werdenfels  \n3 SA\r"
+            << QStringList{"1|BY|Bayern", "7|OBB|Oberbayern und Werdenfels", "3|SA|"} << QStringList{};
+        QTest::newRow("refused lines")
+            << "BY Bayern\n0 NUL Null\n5 LANG Zu lang\n6\n8 AB Erster\n8 CD Zweiter\n-2 MI Minus"
+            << QStringList{"8|AB|Erster"}
+            << QStringList{"Zeile 1: \"BY\" ist keine Nummer eines Verbands",
+                           "Zeile 2: \"0\" ist keine Nummer eines Verbands",
+                           "Zeile 3: Abkürzung \"LANG\" ist länger als 3 Zeichen",
+                           "Zeile 4: keine Abkürzung",
+                           "Zeile 6: Nummer 8 steht schon weiter oben",
+                           "Zeile 7: \"-2\" ist keine Nummer eines Verbands"};
+    }
+    void associationLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, notes);
+        QStringList got, gotNotes;
+        for (const TVerband &v : ParseVerbaende(text, &gotNotes))
+            got << QStringLiteral("%1|%2|%3").arg(v.id).arg(v.abkz, v.vgname);
+        QCOMPARE(got, rows);
+        QCOMPARE(gotNotes, notes);
+
+        QFile shipped(QDir::cleanPath(QStringLiteral(TORVANA_FIXTURES "/../../resources/verbaende.txt")));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QStringList shippedNotes;
+        QCOMPARE(ParseVerbaende(QString::fromUtf8(shipped.readAll()), &shippedNotes).size(), 16);
+        QCOMPARE(shippedNotes, QStringList());
+    }
+
+    // The table follows the file: filled, changed when the file changes, left alone without a file
+    // or with one that holds no association.
+    void associationsFollowTheFile()
+    {
+        const QString path = makeFile(StmVersion);
+        TScopedDatabase s(path, false);
+        TLogFile log(m_dir->file(QStringLiteral("LOGS/LOG01.txt")));
+        AppLog = &log;
+        ResetGlobal<TLogFile> reset{AppLog};
+        const QString file = m_dir->file(QStringLiteral("verbaende.txt"));
+        auto rows = [&] { return DumpRows(s.db(), QStringLiteral("SELECT id, abkz, vgname FROM tblVG ORDER BY id")); };
+
+        QVERIFY(!LoadVerbaende(s.db(), file));
+        QCOMPARE(rows(), QStringList());
+        QVERIFY(WriteFile(file, "2 BY Bayern\r\n1 BW Baden-W\xC3\xBCrttemberg\r\n"));
+        QVERIFY(LoadVerbaende(s.db(), file));
+        QCOMPARE(rows(), (QStringList{"1|BW|Baden-Württemberg", "2|BY|Bayern"}));
+        QVERIFY(WriteFile(file, "2 BY Bayern\r\n3 OBB\r\nX Y\r\n"));
+        QVERIFY(LoadVerbaende(s.db(), file));
+        QCOMPARE(rows(), (QStringList{"2|BY|Bayern", "3|OBB|NULL"}));
+        QVERIFY(ReadFile(log.fileName()).contains("verbaende.txt: Zeile 3: \"X\" ist keine Nummer eines Verbands"));
+        QVERIFY(WriteFile(file, "# leer\r\n"));
+        QVERIFY(!LoadVerbaende(s.db(), file));
+        QCOMPARE(rows(), (QStringList{"2|BY|Bayern", "3|OBB|NULL"}));
     }
 };
 

@@ -70,6 +70,7 @@ private slots:
     void debugModeClosesWithoutQuestion();
     void terminationSignalEndsCleanly();
     void languageFileBesideTheProgram();
+    void associationsFileBesideTheProgram();
     void missingMasterDatabaseAborts();
     void unreadableLogoAborts();
     void exceptionInAHandlerIsShownAndTheProgramGoesOn();
@@ -301,6 +302,33 @@ void TestStartup::languageFileBesideTheProgram()
     QCOMPARE(caption, QStringLiteral("Torvana -- (kein Bewerb offen)"));
     QCOMPARE(firstMenu, QStringLiteral("&Datei (AT)"));
     QVERIFY(alternativeListHidden); // the Austrian variant
+}
+
+// The associations the installation ships fill the master database at start, and an office's
+// edit of the file reaches it at the next start.
+void TestStartup::associationsFileBesideTheProgram()
+{
+    const QString stammdat = m_dir->file(QStringLiteral("STAMMDAT.db"));
+    CreateStammdatIfMissing(stammdat);
+    const QString file = m_dir->file(QStringLiteral("verbaende.txt"));
+    QVERIFY(QFile::copy(QDir::cleanPath(QStringLiteral(TORVANA_FIXTURES "/../../resources/verbaende.txt")), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    auto run = [&] {
+        QTimer::singleShot(0, [] { MainForm->close(); });
+        return Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG")}, logo());
+    };
+    auto rows = [&] {
+        TScopedDatabase db(stammdat);
+        return DumpRows(db.db(), QStringLiteral("SELECT id, abkz, vgname FROM tblVG ORDER BY id"));
+    };
+    QCOMPARE(run(), 0);
+    const QStringList shipped = rows();
+    QCOMPARE(shipped.size(), 16);
+    QCOMPARE(shipped.at(1), QStringLiteral("2|BY|Bayern"));
+
+    QVERIFY(WriteFile(file, "# eigene Nummern\r\n31 OBB Oberbayern\r\n32 SCH Schwaben\r\n"));
+    QCOMPARE(run(), 0);
+    QCOMPARE(rows(), (QStringList{"31|OBB|Oberbayern", "32|SCH|Schwaben"}));
 }
 
 void TestStartup::missingMasterDatabaseAborts()

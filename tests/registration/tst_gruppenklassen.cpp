@@ -286,9 +286,10 @@ private Q_SLOTS:
                                                   << "W"
                                                   << "2014" << true << ""
                                                   << "U12|W|2014" << false;
+        // The pair is taken field by field and checked as a pair, when the class is left.
         QTest::newRow("code and year of another class") << "U12"
                                                         << "W"
-                                                        << "2016" << true << dupKlasse << "U12|W|2014" << false;
+                                                        << "2016" << true << dupKlasse << "U12|W|2016" << true;
         QTest::newRow("the same without year field") << "U12"
                                                      << "W"
                                                      << "2016" << false << ""
@@ -313,10 +314,17 @@ private Q_SLOTS:
                                             << "W"
                                             << "" << true << ""
                                             << "U12|W|0" << true;
-        // The steps run in order: the category is taken, the year then refused.
         QTest::newRow("category and year of another") << "U12"
                                                       << "M"
-                                                      << "" << true << dupKlasse << "U12|M|2014" << true;
+                                                      << "" << true << dupKlasse << "U12|M|0" << true;
+        QTest::newRow("category alone of another") << "U12"
+                                                   << "M"
+                                                   << "2014" << true << ""
+                                                   << "U12|M|2014" << true;
+        QTest::newRow("category too long") << "U12"
+                                           << "MW"
+                                           << "2016" << true << "Die Kategorie ist ein einzelnes Zeichen!"
+                                           << "U12|W|2014" << false;
     }
     void classEdits()
     {
@@ -332,11 +340,67 @@ private Q_SLOTS:
         TGruppenBaum baum(TGKArt::Klassen);
         baum.Load(f.db());
         TGKElement *u12 = Named(baum, QStringLiteral("U12"));
-        const TGKAntwort a = baum.Apply(u12, {name, code, year, QString(), yearShown}, ThisYear);
+        TGKAntwort a = baum.Apply(u12, {name, code, year, QString(), yearShown}, ThisYear);
+        if (a.ok && yearShown)
+            a = baum.PruefePaar(u12);
         QCOMPARE(a.ok, message.isEmpty());
         QCOMPARE(a.message, message);
         QCOMPARE(QStringLiteral("%1|%2|%3").arg(u12->name, u12->geschlecht).arg(u12->bis_jahrgang), stored);
         QCOMPARE(baum.FChanged, changed);
+    }
+
+    // A second class of a category is typed field by field: name, category, year, each left by
+    // Tab, and only leaving the class checks its pair. A pair another class has keeps the class
+    // shown with the category focused, until it is corrected.
+    void pairCheckedWhenTheClassIsLeft()
+    {
+        TKlassenFixture f;
+        AddClasses(f, QStringLiteral("Herren:M;Jugend:M:2008"));
+        TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        auto category = [&](const QString &code) {
+            dlg.cbbGeschlecht->setFocus();
+            const int i = dlg.cbbGeschlecht->findData(code);
+            dlg.cbbGeschlecht->setCurrentIndex(i);
+            Q_EMIT dlg.cbbGeschlecht->activated(i);
+        };
+        dlg.btnNeueKlasseClick();
+        QTest::keyClicks(dlg.edtName, QStringLiteral("Junioren"));
+        category(QStringLiteral("M")); // leaving the name: M and an open year is the pair of Herren
+        dlg.edtJahrgang->setFocus();   // leaving the category
+        QTest::keyClicks(dlg.edtJahrgang, QStringLiteral("2010"));
+        dlg.edtName->setFocus(); // leaving the year
+        QCOMPARE(f.answers.texts(), QStringList());
+        dlg.Select(nullptr, Named(dlg.Daten(), QStringLiteral("Herren")));
+        QCOMPARE(f.answers.texts(), QStringList());
+        QCOMPARE(dlg.SelectedElement()->name, QStringLiteral("Herren"));
+
+        // The same pair as Jugend: refused on leaving, not before.
+        dlg.btnNeueKlasseClick();
+        QTest::keyClicks(dlg.edtName, QStringLiteral("Kinder"));
+        category(QStringLiteral("M"));
+        dlg.edtJahrgang->setFocus();
+        QTest::keyClicks(dlg.edtJahrgang, QStringLiteral("2008"));
+        dlg.edtName->setFocus();
+        QCOMPARE(f.answers.texts(), QStringList());
+        dlg.tv->setCurrentItem(dlg.tv->topLevelItem(0)->child(0));
+        const QString dup = QStringLiteral("Klasse mit dieser Kategorie und Jahrgang existiert bereits!");
+        QCOMPARE(f.answers.texts(), QStringList{dup});
+        QCOMPARE(dlg.SelectedElement()->name, QStringLiteral("Kinder"));
+        QCOMPARE(QApplication::focusWidget(), dlg.cbbGeschlecht);
+        dlg.SaveIfValid();
+        QCOMPARE(f.answers.texts(), (QStringList{dup, dup}));
+        QVERIFY(dlg.isVisible());
+        dlg.edtJahrgang->setFocus();
+        dlg.edtJahrgang->selectAll();
+        QTest::keyClicks(dlg.edtJahrgang, QStringLiteral("2012"));
+        f.answers.messageAnswers = {UserDialogs::No}; // no reassignment
+        dlg.SaveIfValid();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(f.rows(QStringLiteral("SELECT klname, geschlecht, bis_jahrgang FROM tblKlasse ORDER BY id")),
+                 (QStringList{"Herren|M|NULL", "Jugend|M|2008", "Junioren|M|2010", "Kinder|M|2012"}));
     }
 
     // An open class without category, shown again unchanged, is no change: no question, nothing written.

@@ -3,6 +3,7 @@
 #include "core/ResourceStrings.h"
 #include "platform/CodePage.h"
 
+#include "DbPageLimit.h"
 #include "TeilnehmerFixture.h"
 
 #include <QTest>
@@ -124,7 +125,8 @@ private Q_SLOTS:
     }
 
     // Switched-off fields are not taken and need not be in the file; with class evaluation on,
-    // the class is looked up from category and birth year; texts are cut to 249 characters.
+    // the class is looked up from category and birth year; texts are trimmed and cut to 249
+    // characters.
     void competitionSwitches()
     {
         TTeilnehmerFixture f(8);
@@ -137,13 +139,15 @@ private Q_SLOTS:
                                      {"RSTN", 'C', 4, 0},  {"SSTN", 'C', 4, 0}, {"LSTN", 'C', 4, 0}};
         const QByteArray longName(254, 'L');
         const QString path = writeDbf(
-            f, {{longName, "Max", "1H", "85", "1", "", "", "", ""}, {"OHNE", "Kat", "??", "85", "2", "", "", "", ""}},
+            f,
+            {{longName, "  Max", "1H", "85", "1", "", "", "", ""}, {" OHNE", "Kat", "??", "85", "2", "", "", "", ""}},
             0x02, fields);
         ImportDOSLindraFile(path, nullptr, 2024);
-        QCOMPARE(f.rows(QStringLiteral("SELECT length(nachname), code, verein, nation, klasse, startnrdh "
+        // Names come without the blanks around them.
+        QCOMPARE(f.rows(QStringLiteral("SELECT length(nachname), vorname, code, verein, nation, klasse, startnrdh "
                                        "FROM tblTeilnehmer ORDER BY id")),
-                 (QStringList{QStringLiteral("249|NULL|NULL|NULL|%1|1").arg(herren),
-                              QStringLiteral("4|NULL|NULL|NULL|%1|2").arg(offen)}));
+                 (QStringList{QStringLiteral("249|Max|NULL|NULL|NULL|%1|1").arg(herren),
+                              QStringLiteral("4|Kat|NULL|NULL|NULL|%1|2").arg(offen)}));
     }
 
     // An empty birth year is no year: the class without a year limit, not the one of 2000.
@@ -222,6 +226,35 @@ private Q_SLOTS:
         QCOMPARE(f.rows(QStringLiteral("SELECT id, nachname FROM tblTeilnehmer ORDER BY id")),
                  (QStringList{"1|NEU", "2|NEUER"}));
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 0);
+    }
+
+    // A full disk is no bad record: the import ends at the first one, says so once in German, and
+    // the old participants stay whole; with room the same file goes in whole.
+    void fullDiskKeepsTheOldParticipants()
+    {
+        TTeilnehmerFixture f(8);
+        for (int id = 1; id <= 6; ++id)
+            f.add(id, QStringLiteral("ALT%1").arg(id), QStringLiteral("Bisher"));
+        QList<QList<QByteArray>> records;
+        for (int i = 0; i < 3000; ++i)
+            records << Record("NACHNAME" + QByteArray::number(i), "1W", "85");
+        const QString path = writeDbf(f, records);
+        const QStringList before = DumpTable(f.db(), QStringLiteral("tblTeilnehmer"));
+        {
+            TDbPageLimit full(f.db(), 20);
+            ImportDOSLindraFile(path, nullptr, 2024);
+        }
+        QVERIFY(!DbInTransaction(f.db()));
+        QCOMPARE(DumpTable(f.db(), QStringLiteral("tblTeilnehmer")), before);
+        const QStringList texts = f.answers.texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).startsWith(QStringLiteral("DB-Fehler [ImportDOSLindra]: Der Datenträger ist voll")),
+                 qPrintable(texts.at(0)));
+
+        f.answers.messages.clear();
+        ImportDOSLindraFile(path, nullptr, 2024);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 3000);
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("3000 Teilnehmer importiert.")});
     }
 };
 

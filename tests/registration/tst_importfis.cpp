@@ -14,6 +14,7 @@
 #include "platform/ZipArchive.h"
 #include "registration/import/ImportCommon.h"
 
+#include "DbPageLimit.h"
 #include "RawZip.h"
 #include "TestSupport.h"
 
@@ -886,6 +887,51 @@ private slots:
         QCOMPARE(Row(db(), QStringLiteral("tblFISalarm"), QStringLiteral("6530002"), QStringLiteral("DHPOINTS, NAME")),
                  (QVariantList{1.5, QStringLiteral("(?)")}));
         QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalarm")).size(), 1);
+    }
+
+    // A full disk is no bad row: the dBase list ends at the first one with one German message, and
+    // the old list stays whole, in the single file and in the zip of the older form alike; with
+    // room the same file goes in whole.
+    void fullDiskKeepsTheOldList_data()
+    {
+        QTest::addColumn<bool>("zip");
+        QTest::newRow("dBase file") << false;
+        QTest::newRow("zip of dBase files") << true;
+    }
+    void fullDiskKeepsTheOldList()
+    {
+        QFETCH(bool, zip);
+        seedOldList();
+        QList<QList<QByteArray>> ladies;
+        for (int i = 0; i < 3000; ++i) {
+            QList<QByteArray> r = LadiesRecords().first();
+            r[0] = QByteArray::number(6530100 + i);
+            r[2] = "Vorname mit einer gewissen Laenge";
+            ladies << r;
+        }
+        const QByteArray dbf = MakeDbf(CompetitorFields(true), ladies, 0x02);
+        const QString path = file(zip ? QStringLiteral("alfia.zip") : QStringLiteral("alarl0910.dbf"));
+        // The men's file behind the failing one is never reached: the nation list stays too.
+        QVERIFY(
+            zip ? WriteRawZip(
+                path, {{"alarl0910.dbf", dbf}, {"alarm0910.dbf", MakeDbf(CompetitorFields(true), MenRecords(), 0x02)}})
+                : WriteFile(path, dbf));
+        const QStringList before = Snapshot(db());
+        ScriptedAnswerer answers;
+        {
+            TDbPageLimit full(db(), 20);
+            QVERIFY(!ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr)).imported);
+        }
+        QVERIFY(!DbInTransaction(db()));
+        QCOMPARE(Snapshot(db()), before);
+        QCOMPARE(answers.texts().size(), 1);
+        QVERIFY2(answers.texts().first().startsWith(QStringLiteral("DB-Fehler [ImportFIS]: Der Datenträger ist voll")),
+                 qPrintable(answers.texts().first()));
+        QCOMPARE(dbErrorLog().size(), 1);
+        QCOMPARE(ReadFile(file(QStringLiteral("countries.txt"))), kCountries);
+
+        QVERIFY(ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr)).imported);
+        QCOMPARE(DumpTable(db(), QStringLiteral("tblFISalarl")).size(), 3000);
     }
 
     void singleDbaseFile()

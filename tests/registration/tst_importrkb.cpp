@@ -204,6 +204,12 @@ private slots:
             << "l/03\"24' x";
         QTest::newRow("no trailer") << QStringList{a, b} << false << QString() << QString();
         QTest::newRow("trailer first") << QStringList{kTrailerRKB, a} << false << QString() << QString();
+        // A blank line is no person, in front of the trailer as behind it.
+        QTest::newRow("blank lines before the trailer")
+            << QStringList{a, QString(), QStringLiteral("   "), b, QString(), kTrailerRKB} << false << "0:2"
+            << "l/03/2024";
+        QTest::newRow("only blank lines before the trailer")
+            << QStringList{QString(), QStringLiteral("\x1A"), kTrailerRKB} << false << QString() << QString();
         const QString alternativ = QStringLiteral("1000 Alternativliste").leftJustified(30) + QStringLiteral("2024-A");
         QTest::newRow("alternative list") << QStringList{a, b, alternativ} << true << "2:2"
                                           << "l/2024-A";

@@ -6,6 +6,7 @@
 #include "core/ui/SubsystemRegistrar.h"
 #include "registration/RegistrationSubsystem.h"
 
+#include "DbPageLimit.h"
 #include "TeilnehmerFixture.h"
 
 #include <QTest>
@@ -201,6 +202,44 @@ private Q_SLOTS:
     }
 
     // Refusals, a No and a cancel leave the participants exactly as they were.
+    // A full disk is no bad row: the import ends at the first one, says so once in German, and the
+    // old participants stay whole; with room the same file goes in whole.
+    void fullDiskKeepsTheOldParticipants()
+    {
+        TTeilnehmerFixture f(2);
+        for (int id = 1; id <= 6; ++id)
+            f.add(id, QStringLiteral("ALT%1").arg(id), QStringLiteral("Bisher"));
+        const QString source = MakeSource(f.dir.file(QStringLiteral("gross.db")), 2);
+        {
+            TScopedDatabase cxn(source, false);
+            TDbTransaction tx(cxn.db());
+            for (int i = 0; i < 3000; ++i)
+                DbExec(cxn.db(),
+                       QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein) "
+                                      "VALUES (?, ?, 'Vorname', 'Skiclub mit einem recht langen Namen')"),
+                       {100 + i, QStringLiteral("NACHNAME%1").arg(i)});
+            tx.Commit();
+        }
+        const QStringList before = DumpTable(f.db(), QStringLiteral("tblTeilnehmer"));
+        {
+            TDbPageLimit full(f.db(), 20);
+            f.answers.messageAnswers = {UserDialogs::Yes};
+            ImportBewerbsdatei(source, nullptr, 2025);
+        }
+        QVERIFY(!DbInTransaction(f.db()));
+        QCOMPARE(DumpTable(f.db(), QStringLiteral("tblTeilnehmer")), before);
+        const QStringList texts = f.answers.texts();
+        QCOMPARE(texts.size(), 2); // the question, then the one error
+        QVERIFY2(texts.at(1).startsWith(QStringLiteral("DB-Fehler [ImportTorvana]: Der Datenträger ist voll")),
+                 qPrintable(texts.at(1)));
+
+        f.answers.messages.clear();
+        f.answers.messageAnswers = {UserDialogs::Yes};
+        ImportBewerbsdatei(source, nullptr, 2025);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 3003);
+        QCOMPARE(f.answers.texts().value(1), QStringLiteral("3003 Teilnehmer importiert."));
+    }
+
     void nothingChanges_data()
     {
         QTest::addColumn<QString>("kind");

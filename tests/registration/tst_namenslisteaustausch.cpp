@@ -131,6 +131,10 @@ private Q_SLOTS:
         const TNamenslisteErgebnis r = ImportNamelistText(Stm(), text, none);
         QCOMPARE(r.gesamt, 7);
         QCOMPARE(r.uebernommen, 4);
+        // Each refused line is named, whatever refused it.
+        QCOMPARE(r.meldungen.erste,
+                 (QStringList{QStringLiteral("Zeile 4: 8 Werte bei 7 Spaltennamen, Zeile nicht übernommen"),
+                              QStringLiteral("Zeile 5: 'abc' ist kein gültiger Gleitkommawert")}));
         QCOMPARE(Rows(),
                  (QStringList{
                      QStringLiteral("K1|W|KEIN|Wechsel||GER|1980|2.25|NULL|NULL|NULL"),
@@ -198,29 +202,53 @@ private Q_SLOTS:
         QVERIFY2(text.contains(meldung), qPrintable(text));
     }
 
-    // A full disk ends the import: the message says so and counts the persons the file holds,
-    // not the lines SQLite rolled back with the batch.
+    // A full disk ends the import or the merge at once and takes back everything of it: the list
+    // is the old one, and the one message names the disk.
+    void volleDatei_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::newRow("Import") << false;
+        QTest::newRow("Übernahme aus dem Bewerb") << true;
+    }
     void volleDatei()
     {
+        QFETCH(bool, merge);
         TTeilnehmerFixture f(8);
+        AddVerein({"A1", "M", "HUBER", "Josef", "SC Alt", "GER", 1960, 3.0, QVariant(), QVariant(), QVariant()});
+        QStringList lines{QStringLiteral("code\tnachname\tvorname\tverein")};
+        lines << QStringLiteral("A1\tHUBER\tJosef\tSC Neu");
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, verein) "
+                              "VALUES (1, 'A1', 'HUBER', 'Josef', 'SC Neu')"));
+        TDbTransaction fill(f.db());
+        for (int i = 0; i < 3000; ++i) {
+            lines << QStringLiteral("\tNAME%1\tVorname\tSkiclub mit einem langen Namen %1").arg(i);
+            f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein) VALUES (?,?,?,?)"),
+                   {i + 2, QStringLiteral("NAME%1").arg(i), QStringLiteral("Vorname"),
+                    QStringLiteral("Skiclub mit einem langen Namen %1").arg(i)});
+        }
+        fill.Commit();
+        const QStringList before = Rows();
         const int pages = DbScalar(Stm(), QStringLiteral("PRAGMA page_count")).toInt();
-        DbExec(Stm(), QStringLiteral("PRAGMA max_page_count=%1").arg(pages + 40));
-        QStringList lines{QStringLiteral("nachname\tvorname\tverein")};
-        for (int i = 0; i < 3000; ++i)
-            lines << QStringLiteral("NAME%1\tVorname\tSkiclub mit einem langen Namen %1").arg(i);
+        DbExec(Stm(), QStringLiteral("PRAGMA max_page_count=%1").arg(pages + 20));
         TNoProgress none;
-        const TNamenslisteErgebnis r = ImportNamelistText(Stm(), Lines(lines), none);
+        const TNamenslisteErgebnis r =
+            merge ? MergeTeilnehmer(Stm(), f.db(), *f.bewerb, 0, none) : ImportNamelistText(Stm(), Lines(lines), none);
         DbExec(Stm(), QStringLiteral("PRAGMA max_page_count=1073741823"));
-        const int stored = DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt();
-        QVERIFY2(stored > 0 && stored < 3000, qPrintable(QString::number(stored)));
-        QCOMPARE(r.uebernommen, stored);
-        QVERIFY2(r.fehler.startsWith(QStringLiteral("Der Datenträger ist voll")), qPrintable(r.fehler));
-        QCOMPARE(NamenslisteMeldung(r),
-                 QStringLiteral("Die Namensliste wurde nicht vollständig importiert: %1\r\n"
-                                "Gespeichert wurden %2 von 3000 Personen.")
-                     .arg(r.fehler)
-                     .arg(stored));
         QVERIFY(!DbInTransaction(Stm()));
+        QCOMPARE(Rows(), before);
+        QCOMPARE(r.uebernommen, 0);
+        QVERIFY2(r.fehler.startsWith(QStringLiteral("Der Datenträger ist voll")), qPrintable(r.fehler));
+        QCOMPARE(
+            NamenslisteMeldung(r),
+            QStringLiteral("Es wurde nichts übernommen: %1\r\nDie lokale Namensliste ist unverändert.").arg(r.fehler));
+
+        // With room, the same run goes in whole.
+        const TNamenslisteErgebnis ok =
+            merge ? MergeTeilnehmer(Stm(), f.db(), *f.bewerb, 0, none) : ImportNamelistText(Stm(), Lines(lines), none);
+        QCOMPARE(ok.uebernommen, 3001);
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt(), 3001);
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT verein FROM tblVerein WHERE code='A1'")).toString(),
+                 QStringLiteral("SC Neu"));
     }
 
     // A header name is never SQL: a name that is no column makes its lines fail and leaves the
@@ -238,31 +266,39 @@ private Q_SLOTS:
         QCOMPARE(r.uebernommen, 1);
         QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT nachname, punkte FROM tblVerein")),
                  QStringList{QStringLiteral("ZWEI|NULL")});
+        QCOMPARE(
+            r.meldungen.erste,
+            QStringList{QStringLiteral(
+                "Zeile 2: Spalte \"punkte=0,nachname\" gibt es in der Namensliste nicht, Zeile nicht übernommen")});
     }
 
-    // Which person a line lands on: the code first, then names and year, then names alone only
-    // where one side has no year, so that namesakes born in different years stay two persons.
+    // Which person a line lands on: the code first, then names and year, then names alone.
     void personFinden_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("nachname");
         QTest::addColumn<int>("jahrgang");
         QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("fund");
+        const int code = int(TPersonFund::Code), namenJahrgang = int(TPersonFund::NamenUndJahrgang),
+                  namen = int(TPersonFund::NurNamen), keiner = int(TPersonFund::Keiner);
         // 1: C1 HUBER Josef 1960; 2: no code HUBER Josef 1990; 3: no code BERG Eva NULL.
         QTest::newRow("Code, Groß/klein egal") << "c1"
-                                               << "ANDERS" << 1975 << 1;
+                                               << "ANDERS" << 1975 << 1 << code;
         QTest::newRow("Namen und Jahrgang") << ""
-                                            << "HUBER" << 1990 << 2;
+                                            << "HUBER" << 1990 << 2 << namenJahrgang;
         QTest::newRow("unbekannter Code, Namen und Jahrgang") << "X9"
-                                                              << "HUBER" << 1960 << 1;
-        QTest::newRow("Namensvetter anderen Jahrgangs") << ""
-                                                        << "HUBER" << 2010 << 0;
+                                                              << "HUBER" << 1960 << 1 << namenJahrgang;
+        QTest::newRow("anderer Jahrgang: der erste der Namen") << ""
+                                                               << "HUBER" << 2010 << 1 << namen;
         QTest::newRow("Datei ohne Jahrgang") << ""
-                                             << "HUBER" << 0 << 1;
+                                             << "HUBER" << 0 << 1 << namen;
         QTest::newRow("Liste ohne Jahrgang") << ""
-                                             << "BERG" << 1985 << 3;
+                                             << "BERG" << 1985 << 3 << namen;
+        QTest::newRow("Liste und Datei ohne Jahrgang") << ""
+                                                       << "BERG" << 0 << 3 << namenJahrgang;
         QTest::newRow("niemand") << ""
-                                 << "NIEMAND" << 0 << 0;
+                                 << "NIEMAND" << 0 << 0 << keiner;
     }
     void personFinden()
     {
@@ -270,6 +306,7 @@ private Q_SLOTS:
         QFETCH(QString, nachname);
         QFETCH(int, jahrgang);
         QFETCH(int, expected);
+        QFETCH(int, fund);
         TTeilnehmerFixture f(8);
         AddVerein({"C1", "M", "HUBER", "Josef", QVariant(), QVariant(), 1960, QVariant(), QVariant(), QVariant(),
                    QVariant()});
@@ -278,18 +315,54 @@ private Q_SLOTS:
         AddVerein({QVariant(), "W", "BERG", "Eva", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
                    QVariant(), QVariant()});
         const QString vorname = nachname == QLatin1String("BERG") ? QStringLiteral("Eva") : QStringLiteral("Josef");
-        QCOMPARE(FindPerson(Stm(), code, nachname, vorname, jahrgang), expected);
+        TPersonFund wie = TPersonFund::Code;
+        QCOMPARE(FindPerson(Stm(), code, nachname, vorname, jahrgang, &wie), expected);
+        QCOMPARE(int(wie), fund);
     }
 
-    // Two namesakes of one file, without codes, stay two persons.
-    void namensvetterBleibenZwei()
+    // A person without code given under another birth year is the listed one: he gets the file's
+    // year, no second row appears, and the closing message counts him. Names and clubs arrive
+    // without the blanks around them, and are found again by them.
+    void namenAlleinFindenDiePerson()
     {
         TTeilnehmerFixture f(8);
+        AddVerein({QVariant(), "M", "MÜLLER", "Jürgen", "SC Alt", QVariant(), 1985, QVariant(), QVariant(), QVariant(),
+                   QVariant()});
         TNoProgress none;
-        ImportNamelistText(Stm(), Lines({"nachname\tvorname\tjahrgang", "HUBER\tJosef\t1960", "HUBER\tJosef\t1990"}),
-                           none);
-        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT nachname, jahrgang FROM tblVerein ORDER BY id")),
-                 (QStringList{QStringLiteral("HUBER|1960"), QStringLiteral("HUBER|1990")}));
+        const TNamenslisteErgebnis r =
+            ImportNamelistText(Stm(),
+                               Lines({"nachname\tvorname\tjahrgang\tverein", "MÜLLER\tJürgen\t1986\t SC Neu ",
+                                      " BERG \t Eva\t1990\t", "BERG\tEva\t1990\tSC Berg"}),
+                               none);
+        QCOMPARE(
+            DumpRows(Stm(), QStringLiteral("SELECT nachname, vorname, jahrgang, verein FROM tblVerein ORDER BY id")),
+            (QStringList{QStringLiteral("MÜLLER|Jürgen|1986|SC Neu"), QStringLiteral("BERG|Eva|1990|SC Berg")}));
+        QCOMPARE(r.uebernommen, 3);
+        QCOMPARE(r.nurNamen, 1);
+        QCOMPARE(NamenslisteMeldung(r),
+                 QStringLiteral("Anzahl übernommener Datensätze: 3 von 3.\r\n"
+                                "Davon 1 nur am Namen erkannt und mit neuem Jahrgang gespeichert."));
+    }
+
+    // A list an editor saved as UTF-8 keeps its umlauts; Windows-1252 stays what it was.
+    void utf8Datei_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("UTF-8") << QByteArray("nachname\tvorname\r\nGR\xC3\x9CN\tJ\xC3\xB6rg\r\n");
+        QTest::newRow("UTF-8 mit BOM") << QByteArray("\xEF\xBB\xBFnachname\tvorname\r\nGR\xC3\x9CN\tJ\xC3\xB6rg\r\n");
+        QTest::newRow("Windows-1252") << QByteArray("nachname\tvorname\r\nGR\xDCN\tJ\xF6rg\r\n");
+    }
+    void utf8Datei()
+    {
+        QFETCH(QByteArray, bytes);
+        TTeilnehmerFixture f(8);
+        const QString zip = MakeZip(f.dir.file(QStringLiteral("u.zip")), {{QStringLiteral("liste.txt"), bytes}});
+        QString text;
+        QVERIFY(LeseNamenslisteZip(zip, text));
+        TNoProgress none;
+        QCOMPARE(ImportNamelistText(Stm(), text, none).uebernommen, 1);
+        QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT nachname, vorname FROM tblVerein")),
+                 QStringList{QStringLiteral("GRÜN|Jörg")});
     }
 
     // A cancel stops before the next line; what was stored stays.
@@ -372,6 +445,7 @@ private Q_SLOTS:
         r = MergeTeilnehmer(Stm(), f.db(), *f.bewerb, 2, none);
         QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT punkte FROM tblVerein ORDER BY id")),
                  (QStringList{QStringLiteral("22.5"), QStringLiteral("1"), QStringLiteral("5")}));
+        QCOMPARE(NamenslisteMeldung(r), QStringLiteral("Anzahl übernommener Datensätze: 3 von 3."));
         f.bewerb->supercombi = true;
         r = MergeTeilnehmer(Stm(), f.db(), *f.bewerb, 2, none);
         QCOMPARE(DumpRows(Stm(), QStringLiteral("SELECT punkte FROM tblVerein ORDER BY id")),

@@ -73,6 +73,9 @@ private Q_SLOTS:
         QTest::newRow("Buchstaben") << "abc" << false << qint64(0);
         QTest::newRow("zwei Trenner") << "1,2,3" << false << qint64(0);
         QTest::newRow("leer") << "" << false << qint64(0);
+        QTest::newRow("höchstes") << "9999,99" << true << qint64(99999900);
+        QTest::newRow("darüber") << "9999,995" << false << qint64(0);
+        QTest::newRow("riesig") << "99999999999" << false << qint64(0);
     }
     void parse()
     {
@@ -160,6 +163,11 @@ private Q_SLOTS:
         dlg.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         dlg.SetCurrentRow(2);
+        edit(2)->selectAll();
+        // Typed at a secretary's pace, a fee keeps its four places in front of the separator.
+        QTest::keyClicks(edit(2), QStringLiteral("99999999999"));
+        QCOMPARE(edit(2)->text(), QStringLiteral("9999"));
+        QCOMPARE(dlg.Klassen()[2].nenngeld, qint64(99990000));
         edit(2)->selectAll();
         QTest::keyClicks(edit(2), QStringLiteral("-1a2,5"));
         QCOMPARE(dlg.Klassen()[2].nenngeld, qint64(125000));

@@ -14,6 +14,7 @@
 #include "registration/NennlisteCommands.h"
 #include "registration/RegistrationSubsystem.h"
 #include "registration/import/ImportProgress.h"
+#include "registration/import/ListFields.h"
 #include "core/ui/SubsystemCommands.h"
 
 #include "FakeHttpServer.h"
@@ -96,6 +97,7 @@ private slots:
     void headerColumns();
 
     // importing
+    void roundTripLosesNobodyAndAddsNobody();
     void roundTripIntoFreshClubRace_data();
     void roundTripIntoFreshClubRace();
     void fisMatchesByCodeThenNamesAndSkips();
@@ -202,8 +204,11 @@ void TestNennliste::pointsAndFieldFormat_data()
     QTest::newRow("12.5") << 12.5 << "0012.50";
     QTest::newRow("zero") << 0.0 << "0000.00";
     QTest::newRow("no points") << 9999.99 << "9999.99";
-    QTest::newRow("five digits unpadded") << 10000.0 << "10000.00";
-    QTest::newRow("negative keeps its sign in front") << -1.5 << "-001.50";
+    QTest::newRow("just below no points") << 9999.984 << "9999.98";
+    // What the reader refuses goes out as no points, so that the rider still arrives.
+    QTest::newRow("five digits") << 10000.0 << "9999.99";
+    QTest::newRow("rounds up beyond no points") << 9999.996 << "9999.99";
+    QTest::newRow("negative") << -1.5 << "9999.99";
     QTest::newRow("negative that rounds to zero") << -0.001 << "0000.00";
 }
 
@@ -212,10 +217,10 @@ void TestNennliste::pointsAndFieldFormat()
     QFETCH(double, points);
     QFETCH(QString, text);
     QCOMPARE(NennlistePunkte(points), text);
-    // What is written reads back as the same number.
+    // What is written reads back as a number the reader takes.
     double back = -99;
     QVERIFY(ParseDecimal(text, back));
-    QCOMPARE(back, RoundTo(2, points) == 0 ? 0.0 : RoundTo(2, points));
+    QCOMPARE(PunkteAusserhalb(back), QString());
     QCOMPARE(NennlisteFeld(QStringLiteral("SC\tAlpen\r\nTeam\n")), QStringLiteral("SC Alpen  Team "));
 }
 
@@ -479,6 +484,45 @@ void TestNennliste::roundTripIntoFreshClubRace_data()
     QTest::addColumn<QByteArray>("prefix");
     QTest::newRow("bare archive") << QByteArray();
     QTest::newRow("online reply with status line") << QByteArray("[OK]\r\n");
+}
+
+// A list written by the program comes back whole: points the reader would refuse arrive as no
+// points, and a second import, or a name cut to its field or written with blanks around it, adds
+// nobody twice.
+void TestNennliste::roundTripLosesNobodyAndAddsNobody()
+{
+    const QString lang = QString(80, QLatin1Char('L'));
+    QByteArray zip;
+    {
+        TTeilnehmerFixture f(8, true);
+        f.bewerb->disziplin[DzAbfahrt].bewerbsnummer = QStringLiteral("77");
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, nachname, vorname, sex, verein, jahrgang, "
+                              "pktedh, dhaktiv) VALUES "
+                              "(1,'V1','VIEL','Punkte','M','SC',1990,10000.5,1),"
+                              "(2,'V2','MINUS','Punkte','M','SC',1990,-3,1),"
+                              "(3,'V3','NORMAL','Punkte','M','SC',1990,12.5,1)"));
+        QCOMPARE(CreateNennliste(f.db(), *f.bewerb, DzAbfahrt, {QStringLiteral("SC Tal"), QString()}, zip),
+                 TNennlisteCreate::Ok);
+    }
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[DzAbfahrt].bewerbsnummer = QStringLiteral("77");
+    TNoProgress progress;
+    QCOMPARE(ImportNennlisteData(zip, QStringLiteral("77.zip"), &progress).stored, 3);
+    QCOMPARE(f.rows(QStringLiteral("SELECT nachname, pktedh FROM tblTeilnehmer ORDER BY id")),
+             (QStringList{"MINUS|9999.99", "NORMAL|12.5", "VIEL|9999.99"}));
+
+    const QByteArray more = EntryZip(QStringLiteral("T_77.txt"),
+                                     {kHeader, L({"", lang, "Hans", "M", "SC", "GER", "1990", "1", "", "", ""}),
+                                      L({"", " BLANK ", " Eva ", "W", " SC Rand ", "GER", "1991", "2", "", "", ""})});
+    for (int run = 0; run < 2; ++run) {
+        QCOMPARE(ImportNennlisteData(more, QStringLiteral("77.zip"), &progress).stored, 2);
+        QCOMPARE(ImportNennlisteData(zip, QStringLiteral("77.zip"), &progress).stored, 3);
+    }
+    QCOMPARE(f.rows(QStringLiteral("SELECT length(nachname), nachname, vorname, verein FROM tblTeilnehmer "
+                                   "WHERE id > 3 ORDER BY id")),
+             (QStringList{QStringLiteral("75|") + lang.left(75) + QStringLiteral("|Hans|SC"),
+                          QStringLiteral("5|BLANK|Eva|SC Rand")}));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 5);
 }
 
 void TestNennliste::roundTripIntoFreshClubRace()

@@ -84,8 +84,12 @@ private slots:
         QTest::newRow("draw block grows by the tie")
             << Feld(zehnBisHundert) << 10 << 1 << false << true << 7u
             << QStringLiteral("1=5,2=10,3=1,4=3,5=6,6=7,7=11,8=4,9=8,10=2,11=9,12=12") << 13;
-        QTest::newRow("hand draw leaves the block free, the tie behind it")
-            << Feld(zehnBisHundert) << 10 << 1 << true << true << 7u << QStringLiteral("11=11,12=12") << 13;
+        // The hand draw takes the whole block, the tie with the N-th included: his place is free too.
+        QTest::newRow("hand draw leaves the whole grown block free")
+            << Feld(zehnBisHundert) << 10 << 1 << true << true << 7u << QStringLiteral("12=12") << 13;
+        QTest::newRow("hand draw: ties after the block are drawn, not left free")
+            << Feld({10, 20, 30, 30, 40, 50, 50}) << 2 << 1 << true << true << 7u
+            << QStringLiteral("3=3,4=4,5=5,6=6,7=7") << 8;
         QTest::newRow("no points drawn behind the points")
             << Feld({10, 20, KeinePunkte, KeinePunkte, KeinePunkte}) << 0 << 1 << false << true << 3u
             << QStringLiteral("1=1,2=2,3=3,4=5,5=4") << 6;

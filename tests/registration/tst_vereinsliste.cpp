@@ -390,7 +390,8 @@ private Q_SLOTS:
                                          "WHERE nachname IN ('ÖZTÜRK', 'WEIß') ORDER BY nachname")),
                  (QStringList{QStringLiteral("V2|ÖZTÜRK|Eva-Maria|1962"), QStringLiteral("V9|WEIß|Jörg|1969")}));
 
-        // Known by code, known by names and year, a namesake of another year, and a new person.
+        // Known by code, known by names and year, by names alone (he takes the competition's year),
+        // and a new person; the closing message counts them.
         f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, jahrgang, verein, pktedh) "
                               "VALUES (1, 'V0', 'M', 'MÜLLER', 'Jörg', 1960, 'SC Neu', 10),"
                               "(2, NULL, 'W', 'WEIß', 'Jörg', 1969, NULL, 20),"
@@ -398,16 +399,17 @@ private Q_SLOTS:
                               "(4, 'N1', 'W', 'NEU', 'Nina', 2010, 'SC Neu', 40)"));
         f.answers.messageAnswers << UserDialogs::Yes;
         Key(fr, Qt::Key_F12);
-        QCOMPARE(f.answers.texts().last(),
-                 QStringLiteral("Wirkliche aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?"));
-        QCOMPARE(fr.FListe->rowCount(), 22);
+        QCOMPARE(f.answers.texts().mid(f.answers.texts().size() - 2),
+                 (QStringList{QStringLiteral("Wirkliche aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?"),
+                              QStringLiteral("Anzahl übernommener Datensätze: 4 von 4.\r\n"
+                                             "Davon 1 nur am Namen erkannt und mit neuem Jahrgang gespeichert.")}));
+        QCOMPARE(fr.FListe->rowCount(), 21);
         QCOMPARE(
             DumpRows(Stm(),
                      QStringLiteral("SELECT nachname, verein, jahrgang, punkte FROM tblVerein "
                                     "WHERE nachname IN ('MÜLLER','WEIß','GRAF','NEU') ORDER BY nachname, jahrgang")),
-            (QStringList{QStringLiteral("GRAF|SC Göß|1979|9999.99"), QStringLiteral("GRAF|NULL|2001|30"),
-                         QStringLiteral("MÜLLER|SC Neu|1960|10"), QStringLiteral("NEU|SC Neu|2010|40"),
-                         QStringLiteral("WEIß|SC Göß|1969|20")}));
+            (QStringList{QStringLiteral("GRAF|SC Göß|2001|30"), QStringLiteral("MÜLLER|SC Neu|1960|10"),
+                         QStringLiteral("NEU|SC Neu|2010|40"), QStringLiteral("WEIß|SC Göß|1969|20")}));
     }
 
     // A file that is no name list, picked in the frame: one clear message, the list unchanged.

@@ -78,6 +78,13 @@ bool IsFileError(const EDatabaseError &e)
     }
 }
 
+bool EndsRun(const QSqlDatabase &db, const std::exception &e)
+{
+    if (const auto *d = dynamic_cast<const EDatabaseError *>(&e); d && IsFileError(*d))
+        return true;
+    return !DbInTransaction(db);
+}
+
 void CheckReadDone(const QSqlQuery &query)
 {
     const QSqlError e = query.lastError();

@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <exception>
 #include <string>
 
 class EDatabaseError;
@@ -39,6 +40,10 @@ void ReportError(const QString &tag, const QString &message);
 // An error of the database file itself (full, unwritable, damaged) rather than of the row: a
 // run that stores row by row ends there, as every later row would fail too.
 bool IsFileError(const EDatabaseError &e);
+// After a row failed inside the caller's transaction: true when the run must end there and roll
+// back, because the file failed or SQLite ended the transaction with the row (every later row
+// would then commit on its own).
+bool EndsRun(const QSqlDatabase &db, const std::exception &e);
 
 // After a loop of next() over a file from outside: a read that stopped on an error (a damaged
 // page) throws EDatabaseError instead of passing for the last row.

@@ -34,7 +34,8 @@ QVariant NullInt() { return QVariant(QMetaType(QMetaType::Int)); }
 
 QVariant TextRule(const TDbfReader &dbf, int field)
 {
-    const QString text = dbf.Text(field).left(kTextLength);
+    // Without the blanks around it: a name with them is another name to every search.
+    const QString text = dbf.Text(field).trimmed().left(kTextLength);
     return text.isEmpty() ? NullText() : QVariant(text);
 }
 
@@ -208,6 +209,8 @@ bool WriteDOSLindraTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, con
             DbExec(q, sql, binds);
             row.Commit();
         } catch (const std::exception &e) {
+            if (ImportCommon::EndsRun(db, e))
+                throw; // a full disk is no bad record: nothing of the import may stay
             const TSatzFehler f{s.nummer, MessageOf(e)};
             LogSatzFehler(kTag, f);
             if (fehler)

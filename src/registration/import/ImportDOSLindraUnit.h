@@ -3,7 +3,7 @@
 // participants of the open competition. Reading the file is free of the database; writing runs
 // in the caller's transaction. The command ties both together: a file that cannot be read
 // changes nothing, a record that cannot be stored is logged and skipped, a cancel or any other
-// error leaves the competition's participants exactly as they were.
+// error (a full disk among them) leaves the competition's participants exactly as they were.
 #include "registration/import/ImportProgress.h"
 #include "registration/import/ImportTeilnehmer.h"
 
@@ -40,7 +40,8 @@ bool ReadDOSLindraFile(const QString &path, const TBewerb &bewerb, int currentYe
 
 // Replaces the participants of db (their run times go with them) by the records, in the
 // caller's transaction. A record that cannot be stored is logged, appended to *fehler and
-// skipped. false when the user cancelled. Throws EDatabaseError when the deletion fails.
+// skipped. false when the user cancelled. Throws EDatabaseError when the deletion fails or the
+// file itself does (a full disk): the caller's transaction must then roll back.
 bool WriteDOSLindraTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, const QList<TDOSLindraSatz> &saetze,
                               int currentYear, TImportProgress *progress, QList<TSatzFehler> *fehler);
 

@@ -688,8 +688,9 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
                 if (notes)
                     notes->skippedCompetitors.insert(c.competitorId);
             } else {
-                const QStringView surname = Capped(v[2], kNameLength, names[2], notes, r);
-                const QStringView firstName = Capped(v[3], kNameLength, names[3], notes, r);
+                // Blanks around a name would keep it from being found by what is typed.
+                const QStringView surname = Capped(v[2].trimmed(), kNameLength, names[2], notes, r);
+                const QStringView firstName = Capped(v[3].trimmed(), kNameLength, names[3], notes, r);
                 c.SetTexts(v[1], surname, firstName, v[5]);
                 c.gender = Mark(v[4]);
                 c.birthDate = ReadBirthDate(v[6]);
@@ -965,6 +966,11 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
             hdr.bindValue(3, to);
             DbExec(hdr);
         } catch (const EDatabaseError &e) {
+            if (ImportCommon::EndsRun(db, e)) {
+                if (error)
+                    *error = e.message();
+                return TFISWrite::Failed;
+            }
             ReportError(kFisTag, e.message());
         }
         if (progress && progress->Poll())
@@ -1202,6 +1208,12 @@ TFISWrite ImportFISDbfFile(const QSqlDatabase &db, const QString &path, TImportP
                 if (counts && kind != 2)
                     ++(kind == 0 ? counts->ladies : counts->men);
             } catch (const EDatabaseError &e) {
+                // A full disk is no bad row: it ends the list, and the caller rolls it back whole.
+                if (ImportCommon::EndsRun(db, e)) {
+                    if (error)
+                        *error = e.message();
+                    return TFISWrite::Failed;
+                }
                 // The row is dropped; the import goes on.
                 ReportError(kFisTag, e.message());
                 if (counts)

@@ -174,7 +174,8 @@ TFISReadResult ImportFISCsv(Zip::TZipReader &archive, const QString &prefix, TFI
 enum class TFISWrite { Ok, Cancelled, Failed, Refused };
 
 // Empties tblFISalina, tblFISalarl and tblFISalarm, sets the versions of list types 0, 1 and 2,
-// writes the header rows (a failing one is reported and skipped) and the competitors ("L" to the
+// writes the header rows (a failing one is reported and skipped, unless the file failed: then
+// Failed as below) and the competitors ("L" to the
 // ladies, "M" to the men, any other gender not at all). A failing competitor row ends the writing
 // with Failed and its message in *error, for the caller to show once it has rolled back. Throws
 // EDatabaseError when the tables cannot be emptied or the versions set. *counts gets the version,
@@ -198,7 +199,8 @@ int FISDbfKind(const QString &fileName);
 
 // Copies one dBase file into its table in the caller's transaction: deletes the table's rows,
 // sets the version of its kind to the file name without extension, copies the columns by name
-// (rows without key skipped, empty NAME as "(?)"; a failing row is reported and dropped), then
+// (rows without key skipped, empty NAME as "(?)"; a failing row is reported and dropped, but a
+// full disk or a lost transaction ends the copy with Failed and its message in *error), then
 // updates countries.txt from a ladies' or men's table. Ok also for a name of no kind (nothing
 // done). Failed with the reason in *error when the file cannot be read, Refused when it is cut
 // short or damaged (also when that shows only while copying); throws EDatabaseError on failing

@@ -46,6 +46,13 @@ int YearOfDayNumber(const QVariant &v)
 
 bool SameText(const QString &a, const QString &b) { return SqliteCollation::Compare(a, b) == 0; }
 
+// The widths of a participant's names and club.
+constexpr qsizetype kNennNameBreite = 75;
+
+// A name as the participant holds it once stored: without blanks around it and cut to its field,
+// so that the next import of the same list finds him again.
+QString GespeicherterName(const QString &name) { return name.trimmed().left(kNennNameBreite); }
+
 // The participant's columns as FindTeilnehmer copies them, in this order.
 QString TeilnehmerColumns()
 {
@@ -462,9 +469,9 @@ bool TNennlisteImport::FindTeilnehmer(const QStringList &values, TTeilnehmer &re
         GetListFieldInt(values, m_spalten.jg, jahrgang);
     // Empty texts are stored as NULL, and a year of 0 may be: both compare as the empty value, or
     // the participant an import stored would not be found again.
-    return ReadTeilnehmerRow(
-        m_teilnehmer.Find(ListValue(values, m_spalten.nachname), ListValue(values, m_spalten.vorname), jahrgang, code),
-        record);
+    return ReadTeilnehmerRow(m_teilnehmer.Find(GespeicherterName(ListValue(values, m_spalten.nachname)),
+                                               GespeicherterName(ListValue(values, m_spalten.vorname)), jahrgang, code),
+                             record);
 }
 
 const TPunktelisteEintrag *TNennlisteImport::FindInPunkteliste(const QStringList &values) const
@@ -562,8 +569,12 @@ bool TNennlisteImport::WithinLimits(TTeilnehmer &record, QStringList *meldungen)
         QString *value;
         qsizetype width;
         const char *column;
-    } texts[] = {{&record.nachname, 75, "nachname"}, {&record.vorname, 75, "vorname"}, {&record.verein, 75, "verein"},
-                 {&record.strasse, 80, "adr_str"},   {&record.plz, 15, "adr_plz"},     {&record.ort, 80, "adr_ort"}};
+    } texts[] = {{&record.nachname, kNennNameBreite, "nachname"},
+                 {&record.vorname, kNennNameBreite, "vorname"},
+                 {&record.verein, kNennNameBreite, "verein"},
+                 {&record.strasse, 80, "adr_str"},
+                 {&record.plz, 15, "adr_plz"},
+                 {&record.ort, 80, "adr_ort"}};
     for (const auto &t : texts) {
         const QString cut = TextGekuerzt(*t.value, t.width, t.column);
         if (!cut.isEmpty() && meldungen)
@@ -572,11 +583,16 @@ bool TNennlisteImport::WithinLimits(TTeilnehmer &record, QStringList *meldungen)
     return true;
 }
 
-bool TNennlisteImport::ImportNennlisteLine(const QStringList &values, QStringList *meldungen)
+bool TNennlisteImport::ImportNennlisteLine(const QStringList &line, QStringList *meldungen)
 {
     const TBewerb &b = m_bewerb;
     const int typ = b.typ;
     const TNennlisteSpalten &s = m_spalten;
+    // Names and club are stored without the blanks around them.
+    QStringList values = line;
+    for (const int i : {s.nachname, s.vorname, s.verein})
+        if (i >= 0 && i < values.size())
+            values[i] = values.at(i).trimmed();
     TTeilnehmer record;
     bool isParticipant = FindTeilnehmer(values, record);
     const TPunktelisteEintrag *entry = FindInPunkteliste(values);

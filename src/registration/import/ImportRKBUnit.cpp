@@ -28,6 +28,9 @@ QString Feld(const QString &line, int from, int to) { return line.mid(from - 1, 
 
 QVariant TextOderNull(const QString &s) { return StrToVarNull(s); }
 
+// DOS files often end with a Ctrl-Z: no line of the list.
+bool RKBLeereZeile(const QString &line) { return QString(line).remove(QChar(0x1A)).trimmed().isEmpty(); }
+
 } // namespace
 
 QString TRKBListe::Tabelle() const
@@ -126,14 +129,18 @@ bool ParseRKBListe(const QStringList &lines, const QString &fileName, bool alter
     liste.version = QFileInfo(fileName).completeBaseName() + QLatin1Char('/') + Feld(lines.at(trailer), 31, 40);
     liste.zeilen.clear();
     liste.zeilen.reserve(trailer);
-    for (qsizetype i = 0; i < trailer; ++i)
-        liste.zeilen.append(ParseRKBZeile(lines.at(i), currentYear));
+    for (qsizetype i = 0; i < trailer; ++i) {
+        // A blank line is no person: it would be a row of nothing in the list.
+        if (!RKBLeereZeile(lines.at(i)))
+            liste.zeilen.append(ParseRKBZeile(lines.at(i), currentYear));
+    }
+    if (liste.zeilen.isEmpty())
+        return false;
     liste.skippedLines = 0;
     liste.firstSkipped.clear();
     constexpr int kShown = 5;
     for (qsizetype i = trailer + 1; i < lines.size(); ++i) {
-        // DOS files often end with a Ctrl-Z: no line of the list.
-        if (QString(lines.at(i)).remove(QChar(0x1A)).trimmed().isEmpty())
+        if (RKBLeereZeile(lines.at(i)))
             continue;
         if (++liste.skippedLines <= kShown)
             liste.firstSkipped.append(int(i + 1));

@@ -48,8 +48,8 @@ int RKBJahrgang(int zweistellig, int currentYear);
 // One data line by its columns.
 TRKBPunkteZeile ParseRKBZeile(const QString &line, int currentYear);
 
-// Finds the trailer from the last line up and takes the lines before it. false when there is no
-// trailer or it is the first line.
+// Finds the trailer from the last line up and takes the lines before it that hold more than
+// blanks. false when there is no trailer or no such line before it.
 bool ParseRKBListe(const QStringList &lines, const QString &fileName, bool alternative, int currentYear,
                    TRKBListe &liste);
 

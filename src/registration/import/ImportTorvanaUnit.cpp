@@ -142,6 +142,7 @@ bool CopyBewerbsdateiTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
     struct TCopy {
         QString column;
         int source;
+        bool trimmed;
     };
     QList<TCopy> copies;
     for (const ImportCommon::TColumnInfo &c : ImportCommon::TableColumns(db, QStringLiteral("tblTeilnehmer"))) {
@@ -149,7 +150,11 @@ bool CopyBewerbsdateiTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
             continue;
         const int source = IndexOfNoCase(quelle.columns, c.name);
         if (source >= 0)
-            copies.append({c.name, source});
+            copies.append(
+                {c.name, source,
+                 IndexOfNoCase({QStringLiteral("nachname"), QStringLiteral("vorname"), QStringLiteral("verein")},
+                               c.name)
+                     >= 0});
     }
     QStringList names, marks;
     for (const TCopy &c : copies)
@@ -169,8 +174,11 @@ bool CopyBewerbsdateiTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
         ++n;
         try {
             QVariantList binds;
-            for (const TCopy &c : copies)
-                binds << row.at(c.source);
+            for (const TCopy &c : copies) {
+                const QVariant &v = row.at(c.source);
+                // Names and club without the blanks around them, as every import stores them.
+                binds << (c.trimmed && v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v);
+            }
             if (bewerb.klassenwertung) {
                 const QString kat = sex >= 0 ? row.at(sex).toString() : QString();
                 const int jg = KlassenJahrgang(jahrgang >= 0 ? row.at(jahrgang) : QVariant());
@@ -187,6 +195,8 @@ bool CopyBewerbsdateiTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
             DbExec(q, sql, binds);
             one.Commit();
         } catch (const std::exception &e) {
+            if (ImportCommon::EndsRun(db, e))
+                throw; // a full disk is no bad row: nothing of the import may stay
             const TSatzFehler f{int(n), MessageOf(e)};
             LogSatzFehler(kTorvanaTag, f);
             if (fehler)

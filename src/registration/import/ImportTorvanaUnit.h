@@ -36,7 +36,8 @@ QVariant MapMannschaft(const QSqlDatabase &db, const TBewerbsdateiTeilnehmer &qu
 // Replaces the participants of db (their run times go with them) by the source's, in the
 // caller's transaction: every column both files have, then klasse, mannschaft and the take-part
 // columns from the competition's switches. A row that cannot be stored is logged, appended to
-// *fehler and skipped. false when the user cancelled. Throws EDatabaseError.
+// *fehler and skipped. false when the user cancelled. Throws EDatabaseError when the deletion or
+// the file itself (a full disk) fails: the caller's transaction must then roll back.
 bool CopyBewerbsdateiTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, const TBewerbsdateiTeilnehmer &quelle,
                                 int currentYear, TImportProgress *progress, QList<TSatzFehler> *fehler);
 

@@ -15,6 +15,7 @@
 #include "platform/UserDialogs.h"
 #include "platform/ZipArchive.h"
 #include "registration/import/ImportCommon.h"
+#include "registration/import/ListFields.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -134,13 +135,15 @@ QString NennlistePunkte(double points)
 {
     if (!std::isfinite(points))
         points = 0;
-    // The zeros go behind the sign: "00-1.50" would be no number for any reader.
-    const bool negative = points < 0 && QString::number(-points, 'f', 2) != QLatin1String("0.00");
     QString text = QString::number(std::fabs(points), 'f', 2);
-    const int width = negative ? 6 : 7;
-    if (text.size() < width)
-        text = QString(width - text.size(), QLatin1Char('0')) + text;
-    return negative ? QLatin1Char('-') + text : text;
+    if (text == QLatin1String("0.00"))
+        return QStringLiteral("0000.00");
+    // A value the reader refuses would cost the rider his entry: he goes out without points.
+    if (points < 0 || !PunkteAusserhalb(text.toDouble()).isEmpty())
+        return KeinePunkteText();
+    if (text.size() < 7)
+        text = QString(7 - text.size(), QLatin1Char('0')) + text;
+    return text;
 }
 
 QString NennlisteFeld(const QString &value)

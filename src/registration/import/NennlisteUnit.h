@@ -30,7 +30,7 @@ QString NennlisteKopfName(const TBewerb &bewerb, int d);
 QString NennlisteTeilnehmerName(const TBewerb &bewerb, int d);
 
 // Points as the file holds them: "%.2f" with a point, zeros in front up to seven characters
-// (7.25 -> "0007.25"); a negative value keeps its sign in front of the zeros ("-001.50").
+// (7.25 -> "0007.25"); a value the reader refuses (negative, above 9999.99) as no points.
 QString NennlistePunkte(double points);
 // A value as one field of a line: TAB, CR and LF become a blank, so no value can split a line.
 QString NennlisteFeld(const QString &value);
