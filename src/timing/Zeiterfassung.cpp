@@ -370,8 +370,9 @@ void TFrameZeiterfassung::Highlight()
                 const QString speed = m_settings.ZielanzSpeedDisplay
                     ? ZielanzSpeedText(m_settings.ZielanzDistance, it->netto)
                     : QString();
-                m_p.zielanzFinish({QString::number(it->startnr), FormatZahl(ZeitRangNummer(Ranking, size_t(p))),
-                                   laufzeit, speed, total});
+                const int rang = ZeitRangNummer(Ranking, size_t(p));
+                m_p.zielanzFinish(
+                    {QString::number(it->startnr), rang > 0 ? FormatZahl(rang) : QString(), laufzeit, speed, total});
             }
             Timer2->start(std::max(0, m_settings.DisplayHighlighting) * 1000);
         }
