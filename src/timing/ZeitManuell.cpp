@@ -355,23 +355,17 @@ void TFrameZeitManuell::LoadStartnr()
         }
     }
     m_e = *e;
-    // The mode follows the stored row. Loading does not start over after the switch: it would
-    // read the same row and ask about an elimination a second time.
+    // A runner on course brings the times of the run he is in, zeros included: a new start has
+    // made the stored finish one of an earlier run.
+    if (TZeitOnline *online = m_online ? m_online() : nullptr)
+        if (const std::optional<TLaufZeiten> z = online->RunnerTimes(n))
+            m_e.zeiten = *z;
+    // The mode follows the entry's start, so that the finish is typed as what it is read as.
+    // Loading does not start over after the switch: it would read the same row and ask about an
+    // elimination a second time.
     const bool mitStart = m_e.zeiten.start != 0;
     if (mitStart != chkTageszeitmodus->isChecked())
         SetTageszeitmodus(mitStart);
-    if (TZeitOnline *online = m_online ? m_online() : nullptr) {
-        if (const std::optional<TLaufZeiten> z = online->RunnerTimes(n)) {
-            if (z->start != 0)
-                m_e.zeiten.start = z->start;
-            if (z->zwischen1 != 0)
-                m_e.zeiten.zwischen1 = z->zwischen1;
-            if (z->zwischen2 != 0)
-                m_e.zeiten.zwischen2 = z->zwischen2;
-            if (z->ziel != 0)
-                m_e.zeiten.ziel = z->ziel;
-        }
-    }
     ShowValues(true);
 }
 

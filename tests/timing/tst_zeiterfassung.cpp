@@ -96,6 +96,7 @@ public:
     QWidget *Widget() override { return widget; }
     bool RemoveRunner(int) override { return false; }
     void SetRunnerTimes(int, const TLaufZeiten &) override { }
+    std::optional<TLaufZeiten> RunnerTimes(int) const override { return std::nullopt; }
     double GetRunTime(int) override { return 0; }
     void SetLeaderTotal(double total) override { leader = total; }
     void Stop() override { }

@@ -298,12 +298,14 @@ void TstZeitManuell::onlineRunnerGivesAndTakesTimes()
     rig.online->times = {tod(10, 0, 0), tod(10, 0, 20), 0, 0};
     QVERIFY(TimingStore(rig.f.db(), 1, 0, 1, tod(9, 0, 0), 0, tod(9, 0, 40), tod(9, 1, 0), 4));
     rig.load(QStringLiteral("11"));
-    // The times on course replace the stored ones where they are not 0.
+    // The times on course are those of the run he is in: the stored split and finish of his
+    // earlier run do not mix into it.
     const TLaufZeiten &z = rig.frame->Entry().zeiten;
     QCOMPARE(z.start, tod(10, 0, 0));
     QCOMPARE(z.zwischen1, tod(10, 0, 20));
-    QCOMPARE(z.zwischen2, tod(9, 0, 40));
-    QCOMPARE(z.ziel, tod(9, 1, 0));
+    QCOMPARE(z.zwischen2, 0.0);
+    QCOMPARE(z.ziel, 0.0);
+    QVERIFY(rig.frame->chkTageszeitmodus->isChecked());
     rig.frame->edtZw2->clear();
     QTest::keyClicks(rig.frame->edtZw2, QStringLiteral("40"));
     Rig::type(rig.frame->edtZiel, QStringLiteral("100105"));
