@@ -7,6 +7,7 @@
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/TimeUtils.h"
+#include "platform/Format.h"
 #include "platform/UserDialogs.h"
 #include "timing/ZeiterfassungRangliste.h"
 
@@ -39,6 +40,16 @@ bool ZeitenPlausibel(const TLaufZeiten &z)
     if (z.zwischen2 != 0 && (z.zwischen2 < z.zwischen1 || z.zwischen2 < z.start))
         return false;
     return true;
+}
+
+std::optional<double> UeberMaximalzeit(const TLaufZeiten &z, const TManuellKontext &k)
+{
+    if (!(k.timeMaxTime > 0))
+        return std::nullopt;
+    const std::optional<double> netto = ZeitNetto(z.start, z.ziel, k.timeDecimals);
+    if (!netto || *netto <= k.timeMaxTime)
+        return std::nullopt;
+    return netto;
 }
 
 double ZwischenzeitAlsTageszeit(double v, double start)
@@ -392,6 +403,16 @@ void TFrameZeitManuell::Speichern()
         return;
     }
     const TLaufZeiten &z = m_e.zeiten;
+    if (const std::optional<double> netto = UeberMaximalzeit(z, m_k)) {
+        const QString frage =
+            Format(QStringLiteral("Die Laufzeit %s von Startnummer %d ist länger als die "
+                                  "Maximalzeit %s.\r\nTrotzdem speichern?"),
+                   {FormatZeit(*netto, 0, 0, dezimalen(m_k)), m_e.startnr, FormatZeit(m_k.timeMaxTime, 0, 0, 0)});
+        if (!UserDialogs::askYesNo(frage, true)) {
+            edtZiel->setFocus();
+            return;
+        }
+    }
     if (!TimingStore(m_k.db, m_e.teilnehmer, m_k.disziplin, m_k.durchgang, z.start, z.zwischen1, z.zwischen2, z.ziel,
                      m_k.timeDecimals)) {
         // The store has shown why; the typed times stay for another try.

@@ -44,7 +44,12 @@ struct TManuellKontext {
     QString gruppierung;
     bool zwischenzeiten = false; // the competition captures intermediate times
     int timeDecimals = 4;
+    double timeMaxTime = 0; // day fraction; a longer run is stored only when the user confirms it
 };
+
+// A run time above the maximum time (none when there is no maximum or no run time): a time of day
+// typed in run-time mode must not become a valid run of ten hours unasked.
+std::optional<double> UeberMaximalzeit(const TLaufZeiten &z, const TManuellKontext &k);
 
 // The participant of a start number (active or not) with his row of the run; none when there is
 // no such participant. Errors go to the caller.

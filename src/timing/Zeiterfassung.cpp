@@ -495,6 +495,7 @@ void TFrameZeiterfassung::Manuell()
     k.gruppierung = GroupingName;
     k.zwischenzeiten = Competition->zwischenzeiterfassung;
     k.timeDecimals = m_settings.TimeDecimals;
+    k.timeMaxTime = m_settings.TimeMaxTime;
     ManualFrame = new TFrameZeitManuell(Panel1, k, &Requests, [this] { return OnlineFrame.get(); });
     Panel1->layout()->addWidget(ManualFrame);
     ManualFrame->show();
