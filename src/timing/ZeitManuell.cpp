@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -262,6 +263,11 @@ TFrameZeitManuell::TFrameZeitManuell(QWidget *parent, const TManuellKontext &k, 
     main->addLayout(grid);
     main->addLayout(buttons);
 
+    // Number, times, buttons: Enter after the number goes straight to the first time field.
+    QWidget *order[] = {edtStartnr, edtStart, edtZw1, edtZw2, edtZiel, btnSpeichern, btnCancel, chkTageszeitmodus};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
     edtStartnr->installEventFilter(this);
     connect(btnSpeichern, &QPushButton::clicked, this, &TFrameZeitManuell::Speichern);
     connect(btnCancel, &QPushButton::clicked, this, &TFrameZeitManuell::Close);
@@ -310,6 +316,41 @@ void TFrameZeitManuell::ClearEntry()
     ShowValues(true);
 }
 
+void TFrameZeitManuell::FocusNextField(QWidget *from)
+{
+    for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(this) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
+
+bool TFrameZeitManuell::Enter(QWidget *focus)
+{
+    if (focus == edtStartnr) {
+        const QString text = edtStartnr->text();
+        const int n = StartnrAusText(text);
+        if (n != 0 || !text.trimmed().isEmpty()) {
+            LoadStartnr();
+            if (n == 0 || m_e.startnr != n)
+                return true; // refused: the number field keeps the focus
+        }
+        FocusNextField(edtStartnr);
+        return true;
+    }
+    for (TZeitEdit *e : {edtStart, edtZw1, edtZw2, edtZiel}) {
+        if (focus != e)
+            continue;
+        if (e->Commit())
+            FocusNextField(e);
+        else
+            e->selectAll();
+        return true;
+    }
+    return false;
+}
+
 void TFrameZeitManuell::ShowValues(bool force)
 {
     edtStartnr->setText(m_e.startnr == 0 ? QString() : QString::number(m_e.startnr));
@@ -319,6 +360,8 @@ void TFrameZeitManuell::ShowValues(bool force)
     edtZw2->ShowValue(m_e.zeiten.zwischen2, force);
     edtZiel->ShowValue(m_e.zeiten.ziel, force);
     edtTotal->setText(ManuellTotalText(m_e, dezimalen(m_k)));
+    // At once, not at the next tick: Enter after the finish lands on it.
+    btnSpeichern->setEnabled(HasEntry());
 }
 
 void TFrameZeitManuell::LoadStartnr()
@@ -455,7 +498,8 @@ void TFrameZeitManuell::Close()
 
 bool TFrameZeitManuell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == edtStartnr && event->type() == QEvent::FocusOut)
+    // Only what was typed since the last load: a number taken by Enter is not loaded again.
+    if (watched == edtStartnr && event->type() == QEvent::FocusOut && edtStartnr->isModified())
         QMetaObject::invokeMethod(this, &TFrameZeitManuell::LoadStartnr, Qt::QueuedConnection);
     return QFrame::eventFilter(watched, event);
 }

@@ -103,6 +103,10 @@ public:
     void ClearEntry();
     void ShowValues(bool force = false);
     void SetTageszeitmodus(bool on);
+    // Enter in one of the fields: its value is taken as leaving it would take it; an accepted
+    // one hands the focus to the next field, a refused one keeps it there. False for a control
+    // that is none of the fields.
+    bool Enter(QWidget *focus);
     // "Speichern (F2)" and the frame's "Löschen (F4)" are enabled exactly while this holds.
     bool HasEntry() const { return m_e.startnr != 0; }
     const TManuellEintrag &Entry() const { return m_e; }
@@ -124,6 +128,7 @@ protected:
 
 private:
     void EnableEdits();
+    void FocusNextField(QWidget *from);
 
     TManuellKontext m_k;
     TZeitCaptureRequests *m_requests;

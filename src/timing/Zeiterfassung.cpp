@@ -16,6 +16,7 @@
 #include "timing/ZeitOnline.h"
 #include "timing/devices/ComProt.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -567,6 +568,11 @@ void TFrameZeiterfassung::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
         if (!ManualFrame)
             return;
         ManualFrame->Speichern();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!ManualFrame || !ManualFrame->Enter(QApplication::focusWidget()))
+            return;
         break;
     case Qt::Key_F3: Manuell(); break;
     case Qt::Key_F4: Loeschen(); break;

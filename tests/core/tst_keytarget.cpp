@@ -110,7 +110,7 @@ void TestKeyTarget::cleanup()
 void TestKeyTarget::enterRouting_data()
 {
     QTest::addColumn<QString>("focus"); // edit, check, button
-    QTest::addColumn<QString>("frame"); // plain, receivesEnter, none
+    QTest::addColumn<QString>("frame"); // plain, receivesEnter, swallows, none
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("pressGotEnter");
     QTest::addColumn<QString>("focusAfter"); // the control that has the focus afterwards
@@ -135,6 +135,8 @@ void TestKeyTarget::enterRouting_data()
                                                    << "receivesEnter" << none << true << "check" << 0;
     QTest::newRow("no frame hosted") << "edit"
                                      << "none" << none << false << "edit" << 0;
+    QTest::newRow("frame took the key-down") << "edit"
+                                             << "swallows" << none << false << "edit" << 0;
 }
 
 void TestKeyTarget::enterRouting()
@@ -151,6 +153,8 @@ void TestKeyTarget::enterRouting()
         f->SetReceivesEnter(true);
     if (frame == QLatin1String("none"))
         m_hosted = nullptr;
+    if (frame == QLatin1String("swallows"))
+        f->swallowDown = Qt::Key_Return;
     QHash<QString, QWidget *> controls{{"edit", f->edit}, {"check", f->check}, {"button", f->button}};
     QWidget *start = controls.value(focus);
     start->setFocus();

@@ -393,8 +393,7 @@ void TstZeitManuell::leavingTheStartNumberLoadsIt()
     QCOMPARE(rig.frame->Entry().zeiten.ziel, sec(62.5));
 }
 
-// An empty time field says how a time is typed, in the focus order start number, time-of-day
-// box, times.
+// An empty time field says how a time is typed, in the focus order start number, times.
 void TstZeitManuell::emptyTimeShowsItsFormat()
 {
     Rig rig;
@@ -405,7 +404,7 @@ void TstZeitManuell::emptyTimeShowsItsFormat()
     QWidget *next = rig.frame->edtStartnr->nextInFocusChain();
     while (!(next->focusPolicy() & Qt::TabFocus))
         next = next->nextInFocusChain();
-    QCOMPARE(next, rig.frame->chkTageszeitmodus);
+    QCOMPARE(next, rig.frame->edtStart);
     rig.frame->edtZiel->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), rig.frame->edtZiel);
     QCOMPARE(rig.frame->edtZiel->text(), QString());

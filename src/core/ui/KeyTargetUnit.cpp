@@ -298,7 +298,8 @@ bool TKeyRouter::Route(QWidget *target, QKeyEvent *event)
 
     const bool onButton = IsButtonControl(target);
     if (enter && !onButton && frame && !frame->ReceivesEnter()) {
-        if (!shift) {
+        // A frame that took the key moves the focus itself, or keeps it on a refused value.
+        if (!shift && !downSwallowed) {
             QPointer<QWidget> window = m_window;
             QMetaObject::invokeMethod(
                 window, [window] { FocusNextControl(window); }, Qt::QueuedConnection);
