@@ -317,7 +317,7 @@ void TstZeiterfassung::gazTotalField()
 
 void TstZeiterfassung::gazBlockRanksAndPads()
 {
-    std::vector<TZeitRangText> rows(4);
+    std::vector<TZeitRangText> rows(5);
     rows[0].rang = FormatZahl(1);
     rows[0].startnr = QStringLiteral("1234");
     rows[0].total = QStringLiteral("45,12");
@@ -329,6 +329,9 @@ void TstZeiterfassung::gazBlockRanksAndPads()
     rows[3].rang = QStringLiteral("x"); // no number: one more than the last
     rows[3].startnr = QStringLiteral("5");
     rows[3].total = QStringLiteral("1:06,00");
+    rows[4].startnr = QStringLiteral("8"); // no rank at all, not a tie
+    rows[4].total = QStringLiteral("1:07,00");
+    rows[4].ohneRang = true;
     const QByteArray block = GazBlock(rows);
     QCOMPARE(block.size(), 240);
     QList<QByteArray> lines;
@@ -338,7 +341,8 @@ void TstZeiterfassung::gazBlockRanksAndPads()
     QCOMPARE(lines[1], QByteArray("B  7       :  :45.12  1\r"));
     QCOMPARE(lines[2], QByteArray("C 12       : 1:05.43  0\r"));
     QCOMPARE(lines[3], QByteArray("D  5       : 1:06.00  1\r"));
-    for (int i = 4; i < 10; ++i)
+    QCOMPARE(lines[4], QByteArray("E  8       : 1:07.00   \r"));
+    for (int i = 5; i < 10; ++i)
         QCOMPARE(lines[i], QByteArray(1, char('A' + i)) + QByteArray(22, ' ') + '\r');
 }
 
