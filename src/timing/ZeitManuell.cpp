@@ -9,6 +9,7 @@
 #include "core/TimeUtils.h"
 #include "platform/Format.h"
 #include "platform/UserDialogs.h"
+#include "timing/ZeitParameter.h"
 #include "timing/ZeiterfassungRangliste.h"
 
 #include <QCheckBox>
@@ -450,7 +451,7 @@ void TFrameZeitManuell::Speichern()
         const QString frage =
             Format(QStringLiteral("Die Laufzeit %s von Startnummer %d ist länger als die "
                                   "Maximalzeit %s.\r\nTrotzdem speichern?"),
-                   {FormatZeit(*netto, 0, 0, dezimalen(m_k)), m_e.startnr, FormatZeit(m_k.timeMaxTime, 0, 0, 0)});
+                   {FormatZeit(*netto, 0, 0, dezimalen(m_k)), m_e.startnr, MaxZeitText(m_k.timeMaxTime)});
         if (!UserDialogs::askYesNo(frage, true)) {
             edtZiel->setFocus();
             return;

@@ -208,7 +208,7 @@ void TstZeitManuell::runAboveTheMaximumTimeAsks()
         return;
     }
     QCOMPARE(rig.f.answers.texts(),
-             QStringList{"Die Laufzeit 9:59:59,00 von Startnummer 11 ist länger als die Maximalzeit 2:00.\r\n"
+             QStringList{"Die Laufzeit 9:59:59,00 von Startnummer 11 ist länger als die Maximalzeit 00:02:00.\r\n"
                          "Trotzdem speichern?"});
     // Refused, the entry stays for the finish to be typed again.
     QCOMPARE(rig.frame->HasEntry(), answer == UserDialogs::No);
