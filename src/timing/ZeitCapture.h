@@ -57,8 +57,8 @@ public:
     // Overwrites the times of the runner of that number on course; nothing when he is not.
     virtual void SetRunnerTimes(int startnr, const TLaufZeiten &zeiten) = 0;
     // The times of the runner of that number on course; none when he is not. Manual capture takes
-    // those that are not 0 over the stored ones.
-    virtual std::optional<TLaufZeiten> RunnerTimes(int) const { return std::nullopt; }
+    // them over the stored ones: a finish typed for him keeps the start the device gave.
+    virtual std::optional<TLaufZeiten> RunnerTimes(int startnr) const = 0;
     // The running time of a runner on course; 0 when he is not.
     virtual double GetRunTime(int startnr) = 0;
     // The leader's total, for the "Soll" column.

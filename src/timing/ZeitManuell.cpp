@@ -7,7 +7,9 @@
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/TimeUtils.h"
+#include "platform/Format.h"
 #include "platform/UserDialogs.h"
+#include "timing/ZeitParameter.h"
 #include "timing/ZeiterfassungRangliste.h"
 
 #include <QCheckBox>
@@ -23,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -39,6 +42,16 @@ bool ZeitenPlausibel(const TLaufZeiten &z)
     if (z.zwischen2 != 0 && (z.zwischen2 < z.zwischen1 || z.zwischen2 < z.start))
         return false;
     return true;
+}
+
+std::optional<double> UeberMaximalzeit(const TLaufZeiten &z, const TManuellKontext &k)
+{
+    if (!(k.timeMaxTime > 0))
+        return std::nullopt;
+    const std::optional<double> netto = ZeitNetto(z.start, z.ziel, k.timeDecimals);
+    if (!netto || *netto <= k.timeMaxTime)
+        return std::nullopt;
+    return netto;
 }
 
 double ZwischenzeitAlsTageszeit(double v, double start)
@@ -251,6 +264,11 @@ TFrameZeitManuell::TFrameZeitManuell(QWidget *parent, const TManuellKontext &k, 
     main->addLayout(grid);
     main->addLayout(buttons);
 
+    // Number, times, buttons: Enter after the number goes straight to the first time field.
+    QWidget *order[] = {edtStartnr, edtStart, edtZw1, edtZw2, edtZiel, btnSpeichern, btnCancel, chkTageszeitmodus};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
     edtStartnr->installEventFilter(this);
     connect(btnSpeichern, &QPushButton::clicked, this, &TFrameZeitManuell::Speichern);
     connect(btnCancel, &QPushButton::clicked, this, &TFrameZeitManuell::Close);
@@ -299,6 +317,41 @@ void TFrameZeitManuell::ClearEntry()
     ShowValues(true);
 }
 
+void TFrameZeitManuell::FocusNextField(QWidget *from)
+{
+    for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(this) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
+
+bool TFrameZeitManuell::Enter(QWidget *focus)
+{
+    if (focus == edtStartnr) {
+        const QString text = edtStartnr->text();
+        const int n = StartnrAusText(text);
+        if (n != 0 || !text.trimmed().isEmpty()) {
+            LoadStartnr();
+            if (n == 0 || m_e.startnr != n)
+                return true; // refused: the number field keeps the focus
+        }
+        FocusNextField(edtStartnr);
+        return true;
+    }
+    for (TZeitEdit *e : {edtStart, edtZw1, edtZw2, edtZiel}) {
+        if (focus != e)
+            continue;
+        if (e->Commit())
+            FocusNextField(e);
+        else
+            e->selectAll();
+        return true;
+    }
+    return false;
+}
+
 void TFrameZeitManuell::ShowValues(bool force)
 {
     edtStartnr->setText(m_e.startnr == 0 ? QString() : QString::number(m_e.startnr));
@@ -308,6 +361,8 @@ void TFrameZeitManuell::ShowValues(bool force)
     edtZw2->ShowValue(m_e.zeiten.zwischen2, force);
     edtZiel->ShowValue(m_e.zeiten.ziel, force);
     edtTotal->setText(ManuellTotalText(m_e, dezimalen(m_k)));
+    // At once, not at the next tick: Enter after the finish lands on it.
+    btnSpeichern->setEnabled(HasEntry());
 }
 
 void TFrameZeitManuell::LoadStartnr()
@@ -355,23 +410,17 @@ void TFrameZeitManuell::LoadStartnr()
         }
     }
     m_e = *e;
-    // The mode follows the stored row. Loading does not start over after the switch: it would
-    // read the same row and ask about an elimination a second time.
+    // A runner on course brings the times of the run he is in, zeros included: a new start has
+    // made the stored finish one of an earlier run.
+    if (TZeitOnline *online = m_online ? m_online() : nullptr)
+        if (const std::optional<TLaufZeiten> z = online->RunnerTimes(n))
+            m_e.zeiten = *z;
+    // The mode follows the entry's start, so that the finish is typed as what it is read as.
+    // Loading does not start over after the switch: it would read the same row and ask about an
+    // elimination a second time.
     const bool mitStart = m_e.zeiten.start != 0;
     if (mitStart != chkTageszeitmodus->isChecked())
         SetTageszeitmodus(mitStart);
-    if (TZeitOnline *online = m_online ? m_online() : nullptr) {
-        if (const std::optional<TLaufZeiten> z = online->RunnerTimes(n)) {
-            if (z->start != 0)
-                m_e.zeiten.start = z->start;
-            if (z->zwischen1 != 0)
-                m_e.zeiten.zwischen1 = z->zwischen1;
-            if (z->zwischen2 != 0)
-                m_e.zeiten.zwischen2 = z->zwischen2;
-            if (z->ziel != 0)
-                m_e.zeiten.ziel = z->ziel;
-        }
-    }
     ShowValues(true);
 }
 
@@ -398,6 +447,16 @@ void TFrameZeitManuell::Speichern()
         return;
     }
     const TLaufZeiten &z = m_e.zeiten;
+    if (const std::optional<double> netto = UeberMaximalzeit(z, m_k)) {
+        const QString frage =
+            Format(QStringLiteral("Die Laufzeit %s von Startnummer %d ist länger als die "
+                                  "Maximalzeit %s.\r\nTrotzdem speichern?"),
+                   {FormatZeit(*netto, 0, 0, dezimalen(m_k)), m_e.startnr, MaxZeitText(m_k.timeMaxTime)});
+        if (!UserDialogs::askYesNo(frage, true)) {
+            edtZiel->setFocus();
+            return;
+        }
+    }
     if (!TimingStore(m_k.db, m_e.teilnehmer, m_k.disziplin, m_k.durchgang, z.start, z.zwischen1, z.zwischen2, z.ziel,
                      m_k.timeDecimals)) {
         // The store has shown why; the typed times stay for another try.
@@ -440,7 +499,8 @@ void TFrameZeitManuell::Close()
 
 bool TFrameZeitManuell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == edtStartnr && event->type() == QEvent::FocusOut)
+    // Only what was typed since the last load: a number taken by Enter is not loaded again.
+    if (watched == edtStartnr && event->type() == QEvent::FocusOut && edtStartnr->isModified())
         QMetaObject::invokeMethod(this, &TFrameZeitManuell::LoadStartnr, Qt::QueuedConnection);
     return QFrame::eventFilter(watched, event);
 }

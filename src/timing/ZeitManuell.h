@@ -44,7 +44,12 @@ struct TManuellKontext {
     QString gruppierung;
     bool zwischenzeiten = false; // the competition captures intermediate times
     int timeDecimals = 4;
+    double timeMaxTime = 0; // day fraction; a longer run is stored only when the user confirms it
 };
+
+// A run time above the maximum time (none when there is no maximum or no run time): a time of day
+// typed in run-time mode must not become a valid run of ten hours unasked.
+std::optional<double> UeberMaximalzeit(const TLaufZeiten &z, const TManuellKontext &k);
 
 // The participant of a start number (active or not) with his row of the run; none when there is
 // no such participant. Errors go to the caller.
@@ -98,6 +103,10 @@ public:
     void ClearEntry();
     void ShowValues(bool force = false);
     void SetTageszeitmodus(bool on);
+    // Enter in one of the fields: its value is taken as leaving it would take it; an accepted
+    // one hands the focus to the next field, a refused one keeps it there. False for a control
+    // that is none of the fields.
+    bool Enter(QWidget *focus);
     // "Speichern (F2)" and the frame's "Löschen (F4)" are enabled exactly while this holds.
     bool HasEntry() const { return m_e.startnr != 0; }
     const TManuellEintrag &Entry() const { return m_e; }
@@ -119,6 +128,7 @@ protected:
 
 private:
     void EnableEdits();
+    void FocusNextField(QWidget *from);
 
     TManuellKontext m_k;
     TZeitCaptureRequests *m_requests;

@@ -202,6 +202,8 @@ void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
         r.Zwischen2 = row->zwischen2;
         r.Ziel = row->ziel;
         r.ZielAusDatei = r.Ziel > 0;
+        if (row->ergcode == ErgGueltig && row->netto > 0)
+            r.GespeicherterLauf = row->netto;
         if (r.Ziel > 0 && r.Start > 0)
             r.ZielElapsed = r.Ziel - r.Start < -0.5 ? r.Ziel - r.Start + 1.0 : r.Ziel - r.Start;
     }
@@ -516,6 +518,7 @@ void TZeitOnlineCapture::CancelStoredFinish(TLaeufer &r)
     }
     r.ZielAusDatei = false;
     r.ZielStorniert = true;
+    r.GespeicherterLauf = 0;
     LogLine(QStringLiteral("Online: Startnummer %d, gespeicherte Zeit %s vom Zeitmeßgerät storniert, Lauf ohne "
                            "Ergebnis gespeichert"),
             {r.Startnr, text});
@@ -554,6 +557,15 @@ bool TZeitOnlineCapture::StoreRunner(int id)
     // A time of day is no run time: a finish without start is kept for review, without result.
     const bool review = runner.Start == 0 && !m_u.sendsRunTimes;
     try {
+        // What gives no run time never replaces a valid run (one typed in or received from the
+        // device's memory, and then this finish line came late).
+        if (review) {
+            if (const auto row = ReadZeit(m_u.db, runner.Teilnehmer, m_u.disziplin, m_u.durchgang);
+                row && row->ergcode == ErgGueltig && row->netto > 0) {
+                KeepStoredRun(runner, *row);
+                return false;
+            }
+        }
         TimingStoreRow(m_u.db, runner.Teilnehmer, m_u.disziplin, m_u.durchgang, runner.Zeiten(), m_u.timeDecimals,
                        review);
     } catch (const std::exception &e) {
@@ -581,6 +593,32 @@ bool TZeitOnlineCapture::StoreRunner(int id)
     return true;
 }
 
+// A runner whose report gives no run time leaves the course; his valid stored run stands.
+void TZeitOnlineCapture::KeepStoredRun(const TLaeufer &runner, const TZeitRow &row)
+{
+    // The run typed in for him, handed back to the course: stored already.
+    constexpr double Gleich = 1e-9;
+    if (std::fabs(row.start - runner.Start) < Gleich && std::fabs(row.ziel - runner.Ziel) < Gleich)
+        return;
+    const QString lauf = FormatZeit(row.netto, 0, 0, 2);
+    if (runner.Ziel != 0) {
+        const QString ziel = FormatZeit(runner.Ziel, 0, 0, 2, true);
+        LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit nicht gespeichert, gespeicherter Lauf %s "
+                               "bleibt"),
+                {runner.Startnr, ziel, lauf});
+        AddMessage(Format(QStringLiteral("Startnummer %d hat eine Zielzeit (%s), aber keine Startzeit.\r\nSein "
+                                         "gespeicherter Lauf %s bleibt gültig; die Zielzeit wurde nicht gespeichert."),
+                          {runner.Startnr, ziel, lauf}));
+    } else {
+        LogLine(QStringLiteral("Online: Startnummer %d über der Maximalzeit, gespeicherter Lauf %s bleibt"),
+                {runner.Startnr, lauf});
+        AddMessage(Format(QStringLiteral("Startnummer %d ist über der Maximalzeit auf der Strecke.\r\nSein "
+                                         "gespeicherter Lauf %s bleibt gültig; bei einem Ausfall im neuen Lauf bitte "
+                                         "ausscheiden."),
+                          {runner.Startnr, lauf}));
+    }
+}
+
 void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
 {
     TLaeufer *r = ById(id);
@@ -590,15 +628,25 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
     RemoveById(id, true);
     if (runner.Teilnehmer == 0)
         return;
-    if (overtime && runner.HasStoredRow && !runner.NeueStartzeit) {
-        // Back on course by a stray report and never started again: his stored run stands, or,
-        // its finish cancelled, waits for review without a result.
-        LogLine(
-            runner.ZielStorniert
-                ? QStringLiteral("Online: Startnummer %d über der Maximalzeit, Lauf bleibt ohne Ergebnis zur Prüfung")
-                : QStringLiteral("Online: Startnummer %d über der Maximalzeit, gespeicherter Lauf bleibt"),
-            {runner.Startnr});
-        return;
+    if (overtime) {
+        // Back on course by a stray report and never started again: what is stored stands.
+        if (runner.HasStoredRow && !runner.NeueStartzeit && !runner.ZielStorniert) {
+            LogLine(QStringLiteral("Online: Startnummer %d über der Maximalzeit, gespeicherter Lauf bleibt"),
+                    {runner.Startnr});
+            return;
+        }
+        // The maximum time gives no run: a valid one in the file stands (a re-start that may be a
+        // stray impulse). A finish the device cancelled is none: he did not finish.
+        try {
+            if (const auto row = ReadZeit(m_u.db, runner.Teilnehmer, m_u.disziplin, m_u.durchgang);
+                row && row->ergcode == ErgGueltig && row->netto > 0) {
+                KeepStoredRun(runner, *row);
+                return;
+            }
+        } catch (const std::exception &e) {
+            DbError(QStringLiteral("Online.Disqual"), MessageOf(e));
+            return;
+        }
     }
     TAusscheidungKontext k;
     k.db = m_u.db;
@@ -738,6 +786,40 @@ std::vector<TLaeufer> TZeitOnlineCapture::StoreFinishedAndRelease()
             rest.push_back(std::move(r));
     m_runners.clear();
     return rest;
+}
+
+std::vector<const TLaeufer *> TZeitOnlineCapture::HoldingStoredRun() const
+{
+    std::vector<const TLaeufer *> out;
+    for (const TLaeufer &r : m_runners)
+        if (r.Ziel == 0 && r.Teilnehmer != 0 && r.GespeicherterLauf > 0)
+            out.push_back(&r);
+    return out;
+}
+
+void TZeitOnlineCapture::DecideStoredRun(int runnerId, bool stands)
+{
+    TLaeufer *r = ById(runnerId);
+    if (!r)
+        return;
+    const QString lauf = FormatZeit(r->GespeicherterLauf, 0, 0, 2);
+    if (stands) {
+        LogLine(QStringLiteral("Online: Startnummer %d beim Beenden von der Strecke, gespeicherter Lauf %s bleibt"),
+                {r->Startnr, lauf});
+        RemoveById(runnerId, true);
+        return;
+    }
+    try {
+        DeleteZeit(m_u.db, r->Teilnehmer, m_u.disziplin, m_u.durchgang);
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Timing.DeleteZeit"), MessageOf(e));
+        return;
+    }
+    LogLine(QStringLiteral("Online: Startnummer %d, gespeicherter Lauf %s beim Beenden gelöscht"), {r->Startnr, lauf});
+    r->GespeicherterLauf = 0;
+    r->HasStoredRow = false;
+    r->ZielAusDatei = false;
+    RequestReload();
 }
 
 void TZeitOnlineCapture::TakeOver(std::vector<TLaeufer> runners)

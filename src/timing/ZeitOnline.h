@@ -61,9 +61,10 @@ struct TLaeufer {
     double ZielElapsed = 0; // elapsed time at his finish, to resume the clock on a cancel
     double PrevTotal = 0;
     quint8 LastKind = 0;
-    bool NeueStartzeit = false; // a start report of this session gave his start
-    bool ZielAusDatei = false;  // his finish is the one of his stored run
-    bool ZielStorniert = false; // the device cancelled that stored finish
+    bool NeueStartzeit = false;   // a start report of this session gave his start
+    bool ZielAusDatei = false;    // his finish is the one of his stored run
+    bool ZielStorniert = false;   // the device cancelled that stored finish
+    double GespeicherterLauf = 0; // the run time of his valid stored run; 0 when the file holds none
 
     TLaufZeiten Zeiten() const { return {Start, Zwischen1, Zwischen2, Ziel}; }
 };
@@ -119,6 +120,11 @@ public:
     // Stopping: every runner with a finish is stored, all in one transaction; those without one
     // leave the course and are handed back (their stored rows are untouched).
     std::vector<TLaeufer> StoreFinishedAndRelease();
+    // The runners without a finish whose valid stored run stays until a new finish replaces it.
+    std::vector<const TLaeufer *> HoldingStoredRun() const;
+    // Stopping, for such a runner: his stored run stands and he leaves the course, or it is
+    // deleted and he stays with his new start.
+    void DecideStoredRun(int runnerId, bool stands);
     int WithoutFinish() const;
     // Runners of an earlier online capture of this run come back on course.
     void TakeOver(std::vector<TLaeufer> runners);
@@ -163,6 +169,7 @@ private:
     bool RemoveById(int id, bool clearScoreboard);
     bool StoreRunner(int id);
     void EliminateRunner(int id, int grund, bool overtime);
+    void KeepStoredRun(const TLaeufer &runner, const TZeitRow &row);
     bool CancelsStoredFinish(const TZeitmeldung &m, const TLaeufer &r) const;
     void CancelStoredFinish(TLaeufer &r);
     void MaybeSetClock(double start);

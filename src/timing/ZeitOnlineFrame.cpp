@@ -16,6 +16,7 @@
 #include "timing/devices/DeviceRegistry.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -115,7 +116,11 @@ QString TZeitOnlineModel::Text(int row, int column) const
     };
     switch (column) {
     case Stnr: return r->Startnr == 0 ? QString() : FormatZahl(r->Startnr);
-    case Name: return r->Name;
+    case Name:
+        // His stored run stays until a new finish replaces it.
+        return r->GespeicherterLauf > 0
+            ? r->Name + QStringLiteral("  [gespeichert %1]").arg(FormatZeit(r->GespeicherterLauf, 0, 0, m_decimals))
+            : r->Name;
     case Verein: return r->Verein;
     case JG: return r->Jahrgang == 0 ? QString() : QString::asprintf("%.2d", r->Jahrgang % 100);
     case Zw1: return r->Zwischen1 > 0 ? seit(r->Zwischen1) : QString();
@@ -137,6 +142,15 @@ QVariant TZeitOnlineModel::data(const QModelIndex &index, int role) const
         return Text(index.row(), index.column());
     if (role == Qt::TextAlignmentRole && index.column() >= JG)
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole || role == Qt::ForegroundRole) {
+        const TLaeufer *r = m_capture.RunnerById(RunnerIdAt(index.row()));
+        if (!r || r->GespeicherterLauf <= 0)
+            return {};
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::darkBlue);
+        return QStringLiteral("Gespeicherter Lauf %1: er bleibt, bis eine neue Zielzeit ihn ersetzt.")
+            .arg(FormatZeit(r->GespeicherterLauf, 0, 0, m_decimals));
+    }
     return {};
 }
 
@@ -579,6 +593,12 @@ void TFrameZeitOnline::SetRunnerTimes(int startnr, const TLaufZeiten &zeiten)
     RefreshVisible(true);
 }
 
+std::optional<TLaufZeiten> TFrameZeitOnline::RunnerTimes(int startnr) const
+{
+    const TLaeufer *r = m_capture->FindRunner(startnr);
+    return r ? std::optional<TLaufZeiten>(r->Zeiten()) : std::nullopt;
+}
+
 double TFrameZeitOnline::GetRunTime(int startnr) { return m_capture->GetRunTime(startnr); }
 
 void TFrameZeitOnline::SetLeaderTotal(double total)
@@ -609,8 +629,24 @@ void TFrameZeitOnline::Stop()
                                            "\r\n\r\n"),
                       {running});
     text += QStringLiteral("Wirklich Online-Zeiterfassung beenden?");
-    if (UserDialogs::askYesNo(text, true) && m_kontext.requests)
+    if (!UserDialogs::askYesNo(text, true))
+        return;
+    // A re-started runner holds his stored run until a new finish replaces it; leaving the
+    // re-run behind, the office says which run counts.
+    std::vector<std::pair<int, QString>> holding;
+    for (const TLaeufer *r : m_capture->HoldingStoredRun())
+        holding.emplace_back(
+            r->Id,
+            Format(QStringLiteral("Startnummer %d (%s) ist wieder auf der Strecke und hat einen gespeicherten "
+                                  "Lauf von %s.\r\nSoll der gespeicherte Lauf gelten?\r\n\r\n"
+                                  "Ja: er gilt, der Läufer kommt von der Strecke.\r\nNein: er wird gelöscht."),
+                   {r->Startnr, r->Name, FormatZeit(r->GespeicherterLauf, 0, 0, 2)}));
+    for (const auto &[id, question] : holding)
+        m_capture->DecideStoredRun(id, UserDialogs::askYesNo(question));
+    RefreshVisible(true);
+    if (m_kontext.requests)
         m_kontext.requests->OnlineCloseRequested = true;
+    ShowMessages();
 }
 
 std::optional<TLaufZeiten> TFrameZeitOnline::TakeOffCourse(int startnr)

@@ -86,6 +86,7 @@ public:
     QWidget *Widget() override { return this; }
     bool RemoveRunner(int startnr) override;
     void SetRunnerTimes(int startnr, const TLaufZeiten &zeiten) override;
+    std::optional<TLaufZeiten> RunnerTimes(int startnr) const override;
     double GetRunTime(int startnr) override;
     void SetLeaderTotal(double total) override;
     void Stop() override;

@@ -16,6 +16,7 @@
 #include "timing/ZeitOnline.h"
 #include "timing/devices/ComProt.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -370,8 +371,9 @@ void TFrameZeiterfassung::Highlight()
                 const QString speed = m_settings.ZielanzSpeedDisplay
                     ? ZielanzSpeedText(m_settings.ZielanzDistance, it->netto)
                     : QString();
-                m_p.zielanzFinish({QString::number(it->startnr), FormatZahl(ZeitRangNummer(Ranking, size_t(p))),
-                                   laufzeit, speed, total});
+                const int rang = ZeitRangNummer(Ranking, size_t(p));
+                m_p.zielanzFinish(
+                    {QString::number(it->startnr), rang > 0 ? FormatZahl(rang) : QString(), laufzeit, speed, total});
             }
             Timer2->start(std::max(0, m_settings.DisplayHighlighting) * 1000);
         }
@@ -494,6 +496,7 @@ void TFrameZeiterfassung::Manuell()
     k.gruppierung = GroupingName;
     k.zwischenzeiten = Competition->zwischenzeiterfassung;
     k.timeDecimals = m_settings.TimeDecimals;
+    k.timeMaxTime = m_settings.TimeMaxTime;
     ManualFrame = new TFrameZeitManuell(Panel1, k, &Requests, [this] { return OnlineFrame.get(); });
     Panel1->layout()->addWidget(ManualFrame);
     ManualFrame->show();
@@ -565,6 +568,11 @@ void TFrameZeiterfassung::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
         if (!ManualFrame)
             return;
         ManualFrame->Speichern();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!ManualFrame || !ManualFrame->Enter(QApplication::focusWidget()))
+            return;
         break;
     case Qt::Key_F3: Manuell(); break;
     case Qt::Key_F4: Loeschen(); break;

@@ -224,6 +224,7 @@ std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZei
     }
 
     const bool variante = a.austrian && (IsSchuelerart(a.typ) || IsRodelart(a.typ));
+    const bool rodel = a.austrian && IsRodelart(a.typ);
     struct Rang {
         size_t i;
         int gueltig;
@@ -260,6 +261,7 @@ std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZei
             continue;
         e.z.netto = laufGueltig ? e.netto[size_t(r - 1)] : 0;
         e.z.total = best ? bester : summe;
+        e.z.ohneRang = rodel && !best && gueltig < r - von + 1;
         rang.push_back({i, gueltig, vorhanden, RangZeitKey(e.z.total)});
     }
     std::sort(rang.begin(), rang.end(), [&](const Rang &x, const Rang &y) {
@@ -314,8 +316,9 @@ TZeitRangText ZeitRangTextFuer(const std::vector<TZeitRangZeile> &rows, size_t i
     t.zeit = ZeitRangZeit(z.netto, dezimalen);
     t.total = ZeitRangZeit(z.total, dezimalen);
     t.diff = ZeitRangZeit(z.total - rows.front().total, dezimalen);
+    t.ohneRang = z.ohneRang;
     // A tie shares the rank of the row above, as the result list prints it.
-    if (i == 0 || !RangZeitGleich(z.total, rows[i - 1].total))
+    if (!z.ohneRang && (i == 0 || !RangZeitGleich(z.total, rows[i - 1].total)))
         t.rang = FormatZahl(int(i) + 1);
     return t;
 }
@@ -331,6 +334,8 @@ std::vector<TZeitRangText> ZeitRangTexte(const std::vector<TZeitRangZeile> &rows
 
 int ZeitRangNummer(const std::vector<TZeitRangZeile> &rows, size_t i)
 {
+    if (rows[i].ohneRang)
+        return 0;
     while (i > 0 && RangZeitGleich(rows[i].total, rows[i - 1].total))
         --i;
     return int(i) + 1;
@@ -370,7 +375,8 @@ QByteArray GazBlock(const std::vector<TZeitRangText> &rows)
             }
             block += QString::asprintf("%3d     ", StartnrAusText(t.startnr) % 1000).toLatin1();
             block += GazTotalFeld(t.total);
-            block += QString::asprintf("%2d", rank % 100).toLatin1();
+            // A row without rank is no tie: it does not take the rank above.
+            block += t.ohneRang ? QByteArray("  ") : QString::asprintf("%2d", rank % 100).toLatin1();
         } else {
             block += QByteArray(22, ' ');
         }
@@ -388,6 +394,8 @@ QString ZielanzSpeedText(int distanceMetres, double netto)
 
 QString RangFuerZeile(const std::vector<TZeitRangText> &rows, int p)
 {
+    if (p >= 0 && size_t(p) < rows.size() && rows[size_t(p)].ohneRang)
+        return {};
     for (int i = std::min(p, int(rows.size()) - 1); i >= 0; --i)
         if (!rows[size_t(i)].rang.trimmed().isEmpty())
             return rows[size_t(i)].rang;

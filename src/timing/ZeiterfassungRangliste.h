@@ -56,6 +56,9 @@ struct TZeitRangZeile {
     double netto = 0;
     double total = 0;
     int teilnehmer = 0;
+    // The toboggan variant: fewer valid runs than runs so far. Listed behind, without a rank, as
+    // the result list prints him.
+    bool ohneRang = false;
 
     bool operator==(const TZeitRangZeile &) const = default;
 };
@@ -80,13 +83,14 @@ struct TZeitRangText {
     QString nat;
     QString zeit;
     QString total;
-    QString diff; // empty for the leader and for a total equal to his
+    QString diff;          // empty for the leader and for a total equal to his
+    bool ohneRang = false; // no rank at all, not a tie: the rank stays blank on every board
 };
 // `dezimalen`: min(ZeitDezimalen of the discipline, TimeDecimals).
 std::vector<TZeitRangText> ZeitRangTexte(const std::vector<TZeitRangZeile> &rows, int dezimalen);
 // Row i's texts alone, for the rows a list shows.
 TZeitRangText ZeitRangTextFuer(const std::vector<TZeitRangZeile> &rows, size_t i, int dezimalen);
-// The rank row i shares: its own, or that of the first row of its tie.
+// The rank row i shares: its own, or that of the first row of its tie; 0 for a row without rank.
 int ZeitRangNummer(const std::vector<TZeitRangZeile> &rows, size_t i);
 
 // A run or total time as the ranking shows it.

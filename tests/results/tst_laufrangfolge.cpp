@@ -45,13 +45,23 @@ void Seed(const TTeilnehmerFixture &f, int disziplin)
         }
 }
 
-// "startnr" or "startnr=" for a row that shares the rank above.
+// "startnr", "startnr=" for a row that shares the rank above, "startnr-" for one without rank.
 QStringList Laufend(const std::vector<TZeitRangZeile> &rows)
 {
     QStringList out;
-    for (size_t i = 0; i < rows.size(); ++i)
-        out << QString::number(rows[i].startnr)
-                + (ZeitRangNummer(rows, i) != int(i) + 1 ? QStringLiteral("=") : QString());
+    const std::vector<TZeitRangText> texte = ZeitRangTexte(rows, 2);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QString mark;
+        if (rows[i].ohneRang) {
+            mark = QStringLiteral("-");
+            // No rank on any board: not the rank of the row above, as a tie would have it.
+            if (ZeitRangNummer(rows, i) != 0 || !texte[i].rang.trimmed().isEmpty())
+                mark = QStringLiteral("-?");
+        } else if (ZeitRangNummer(rows, i) != int(i) + 1) {
+            mark = QStringLiteral("=");
+        }
+        out << QString::number(rows[i].startnr) + mark;
+    }
     return out;
 }
 
@@ -82,6 +92,11 @@ void TstLaufRangfolge::sameOrderAsTheResultList_data()
     // Schoolchildren of the Austrian variant: a failed first run ranks behind two valid ones.
     QTest::newRow("schoolchildren variant, run 2")
         << 4 << 0 << 2 << true << QStringList{"9", "7=", "6=", "5=", "1=", "12", "4=", "2", "8", "10"};
+    // Toboggan: only who has every run so far valid gets a rank; the others are listed behind.
+    QTest::newRow("toboggan variant, run 2")
+        << 10 << 0 << 2 << true << QStringList{"9", "7=", "6=", "5=", "1=", "12-", "4-", "2-", "8-", "10-"};
+    QTest::newRow("toboggan variant, run 1")
+        << 11 << 0 << 1 << true << QStringList{"3", "9", "7=", "5=", "6", "11", "1"};
 }
 
 void TstLaufRangfolge::sameOrderAsTheResultList()
@@ -116,7 +131,8 @@ void TstLaufRangfolge::sameOrderAsTheResultList()
         // The variants classify failed runs too; the board shows who finished this run.
         if (austrian && e->lauf[size_t(durchgang - 1)].ergcode != 0)
             continue;
-        gedruckt << QString::number(e->startnr) + (e->rang == 0 ? QStringLiteral("=") : QString());
+        const QString mark = e->position == 0 ? QStringLiteral("-") : e->rang == 0 ? QStringLiteral("=") : QString();
+        gedruckt << QString::number(e->startnr) + mark;
     }
 
     QCOMPARE(Laufend(laufend), gedruckt);

@@ -3,6 +3,8 @@
 // the main window: parameter dialog, manual times, ranking, board.
 #include "timing/Zeiterfassung.h"
 
+#include "core/GlobalVars.h"
+#include "core/ui/KeyTargetUnit.h"
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +99,7 @@ public:
     QWidget *Widget() override { return widget; }
     bool RemoveRunner(int) override { return false; }
     void SetRunnerTimes(int, const TLaufZeiten &) override { }
+    std::optional<TLaufZeiten> RunnerTimes(int) const override { return std::nullopt; }
     double GetRunTime(int) override { return 0; }
     void SetLeaderTotal(double total) override { leader = total; }
     void Stop() override { }
@@ -133,6 +137,7 @@ private slots:
     void highlightFeedsTheScoreboardAndEnds();
     void onlineSendsTheBoardThreeTimes();
     void subFrameButtonsAndEsc();
+    void enterMovesFromFieldToField();
     void throughTheMainWindow();
     void retryGoesToTheEliminationsAndAsksAgain();
 };
@@ -312,7 +317,7 @@ void TstZeiterfassung::gazTotalField()
 
 void TstZeiterfassung::gazBlockRanksAndPads()
 {
-    std::vector<TZeitRangText> rows(4);
+    std::vector<TZeitRangText> rows(5);
     rows[0].rang = FormatZahl(1);
     rows[0].startnr = QStringLiteral("1234");
     rows[0].total = QStringLiteral("45,12");
@@ -324,6 +329,9 @@ void TstZeiterfassung::gazBlockRanksAndPads()
     rows[3].rang = QStringLiteral("x"); // no number: one more than the last
     rows[3].startnr = QStringLiteral("5");
     rows[3].total = QStringLiteral("1:06,00");
+    rows[4].startnr = QStringLiteral("8"); // no rank at all, not a tie
+    rows[4].total = QStringLiteral("1:07,00");
+    rows[4].ohneRang = true;
     const QByteArray block = GazBlock(rows);
     QCOMPARE(block.size(), 240);
     QList<QByteArray> lines;
@@ -333,7 +341,8 @@ void TstZeiterfassung::gazBlockRanksAndPads()
     QCOMPARE(lines[1], QByteArray("B  7       :  :45.12  1\r"));
     QCOMPARE(lines[2], QByteArray("C 12       : 1:05.43  0\r"));
     QCOMPARE(lines[3], QByteArray("D  5       : 1:06.00  1\r"));
-    for (int i = 4; i < 10; ++i)
+    QCOMPARE(lines[4], QByteArray("E  8       : 1:07.00   \r"));
+    for (int i = 5; i < 10; ++i)
         QCOMPARE(lines[i], QByteArray(1, char('A' + i)) + QByteArray(22, ' ') + '\r');
 }
 
@@ -577,6 +586,60 @@ void TstZeiterfassung::subFrameButtonsAndEsc()
     key = Qt::Key_F3;
     frame.FrameKeyDown(key, Qt::ControlModifier);
     QCOMPARE(key, int(Qt::Key_F3));
+}
+
+// Enter in manual capture as the office types: number, Enter, time, Enter, Enter on "Speichern",
+// without a pause and without a second Enter; a refused value keeps its field.
+void TstZeiterfassung::enterMovesFromFieldToField()
+{
+    TTeilnehmerFixture f(2);
+    seed(f, 0, {});
+    QWidget window;
+    window.resize(1000, 700);
+    TFrameContext c = f.context();
+    c.owner = &window;
+    TFrameZeiterfassung frame(c, TZeiterfassungParameter{GruppierungKeine, 1, {}, {}, {}, {}});
+    TKeyRouter router(&window, [&frame] { return &frame; });
+    qApp->installEventFilter(&router);
+    const auto removeRouter = qScopeGuard([&router] { qApp->removeEventFilter(&router); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ManualTimeOfDayMode = false;
+    int key = Qt::Key_F3;
+    frame.FrameKeyDown(key, {});
+    TFrameZeitManuell *m = frame.ManualFrame;
+    QVERIFY(m);
+    QTRY_COMPARE(QApplication::focusWidget(), m->edtStartnr);
+    const auto type = [](const QString &text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+
+    type(QStringLiteral("1"));
+    QCOMPARE(QApplication::focusWidget(), m->edtZiel); // start and splits are off in run-time mode
+    QCOMPARE(m->Entry().startnr, 1);
+    type(QStringLiteral("105,43"));
+    QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.rows(QStringLiteral("SELECT teilnehmer, ROUND(netto*86400,2) FROM tblZeit")), QStringList{"1|65.43"});
+    QTRY_COMPARE(QApplication::focusWidget(), m->edtStartnr);
+
+    // A number without participant: the box, and the number field keeps the focus.
+    type(QStringLiteral("77"));
+    QCOMPARE(f.answers.texts().last(), QStringLiteral("Ungültige Startnummer"));
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), m->edtStartnr);
+    // A time that is none: the old value is back, the field keeps the focus.
+    type(QStringLiteral("2"));
+    QCOMPARE(QApplication::focusWidget(), m->edtZiel);
+    type(QStringLiteral("175"));
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), m->edtZiel);
+    QCOMPARE(m->edtZiel->text(), QString());
+    type(QStringLiteral("104"));
+    QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
+    QCOMPARE(m->Entry().zeiten.ziel, sec(64));
+    QCOMPARE(f.answers.texts().size(), 1);
 }
 
 void TstZeiterfassung::throughTheMainWindow()

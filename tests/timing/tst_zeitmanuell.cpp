@@ -46,7 +46,7 @@ public:
 };
 
 struct Rig {
-    explicit Rig(int typ = 2, int durchgang = 1, bool zwischenzeiten = true) : f(typ)
+    explicit Rig(int typ = 2, int durchgang = 1, bool zwischenzeiten = true, double maxTime = 0) : f(typ)
     {
         ManualTimeOfDayMode = false;
         f.add(1, QStringLiteral("Huber"), QStringLiteral("Anna"), 11);
@@ -59,6 +59,7 @@ struct Rig {
         k.durchgang = durchgang;
         k.gruppierung = QStringLiteral("keine Unterteilung");
         k.zwischenzeiten = zwischenzeiten;
+        k.timeMaxTime = maxTime;
         frame = std::make_unique<TFrameZeitManuell>(nullptr, k, &requests, [this] { return online.get(); });
     }
     void load(const QString &startnr)
@@ -94,6 +95,8 @@ private slots:
     void plausibility();
     void splitTypedSinceTheStart();
     void runTimeModeStoresTheFinishAsRunTime();
+    void runAboveTheMaximumTimeAsks_data();
+    void runAboveTheMaximumTimeAsks();
     void modeFollowsTheStoredRow();
     void whatIsNoStartNumber_data();
     void whatIsNoStartNumber();
@@ -170,6 +173,45 @@ void TstZeitManuell::runTimeModeStoresTheFinishAsRunTime()
     QVERIFY(rig.requests.NoScoreboardFinish);
     QVERIFY(!rig.frame->HasEntry());
     QCOMPARE(rig.frame->edtZiel->text(), QString());
+}
+
+void TstZeitManuell::runAboveTheMaximumTimeAsks_data()
+{
+    QTest::addColumn<double>("maxTime"); // seconds; 0 none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer"); // to the question; -1: none is asked
+    QTest::addColumn<QStringList>("rows");
+    // A time of day typed in run-time mode would be a valid run of ten hours.
+    QTest::newRow("above, confirmed") << 120.0 << "095959" << int(UserDialogs::Yes)
+                                      << QStringList{"1|1|0|NULL|NULL|35999|35999"};
+    QTest::newRow("above, refused") << 120.0 << "095959" << int(UserDialogs::No) << QStringList{};
+    QTest::newRow("within") << 120.0 << "105,43" << -1 << QStringList{"1|1|0|NULL|NULL|65.43|65.43"};
+    QTest::newRow("exactly the maximum") << 120.0 << "200" << -1 << QStringList{"1|1|0|NULL|NULL|120|120"};
+    QTest::newRow("no maximum") << 0.0 << "095959" << -1 << QStringList{"1|1|0|NULL|NULL|35999|35999"};
+}
+
+void TstZeitManuell::runAboveTheMaximumTimeAsks()
+{
+    QFETCH(double, maxTime);
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(QStringList, rows);
+    Rig rig(2, 1, true, sec(maxTime));
+    rig.load(QStringLiteral("11"));
+    Rig::type(rig.frame->edtZiel, typed);
+    if (answer >= 0)
+        rig.f.answers.messageAnswers << answer;
+    rig.frame->Speichern();
+    QCOMPARE(rig.zeit(), rows);
+    if (answer < 0) {
+        QVERIFY2(rig.f.answers.texts().isEmpty(), qPrintable(rig.f.answers.texts().join(u'/')));
+        return;
+    }
+    QCOMPARE(rig.f.answers.texts(),
+             QStringList{"Die Laufzeit 9:59:59,00 von Startnummer 11 ist länger als die Maximalzeit 00:02:00.\r\n"
+                         "Trotzdem speichern?"});
+    // Refused, the entry stays for the finish to be typed again.
+    QCOMPARE(rig.frame->HasEntry(), answer == UserDialogs::No);
 }
 
 void TstZeitManuell::modeFollowsTheStoredRow()
@@ -298,12 +340,14 @@ void TstZeitManuell::onlineRunnerGivesAndTakesTimes()
     rig.online->times = {tod(10, 0, 0), tod(10, 0, 20), 0, 0};
     QVERIFY(TimingStore(rig.f.db(), 1, 0, 1, tod(9, 0, 0), 0, tod(9, 0, 40), tod(9, 1, 0), 4));
     rig.load(QStringLiteral("11"));
-    // The times on course replace the stored ones where they are not 0.
+    // The times on course are those of the run he is in: the stored split and finish of his
+    // earlier run do not mix into it.
     const TLaufZeiten &z = rig.frame->Entry().zeiten;
     QCOMPARE(z.start, tod(10, 0, 0));
     QCOMPARE(z.zwischen1, tod(10, 0, 20));
-    QCOMPARE(z.zwischen2, tod(9, 0, 40));
-    QCOMPARE(z.ziel, tod(9, 1, 0));
+    QCOMPARE(z.zwischen2, 0.0);
+    QCOMPARE(z.ziel, 0.0);
+    QVERIFY(rig.frame->chkTageszeitmodus->isChecked());
     rig.frame->edtZw2->clear();
     QTest::keyClicks(rig.frame->edtZw2, QStringLiteral("40"));
     Rig::type(rig.frame->edtZiel, QStringLiteral("100105"));
@@ -349,8 +393,7 @@ void TstZeitManuell::leavingTheStartNumberLoadsIt()
     QCOMPARE(rig.frame->Entry().zeiten.ziel, sec(62.5));
 }
 
-// An empty time field says how a time is typed, in the focus order start number, time-of-day
-// box, times.
+// An empty time field says how a time is typed, in the focus order start number, times.
 void TstZeitManuell::emptyTimeShowsItsFormat()
 {
     Rig rig;
@@ -361,7 +404,7 @@ void TstZeitManuell::emptyTimeShowsItsFormat()
     QWidget *next = rig.frame->edtStartnr->nextInFocusChain();
     while (!(next->focusPolicy() & Qt::TabFocus))
         next = next->nextInFocusChain();
-    QCOMPARE(next, rig.frame->chkTageszeitmodus);
+    QCOMPARE(next, rig.frame->edtStart);
     rig.frame->edtZiel->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), rig.frame->edtZiel);
     QCOMPARE(rig.frame->edtZiel->text(), QString());

@@ -254,6 +254,16 @@ void TstZeitOnline::storedRunComesBackAndStaysUntilReplaced()
     QCOMPARE(rig.onCourse(), QString());
     QCOMPARE(rig.row(7), stored);
 
+    // Started again and no finish (a stray start impulse, or a re-run abandoned): the maximum
+    // time gives no run, so the stored one stands, and the office is told.
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 10, 0)));
+    rig.advance(600);
+    rig.c->StoreTick();
+    QCOMPARE(rig.onCourse(), QString());
+    QCOMPARE(rig.row(7), stored);
+    QVERIFY2(rig.c->PendingMessages().join(u'/').contains(QStringLiteral("gespeicherter Lauf 1:00,00 bleibt gültig")),
+             qPrintable(rig.c->PendingMessages().join(u'/')));
+
     // Re-timed: the new result replaces the row.
     rig.report(meldung(12, TZeitmeldung::Start, tod(10, 20, 0)));
     rig.advance(58);

@@ -1,9 +1,11 @@
 // The online sub-frame end to end: device lines on a pseudo-terminal become stored runs through
 // the frame's own timers; its creation failures; the number edits; stopping; a device unplugged.
 #include "ZeitOnlineRig.h"
+#include "timing/ZeitManuell.h"
 #include "timing/Zeiterfassung.h"
 
 #include "../registration/TeilnehmerFixture.h"
+#include "core/GlobalVars.h"
 #include "core/Settings.h"
 
 #include <QLabel>
@@ -79,6 +81,12 @@ private slots:
     void finishesAtTheStopAreStored();
     void cancelOfAStoredFinish_data();
     void cancelOfAStoredFinish();
+    void typedFinishOfARunnerOnCourse_data();
+    void typedFinishOfARunnerOnCourse();
+    void finishWithoutStartKeepsAStoredRun_data();
+    void finishWithoutStartKeepsAStoredRun();
+    void restartedRunnerHoldsHisStoredRun_data();
+    void restartedRunnerHoldsHisStoredRun();
     void replugKeepsTheRunnersOnCourse();
     void runnersOnCourseOutliveARestart();
     void silentDeviceWarnsOnce();
@@ -400,21 +408,28 @@ void TstZeitOnlineFrame::cancelOfAStoredFinish_data()
     QTest::addColumn<QByteArray>("cancel");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("overMaximum"); // once the maximum time is up
+    // Back on course with his clock running: over the maximum time he did not finish.
     QTest::newRow("TdC 8000: finish cancelled")
         << "Alge TdC 8000/8001" << QByteArray("   12 C0  10:00:00.0000   \r   12 C1  10:01:14.2900   \r")
         << QByteArray("c  12 C1  10:01:14.2900   \r") << "0|36000|36074.29|74.29"
-        << "NULL|36000|36074.29|NULL";
+        << "NULL|36000|36074.29|NULL"
+        << "2|36000|NULL|NULL";
     QTest::newRow("TdC 8000: cancel of a run not stored")
         << "Alge TdC 8000/8001" << QByteArray("   12 C0  10:00:00.0000   \r   12 C1  10:01:14.2900   \r")
         << QByteArray("c  13 C1  10:01:20.0000   \r") << "0|36000|36074.29|74.29"
+        << "0|36000|36074.29|74.29"
         << "0|36000|36074.29|74.29";
     QTest::newRow("TdC 8000: start cancelled after the finish")
         << "Alge TdC 8000/8001" << QByteArray("   12 C0  10:00:00.0000   \r   12 C1  10:01:14.2900   \r")
         << QByteArray("c  12 C0  10:00:00.0000   \r") << "0|36000|36074.29|74.29"
+        << "0|36000|36074.29|74.29"
         << "0|36000|36074.29|74.29";
+    // No start, no clock: the run waits for review.
     QTest::newRow("mass start: net time cancelled")
         << "Alge TdC 8000/8001 Massenstart" << QByteArray("   12 RT  00:01:23.4500   \r")
         << QByteArray("c  12 RT  00:01:23.4500   \r") << "0|NULL|83.45|83.45"
+        << "NULL|NULL|83.45|NULL"
         << "NULL|NULL|83.45|NULL";
 }
 
@@ -426,6 +441,7 @@ void TstZeitOnlineFrame::cancelOfAStoredFinish()
     QFETCH(QByteArray, cancel);
     QFETCH(QString, before);
     QFETCH(QString, after);
+    QFETCH(QString, overMaximum);
     Rig rig;
     for (const TDeviceTypeRow &row : TimingDeviceTypes())
         rig.types.Add(row.name, row.type);
@@ -453,11 +469,174 @@ void TstZeitOnlineFrame::cancelOfAStoredFinish()
     QCOMPARE(rig.f.answers.texts().size(), boxes + (cancelled ? 1 : 0));
     QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
 
-    // Left on course past the maximum time, the run stays for review: not ranked, not eliminated.
     rig.steady += 600.0 / 86400;
     rig.frame->StoreTick();
     QCOMPARE(rig.onCourse(), 0);
-    QCOMPARE(rig.row(7), after);
+    QCOMPARE(rig.row(7), overMaximum);
+}
+
+void TstZeitOnlineFrame::typedFinishOfARunnerOnCourse_data()
+{
+    QTest::addColumn<bool>("tageszeitmodus"); // the manual sub-frame's mode before the number is typed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("row");     // right after F2 and after the next store tick alike
+    QTest::addColumn<QString>("message"); // part of the box shown, empty for none
+    QTest::newRow("finish as time of day") << true << "100105,43"
+                                           << "0|36000|36065.43|65.43"
+                                           << "";
+    QTest::newRow("run-time mode switches to the time of day") << false << "100105,43"
+                                                               << "0|36000|36065.43|65.43"
+                                                               << "";
+    // Read as a time of day before his start: refused, and he stays on course with his start.
+    QTest::newRow("a run time is no finish of a runner with a start") << false << "105,43"
+                                                                      << "none"
+                                                                      << "nicht plausibel";
+}
+
+// A missed finish cell, the commonest entry on race day: the finish typed for a runner the device
+// started keeps the device's start, and the online store repeats the same run.
+void TstZeitOnlineFrame::typedFinishOfARunnerOnCourse()
+{
+    QFETCH(bool, tageszeitmodus);
+    QFETCH(QString, typed);
+    QFETCH(QString, row);
+    QFETCH(QString, message);
+    Rig rig;
+    for (const TDeviceTypeRow &r : TimingDeviceTypes())
+        rig.types.Add(r.name, r.type);
+    TZeiterfassungParameter p;
+    p.onlineFactory = [&rig](QWidget *parent, const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
+        TZeitOnlineStart s = rig.start();
+        s.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
+        return std::make_unique<TFrameZeitOnline>(parent, k, s);
+    };
+    TFrameZeiterfassung frame(rig.f.context(), std::move(p));
+    frame.Online();
+    QVERIFY(frame.OnlineFrame);
+    QVERIFY(rig.pty.write("   12 C0  10:00:00.0000   \r"));
+    QTRY_VERIFY_WITH_TIMEOUT(frame.OnCourse(12), 3000);
+
+    ManualTimeOfDayMode = tageszeitmodus;
+    int key = Qt::Key_F3;
+    frame.FrameKeyDown(key, {});
+    TFrameZeitManuell *m = frame.ManualFrame;
+    QVERIFY(m);
+    m->edtStartnr->setText(QStringLiteral("12"));
+    m->LoadStartnr();
+    // The entry shows the start the device gave, as a time of day.
+    QVERIFY(m->chkTageszeitmodus->isChecked());
+    QCOMPARE(m->Entry().zeiten.start, 36000.0 / 86400);
+    QCOMPARE(m->edtStart->text(), QStringLiteral("10:00:00,0000"));
+    m->edtZiel->clear();
+    QTest::keyClicks(m->edtZiel, typed);
+    const qsizetype boxes = rig.f.answers.texts().size();
+    key = Qt::Key_F2;
+    frame.FrameKeyDown(key, {});
+    QCOMPARE(rig.row(7), row);
+
+    if (row == QLatin1String("none")) {
+        QTest::qWait(1500); // a store tick or two
+        QVERIFY(frame.OnCourse(12));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.OnCourse(12), 3000);
+    }
+    QCOMPARE(rig.row(7), row);
+    const QStringList shown = rig.f.answers.texts().mid(boxes);
+    if (message.isEmpty())
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'/')));
+    else
+        QVERIFY2(shown.size() == 1 && shown.front().contains(message), qPrintable(shown.join(u'/')));
+    ManualTimeOfDayMode = false;
+}
+
+void TstZeitOnlineFrame::finishWithoutStartKeepsAStoredRun_data()
+{
+    QTest::addColumn<double>("stored"); // run time in seconds stored without a start; 0 none
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("message");
+    // A run received from the device's memory, then the finish line held back by the device.
+    QTest::newRow("valid run stored") << 61.11 << "0|NULL|61.11|61.11"
+                                      << "gespeicherter Lauf 1:01,11 bleibt gültig";
+    QTest::newRow("nothing stored") << 0.0 << "NULL|NULL|36074.29|NULL"
+                                    << "keine Startzeit";
+}
+
+// A finish without a start gives no run time, and so never replaces a valid run.
+void TstZeitOnlineFrame::finishWithoutStartKeepsAStoredRun()
+{
+    QFETCH(double, stored);
+    QFETCH(QString, row);
+    QFETCH(QString, message);
+    Rig rig;
+    for (const TDeviceTypeRow &r : TimingDeviceTypes())
+        rig.types.Add(r.name, r.type);
+    if (stored > 0)
+        QVERIFY(TimingStore(rig.f.db(), 7, 0, 1, 0, 0, 0, stored / 86400, 4));
+    TZeitOnlineStart s = rig.start();
+    s.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
+    rig.make(s);
+    QVERIFY(rig.pty.write("   12 C1  10:01:14.2900   \r"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.f.answers.texts().join(u'/').contains(message), 4000);
+    QCOMPARE(rig.onCourse(), 0);
+    QCOMPARE(rig.row(7), row);
+    QVERIFY(rig.f.answers.texts().last().contains(QStringLiteral("Startnummer 12")));
+}
+
+void TstZeitOnlineFrame::restartedRunnerHoldsHisStoredRun_data()
+{
+    QTest::addColumn<QByteArray>("then"); // what the device sends after the new start
+    QTest::addColumn<int>("stopAnswer");  // to whether his stored run stands; -1: no stop
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("onCourse");
+    QTest::newRow("his new finish replaces it")
+        << QByteArray("   12 C1  10:06:10.0000   \r") << -1 << "0|36300|36370|70" << 0;
+    QTest::newRow("stopped, the stored run stands")
+        << QByteArray() << int(UserDialogs::Yes) << "0|36000|36074.29|74.29" << 0;
+    QTest::newRow("stopped, the stored run goes") << QByteArray() << int(UserDialogs::No) << "none" << 1;
+}
+
+// A new start for a runner whose run is stored may be a stray impulse: the run stays until his new
+// finish replaces it; the list marks him, and stopping asks which run counts.
+void TstZeitOnlineFrame::restartedRunnerHoldsHisStoredRun()
+{
+    QFETCH(QByteArray, then);
+    QFETCH(int, stopAnswer);
+    QFETCH(QString, row);
+    QFETCH(int, onCourse);
+    Rig rig;
+    for (const TDeviceTypeRow &r : TimingDeviceTypes())
+        rig.types.Add(r.name, r.type);
+    TZeitOnlineStart s = rig.start();
+    s.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
+    rig.make(s);
+    QVERIFY(rig.pty.write("   12 C0  10:00:00.0000   \r   12 C1  10:01:14.2900   \r"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("0|36000|36074.29|74.29"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 0, 3000);
+
+    QVERIFY(rig.pty.write("   12 C0  10:05:00.0000   \r"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36074.29|74.29"));
+    QCOMPARE(rig.frame->Model().Text(0, TZeitOnlineModel::Name), QStringLiteral("Huber, Anna  [gespeichert 1:14,29]"));
+    QVERIFY(rig.frame->Model()
+                .data(rig.frame->Model().index(0, 0), Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("bleibt")));
+
+    if (!then.isEmpty()) {
+        QVERIFY(rig.pty.write(then));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), row, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), onCourse, 3000);
+        return;
+    }
+    rig.f.answers.messageAnswers << UserDialogs::Yes << stopAnswer;
+    rig.frame->Stop();
+    QVERIFY(rig.requests.OnlineCloseRequested);
+    const QStringList texts = rig.f.answers.texts();
+    QVERIFY2(texts.size() >= 2 && texts.last().startsWith(QStringLiteral("Startnummer 12 (Huber, Anna)"))
+                 && texts.last().contains(QStringLiteral("1:14,29")),
+             qPrintable(texts.join(u'/')));
+    QCOMPARE(rig.row(7), row);
+    QCOMPARE(rig.onCourse(), onCourse);
 }
 
 // The cable is pulled and put back with two runners on course; the device keeps its name.
