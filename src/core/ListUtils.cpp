@@ -22,7 +22,8 @@ using namespace Rpt;
 
 namespace {
 
-constexpr double kCm = 0.3937; // one centimetre in inches, as the layouts count it
+constexpr double kCm = 0.3937;                // one centimetre in inches, as the layouts count it
+constexpr double kFussLogoAbstand = 2 / 25.4; // between the footer and the footer logo
 
 const TDisziplin *DisziplinOf(const TBewerb *b, int d)
 {
@@ -216,7 +217,17 @@ void PrepareReportPage(ReportProject &project, const QString &pageName, const TB
         footMm = 0;
     }
     const double padding = c.settings ? c.settings->PrintYEndPadding : 0;
-    const double shift = (padding + footMm) / 25.4;
+    double shift = (padding + footMm) / 25.4;
+    // The footer logo stands above the bottom margin; the footer moves up far enough to leave a
+    // gap above the logo rather than have it touch "Seite x von y".
+    const double logoTop = page->height - kCm - shift;
+    if (footMm > 0) {
+        double footBottom = 0;
+        for (const auto &child : page->children())
+            if (child->tag == 3)
+                footBottom = std::max(footBottom, child->top + child->height);
+        shift = std::max(shift, footBottom + kFussLogoAbstand - logoTop);
+    }
     for (const auto &child : page->children()) {
         if (child->tag == 2)
             child->height = std::max(0.0, child->height - shift);
@@ -251,7 +262,7 @@ void PrepareReportPage(ReportProject &project, const QString &pageName, const TB
             const double w = std::min(190.0, wMm) / 25.4;
             bitmap3->height = footMm / 25.4;
             bitmap3->width = w;
-            bitmap3->top = page->height - shift - kCm;
+            bitmap3->top = logoTop;
             bitmap3->left = std::max(kCm, (page->width - wMm / 25.4) / 2);
             bitmap3->fit = ImageFit::Aspect;
             bitmap3->fileName = logo3;

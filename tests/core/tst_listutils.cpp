@@ -385,16 +385,24 @@ void TestListUtils::footerLogo()
 
     Component *p = m_project->findPage(page);
     Component *logo = p->find(QStringLiteral("Bitmap3"));
-    const double shift = (5 + (widthMm > 0 ? 15 : 0)) / 25.4;
-    QCOMPARE(p->find(QStringLiteral("Region1"))->height, (page.endsWith(QLatin1Char('1')) ? 10.6 : 10.0) - shift);
+    const double padding = 5 / 25.4;
+    const double region = page.endsWith(QLatin1Char('1')) ? 10.6 : 10.0;
     if (widthMm == 0) {
+        QCOMPARE(p->find(QStringLiteral("Region1"))->height, region - padding);
         QVERIFY(!logo);
         return;
     }
     QVERIFY(logo);
     QCOMPARE(logo->width * 25.4, widthMm);
     QCOMPARE(logo->height * 25.4, 15.0);
-    QCOMPARE(logo->top, p->height - shift - 0.3937);
+    // The logo ends a centimetre and the padding above the page's edge; the footer moved up to
+    // leave 2 mm above it, and the body gave way by as much.
+    QCOMPARE(logo->top + logo->height, p->height - 0.3937 - padding);
+    const Component *footer = p->find(QStringLiteral("Section1"));
+    const double moved = 11.1 - footer->top;
+    QVERIFY(moved >= padding + 15 / 25.4 - 1e-9);
+    QCOMPARE(logo->top - (footer->top + footer->height), 2 / 25.4);
+    QCOMPARE(p->find(QStringLiteral("Region1"))->height, region - moved);
     QCOMPARE(logo->left, std::max(0.3937, (p->width - pixels.width() * 15.0 / pixels.height() / 25.4) / 2));
     QCOMPARE(logo->fileName, m_dir.filePath(QStringLiteral("LOGO3.BMP")));
 

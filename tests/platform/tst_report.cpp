@@ -3,10 +3,13 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportExpression.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using namespace Rpt;
 
@@ -136,6 +139,9 @@ private slots:
     void findsComponentsByDottedName();
     void textFitsItsField_data();
     void groupKeysCompareAsTheSort();
+    void nameShortensItsFirstNameFirst_data();
+    void nameShortensItsFirstNameFirst();
+    void lineOfEmptyValuesLeftOut();
     void pageNumbersPerGroup();
     void noHeadingForAnEmptyGroupKey();
     void textFitsItsField();
@@ -697,6 +703,16 @@ void TestReport::textFitsItsField()
         QCOMPARE(it.fontSize, 10 * kFitFloor);
         break;
     }
+    // A text set smaller stands on the baseline the designed size has, not at the field's top.
+    if (!(it.flags & PageItem::Wrap)) {
+        const auto ascent = [&](double size) {
+            return QFontMetricsF(MakeFont(it.fontFamily, size, it.fontStyle), MeasureDevice()).ascent() / kMeasureDpi;
+        };
+        QVERIFY2(std::abs(it.rect.top() + ascent(it.fontSize) - (0.2 + ascent(10))) < 1e-6,
+                 qPrintable(QStringLiteral("baseline %1 in, designed %2 in")
+                                .arg(it.rect.top() + ascent(it.fontSize))
+                                .arg(0.2 + ascent(10))));
+    }
 
     const double dpi = 200;
     QImage img(int(8 * dpi), int(3 * dpi), QImage::Format_RGB32);
@@ -743,6 +759,8 @@ void TestReport::groupKeysCompareAsTheSort()
                      {{"SC Mittenwald", "a"},
                       {"SC MITTENWALD", "b"},
                       {"sc mittenwald", "c"},
+                      {"sc mittenwald ", "d"},
+                      {" SC Mittenwald", "e"},
                       {"A", "Adam"},
                       {"Ä", "Ärger"},
                       {"A", "Albert"},
@@ -752,8 +770,78 @@ void TestReport::groupKeysCompareAsTheSort()
     project.addConnection(&m);
     const PageStream s = project.execute(QStringLiteral("rpt"));
     QCOMPARE(s.pages[0].texts(),
-             QStringList({"# SC Mittenwald", "a", "b", "c", "Ende sc mittenwald", "# A", "Adam", "Ärger", "Albert",
-                          "Ende A", "# Ö", "Öfele", "Ott", "Ende O", "# P", "Pfaff", "Ende P"}));
+             QStringList({"# SC Mittenwald", "a", "b", "c", "d", "e", "Ende  SC Mittenwald", "# A", "Adam", "Ärger",
+                          "Albert", "Ende A", "# Ö", "Öfele", "Ott", "Ende O", "# P", "Pfaff", "Ende P"}));
+}
+
+void TestReport::nameShortensItsFirstNameFirst_data()
+{
+    QTest::addColumn<QString>("room"); // what the field is wide enough for
+    QTest::addColumn<QString>("shown");
+    const QString name = QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher Anna-Lena");
+    QTest::newRow("the whole name") << "whole" << name;
+    QTest::newRow("the initial") << "initial" << QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher A.");
+    QTest::newRow("not even the surname") << "less" << QStringLiteral("Öttl-Oberhollenzer-");
+    QTest::newRow("no first name") << "noFirst" << QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher ");
+}
+
+// A name too long for its field, even set smaller, loses its first name to the initial before
+// its surname is cut.
+void TestReport::nameShortensItsFirstNameFirst()
+{
+    QFETCH(QString, room);
+    QFETCH(QString, shown);
+    const QFontMetricsF fm(MakeFont(QStringLiteral("Arial"), 10 * kFitFloor, 0), MeasureDevice());
+    auto inches = [&](const QString &t) { return fm.horizontalAdvance(t) / kMeasureDpi + kFieldGap; };
+    const double width = room == QLatin1String("whole")
+        ? inches(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher Anna-Lena")) + 0.02
+        : room == QLatin1String("less") ? inches(QStringLiteral("Öttl-Oberhollenzer-")) + 0.01
+                                        : inches(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher A.")) + 0.02;
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir,
+                                        regionProject(QStringLiteral(R"(
+      <band name="M" kind="detail" dataview="dvM" height="0.3">
+        <datatext name="dtName" field="nachname &amp; &quot; &quot; &amp; vorname" initial="vorname" width="%1"
+                  height="0.2" size="10" font="Arial" truncate="true"/></band>)")
+                                                          .arg(width)),
+                                        QStringLiteral("initial.rav")));
+    project.open();
+    const QString vorname = room == QLatin1String("noFirst") ? QString() : QStringLiteral("Anna-Lena");
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("nachname"), QStringLiteral("vorname")},
+                     {{"Öttl-Oberhollenzer-Schwarzenbacher", vorname}});
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QStringList texts = s.pages[0].texts();
+    QCOMPARE(texts.size(), 1);
+    if (room == QLatin1String("less"))
+        QVERIFY2(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher").startsWith(texts.first())
+                     && texts.first().startsWith(shown.left(10)),
+                 qPrintable(texts.first()));
+    else
+        QCOMPARE(texts.first().trimmed(), shown.trimmed());
+}
+
+// Captions with values that are all empty make no line: "Wetter: Schnee:" without weather.
+void TestReport::lineOfEmptyValuesLeftOut()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="B" kind="title" height="1">
+        <datatext name="dtWetter" field="&quot;Wetter: &quot; &amp; Param.W &amp; &quot;   Schnee: &quot; &amp; Param.S"
+                  needs="Param.W &amp; Param.S" width="4" height="0.2"/>
+        <text name="txtSR" needs="Param.SR" top="0.3" width="1" height="0.2">Schiedsrichter</text>
+        <datatext name="dtSR" field="Param.SR" left="1.1" top="0.3" width="2" height="0.2"/></band>)")),
+                                        QStringLiteral("needs.rav")));
+    project.open();
+    QCOMPARE(project.execute(QStringLiteral("rpt")).pages[0].texts(), QStringList());
+    project.setParam(QStringLiteral("S"), QStringLiteral("Pulver"));
+    project.setParam(QStringLiteral("SR"), QStringLiteral("M. Muster"));
+    QCOMPARE(project.execute(QStringLiteral("rpt")).pages[0].texts(),
+             QStringList({"Wetter:    Schnee: Pulver", "Schiedsrichter", "M. Muster"}));
+    // A blank of its own is no value either.
+    project.setParam(QStringLiteral("S"), QStringLiteral(" "));
+    project.setParam(QStringLiteral("SR"), QString());
+    QCOMPARE(project.execute(QStringLiteral("rpt")).pages[0].texts(), QStringList());
 }
 
 // Confirmations handed out per club count their pages per club; the summary page after them

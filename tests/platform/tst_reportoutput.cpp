@@ -100,6 +100,8 @@ private slots:
     void pdfHoldsTheTexts();
     void reportRunsToPdfAndHtml();
     void printerPrintsTheChosenPages();
+    void printJobTitle_data();
+    void printJobTitle();
     void pageSelection_data();
     void pageSelection();
     void pageStreamRoundTrip();
@@ -228,6 +230,29 @@ void TestReportOutput::printerPrintsTheChosenPages()
 
     o.selection = QStringLiteral("7-9");
     QVERIFY_THROWS_EXCEPTION(EReportError, PrintPages(samplePages(), printer, o));
+}
+
+void TestReportOutput::printJobTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("job");
+    QTest::newRow("en dash and umlaut") << QStringLiteral("Ergebnisliste \u2013 Vereinsmeisterschaft Br\u00FCckenau")
+                                        << "Ergebnisliste - Vereinsmeisterschaft Brueckenau";
+    QTest::newRow("capital umlauts and sharp s")
+        << QStringLiteral("\u00D6sterreich \u00C4rzte Stra\u00DFe") << "Oesterreich Aerzte Strasse";
+    QTest::newRow("accents lose their marks")
+        << QStringLiteral("Val d'Is\u00E8re Cr\u00E9t\u00E9") << "Val d'Isere Crete";
+    QTest::newRow("other signs go") << QStringLiteral("Liste \u00AB5\u00BB \u20AC") << "Liste 5 ";
+    QTest::newRow("plain stays") << "Startliste 1. Durchgang"
+                                 << "Startliste 1. Durchgang";
+}
+
+// The spooler reads a job's name as 8-bit text: the title it gets has nothing to garble.
+void TestReportOutput::printJobTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, job);
+    QCOMPARE(PrintJobTitle(title), job);
 }
 
 void TestReportOutput::pageSelection_data()

@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <climits>
 #include <memory>
 
 class TestListenkopf : public QObject {
@@ -45,7 +46,9 @@ private slots:
     void startTimeFieldRefusesNoTime();
     void storedStartTimesWalkedByEnterAndSaved();
     void nameFieldKeepsFocus();
-    void entryListClubKeptAsTyped();
+    void entryListClubIsTheInstallations();
+    void unitsStandBesideTheirFields_data();
+    void unitsStandBesideTheirFields();
     void freeHeaderStoredAsRichTextAndAsksOnCancel();
     void printingCommandsOpenTheDialog();
 
@@ -417,13 +420,15 @@ void TestListenkopf::nameFieldKeepsFocus()
     QCOMPARE(m_answers->texts(), QStringList{NameRuleMessage()});
 }
 
-void TestListenkopf::entryListClubKeptAsTyped()
+// The club responsible for an entry list is the installation's, whatever club the file held;
+// without one configured the stored club stays.
+void TestListenkopf::entryListClubIsTheInstallations()
 {
     OpenFile(2, true);
     TDisziplin &dz = Bewerb->disziplin[3];
     dz.SetListenkopfItem(2, QStringLiteral("WSV Talheim"));
     TListenkopfForm form(CurrentBefehlsKontext(), TListenkopfArt::Nennliste);
-    QCOMPARE(form.edit(2)->text(), QStringLiteral("WSV Talheim"));
+    QCOMPARE(form.edit(2)->text(), QStringLiteral("SC Installation"));
     form.edit(1)->setText(QStringLiteral("sc musterdorf"));
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -431,12 +436,53 @@ void TestListenkopf::entryListClubKeptAsTyped()
     form.edit(3)->setFocus();
     QCOMPARE(form.edit(1)->text(), QStringLiteral("Sc Musterdorf"));
     form.SaveIfValid();
-    QCOMPARE(dz.ListenkopfItem(2), QStringLiteral("WSV Talheim"));
+    QCOMPARE(dz.ListenkopfItem(2), QStringLiteral("SC Installation"));
 
-    // An empty club comes preset with the installation's club.
+    // An empty club comes preset with the installation's club too.
     dz.SetListenkopfItem(2, QString());
     TListenkopfForm again(CurrentBefehlsKontext(), TListenkopfArt::Nennliste);
     QCOMPARE(again.edit(2)->text(), QStringLiteral("SC Installation"));
+
+    Settings.NennVerein.clear();
+    dz.SetListenkopfItem(2, QStringLiteral("WSV Talheim"));
+    TListenkopfForm ohne(CurrentBefehlsKontext(), TListenkopfArt::Nennliste);
+    QCOMPARE(ohne.edit(2)->text(), QStringLiteral("WSV Talheim"));
+}
+
+void TestListenkopf::unitsStandBesideTheirFields_data()
+{
+    QTest::addColumn<int>("art");
+    QTest::newRow("FIS") << int(TListenkopfArt::FIS);
+    QTest::newRow("association") << int(TListenkopfArt::RKB);
+}
+
+// The course's metres right beside their fields, and the gates and turning gates of a run in
+// fields of one width.
+void TestListenkopf::unitsStandBesideTheirFields()
+{
+    QFETCH(int, art);
+    OpenFile(art == int(TListenkopfArt::FIS) ? 1 : 2);
+    TListenkopfForm form(CurrentBefehlsKontext(), TListenkopfArt(art));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QList<QLabel *> labels = form.findChildren<QLabel *>();
+    for (int item : {16, 17, 18, 19}) {
+        QLineEdit *e = form.edit(item);
+        QVERIFY(e);
+        const QRect er(e->mapTo(&form, QPoint(0, 0)), e->size());
+        int abstand = INT_MAX;
+        for (QLabel *l : labels) {
+            if (l->text() != QLatin1String("m") || !l->isVisible())
+                continue;
+            const QRect lr(l->mapTo(&form, QPoint(0, 0)), l->size());
+            if (lr.center().y() >= er.top() && lr.center().y() <= er.bottom() && lr.left() >= er.right())
+                abstand = std::min(abstand, lr.left() - er.right());
+        }
+        QVERIFY2(abstand <= 12, qPrintable(QStringLiteral("item %1: \"m\" %2 px away").arg(item).arg(abstand)));
+    }
+    QCOMPARE(form.edit(29)->width(), form.edit(30)->width());
+    QCOMPARE(form.edit(40)->width(), form.edit(41)->width());
+    QCOMPARE(form.edit(29)->width(), form.edit(41)->width());
 }
 
 void TestListenkopf::freeHeaderStoredAsRichTextAndAsksOnCancel()

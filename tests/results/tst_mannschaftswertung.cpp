@@ -10,6 +10,7 @@
 #include "results/output/PrintRangliste.h"
 #include "results/ranking/Mannschaftswertung.h"
 
+#include "PdfWoerter.h"
 #include "RanglisteFixture.h"
 #include "VereinsrennenFixture.h"
 
@@ -132,6 +133,8 @@ private slots:
     void teamListOnThePageStream_data();
     void teamListOnThePageStream();
     void teamListToPdf();
+    void teamListHeadingsStandOverTheirValues_data();
+    void teamListHeadingsStandOverTheirValues();
     void commandFromTheDialogsToThePreview();
     void noClassifiedTeamMember();
     void commandByRacePointsWithoutFValuePrintsNothing();
@@ -434,6 +437,10 @@ void TestMannschaftswertung::teamListOnThePageStream()
     }
     const QStringList titel = pages.pages.first().textsOf(QStringLiteral("dtTitel"));
     QCOMPARE(titel, QStringList{QStringLiteral("OFFIZIELLE ERGEBNISLISTE MANNSCHAFTSWERTUNG")});
+    // A club race without weather or referee prints neither the weather's captions nor a lone
+    // "Schiedsrichter".
+    QVERIFY(pages.pages.last().textsOf(QStringLiteral("dtWetter")).isEmpty());
+    QVERIFY(pages.pages.first().textsOf(QStringLiteral("Text23")).isEmpty());
 }
 
 void TestMannschaftswertung::teamListToPdf()
@@ -467,6 +474,90 @@ void TestMannschaftswertung::teamListToPdf()
          {QStringLiteral("OFFIZIELLE ERGEBNISLISTE MANNSCHAFTSWERTUNG"), QStringLiteral("1. SC Team"),
           QStringLiteral("8. SC Team"), QStringLiteral("[NG]"), QStringLiteral("Seite 1 von")})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+}
+
+void TestMannschaftswertung::teamListHeadingsStandOverTheirValues_data()
+{
+    QTest::addColumn<int>("druckart");
+    QTest::newRow("by time") << 0;
+    QTest::newRow("by race points") << 1;
+}
+
+void TestMannschaftswertung::teamListHeadingsStandOverTheirValues()
+{
+    if (!PdfWoerterMoeglich())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QFETCH(int, druckart);
+    TVereinsrennen f(BaAllgemeinMitPunkten);
+    Settings.FWertRKB[DzRiesenslalom] = 1000;
+    TScriptDialoge d;
+    TRanglisteOptions p;
+    p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
+    p.Druckart = druckart;
+    p = MannschaftErsterLauf(p);
+    TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    a.SelectFirst(3);
+    const TRanglisteErgebnis r = BuildRangliste(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, true), d);
+
+    // What each field holds, from the page stream; where it lands, from the PDF.
+    PageStream pages;
+    ReportSystem &system = ReportSystem1();
+    system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    system.output.destination = Destination::Preview;
+    QVERIFY(PrintMannschaftswertung(f.Kontext(DzRiesenslalom), r));
+    const QString pdf = f.prog.file(QStringLiteral("Mannschaftswertung.pdf"));
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintMannschaftswertung(f.Kontext(DzRiesenslalom), r));
+    system.output.destination = Destination::Preview;
+    const std::vector<TPdfWort> woerter = PdfWoerter(pdf);
+    QVERIFY(!woerter.empty());
+
+    const QString wertung = druckart == 1 ? QStringLiteral("Punkte") : QStringLiteral("Wertung");
+    const struct {
+        const char *feld;
+        QString ueberschrift;
+    } spalten[] = {{"dtTeamRng", QStringLiteral("Rg.")},
+                   {"DataText95", QStringLiteral("Mannschaft")},
+                   {"DataText96", QStringLiteral("Diff")},
+                   {"dtTotal", QStringLiteral("Total")},
+                   {"dtErg", wertung},
+                   {"dtStn", QStringLiteral("StNr")}};
+    int geprueft = 0;
+    for (int s = 0; s < pages.pageCount(); ++s) {
+        const std::vector<TPdfWort> kopf = PdfUeberschriften(woerter, s + 1, QStringLiteral("StNr"));
+        QStringList koepfe;
+        for (const TPdfWort &k : kopf)
+            koepfe << k.text;
+        QCOMPARE(koepfe.contains(QStringLiteral("Diff")), druckart == 0);
+        QVERIFY2(koepfe.contains(wertung), qPrintable(koepfe.join(u'|')));
+        for (const auto &sp : spalten) {
+            for (const QString &wert : pages.pages[s].textsOf(QLatin1String(sp.feld))) {
+                const QString erstes = wert.simplified().section(u' ', 0, 0);
+                if (erstes.isEmpty())
+                    continue;
+                bool gefunden = false;
+                for (const TPdfWort &w : woerter) {
+                    if (w.seite != s + 1 || w.text != erstes || w.y0 <= kopf.front().y1)
+                        continue;
+                    const QString ueber = PdfUeberschriftUeber(kopf, w);
+                    // A value that also stands in another column (a member's time) may sit there.
+                    if (ueber == sp.ueberschrift)
+                        gefunden = true;
+                }
+                QVERIFY2(gefunden,
+                         qPrintable(QStringLiteral("%1 \"%2\" not under \"%3\" on page %4 (%5)")
+                                        .arg(QLatin1String(sp.feld), erstes, sp.ueberschrift)
+                                        .arg(s + 1)
+                                        .arg(koepfe.join(u'|'))));
+                ++geprueft;
+            }
+        }
+    }
+    QVERIFY(geprueft > 3 * TVereinsrennen::Teams);
 }
 
 void TestMannschaftswertung::commandFromTheDialogsToThePreview()

@@ -65,12 +65,12 @@ std::vector<Laeufer> Rennen()
 
 // One line per listed runner: start number, rank, then per section in course order
 // (S1, 12, S2, 2Z, SZ) "time(rank)gap" or "-".
-QStringList Beschreibung(const std::vector<TPersonPerformance> &liste, bool zwischenzeiten)
+QStringList Beschreibung(const std::vector<TPersonPerformance> &liste, bool zwischenzeiten, int dezimalen = 2)
 {
     const QStringList spalten = PerformanceSpalten();
     QStringList out;
     for (const TPersonPerformance &e : liste) {
-        const QStringList z = PerformanceZeile(e, zwischenzeiten, 2);
+        const QStringList z = PerformanceZeile(e, zwischenzeiten, dezimalen);
         auto wert = [&](const QString &name) { return z[spalten.indexOf(name) - (spalten.indexOf(name) > 2)]; };
         QStringList teile{QString::number(e.startnr),
                           wert(QStringLiteral("rng")).isEmpty() ? QStringLiteral("-") : wert(QStringLiteral("rng"))};
@@ -110,6 +110,8 @@ class TestPerformanceAnalyse : public QObject {
 private slots:
     void analysis_data();
     void analysis();
+    void sectionsRankedAsShown_data();
+    void sectionsRankedAsShown();
     void speeds_data();
     void speeds();
     void lengths_data();
@@ -117,6 +119,7 @@ private slots:
 
     void readByClubAndPrint();
     void printWithoutIntermediateTimes();
+    void longNameKeepsItsInitial();
     void printFisHeaderAndPdf();
     void dialogChecks_data();
     void dialogChecks();
@@ -188,6 +191,52 @@ void TestPerformanceAnalyse::analysis()
     o.setzeZw2 = setzeZw2;
     o.laengen = SectionLengths(400, 900, 1400);
     QCOMPARE(Beschreibung(Analyse(rennen.value<std::vector<Laeufer>>(), o), zwischenzeiten), erwartet);
+}
+
+void TestPerformanceAnalyse::sectionsRankedAsShown_data()
+{
+    QTest::addColumn<QVariant>("rennen");
+    QTest::addColumn<int>("timeDecimals");
+    QTest::addColumn<int>("dezimalen");
+    QTest::addColumn<QStringList>("erwartet");
+    auto v = [](const std::vector<Laeufer> &r) { return QVariant::fromValue(r); };
+
+    // Times of day from a device that counts ten-thousandths.
+    QTest::newRow("shown alike, ranked alike")
+        << v({{1, 14.5701, 0, 60.00}, {2, 14.5700, 0, 61.00}}) << 4 << 2
+        << QStringList{"1 1. 14,57(1)0,00 - - - 1:00,00(1)0,00", "2 2. 14,57(1)0,00 - - - 1:01,00(2)1,00"};
+    QTest::newRow("gap of the shown times")
+        << v({{1, 15.5700, 0, 60.00}, {2, 14.5701, 0, 61.00}}) << 4 << 2
+        << QStringList{"1 1. 15,57(2)1,00 - - - 1:00,00(1)0,00", "2 2. 14,57(1)0,00 - - - 1:01,00(2)1,00"};
+    // Sections between two splits and from a split to the finish are cut after the subtraction.
+    QTest::newRow("every section") << v({{1, 20.0000, 44.9999, 70.00}, {2, 20.0001, 45.0100, 70.01}}) << 4 << 2
+                                   << QStringList{
+                                          "1 1. 20,00(1)0,00 24,99(1)0,00 44,99(1)0,00 25,00(1)0,00 1:10,00(1)0,00",
+                                          "2 2. 20,00(1)0,00 25,00(2)0,01 45,01(2)0,02 25,00(1)0,00 1:10,01(2)0,01"};
+    // Rounded to the program's precision first, as a stored run time is.
+    QTest::newRow("rounded, then cut") << v({{1, 14.5751, 0, 60.00}, {2, 14.5849, 0, 61.00}}) << 2 << 2
+                                       << QStringList{"1 1. 14,58(1)0,00 - - - 1:00,00(1)0,00",
+                                                      "2 2. 14,58(1)0,00 - - - 1:01,00(2)1,00"};
+    QTest::newRow("a discipline of tenths")
+        << v({{1, 14.5999, 0, 60.00}, {2, 14.5000, 0, 61.00}}) << 4 << 1
+        << QStringList{"1 1. 14,5(1)0,0 - - - 1:00,0(1)0,0", "2 2. 14,5(1)0,0 - - - 1:01,0(2)1,0"};
+}
+
+void TestPerformanceAnalyse::sectionsRankedAsShown()
+{
+    QFETCH(QVariant, rennen);
+    QFETCH(int, timeDecimals);
+    QFETCH(int, dezimalen);
+    QFETCH(QStringList, erwartet);
+    const int vorher = Settings.TimeDecimals;
+    Settings.TimeDecimals = timeDecimals;
+    TPerformanceOptionen o;
+    o.zwischenzeiten = true;
+    o.timeDecimals = timeDecimals;
+    o.dezimalen = dezimalen;
+    const QStringList ist = Beschreibung(Analyse(rennen.value<std::vector<Laeufer>>(), o), true, dezimalen);
+    Settings.TimeDecimals = vorher;
+    QCOMPARE(ist, erwartet);
 }
 
 void TestPerformanceAnalyse::speeds_data()
@@ -273,7 +322,7 @@ void Speichern(ListenFixture &f)
 }
 
 // The race of Rennen() stored for run 1 of the giant slalom, with clubs: two spellings of one
-// club, one runner without a club.
+// club (one with a trailing blank), one runner without a club.
 void SpeichereRennen(ListenFixture &f, bool zwischenzeiten)
 {
     f.bewerb->zwischenzeiterfassung = zwischenzeiten;
@@ -282,7 +331,7 @@ void SpeichereRennen(ListenFixture &f, bool zwischenzeiten)
     f.bewerb->disziplin[2].SetListenkopfItem(LkStreckeS2, QStringLiteral("900"));
     f.bewerb->disziplin[2].SetListenkopfItem(LkStreckeSZ, QStringLiteral("1400"));
     Speichern(f);
-    const QString vereine[] = {QStringLiteral("SC Alp"), QStringLiteral("sc alp"), QString(),
+    const QString vereine[] = {QStringLiteral("SC Alp"), QStringLiteral("sc alp "), QString(),
                                QStringLiteral("WSV Tal")};
     for (const Laeufer &l : Rennen()) {
         f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, jahrgang, gsaktiv, startnrgs) "
@@ -318,7 +367,7 @@ void TestPerformanceAnalyse::readByClubAndPrint()
     const std::vector<TPersonPerformance> liste = LoadPerformance(Kontext(f, settings), a);
     QCOMPARE(Beschreibung(liste, true),
              QStringList({"(ohne Angabe) 3 1. 21,00(1)0,00 23,00(1)0,00 44,00(1)0,00 26,00(1)0,00 1:10,00(1)0,00",
-                          "sc alp 2 1. 19,50(1)0,00 26,50(2)1,50 46,00(2)1,00 23,00(1)0,00 1:09,00(1)0,00",
+                          "SC Alp 2 1. 19,50(1)0,00 26,50(2)1,50 46,00(2)1,00 23,00(1)0,00 1:09,00(1)0,00",
                           "SC Alp 1 2. 20,00(2)0,50 25,00(1)0,00 45,00(1)0,00 25,00(2)2,00 1:10,00(2)1,00",
                           "WSV Tal 4 1. - - 45,50(1)0,00 26,50(1)0,00 1:12,00(1)0,00"}));
 
@@ -328,7 +377,7 @@ void TestPerformanceAnalyse::readByClubAndPrint()
     QVERIFY(ok);
     QCOMPARE(s.pages.size(), 1);
     QCOMPARE(ListenFixture::textsOf(s, "dtTitel"), QStringList{"Zwischenzeit-Analyse nach Rang"});
-    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(ohne Angabe)", "sc alp", "WSV Tal"}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(ohne Angabe)", "SC Alp", "WSV Tal"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtStn"), QStringList({"3", "2", "1", "4"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtRng"), QStringList({"1.", "1.", "2.", "1."}));
     QCOMPARE(ListenFixture::textsOf(s, "dtTS1"), QStringList({"21,00", "19,50", "20,00"}));
@@ -361,6 +410,30 @@ void TestPerformanceAnalyse::printWithoutIntermediateTimes()
     for (const char *c : {"dtTS1", "dtT12", "dtTS2", "dtT2Z", "dtSS1", "dtSS2", "dtS12", "dtS2Z"})
         QVERIFY2(ListenFixture::textsOf(s, c).isEmpty(), c);
     QVERIFY(ListenFixture::textsOf(s, "dtGruppe").isEmpty());
+}
+
+// A long double surname keeps the first name's initial on the page, its birth year of 0 nothing.
+void TestPerformanceAnalyse::longNameKeepsItsInitial()
+{
+    ListenFixture f;
+    SpeichereRennen(f, true);
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET nachname = 'Öttl-Oberhollenzer-Schwarzenbacher', "
+                          "vorname = 'Anna-Lena', jahrgang = 0 WHERE id = 1"));
+    TSettings settings;
+    TPerformanceAuswahl a;
+    a.durchgang = 1;
+    a.gruppierung = GruppierungText(TGruppierung::Keine);
+    a.laengen = SectionLengths(400, 900, 1400);
+    const Rpt::PageStream s =
+        f.pages([&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); });
+    const QStringList namen = ListenFixture::textsOf(s, "dtName");
+    QVERIFY2(namen.contains(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher Anna-Lena"))
+                 || namen.contains(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher A.")),
+             qPrintable(namen.join(u'|')));
+    QCOMPARE(ListenFixture::textsOf(s, "dtJg"), QStringList({"09", "09", "09"}));
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        f.pdfText([&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); },
+                  QStringLiteral("Zwischenzeit-lang"));
 }
 
 // FIS: the delegate stands where the referee stands, with the nation; the list reads back from a PDF.

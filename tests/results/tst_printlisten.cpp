@@ -28,6 +28,8 @@ private slots:
 
     void missingGroupValue_data();
     void missingGroupValue();
+    void oneGroupWhateverTheSpelling_data();
+    void oneGroupWhateverTheSpelling();
     void addressList();
     void entryList();
     void groupClassList();
@@ -36,6 +38,7 @@ private slots:
     void quotaList();
     void quotaListSuperCombi();
     void quotaListWithoutParticipants();
+    void addressListKeepsLongNamesAndClubs();
     void longTextsStayInTheirColumns_data();
     void longTextsStayInTheirColumns();
     void listOfTheCommandsCompetition_data();
@@ -73,6 +76,42 @@ void TestPrintListen::missingGroupValue()
     QVERIFY(ok);
     QCOMPARE(ListenFixture::textsOf(s, "dtGruppe"), QStringList({"(ohne Angabe)", "Nord"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtName").size(), 3);
+}
+
+void TestPrintListen::oneGroupWhateverTheSpelling_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QStringList>("spellings");
+    QTest::newRow("club") << int(TTeilnehmerliste::MeldelisteNachVereinen) << "verein"
+                          << QStringList{"SC Musterdorf", "sc musterdorf ", "  SC MUSTERDORF", "WSV Nord"};
+    QTest::newRow("nation") << int(TTeilnehmerliste::MeldelisteNachVerbandNation) << "nation"
+                            << QStringList{"AUT", "aut ", " AUT", "GER"};
+}
+
+// Case and blanks around a name do not split a group: one heading over the three rows.
+void TestPrintListen::oneGroupWhateverTheSpelling()
+{
+    QFETCH(int, command);
+    QFETCH(QString, column);
+    QFETCH(QStringList, spellings);
+    const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, %1, gsaktiv, startnrgs)"
+                                       " VALUES (?, ?, 'Anna', ?, 1, ?)")
+                            .arg(column);
+    for (int i = 0; i < spellings.size(); ++i)
+        m_f->exec(sql, {i + 1, QStringLiteral("NAME%1").arg(i + 1), spellings[i], i + 1});
+    bool ok = false;
+    const PageStream s = m_f->pages(
+        [&](ReportProject &p) {
+            return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste(command), p);
+        },
+        &ok);
+    QVERIFY(ok);
+    const QStringList gruppen = ListenFixture::textsOf(s, "dtGruppe");
+    QCOMPARE(gruppen.size(), 2);
+    QCOMPARE(gruppen.first().compare(spellings.first(), Qt::CaseInsensitive), 0);
+    QCOMPARE(gruppen.last(), spellings.last());
+    QCOMPARE(ListenFixture::textsOf(s, "dtName").size(), 4);
 }
 
 void TestPrintListen::addressList()
@@ -300,6 +339,37 @@ void TestPrintListen::quotaListWithoutParticipants()
     QVERIFY(!ok);
     QCOMPARE(s.pageCount(), 0);
     QCOMPARE(answers.texts(), QStringList{LoadStr(Msg::KeineAktivenTeilnehmer)});
+}
+
+// A long double surname keeps its initial rather than the surname's end, and a real club of 35
+// characters prints whole.
+void TestPrintListen::addressListKeepsLongNamesAndClubs()
+{
+    const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, strasse, plz, ort, verein,"
+                                       " jahrgang, gsaktiv, startnrgs) VALUES (?, ?, ?, ?, ?, ?, ?, 2010, 1, ?)");
+    m_f->exec(sql,
+              {1, "Öttl-Oberhollenzer-Schwarzenbacher", "Anna-Lena", "Obere Hauptstraße 117a", "82467",
+               "Garmisch-Partenkirchen", "Skiclub Garmisch-Partenkirchen e.V.", 1});
+    m_f->exec(sql, {2, "Berger", "Lena", "Am Bach 1", "82481", "Mittenwald", "SC Mittenwald", 2});
+    const PageStream s = m_f->pages([](ReportProject &p) {
+        return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::Adressliste, p);
+    });
+    QVERIFY(s.pageCount() >= 1);
+    const QStringList namen = ListenFixture::textsOf(s, "dtName");
+    QVERIFY2(namen.contains(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher Anna-Lena"))
+                 || namen.contains(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher A.")),
+             qPrintable(namen.join(u'|')));
+    QVERIFY(namen.contains(QStringLiteral("Berger Lena")));
+    QCOMPARE(ListenFixture::textsOf(s, "dtVerein"),
+             QStringList({"SC Mittenwald", "Skiclub Garmisch-Partenkirchen e.V."}));
+    QVERIFY(ListenFixture::textsOf(s, "dtOrt").contains(QStringLiteral("Garmisch-Partenkirchen")));
+    QVERIFY(ListenFixture::textsOf(s, "dtStrasse").contains(QStringLiteral("Obere Hauptstraße 117a")));
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        m_f->pdfText(
+            [](ReportProject &p) {
+                return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::Adressliste, p);
+            },
+            QStringLiteral("Adressliste-lang"));
 }
 
 void TestPrintListen::longTextsStayInTheirColumns_data()

@@ -27,9 +27,11 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -124,6 +126,8 @@ private slots:
     void setupWithoutPrinter_data();
     void setupWithoutPrinter();
     void choicesReachPdf();
+    void existingFileReplacedOnlyWhenChosenOrConfirmed_data();
+    void existingFileReplacedOnlyWhenChosenOrConfirmed();
     void cancelledSetupChangesNothing();
     void fileDialogsOpenInTheFolderGiven();
     void previewPrintsRangeAndCopies();
@@ -132,6 +136,7 @@ private slots:
     void previewSpeaksGerman_data();
     void previewSpeaksGerman();
     void previewScrollsAcrossPages();
+    void previewToolBarFitsAThousandPixels();
     void saveAndReopen();
     void damagedFileRefused();
 
@@ -334,6 +339,68 @@ void TestPrintOutput::choicesReachPdf()
     const QString text = PdfText(pdf);
     QCOMPARE(text.count(QLatin1Char('\f')), 3);
     QVERIFY(text.contains(QStringLiteral("Seite 3 Zeile 40")));
+}
+
+void TestPrintOutput::existingFileReplacedOnlyWhenChosenOrConfirmed_data()
+{
+    QTest::addColumn<QString>("wie"); // how the name got into the field
+    QTest::addColumn<int>("antwort"); // to the question, if one comes
+    QTest::addColumn<bool>("gefragt");
+    QTest::addColumn<bool>("weiter");
+    QTest::newRow("remembered from the last list, kept") << "remembered" << int(UserDialogs::No) << true << false;
+    QTest::newRow("remembered from the last list, replaced") << "remembered" << int(UserDialogs::Yes) << true << true;
+    QTest::newRow("typed") << "typed" << int(UserDialogs::No) << true << false;
+    QTest::newRow("chosen in the browse dialog") << "browsed" << int(UserDialogs::No) << false << true;
+    QTest::newRow("chosen, then typed over") << "browsed-typed" << int(UserDialogs::No) << true << false;
+    QTest::newRow("a new file") << "new" << int(UserDialogs::No) << false << true;
+}
+
+// The set-up remembers the last file name across lists: a file that is there is replaced only
+// when the browse dialog chose it just now (it asked) or the user says so.
+void TestPrintOutput::existingFileReplacedOnlyWhenChosenOrConfirmed()
+{
+    QFETCH(QString, wie);
+    QFETCH(int, antwort);
+    QFETCH(bool, gefragt);
+    QFETCH(bool, weiter);
+    QVERIFY(QDir().mkpath(Settings.DataDir));
+    const QString alt = QDir(Settings.DataDir).filePath(QStringLiteral("FIS-Ergebnisliste.pdf"));
+    const QString neu = QDir(Settings.DataDir).filePath(QStringLiteral("Vereinsliste.pdf"));
+    QFile f(alt);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 die FIS-Liste");
+    f.close();
+    OutputOptions out;
+    out.destination = Destination::File;
+    out.format = FileFormat::Pdf;
+    out.fileName = wie == QLatin1String("remembered") ? alt : QString();
+    TPrintSetupForm form(out, false, 0, QString());
+    form.FileRB->setChecked(true);
+    form.cboxFormat->setCurrentIndex(OutputFormatIndex(QStringLiteral("PDF")));
+    if (wie == QLatin1String("typed"))
+        form.editFileName->setText(alt);
+    else if (wie == QLatin1String("new"))
+        form.editFileName->setText(neu);
+    if (wie.startsWith(QLatin1String("browsed"))) {
+        m_answers->fileAnswers << alt;
+        form.FileNameSB->click();
+        QCOMPARE(form.editFileName->text(), alt);
+        // The same file, typed again: no longer the browse dialog's answer.
+        if (wie.endsWith(QLatin1String("typed")))
+            form.editFileName->setText(QDir(Settings.DataDir).filePath(QStringLiteral("./FIS-Ergebnisliste.pdf")));
+    }
+    m_answers->messageAnswers << antwort;
+    form.bbtnOKClick();
+    QCOMPARE(m_answers->messages.size(), gefragt ? 1 : 0);
+    if (gefragt)
+        QVERIFY2(m_answers->texts().first().contains(QStringLiteral("FIS-Ergebnisliste.pdf")),
+                 qPrintable(m_answers->texts().join(u'|')));
+    QCOMPARE(form.result(), weiter ? int(QDialog::Accepted) : 0);
+    if (weiter)
+        QCOMPARE(QFileInfo(out.fileName).absoluteFilePath(),
+                 QFileInfo(wie == QLatin1String("new") ? neu : alt).absoluteFilePath());
+    else
+        QCOMPARE(out.fileName, wie == QLatin1String("remembered") ? alt : QString());
 }
 
 void TestPrintOutput::cancelledSetupChangesNothing()
@@ -543,6 +610,26 @@ void TestPrintOutput::previewSpeaksGerman()
             QVERIFY2(!a->text().contains(english) && !a->toolTip().contains(english), qPrintable(a->toolTip()));
     }
     QCOMPARE(texts, items);
+}
+
+// Every button and field of the tool bar in view at 1,000 pixels, none behind the extension "»".
+void TestPrintOutput::previewToolBarFitsAThousandPixels()
+{
+    TPreviewForm preview(ThreePages());
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    // What the bar needs with every item shown, against the window's 1,000 pixels.
+    const int needed = preview.ToolBar->sizeHint().width();
+    QVERIFY2(needed <= 1000, qPrintable(QString::number(needed)));
+    preview.ToolBar->setFixedWidth(needed);
+    QApplication::processEvents();
+    QStringList hidden;
+    for (QAction *a : preview.ToolBar->actions()) {
+        QWidget *w = preview.ToolBar->widgetForAction(a);
+        if (!a->isSeparator() && w && !w->isVisible())
+            hidden << (a->iconText().isEmpty() ? w->metaObject()->className() : a->iconText());
+    }
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u'|')));
 }
 
 void TestPrintOutput::previewScrollsAcrossPages()

@@ -261,7 +261,13 @@ void TestPunkteEinstellungen::penaltyDialogAdderMode()
     dlg.close();
     QVERIFY(dlg.isVisible());
 
+    // A pasted adder takes the comma its neighbour shows.
+    dlg.edtFeld1->selectAll();
+    dlg.edtFeld1->insert(QStringLiteral("5.00"));
+    QCOMPARE(dlg.edtFeld1->text(), QStringLiteral("5,00"));
+
     dlg.edtFeld2->setFocus();
+    QCOMPARE(dlg.edtFeld1->text(), QStringLiteral("5,00"));
     dlg.edtFeld2->clear();
     QTest::keyClicks(dlg.edtFeld2, QStringLiteral("-1x.5"));
     QCOMPARE(dlg.edtFeld2->text(), QStringLiteral("-1,5"));
@@ -271,7 +277,7 @@ void TestPunkteEinstellungen::penaltyDialogAdderMode()
     QCOMPARE(DumpRows(Bwb(),
                       QStringLiteral("SELECT katadder, zvalue FROM tblZuschlag WHERE disziplin=2 AND "
                                      "gruppierung='Herren'")),
-             QStringList{QStringLiteral("40|-1.5")});
+             QStringList{QStringLiteral("5|-1.5")});
 }
 
 void TestPunkteEinstellungen::penaltyDialogKeepsHandChangedPenalty()

@@ -122,6 +122,38 @@ private slots:
         QCOMPARE(Eintrag(r, 12)->status, 13);
     }
 
+    // One club in three spellings, blanks around one of them, is one group with one winner: by
+    // club in the ranking, and in the participant list's groups.
+    void einVereinInDreiSchreibweisen()
+    {
+        TTeilnehmerFixture f(2);
+        f.bewerb->disziplin[GS].durchgaenge = 1;
+        AddGS(f, 1, 11, QStringLiteral("M"), 20, QStringLiteral("SC Musterdorf"));
+        AddGS(f, 2, 12, QStringLiteral("M"), 20, QStringLiteral("sc musterdorf "));
+        AddGS(f, 3, 13, QStringLiteral("M"), 20, QStringLiteral("  SC MUSTERDORF"));
+        AddGS(f, 4, 14, QStringLiteral("M"), 20, QStringLiteral("SC Nord"));
+        AddRun(f, 1, 1, 0, 52);
+        AddRun(f, 2, 1, 0, 50);
+        AddRun(f, 3, 1, 0, 51);
+        AddRun(f, 4, 1, 0, 49);
+
+        TRanglisteOptions p;
+        p.Gruppierung = QStringLiteral("Verein");
+        TScriptDialoge dialoge;
+        const TRanglisteErgebnis r = BuildRangliste(Kontext(f), p, dialoge);
+        QCOMPARE(Reihenfolge(r), (QList<int>{12, 13, 11, 14}));
+        QStringList gruppen, raenge;
+        for (const auto &e : r.liste) {
+            gruppen << e->grp;
+            raenge << QString::number(e->rang);
+        }
+        QCOMPARE(gruppen.mid(0, 3), QStringList(3, gruppen.first()));
+        QCOMPARE(gruppen.first().trimmed(), gruppen.first());
+        QCOMPARE(gruppen.last(), QStringLiteral("SC Nord"));
+        QCOMPARE(raenge, (QStringList{"1", "2", "3", "1"}));
+        QCOMPARE(Eintrag(r, 12)->gsort, Eintrag(r, 11)->gsort);
+    }
+
     // The schoolchildren's scale value from the best five women who started.
     void skalenPunkte()
     {

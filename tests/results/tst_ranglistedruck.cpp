@@ -260,6 +260,8 @@ void TestRanglisteDruck::rowTexts_data()
     QTest::newRow("winner: rank, runs, total, no gap, birth year 05")
         << ""
         << "0|Herren|1.|7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|||1|0|||";
+    QTest::newRow("no birth year: empty, not 00") << "ohnejg"
+                                                  << "0|Herren|1.|7|5401|A|B||SC|AUT|50,12|51,00||1:41,12|||1|0|||";
     QTest::newRow("tie: no rank, the gap") << "tie"
                                            << "0|Herren||7|5401|A|B|05|SC|AUT|50,12|51,00||1:41,12|0,50||2|0|||";
     QTest::newRow("no code, no club: dot lines")
@@ -328,7 +330,9 @@ void TestRanglisteDruck::rowTexts()
     TRanglisteDruck d;
     d.disziplin = 2;
     d.durchgaenge = 2;
-    if (kind == u"tie") {
+    if (kind == u"ohnejg") {
+        e.jahrgang = 0;
+    } else if (kind == u"tie") {
         e.rang = 0;
         e.position = 2;
         e.rueckstand = sec(0.5);

@@ -369,8 +369,9 @@ void TestStartlisteDruck::certificateRows()
                  + QStringLiteral("|||0|0|||"));
     RowWriter w2;
     c.writeRow(1, w2);
+    // No birth year: nothing, not "00".
     QCOMPARE(joined(w2),
-             QStringLiteral("0|Herren||12|54321|Müller|Jörg|00|SC Lech|AUT||||") + blanks
+             QStringLiteral("0|Herren||12|54321|Müller|Jörg||SC Lech|AUT||||") + blanks
                  + QStringLiteral("|||0|0|||"));
 }
 

@@ -115,7 +115,8 @@ class TstUebersicht : public QObject {
 
 private slots:
     // Columns by the competition's switches and runs; the "Total" cell and the order by it follow
-    // the ranking of each type (best-run types name no run).
+    // the ranking of each type (best-run types name no run): the classified, then those still to
+    // run ("?") by their time so far, then the failures.
     void spaltenUndZeilen_data()
     {
         QTest::addColumn<int>("typ");
@@ -127,16 +128,16 @@ private slots:
         const QStringList vorne{"Idnr", "Stnr", "Code", "Name", "Kateg", "JG"};
         QTest::newRow("FIS, two runs") << 1 << 2 << vorne + QStringList{"Nat",    "Verein", "LPkte", "Total",
                                                                         "Zeit 1", "Zeit 2", "RPkte"}
-                                       << QList<int>{1, 5, 4, 2, 3} << QStringList{"1:41,00", "NAS1", "?", "NIZ2", "?"};
+                                       << QList<int>{1, 4, 3, 5, 2} << QStringList{"1:41,00", "?", "?", "NAS1", "NIZ2"};
         QTest::newRow("association, one run")
             << 2 << 1 << vorne + QStringList{"V/G", "Verein", "LPkte", "Total", "Zeit 1", "RPkte"}
-            << QList<int>{2, 1, 4, 5, 3} << QStringList{"49,00", "50,00", "52,00", "NAS1", "?"};
+            << QList<int>{2, 1, 4, 3, 5} << QStringList{"49,00", "50,00", "52,00", "?", "NAS1"};
         QTest::newRow("no points, three runs")
             << 3 << 3 << vorne + QStringList{"V/G", "Verein", "Total", "Zeit 1", "Zeit 2", "Zeit 3"}
-            << QList<int>{5, 4, 2, 1, 3} << QStringList{"NAS1", "?", "NIZ2", "?", "?"};
+            << QList<int>{4, 1, 3, 5, 2} << QStringList{"?", "?", "?", "NAS1", "NIZ2"};
         QTest::newRow("best run") << 6 << 2
                                   << vorne + QStringList{"V/G", "Verein", "LPkte", "Total", "Zeit 1", "Zeit 2", "RPkte"}
-                                  << QList<int>{2, 1, 4, 5, 3} << QStringList{"49,00", "50,00", "?", "NAS", "?"};
+                                  << QList<int>{2, 1, 4, 3, 5} << QStringList{"49,00", "50,00", "?", "?", "NAS"};
     }
     void spaltenUndZeilen()
     {

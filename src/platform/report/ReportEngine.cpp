@@ -165,6 +165,8 @@ private:
     ViewState *m_ctxView = nullptr;
     bool m_ctxPrevious = false;
     const Component *m_ctxComponent = nullptr;
+    // While set, this column reads as its initial (a name that must shorten).
+    QString m_initialColumn;
 
     // Another view (and row) to evaluate in for a while; the one before comes back at its end.
     class ContextScope {
@@ -212,7 +214,13 @@ QString Layouter::column(const QString &viewName, const QString &name) const
     }
     if (!vs || !vs->hasRow)
         return QString();
-    return vs->text(previous ? vs->prev : vs->row, name);
+    QString t = vs->text(previous ? vs->prev : vs->row, name);
+    if (!m_initialColumn.isEmpty() && name.compare(m_initialColumn, Qt::CaseInsensitive) == 0) {
+        t = t.trimmed();
+        if (!t.isEmpty())
+            t = t.left(t.at(0).isHighSurrogate() ? 2 : 1) + QLatin1Char('.');
+    }
+    return t;
 }
 
 QString Layouter::engineValue(const QString &name) const
@@ -645,9 +653,9 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
             const ContextScope scope(*this, vs, false);
             m_ctxComponent = nullptr;
             // Rows come sorted with the collation GERMAN: keys that differ only in case or
-            // accents stand together and form one group.
+            // accents, or in blanks around them, stand together and form one group.
             for (const QString &k : levelKeys)
-                keys << SqliteCollation::Fold(evaluate(k));
+                keys << SqliteCollation::Fold(evaluate(k).trimmed());
         }
         int changed = first ? 0 : -1;
         if (!first)
@@ -851,6 +859,13 @@ void Layouter::emitComponent(const Component &c, double x, double y)
     case Kind::DataText:
     case Kind::Memo:
     case Kind::DataMemo: {
+        if (!c.needs.isEmpty()) {
+            m_ctxComponent = &c;
+            const bool blank = evaluate(c.needs).trimmed().isEmpty();
+            m_ctxComponent = nullptr;
+            if (blank)
+                return;
+        }
         QString t = componentText(c);
         const bool memo = c.kind == Kind::Memo || c.kind == Kind::DataMemo;
         const bool rich = isRich(c, t);
@@ -885,12 +900,22 @@ void Layouter::emitComponent(const Component &c, double x, double y)
             it.rect.setHeight(fs.size / 72.0 * 1.2);
         if (!memo && c.width > 0) {
             const double room = c.width > 4 * kFieldGap ? c.width - kFieldGap : c.width;
-            const FittedText &fit = fitted(t, fs, it.fontStyle, room, it.rect.height());
-            it.text = fit.text;
-            it.fontSize = fit.fontSize;
-            if (fit.wrap)
+            const FittedText *fit = &fitted(t, fs, it.fontStyle, room, it.rect.height());
+            if (fit->cut && !c.initial.isEmpty()) {
+                // A name loses its first name to the initial before the surname is cut.
+                m_initialColumn = c.initial;
+                const QString kurz = componentText(c);
+                m_initialColumn.clear();
+                fit = &fitted(kurz, fs, it.fontStyle, room, it.rect.height());
+            }
+            it.text = fit->text;
+            it.fontSize = fit->fontSize;
+            // A text made smaller keeps the row's baseline rather than the field's top.
+            if (!fit->wrap && fit->fontSize < fs.size)
+                it.rect.setTop(it.rect.top() + BaselineDrop(fs.family, fs.size, fit->fontSize, it.fontStyle));
+            if (fit->wrap)
                 it.flags |= PageItem::Wrap;
-            if (fit.cut)
+            if (fit->cut)
                 it.flags &= ~quint32(PageItem::AlignMask);
             if (it.text.isEmpty())
                 return;

@@ -39,6 +39,8 @@ std::unique_ptr<Component> Component::clone() const
     c->text = text;
     c->dataField = dataField;
     c->dataView = dataView;
+    c->initial = initial;
+    c->needs = needs;
     c->font = font;
     c->align = align;
     c->truncate = truncate;
@@ -601,11 +603,11 @@ std::unique_ptr<Component> Reader::readElement()
     case Kind::DataText:
     case Kind::DataMemo: {
         allowed += kFont;
-        allowed +=
-            {QStringLiteral("align"), QStringLiteral("truncate"), QStringLiteral("cangrow"), QStringLiteral("format")};
+        allowed += {QStringLiteral("align"), QStringLiteral("truncate"), QStringLiteral("cangrow"),
+                    QStringLiteral("format"), QStringLiteral("needs")};
         const bool isData = kind == Kind::DataText || kind == Kind::DataMemo;
         if (isData)
-            allowed += {QStringLiteral("field"), QStringLiteral("dataview")};
+            allowed += {QStringLiteral("field"), QStringLiteral("dataview"), QStringLiteral("initial")};
         else
             allowed += {QStringLiteral("text")};
         checkAttributes(allowed);
@@ -618,6 +620,7 @@ std::unique_ptr<Component> Reader::readElement()
         }
         c->truncate = boolean(QStringLiteral("truncate"));
         c->canGrow = boolean(QStringLiteral("cangrow"));
+        c->needs = attr(QStringLiteral("needs"));
         const QString fmt = attr(QStringLiteral("format"));
         if (fmt.isEmpty() || fmt == QLatin1String("auto"))
             c->textFormat = TextFormat::Auto;
@@ -630,6 +633,7 @@ std::unique_ptr<Component> Reader::readElement()
         if (isData) {
             c->dataField = attr(QStringLiteral("field"));
             c->dataView = attr(QStringLiteral("dataview"));
+            c->initial = attr(QStringLiteral("initial"));
             m_xml.skipCurrentElement();
         } else {
             const QString a = attr(QStringLiteral("text"));

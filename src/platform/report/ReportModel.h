@@ -28,9 +28,12 @@
 //     cangrow="false" keeps the band at its height.
 //   printables: <text>content</text> (or text=), <memo> (wraps; format="plain|rich|auto"),
 //     <datatext field=>, <datamemo field=> (field expression, see ReportExpression.h;
-//     dataview= for a column of another view), <bitmap file= fit="stretch|aspect|none">,
+//     dataview= for a column of another view; initial= a column, a first name, that a text too
+//     long for its field shows as its initial before the rest is cut), <bitmap file= fit="stretch|aspect|none">,
 //     <line> (height 0: horizontal), <rect fill=>; each with name=, tag=, left=, top=,
-//     width=, height=; texts also align="left|center|right|justify", truncate=, cangrow=;
+//     width=, height=; texts also align="left|center|right|justify", truncate=, cangrow=,
+//     needs= (an expression: the text prints only where it is not blank, so that a line of
+//     captions whose values are all empty is left out);
 //     lines and rectangles pen= (points) color=.
 //   [font]: font= size= bold= italic= underline= color=, inherited from the parent.
 #include <QColor>
@@ -119,6 +122,8 @@ public:
     QString text;      // Text, Memo
     QString dataField; // DataText, DataMemo: the field expression
     QString dataView;  // DataText, DataMemo: view of a plain column (empty: the band's)
+    QString initial;   // DataText: column shown as its initial when the whole text does not fit
+    QString needs;     // texts: an expression that must not be blank for the text to print
     FontSpec font;     // also a default for children (page, section, band)
     HAlign align = HAlign::Left;
     bool truncate = false; // clip at the width instead of running over

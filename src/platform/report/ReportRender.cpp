@@ -197,6 +197,15 @@ FittedText FitText(const QString &text, const QString &family, double size, quin
     return r;
 }
 
+double BaselineDrop(const QString &family, double pointSize, double shrunkSize, quint8 style)
+{
+    if (!(shrunkSize > 0) || shrunkSize >= pointSize)
+        return 0;
+    const QFontMetricsF designed(MakeFont(family, pointSize, style), MeasureDevice());
+    const QFontMetricsF shrunk(MakeFont(family, shrunkSize, style), MeasureDevice());
+    return std::max(0.0, designed.ascent() - shrunk.ascent()) / kMeasureDpi;
+}
+
 double BoundedImageScale(const Page &page, double pixelsPerInch)
 {
     const double area = std::max(page.width, 0.01) * std::max(page.height, 0.01);
@@ -527,6 +536,37 @@ QVector<int> ParsePageSelection(const QString &selection, int pageCount)
     return out;
 }
 
+QString PrintJobTitle(const QString &title)
+{
+    QString out;
+    out.reserve(title.size());
+    for (const QChar c : title) {
+        switch (c.unicode()) {
+        case u'\u00E4': out += QLatin1String("ae"); continue;
+        case u'\u00F6': out += QLatin1String("oe"); continue;
+        case u'\u00FC': out += QLatin1String("ue"); continue;
+        case u'\u00C4': out += QLatin1String("Ae"); continue;
+        case u'\u00D6': out += QLatin1String("Oe"); continue;
+        case u'\u00DC': out += QLatin1String("Ue"); continue;
+        case u'\u00DF': out += QLatin1String("ss"); continue;
+        case u'\u2013':
+        case u'\u2014':
+        case u'\u2212': out += QLatin1Char('-'); continue;
+        case u'\u00A0': out += QLatin1Char(' '); continue;
+        default: break;
+        }
+        if (c.unicode() < 0x80) {
+            out += c;
+            continue;
+        }
+        // Accented letters keep their base letter.
+        for (const QChar d : QString(c).normalized(QString::NormalizationForm_D))
+            if (d.unicode() < 0x80)
+                out += d;
+    }
+    return out;
+}
+
 void PrintPages(const PageStream &s, QPrinter &printer, const PrintOptions &o)
 {
     QVector<int> pages;
@@ -540,7 +580,9 @@ void PrintPages(const PageStream &s, QPrinter &printer, const PrintOptions &o)
         throw EReportError(QStringLiteral("Im gewählten Seitenbereich liegt keine Seite."));
 
     printer.setFullPage(true);
-    printer.setDocName(s.title.isEmpty() ? QStringLiteral("ReportPrinter Report") : s.title);
+    const QString title = s.title.isEmpty() ? QStringLiteral("ReportPrinter Report") : s.title;
+    // A PDF file keeps its title as it is; a job for the spooler gets one it does not garble.
+    printer.setDocName(printer.outputFormat() == QPrinter::NativeFormat ? PrintJobTitle(title) : title);
     printer.setDuplex(o.duplex ? QPrinter::DuplexLongSide : QPrinter::DuplexNone);
     printer.setCollateCopies(o.collate);
     const int copies = std::max(1, o.copies);

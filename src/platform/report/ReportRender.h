@@ -53,6 +53,9 @@ constexpr double kFitFloor = 0.7; // of the designed size
 constexpr double kFieldGap = 0.04;
 FittedText FitText(const QString &text, const QString &family, double pointSize, quint8 style, double width,
                    double height);
+// Inches a text set smaller than its designed size moves down so that its baseline stays where
+// the designed size has it: a shrunk name stands on the line of the row, not at the field's top.
+double BaselineDrop(const QString &family, double pointSize, double shrunkSize, quint8 style);
 
 // Pixels per inch for drawing a page into an image at `pixelsPerInch`, lowered where the image
 // would grow beyond kMaxImagePixels (a page as large as a PDF allows, zoomed in).
@@ -97,5 +100,9 @@ QVector<int> ParsePageSelection(const QString &selection, int pageCount);
 // Prints through an already configured printer (device, or PDF output for tests). A device that
 // cannot make copies itself gets one pass per copy.
 void PrintPages(const PageStream &stream, QPrinter &printer, const PrintOptions &options);
+// A report's title as the name of a print job: the print spooler reads the name as 8-bit text and
+// garbles the rest, so dashes become "-", umlauts and "ß" their two-letter forms, other letters
+// lose their accents and any other sign outside ASCII goes.
+QString PrintJobTitle(const QString &title);
 
 } // namespace Rpt

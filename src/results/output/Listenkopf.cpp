@@ -224,10 +224,11 @@ bool StartzeitFromDigits(const QString &digits, QString &shown, const TSettings 
 
 QString ListenkopfPreset(TListenkopfArt art, int item, const QString &current, const TSettings &settings)
 {
-    if (!current.isEmpty())
+    // The installation's club answers for the entry lists it sends, whatever the file held.
+    if (art == TListenkopfArt::Nennliste && item == 2)
+        return settings.NennVerein.isEmpty() ? current : settings.NennVerein;
+    if (!current.isEmpty() || art == TListenkopfArt::Nennliste)
         return current;
-    if (art == TListenkopfArt::Nennliste)
-        return item == 2 ? settings.NennVerein : current;
     if (item == 0)
         return settings.ListenkopfAuswertung;
     if (item == 1)

@@ -62,7 +62,7 @@ bool StartzeitFromDigits(const QString &digits, QString &shown, const TSettings 
 QString StartzeitMessage();
 
 // The item preset when the dialog opens: item 0 (evaluation) and item 1 (timing) when empty, and
-// the club of an entry list's header (item 2) when empty.
+// the club of an entry list's header (item 2): the installation's club whenever one is set.
 QString ListenkopfPreset(TListenkopfArt art, int item, const QString &current, const TSettings &settings);
 
 struct TLkWert {

@@ -149,6 +149,8 @@ TListenkopfForm::TListenkopfForm(const TBefehlsKontext &c, TListenkopfArt art, Q
     // Each labelled field starts a row; the fields without a label follow it on that row.
     QHash<QGridLayout *, int> rows;
     QHash<QGridLayout *, int> cols;
+    // A row of digits keeps its fields and units together at their own width, left in the row.
+    QHash<QGridLayout *, QHBoxLayout *> zahlenZeile;
     QLineEdit *previous = nullptr;
     for (const TLkFeld &feld : std::as_const(m_felder)) {
         QGridLayout *grid = feld.box == TLkBox::Lauf1 ? lauf1
@@ -174,7 +176,7 @@ TListenkopfForm::TListenkopfForm(const TBefehlsKontext &c, TListenkopfArt art, Q
         case TLkFeldArt::Name: e->setMinimumWidth(fm.averageCharWidth() * 22 + frame); break;
         case TLkFeldArt::Nation: e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("WWW")) + frame); break;
         case TLkFeldArt::Digits:
-            e->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * std::max(feld.maxLength, 1) + frame);
+            e->setFixedWidth(fm.horizontalAdvance(QLatin1Char('0')) * std::max(feld.maxLength, 1) + 2 * frame);
             break;
         case TLkFeldArt::Startzeit: e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00:00")) + frame); break;
         default: break;
@@ -183,6 +185,13 @@ TListenkopfForm::TListenkopfForm(const TBefehlsKontext &c, TListenkopfArt art, Q
             const int row = rows.value(grid, 0);
             rows[grid] = row + 1;
             cols[grid] = 1;
+            zahlenZeile[grid] = nullptr;
+            if (feld.art == TLkFeldArt::Digits) {
+                auto *h = new QHBoxLayout;
+                h->addStretch(1);
+                grid->addLayout(h, row, 1, 1, -1);
+                zahlenZeile[grid] = h;
+            }
             auto *l = new QLabel(feld.label, this);
             l->setBuddy(e);
             // The gates' long caption takes two lines and leaves the names of its run their room.
@@ -191,9 +200,15 @@ TListenkopfForm::TListenkopfForm(const TBefehlsKontext &c, TListenkopfArt art, Q
         }
         const int row = rows.value(grid) - 1;
         int col = cols.value(grid, 1);
-        grid->addWidget(e, row, col++);
-        if (!feld.suffix.isEmpty())
-            grid->addWidget(new QLabel(feld.suffix, this), row, col++);
+        if (QHBoxLayout *h = zahlenZeile.value(grid)) {
+            h->insertWidget(h->count() - 1, e);
+            if (!feld.suffix.isEmpty())
+                h->insertWidget(h->count() - 1, new QLabel(feld.suffix, this));
+        } else {
+            grid->addWidget(e, row, col++);
+            if (!feld.suffix.isEmpty())
+                grid->addWidget(new QLabel(feld.suffix, this), row, col++);
+        }
         cols[grid] = col;
         m_edits.insert(feld.item, e);
         m_feldOf.insert(e, feld);

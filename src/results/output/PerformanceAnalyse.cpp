@@ -18,6 +18,24 @@ namespace {
 // Two ranks are shared when the times differ by no more than this many seconds.
 constexpr double RangToleranzSekunden = 1e-6;
 
+// A section time as the list shows it (FormatZeit): rounded to the program's precision, then cut
+// to the shown decimals, the way a run time is cut when it is stored.
+double alsGezeigt(double t, int dezimalen, int timeDecimals)
+{
+    if (!(t > 0) || !(t < 1.0))
+        return t;
+    const int td = std::clamp(timeDecimals, 0, 9);
+    const int shown = std::clamp(dezimalen, 0, td);
+    double scale = 1;
+    for (int i = 0; i < td; ++i)
+        scale *= 10;
+    double cut = 1;
+    for (int i = shown; i < td; ++i)
+        cut *= 10;
+    const qint64 units = std::llround(t * 86400.0 * scale) / qint64(cut);
+    return double(units) * cut / scale / 86400.0;
+}
+
 bool zeitGleich(double a, double b) { return std::abs(a - b) <= ZeitToleranz; }
 
 void sortiere(std::vector<TPersonPerformance> &liste, int abschnitt)
@@ -150,16 +168,19 @@ std::vector<TPersonPerformance> BuildPerformance(const std::vector<TPerformanceT
             s2 = s1;
             s1 = 0;
         }
-        e.SetSectionTime(AbschnittSZ, netto, o.laengen);
+        const auto setze = [&](int abschnitt, double t) {
+            e.SetSectionTime(abschnitt, alsGezeigt(t, o.dezimalen, o.timeDecimals), o.laengen);
+        };
+        setze(AbschnittSZ, netto);
         if (o.zwischenzeiten) {
             if (s1 > 0)
-                e.SetSectionTime(AbschnittS1, s1, o.laengen);
+                setze(AbschnittS1, s1);
             if (s2 > 0) {
-                e.SetSectionTime(AbschnittS2, s2, o.laengen);
-                e.SetSectionTime(Abschnitt2Z, netto - s2, o.laengen);
+                setze(AbschnittS2, s2);
+                setze(Abschnitt2Z, netto - s2);
             }
             if (s1 > 0 && s2 > 0)
-                e.SetSectionTime(Abschnitt12, s2 - s1, o.laengen);
+                setze(Abschnitt12, s2 - s1);
         }
         liste.push_back(std::move(e));
     }
@@ -259,7 +280,7 @@ std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase
         case TGruppierung::VerbandNation: {
             const QString wert = g == TGruppierung::Verein ? t.verein : t.nation;
             const int pos = werte->Position(wert);
-            t.grp = pos < 0 ? ohneAngabe : wert;
+            t.grp = pos < 0 ? ohneAngabe : werte->Text(pos);
             t.gsort = pos;
             break;
         }
@@ -312,7 +333,8 @@ QStringList PerformanceZeile(const TPersonPerformance &e, bool zwischenzeiten, i
 {
     QStringList out;
     out << e.grp << (e.rang == 0 ? QString() : QString::number(e.rang) + u'.') << e.code << e.nachname << e.vorname
-        << QString::asprintf("%.2d", ((e.jahrgang % 100) + 100) % 100) << e.verein << e.nation;
+        << (e.jahrgang == 0 ? QString() : QString::asprintf("%.2d", ((e.jahrgang % 100) + 100) % 100)) << e.verein
+        << e.nation;
     static constexpr int folge[AbschnittCount] = {AbschnittS1, AbschnittS2, AbschnittSZ, Abschnitt12, Abschnitt2Z};
     auto gezeigt = [zwischenzeiten](int s) { return s == AbschnittSZ || zwischenzeiten; };
     for (int s : folge) {

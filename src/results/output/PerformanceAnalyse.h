@@ -65,6 +65,10 @@ struct TPerformanceOptionen {
     bool zwischenzeiten = false; // the competition captures intermediate times
     bool setzeZw2 = false;       // "Zw1 als Zw2 werten": split 1 serves as split 2
     TStreckenLaengen laengen{};
+    // Section times are ranked and subtracted as the list shows them: rounded to `timeDecimals`
+    // places and cut to `dezimalen`, as a run time is when it is stored.
+    int dezimalen = 2;
+    int timeDecimals = 2;
 };
 
 // The stored form of a length: a positive integer as text, anything else empty.

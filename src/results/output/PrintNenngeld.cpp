@@ -84,10 +84,11 @@ QString NenngeldBetrag(qint64 betrag)
 std::vector<TNenngeldGruppe> LadeNenngeldGruppen(const QSqlDatabase &db, int disziplin, TNenngeldArt art)
 {
     const QString col = Spalte(art);
-    // Empty text is as missing as NULL: one group "(ohne Angabe)" that also gets its rows.
+    // Empty text is as missing as NULL: one group "(ohne Angabe)" that also gets its rows. Blanks
+    // around a name do not make a group of their own.
     QSqlQuery q = DbExec(db,
-                         QStringLiteral("SELECT nullif(") + col
-                             + QStringLiteral(", '') COLLATE GERMAN AS grp FROM tblTeilnehmer AS t"
+                         QStringLiteral("SELECT nullif(trim(") + col
+                             + QStringLiteral("), '') COLLATE GERMAN AS grp FROM tblTeilnehmer AS t"
                                               " LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id WHERE ")
                              + AktivColumns[DisziplinSlot(disziplin)] + QStringLiteral(" GROUP BY 1 ORDER BY 1"));
     std::vector<TNenngeldGruppe> out;
@@ -115,9 +116,9 @@ void BerechneNenngeld(const QSqlDatabase &db, const TBewerb &b, int disziplin, T
     // A class id of NULL is no class, like 0.
     QSqlQuery q =
         DbExec(db,
-               QStringLiteral("SELECT ") + stn + QStringLiteral(" AS id, nachname, vorname, CASE WHEN nullif(") + col
-                   + QStringLiteral(", '') IS NULL THEN ? ELSE ") + col
-                   + QStringLiteral(" END AS grp, CASE WHEN coalesce(klasse, 0) = 0 THEN ? ELSE klname END AS klsname,"
+               QStringLiteral("SELECT ") + stn + QStringLiteral(" AS id, nachname, vorname, CASE WHEN nullif(trim(")
+                   + col + QStringLiteral("), '') IS NULL THEN ? ELSE trim(") + col
+                   + QStringLiteral(") END AS grp, CASE WHEN coalesce(klasse, 0) = 0 THEN ? ELSE klname END AS klsname,"
                                     " CASE WHEN coalesce(klasse, 0) = 0 THEN -1 ELSE k.nenngeld END AS betrag"
                                     " FROM tblTeilnehmer AS t LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id"
                                     " LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id WHERE ")

@@ -88,6 +88,10 @@ std::vector<TPersonPerformance> LoadPerformance(const TBefehlsKontext &c, const 
     o.zwischenzeiten = c.bewerb->zwischenzeiterfassung;
     o.setzeZw2 = a.setzeZw2;
     o.laengen = a.laengen;
+    if (c.settings) {
+        o.timeDecimals = c.settings->TimeDecimals;
+        o.dezimalen = ZeitDezimalen(c.disziplin, o.timeDecimals);
+    }
     return BuildPerformance(ReadPerformanceTeilnehmer(db, c.disziplin, a.gruppierung),
                             ReadPerformanceLaeufe(db, c.disziplin, a.durchgang), o);
 }
@@ -159,8 +163,11 @@ bool PrintPerformanceAnalyse(const TBefehlsKontext &c, const TPerformanceAuswahl
         if (!page)
             return;
         if (fis) {
-            if (Component *t = page->find(QStringLiteral("Text23")))
+            if (Component *t = page->find(QStringLiteral("Text23"))) {
                 t->text = QStringLiteral("TD-FIS");
+                if (!t->needs.isEmpty())
+                    t->needs = QStringLiteral("Param.HDR21");
+            }
             if (Component *t = page->find(QStringLiteral("DataTextSR")))
                 t->dataField = QStringLiteral("Param.HDR21");
         }

@@ -172,6 +172,13 @@ TPreviewForm::TPreviewForm(PageStream pages, QWidget *parent) : QDialog(parent),
     actnZoom_Page->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_E)});
     actnZoom_PageWidth->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_B)});
 
+    // The tool bar's buttons carry short texts (the hints say the rest): at 1,000 pixels every
+    // button, the page and zoom fields and "Schließen" stay in view rather than behind "»".
+    actnFile_SaveAction->setIconText(tr("Speichern"));
+    actnZoom_In->setIconText(tr("+"));
+    actnZoom_Out->setIconText(tr("−"));
+    actnZoom_PageWidth->setIconText(tr("Breite"));
+    actnZoom_Page->setIconText(tr("Seite"));
     ToolBar = new QToolBar(this);
     ToolBar->addActions({actnFile_OpenAction, actnFile_SaveAction, actnFile_PrintAction});
     ToolBar->addSeparator();

@@ -261,6 +261,8 @@ void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w, const 
             b->setEmptyBandStyle();
     if (w.fis) {
         setText(QStringLiteral("Text23"), QStringLiteral("TD-FIS"));
+        if (Component *c = find(QStringLiteral("Text23")); c && !c->needs.isEmpty())
+            c->needs = QStringLiteral("Param.HDR21");
         if (Component *c = find(QStringLiteral("DataTextSR")))
             c->dataField = QStringLiteral("Param.HDR21");
     }
@@ -281,12 +283,11 @@ void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w, const 
         for (const QString &t : {QStringLiteral("Text22"), QStringLiteral("Text25"), QStringLiteral("txtVorlaeufer2")})
             setText(t, QString());
     if (w.teamPunkte) {
-        Component *c96 = find(QStringLiteral("DataText96"));
-        Component *c95 = find(QStringLiteral("DataText95"));
-        if (c96 && c95) {
-            c95->width = c96->left + c96->width - c95->left;
+        // By race points a team has no gap; its members' column holds their points.
+        if (Component *c96 = find(QStringLiteral("DataText96")))
             project.removeComponent(c96);
-        }
+        setText(QStringLiteral("txtTeamDiff"), QString());
+        setText(QStringLiteral("txtWertung"), QStringLiteral("Punkte"));
     }
     if (w.freierListenkopf)
         PlaceFreierListenkopf(project, w.report, QStringLiteral("Page1"), QStringLiteral("Band3"), c);

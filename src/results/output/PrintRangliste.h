@@ -54,7 +54,7 @@ struct TRanglisteReportWahl {
     bool variante = false;       // HDR17 to HDR19 empty
     bool laufTexteAus = false;   // the labels of both runs' header lines empty
     bool lauf2TexteAus = false;  // a one-run discipline: the second run's labels empty
-    bool teamPunkte = false;     // "DataText96" out, "DataText95" widened
+    bool teamPunkte = false;     // no gap column; the members' column holds points
     bool freierListenkopf = false;
 };
 

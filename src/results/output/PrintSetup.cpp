@@ -95,6 +95,25 @@ bool WholeNumber(const QString &text, int &value)
 
 } // namespace
 
+QString ReplacedFileToAsk(const TPrintSetupChoice &c)
+{
+    if (c.fromPreview || c.ziel != TPrintSetupChoice::Datei || c.dateiName.trimmed().isEmpty())
+        return QString();
+    const QString file = OutputFileName(c.dateiName, c.format);
+    const QFileInfo fi(file);
+    if (!fi.exists())
+        return QString();
+    if (!c.gewaehlt.isEmpty() && QFileInfo(c.gewaehlt).absoluteFilePath() == fi.absoluteFilePath())
+        return QString();
+    return file;
+}
+
+QString ReplaceQuestion(const QString &file)
+{
+    return QObject::tr("Die Datei \"%1\" besteht bereits.\r\nSoll sie ersetzt werden?")
+        .arg(QDir::toNativeSeparators(file));
+}
+
 QString ApplyPrintSetup(const TPrintSetupChoice &c, int pageCount, OutputOptions &out)
 {
     OutputOptions o = out;
@@ -386,6 +405,7 @@ void TPrintSetupForm::BrowseFile()
     if (chosen.isEmpty())
         return;
     editFileName->setText(chosen);
+    m_gewaehlt = chosen;
     const QString suffix = QLatin1Char('.') + QFileInfo(chosen).suffix().toLower();
     for (int i = 0; i < formats.size(); ++i)
         if (formats[i].extension == suffix
@@ -424,6 +444,9 @@ TPrintSetupChoice TPrintSetupForm::Choice() const
     c.auswahl = SelectionED->text();
     c.von = FromED->text();
     c.bis = ToED->text();
+    // Only while the field still holds what the browse dialog chose.
+    if (editFileName->text() == m_gewaehlt)
+        c.gewaehlt = m_gewaehlt;
     return c;
 }
 
@@ -431,7 +454,15 @@ void TPrintSetupForm::bbtnOKClick()
 {
     if (!bbtnOK->isEnabled())
         return;
-    const QString error = ApplyPrintSetup(Choice(), m_pageCount, m_out);
+    const TPrintSetupChoice choice = Choice();
+    // A name kept from an earlier list must not overwrite that list's file without a word.
+    const QString ersetzt = ReplacedFileToAsk(choice);
+    if (!ersetzt.isEmpty() && !UserDialogs::askYesNo(ReplaceQuestion(ersetzt), true)) {
+        editFileName->setFocus();
+        editFileName->selectAll();
+        return;
+    }
+    const QString error = ApplyPrintSetup(choice, m_pageCount, m_out);
     if (!error.isEmpty()) {
         UserDialogs::showWarning(error);
         return;

@@ -50,6 +50,8 @@ struct TPrintSetupChoice {
     enum Bereich { Alle, Auswahl, Seiten } bereich = Alle;
     QString auswahl; // "1-3,5"
     QString von, bis;
+    // The file the browse dialog chose just now: it asked about replacing it already.
+    QString gewaehlt;
 };
 
 // A printer as the set-up offers it.
@@ -65,6 +67,12 @@ QVector<TSetupPrinter> MachinePrinters();
 // The chosen file name with the format's extension when the name itself (not its folder) has
 // none: only our own format adds one; a renderer takes the name as typed.
 QString OutputFileName(const QString &typed, int format);
+
+// The existing file that output to a file would replace without having been chosen in the
+// browse dialog (a name remembered from an earlier list, or typed): the set-up asks first. Empty
+// when there is nothing to ask.
+QString ReplacedFileToAsk(const TPrintSetupChoice &choice);
+QString ReplaceQuestion(const QString &file);
 
 // Writes the choice into `out`. An error text (German, for a message) and `out` unchanged when
 // the choice cannot be carried out: no file name, a page range that is no range of the report
@@ -128,6 +136,7 @@ private:
     QString m_currentPage;
     QString m_printerName;
     bool m_hasPrinter = false;
+    QString m_gewaehlt;
 };
 
 // The set-up before a run: true when the run goes on (the report system's output is set). The

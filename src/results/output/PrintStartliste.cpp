@@ -24,6 +24,13 @@ namespace {
 
 const QString Offen = QStringLiteral("______");
 
+// No birth year prints nothing rather than "00".
+QString JahrgangText(int jahrgang)
+{
+    return jahrgang == 0 ? QString()
+                         : QStringLiteral("%1").arg(((jahrgang % 100) + 100) % 100, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals)
@@ -62,7 +69,7 @@ TStartlisteConnection::TStartlisteConnection(const TStartlisteList &list, const 
             w.writeText(QString::number(e.startnr) + QStringLiteral("    "));
         w.writeText(e.nachname);
         w.writeText(e.vorname);
-        w.writeText(QStringLiteral("%1").arg(((e.jahrgang % 100) + 100) % 100, 2, 10, QLatin1Char('0')));
+        w.writeText(JahrgangText(e.jahrgang));
         w.writeText(e.verein.isEmpty() ? QString(59, u'.') : e.verein);
         w.writeText(e.nation);
         if (lauf1) {
@@ -113,7 +120,7 @@ TStartlisteUrkundenConnection::TStartlisteUrkundenConnection(const QString &name
         w.writeText(e.code.isEmpty() ? QString(18, u'.') : e.code);
         w.writeText(e.nachname);
         w.writeText(e.vorname);
-        w.writeText(QStringLiteral("%1").arg(((e.jahrgang % 100) + 100) % 100, 2, 10, QLatin1Char('0')));
+        w.writeText(JahrgangText(e.jahrgang));
         w.writeText(e.verein);
         w.writeText(e.nation);
         for (int z = 0; z < 3; ++z)

@@ -68,7 +68,8 @@ QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &gro
         verein = QStringLiteral("mname");
     const QString punkte = b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[d];
     return QStringLiteral("SELECT * FROM (SELECT ") + groupKey
-        + QStringLiteral(" AS grpkrit, t.id, code, nachname, vorname, strasse, plz, t.ort, (jahrgang % 100) AS jg, ")
+        + QStringLiteral(" AS grpkrit, t.id, code, nachname, vorname, strasse, plz, t.ort, "
+                         "CASE WHEN coalesce(jahrgang, 0) = 0 THEN NULL ELSE jahrgang % 100 END AS jg, ")
         + verein + QStringLiteral(" AS verein, mname, nation, klasse, klname, grpname, k.bis_jahrgang, k.geschlecht, ")
         + StartnrColumns[d] + QStringLiteral(" AS startnr, kg.sortpos AS kgsort, ") + punkte
         + QStringLiteral(" AS pkte, ") + AktivColumns[d]
@@ -125,7 +126,8 @@ bool PrintTeilnehmerliste(const TBefehlsKontext &c, const QString &sortText, con
 
 QString GroupedKey(const QString &column)
 {
-    return QStringLiteral("CASE WHEN nullif(%1, '') IS NULL THEN ? ELSE %1 END").arg(column);
+    // Blanks around an imported name would split its group.
+    return QStringLiteral("CASE WHEN nullif(trim(%1), '') IS NULL THEN ? ELSE trim(%1) END").arg(column);
 }
 
 bool PrintTeilnehmerlisteCommand(const TBefehlsKontext &c, TTeilnehmerliste art, ReportProject &project)
@@ -148,11 +150,11 @@ bool PrintTeilnehmerlisteCommand(const TBefehlsKontext &c, TTeilnehmerliste art,
                                     project);
     case TTeilnehmerliste::MeldelisteNachVereinen:
         return PrintTeilnehmerliste(c, QStringLiteral("Vereinen"), GroupedKey(QStringLiteral("verein")),
-                                    QStringLiteral("verein, nachname, vorname"), project, ohne);
+                                    QStringLiteral("trim(verein) COLLATE GERMAN, nachname, vorname"), project, ohne);
     case TTeilnehmerliste::MeldelisteNachVerbandNation:
         return PrintTeilnehmerliste(c, !IsFISArt(c.bewerb->typ) ? QStringLiteral("Verband") : QStringLiteral("Nation"),
-                                    GroupedKey(QStringLiteral("nation")), QStringLiteral("nation, nachname, vorname"),
-                                    project, ohne);
+                                    GroupedKey(QStringLiteral("nation")),
+                                    QStringLiteral("trim(nation) COLLATE GERMAN, nachname, vorname"), project, ohne);
     case TTeilnehmerliste::MeldelisteNachGeschlecht:
     case TTeilnehmerliste::MeldelisteNachPunkten:
         return PrintTeilnehmerliste(c, QStringLiteral("Punkten / Kategorie"), GroupedKey(QStringLiteral("kg.kname")),

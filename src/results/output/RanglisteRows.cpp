@@ -26,7 +26,11 @@ QString kurz(int code) { return AusscheidungKurz[std::clamp(code, 0, 4)]; }
 QString zahl2(double x) { return FormatDecimal(x, 2); }
 QString zeit(double t, int decimals) { return FormatZeit(t, 0, 0, decimals); }
 QString codeText(const QString &code) { return code.isEmpty() ? QString(18, u'.') : code; }
-QString jgText(int jahrgang) { return QString::asprintf("%.2d", ((jahrgang % 100) + 100) % 100); }
+// No birth year (0, or NULL read as 0) prints nothing rather than "00", which reads as 2000.
+QString jgText(int jahrgang)
+{
+    return jahrgang == 0 ? QString() : QString::asprintf("%.2d", ((jahrgang % 100) + 100) % 100);
+}
 
 int rowsGueltigeLaeufe(const TPersonRang &e, int durchgaenge)
 {

@@ -222,17 +222,25 @@ public:
     double GetTime(const TPersonRang &e) const override { return e.total; }
     int GetCode(const TPersonRang &e) const override { return e.status; }
 
+    // Mid-race the office looks for the runners still to come right below the classified ones:
+    // "?" rows by their time so far, then the failures by their code.
+    int Compare(const TPersonRang &a, const TPersonRang &b) const override
+    {
+        const int ka = Klasse(a), kb = Klasse(b);
+        if (ka != kb)
+            return Cmp(ka, kb);
+        if (ka == 2)
+            return Cmp(a.status, b.status);
+        const double d = (ka == 0 ? a.total - b.total : BisherZeit(a) - BisherZeit(b)) * 86400.0;
+        return std::fabs(d) < SekundenToleranz ? 0 : (d < 0 ? -1 : 1);
+    }
+
     QString GetText(const TPersonRang &e) const override
     {
         const int code = e.status;
         const int n = std::min(3, m_k.durchgaenge);
-        bool offen = false;
-        for (int run = 1; run <= n; ++run)
-            offen = offen || e.lauf[size_t(run - 1)].ergcode == -1;
         QString text;
-        // The ranking marks a sum with a run still missing as 10 * that run (no code of its own),
-        // and an entry without any run read as unread: neither has a result yet.
-        if ((code == 0 && offen) || code == RangStatusUngelesen || (code != 0 && code % 10 == 0)) {
+        if (Wartet(e)) {
             text = QStringLiteral("?");
         } else if (code != 0) {
             text = Kurz(std::max(0, code % 10));
@@ -254,6 +262,29 @@ public:
             }
         }
         return text;
+    }
+
+private:
+    // The ranking marks a sum with a run still missing as 10 * that run (no code of its own),
+    // and an entry without any run read as unread: neither has a result yet.
+    bool Wartet(const TPersonRang &e) const
+    {
+        const int code = e.status;
+        bool offen = false;
+        for (int run = 1; run <= std::min(3, m_k.durchgaenge); ++run)
+            offen = offen || e.lauf[size_t(run - 1)].ergcode == -1;
+        return (code == 0 && offen) || code == RangStatusUngelesen || (code != 0 && code % 10 == 0);
+    }
+    // 0 classified, 1 waiting for a run, 2 out of the race.
+    int Klasse(const TPersonRang &e) const { return Wartet(e) ? 1 : e.status != 0 ? 2 : 0; }
+    // The valid runs so far; none sorts after every time.
+    double BisherZeit(const TPersonRang &e) const
+    {
+        double sum = 0;
+        for (int run = 1; run <= std::min(3, m_k.durchgaenge); ++run)
+            if (e.lauf[size_t(run - 1)].ergcode == 0)
+                sum += e.lauf[size_t(run - 1)].netto;
+        return sum > 0 ? sum : 1.0;
     }
 };
 

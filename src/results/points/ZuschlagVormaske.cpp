@@ -163,8 +163,17 @@ TZuschlagVormaske::TZuschlagVormaske(const QSqlDatabase &db, int disziplin, int 
         pal.setColor(QPalette::Base, pal.color(QPalette::Button));
         edtFeld1->setPalette(pal);
     }
-    for (QLineEdit *e : {edtFeld1, edtFeld2})
+    for (QLineEdit *e : {edtFeld1, edtFeld2}) {
         e->setAlignment(Qt::AlignRight);
+        // A pasted "5.00" shows with the comma of its neighbour's "+2,00", as a typed one does.
+        connect(e, &QLineEdit::textChanged, e, [e](const QString &t) {
+            if (t.contains(u'.')) {
+                const int pos = e->cursorPosition();
+                e->setText(QString(t).replace(u'.', u','));
+                e->setCursorPosition(pos);
+            }
+        });
+    }
 
     btnSave = new QPushButton(tr("Weiter (F2)"), this);
     btnSave->setAutoDefault(false);

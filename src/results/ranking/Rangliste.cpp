@@ -148,8 +148,10 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
             e.gsort = f(cKatsort);
         } else if (werte) {
             const QString v = gr == QLatin1String("Verein") ? e.verein : e.nation;
-            e.gsort = werte->Position(v);
-            e.grp = e.gsort < 0 ? ns : v;
+            const int pos = werte->Position(v);
+            e.gsort = pos;
+            // One heading per group, whichever spelling its rows carry.
+            e.grp = pos < 0 ? ns : werte->Text(pos);
         } else if (gr == QLatin1String("UEBERSICHT")) {
             e.gsort = f(cKatsort);
         }
