@@ -66,7 +66,7 @@ QStringList IntegrityFindings(const QSqlDatabase &db)
 {
     QStringList findings;
     QSqlQuery q = DbExec(db, QStringLiteral("PRAGMA integrity_check"));
-    while (q.next())
+    while (DbNext(q))
         findings << q.value(0).toString();
     if (findings == QStringList{QStringLiteral("ok")})
         findings.clear();

@@ -146,7 +146,7 @@ void TBewerb::RefreshData()
                 QStringLiteral("SELECT bname, nennliste, typ, punktewertung, ort, nation, saison, klassenwertung, "
                                "mannschaftswertung, zwischenzeiterfassung, jahrgang_aktiv, verein_aktiv, nation_aktiv, "
                                "code_aktiv, nenngeld, freien_lk_benutzen, supercombi FROM tblBewerb LIMIT 1"));
-            if (!q.next())
+            if (!DbNext(q))
                 throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
             // A type the program does not know would be taken for some other type everywhere.
             const int storedTyp = VarToIntNull(q.value(2));
@@ -175,7 +175,7 @@ void TBewerb::RefreshData()
                 DbExec(db,
                        QStringLiteral("SELECT dtyp, aktiv, durchgaenge, bewerbsnummer, bewerbsbezeichnung, finalisten, "
                                       "datum_startliste, datum_rangliste, freier_listenkopf FROM tblDisziplin"));
-            while (q.next()) {
+            while (DbNext(q)) {
                 if (q.value(0).isNull())
                     continue;
                 const int d = VarToIntNull(q.value(0));
@@ -194,7 +194,7 @@ void TBewerb::RefreshData()
         }
         {
             QSqlQuery q = DbExec(db, QStringLiteral("SELECT disziplin, id, value FROM tblListenkopf"));
-            while (q.next()) {
+            while (DbNext(q)) {
                 if (q.value(0).isNull() || q.value(1).isNull())
                     continue;
                 const int d = VarToIntNull(q.value(0));
@@ -233,7 +233,7 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created)
         {
             QSqlQuery q = DbExec(db, QStringLiteral("SELECT rowid, saison FROM tblBewerb LIMIT 1"));
             // Updating nothing and reporting success would lose every parameter.
-            if (!q.next())
+            if (!DbNext(q))
                 throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
             row = q.value(0).toLongLong();
             storedSaison = q.value(1);

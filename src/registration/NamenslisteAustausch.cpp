@@ -439,7 +439,7 @@ TNamenslisteErgebnis MergeTeilnehmer(const QSqlDatabase &stammdat, const QSqlDat
     TBatch batch(stammdat);
     try {
         batch.Begin();
-        while (q.next()) {
+        while (DbNext(q)) {
             if (progress.Poll()) {
                 r.abgebrochen = true;
                 break;

@@ -143,7 +143,7 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
         QSqlQuery n = DbExec(db,
                              QStringLiteral("SELECT ") + col + QStringLiteral(" FROM tblTeilnehmer GROUP BY ") + col
                                  + QStringLiteral(" ORDER BY ") + col);
-        while (n.next())
+        while (DbNext(n))
             if (!VarToStrNull(n.value(0)).isEmpty())
                 namen << VarToStrNull(n.value(0));
     }
@@ -153,7 +153,7 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
         szeStartzeit = p.szeStartzeiten();
 
     TStartlisteList list;
-    while (q.next()) {
+    while (DbNext(q)) {
         TStartlistePerson e;
         e.startnr = VarToIntNull(q.value(0));
         e.id = VarToIntNull(q.value(1));
@@ -364,7 +364,7 @@ int ClearQualification(const TAusscheidungKontext &k, int durchgang)
                              + k.AktivColumn(),
                          {k.disziplin, durchgang, int(ErgNichtQualifiziert), QualifikationslimitText()});
     std::vector<TDisqualAuftrag> auftraege;
-    while (q.next()) {
+    while (DbNext(q)) {
         TDisqualAuftrag a;
         a.durchgang = durchgang;
         a.grund = GrundLoeschen;

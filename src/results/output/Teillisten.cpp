@@ -282,7 +282,7 @@ QStringList TeillisteWerte(const QSqlDatabase &db, int disziplin, const QString 
                              + QStringLiteral("WHERE t.%1 <> 0) GROUP BY schluessel, wert "
                                               "ORDER BY schluessel, wert")
                                    .arg(AktivColumns[DisziplinSlot(disziplin)]));
-    while (q.next())
+    while (DbNext(q))
         out << VarToStrNull(q.value(0));
     pruefeLesen(q);
     return out;
@@ -299,7 +299,7 @@ std::vector<int> TeillisteIds(const QSqlDatabase &db, int disziplin, const QStri
                              + QStringLiteral("WHERE t.%1 <> 0 AND ((%2) COLLATE GERMAN) = ? ORDER BY t.id")
                                    .arg(AktivColumns[DisziplinSlot(disziplin)], a->wert),
                          {wert});
-    while (q.next())
+    while (DbNext(q))
         ids.push_back(VarToIntNull(q.value(0)));
     pruefeLesen(q);
     return ids;
