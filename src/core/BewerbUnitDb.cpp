@@ -138,6 +138,9 @@ std::unique_ptr<TBewerb> TBewerb::CreateFromFile(const QString &path)
 
 void TBewerb::RefreshData()
 {
+    // Read into a copy: a file that breaks off half-way must not leave half a record.
+    TBewerb r;
+    r.disziplin = disziplin;
     try {
         const QSqlDatabase db = Connect(*this);
         {
@@ -152,23 +155,23 @@ void TBewerb::RefreshData()
             const int storedTyp = VarToIntNull(q.value(2));
             if (!IsKnownBewerbsart(storedTyp))
                 throw EDatabaseError(LoadStrFmt(Msg::UnbekannterBewerbstyp, {storedTyp, datei}));
-            bname = VarToStrNull(q.value(0));
-            nennliste = VarToBoolNull(q.value(1));
-            typ = quint8(storedTyp);
-            punktewertung = VarToBoolNull(q.value(3));
-            ort = VarToStrNull(q.value(4));
-            nation = VarToStrNull(q.value(5));
-            saison = qint16(VarToIntNull(q.value(6)));
-            klassenwertung = VarToBoolNull(q.value(7));
-            mannschaftswertung = VarToBoolNull(q.value(8));
-            zwischenzeiterfassung = VarToBoolNull(q.value(9));
-            jahrgang_aktiv = VarToBoolNull(q.value(10));
-            verein_aktiv = VarToBoolNull(q.value(11));
-            nation_aktiv = VarToBoolNull(q.value(12));
-            code_aktiv = VarToBoolNull(q.value(13));
-            nenngeld = std::llround(VarToCurrNull(q.value(14)) * 10000.0);
-            freien_lk_benutzen = VarToBoolNull(q.value(15));
-            supercombi = VarToBoolNull(q.value(16));
+            r.bname = VarToStrNull(q.value(0));
+            r.nennliste = VarToBoolNull(q.value(1));
+            r.typ = quint8(storedTyp);
+            r.punktewertung = VarToBoolNull(q.value(3));
+            r.ort = VarToStrNull(q.value(4));
+            r.nation = VarToStrNull(q.value(5));
+            r.saison = qint16(VarToIntNull(q.value(6)));
+            r.klassenwertung = VarToBoolNull(q.value(7));
+            r.mannschaftswertung = VarToBoolNull(q.value(8));
+            r.zwischenzeiterfassung = VarToBoolNull(q.value(9));
+            r.jahrgang_aktiv = VarToBoolNull(q.value(10));
+            r.verein_aktiv = VarToBoolNull(q.value(11));
+            r.nation_aktiv = VarToBoolNull(q.value(12));
+            r.code_aktiv = VarToBoolNull(q.value(13));
+            r.nenngeld = std::llround(VarToCurrNull(q.value(14)) * 10000.0);
+            r.freien_lk_benutzen = VarToBoolNull(q.value(15));
+            r.supercombi = VarToBoolNull(q.value(16));
         }
         {
             QSqlQuery q =
@@ -181,7 +184,7 @@ void TBewerb::RefreshData()
                 const int d = VarToIntNull(q.value(0));
                 if (d < 0 || d >= DisziplinCount)
                     continue;
-                TDisziplin &dz = disziplin[d];
+                TDisziplin &dz = r.disziplin[d];
                 dz.aktiv = VarToBoolNull(q.value(1));
                 dz.durchgaenge = quint8(VarToIntNull(q.value(2)));
                 dz.bewerbsnummer = VarToStrNull(q.value(3));
@@ -201,7 +204,7 @@ void TBewerb::RefreshData()
                 const int id = VarToIntNull(q.value(1));
                 if (d < 0 || d >= DisziplinCount || id < 0 || id >= ListenkopfCount)
                     continue;
-                disziplin[d].listenkopf[id] = VarToStrNull(q.value(2));
+                r.disziplin[d].listenkopf[id] = VarToStrNull(q.value(2));
             }
         }
     } catch (const std::exception &e) {
@@ -209,6 +212,24 @@ void TBewerb::RefreshData()
         ReturnToOpenCompetition(*this);
         throw;
     }
+    bname = r.bname;
+    nennliste = r.nennliste;
+    typ = r.typ;
+    punktewertung = r.punktewertung;
+    ort = r.ort;
+    nation = r.nation;
+    saison = r.saison;
+    klassenwertung = r.klassenwertung;
+    mannschaftswertung = r.mannschaftswertung;
+    zwischenzeiterfassung = r.zwischenzeiterfassung;
+    jahrgang_aktiv = r.jahrgang_aktiv;
+    verein_aktiv = r.verein_aktiv;
+    nation_aktiv = r.nation_aktiv;
+    code_aktiv = r.code_aktiv;
+    nenngeld = r.nenngeld;
+    freien_lk_benutzen = r.freien_lk_benutzen;
+    supercombi = r.supercombi;
+    disziplin = std::move(r.disziplin);
     for (int d = 0; d < DisziplinCount; ++d)
         if (disziplin[d].listenkopf[LkDisziplinName].isEmpty())
             disziplin[d].listenkopf[LkDisziplinName] = Settings.DisziplinDefaultNamen[d];
