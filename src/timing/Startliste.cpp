@@ -7,15 +7,13 @@
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "platform/CodePage.h"
-#include "platform/IoErrorText.h"
+#include "platform/SafeFile.h"
 #include "platform/UserDialogs.h"
 #include "timing/DisqualStore.h"
 
-#include <QFile>
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -475,13 +473,9 @@ QByteArray StartlisteTextBytes(const TStartlisteList &list)
 
 void ExportStartlisteText(const TStartlisteList &list, const QString &fileName)
 {
-    QFile::remove(fileName);
-    QFile f(fileName);
-    const QByteArray bytes = StartlisteTextBytes(list);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+    // Written beside the old file and put in its place only when whole.
+    QString error;
+    if (!WriteFileSafely(fileName, StartlisteTextBytes(list), &error))
         throw std::runtime_error(
-            QStringLiteral("Datei %1 kann nicht geschrieben werden:\r\n%2")
-                .arg(fileName,
-                     IoErrorText::File(QFileDevice::WriteError, errno, f.errorString(), fileName, bytes.size()))
-                .toStdString());
+            QStringLiteral("Datei %1 kann nicht geschrieben werden:\r\n%2").arg(fileName, error).toStdString());
 }
