@@ -126,6 +126,7 @@ TTeillistenKontext TeillistenKontextAus(const TBefehlsKontext &c)
     k.nationAktiv = b.nation_aktiv;
     k.austrian = c.austrian;
     k.titel = dz.ListenkopfItem(LkTeillisteTitel);
+    k.bewerb = c.bewerb;
     return k;
 }
 
@@ -441,9 +442,6 @@ void RunTeillisteCommand(const TRanglisteBuilder &build, TTeillistenStand &stand
         if (!dlg.ChecksPassed() || dlg.exec() != QDialog::Accepted)
             return;
         const TTeillisteWahl w = dlg.Wahl();
-        TDisziplin &dz = c.bewerb->disziplin[DisziplinSlot(c.disziplin)];
-        dz.SetListenkopfItem(LkTeillisteTitel, TeillisteTitelSpeichern(w.titel));
-        c.bewerb->WriteData();
         TRanglisteZusatz z;
         z.listenDurchgang = w.durchgang;
         z.mitListenkopf = w.mitListenkopf;
