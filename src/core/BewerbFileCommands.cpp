@@ -19,6 +19,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -585,7 +587,14 @@ void CompactDatabase(const QString &path)
     QStringList findings;
     try {
         TScopedDatabase source(path, false);
-        findings = IntegrityFindings(source.db());
+        try {
+            findings = IntegrityFindings(source.db());
+        } catch (const EDatabaseError &e) {
+            // A page so damaged that the check itself breaks off.
+            if (e.sqliteCode() != SQLITE_CORRUPT)
+                throw;
+            findings = QStringList{e.message()};
+        }
         if (findings.isEmpty())
             DbExec(source.db(), QStringLiteral("VACUUM INTO ?"), {temp});
     } catch (const EDatabaseError &e) {
