@@ -196,7 +196,7 @@ private slots:
             QVERIFY2(e.message().startsWith(QStringLiteral("Die Datei ist beschädigt")), qPrintable(e.message()));
         }
         QVERIFY(lastLeaf ? rows > 0 && rows < 500 : rows == 0);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, DbScalar(s.db(), QStringLiteral("SELECT v FROM t")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, DbScalar(s.db(), QStringLiteral("SELECT count(*) FROM t")));
     }
 
     // Every loop over rows in the program goes through DbNext: a plain next() would end a read
