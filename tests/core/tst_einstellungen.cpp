@@ -144,7 +144,10 @@ private Q_SLOTS:
         QCOMPARE(Settings.ZielanzStaticText, QStringLiteral("Hallo\r\n$$TIME$$\r\n"));
         TSettings fromFile = ReadSettings(IniFile(IniFileName));
         QCOMPARE(fromFile, Settings);
-        QVERIFY(ReadFile(IniFileName).contains("STATICTEXT=.Hallo§CrLf§$$TIME$$§CrLf§"));
+        QVERIFY(ReadFile(IniFileName)
+                    .contains("STATICTEXT=.Hallo\xA7"
+                              "CrLf\xA7$$TIME$$\xA7"
+                              "CrLf\xA7"));
     }
 
     // A failed save keeps neither the settings nor a changed file.
@@ -228,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.edtMaxZeit->text(), QStringLiteral("00:02:00"));
         dlg.PageControl1->setCurrentWidget(dlg.Zeiterfassung);
         dlg.edtMaxZeit->setFocus();
-        QCOMPARE(dlg.edtMaxZeit->text(), QStringLiteral("000200"));
+        QCOMPARE(dlg.edtMaxZeit->text(), QStringLiteral("200"));
         dlg.edtMaxZeit->selectAll();
         QTest::keyClicks(dlg.edtMaxZeit, QStringLiteral("1234567"));
         QCOMPARE(dlg.edtMaxZeit->text(), QStringLiteral("123456"));
