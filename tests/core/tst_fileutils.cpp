@@ -76,6 +76,7 @@ private slots:
     void namesInOtherCaseAreTwoFiles();
     void failedCopyKeepsTargetAndSource_data();
     void failedCopyKeepsTargetAndSource();
+    void copyOntoFullDiskSaysSoInGerman_data();
     void copyOntoFullDiskSaysSoInGerman();
 
     void fileSizeOf();
@@ -249,11 +250,20 @@ void TestFileUtils::failedCopyKeepsTargetAndSource()
 
 // A template copied onto a full disk: the reason in German alone, with no "Unknown error" of a
 // system number that was lost on the way.
+void TestFileUtils::copyOntoFullDiskSaysSoInGerman_data()
+{
+    QTest::addColumn<int>("size");
+    // Under the write buffer the failure comes with the last flush, where the system's number
+    // is lost; above it with a write of its own.
+    QTest::newRow("small file") << 8 * 1024;
+    QTest::newRow("large file") << 256 * 1024;
+}
 void TestFileUtils::copyOntoFullDiskSaysSoInGerman()
 {
+    QFETCH(int, size);
     QTemporaryDir src;
     const QString source = src.filePath(QStringLiteral("Vorlage.db"));
-    writeFile(source, QByteArray(256 * 1024, 'v'));
+    writeFile(source, QByteArray(size, 'v'));
     const TFullDiskRun run = RunOnFullDisk([](const QString &) {},
                                            [&](const QString &dir) {
                                                try {

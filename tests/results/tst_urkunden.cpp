@@ -578,7 +578,8 @@ void TestUrkunden::failedSaveKeepsDialogAndCompetition()
                                                                : QStringLiteral("DB-Fehler [TBewerb.WriteData]")),
              qPrintable(m_answers->messages[0].text));
     QCOMPARE(Bewerb->disziplin[2].ListenkopfItem(55), QStringLiteral("H. Obmann"));
-    QCOMPARE(eigene.CertificateCount, 10);
+    // The settings file is a file of its own: what it took stays taken.
+    QCOMPARE(eigene.CertificateCount, settingsFail ? 10 : 1);
 
     if (settingsFail)
         QVERIFY(QDir().rmdir(k.iniFile));
