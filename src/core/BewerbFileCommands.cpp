@@ -15,9 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -66,7 +71,7 @@ QStringList IntegrityFindings(const QSqlDatabase &db)
 {
     QStringList findings;
     QSqlQuery q = DbExec(db, QStringLiteral("PRAGMA integrity_check"));
-    while (q.next())
+    while (DbNext(q))
         findings << q.value(0).toString();
     if (findings == QStringList{QStringLiteral("ok")})
         findings.clear();
@@ -89,6 +94,155 @@ void SyncFile(const QString &path)
 #else
     Q_UNUSED(path);
 #endif
+}
+
+// --- recovering what a damaged file still holds ---------------------------------------------
+
+QString RecoverQuoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QStringList RecoverTables(const QSqlDatabase &db)
+{
+    QStringList names;
+    QSqlQuery q = DbExec(db,
+                         QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                                        "'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    while (DbNext(q))
+        names << q.value(0).toString();
+    return names;
+}
+
+QStringList RecoverColumns(const QSqlDatabase &db, const QString &table)
+{
+    QStringList names;
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+    while (DbNext(q))
+        names << q.value(0).toString();
+    return names;
+}
+
+// True when a read of the rows after `after` starts on a page that can be read.
+bool RecoverReadableAfter(const QSqlDatabase &db, const QString &table, qint64 after)
+{
+    try {
+        QSqlQuery q = DbExec(
+            db, QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT 1").arg(RecoverQuoted(table)),
+            {after});
+        DbNext(q);
+        return true;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+// The end of the damaged stretch that starts after `after` (at least -1): the smallest key from
+// which on the rows can be read again. Rows are stored in key order, so the keys whose read
+// fails form one stretch per damaged page, and its end is found by halving. None when the rest
+// is unreadable.
+std::optional<qint64> RecoverSkipDamaged(const QSqlDatabase &db, const QString &table, qint64 after)
+{
+    qint64 lo = after, hi = after;
+    for (qint64 step = 1;; step *= 2) {
+        if (after > std::numeric_limits<qint64>::max() - step)
+            return std::nullopt;
+        hi = after + step;
+        if (RecoverReadableAfter(db, table, hi))
+            break;
+        lo = hi;
+        if (step > std::numeric_limits<qint64>::max() / 2)
+            return std::nullopt;
+    }
+    while (hi - lo > 1) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        (RecoverReadableAfter(db, table, mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+// Copies the rows of one table that can be read, in key order, skipping damaged stretches.
+TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &target, const QString &table)
+{
+    TRecoveredTable t;
+    t.name = table;
+    const QStringList targetColumns = RecoverColumns(target, table);
+    QStringList columns;
+    for (const QString &c : RecoverColumns(source, table))
+        if (targetColumns.contains(c, Qt::CaseInsensitive))
+            columns << RecoverQuoted(c);
+    if (columns.isEmpty())
+        return t;
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? ORDER BY rowid")
+                               .arg(columns.join(QLatin1Char(',')), RecoverQuoted(table));
+    QSqlQuery insert(target);
+    const QString placeholders = QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(RecoverQuoted(table), columns.join(QLatin1Char(',')), placeholders)))
+        throw EDatabaseError(insert.lastError().text());
+
+    TDbTransaction tx(target);
+    DbExec(target, QStringLiteral("DELETE FROM %1").arg(RecoverQuoted(table)));
+    std::optional<qint64> last; // the key of the last row read
+    qint64 from = std::numeric_limits<qint64>::min();
+    for (;;) {
+        try {
+            QSqlQuery q = DbExec(source, select, {from});
+            while (DbNext(q)) {
+                last = from = q.value(0).toLongLong();
+                for (int i = 0; i < columns.size(); ++i)
+                    insert.bindValue(i, q.value(i + 1));
+                if (insert.exec())
+                    ++t.saved;
+                else
+                    ++t.unreadable; // a row the fresh schema refuses is not saved either
+            }
+            break;
+        } catch (const EDatabaseError &) {
+            // Before the first row the stretch starts at the keys SQLite gives (from 1).
+            const std::optional<qint64> next = RecoverSkipDamaged(source, table, last ? from : qint64(-1));
+            if (!next) {
+                t.countKnown = false;
+                break;
+            }
+            // The keys of the stretch skipped tell how many rows it held (keys count from 1).
+            if (last)
+                t.unreadable += *next - from;
+            else if (*next > 0)
+                t.unreadable += *next;
+            else
+                t.countKnown = false;
+            from = *next;
+        }
+    }
+    // An index may still know how many rows there were.
+    try {
+        const qint64 total =
+            DbScalar(source, QStringLiteral("SELECT count(*) FROM %1").arg(RecoverQuoted(table))).toLongLong();
+        if (total >= t.saved) {
+            t.unreadable = total - t.saved;
+            t.countKnown = true;
+        }
+    } catch (const EDatabaseError &) { }
+    // Nothing readable: the fresh file keeps the rows it was made with (the template's defaults).
+    if (t.saved == 0 && (t.unreadable > 0 || !t.countKnown))
+        tx.Rollback();
+    else
+        tx.Commit();
+    return t;
+}
+
+// The first free name "<name> (gerettet).<suffix>", "<name> (gerettet 2).<suffix>", ...
+QString RecoveredName(const QFileInfo &fi)
+{
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    for (int n = 1;; ++n) {
+        const QString name = fi.completeBaseName()
+            + (n == 1 ? QStringLiteral(" (gerettet)") : QStringLiteral(" (gerettet %1)").arg(n)) + suffix;
+        const QString path = QDir(fi.absolutePath()).filePath(name);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
 }
 
 // Marked read-only, or SQLite could not write it or its journal beside it.
@@ -346,6 +500,72 @@ void CloseCompetition()
     Bewerb = nullptr;
 }
 
+TRecovery RecoverDatabase(const QString &path)
+{
+    const QFileInfo fi(path);
+    TRecovery r;
+    r.copy = RecoveredName(fi);
+    const QString temp = r.copy + QStringLiteral(".$$$");
+    QFile::remove(temp);
+    auto cleanup = qScopeGuard([&] { QFile::remove(temp); });
+    {
+        TScopedDatabase source(path, true);
+        const QStringList tables = RecoverTables(source.db());
+        // The current schema where the file is known; any other file gets its own.
+        bool fresh = true;
+        if (tables.contains(QStringLiteral("tblBewerb"))) {
+            int typ = 0;
+            try {
+                typ = DbScalar(source.db(), QStringLiteral("SELECT typ FROM tblBewerb LIMIT 1")).toInt();
+            } catch (const EDatabaseError &) { }
+            CreateBwbTemplate(temp, IsKnownBewerbsart(typ) ? typ : 0);
+        } else if (tables.contains(QStringLiteral("tblListenVersion"))) {
+            CreateStammdatIfMissing(temp);
+        } else {
+            fresh = false;
+            CreateDatabaseFile(temp);
+            TScopedDatabase target(temp, false);
+            QSqlQuery q = DbExec(source.db(),
+                                 QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL "
+                                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                                "ORDER BY type='index', rowid"));
+            while (DbNext(q))
+                DbExec(target.db(), q.value(0).toString());
+        }
+        TScopedDatabase target(temp, false);
+        // Rows whose parents were lost are still worth having.
+        DbExec(target.db(), QStringLiteral("PRAGMA foreign_keys=OFF"));
+        const QStringList targetTables = RecoverTables(target.db());
+        for (const QString &table : tables) {
+            // The fresh file's version row belongs to its schema.
+            if (!targetTables.contains(table) || (fresh && table == QLatin1String("tblVersion")))
+                continue;
+            r.tables << RecoverTable(source.db(), target.db(), table);
+        }
+    }
+    SyncFile(temp);
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
+                            std::filesystem::path(QFile::encodeName(r.copy).toStdString()), ec);
+    if (ec)
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(r.copy, QString::fromLocal8Bit(ec.message().c_str())));
+    SyncFile(fi.absolutePath());
+    cleanup.dismiss();
+    return r;
+}
+
+QString RecoveryReport(const TRecovery &r)
+{
+    QString text = QStringLiteral("Was noch lesbar war, steht in der Kopie \"%1\":").arg(r.copy);
+    for (const TRecoveredTable &t : r.tables) {
+        if (t.saved == 0 && t.unreadable == 0 && t.countKnown)
+            continue;
+        const QString lost = t.countKnown ? QString::number(t.unreadable) : QStringLiteral("eine unbekannte Zahl");
+        text += QStringLiteral("\r\n%1: %2 Zeilen gerettet, %3 nicht lesbar").arg(t.name).arg(t.saved).arg(lost);
+    }
+    return text;
+}
+
 void CompactDatabase(const QString &path)
 {
     WaitCursor wait;
@@ -367,14 +587,30 @@ void CompactDatabase(const QString &path)
     QStringList findings;
     try {
         TScopedDatabase source(path, false);
-        findings = IntegrityFindings(source.db());
+        try {
+            findings = IntegrityFindings(source.db());
+        } catch (const EDatabaseError &e) {
+            // A page so damaged that the check itself breaks off.
+            if (e.sqliteCode() != SQLITE_CORRUPT)
+                throw;
+            findings = QStringList{e.message()};
+        }
         if (findings.isEmpty())
             DbExec(source.db(), QStringLiteral("VACUUM INTO ?"), {temp});
     } catch (const EDatabaseError &e) {
         throw fail(Msg::DatenbankNichtKomprimiert, e.message());
     }
-    if (!findings.isEmpty())
-        throw fail(Msg::DatenbankBeschaedigt, FirstFindings(findings));
+    if (!findings.isEmpty()) {
+        EDatabaseError damaged = fail(Msg::DatenbankBeschaedigt, FirstFindings(findings));
+        QString recovered;
+        try {
+            recovered = RecoveryReport(RecoverDatabase(path));
+        } catch (const std::exception &e) {
+            recovered = QStringLiteral("Eine gerettete Kopie konnte nicht angelegt werden: %1").arg(MessageOf(e));
+        }
+        LogLine(QStringLiteral("Database damaged, rows recovered: %s"), {recovered});
+        throw EDatabaseError(damaged.message() + QStringLiteral("\r\n\r\n") + recovered);
+    }
     try {
         TScopedDatabase copy(temp, true);
         findings = IntegrityFindings(copy.db());

@@ -5,6 +5,7 @@
 // the mode and the caption of the main window.
 #include "platform/UserDialogs.h"
 
+#include <QList>
 #include <QString>
 
 class TBewerb;
@@ -49,7 +50,27 @@ void CloseCompetition();
 
 // Compacts the database file into a copy beside it that passes PRAGMA integrity_check and then
 // replaces the file in one step. A damaged file, a failed copy or a failed replacement throws
-// EDatabaseError and leaves the file as it was.
+// EDatabaseError and leaves the file as it was; for a damaged file the error also says what
+// RecoverDatabase saved and where.
 void CompactDatabase(const QString &path);
+
+struct TRecoveredTable {
+    QString name;
+    qint64 saved = 0;
+    qint64 unreadable = 0;  // rows lost in damaged pages, as far as their keys tell
+    bool countKnown = true; // false: how many rows were lost cannot be told
+};
+struct TRecovery {
+    QString copy; // "<name> (gerettet).<suffix>" beside the file
+    QList<TRecoveredTable> tables;
+};
+// Every row of the file that can still be read, table by table, into a fresh file beside it: a
+// competition file or the master database gets the current schema (the template's rows stay in
+// a table of which nothing could be read), any other file its own. Damaged pages are skipped;
+// the file itself is only read. Throws EDatabaseError when not even its list of tables can be
+// read or the copy cannot be made.
+TRecovery RecoverDatabase(const QString &path);
+// "Was noch lesbar war, steht in der Kopie ...", then per table its rows saved and lost.
+QString RecoveryReport(const TRecovery &r);
 
 } // namespace BewerbFileCommands

@@ -58,8 +58,8 @@ public:
     // have been shown to the user by then).
     static std::unique_ptr<TBewerb> CreateFromFile(const QString &path);
 
-    // Loads the record from its file. Any error is logged, shown and thrown on; the fields read
-    // before it stay changed.
+    // Loads the record from its file. Any error is logged, shown and thrown on; the record then
+    // stays as it was.
     void RefreshData();
     // Stores the record in its file, first making the file from its type's template when `neu`.
     // Template and upgrade errors are thrown as they are; an error while writing is rolled back,

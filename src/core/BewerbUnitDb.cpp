@@ -138,6 +138,9 @@ std::unique_ptr<TBewerb> TBewerb::CreateFromFile(const QString &path)
 
 void TBewerb::RefreshData()
 {
+    // Read into a copy: a file that breaks off half-way must not leave half a record.
+    TBewerb r;
+    r.disziplin = disziplin;
     try {
         const QSqlDatabase db = Connect(*this);
         {
@@ -146,42 +149,42 @@ void TBewerb::RefreshData()
                 QStringLiteral("SELECT bname, nennliste, typ, punktewertung, ort, nation, saison, klassenwertung, "
                                "mannschaftswertung, zwischenzeiterfassung, jahrgang_aktiv, verein_aktiv, nation_aktiv, "
                                "code_aktiv, nenngeld, freien_lk_benutzen, supercombi FROM tblBewerb LIMIT 1"));
-            if (!q.next())
+            if (!DbNext(q))
                 throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
             // A type the program does not know would be taken for some other type everywhere.
             const int storedTyp = VarToIntNull(q.value(2));
             if (!IsKnownBewerbsart(storedTyp))
                 throw EDatabaseError(LoadStrFmt(Msg::UnbekannterBewerbstyp, {storedTyp, datei}));
-            bname = VarToStrNull(q.value(0));
-            nennliste = VarToBoolNull(q.value(1));
-            typ = quint8(storedTyp);
-            punktewertung = VarToBoolNull(q.value(3));
-            ort = VarToStrNull(q.value(4));
-            nation = VarToStrNull(q.value(5));
-            saison = qint16(VarToIntNull(q.value(6)));
-            klassenwertung = VarToBoolNull(q.value(7));
-            mannschaftswertung = VarToBoolNull(q.value(8));
-            zwischenzeiterfassung = VarToBoolNull(q.value(9));
-            jahrgang_aktiv = VarToBoolNull(q.value(10));
-            verein_aktiv = VarToBoolNull(q.value(11));
-            nation_aktiv = VarToBoolNull(q.value(12));
-            code_aktiv = VarToBoolNull(q.value(13));
-            nenngeld = std::llround(VarToCurrNull(q.value(14)) * 10000.0);
-            freien_lk_benutzen = VarToBoolNull(q.value(15));
-            supercombi = VarToBoolNull(q.value(16));
+            r.bname = VarToStrNull(q.value(0));
+            r.nennliste = VarToBoolNull(q.value(1));
+            r.typ = quint8(storedTyp);
+            r.punktewertung = VarToBoolNull(q.value(3));
+            r.ort = VarToStrNull(q.value(4));
+            r.nation = VarToStrNull(q.value(5));
+            r.saison = qint16(VarToIntNull(q.value(6)));
+            r.klassenwertung = VarToBoolNull(q.value(7));
+            r.mannschaftswertung = VarToBoolNull(q.value(8));
+            r.zwischenzeiterfassung = VarToBoolNull(q.value(9));
+            r.jahrgang_aktiv = VarToBoolNull(q.value(10));
+            r.verein_aktiv = VarToBoolNull(q.value(11));
+            r.nation_aktiv = VarToBoolNull(q.value(12));
+            r.code_aktiv = VarToBoolNull(q.value(13));
+            r.nenngeld = std::llround(VarToCurrNull(q.value(14)) * 10000.0);
+            r.freien_lk_benutzen = VarToBoolNull(q.value(15));
+            r.supercombi = VarToBoolNull(q.value(16));
         }
         {
             QSqlQuery q =
                 DbExec(db,
                        QStringLiteral("SELECT dtyp, aktiv, durchgaenge, bewerbsnummer, bewerbsbezeichnung, finalisten, "
                                       "datum_startliste, datum_rangliste, freier_listenkopf FROM tblDisziplin"));
-            while (q.next()) {
+            while (DbNext(q)) {
                 if (q.value(0).isNull())
                     continue;
                 const int d = VarToIntNull(q.value(0));
                 if (d < 0 || d >= DisziplinCount)
                     continue;
-                TDisziplin &dz = disziplin[d];
+                TDisziplin &dz = r.disziplin[d];
                 dz.aktiv = VarToBoolNull(q.value(1));
                 dz.durchgaenge = quint8(VarToIntNull(q.value(2)));
                 dz.bewerbsnummer = VarToStrNull(q.value(3));
@@ -194,14 +197,14 @@ void TBewerb::RefreshData()
         }
         {
             QSqlQuery q = DbExec(db, QStringLiteral("SELECT disziplin, id, value FROM tblListenkopf"));
-            while (q.next()) {
+            while (DbNext(q)) {
                 if (q.value(0).isNull() || q.value(1).isNull())
                     continue;
                 const int d = VarToIntNull(q.value(0));
                 const int id = VarToIntNull(q.value(1));
                 if (d < 0 || d >= DisziplinCount || id < 0 || id >= ListenkopfCount)
                     continue;
-                disziplin[d].listenkopf[id] = VarToStrNull(q.value(2));
+                r.disziplin[d].listenkopf[id] = VarToStrNull(q.value(2));
             }
         }
     } catch (const std::exception &e) {
@@ -209,6 +212,24 @@ void TBewerb::RefreshData()
         ReturnToOpenCompetition(*this);
         throw;
     }
+    bname = r.bname;
+    nennliste = r.nennliste;
+    typ = r.typ;
+    punktewertung = r.punktewertung;
+    ort = r.ort;
+    nation = r.nation;
+    saison = r.saison;
+    klassenwertung = r.klassenwertung;
+    mannschaftswertung = r.mannschaftswertung;
+    zwischenzeiterfassung = r.zwischenzeiterfassung;
+    jahrgang_aktiv = r.jahrgang_aktiv;
+    verein_aktiv = r.verein_aktiv;
+    nation_aktiv = r.nation_aktiv;
+    code_aktiv = r.code_aktiv;
+    nenngeld = r.nenngeld;
+    freien_lk_benutzen = r.freien_lk_benutzen;
+    supercombi = r.supercombi;
+    disziplin = std::move(r.disziplin);
     for (int d = 0; d < DisziplinCount; ++d)
         if (disziplin[d].listenkopf[LkDisziplinName].isEmpty())
             disziplin[d].listenkopf[LkDisziplinName] = Settings.DisziplinDefaultNamen[d];
@@ -233,7 +254,7 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created)
         {
             QSqlQuery q = DbExec(db, QStringLiteral("SELECT rowid, saison FROM tblBewerb LIMIT 1"));
             // Updating nothing and reporting success would lose every parameter.
-            if (!q.next())
+            if (!DbNext(q))
                 throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
             row = q.value(0).toLongLong();
             storedSaison = q.value(1);

@@ -159,18 +159,16 @@ QSqlQuery DbExec(const QSqlDatabase &db, const QString &sql, const QVariantList 
 QVariant DbScalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q = DbExec(db, sql, binds);
-    if (!q.next()) {
-        if (q.lastError().isValid())
-            throw SqlFailure(q.lastError());
-        return QVariant();
-    }
-    return q.value(0);
+    return DbNext(q) ? q.value(0) : QVariant();
 }
 
-void DbReadDone(const QSqlQuery &query)
+bool DbNext(QSqlQuery &query)
 {
+    if (query.next())
+        return true;
     if (query.lastError().isValid())
         throw SqlFailure(query.lastError());
+    return false;
 }
 
 // --- transactions ---------------------------------------------------------------------------

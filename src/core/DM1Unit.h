@@ -54,9 +54,10 @@ void DbExec(QSqlQuery &query, const QString &sql, const QVariantList &binds = {}
 QSqlQuery DbExec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
 // First column of the first row, or a null QVariant when there is no row.
 QVariant DbScalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
-// After a loop over next(): throws EDatabaseError when the loop ended on a read error, not at
-// the last row (a short list would otherwise pass for the whole one).
-void DbReadDone(const QSqlQuery &query);
+// The one way to step through rows: query.next(), but a step that fails (a damaged page, a full
+// disk under a sort) throws EDatabaseError instead of passing for the last row, so a short list
+// never passes for the whole one. `while (DbNext(q))`, `if (!DbNext(q))`.
+bool DbNext(QSqlQuery &query);
 
 // --- transactions ---------------------------------------------------------------------------
 

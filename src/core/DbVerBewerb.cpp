@@ -213,7 +213,7 @@ TStepNotes Step15(const QSqlDatabase &db)
                               QStringLiteral("SELECT teilnehmer, disziplin, durchgang FROM tblZeit WHERE ") + key
                                   + QStringLiteral(" GROUP BY teilnehmer, disziplin, durchgang HAVING COUNT(*) > 1"));
     std::vector<std::array<QVariant, 3>> doppelt;
-    while (groups.next())
+    while (DbNext(groups))
         doppelt.push_back({groups.value(0), groups.value(1), groups.value(2)});
     groups.finish();
     const QString lauf = QStringLiteral(" FROM tblZeit WHERE teilnehmer=? AND disziplin=? AND durchgang=?");
@@ -231,7 +231,7 @@ TStepNotes Step15(const QSqlDatabase &db)
                                QStringLiteral("SELECT ergcode, disqualtext, start, ziel, netto") + lauf
                                    + QStringLiteral(" AND rowid<>? ORDER BY rowid"),
                                binds + QVariantList{best});
-        while (weg.next()) {
+        while (DbNext(weg)) {
             const auto text = [&](int i) {
                 return weg.value(i).isNull() ? QStringLiteral("NULL") : weg.value(i).toString();
             };

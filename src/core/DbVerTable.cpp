@@ -177,7 +177,7 @@ QStringList ColumnNames(const QSqlDatabase &db, const QString &table)
 {
     QStringList names;
     QSqlQuery q = DbExec(db, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
-    while (q.next())
+    while (DbNext(q))
         names << q.value(0).toString();
     return names;
 }
@@ -196,7 +196,7 @@ void Rebuild(const QSqlDatabase &db, const QString &table, const std::function<v
                              QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index','trigger') "
                                             "AND tbl_name=? AND sql IS NOT NULL ORDER BY type, name"),
                              {table});
-        while (q.next())
+        while (DbNext(q))
             dependants << q.value(0).toString();
     }
     const bool hasSequence =
@@ -264,7 +264,7 @@ void ChangeColumnTypes(const QSqlDatabase &db, const QString &table, const QList
 void CheckForeignKeys(const QSqlDatabase &db)
 {
     QSqlQuery q = DbExec(db, QStringLiteral("PRAGMA foreign_key_check"));
-    if (q.next())
+    if (DbNext(q))
         throw EDatabaseError(QStringLiteral("FOREIGN KEY constraint failed: %1 (rowid %2) -> %3")
                                  .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
 }

@@ -19,7 +19,7 @@ bool FirstClassId(const QString &sql, const QVariantList &binds, int &id)
 {
     QSqlQuery q = DM1->Query("cmdKlasse");
     DbExec(q, sql, binds);
-    if (!q.next())
+    if (!DbNext(q))
         return false;
     id = VarToIntNull(q.value(0));
     return true;
@@ -113,7 +113,7 @@ QString KategorieName(const QString &code)
     try {
         QSqlQuery q = DM1->Query("cmdKategorie");
         DbExec(q, QStringLiteral("SELECT kname FROM tblKategorie WHERE kat=?"), {code});
-        if (!q.next())
+        if (!DbNext(q))
             return KategorieUnbekannt;
         return VarToStrNull(q.value(0));
     } catch (const std::exception &) {
@@ -131,7 +131,7 @@ void RenameSchuelerCategories()
     {
         QSqlQuery q = DM1->Query("dsKategorie");
         DbExec(q, QStringLiteral("SELECT kat, kname FROM tblKategorie"));
-        while (q.next()) {
+        while (DbNext(q)) {
             QString name = VarToStrNull(q.value(1));
             if (name.contains(damen))
                 name.replace(damen, QStringLiteral("Mädchen"));

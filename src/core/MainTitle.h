@@ -139,7 +139,7 @@ class TBewerb;
     X(Startliste1, true)                                                                                               \
     X(Rangliste1, true)                                                                                                \
     X(Zwischenergebnisliste1, true)                                                                                    \
-    X(RanglisteFuerKlasse1, true)                                                                                      \
+    X(RanglisteFuerKlasse1, false)                                                                                     \
     X(ErgebnislisteFuerJahrgang1, true)                                                                                \
     X(Mannschaftswertung1, true)                                                                                       \
     X(Kombinationswertung1, true)                                                                                      \

@@ -18,7 +18,7 @@ QList<TVerband> TableVerbaende(const QSqlDatabase &db)
 {
     QList<TVerband> out;
     QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, abkz, vgname FROM tblVG ORDER BY id"));
-    while (q.next())
+    while (DbNext(q))
         out.append({VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToStrNull(q.value(2))});
     return out;
 }

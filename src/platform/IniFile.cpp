@@ -270,7 +270,7 @@ void IniFile::UpdateFile() const
         fail(QStringLiteral("schreibgeschützt"));
 
     QString why;
-    if (!WriteFileSafely(m_fileName, Text().toUtf8(), &why))
+    if (!WriteFileSafely(m_fileName, EncodeText(Text()), &why))
         fail(why);
 }
 
@@ -353,5 +353,27 @@ QString IniFile::DecodeText(const QByteArray &bytes)
         QStringDecoder dec(QStringDecoder::Utf16LE);
         return dec.decode(bytes.mid(2));
     }
-    return CodePage::DecodeUtf8OrWindows1252(bytes);
+    // Line by line: a hand edit saved by a Windows editor makes its lines Windows-1252 while the
+    // rest stays UTF-8, and reading the whole file as either would garble the other lines.
+    QString text;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArray line = bytes.mid(start, end - start);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString asUtf8 = utf8.decode(line);
+        text += utf8.hasError() ? CodePage::ToUnicode(line, CodePage::TEncoding::Windows1252) : asUtf8;
+        start = end;
+    }
+    return text;
+}
+
+QByteArray IniFile::EncodeText(const QString &text)
+{
+    // The Windows 8-bit form other programs expect; UTF-8 only for a text with a character that
+    // form lacks, which the reader takes line by line as well.
+    if (CodePage::CanEncode(text, CodePage::TEncoding::Windows1252))
+        return CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252);
+    return text.toUtf8();
 }

@@ -4,8 +4,9 @@
 //
 // Reading follows the Windows rules: section and key names compare without regard to case, the
 // first of duplicate sections or keys wins, values are trimmed and lose one pair of surrounding
-// quotes. A file that is valid UTF-8 (with or without BOM) is read as UTF-8, any other as
-// Windows-1252. Writing produces UTF-8 without BOM and CR LF line ends; values are written raw.
+// quotes. Each line is read as UTF-8 where it is valid UTF-8, else as Windows-1252 (a UTF-8 BOM
+// makes the whole file UTF-8). Writing produces Windows-1252, or UTF-8 without BOM when a
+// character lies outside it, with CR LF line ends; values are written raw.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -58,8 +59,11 @@ public:
     static QString FormatFloat(double value);                        // "2", "0,35", "-1,5"
     static QString FormatTime(double dayFraction);                   // "00:02:00"
 
-    // Bytes of a settings file as text: UTF-8 when valid (a BOM is dropped), else Windows-1252.
+    // Bytes of a settings file as text: each line UTF-8 when valid, else Windows-1252 (after a
+    // UTF-8 BOM the whole file is UTF-8).
     static QString DecodeText(const QByteArray &bytes);
+    // The file's bytes: Windows-1252 when it holds every character, else UTF-8.
+    static QByteArray EncodeText(const QString &text);
 
 private:
     struct Line {

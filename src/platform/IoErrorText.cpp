@@ -12,10 +12,14 @@ namespace IoErrorText {
 
 namespace {
 
+// The library's text when it adds something: Qt says "Unknown error" where the system's number
+// was lost, and a bracket of that would be all the English the user reads.
 QString WithLibrary(const QString &sentence, const QString &libraryText)
 {
     const QString t = libraryText.trimmed();
-    return t.isEmpty() || t == sentence ? sentence : QStringLiteral("%1 (%2)").arg(sentence, t);
+    const bool saysNothing = t.isEmpty() || t == sentence || t.startsWith(QLatin1String("Unknown error"))
+        || t == QLatin1String("Success") || t == QLatin1String("No error");
+    return saysNothing ? sentence : QStringLiteral("%1 (%2)").arg(sentence, t);
 }
 
 // The sentence for the system's number; empty when it has none of its own.
@@ -44,6 +48,15 @@ QString SystemSentence(int sysError)
         return QStringLiteral("Die Datei wird gerade von einem anderen Programm benutzt");
     case ENAMETOOLONG: return QStringLiteral("Der Dateiname ist zu lang");
     case ENOMEM: return QStringLiteral("Zu wenig Arbeitsspeicher");
+    case EEXIST: return QStringLiteral("Die Datei existiert bereits");
+    case EXDEV: return QStringLiteral("Die Datei kann nicht auf einen anderen Datenträger verschoben werden");
+    case ELOOP: return QStringLiteral("Der Pfad enthält zu viele symbolische Verknüpfungen");
+    case ENXIO:
+    case ENODEV: return QStringLiteral("Das Laufwerk ist nicht vorhanden");
+#ifdef ESTALE
+    case ESTALE: return QStringLiteral("Die Verbindung zum Netzlaufwerk ist verloren gegangen");
+#endif
+    case ETIMEDOUT: return QStringLiteral("Zeitüberschreitung beim Dateizugriff");
     default: return QString();
     }
 }
@@ -77,6 +90,11 @@ QString File(QFileDevice::FileError kind, int sysError, const QString &libraryTe
         case QFileDevice::PermissionsError: sentence = SystemSentence(EACCES); break;
         case QFileDevice::ResourceError: sentence = QStringLiteral("Dem System fehlen Mittel für die Datei"); break;
         case QFileDevice::TimeOutError: sentence = QStringLiteral("Zeitüberschreitung beim Dateizugriff"); break;
+        case QFileDevice::PositionError:
+            sentence = QStringLiteral("Die Stelle in der Datei kann nicht angesteuert werden");
+            break;
+        case QFileDevice::AbortError: sentence = QStringLiteral("Der Dateizugriff wurde abgebrochen"); break;
+        case QFileDevice::FatalError: sentence = QStringLiteral("Schwerer Fehler beim Dateizugriff"); break;
         default: sentence = QStringLiteral("Fehler beim Dateizugriff"); break;
         }
     }

@@ -1,8 +1,11 @@
 #include "platform/Jpeg.h"
 
+#include "platform/IoErrorText.h"
+
 #include <QFile>
 
 #include <csetjmp>
+#include <cerrno>
 #include <cstdio>
 
 extern "C" {
@@ -97,7 +100,7 @@ QImage LoadJpeg(const QString &fileName, QString *error)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = f.errorString();
+            *error = IoErrorText::File(f.error(), errno, f.errorString());
         return QImage();
     }
     return DecodeJpeg(f.readAll(), error);

@@ -46,7 +46,7 @@ std::vector<TDeaktivPerson> DeaktivierteTeilnehmer(const QSqlDatabase &db, int d
                          QStringLiteral("SELECT id, nation, code, nachname, vorname FROM tblTeilnehmer WHERE "
                                         "COALESCE(")
                              + Spalte(disziplin) + QStringLiteral(",0)=0 ORDER BY nation, nachname, vorname, id"));
-    while (q.next())
+    while (DbNext(q))
         out.push_back({VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToStrNull(q.value(2)),
                        VarToStrNull(q.value(3)), VarToStrNull(q.value(4))});
     return out;
@@ -59,7 +59,7 @@ TIdSuche SucheTeilnehmerNachId(const QSqlDatabase &db, int disziplin, int id)
                          QStringLiteral("SELECT nation, code, nachname, vorname, ") + Spalte(disziplin)
                              + QStringLiteral(" FROM tblTeilnehmer WHERE id=?"),
                          {id});
-    if (!q.next())
+    if (!DbNext(q))
         return r;
     r.gefunden = true;
     r.aktiv = VarToBoolNull(q.value(4));

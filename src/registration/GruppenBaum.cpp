@@ -98,7 +98,7 @@ void TGruppenBaum::Load(const QSqlDatabase &db)
     FElements.clear();
     QSqlQuery q = DbExec(
         db, QStringLiteral("SELECT id, grpname, sortpos FROM ") + Sql(t.gruppen) + QStringLiteral(" ORDER BY id"));
-    while (q.next()) {
+    while (DbNext(q)) {
         auto g = std::make_unique<TGKGruppe>();
         g->id = VarToIntNull(q.value(0));
         g->name = VarToStrNull(q.value(1));
@@ -110,7 +110,7 @@ void TGruppenBaum::Load(const QSqlDatabase &db)
     q = DbExec(db,
                QStringLiteral("SELECT id, ") + Sql(t.elementName) + QStringLiteral(", sortpos, gruppe, ") + columns
                    + QStringLiteral(" FROM ") + Sql(t.elemente) + QStringLiteral(" ORDER BY id"));
-    while (q.next()) {
+    while (DbNext(q)) {
         auto e = std::make_unique<TGKElement>();
         e->id = VarToIntNull(q.value(0));
         e->name = VarToStrNull(q.value(1));
@@ -468,7 +468,7 @@ void TGruppenBaum::Save(const QSqlDatabase &db, bool reassign)
         };
         std::vector<Teilnehmer> alle;
         QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, sex, jahrgang FROM tblTeilnehmer"));
-        while (q.next()) {
+        while (DbNext(q)) {
             QString code = VarToStrNull(q.value(1));
             if (code.isEmpty())
                 code = QStringLiteral(" ");

@@ -53,7 +53,7 @@ QStringList MannschaftMitglieder(const QSqlDatabase &db, int mannschaft)
                          QStringLiteral("SELECT nachname, vorname FROM tblTeilnehmer WHERE mannschaft=? "
                                         "ORDER BY nachname, vorname"),
                          {mannschaft});
-    while (q.next())
+    while (DbNext(q))
         out << VarToStrNull(q.value(0)) + QLatin1Char(' ') + VarToStrNull(q.value(1));
     return out;
 }
@@ -205,7 +205,7 @@ void TFormGKBaum::LoadCategoryCodes()
         cbbGeschlecht->addItem(QStringLiteral(" "), QStringLiteral(" "));
         // Code and name: a bare "D" was taken for the ladies' class ("Damen 2").
         QSqlQuery q = DbExec(m_db, QStringLiteral("SELECT kat, kname FROM tblKategorie ORDER BY sortpos, kat"));
-        while (q.next()) {
+        while (DbNext(q)) {
             const TKategorieEintrag k{VarToStrNull(q.value(0)), VarToStrNull(q.value(1)).trimmed()};
             cbbGeschlecht->addItem(KategorieAnzeige(k), k.code);
         }

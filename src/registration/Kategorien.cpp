@@ -41,7 +41,7 @@ void TKategorienListe::Load(const QSqlDatabase &db)
 {
     FCategories.clear();
     QSqlQuery q = DbExec(db, QStringLiteral("SELECT kat, kname, sortpos FROM tblKategorie ORDER BY sortpos, kat"));
-    while (q.next()) {
+    while (DbNext(q)) {
         auto k = std::make_unique<TKategorie>();
         k->kat = k->kat_alt = VarToStrNull(q.value(0)).left(1);
         k->name = VarToStrNull(q.value(1));
@@ -197,7 +197,7 @@ QStringList TKategorienListe::Usage(const QSqlDatabase &db, const QString &code)
                                         "1 AS ordr FROM tblKlasse WHERE geschlecht=?) "
                                         "ORDER BY ordr, nachname, vorname"),
                          {code, code});
-    while (q.next())
+    while (DbNext(q))
         out << VarToStrNull(q.value(0)) + QLatin1Char(' ') + VarToStrNull(q.value(1));
     return out;
 }

@@ -164,7 +164,7 @@ std::shared_ptr<const TNamenslisteDaten> LeseNamenslisteDaten(const QSqlDatabase
     std::map<int, QByteArray> verbaende;
     if (art.quelle == TNamenslisteQuelle::Alternativ) {
         QSqlQuery vg = DbExec(stammdat, QStringLiteral("SELECT id, abkz FROM tblVG"));
-        while (vg.next())
+        while (DbNext(vg))
             verbaende[VarToIntNull(vg.value(0))] = VarToStrNull(vg.value(1)).toUtf8();
     }
     const bool fis = IstFIS(art.quelle);

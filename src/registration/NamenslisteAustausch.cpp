@@ -418,7 +418,7 @@ TNamenslisteErgebnis MergeTeilnehmer(const QSqlDatabase &stammdat, const QSqlDat
     int uebernommen = 0, nurNamen = 0;
     try {
         TDbTransaction tx(stammdat);
-        while (q.next()) {
+        while (DbNext(q)) {
             if (progress.Poll()) {
                 r.abgebrochen = true;
                 break;

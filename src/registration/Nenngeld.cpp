@@ -40,7 +40,7 @@ std::vector<TKlasse> LadeNenngeld(const QSqlDatabase &db, const TBewerb &bewerb)
     out.push_back(ohne);
     QSqlQuery q =
         DbExec(db, QStringLiteral("SELECT id, klname, geschlecht, bis_jahrgang, nenngeld FROM tblKlasse ORDER BY id"));
-    while (q.next()) {
+    while (DbNext(q)) {
         TKlasse k;
         k.id = VarToIntNull(q.value(0));
         k.klname = VarToStrNull(q.value(1));

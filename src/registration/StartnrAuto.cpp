@@ -77,7 +77,7 @@ std::vector<TStartnrKandidat> LeseKandidaten(const QSqlDatabase &db, const TKand
 {
     std::vector<TStartnrKandidat> out;
     QSqlQuery q = DbExec(db, KandidatenSql(abfrage));
-    while (q.next()) {
+    while (DbNext(q)) {
         TStartnrKandidat k;
         k.id = VarToIntNull(q.value(0));
         k.punkte = VarToFloatNull(q.value(1));

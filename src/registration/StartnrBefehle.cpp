@@ -37,7 +37,7 @@ int NummernNachEingabe(const QSqlDatabase &db, int d)
         QSqlQuery q = DbExec(db,
                              QStringLiteral("SELECT id FROM tblTeilnehmer WHERE ") + AktivColumns[size_t(d)]
                                  + QStringLiteral(" <> 0 ORDER BY id"));
-        while (q.next())
+        while (DbNext(q))
             ids.push_back(VarToIntNull(q.value(0)));
     }
     const QString sql =

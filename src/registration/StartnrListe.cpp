@@ -19,7 +19,7 @@ std::map<int, TStartplatz> LeseStartplaetze(const QSqlDatabase &db, int d, const
                              + AktivColumns[size_t(d)] + QStringLiteral(" <> 0 AND ") + nr
                              + QStringLiteral(" IS NOT NULL ORDER BY ") + nr);
     std::map<int, TStartplatz> out;
-    while (q.next()) {
+    while (DbNext(q)) {
         const int startnr = VarToIntNull(q.value(1));
         // The first holder of a number stands on its place, as a search from the first row finds it.
         if (out.count(startnr))

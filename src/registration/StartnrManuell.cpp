@@ -26,7 +26,7 @@ std::vector<TOffenerTeilnehmer> LeseOffeneTeilnehmer(const QSqlDatabase &db, int
                              + AktivColumns[size_t(d)] + QStringLiteral(" <> 0 AND ") + StartnrColumns[size_t(d)]
                              + QStringLiteral(" IS NULL ORDER BY nachname, vorname, id"));
     std::vector<TOffenerTeilnehmer> out;
-    while (q.next()) {
+    while (DbNext(q)) {
         TOffenerTeilnehmer t;
         t.id = VarToIntNull(q.value(0));
         t.name = VarToStrNull(q.value(1)) + QStringLiteral(", ") + VarToStrNull(q.value(2));
@@ -47,7 +47,7 @@ std::vector<int> InhaberVon(const QSqlDatabase &db, int d, int platz)
                    + QStringLiteral(" <> 0 AND ") + StartnrColumns[size_t(d)] + QStringLiteral("=? ORDER BY id"),
                {platz});
     std::vector<int> out;
-    while (q.next())
+    while (DbNext(q))
         out.push_back(VarToIntNull(q.value(0)));
     return out;
 }
@@ -80,7 +80,7 @@ TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QStri
                              QStringLiteral("SELECT ") + AktivColumns[size_t(d)] + QStringLiteral(", ") + nr
                                  + QStringLiteral(" FROM tblTeilnehmer WHERE id=?"),
                              {neu});
-        if (!q.next()) {
+        if (!DbNext(q)) {
             UserDialogs::showInfo(QStringLiteral("Ein Teilnehmer mit dieser Identnummer existiert nicht."));
             return TPlatzEdit::Abgelehnt;
         }

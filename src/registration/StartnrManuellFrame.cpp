@@ -337,7 +337,7 @@ void TFrameStartnrManuell::LoadStartlist()
     QSqlQuery q =
         DbExec(db, QStringLiteral("SELECT DISTINCT teilnehmer FROM tblZeit WHERE disziplin=? AND ergcode IS NOT NULL"),
                {FDisziplin});
-    while (q.next())
+    while (DbNext(q))
         mitErgebnis.insert(VarToIntNull(q.value(0)));
     FMitErgebnis = std::move(mitErgebnis);
     const int selected = SelectedPlace();

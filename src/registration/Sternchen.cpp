@@ -91,7 +91,7 @@ std::vector<TPerson> LeseSternchenListe(const QSqlDatabase &db, const TBewerb &b
                    + QStringLiteral(" IS NOT NULL ORDER BY t.") + StartnrColumns[i]
                    + QStringLiteral(", t.nachname, t.vorname"));
     std::vector<TPerson> out;
-    while (q.next()) {
+    while (DbNext(q)) {
         TPerson p;
         p.id = VarToIntNull(q.value(0));
         p.startnr = VarToIntNull(q.value(1));

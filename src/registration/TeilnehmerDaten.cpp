@@ -298,7 +298,7 @@ void TeilnehmerAusZeile(const QSqlQuery &q, TTeilnehmerDaten &rec, bool &zugewie
 bool LadeTeilnehmer(const QSqlDatabase &db, int id, int disziplin, TTeilnehmerDaten &rec, bool *zugewiesen)
 {
     QSqlQuery q = DbExec(db, TeilnehmerAbfrage(disziplin, QStringLiteral("WHERE t.id=?")), {id});
-    if (!q.next())
+    if (!DbNext(q))
         return false;
     bool zu = false;
     QString mname;

@@ -487,7 +487,7 @@ void TFrameTeilnehmer::LoadClasses()
                                         "LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id "
                                         "ORDER BY COALESCE(g.sortpos, 0), k.sortpos, k.id"));
     std::vector<_TKlasse> klassen;
-    while (q.next())
+    while (DbNext(q))
         klassen.push_back({VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToIntNull(q.value(2))});
 
     QSignalBlocker block(cbbKlasse);
@@ -523,7 +523,7 @@ void TFrameTeilnehmer::LoadTeams()
                                         "LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id "
                                         "ORDER BY COALESCE(g.sortpos, 0), m.sortpos, m.id"));
     QList<QPair<int, QString>> teams;
-    while (q.next())
+    while (DbNext(q))
         teams.append({VarToIntNull(q.value(0)), VarToStrNull(q.value(1))});
 
     QSignalBlocker block(cbbMannschaft);
@@ -558,7 +558,7 @@ void TFrameTeilnehmer::LoadCategories()
     const bool eigener = IstEigenerWert(cbbGeschlecht, cbbGeschlecht->currentIndex());
     QSqlQuery q = DbExec(TeilnehmerDb(Context().dm), QStringLiteral("SELECT kat, kname FROM tblKategorie"));
     QList<TKategorieEintrag> items;
-    while (q.next()) {
+    while (DbNext(q)) {
         const QString code = VarToStrNull(q.value(0));
         if (std::none_of(items.cbegin(), items.cend(), [&](const TKategorieEintrag &k) { return k.code == code; }))
             items.append({code, VarToStrNull(q.value(1)).trimmed()});
@@ -597,7 +597,7 @@ void TFrameTeilnehmer::LoadNations()
         if (!Context().dm)
             throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
         QSqlQuery q = DbExec(Context().dm->cxnStammdat(), QStringLiteral("SELECT abkz, vgname FROM tblVG"));
-        while (q.next()) {
+        while (DbNext(q)) {
             if (q.value(0).isNull())
                 continue;
             const QString abkz = VarToStrNull(q.value(0));

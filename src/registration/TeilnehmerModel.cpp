@@ -26,7 +26,7 @@ void TTeilnehmerListModel::Load(const QSqlDatabase &db, int disziplin, bool byEn
         const QString order =
             byEntry ? QStringLiteral("ORDER BY t.id") : QStringLiteral("ORDER BY t.nachname, t.vorname, t.id");
         QSqlQuery q = DbExec(db, TeilnehmerAbfrage(disziplin, order));
-        while (q.next()) {
+        while (DbNext(q)) {
             TTeilnehmerZeile z;
             TeilnehmerAusZeile(q, z.daten, z.zugewiesen, z.mname);
             m_rows.push_back(std::move(z));

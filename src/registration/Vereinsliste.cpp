@@ -22,7 +22,7 @@ std::vector<TVereinPerson> LeseVereinsliste(const QSqlDatabase &stammdat)
                          QStringLiteral("SELECT id, code, geschlecht, nachname, vorname, verein, nvg, "
                                         "jahrgang, punkte, strasse, plz, ort FROM tblVerein "
                                         "ORDER BY nachname, vorname, verein, id"));
-    while (q.next()) {
+    while (DbNext(q)) {
         TVereinPerson p;
         p.id = VarToIntNull(q.value(0));
         p.code = VarToStrNull(q.value(1));
@@ -45,7 +45,7 @@ QStringList VerbandEintraege(const QSqlDatabase &stammdat)
 {
     QStringList items;
     QSqlQuery q = DbExec(stammdat, QStringLiteral("SELECT abkz, vgname FROM tblVG"));
-    while (q.next()) {
+    while (DbNext(q)) {
         if (q.value(0).isNull())
             continue;
         const QString abkz = q.value(0).toString();

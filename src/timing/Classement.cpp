@@ -127,7 +127,7 @@ bool TClassementListe::Add(TClassementSatz satz, int durchgang)
         : QStringLiteral("SELECT id, nachname, vorname, nation, verein FROM tblTeilnehmer WHERE ") + StartnrColumns[d]
             + QStringLiteral(" = ? ORDER BY (") + AktivColumns[d] + QStringLiteral(" <> 0) DESC, id");
     QSqlQuery q = DbExec(m_k.db, sql, {satz.StartNr});
-    if (q.next()) {
+    if (DbNext(q)) {
         satz.ParticipantId = VarToIntNull(q.value(0));
         satz.Name = VarToStrNull(q.value(1)) + QStringLiteral(", ") + VarToStrNull(q.value(2));
         satz.ClubOrNation = VarToStrNull(q.value(!IsFISArt(m_k.typ) ? 4 : 3));

@@ -84,7 +84,7 @@ TDisqualErgebnis DisqualStore(const TAusscheidungKontext &k, const TDisqualAuftr
     }
 
     QSqlQuery row = DbExec(k.db, QStringLiteral("SELECT netto FROM tblZeit") + where, key);
-    const bool exists = row.next();
+    const bool exists = DbNext(row);
     const bool hasNetto = exists && VarToFloatNull(row.value(0)) != 0;
     row.finish();
 
@@ -156,7 +156,7 @@ std::vector<TAusscheidungZeile> LoadAusscheidungListe(const TAusscheidungKontext
 
     std::vector<TAusscheidungZeile> rows;
     QSqlQuery q = DbExec(k.db, sql, binds);
-    while (q.next()) {
+    while (DbNext(q)) {
         TAusscheidungZeile r;
         r.id = VarToIntNull(q.value(0));
         r.nachname = VarToStrNull(q.value(1));
@@ -179,7 +179,7 @@ std::optional<TAusscheidungTeilnehmer> LoadAusscheidungTeilnehmer(const TAussche
                    + k.AktivColumn() + QStringLiteral(" <> 0) AND (t.") + k.StartnrColumn()
                    + QStringLiteral("=?) ORDER BY t.id"),
                {k.disziplin, durchgang, startnr});
-    if (!q.next())
+    if (!DbNext(q))
         return std::nullopt;
     TAusscheidungTeilnehmer p;
     p.id = VarToIntNull(q.value(0));
@@ -210,7 +210,7 @@ std::vector<TAusscheidungZeile> AutoDisqualKandidaten(const TAusscheidungKontext
     sql += QStringLiteral(" ORDER BY ") + nr + QStringLiteral(", t.id");
     std::vector<TAusscheidungZeile> rows;
     QSqlQuery q = DbExec(k.db, sql, binds);
-    while (q.next()) {
+    while (DbNext(q)) {
         TAusscheidungZeile r;
         r.id = VarToIntNull(q.value(0));
         r.nachname = VarToStrNull(q.value(1));

@@ -308,7 +308,7 @@ void TSZErfassung::LoadGrpStarts(bool keepStored)
         }
 
         QSqlQuery q = DbExec(m_u.db, gruppen);
-        while (q.next()) {
+        while (DbNext(q)) {
             const int id = q.value(0).toInt();
             if (std::any_of(m_grp.begin(), m_grp.end(), [id](const TSZEGrpStart &g) { return g.id == id; }))
                 continue;
@@ -335,7 +335,7 @@ void TSZErfassung::LoadGrpStarts(bool keepStored)
                              QStringLiteral("SELECT ") + n + QStringLiteral(" AS startnr, ") + grpid
                                  + QStringLiteral(" AS grpid FROM tblTeilnehmer t") + join + QStringLiteral(" WHERE ")
                                  + a + QStringLiteral(" ORDER BY ") + n);
-        while (m.next())
+        while (DbNext(m))
             if (!m.value(0).isNull())
                 m_map.push_back({m.value(0).toInt(), GruppeOderKeine(m.value(1))});
         if (m.lastError().isValid())
@@ -365,7 +365,7 @@ void TSZErfassung::LoadStarts(bool generate)
     try {
         if (!generate) {
             QSqlQuery q = DbExec(m_u.db, QStringLiteral("SELECT startnr, start FROM tblSZEStart ORDER BY id"));
-            while (q.next())
+            while (DbNext(q))
                 m_start.push_back({ZeitOderNull(q.value(1)), std::max(0, ZahlOderNull(q.value(0)))});
             if (q.lastError().isValid())
                 throw EDatabaseError(q.lastError().text());
@@ -398,7 +398,7 @@ void TSZErfassung::LoadFinishes()
     m_ziel.clear();
     try {
         QSqlQuery q = DbExec(m_u.db, QStringLiteral("SELECT startnr, ziel FROM tblSZEZiel ORDER BY id"));
-        while (q.next())
+        while (DbNext(q))
             m_ziel.push_back({ZeitOderNull(q.value(1)), std::max(0, ZahlOderNull(q.value(0)))});
         if (q.lastError().isValid())
             throw EDatabaseError(q.lastError().text());

@@ -7,15 +7,13 @@
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "platform/CodePage.h"
-#include "platform/IoErrorText.h"
+#include "platform/SafeFile.h"
 #include "platform/UserDialogs.h"
 #include "timing/DisqualStore.h"
 
-#include <QFile>
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -143,7 +141,7 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
         QSqlQuery n = DbExec(db,
                              QStringLiteral("SELECT ") + col + QStringLiteral(" FROM tblTeilnehmer GROUP BY ") + col
                                  + QStringLiteral(" ORDER BY ") + col);
-        while (n.next())
+        while (DbNext(n))
             if (!VarToStrNull(n.value(0)).isEmpty())
                 namen << VarToStrNull(n.value(0));
     }
@@ -153,7 +151,7 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
         szeStartzeit = p.szeStartzeiten();
 
     TStartlisteList list;
-    while (q.next()) {
+    while (DbNext(q)) {
         TStartlistePerson e;
         e.startnr = VarToIntNull(q.value(0));
         e.id = VarToIntNull(q.value(1));
@@ -363,7 +361,7 @@ int ClearQualification(const TAusscheidungKontext &k, int durchgang)
                              + k.AktivColumn(),
                          {k.disziplin, durchgang, int(ErgNichtQualifiziert), QualifikationslimitText()});
     std::vector<TDisqualAuftrag> auftraege;
-    while (q.next()) {
+    while (DbNext(q)) {
         TDisqualAuftrag a;
         a.durchgang = durchgang;
         a.grund = GrundLoeschen;
@@ -474,13 +472,9 @@ QByteArray StartlisteTextBytes(const TStartlisteList &list)
 
 void ExportStartlisteText(const TStartlisteList &list, const QString &fileName)
 {
-    QFile::remove(fileName);
-    QFile f(fileName);
-    const QByteArray bytes = StartlisteTextBytes(list);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+    // Written beside the old file and put in its place only when whole.
+    QString error;
+    if (!WriteFileSafely(fileName, StartlisteTextBytes(list), &error))
         throw std::runtime_error(
-            QStringLiteral("Datei %1 kann nicht geschrieben werden:\r\n%2")
-                .arg(fileName,
-                     IoErrorText::File(QFileDevice::WriteError, errno, f.errorString(), fileName, bytes.size()))
-                .toStdString());
+            QStringLiteral("Datei %1 kann nicht geschrieben werden:\r\n%2").arg(fileName, error).toStdString());
 }

@@ -135,7 +135,7 @@ std::optional<TZeitRow> ReadZeit(const QSqlDatabase &db, int teilnehmer, int dis
                          QStringLiteral("SELECT ") + ZeitColumns
                              + QStringLiteral(" FROM tblZeit WHERE (teilnehmer=?) AND (disziplin=?) AND (durchgang=?)"),
                          {teilnehmer, disziplin, durchgang});
-    if (!q.next())
+    if (!DbNext(q))
         return std::nullopt;
     return rowOf(q);
 }
@@ -148,7 +148,7 @@ std::vector<TZeitRow> ReadZeiten(const QSqlDatabase &db, int disziplin, int durc
                    + QStringLiteral(" FROM tblZeit WHERE (disziplin=?) AND (durchgang=?) ORDER BY teilnehmer"),
                {disziplin, durchgang});
     std::vector<TZeitRow> rows;
-    while (q.next())
+    while (DbNext(q))
         rows.push_back(rowOf(q));
     return rows;
 }

@@ -81,7 +81,7 @@ std::optional<TManuellEintrag> LoadManuellEintrag(const TManuellKontext &k, int 
     QVariantList binds = g.grpBinds;
     binds << c << r << c << r << c << r << startnr;
     QSqlQuery q = DbExec(k.db, sql, binds);
-    if (!q.next())
+    if (!DbNext(q))
         return std::nullopt;
     TManuellEintrag e;
     e.teilnehmer = VarToIntNull(q.value(0));

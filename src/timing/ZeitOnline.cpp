@@ -165,7 +165,7 @@ std::optional<TZeitOnlineCapture::TTeilnehmerInfo> TZeitOnlineCapture::LookupTei
                              + grp + QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE t.") + AktivColumns[d]
                              + QStringLiteral(" AND t.") + StartnrColumns[d] + QStringLiteral(" = ?"),
                          binds);
-    if (!q.next())
+    if (!DbNext(q))
         return std::nullopt;
     TTeilnehmerInfo info;
     info.id = VarToIntNull(q.value(0));
@@ -288,7 +288,7 @@ bool TZeitOnlineCapture::AcceptNumber(int n)
                                         "disziplin=? AND durchgang<=?) FROM tblTeilnehmer AS t WHERE t.")
                              + StartnrColumns[d] + QStringLiteral(" = ?"),
                          {m_u.disziplin, m_u.durchgang, n});
-    if (!q.next()) {
+    if (!DbNext(q)) {
         UserDialogs::showInfo(QStringLiteral("Ungültige Startnummer"));
         return false;
     }

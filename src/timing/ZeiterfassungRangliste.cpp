@@ -296,7 +296,7 @@ QStringList LoadZeitGruppenwerte(const QSqlDatabase &db, const TZeitRanglisteAbf
           {a.disziplin, a.durchgang});
     QStringList out;
     QSqlQuery query = DbExec(db, q.sql, q.binds);
-    while (query.next()) {
+    while (DbNext(query)) {
         const QString v = VarToStrNull(query.value(0));
         if (!v.isEmpty())
             out << v;

@@ -37,7 +37,7 @@ QString ZielanzName(const QSqlDatabase &db, int disziplin, int startnr)
                              QStringLiteral("SELECT nachname, vorname FROM tblTeilnehmer WHERE %1 AND (%2 = ?)")
                                  .arg(AktivColumns[size_t(disziplin)], StartnrColumns[size_t(disziplin)]),
                              {startnr});
-        if (!q.next())
+        if (!DbNext(q))
             return {};
         return q.value(0).toString() + u' ' + q.value(1).toString();
     } catch (const std::exception &e) {
@@ -64,7 +64,7 @@ std::optional<TZielMeldung> ZielanzFinishAusDb(const QSqlDatabase &db, const TZi
                                   "AND z.disziplin = ? AND z.durchgang = ? WHERE t.%1 = ?")
                        .arg(StartnrColumns[size_t(f.disziplin)]),
                    {d, r, d, r, d, r, startnr});
-        if (!q.next())
+        if (!DbNext(q))
             return std::nullopt;
         const double netto = q.value(0).toDouble();
         const double total = q.value(1).toDouble();

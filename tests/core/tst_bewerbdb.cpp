@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 
+#include "DamagedPages.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -393,6 +394,48 @@ private Q_SLOTS:
         }
         QCOMPARE(m_env->answers().texts(), QStringList{kReadBox + text});
         QVERIFY(logText().contains(QStringLiteral("DB-Error (TBewerb.RefreshData): ") + text));
+    }
+
+    // A damaged page fails the whole load: a record with part of its lists missing would print
+    // half-empty headers, and one already loaded keeps what it had.
+    void damagedPagesFailTheLoad_data()
+    {
+        QTest::addColumn<QStringList>("tables");
+        QTest::addColumn<bool>("lastLeaf"); // else the root page
+        QTest::newRow("list headers, last page") << QStringList{"tblListenkopf"} << true;
+        QTest::newRow("disciplines") << QStringList{"tblDisziplin"} << false;
+        QTest::newRow("both") << QStringList{"tblListenkopf", "tblDisziplin"} << true;
+    }
+    void damagedPagesFailTheLoad()
+    {
+        QFETCH(QStringList, tables);
+        QFETCH(bool, lastLeaf);
+        auto b = Filled(false, 2, QStringLiteral("Kaputt"));
+        for (TDisziplin &dz : b->disziplin)
+            for (int id = 0; id < ListenkopfCount; ++id)
+                dz.listenkopf[id] = QStringLiteral("Kopfzeile %1 mit etwas mehr Text, damit es Seiten werden").arg(id);
+        b->WriteData();
+        QCOMPARE(ScalarOn(b->datei, QStringLiteral("SELECT count(*) FROM tblListenkopf")).toInt(),
+                 DisziplinCount * ListenkopfCount);
+        auto loaded = TBewerb::CreateCopy(*b);
+        loaded->ort = QStringLiteral("Im Speicher");
+        loaded->disziplin[3].durchgaenge = 3;
+        loaded->disziplin[5].listenkopf[99] = QStringLiteral("Im Speicher");
+        const auto before = TBewerb::CreateCopy(*loaded);
+        DM1->CloseBewerb();
+        for (const QString &t : tables)
+            QVERIFY(DamageTablePage(b->datei, t, lastLeaf ? TDamagedPage::LastLeaf : TDamagedPage::Root) > 1);
+
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, TBewerb::CreateFromFile(b->datei));
+        QCOMPARE(m_env->answers().texts().size(), 1);
+        const QString text = m_env->answers().texts().constFirst();
+        QVERIFY2(text.startsWith(kReadBox + QStringLiteral("Die Datei ist beschädigt")), qPrintable(text));
+        QVERIFY(logText().contains(QStringLiteral("DB-Error (TBewerb.RefreshData): ")));
+
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, loaded->RefreshData());
+        QVERIFY(loaded->IsEqual(*before));
+        QCOMPARE(loaded->ort, QStringLiteral("Im Speicher"));
+        QCOMPARE(loaded->disziplin[5].listenkopf[99], QStringLiteral("Im Speicher"));
     }
 
     void badTypeNotWritten_data()

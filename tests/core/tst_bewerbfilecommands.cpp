@@ -13,6 +13,7 @@
 #include "core/ui/BewerbFrame.h"
 #include "core/ui/Main.h"
 
+#include "DamagedPages.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -766,6 +768,64 @@ private Q_SLOTS:
         QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Error);
         QVERIFY(m_env->answers().messages[0].text.contains(message));
         QCOMPARE(ReadFile(path), before);
+    }
+
+    // Repair on a competition file with damaged pages in two tables: the original stays as it
+    // is, a copy of the current schema beside it holds every row that could be read, and the
+    // message says per table how many rows were saved and how many were lost.
+    void repairCopiesWhatCanBeRead()
+    {
+        const QString path = stored(8, QStringLiteral("Rennen"));
+        const int headers = DisziplinCount * ListenkopfCount, entrants = 900;
+        {
+            TScopedDatabase s(path, false);
+            TDbTransaction tx(s.db());
+            for (int d = 0; d < DisziplinCount; ++d)
+                for (int id = 0; id < ListenkopfCount; ++id)
+                    DbExec(s.db(), QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (?, ?, ?)"),
+                           {d, id, QStringLiteral("Kopfzeile %1 mit etwas Text, damit es Seiten werden").arg(id)});
+            for (int i = 1; i <= entrants; ++i)
+                DbExec(s.db(), QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname) VALUES (?, ?, ?)"),
+                       {i, QStringLiteral("NACHNAME%1").arg(i), QStringLiteral("Vorname mit Text %1").arg(i)});
+            tx.Commit();
+        }
+        const int storedHeaders = ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblListenkopf")).toInt();
+        QVERIFY(storedHeaders >= headers);
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblListenkopf"), TDamagedPage::MiddleLeaf) > 1);
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblTeilnehmer"), TDamagedPage::MiddleLeaf) > 1);
+        const QByteArray before = ReadFile(path);
+
+        m_env->answers().fileAnswers = {path};
+        MainForm->Action(TCmd::Andere1)->trigger();
+        QCOMPARE(m_env->answers().messages.size(), 1);
+        const QString text = m_env->answers().messages[0].text;
+        QVERIFY2(text.contains(QStringLiteral("ist beschädigt und wurde nicht verändert")), qPrintable(text));
+        const QString copy = data(QStringLiteral("VEREIN/Rennen (gerettet).db"));
+        QVERIFY2(text.contains(QStringLiteral("Was noch lesbar war, steht in der Kopie \"%1\"").arg(copy)),
+                 qPrintable(text));
+        QCOMPARE(ReadFile(path), before);
+
+        QCOMPARE(ScalarOn(copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(ScalarOn(copy, QStringLiteral("SELECT max(version) FROM tblVersion")),
+                 ScalarOn(m_templates->file(8), QStringLiteral("SELECT max(version) FROM tblVersion")));
+        for (const auto &[table, total] : {std::pair{QStringLiteral("tblListenkopf"), storedHeaders},
+                                           std::pair{QStringLiteral("tblTeilnehmer"), entrants}}) {
+            const int saved = ScalarOn(copy, QStringLiteral("SELECT count(*) FROM ") + table).toInt();
+            QVERIFY2(saved > 0 && saved < total, qPrintable(table));
+            const QString line =
+                QStringLiteral("%1: %2 Zeilen gerettet, %3 nicht lesbar").arg(table).arg(saved).arg(total - saved);
+            QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" in ") + text));
+        }
+        // A table without damage comes whole; the copy opens as a competition.
+        QCOMPARE(ScalarOn(copy, QStringLiteral("SELECT ort FROM tblBewerb")).toString(),
+                 QStringLiteral("Ort von Rennen"));
+        QVERIFY(OpenFile(copy));
+        QCOMPARE(Bewerb->bname, QStringLiteral("Rennen"));
+
+        // A second repair does not overwrite the first copy.
+        m_env->answers().fileAnswers = {path};
+        MainForm->Action(TCmd::Andere1)->trigger();
+        QVERIFY(QFileInfo::exists(data(QStringLiteral("VEREIN/Rennen (gerettet 2).db"))));
     }
 };
 

@@ -2,9 +2,13 @@
 #include "core/LogFile.h"
 #include "platform/SqliteCollation.h"
 
+#include "DamagedPages.h"
 #include "TestSupport.h"
+#include "TestPaths.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -161,6 +165,72 @@ private slots:
             QVERIFY2(e.message().startsWith(sentence), qPrintable(e.message()));
             QCOMPARE(e.sqliteCode(), code);
         }
+    }
+
+    // Rows read up to a damaged page and then the error, never an end that passes for the last
+    // row; a table whose root is gone fails at the first step.
+    void rowsBreakingOffThrow_data()
+    {
+        QTest::addColumn<bool>("lastLeaf");
+        QTest::newRow("later page") << true;
+        QTest::newRow("root page") << false;
+    }
+    void rowsBreakingOffThrow()
+    {
+        QFETCH(bool, lastLeaf);
+        const QString path = newDb(QStringLiteral("rows.db"), QStringLiteral("CREATE TABLE t (v TEXT)"));
+        {
+            TScopedDatabase s(path, false);
+            for (int i = 0; i < 500; ++i)
+                DbExec(s.db(), QStringLiteral("INSERT INTO t VALUES (?)"), {QString(80, QLatin1Char('x'))});
+        }
+        QVERIFY(DamageTablePage(path, QStringLiteral("t"), lastLeaf ? TDamagedPage::LastLeaf : TDamagedPage::Root) > 1);
+        TScopedDatabase s(path, true);
+        int rows = 0;
+        try {
+            QSqlQuery q = DbExec(s.db(), QStringLiteral("SELECT v FROM t"));
+            while (DbNext(q))
+                ++rows;
+            QFAIL("the loop ended as if at the last row");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Die Datei ist beschädigt")), qPrintable(e.message()));
+        }
+        QVERIFY(lastLeaf ? rows > 0 && rows < 500 : rows == 0);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, DbScalar(s.db(), QStringLiteral("SELECT count(*) FROM t")));
+    }
+
+    // Every loop over rows in the program goes through DbNext: a plain next() would end a read
+    // that broke off as if it were complete.
+    void everyRowReadChecksItsEnd()
+    {
+        const QString src = QDir(QStringLiteral(TORVANA_FIXTURES "/../../src")).absolutePath();
+        QVERIFY(QFileInfo(src + QStringLiteral("/core/DM1Unit.h")).exists());
+        const QRegularExpression step(QStringLiteral(R"((\.|->)next\(\s*\))"));
+        QStringList found;
+        int files = 0;
+        QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (file.endsWith(QStringLiteral("/core/DM1Unit.cpp")))
+                continue;
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            ++files;
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QString &line = lines[i];
+                // Text blocks of the report layout step with next() too.
+                if (line.contains(step) && !line.contains(QStringLiteral("QTextBlock"))
+                    && !line.trimmed().startsWith(QStringLiteral("//")))
+                    found << QStringLiteral("%1:%2: %3")
+                                 .arg(QDir(src).relativeFilePath(file))
+                                 .arg(i + 1)
+                                 .arg(line.trimmed());
+            }
+        }
+        QVERIFY(files > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void createdFileIsOpenedWithEveryPragma()

@@ -145,7 +145,10 @@ private Q_SLOTS:
         QCOMPARE(Settings.ZielanzStaticText, QStringLiteral("Hallo\r\n$$TIME$$\r\n"));
         TSettings fromFile = ReadSettings(IniFile(IniFileName));
         QCOMPARE(fromFile, Settings);
-        QVERIFY(ReadFile(IniFileName).contains("STATICTEXT=.Hallo§CrLf§$$TIME$$§CrLf§"));
+        QVERIFY(ReadFile(IniFileName)
+                    .contains("STATICTEXT=.Hallo\xA7"
+                              "CrLf\xA7$$TIME$$\xA7"
+                              "CrLf\xA7"));
     }
 
     // A failed save keeps neither the settings nor a changed file.
@@ -218,6 +221,27 @@ private Q_SLOTS:
 
     // Through the dialog: fields are checked on leaving, the question comes first, the file is
     // written, and a configured port that the machine lacks now survives.
+    // The maximum time shows whole outside the field and as six digits while it is typed.
+    void maximumTimeField()
+    {
+        SettingsEnv env;
+        TEinstellungenForm dlg;
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QCOMPARE(dlg.edtMaxZeit->text(), QStringLiteral("00:02:00"));
+        dlg.PageControl1->setCurrentWidget(dlg.Zeiterfassung);
+        dlg.edtMaxZeit->setFocus();
+        QCOMPARE(dlg.edtMaxZeit->text(), QStringLiteral("200"));
+        dlg.edtMaxZeit->selectAll();
+        QTest::keyClicks(dlg.edtMaxZeit, QStringLiteral("1234567"));
+        QCOMPARE(dlg.edtMaxZeit->text(), QStringLiteral("123456"));
+        dlg.edtMaxZeit->selectAll();
+        QTest::keyClicks(dlg.edtMaxZeit, QStringLiteral("12345"));
+        dlg.cbbSchnittstelle->setFocus();
+        QCOMPARE(dlg.edtMaxZeit->text(), QStringLiteral("01:23:45"));
+    }
+
     void dialogSaves()
     {
         SettingsEnv env;

@@ -1,5 +1,7 @@
 #include "core/FileUtils.h"
 
+#include "FullDisk.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -74,6 +76,8 @@ private slots:
     void namesInOtherCaseAreTwoFiles();
     void failedCopyKeepsTargetAndSource_data();
     void failedCopyKeepsTargetAndSource();
+    void copyOntoFullDiskSaysSoInGerman_data();
+    void copyOntoFullDiskSaysSoInGerman();
 
     void fileSizeOf();
     void readAndDeleteTextFile_data();
@@ -242,6 +246,38 @@ void TestFileUtils::failedCopyKeepsTargetAndSource()
     present.sort();
     expected.sort();
     QCOMPARE(present, expected);
+}
+
+// A template copied onto a full disk: the reason in German alone, with no "Unknown error" of a
+// system number that was lost on the way.
+void TestFileUtils::copyOntoFullDiskSaysSoInGerman_data()
+{
+    QTest::addColumn<int>("size");
+    // Under the write buffer the failure comes with the last flush, where the system's number
+    // is lost; above it with a write of its own.
+    QTest::newRow("small file") << 8 * 1024;
+    QTest::newRow("large file") << 256 * 1024;
+}
+void TestFileUtils::copyOntoFullDiskSaysSoInGerman()
+{
+    QFETCH(int, size);
+    QTemporaryDir src;
+    const QString source = src.filePath(QStringLiteral("Vorlage.db"));
+    writeFile(source, QByteArray(size, 'v'));
+    const TFullDiskRun run = RunOnFullDisk([](const QString &) {},
+                                           [&](const QString &dir) {
+                                               try {
+                                                   CopyFileTo(source, QDir(dir).filePath(QStringLiteral("Neu.db")));
+                                                   return QStringList{QStringLiteral("copied")};
+                                               } catch (const EFileError &e) {
+                                                   return QStringList{e.message()};
+                                               }
+                                           });
+    if (!run.ran)
+        QSKIP(qPrintable(QStringLiteral("no full disk here: ") + run.skipReason));
+    QCOMPARE(run.lines.size(), 1);
+    QVERIFY2(run.lines[0].contains(QStringLiteral("Neu.db: Der Datenträger ist voll")), qPrintable(run.lines[0]));
+    QVERIFY2(!run.lines[0].contains(QStringLiteral("Unknown error")), qPrintable(run.lines[0]));
 }
 
 void TestFileUtils::fileSizeOf()

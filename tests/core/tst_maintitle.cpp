@@ -208,11 +208,16 @@ void TestMainTitle::commandState_data()
                        "Slalom1",
                        "Riesenslalom1"}
         << QStringList{"ErgebnisanFIS1", "ClassementEmpfang1", "DOSLindra1", "Abfahrt1", "SuperG1"}
-        << QStringList{"Nennliste4", "andereBewerbsdatei1",        "HandbuchLesen1",      "btnGS",
-                       "btnSL",      "ErgebnislisteFuerJahrgang1", "RanglisteFuerKlasse1"}
-        << QStringList{
-               "Nennliste2", "Nennliste3", "DOSLindra1", "QuotenlisteNachNation", "TeilnehmernachIDNrdeaktivieren1",
-               "btnDH",      "btnNB"};
+        << QStringList{"Nennliste4", "andereBewerbsdatei1",       "HandbuchLesen1", "btnGS",
+                       "btnSL",      "ErgebnislisteFuerJahrgang1"}
+        << QStringList{"Nennliste2",
+                       "Nennliste3",
+                       "DOSLindra1",
+                       "QuotenlisteNachNation",
+                       "TeilnehmernachIDNrdeaktivieren1",
+                       "btnDH",
+                       "btnNB",
+                       "RanglisteFuerKlasse1"};
 
     QTest::newRow("1 with a timing device")
         << 1 << "rkb"

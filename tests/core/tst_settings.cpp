@@ -426,13 +426,13 @@ void TestSettings::windowsFileReadRight()
     QCOMPARE(Settings.ZielanzActive, true);
     QCOMPARE(Settings.ZielanzStaticText, QString("Grüße\r\n$$TIME$$"));
 
-    // Rewritten in UTF-8; the umlauts and the marker survive.
+    // Rewritten in the Windows form; the umlauts and the marker survive.
     WriteSettings();
     const QByteArray text = Get();
-    QVERIFY(text.contains("D5=Rollski f\xC3\xBCr Sch\xC3\xBCler"));
-    QVERIFY(text.contains("STATICTEXT=.Gr\xC3\xBC\xC3\x9F"
-                          "e\xC2\xA7"
-                          "CrLf\xC2\xA7$$TIME$$"));
+    QVERIFY(text.contains("D5=Rollski f\xFCr Sch\xFCler"));
+    QVERIFY(text.contains("STATICTEXT=.Gr\xFC\xDF"
+                          "e\xA7"
+                          "CrLf\xA7$$TIME$$"));
     QCOMPARE(text.count("[zielanz]") + text.count("[ZIELANZ]"), 1);
     ResetSettingsToDefaults();
     ReadSettings();

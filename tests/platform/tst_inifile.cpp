@@ -1,3 +1,4 @@
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
 #include "FullDisk.h"
@@ -179,34 +180,60 @@ void TestIniFile::times()
         QCOMPARE(qRound(got * 86400.0), seconds);
 }
 
+// Each line in the encoding it is valid in; written back in the Windows form, which reads the
+// same, so that no round trip of any mixture loses a letter.
 void TestIniFile::encodings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("windows-1252") << QByteArray("[S]\r\nK=M\xFC"
-                                                "nchen \xC4rger \xA7 \x80\r\n");
-    QTest::newRow("utf-8") << QByteArray("[S]\r\nK=M\xC3\xBC"
-                                         "nchen \xC3\x84rger \xC2\xA7 \xE2\x82\xAC\r\n");
-    QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF[S]\r\nK=M\xC3\xBC"
-                                                  "nchen \xC3\x84rger \xC2\xA7 \xE2\x82\xAC\r\n");
-    QTest::newRow("lf only") << QByteArray("[S]\nK=M\xFC"
-                                           "nchen \xC4rger \xA7 \x80\n");
+    QTest::addColumn<QString>("ort");
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<bool>("windows"); // written as Windows-1252, else UTF-8
+    const QString ort = QString::fromUtf8("Abfahrt Hütte § €");
+    const QString dir = QString::fromUtf8("/daten/München Ärger");
+    QTest::newRow("windows-1252") << QByteArray("[S]\r\nOrt=Abfahrt H\xFCtte \xA7 \x80\r\nDir=/daten/M\xFC"
+                                                "nchen \xC4rger\r\n")
+                                  << ort << dir << true;
+    QTest::newRow("utf-8") << QByteArray("[S]\r\nOrt=Abfahrt H\xC3\xBCtte \xC2\xA7 \xE2\x82\xAC\r\nDir=/daten/M\xC3\xBC"
+                                         "nchen \xC3\x84rger\r\n")
+                           << ort << dir << true;
+    QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF[S]\r\nOrt=Abfahrt H\xC3\xBCtte \xC2\xA7 "
+                                                  "\xE2\x82\xAC\r\nDir=/daten/M\xC3\xBCnchen \xC3\x84rger\r\n")
+                                    << ort << dir << true;
+    QTest::newRow("mixed: one line edited in windows-1252")
+        << QByteArray("[S]\r\nOrt=Abfahrt H\xC3\xBCtte \xC2\xA7 \xE2\x82\xAC\r\nDir=/daten/M\xFC"
+                      "nchen \xC4rger\r\n")
+        << ort << dir << true;
+    QTest::newRow("mixed, lf only") << QByteArray("[S]\nOrt=Abfahrt H\xFCtte \xA7 \x80\nDir=/daten/M\xC3\xBC"
+                                                  "nchen \xC3\x84rger\n")
+                                    << ort << dir << true;
+    QTest::newRow("mixed, a letter outside windows-1252")
+        << QByteArray("[S]\r\nOrt=Abfahrt H\xFCtte \xA7 \x80\r\nDir=/daten/\xC5\x81\xC3\xB3\x64\xC5\xBA\r\n") << ort
+        << QString::fromUtf8("/daten/Łódź") << false;
 }
 
 void TestIniFile::encodings()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, ort);
+    QFETCH(QString, dir);
+    QFETCH(bool, windows);
     put(bytes);
     IniFile ini(path());
-    const QString expected = QString::fromUtf8("München Ärger § €");
-    QCOMPARE(ini.ReadString("S", "K", QString()), expected);
+    QCOMPARE(ini.ReadString("S", "Ort", QString()), ort);
+    QCOMPARE(ini.ReadString("S", "Dir", QString()), dir);
 
-    // Written back as UTF-8 without BOM, read back alike.
     ini.WriteString("S", "Other", "1");
     ini.UpdateFile();
-    QCOMPARE(get(),
-             QByteArray("[S]\r\nK=M\xC3\xBC"
-                        "nchen \xC3\x84rger \xC2\xA7 \xE2\x82\xAC\r\nOther=1\r\n"));
-    QCOMPARE(IniFile(path()).ReadString("S", "K", QString()), expected);
+    const QString text = QStringLiteral("[S]\r\nOrt=%1\r\nDir=%2\r\nOther=1\r\n").arg(ort, dir);
+    QCOMPARE(get(), windows ? CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252) : text.toUtf8());
+    IniFile again(path());
+    QCOMPARE(again.ReadString("S", "Ort", QString()), ort);
+    QCOMPARE(again.ReadString("S", "Dir", QString()), dir);
+    // A second save changes nothing.
+    const QByteArray written = get();
+    again.WriteString("S", "Other", "1");
+    again.UpdateFile();
+    QCOMPARE(get(), written);
 }
 
 void TestIniFile::writeKeepsEverythingElse()
@@ -278,8 +305,8 @@ void TestIniFile::writeFormAndRoundTrip()
     ini.UpdateFile();
 
     QCOMPARE(get("new.ini"),
-             QByteArray("[A]\r\nText=Gr\xC3\xBC\xC3\x9F"
-                        "e aus \xC3\x96sterreich\r\nBroken=first second third\r\n"
+             QByteArray("[A]\r\nText=Gr\xFC\xDF"
+                        "e aus \xD6sterreich\r\nBroken=first second third\r\n"
                         "Int=-12\r\nOn=1\r\nOff=0\r\n\r\n"
                         "[B]\r\nHalf=0,5\r\nTwo=2\r\nSmall=1e-07\r\nMax=00:02:00\r\nAlmostDay=00:00:00\r\n"));
 

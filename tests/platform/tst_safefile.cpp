@@ -1,3 +1,4 @@
+#include "platform/IoErrorText.h"
 #include "platform/SafeFile.h"
 
 #include "FullDisk.h"
@@ -5,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
 #include <QtTest>
 
 namespace {
@@ -101,6 +104,45 @@ private Q_SLOTS:
         QVERIFY2(run.lines[1].startsWith(QStringLiteral("Der Datenträger ist voll (")), qPrintable(run.lines[1]));
         QCOMPARE(QByteArray::fromBase64(run.lines[2].toLatin1()), kOld);
         QCOMPARE(run.lines[3], QStringLiteral("ziel.zip"));
+    }
+
+    // Every file error reads as a German sentence; the library's text stays behind it only when
+    // it says something.
+    void errorTexts_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("sysError");
+        QTest::addColumn<QString>("libraryText");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("full, number kept") << int(QFileDevice::WriteError) << ENOSPC << "No space left on device"
+                                           << "Der Datenträger ist voll (No space left on device)";
+        QTest::newRow("write, number lost") << int(QFileDevice::WriteError) << 0 << "Unknown error"
+                                            << "Die Datei kann nicht geschrieben werden";
+        QTest::newRow("unknown error with a number") << int(QFileDevice::ReadError) << 0 << "Unknown error 512"
+                                                     << "Die Datei kann nicht gelesen werden";
+        QTest::newRow("no library text") << int(QFileDevice::OpenError) << EACCES << ""
+                                         << "Der Zugriff wurde verweigert (fehlende Berechtigung)";
+        QTest::newRow("exists") << int(QFileDevice::RenameError) << EEXIST << "File exists"
+                                << "Die Datei existiert bereits (File exists)";
+        QTest::newRow("other device") << int(QFileDevice::RenameError) << EXDEV << "Invalid cross-device link"
+                                      << "Die Datei kann nicht auf einen anderen Datenträger verschoben werden "
+                                         "(Invalid cross-device link)";
+        QTest::newRow("position") << int(QFileDevice::PositionError) << 0 << "Unknown error"
+                                  << "Die Stelle in der Datei kann nicht angesteuert werden";
+        QTest::newRow("abort") << int(QFileDevice::AbortError) << 0 << ""
+                               << "Der Dateizugriff wurde abgebrochen";
+        QTest::newRow("fatal") << int(QFileDevice::FatalError) << 0 << ""
+                               << "Schwerer Fehler beim Dateizugriff";
+        QTest::newRow("unspecified") << int(QFileDevice::UnspecifiedError) << 0 << "Unknown error"
+                                     << "Fehler beim Dateizugriff";
+    }
+    void errorTexts()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, sysError);
+        QFETCH(QString, libraryText);
+        QFETCH(QString, expected);
+        QCOMPARE(IoErrorText::File(QFileDevice::FileError(kind), sysError, libraryText), expected);
     }
 
     // A file that cannot be made at all: a German reason, nothing else happens.

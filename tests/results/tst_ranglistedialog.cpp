@@ -64,6 +64,7 @@ private slots:
     void modesAndRows();
     void dialogByKeys();
     void scaleValues();
+    void scaleValuesNotSavedKeepDialogOpen();
 
 private:
     TRanglisteKontext Kontext(int typ, int durchgaenge);
@@ -416,6 +417,45 @@ void TestRanglisteDialog::scaleValues()
     // A run list hides them.
     dlg.cbbDurchgang->setCurrentIndex(1);
     QVERIFY(dlg.edtSWDamen->isHidden());
+}
+
+// Scale values the file did not take stay out of the competition in memory, the dialog stays
+// open with them, and no exception leaves its key handler; the next F2 that succeeds stores them.
+void TestRanglisteDialog::scaleValuesNotSavedKeepDialogOpen()
+{
+    TRanglisteKontext k = Kontext(4, 1);
+    k.punktewertung = true;
+    k.austrian = true;
+    Fill(k.pruef.db, QStringLiteral("0|0"), true);
+    TBewerb b(false, 4);
+    b.bname = QStringLiteral("B4");
+    b.datei = m_prog->file(QStringLiteral("B4.db"));
+    b.neu = false;
+    b.WriteData();
+    k.bewerb = &b;
+    DbExec(k.pruef.db,
+           QStringLiteral("CREATE TRIGGER voll BEFORE DELETE ON tblListenkopf BEGIN SELECT RAISE(ABORT, 'database or "
+                          "disk is full'); END"));
+    TRangliste dlg(k, nullptr, [] { return std::pair<int, int>{140, 200}; });
+    dlg.show();
+    QVERIFY(!dlg.edtSWDamen->isHidden());
+    dlg.edtSWDamen->setText(QStringLiteral("360"));
+    QTest::keyClick(&dlg, Qt::Key_F2);
+    QVERIFY(dlg.isVisible());
+    QVERIFY(dlg.Result() != TModalResult::Yes);
+    QCOMPARE(m_answers->messages.size(), 1);
+    QVERIFY(m_answers->messages[0].text.startsWith(QStringLiteral("DB-Fehler [TBewerb.WriteData]")));
+    QCOMPARE(b.disziplin[2].ListenkopfItem(96), QString());
+    QCOMPARE(dlg.edtSWDamen->text(), QStringLiteral("360"));
+
+    DbExec(k.pruef.db, QStringLiteral("DROP TRIGGER voll"));
+    QTest::keyClick(&dlg, Qt::Key_F2);
+    QCOMPARE(dlg.Result(), TModalResult::Yes);
+    QCOMPARE(b.disziplin[2].ListenkopfItem(96), QStringLiteral("360"));
+    QCOMPARE(b.disziplin[2].ListenkopfItem(97), QStringLiteral("200"));
+    QCOMPARE(
+        DbScalar(k.pruef.db, QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=2 AND id=96")).toString(),
+        QStringLiteral("360"));
 }
 
 QTEST_MAIN(TestRanglisteDialog)

@@ -107,6 +107,7 @@ private slots:
     void birthYearCommandToPages();
     void birthYearRefusesAnUnfinishedRun();
     void partialListCommandStoresItsTitle();
+    void partialListTitleNotSavedKeepsDialogOpen();
     void partialListWithEveryValue();
     void rankingErrorIsShown();
     void openingChecks_data();
@@ -596,6 +597,28 @@ void TestTeillisten::partialListCommandStoresItsTitle()
     QCOMPARE(m_stand.teillisteAuswahl, QStringLiteral("Kategorie"));
     QCOMPARE(m_stand.teillisteWert, QStringLiteral("Damen"));
     QCOMPARE(StoredRacePoints(), before);
+}
+
+// A title the file did not take stays out of the competition in memory and the dialog stays open
+// with it; nothing is printed.
+void TestTeillisten::partialListTitleNotSavedKeepsDialogOpen()
+{
+    DbExec(DM1->cxnBewerb(),
+           QStringLiteral("CREATE TRIGGER voll BEFORE DELETE ON tblListenkopf BEGIN SELECT RAISE(ABORT, 'database or "
+                          "disk is full'); END"));
+    bool offen = false;
+    AmDialog<TZwischenRangliste>([&offen](TZwischenRangliste &dlg) {
+        dlg.edtTitel->setText(QStringLiteral("Zwischenstand"));
+        QTest::keyClick(&dlg, Qt::Key_F2);
+        offen = dlg.isVisible();
+    });
+    const PageStream pages =
+        Run([this] { RunTeillisteCommand(ProgramRanglisteBuilder(), m_stand, nullptr, ravReport()); });
+    QVERIFY(offen);
+    QCOMPARE(pages.pageCount(), 0);
+    QCOMPARE(m_answers->messages.size(), 1);
+    QVERIFY(m_answers->messages[0].text.startsWith(QStringLiteral("DB-Fehler [TBewerb.WriteData]")));
+    QCOMPARE(Bewerb->disziplin[2].ListenkopfItem(LkTeillisteTitel), QString());
 }
 
 void TestTeillisten::partialListWithEveryValue()

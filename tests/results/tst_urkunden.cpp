@@ -11,6 +11,7 @@
 #include "results/ranking/Rangliste.h"
 #include "RanglisteFixture.h"
 
+#include "FullDisk.h"
 #include "TestPaths.h"
 #include "TestSupport.h"
 
@@ -69,7 +70,11 @@ private slots:
     void pdfReadBack();
     void exportFile();
     void exportFileNotWritable();
+    void exportOnFullDiskKeepsTheOldFile_data();
+    void exportOnFullDiskKeepsTheOldFile();
     void commandThroughDialog();
+    void failedSaveKeepsDialogAndCompetition_data();
+    void failedSaveKeepsDialogAndCompetition();
 
 private:
     // Runs 1..`durchgaenge`; `zeiten[i]` the rows of participant i+1: an ergcode per run, -2 no row.
@@ -449,6 +454,47 @@ void TestUrkunden::exportFileNotWritable()
     QCOMPARE(m_answers->messages.first().icon, UserDialogs::Icon::Error);
 }
 
+// The mail-merge file the last run left stays whole when the new one does not fit, and the
+// message says why.
+void TestUrkunden::exportOnFullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("vonStartliste");
+    QTest::newRow("from the ranking") << false;
+    QTest::newRow("from the start list") << true;
+}
+void TestUrkunden::exportOnFullDiskKeepsTheOldFile()
+{
+    QFETCH(bool, vonStartliste);
+    Rennen(1, {{0}, {0}, {0}});
+    TUrkundenAuswahl a;
+    a.gruppierung = Keine;
+    a.sortierung = WieGruppierungText;
+    a.vonStartliste = vonStartliste;
+    const QByteArray old = "code\tnachname\r\n7001\tDIE LETZTE GUTE\r\n";
+    const QString name = QStringLiteral("urk.txt");
+    const TFullDiskRun run = RunOnFullDisk(
+        [&](const QString &dir) { WriteFile(QDir(dir).filePath(name), old); },
+        [&](const QString &dir) {
+            a.exportDatei = QDir(dir).filePath(name);
+            const bool ok = PrintUrkunden(CurrentBefehlsKontext(), a, EngineBuilder(m_dialoge));
+            QStringList files = QDir(dir).entryList(QDir::Files);
+            files.removeOne(QStringLiteral("filler"));
+            return QStringList{ok ? QStringLiteral("written") : QStringLiteral("refused"),
+                               m_answers->texts().join(QLatin1Char('|')).simplified(),
+                               QString::fromLatin1(ReadFile(a.exportDatei).toBase64()), files.join(QLatin1Char(','))};
+        });
+    if (!run.ran)
+        QSKIP(qPrintable(QStringLiteral("no full disk here: ") + run.skipReason));
+    QCOMPARE(run.lines.size(), 4);
+    QCOMPARE(run.lines[0], QStringLiteral("refused"));
+    QVERIFY2(run.lines[1].startsWith(QStringLiteral("Fehler beim Schreiben der Datei: ")), qPrintable(run.lines[1]));
+    QVERIFY2(run.lines[1].contains(QStringLiteral("kann nicht geschrieben werden: Der Datenträger ist voll")),
+             qPrintable(run.lines[1]));
+    QVERIFY2(!run.lines[1].contains(QStringLiteral("Unknown error")), qPrintable(run.lines[1]));
+    QCOMPARE(QByteArray::fromBase64(run.lines[2].toLatin1()), old);
+    QCOMPARE(run.lines[3], name);
+}
+
 void TestUrkunden::commandThroughDialog()
 {
     // The export button of the real dialog: proposed name, the settings and items 55/56 stored.
@@ -492,6 +538,66 @@ void TestUrkunden::commandThroughDialog()
     dlg2.Weiter();
     QCOMPARE(dlg2.Result(), TModalResult::Cancel);
     QCOMPARE(dlg2.edtAnzahl->text(), QStringLiteral("1"));
+}
+
+// A save that fails keeps the dialog open, the competition and the settings in memory as their
+// files hold them (the next certificate run prints the stored signer), and no exception leaves
+// the key handler. Once the file takes the change it is taken.
+void TestUrkunden::failedSaveKeepsDialogAndCompetition_data()
+{
+    QTest::addColumn<bool>("settingsFail"); // else the competition file refuses
+    QTest::newRow("competition file") << false;
+    QTest::newRow("settings file") << true;
+}
+void TestUrkunden::failedSaveKeepsDialogAndCompetition()
+{
+    QFETCH(bool, settingsFail);
+    Rennen(1, {{0}, {0}, {0}});
+    TSettings eigene = Settings;
+    TBefehlsKontext c = CurrentBefehlsKontext();
+    c.settings = &eigene;
+    TUrkundenKontext k = UrkundenKontextAus(c);
+    k.settings = &eigene;
+    k.iniFile = m_prog->file(QStringLiteral("eigene.ini"));
+    if (settingsFail)
+        QVERIFY(QDir().mkpath(k.iniFile));
+    else
+        DbExec(DM1->cxnBewerb(),
+               QStringLiteral("CREATE TRIGGER voll BEFORE DELETE ON tblListenkopf BEGIN SELECT RAISE(ABORT, 'database "
+                              "or disk is full'); END"));
+    TUrkunden dlg(k);
+    dlg.show();
+    dlg.edtAnzahl->setText(QStringLiteral("1"));
+    dlg.edtUnterzeichnet->setText(QStringLiteral("M. Neu"));
+    QTest::keyClick(&dlg, Qt::Key_F2);
+    QVERIFY(dlg.isVisible());
+    QVERIFY(dlg.Result() != TModalResult::Yes);
+    QCOMPARE(m_answers->messages.size(), 1);
+    QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Error);
+    QVERIFY2(m_answers->messages[0].text.contains(settingsFail ? QStringLiteral("eigene.ini")
+                                                               : QStringLiteral("DB-Fehler [TBewerb.WriteData]")),
+             qPrintable(m_answers->messages[0].text));
+    QCOMPARE(Bewerb->disziplin[2].ListenkopfItem(55), QStringLiteral("H. Obmann"));
+    // The settings file is a file of its own: what it took stays taken.
+    QCOMPARE(eigene.CertificateCount, settingsFail ? 10 : 1);
+
+    if (settingsFail)
+        QVERIFY(QDir().rmdir(k.iniFile));
+    else
+        DbExec(DM1->cxnBewerb(), QStringLiteral("DROP TRIGGER voll"));
+    // The next certificate run prints the signer the file holds.
+    TUrkundenAuswahl a;
+    a.gruppierung = Keine;
+    a.sortierung = WieGruppierungText;
+    a.anzahl = 1;
+    const PageStream pages = Preview(a);
+    QVERIFY(!pages.pages.isEmpty());
+    QCOMPARE(pages.pages.first().textsOf(QStringLiteral("dtUnterzeichnet")), QStringList{QStringLiteral("H. Obmann")});
+    QTest::keyClick(&dlg, Qt::Key_F2);
+    QCOMPARE(dlg.Result(), TModalResult::Yes);
+    QCOMPARE(Bewerb->disziplin[2].ListenkopfItem(55), QStringLiteral("M. Neu"));
+    QCOMPARE(eigene.CertificateCount, 1);
+    QCOMPARE(m_answers->messages.size(), 1);
 }
 
 QTEST_MAIN(TestUrkunden)

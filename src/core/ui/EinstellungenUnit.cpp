@@ -365,7 +365,9 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
         auto *lblPrecision = Buddy(Zeiterfassung, tr("&Nachkommastellen:"), cbbTimePrecision);
         cbbTimePrecision->hide();
         lblPrecision->hide();
-        edtMaxZeit = DigitEdit(Zeiterfassung, "edtMaxZeit", 6);
+        // No maximum length: the six digits typed are the validator's, and a length would cut
+        // the eight characters of the time shown.
+        edtMaxZeit = DigitEdit(Zeiterfassung, "edtMaxZeit");
         // Room for the time as shown, not only as typed.
         edtMaxZeit->setMinimumWidth(edtMaxZeit->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00,00")) + 16);
         memoInfo = new QPlainTextEdit(Zeiterfassung);

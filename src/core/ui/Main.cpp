@@ -472,7 +472,7 @@ TTitleInput TMainForm::MakeInput(const TTitleCompetition &passed, bool readRunRe
                                      QStringLiteral("SELECT durchgang, COUNT(*) FROM tblZeit WHERE (disziplin=?) AND "
                                                     "(ergcode IS NOT NULL) GROUP BY durchgang ORDER BY durchgang"),
                                      {CurrentDiscipline});
-                while (q.next()) {
+                while (DbNext(q)) {
                     const int run = q.value(0).toInt();
                     if (run >= 1 && run <= 3 && q.value(1).toInt() > 0)
                         in.runHasResult[size_t(run - 1)] = true;

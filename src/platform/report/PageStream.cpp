@@ -1,5 +1,6 @@
 #include "platform/report/PageStream.h"
 
+#include "platform/IoErrorText.h"
 #include "platform/SafeFile.h"
 #include "platform/report/ReportModel.h"
 #include "platform/report/ReportRender.h"
@@ -10,6 +11,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 
 namespace Rpt {
@@ -312,8 +314,8 @@ PageStream PageStream::loadFromFile(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EReportError(
-            QStringLiteral("Die Reportdatei \"%1\" kann nicht geöffnet werden: %2").arg(fileName, f.errorString()));
+        throw EReportError(QStringLiteral("Die Reportdatei \"%1\" kann nicht geöffnet werden: %2")
+                               .arg(fileName, IoErrorText::File(f.error(), errno, f.errorString())));
     if (f.size() > kMaxFile)
         throw EReportError(QStringLiteral("Die Datei \"%1\" ist zu groß für eine Reportdatei.").arg(fileName));
     return load(f.readAll());

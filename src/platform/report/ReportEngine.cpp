@@ -1,5 +1,6 @@
 #include "platform/report/ReportEngine.h"
 
+#include "platform/IoErrorText.h"
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
 #include "platform/report/ReportExpression.h"
@@ -15,6 +16,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
@@ -1022,8 +1024,8 @@ void ReportProject::open()
     if (!f.exists())
         throw EReportError(QStringLiteral("Das Reportprojekt \"%1\" ist nicht vorhanden.").arg(m_fileName));
     if (!f.open(QIODevice::ReadOnly))
-        throw EReportError(
-            QStringLiteral("Das Reportprojekt \"%1\" kann nicht geöffnet werden: %2").arg(m_fileName, f.errorString()));
+        throw EReportError(QStringLiteral("Das Reportprojekt \"%1\" kann nicht geöffnet werden: %2")
+                               .arg(m_fileName, IoErrorText::File(f.error(), errno, f.errorString())));
     if (f.size() > 64 * 1024 * 1024)
         throw EReportError(QStringLiteral("Das Reportprojekt \"%1\" ist zu groß.").arg(m_fileName));
     const QByteArray bytes = f.readAll();

@@ -1,4 +1,5 @@
 #include "platform/report/ReportModel.h"
+#include "platform/IoErrorText.h"
 #include "platform/report/PageStream.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <cerrno>
 #include <functional>
 
 namespace Rpt {
@@ -728,8 +730,8 @@ std::unique_ptr<ProjectModel> LoadProject(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EReportError(
-            QStringLiteral("Reportprojekt \"%1\" kann nicht geöffnet werden: %2").arg(fileName, f.errorString()));
+        throw EReportError(QStringLiteral("Reportprojekt \"%1\" kann nicht geöffnet werden: %2")
+                               .arg(fileName, IoErrorText::File(f.error(), errno, f.errorString())));
     if (f.size() > 64 * 1024 * 1024)
         throw EReportError(QStringLiteral("Reportprojekt \"%1\" ist zu groß").arg(fileName));
     auto model = ParseProject(f.readAll(), fileName);

@@ -100,7 +100,7 @@ QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table)
 {
     QList<TColumnInfo> columns;
     QSqlQuery q = DbExec(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table});
-    while (q.next()) {
+    while (DbNext(q)) {
         TColumnInfo c;
         c.name = q.value(0).toString();
         const QString type = q.value(1).toString().toUpper();

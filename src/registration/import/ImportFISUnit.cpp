@@ -1068,7 +1068,7 @@ QStringList UpdateCountryFile(const QSqlDatabase &db, const QStringList &tables,
         if (table != kLadies && table != kMen)
             continue;
         QSqlQuery q = DbExec(db, QStringLiteral("SELECT DISTINCT NAT FROM ") + table);
-        while (q.next())
+        while (DbNext(q))
             codes << q.value(0).toString();
     }
     return UpdateCountryFile(codes, countryFile);

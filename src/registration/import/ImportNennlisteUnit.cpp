@@ -262,7 +262,7 @@ const TPunkteliste::TGelesen &TPunkteliste::Lesen(qint64 rowid) const
     g.rowid = rowid;
     TPunktelisteEintrag &e = g.eintrag;
     const QSqlQuery &q = m_zeile;
-    if (!m_zeile.next())
+    if (!DbNext(m_zeile))
         throw EDatabaseError(QStringLiteral("%1: Zeile %2 fehlt").arg(m_tabelle).arg(rowid));
     e.code = VarToStrNull(q.value(0));
     e.nachname = VarToStrNull(q.value(1));
@@ -347,7 +347,7 @@ void TTeilnehmerIndex::Load(const QSqlDatabase &db)
     m_byName.clear();
     m_byCode.clear();
     QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, code, nachname, vorname, jahrgang FROM tblTeilnehmer"));
-    while (q.next())
+    while (DbNext(q))
         Stored(VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToStrNull(q.value(2)), VarToStrNull(q.value(3)),
                VarToIntNull(q.value(4)));
 }
@@ -454,7 +454,7 @@ bool TNennlisteImport::ReadTeilnehmerRow(int id, TTeilnehmer &record) const
     }
     m_readRow.bindValue(0, id);
     DbExec(m_readRow);
-    const bool found = m_readRow.next();
+    const bool found = DbNext(m_readRow);
     if (found)
         ReadTeilnehmer(m_readRow, record);
     m_readRow.finish();

@@ -1,8 +1,11 @@
 #include "registration/import/ImportText.h"
 
 #include "platform/CodePage.h"
+#include "platform/IoErrorText.h"
 
 #include <QFile>
+
+#include <cerrno>
 
 namespace ImportText {
 
@@ -41,7 +44,7 @@ bool ReadWholeFile(const QString &path, QByteArray &bytes, QString *error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = IoErrorText::File(file.error(), errno, file.errorString());
         return false;
     }
     bytes = file.readAll();

@@ -86,7 +86,7 @@ bool ReadBewerbsdatei(const QString &path, TBewerbsdateiTeilnehmer &quelle, QStr
         // what a scan would only end on without a word.
         QStringList findings;
         QSqlQuery check = DbExec(db, QStringLiteral("PRAGMA quick_check"));
-        while (check.next())
+        while (DbNext(check))
             findings << check.value(0).toString();
         ImportCommon::CheckReadDone(check);
         if (findings != QStringList{QStringLiteral("ok")})
@@ -95,7 +95,7 @@ bool ReadBewerbsdatei(const QString &path, TBewerbsdateiTeilnehmer &quelle, QStr
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i)
             quelle.columns << rec.fieldName(i);
-        while (q.next()) {
+        while (DbNext(q)) {
             QVariantList row;
             row.reserve(rec.count());
             for (int i = 0; i < rec.count(); ++i)
@@ -104,7 +104,7 @@ bool ReadBewerbsdatei(const QString &path, TBewerbsdateiTeilnehmer &quelle, QStr
         }
         ImportCommon::CheckReadDone(q);
         QSqlQuery t = DbExec(db, QStringLiteral("SELECT id, mname FROM tblMannschaft"));
-        while (t.next())
+        while (DbNext(t))
             quelle.mannschaften.insert(t.value(0).toLongLong(), t.value(1).toString());
         ImportCommon::CheckReadDone(t);
     } catch (const std::exception &e) {

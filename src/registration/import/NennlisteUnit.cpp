@@ -177,7 +177,7 @@ bool WriteNennlisteTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, int
                              + QStringLiteral(", strasse, plz, ort FROM tblTeilnehmer WHERE ") + aktiv
                              + QStringLiteral("<>0 ORDER BY nachname, vorname, jahrgang, id"));
     out = kTeilnehmerHeader;
-    while (q.next()) {
+    while (DbNext(q)) {
         const QStringList values = {VarToStrNull(q.value(0)),
                                     VarToStrNull(q.value(1)),
                                     VarToStrNull(q.value(2)),

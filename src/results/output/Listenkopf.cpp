@@ -249,6 +249,19 @@ void SaveListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &wert
     }
 }
 
+bool SpeichereAufKopie(TBewerb &bewerb, const std::function<void(TBewerb &)> &aendern)
+{
+    const std::unique_ptr<TBewerb> neu = TBewerb::CreateCopy(bewerb);
+    aendern(*neu);
+    try {
+        neu->WriteData();
+    } catch (const std::exception &) {
+        return false; // reported by WriteData
+    }
+    bewerb.Assign(*neu);
+    return true;
+}
+
 void ApplyListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen)
 {
     if (disziplin < 0 || disziplin >= DisziplinCount)

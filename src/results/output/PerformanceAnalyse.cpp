@@ -244,7 +244,7 @@ std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase
     const QString ohneAngabe = LoadStr(Msg::OhneAngabe);
     std::vector<TPerformanceTeilnehmer> out;
     QSqlQuery q = DbExec(db, sql);
-    while (q.next()) {
+    while (DbNext(q)) {
         const auto s = [&q](Spalte c) { return VarToStrNull(q.value(int(c))); };
         const auto i = [&q](Spalte c) { return VarToIntNull(q.value(int(c))); };
         const auto f = [&q](Spalte c) { return VarToFloatNull(q.value(int(c))); };
@@ -300,7 +300,7 @@ std::vector<TPerformanceLauf> ReadPerformanceLaeufe(const QSqlDatabase &db, int 
                          QStringLiteral("SELECT teilnehmer, start, zwischen1, zwischen2, netto, ergcode FROM tblZeit "
                                         "WHERE disziplin = ? AND durchgang = ? ORDER BY teilnehmer"),
                          {DisziplinIndex(disziplin), durchgang});
-    while (q.next()) {
+    while (DbNext(q)) {
         TPerformanceLauf l;
         l.teilnehmer = VarToIntNull(q.value(0));
         l.start = VarToFloatNull(q.value(1));

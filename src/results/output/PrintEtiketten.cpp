@@ -120,12 +120,12 @@ TEtikettConnection::TEtikettConnection(const QSqlDatabase &db, const QString &qu
         m_rows.clear();
         QSqlQuery q = DbExec(db, query);
         if (!einzeln) {
-            while (q.next())
+            while (DbNext(q))
                 m_rows.append(q.record());
             return;
         }
         std::unordered_map<int, QSqlRecord> byId;
-        while (q.next())
+        while (DbNext(q))
             byId.emplace(VarToIntNull(q.value(0)), q.record());
         std::vector<int> ids = *einzeln;
         std::sort(ids.begin(), ids.end());
@@ -261,7 +261,7 @@ void TEtikettenDruck::LadeTeilnehmer()
     const bool mitStartnr = false; // the order of the list does not matter here, the ids do
     QSqlQuery q = DbExec(m_db, EtikettenQuery(m_bewerb, m_disziplin, QStringLiteral("#id#"), mitStartnr));
     std::vector<TAuswahlEintrag> eintraege;
-    while (q.next()) {
+    while (DbNext(q)) {
         TAuswahlEintrag e;
         e.id = VarToIntNull(q.value(QStringLiteral("id")));
         e.caption = FormatZahl(e.id);

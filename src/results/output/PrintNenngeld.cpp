@@ -93,7 +93,7 @@ std::vector<TNenngeldGruppe> LadeNenngeldGruppen(const QSqlDatabase &db, int dis
                              + AktivColumns[DisziplinSlot(disziplin)] + QStringLiteral(" GROUP BY 1 ORDER BY 1"));
     std::vector<TNenngeldGruppe> out;
     const QString ohne = LoadStr(Msg::OhneAngabe);
-    while (q.next()) {
+    while (DbNext(q)) {
         TNenngeldGruppe g;
         g.name = q.value(0).isNull() ? ohne : q.value(0).toString();
         out.push_back(g);
@@ -134,7 +134,7 @@ void BerechneNenngeld(const QSqlDatabase &db, const TBewerb &b, int disziplin, T
     const qint64 standard = std::max<qint64>(0, b.nenngeld);
     int vorige = -1;
     int lfdnr = 0;
-    while (q.next()) {
+    while (DbNext(q)) {
         qint64 fee = Betrag(q.value(QStringLiteral("betrag")));
         if (fee < 0)
             fee = standard;

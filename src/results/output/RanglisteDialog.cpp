@@ -10,6 +10,7 @@
 #include "core/ResourceStrings.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
+#include "results/output/Listenkopf.h"
 #include "timing/Startliste.h"
 #include "timing/TimingStore.h"
 
@@ -399,6 +400,17 @@ void TRangliste::Weiter()
         }
         return;
     }
+    // The scale values typed are stored before the dialog closes: a failed save keeps it open,
+    // and the competition in memory keeps what its file holds.
+    if (m_k.bewerb && SkalenwerteGezeigt()) {
+        const size_t slot = DisziplinSlot(m_k.pruef.disziplin);
+        const QString damen = SkalenwertDamen(), herren = SkalenwertHerren();
+        if (!SpeichereAufKopie(*m_k.bewerb, [&](TBewerb &neu) {
+                neu.disziplin[slot].SetListenkopfItem(96, damen);
+                neu.disziplin[slot].SetListenkopfItem(97, herren);
+            }))
+            return;
+    }
     m_options = RanglisteOptionsAus(f);
     m_result = TModalResult::Yes;
     accept();
@@ -417,14 +429,7 @@ TModalResult RunRanglisteDialog(const TRanglisteKontext &k, TRanglisteOptions &o
     if (!dlg.ChecksPassed())
         return dlg.Result();
     dlg.exec();
-    if (dlg.Result() == TModalResult::Yes) {
+    if (dlg.Result() == TModalResult::Yes)
         options = dlg.Options();
-        if (dlg.SkalenwerteGezeigt() && k.bewerb) {
-            TDisziplin &dz = k.bewerb->disziplin[DisziplinSlot(k.pruef.disziplin)];
-            dz.SetListenkopfItem(96, dlg.SkalenwertDamen());
-            dz.SetListenkopfItem(97, dlg.SkalenwertHerren());
-            k.bewerb->WriteData();
-        }
-    }
     return dlg.Result();
 }

@@ -104,7 +104,7 @@ void SetListenkopfParams(ReportProject &project, const TBefehlsKontext &c, bool 
     // The stored header counts, not what a dialog may still hold in memory.
     QSqlQuery q = DbExec(c.dm->cxnBewerb(), QStringLiteral("SELECT id, value FROM tblListenkopf WHERE disziplin = ?"),
                          {c.disziplin});
-    while (q.next()) {
+    while (DbNext(q)) {
         const int id = VarToIntNull(q.value(0));
         if (id < 0 || id >= ListenkopfCount)
             continue;
@@ -163,7 +163,7 @@ TQueryConnection::TQueryConnection(const QString &name) : ReportConnection(name)
         if (!openQuery)
             return;
         QSqlQuery q = openQuery();
-        while (q.next())
+        while (DbNext(q))
             m_rows.append(q.record());
     };
     OnFirst = [this] { m_pos = 0; };

@@ -126,6 +126,7 @@ TTeillistenKontext TeillistenKontextAus(const TBefehlsKontext &c)
     k.nationAktiv = b.nation_aktiv;
     k.austrian = c.austrian;
     k.titel = dz.ListenkopfItem(LkTeillisteTitel);
+    k.bewerb = c.bewerb;
     return k;
 }
 
@@ -282,7 +283,7 @@ QStringList TeillisteWerte(const QSqlDatabase &db, int disziplin, const QString 
                              + QStringLiteral("WHERE t.%1 <> 0) GROUP BY schluessel, wert "
                                               "ORDER BY schluessel, wert")
                                    .arg(AktivColumns[DisziplinSlot(disziplin)]));
-    while (q.next())
+    while (DbNext(q))
         out << VarToStrNull(q.value(0));
     pruefeLesen(q);
     return out;
@@ -299,7 +300,7 @@ std::vector<int> TeillisteIds(const QSqlDatabase &db, int disziplin, const QStri
                              + QStringLiteral("WHERE t.%1 <> 0 AND ((%2) COLLATE GERMAN) = ? ORDER BY t.id")
                                    .arg(AktivColumns[DisziplinSlot(disziplin)], a->wert),
                          {wert});
-    while (q.next())
+    while (DbNext(q))
         ids.push_back(VarToIntNull(q.value(0)));
     pruefeLesen(q);
     return ids;
@@ -441,9 +442,6 @@ void RunTeillisteCommand(const TRanglisteBuilder &build, TTeillistenStand &stand
         if (!dlg.ChecksPassed() || dlg.exec() != QDialog::Accepted)
             return;
         const TTeillisteWahl w = dlg.Wahl();
-        TDisziplin &dz = c.bewerb->disziplin[DisziplinSlot(c.disziplin)];
-        dz.SetListenkopfItem(LkTeillisteTitel, TeillisteTitelSpeichern(w.titel));
-        c.bewerb->WriteData();
         TRanglisteZusatz z;
         z.listenDurchgang = w.durchgang;
         z.mitListenkopf = w.mitListenkopf;

@@ -41,7 +41,8 @@ struct TTeillistenKontext {
     bool vereinAktiv = false;
     bool nationAktiv = false;
     bool austrian = false;
-    QString titel; // list-header item 93
+    QString titel;             // list-header item 93
+    TBewerb *bewerb = nullptr; // takes the partial list's title typed; none: it is not stored
 };
 TTeillistenKontext TeillistenKontextAus(const TBefehlsKontext &c);
 

@@ -1,8 +1,10 @@
 #include "results/output/TeillistenDialoge.h"
 
+#include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
+#include "results/output/Listenkopf.h"
 #include "results/output/RanglisteDialog.h"
 
 #include <QCheckBox>
@@ -281,6 +283,16 @@ void TZwischenRangliste::Weiter()
     w.mitListenkopf = chkMitListenkopf->isChecked();
     if (w.wert != AlleWerteText)
         w.ids = TeillisteIds(m_k.db, m_k.disziplin, w.art, w.wert);
+    // The title is stored before the dialog closes: a failed save keeps it open, and the
+    // competition in memory keeps what its file holds.
+    if (m_k.bewerb) {
+        const size_t slot = DisziplinSlot(m_k.disziplin);
+        const QString titel = TeillisteTitelSpeichern(w.titel);
+        if (titel != m_k.bewerb->disziplin[slot].ListenkopfItem(LkTeillisteTitel)
+            && !SpeichereAufKopie(
+                *m_k.bewerb, [&](TBewerb &neu) { neu.disziplin[slot].SetListenkopfItem(LkTeillisteTitel, titel); }))
+            return;
+    }
     m_stand.listenDurchgang = w.durchgang;
     m_stand.teillisteWert = w.wert;
     m_stand.teillisteAuswahl = w.art;

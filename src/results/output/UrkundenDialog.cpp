@@ -1,9 +1,11 @@
 #include "results/output/UrkundenDialog.h"
 
 #include "core/BewerbUnit.h"
+#include "core/ErrorText.h"
 #include "core/Settings.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
+#include "results/output/Listenkopf.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -19,26 +21,37 @@
 
 #include <algorithm>
 
-void StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QString &iniFile, TBewerb *b,
+bool StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QString &iniFile, TBewerb *b,
                        int disziplin, const QString &unterzeichnet, const QString &funktion)
 {
+    // Each change is made on a copy and taken only once its file holds it: a value kept in memory
+    // after a failed write would be printed, and saved unasked by the next save of anything.
     if (settings) {
-        settings->CertificateCount = a.anzahl;
-        settings->CertificateXOffset = a.xOffset;
-        settings->CertificateYOffset = a.yOffset;
-        IniFile ini(iniFile);
-        WriteSettings(*settings, ini);
-        ini.UpdateFile();
+        TSettings neu = *settings;
+        neu.CertificateCount = a.anzahl;
+        neu.CertificateXOffset = a.xOffset;
+        neu.CertificateYOffset = a.yOffset;
+        try {
+            IniFile ini(iniFile);
+            WriteSettings(neu, ini);
+            ini.UpdateFile();
+        } catch (const std::exception &e) {
+            UserDialogs::showError(MessageOf(e));
+            return false;
+        }
+        *settings = neu;
     }
     if (!b)
-        return;
-    TDisziplin &dz = b->disziplin[DisziplinSlot(disziplin)];
+        return true;
+    const TDisziplin &dz = b->disziplin[DisziplinSlot(disziplin)];
     const QString u = unterzeichnet.trimmed(), f = funktion.trimmed();
-    if (u != dz.ListenkopfItem(55) || f != dz.ListenkopfItem(56)) {
-        dz.SetListenkopfItem(55, u);
-        dz.SetListenkopfItem(56, f);
-        b->WriteData();
-    }
+    if (u == dz.ListenkopfItem(55) && f == dz.ListenkopfItem(56))
+        return true;
+    return SpeichereAufKopie(*b, [&](TBewerb &neu) {
+        TDisziplin &nd = neu.disziplin[DisziplinSlot(disziplin)];
+        nd.SetListenkopfItem(55, u);
+        nd.SetListenkopfItem(56, f);
+    });
 }
 
 TUrkunden::TUrkunden(const TUrkundenKontext &k, QWidget *parent)
@@ -178,8 +191,10 @@ void TUrkunden::Weiter()
     m_auswahl.xOffset = m_xOffset;
     m_auswahl.yOffset = m_yOffset;
     m_auswahl.exportDatei = m_exportDatei;
-    StoreUrkundenWahl(m_auswahl, m_k.settings, m_k.iniFile, m_k.bewerb, m_k.rangliste.pruef.disziplin,
-                      edtUnterzeichnet->text(), edtFunktion->text());
+    // A failed save keeps the dialog open with the fields as typed.
+    if (!StoreUrkundenWahl(m_auswahl, m_k.settings, m_k.iniFile, m_k.bewerb, m_k.rangliste.pruef.disziplin,
+                           edtUnterzeichnet->text(), edtFunktion->text()))
+        return;
     m_result = TModalResult::Yes;
     accept();
 }

@@ -13,8 +13,9 @@ class QPushButton;
 
 // After Yes: count and offsets go into `settings`, which is written whole to `iniFile`; a changed
 // signer or function becomes items 55 and 56 of the discipline of `b` (and the competition is
-// saved). Without settings or competition that part is left out.
-void StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QString &iniFile, TBewerb *b,
+// saved). Without settings or competition that part is left out. Each takes its values only when
+// its write succeeded; false when one failed (the error has been shown).
+bool StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QString &iniFile, TBewerb *b,
                        int disziplin, const QString &unterzeichnet, const QString &funktion);
 
 class TUrkunden : public QDialog {

@@ -19,7 +19,7 @@ std::vector<TRang> LoadPunktetabelle(const QSqlDatabase &db)
 {
     std::vector<TRang> rows;
     QSqlQuery q = DbExec(db, QStringLiteral("SELECT rang, punkte FROM tblPunkte ORDER BY rang"));
-    while (q.next())
+    while (DbNext(q))
         rows.push_back({q.value(0).toInt(), q.value(1).isNull() ? -1.0 : q.value(1).toDouble()});
     AppendEmptyRows(rows, 2);
     return rows;

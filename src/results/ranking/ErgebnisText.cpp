@@ -7,9 +7,9 @@
 #include "core/TimeUtils.h"
 #include "platform/CodePage.h"
 #include "platform/Format.h"
+#include "platform/SafeFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 namespace {
 
@@ -100,15 +100,12 @@ QByteArray BestzeitLine(double t, int decimals, const QString &what)
     return Right(PointTime(t, decimals), 8, what);
 }
 
+// The old file stays until the new one is whole: a failed export must not cost the last good one.
 void WriteBytes(const QString &fileName, const QByteArray &bytes)
 {
-    QFile::remove(fileName);
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFileError(ErgebnisTr("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(fileName, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        throw EFileError(
-            ErgebnisTr("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
+    QString error;
+    if (!WriteFileSafely(fileName, bytes, &error))
+        throw EFileError(ErgebnisTr("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, error));
 }
 
 const TDisziplin &ErgebnisDisziplinOf(const TBewerb &b, int disziplin) { return b.disziplin.at(size_t(disziplin)); }

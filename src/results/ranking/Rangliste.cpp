@@ -74,16 +74,14 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
 
     {
         QSqlQuery q = DbExec(bewerbDb, QStringLiteral("SELECT kat, kname FROM tblKategorie"));
-        while (q.next())
+        while (DbNext(q))
             k.kategorien[VarToStrNull(q.value(0)).toUpper()] = VarToStrNull(q.value(1));
-        DbReadDone(q);
     }
     if (p.Durchgang == 0 && p.Druckart == 1 && p.Berechnungsschema == 1) {
         try {
             QSqlQuery q = DbExec(stammdatDb, QStringLiteral("SELECT rang, punkte FROM tblPunkte ORDER BY rang"));
-            while (q.next())
+            while (DbNext(q))
                 k.punktetabelle.emplace(VarToIntNull(q.value(0)), VarToFloatNull(q.value(1)));
-            DbReadDone(q);
         } catch (const std::exception &) {
             // A table that cannot be read gives no points, as a missing rank does.
             k.punktetabelle.clear();
@@ -111,7 +109,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         werte = std::make_unique<TWertListe>(bewerbDb, QStringLiteral("nation"));
 
     QSqlQuery q = DbExec(bewerbDb, sql);
-    while (q.next()) {
+    while (DbNext(q)) {
         const auto s = [&](RangSpalte c) { return VarToStrNull(q.value(int(c))); };
         const auto i = [&](RangSpalte c) { return VarToIntNull(q.value(int(c))); };
         const auto f = [&](RangSpalte c) { return VarToFloatNull(q.value(int(c))); };
@@ -175,14 +173,13 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         }
         out.teilnehmer.push_back(std::move(e));
     }
-    DbReadDone(q);
 
     QSqlQuery z = DbExec(bewerbDb,
                          QStringLiteral("SELECT teilnehmer, durchgang, start, zwischen1, zwischen2, netto, ergcode, "
                                         "disqualtext FROM tblZeit WHERE disziplin = ? AND durchgang <= ? "
                                         "ORDER BY teilnehmer, durchgang"),
                          {d, k.durchgaenge});
-    while (z.next()) {
+    while (DbNext(z)) {
         TRangZeitZeile r;
         r.teilnehmer = VarToIntNull(z.value(0));
         r.durchgang = VarToIntNull(z.value(1));
@@ -194,7 +191,6 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         r.disqualtext = VarToStrNull(z.value(7));
         out.zeiten.push_back(std::move(r));
     }
-    DbReadDone(z);
     return out;
 }
 
@@ -222,9 +218,8 @@ std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const T
             .arg(punkte, AktivColumns[size_t(d)], IstKeinePunkteSql(QStringLiteral("pkt"))),
         {d});
     std::vector<TPunkteZeile> rows;
-    while (q.next())
+    while (DbNext(q))
         rows.push_back({VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToFloatNull(q.value(2))});
-    DbReadDone(q);
     return rows;
 }
 

@@ -13,12 +13,11 @@ TWertListe::TWertListe(const QSqlDatabase &db, const QString &column)
     // The column name comes from a fixed list, never from input; both columns sort by the
     // program's collation.
     QSqlQuery q = DbExec(db, QStringLiteral("SELECT %1 FROM tblTeilnehmer GROUP BY %1 ORDER BY %1").arg(column));
-    while (q.next()) {
+    while (DbNext(q)) {
         const QString v = VarToStrNull(q.value(0)).trimmed();
         if (!v.isEmpty())
             m_werte.push_back(v);
     }
-    DbReadDone(q);
     const auto kleiner = [](const QString &a, const QString &b) { return SqliteCollation::Compare(a, b) < 0; };
     std::stable_sort(m_werte.begin(), m_werte.end(), kleiner);
     m_werte.erase(std::unique(m_werte.begin(), m_werte.end(),
