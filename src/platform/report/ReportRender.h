@@ -51,8 +51,11 @@ struct FittedText {
 constexpr double kFitFloor = 0.7; // of the designed size
 // Inches a fitted text leaves free inside its field, so that neighbouring columns never touch.
 constexpr double kFieldGap = 0.04;
+class ShapedTextCache;
+// With `shaped`, a text is measured by the line it is then drawn from: the cache keeps it for the
+// PDF, whose pixels are the measuring ones, so the text is shaped once for both.
 FittedText FitText(const QString &text, const QString &family, double pointSize, quint8 style, double width,
-                   double height);
+                   double height, ShapedTextCache *shaped = nullptr);
 
 // Pixels per inch for drawing a page into an image at `pixelsPerInch`, lowered where the image
 // would grow beyond kMaxImagePixels (a page as large as a PDF allows, zoomed in).
@@ -61,12 +64,18 @@ double BoundedImageScale(const Page &page, double pixelsPerInch);
 
 // One-line texts shaped for one output device, kept across its pages: a list repeats most of its
 // texts (labels, clubs, classes) on every page, and shaping is most of what drawing them costs.
+// It holds a bounded number of texts: those not used for a while go, the rest stay.
 class ShapedTextCache {
 public:
     ShapedTextCache();
     ~ShapedTextCache();
     ShapedTextCache(const ShapedTextCache &) = delete;
     ShapedTextCache &operator=(const ShapedTextCache &) = delete;
+
+    // The advance in device pixels of `text` as one line in that font, shaped on `device` (the
+    // first time) and kept for drawing it.
+    double Advance(const QString &text, const QString &family, double pointSize, quint8 style, QPaintDevice *device);
+    size_t Size() const; // texts held
 
     struct Impl;
     std::unique_ptr<Impl> d;
