@@ -9,6 +9,7 @@
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
+#include "core/GlobalVars.h"
 #include "core/Settings.h"
 #include "platform/SqliteCollation.h"
 #include "results/ranking/Rangliste.h"
@@ -30,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -96,6 +98,7 @@ Datei &DateiMit(int n)
     auto &d = dateien[n];
     if (!d)
         d = std::make_unique<Datei>(n);
+    DM1 = &d->dm;
     return *d;
 }
 

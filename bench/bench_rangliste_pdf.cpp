@@ -43,9 +43,9 @@ struct Fixture {
     std::unique_ptr<TBewerb> bewerb;
     TRanglisteErgebnis rangliste;
     TStartlisteList startliste;
-    int kRows, kAus;
+    int zeilen, ausgeschieden;
     int seiten = 0; // pages of the printed result list
-    explicit Fixture(int rows) : kRows(rows), kAus(rows / 20)
+    explicit Fixture(int rows) : zeilen(rows), ausgeschieden(rows / 20)
     {
         const QString file = QDir(dir.path()).filePath(QStringLiteral("GS.db"));
         CreateBwbTemplate(file, 2);
@@ -70,10 +70,10 @@ struct Fixture {
         ReportProjectFile = QStringLiteral(TORVANA_RESOURCES "/Torvana.rav");
 
         rangliste.options.Gruppierung = QStringLiteral("Kategorie");
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < zeilen; ++i) {
             auto e = std::make_unique<TPersonRang>();
-            const bool aus = i >= kRows - kAus;
-            const bool damen = i < (kRows - kAus) / 2;
+            const bool aus = i >= zeilen - ausgeschieden;
+            const bool damen = i < (zeilen - ausgeschieden) / 2;
             e->startnr = i + 1;
             e->code = QString::number(50001000 + i);
             e->nachname = QStringLiteral("MUSTERMANN%1").arg(i);
@@ -87,7 +87,7 @@ struct Fixture {
                           aus ? QStringLiteral("Tor 7") : QString()};
             e->status = aus ? 23 : 0;
             e->total = aus ? RangKeineZeit : e->lauf[0].netto + e->lauf[1].netto;
-            e->rang = e->position = aus ? 0 : i % ((kRows - kAus) / 2) + 1;
+            e->rang = e->position = aus ? 0 : i % ((zeilen - ausgeschieden) / 2) + 1;
             rangliste.liste.push_back(std::move(e));
         }
         for (const auto &e : rangliste.liste) {
@@ -151,7 +151,7 @@ void BM_Boden(benchmark::State &state)
         if (f.seiten == 0)
             state.SkipWithError("the list printed no page");
     }
-    const int proSeite = std::max(1, int(std::ceil(double(f.kRows) / std::max(1, f.seiten))));
+    const int proSeite = std::max(1, int(std::ceil(double(f.zeilen) / std::max(1, f.seiten))));
     const QString file = f.pdf("boden.pdf");
     const int dezimalen = 2;
     for (auto _ : state) {
@@ -169,7 +169,7 @@ void BM_Boden(benchmark::State &state)
             p.drawText(QPointF(xInch * dpi, yInch * dpi), t);
         };
         double y = 0;
-        for (int i = 0; i < f.kRows; ++i) {
+        for (int i = 0; i < f.zeilen; ++i) {
             if (i % proSeite == 0) {
                 if (i > 0)
                     w.newPage();
@@ -235,7 +235,7 @@ void BM_UrkundenPdf(benchmark::State &state)
     TUrkundenAuswahl a;
     a.gruppierung = QStringLiteral("Kategorie");
     a.sortierung = WieGruppierungText;
-    a.anzahl = F().kRows;
+    a.anzahl = F().zeilen;
     const TRanglisteBuilder copy = [](const TBefehlsKontext &, const TRanglisteOptions &p) {
         TRanglisteErgebnis r;
         r.options = p;
@@ -261,6 +261,20 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // TORVANA_RANGLISTE_PDF_DIR: the result list of 2,000 written there twice, drawn from the
+    // shaping its layout made (neu.pdf) and shaped anew for the PDF (anew.pdf), to be compared.
+    if (const QString keep = qEnvironmentVariable("TORVANA_RANGLISTE_PDF_DIR"); !keep.isEmpty()) {
+        Rpt::ReportSystem &system = ReportSystem1();
+        system.OverrideSetup = nullptr;
+        system.output.destination = Rpt::Destination::Preview;
+        Rpt::PageStream stream;
+        system.OverridePreview = [&stream](Rpt::ReportSystem &, const Rpt::PageStream &s) { stream = s; };
+        PrintRangliste(CurrentBefehlsKontext(), F().rangliste);
+        Rpt::WritePdf(stream, QDir(keep).filePath(QStringLiteral("neu.pdf")));
+        Rpt::WritePdf(Rpt::PageStream::load(stream.save()), QDir(keep).filePath(QStringLiteral("anew.pdf")));
+        std::printf("%d pages written to %s\n", stream.pageCount(), qPrintable(keep));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     TimeReporter before, after;
     if (!RunBeforeAndAfterTuning(before, after)) {
@@ -274,7 +288,7 @@ int main(int argc, char **argv)
             const std::string arg = "/" + std::to_string(n), what = "result list, " + std::to_string(n) + " entries";
             PrintAgainstFloor(what.c_str(), MsOf(*r, "BM_RanglistePdf" + arg), MsOf(*r, "BM_Boden" + arg), 1.2);
         }
-        std::printf("start list, %d entries %.0f ms; certificates %.0f ms\n", F().kRows, MsOf(*r, "BM_StartlistePdf"),
+        std::printf("start list, %d entries %.0f ms; certificates %.0f ms\n", F().zeilen, MsOf(*r, "BM_StartlistePdf"),
                     MsOf(*r, "BM_UrkundenPdf"));
     }
     benchmark::Shutdown();

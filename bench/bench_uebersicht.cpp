@@ -39,9 +39,9 @@ struct Fixture {
     TempProgramDir prog;
     std::unique_ptr<TDM1> dm;
     std::unique_ptr<TBewerb> bewerb;
-    int kRows;
+    int zeilen;
 
-    explicit Fixture(int rows) : kRows(rows)
+    explicit Fixture(int rows) : zeilen(rows)
     {
         QDir().mkpath(prog.file(QStringLiteral("DATA/RKB")));
         const QString file = prog.file(QStringLiteral("DATA/RKB/bench.db"));
@@ -68,7 +68,7 @@ struct Fixture {
         z.prepare(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
                                  "VALUES (?, 2, ?, ?, ?)"));
         const QStringList namen{"Huber", "Müller", "Gruber", "Öhler", "Wagner", "Bauer", "Schütz", "Egger"};
-        for (int id = 1; id <= kRows; ++id) {
+        for (int id = 1; id <= zeilen; ++id) {
             q.addBindValue(id);
             q.addBindValue(QString::number(500000 + id));
             q.addBindValue(namen[int(rng.bounded(namen.size()))] + QString::number(rng.bounded(400)));
@@ -194,7 +194,7 @@ void BM_Oeffnen(benchmark::State &state)
         TUebersicht form(a);
         form.show();
         QApplication::processEvents();
-        if (form.Model().Eintraege() != f.kRows)
+        if (form.Model().Eintraege() != f.zeilen)
             state.SkipWithError("rows missing");
     }
 }

@@ -35,9 +35,10 @@ private slots:
         for (const QString &t : texts)
             for (double share : {1.0, 0.999, 0.93, 0.75, 0.4})
                 QTest::addRow("%s, %.3f of its width", qPrintable(t), share) << t << quint8(0) << share << 0.2;
-        QTest::newRow("bold, just fitting") << QStringLiteral("Startnummer 117") << quint8(PageItem::Bold) << 1.0 << 0.2;
-        QTest::newRow("wrapped in a tall field") << QStringLiteral("Bezirkscup Riesentorlauf Musterdorf") << quint8(0)
-                                                 << 0.5 << 0.6;
+        QTest::newRow("bold, just fitting")
+            << QStringLiteral("Startnummer 117") << quint8(PageItem::Bold) << 1.0 << 0.2;
+        QTest::newRow("wrapped in a tall field")
+            << QStringLiteral("Bezirkscup Riesentorlauf Musterdorf") << quint8(0) << 0.5 << 0.6;
         QTest::newRow("fill dots") << QStringLiteral("Name..............") << quint8(0) << 0.8 << 0.2;
     }
     void fittingByTheShapedLineDecidesAsTheMetrics()
@@ -97,22 +98,40 @@ private slots:
         QCOMPARE(fitting.Size(), size_t(texts.size())); // drawn from the fitting's lines, none shaped anew
     }
 
-    // A long list of unique texts: the cache stays bounded, and once full it never drops to
-    // nothing, so the texts every page repeats keep their shaping.
+    // A long list of unique texts: measuring fills the cache up to its room and then measures
+    // without keeping; drawing past that moves the held texts aside instead of dropping them, so
+    // the texts every page repeats keep their shaping.
     void theCacheStaysBoundedAndKeepsItsTexts()
     {
         ShapedTextCache cache;
-        size_t most = 0, leastOnceFull = size_t(-1);
-        const double heading = cache.Advance(QStringLiteral("Rang"), kArial, 9, 0, MeasureDevice());
-        for (int i = 0; i < 25000; ++i) {
-            cache.Advance(QStringLiteral("MUSTERMANN%1").arg(i), kArial, 9, 0, MeasureDevice());
-            QCOMPARE(cache.Advance(QStringLiteral("Rang"), kArial, 9, 0, MeasureDevice()), heading);
-            most = std::max(most, cache.Size());
-            if (i >= 12000)
-                leastOnceFull = std::min(leastOnceFull, cache.Size());
+        const auto advance = [&](const QString &t) { return cache.Advance(t, kArial, 9, 0, MeasureDevice()); };
+        const std::optional<double> heading = advance(QStringLiteral("Rang"));
+        QVERIFY(heading);
+        int kept = 1;
+        for (int i = 0; i < 14000; ++i)
+            kept += advance(QStringLiteral("MUSTERMANN%1").arg(i)) ? 1 : 0;
+        QCOMPARE(cache.Size(), size_t(kept));
+        QVERIFY2(kept >= 10000 && kept < 14000, qPrintable(QString::number(kept)));
+        QVERIFY(advance(QStringLiteral("Rang")) == heading);
+        QVERIFY(!advance(QStringLiteral("MUSTERMANN13999")));
+
+        PageStream s;
+        Page page;
+        page.width = page.height = 1;
+        for (int i = 0; i < 500; ++i) {
+            PageItem it;
+            it.rect = QRectF(0, 0, 1, 0.1);
+            it.text = QStringLiteral("Verein %1").arg(i);
+            it.fontFamily = kArial;
+            it.fontSize = 9;
+            page.items.append(it);
         }
-        QVERIFY2(most <= 20001, qPrintable(QString::number(most)));
-        QVERIFY2(leastOnceFull >= 10000, qPrintable(QString::number(leastOnceFull)));
+        s.pages.append(page);
+        QImage img(20, 20, QImage::Format_RGB32);
+        QPainter p(&img);
+        PaintPage(p, s, 0, 20, &cache);
+        QCOMPARE(cache.Size(), size_t(kept + 500));
+        QVERIFY(advance(QStringLiteral("Rang")) == heading);
     }
 };
 

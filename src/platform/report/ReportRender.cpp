@@ -158,31 +158,32 @@ FittedText FitText(const QString &text, const QString &family, double size, quin
         return body + QString(std::max<qsizetype>(n, 0), QLatin1Char('.'));
     };
 
-    // Without fill dots the text measured is the text drawn: its line, shaped once, serves both.
+    // Without fill dots the text measured is the text drawn: its line, shaped once, serves both,
+    // and no metrics are made for it.
     const bool drawnAsMeasured = shaped && !filler && isOneLine(body);
-    auto advanceOf = [&](const QFontMetricsF &m, double s) {
-        return drawnAsMeasured ? shaped->Advance(body, family, s, style, MeasureDevice()) : m.horizontalAdvance(body);
+    auto advanceOf = [&](double s) {
+        const std::optional<double> kept =
+            drawnAsMeasured ? shaped->Advance(body, family, s, style, MeasureDevice()) : std::nullopt;
+        return kept ? *kept : metrics(s).horizontalAdvance(body);
     };
-    QFontMetricsF m = metrics(size);
-    double advance = advanceOf(m, size);
+    double advance = advanceOf(size);
     if (advance <= w) {
-        r.text = withDots(m, advance);
+        r.text = filler ? withDots(metrics(size), advance) : body;
         return r;
     }
     // Widths grow with the size (unhinted outlines), so the proportional size is close; quarter
     // points keep the number of fonts made small.
     const double floorSize = size * kFitFloor;
     for (double s = std::floor(size * w / advance * 4) / 4; s >= floorSize - 1e-9; s -= 0.25) {
-        m = metrics(s);
-        advance = advanceOf(m, s);
+        advance = advanceOf(s);
         if (advance <= w) {
             r.fontSize = s;
-            r.text = withDots(m, advance);
+            r.text = filler ? withDots(metrics(s), advance) : body;
             return r;
         }
     }
     for (double s = size; s >= floorSize - 1e-9; s -= 0.5) {
-        m = metrics(s);
+        const QFontMetricsF m = metrics(s);
         if (2 * m.height() > h)
             continue;
         const QRectF br = m.boundingRect(QRectF(0, 0, w, 1e7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, body);
@@ -193,7 +194,7 @@ FittedText FitText(const QString &text, const QString &family, double size, quin
             return r;
         }
     }
-    m = metrics(floorSize);
+    const QFontMetricsF m = metrics(floorSize);
     qsizetype lo = 0, hi = body.size();
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
@@ -249,7 +250,19 @@ struct ShapedTextCache::Impl {
     // when the current one is full it becomes the old one and the one before goes, so a text in
     // use on the last pages is kept (moved back to the current one when asked for again).
     Map current, old;
-    static constexpr size_t kGeneration = 10000;
+    static constexpr size_t kGeneration = 12000;
+
+    // Measuring fills the first generation only: what it shapes is drawn later, after every page
+    // is laid out, and a text shaped for measuring and then dropped would cost twice.
+    bool RoomForMeasuring() const { return old.empty() && current.size() < kGeneration; }
+    QTextLayout *Held(const Key &key)
+    {
+        if (auto it = current.find(key); it != current.end())
+            return it->second.get();
+        if (auto it = old.find(key); it != old.end())
+            return it->second.get();
+        return nullptr;
+    }
 
     QTextLayout &layoutFor(const PageItem &it, QPaintDevice *device)
     {
@@ -294,11 +307,16 @@ struct ShapedTextCache::Impl {
 ShapedTextCache::ShapedTextCache() : d(std::make_unique<Impl>()) { }
 ShapedTextCache::~ShapedTextCache() = default;
 
-double ShapedTextCache::Advance(const QString &text, const QString &family, double pointSize, quint8 style,
-                                QPaintDevice *device)
+std::optional<double> ShapedTextCache::Advance(const QString &text, const QString &family, double pointSize,
+                                               quint8 style, QPaintDevice *device)
 {
-    const QTextLayout &layout = d->layoutFor(text, FontKey{family, pointSize, style}, device);
-    return layout.lineCount() == 1 ? layout.lineAt(0).horizontalAdvance() : 0;
+    const FontKey font{family, pointSize, style};
+    const QTextLayout *layout = d->Held(Impl::Key{text, font});
+    if (!layout && d->RoomForMeasuring())
+        layout = &d->layoutFor(text, font, device);
+    if (!layout || layout->lineCount() != 1)
+        return std::nullopt;
+    return layout->lineAt(0).horizontalAdvance();
 }
 
 size_t ShapedTextCache::Size() const { return d->current.size() + d->old.size(); }

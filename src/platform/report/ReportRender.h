@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 class QPainter;
 class QPaintDevice;
@@ -72,9 +73,11 @@ public:
     ShapedTextCache(const ShapedTextCache &) = delete;
     ShapedTextCache &operator=(const ShapedTextCache &) = delete;
 
-    // The advance in device pixels of `text` as one line in that font, shaped on `device` (the
-    // first time) and kept for drawing it.
-    double Advance(const QString &text, const QString &family, double pointSize, quint8 style, QPaintDevice *device);
+    // The advance in device pixels of `text` as one line in that font, shaped on `device` and kept
+    // for drawing it; nothing when the text is not held and the cache has no room left for
+    // measuring (a shaping made for measuring only is five times the cost of the metrics).
+    std::optional<double> Advance(const QString &text, const QString &family, double pointSize, quint8 style,
+                                  QPaintDevice *device);
     size_t Size() const; // texts held
 
     struct Impl;
