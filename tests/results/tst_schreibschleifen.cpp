@@ -88,8 +88,12 @@ private slots:
         case NummernNachEingabe_: QCOMPARE(NummernNachEingabe(db, 0), kTeilnehmer); break;
         case Sternchen_: {
             std::vector<Sternchen::TPerson> personen;
-            for (int id : ids)
-                personen.push_back({id, id, 100 + id});
+            for (int id : ids) {
+                Sternchen::TPerson p;
+                p.id = p.startnr = id;
+                p.sstartnr = 100 + id;
+                personen.push_back(p);
+            }
             SchreibeSternchen(db, 0, personen);
             break;
         }
