@@ -63,7 +63,7 @@ public:
 // The two field sizes the commands are measured at: a large race and a very large one.
 inline constexpr int kBenchKlein = 2000;
 inline constexpr int kBenchGross = 32000;
-inline void BenchZweiGroessen(benchmark::Benchmark *b)
+inline void BenchZweiGroessen(benchmark::internal::Benchmark *b)
 {
     if (BenchSmoke())
         b->Arg(40);

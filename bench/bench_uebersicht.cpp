@@ -261,7 +261,7 @@ void BM_SortTotal(benchmark::State &state) { Sortieren(state, {9}); }
 
 constexpr int kDreitausend = 3000;
 
-void SortGroessen(benchmark::Benchmark *b)
+void SortGroessen(benchmark::internal::Benchmark *b)
 {
     if (BenchSmoke())
         b->Arg(40);
@@ -269,7 +269,7 @@ void SortGroessen(benchmark::Benchmark *b)
         b->Arg(kBenchKlein)->Arg(kDreitausend)->Arg(8000)->Arg(16000)->Arg(kBenchGross);
 }
 
-void Dreitausend(benchmark::Benchmark *b) { b->Arg(BenchSize(kDreitausend, 40)); }
+void Dreitausend(benchmark::internal::Benchmark *b) { b->Arg(BenchSize(kDreitausend, 40)); }
 
 BENCHMARK(BM_BodenOeffnen)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
 BENCHMARK(BM_Oeffnen)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));

@@ -176,7 +176,7 @@ void BM_Boden(benchmark::State &state)
         state.SkipWithError("the floor read other rows");
 }
 
-void Groessen(benchmark::Benchmark *b)
+void Groessen(benchmark::internal::Benchmark *b)
 {
     if (BenchSmoke())
         b->Args({40, 20})->Args({40, 40});
