@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,15 @@ inline void BenchZweiGroessen(benchmark::internal::Benchmark *b)
         b->Arg(40);
     else
         b->Arg(kBenchKlein)->Arg(kBenchGross);
+}
+
+// A program's fixtures by size, made on first use. They hold database connections, which must
+// close before the application object and Qt's own globals go: main clears them at its end.
+template<typename T>
+std::map<int, std::unique_ptr<T>> &BenchFixtures()
+{
+    static std::map<int, std::unique_ptr<T>> all;
+    return all;
 }
 
 // Set in the copy of a benchmark program that measures with the tuned heap: the file its times go to.

@@ -94,7 +94,7 @@ struct Datei {
 
 Datei &DateiMit(int n)
 {
-    static std::map<int, std::unique_ptr<Datei>> dateien;
+    auto &dateien = BenchFixtures<Datei>();
     auto &d = dateien[n];
     if (!d)
         d = std::make_unique<Datei>(n);
@@ -282,5 +282,6 @@ int main(int argc, char **argv)
             break;
     }
     benchmark::Shutdown();
+    BenchFixtures<Datei>().clear();
     return 0;
 }

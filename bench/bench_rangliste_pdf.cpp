@@ -109,7 +109,7 @@ struct Fixture {
 // One competition at a time is the open one.
 Fixture &F(int rows = BenchSize(kBenchKlein, 40))
 {
-    static std::map<int, std::unique_ptr<Fixture>> all;
+    auto &all = BenchFixtures<Fixture>();
     auto &f = all[rows];
     if (!f)
         f = std::make_unique<Fixture>(rows);
@@ -273,12 +273,14 @@ int main(int argc, char **argv)
         Rpt::WritePdf(stream, QDir(keep).filePath(QStringLiteral("neu.pdf")));
         Rpt::WritePdf(Rpt::PageStream::load(stream.save()), QDir(keep).filePath(QStringLiteral("anew.pdf")));
         std::printf("%d pages written to %s\n", stream.pageCount(), qPrintable(keep));
+        BenchFixtures<Fixture>().clear();
         return 0;
     }
     benchmark::Initialize(&argc, argv);
     TimeReporter before, after;
     if (!RunBeforeAndAfterTuning(before, after)) {
         benchmark::Shutdown();
+        BenchFixtures<Fixture>().clear();
         return 0;
     }
     std::printf("\nLaid out and written to PDF, median of 3, each against its floor of the same run:\n");
@@ -292,5 +294,6 @@ int main(int argc, char **argv)
                     MsOf(*r, "BM_UrkundenPdf"));
     }
     benchmark::Shutdown();
+    BenchFixtures<Fixture>().clear();
     return 0;
 }

@@ -107,7 +107,7 @@ struct Fixture {
 // One competition at a time is the open one.
 Fixture &F(int rows)
 {
-    static std::map<int, std::unique_ptr<Fixture>> all;
+    auto &all = BenchFixtures<Fixture>();
     auto &f = all[rows];
     if (!f)
         f = std::make_unique<Fixture>(rows);
@@ -291,6 +291,7 @@ int main(int argc, char **argv)
     TimeReporter before, after;
     if (!RunBeforeAndAfterTuning(before, after)) {
         benchmark::Shutdown();
+        BenchFixtures<Fixture>().clear();
         return 0;
     }
     const auto arg = [](int n) { return "/" + std::to_string(BenchSize(n, 40)); };
@@ -318,5 +319,6 @@ int main(int argc, char **argv)
                     MsOf(*r, "BM_SortVereinName" + arg(kDreitausend)), MsOf(*r, "BM_SortTotal" + arg(kDreitausend)));
     }
     benchmark::Shutdown();
+    BenchFixtures<Fixture>().clear();
     return 0;
 }

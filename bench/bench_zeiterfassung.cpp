@@ -95,7 +95,7 @@ struct Fixture {
 
 Fixture &FixtureOf(int rows)
 {
-    static std::map<int, std::unique_ptr<Fixture>> all;
+    auto &all = BenchFixtures<Fixture>();
     auto &f = all[rows];
     if (!f)
         f = std::make_unique<Fixture>(rows);
@@ -216,5 +216,6 @@ int main(int argc, char **argv)
         previous = median;
     }
     benchmark::Shutdown();
+    BenchFixtures<Fixture>().clear();
     return 0;
 }
