@@ -269,7 +269,8 @@ int main(int argc, char **argv)
         system.output.destination = Rpt::Destination::Preview;
         Rpt::PageStream stream;
         system.OverridePreview = [&stream](Rpt::ReportSystem &, const Rpt::PageStream &s) { stream = s; };
-        PrintRangliste(CurrentBefehlsKontext(), F().rangliste);
+        const Fixture &f = F();
+        PrintRangliste(CurrentBefehlsKontext(), f.rangliste);
         Rpt::WritePdf(stream, QDir(keep).filePath(QStringLiteral("neu.pdf")));
         Rpt::WritePdf(Rpt::PageStream::load(stream.save()), QDir(keep).filePath(QStringLiteral("anew.pdf")));
         std::printf("%d pages written to %s\n", stream.pageCount(), qPrintable(keep));
