@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the benchmark programs: the console report that also keeps each run's time for the
-// figures a program prints at the end.
+// figures a program prints at the end, the sizes they measure at, and the smoke run the build's
+// tests make of each (one pass at a tiny size, so that a broken benchmark is seen).
 #include "platform/Allocator.h"
 
 #include <QCoreApplication>
@@ -12,9 +13,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+// Set by the build's smoke test of each benchmark program: every benchmark runs once, at a tiny
+// size, and nothing is measured.
+inline bool BenchSmoke() { return qEnvironmentVariableIsSet("TORVANA_BENCH_SMOKE"); }
+// A size, a repetition count or an iteration count, or `tiny` in a smoke run.
+inline int BenchSize(int n, int tiny = 1) { return BenchSmoke() ? tiny : n; }
 
 // Milliseconds per iteration of every run, by benchmark name: the median of its repetitions, so
 // that one disturbed repetition does not make the figure.
@@ -25,6 +34,14 @@ public:
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs)
+            if (r.error_occurred && BenchSmoke()) {
+                // The smoke test is there to see a benchmark that no longer does its work.
+                std::fprintf(stderr, "%s failed: %s\n", r.benchmark_name().c_str(), r.error_message.c_str());
+                std::fflush(stdout);
+                std::_Exit(1);
+            }
         for (const Run &r : runs)
             if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
                 std::string name = r.benchmark_name();
@@ -34,7 +51,6 @@ public:
                 all.push_back(r.real_accumulated_time * 1000.0 / double(r.iterations));
                 ms[name] = Median(all);
             }
-        ConsoleReporter::ReportRuns(runs);
     }
 
     static double Median(std::vector<double> v)
@@ -44,6 +60,26 @@ public:
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
 };
+
+// The two field sizes the commands are measured at: a large race and a very large one.
+inline constexpr int kBenchKlein = 2000;
+inline constexpr int kBenchGross = 32000;
+inline void BenchZweiGroessen(benchmark::internal::Benchmark *b)
+{
+    if (BenchSmoke())
+        b->Arg(40);
+    else
+        b->Arg(kBenchKlein)->Arg(kBenchGross);
+}
+
+// A program's fixtures by size, made on first use. They hold database connections, which must
+// close before the application object and Qt's own globals go: main clears them at its end.
+template<typename T>
+std::map<int, std::unique_ptr<T>> &BenchFixtures()
+{
+    static std::map<int, std::unique_ptr<T>> all;
+    return all;
+}
 
 // Set in the copy of a benchmark program that measures with the tuned heap: the file its times go to.
 inline constexpr char kTunedTimesFile[] = "TORVANA_BENCH_TUNED_TIMES";
@@ -61,6 +97,10 @@ inline void TuneHeapInTunedCopy()
 // run. False in the copy: it has handed its times over and prints nothing more.
 inline bool RunBeforeAndAfterTuning(TimeReporter &before, TimeReporter &after)
 {
+    if (BenchSmoke()) {
+        benchmark::RunSpecifiedBenchmarks(&before);
+        return true;
+    }
     const QString times = qEnvironmentVariable(kTunedTimesFile);
     if (!times.isEmpty()) {
         benchmark::RunSpecifiedBenchmarks(&after);
@@ -92,8 +132,17 @@ inline bool RunBeforeAndAfterTuning(TimeReporter &before, TimeReporter &after)
     return true;
 }
 
-inline double MsOf(const TimeReporter &r, const char *name)
+inline double MsOf(const TimeReporter &r, const std::string &name)
 {
     const auto it = r.ms.find(name);
     return it == r.ms.end() ? -1.0 : it->second;
+}
+
+// One line of a benchmark against its floor of the same run: both times, the ratio and the goal.
+inline void PrintAgainstFloor(const char *what, double ms, double floorMs, double goal)
+{
+    if (ms < 0 || floorMs <= 0)
+        return;
+    std::printf("%-44s %9.2f ms  floor %9.2f ms  ratio %5.2f  (goal: at most %.1f)\n", what, ms, floorMs, ms / floorMs,
+                goal);
 }

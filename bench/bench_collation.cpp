@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kRows = 10000;
+const int kRows = BenchSize(10000, 50);
 
 struct Participant {
     QString nachname, vorname, verein, nation, code;

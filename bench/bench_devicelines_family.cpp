@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kLines = 100000;
+const int kLines = BenchSize(100000, 100);
 
 // kLines lines cycling through a race's mix, a number changing in each so no two neighbours are
 // equal; `stamp` writes the running number into a line.
@@ -130,12 +130,12 @@ void BM_TL5005(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_TdC8000)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_TdC4000)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_S3)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_S4)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_Comet)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_TL5005)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_TdC8000)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_TdC4000)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_S3)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_S4)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_Comet)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_TL5005)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
 
 } // namespace
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kLines = 100000;
+const int kLines = BenchSize(100000, 100);
 
 QByteArray Num(int n, int width, char fill = '0') { return QByteArray::number(n).rightJustified(width, fill); }
 
@@ -106,10 +106,10 @@ void BM_TagHeuerLeadByte(benchmark::State &state)
     });
 }
 
-BENCHMARK(BM_Alge)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_Microgate)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_TagHeuerText)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_TagHeuerLeadByte)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Alge)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_Microgate)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_TagHeuerText)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_TagHeuerLeadByte)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "platform/ZipArchive.h"
 #include "registration/import/ImportFISUnit.h"
 
+#include "BenchSupport.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int kAthletes = 50000;
+const int kAthletes = BenchSize(50000, 50);
 
 QByteArray Cp1252(const QString &s) { return CodePage::FromUnicode(s, CodePage::TEncoding::Windows1252); }
 
@@ -139,7 +140,7 @@ void BM_ImportFISEndToEnd(benchmark::State &state)
     if (rows != kAthletes)
         state.SkipWithError("not every athlete was written");
 }
-BENCHMARK(BM_ImportFISEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportFISEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(3));
 
 void BM_ReadFISZipOnly(benchmark::State &state)
 {
@@ -152,7 +153,7 @@ void BM_ReadFISZipOnly(benchmark::State &state)
         benchmark::DoNotOptimize(list.competitors.size());
     }
 }
-BENCHMARK(BM_ReadFISZipOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadFISZipOnly)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(3));
 
 // The steps of the reading one by one.
 void BM_ReadFISSteps(benchmark::State &state)
@@ -182,7 +183,7 @@ void BM_ReadFISSteps(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_ReadFISSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadFISSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(3));
 
 // Wall and CPU time of one run: on a shared machine the CPU time of the thread is the steadier figure.
 struct Times {
@@ -335,10 +336,11 @@ int main(int argc, char **argv)
     f.FreshDatabase();
     const Times firstRaw = RawInsertMs(rows);
 
-    benchmark::RunSpecifiedBenchmarks();
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    constexpr int kRounds = 7;
+    const int kRounds = BenchSize(7, 1);
     std::vector<double> imports, raws, importsCpu, rawsCpu;
     for (int i = 0; i < kRounds; ++i) {
         f.FreshDatabase();

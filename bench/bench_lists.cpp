@@ -31,8 +31,8 @@
 
 namespace {
 
-const int kRows =
-    qEnvironmentVariableIsSet("TORVANA_LISTS_ROWS") ? qEnvironmentVariableIntValue("TORVANA_LISTS_ROWS") : 3000;
+const int kRows = qEnvironmentVariableIsSet("TORVANA_LISTS_ROWS") ? qEnvironmentVariableIntValue("TORVANA_LISTS_ROWS")
+                                                                  : BenchSize(3000, 30);
 
 struct Fixture {
     TempProgramDir prog;
@@ -166,13 +166,13 @@ void BM_Nenngeld(benchmark::State &s)
     });
 }
 
-BENCHMARK(BM_Teilnehmerliste)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_Adressliste)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_GruppenKlassen)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_Quotenliste)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_Etiketten)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_Startkarten)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_Nenngeld)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Teilnehmerliste)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_Adressliste)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_GruppenKlassen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_Quotenliste)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_Etiketten)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_Startkarten)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_Nenngeld)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
 
 } // namespace
 

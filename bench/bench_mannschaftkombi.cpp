@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kRows = 2000;
+const int kRows = BenchSize(2000, 50);
 constexpr int kProTeam = 5;
 
 class TStille : public TRanglisteDialoge {

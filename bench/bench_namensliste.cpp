@@ -1,8 +1,9 @@
 // The name list of participant entry over a FIS list of 50,000 competitors: the first opening of
 // the entry frame (reading and folding the list), opening it again (the list kept), then the
-// narrowing after each typed letter and the type-ahead. The baseline is the list read the plain
-// way: sorted by SQLite with the collation, a QVariant and a QString for every field, each name
-// folded on its own.
+// narrowing after each typed letter and the type-ahead. The floor, in the same run, is the same
+// list read the plainest way: the rows through the SQLite C API into plain strings, each name
+// folded by the collation's own folding, the rows put in order of the folded names with
+// std::sort.
 //
 // A first opening is measured in a process of its own, once: in this one the heap has grown by
 // every list read before and hides what a fresh program pays. Each child opens the files this
@@ -31,12 +32,15 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -44,7 +48,7 @@
 
 namespace {
 
-constexpr int kRows = 50000;
+const int kRows = BenchSize(50000, 200);
 
 struct Fixture {
     QTemporaryDir dir;
@@ -110,49 +114,55 @@ void BM_WiederOeffnen(benchmark::State &state)
     }
 }
 
-// Baseline: the list read as a plain reader would, sorted by SQLite with the collation, every
-// field a QVariant and a QString, each name folded on its own into QStrings.
-struct BaselinePerson {
-    TNamenPerson p;
-    QString kc, kn, kv, caption;
+// The floor: the same rows and fields through the C API into plain strings and numbers, the
+// surname and first name folded into one key by the collation's own folding, the rows in order
+// of that key with std::sort.
+struct BodenPerson {
+    std::string code, nachname, vorname, nat;
+    int jahrgang = 0;
+    double punkte[5] = {};
+    std::u32string schluessel;
 };
 
-std::vector<BaselinePerson> BaselineLesen(const QSqlDatabase &db)
+std::vector<BodenPerson> BodenLesen(const QSqlDatabase &db)
 {
-    using P = BaselinePerson;
-    std::vector<P> all;
-    QSqlQuery q = DbExec(db,
-                         QStringLiteral("SELECT FISCODE, SURNAME, NAME, NAT, BIRTHDATE, NULL, NULL, NULL, NULL, NULL, "
-                                        "DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, SCPOINTS FROM tblFISalarm "
-                                        "ORDER BY SURNAME COLLATE GERMAN, NAME COLLATE GERMAN"));
-    while (q.next()) {
-        P e;
-        e.p.code = VarToStrNull(q.value(0));
-        e.p.nachname = VarToStrNull(q.value(1));
-        e.p.vorname = VarToStrNull(q.value(2));
-        e.p.verein = VarToStrNull(q.value(3));
-        e.p.jahrgang = q.value(4).isNull() ? 0 : DayNumberEpoch().addDays(qint64(VarToFloatNull(q.value(4)))).year();
-        e.p.geschlecht = QStringLiteral("M");
-        e.p.strasse = VarToStrNull(q.value(6));
-        e.p.plz = VarToStrNull(q.value(7));
-        e.p.ort = VarToStrNull(q.value(8));
-        e.p.nation = VarToStrNull(q.value(9));
-        double *punkte[] = {&e.p.dh, &e.p.sl, &e.p.gs, &e.p.sg, &e.p.sc};
+    sqlite3 *h = SqliteCollation::Handle(db);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(h,
+                       "SELECT FISCODE, SURNAME, NAME, NAT, BIRTHDATE, DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, "
+                       "SCPOINTS FROM tblFISalarm",
+                       -1, &s, nullptr);
+    const auto text = [s](int c) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+        return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
+    };
+    std::vector<BodenPerson> all;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        BodenPerson e;
+        e.code = text(0);
+        e.nachname = text(1);
+        e.vorname = text(2);
+        e.nat = text(3);
+        if (sqlite3_column_type(s, 4) != SQLITE_NULL)
+            e.jahrgang = DayNumberEpoch().addDays(qint64(sqlite3_column_double(s, 4))).year();
         for (int i = 0; i < 5; ++i)
-            *punkte[i] = q.value(10 + i).isNull() ? KeinePunkte : VarToFloatNull(q.value(10 + i));
-        e.kc = SqliteCollation::Fold(e.p.code);
-        e.kn = SqliteCollation::Fold(e.p.nachname);
-        e.kv = SqliteCollation::Fold(e.p.vorname);
-        e.caption = e.kn + QStringLiteral(", ") + e.kv;
+            e.punkte[i] = sqlite3_column_type(s, 5 + i) == SQLITE_NULL ? KeinePunkte : sqlite3_column_double(s, 5 + i);
+        SqliteCollation::AppendFolded(QByteArrayView(e.nachname), e.schluessel);
+        e.schluessel.push_back(U',');
+        SqliteCollation::AppendFolded(QByteArrayView(e.vorname), e.schluessel);
         all.push_back(std::move(e));
     }
+    sqlite3_finalize(s);
+    std::sort(all.begin(), all.end(), [](const BodenPerson &a, const BodenPerson &b) {
+        return std::tie(a.schluessel, a.code) < std::tie(b.schluessel, b.code);
+    });
     return all;
 }
 
-void BM_Baseline(benchmark::State &state)
+void BM_Boden(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(BaselineLesen(F().db->db()).size());
+        benchmark::DoNotOptimize(BodenLesen(F().db->db()).size());
 }
 
 // Heap bytes in use (glibc), for the memory a list takes per person.
@@ -188,11 +198,11 @@ void BM_TypeAhead(benchmark::State &state)
         benchmark::DoNotOptimize(l.SucheCaption(QStringLiteral("zangerl2999, z")));
 }
 
-BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_NeuLesen)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_WiederOeffnen)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_Filtern)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_TypeAhead)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Boden)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_NeuLesen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_WiederOeffnen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_Filtern)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_TypeAhead)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
 
 // --- the first opening, each in a fresh process ------------------------------------------------
 
@@ -214,7 +224,7 @@ struct TZeiten {
 TZeiten KindMessen(const QString &was, const QString &dir)
 {
     const QString stammdat = QDir(dir).filePath(QStringLiteral("STAMMDAT.db"));
-    if (was == QLatin1String("baseline") || was == QLatin1String("liste")) {
+    if (was == QLatin1String("boden") || was == QLatin1String("liste")) {
         TScopedDatabase db(stammdat, true);
         const double cpu = CpuMs();
         QElapsedTimer t;
@@ -223,7 +233,7 @@ TZeiten KindMessen(const QString &was, const QString &dir)
             TNamenslisteCache cache;
             benchmark::DoNotOptimize(cache.Liste(db.db(), NamenslisteFuer(1, false))->Anzahl());
         } else {
-            benchmark::DoNotOptimize(BaselineLesen(db.db()).size());
+            benchmark::DoNotOptimize(BodenLesen(db.db()).size());
         }
         return {double(t.nsecsElapsed()) / 1e6, CpuMs() - cpu};
     }
@@ -281,7 +291,7 @@ std::map<std::string, std::vector<TZeiten>> ErstesOeffnenInKindern(int n)
     F().db.reset(); // the children read the file alone
     std::map<std::string, std::vector<TZeiten>> out;
     for (int i = 0; i < n; ++i)
-        for (const char *was : {"frame", "liste", "baseline"}) {
+        for (const char *was : {"frame", "liste", "boden"}) {
             QProcess p;
             p.start(QCoreApplication::applicationFilePath(), {QLatin1String(kKindArg), QLatin1String(was), dir});
             if (!p.waitForFinished(120000) || p.exitCode() != 0) {
@@ -309,12 +319,10 @@ int main(int argc, char **argv)
         const auto it = reporter.ms.find(name);
         return it == reporter.ms.end() ? -1.0 : it->second;
     };
-    const double base = ms("BM_Baseline");
-    std::printf("\nName list of %d persons, medians of 5 repetitions; baseline: sorted by SQLite, a QString a field\n",
-                kRows);
-    std::printf("read anew:       %8.2f ms  (baseline %.1f ms; this process, its heap grown)\n", ms("BM_NeuLesen"),
-                base);
-    std::printf("opening again:   %8.3f ms  (baseline %.1f ms)\n", ms("BM_WiederOeffnen"), base);
+    const double boden = ms("BM_Boden");
+    std::printf("\nName list of %d persons, medians of 5 repetitions; floor: C API, folded keys, std::sort\n", kRows);
+    PrintAgainstFloor("read anew (this process, its heap grown)", ms("BM_NeuLesen"), boden, 2.0);
+    PrintAgainstFloor("opening again", ms("BM_WiederOeffnen"), boden, 1.0);
     std::printf("narrowing:       %8.3f ms a typed key\n", ms("BM_Filtern") / 9);
     std::printf("type-ahead:      %8.3f ms\n", ms("BM_TypeAhead"));
     if (HeapInUse() > 0) {
@@ -322,14 +330,14 @@ int main(int argc, char **argv)
         TNamenslisteCache cache;
         const auto liste = cache.Liste(F().db->db(), NamenslisteFuer(1, false));
         const size_t neu = HeapInUse() - vorher;
-        const auto baseline = BaselineLesen(F().db->db());
+        const auto floor = BodenLesen(F().db->db());
         const size_t alt = HeapInUse() - vorher - neu;
-        std::printf("memory:          %8.0f bytes a person (baseline %.0f bytes)\n", double(neu) / kRows,
+        std::printf("memory:          %8.0f bytes a person (floor %.0f bytes)\n", double(neu) / kRows,
                     double(alt) / kRows);
     }
     benchmark::Shutdown();
 
-    constexpr int kKinder = 5;
+    const int kKinder = BenchSize(5, 1);
     const auto kinder = ErstesOeffnenInKindern(kKinder);
     std::printf("\nFirst opening, each in a fresh process, %d times:\n", kKinder);
     const struct {
@@ -337,7 +345,7 @@ int main(int argc, char **argv)
     } figures[] = {
         {"frame", "participant entry opened with the list (frame built)"},
         {"liste", "the list read and folded alone"},
-        {"baseline", "baseline: code and names read sorted by SQLite, folded as QStrings"},
+        {"boden", "floor: the rows through the C API, names folded, std::sort"},
     };
     for (const auto &fig : figures) {
         const auto it = kinder.find(fig.key);

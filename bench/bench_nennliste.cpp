@@ -13,6 +13,7 @@
 #include "registration/import/ImportProgress.h"
 #include "registration/import/NennlisteUnit.h"
 
+#include "BenchSupport.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,8 @@
 
 namespace {
 
-constexpr int kAthletes = 50000;
-constexpr int kLines = 1000;
+const int kAthletes = BenchSize(50000, 200);
+const int kLines = BenchSize(1000, 20);
 
 const char *const kSurnames[] = {"MÜLLER", "HUBER", "BJØRNSTAD", "GRUBER", "ŠTUHEC", "O'BRIEN", "DUPONT"};
 
@@ -155,7 +156,7 @@ void BM_ImportNennlisteNew(benchmark::State &state)
     if (stored != kLines)
         state.SkipWithError("not every line was stored");
 }
-BENCHMARK(BM_ImportNennlisteNew)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportNennlisteNew)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(3));
 
 void BM_ImportNennlisteAgain(benchmark::State &state)
 {
@@ -172,7 +173,7 @@ void BM_ImportNennlisteAgain(benchmark::State &state)
     if (f.Participants() != before)
         state.SkipWithError("the second import appended participants");
 }
-BENCHMARK(BM_ImportNennlisteAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportNennlisteAgain)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(3));
 
 // The points list read for the run, alone: where the time of a short list goes.
 void BM_OpenPunkteliste(benchmark::State &state)
@@ -183,7 +184,7 @@ void BM_OpenPunkteliste(benchmark::State &state)
         liste.Open(f.dm.cxnStammdat(), 1);
     state.counters["entries"] = liste.Count();
 }
-BENCHMARK(BM_OpenPunkteliste)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenPunkteliste)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(3));
 
 void BM_CreateNennliste(benchmark::State &state)
 {
@@ -196,7 +197,7 @@ void BM_CreateNennliste(benchmark::State &state)
         CreateNennliste(f.dm.cxnBewerb(), f.bewerb, DzRiesenslalom, {QStringLiteral("SC Bench"), QString()}, archive);
     state.counters["zip_kB"] = double(archive.size()) / 1e3;
 }
-BENCHMARK(BM_CreateNennliste)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CreateNennliste)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(3));
 
 } // namespace
 
@@ -215,7 +216,8 @@ int main(int argc, char **argv)
                     kAthletes, double(t.nsecsElapsed()) / 1e6, r.stored);
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-const int kRows =
-    qEnvironmentVariableIsSet("TORVANA_PERF_ROWS") ? qEnvironmentVariableIntValue("TORVANA_PERF_ROWS") : 2000;
+const int kRows = qEnvironmentVariableIsSet("TORVANA_PERF_ROWS") ? qEnvironmentVariableIntValue("TORVANA_PERF_ROWS")
+                                                                 : BenchSize(2000, 50);
 
 struct Race {
     std::vector<TPerformanceTeilnehmer> teilnehmer;
@@ -68,8 +68,8 @@ void Run(benchmark::State &state, bool zwischenzeiten)
 void BM_PerformanceAnalyse(benchmark::State &state) { Run(state, true); }
 void BM_PerformanceAnalyseNurZiel(benchmark::State &state) { Run(state, false); }
 
-BENCHMARK(BM_PerformanceAnalyseNurZiel)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_PerformanceAnalyse)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_PerformanceAnalyseNurZiel)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_PerformanceAnalyse)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
 
 } // namespace
 

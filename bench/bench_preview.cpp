@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kPages = 100;
+const int kPages = BenchSize(100, 3);
 constexpr int kRows = 45;
 
 // A page as the participant list prints it: logo, title block, column heads, 45 rows of eight
@@ -104,8 +104,8 @@ void BM_PageTurn(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_FirstPage)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FirstPage)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
 
 } // namespace
 

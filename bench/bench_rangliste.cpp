@@ -1,9 +1,17 @@
-// The overall result list of a giant slalom of 2,000 participants in two runs, women and men:
-// totals, order, ranks, F-value race points and the penalty of both categories. Prints the time per
-// ranking; target: under 20 ms. A second figure adds reading the rows from a competition file.
+// The ranking command of a giant slalom in two runs, women and men, at 2,000 and 32,000
+// participants, as the office meets it: the participants and their runs read from the
+// competition file, totals, order, ranks, F-value race points and the penalty of both categories,
+// and the race points written back in one transaction (BM_Befehl). The floor does the same work
+// the plainest way, in the same run: the program's own SELECT and the runs read through the
+// SQLite C API, std::sort, the points computed and written with one prepared UPDATE in one
+// transaction (BM_Boden). Goal: the command within 2 times its floor. Beside them the write-back
+// alone, against the floor's own writing.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
+#include "core/GlobalVars.h"
+#include "core/Settings.h"
+#include "platform/SqliteCollation.h"
 #include "results/ranking/Rangliste.h"
 
 #include "BenchSupport.h"
@@ -15,13 +23,20 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace {
 
-constexpr int kRows = 2000;
+constexpr int kDisziplin = 2; // giant slalom
+constexpr int kFWert = 1000;
 
 class TStille : public TRanglisteDialoge {
 public:
@@ -32,86 +47,68 @@ public:
     }
 };
 
-struct Eingabe {
-    std::vector<TPersonRang> teilnehmer;
-    std::vector<TRangZeitZeile> zeiten;
-    TRangKontext kontext;
-    TRanglisteOptions parameter;
-
-    Eingabe()
-    {
-        QRandomGenerator rng(2000);
-        for (int id = 1; id <= kRows; ++id) {
-            TPersonRang e;
-            e.id = e.startnr = id;
-            e.sex = rng.bounded(2) ? QStringLiteral("M") : QStringLiteral("W");
-            e.nachname = QStringLiteral("Huber%1").arg(id);
-            e.psort = e.sex == QLatin1String("W") ? 1 : 3;
-            e.gsort = e.psort;
-            e.punkte = rng.bounded(10) == 0 ? KeinePunkte : rng.bounded(20000) / 100.0;
-            teilnehmer.push_back(e);
-            for (int run = 1; run <= 2; ++run) {
-                TRangZeitZeile z;
-                z.teilnehmer = id;
-                z.durchgang = run;
-                z.ergcode = rng.bounded(20) == 0 ? 2 : 0;
-                z.netto = (60.0 + rng.bounded(3000) / 100.0) / 86400.0;
-                zeiten.push_back(z);
-            }
-        }
-        kontext.typ = 2;
-        kontext.disziplin = 2;
-        kontext.durchgaenge = 2;
-        kontext.punktewertung = true;
-        kontext.fWert = 1000;
-        kontext.kategorien = {{QStringLiteral("W"), QStringLiteral("Damen")},
-                              {QStringLiteral("M"), QStringLiteral("Herren")}};
-        parameter.Druckart = 1;
-        parameter.Gruppierung = parameter.RennpunkteGruppierung = QStringLiteral("Kategorie");
-    }
-};
-
+// A competition file of n participants, each with two runs (one in twenty of them out), and the
+// program's data module and context on it.
 struct Datei {
     QTemporaryDir dir;
-    std::unique_ptr<TScopedDatabase> db;
-    Datei(const Eingabe &e)
+    TDM1 dm;
+    TBewerb bewerb{false, 2};
+    TSettings settings = DefaultSettings();
+    TBefehlsKontext kontext;
+    TRanglisteOptions optionen;
+
+    explicit Datei(int n)
     {
         const QString path = QDir(dir.path()).filePath(QStringLiteral("bench.db"));
         CreateBwbTemplate(path, 2);
-        db = std::make_unique<TScopedDatabase>(path, false);
-        const QSqlDatabase d = db->db();
+        dm.OpenBewerb(path);
+        const QSqlDatabase d = dm.cxnBewerb();
+        QRandomGenerator rng(2000);
         TDbTransaction tx(d);
-        QSqlQuery q(d), z(d);
-        q.prepare(QStringLiteral("INSERT INTO tblTeilnehmer (id, sex, nachname, gsaktiv, startnrgs, pktegs) "
-                                 "VALUES (?, ?, ?, 1, ?, ?)"));
-        z.prepare(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
-                                 "VALUES (?, 2, ?, ?, ?)"));
-        for (const TPersonRang &t : e.teilnehmer) {
-            q.addBindValue(t.id);
-            q.addBindValue(t.sex);
-            q.addBindValue(t.nachname);
-            q.addBindValue(t.startnr);
-            q.addBindValue(t.punkte);
-            DbExec(q);
-        }
-        for (const TRangZeitZeile &r : e.zeiten) {
-            z.addBindValue(r.teilnehmer);
-            z.addBindValue(r.durchgang);
-            z.addBindValue(r.ergcode);
-            z.addBindValue(r.netto);
-            DbExec(z);
+        TDbStatement teilnehmer(d,
+                                QStringLiteral("INSERT INTO tblTeilnehmer (id, sex, nachname, vorname, verein, "
+                                               "gsaktiv, startnrgs, pktegs) VALUES (?, ?, ?, ?, ?, 1, ?, ?)"));
+        TDbStatement zeit(d,
+                          QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                         "VALUES (?, 2, ?, ?, ?)"));
+        for (int id = 1; id <= n; ++id) {
+            const QVariant punkte = rng.bounded(10) == 0 ? QVariant(KeinePunkte) : QVariant(rng.bounded(20000) / 100.0);
+            teilnehmer.Run({id, rng.bounded(2) ? QStringLiteral("M") : QStringLiteral("W"),
+                            QStringLiteral("Huber%1").arg(id), QStringLiteral("Anna"),
+                            QStringLiteral("SC Verein %1").arg(id % 300), id, punkte});
+            for (int run = 1; run <= 2; ++run)
+                zeit.Run({id, run, rng.bounded(20) == 0 ? 2 : 0, (60.0 + rng.bounded(3000) / 100.0) / 86400.0});
         }
         tx.Commit();
+        bewerb.punktewertung = true;
+        bewerb.disziplin[kDisziplin].durchgaenge = 2;
+        settings.FWertFIS[kDisziplin] = settings.FWertRKB[kDisziplin] = kFWert;
+        kontext.bewerb = &bewerb;
+        kontext.dm = &dm;
+        kontext.disziplin = kDisziplin;
+        kontext.settings = &settings;
+        optionen.Druckart = 1;
+        optionen.Gruppierung = optionen.RennpunkteGruppierung = QStringLiteral("Kategorie");
     }
 };
 
-void BM_Rangliste(benchmark::State &state)
+Datei &DateiMit(int n)
 {
-    static Eingabe e;
+    auto &dateien = BenchFixtures<Datei>();
+    auto &d = dateien[n];
+    if (!d)
+        d = std::make_unique<Datei>(n);
+    DM1 = &d->dm;
+    return *d;
+}
+
+void BM_Befehl(benchmark::State &state)
+{
+    Datei &f = DateiMit(int(state.range(0)));
     TStille d;
     size_t zuschlaege = 0;
     for (auto _ : state) {
-        TRanglisteErgebnis r = RankEntries(e.teilnehmer, e.zeiten, e.kontext, e.parameter, d);
+        TRanglisteErgebnis r = BuildRangliste(f.kontext, f.optionen, d);
         zuschlaege = r.zuschlaege.size();
         benchmark::DoNotOptimize(r);
     }
@@ -119,24 +116,151 @@ void BM_Rangliste(benchmark::State &state)
         state.SkipWithError("no penalty of both categories");
 }
 
-void BM_RanglisteMitLaden(benchmark::State &state)
+void BM_Zurueckschreiben(benchmark::State &state)
 {
-    static Eingabe e;
-    static Datei f(e);
+    Datei &f = DateiMit(int(state.range(0)));
     TStille d;
-    TBewerb b(false, 2);
-    b.punktewertung = true;
-    b.disziplin[2].durchgaenge = 2;
+    const TRanglisteErgebnis r = BuildRangliste(f.kontext, f.optionen, d);
+    for (auto _ : state)
+        WriteRennpunkte(f.dm.cxnBewerb(), r);
+}
+
+// --- the floor --------------------------------------------------------------------------------
+
+void Check(int rc, sqlite3 *h)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)), rc);
+}
+
+struct Stmt {
+    sqlite3 *h;
+    sqlite3_stmt *s = nullptr;
+    Stmt(sqlite3 *db, const QString &sql) : h(db)
+    {
+        const QByteArray u = sql.toUtf8();
+        Check(sqlite3_prepare_v2(h, u.constData(), int(u.size()), &s, nullptr), h);
+    }
+    ~Stmt() { sqlite3_finalize(s); }
+    std::string Text(int c) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+        return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
+    }
+};
+
+struct BodenZeile {
+    int id = 0;
+    std::string startnr, code, nachname, vorname, sex, nation, verein, klname, grpname, kname, mname, mgname;
+    double punkte = 0, rpunkte = 0, katsort = 0;
+    double total = 0;
+    int laeufe = 0;
+    bool aus = false;
+    double rennpunkte = KeinePunkte;
+};
+
+void BodenSchreiben(sqlite3 *h, const std::vector<BodenZeile> &zeilen)
+{
+    Check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
+    {
+        Stmt u(h, QStringLiteral("UPDATE tblTeilnehmer SET rpktegs = ? WHERE id = ?"));
+        for (const BodenZeile &z : zeilen) {
+            sqlite3_bind_double(u.s, 1, z.rennpunkte);
+            sqlite3_bind_int(u.s, 2, z.id);
+            Check(sqlite3_step(u.s), h);
+            sqlite3_reset(u.s);
+        }
+    }
+    Check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
+}
+
+std::vector<BodenZeile> BodenRangliste(sqlite3 *h, const TBewerb &b)
+{
+    std::vector<BodenZeile> zeilen;
+    std::vector<int> index; // by id
+    {
+        Stmt q(h, RanglisteTeilnehmerQuery(b, kDisziplin));
+        while (sqlite3_step(q.s) == SQLITE_ROW) {
+            BodenZeile z;
+            z.id = sqlite3_column_int(q.s, 0);
+            z.startnr = q.Text(1);
+            z.code = q.Text(2);
+            z.nachname = q.Text(3);
+            z.vorname = q.Text(4);
+            z.sex = q.Text(5);
+            z.nation = q.Text(6);
+            z.verein = q.Text(7);
+            z.punkte = sqlite3_column_double(q.s, 9);
+            z.rpunkte = sqlite3_column_double(q.s, 10);
+            z.klname = q.Text(12);
+            z.grpname = q.Text(15);
+            z.kname = q.Text(17);
+            z.katsort = sqlite3_column_double(q.s, 18);
+            z.mname = q.Text(20);
+            z.mgname = q.Text(22);
+            if (size_t(z.id) >= index.size())
+                index.resize(size_t(z.id) + 1, -1);
+            index[size_t(z.id)] = int(zeilen.size());
+            zeilen.push_back(std::move(z));
+        }
+    }
+    {
+        Stmt q(h,
+               QStringLiteral("SELECT teilnehmer, durchgang, netto, ergcode FROM tblZeit "
+                              "WHERE disziplin = ? AND durchgang <= ? ORDER BY teilnehmer, durchgang"));
+        sqlite3_bind_int(q.s, 1, kDisziplin);
+        sqlite3_bind_int(q.s, 2, 2);
+        while (sqlite3_step(q.s) == SQLITE_ROW) {
+            const int id = sqlite3_column_int(q.s, 0);
+            if (id < 0 || size_t(id) >= index.size() || index[size_t(id)] < 0)
+                continue;
+            BodenZeile &z = zeilen[size_t(index[size_t(id)])];
+            ++z.laeufe;
+            if (sqlite3_column_int(q.s, 3) != 0)
+                z.aus = true;
+            z.total += sqlite3_column_double(q.s, 2);
+        }
+    }
+    for (BodenZeile &z : zeilen)
+        z.aus = z.aus || z.laeufe < 2;
+    std::sort(zeilen.begin(), zeilen.end(), [](const BodenZeile &a, const BodenZeile &b) {
+        return std::tie(a.sex, a.aus, a.total, a.id) < std::tie(b.sex, b.aus, b.total, b.id);
+    });
+    double best = 0;
+    for (size_t i = 0; i < zeilen.size(); ++i) {
+        BodenZeile &z = zeilen[i];
+        if (i == 0 || z.sex != zeilen[i - 1].sex)
+            best = z.aus ? 0 : z.total;
+        if (!z.aus && best > 0)
+            z.rennpunkte = std::round((kFWert * z.total / best - kFWert) * 100) / 100;
+    }
+    return zeilen;
+}
+
+void BM_Boden(benchmark::State &state)
+{
+    Datei &f = DateiMit(int(state.range(0)));
+    sqlite3 *h = SqliteCollation::Handle(f.dm.cxnBewerb());
     for (auto _ : state) {
-        TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), b, 2, e.parameter, false);
-        daten.kontext.fWert = 1000;
-        TRanglisteErgebnis r = RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, e.parameter, d);
-        benchmark::DoNotOptimize(r);
+        std::vector<BodenZeile> zeilen = BodenRangliste(h, f.bewerb);
+        BodenSchreiben(h, zeilen);
+        benchmark::DoNotOptimize(zeilen.data());
     }
 }
 
-BENCHMARK(BM_Rangliste)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RanglisteMitLaden)->Unit(benchmark::kMillisecond);
+void BM_BodenSchreiben(benchmark::State &state)
+{
+    Datei &f = DateiMit(int(state.range(0)));
+    sqlite3 *h = SqliteCollation::Handle(f.dm.cxnBewerb());
+    const std::vector<BodenZeile> zeilen = BodenRangliste(h, f.bewerb);
+    for (auto _ : state)
+        BodenSchreiben(h, zeilen);
+}
+
+BENCHMARK(BM_Boden)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_Befehl)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_BodenSchreiben)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_Zurueckschreiben)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
 
 } // namespace
 
@@ -146,12 +270,18 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const auto it = reporter.ms.find("BM_Rangliste"); it != reporter.ms.end())
-        std::printf("BM_Rangliste: ranking, race points and penalty of %d participants in two runs in %.2f ms "
-                    "(target: under 20 ms)\n",
-                    kRows, it->second);
-    if (const auto it = reporter.ms.find("BM_RanglisteMitLaden"); it != reporter.ms.end())
-        std::printf("BM_RanglisteMitLaden: the same read from the competition file in %.2f ms\n", it->second);
+    std::printf("\nMedian of the repetitions, each against its floor of the same run:\n");
+    for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
+        const std::string arg = "/" + std::to_string(n);
+        const std::string befehl = "ranking command, " + std::to_string(n) + " participants";
+        const std::string schreiben = "  its write-back alone";
+        PrintAgainstFloor(befehl.c_str(), MsOf(reporter, "BM_Befehl" + arg), MsOf(reporter, "BM_Boden" + arg), 2.0);
+        PrintAgainstFloor(schreiben.c_str(), MsOf(reporter, "BM_Zurueckschreiben" + arg),
+                          MsOf(reporter, "BM_BodenSchreiben" + arg), 2.0);
+        if (BenchSmoke())
+            break;
+    }
     benchmark::Shutdown();
+    BenchFixtures<Datei>().clear();
     return 0;
 }

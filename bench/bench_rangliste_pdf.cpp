@@ -1,9 +1,12 @@
-// The official result list of a two-run giant slalom with 3,000 entries (2,850 classified in two
-// categories, 150 out) printed through the shipped layout to a PDF file, as the command prints it:
-// parameters, report choice, rows, layout and PDF; beside it the start list of the same entries
-// and a certificate for every classified entry, each laid out and written to PDF. All run twice:
-// with glibc's own heap thresholds (the baseline) and in a fresh process that tunes its heap at
-// start, as the program runs. Target: each under 1.5 s.
+// The official result list of a two-run giant slalom with 2,000 and with 32,000 entries (one in
+// twenty out, the others classified in two categories) printed through the shipped layout to a
+// PDF file, as the command prints it: parameters, report choice, rows, layout and PDF. Its floor,
+// in the same run: the same rows on as many pages written by a hand-written loop, a QPdfWriter at
+// the same resolution and a QPainter drawing each row's texts, formatted as the list has them,
+// at their columns under a heading on every page. Goal: the list within 1.2 times its floor.
+// Beside them the start list of the same entries and a certificate for every classified entry
+// (2,000 only). All run twice: with glibc's own heap thresholds and in a fresh process that tunes
+// its heap at start, as the program runs.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -20,17 +23,19 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
-
-constexpr int kRows = 3000;
-constexpr int kAus = 150;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -38,7 +43,9 @@ struct Fixture {
     std::unique_ptr<TBewerb> bewerb;
     TRanglisteErgebnis rangliste;
     TStartlisteList startliste;
-    Fixture()
+    int zeilen, ausgeschieden;
+    int seiten = 0; // pages of the printed result list
+    explicit Fixture(int rows) : zeilen(rows), ausgeschieden(rows / 20)
     {
         const QString file = QDir(dir.path()).filePath(QStringLiteral("GS.db"));
         CreateBwbTemplate(file, 2);
@@ -63,10 +70,10 @@ struct Fixture {
         ReportProjectFile = QStringLiteral(TORVANA_RESOURCES "/Torvana.rav");
 
         rangliste.options.Gruppierung = QStringLiteral("Kategorie");
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < zeilen; ++i) {
             auto e = std::make_unique<TPersonRang>();
-            const bool aus = i >= kRows - kAus;
-            const bool damen = i < (kRows - kAus) / 2;
+            const bool aus = i >= zeilen - ausgeschieden;
+            const bool damen = i < (zeilen - ausgeschieden) / 2;
             e->startnr = i + 1;
             e->code = QString::number(50001000 + i);
             e->nachname = QStringLiteral("MUSTERMANN%1").arg(i);
@@ -80,7 +87,7 @@ struct Fixture {
                           aus ? QStringLiteral("Tor 7") : QString()};
             e->status = aus ? 23 : 0;
             e->total = aus ? RangKeineZeit : e->lauf[0].netto + e->lauf[1].netto;
-            e->rang = e->position = aus ? 0 : i % ((kRows - kAus) / 2) + 1;
+            e->rang = e->position = aus ? 0 : i % ((zeilen - ausgeschieden) / 2) + 1;
             rangliste.liste.push_back(std::move(e));
         }
         for (const auto &e : rangliste.liste) {
@@ -99,27 +106,106 @@ struct Fixture {
     QString pdf(const char *name) const { return QDir(dir.path()).filePath(QLatin1String(name)); }
 };
 
-Fixture &F()
+// One competition at a time is the open one.
+Fixture &F(int rows = BenchSize(kBenchKlein, 40))
 {
-    static Fixture f;
-    return f;
+    auto &all = BenchFixtures<Fixture>();
+    auto &f = all[rows];
+    if (!f)
+        f = std::make_unique<Fixture>(rows);
+    DM1 = f->dm.get();
+    Bewerb = f->bewerb.get();
+    CurrentDiscipline = 2;
+    return *f;
 }
 
 void BM_RanglistePdf(benchmark::State &state)
 {
+    Fixture &f = F(int(state.range(0)));
     Rpt::ReportSystem &system = ReportSystem1();
     system.OverrideSetup = nullptr;
     system.OverridePreview = nullptr;
     system.output.destination = Rpt::Destination::File;
     system.output.format = Rpt::FileFormat::Pdf;
-    system.output.fileName = F().pdf("rangliste.pdf");
+    system.output.fileName = f.pdf("rangliste.pdf");
     for (auto _ : state)
-        if (!PrintRangliste(CurrentBefehlsKontext(), F().rangliste))
+        if (!PrintRangliste(CurrentBefehlsKontext(), f.rangliste))
             state.SkipWithError("not printed");
     state.counters["bytes"] = double(QFile(system.output.fileName).size());
 }
 
-void BM_BaselineStartlistePdf(benchmark::State &state)
+// The floor: as many pages as the printed list has (counted once, outside the time), each with a
+// heading and its share of the rows, every text formatted from the entry and drawn where its
+// column stands, in the list's font.
+void BM_Boden(benchmark::State &state)
+{
+    Fixture &f = F(int(state.range(0)));
+    if (f.seiten == 0) {
+        Rpt::ReportSystem &system = ReportSystem1();
+        system.OverrideSetup = nullptr;
+        system.output.destination = Rpt::Destination::Preview;
+        system.OverridePreview = [&f](Rpt::ReportSystem &, const Rpt::PageStream &s) { f.seiten = s.pageCount(); };
+        PrintRangliste(CurrentBefehlsKontext(), f.rangliste);
+        system.OverridePreview = nullptr;
+        system.output.destination = Rpt::Destination::File;
+        if (f.seiten == 0)
+            state.SkipWithError("the list printed no page");
+    }
+    const int proSeite = std::max(1, int(std::ceil(double(f.zeilen) / std::max(1, f.seiten))));
+    const QString file = f.pdf("boden.pdf");
+    const int dezimalen = 2;
+    for (auto _ : state) {
+        QPdfWriter w(file);
+        w.setResolution(int(Rpt::kMeasureDpi));
+        w.setPageSize(QPageSize(QPageSize::A4));
+        w.setPageMargins(QMarginsF());
+        QPainter p(&w);
+        const double dpi = w.resolution();
+        QFont normal(QStringLiteral("Arial"));
+        normal.setPointSizeF(8);
+        QFont fett = normal;
+        fett.setBold(true);
+        const auto at = [&](double xInch, double yInch, const QString &t) {
+            p.drawText(QPointF(xInch * dpi, yInch * dpi), t);
+        };
+        double y = 0;
+        for (int i = 0; i < f.zeilen; ++i) {
+            if (i % proSeite == 0) {
+                if (i > 0)
+                    w.newPage();
+                p.setFont(fett);
+                at(0.6, 0.6, QStringLiteral("Bezirkscup Riesentorlauf"));
+                at(0.6, 0.8, QStringLiteral("Musterdorf"));
+                at(0.6, 1.2, QStringLiteral("Rang"));
+                at(1.1, 1.2, QStringLiteral("StNr"));
+                at(1.5, 1.2, QStringLiteral("Name"));
+                at(3.4, 1.2, QStringLiteral("JG"));
+                at(3.7, 1.2, QStringLiteral("Verein"));
+                at(5.4, 1.2, QStringLiteral("Nat"));
+                at(5.8, 1.2, QStringLiteral("1. DG"));
+                at(6.4, 1.2, QStringLiteral("2. DG"));
+                at(7.0, 1.2, QStringLiteral("Total"));
+                at(6.0, 11.2, QStringLiteral("Seite %1").arg(i / proSeite + 1));
+                p.setFont(normal);
+                y = 1.45;
+            }
+            const TPersonRang &e = *f.rangliste.liste[size_t(i)];
+            at(0.6, y, e.rang > 0 ? QString::number(e.rang) + QLatin1Char('.') : QString());
+            at(1.1, y, QString::number(e.startnr));
+            at(1.5, y, e.nachname + QLatin1Char(' ') + e.vorname);
+            at(3.4, y, QString::number(e.jahrgang));
+            at(3.7, y, e.verein);
+            at(5.4, y, e.nation);
+            at(5.8, y, FormatZeit(e.lauf[0].netto, 0, 0, dezimalen));
+            at(6.4, y, e.lauf[1].ergcode == 0 ? FormatZeit(e.lauf[1].netto, 0, 0, dezimalen) : e.lauf[1].disqualtext);
+            at(7.0, y, e.status == 0 ? FormatZeit(e.total, 0, 0, dezimalen) : QString());
+            y += 0.14;
+        }
+        p.end();
+    }
+}
+
+void BM_StartlistePdf(benchmark::State &state)
 {
     TStartlisteParameter p;
     p.disziplin = 2;
@@ -149,7 +235,7 @@ void BM_UrkundenPdf(benchmark::State &state)
     TUrkundenAuswahl a;
     a.gruppierung = QStringLiteral("Kategorie");
     a.sortierung = WieGruppierungText;
-    a.anzahl = kRows;
+    a.anzahl = F().zeilen;
     const TRanglisteBuilder copy = [](const TBefehlsKontext &, const TRanglisteOptions &p) {
         TRanglisteErgebnis r;
         r.options = p;
@@ -162,9 +248,10 @@ void BM_UrkundenPdf(benchmark::State &state)
             state.SkipWithError("not printed");
 }
 
-BENCHMARK(BM_RanglistePdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_BaselineStartlistePdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_UrkundenPdf)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Boden)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_RanglistePdf)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_StartlistePdf)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_UrkundenPdf)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
 
 } // namespace
 
@@ -174,18 +261,40 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // TORVANA_RANGLISTE_PDF_DIR: the result list of 2,000 written there twice, drawn from the
+    // shaping its layout made (neu.pdf) and shaped anew for the PDF (anew.pdf), to be compared.
+    if (const QString keep = qEnvironmentVariable("TORVANA_RANGLISTE_PDF_DIR"); !keep.isEmpty()) {
+        Rpt::ReportSystem &system = ReportSystem1();
+        system.OverrideSetup = nullptr;
+        system.output.destination = Rpt::Destination::Preview;
+        Rpt::PageStream stream;
+        system.OverridePreview = [&stream](Rpt::ReportSystem &, const Rpt::PageStream &s) { stream = s; };
+        const Fixture &f = F();
+        PrintRangliste(CurrentBefehlsKontext(), f.rangliste);
+        Rpt::WritePdf(stream, QDir(keep).filePath(QStringLiteral("neu.pdf")));
+        Rpt::WritePdf(Rpt::PageStream::load(stream.save()), QDir(keep).filePath(QStringLiteral("anew.pdf")));
+        std::printf("%d pages written to %s\n", stream.pageCount(), qPrintable(keep));
+        BenchFixtures<Fixture>().clear();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     TimeReporter before, after;
     if (!RunBeforeAndAfterTuning(before, after)) {
         benchmark::Shutdown();
+        BenchFixtures<Fixture>().clear();
         return 0;
     }
-    std::printf("\n%d rows, laid out and written to PDF (median of 3; target: under 1500 ms each)\n"
-                "result list  %6.0f ms untuned heap, %6.0f ms tuned\nstart list   %6.0f ms untuned heap, %6.0f ms "
-                "tuned\ncertificates %6.0f ms untuned heap, %6.0f ms tuned\n",
-                kRows, MsOf(before, "BM_RanglistePdf"), MsOf(after, "BM_RanglistePdf"),
-                MsOf(before, "BM_BaselineStartlistePdf"), MsOf(after, "BM_BaselineStartlistePdf"),
-                MsOf(before, "BM_UrkundenPdf"), MsOf(after, "BM_UrkundenPdf"));
+    std::printf("\nLaid out and written to PDF, median of 3, each against its floor of the same run:\n");
+    for (const TimeReporter *r : {&before, &after}) {
+        std::printf("%s\n", r == &before ? "untuned heap" : "tuned heap");
+        for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
+            const std::string arg = "/" + std::to_string(n), what = "result list, " + std::to_string(n) + " entries";
+            PrintAgainstFloor(what.c_str(), MsOf(*r, "BM_RanglistePdf" + arg), MsOf(*r, "BM_Boden" + arg), 1.2);
+        }
+        std::printf("start list, %d entries %.0f ms; certificates %.0f ms\n", F().zeilen, MsOf(*r, "BM_StartlistePdf"),
+                    MsOf(*r, "BM_UrkundenPdf"));
+    }
     benchmark::Shutdown();
+    BenchFixtures<Fixture>().clear();
     return 0;
 }

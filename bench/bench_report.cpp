@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kRows = 500;
+const int kRows = BenchSize(500, 30);
 
 QByteArray ResultListProject()
 {
@@ -120,8 +120,8 @@ Fixture &F()
     return f;
 }
 
-constexpr int kTeilnehmer = 500;
-constexpr int kVereine = 25;
+const int kTeilnehmer = BenchSize(500, 30);
+const int kVereine = BenchSize(25, 3);
 
 // The shipped project with the participants' connection as the list feeds it.
 struct Teilnehmerliste {
@@ -212,9 +212,9 @@ void BM_BaselinePdf(benchmark::State &state)
     state.counters["bytes"] = double(QFile(pdf).size());
 }
 
-BENCHMARK(BM_Teilnehmerliste)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_TeilnehmerlistePdf)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_BaselinePdf)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Teilnehmerliste)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_TeilnehmerlistePdf)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_BaselinePdf)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
 
 } // namespace
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kRows = 2000;
+const int kRows = BenchSize(2000, 50);
 
 struct Fixture {
     QTemporaryDir dir;

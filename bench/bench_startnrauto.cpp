@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kRows = 1000;
-constexpr int kGroups = 20;
+const int kRows = BenchSize(1000, 60);
+const int kGroups = BenchSize(20, 3);
 
 struct Fixture {
     QTemporaryDir dir;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kRows = 3000;
+const int kRows = BenchSize(3000, 50);
 
 struct Fixture {
     QTemporaryDir dir;

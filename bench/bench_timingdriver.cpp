@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kImpulses = 1000;
+const int kImpulses = BenchSize(1000, 10);
 
 std::map<std::string, std::vector<double>> Latencies; // ms, by run
 

@@ -1,14 +1,18 @@
-// The participant overview of a 3,000-participant giant slalom in two runs, every field and class
-// evaluation on: opening the window (the ranking run read from the competition file, the columns,
-// the saved settings, the grid) and re-sorting it by name (also the model's sort alone, without
-// the repaint), by club then name, and by total. The ranking run alone is printed beside them as
-// the baseline. Each runs twice: with glibc's own heap thresholds and in a fresh process that
-// tunes its heap at start, as the program runs. Targets: opening under 150 ms, a re-sort under 50 ms.
+// The participant overview of a giant slalom in two runs, every field and class evaluation on:
+// opening the window (the ranking run read from the competition file, the columns, the saved
+// settings, the grid) at 2,000 and 32,000 participants; the model's sort by name alone at 2,000,
+// 8,000, 16,000 and 32,000 (goal: at most 5 times the time per 4 times the rows) and at 3,000
+// (goal: under 20 ms); re-sorting with the repaint by name, by club then name and by total at 3,000.
+// Floors of the same run: for the opening the participants and runs read through the SQLite C API
+// with the program's own query, totals summed and put in order with std::sort; for the sort by
+// name the same rows' names sorted with std::sort and the collation's comparison. Each runs twice:
+// with glibc's own heap thresholds and in a fresh process that tunes its heap at start.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
+#include "platform/SqliteCollation.h"
 #include "results/output/UebersichtForm.h"
 #include "results/ranking/Rangliste.h"
 
@@ -21,20 +25,23 @@
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
-
-constexpr int kRows = 3000;
 
 struct Fixture {
     TempProgramDir prog;
     std::unique_ptr<TDM1> dm;
     std::unique_ptr<TBewerb> bewerb;
+    int zeilen;
 
-    Fixture()
+    explicit Fixture(int rows) : zeilen(rows)
     {
         QDir().mkpath(prog.file(QStringLiteral("DATA/RKB")));
         const QString file = prog.file(QStringLiteral("DATA/RKB/bench.db"));
@@ -61,7 +68,7 @@ struct Fixture {
         z.prepare(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
                                  "VALUES (?, 2, ?, ?, ?)"));
         const QStringList namen{"Huber", "Müller", "Gruber", "Öhler", "Wagner", "Bauer", "Schütz", "Egger"};
-        for (int id = 1; id <= kRows; ++id) {
+        for (int id = 1; id <= zeilen; ++id) {
             q.addBindValue(id);
             q.addBindValue(QString::number(500000 + id));
             q.addBindValue(namen[int(rng.bounded(namen.size()))] + QString::number(rng.bounded(400)));
@@ -97,50 +104,122 @@ struct Fixture {
     }
 };
 
-Fixture &F()
+// One competition at a time is the open one.
+Fixture &F(int rows)
 {
-    static Fixture f;
-    return f;
+    auto &all = BenchFixtures<Fixture>();
+    auto &f = all[rows];
+    if (!f)
+        f = std::make_unique<Fixture>(rows);
+    DM1 = f->dm.get();
+    Bewerb = f->bewerb.get();
+    CurrentDiscipline = 2;
+    return *f;
 }
 
-class TStille : public TRanglisteDialoge {
-public:
-    bool FWertMaxPunkte(bool) override { return false; }
-    std::pair<double, double> Zuschlag(const QString &, double a, double b, bool, const QString &) override
-    {
-        return {a, b};
-    }
+struct BodenZeile {
+    int id = 0;
+    std::string code, nachname, vorname, sex, verein, nation, klasse;
+    double punkte = 0, total = 0;
+    int laeufe = 0;
+    bool aus = false;
 };
 
-void BM_Rangliste(benchmark::State &state)
+std::string Text(sqlite3_stmt *s, int c)
 {
-    const TUebersichtAufruf a = F().Aufruf();
-    TRanglisteOptions p;
-    p.ModusUebersicht = p.OhneRennpunkte = true;
-    p.Gruppierung = QStringLiteral("UEBERSICHT");
-    TStille d;
-    for (auto _ : state) {
-        TRanglisteErgebnis r = BuildRangliste(a.befehl, p, d);
-        benchmark::DoNotOptimize(r);
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+    return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
+}
+
+// The floor of the opening: the program's participant query and the runs through the C API into
+// plain rows, each total summed, the rows in order of total with std::sort.
+std::vector<BodenZeile> BodenLesen(const Fixture &f)
+{
+    sqlite3 *h = SqliteCollation::Handle(f.dm->cxnBewerb());
+    std::vector<BodenZeile> rows;
+    std::vector<int> index;
+    sqlite3_stmt *s = nullptr;
+    const QByteArray sql = RanglisteTeilnehmerQuery(*f.bewerb, 2).toUtf8();
+    sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        BodenZeile z;
+        z.id = sqlite3_column_int(s, 0);
+        z.code = Text(s, 2);
+        z.nachname = Text(s, 3);
+        z.vorname = Text(s, 4);
+        z.sex = Text(s, 5);
+        z.nation = Text(s, 6);
+        z.verein = Text(s, 7);
+        z.punkte = sqlite3_column_double(s, 9);
+        z.klasse = Text(s, 12);
+        if (size_t(z.id) >= index.size())
+            index.resize(size_t(z.id) + 1, -1);
+        index[size_t(z.id)] = int(rows.size());
+        rows.push_back(std::move(z));
     }
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(h,
+                       "SELECT teilnehmer, netto, ergcode FROM tblZeit WHERE disziplin = 2 AND durchgang <= 2 "
+                       "ORDER BY teilnehmer, durchgang",
+                       -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const int id = sqlite3_column_int(s, 0);
+        if (id < 0 || size_t(id) >= index.size() || index[size_t(id)] < 0)
+            continue;
+        BodenZeile &z = rows[size_t(index[size_t(id)])];
+        ++z.laeufe;
+        z.aus = z.aus || sqlite3_column_int(s, 2) != 0;
+        z.total += sqlite3_column_double(s, 1);
+    }
+    sqlite3_finalize(s);
+    std::sort(rows.begin(), rows.end(), [](const BodenZeile &a, const BodenZeile &b) {
+        const bool oa = a.aus || a.laeufe < 2, ob = b.aus || b.laeufe < 2;
+        return std::tie(oa, a.total, a.id) < std::tie(ob, b.total, b.id);
+    });
+    return rows;
+}
+
+void BM_BodenOeffnen(benchmark::State &state)
+{
+    const Fixture &f = F(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BodenLesen(f).data());
 }
 
 void BM_Oeffnen(benchmark::State &state)
 {
-    const TUebersichtAufruf a = F().Aufruf();
+    const Fixture &f = F(int(state.range(0)));
+    const TUebersichtAufruf a = f.Aufruf();
     for (auto _ : state) {
         TUebersicht form(a);
         form.show();
         QApplication::processEvents();
-        if (form.Model().Eintraege() != kRows)
+        if (form.Model().Eintraege() != f.zeilen)
             state.SkipWithError("rows missing");
+    }
+}
+
+// The floor of the sort by name: the rows' names sorted with std::sort and the collation's own
+// comparison of their UTF-8 bytes, surname then first name, from another order each time.
+void BM_BodenSortName(benchmark::State &state)
+{
+    std::vector<BodenZeile> rows = BodenLesen(F(int(state.range(0))));
+    bool ab = false;
+    for (auto _ : state) {
+        std::stable_sort(rows.begin(), rows.end(), [ab](const BodenZeile &a, const BodenZeile &b) {
+            int c = SqliteCollation::Compare(QByteArrayView(a.nachname), QByteArrayView(b.nachname));
+            if (c == 0)
+                c = SqliteCollation::Compare(QByteArrayView(a.vorname), QByteArrayView(b.vorname));
+            return ab ? c > 0 : c < 0;
+        });
+        ab = !ab;
     }
 }
 
 // One sort per iteration, the keys alternating so that each starts from another order.
 void Sortieren(benchmark::State &state, std::vector<int> ids)
 {
-    const TUebersichtAufruf a = F().Aufruf();
+    const TUebersichtAufruf a = F(int(state.range(0))).Aufruf();
     TUebersicht form(a);
     form.show();
     QApplication::processEvents();
@@ -164,7 +243,7 @@ void BM_SortName(benchmark::State &state) { Sortieren(state, {3}); }
 // The model's sort alone, without the grid's repaint.
 void BM_SortNameModell(benchmark::State &state)
 {
-    const TUebersichtAufruf a = F().Aufruf();
+    const TUebersichtAufruf a = F(int(state.range(0))).Aufruf();
     TUebersicht form(a);
     TUebersichtModel &m = form.Model();
     bool ab = false;
@@ -180,12 +259,25 @@ void BM_SortNameModell(benchmark::State &state)
 void BM_SortVereinName(benchmark::State &state) { Sortieren(state, {7, 3}); }
 void BM_SortTotal(benchmark::State &state) { Sortieren(state, {9}); }
 
-BENCHMARK(BM_Rangliste)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_Oeffnen)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_SortName)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_SortNameModell)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_SortVereinName)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_SortTotal)->Unit(benchmark::kMillisecond)->Repetitions(3);
+constexpr int kDreitausend = 3000;
+
+void SortGroessen(benchmark::internal::Benchmark *b)
+{
+    if (BenchSmoke())
+        b->Arg(40);
+    else
+        b->Arg(kBenchKlein)->Arg(kDreitausend)->Arg(8000)->Arg(16000)->Arg(kBenchGross);
+}
+
+void Dreitausend(benchmark::internal::Benchmark *b) { b->Arg(BenchSize(kDreitausend, 40)); }
+
+BENCHMARK(BM_BodenOeffnen)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_Oeffnen)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_BodenSortName)->Apply(SortGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_SortNameModell)->Apply(SortGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_SortName)->Apply(Dreitausend)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_SortVereinName)->Apply(Dreitausend)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_SortTotal)->Apply(Dreitausend)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
 
 } // namespace
 
@@ -196,18 +288,37 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    F();
     TimeReporter before, after;
     if (!RunBeforeAndAfterTuning(before, after)) {
         benchmark::Shutdown();
+        BenchFixtures<Fixture>().clear();
         return 0;
     }
-    std::printf("\nOverview of %d participants in two runs (median of 3; targets: opening under 150 ms, a re-sort "
-                "under 50 ms)\n%-26s %12s %12s\n",
-                kRows, "", "untuned heap", "tuned heap");
-    for (const char *n :
-         {"BM_Rangliste", "BM_Oeffnen", "BM_SortName", "BM_SortNameModell", "BM_SortVereinName", "BM_SortTotal"})
-        std::printf("%-26s %9.1f ms %9.1f ms\n", n + 3, MsOf(before, n), MsOf(after, n));
+    const auto arg = [](int n) { return "/" + std::to_string(BenchSize(n, 40)); };
+    for (const TimeReporter *r : {&before, &after}) {
+        std::printf("\nOverview, median of 3, %s, each against its floor of the same run:\n",
+                    r == &before ? "untuned heap" : "tuned heap");
+        for (int n : {kBenchKlein, kBenchGross}) {
+            const std::string what = "opening, " + std::to_string(n) + " participants";
+            PrintAgainstFloor(what.c_str(), MsOf(*r, "BM_Oeffnen" + arg(n)), MsOf(*r, "BM_BodenOeffnen" + arg(n)), 2.0);
+        }
+        double vorher = 0;
+        for (int n : {kBenchKlein, 8000, kBenchGross}) {
+            const double ms = MsOf(*r, "BM_SortNameModell" + arg(n));
+            std::printf("model sort by name, %5d rows %8.2f ms, floor %8.2f ms", n, ms,
+                        MsOf(*r, "BM_BodenSortName" + arg(n)));
+            if (vorher > 0)
+                std::printf(", %.1f times the time of a quarter of the rows (goal: at most 5)", ms / vorher);
+            std::printf("\n");
+            vorher = ms;
+        }
+        std::printf("at %d rows: model sort by name %.2f ms (goal: under 20 ms), floor %.2f ms; with the repaint: "
+                    "by name %.2f ms, by club and name %.2f ms, by total %.2f ms\n",
+                    kDreitausend, MsOf(*r, "BM_SortNameModell" + arg(kDreitausend)),
+                    MsOf(*r, "BM_BodenSortName" + arg(kDreitausend)), MsOf(*r, "BM_SortName" + arg(kDreitausend)),
+                    MsOf(*r, "BM_SortVereinName" + arg(kDreitausend)), MsOf(*r, "BM_SortTotal" + arg(kDreitausend)));
+    }
     benchmark::Shutdown();
+    BenchFixtures<Fixture>().clear();
     return 0;
 }

@@ -1,11 +1,15 @@
 // One tick of the time-capture frame that reloads the running ranking: a field of 2,000
-// participants of whom 500, 1,000 or all 2,000 have a stored run, a run stored anew before every
-// tick. Prints the median and p99 of the tick for each; target: p99 under 20 ms with 2,000 stored
-// runs, and a growth per doubling near 2 (a ranking that grows with the square shows 4).
+// participants of whom 500, 1,000 or all 2,000 have a stored run, and one of 32,000 all with a
+// run, a run stored anew before every tick. Prints the median and p99 of the tick for each against
+// its floor of the same run (the same runs and names read through the SQLite C API and put in
+// order with std::sort); target: p99 under 20 ms with 2,000 stored runs, and a growth per doubling
+// near 2 (a ranking that grows with the square shows 4).
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
+#include "core/Settings.h"
+#include "platform/SqliteCollation.h"
 #include "timing/TimingStore.h"
 #include "timing/Zeiterfassung.h"
 
@@ -19,18 +23,20 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace {
 
-constexpr int kRows = 2000;
-
-std::map<int, std::vector<double>> g_ticks; // milliseconds of every measured tick, by stored runs
+// Milliseconds of every measured tick, by field and stored runs.
+std::map<std::pair<int, int>, std::vector<double>> g_ticks;
 
 double RunTime(int id) { return (60.0 + double((id * 7919) % 3000) / 100.0) / 86400.0; }
 
@@ -38,7 +44,9 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<TDM1> dm;
     std::unique_ptr<TBewerb> bewerb;
-    Fixture()
+    TSettings settings = DefaultSettings();
+    int stored = -1;
+    explicit Fixture(int rows)
     {
         const QString path = QDir(dir.path()).filePath(QStringLiteral("bench.db"));
         CreateBwbTemplate(path, 2);
@@ -53,7 +61,7 @@ struct Fixture {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, dhaktiv, startnrdh) "
                                  "VALUES (?, ?, 'Anna', ?, 1, ?)"));
-        for (int id = 1; id <= kRows; ++id) {
+        for (int id = 1; id <= rows; ++id) {
             q.addBindValue(id);
             q.addBindValue(QStringLiteral("Huber%1").arg(id));
             q.addBindValue(QStringLiteral("SC Musterdorf %1").arg(rng.bounded(80)));
@@ -63,16 +71,19 @@ struct Fixture {
         tx.Commit();
     }
 
-    // The first `stored` participants with a run, the others without.
-    void Store(int stored)
+    // The first `n` participants with a run, the others without.
+    void Store(int n)
     {
+        if (n == stored)
+            return;
+        stored = n;
         const QSqlDatabase d = dm->cxnBewerb();
         TDbTransaction tx(d);
         DbExec(d, QStringLiteral("DELETE FROM tblZeit"));
         QSqlQuery q(d);
         q.prepare(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
                                  "VALUES (?, 0, 1, 0, 0, ?, ?)"));
-        for (int id = 1; id <= stored; ++id) {
+        for (int id = 1; id <= n; ++id) {
             q.addBindValue(id);
             q.addBindValue(RunTime(id));
             q.addBindValue(RunTime(id));
@@ -82,19 +93,29 @@ struct Fixture {
     }
 };
 
+Fixture &FixtureOf(int rows)
+{
+    auto &all = BenchFixtures<Fixture>();
+    auto &f = all[rows];
+    if (!f)
+        f = std::make_unique<Fixture>(rows);
+    return *f;
+}
+
 void BM_TickWithReload(benchmark::State &state)
 {
-    static Fixture f;
-    const int stored = int(state.range(0));
+    Fixture &f = FixtureOf(int(state.range(0)));
+    const int stored = int(state.range(1));
     f.Store(stored);
     TFrameContext c;
     c.bewerb = c.open = f.bewerb.get();
     c.dm = f.dm.get();
+    c.settings = &f.settings;
     TFrameZeiterfassung frame(c, {GruppierungKeine, 1, {}, {}, {}, {}});
     frame.Timer1->stop();
     const QSqlDatabase d = f.dm->cxnBewerb();
     int runner = 0;
-    auto &ticks = g_ticks[stored];
+    auto &ticks = g_ticks[{int(state.range(0)), stored}];
     for (auto _ : state) {
         // The stored run that asks for the reload is the sub-frame's work, not the tick's: a
         // runner of the field timed anew, somewhere in the ranking.
@@ -112,7 +133,59 @@ void BM_TickWithReload(benchmark::State &state)
         state.SkipWithError("the ranking does not show every stored run");
 }
 
-BENCHMARK(BM_TickWithReload)->Arg(500)->Arg(1000)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(200);
+// The floor: the stored runs of the run with the names they are shown with, read through the C
+// API into plain rows and put in order of time with std::sort, ranks counted.
+struct BodenZeile {
+    double netto;
+    int startnr;
+    std::string nachname, vorname, verein;
+    int rang = 0;
+};
+
+void BM_Boden(benchmark::State &state)
+{
+    Fixture &f = FixtureOf(int(state.range(0)));
+    f.Store(int(state.range(1)));
+    sqlite3 *h = SqliteCollation::Handle(f.dm->cxnBewerb());
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(h,
+                       "SELECT z.netto, t.startnrdh, t.nachname, t.vorname, t.verein FROM tblZeit AS z "
+                       "JOIN tblTeilnehmer AS t ON t.id = z.teilnehmer WHERE z.disziplin = 0 AND z.durchgang = 1 "
+                       "AND t.dhaktiv <> 0",
+                       -1, &s, nullptr);
+    const auto text = [s](int c) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+        return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
+    };
+    size_t n = 0;
+    for (auto _ : state) {
+        std::vector<BodenZeile> rows;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            rows.push_back({sqlite3_column_double(s, 0), sqlite3_column_int(s, 1), text(2), text(3), text(4)});
+        sqlite3_reset(s);
+        std::sort(rows.begin(), rows.end(), [](const BodenZeile &a, const BodenZeile &b) {
+            return std::tie(a.netto, a.startnr) < std::tie(b.netto, b.startnr);
+        });
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i].rang = i > 0 && rows[i].netto == rows[i - 1].netto ? rows[i - 1].rang : int(i) + 1;
+        n = rows.size();
+        benchmark::DoNotOptimize(rows.data());
+    }
+    sqlite3_finalize(s);
+    if (n != size_t(state.range(1)))
+        state.SkipWithError("the floor read other rows");
+}
+
+void Groessen(benchmark::internal::Benchmark *b)
+{
+    if (BenchSmoke())
+        b->Args({40, 20})->Args({40, 40});
+    else
+        b->Args({2000, 500})->Args({2000, 1000})->Args({2000, 2000})->Args({kBenchGross, kBenchGross});
+}
+
+BENCHMARK(BM_Boden)->Apply(Groessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_TickWithReload)->Apply(Groessen)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(200));
 
 } // namespace
 
@@ -125,19 +198,24 @@ int main(int argc, char **argv)
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double previous = 0;
-    for (const auto &[stored, ticks] : g_ticks) {
+    for (const auto &[key, ticks] : g_ticks) {
+        const auto [rows, stored] = key;
         std::vector<double> t = ticks;
         std::sort(t.begin(), t.end());
         const double median = TimeReporter::Median(t);
         const double p99 = t[std::min(t.size() - 1, size_t(double(t.size()) * 0.99))];
         std::printf("BM_TickWithReload: %d participants, %d stored runs: tick with ranking reload median %.2f ms, "
                     "p99 %.2f ms over %zu ticks",
-                    kRows, stored, median, p99, t.size());
-        if (previous > 0)
+                    rows, stored, median, p99, t.size());
+        const double boden = MsOf(reporter, "BM_Boden/" + std::to_string(rows) + "/" + std::to_string(stored));
+        if (boden > 0)
+            std::printf(", floor %.2f ms, median %.2f times the floor", boden, median / boden);
+        if (previous > 0 && rows == 2000)
             std::printf(", median %.1f times that of half as many", median / previous);
-        std::printf(stored == kRows ? " (target: p99 under 20 ms)\n" : "\n");
+        std::printf(stored == 2000 ? " (target: p99 under 20 ms)\n" : "\n");
         previous = median;
     }
     benchmark::Shutdown();
+    BenchFixtures<Fixture>().clear();
     return 0;
 }

@@ -26,10 +26,10 @@
 
 namespace {
 
-constexpr int kField = 2000;
-constexpr int kOnCourse = 30;
-constexpr int kSamples = 1000;
-constexpr int kFinishes = 200;
+const int kField = BenchSize(2000, 60);
+const int kOnCourse = BenchSize(30, 5);
+const int kSamples = BenchSize(1000, 10);
+const int kFinishes = BenchSize(200, 5);
 
 // ms, by figure, one list per repetition.
 std::map<std::string, std::vector<std::vector<double>>> Samples;

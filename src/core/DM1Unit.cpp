@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
+#include <QSqlResult>
 #include <QSqlError>
 #include <QUrl>
 
@@ -169,6 +170,30 @@ bool DbNext(QSqlQuery &query)
     if (query.lastError().isValid())
         throw SqlFailure(query.lastError());
     return false;
+}
+
+TDbStatement::TDbStatement(const QSqlDatabase &db, const QString &sql) : m_query(db)
+{
+    if (!db.isOpen())
+        throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(sql))
+        throw SqlFailure(m_query.lastError());
+    const QVariant h = m_query.result()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+        if (auto *stmt = *static_cast<sqlite3_stmt *const *>(h.constData()))
+            m_placeholders = sqlite3_bind_parameter_count(stmt);
+}
+
+void TDbStatement::Run(const QVariantList &binds)
+{
+    // Values bound for an earlier row stay bound: a short list would run with them.
+    if (m_placeholders >= 0 && binds.size() != m_placeholders)
+        throw EDatabaseError(
+            QStringLiteral("Die Anweisung erwartet %1 Werte, nicht %2").arg(m_placeholders).arg(binds.size()));
+    for (qsizetype i = 0; i < binds.size(); ++i)
+        m_query.bindValue(int(i), binds.at(i));
+    DbExec(m_query);
 }
 
 // --- transactions ---------------------------------------------------------------------------

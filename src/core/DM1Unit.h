@@ -84,6 +84,28 @@ private:
 // True while db is inside a transaction.
 bool DbInTransaction(const QSqlDatabase &db);
 
+// --- one statement for many rows ---------------------------------------------------------------
+
+// A statement prepared once and run for row after row with that row's values bound: a loop over
+// thousands of rows parses its SQL once instead of once a row, which was most of such a loop's
+// time. Throws EDatabaseError when the prepare or a run fails.
+class TDbStatement {
+public:
+    TDbStatement(const QSqlDatabase &db, const QString &sql);
+    TDbStatement(const TDbStatement &) = delete;
+    TDbStatement &operator=(const TDbStatement &) = delete;
+
+    // Binds every placeholder ("?") afresh from binds, in order, and runs the statement; a count
+    // that does not match the placeholders fails.
+    void Run(const QVariantList &binds);
+    // The query of the last run: the rows of a SELECT, lastInsertId() of an INSERT.
+    QSqlQuery &Query() { return m_query; }
+
+private:
+    QSqlQuery m_query;
+    int m_placeholders = -1; // -1: the driver did not tell
+};
+
 // --- the change-and-error pattern ------------------------------------------------------------
 
 enum class DbErrorStyle {

@@ -271,6 +271,21 @@ void AppendFolded(QByteArrayView utf8, std::u32string &out)
         out.push_back(char32_t(u));
 }
 
+void AppendSortKey(QByteArrayView utf8, std::u32string &out)
+{
+    // Compare decides by the primary units, the shorter run first, then by the accents' units
+    // over the whole text, the shorter first; the 0 between them and the shift by one keep that
+    // order in a plain comparison of the keys.
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *end = p + utf8.size();
+    PrimaryStream s(p, end);
+    for (long long u = s.Next(); u >= 0; u = s.Next())
+        out.push_back(char32_t(u + 1));
+    out.push_back(0);
+    while (p < end)
+        out.push_back(SecondaryOf(DecodeUtf8(p, end)) + 1);
+}
+
 bool StartsWith(QStringView text, QStringView prefix)
 {
     const QByteArray t = text.toUtf8(), p = prefix.toUtf8();

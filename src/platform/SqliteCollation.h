@@ -25,6 +25,10 @@ int Compare(QStringView a, QStringView b);
 QString Fold(QStringView text);
 // The same units appended to a buffer straight from UTF-8, for readers that fold many texts.
 void AppendFolded(QByteArrayView utf8, std::u32string &out);
+// The key whose plain order (std::u32string's compare) is Compare's order, appended: the primary
+// units, a 0, then the accents' units, each unit one above its value so that only the 0 is 0.
+// A sort over many texts builds each key once instead of folding both texts at every comparison.
+void AppendSortKey(QByteArrayView utf8, std::u32string &out);
 // Folded prefix and substring tests, the rule of the SQL functions GERMAN_PREFIX(text, prefix)
 // and GERMAN_CONTAINS(text, part). The pattern is plain text: no character is a wildcard.
 // An empty pattern matches everything; a NULL text matches nothing.

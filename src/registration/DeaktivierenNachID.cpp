@@ -100,12 +100,10 @@ TDeaktivierung DeaktiviereIdListe(const QSqlDatabase &db, int disziplin, const Q
 {
     TDbTransaction tx(db);
     const TDeaktivierung r = PruefeIdListe(db, disziplin, ids);
-    QSqlQuery upd(db);
-    upd.prepare(QStringLiteral("UPDATE tblTeilnehmer SET ") + Spalte(disziplin) + QStringLiteral("=0 WHERE id=?"));
-    for (int id : r.deaktiviert) {
-        upd.bindValue(0, id);
-        DbExec(upd);
-    }
+    TDbStatement update(
+        db, QStringLiteral("UPDATE tblTeilnehmer SET ") + Spalte(disziplin) + QStringLiteral("=0 WHERE id=?"));
+    for (int id : r.deaktiviert)
+        update.Run({id});
     tx.Commit();
     return r;
 }

@@ -476,8 +476,8 @@ void TGruppenBaum::Save(const QSqlDatabase &db, bool reassign)
         }
         // FindKlasse reads on the same connection, inside this transaction: it sees the classes
         // just written.
+        TDbStatement update(db, QStringLiteral("UPDATE tblTeilnehmer SET klasse=? WHERE id=?"));
         for (const Teilnehmer &p : alle)
-            DbExec(db, QStringLiteral("UPDATE tblTeilnehmer SET klasse=? WHERE id=?"),
-                   {FindKlasse(p.code, p.jahrgang), p.id});
+            update.Run({FindKlasse(p.code, p.jahrgang), p.id});
     }
 }

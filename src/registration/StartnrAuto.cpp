@@ -230,15 +230,9 @@ void SchreibeStartnummern(const QSqlDatabase &db, int disziplin, const std::vect
 {
     if (nummern.empty())
         return;
-    QSqlQuery q(db);
-    DbExec(q,
-           QStringLiteral("UPDATE tblTeilnehmer SET ") + StartnrColumns[size_t(disziplin)]
-               + QStringLiteral("=? WHERE id=?"),
-           {nummern.front().second, nummern.front().first});
-    // The statement stays prepared for the rest of the group.
-    for (size_t i = 1; i < nummern.size(); ++i) {
-        q.addBindValue(nummern[i].second);
-        q.addBindValue(nummern[i].first);
-        DbExec(q);
-    }
+    TDbStatement update(db,
+                        QStringLiteral("UPDATE tblTeilnehmer SET ") + StartnrColumns[size_t(disziplin)]
+                            + QStringLiteral("=? WHERE id=?"));
+    for (const auto &[id, nr] : nummern)
+        update.Run({nr, id});
 }

@@ -40,12 +40,11 @@ int NummernNachEingabe(const QSqlDatabase &db, int d)
         while (DbNext(q))
             ids.push_back(VarToIntNull(q.value(0)));
     }
-    const QString sql =
-        QStringLiteral("UPDATE tblTeilnehmer SET ") + StartnrColumns[size_t(d)] + QStringLiteral("=? WHERE id=?");
-    QSqlQuery q(db);
+    TDbStatement update(
+        db, QStringLiteral("UPDATE tblTeilnehmer SET ") + StartnrColumns[size_t(d)] + QStringLiteral("=? WHERE id=?"));
     int nr = 0;
     for (int id : ids)
-        DbExec(q, sql, {++nr, id});
+        update.Run({++nr, id});
     return nr;
 }
 

@@ -109,11 +109,10 @@ void SchreibeSternchen(const QSqlDatabase &db, int d, const std::vector<TPerson>
 {
     const QString col = SStartnrColumns[size_t(d)];
     DbExec(db, QStringLiteral("UPDATE tblTeilnehmer SET ") + col + QStringLiteral("=0"));
-    const QString sql = QStringLiteral("UPDATE tblTeilnehmer SET ") + col + QStringLiteral("=? WHERE id=?");
-    QSqlQuery q(db);
+    TDbStatement update(db, QStringLiteral("UPDATE tblTeilnehmer SET ") + col + QStringLiteral("=? WHERE id=?"));
     for (const TPerson &p : personen)
         if (p.sstartnr != 0)
-            DbExec(q, sql, {p.sstartnr, p.id});
+            update.Run({p.sstartnr, p.id});
 }
 
 // ---- the list -------------------------------------------------------------------------------------

@@ -1049,17 +1049,18 @@ bool TSZErfassung::Save()
             }
         }
         DbExec(m_u.db, QStringLiteral("DELETE FROM tblSZEGrpStart"));
+        TDbStatement grpStart(m_u.db,
+                              QStringLiteral("INSERT INTO tblSZEGrpStart (id, start, intervall) VALUES (?, ?, ?)"));
         for (const TSZEGrpStart &g : m_grp)
-            DbExec(m_u.db, QStringLiteral("INSERT INTO tblSZEGrpStart (id, start, intervall) VALUES (?, ?, ?)"),
-                   {g.id, g.start, g.intervall});
+            grpStart.Run({g.id, g.start, g.intervall});
         DbExec(m_u.db, QStringLiteral("DELETE FROM tblSZEStart"));
+        TDbStatement start(m_u.db, QStringLiteral("INSERT INTO tblSZEStart (startnr, start) VALUES (?, ?)"));
         for (const TSZEStart &e : m_start)
-            DbExec(m_u.db, QStringLiteral("INSERT INTO tblSZEStart (startnr, start) VALUES (?, ?)"),
-                   {e.startnr == 0 ? QVariant() : QVariant(e.startnr), e.start});
+            start.Run({e.startnr == 0 ? QVariant() : QVariant(e.startnr), e.start});
         DbExec(m_u.db, QStringLiteral("DELETE FROM tblSZEZiel"));
+        TDbStatement ziel(m_u.db, QStringLiteral("INSERT INTO tblSZEZiel (startnr, ziel) VALUES (?, ?)"));
         for (const TSZEZiel &e : m_ziel)
-            DbExec(m_u.db, QStringLiteral("INSERT INTO tblSZEZiel (startnr, ziel) VALUES (?, ?)"),
-                   {e.startnr == 0 ? QVariant() : QVariant(e.startnr), e.ziel});
+            ziel.Run({e.startnr == 0 ? QVariant() : QVariant(e.startnr), e.ziel});
         tx->Commit();
         m_modified = false;
     } catch (const std::exception &e) {

@@ -9,9 +9,12 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 namespace Rpt {
 
 enum class HAlign;
+class ShapedTextCache;
 
 // The largest page side in inches: what a PDF page can hold.
 constexpr double kMaxPageSide = 200;
@@ -59,6 +62,9 @@ public:
     QString title;
     QVector<Page> pages;
     QVector<QImage> images;
+    // The texts the layout shaped while it fitted them, at the measuring resolution: the PDF is
+    // drawn at that resolution and reuses them. Not saved; a loaded stream has none.
+    std::shared_ptr<ShapedTextCache> shaped;
 
     int pageCount() const { return int(pages.size()); }
     // Stores a picture once however often it is drawn.

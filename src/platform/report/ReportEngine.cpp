@@ -149,7 +149,7 @@ private:
     QStringList m_viewOrder;
     QHash<QString, QVector<ExprTerm>> m_exprCache;
     QHash<QString, QImage> m_fileImages;
-    std::unordered_map<FitKey, FittedText, FitKeyHash> m_fits;
+    std::unordered_map<FitKey, FittedText, FitKeyHash> m_fits, m_fitsOld; // two generations
     const FittedText &fitted(const QString &text, const FontSpec &fs, quint8 style, double width, double height);
 
     const Component *m_pageTemplate = nullptr;
@@ -843,10 +843,19 @@ const FittedText &Layouter::fitted(const QString &text, const FontSpec &fs, quin
     auto it = m_fits.find(key);
     if (it != m_fits.end())
         return it->second;
-    // Unique texts (names, numbers) would otherwise pile up over a long list.
-    if (m_fits.size() >= 20000)
-        m_fits.clear();
-    FittedText fit = FitText(text, fs.family, fs.size, style, width, height);
+    FittedText fit;
+    if (auto was = m_fitsOld.find(key); was != m_fitsOld.end()) {
+        fit = std::move(was->second);
+        m_fitsOld.erase(was);
+    } else {
+        if (!m_out.shaped)
+            m_out.shaped = std::make_shared<ShapedTextCache>();
+        fit = FitText(text, fs.family, fs.size, style, width, height, m_out.shaped.get());
+    }
+    // Unique texts (names, numbers) would otherwise pile up over a long list; the texts of the
+    // last pages stay.
+    if (m_fits.size() >= 10000)
+        m_fitsOld = std::exchange(m_fits, {});
     return m_fits.emplace(std::move(key), std::move(fit)).first->second;
 }
 

@@ -128,7 +128,17 @@ double TextBlockHeight(const QString &text, const QFont &font, double width, boo
     return r.height() / kMeasureDpi;
 }
 
-FittedText FitText(const QString &text, const QString &family, double size, quint8 style, double width, double height)
+// No line or tab breaks: one line of a QTextLayout holds the whole text.
+static bool isOneLine(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    return true;
+}
+
+FittedText FitText(const QString &text, const QString &family, double size, quint8 style, double width, double height,
+                   ShapedTextCache *shaped)
 {
     FittedText r{text, size, false};
     if (text.isEmpty() || width <= 0 || size <= 0)
@@ -148,26 +158,32 @@ FittedText FitText(const QString &text, const QString &family, double size, quin
         return body + QString(std::max<qsizetype>(n, 0), QLatin1Char('.'));
     };
 
-    QFontMetricsF m = metrics(size);
-    double advance = m.horizontalAdvance(body);
+    // Without fill dots the text measured is the text drawn: its line, shaped once, serves both,
+    // and no metrics are made for it.
+    const bool drawnAsMeasured = shaped && !filler && isOneLine(body);
+    auto advanceOf = [&](double s) {
+        const std::optional<double> kept =
+            drawnAsMeasured ? shaped->Advance(body, family, s, style, MeasureDevice()) : std::nullopt;
+        return kept ? *kept : metrics(s).horizontalAdvance(body);
+    };
+    double advance = advanceOf(size);
     if (advance <= w) {
-        r.text = withDots(m, advance);
+        r.text = filler ? withDots(metrics(size), advance) : body;
         return r;
     }
     // Widths grow with the size (unhinted outlines), so the proportional size is close; quarter
     // points keep the number of fonts made small.
     const double floorSize = size * kFitFloor;
     for (double s = std::floor(size * w / advance * 4) / 4; s >= floorSize - 1e-9; s -= 0.25) {
-        m = metrics(s);
-        advance = m.horizontalAdvance(body);
+        advance = advanceOf(s);
         if (advance <= w) {
             r.fontSize = s;
-            r.text = withDots(m, advance);
+            r.text = filler ? withDots(metrics(s), advance) : body;
             return r;
         }
     }
     for (double s = size; s >= floorSize - 1e-9; s -= 0.5) {
-        m = metrics(s);
+        const QFontMetricsF m = metrics(s);
         if (2 * m.height() > h)
             continue;
         const QRectF br = m.boundingRect(QRectF(0, 0, w, 1e7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, body);
@@ -178,7 +194,7 @@ FittedText FitText(const QString &text, const QString &family, double size, quin
             return r;
         }
     }
-    m = metrics(floorSize);
+    const QFontMetricsF m = metrics(floorSize);
     qsizetype lo = 0, hi = body.size();
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
@@ -238,20 +254,48 @@ struct ShapedTextCache::Impl {
     struct Hash {
         size_t operator()(const Key &k) const { return qHashMulti(0, k.text, k.font); }
     };
-    std::unordered_map<Key, std::unique_ptr<QTextLayout>, Hash> layouts;
-    // Unique texts (names, numbers) would otherwise pile up over a long list.
-    static constexpr size_t kMostLayouts = 20000;
+    using Map = std::unordered_map<Key, std::unique_ptr<QTextLayout>, Hash>;
+    // Unique texts (names, numbers) would otherwise pile up over a long list. Two generations:
+    // when the current one is full it becomes the old one and the one before goes, so a text in
+    // use on the last pages is kept (moved back to the current one when asked for again).
+    Map current, old;
+    static constexpr size_t kGeneration = 12000;
+
+    // Measuring fills the first generation only: what it shapes is drawn later, after every page
+    // is laid out, and a text shaped for measuring and then dropped would cost twice.
+    bool RoomForMeasuring() const { return old.empty() && current.size() < kGeneration; }
+    QTextLayout *Held(const Key &key)
+    {
+        if (auto it = current.find(key); it != current.end())
+            return it->second.get();
+        if (auto it = old.find(key); it != old.end())
+            return it->second.get();
+        return nullptr;
+    }
 
     QTextLayout &layoutFor(const PageItem &it, QPaintDevice *device)
     {
-        Key key{it.text, FontKey{it.fontFamily, it.fontSize, it.fontStyle}};
-        auto found = layouts.find(key);
-        if (found != layouts.end())
+        return layoutFor(it.text, FontKey{it.fontFamily, it.fontSize, it.fontStyle}, device);
+    }
+
+    QTextLayout &layoutFor(const QString &text, const FontKey &font, QPaintDevice *device)
+    {
+        Key key{text, font};
+        auto found = current.find(key);
+        if (found != current.end())
             return *found->second;
-        if (layouts.size() >= kMostLayouts)
-            layouts.clear();
-        auto layout =
-            std::make_unique<QTextLayout>(it.text, MakeFont(it.fontFamily, it.fontSize, it.fontStyle), device);
+        std::unique_ptr<QTextLayout> layout;
+        if (auto was = old.find(key); was != old.end()) {
+            layout = std::move(was->second);
+            old.erase(was);
+        }
+        if (current.size() >= kGeneration) {
+            old = std::move(current);
+            current = Map();
+        }
+        if (layout)
+            return *current.emplace(std::move(key), std::move(layout)).first->second;
+        layout = std::make_unique<QTextLayout>(text, MakeFont(font.family, font.size, font.style), device);
         // As QPainter::drawText lays out one unwrapped line: trailing blanks count for the alignment.
         QTextOption option(Qt::AlignLeft);
         option.setWrapMode(QTextOption::ManualWrap);
@@ -265,23 +309,32 @@ struct ShapedTextCache::Impl {
             line.setPosition(QPointF(0, 0));
         }
         layout->endLayout();
-        return *layouts.emplace(std::move(key), std::move(layout)).first->second;
+        return *current.emplace(std::move(key), std::move(layout)).first->second;
     }
 };
 
 ShapedTextCache::ShapedTextCache() : d(std::make_unique<Impl>()) { }
 ShapedTextCache::~ShapedTextCache() = default;
 
+std::optional<double> ShapedTextCache::Advance(const QString &text, const QString &family, double pointSize,
+                                               quint8 style, QPaintDevice *device)
+{
+    const FontKey font{family, pointSize, style};
+    const QTextLayout *layout = d->Held(Impl::Key{text, font});
+    if (!layout && d->RoomForMeasuring())
+        layout = &d->layoutFor(text, font, device);
+    if (!layout || layout->lineCount() != 1)
+        return std::nullopt;
+    return layout->lineAt(0).horizontalAdvance();
+}
+
+size_t ShapedTextCache::Size() const { return d->current.size() + d->old.size(); }
+
 // A single line that drawText would lay out the same way: no wrapping, no line or tab breaks,
 // no underline (drawn as decoration by drawText).
 static bool isPlainLine(const PageItem &it)
 {
-    if (it.flags & PageItem::Wrap || it.fontStyle & PageItem::Underline)
-        return false;
-    for (QChar c : it.text)
-        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            return false;
-    return true;
+    return !(it.flags & PageItem::Wrap || it.fontStyle & PageItem::Underline) && isOneLine(it.text);
 }
 
 static void drawPlainLine(QPainter &p, const QRectF &r, const PageItem &it, ShapedTextCache &cache)
@@ -408,7 +461,8 @@ void WritePdf(const PageStream &s, const QString &fileName)
     w.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
     if (!s.pages.isEmpty())
         w.setPageLayout(layoutFor(s.pages.first()));
-    ShapedTextCache shaped;
+    ShapedTextCache own;
+    ShapedTextCache &shaped = s.shaped && w.resolution() == int(kMeasureDpi) ? *s.shaped : own;
     QPainter p;
     if (!p.begin(&w))
         throw EReportError(QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));

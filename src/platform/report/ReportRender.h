@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 class QPainter;
 class QPaintDevice;
@@ -51,8 +52,11 @@ struct FittedText {
 constexpr double kFitFloor = 0.7; // of the designed size
 // Inches a fitted text leaves free inside its field, so that neighbouring columns never touch.
 constexpr double kFieldGap = 0.04;
+class ShapedTextCache;
+// With `shaped`, a text is measured by the line it is then drawn from: the cache keeps it for the
+// PDF, whose pixels are the measuring ones, so the text is shaped once for both.
 FittedText FitText(const QString &text, const QString &family, double pointSize, quint8 style, double width,
-                   double height);
+                   double height, ShapedTextCache *shaped = nullptr);
 // Inches a text set smaller than its designed size moves down so that its baseline stays where
 // the designed size has it: a shrunk name stands on the line of the row, not at the field's top.
 double BaselineDrop(const QString &family, double pointSize, double shrunkSize, quint8 style);
@@ -64,12 +68,20 @@ double BoundedImageScale(const Page &page, double pixelsPerInch);
 
 // One-line texts shaped for one output device, kept across its pages: a list repeats most of its
 // texts (labels, clubs, classes) on every page, and shaping is most of what drawing them costs.
+// It holds a bounded number of texts: those not used for a while go, the rest stay.
 class ShapedTextCache {
 public:
     ShapedTextCache();
     ~ShapedTextCache();
     ShapedTextCache(const ShapedTextCache &) = delete;
     ShapedTextCache &operator=(const ShapedTextCache &) = delete;
+
+    // The advance in device pixels of `text` as one line in that font, shaped on `device` and kept
+    // for drawing it; nothing when the text is not held and the cache has no room left for
+    // measuring (a shaping made for measuring only is five times the cost of the metrics).
+    std::optional<double> Advance(const QString &text, const QString &family, double pointSize, quint8 style,
+                                  QPaintDevice *device);
+    size_t Size() const; // texts held
 
     struct Impl;
     std::unique_ptr<Impl> d;

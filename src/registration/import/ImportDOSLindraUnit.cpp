@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -189,6 +190,7 @@ bool WriteDOSLindraTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, con
         + QStringLiteral(") VALUES (") + marks.join(u',') + QStringLiteral(")");
 
     qint64 done = 0;
+    std::optional<TDbStatement> insert;
     for (const TDOSLindraSatz &s : saetze) {
         try {
             if (!s.fehler.isEmpty())
@@ -205,8 +207,11 @@ bool WriteDOSLindraTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, con
                 binds << (d.aktiv ? 1 : 0);
             // A savepoint per record: a record that fails takes nothing of itself along.
             TDbTransaction row(db);
-            QSqlQuery q(db);
-            DbExec(q, sql, binds);
+            // Prepared with the first record: a statement that cannot be prepared fails record
+            // by record as any other error does.
+            if (!insert)
+                insert.emplace(db, sql);
+            insert->Run(binds);
             row.Commit();
         } catch (const std::exception &e) {
             if (ImportCommon::EndsRun(db, e))

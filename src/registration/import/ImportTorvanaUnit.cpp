@@ -21,6 +21,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace {
 
 const QString kTorvanaTag = QStringLiteral("ImportTorvana");
@@ -170,6 +172,7 @@ bool CopyBewerbsdateiTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
     const QVariant nullInt(QMetaType(QMetaType::Int));
 
     qint64 n = 0;
+    std::optional<TDbStatement> insert;
     for (const QVariantList &row : quelle.rows) {
         ++n;
         try {
@@ -191,8 +194,11 @@ bool CopyBewerbsdateiTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
             for (const TDisziplin &d : bewerb.disziplin)
                 binds << (d.aktiv ? 1 : 0);
             TDbTransaction one(db);
-            QSqlQuery q(db);
-            DbExec(q, sql, binds);
+            // Prepared with the first record, so that a statement the file cannot take fails
+            // record by record as any other error does.
+            if (!insert)
+                insert.emplace(db, sql);
+            insert->Run(binds);
             one.Commit();
         } catch (const std::exception &e) {
             if (ImportCommon::EndsRun(db, e))

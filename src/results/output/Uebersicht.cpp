@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -29,37 +32,13 @@ int Cmp(T a, T b)
 
 int CmpPunkte(double a, double b) { return std::fabs(a - b) < PunkteToleranz ? 0 : Cmp(a, b); }
 
-// The text as UTF-8 in `buf`; false when it does not fit or holds a surrogate.
-bool Utf8In(QStringView t, char (&buf)[256], qsizetype &n)
-{
-    n = 0;
-    for (const QChar c : t) {
-        const char16_t u = c.unicode();
-        if (n + 3 > qsizetype(sizeof buf) || QChar::isSurrogate(u))
-            return false;
-        if (u < 0x80) {
-            buf[n++] = char(u);
-        } else if (u < 0x800) {
-            buf[n++] = char(0xC0 | (u >> 6));
-            buf[n++] = char(0x80 | (u & 0x3F));
-        } else {
-            buf[n++] = char(0xE0 | (u >> 12));
-            buf[n++] = char(0x80 | ((u >> 6) & 0x3F));
-            buf[n++] = char(0x80 | (u & 0x3F));
-        }
-    }
-    return true;
-}
+// The database's order of texts.
+int CmpText(const QString &a, const QString &b) { return SqliteCollation::Compare(a, b); }
 
-// The database's order of texts. A sort compares thousands of pairs: they are converted on the
-// stack rather than in two allocations each.
-int CmpText(const QString &a, const QString &b)
+bool TextKey(const QString &t, std::u32string &key)
 {
-    char ba[256], bb[256];
-    qsizetype na = 0, nb = 0;
-    if (Utf8In(a, ba, na) && Utf8In(b, bb, nb))
-        return SqliteCollation::Compare(QByteArrayView(ba, na), QByteArrayView(bb, nb));
-    return SqliteCollation::Compare(a, b);
+    SqliteCollation::AppendSortKey(t.toUtf8(), key);
+    return true;
 }
 
 // "12,50"; "---" for no points.
@@ -94,6 +73,7 @@ class TFeldCODE : public TFeld {
 public:
     explicit TFeldCODE(const TUebersichtKontext &k) : TFeld(k) { }
     int Compare(const TPersonRang &a, const TPersonRang &b) const override { return CmpText(a.code, b.code); }
+    bool AppendSortKey(const TPersonRang &e, std::u32string &key) const override { return TextKey(e.code, key); }
     QString GetText(const TPersonRang &e) const override { return e.code; }
 };
 
@@ -104,6 +84,14 @@ public:
     {
         const int n = CmpText(a.nachname, b.nachname);
         return n != 0 ? n : CmpText(a.vorname, b.vorname);
+    }
+    // A key ends in its accents' units, none of them 0: the 0 between the two keys sorts a
+    // surname before a longer one, as Compare does.
+    bool AppendSortKey(const TPersonRang &e, std::u32string &key) const override
+    {
+        TextKey(e.nachname, key);
+        key.push_back(0);
+        return TextKey(e.vorname, key);
     }
     QString GetText(const TPersonRang &e) const override
     {
@@ -132,6 +120,7 @@ class TFeldNVG : public TFeld {
 public:
     explicit TFeldNVG(const TUebersichtKontext &k) : TFeld(k) { }
     int Compare(const TPersonRang &a, const TPersonRang &b) const override { return CmpText(a.nation, b.nation); }
+    bool AppendSortKey(const TPersonRang &e, std::u32string &key) const override { return TextKey(e.nation, key); }
     QString GetText(const TPersonRang &e) const override { return e.nation; }
 };
 
@@ -139,6 +128,7 @@ class TFeldCLUB : public TFeld {
 public:
     explicit TFeldCLUB(const TUebersichtKontext &k) : TFeld(k) { }
     int Compare(const TPersonRang &a, const TPersonRang &b) const override { return CmpText(a.verein, b.verein); }
+    bool AppendSortKey(const TPersonRang &e, std::u32string &key) const override { return TextKey(e.verein, key); }
     QString GetText(const TPersonRang &e) const override { return e.verein; }
 };
 
@@ -170,6 +160,7 @@ class TFeldTEAM : public TFeld {
 public:
     explicit TFeldTEAM(const TUebersichtKontext &k) : TFeld(k) { }
     int Compare(const TPersonRang &a, const TPersonRang &b) const override { return CmpText(a.ovwteam, b.ovwteam); }
+    bool AppendSortKey(const TPersonRang &e, std::u32string &key) const override { return TextKey(e.ovwteam, key); }
     QString GetText(const TPersonRang &e) const override { return e.ovwteam; }
 };
 
@@ -496,14 +487,7 @@ void TUebersichtModel::ApplySort()
         was.reserve(size_t(before.size()));
         for (const QModelIndex &i : before)
             was.push_back(Eintrag(i.row()));
-        std::stable_sort(m_rows.begin(), m_rows.end(), [this](const auto &a, const auto &b) {
-            for (const TFeld *f : m_sortFelder) {
-                const int c = f->Compare(*a, *b) * f->SortDir;
-                if (c != 0)
-                    return c < 0;
-            }
-            return false;
-        });
+        SortRows();
         if (!before.isEmpty()) {
             QHash<const TPersonRang *, int> row;
             for (size_t i = 0; i < m_rows.size(); ++i)
@@ -516,6 +500,50 @@ void TUebersichtModel::ApplySort()
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
     emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+}
+
+void TUebersichtModel::SortRows()
+{
+    // Each text key is built once per sort, all of them in one buffer: comparing two rows by
+    // their texts then reads two runs of that buffer instead of encoding and folding both texts
+    // again at every one of the n log n comparisons.
+    const size_t n = m_rows.size(), k = m_sortFelder.size();
+    struct TSpan {
+        size_t start = 0, length = 0;
+    };
+    std::u32string keys;
+    std::vector<TSpan> spans(n * k);
+    std::vector<char> text(k, 0);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < k; ++j) {
+            const size_t start = keys.size();
+            text[j] = m_sortFelder[j]->AppendSortKey(*m_rows[i], keys);
+            spans[i * k + j] = {start, keys.size() - start};
+        }
+    const std::u32string_view all(keys);
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = uint32_t(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        for (size_t j = 0; j < k; ++j) {
+            const TFeld *f = m_sortFelder[j];
+            int c;
+            if (text[j]) {
+                const TSpan &sa = spans[a * k + j], &sb = spans[b * k + j];
+                c = all.substr(sa.start, sa.length).compare(all.substr(sb.start, sb.length));
+            } else {
+                c = f->Compare(*m_rows[a], *m_rows[b]);
+            }
+            if (c != 0)
+                return (c < 0 ? -1 : 1) * f->SortDir < 0;
+        }
+        return false;
+    });
+    TRangListe sorted;
+    sorted.reserve(n);
+    for (uint32_t i : order)
+        sorted.push_back(std::move(m_rows[i]));
+    m_rows = std::move(sorted);
 }
 
 QString TUebersichtModel::SortierungText() const

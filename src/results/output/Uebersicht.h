@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     virtual ~TFeld() = default;
     virtual int Compare(const TPersonRang &a, const TPersonRang &b) const = 0;
     virtual QString GetText(const TPersonRang &e) const = 0;
+    // A column that compares texts appends their key (SqliteCollation::AppendSortKey), whose plain
+    // order is that of Compare, and returns true; the others compare through Compare alone.
+    virtual bool AppendSortKey(const TPersonRang &, std::u32string &) const { return false; }
 
     int Id = 0;
     int Index = 0;     // position in the grid, from 0
@@ -117,6 +121,7 @@ public:
 
 private:
     void SortFelderByIndex();
+    void SortRows();
 
     const TUebersichtKontext &m_k;
     TRangListe m_rows;

@@ -58,10 +58,10 @@ int NormalizeRows(std::vector<TRang> &rows)
 void WritePunktetabelle(const QSqlDatabase &db, const std::vector<TRang> &rows)
 {
     DbExec(db, QStringLiteral("DELETE FROM tblPunkte"));
-    QSqlQuery q(db);
+    TDbStatement insert(db, QStringLiteral("INSERT INTO tblPunkte (rang,punkte) VALUES (?,?)"));
     for (const TRang &r : rows)
         if (r.punkte >= 0)
-            DbExec(q, QStringLiteral("INSERT INTO tblPunkte (rang,punkte) VALUES (?,?)"), {r.rang, r.punkte});
+            insert.Run({r.rang, r.punkte});
 }
 
 bool SavePunktetabelle(const QSqlDatabase &db, const std::vector<TRang> &rows, const QString &caption)

@@ -55,6 +55,19 @@ std::pair<int, double> FWertAusSettings(const TSettings &s, int typ, int diszipl
     return {f, m == 0 ? KeinePunkte : double(m)};
 }
 
+QString RanglisteTeilnehmerQuery(const TBewerb &b, int d)
+{
+    const QString punkte = b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[size_t(d)];
+    return QStringLiteral("SELECT t.id, t.%1, t.code, t.nachname, t.vorname, t.sex, t.nation, t.verein, t.jahrgang, "
+                          "t.%2, t.%3, t.klasse, k.klname, k.sortpos, k.gruppe, g.grpname, g.sortpos, kg.kname, "
+                          "kg.sortpos, t.mannschaft, m.mname, m.sortpos, mg.grpname, mg.sortpos "
+                          "FROM tblTeilnehmer AS t LEFT JOIN tblKlasse AS k ON t.klasse = k.id "
+                          "LEFT JOIN tblGruppe AS g ON k.gruppe = g.id LEFT JOIN tblKategorie AS kg ON t.sex = kg.kat "
+                          "LEFT JOIN tblMannschaft AS m ON t.mannschaft = m.id "
+                          "LEFT JOIN tblGrpMannschaft AS mg ON m.gruppe = mg.id WHERE t.%4 <> 0 ORDER BY t.id")
+        .arg(StartnrColumns[size_t(d)], punkte, RPunkteColumns[size_t(d)], AktivColumns[size_t(d)]);
+}
+
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
                                    int disziplin, const TRanglisteOptions &p, bool austrian)
 {
@@ -89,16 +102,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         }
     }
 
-    const QString punkte = b.supercombi ? QStringLiteral("pktesc") : PunkteColumns[size_t(d)];
-    const QString sql =
-        QStringLiteral("SELECT t.id, t.%1, t.code, t.nachname, t.vorname, t.sex, t.nation, t.verein, t.jahrgang, "
-                       "t.%2, t.%3, t.klasse, k.klname, k.sortpos, k.gruppe, g.grpname, g.sortpos, kg.kname, "
-                       "kg.sortpos, t.mannschaft, m.mname, m.sortpos, mg.grpname, mg.sortpos "
-                       "FROM tblTeilnehmer AS t LEFT JOIN tblKlasse AS k ON t.klasse = k.id "
-                       "LEFT JOIN tblGruppe AS g ON k.gruppe = g.id LEFT JOIN tblKategorie AS kg ON t.sex = kg.kat "
-                       "LEFT JOIN tblMannschaft AS m ON t.mannschaft = m.id "
-                       "LEFT JOIN tblGrpMannschaft AS mg ON m.gruppe = mg.id WHERE t.%4 <> 0 ORDER BY t.id")
-            .arg(StartnrColumns[size_t(d)], punkte, RPunkteColumns[size_t(d)], AktivColumns[size_t(d)]);
+    const QString sql = RanglisteTeilnehmerQuery(b, d);
 
     const QString gr = p.Gruppierung;
     const QString ns = LoadStr(Msg::OhneAngabe);
@@ -198,10 +202,10 @@ void WriteRennpunkte(const QSqlDatabase &db, const TRanglisteErgebnis &r)
 {
     const int d = DisziplinIndex(r.disziplin);
     TDbTransaction tr(db);
-    QSqlQuery q(db);
-    const QString sql = QStringLiteral("UPDATE tblTeilnehmer SET %1 = ? WHERE id = ?").arg(RPunkteColumns[size_t(d)]);
+    TDbStatement update(db,
+                        QStringLiteral("UPDATE tblTeilnehmer SET %1 = ? WHERE id = ?").arg(RPunkteColumns[size_t(d)]));
     for (const auto &e : r.liste)
-        DbExec(q, sql, {RennpunkteWert(*e, r.schuelerSkalenwert), e->id});
+        update.Run({RennpunkteWert(*e, r.schuelerSkalenwert), e->id});
     tr.Commit();
 }
 

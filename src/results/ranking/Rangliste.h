@@ -46,6 +46,9 @@ struct TRanglisteDaten {
 // thrown.
 TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdatDb, const TBewerb &b,
                                    int disziplin, const TRanglisteOptions &p, bool austrian);
+// The query of that reading for the participants: the active ones of discipline index `d` with
+// their group texts and keys, by id.
+QString RanglisteTeilnehmerQuery(const TBewerb &b, int d);
 // The F-value and maximum points of a competition type and discipline from `s`; a maximum of 0 is
 // none (KeinePunkte).
 std::pair<int, double> FWertAusSettings(const TSettings &s, int typ, int disziplin);

@@ -1,0 +1,139 @@
+// One shaping for fitting and drawing: a text fitted by the line it is drawn from fits as the font
+// metrics fit it, that line draws on the PDF's resolution as one shaped there, and the cache of
+// lines stays bounded without forgetting the texts in use.
+#include "platform/report/ReportRender.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtTest>
+
+using namespace Rpt;
+
+namespace {
+
+const QString kArial = QStringLiteral("Arial");
+
+double MetricsInches(const QString &text, double size, quint8 style)
+{
+    return QFontMetricsF(MakeFont(kArial, size, style), MeasureDevice()).horizontalAdvance(text) / kMeasureDpi;
+}
+
+} // namespace
+
+class TestShapedText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fittingByTheShapedLineDecidesAsTheMetrics_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint8>("style");
+        QTest::addColumn<double>("share"); // of the text's own width at its size
+        QTest::addColumn<double>("height");
+        const QStringList texts{QStringLiteral("MUSTERMANN Jörg"), QStringLiteral("SC Musterdorf 17"),
+                                QStringLiteral("1:02.37"), QStringLiteral("---   "), QStringLiteral("Größenslalom")};
+        for (const QString &t : texts)
+            for (double share : {1.0, 0.999, 0.93, 0.75, 0.4})
+                QTest::addRow("%s, %.3f of its width", qPrintable(t), share) << t << quint8(0) << share << 0.2;
+        QTest::newRow("bold, just fitting")
+            << QStringLiteral("Startnummer 117") << quint8(PageItem::Bold) << 1.0 << 0.2;
+        QTest::newRow("wrapped in a tall field")
+            << QStringLiteral("Bezirkscup Riesentorlauf Musterdorf") << quint8(0) << 0.5 << 0.6;
+        QTest::newRow("fill dots") << QStringLiteral("Name..............") << quint8(0) << 0.8 << 0.2;
+    }
+    void fittingByTheShapedLineDecidesAsTheMetrics()
+    {
+        QFETCH(QString, text);
+        QFETCH(quint8, style);
+        QFETCH(double, share);
+        QFETCH(double, height);
+        const double width = MetricsInches(text, 9, style) * share;
+        const FittedText alone = FitText(text, kArial, 9, style, width, height);
+        ShapedTextCache shaped;
+        const FittedText once = FitText(text, kArial, 9, style, width, height, &shaped);
+        QCOMPARE(once.text, alone.text);
+        QCOMPARE(once.fontSize, alone.fontSize);
+        QCOMPARE(once.wrap, alone.wrap);
+        QCOMPARE(once.cut, alone.cut);
+    }
+
+    // The PDF draws at the measuring resolution from the lines the fitting shaped on the
+    // measuring device: the pixels are those of lines shaped on the page's own device.
+    void linesShapedForFittingDrawAsLinesShapedForThePage()
+    {
+        const double dpi = kMeasureDpi;
+        PageStream s;
+        Page page;
+        page.width = 2.5;
+        page.height = 0.6;
+        const QStringList texts{QStringLiteral("MUSTERMANN Jörg"), QStringLiteral("1:02.37"),
+                                QStringLiteral("SC Musterdorf")};
+        ShapedTextCache fitting;
+        double y = 0.05;
+        for (const QString &t : texts) {
+            PageItem it;
+            it.rect = QRectF(0.1, y, 2.2, 0.15);
+            it.text = t;
+            it.fontFamily = kArial;
+            it.fontSize = 9;
+            it.flags = t.startsWith(u'1') ? PageItem::AlignRight : PageItem::AlignLeft;
+            page.items.append(it);
+            y += 0.18;
+            QCOMPARE(FitText(t, kArial, 9, 0, 2.2, 0.15, &fitting).text, t);
+        }
+        s.pages.append(page);
+        auto draw = [&](ShapedTextCache &cache) {
+            QImage img(int(page.width * dpi), int(page.height * dpi), QImage::Format_RGB32);
+            img.setDotsPerMeterX(qRound(dpi / 0.0254));
+            img.setDotsPerMeterY(qRound(dpi / 0.0254));
+            img.fill(Qt::white);
+            QPainter p(&img);
+            PaintPage(p, s, 0, dpi, &cache);
+            return img;
+        };
+        ShapedTextCache own;
+        const QImage expected = draw(own);
+        QCOMPARE(fitting.Size(), size_t(texts.size()));
+        QVERIFY(draw(fitting) == expected);
+        QCOMPARE(fitting.Size(), size_t(texts.size())); // drawn from the fitting's lines, none shaped anew
+    }
+
+    // A long list of unique texts: measuring fills the cache up to its room and then measures
+    // without keeping; drawing past that moves the held texts aside instead of dropping them, so
+    // the texts every page repeats keep their shaping.
+    void theCacheStaysBoundedAndKeepsItsTexts()
+    {
+        ShapedTextCache cache;
+        const auto advance = [&](const QString &t) { return cache.Advance(t, kArial, 9, 0, MeasureDevice()); };
+        const std::optional<double> heading = advance(QStringLiteral("Rang"));
+        QVERIFY(heading);
+        int kept = 1;
+        for (int i = 0; i < 14000; ++i)
+            kept += advance(QStringLiteral("MUSTERMANN%1").arg(i)) ? 1 : 0;
+        QCOMPARE(cache.Size(), size_t(kept));
+        QVERIFY2(kept >= 10000 && kept < 14000, qPrintable(QString::number(kept)));
+        QVERIFY(advance(QStringLiteral("Rang")) == heading);
+        QVERIFY(!advance(QStringLiteral("MUSTERMANN13999")));
+
+        PageStream s;
+        Page page;
+        page.width = page.height = 1;
+        for (int i = 0; i < 500; ++i) {
+            PageItem it;
+            it.rect = QRectF(0, 0, 1, 0.1);
+            it.text = QStringLiteral("Verein %1").arg(i);
+            it.fontFamily = kArial;
+            it.fontSize = 9;
+            page.items.append(it);
+        }
+        s.pages.append(page);
+        QImage img(20, 20, QImage::Format_RGB32);
+        QPainter p(&img);
+        PaintPage(p, s, 0, 20, &cache);
+        QCOMPARE(cache.Size(), size_t(kept + 500));
+        QVERIFY(advance(QStringLiteral("Rang")) == heading);
+    }
+};
+
+QTEST_MAIN(TestShapedText)
+#include "tst_shapedtext.moc"
