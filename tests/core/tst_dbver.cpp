@@ -365,7 +365,7 @@ private Q_SLOTS:
         QTest::newRow("0") << QVariant(0) << 0;
         QTest::newRow("NULL") << QVariant() << 0;
         QTest::newRow("negative") << QVariant(-3) << -3;
-        QTest::newRow("16") << QVariant(16) << 16;
+        QTest::newRow("17") << QVariant(17) << 17;
     }
     void versionOutOfRangeIsRefused()
     {
