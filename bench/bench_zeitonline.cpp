@@ -1,5 +1,6 @@
 // Online capture in a field of 2,000 with 30 runners on course: the work of one drain tick (a
-// start and a split applied, the top rows drawn) and of one store tick (one finish stored), and,
+// start and a split applied, the top rows drawn), of one store tick (one finish stored) and of
+// one after a reconnection (30 finishes stored), and,
 // through the time-capture frame that hosts the sub-frame as the program does, a finish written on
 // the pseudo-terminal until its row is in the file and until the frame's ranking shows it, over
 // 200 finishes late in the run (1,800 runs stored before). Prints p50 and p99 of each repetition
@@ -137,6 +138,45 @@ void BM_Ticks(benchmark::State &state)
     }
 }
 
+// After a reconnection or a restart the finishes of everyone on course come in one drain: the
+// next store tick stores them all.
+void BM_TickAfterReconnection(benchmark::State &state)
+{
+    auto f = Field();
+    TZeitCaptureRequests requests;
+    TZeitOnlineUmgebung u;
+    u.db = f->db();
+    u.typ = 2;
+    u.durchgang = 1;
+    u.durchgaenge = 2;
+    u.timeMaxTime = 0;
+    u.requests = &requests;
+    u.maySetClock = false;
+    TZeitOnlineCapture c(u);
+    for (auto _ : state) {
+        std::vector<double> store;
+        int next = 1;
+        double t = sec(36000);
+        for (int i = 0; i < kSamples / 10 && next + kOnCourse <= kField; ++i) {
+            const int first = next;
+            for (; next < first + kOnCourse; ++next)
+                c.ProcessZeitmeldung(Report(next, TZeitmeldung::Start, t += sec(10)));
+            for (int nr = first; nr < next; ++nr)
+                c.ProcessZeitmeldung(Report(nr, TZeitmeldung::Ziel, t + sec(60 + nr % 7)));
+            const auto s0 = std::chrono::steady_clock::now();
+            c.StoreTick();
+            store.push_back(Ms(s0, std::chrono::steady_clock::now()));
+        }
+        double total = 0;
+        for (double v : store)
+            total += v;
+        state.SetIterationTime(total / 1000.0);
+        Samples["reconnect"].push_back(store);
+        state.counters["reconnect_p99_ms"] = Percentile(store, 0.99);
+        f->exec(QStringLiteral("DELETE FROM tblZeit"));
+    }
+}
+
 void BM_FinishOnPtyToFile(benchmark::State &state)
 {
     auto f = Field();
@@ -213,6 +253,7 @@ void BM_FinishOnPtyToFile(benchmark::State &state)
 }
 
 BENCHMARK(BM_Ticks)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickAfterReconnection)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinishOnPtyToFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -231,6 +272,7 @@ int main(int argc, char **argv)
         {"drain", "drain tick (start + split applied, top rows drawn)", "p99 under 20 ms"},
         {"store", "store tick (one finish stored)", "p99 under 20 ms"},
         {"commit", "baseline: bare commit of one row on the same file", "none, the disk's own"},
+        {"reconnect", "store tick after a reconnection (30 finishes at once)", "near the bare commit"},
         {"e2e", "finish on the pty to its row in the file", "p99 under 1200 ms"},
         {"ranked", "finish on the pty to its row in the frame's ranking",
          "none; the file's and one frame tick of 200 ms"},

@@ -1,4 +1,4 @@
-// The competition file: base tables of version 1 and the steps to version 15.
+// The competition file: base tables of version 1 and the steps to version 16.
 #include "core/DbVerSteps.h"
 
 #include "core/Bewerbsart.h"
@@ -261,6 +261,30 @@ TStepNotes Step15(const QSqlDatabase &db)
     return notes;
 }
 
+// The runners on course of online capture, kept as they change, so that online capture started
+// after a crash or after time capture was closed takes them back. `pcstart` is the start on the
+// PC's date-and-time clock; `zeile` the runner's stored run when he went on course, as it read.
+void Step16(const QSqlDatabase &db)
+{
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblAufDerStrecke (\n"
+                        "  disziplin INTEGER NOT NULL,\n"
+                        "  durchgang INTEGER NOT NULL,\n"
+                        "  pos INTEGER NOT NULL,\n"
+                        "  startnr INTEGER NOT NULL DEFAULT 0,\n"
+                        "  teilnehmer INTEGER NOT NULL DEFAULT 0,\n"
+                        "  start REAL,\n"
+                        "  zwischen1 REAL,\n"
+                        "  zwischen2 REAL,\n"
+                        "  ziel REAL,\n"
+                        "  pcstart REAL,\n"
+                        "  meldung INTEGER NOT NULL DEFAULT 0,\n"
+                        "  ausscheiden INTEGER NOT NULL DEFAULT 0,\n"
+                        "  neuer_start INTEGER NOT NULL DEFAULT 0,\n"
+                        "  zeile VARCHAR(255)" G ",\n"
+                        "  PRIMARY KEY (disziplin, durchgang, pos)\n)"));
+}
+
 } // namespace
 
 void CreateBwbBase(const QSqlDatabase &db)
@@ -379,6 +403,7 @@ TStepNotes BwbStep(const QSqlDatabase &db, int target)
     case 13: Step13(db); break;
     case 14: Step14(db); break;
     case 15: return Step15(db);
+    case 16: Step16(db); break;
     default: throw EDatabaseError(QStringLiteral("Kein Schemaschritt %1").arg(target));
     }
     return {};

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFontMetrics>
+#include <QHash>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -53,6 +55,18 @@ int fromQt(int b)
     case QMessageBox::Ignore: return Ignore;
     default: return Cancel;
     }
+}
+
+QMessageBox::Icon iconOf(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
 }
 
 QString fileDateText(const QDateTime &time)
@@ -223,13 +237,7 @@ public:
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(req.caption);
         box.setText(QString(req.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-        switch (req.icon) {
-        case Icon::Information: box.setIcon(QMessageBox::Information); break;
-        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case Icon::Error: box.setIcon(QMessageBox::Critical); break;
-        case Icon::Question: box.setIcon(QMessageBox::Question); break;
-        case Icon::None: break;
-        }
+        box.setIcon(iconOf(req.icon));
         QMessageBox::StandardButtons buttons;
         for (int b = Ok; b <= Ignore; b <<= 1)
             if (req.buttons & b)
@@ -264,6 +272,37 @@ public:
         if (QStatusBar *bar = frontStatusBar())
             bar->showMessage(text, StatusNoticeMs);
     }
+
+    void notice(const QString &key, const MessageRequest &req, bool replaceOnly) override
+    {
+        QPointer<QMessageBox> &box = m_notices[key];
+        if (!box) {
+            if (replaceOnly)
+                return;
+            // Above the main window, which outlives the dialog that may be in front now.
+            box = new QMessageBox(mainWindow());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setAttribute(Qt::WA_ShowWithoutActivating);
+            box->setWindowModality(Qt::NonModal);
+            box->setStandardButtons(QMessageBox::Ok);
+        }
+        box->setWindowTitle(req.caption);
+        box->setText(QString(req.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        box->setIcon(iconOf(req.icon));
+        box->show();
+        box->raise();
+    }
+
+private:
+    static QWidget *mainWindow()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow *>(w))
+                return w;
+        return QApplication::activeWindow();
+    }
+
+    QHash<QString, QPointer<QMessageBox>> m_notices;
 };
 
 ScreenAnswerer &screenAnswerer()
@@ -391,6 +430,29 @@ bool getText(const InputRequest &req, QString &value)
 }
 
 void showStatus(const QString &text) { answerer()->status(text); }
+
+namespace {
+
+MessageRequest noticeRequest(const QString &text, Icon icon, const QString &caption)
+{
+    MessageRequest r;
+    r.caption = caption.isEmpty() ? productCaption() : caption;
+    r.text = text;
+    r.icon = icon;
+    return r;
+}
+
+} // namespace
+
+void showNotice(const QString &key, const QString &text, Icon icon, const QString &caption)
+{
+    answerer()->notice(key, noticeRequest(text, icon, caption), false);
+}
+
+void replaceNotice(const QString &key, const QString &text, Icon icon, const QString &caption)
+{
+    answerer()->notice(key, noticeRequest(text, icon, caption), true);
+}
 
 void showFileWritten(const QString &fileName)
 {

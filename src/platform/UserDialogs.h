@@ -62,6 +62,14 @@ public:
     virtual bool input(const InputRequest &req, QString &value) = 0;
     // A notice for the status line, such as where a file went; nothing by default.
     virtual void status(const QString &text) { (void)text; }
+    // A box that holds nobody up (see showNotice). By default a message box; `replaceOnly`: only
+    // the text of the open notice of that key changes, and nothing is shown when none is open.
+    virtual void notice(const QString &key, const MessageRequest &req, bool replaceOnly)
+    {
+        (void)key;
+        if (!replaceOnly)
+            message(req);
+    }
 };
 
 // Installs an answerer (not owned); nullptr restores the screen dialogs. Returns the previous one.
@@ -87,6 +95,15 @@ QString getOpenFileName(const FileRequest &req);
 QString getSaveFileName(const FileRequest &req);
 QString getExistingDirectory(const FileRequest &req);
 bool getText(const InputRequest &req, QString &value);
+
+// A box that stays on the screen without holding up its caller: it runs no event loop of its own,
+// so timers and queued work go on while it stands, and it takes no key typed for the window
+// below. A notice under the key of one still open changes that one's text instead of opening a
+// second box. For what a running process reports (timing), not for questions.
+void showNotice(const QString &key, const QString &text, Icon icon = Icon::Warning, const QString &caption = QString());
+// The text of the notice of that key, when it is still open; nothing otherwise.
+void replaceNotice(const QString &key, const QString &text, Icon icon = Icon::Information,
+                   const QString &caption = QString());
 
 // Shown in the status bar of the window in front, or of the main window when that one has none.
 void showStatus(const QString &text);

@@ -24,6 +24,8 @@ struct TLaufZeiten {
     double zwischen1 = 0;
     double zwischen2 = 0;
     double ziel = 0;
+
+    bool operator==(const TLaufZeiten &) const = default;
 };
 
 // The run time from the start and finish time of day: finish minus start written with

@@ -14,7 +14,6 @@
 class QWidget;
 class TBewerb;
 class TComProt;
-struct TAufDerStrecke;
 
 // Requests to the time-capture frame.
 struct TZeitCaptureRequests {
@@ -44,8 +43,6 @@ struct TZeitCaptureKontext {
     TZeitCaptureRequests *requests = nullptr;    // the frame's, lives as long as the frame
     TZielanzLaufzeit *zielanz = nullptr;         // null: no running time on the scoreboard
     std::function<void()> ausscheidungGeaendert; // an open eliminations dialog reloads its list
-    // The runners on course between two online captures of this run; null: none are kept.
-    TAufDerStrecke *aufDerStrecke = nullptr;
 };
 
 // The online sub-frame as the frame, the manual sub-frame and the eliminations use it.

@@ -36,6 +36,14 @@ double pcTimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 8640
 
 QString nr(int n) { return QString::number(n); }
 
+QString Nummern(const std::vector<int> &startnummern)
+{
+    QStringList out;
+    for (int n : startnummern)
+        out << QString::number(n);
+    return out.join(QStringLiteral(", "));
+}
+
 int GrundOf(quint8 lastKind)
 {
     return lastKind == TZeitmeldung::Disqualifiziert ? GrundDisqualifiziert
@@ -75,6 +83,8 @@ double TZeitOnlineCapture::Now() const { return m_u.steadyNow ? m_u.steadyNow() 
 
 double TZeitOnlineCapture::TimeOfDayNow() const { return m_u.timeOfDay ? m_u.timeOfDay() : pcTimeOfDay(); }
 
+double TZeitOnlineCapture::DateTimeNow() const { return m_u.dateTimeNow ? m_u.dateTimeNow() : NowDateTime(); }
+
 TLaeufer *TZeitOnlineCapture::Find(int startnr)
 {
     // The last of that number: a re-started runner is the one meant.
@@ -102,10 +112,23 @@ const TLaeufer *TZeitOnlineCapture::RunnerById(int id) const
     return const_cast<TZeitOnlineCapture *>(this)->ById(id);
 }
 
-void TZeitOnlineCapture::AddMessage(const QString &text)
+void TZeitOnlineCapture::AddMessage(const QString &text, const QString &key)
 {
-    if (!m_messages.contains(text))
-        m_messages << text;
+    const QString k = key.isEmpty() ? text : key;
+    for (TMeldungText &m : m_messages)
+        if (m.key == k) {
+            m.text = text;
+            return;
+        }
+    m_messages.push_back({k, text});
+}
+
+QStringList TZeitOnlineCapture::PendingMessages() const
+{
+    QStringList texts;
+    for (const TMeldungText &m : m_messages)
+        texts << m.text;
+    return texts;
 }
 
 void TZeitOnlineCapture::DbError(const QString &tag, const QString &message)
@@ -116,12 +139,14 @@ void TZeitOnlineCapture::DbError(const QString &tag, const QString &message)
 
 void TZeitOnlineCapture::ShowMessages()
 {
-    const QStringList messages = std::exchange(m_messages, {});
-    for (const QString &m : messages) {
-        if (m.startsWith(QStringLiteral("DB-Fehler")))
-            UserDialogs::showError(m, QStringLiteral("DB-Fehler"));
+    // A box of its own event loop would stop the ticks that drain and store while it stands.
+    const std::vector<TMeldungText> messages = std::exchange(m_messages, {});
+    for (const TMeldungText &m : messages) {
+        const QString key = QStringLiteral("Online-Zeiterfassung: ") + m.key;
+        if (m.text.startsWith(QStringLiteral("DB-Fehler")))
+            UserDialogs::showNotice(key, m.text, UserDialogs::Icon::Error, QStringLiteral("DB-Fehler"));
         else
-            UserDialogs::showWarning(m);
+            UserDialogs::showNotice(key, m.text);
     }
 }
 
@@ -195,7 +220,9 @@ void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
     r.Verein = info->verein;
     r.Gruppe = info->gruppe;
     r.Jahrgang = info->jahrgang;
-    if (const auto row = ReadZeit(m_u.db, r.Teilnehmer, m_u.disziplin, m_u.durchgang)) {
+    const auto row = ReadZeit(m_u.db, r.Teilnehmer, m_u.disziplin, m_u.durchgang);
+    r.Zeile = ZeilenStand(row);
+    if (row) {
         r.HasStoredRow = true;
         r.Start = row->start;
         r.Zwischen1 = row->zwischen1;
@@ -519,6 +546,11 @@ void TZeitOnlineCapture::CancelStoredFinish(TLaeufer &r)
     r.ZielAusDatei = false;
     r.ZielStorniert = true;
     r.GespeicherterLauf = 0;
+    try {
+        r.Zeile = ZeilenStand(ReadZeit(m_u.db, r.Teilnehmer, m_u.disziplin, m_u.durchgang));
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Storno"), MessageOf(e));
+    }
     LogLine(QStringLiteral("Online: Startnummer %d, gespeicherte Zeit %s vom Zeitmeßgerät storniert, Lauf ohne "
                            "Ergebnis gespeichert"),
             {r.Startnr, text});
@@ -579,9 +611,21 @@ bool TZeitOnlineCapture::StoreRunner(int id)
     if (review) {
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit, ohne Ergebnis gespeichert"),
                 {runner.Startnr, FormatZeit(runner.Ziel, 0, 0, 0, true)});
-        AddMessage(Format(QStringLiteral("Startnummer %d hat eine Zielzeit, aber keine Startzeit.\r\nDer Lauf "
-                                         "wurde ohne Ergebnis gespeichert; bitte Startzeit prüfen und nachtragen."),
-                          {runner.Startnr}));
+        // After a restart they come by the score: one list, one box.
+        Pruefen(Format(QStringLiteral("Startnummer %d: Zielzeit %s ohne Startzeit, ohne Ergebnis gespeichert"),
+                       {runner.Startnr, FormatZeit(runner.Ziel, 0, 0, 2, true)}));
+        if (std::find(m_ohneStart.begin(), m_ohneStart.end(), runner.Startnr) == m_ohneStart.end())
+            m_ohneStart.push_back(runner.Startnr);
+        AddMessage(
+            m_ohneStart.size() == 1
+                ? Format(QStringLiteral("Startnummer %d hat eine Zielzeit, aber keine Startzeit.\r\nDer Lauf "
+                                        "wurde ohne Ergebnis gespeichert; bitte Startzeit prüfen und nachtragen."),
+                         {runner.Startnr})
+                : Format(QStringLiteral("%d Läufer haben eine Zielzeit, aber keine Startzeit (Startnummern "
+                                        "%s).\r\nIhre Läufe wurden ohne Ergebnis gespeichert; die Liste \"Zu "
+                                        "prüfen\" der Online-Erfassung nennt sie."),
+                         {int(m_ohneStart.size()), Nummern(m_ohneStart)}),
+            QStringLiteral("OhneStart"));
     }
     if (TZeitCaptureRequests *rq = m_u.requests) {
         if (!runner.Gruppe.isEmpty())
@@ -662,10 +706,13 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
     a.quiet = true;
     a.zeiten = runner.Zeiten(); // the elimination is written with his times, in one transaction
     try {
-        if (DisqualStore(k, a) == TDisqualErgebnis::Verweigert)
+        const TDisqualErgebnis e = DisqualStore(k, a);
+        if (e == TDisqualErgebnis::Verweigert)
             LogLine(QStringLiteral("Online: Ausscheidung von Startnummer %d nicht gespeichert (Zeit in späterem "
                                    "Durchgang)"),
                     {runner.Startnr});
+        else if (overtime && runner.Unterbrochen)
+            NachUnterbrechungAusgeschieden(runner.Startnr);
     } catch (const std::exception &e) {
         DbError(QStringLiteral("Online.Disqual"), MessageOf(e));
     }
@@ -680,10 +727,26 @@ bool TZeitOnlineCapture::StoreTick()
     bool stored = false;
     int lastStored = 0;
     // Ids, not positions: storing and eliminating change the list.
+    const auto faellig = [&](const TLaeufer &r) {
+        return r.Ziel != 0 || r.EliminatePending || (m_u.timeMaxTime > 0 && now - r.PcStart >= m_u.timeMaxTime);
+    };
     std::vector<int> ids;
-    ids.reserve(m_runners.size());
     for (const TLaeufer &r : m_runners)
-        ids.push_back(r.Id);
+        if (faellig(r))
+            ids.push_back(r.Id);
+    if (ids.empty())
+        return false;
+    // One commit for the whole tick: after a reconnection or a restart a score of runners comes at
+    // once, and a synced commit each would hold the window for seconds. Each runner's rows are
+    // still replaced together, in a savepoint of their own.
+    const std::vector<TLaeufer> before = m_runners;
+    std::optional<TDbTransaction> tx;
+    try {
+        tx.emplace(m_u.db);
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Store"), MessageOf(e));
+        return false;
+    }
     for (int id : ids) {
         const TLaeufer *r = ById(id);
         if (!r)
@@ -695,12 +758,24 @@ bool TZeitOnlineCapture::StoreTick()
                     stored = true;
                     lastStored = startnr;
                 }
-            } else if (r->EliminatePending || (m_u.timeMaxTime > 0 && now - r->PcStart >= m_u.timeMaxTime)) {
+            } else {
                 EliminateRunner(id, GrundOf(r->LastKind), !r->EliminatePending);
             }
         } catch (const std::exception &e) {
             LogLine(QStringLiteral("Online: Läufer %d: %s"), {id, MessageOf(e)});
         }
+    }
+    SaveOnCourse();
+    try {
+        tx->Commit();
+    } catch (const std::exception &e) {
+        // Nothing of the tick is in the file: the runners stay on course for the next one.
+        tx.reset();
+        m_runners = before;
+        m_gespeichert.reset();
+        LogLine(QStringLiteral("Online: %d Läufer nicht gespeichert, sie bleiben auf der Strecke"), {int(ids.size())});
+        DbError(QStringLiteral("Online.Store"), MessageOf(e));
+        return false;
     }
     if (stored && m_u.requests) {
         m_u.requests->HighlightStartnr = lastStored;
@@ -771,6 +846,7 @@ std::vector<TLaeufer> TZeitOnlineCapture::StoreFinishedAndRelease()
                 else
                     StoreRunner(r.Id);
             }
+            SaveOnCourse();
             tx.Commit();
         } catch (const std::exception &e) {
             for (const TLaeufer &r : finished)
@@ -779,6 +855,8 @@ std::vector<TLaeufer> TZeitOnlineCapture::StoreFinishedAndRelease()
                          FormatZeit(r.Zwischen2, 0, 0, 0, true), FormatZeit(r.Ziel, 0, 0, 0, true)});
             DbError(QStringLiteral("Online.Store"), MessageOf(e));
         }
+    } else {
+        SaveOnCourse();
     }
     std::vector<TLaeufer> rest;
     for (TLaeufer &r : m_runners)
@@ -822,13 +900,124 @@ void TZeitOnlineCapture::DecideStoredRun(int runnerId, bool stands)
     RequestReload();
 }
 
-void TZeitOnlineCapture::TakeOver(std::vector<TLaeufer> runners)
+// --- the runners on course in the file ---------------------------------------------------------
+
+std::vector<std::pair<int, TStreckenEintrag>> TZeitOnlineCapture::StreckenStand() const
 {
-    for (TLaeufer &r : runners) {
+    std::vector<std::pair<int, TStreckenEintrag>> out;
+    out.reserve(m_runners.size());
+    for (const TLaeufer &r : m_runners) {
+        TStreckenEintrag e;
+        e.startnr = r.Startnr;
+        e.teilnehmer = r.Teilnehmer;
+        e.zeiten = r.Zeiten();
+        e.pcStart = r.PcStart;
+        e.meldung = r.LastKind;
+        e.ausscheiden = r.EliminatePending;
+        e.neuerStart = r.NeueStartzeit;
+        e.zeile = r.Zeile;
+        out.emplace_back(r.Id, std::move(e));
+    }
+    return out;
+}
+
+void TZeitOnlineCapture::SaveOnCourse()
+{
+    std::vector<std::pair<int, TStreckenEintrag>> stand = StreckenStand();
+    if (m_gespeichert && *m_gespeichert == stand)
+        return;
+    // The running clock goes to the file on the PC's date and time: the steady clock starts anew
+    // with the program.
+    const double jetzt = DateTimeNow();
+    const double now = Now();
+    std::vector<TStreckenEintrag> rows;
+    rows.reserve(stand.size());
+    for (const auto &[id, e] : stand) {
+        rows.push_back(e);
+        rows.back().pcStart = jetzt - (now - e.pcStart);
+    }
+    try {
+        WriteAufDerStrecke(m_u.db, m_u.disziplin, m_u.durchgang, rows);
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Strecke"), MessageOf(e));
+        return;
+    }
+    m_gespeichert = std::move(stand);
+}
+
+void TZeitOnlineCapture::TakeOverFromFile()
+{
+    std::vector<TStreckenEintrag> rows;
+    try {
+        rows = ReadAufDerStrecke(m_u.db, m_u.disziplin, m_u.durchgang);
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Strecke"), MessageOf(e));
+        return;
+    }
+    const double jetzt = DateTimeNow();
+    const double now = Now();
+    for (const TStreckenEintrag &e : rows) {
+        TLaeufer r;
         r.Id = m_nextId++;
-        LogLine(QStringLiteral("Online: Startnummer %d wieder auf der Strecke"), {r.Startnr});
+        r.Startnr = e.startnr;
+        try {
+            TakeParticipant(r);
+        } catch (const std::exception &ex) {
+            DbError(QStringLiteral("Online.Strecke"), MessageOf(ex));
+            continue;
+        }
+        if (r.Teilnehmer != e.teilnehmer || r.Zeile != e.zeile) {
+            // His run was stored or eliminated since, or the number is someone else's now.
+            LogLine(QStringLiteral("Online: Startnummer %d nicht wieder auf der Strecke, sein Lauf wurde inzwischen "
+                                   "gespeichert"),
+                    {e.startnr});
+            Pruefen(Format(QStringLiteral("Startnummer %d: nicht wieder auf der Strecke, Lauf inzwischen gespeichert"),
+                           {e.startnr}));
+            continue;
+        }
+        r.Start = e.zeiten.start;
+        r.Zwischen1 = e.zeiten.zwischen1;
+        r.Zwischen2 = e.zeiten.zwischen2;
+        r.Ziel = e.zeiten.ziel;
+        r.ZielAusDatei = false;
+        r.PcStart = now - (jetzt - e.pcStart);
+        r.LastKind = quint8(e.meldung);
+        r.EliminatePending = e.ausscheiden;
+        r.NeueStartzeit = e.neuerStart;
+        // Nobody listened while he ran: his finish may be in the device only.
+        r.Unterbrochen = true;
+        LogLine(QStringLiteral("Online: Startnummer %d wieder auf der Strecke, Start %s"),
+                {r.Startnr, FormatZeit(r.Start, 0, 0, 2, true)});
         m_runners.push_back(std::move(r));
     }
+    SaveOnCourse();
+}
+
+void TZeitOnlineCapture::LinkLost()
+{
+    for (TLaeufer &r : m_runners)
+        r.Unterbrochen = true;
+}
+
+void TZeitOnlineCapture::Pruefen(const QString &line)
+{
+    if (!m_pruefliste.contains(line))
+        m_pruefliste << line;
+}
+
+void TZeitOnlineCapture::NachUnterbrechungAusgeschieden(int startnr)
+{
+    Pruefen(Format(QStringLiteral("Startnummer %d: nach einer Unterbrechung über der Maximalzeit als nicht im Ziel "
+                                  "ausgeschieden; Zielzeit mit dem Classement-Empfang prüfen"),
+                   {startnr}));
+    if (std::find(m_nachUnterbrechung.begin(), m_nachUnterbrechung.end(), startnr) == m_nachUnterbrechung.end())
+        m_nachUnterbrechung.push_back(startnr);
+    AddMessage(Format(QStringLiteral("Nach einer Unterbrechung wurden über der Maximalzeit als nicht im Ziel "
+                                     "ausgeschieden: Startnummer %s.\r\nIhre Zielzeiten können im Zeitmeßgerät "
+                                     "gespeichert sein: bitte die Zeiterfassung schließen und die Zeiten mit dem "
+                                     "Classement-Empfang übernehmen."),
+                      {Nummern(m_nachUnterbrechung)}),
+               QStringLiteral("Unterbrechung"));
 }
 
 std::optional<TLaufZeiten> TZeitOnlineCapture::TakeOffCourse(int startnr)

@@ -6,6 +6,7 @@
 // Everything runs in the main thread. A runner is known by its own id, never by its start number:
 // several runners may carry 0 until they are numbered.
 #include "platform/SystemClock.h"
+#include "timing/AufDerStrecke.h"
 #include "timing/DisqualStore.h"
 #include "timing/TimingStore.h"
 #include "timing/ZeitCapture.h"
@@ -41,6 +42,7 @@ struct TZeitOnlineUmgebung {
     std::function<double()> steadyNow; // a steady clock as a day fraction, for running times
     std::function<double()> timeOfDay; // the PC's time of day
     std::function<TUhrErgebnis(double timeOfDay)> setClock;
+    std::function<double()> dateTimeNow; // the PC's date and time, for the runners kept in the file
 };
 
 struct TLaeufer {
@@ -65,14 +67,10 @@ struct TLaeufer {
     bool ZielAusDatei = false;    // his finish is the one of his stored run
     bool ZielStorniert = false;   // the device cancelled that stored finish
     double GespeicherterLauf = 0; // the run time of his valid stored run; 0 when the file holds none
+    QString Zeile;                // his stored run when he went on course (ZeilenStand)
+    bool Unterbrochen = false;    // on course while nothing was received: a lost link, a restart
 
     TLaufZeiten Zeiten() const { return {Start, Zwischen1, Zwischen2, Ziel}; }
-};
-
-// Runners on course without a finish when online capture stopped: the time-capture frame keeps
-// them, so that online capture started again goes on with their start times.
-struct TAufDerStrecke {
-    std::vector<TLaeufer> runners;
 };
 
 // The decision on the PC clock for a start time of the device.
@@ -100,12 +98,13 @@ public:
     // the maximum time. True when a runner was stored.
     bool StoreTick();
 
-    // Shows, once, what the last reports and ticks collected (errors, notices); the frame calls
-    // it after each tick so that no box opens while the runners are being worked on.
+    // Shows, once, what the last reports and ticks collected (errors, warnings), each as a notice
+    // that holds nothing up: the timing goes on while it stands.
     void ShowMessages();
-    QStringList PendingMessages() const { return m_messages; }
-    // A text for the next ShowMessages; the same text waiting once only.
-    void AddMessage(const QString &text);
+    QStringList PendingMessages() const;
+    // A text for the next ShowMessages; the same text waiting once only. Notices of one key share
+    // one box, the later text replacing the earlier; without a key the text is its own.
+    void AddMessage(const QString &text, const QString &key = QString());
 
     const std::vector<TLaeufer> &Runners() const { return m_runners; }
     const TLaeufer *FindRunner(int startnr) const;
@@ -118,7 +117,8 @@ public:
     void SetRunnerTimes(int startnr, const TLaufZeiten &zeiten);
     double GetRunTime(int startnr);
     // Stopping: every runner with a finish is stored, all in one transaction; those without one
-    // leave the course and are handed back (their stored rows are untouched).
+    // leave the course and are handed back (their stored rows are untouched). The file keeps
+    // them for the next online capture of this run.
     std::vector<TLaeufer> StoreFinishedAndRelease();
     // The runners without a finish whose valid stored run stays until a new finish replaces it.
     std::vector<const TLaeufer *> HoldingStoredRun() const;
@@ -126,8 +126,19 @@ public:
     // deleted and he stays with his new start.
     void DecideStoredRun(int runnerId, bool stands);
     int WithoutFinish() const;
-    // Runners of an earlier online capture of this run come back on course.
-    void TakeOver(std::vector<TLaeufer> runners);
+
+    // The runners on course into the file, when they changed since the last write; an error is
+    // kept for ShowMessages and the next call tries again.
+    void SaveOnCourse();
+    // The runners the file keeps for this run come back on course with their times, unless their
+    // run was stored or eliminated meanwhile (classement reception, manual capture).
+    void TakeOverFromFile();
+    // Nothing comes from the device any more: whom the maximum time then takes off the course
+    // may have finished unseen.
+    void LinkLost();
+    // What the office should check, one line each: finishes without start kept without result,
+    // runners the maximum time eliminated after a lost link or a restart, runners not taken back.
+    const QStringList &Pruefliste() const { return m_pruefliste; }
 
     // TAusscheidungZeiterfassung
     int Durchgang() const override { return m_u.durchgang; }
@@ -174,13 +185,25 @@ private:
     void CancelStoredFinish(TLaeufer &r);
     void MaybeSetClock(double start);
     void DbError(const QString &tag, const QString &message);
+    void Pruefen(const QString &line);
+    void NachUnterbrechungAusgeschieden(int startnr);
+    double DateTimeNow() const;
+    // The runners by id as the file would keep them, their start still on the steady clock.
+    std::vector<std::pair<int, TStreckenEintrag>> StreckenStand() const;
 
     TZeitOnlineUmgebung m_u;
     std::vector<TLaeufer> m_runners;
     std::vector<int> m_startliste;
     int m_nextId = 1;
     int m_nextStart = 0, m_nextFinish = 0, m_lastStart = 0, m_lastFinish = 0;
-    QStringList m_messages;
+    struct TMeldungText {
+        QString key, text;
+    };
+    std::vector<TMeldungText> m_messages;
     bool m_clockRefusalShown = false;
     bool m_clockOffShown = false;
+    QStringList m_pruefliste;
+    std::vector<int> m_ohneStart;         // start numbers of finishes kept without start
+    std::vector<int> m_nachUnterbrechung; // start numbers the maximum time took after a break
+    std::optional<std::vector<std::pair<int, TStreckenEintrag>>> m_gespeichert; // as last written
 };

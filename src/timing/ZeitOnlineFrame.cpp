@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
@@ -246,7 +247,15 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(2, 2, 2, 2);
     box->addLayout(top);
-    box->addWidget(lvOnline);
+    box->addWidget(lvOnline, 1);
+    lblPruefen = new QLabel(QStringLiteral("Zu prüfen:"), this);
+    lstPruefen = new QListWidget(this);
+    lstPruefen->setFocusPolicy(Qt::ClickFocus);
+    lstPruefen->setMaximumHeight(fontMetrics().height() * 5);
+    box->addWidget(lblPruefen);
+    box->addWidget(lstPruefen);
+    lblPruefen->hide();
+    lstPruefen->hide();
     LayoutColumns(b, kontext.durchgang);
     for (QWidget *w : std::initializer_list<QWidget *>{lblStart, edtStart, lblZiel, edtZiel})
         w->setVisible(m_numbering);
@@ -276,9 +285,10 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
         m_capture->SetStartliste(std::move(*liste));
     }
 
-    // Runners of an earlier online capture of this run go on; creation cannot fail any more.
-    if (m_kontext.aufDerStrecke)
-        m_capture->TakeOver(std::exchange(m_kontext.aufDerStrecke->runners, {}));
+    // Runners on course when online capture of this run last stopped, or the program, go on;
+    // creation cannot fail any more.
+    m_capture->TakeOverFromFile();
+    ShowPruefliste();
 
     m_lastLineAt = m_capture->Now();
     // Only now that the start list exists may a report be applied.
@@ -314,17 +324,11 @@ TFrameZeitOnline::~TFrameZeitOnline()
     // The thread ends first and has queued every line it read; nothing received is lost.
     m_driver.reset();
     ApplyQueued(std::chrono::milliseconds(1000), true);
-    std::vector<TLaeufer> rest = m_capture->StoreFinishedAndRelease();
-    if (m_kontext.aufDerStrecke) {
-        if (!rest.empty())
-            LogLine(QStringLiteral("Online-Zeiterfassung beendet, %d Läufer ohne Zielzeit bleiben auf der Strecke"),
-                    {int(rest.size())});
-        m_kontext.aufDerStrecke->runners = std::move(rest);
-    } else {
-        for (const TLaeufer &r : rest)
-            if (r.Teilnehmer != 0)
-                LogLine(QStringLiteral("Online: Startnummer %d beim Beenden verworfen"), {r.Startnr});
-    }
+    // The file keeps those still running for the next online capture of this run.
+    const std::vector<TLaeufer> rest = m_capture->StoreFinishedAndRelease();
+    if (!rest.empty())
+        LogLine(QStringLiteral("Online-Zeiterfassung beendet, %d Läufer ohne Zielzeit bleiben auf der Strecke"),
+                {int(rest.size())});
     delete lvOnline;
     delete m_model;
 }
@@ -440,6 +444,8 @@ void TFrameZeitOnline::DrainTick()
             m_silenceWarned = false;
             m_linkNote.clear();
         }
+        // A crash loses no start: what changed is in the file before the next tick.
+        m_capture->SaveOnCourse();
         // The top rows tick; a report may have changed any row.
         RefreshVisible(applied);
         ShowNumbers();
@@ -453,30 +459,39 @@ void TFrameZeitOnline::StoreTick()
         TReentryGuard guard(m_inStore);
         if (!guard.Entered())
             return;
-        // A typed number is taken after 2 s without keys, while the operator stays in the edit.
+        // A typed number is taken after 2 s without keys, while the operator stays in the edit;
+        // after the tick, as a refusal asks in a box.
         for (QLineEdit *e : {edtStart, edtZiel})
             if (m_numbering && e->hasFocus() && e->isModified()
                 && m_capture->Now() - m_editIdleSince >= 2 * EineSekunde) {
                 m_editIdleSince = m_capture->Now() + 1;
-                CommitEdit(e);
+                QMetaObject::invokeMethod(
+                    e, [this, e] { CommitEdit(e); }, Qt::QueuedConnection);
             }
         if (lvOnline->hasFocus() && m_model->rowCount() > 0 && lvOnline->selectionModel()->selectedRows().isEmpty())
             lvOnline->selectRow(0);
         m_capture->StoreTick();
+        m_capture->SaveOnCourse();
         RefreshVisible(false);
         ShowNumbers();
         WatchSilence();
+        ShowPruefliste();
     }
     ShowMessages();
 }
 
-// Boxes open only when no tick is at work, so that reports go on being applied and stored
-// behind an open box; a box already open holds back the next ones.
-void TFrameZeitOnline::ShowMessages()
+void TFrameZeitOnline::ShowMessages() { m_capture->ShowMessages(); }
+
+void TFrameZeitOnline::ShowPruefliste()
 {
-    TReentryGuard guard(m_inMessages);
-    if (guard.Entered())
-        m_capture->ShowMessages();
+    const QStringList &lines = m_capture->Pruefliste();
+    if (lines.size() == lstPruefen->count())
+        return;
+    for (qsizetype i = lstPruefen->count(); i < lines.size(); ++i)
+        lstPruefen->addItem(lines.at(i));
+    lstPruefen->scrollToBottom();
+    lblPruefen->show();
+    lstPruefen->show();
 }
 
 void TFrameZeitOnline::CommitEdit(QLineEdit *edit)
@@ -535,6 +550,7 @@ void TFrameZeitOnline::keyPressEvent(QKeyEvent *event)
 void TFrameZeitOnline::OnLinkLost(const QString &port, const QString &reason)
 {
     m_linkNote.clear();
+    m_capture->LinkLost();
     lblStatus->setText(QStringLiteral("Verbindung zu \"%1\" unterbrochen: %2").arg(port, reason));
     LogLine(QStringLiteral("Online: Verbindung zum Zeitmeßgerät unterbrochen, %d Läufer auf der Strecke"),
             {int(m_capture->Runners().size())});
@@ -567,9 +583,14 @@ void TFrameZeitOnline::WatchSilence()
     m_silenceWarned = true;
     LogLine(QStringLiteral("Online: seit %d s keine Zeile vom Zeitmeßgerät, %d Läufer auf der Strecke"),
             {seconds, onCourse});
-    m_capture->AddMessage(Format(QStringLiteral("Seit %d Sekunden kam keine Zeile vom Zeitmeßgerät, %d Läufer sind "
-                                                "auf der Strecke.\r\nBitte Kabel und Gerät prüfen."),
-                                 {seconds, onCourse}));
+    m_capture->AddMessage(Format(onCourse == 1 ? QStringLiteral("Seit %d Sekunden kam keine Zeile vom Zeitmeßgerät, %d "
+                                                                "Läufer ist auf der Strecke.\r\nBitte Kabel und Gerät "
+                                                                "prüfen.")
+                                               : QStringLiteral("Seit %d Sekunden kam keine Zeile vom Zeitmeßgerät, %d "
+                                                                "Läufer sind auf der Strecke.\r\nBitte Kabel und Gerät "
+                                                                "prüfen."),
+                                 {seconds, onCourse}),
+                          QStringLiteral("Stille"));
 }
 
 bool TFrameZeitOnline::RemoveRunner(int startnr)
@@ -620,13 +641,9 @@ void TFrameZeitOnline::Stop()
     QString text;
     // Runners with a finish are stored on the way out; only those still running are at stake.
     if (const int running = m_capture->WithoutFinish(); running > 0)
-        text = Format(m_kontext.aufDerStrecke
-                          ? QStringLiteral("Achtung: %d Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten bleiben "
-                                           "erhalten,\r\nwenn die Online-Erfassung (F9) vor dem Verlassen der "
-                                           "Zeiterfassung wieder gestartet wird.\r\n\r\n")
-                          : QStringLiteral("Achtung: %d Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten "
-                                           "werden \r\nverworfen, wenn sie die Online-Erfassung jetzt verlassen."
-                                           "\r\n\r\n"),
+        text = Format(QStringLiteral("Achtung: %d Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten bleiben "
+                                     "in der Bewerbsdatei;\r\ndie nächste Online-Erfassung (F9) dieses Durchgangs "
+                                     "übernimmt sie.\r\n\r\n"),
                       {running});
     text += QStringLiteral("Wirklich Online-Zeiterfassung beenden?");
     if (!UserDialogs::askYesNo(text, true))

@@ -21,6 +21,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -115,6 +116,9 @@ public:
     QLineEdit *edtZiel = nullptr;
     QPushButton *btnCancel = nullptr;
     QLabel *lblStatus = nullptr;
+    // What the office should check (TZeitOnlineCapture::Pruefliste); shown once there is something.
+    QLabel *lblPruefen = nullptr;
+    QListWidget *lstPruefen = nullptr;
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
 
@@ -135,6 +139,7 @@ private:
     // runners are on course.
     void WatchSilence();
     void ShowMessages();
+    void ShowPruefliste();
     [[noreturn]] void Fail(const QString &message);
 
     TZeitCaptureKontext m_kontext;
@@ -147,7 +152,6 @@ private:
     bool m_inDrain = false;
     bool m_inStore = false;
     bool m_inCommit = false;
-    bool m_inMessages = false;
     double m_editIdleSince = 0;
     double m_leaderTotal = 0;
     std::vector<TTimeQueueItem> m_backlog; // reports a flood left for the next tick

@@ -12,6 +12,7 @@
 #include "platform/Format.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
+#include "timing/AufDerStrecke.h"
 #include "timing/ZeitManuell.h"
 #include "timing/ZeitOnline.h"
 #include "timing/devices/ComProt.h"
@@ -118,7 +119,7 @@ QVariant TZeitRangModel::headerData(int section, Qt::Orientation orientation, in
 
 TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfassungParameter parameter)
     : TKeyTarget(context), Competition(context.bewerb), GroupingName(parameter.gruppierung), Run(parameter.durchgang),
-      m_settings(SettingsOf(context)), m_p(std::move(parameter)), m_aufDerStrecke(std::make_unique<TAufDerStrecke>())
+      m_settings(SettingsOf(context)), m_p(std::move(parameter))
 {
     setObjectName(QStringLiteral("FrameZeiterfassung"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -246,9 +247,6 @@ TFrameZeiterfassung::~TFrameZeiterfassung()
     delete ManualFrame;
     ManualFrame = nullptr;
     OnlineFrame.reset(); // stops its driver
-    for (const TLaeufer &r : m_aufDerStrecke->runners)
-        if (r.Teilnehmer != 0)
-            LogLine(QStringLiteral("Online: Startnummer %d beim Beenden verworfen"), {r.Startnr});
     model->SetRows({}, Dezimalen());
     Ranking.clear();
 }
@@ -263,7 +261,6 @@ TZeitCaptureKontext TFrameZeiterfassung::Kontext()
     k.durchgang = Run;
     k.gruppierung = GroupingName;
     k.requests = &Requests;
-    k.aufDerStrecke = m_aufDerStrecke.get();
     return k;
 }
 
@@ -534,9 +531,17 @@ void TFrameZeiterfassung::Schliessen()
         return;
     btnSave->setFocus();
     QString text;
-    if (const int n = int(m_aufDerStrecke->runners.size()); n > 0)
-        text = Format(QStringLiteral("Achtung: Die Startzeiten der %d Läufer ohne Zielzeit auf der Strecke werden "
-                                     "verworfen.\r\n\r\n"),
+    int n = 0;
+    if (Context().dm)
+        try {
+            n = int(ReadAufDerStrecke(Context().dm->cxnBewerb(), Context().discipline, Run).size());
+        } catch (const std::exception &) {
+            // Only the warning is lost.
+        }
+    if (n > 0)
+        text = Format(QStringLiteral("Achtung: %d Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten bleiben "
+                                     "in der Bewerbsdatei;\r\ndie nächste Online-Erfassung dieses Durchgangs übernimmt "
+                                     "sie.\r\n\r\n"),
                       {n});
     if (!UserDialogs::askYesNo(text + QStringLiteral("Wirklich Zeiterfassung verlassen?")))
         return;

@@ -131,7 +131,6 @@ private:
 
     const TSettings &m_settings; // the live settings of the context
     TZeiterfassungParameter m_p;
-    std::unique_ptr<TAufDerStrecke> m_aufDerStrecke; // between two online captures
     QList<QLabel *> m_headings;
     bool m_inTick = false;
     bool m_fillingCombo = false;

@@ -1,4 +1,4 @@
-// Competition-file schema: version 1 to 15, the templates of the build, failing steps.
+// Competition-file schema: version 1 to 16, the templates of the build, failing steps.
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/DbVerTable.h"
@@ -35,8 +35,8 @@ QStringList PerD(const QString &pattern)
 QString Counter() { return QStringLiteral("id INTEGER PK1 AUTOINCREMENT"); }
 const QString kCascade = QStringLiteral(" ON UPDATE CASCADE ON DELETE NO ACTION");
 
-// Every table of a competition file at version 15: its columns in file order, its indexes and keys.
-QList<TableExpect> Version15()
+// Every table of a competition file at version 16: its columns in file order, its indexes and keys.
+QList<TableExpect> Version16()
 {
     return {
         {QStringLiteral("tblVersion"), {QStringLiteral("version INTEGER")}, {}, {}},
@@ -130,6 +130,17 @@ QList<TableExpect> Version15()
          {},
          {}},
         {QStringLiteral("tblBewerbsTyp"), {QStringLiteral("typ INTEGER")}, {}, {}},
+        {QStringLiteral("tblAufDerStrecke"),
+         {QStringLiteral("disziplin INTEGER NOT NULL PK1"), QStringLiteral("durchgang INTEGER NOT NULL PK2"),
+          QStringLiteral("pos INTEGER NOT NULL PK3"), QStringLiteral("startnr INTEGER NOT NULL DEFAULT 0"),
+          QStringLiteral("teilnehmer INTEGER NOT NULL DEFAULT 0"), QStringLiteral("start REAL"),
+          QStringLiteral("zwischen1 REAL"), QStringLiteral("zwischen2 REAL"), QStringLiteral("ziel REAL"),
+          QStringLiteral("pcstart REAL"), QStringLiteral("meldung INTEGER NOT NULL DEFAULT 0"),
+          QStringLiteral("ausscheiden INTEGER NOT NULL DEFAULT 0"),
+          QStringLiteral("neuer_start INTEGER NOT NULL DEFAULT 0"),
+          T(QStringLiteral("zeile"), QStringLiteral("VARCHAR(255)"))},
+         {},
+         {}},
     };
 }
 
@@ -208,14 +219,14 @@ private Q_SLOTS:
     }
 
     // The upgraded old file and every template of the build have the same, complete schema.
-    void schemaAtVersion15_data()
+    void schemaAtVersion16_data()
     {
         QTest::addColumn<QString>("source");
         QTest::newRow("file of version 1, upgraded") << QString();
         for (const QString &name : TemplateFileNames())
             QTest::newRow(qPrintable(name)) << name;
     }
-    void schemaAtVersion15()
+    void schemaAtVersion16()
     {
         QFETCH(QString, source);
         QString path;
@@ -231,7 +242,7 @@ private Q_SLOTS:
         }
         TScopedDatabase s(path, true);
         QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
-        const QString diff = SchemaDump::Compare(s.db(), Version15());
+        const QString diff = SchemaDump::Compare(s.db(), Version16());
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
@@ -354,7 +365,7 @@ private Q_SLOTS:
         QTest::newRow("0") << QVariant(0) << 0;
         QTest::newRow("NULL") << QVariant() << 0;
         QTest::newRow("negative") << QVariant(-3) << -3;
-        QTest::newRow("16") << QVariant(16) << 16;
+        QTest::newRow("17") << QVariant(17) << 17;
     }
     void versionOutOfRangeIsRefused()
     {
@@ -424,7 +435,7 @@ private Q_SLOTS:
     void failedStepLeavesFileAsBefore_data()
     {
         QTest::addColumn<int>("step");
-        for (int step : {2, 4, 6, 7, 10, 12, 13, 14, 15})
+        for (int step : {2, 4, 6, 7, 10, 12, 13, 14, 15, 16})
             QTest::newRow(qPrintable(QStringLiteral("step %1").arg(step))) << step;
     }
     void failedStepLeavesFileAsBefore()

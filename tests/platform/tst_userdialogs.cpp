@@ -20,6 +20,7 @@ private slots:
     void boxTakesNoKeyTypedBeforeIt();
     void statusGoesToTheWindowInFront_data();
     void statusGoesToTheWindowInFront();
+    void noticeHoldsNobodyUp();
 };
 
 void TestUserDialogs::boxTakesNoKeyTypedBeforeIt_data()
@@ -99,6 +100,52 @@ void TestUserDialogs::statusGoesToTheWindowInFront()
     UserDialogs::showStatus(text);
     QCOMPARE((bar == 0 ? main.statusBar() : dialogBar)->currentMessage(), text);
     QCOMPARE((bar == 0 ? dialogBar : main.statusBar())->currentMessage(), QString());
+}
+
+void TestUserDialogs::noticeHoldsNobodyUp()
+{
+    QMainWindow main;
+    auto *field = new QLineEdit(&main);
+    main.setCentralWidget(field);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    field->setFocus();
+    const auto boxes = [&main] {
+        QList<QMessageBox *> open;
+        for (QMessageBox *b : main.findChildren<QMessageBox *>())
+            if (b->isVisible())
+                open << b;
+        return open;
+    };
+
+    // Shown and returned at once: no event loop of its own, nothing modal, the focus stays.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    UserDialogs::showNotice(QStringLiteral("Verbindung"), QStringLiteral("Die Verbindung ist unterbrochen."));
+    QCOMPARE(ticks, 0);
+    QCOMPARE(boxes().size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+    QCOMPARE(field->text(), QStringLiteral("12"));
+
+    // The same key changes the open box; another key has its own.
+    UserDialogs::replaceNotice(QStringLiteral("Verbindung"), QStringLiteral("Die Verbindung besteht wieder."));
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes().first()->text(), QStringLiteral("Die Verbindung besteht wieder."));
+    UserDialogs::showNotice(QStringLiteral("Uhr"), QStringLiteral("Die PC-Uhr konnte nicht gestellt werden."));
+    QCOMPARE(boxes().size(), 2);
+
+    // Closed by the user: a replacement shows nothing, a new notice opens again.
+    QPointer<QMessageBox> first = boxes().first();
+    first->close();
+    QTRY_VERIFY(!first);
+    UserDialogs::replaceNotice(QStringLiteral("Verbindung"), QStringLiteral("Die Verbindung besteht wieder."));
+    QCOMPARE(boxes().size(), 1);
+    UserDialogs::showNotice(QStringLiteral("Verbindung"), QStringLiteral("Die Verbindung ist unterbrochen."));
+    QCOMPARE(boxes().size(), 2);
+    QTRY_VERIFY(ticks > 0);
 }
 
 QTEST_MAIN(TestUserDialogs)

@@ -22,7 +22,17 @@ ScriptedAnswerer::~ScriptedAnswerer() { UserDialogs::setAnswerer(m_previous); }
 int ScriptedAnswerer::message(const UserDialogs::MessageRequest &req)
 {
     messages.append(req);
+    if (whileOpen)
+        whileOpen(req);
     return messageAnswers.isEmpty() ? defaultAnswer : messageAnswers.takeFirst();
+}
+
+void ScriptedAnswerer::notice(const QString &key, const UserDialogs::MessageRequest &req, bool replaceOnly)
+{
+    if (replaceOnly && !openNotices.contains(key))
+        return;
+    notices.append({key, req});
+    openNotices[key] = req.text;
 }
 
 QString ScriptedAnswerer::file(const UserDialogs::FileRequest &req)
@@ -48,6 +58,14 @@ QStringList ScriptedAnswerer::texts() const
     QStringList out;
     for (const auto &m : messages)
         out << m.text;
+    return out;
+}
+
+QStringList ScriptedAnswerer::noticeTexts() const
+{
+    QStringList out;
+    for (const auto &n : notices)
+        out << n.second.text;
     return out;
 }
 

@@ -5,11 +5,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -46,18 +48,26 @@ public:
     QString file(const UserDialogs::FileRequest &req) override;
     bool input(const UserDialogs::InputRequest &req, QString &value) override;
     void status(const QString &text) override { statusTexts << text; }
+    void notice(const QString &key, const UserDialogs::MessageRequest &req, bool replaceOnly) override;
 
     QList<UserDialogs::MessageRequest> messages;
     QList<UserDialogs::FileRequest> fileRequests;
     QList<UserDialogs::InputRequest> inputRequests;
     QStringList statusTexts;
+    // Every notice shown or replaced, in order, and the text each key's open notice shows now.
+    QList<std::pair<QString, UserDialogs::MessageRequest>> notices;
+    QMap<QString, QString> openNotices;
+    // Runs while a message box is open, before it is answered: a box the user leaves standing
+    // runs its own event loop (QTest::qWait) meanwhile.
+    std::function<void(const UserDialogs::MessageRequest &)> whileOpen;
 
     QList<int> messageAnswers; // UserDialogs::Button values, taken front first
     QStringList fileAnswers;
     QStringList inputAnswers; // a null QString in the queue means cancel
     int defaultAnswer = UserDialogs::Ok;
 
-    QStringList texts() const; // the texts of all messages so far
+    QStringList texts() const;       // the texts of all messages so far
+    QStringList noticeTexts() const; // the texts of all notices so far, replacements included
 
 private:
     UserDialogs::Answerer *m_previous;

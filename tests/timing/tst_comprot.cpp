@@ -248,13 +248,16 @@ void TestComProt::lostLinkStopsReceptionAndIsReported()
     QVERIFY(rig.driver->Stop(500ms));
     QTRY_COMPARE(lost.count(), 1);
     QVERIFY(!rig.driver->LinkError().isEmpty());
-    QTRY_COMPARE(answers.messages.size(), 1);
-    QCOMPARE(answers.messages[0].icon, UserDialogs::Icon::Error);
+    // A notice: no box of its own event loop holds up the window's timers.
+    QTRY_COMPARE(answers.notices.size(), 1);
+    QVERIFY(answers.messages.isEmpty());
+    const UserDialogs::MessageRequest &shown = answers.notices[0].second;
+    QCOMPARE(shown.icon, UserDialogs::Icon::Error);
     QVERIFY2(
-        answers.messages[0].text.startsWith(
+        shown.text.startsWith(
             QStringLiteral("Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%1\" ist unterbrochen").arg(port)),
-        qPrintable(answers.messages[0].text));
-    QVERIFY(answers.messages[0].text.endsWith(u"die Schnittstelle wird alle paar Sekunden neu geöffnet."));
+        qPrintable(shown.text));
+    QVERIFY(shown.text.endsWith(u"die Schnittstelle wird alle paar Sekunden neu geöffnet."));
     QVERIFY(rig.logText().contains(u"link lost"));
 }
 

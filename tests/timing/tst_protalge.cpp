@@ -551,7 +551,7 @@ void TestProtAlge::unpluggedMidRunEndsReceptionCleanly()
     rig.pty.unplug();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.driver->IsReceiving(), 3000);
     QVERIFY(rig.driver->Stop(500ms));
-    QTRY_COMPARE(rig.answers.messages.size(), 1);
+    QTRY_COMPARE(rig.answers.notices.size(), 1);
     QCOMPARE(rig.queue->Count(), size_t(0)); // the half line is not read
     QVERIFY(rig.logText().contains(u"link lost"));
 }

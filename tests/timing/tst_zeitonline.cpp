@@ -2,11 +2,16 @@
 // eliminations, a stored run coming back on course, the PC clock and the numbering of impulses
 // without start number.
 #include "timing/Ausscheidung.h"
+#include "timing/AufDerStrecke.h"
 #include "timing/ZeitOnline.h"
 
 #include "../registration/TeilnehmerFixture.h"
 
+#include <QFile>
 #include <QTest>
+#include <QtEndian>
+
+#include <cmath>
 
 namespace {
 
@@ -39,6 +44,7 @@ struct Rig {
     FakeZielanz zielanz;
     double steady = 5000; // days
     double pcTime = tod(10, 0, 0);
+    double jetzt = 46000 + tod(10, 0, 0); // the PC's date and time
     QList<double> clockSets;
     TUhrErgebnis clockAnswer{true, {}};
     std::unique_ptr<TZeitOnlineCapture> c;
@@ -69,6 +75,7 @@ struct Rig {
         u.zielanz = &zielanz;
         u.steadyNow = [this] { return steady; };
         u.timeOfDay = [this] { return pcTime; };
+        u.dateTimeNow = [this] { return jetzt; };
         u.setClock = [this](double t) {
             clockSets << t;
             return clockAnswer;
@@ -79,6 +86,7 @@ struct Rig {
     {
         steady += sec(seconds);
         pcTime += sec(seconds);
+        jetzt += sec(seconds);
     }
     void report(const TZeitmeldung &m) { c->ProcessZeitmeldung(m); }
     // "ergcode|start|ziel|netto" of a participant's run in seconds, or "none".
@@ -118,8 +126,11 @@ private slots:
     void cancelledFinishResumesTheClock();
     void eliminationIsOneTransaction();
     void twoFinishesInOneTickAndChangesDuringTheLoop();
+    void oneTickIsOneCommit();
     void storeErrorIsShownAfterTheLoop();
     void finishWithoutStartIsKeptForReview();
+    void runnersOnCourseOutliveTheProgram();
+    void eliminatedAfterALostLinkAreNamed();
     void clockDecision_data();
     void clockDecision();
     void clockSetAndItsRefusal();
@@ -325,6 +336,59 @@ void TstZeitOnline::eliminationIsOneTransaction()
     QCOMPARE(rig.row(8), QStringLiteral("3|36120|NULL|NULL"));
 }
 
+// The file's change counter: one more for every committed write transaction.
+static quint32 Commits(const QString &datei)
+{
+    QFile f(datei);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = f.read(28);
+    return header.size() == 28 ? qFromBigEndian<quint32>(header.constData() + 24) : 0;
+}
+
+// After a reconnection many runners are stored in one tick: one synced commit, not one each.
+void TstZeitOnline::oneTickIsOneCommit()
+{
+    Rig rig;
+    const QList<int> numbers{12, 13, 14, 5, 7, 9};
+    const auto race = [&rig, &numbers](int minute) {
+        for (int i = 0; i < numbers.size(); ++i)
+            rig.report(meldung(numbers[i], TZeitmeldung::Start, tod(10, minute, i)));
+        for (int i = 0; i < numbers.size(); ++i)
+            rig.report(meldung(numbers[i], TZeitmeldung::Ziel, tod(10, minute + 1, i + 0.5)));
+        rig.report(meldung(13, TZeitmeldung::Ziel, 0, TZeitmeldung::Disqualifiziert));
+    };
+
+    // The commit fails (a deferred check of the file): nothing of the tick is stored, and the
+    // runners wait on course for the next tick.
+    rig.f.exec(QStringLiteral("CREATE TABLE pruef_eltern (id INTEGER PRIMARY KEY)"));
+    rig.f.exec(QStringLiteral("CREATE TABLE pruef_kind (eltern INTEGER REFERENCES pruef_eltern(id) DEFERRABLE "
+                              "INITIALLY DEFERRED)"));
+    rig.f.exec(QStringLiteral("CREATE TRIGGER pruef AFTER INSERT ON tblZeit WHEN NEW.teilnehmer=9 BEGIN INSERT INTO "
+                              "pruef_kind VALUES (99); END"));
+    race(0);
+    QVERIFY(!rig.c->StoreTick());
+    QVERIFY(!DbInTransaction(rig.f.db()));
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 0);
+    QCOMPARE(rig.onCourse(), QStringLiteral("12 13 14 5 7 9"));
+    QVERIFY(rig.c->PendingMessages().join(u' ').contains(QStringLiteral("DB-Fehler [Store]: ")));
+
+    rig.f.exec(QStringLiteral("DROP TRIGGER pruef"));
+    const quint32 before = Commits(rig.f.datei);
+    QVERIFY(rig.c->StoreTick());
+    QCOMPARE(Commits(rig.f.datei) - before, 1u);
+    QCOMPARE(rig.onCourse(), QString());
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36060.5|60.5"));
+    QCOMPARE(rig.row(8), QStringLiteral("3|36001|NULL|NULL"));
+    QCOMPARE(rig.row(15), QStringLiteral("0|36005|36065.5|60.5"));
+    QCOMPARE(rig.requests.HighlightStartnr, 9);
+
+    // A tick with nothing to store writes nothing.
+    const quint32 idle = Commits(rig.f.datei);
+    rig.c->StoreTick();
+    QCOMPARE(Commits(rig.f.datei), idle);
+}
+
 void TstZeitOnline::twoFinishesInOneTickAndChangesDuringTheLoop()
 {
     Rig rig;
@@ -369,12 +433,16 @@ void TstZeitOnline::storeErrorIsShownAfterTheLoop()
     QCOMPARE(rig.row(7), QStringLiteral("none"));
     // The lost run's times are in the log for typing them in.
     QVERIFY(rig.f.logText().contains(QStringLiteral("Startnummer 12 nicht gespeichert, Start 10:00:00")));
+    // Shown once, in a box that holds up no tick.
     rig.c->ShowMessages();
-    QCOMPARE(rig.f.answers.messages.size(), 1);
-    QVERIFY(rig.f.answers.messages[0].text.contains(QStringLiteral("disk full")));
-    QCOMPARE(rig.f.answers.messages[0].caption, QStringLiteral("DB-Fehler"));
+    QCOMPARE(rig.f.answers.notices.size(), 1);
+    const UserDialogs::MessageRequest &shown = rig.f.answers.notices[0].second;
+    QVERIFY(shown.text.contains(QStringLiteral("disk full")));
+    QCOMPARE(shown.caption, QStringLiteral("DB-Fehler"));
+    QCOMPARE(shown.icon, UserDialogs::Icon::Error);
     rig.c->ShowMessages();
-    QCOMPARE(rig.f.answers.messages.size(), 1);
+    QCOMPARE(rig.f.answers.notices.size(), 1);
+    QVERIFY(rig.f.answers.messages.isEmpty());
 }
 
 void TstZeitOnline::finishWithoutStartIsKeptForReview()
@@ -388,6 +456,23 @@ void TstZeitOnline::finishWithoutStartIsKeptForReview()
     QCOMPARE(rig.row(7), QStringLiteral("NULL|NULL|36060|NULL"));
     QCOMPARE(rig.c->PendingMessages().size(), 1);
     QVERIFY(rig.c->PendingMessages().first().contains(QStringLiteral("Startnummer 12 hat eine Zielzeit")));
+    rig.c->ShowMessages();
+
+    // After a restart they come by the score: one list line each, one box for all of them.
+    rig.report(meldung(13, TZeitmeldung::Ziel, tod(10, 1, 5)));
+    rig.report(meldung(14, TZeitmeldung::Ziel, tod(10, 1, 9.5)));
+    rig.c->StoreTick();
+    rig.c->ShowMessages();
+    QCOMPARE(rig.row(9), QStringLiteral("NULL|NULL|36069.5|NULL"));
+    QCOMPARE(rig.c->Pruefliste(),
+             (QStringList{"Startnummer 12: Zielzeit 10:01:00,00 ohne Startzeit, ohne Ergebnis gespeichert",
+                          "Startnummer 13: Zielzeit 10:01:05,00 ohne Startzeit, ohne Ergebnis gespeichert",
+                          "Startnummer 14: Zielzeit 10:01:09,50 ohne Startzeit, ohne Ergebnis gespeichert"}));
+    QCOMPARE(rig.f.answers.openNotices.size(), 1);
+    QVERIFY2(rig.f.answers.openNotices.first().startsWith(
+                 QStringLiteral("3 Läufer haben eine Zielzeit, aber keine Startzeit (Startnummern 12, 13, 14).")),
+             qPrintable(rig.f.answers.openNotices.first()));
+    QVERIFY(rig.f.answers.messages.isEmpty());
 
     // A device that sends run times is taken at its word.
     auto u = rig.c->Umgebung();
@@ -396,6 +481,89 @@ void TstZeitOnline::finishWithoutStartIsKeptForReview()
     rig.report(meldung(13, TZeitmeldung::Ziel, sec(75.5)));
     rig.c->StoreTick();
     QCOMPARE(rig.row(8), QStringLiteral("0|NULL|75.5|75.5"));
+}
+
+static QString InDerDatei(const TTeilnehmerFixture &f)
+{
+    QStringList out;
+    for (const TStreckenEintrag &e : ReadAufDerStrecke(f.db(), 0, 1))
+        out << QString::number(e.startnr);
+    return out.join(u' ');
+}
+
+// The program dies with runners on course; started again, online capture goes on with them.
+void TstZeitOnline::runnersOnCourseOutliveTheProgram()
+{
+    Rig rig;
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 0, 10)));
+    rig.report(meldung(14, TZeitmeldung::Start, tod(10, 0, 20)));
+    rig.advance(20);
+    rig.report(meldung(12, TZeitmeldung::Zwischenzeit1, tod(10, 0, 20.5)));
+    rig.c->SaveOnCourse();
+    QCOMPARE(InDerDatei(rig.f), QStringLiteral("12 13 14"));
+    // The file follows the course: a finish stored leaves it.
+    rig.report(meldung(14, TZeitmeldung::Ziel, tod(10, 0, 59)));
+    rig.c->StoreTick();
+    QCOMPARE(InDerDatei(rig.f), QStringLiteral("12 13"));
+
+    // Killed: nothing is stored or released. The next program's steady clock starts anew.
+    rig.steady = 100;
+    rig.advance(5);
+    rig.make(1, false);
+    // Meanwhile classement reception stored the run of 13.
+    rig.storeRow(8, tod(10, 0, 10), tod(10, 1, 20));
+    rig.c->TakeOverFromFile();
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+    QCOMPARE(InDerDatei(rig.f), QStringLiteral("12"));
+    const TLaeufer *r = rig.c->FindRunner(12);
+    QVERIFY(r);
+    QCOMPARE(r->Name, QStringLiteral("Huber, Anna"));
+    QCOMPARE(r->Zwischen1, tod(10, 0, 20.5));
+    // His clock runs on from the device's count: 20.5 s at the split, 5 s dead.
+    QVERIFY2(std::fabs(rig.c->GetRunTime(12) * 86400 - 25.65) < 0.01,
+             qPrintable(QString::number(rig.c->GetRunTime(12) * 86400)));
+    QCOMPARE(rig.c->Pruefliste(),
+             QStringList{"Startnummer 13: nicht wieder auf der Strecke, Lauf inzwischen gespeichert"});
+
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 1.23)));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
+    QCOMPARE(rig.row(8), QStringLiteral("0|36010|36080|70"));
+    QCOMPARE(rig.row(9), QStringLiteral("0|36020|36059|39"));
+    QCOMPARE(InDerDatei(rig.f), QString());
+}
+
+// The cable is out: finishes are lost, the maximum time eliminates, and the office is told whom.
+void TstZeitOnline::eliminatedAfterALostLinkAreNamed()
+{
+    Rig rig;
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.advance(30);
+    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 0, 30)));
+    rig.c->LinkLost();
+    rig.advance(60);
+    rig.report(meldung(14, TZeitmeldung::Start, tod(10, 1, 30))); // after the link came back
+    rig.advance(35);
+    rig.c->StoreTick();
+    QCOMPARE(rig.onCourse(), QStringLiteral("13 14"));
+    rig.advance(30);
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), QStringLiteral("2|36000|NULL|NULL"));
+    QCOMPARE(rig.row(8), QStringLiteral("2|36030|NULL|NULL"));
+    QCOMPARE(rig.onCourse(), QStringLiteral("14"));
+    QCOMPARE(rig.c->Pruefliste().size(), 2);
+    QVERIFY(rig.c->Pruefliste().at(1).startsWith(QStringLiteral("Startnummer 13: nach einer Unterbrechung")));
+    QCOMPARE(rig.c->PendingMessages().size(), 1);
+    QVERIFY2(rig.c->PendingMessages().first().contains(QStringLiteral("Startnummer 12, 13.")),
+             qPrintable(rig.c->PendingMessages().first()));
+    QVERIFY(rig.c->PendingMessages().first().contains(QStringLiteral("Classement-Empfang")));
+
+    // One who started after it is eliminated without a word.
+    rig.advance(60);
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(9), QStringLiteral("2|36090|NULL|NULL"));
+    QCOMPARE(rig.c->Pruefliste().size(), 2);
 }
 
 void TstZeitOnline::clockDecision_data()

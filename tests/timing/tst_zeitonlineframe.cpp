@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <atomic>
@@ -90,6 +91,8 @@ private slots:
     void replugKeepsTheRunnersOnCourse();
     void runnersOnCourseOutliveARestart();
     void silentDeviceWarnsOnce();
+    void boxesLeftStandingHoldUpNoTiming_data();
+    void boxesLeftStandingHoldUpNoTiming();
     void runDisplaySwitchReachesTheDriver();
     void floodAtTheEndIsNotLoggedLineByLine();
 };
@@ -127,8 +130,9 @@ void TstZeitOnlineFrame::linesOnThePtyBecomeStoredRuns()
     QVERIFY(rig.pty.write("X 0012 garbage\rS 00xx 10:00:00.0000\r"));
     QTest::qWait(300);
     QCOMPARE(rig.onCourse(), 0);
-    // The PC clock could not be set: said once, in a box after the tick.
-    QVERIFY(rig.f.answers.texts().join(u' ').contains(QStringLiteral("PC-Uhr konnte nicht")));
+    // The PC clock could not be set: said once, in a notice.
+    QCOMPARE(rig.f.answers.noticeTexts().filter(QStringLiteral("PC-Uhr konnte nicht")).size(), 1);
+    QVERIFY(rig.f.answers.messages.isEmpty());
 }
 
 void TstZeitOnlineFrame::algeLinesOnThePty_data()
@@ -279,10 +283,11 @@ void TstZeitOnlineFrame::numbersTypedIntoTheEdits()
     QTest::keyClicks(rig.frame->edtStart, QStringLiteral("1x2"));
     QCOMPARE(rig.frame->edtStart->text(), QStringLiteral("12"));
     rig.frame->StoreTick();
+    QTest::qWait(50);
     QCOMPARE(rig.frame->Capture().NextStartNumber(), 0);
     rig.steady += 2.5 / 86400.0;
     rig.frame->StoreTick();
-    QCOMPARE(rig.frame->Capture().NextStartNumber(), 12);
+    QTRY_COMPARE(rig.frame->Capture().NextStartNumber(), 12);
 
     QVERIFY(rig.pty.write(TestLine('S', 0, 10, 0, 0)));
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
@@ -350,7 +355,7 @@ void TstZeitOnlineFrame::unpluggedDeviceIsShownAndCaptureGoesOn()
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
     rig.pty.unplug();
     QTRY_VERIFY_WITH_TIMEOUT(rig.frame->lblStatus->text().contains(QStringLiteral("unterbrochen")), 5000);
-    QVERIFY(rig.f.answers.texts().join(u' ').contains(QStringLiteral("ist unterbrochen")));
+    QVERIFY(rig.f.answers.noticeTexts().join(u' ').contains(QStringLiteral("ist unterbrochen")));
     // The runner on course is still there and a finish typed by hand is stored.
     QCOMPARE(rig.onCourse(), 1);
     rig.frame->SetRunnerTimes(12, {36000.0 / 86400, 0, 0, 36050.0 / 86400});
@@ -452,21 +457,21 @@ void TstZeitOnlineFrame::cancelOfAStoredFinish()
     QVERIFY(rig.pty.write(stored));
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), before, 4000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 0, 3000);
-    const qsizetype boxes = rig.f.answers.texts().size();
+    const qsizetype boxes = rig.f.answers.noticeTexts().size();
     rig.requests.ReloadRequested = false;
 
     QVERIFY(rig.pty.write(cancel));
     const bool cancelled = after != before;
     if (cancelled) {
         QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), after, 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.f.answers.texts().size() > boxes, 3000);
-        QVERIFY2(rig.f.answers.texts().last().contains(QStringLiteral("storniert")),
-                 qPrintable(rig.f.answers.texts().last()));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.f.answers.noticeTexts().size() > boxes, 3000);
+        QVERIFY2(rig.f.answers.noticeTexts().last().contains(QStringLiteral("storniert")),
+                 qPrintable(rig.f.answers.noticeTexts().last()));
         QVERIFY(rig.requests.ReloadRequested);
     } else {
         QTest::qWait(500);
     }
-    QCOMPARE(rig.f.answers.texts().size(), boxes + (cancelled ? 1 : 0));
+    QCOMPARE(rig.f.answers.noticeTexts().size(), boxes + (cancelled ? 1 : 0));
     QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
 
     rig.steady += 600.0 / 86400;
@@ -655,6 +660,9 @@ void TstZeitOnlineFrame::replugKeepsTheRunnersOnCourse()
     QTRY_VERIFY_WITH_TIMEOUT(rig.frame->lblStatus->text().contains(QStringLiteral("wiederhergestellt")), 5000);
     QVERIFY(rig.frame->Driver()->IsReceiving());
     QCOMPARE(rig.onCourse(), 2);
+    // The notice still standing says so too.
+    const QString link = QStringLiteral("Verbindung zum Zeitmeßgerät: ") + rig.pty.portName();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.f.answers.openNotices.value(link).contains(QStringLiteral("besteht wieder")), 3000);
 
     QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 0.5) + TestLine('Z', 13, 10, 1, 40.25)));
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("0|36000|36060.5|60.5"), 4000);
@@ -670,7 +678,8 @@ void TstZeitOnlineFrame::runnersOnCourseOutliveARestart()
     p.onlineFactory = [&rig](QWidget *parent, const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
         return std::make_unique<TFrameZeitOnline>(parent, k, rig.start());
     };
-    TFrameZeiterfassung frame(rig.f.context(), std::move(p));
+    auto zeiterfassung = std::make_unique<TFrameZeiterfassung>(rig.f.context(), p);
+    TFrameZeiterfassung &frame = *zeiterfassung;
     frame.Online();
     QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
     QTRY_VERIFY_WITH_TIMEOUT(frame.OnCourse(12), 3000);
@@ -692,10 +701,19 @@ void TstZeitOnlineFrame::runnersOnCourseOutliveARestart()
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     frame.OnlineFrame->Stop();
     frame.Tick();
-    rig.f.answers.messageAnswers << UserDialogs::No;
+    rig.f.answers.messageAnswers << UserDialogs::Yes;
     frame.Schliessen();
-    QVERIFY2(rig.f.answers.texts().last().startsWith(QStringLiteral("Achtung: Die Startzeiten der 1 Läufer")),
+    QVERIFY2(rig.f.answers.texts().last().startsWith(
+                 QStringLiteral("Achtung: 1 Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten bleiben")),
              qPrintable(rig.f.answers.texts().last()));
+
+    // Time capture closed for classement reception and opened again: he is still running.
+    zeiterfassung.reset();
+    TFrameZeiterfassung again(rig.f.context(), p);
+    again.Online();
+    QVERIFY(again.OnCourse(13));
+    QVERIFY(rig.pty.write(TestLine('Z', 13, 10, 3, 10.75)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(8), QStringLiteral("0|36120|36190.75|70.75"), 4000);
 }
 
 // A cable pulled at the device's end gives no error, only silence.
@@ -707,7 +725,7 @@ void TstZeitOnlineFrame::silentDeviceWarnsOnce()
     s.settings.TimeSilence = 20.0 / 86400;
     rig.make(s);
     const auto warnings = [&rig] {
-        return int(rig.f.answers.texts().filter(QStringLiteral("keine Zeile vom Zeitmeßgerät")).size());
+        return int(rig.f.answers.noticeTexts().filter(QStringLiteral("keine Zeile vom Zeitmeßgerät")).size());
     };
     // Nobody on course: silence is what a quiet course sounds like.
     rig.steady += 30.0 / 86400;
@@ -725,8 +743,8 @@ void TstZeitOnlineFrame::silentDeviceWarnsOnce()
     rig.frame->StoreTick();
     QCOMPARE(rig.frame->lblStatus->text(), QStringLiteral("Letzte Zeile vor 25 s"));
     QCOMPARE(warnings(), 1);
-    QVERIFY2(rig.f.answers.texts().last().contains(QStringLiteral("1 Läufer")),
-             qPrintable(rig.f.answers.texts().last()));
+    QVERIFY2(rig.f.answers.noticeTexts().last().contains(QStringLiteral("1 Läufer ist auf der Strecke")),
+             qPrintable(rig.f.answers.noticeTexts().last()));
     rig.steady += 10.0 / 86400;
     rig.frame->StoreTick();
     QCOMPARE(warnings(), 1);
@@ -737,6 +755,60 @@ void TstZeitOnlineFrame::silentDeviceWarnsOnce()
     rig.steady += 25.0 / 86400;
     rig.frame->StoreTick();
     QCOMPARE(warnings(), 2);
+}
+
+void TstZeitOnlineFrame::boxesLeftStandingHoldUpNoTiming_data()
+{
+    QTest::addColumn<double>("pcTime"); // the PC's time of day, in seconds
+    QTest::addColumn<double>("pace");   // seconds of the capture's steady clock per real second
+    QTest::addColumn<QByteArray>("later");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("warning");
+    const QByteArray finishAndNext = TestLine('Z', 12, 10, 1, 1.23) + TestLine('S', 13, 10, 0, 30);
+    QTest::newRow("PC clock may not be set") << 36001.0 << 1.0 << finishAndNext << "0|36000|36061.23|61.23"
+                                             << "PC-Uhr konnte nicht";
+    QTest::newRow("device clock 10 minutes off") << 36600.0 << 1.0 << finishAndNext << "0|36000|36061.23|61.23"
+                                                 << "mehr als 5 Minuten";
+    // Silence past 5 s, then the maximum time of 30 s, on a clock ten times as fast.
+    QTest::newRow("silent device, a runner over the maximum time")
+        << 36000.0 << 10.0 << TestLine('S', 13, 10, 0, 30) << "2|36000|NULL|NULL"
+        << "1 Läufer ist auf der Strecke";
+}
+
+// A warning comes when a runner is long on course; the operator may leave its box standing while
+// impulses go on arriving.
+void TstZeitOnlineFrame::boxesLeftStandingHoldUpNoTiming()
+{
+    QFETCH(double, pcTime);
+    QFETCH(double, pace);
+    QFETCH(QByteArray, later);
+    QFETCH(QString, stored);
+    QFETCH(QString, warning);
+    Rig rig;
+    TZeitOnlineStart s = rig.start();
+    QElapsedTimer real;
+    real.start();
+    s.steadyNow = [&] { return (5000.0 + pace * double(real.elapsed()) / 1000.0) / 86400.0; };
+    s.timeOfDay = [pcTime] { return pcTime / 86400.0; };
+    s.settings.TimeSilence = 5.0 / 86400;
+    s.settings.TimeMaxTime = (pace > 1 ? 30.0 : 120.0) / 86400;
+    rig.make(s);
+
+    const auto done = [&] { return rig.row(7) == stored; };
+    bool heldUp = false;
+    rig.f.answers.whileOpen = [&](const UserDialogs::MessageRequest &) {
+        if (!QTest::qWaitFor(done, 8000))
+            heldUp = true;
+    };
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
+    QTimer::singleShot(1500, &rig.parent, [&] { rig.pty.write(later); });
+    QTRY_VERIFY_WITH_TIMEOUT(done(), 10000);
+    QVERIFY2(!heldUp, "the timing waited for a box");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Capture().FindRunner(13), 3000);
+    const QStringList notices = rig.f.answers.noticeTexts();
+    QVERIFY2(notices.join(u' ').contains(warning), qPrintable(notices.join(u'|')));
+    // Said once, however many starts the clock refuses.
+    QCOMPARE(notices.filter(warning).size(), 1);
 }
 
 void TstZeitOnlineFrame::runDisplaySwitchReachesTheDriver()

@@ -1,17 +1,18 @@
 // A capture killed mid-race: the child captures from a pseudo-terminal and is killed with SIGKILL
 // while finishes keep coming. Every run it had committed is in the file afterwards, whole, and
-// the file is sound.
+// the file is sound; a second child takes the runners still on course back, and their finishes
+// become valid runs.
 #include "PtyFixture.h"
 #include "ZeitOnlineRig.h"
 
 #include "../registration/TeilnehmerFixture.h"
 
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -32,6 +33,36 @@ std::optional<std::map<int, qint64>> ValidRuns(const TTeilnehmerFixture &f)
 
 } // namespace
 
+// A child capturing from the port into the file, until it is killed.
+struct KillChild {
+    QProcess process;
+
+    KillChild(const TTeilnehmerFixture &f, const PtyFixture &pty, const QString &log)
+    {
+        process.setProgram(QStringLiteral(ZEITONLINE_KILLCHILD));
+        process.setArguments({f.datei, pty.portName(), f.dir.file(log)});
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start();
+    }
+    // Whatever fails, the child does not outlive the test.
+    ~KillChild()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    bool ready()
+    {
+        if (!process.waitForStarted(5000))
+            return false;
+        QByteArray out;
+        return QTest::qWaitFor([&] { return (out += process.readAllStandardOutput()).contains("ready"); }, 10000);
+    }
+};
+
 class TstZeitOnlineKill : public QObject {
     Q_OBJECT
 private slots:
@@ -47,24 +78,9 @@ void TstZeitOnlineKill::everyCommittedRunSurvivesAKill()
     PtyFixture pty;
     QVERIFY(pty.isValid());
 
-    QProcess child;
-    child.setProgram(QStringLiteral(ZEITONLINE_KILLCHILD));
-    child.setArguments({f.datei, pty.portName(), f.dir.file(QStringLiteral("LOGS/child.txt"))});
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.start();
-    QVERIFY(child.waitForStarted(5000));
-    // Whatever fails below, the child does not outlive the test.
-    const auto guard = qScopeGuard([&child] {
-        if (child.state() != QProcess::NotRunning) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-    });
-    QByteArray out;
-    QTRY_VERIFY2_WITH_TIMEOUT((out += child.readAllStandardOutput()).contains("ready"),
-                              child.readAllStandardError().constData(), 10000);
+    auto first = std::make_unique<KillChild>(f, pty, QStringLiteral("LOGS/child.txt"));
+    QProcess &child = first->process;
+    QVERIFY2(first->ready(), child.readAllStandardError().constData());
 
     // Everyone starts, then they finish one every 60 ms; the child is killed once 8 are stored.
     QByteArray starts;
@@ -102,6 +118,29 @@ void TstZeitOnlineKill::everyCommittedRunSurvivesAKill()
         const int i = id - 100;
         QCOMPARE(netto, qint64(6000 + i));
     }
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE ergcode IS NOT 0")).toInt(), 0);
+
+    // Started again: those still on course are back with their start times, the rest finish.
+    first.reset();
+    KillChild second(f, pty, QStringLiteral("LOGS/child2.txt"));
+    QVERIFY2(second.ready(), second.process.readAllStandardError().constData());
+    const int restart = sent;
+    for (int i = restart + 1; i <= Runners; ++i)
+        QVERIFY(pty.write(TestLine('Z', i, 10, 1, i + i / 100.0)));
+    QTRY_VERIFY_WITH_TIMEOUT(ValidRuns(f) && ValidRuns(f)->size() >= size_t(Runners - restart + seen.size()), 15000);
+    QTest::qWait(1500); // a finish of the killed child's last moment, stored late, would be here now
+    second.process.kill();
+    QVERIFY(second.process.waitForFinished(5000));
+    const auto end = ValidRuns(f);
+    QVERIFY(end);
+    for (int i = restart + 1; i <= Runners; ++i) {
+        QVERIFY2(end->count(100 + i), qPrintable(QStringLiteral("runner %1 lost his start").arg(i)));
+        QCOMPARE(end->at(100 + i), qint64(6000 + i));
+    }
+    // A finish the killed child read but never stored is lost with it: that runner is still on
+    // course, not a run without a start.
+    const int onCourse = f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblAufDerStrecke")).toInt();
+    QCOMPARE(int(end->size()) + onCourse, Runners);
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE ergcode IS NOT 0")).toInt(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/ui/SubsystemRegistrar.h"
+#include "platform/Format.h"
 #include "platform/UserDialogs.h"
 #include "timing/devices/ProtAlgeFamilie.h"
 #include "timing/devices/ProtAlgeTdC8000.h"
@@ -136,6 +137,7 @@ TComProtPtr CreateDriver(const TDeviceTypeList &types, const QString &deviceName
     TComProtPtr driver = type->Make(std::move(config));
     // The driver itself is the context: a report still queued when it is freed is dropped with it.
     QObject::connect(driver.get(), &TComProt::linkLost, driver.get(), &ReportLinkLost, Qt::QueuedConnection);
+    QObject::connect(driver.get(), &TComProt::linkRestored, driver.get(), &ReportLinkRestored, Qt::QueuedConnection);
     QObject::connect(driver.get(), &TComProt::nextStartNumber, driver.get(), &ShowRunningOnScoreboard,
                      Qt::QueuedConnection);
     try {
@@ -182,9 +184,24 @@ QString DriverStartErrorText(const std::exception &e)
     return MessageOf(e);
 }
 
+namespace {
+
+QString LinkNoticeKey(const QString &port) { return QStringLiteral("Verbindung zum Zeitmeßgerät: ") + port; }
+
+} // namespace
+
 void ReportLinkLost(const QString &port, const QString &reason)
 {
-    UserDialogs::showError(LoadStrFmt(Msg::VerbindungZeitmessgeraetUnterbrochen, {port, reason}));
+    UserDialogs::showNotice(LinkNoticeKey(port), LoadStrFmt(Msg::VerbindungZeitmessgeraetUnterbrochen, {port, reason}),
+                            UserDialogs::Icon::Error);
+}
+
+void ReportLinkRestored(const QString &port)
+{
+    // A notice still open must not go on saying the link is down.
+    UserDialogs::replaceNotice(
+        LinkNoticeKey(port),
+        Format(QStringLiteral("Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%s\" besteht wieder."), {port}));
 }
 
 void ShowRunningOnScoreboard(const QString &startNr)

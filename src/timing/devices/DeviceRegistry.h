@@ -102,8 +102,10 @@ TComProtPtr CreateConfiguredDriver(const TDeviceTypeList &types, const TSettings
 // The user's text for an error CreateDriver threw; the log gets the details.
 QString DriverStartErrorText(const std::exception &e);
 
-// Logs and shows that reception stopped; connected to every driver CreateDriver starts.
+// Shows that reception stopped, and that it goes on again, in one notice per port that holds
+// nothing up; connected to every driver CreateDriver starts.
 void ReportLinkLost(const QString &port, const QString &reason);
+void ReportLinkRestored(const QString &port);
 
 // The device named the runner now on course: the scoreboard, when one runs, shows his running
 // time (main thread; connected to every driver CreateDriver starts).
