@@ -31,7 +31,7 @@ std::vector<TStreckenEintrag> ReadAufDerStrecke(const QSqlDatabase &db, int disz
                                         "disziplin=? AND durchgang=? ORDER BY pos"),
                          {disziplin, durchgang});
     std::vector<TStreckenEintrag> out;
-    while (q.next()) {
+    while (DbNext(q)) {
         TStreckenEintrag e;
         e.startnr = VarToIntNull(q.value(0));
         e.teilnehmer = VarToIntNull(q.value(1));
