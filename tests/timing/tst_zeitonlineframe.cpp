@@ -581,10 +581,11 @@ void TstZeitOnlineFrame::finishWithoutStartKeepsAStoredRun()
     s.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
     rig.make(s);
     QVERIFY(rig.pty.write("   12 C1  10:01:14.2900   \r"));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.f.answers.texts().join(u'/').contains(message), 4000);
+    // Said in a notice: a box during capture holds no timing up.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.f.answers.noticeTexts().join(u'/').contains(message), 4000);
     QCOMPARE(rig.onCourse(), 0);
     QCOMPARE(rig.row(7), row);
-    QVERIFY(rig.f.answers.texts().last().contains(QStringLiteral("Startnummer 12")));
+    QVERIFY(rig.f.answers.noticeTexts().last().contains(QStringLiteral("Startnummer 12")));
 }
 
 void TstZeitOnlineFrame::restartedRunnerHoldsHisStoredRun_data()
