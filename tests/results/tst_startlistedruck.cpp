@@ -371,8 +371,7 @@ void TestStartlisteDruck::certificateRows()
     c.writeRow(1, w2);
     // No birth year: nothing, not "00".
     QCOMPARE(joined(w2),
-             QStringLiteral("0|Herren||12|54321|Müller|Jörg||SC Lech|AUT||||") + blanks
-                 + QStringLiteral("|||0|0|||"));
+             QStringLiteral("0|Herren||12|54321|Müller|Jörg||SC Lech|AUT||||") + blanks + QStringLiteral("|||0|0|||"));
 }
 
 QTEST_MAIN(TestStartlisteDruck)
