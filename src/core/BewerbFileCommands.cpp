@@ -185,6 +185,7 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
     DbExec(target, QStringLiteral("DELETE FROM %1").arg(RecoverQuoted(table)));
     std::optional<qint64> last; // the key of the last row read
     qint64 from = std::numeric_limits<qint64>::min();
+    bool copyFailed = false; // the copy's own write failed: no damaged page to skip
     for (;;) {
         try {
             QSqlQuery q = DbExec(source, select, {from});
@@ -192,13 +193,24 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
                 last = from = q.value(0).toLongLong();
                 for (int i = 0; i < columns.size(); ++i)
                     insert.bindValue(i, q.value(i + 1));
-                if (insert.exec())
+                if (insert.exec()) {
                     ++t.saved;
-                else
-                    ++t.unreadable; // a row the fresh schema refuses is not saved either
+                    continue;
+                }
+                // A row the fresh schema refuses is not saved either; a full disk ends the copy.
+                const QSqlError e = insert.lastError();
+                bool known = false;
+                const int code = e.nativeErrorCode().toInt(&known);
+                if (known && (code & 0xff) != SQLITE_CONSTRAINT && (code & 0xff) != SQLITE_MISMATCH) {
+                    copyFailed = true;
+                    throw EDatabaseError(SqliteErrorText(code, e.databaseText()), code & 0xff);
+                }
+                ++t.unreadable;
             }
             break;
         } catch (const EDatabaseError &) {
+            if (copyFailed)
+                throw;
             // Before the first row the stretch starts at the keys SQLite gives (from 1).
             const std::optional<qint64> next = RecoverSkipDamaged(source, table, last ? from : qint64(-1));
             if (!next) {
