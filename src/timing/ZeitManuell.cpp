@@ -314,6 +314,7 @@ void TFrameZeitManuell::ClearEntry()
 {
     EnableEdits();
     m_e = TManuellEintrag{};
+    m_startVomKurs = false;
     ShowValues(true);
 }
 
@@ -327,6 +328,12 @@ void TFrameZeitManuell::FocusNextField(QWidget *from)
     }
 }
 
+void TFrameZeitManuell::FocusFirstTime()
+{
+    // The device has given the start: typed at keypad pace, the finish would otherwise replace it.
+    FocusNextField(m_startVomKurs ? static_cast<QWidget *>(edtStart) : edtStartnr);
+}
+
 bool TFrameZeitManuell::Enter(QWidget *focus)
 {
     if (focus == edtStartnr) {
@@ -337,7 +344,7 @@ bool TFrameZeitManuell::Enter(QWidget *focus)
             if (n == 0 || m_e.startnr != n)
                 return true; // refused: the number field keeps the focus
         }
-        FocusNextField(edtStartnr);
+        FocusFirstTime();
         return true;
     }
     for (TZeitEdit *e : {edtStart, edtZw1, edtZw2, edtZiel}) {
@@ -410,11 +417,14 @@ void TFrameZeitManuell::LoadStartnr()
         }
     }
     m_e = *e;
+    m_startVomKurs = false;
     // A runner on course brings the times of the run he is in, zeros included: a new start has
     // made the stored finish one of an earlier run.
     if (TZeitOnline *online = m_online ? m_online() : nullptr)
-        if (const std::optional<TLaufZeiten> z = online->RunnerTimes(n))
+        if (const std::optional<TLaufZeiten> z = online->RunnerTimes(n)) {
             m_e.zeiten = *z;
+            m_startVomKurs = z->start != 0;
+        }
     // The mode follows the entry's start, so that the finish is typed as what it is read as.
     // Loading does not start over after the switch: it would read the same row and ask about an
     // elimination a second time.
@@ -422,6 +432,9 @@ void TFrameZeitManuell::LoadStartnr()
     if (mitStart != chkTageszeitmodus->isChecked())
         SetTageszeitmodus(mitStart);
     ShowValues(true);
+    // Left by Tab, the number field has already handed the focus to the start.
+    if (m_startVomKurs && edtStart->hasFocus())
+        FocusFirstTime();
 }
 
 void TFrameZeitManuell::Speichern()

@@ -129,10 +129,13 @@ protected:
 private:
     void EnableEdits();
     void FocusNextField(QWidget *from);
+    // The field the entry is typed on in after its start number.
+    void FocusFirstTime();
 
     TManuellKontext m_k;
     TZeitCaptureRequests *m_requests;
     std::function<TZeitOnline *()> m_online;
     TManuellEintrag m_e;
     bool m_loading = false;
+    bool m_startVomKurs = false; // the loaded entry's start came from the runner on course
 };

@@ -105,6 +105,8 @@ private slots:
     void implausibleAndFailedStoresKeepTheEntry();
     void totalAddsTheEarlierRuns();
     void onlineRunnerGivesAndTakesTimes();
+    void runnerOnCourseIsTypedOnAtTheFinish_data();
+    void runnerOnCourseIsTypedOnAtTheFinish();
     void deleteAsksFirst();
     void leavingTheStartNumberLoadsIt();
     void emptyTimeShowsItsFormat();
@@ -356,6 +358,42 @@ void TstZeitManuell::onlineRunnerGivesAndTakesTimes()
     QCOMPARE(rig.online->updates, 1);
     QCOMPARE(rig.online->times.ziel, tod(10, 1, 5));
     QCOMPARE(rig.online->times.zwischen2, tod(10, 0, 40));
+}
+
+void TstZeitManuell::runnerOnCourseIsTypedOnAtTheFinish_data()
+{
+    QTest::addColumn<bool>("tab");
+    QTest::addColumn<bool>("tageszeitmodus");
+    QTest::newRow("Tab, time of day already on") << true << true;
+    QTest::newRow("Tab, switched on by the load") << true << false;
+    QTest::newRow("Enter, time of day already on") << false << true;
+}
+
+// The device gave the start: the digits typed straight after the start number are the finish.
+void TstZeitManuell::runnerOnCourseIsTypedOnAtTheFinish()
+{
+    QFETCH(bool, tab);
+    QFETCH(bool, tageszeitmodus);
+    Rig rig(2, 1, false);
+    rig.online = std::make_unique<FakeOnline>();
+    rig.online->runner = 11;
+    rig.online->times = {tod(10, 0, 0), 0, 0, 0};
+    rig.frame->SetTageszeitmodus(tageszeitmodus);
+    rig.frame->show();
+    rig.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.frame.get()));
+    rig.frame->edtStartnr->setFocus();
+    QTest::keyClicks(rig.frame->edtStartnr, QStringLiteral("11"));
+    if (tab)
+        QTest::keyClick(rig.frame->edtStartnr, Qt::Key_Tab);
+    else
+        rig.frame->Enter(rig.frame->edtStartnr);
+    QCoreApplication::processEvents(); // the load that leaving the number queued, and no more
+    QCOMPARE(QApplication::focusWidget(), rig.frame->edtZiel);
+    QTest::keyClicks(rig.frame->edtZiel, QStringLiteral("100105"));
+    rig.frame->Speichern();
+    QVERIFY(rig.f.answers.messages.isEmpty());
+    QCOMPARE(rig.zeit(), QStringList{"1|1|0|36000|NULL|36065|65"});
 }
 
 void TstZeitManuell::deleteAsksFirst()
