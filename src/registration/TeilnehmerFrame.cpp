@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -331,6 +332,10 @@ void TFrameTeilnehmer::BuildControls()
     adresse->addWidget(edtOrt, 2, 1);
     adresse->setRowStretch(3, 1);
     PageControl1->addTab(pgAdresse, tr("Adr&esse"));
+    // Typed at pace, the points after the year would land on the page tabs, which drop digits;
+    // the pages stay reachable by their mnemonics.
+    PageControl1->setFocusPolicy(Qt::NoFocus);
+    PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
     right->addWidget(PageControl1, row++, 0, 1, 4);
 
     btnSave = new QPushButton(tr("Speichern (F2)"), this);

@@ -1045,6 +1045,36 @@ private Q_SLOTS:
         delete form;
     }
 
+    // The points follow the year: neither Tab nor Enter stops on the page tabs, which take no digits.
+    void pointsFollowTheBirthYear_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+
+    void pointsFollowTheBirthYear()
+    {
+        QFETCH(int, key);
+        TTeilnehmerFixture f(3);
+        f.bewerb->punktewertung = true;
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        TMainForm *form = nullptr;
+        TFrameTeilnehmer *fr = StartHosted(form);
+        QVERIFY(fr);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        fr->edtJahrgang->setFocus();
+        QTest::keyClicks(fr->edtJahrgang, QStringLiteral("2004"));
+        QTest::keyClick(fr->edtJahrgang, Qt::Key(key));
+        QTRY_VERIFY(QApplication::focusWidget() != fr->edtJahrgang);
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY2(std::find(fr->edtPunkte.begin(), fr->edtPunkte.end(), next) != fr->edtPunkte.end(),
+                 next ? next->metaObject()->className() : "no focus");
+        delete form;
+    }
+
     // Entries a ranking or a list would take unseen are questioned before they are stored: No
     // keeps them in the fields with the focus where the fault is, Yes stores them.
     void saveAsksAboutUnusualEntries_data()
