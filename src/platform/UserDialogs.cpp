@@ -234,7 +234,12 @@ class ScreenAnswerer final : public Answerer {
 public:
     int message(const MessageRequest &req) override
     {
-        QMessageBox box(QApplication::activeWindow());
+        // Over the window in front: a progress window kept on top would otherwise hide the question.
+        QWidget *over =
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+        QMessageBox box(over);
+        if (over && over->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.setWindowTitle(req.caption);
         box.setText(QString(req.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         box.setIcon(iconOf(req.icon));

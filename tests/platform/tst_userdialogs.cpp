@@ -21,6 +21,7 @@ private slots:
     void statusGoesToTheWindowInFront_data();
     void statusGoesToTheWindowInFront();
     void noticeHoldsNobodyUp();
+    void boxStandsAboveAProgressKeptOnTop();
 };
 
 void TestUserDialogs::boxTakesNoKeyTypedBeforeIt_data()
@@ -149,4 +150,26 @@ void TestUserDialogs::noticeHoldsNobodyUp()
 }
 
 QTEST_MAIN(TestUserDialogs)
+
+// A question asked while a progress window kept on top is open is not hidden behind it.
+void TestUserDialogs::boxStandsAboveAProgressKeptOnTop()
+{
+    QMainWindow main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QDialog progress(&main, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.show();
+    bool above = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        above = box->parentWidget() == &progress && box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        box->done(QMessageBox::No);
+    });
+    UserDialogs::message(QStringLiteral("Wirklich Teilnehmer importieren?"), UserDialogs::Icon::Question,
+                         UserDialogs::Yes | UserDialogs::No, UserDialogs::No);
+    QVERIFY(above);
+}
+
 #include "tst_userdialogs.moc"
