@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 #include "results/output/ReportRun.h"
+#include "results/ranking/MaxPunkte.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ const QString ErgebnisText[5] = {QStringLiteral("???"), QStringLiteral("Nicht am
 const QString RowsOffen = QStringLiteral("______");
 const QString NichtGewertet = QStringLiteral("[NG]         ");
 
-QString kurz(int code) { return AusscheidungKurz[std::clamp(code, 0, 4)]; }
+QString kurz(int code) { return AusscheidungKurz[std::clamp(code, int(ErgGueltig), int(ErgNichtQualifiziert))]; }
 QString zahl2(double x) { return FormatDecimal(x, 2); }
 QString zeit(double t, int decimals) { return FormatZeit(t, 0, 0, decimals); }
 QString codeText(const QString &code) { return code.isEmpty() ? QString(18, u'.') : code; }
@@ -36,7 +37,7 @@ int rowsGueltigeLaeufe(const TPersonRang &e, int durchgaenge)
 {
     int v = 0;
     for (int r = 0; r < std::min(durchgaenge, 3); ++r)
-        if (e.lauf[size_t(r)].ergcode == 0)
+        if (e.lauf[size_t(r)].ergcode == ErgGueltig)
             ++v;
     return v;
 }
@@ -55,7 +56,7 @@ QString kombiBlock(const TPersonRang &e, int block, const TRanglisteDruck &d)
 // The top-ten and best-five rows share their name columns.
 void writePerson(const TPersonRang &e, const TRanglisteDruck &d, RowWriter &w)
 {
-    w.writeText(e.status != 0 ? QString() : zeit(e.total, d.dezimalen));
+    w.writeText(!e.status.IsKlassiert() ? QString() : zeit(e.total, d.dezimalen));
     w.writeText(QString::number(e.startnr));
     w.writeText(codeText(e.code));
     w.writeText(e.nachname);
@@ -127,7 +128,7 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
     const int v = rowsGueltigeLaeufe(e, d.durchgaenge);
     const bool komplett = !d.variante || v == d.durchgaenge || (d.schuelerSkalenwert && v > 0);
     const bool team = d.mannschaftswertung;
-    const bool klassiert = e.status == 0;
+    const bool klassiert = e.status.IsKlassiert();
 
     // The band's own break (a page per category) stays; a forced row adds its own.
     if (d.seitenBand)
@@ -137,9 +138,9 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
     if (klassiert) {
         w.writeText(e.grp);
     } else {
-        QString g = ErgebnisText[std::clamp(e.status % 10, 0, 4)];
+        QString g = ErgebnisText[std::clamp(e.status.Code(), int(ErgGueltig), int(ErgNichtQualifiziert))];
         if (d.durchgaenge >= 2 && !IsBesterDGArt(d.typ))
-            g += QStringLiteral("  %1. Durchgang").arg(e.status / 10);
+            g += QStringLiteral("  %1. Durchgang").arg(e.status.Lauf());
         w.writeText(g);
     }
     if (urkunde)
@@ -157,7 +158,7 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
     if (!klassiert) {
         for (int i = 0; i < 5; ++i)
             w.writeText(QString());
-        const int lauf = e.status / 10;
+        const int lauf = e.status.Lauf();
         w.writeText(lauf >= 1 && lauf <= 3 ? e.lauf[size_t(lauf - 1)].disqualtext : QString());
         w.writeInteger(0);
         w.writeInteger(0);
@@ -177,14 +178,14 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
         for (int b = 0; b < 3; ++b)
             w.writeText(kombiBlock(e, b, d));
     } else {
-        w.writeText(l[0].ergcode != 0 ? kurz(l[0].ergcode) : zeit(l[0].netto, d.dezimalen));
-        if (l[1].ergcode != 0)
+        w.writeText(l[0].ergcode != ErgGueltig ? kurz(l[0].ergcode) : zeit(l[0].netto, d.dezimalen));
+        if (l[1].ergcode != ErgGueltig)
             w.writeText(d.durchgaenge < 2 ? QString() : kurz(l[1].ergcode));
         else if (d.disziplin == DzKOSlalom && d.durchgaenge < 3)
             w.writeText(QString());
         else
             w.writeText(zeit(l[1].netto, d.dezimalen));
-        w.writeText(l[2].ergcode != 0 ? kurz(l[2].ergcode) : zeit(l[2].netto, d.dezimalen));
+        w.writeText(l[2].ergcode != ErgGueltig ? kurz(l[2].ergcode) : zeit(l[2].netto, d.dezimalen));
     }
 
     // total
@@ -192,7 +193,7 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
         w.writeText(e.total >= 10000 ? QStringLiteral("---") : zahl2(e.total));
     else if (v == d.durchgaenge || IsBesterDGArt(d.typ) || (n != 0 && v >= n))
         w.writeText(e.vorzeichen + zeit(e.total, d.dezimalenMax));
-    else if (d.variante && n != 0 && n <= 3 && d.druckart == 0 && l[size_t(n - 1)].ergcode != -1)
+    else if (d.variante && n != 0 && n <= 3 && d.druckart == 0 && l[size_t(n - 1)].ergcode != ErgKeinErgebnis)
         w.writeText(kurz(l[size_t(n - 1)].ergcode));
     else if (d.variante && n == 0 && d.durchgaenge == 1)
         w.writeText(kurz(l[0].ergcode));
@@ -244,7 +245,7 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
 
 bool ValidateUrkundeRow(const TRanglisteErgebnis &r, int index, int limit)
 {
-    return index >= 0 && index < int(r.liste.size()) && r.liste[size_t(index)]->status == 0
+    return index >= 0 && index < int(r.liste.size()) && r.liste[size_t(index)]->status.IsKlassiert()
         && r.liste[size_t(index)]->rang <= limit;
 }
 
@@ -270,7 +271,8 @@ TRanglisteVerbindungen::TRanglisteVerbindungen(const TRanglisteErgebnis &r, TRan
         TeamAnkerZeile = 0;
     };
     rvcxnRangliste.OnEOF = [this, count] {
-        return RanglisteZeile >= count || (m_d.durchgang == 0 && m_r.liste[size_t(RanglisteZeile)]->status != 0);
+        return RanglisteZeile >= count
+            || (m_d.durchgang == 0 && !m_r.liste[size_t(RanglisteZeile)]->status.IsKlassiert());
     };
     rvcxnRangliste.OnNext = [this] { ++RanglisteZeile; };
     rvcxnRangliste.OnGetRow = [this](RowWriter &w) {
@@ -356,9 +358,9 @@ TRanglisteVerbindungen::TRanglisteVerbindungen(const TRanglisteErgebnis &r, TRan
         else
             w.writeText(e.punkte != l[size_t(i - 1)]->punkte ? QString::number(i + 1) + u'.' : QString());
         writePerson(e, m_d, w);
-        w.writeText(IsNoPoints(e.punkte) ? ListenPunkteText(e.punkte) : zahl2(std::min(m_r.maxPunkte, e.punkte)));
-        if (e.status != 0)
-            w.writeText(kurz(e.status % 10) + (m_d.durchgaenge > 1 ? QString::number(e.status / 10) : QString()));
+        w.writeText(IsNoPoints(e.punkte) ? ListenPunkteText(e.punkte) : zahl2(ZuschlagPunkte(e.punkte, m_r.maxPunkte)));
+        if (!e.status.IsKlassiert())
+            w.writeText(kurz(e.status.Code()) + (m_d.durchgaenge > 1 ? QString::number(e.status.Lauf()) : QString()));
         else
             w.writeText(e.position == 0 ? QString() : QString::number(e.position) + u'.');
     };
