@@ -85,7 +85,7 @@ struct Fixture {
             e->lauf[0] = {0, 0, 0, (60.0 + i / 100.0) / 86400.0, {}};
             e->lauf[1] = {aus ? 3 : 0, 0, 0, aus ? RangKeineZeit : (61.0 + i / 100.0) / 86400.0,
                           aus ? QStringLiteral("Tor 7") : QString()};
-            e->status = aus ? 23 : 0;
+            e->status = TRangStatus::AusGepackt(aus ? 23 : 0);
             e->total = aus ? RangKeineZeit : e->lauf[0].netto + e->lauf[1].netto;
             e->rang = e->position = aus ? 0 : i % ((zeilen - ausgeschieden) / 2) + 1;
             rangliste.liste.push_back(std::move(e));
@@ -198,7 +198,7 @@ void BM_Boden(benchmark::State &state)
             at(5.4, y, e.nation);
             at(5.8, y, FormatZeit(e.lauf[0].netto, 0, 0, dezimalen));
             at(6.4, y, e.lauf[1].ergcode == 0 ? FormatZeit(e.lauf[1].netto, 0, 0, dezimalen) : e.lauf[1].disqualtext);
-            at(7.0, y, e.status == 0 ? FormatZeit(e.total, 0, 0, dezimalen) : QString());
+            at(7.0, y, e.status.Gepackt() == 0 ? FormatZeit(e.total, 0, 0, dezimalen) : QString());
             y += 0.14;
         }
         p.end();

@@ -1,5 +1,6 @@
 #include "core/DbValues.h"
 #include "core/Disziplinen.h"
+#include "core/ErgCode.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -73,6 +74,8 @@ int VarToIntNull(const QVariant &v)
     }
     ConvertFailed(v, "Integerwert");
 }
+
+int VarToErgCode(const QVariant &v) { return v.isNull() ? int(ErgKeinErgebnis) : VarToIntNull(v); }
 
 double VarToFloatNull(const QVariant &v)
 {

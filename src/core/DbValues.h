@@ -25,6 +25,7 @@ int VarToIntNull(const QVariant &v);      // doubles round half to even, like th
 double VarToFloatNull(const QVariant &v); // text with ',' or '.' as decimal separator
 double VarToCurrNull(const QVariant &v);  // rounded to the four decimals of a currency value
 bool VarToBoolNull(const QVariant &v);    // NULL false; any non-zero number true (old files hold -1)
+int VarToErgCode(const QVariant &v);      // a TErgCode; NULL, no result yet, is ErgKeinErgebnis
 
 // --- null-safe writes -----------------------------------------------------------------------
 QVariant StrToVarNull(const QString &s);

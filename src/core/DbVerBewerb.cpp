@@ -6,6 +6,7 @@
 #include "core/DbValues.h"
 #include "core/DbVer.h"
 #include "core/DbVerTable.h"
+#include "core/ErgCode.h"
 #include "core/GlobalVars.h"
 #include "platform/SqliteCollation.h"
 
@@ -223,10 +224,10 @@ TStepNotes Step15(const QSqlDatabase &db)
         const QVariant best = DbScalar(
             db,
             QStringLiteral("SELECT rowid") + lauf
-                + QStringLiteral(" ORDER BY CASE WHEN ergcode = 0 AND netto > 0 THEN 0 WHEN ergcode > 0 THEN 1 "
-                                 "ELSE 2 END, CASE WHEN ergcode = 0 AND netto > 0 THEN netto END, rowid DESC "
+                + QStringLiteral(" ORDER BY CASE WHEN ergcode = ? AND netto > 0 THEN 0 WHEN ergcode > ? THEN 1 "
+                                 "ELSE 2 END, CASE WHEN ergcode = ? AND netto > 0 THEN netto END, rowid DESC "
                                  "LIMIT 1"),
-            binds);
+            binds + QVariantList{int(ErgGueltig), int(ErgGueltig), int(ErgGueltig)});
         QSqlQuery weg = DbExec(db,
                                QStringLiteral("SELECT ergcode, disqualtext, start, ziel, netto") + lauf
                                    + QStringLiteral(" AND rowid<>? ORDER BY rowid"),

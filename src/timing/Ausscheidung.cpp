@@ -283,7 +283,7 @@ void TfrmAusscheidung::ClearSelection()
     m_hasTimes = false;
     m_startnr = 0;
     m_participantId = 0;
-    m_oldCode = -1;
+    m_oldCode = ErgKeinErgebnis;
     UpdateState();
 }
 
@@ -307,12 +307,12 @@ void TfrmAusscheidung::LoadParticipant(int startnr)
     edtStartnr->setText(QString::number(startnr));
     edtName->setText(p->nachname + QStringLiteral(", ") + p->vorname);
     m_oldCode = p->oldCode;
-    if (m_oldCode >= 1 && m_oldCode <= 4)
-        grundGroup->button(m_oldCode - 1)->setChecked(true);
+    if (const int grund = GrundAusErgCode(m_oldCode); grund >= 0)
+        grundGroup->button(grund)->setChecked(true);
     edtDisquText->setText(p->disqualtext);
     m_hasTimes = p->hasTimes;
     m_participantId = p->id;
-    m_changed = m_oldCode > 0;
+    m_changed = IsAusgeschieden(m_oldCode);
     m_valid = true;
     UpdateState();
 }
@@ -355,7 +355,8 @@ void TfrmAusscheidung::ListRowChosen()
 void TfrmAusscheidung::UpdateState()
 {
     const int grund = Grund();
-    if ((m_oldCode == -1 && grund >= 0) || (m_oldCode != -1 && grund >= 0 && m_oldCode != grund + 1))
+    if ((m_oldCode == ErgKeinErgebnis && grund >= 0)
+        || (m_oldCode != ErgKeinErgebnis && grund >= 0 && m_oldCode != ErgCodeAusGrund(grund)))
         m_changed = true;
     lblZeitwerte->setVisible(m_hasTimes);
     btnSpeichern->setEnabled(m_valid && m_changed);

@@ -98,7 +98,7 @@ private:
     bool m_changed = false;
     int m_participantId = 0;
     int m_startnr = 0;
-    int m_oldCode = -1;
+    int m_oldCode = ErgKeinErgebnis;
     bool m_hasTimes = false;
     bool m_loading = false;
 };

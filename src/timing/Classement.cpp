@@ -271,7 +271,7 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueb
             const std::optional<TZeitRow> row = ReadZeit(m_k.db, s.ParticipantId, m_k.disziplin, s.Run);
             TClassementGrund &g = plan.grund[i];
             if (!IstZwischenzeit(typ)) {
-                if (row && !(row->ergcode < 0 && row->netto == 0)) {
+                if (row && !(row->ergcode == ErgKeinErgebnis && row->netto == 0)) {
                     const bool gleich = row->ergcode == ErgGueltig && std::abs(row->netto - plan.wert[i]) < GleicheZeit;
                     if (gleich)
                         g = TClassementGrund::Gespeichert;

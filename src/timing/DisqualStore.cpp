@@ -26,12 +26,12 @@ int laterRun(const TAusscheidungKontext &k, int teilnehmer, int durchgang)
 QString notOutCondition(const TAusscheidungKontext &k, int durchgang, QVariantList &binds)
 {
     QString sql = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM tblZeit AS v WHERE (v.teilnehmer=t.id) AND "
-                                 "(v.disziplin=?) AND (v.durchgang=?) AND (v.ergcode=0))");
-    binds << k.disziplin << durchgang;
+                                 "(v.disziplin=?) AND (v.durchgang=?) AND (v.ergcode=?))");
+    binds << k.disziplin << durchgang << int(ErgGueltig);
     if (!k.IsBestRun()) {
         sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM tblZeit AS e WHERE (e.teilnehmer=t.id) AND "
-                              "(e.disziplin=?) AND (e.durchgang<?) AND (e.ergcode>0))");
-        binds << k.disziplin << durchgang;
+                              "(e.disziplin=?) AND (e.durchgang<?) AND (e.ergcode>?))");
+        binds << k.disziplin << durchgang << int(ErgGueltig);
     }
     return sql;
 }
@@ -100,7 +100,7 @@ TDisqualErgebnis DisqualStore(const TAusscheidungKontext &k, const TDisqualAuftr
         return TDisqualErgebnis::Gespeichert;
     }
 
-    const int code = a.grund + 1;
+    const int code = ErgCodeAusGrund(a.grund);
     if (a.zeiten) {
         // A runner off the course: his times with the elimination, never a run time.
         DbExec(k.db, QStringLiteral("DELETE FROM tblZeit") + where, key);
@@ -139,18 +139,18 @@ std::vector<TAusscheidungZeile> LoadAusscheidungListe(const TAusscheidungKontext
                                                       bool auchErgebnislose)
 {
     const QString nr = QStringLiteral("t.") + k.StartnrColumn();
-    QVariantList binds{k.disziplin, durchgang};
+    QVariantList binds{k.disziplin, durchgang, int(ErgGueltig)};
     QString sql = QStringLiteral("SELECT t.id, t.nachname, t.vorname, z.ergcode, ") + nr
         + QStringLiteral(" FROM tblTeilnehmer AS t LEFT OUTER JOIN (SELECT * FROM tblZeit WHERE (disziplin=?) AND "
-                         "(durchgang=?) AND NOT (ergcode<=0)) AS z ON (t.id=z.teilnehmer) WHERE (t.")
+                         "(durchgang=?) AND NOT (ergcode<=?)) AS z ON (t.id=z.teilnehmer) WHERE (t.")
         + k.AktivColumn() + QStringLiteral(" <> 0)");
     if (!auchErgebnislose)
         sql += QStringLiteral(" AND (z.teilnehmer IS NOT NULL)");
     sql += notOutCondition(k, durchgang, binds);
     if (k.IsBestRun() && durchgang > 1) {
         sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM tblZeit AS n WHERE (n.teilnehmer=t.id) AND "
-                              "(n.disziplin=?) AND (n.durchgang=1) AND (n.ergcode=1))");
-        binds << k.disziplin;
+                              "(n.disziplin=?) AND (n.durchgang=1) AND (n.ergcode=?))");
+        binds << k.disziplin << int(ErgNichtAmStart);
     }
     sql += QStringLiteral(" ORDER BY CASE WHEN z.ergcode IS NULL THEN 0 ELSE 1 END, ") + nr + QStringLiteral(", t.id");
 
@@ -161,7 +161,7 @@ std::vector<TAusscheidungZeile> LoadAusscheidungListe(const TAusscheidungKontext
         r.id = VarToIntNull(q.value(0));
         r.nachname = VarToStrNull(q.value(1));
         r.vorname = VarToStrNull(q.value(2));
-        r.ergcode = q.value(3).isNull() ? -1 : VarToIntNull(q.value(3));
+        r.ergcode = VarToErgCode(q.value(3));
         r.startnr = VarToIntNull(q.value(4));
         rows.push_back(r);
     }
@@ -187,7 +187,7 @@ std::optional<TAusscheidungTeilnehmer> LoadAusscheidungTeilnehmer(const TAussche
     p.nachname = VarToStrNull(q.value(1));
     p.vorname = VarToStrNull(q.value(2));
     const bool hasRow = !q.value(3).isNull();
-    p.oldCode = q.value(4).isNull() ? -1 : VarToIntNull(q.value(4));
+    p.oldCode = VarToErgCode(q.value(4));
     p.disqualtext = VarToStrNull(q.value(5));
     p.hasTimes = hasRow
         && (VarToFloatNull(q.value(6)) != 0 || VarToFloatNull(q.value(7)) != 0 || VarToFloatNull(q.value(8)) != 0

@@ -35,7 +35,14 @@ enum TAusscheidungsGrund : int {
     GrundLoeschen = 4, // removes the elimination
 };
 
-// The letter of a result code in the dialog's list: S, Z, D, Q; "?" for none (-1) and others.
+// The code a reason (0 to 3) stores, and the reason of a stored code; -1 for a code no reason stores.
+constexpr int ErgCodeAusGrund(int grund) { return grund + 1; }
+constexpr int GrundAusErgCode(int code)
+{
+    return code >= ErgNichtAmStart && code <= ErgNichtQualifiziert ? code - 1 : -1;
+}
+
+// The letter of a result code in the dialog's list: S, Z, D, Q; "?" for none and others.
 QChar AusscheidungBuchstabe(int ergcode);
 
 struct TDisqualAuftrag {
@@ -76,7 +83,7 @@ int AngeboteneDurchgaenge(const TAusscheidungKontext &k);
 struct TAusscheidungZeile {
     int id = 0;
     int startnr = 0;
-    int ergcode = -1; // -1: no result
+    int ergcode = ErgKeinErgebnis;
     QString nachname;
     QString vorname;
 };
@@ -93,7 +100,7 @@ struct TAusscheidungTeilnehmer {
     int startnr = 0;
     QString nachname;
     QString vorname;
-    int oldCode = -1; // ergcode of the row; -1 none
+    int oldCode = ErgKeinErgebnis; // ergcode of the row
     QString disqualtext;
     bool hasTimes = false; // the row holds a start, split or finish time
 };

@@ -1179,8 +1179,9 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
         tx.emplace(m_u.db);
         DbExec(m_u.db,
                QStringLiteral("DELETE FROM tblZeit WHERE (disziplin = ?) AND (durchgang = ?) AND ((ergcode IS NULL) OR "
-                              "(ergcode=0) OR (ergcode=1) OR (ergcode=2) OR (ergcode=3))"),
-               {m_u.disziplin, durchgang});
+                              "(ergcode IN (?,?,?,?)))"),
+               {m_u.disziplin, durchgang, int(ErgGueltig), int(ErgNichtAmStart), int(ErgNichtImZiel),
+                int(ErgDisqualifiziert)});
         for (size_t i = 0; i < m_ziel.size(); ++i) {
             const TSZEZiel &z = m_ziel[i];
             if (z.startnr == 0)

@@ -197,9 +197,9 @@ void ApplyFruehereLaeufe(TStartlisteList &list, const TFruehereLaeufe &zeiten, c
     TStartlisteList kept;
     kept.reserve(list.size());
     for (TStartlistePerson &e : list) {
-        e.ergcode = -1;
+        e.ergcode = ErgKeinErgebnis;
         e.punkte = 0;
-        e.ergcode2 = -1;
+        e.ergcode2 = ErgKeinErgebnis;
         e.netto2 = 0;
         const auto it = zeiten.find(e.id);
         if (it != zeiten.end() && !it->second.empty()) {
@@ -210,7 +210,7 @@ void ApplyFruehereLaeufe(TStartlisteList &list, const TFruehereLaeufe &zeiten, c
                 e.netto2 = it->second[1].netto;
             }
         }
-        const bool failed = e.ergcode != 0 || (p.durchgang >= 3 && e.ergcode2 != 0);
+        const bool failed = e.ergcode != ErgGueltig || (p.durchgang >= 3 && e.ergcode2 != ErgGueltig);
         if (failed) {
             if (!p.IsBestRun() || e.ergcode == ErgNichtAmStart)
                 continue;
@@ -423,7 +423,7 @@ std::unique_ptr<TStartlisteList> BuildStartliste(const QSqlDatabase &db, const T
                 a.startnr = (*list)[size_t(i)].startnr;
                 // An elimination typed by hand stays his, so a reprint never takes it back.
                 const auto row = ReadZeit(db, a.teilnehmer, p.disziplin, p.durchgang);
-                if (!row || row->ergcode <= 0)
+                if (!row || !IsAusgeschieden(row->ergcode))
                     DisqualStore(k, a);
                 list->erase(list->begin() + i);
             }

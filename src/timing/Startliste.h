@@ -29,16 +29,16 @@ struct TPerson {
     int jahrgang = 0;
     QString verein; // club, or the team name
     QString nation;
-    QString grp;           // text of the entry's group
-    double gsort = 0;      // sort key of the group
-    int ergcode = -1;      // run 2 on: code of the first earlier run, -1 none
-    double punkte = 0;     // run 1: list points; later: run-1 time, 1e100 a failed best-run run
-    int ergcode2 = -1;     // run 3: code of run 2, -1 none
-    double netto2 = 0;     // run 3: run-2 time
-    double startzeit = -1; // special timing, run 1: captured start time, -1 none
-    int sstartnr = 0;      // star number, 0 none
-    QString sex;           // category code
-    double sortkey = -1.0; // certificate order, -1 unless re-sorted by another list
+    QString grp;                    // text of the entry's group
+    double gsort = 0;               // sort key of the group
+    int ergcode = ErgKeinErgebnis;  // run 2 on: code of the first earlier run
+    double punkte = 0;              // run 1: list points; later: run-1 time, 1e100 a failed best-run run
+    int ergcode2 = ErgKeinErgebnis; // run 3: code of run 2
+    double netto2 = 0;              // run 3: run-2 time
+    double startzeit = -1;          // special timing, run 1: captured start time, -1 none
+    int sstartnr = 0;               // star number, 0 none
+    QString sex;                    // category code
+    double sortkey = -1.0;          // certificate order, -1 unless re-sorted by another list
 };
 
 } // namespace Startliste

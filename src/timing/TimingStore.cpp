@@ -25,7 +25,7 @@ TZeitRow rowOf(const QSqlQuery &q)
     r.teilnehmer = VarToIntNull(q.value(0));
     r.disziplin = VarToIntNull(q.value(1));
     r.durchgang = VarToIntNull(q.value(2));
-    r.ergcode = q.value(3).isNull() ? -1 : VarToIntNull(q.value(3));
+    r.ergcode = VarToErgCode(q.value(3));
     r.disqualtext = VarToStrNull(q.value(4));
     r.start = VarToFloatNull(q.value(5));
     r.zwischen1 = VarToFloatNull(q.value(6));
@@ -165,13 +165,13 @@ int CompletedRuns(const QSqlDatabase &db, const TLaufZaehlung &lauf)
         if (bestRun && n >= 2)
             h = storeCount(
                 db,
-                QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang=1) AND (ergcode=1)"),
-                {lauf.disziplin});
+                QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang=1) AND (ergcode=?)"),
+                {lauf.disziplin, int(ErgNichtAmStart)});
         if (!bestRun)
             l = storeCount(
                 db,
-                QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang<?) AND (ergcode>0)"),
-                {lauf.disziplin, n});
+                QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE (disziplin=?) AND (durchgang<?) AND (ergcode>?)"),
+                {lauf.disziplin, n, int(ErgGueltig)});
         const int c = storeCount(
             db,
             QStringLiteral(

@@ -1,22 +1,14 @@
 #pragma once
 // The run-time store: the rows of tblZeit, one per participant, discipline and run, and the two
 // writes of time capture. Times are fractions of a day; a time of 0 is "none" and stored as NULL.
-//
-// Result codes (ergcode): NULL no result yet, 0 valid time, 1 not started, 2 not finished,
-// 3 disqualified, 4 not qualified.
+// Result codes are TErgCode (core/ErgCode.h).
+#include "core/ErgCode.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
 #include <vector>
-
-enum TErgCode : int {
-    ErgGueltig = 0,
-    ErgNichtAmStart = 1,
-    ErgNichtImZiel = 2,
-    ErgDisqualifiziert = 3,
-    ErgNichtQualifiziert = 4,
-};
 
 // The times of day a runner took on the course; 0 is none.
 struct TLaufZeiten {
@@ -35,12 +27,12 @@ struct TLaufZeiten {
 // None when there is no run time: no finish, a finish before the start, a start or finish of a day or more, or 0.
 std::optional<double> ZeitNetto(double start, double ziel, int timeDecimals);
 
-// One stored run as tblZeit holds it; NULL reads as 0 (ergcode NULL as -1).
+// One stored run as tblZeit holds it; NULL reads as 0 (ergcode NULL as ErgKeinErgebnis).
 struct TZeitRow {
     int teilnehmer = 0;
     int disziplin = 0;
     int durchgang = 0;
-    int ergcode = -1;
+    int ergcode = ErgKeinErgebnis;
     QString disqualtext;
     double start = 0;
     double zwischen1 = 0;

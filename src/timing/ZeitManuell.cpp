@@ -70,7 +70,7 @@ std::optional<TManuellEintrag> LoadManuellEintrag(const TManuellKontext &k, int 
         QStringLiteral("SELECT t.id, t.nachname, t.vorname, z.start, z.zwischen1, z.zwischen2, z.ziel, ") + g.grp
         + QStringLiteral(" AS grp, "
                          "(SELECT SUM(netto) FROM tblZeit WHERE teilnehmer = t.id AND disziplin = ? AND durchgang < ? "
-                         "AND ergcode = 0) AS total, "
+                         "AND ergcode = ?) AS total, "
                          "(SELECT MAX(ergcode) FROM tblZeit WHERE teilnehmer = t.id AND disziplin = ? "
                          "AND durchgang <= ?) AS ergcode "
                          "FROM tblTeilnehmer AS t")
@@ -79,7 +79,7 @@ std::optional<TManuellEintrag> LoadManuellEintrag(const TManuellKontext &k, int 
                          " WHERE t.")
         + StartnrColumns[DisziplinSlot(c)] + QStringLiteral(" = ? ORDER BY z.durchgang");
     QVariantList binds = g.grpBinds;
-    binds << c << r << c << r << c << r << startnr;
+    binds << c << r << int(ErgGueltig) << c << r << c << r << startnr;
     QSqlQuery q = DbExec(k.db, sql, binds);
     if (!DbNext(q))
         return std::nullopt;
@@ -405,7 +405,7 @@ void TFrameZeitManuell::LoadStartnr()
         edtStartnr->setFocus();
         return;
     }
-    if (e->ergcode > 0 && !IsBesterDGArt(m_k.typ)) {
+    if (IsAusgeschieden(e->ergcode) && !IsBesterDGArt(m_k.typ)) {
         edtName->clear();
         if (!UserDialogs::askYesNo(
                 QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung "

@@ -2,6 +2,7 @@
 // Manual time capture: one run typed by hand, by start number, as times of day ("Tageszeitmodus")
 // or as a run time. Loading, the checks and storing are plain functions; the sub-frame only reads
 // its edits and calls them.
+#include "core/ErgCode.h"
 #include "timing/ZeitCapture.h"
 
 #include <QFrame>
@@ -32,7 +33,7 @@ struct TManuellEintrag {
     double prevTotal = 0; // valid run times of the earlier runs
     QString name;
     QString gruppe;
-    int ergcode = 0; // worst result code up to this run
+    int ergcode = ErgGueltig; // worst result code up to this run; none reads as valid
 };
 
 // What loading a start number works on.

@@ -238,8 +238,8 @@ void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
     if (m_u.durchgang > 1 && !IsBesterDGArt(m_u.typ))
         r.PrevTotal = VarToFloatNull(DbScalar(m_u.db,
                                               QStringLiteral("SELECT SUM(netto) FROM tblZeit WHERE teilnehmer=? AND "
-                                                             "disziplin=? AND durchgang<? AND ergcode=0"),
-                                              {r.Teilnehmer, m_u.disziplin, m_u.durchgang}));
+                                                             "disziplin=? AND durchgang<? AND ergcode=?"),
+                                              {r.Teilnehmer, m_u.disziplin, m_u.durchgang, int(ErgGueltig)}));
 }
 
 // --- numbering of impulses without start number ------------------------------------------------
@@ -319,8 +319,7 @@ bool TZeitOnlineCapture::AcceptNumber(int n)
         UserDialogs::showInfo(QStringLiteral("Ungültige Startnummer"));
         return false;
     }
-    const int ergcode = q.value(1).isNull() ? -1 : VarToIntNull(q.value(1));
-    if (ergcode > 0 && !IsBesterDGArt(m_u.typ))
+    if (IsAusgeschieden(VarToErgCode(q.value(1))) && !IsBesterDGArt(m_u.typ))
         return UserDialogs::askYesNo(QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung "
                                                     "einer Laufzeit würde die Ausscheidung gelöscht.\r\nSind sie "
                                                     "sicher?"),

@@ -4,6 +4,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ErgCode.h"
 #include "core/KlassenUtils.h"
 #include "core/RangFolge.h"
 #include "core/ResourceStrings.h"
@@ -187,7 +188,7 @@ std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZei
 
     struct Eintrag {
         TZeitRangZeile z;
-        std::array<int, MaxLaeufe> code{-1, -1, -1}; // -1: no row, or a row without a result
+        std::array<int, MaxLaeufe> code{ErgKeinErgebnis, ErgKeinErgebnis, ErgKeinErgebnis};
         std::array<double, MaxLaeufe> netto{};
     };
     std::vector<Eintrag> eintraege;
@@ -219,7 +220,7 @@ std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZei
         }
         Eintrag &e = eintraege[it->second];
         // A row without a result code is a run not yet decided, never a valid run of time 0.
-        e.code[size_t(lauf - 1)] = query.Null(2) ? -1 : query.Ganzzahl(2);
+        e.code[size_t(lauf - 1)] = query.Null(2) ? int(ErgKeinErgebnis) : query.Ganzzahl(2);
         e.netto[size_t(lauf - 1)] = query.Zahl(3);
     }
 
@@ -240,15 +241,15 @@ std::vector<TZeitRangZeile> LoadZeitRangliste(const QSqlDatabase &db, const TZei
         double summe = 0, bester = std::numeric_limits<double>::infinity();
         for (int l = von; l <= r; ++l) {
             const int code = e.code[size_t(l - 1)];
-            vorhanden += code != -1;
-            if (code == 0) {
+            vorhanden += code != ErgKeinErgebnis;
+            if (code == ErgGueltig) {
                 ++gueltig;
                 // In run order, as the printed list adds them.
                 summe += e.netto[size_t(l - 1)];
                 bester = std::min(bester, e.netto[size_t(l - 1)]);
             }
         }
-        const bool laufGueltig = e.code[size_t(r - 1)] == 0;
+        const bool laufGueltig = e.code[size_t(r - 1)] == ErgGueltig;
         bool klassiert;
         if (best)
             klassiert = gueltig > 0;
@@ -292,8 +293,8 @@ QStringList LoadZeitGruppenwerte(const QSqlDatabase &db, const TZeitRanglisteAbf
     TSqlBuilder q;
     q.add(QStringLiteral("SELECT grp FROM (SELECT ") + g.grp, g.grpBinds);
     q.add(QStringLiteral(" AS grp FROM tblZeit AS z INNER JOIN tblTeilnehmer AS t ON z.teilnehmer = t.id") + g.joins
-              + QStringLiteral(" WHERE z.disziplin = ? AND z.durchgang = ? AND z.ergcode = 0) GROUP BY grp"),
-          {a.disziplin, a.durchgang});
+              + QStringLiteral(" WHERE z.disziplin = ? AND z.durchgang = ? AND z.ergcode = ?) GROUP BY grp"),
+          {a.disziplin, a.durchgang, int(ErgGueltig)});
     QStringList out;
     QSqlQuery query = DbExec(db, q.sql, q.binds);
     while (DbNext(query)) {

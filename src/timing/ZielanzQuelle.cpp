@@ -57,20 +57,20 @@ std::optional<TZielMeldung> ZielanzFinishAusDb(const QSqlDatabase &db, const TZi
             DbExec(db,
                    QStringLiteral("SELECT z.netto, "
                                   "(SELECT SUM(netto) FROM tblZeit WHERE teilnehmer = t.id AND disziplin = ? "
-                                  "AND durchgang <= ? AND ergcode = 0) AS total, "
+                                  "AND durchgang <= ? AND ergcode = ?) AS total, "
                                   "(SELECT MAX(ergcode) FROM tblZeit WHERE teilnehmer = t.id AND disziplin = ? "
                                   "AND durchgang <= ?) AS ergcode "
                                   "FROM tblTeilnehmer AS t JOIN tblZeit AS z ON z.teilnehmer = t.id "
                                   "AND z.disziplin = ? AND z.durchgang = ? WHERE t.%1 = ?")
                        .arg(StartnrColumns[size_t(f.disziplin)]),
-                   {d, r, d, r, d, r, startnr});
+                   {d, r, int(ErgGueltig), d, r, d, r, startnr});
         if (!DbNext(q))
             return std::nullopt;
         const double netto = q.value(0).toDouble();
         const double total = q.value(1).toDouble();
         const int ergcode = q.value(2).toInt();
         const bool bestRun = IsBesterDGArt(f.typ);
-        if ((ergcode != 0 && !bestRun) || !(total > 0))
+        if ((ergcode != ErgGueltig && !bestRun) || !(total > 0))
             return std::nullopt;
         const int n = std::clamp(f.dezimalen, 0, 4);
         TZielMeldung m;

@@ -233,6 +233,32 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
+    // A result code goes into SQL as a bound TErgCode, never as a number in the text, so that
+    // every place that reads "not started" or "valid" says so by name.
+    void noResultCodeIsANumberInSql()
+    {
+        const QString src = QDir(QStringLiteral(TORVANA_FIXTURES "/../../src")).absolutePath();
+        QVERIFY(QFileInfo(src + QStringLiteral("/core/ErgCode.h")).exists());
+        const QRegularExpression code(QStringLiteral(R"re("[^"]*\bergcode\s*(=|<>|!=|<=|>=|<|>|IN\s*\()\s*-?\d)re"),
+                                      QRegularExpression::CaseInsensitiveOption);
+        QStringList found;
+        QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(code))
+                    found << QStringLiteral("%1:%2: %3")
+                                 .arg(QDir(src).relativeFilePath(file))
+                                 .arg(i + 1)
+                                 .arg(lines[i].trimmed());
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     void createdFileIsOpenedWithEveryPragma()
     {
         const QString path =

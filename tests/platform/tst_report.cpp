@@ -136,6 +136,8 @@ private slots:
     void damagedProject_data();
     void damagedProject();
     void runErrorsRestoreConnections();
+    void rowOfOtherLengthThanItsColumnsRefused_data();
+    void rowOfOtherLengthThanItsColumnsRefused();
     void findsComponentsByDottedName();
     void textFitsItsField_data();
     void groupKeysCompareAsTheSort();
@@ -606,6 +608,50 @@ void TestReport::runErrorsRestoreConnections()
     project.addConnection(&m);
     // A broken field expression stops the run, and the opened connection is still released.
     QVERIFY_THROWS_EXCEPTION(EReportError, project.execute(QStringLiteral("rpt")));
+    QCOMPARE(log.last(), QStringLiteral("cxnM.restore"));
+    QVERIFY(!project.isRunning());
+}
+
+void TestReport::rowOfOtherLengthThanItsColumnsRefused_data()
+{
+    QTest::addColumn<QStringList>("rows"); // values of a row separated by "|"; "" a row without values
+    QTest::addColumn<QString>("error");    // empty: the run prints
+    QTest::newRow("as declared") << QStringList{"A|x", "B|y"} << QString();
+    QTest::newRow("a later row short") << QStringList{"A|x", "B"} << "mit 1 statt 2 Werten";
+    QTest::newRow("one value more") << QStringList{"A|x|z"} << "mit 3 statt 2 Werten";
+    QTest::newRow("no value") << QStringList{""} << "mit 0 statt 2 Werten";
+}
+
+void TestReport::rowOfOtherLengthThanItsColumnsRefused()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, error);
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="M" kind="detail" dataview="dvM" height="0.3"><datatext name="dtM" field="name" width="2" height="0.2"/></band>
+    )")),
+                                        QStringLiteral("rowlength.rav")));
+    project.open();
+    QList<QVariantList> werte;
+    for (const QString &r : rows) {
+        QVariantList v;
+        for (const QString &x : r.split(u'|', Qt::SkipEmptyParts))
+            v << x;
+        werte << v;
+    }
+    QStringList log;
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("gruppe"), QStringLiteral("name")}, werte, &log);
+    project.addConnection(&m);
+    if (error.isEmpty()) {
+        QCOMPARE(project.execute(QStringLiteral("rpt")).pages[0].texts(), QStringList({"x", "y"}));
+        return;
+    }
+    try {
+        project.execute(QStringLiteral("rpt"));
+        QFAIL("a row of another length was printed");
+    } catch (const EReportError &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("\"cxnM\"")) && e.text().contains(error), qPrintable(e.text()));
+    }
     QCOMPARE(log.last(), QStringLiteral("cxnM.restore"));
     QVERIFY(!project.isRunning());
 }

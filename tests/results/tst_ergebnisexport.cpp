@@ -38,7 +38,7 @@ TRanglisteErgebnis SmallRanking()
         e->vorname = QStringLiteral("Max");
         e->nation = QStringLiteral("AUT");
         e->jahrgang = 1980;
-        e->status = 0;
+        e->status = TRangStatus::Klassiert();
         e->lauf[0].netto = (50.0 + i) / 86400;
         e->lauf[1].netto = (51.0 + i) / 86400;
         e->total = e->lauf[0].netto + e->lauf[1].netto;

@@ -31,7 +31,7 @@ TPersonRang &Add(TRanglisteErgebnis &r, int rang, int startnr, const QString &co
     e->vorname = vorname;
     e->nation = QStringLiteral("AUT");
     e->jahrgang = jahrgang;
-    e->status = status;
+    e->status = TRangStatus::AusGepackt(status);
     e->lauf[0].netto = lauf1;
     e->lauf[1].netto = lauf2;
     e->total = status == 0 ? lauf1 + lauf2 : RangKeineZeit;
@@ -615,7 +615,7 @@ void TestErgebnisFIS::refusals()
             e->rpunkte = 0;
         break;
     case 4: r.liste[2]->rpunkte = KeinePunkte; break;
-    case 5: r.liste[5]->status = RangStatusUngelesen; break;
+    case 5: r.liste[5]->status = TRangStatus::AusGepackt(RangStatusUngelesen); break;
     case 6: r.liste.erase(r.liste.begin(), r.liste.begin() + 5); break;
     default: break;
     }

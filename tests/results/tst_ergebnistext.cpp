@@ -25,7 +25,7 @@ TPersonRang &Add(TRanglisteErgebnis &r, const QString &code, const QString &nach
     p->code = code;
     p->nachname = nachname;
     p->vorname = vorname;
-    p->status = 0;
+    p->status = TRangStatus::Klassiert();
     r.liste.push_back(std::move(p));
     return *r.liste.back();
 }
@@ -55,7 +55,7 @@ TRanglisteErgebnis SmallRace()
     b.rpunkte = KeinePunkte;
     Times(b, Sek(50), RangKeineZeit, Sek(50));
     TPersonRang &c = Add(r, QStringLiteral("X"), QStringLiteral("Ausfall"), QStringLiteral("Otto"));
-    c.status = 12;
+    c.status = TRangStatus::AusGepackt(12);
     TPersonRang &d = Add(r, QStringLiteral("Y"), QStringLiteral("Dahinter"), QStringLiteral("Eva"));
     Times(d, Sek(70), Sek(70), Sek(140));
     return r;

@@ -33,7 +33,7 @@ TRangListe Disziplin(const QString &laeufe, bool punkte)
     for (const QString &e : laeufe.split(u' ', Qt::SkipEmptyParts)) {
         const QStringList t = e.split(u'=');
         auto p = std::make_unique<TPersonRang>(Teilnehmer(t[0].toInt()));
-        p->status = 0;
+        p->status = TRangStatus::Klassiert();
         const double v = t[1].toDouble();
         p->total = punkte ? Sek(50) : Sek(v);
         p->rpunkte = punkte ? v : 0;
@@ -108,7 +108,7 @@ void TestKombinationswertung::merge()
     QStringList liste;
     const bool punkte = druckart == 1;
     for (const auto &e : *kombi) {
-        QCOMPARE(e->status, 0);
+        QCOMPARE(e->status.Gepackt(), 0);
         liste << QStringLiteral("%1: %2|%3|%4 = %5")
                      .arg(e->id)
                      .arg(Wert(e->lauf[0].netto, punkte), Wert(e->lauf[1].netto, punkte),

@@ -126,7 +126,7 @@ void TstLaufRangfolge::sameOrderAsTheResultList()
     const TRanglisteErgebnis r = RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, p, dialoge);
     QStringList gedruckt;
     for (const auto &e : r.liste) {
-        if (e->status != 0)
+        if (e->status.Gepackt() != 0)
             continue;
         // The variants classify failed runs too; the board shows who finished this run.
         if (austrian && e->lauf[size_t(durchgang - 1)].ergcode != 0)

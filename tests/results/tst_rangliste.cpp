@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(a.psort, 3.0); // category sort position of "M"
         QCOMPARE(d.teilnehmer[1].punkte, KeinePunkte);
         QCOMPARE(d.zeiten.size(), size_t(3));
-        QCOMPARE(d.zeiten[1].ergcode, RangErgcodeLeer);
+        QCOMPARE(d.zeiten[1].ergcode, int(ErgKeinErgebnis));
 
         p.Gruppierung = QStringLiteral("Klasse");
         d = LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p, false);
@@ -118,8 +118,8 @@ private slots:
         AddRun(f, 3, 2, QVariant(), 0);
         const TRanglisteErgebnis r = BuildRangliste(Kontext(f), TRanglisteOptions(), dialoge);
         QCOMPARE(Reihenfolge(r), (QList<int>{11, 12, 13}));
-        QCOMPARE(Eintrag(r, 13)->status, 20);
-        QCOMPARE(Eintrag(r, 12)->status, 13);
+        QCOMPARE(Eintrag(r, 13)->status.Gepackt(), 20);
+        QCOMPARE(Eintrag(r, 12)->status.Gepackt(), 13);
     }
 
     // One club in three spellings, blanks around one of them, is one group with one winner: by

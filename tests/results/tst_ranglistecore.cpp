@@ -77,7 +77,7 @@ private slots:
         std::vector<TRangZeitZeile> z;
         for (int r = 0; r < codes.size(); ++r) {
             if (codes[r] != -2)
-                z.push_back(Lauf(1, r + 1, codes[r] == -1 ? RangErgcodeLeer : codes[r], zeiten[r]));
+                z.push_back(Lauf(1, r + 1, codes[r] == -1 ? ErgKeinErgebnis : codes[r], zeiten[r]));
         }
         // Best-run lists read their rows newest first; the result must not depend on it.
         if (typ == 6 || typ == 7)
@@ -90,7 +90,7 @@ private slots:
             return;
         }
         QCOMPARE(r.liste.size(), size_t(1));
-        QCOMPARE(r.liste[0]->status, status);
+        QCOMPARE(r.liste[0]->status.Gepackt(), status);
         if (total == 0)
             QVERIFY(r.liste[0]->total >= 1e99);
         else
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(Eintrag(r, 1)->position, 2);
         QVERIFY(std::fabs(InSek(Eintrag(r, 6)->rueckstand) - 0.38) < 1e-6);
         QCOMPARE(Eintrag(r, 3)->lauf[1].disqualtext, QStringLiteral("Tor 12"));
-        QCOMPARE(Eintrag(r, 3)->status, 23);
+        QCOMPARE(Eintrag(r, 3)->status.Gepackt(), 23);
 
         TRanglisteOptions p;
         p.KeineNAS = true;
@@ -267,7 +267,7 @@ private slots:
         const TRanglisteErgebnis r = Rank(t, z, Kontext(2), p);
         QCOMPARE(Reihenfolge(r), reihenfolge);
         if (fall == 5) {
-            QCOMPARE(Eintrag(r, 5)->status, RangStatusUngelesen);
+            QCOMPARE(Eintrag(r, 5)->status.Gepackt(), RangStatusUngelesen);
             QCOMPARE(Eintrag(r, 5)->rpunkte, 7.5); // the stored race points
         }
     }

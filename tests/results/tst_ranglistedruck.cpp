@@ -78,21 +78,21 @@ std::unique_ptr<TPersonRang> Person(int stn, const QString &name, double lauf1, 
     e->grp = QStringLiteral("Herren");
     e->punkte = 20.0 + stn;
     const double runs[2] = {lauf1, lauf2};
-    e->status = 0;
+    e->status = TRangStatus::Klassiert();
     e->total = 0;
     for (int r = 0; r < 2; ++r) {
         TRangLauf &l = e->lauf[size_t(r)];
         if (runs[r] < 0) {
             l.ergcode = int(-runs[r]);
-            if (e->status == 0)
-                e->status = l.ergcode + 10 * (r + 1);
+            if (e->status.Gepackt() == 0)
+                e->status = TRangStatus::AusGepackt(l.ergcode + 10 * (r + 1));
         } else {
             l.ergcode = 0;
             l.netto = sec(runs[r]);
             e->total += l.netto;
         }
     }
-    if (e->status != 0)
+    if (e->status.Gepackt() != 0)
         e->total = RangKeineZeit;
     return e;
 }
@@ -322,7 +322,7 @@ void TestRanglisteDruck::rowTexts()
     e.verein = QStringLiteral("SC");
     e.nation = QStringLiteral("AUT");
     e.grp = QStringLiteral("Herren");
-    e.status = 0;
+    e.status = TRangStatus::Klassiert();
     e.lauf[0] = {0, sec(20.5), 0, sec(50.12), {}};
     e.lauf[1] = {0, 0, 0, sec(51.00), {}};
     e.total = sec(101.12);
@@ -347,7 +347,7 @@ void TestRanglisteDruck::rowTexts()
     } else if (kind == u"dis2" || kind == u"bestrun") {
         e.rang = 0;
         e.lauf[1] = {3, 0, 0, RangKeineZeit, QStringLiteral("Tor 12")};
-        e.status = kind == u"dis2" ? 23 : 3;
+        e.status = TRangStatus::AusGepackt(kind == u"dis2" ? 23 : 3);
         d.typ = kind == u"dis2" ? 0 : 6;
     } else if (kind == u"lauf1" || kind == u"lauf3") {
         d.durchgang = kind == u"lauf1" ? 1 : 3;

@@ -342,7 +342,7 @@ private slots:
         QFETCH(bool, schueler);
         QFETCH(double, wert);
         TPersonRang e;
-        e.status = status;
+        e.status = TRangStatus::AusGepackt(status);
         e.rpunkte = rpunkte;
         QCOMPARE(RennpunkteWert(e, schueler), wert);
     }

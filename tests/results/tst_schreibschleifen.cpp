@@ -79,7 +79,7 @@ private slots:
             for (int id : ids) {
                 auto e = std::make_unique<TPersonRang>();
                 e->id = id;
-                e->status = 0; // classified
+                e->status = TRangStatus::Klassiert(); // classified
                 e->rpunkte = id / 4.0;
                 r.liste.push_back(std::move(e));
             }

@@ -93,7 +93,7 @@ TPersonRang Zeile(int id, const QString &nachname, int ergcode1, double sek1 = 0
     e.nachname = nachname;
     e.lauf[0].ergcode = ergcode1;
     e.lauf[0].netto = ergcode1 == 0 ? Sek(sek1) : RangKeineZeit;
-    e.status = ergcode1 == 0 ? 0 : ergcode1 + 10;
+    e.status = TRangStatus::AusGepackt(ergcode1 == 0 ? 0 : ergcode1 + 10);
     e.total = e.lauf[0].netto;
     return e;
 }

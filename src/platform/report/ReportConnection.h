@@ -36,7 +36,7 @@ struct FieldValue {
     QString format; // floats: "0.00" and the like
 };
 
-// One value per declared column, in declared order.
+// One value per declared column, in declared order; the engine refuses a row with more or fewer.
 class RowWriter {
 public:
     void writeText(const QString &v) { values.append({v, {}}); }

@@ -645,6 +645,12 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
         RowWriter w;
         if (conn->OnGetRow)
             conn->OnGetRow(w);
+        // Values go by position: a missing one moves every later value into the wrong column.
+        if (w.values.size() != vs->columns.size())
+            throw EReportError(QStringLiteral("Die Datenverbindung \"%1\" liefert eine Zeile mit %2 statt %3 Werten.")
+                                   .arg(conn->name)
+                                   .arg(w.values.size())
+                                   .arg(vs->columns.size()));
         vs->prev = vs->row;
         vs->row = w.values;
         const bool hadRow = vs->hasRow;

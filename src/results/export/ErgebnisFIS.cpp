@@ -141,13 +141,13 @@ private:
         WriteFISRaceinfo();
         m_w.writeStartElement(m_p + QStringLiteral("_classified"));
         for (size_t i = 0; i < m_r.liste.size(); ++i) {
-            if (m_r.liste[i]->status == 0)
+            if (m_r.liste[i]->status.IsKlassiert())
                 WriteFISRanked(*m_r.liste[i], m_rang[i]);
         }
         m_w.writeEndElement();
         m_w.writeStartElement(m_p + QStringLiteral("_notclassified"));
         for (const auto &e : m_r.liste) {
-            if (e->status != 0)
+            if (!e->status.IsKlassiert())
                 WriteFISNotRanked(*e);
         }
         m_w.writeEndElement();
@@ -219,9 +219,10 @@ private:
 
     void WriteFISNotRanked(const TPersonRang &e)
     {
-        const int code = e.status % 10;
-        const int run = e.status / 10;
-        QString status = code >= 1 && code <= 4 ? AusscheidungFIS[code] : AusscheidungFIS[0];
+        const int code = e.status.Code();
+        const int run = e.status.Lauf();
+        QString status =
+            code >= ErgNichtAmStart && code <= ErgNichtQualifiziert ? AusscheidungFIS[code] : AusscheidungFIS[0];
         m_w.writeStartElement(m_p + QStringLiteral("_notranked"));
         m_w.writeAttribute(QStringLiteral("Status"), status.replace(QLatin1String("%d"), QString::number(run)));
         Element(QStringLiteral("Run"), QString::number(run));
@@ -341,8 +342,9 @@ QStringList ErgebnisFISFehler(const TRanglisteErgebnis &r)
     if (allesNull)
         out << QStringLiteral("Die Rennpunkte wurden nicht berechnet (Ergebnisliste mit Rennpunkten erstellen).");
     for (const auto &e : r.liste) {
-        const int code = e->status % 10;
-        if (e->status != 0 && (e->status == RangStatusUngelesen || code < 1 || code > 4 || e->status / 10 < 1))
+        const TRangStatus s = e->status;
+        const bool bekannt = s.Code() >= ErgNichtAmStart && s.Code() <= ErgNichtQualifiziert && s.Lauf() >= 1;
+        if (!s.IsKlassiert() && (s.IsUngelesen() || !bekannt))
             out << QStringLiteral("Startnummer %1 (%2 %3) hat kein gültiges Ergebnis.")
                        .arg(e->startnr)
                        .arg(e->nachname, e->vorname);

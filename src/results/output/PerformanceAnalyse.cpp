@@ -147,7 +147,7 @@ std::vector<TPersonPerformance> BuildPerformance(const std::vector<TPerformanceT
         const auto it = zuTeilnehmer.find(t.id);
         const TPerformanceLauf *lauf = it == zuTeilnehmer.end() ? nullptr : it->second;
         // No row, no result yet (NULL), a result other than a valid run, or no run time: not in it.
-        if (!lauf || lauf->ergcode != 0 || !(lauf->netto > 0))
+        if (!lauf || lauf->ergcode != ErgGueltig || !(lauf->netto > 0))
             continue;
         TPersonPerformance e;
         e.startnr = t.startnr;
@@ -307,7 +307,7 @@ std::vector<TPerformanceLauf> ReadPerformanceLaeufe(const QSqlDatabase &db, int 
         l.zwischen1 = VarToFloatNull(q.value(2));
         l.zwischen2 = VarToFloatNull(q.value(3));
         l.netto = VarToFloatNull(q.value(4));
-        l.ergcode = q.value(5).isNull() ? -1 : VarToIntNull(q.value(5));
+        l.ergcode = VarToErgCode(q.value(5));
         out.push_back(l);
     }
     if (q.lastError().isValid())

@@ -58,7 +58,7 @@ struct TPerformanceLauf {
     double zwischen1 = 0;
     double zwischen2 = 0;
     double netto = 0;
-    int ergcode = -1;
+    int ergcode = ErgKeinErgebnis;
 };
 
 struct TPerformanceOptionen {

@@ -50,7 +50,7 @@ int gueltigeLaeufe(const TPersonRang &e, int durchgaenge)
 {
     int v = 0;
     for (int i = 0; i < std::min(durchgaenge, 3); ++i)
-        if (e.lauf[size_t(i)].ergcode == 0)
+        if (e.lauf[size_t(i)].ergcode == ErgGueltig)
             ++v;
     return v;
 }
@@ -168,7 +168,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
     const bool variante = r.schuelerSkalenwert || (austrian && IsRodelart(b.typ));
     int klassiert = 0;
     for (const auto &e : r.liste)
-        if (variante ? gueltigeLaeufe(*e, durchgaenge) > 0 : e->status == 0)
+        if (variante ? gueltigeLaeufe(*e, durchgaenge) > 0 : e->status.IsKlassiert())
             ++klassiert;
     const int gelistet = int(r.liste.size());
     set(QStringLiteral("HDR17"), FormatZahl(gelistet));

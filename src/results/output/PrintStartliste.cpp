@@ -35,8 +35,10 @@ QString JahrgangText(int jahrgang)
 
 QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals)
 {
-    if (ergcode != 0)
-        return QStringLiteral("%1 %2").arg(AusscheidungKurz[std::clamp(ergcode, 0, 4)]).arg(lauf);
+    if (ergcode != ErgGueltig)
+        return QStringLiteral("%1 %2")
+            .arg(AusscheidungKurz[std::clamp(ergcode, int(ErgGueltig), int(ErgNichtQualifiziert))])
+            .arg(lauf);
     return FormatZeit(netto, 0, 0, decimals);
 }
 

@@ -66,14 +66,14 @@ int LetzterKompletterLauf(const QSqlDatabase &db, int typ, int disziplin, int du
         const int s = bestRun && n > 1
             ? zaehle(db,
                      QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? AND durchgang = 1 "
-                                    "AND ergcode = 1"),
-                     {disziplin})
+                                    "AND ergcode = ?"),
+                     {disziplin, int(ErgNichtAmStart)})
             : 0;
         const int f = bestRun ? 0
                               : zaehle(db,
                                        QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? "
-                                                      "AND durchgang < ? AND ergcode > 0"),
-                                       {disziplin, n});
+                                                      "AND durchgang < ? AND ergcode > ?"),
+                                       {disziplin, n, int(ErgGueltig)});
         const int r = zaehle(db,
                              QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE disziplin = ? AND durchgang = ? "
                                             "AND ergcode IS NOT NULL"),
@@ -189,7 +189,7 @@ TUrkundenVerbindung::TUrkundenVerbindung(const TRanglisteErgebnis &r, TRangliste
         m_teamAnker = 0;
     };
     OnNext = [this] { ++Zeile; };
-    OnEOF = [this] { return Zeile >= int(m_r->liste.size()) || m_r->liste[size_t(Zeile)]->status != 0; };
+    OnEOF = [this] { return Zeile >= int(m_r->liste.size()) || !m_r->liste[size_t(Zeile)]->status.IsKlassiert(); };
     OnValidateRow = [this] { return ValidateUrkundeRow(*m_r, Zeile, m_anzahl); };
     OnGetRow = [this](RowWriter &w) { WriteRanglisteRow(*m_r, m_d, Zeile, true, m_teamAnker, w); };
 }

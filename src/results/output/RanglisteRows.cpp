@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 #include "results/output/ReportRun.h"
+#include "results/ranking/MaxPunkte.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ const QString ErgebnisText[5] = {QStringLiteral("???"), QStringLiteral("Nicht am
 const QString RowsOffen = QStringLiteral("______");
 const QString NichtGewertet = QStringLiteral("[NG]         ");
 
-QString kurz(int code) { return AusscheidungKurz[std::clamp(code, 0, 4)]; }
+QString kurz(int code) { return AusscheidungKurz[std::clamp(code, int(ErgGueltig), int(ErgNichtQualifiziert))]; }
 QString zahl2(double x) { return FormatDecimal(x, 2); }
 QString zeit(double t, int decimals) { return FormatZeit(t, 0, 0, decimals); }
 QString codeText(const QString &code) { return code.isEmpty() ? QString(18, u'.') : code; }
@@ -36,7 +37,7 @@ int rowsGueltigeLaeufe(const TPersonRang &e, int durchgaenge)
 {
     int v = 0;
     for (int r = 0; r < std::min(durchgaenge, 3); ++r)
-        if (e.lauf[size_t(r)].ergcode == 0)
+        if (e.lauf[size_t(r)].ergcode == ErgGueltig)
             ++v;
     return v;
 }
@@ -55,7 +56,7 @@ QString kombiBlock(const TPersonRang &e, int block, const TRanglisteDruck &d)
 // The top-ten and best-five rows share their name columns.
 void writePerson(const TPersonRang &e, const TRanglisteDruck &d, RowWriter &w)
 {
-    w.writeText(e.status != 0 ? QString() : zeit(e.total, d.dezimalen));
+    w.writeText(!e.status.IsKlassiert() ? QString() : zeit(e.total, d.dezimalen));
     w.writeText(QString::number(e.startnr));
     w.writeText(codeText(e.code));
     w.writeText(e.nachname);
@@ -67,12 +68,6 @@ void writePerson(const TPersonRang &e, const TRanglisteDruck &d, RowWriter &w)
 const std::vector<TPersonRang *> *gruppenListe(const std::vector<std::vector<TPersonRang *>> &l, int gruppe)
 {
     return gruppe >= 0 && gruppe < int(l.size()) ? &l[size_t(gruppe)] : nullptr;
-}
-
-void addText(QVector<ColumnDef> &c, std::initializer_list<const char *> names)
-{
-    for (const char *n : names)
-        c.append(ColumnDef{QLatin1String(n), ColumnType::Text, 4});
 }
 
 } // namespace
@@ -99,17 +94,185 @@ TRanglisteDruck RanglisteDruckAus(const TBefehlsKontext &c, const TRanglisteOpti
     return d;
 }
 
+namespace {
+
+// What the columns read of one entry.
+struct TRanglisteZeile {
+    const TRanglisteErgebnis &r;
+    const TRanglisteDruck &d;
+    const TPersonRang &e;
+    int index;
+    bool urkunde;
+    int &teamAnkerZeile; // the row that opened the current team page
+    int n;               // the listed run; 0 the overall list
+    int v;               // valid runs
+    bool komplett;       // all runs valid, or what the variant counts as such
+    bool team;
+    bool klassiert;
+};
+
+// One column of the result list: its name, its type and its value for an entry.
+struct TRanglisteSpalte {
+    const char *name;
+    ColumnType type;
+    void (*wert)(const TRanglisteZeile &z, RowWriter &w);
+};
+
+// The times of run 1 to 3, or a code; an intermediate time of the listed run; a combination's block.
+QString laufSpalte(const TRanglisteZeile &z, int i)
+{
+    if (!z.klassiert)
+        return QString();
+    const auto &l = z.e.lauf;
+    const TRanglisteDruck &d = z.d;
+    if (z.n != 0) {
+        if (i == 2 || z.n > 2)
+            return QString();
+        const TRangLauf &lauf = l[size_t(z.n - 1)];
+        const double t = i == 0 ? lauf.zwischen1 : lauf.zwischen2;
+        return t > 0 ? zeit(t, d.dezimalen) : RowsOffen;
+    }
+    if (d.kombination)
+        return kombiBlock(z.e, i, d);
+    if (l[size_t(i)].ergcode != ErgGueltig)
+        return i == 1 && d.durchgaenge < 2 ? QString() : kurz(l[size_t(i)].ergcode);
+    if (i == 1 && d.disziplin == DzKOSlalom && d.durchgaenge < 3)
+        return QString();
+    return zeit(l[size_t(i)].netto, d.dezimalen);
+}
+
+QString totalSpalte(const TRanglisteZeile &z)
+{
+    const TPersonRang &e = z.e;
+    const TRanglisteDruck &d = z.d;
+    const auto &l = e.lauf;
+    const int n = z.n;
+    if (!z.klassiert)
+        return QString();
+    if (d.kombination && d.druckart == 1)
+        return e.total >= 10000 ? QStringLiteral("---") : zahl2(e.total);
+    if (z.v == d.durchgaenge || IsBesterDGArt(d.typ) || (n != 0 && z.v >= n))
+        return e.vorzeichen + zeit(e.total, d.dezimalenMax);
+    if (d.variante && n != 0 && n <= 3 && d.druckart == 0 && l[size_t(n - 1)].ergcode != ErgKeinErgebnis)
+        return kurz(l[size_t(n - 1)].ergcode);
+    if (d.variante && n == 0 && d.durchgaenge == 1)
+        return kurz(l[0].ergcode);
+    return QString();
+}
+
+QString ergSpalte(const TRanglisteZeile &z)
+{
+    const TPersonRang &e = z.e;
+    const TRanglisteDruck &d = z.d;
+    if (!z.klassiert)
+        return QString();
+    if (d.druckart == 1) {
+        // Race points of an unknown F-value are no race points.
+        if (std::abs(e.rpunkte - 10000) < 0.0005 || d.kombination || !z.r.rennpunkteBerechnet)
+            return QString();
+        if ((e.rpunkte == 0 && d.schuelerSkalenwert) || (e.rpunkte == 0 && z.team && d.berechnungsschema == 1)
+            || !z.komplett)
+            return QString();
+        if (z.team && d.teamGewertet && !d.teamGewertet(e))
+            return NichtGewertet;
+        return zahl2(e.rpunkte);
+    }
+    if (!z.team)
+        return (z.komplett || (z.n != 0 && z.v >= z.n)) && e.rueckstand < 1e99 ? zeit(e.rueckstand, d.dezimalen)
+                                                                               : QString();
+    return !d.teamGewertet || d.teamGewertet(e) ? QString() : NichtGewertet;
+}
+
+QString teamtotalSpalte(const TRanglisteZeile &z)
+{
+    const TPersonRang &e = z.e;
+    const TRanglisteDruck &d = z.d;
+    if (!z.klassiert)
+        return QString();
+    if (z.team && (e.teamtotal > 0 || (e.teamtotal != 0 && d.druckart == 1)))
+        return d.druckart == 1 ? zahl2(e.teamtotal) : zeit(e.teamtotal, d.dezimalen);
+    if (d.berechnungsmodus == 1)
+        return QStringLiteral("MZ=") + zeit(e.teamtotal, d.dezimalen);
+    return QString();
+}
+
+// The gap to the team that opened the page; a row that opens one becomes the anchor.
+QString teamdiffSpalte(const TRanglisteZeile &z)
+{
+    if (!z.klassiert || !z.team)
+        return QString();
+    if (z.e.forcepage)
+        z.teamAnkerZeile = z.index;
+    const int anker = std::clamp(z.teamAnkerZeile, 0, int(z.r.liste.size()) - 1);
+    const double diff = z.e.teamtotal - z.r.liste[size_t(anker)]->teamtotal;
+    return diff > 0 && z.d.druckart == 0 ? zeit(diff, z.d.dezimalen) : QString();
+}
+
+// The columns of "rvcxnRangliste", "rvcxnRangliste2" and the certificates, in their order; each
+// writes exactly one value. A new column is a row here and its field in the layout.
+const std::vector<TRanglisteSpalte> &RanglisteSpalten()
+{
+    using Z = const TRanglisteZeile &;
+    static const std::vector<TRanglisteSpalte> spalten = {
+        {"sgrpsort", ColumnType::Integer, [](Z z, RowWriter &w) { w.writeInteger(z.klassiert ? 0 : 1); }},
+        {"grpkrit", ColumnType::Text,
+         [](Z z, RowWriter &w) {
+             if (z.klassiert) {
+                 w.writeText(z.e.grp);
+                 return;
+             }
+             QString g = ErgebnisText[std::clamp(z.e.status.Code(), int(ErgGueltig), int(ErgNichtQualifiziert))];
+             if (z.d.durchgaenge >= 2 && !IsBesterDGArt(z.d.typ))
+                 g += QStringLiteral("  %1. Durchgang").arg(z.e.status.Lauf());
+             w.writeText(g);
+         }},
+        {"rng", ColumnType::Text,
+         [](Z z, RowWriter &w) {
+             if (z.urkunde)
+                 w.writeText(z.e.rang == 0 ? QString() : QString::number(z.e.rang));
+             else
+                 w.writeText(z.e.rang == 0 || z.team ? QString() : QString::number(z.e.rang) + u'.');
+         }},
+        {"stn", ColumnType::Integer, [](Z z, RowWriter &w) { w.writeInteger(z.e.startnr); }},
+        {"code", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(codeText(z.e.code)); }},
+        {"nachname", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(z.e.nachname); }},
+        {"vorname", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(z.e.vorname); }},
+        {"jg", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(jgText(z.e.jahrgang)); }},
+        {"verein", ColumnType::Text,
+         [](Z z, RowWriter &w) {
+             w.writeText(z.e.verein.isEmpty() && !z.d.ohneRennpunkte && !z.d.zwischenzeitReport ? QString(59, u'.')
+                                                                                                : z.e.verein);
+         }},
+        {"nation", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(z.e.nation); }},
+        {"z1", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(laufSpalte(z, 0)); }},
+        {"z2", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(laufSpalte(z, 1)); }},
+        {"z3", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(laufSpalte(z, 2)); }},
+        {"total", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(totalSpalte(z)); }},
+        {"erg", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(ergSpalte(z)); }},
+        {"disqualtext", ColumnType::Text,
+         [](Z z, RowWriter &w) {
+             const int lauf = z.e.status.Lauf();
+             w.writeText(!z.klassiert && lauf >= 1 && lauf <= 3 ? z.e.lauf[size_t(lauf - 1)].disqualtext : QString());
+         }},
+        {"rangidx", ColumnType::Integer, [](Z z, RowWriter &w) { w.writeInteger(z.klassiert ? z.e.position : 0); }},
+        {"forcepage", ColumnType::Integer, [](Z z, RowWriter &w) { w.writeInteger(z.klassiert ? z.e.forcepage : 0); }},
+        {"teamtotal", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(teamtotalSpalte(z)); }},
+        {"teamdiff", ColumnType::Text, [](Z z, RowWriter &w) { w.writeText(teamdiffSpalte(z)); }},
+        {"teamrng", ColumnType::Text,
+         [](Z z, RowWriter &w) {
+             w.writeText(z.klassiert && z.team && z.e.rang != 0 ? QString::number(z.e.rang) + u'.' : QString());
+         }},
+    };
+    return spalten;
+}
+
+} // namespace
+
 QVector<ColumnDef> RanglisteColumns()
 {
     QVector<ColumnDef> c;
-    c.append({QStringLiteral("sgrpsort"), ColumnType::Integer, 4});
-    addText(c, {"grpkrit", "rng"});
-    c.append({QStringLiteral("stn"), ColumnType::Integer, 4});
-    addText(c,
-            {"code", "nachname", "vorname", "jg", "verein", "nation", "z1", "z2", "z3", "total", "erg", "disqualtext"});
-    c.append({QStringLiteral("rangidx"), ColumnType::Integer, 4});
-    c.append({QStringLiteral("forcepage"), ColumnType::Integer, 4});
-    addText(c, {"teamtotal", "teamdiff", "teamrng"});
+    for (const TRanglisteSpalte &s : RanglisteSpalten())
+        c.append({QLatin1String(s.name), s.type, 4});
     return c;
 }
 
@@ -123,128 +286,30 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
                        int &teamAnkerZeile, RowWriter &w)
 {
     const TPersonRang &e = *r.liste[size_t(index)];
-    const int n = d.durchgang;
     const int v = rowsGueltigeLaeufe(e, d.durchgaenge);
-    const bool komplett = !d.variante || v == d.durchgaenge || (d.schuelerSkalenwert && v > 0);
-    const bool team = d.mannschaftswertung;
-    const bool klassiert = e.status == 0;
+    const TRanglisteZeile z{r,
+                            d,
+                            e,
+                            index,
+                            urkunde,
+                            teamAnkerZeile,
+                            d.durchgang,
+                            v,
+                            !d.variante || v == d.durchgaenge || (d.schuelerSkalenwert && v > 0),
+                            d.mannschaftswertung,
+                            e.status.IsKlassiert()};
 
     // The band's own break (a page per category) stays; a forced row adds its own.
     if (d.seitenBand)
         d.seitenBand->startNewPage = d.seitenBandNeueSeite || e.forcepage != 0;
 
-    w.writeInteger(klassiert ? 0 : 1);
-    if (klassiert) {
-        w.writeText(e.grp);
-    } else {
-        QString g = ErgebnisText[std::clamp(e.status % 10, 0, 4)];
-        if (d.durchgaenge >= 2 && !IsBesterDGArt(d.typ))
-            g += QStringLiteral("  %1. Durchgang").arg(e.status / 10);
-        w.writeText(g);
-    }
-    if (urkunde)
-        w.writeText(e.rang == 0 ? QString() : QString::number(e.rang));
-    else
-        w.writeText(e.rang == 0 || team ? QString() : QString::number(e.rang) + u'.');
-    w.writeInteger(e.startnr);
-    w.writeText(codeText(e.code));
-    w.writeText(e.nachname);
-    w.writeText(e.vorname);
-    w.writeText(jgText(e.jahrgang));
-    w.writeText(e.verein.isEmpty() && !d.ohneRennpunkte && !d.zwischenzeitReport ? QString(59, u'.') : e.verein);
-    w.writeText(e.nation);
-
-    if (!klassiert) {
-        for (int i = 0; i < 5; ++i)
-            w.writeText(QString());
-        const int lauf = e.status / 10;
-        w.writeText(lauf >= 1 && lauf <= 3 ? e.lauf[size_t(lauf - 1)].disqualtext : QString());
-        w.writeInteger(0);
-        w.writeInteger(0);
-        for (int i = 0; i < 3; ++i)
-            w.writeText(QString());
-        return;
-    }
-
-    const auto &l = e.lauf;
-    // z1 to z3
-    if (n != 0) {
-        const TRangLauf *lauf = n <= 3 ? &l[size_t(n - 1)] : nullptr;
-        w.writeText(n > 2 ? QString() : lauf->zwischen1 > 0 ? zeit(lauf->zwischen1, d.dezimalen) : RowsOffen);
-        w.writeText(n > 2 ? QString() : lauf->zwischen2 > 0 ? zeit(lauf->zwischen2, d.dezimalen) : RowsOffen);
-        w.writeText(QString());
-    } else if (d.kombination) {
-        for (int b = 0; b < 3; ++b)
-            w.writeText(kombiBlock(e, b, d));
-    } else {
-        w.writeText(l[0].ergcode != 0 ? kurz(l[0].ergcode) : zeit(l[0].netto, d.dezimalen));
-        if (l[1].ergcode != 0)
-            w.writeText(d.durchgaenge < 2 ? QString() : kurz(l[1].ergcode));
-        else if (d.disziplin == DzKOSlalom && d.durchgaenge < 3)
-            w.writeText(QString());
-        else
-            w.writeText(zeit(l[1].netto, d.dezimalen));
-        w.writeText(l[2].ergcode != 0 ? kurz(l[2].ergcode) : zeit(l[2].netto, d.dezimalen));
-    }
-
-    // total
-    if (d.kombination && d.druckart == 1)
-        w.writeText(e.total >= 10000 ? QStringLiteral("---") : zahl2(e.total));
-    else if (v == d.durchgaenge || IsBesterDGArt(d.typ) || (n != 0 && v >= n))
-        w.writeText(e.vorzeichen + zeit(e.total, d.dezimalenMax));
-    else if (d.variante && n != 0 && n <= 3 && d.druckart == 0 && l[size_t(n - 1)].ergcode != -1)
-        w.writeText(kurz(l[size_t(n - 1)].ergcode));
-    else if (d.variante && n == 0 && d.durchgaenge == 1)
-        w.writeText(kurz(l[0].ergcode));
-    else
-        w.writeText(QString());
-
-    // erg
-    if (d.druckart == 1) {
-        // Race points of an unknown F-value are no race points.
-        if (std::abs(e.rpunkte - 10000) < 0.0005 || d.kombination || !r.rennpunkteBerechnet)
-            w.writeText(QString());
-        else if ((e.rpunkte == 0 && d.schuelerSkalenwert) || (e.rpunkte == 0 && team && d.berechnungsschema == 1)
-                 || !komplett)
-            w.writeText(QString());
-        else if (team && d.teamGewertet && !d.teamGewertet(e))
-            w.writeText(NichtGewertet);
-        else
-            w.writeText(zahl2(e.rpunkte));
-    } else if (!team) {
-        w.writeText((komplett || (n != 0 && v >= n)) && e.rueckstand < 1e99 ? zeit(e.rueckstand, d.dezimalen)
-                                                                            : QString());
-    } else {
-        w.writeText(!d.teamGewertet || d.teamGewertet(e) ? QString() : NichtGewertet);
-    }
-
-    w.writeText(QString());
-    w.writeInteger(e.position);
-    w.writeInteger(e.forcepage);
-
-    // team columns
-    if (team && (e.teamtotal > 0 || (e.teamtotal != 0 && d.druckart == 1)))
-        w.writeText(d.druckart == 1 ? zahl2(e.teamtotal) : zeit(e.teamtotal, d.dezimalen));
-    else if (d.berechnungsmodus == 1)
-        w.writeText(QStringLiteral("MZ=") + zeit(e.teamtotal, d.dezimalen));
-    else
-        w.writeText(QString());
-    if (team) {
-        if (e.forcepage)
-            teamAnkerZeile = index;
-        const int anker = std::clamp(teamAnkerZeile, 0, int(r.liste.size()) - 1);
-        const double diff = e.teamtotal - r.liste[size_t(anker)]->teamtotal;
-        w.writeText(diff > 0 && d.druckart == 0 ? zeit(diff, d.dezimalen) : QString());
-        w.writeText(e.rang != 0 ? QString::number(e.rang) + u'.' : QString());
-    } else {
-        w.writeText(QString());
-        w.writeText(QString());
-    }
+    for (const TRanglisteSpalte &s : RanglisteSpalten())
+        s.wert(z, w);
 }
 
 bool ValidateUrkundeRow(const TRanglisteErgebnis &r, int index, int limit)
 {
-    return index >= 0 && index < int(r.liste.size()) && r.liste[size_t(index)]->status == 0
+    return index >= 0 && index < int(r.liste.size()) && r.liste[size_t(index)]->status.IsKlassiert()
         && r.liste[size_t(index)]->rang <= limit;
 }
 
@@ -270,7 +335,8 @@ TRanglisteVerbindungen::TRanglisteVerbindungen(const TRanglisteErgebnis &r, TRan
         TeamAnkerZeile = 0;
     };
     rvcxnRangliste.OnEOF = [this, count] {
-        return RanglisteZeile >= count || (m_d.durchgang == 0 && m_r.liste[size_t(RanglisteZeile)]->status != 0);
+        return RanglisteZeile >= count
+            || (m_d.durchgang == 0 && !m_r.liste[size_t(RanglisteZeile)]->status.IsKlassiert());
     };
     rvcxnRangliste.OnNext = [this] { ++RanglisteZeile; };
     rvcxnRangliste.OnGetRow = [this](RowWriter &w) {
@@ -356,9 +422,9 @@ TRanglisteVerbindungen::TRanglisteVerbindungen(const TRanglisteErgebnis &r, TRan
         else
             w.writeText(e.punkte != l[size_t(i - 1)]->punkte ? QString::number(i + 1) + u'.' : QString());
         writePerson(e, m_d, w);
-        w.writeText(IsNoPoints(e.punkte) ? ListenPunkteText(e.punkte) : zahl2(std::min(m_r.maxPunkte, e.punkte)));
-        if (e.status != 0)
-            w.writeText(kurz(e.status % 10) + (m_d.durchgaenge > 1 ? QString::number(e.status / 10) : QString()));
+        w.writeText(IsNoPoints(e.punkte) ? ListenPunkteText(e.punkte) : zahl2(ZuschlagPunkte(e.punkte, m_r.maxPunkte)));
+        if (!e.status.IsKlassiert())
+            w.writeText(kurz(e.status.Code()) + (m_d.durchgaenge > 1 ? QString::number(e.status.Lauf()) : QString()));
         else
             w.writeText(e.position == 0 ? QString() : QString::number(e.position) + u'.');
     };

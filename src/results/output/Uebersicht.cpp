@@ -192,7 +192,7 @@ public:
     QString GetText(const TPersonRang &e) const override
     {
         const int code = GetCode(e);
-        return code > 0 ? Kurz(code) : ZeitText(GetTime(e));
+        return IsAusgeschieden(code) ? Kurz(code) : ZeitText(GetTime(e));
     }
 
 protected:
@@ -211,7 +211,7 @@ class TFeldTOTAL : public TFeldTime {
 public:
     explicit TFeldTOTAL(const TUebersichtKontext &k) : TFeldTime(k) { }
     double GetTime(const TPersonRang &e) const override { return e.total; }
-    int GetCode(const TPersonRang &e) const override { return e.status; }
+    int GetCode(const TPersonRang &e) const override { return e.status.Gepackt(); }
 
     // Mid-race the office looks for the runners still to come right below the classified ones:
     // "?" rows by their time so far, then the failures by their code.
@@ -228,26 +228,26 @@ public:
 
     QString GetText(const TPersonRang &e) const override
     {
-        const int code = e.status;
+        const TRangStatus s = e.status;
         const int n = std::min(3, m_k.durchgaenge);
         QString text;
         if (Wartet(e)) {
             text = QStringLiteral("?");
-        } else if (code != 0) {
-            text = Kurz(std::max(0, code % 10));
+        } else if (!s.IsKlassiert()) {
+            text = Kurz(std::max(0, s.Code()));
             if (!IsBesterDGArt(m_k.typ))
-                text += QString::number(code / 10);
+                text += QString::number(s.Lauf());
         } else {
             text = ZeitText(e.total);
         }
         if (m_k.austrian && (IsSchuelerart(m_k.typ) || IsRodelart(m_k.typ))) {
             bool alleGueltig = true;
             for (int run = 1; run <= n; ++run)
-                alleGueltig = alleGueltig && e.lauf[size_t(run - 1)].ergcode == 0;
+                alleGueltig = alleGueltig && e.lauf[size_t(run - 1)].ergcode == ErgGueltig;
             if (!alleGueltig) {
                 for (int run = 1; run <= n; ++run) {
                     const int c = e.lauf[size_t(run - 1)].ergcode;
-                    if (c > 0)
+                    if (IsAusgeschieden(c))
                         return Kurz(c) + QString::number(run);
                 }
             }
@@ -256,24 +256,24 @@ public:
     }
 
 private:
-    // The ranking marks a sum with a run still missing as 10 * that run (no code of its own),
-    // and an entry without any run read as unread: neither has a result yet.
+    // A sum with a run still missing (no code of its own) and an entry without any run read have
+    // no result yet.
     bool Wartet(const TPersonRang &e) const
     {
-        const int code = e.status;
+        const TRangStatus s = e.status;
         bool offen = false;
         for (int run = 1; run <= std::min(3, m_k.durchgaenge); ++run)
-            offen = offen || e.lauf[size_t(run - 1)].ergcode == -1;
-        return (code == 0 && offen) || code == RangStatusUngelesen || (code != 0 && code % 10 == 0);
+            offen = offen || e.lauf[size_t(run - 1)].ergcode == ErgKeinErgebnis;
+        return (s.IsKlassiert() && offen) || s.IsUngelesen() || (!s.IsKlassiert() && s.Code() == ErgGueltig);
     }
     // 0 classified, 1 waiting for a run, 2 out of the race.
-    int Klasse(const TPersonRang &e) const { return Wartet(e) ? 1 : e.status != 0 ? 2 : 0; }
+    int Klasse(const TPersonRang &e) const { return Wartet(e) ? 1 : !e.status.IsKlassiert() ? 2 : 0; }
     // The valid runs so far; none sorts after every time.
     double BisherZeit(const TPersonRang &e) const
     {
         double sum = 0;
         for (int run = 1; run <= std::min(3, m_k.durchgaenge); ++run)
-            if (e.lauf[size_t(run - 1)].ergcode == 0)
+            if (e.lauf[size_t(run - 1)].ergcode == ErgGueltig)
                 sum += e.lauf[size_t(run - 1)].netto;
         return sum > 0 ? sum : 1.0;
     }

@@ -185,7 +185,7 @@ QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
             continue;
         bool alleGueltig = true;
         for (int l = 0; l < laeufe && l < int(p.lauf.size()); ++l)
-            alleGueltig = alleGueltig && p.lauf[size_t(l)].ergcode == 0;
+            alleGueltig = alleGueltig && p.lauf[size_t(l)].ergcode == ErgGueltig;
         const QString zeit =
             (p.total <= 0 || (variante && !alleGueltig)) ? keineZeit : FormatZeit(p.total, 0, 4, decimals);
         QStringList werte = {p.code,

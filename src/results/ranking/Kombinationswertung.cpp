@@ -22,7 +22,8 @@ void MergeKombination(std::optional<TRangListe> &kombi, TRangListe disziplin, co
             e.lauf[1].netto = RangKeineZeit;
             e.lauf[2].netto = RangKeineZeit;
             e.total = wert;
-            e.status = 0;
+            e.status = TRangStatus::Klassiert();
+            e.kombiFunde = 0;
             kombi->push_back(std::move(*it));
         }
         return;
@@ -37,15 +38,15 @@ void MergeKombination(std::optional<TRangListe> &kombi, TRangListe disziplin, co
         if (f == nachId.end())
             continue;
         TPersonRang &e = *f->second;
-        ++e.status;
+        ++e.kombiFunde;
         // A fourth discipline has no block; the entry is dropped as incomplete anyway.
-        if (e.status > 2)
+        if (e.kombiFunde > 2)
             continue;
         if (punkte) {
-            e.lauf[size_t(e.status)].netto = d.rpunkte;
+            e.lauf[size_t(e.kombiFunde)].netto = d.rpunkte;
             e.total = std::min(e.total + d.rpunkte, cap);
         } else {
-            e.lauf[size_t(e.status)].netto = d.total;
+            e.lauf[size_t(e.kombiFunde)].netto = d.total;
             e.total += d.total;
         }
     }
@@ -53,9 +54,9 @@ void MergeKombination(std::optional<TRangListe> &kombi, TRangListe disziplin, co
 
 void KeepCompleteKombination(TRangListe &kombi, int disziplinen)
 {
-    std::erase_if(kombi, [disziplinen](const auto &e) { return e->status + 1 != disziplinen; });
+    std::erase_if(kombi, [disziplinen](const auto &e) { return e->kombiFunde + 1 != disziplinen; });
     for (auto &e : kombi)
-        e->status = 0;
+        e->status = TRangStatus::Klassiert();
 }
 
 int KombiAnzahl(const TKombiDisziplinen &d) { return int(std::count(d.begin(), d.end(), true)); }

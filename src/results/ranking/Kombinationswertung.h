@@ -24,7 +24,7 @@ inline constexpr double KombiMaxPunkteFWert = 9999;
 inline constexpr double KombiMaxPunkteTabelle = 10000;
 
 // Folds one discipline's ranking into the combination (made on the first call). Run block k holds
-// the result in the k-th discipline; `status` counts the later disciplines the entry was found in.
+// the result in the k-th discipline; `kombiFunde` counts the later disciplines the entry was found in.
 void MergeKombination(std::optional<TRangListe> &kombi, TRangListe disziplin, const TRanglisteOptions &p);
 // Keeps the entries found in each of `disziplinen` disciplines, as classified.
 void KeepCompleteKombination(TRangListe &kombi, int disziplinen);

@@ -8,6 +8,7 @@
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
+#include "results/ranking/MaxPunkte.h"
 #include "results/ranking/WertListe.h"
 
 #include <QSqlQuery>
@@ -52,7 +53,7 @@ std::pair<int, double> FWertAusSettings(const TSettings &s, int typ, int diszipl
     const size_t d = size_t(std::clamp(disziplin, 0, 5));
     const int f = !IsFISArt(typ) ? s.FWertRKB[d] : s.FWertFIS[d];
     const int m = !IsFISArt(typ) ? s.MaxPunkteRKB[d] : s.MaxPunkteFIS[d];
-    return {f, m == 0 ? KeinePunkte : double(m)};
+    return {f, MaxPunkteAusEinstellung(m)};
 }
 
 QString RanglisteTeilnehmerQuery(const TBewerb &b, int d)
@@ -191,7 +192,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         r.zwischen1 = VarToFloatNull(z.value(3));
         r.zwischen2 = VarToFloatNull(z.value(4));
         r.netto = VarToFloatNull(z.value(5));
-        r.ergcode = z.value(6).isNull() ? RangErgcodeLeer : VarToIntNull(z.value(6));
+        r.ergcode = VarToErgCode(z.value(6));
         r.disqualtext = VarToStrNull(z.value(7));
         out.zeiten.push_back(std::move(r));
     }
@@ -218,9 +219,9 @@ std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const T
         QStringLiteral("SELECT ident, sex, CASE WHEN %3 THEN 0 ELSE pkt END AS punkte FROM "
                        "(SELECT t.id AS ident, t.sex AS sex, t.%1 AS pkt FROM tblTeilnehmer AS t WHERE t.%2 <> 0 "
                        "AND (SELECT z.ergcode FROM tblZeit AS z WHERE z.disziplin = ? AND z.durchgang = 1 "
-                       "AND z.teilnehmer = t.id LIMIT 1) <> 1) ORDER BY sex, punkte DESC")
+                       "AND z.teilnehmer = t.id LIMIT 1) <> ?) ORDER BY sex, punkte DESC")
             .arg(punkte, AktivColumns[size_t(d)], IstKeinePunkteSql(QStringLiteral("pkt"))),
-        {d});
+        {d, int(ErgNichtAmStart)});
     std::vector<TPunkteZeile> rows;
     while (DbNext(q))
         rows.push_back({VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToFloatNull(q.value(2))});

@@ -49,8 +49,8 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
 // The query of that reading for the participants: the active ones of discipline index `d` with
 // their group texts and keys, by id.
 QString RanglisteTeilnehmerQuery(const TBewerb &b, int d);
-// The F-value and maximum points of a competition type and discipline from `s`; a maximum of 0 is
-// none (KeinePunkte).
+// The F-value and maximum points of a competition type and discipline from `s` (MaxPunkte.h reads
+// the maximum).
 std::pair<int, double> FWertAusSettings(const TSettings &s, int typ, int disziplin);
 // Stores the race points of every entry of `r` in one transaction; throws and stores nothing when
 // a statement fails.

@@ -3,6 +3,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
+#include "results/ranking/MaxPunkte.h"
 #include "results/ranking/Rangliste.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ int StatusVorrang(const TPersonRang &a, const TPersonRang &b)
 {
     if (const int c = RangCmp(a.status, b.status))
         return c;
-    if (a.status != 0)
+    if (!a.status.IsKlassiert())
         return RangCmp(a.startnr, b.startnr);
     return 0;
 }
@@ -86,11 +87,11 @@ TRangRegeln TRangRegeln::Aus(const TRanglisteErgebnis &r)
 int CodeOrder(int code)
 {
     switch (code) {
-    case 0: return 0;
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 4;
-    case 4: return 5;
+    case ErgGueltig: return 0;
+    case ErgNichtAmStart: return 2;
+    case ErgNichtImZiel: return 3;
+    case ErgDisqualifiziert: return 4;
+    case ErgNichtQualifiziert: return 5;
     case 5: return 1;
     default: return code;
     }
@@ -128,7 +129,7 @@ int GueltigeLaeufe(const TPersonRang &e, const TRangRegeln &g)
 {
     int n = 0;
     for (int r = 0; r < g.Laeufe(); ++r)
-        n += e.lauf[size_t(r)].ergcode == 0;
+        n += e.lauf[size_t(r)].ergcode == ErgGueltig;
     return n;
 }
 
@@ -136,7 +137,7 @@ int VorhandeneLaeufe(const TPersonRang &e, const TRangRegeln &g)
 {
     int n = 0;
     for (int r = 0; r < g.Laeufe(); ++r)
-        n += e.lauf[size_t(r)].ergcode != -1;
+        n += e.lauf[size_t(r)].ergcode != ErgKeinErgebnis;
     return n;
 }
 
@@ -154,7 +155,9 @@ int CompareWithinGroup(const TPersonRang &a, const TPersonRang &b, bool byPoints
         const int c = Basis(a, b, byPoints);
         return g.Schueler() && byPoints ? -c : c;
     }
-    const auto code = [](const TPersonRang &e, int j) { return j >= 1 ? e.lauf[size_t(j - 1)].ergcode : -1; };
+    const auto code = [](const TPersonRang &e, int j) {
+        return j >= 1 ? e.lauf[size_t(j - 1)].ergcode : int(ErgKeinErgebnis);
+    };
     if (const int c = RangCmp(CodeOrder(code(b, pb)), CodeOrder(code(a, pa))))
         return c;
     return RangCmp(a.startnr, b.startnr);
@@ -162,7 +165,7 @@ int CompareWithinGroup(const TPersonRang &a, const TPersonRang &b, bool byPoints
 
 int CompareRang(const TPersonRang &a, const TPersonRang &b, bool byPoints, const TRangRegeln &g)
 {
-    if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
+    if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
         return c;
     if (const int c = RangCmp(a.gsort, b.gsort))
         return c;
@@ -182,7 +185,7 @@ int CompareRangForPoints(const TPersonRang &a, const TPersonRang &b, const TRang
 
 int CompareRangBySortKey(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
 {
-    if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
+    if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
         return c;
     if (const int c = RangCmp(a.sortkey, b.sortkey))
         return c;
@@ -191,7 +194,7 @@ int CompareRangBySortKey(const TPersonRang &a, const TPersonRang &b, const TRang
 
 int CompareRangReverse(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
 {
-    if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
+    if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
         return c;
     if (const int c = RangCmp(a.gsort, b.gsort))
         return c;
@@ -200,7 +203,7 @@ int CompareRangReverse(const TPersonRang &a, const TPersonRang &b, const TRangRe
 
 int CompareTeamRang(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
 {
-    if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
+    if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
         return c;
     const long long ka = std::llround(a.gsort), kb = std::llround(b.gsort);
     if (const int c = RangCmp(ka / 1000, kb / 1000))
@@ -216,7 +219,7 @@ int CompareTeamRang(const TPersonRang &a, const TPersonRang &b, const TRangRegel
 
 int ComparePointsGroup(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
 {
-    if (const int c = StatusVorrang(a, b); c != 0 || a.status != 0)
+    if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
         return c;
     if (const int c = RangCmp(a.psort, b.psort))
         return c;
@@ -243,15 +246,15 @@ void SortRangliste(TRangListe &liste, TRangVergleich cmp, const TRangRegeln &g)
 void AddRunRow(TPersonRang &e, const TRangZeitZeile &z, const TRangRegeln &g)
 {
     // A row without a result code is a run not yet decided, never a valid run of time 0.
-    if (z.ergcode == RangErgcodeLeer)
+    if (z.ergcode == ErgKeinErgebnis)
         return;
     const int r = z.durchgang;
     const int c = z.ergcode;
-    const double t = c == 0 ? z.netto : RangKeineZeit;
+    const double t = c == ErgGueltig ? z.netto : RangKeineZeit;
     if (g.durchgang == 0 && !g.BesterLauf()) {
-        if (e.status == RangStatusUngelesen || (e.status == 0 && c != 0)) {
+        if (e.status.IsUngelesen() || (e.status.IsKlassiert() && c != ErgGueltig)) {
             e.total = t;
-            e.status = c == 0 ? 0 : c + 10 * r;
+            e.status = TRangStatus::AusLauf(c, r);
         } else if (g.disziplin == 4 && r == g.durchgaenge) {
             e.total = t;
         } else {
@@ -259,13 +262,12 @@ void AddRunRow(TPersonRang &e, const TRangZeitZeile &z, const TRangRegeln &g)
         }
     } else if (g.durchgang == 0) {
         e.total = std::min(e.total, t);
-        if (e.status == RangStatusUngelesen)
-            e.status = c;
-        else if (e.status != 0 && (c == 0 || c > e.status % 10))
-            e.status = c;
+        // The best run counts: the worst code stays only while no run is valid.
+        if (e.status.IsUngelesen() || (!e.status.IsKlassiert() && (c == ErgGueltig || c > e.status.Code())))
+            e.status = TRangStatus::AusLauf(c, 0);
     } else if (r == g.durchgang) {
         e.total = t;
-        e.status = c == 0 ? 0 : c + 10 * r;
+        e.status = TRangStatus::AusLauf(c, r);
     }
     if (r >= 1 && r <= 3) {
         TRangLauf &l = e.lauf[size_t(r - 1)];
@@ -281,11 +283,11 @@ void FinishRuns(TPersonRang &e, const TRangRegeln &g)
 {
     // A classified sum with a run missing would rank a part of the race among complete ones: the
     // entry goes among the unclassified under "???" of the first run it lacks.
-    if (g.durchgang != 0 || g.BesterLauf() || e.status != 0)
+    if (g.durchgang != 0 || g.BesterLauf() || !e.status.IsKlassiert())
         return;
     for (int r = 1; r <= std::min(g.durchgaenge, 3); ++r) {
-        if (e.lauf[size_t(r - 1)].ergcode == -1) {
-            e.status = 10 * r;
+        if (e.lauf[size_t(r - 1)].ergcode == ErgKeinErgebnis) {
+            e.status = TRangStatus::LaufFehlt(r);
             e.total = RangKeineZeit;
             return;
         }
@@ -299,9 +301,9 @@ void RankGroups(TRanglisteErgebnis &r, int mode)
     TRangListe &l = r.liste;
     const int n = int(l.size());
     int i = 0;
-    while (i < n && l[size_t(i)]->status == 0) {
+    while (i < n && l[size_t(i)]->status.IsKlassiert()) {
         int j = i;
-        while (j < n && l[size_t(j)]->status == 0 && l[size_t(j)]->gsort == l[size_t(i)]->gsort)
+        while (j < n && l[size_t(j)]->status.IsKlassiert() && l[size_t(j)]->gsort == l[size_t(i)]->gsort)
             ++j;
         TPersonRang &first = *l[size_t(i)];
         double sum = 0;
@@ -406,7 +408,9 @@ std::vector<TPersonRang *> SelectBestStarters(const TRanglisteErgebnis &r, doubl
     for (const auto &e : r.liste) {
         if (e->psort != psort)
             continue;
-        const bool nichtGestartet = g.BesterLauf() ? (e->status % 10 == 1 && e->lauf[0].ergcode == 1) : e->status == 11;
+        const bool nichtGestartet = g.BesterLauf()
+            ? (e->status.Code() == ErgNichtAmStart && e->lauf[0].ergcode == ErgNichtAmStart)
+            : e->status == TRangStatus::AusLauf(ErgNichtAmStart, 1);
         if (!nichtGestartet)
             s.push_back(e.get());
     }
@@ -443,6 +447,138 @@ int PickBestListPoints(int previous, const std::vector<TPersonRang *> &top)
     return -1;
 }
 
+namespace {
+
+// Race points of one points group, the classified entries f to last: from the points table, the
+// schoolchildren's scale value or the F-value formula.
+void ComputeGruppenRennpunkte(TRangListe &l, int f, int last, const TRangKontext &k, const TRangRegeln &g, bool tabelle,
+                              bool ohneFWert)
+{
+    const bool schueler = g.Schueler();
+    double t0 = l[size_t(f)]->total;
+    if (t0 == 0)
+        t0 = 0.000001;
+    const int s = l[size_t(f)]->sex == QLatin1String("W") ? k.skalaDamen : k.skalaHerren;
+    int m = f;
+    for (int i = f; i <= last; ++i) {
+        TPersonRang &e = *l[size_t(i)];
+        if (std::fabs(e.total * Tag - l[size_t(m)]->total * Tag) > RangTieRangSek)
+            m = i;
+        const int rank = m - f + 1;
+        if (tabelle) {
+            if (schueler && e.lauf[0].ergcode != ErgGueltig)
+                continue;
+            const auto it = k.punktetabelleFehler ? k.punktetabelle.end() : k.punktetabelle.find(rank);
+            if (it != k.punktetabelle.end())
+                e.rpunkte = it->second;
+            else
+                e.rpunkte = schueler || g.team ? 0 : RangKeineTabellenpunkte;
+        } else if (schueler) {
+            if (e.lauf[0].ergcode != ErgGueltig || m - f >= 50)
+                continue;
+            e.rpunkte = RoundTo(2, s * SkalenFaktoren[size_t(m - f)]);
+        } else if (ohneFWert) {
+            e.rpunkte = RangKeineTabellenpunkte;
+        } else {
+            // A best time of 0 would give the others more than the maximum and itself -F.
+            e.rpunkte = RoundTo(2, std::clamp(k.fWert * e.total / t0 - k.fWert, 0.0, KeinePunkte));
+        }
+    }
+}
+
+// A penalty sum: each value to the hundredth first, so that the sum is the one printed.
+double SumZuschlagWerte(const std::vector<double> &werte)
+{
+    double s100 = 0;
+    for (double w : werte)
+        s100 += RoundTo(0, w * 100);
+    return RoundTo(2, s100 / 100);
+}
+
+// The counted entries, each once, whose missing list points no maximum caps.
+int CountOhneListenpunkte(const std::vector<TPersonRang *> &picked, const std::vector<TPersonRang *> &starters,
+                          double maxPunkte)
+{
+    std::vector<const TPersonRang *> ohne;
+    for (const std::vector<TPersonRang *> *liste : {&picked, &starters})
+        for (const TPersonRang *e : *liste)
+            if (ZaehltOhneMaximum(e->punkte, maxPunkte) && std::find(ohne.begin(), ohne.end(), e) == ohne.end())
+                ohne.push_back(e);
+    return int(ohne.size());
+}
+
+// The penalty of the points group f to last: its top ten and best five, sums A, B and C, and the
+// value the dialog confirms. A group with fewer than five starters or three list points has none.
+void ComputeGruppenZuschlag(TRanglisteErgebnis &r, int f, int last, const TRangKontext &k, const TRangRegeln &g,
+                            TRanglisteDialoge &dialoge)
+{
+    const TRangListe &l = r.liste;
+    const int size = last - f + 1;
+    const int nTop = std::min(size, 10);
+    std::vector<TPersonRang *> starters = SelectBestStarters(r, l[size_t(f)]->psort);
+    if (starters.empty())
+        return;
+    std::vector<TPersonRang *> top;
+    for (int i = f; i < f + nTop - 1; ++i)
+        top.push_back(l[size_t(i)].get());
+    const double zehnter = l[size_t(f + nTop - 1)]->total;
+    for (int i = f + nTop - 1; i <= last && l[size_t(i)]->total < zehnter + RangTieZeit; ++i)
+        top.push_back(l[size_t(i)].get());
+    for (TPersonRang *e : top)
+        e->zRennpunkte = ZuschlagPunkte(e->rpunkte, r.maxPunkte);
+    std::vector<TPersonRang *> picked;
+    int pick = -1;
+    for (int x = 0; x < 5; ++x) {
+        pick = PickBestListPoints(pick, top);
+        if (pick == -1)
+            break;
+        top[size_t(pick)]->zListenpunkte = ZuschlagPunkte(top[size_t(pick)]->punkte, r.maxPunkte);
+        picked.push_back(top[size_t(pick)]);
+    }
+    // Counted on the list points themselves: a fallback pick capped at the maximum is no list point.
+    const auto mitPunkten =
+        std::count_if(picked.begin(), picked.end(), [](const TPersonRang *e) { return !IstKeinePunkte(e->punkte); });
+    if (mitPunkten < 3)
+        return;
+    std::vector<double> a, b, c;
+    for (const TPersonRang *e : picked) {
+        a.push_back(e->zListenpunkte);
+        c.push_back(e->zRennpunkte);
+    }
+    for (const TPersonRang *e : starters)
+        b.push_back(ZuschlagPunkte(e->punkte, r.maxPunkte));
+    TZuschlagsBerechnung z;
+    z.gruppe = RangKategorieText(k, l[size_t(last)]->sex);
+    z.sumA = SumZuschlagWerte(a);
+    z.sumB = SumZuschlagWerte(b);
+    z.sumC = SumZuschlagWerte(c);
+    z.ohneListenpunkte = CountOhneListenpunkte(picked, starters, r.maxPunkte);
+    if (z.ohneListenpunkte > 0) {
+        z.berechnet = 0;
+        z.angewandt =
+            dialoge.Zuschlag(z.gruppe, 0, 0, IsFISArt(g.typ), ZuschlagOhneMaximumHinweis(z.ohneListenpunkte)).second;
+    } else if (!IsFISArt(g.typ)) {
+        z.zuschlagRoh = RoundTo(3, (z.sumA + z.sumB - z.sumC) / 10);
+        z.berechnet = RoundTo(2, z.zuschlagRoh);
+        z.angewandt = z.berechnet;
+        z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, false, QString()).second;
+    } else {
+        z.zuschlagRoh = RoundTo(3, (z.sumA + z.sumB - z.sumC) / 10);
+        const auto [adder, zvalue] = dialoge.Zuschlag(z.gruppe, 0, 0, false, QString());
+        z.katadder = adder;
+        z.zvalue = zvalue;
+        z.berechnet = RoundTo(2, RoundTo(2, z.zuschlagRoh) + z.katadder - z.zvalue);
+        z.angewandt = z.berechnet;
+        z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, true, QString()).second;
+    }
+    r.zuschlagBerechnet = true;
+    r.zuschlaege.push_back(z);
+    r.topTen.push_back(std::move(top));
+    r.bestFive.push_back(std::move(starters));
+}
+
+} // namespace
+
 void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteDialoge &dialoge)
 {
     const TRangRegeln g = TRangRegeln::Aus(r);
@@ -456,123 +592,17 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
     r.rennpunkteBerechnet = !ohneFWert;
     const int n = int(l.size());
     int f = 0;
-    while (f < n && l[size_t(f)]->status == 0) {
+    while (f < n && l[size_t(f)]->status.IsKlassiert()) {
         int last = f;
-        while (last + 1 < n && l[size_t(last + 1)]->status == 0 && l[size_t(last + 1)]->psort == l[size_t(f)]->psort)
+        while (last + 1 < n && l[size_t(last + 1)]->status.IsKlassiert()
+               && l[size_t(last + 1)]->psort == l[size_t(f)]->psort)
             ++last;
-        double t0 = l[size_t(f)]->total;
-        if (t0 == 0)
-            t0 = 0.000001;
-        const int s = l[size_t(f)]->sex == QLatin1String("W") ? k.skalaDamen : k.skalaHerren;
-        int m = f;
-        for (int i = f; i <= last; ++i) {
-            TPersonRang &e = *l[size_t(i)];
-            if (std::fabs(e.total * Tag - l[size_t(m)]->total * Tag) > RangTieRangSek)
-                m = i;
-            const int rank = m - f + 1;
-            if (tabelle) {
-                if (schueler && e.lauf[0].ergcode != 0)
-                    continue;
-                const auto it = k.punktetabelleFehler ? k.punktetabelle.end() : k.punktetabelle.find(rank);
-                if (it != k.punktetabelle.end())
-                    e.rpunkte = it->second;
-                else
-                    e.rpunkte = schueler || g.team ? 0 : RangKeineTabellenpunkte;
-            } else if (schueler) {
-                if (e.lauf[0].ergcode != 0 || m - f >= 50)
-                    continue;
-                e.rpunkte = RoundTo(2, s * SkalenFaktoren[size_t(m - f)]);
-            } else if (ohneFWert) {
-                e.rpunkte = RangKeineTabellenpunkte;
-            } else {
-                // A best time of 0 would give the others more than the maximum and itself -F.
-                e.rpunkte = RoundTo(2, std::clamp(k.fWert * e.total / t0 - k.fWert, 0.0, KeinePunkte));
-            }
-        }
+        ComputeGruppenRennpunkte(l, f, last, k, g, tabelle, ohneFWert);
         const int size = last - f + 1;
         const bool penalty = !p.OhneRennpunkte && SchemaFWert(p) && !ohneFWert && size >= 5 && k.punktewertung
             && (p.RennpunkteGruppierung == GruppeKategorie || IsFISArt(g.typ));
-        if (penalty) {
-            const int nTop = std::min(size, 10);
-            std::vector<TPersonRang *> starters = SelectBestStarters(r, l[size_t(f)]->psort);
-            if (!starters.empty()) {
-                std::vector<TPersonRang *> top;
-                for (int i = f; i < f + nTop - 1; ++i)
-                    top.push_back(l[size_t(i)].get());
-                const double zehnter = l[size_t(f + nTop - 1)]->total;
-                for (int i = f + nTop - 1; i <= last && l[size_t(i)]->total < zehnter + RangTieZeit; ++i)
-                    top.push_back(l[size_t(i)].get());
-                for (TPersonRang *e : top)
-                    e->zRennpunkte = std::min(r.maxPunkte, e->rpunkte);
-                std::vector<TPersonRang *> picked;
-                int pick = -1;
-                for (int x = 0; x < 5; ++x) {
-                    pick = PickBestListPoints(pick, top);
-                    if (pick == -1)
-                        break;
-                    top[size_t(pick)]->zListenpunkte = std::min(r.maxPunkte, top[size_t(pick)]->punkte);
-                    picked.push_back(top[size_t(pick)]);
-                }
-                // Counted on the list points themselves: a fallback pick capped at the maximum is
-                // no list point.
-                const auto mitPunkten = std::count_if(picked.begin(), picked.end(),
-                                                      [](const TPersonRang *e) { return !IstKeinePunkte(e->punkte); });
-                if (mitPunkten >= 3) {
-                    const auto summe = [](const std::vector<double> &werte) {
-                        double s100 = 0;
-                        for (double w : werte)
-                            s100 += RoundTo(0, w * 100);
-                        return RoundTo(2, s100 / 100);
-                    };
-                    std::vector<double> a, b, c;
-                    for (const TPersonRang *e : picked) {
-                        a.push_back(e->zListenpunkte);
-                        c.push_back(e->zRennpunkte);
-                    }
-                    for (const TPersonRang *e : starters)
-                        b.push_back(std::min(r.maxPunkte, e->punkte));
-                    TZuschlagsBerechnung z;
-                    z.gruppe = RangKategorieText(k, l[size_t(last)]->sex);
-                    z.sumA = summe(a);
-                    z.sumB = summe(b);
-                    z.sumC = summe(c);
-                    // Without a maximum a missing list point counts as KeinePunkte and the penalty
-                    // would be thousands: none is calculated until a maximum is set.
-                    if (IstKeinePunkte(r.maxPunkte)) {
-                        std::vector<const TPersonRang *> ohne;
-                        for (const std::vector<TPersonRang *> *liste : {&picked, &starters})
-                            for (const TPersonRang *e : *liste)
-                                if (IstKeinePunkte(e->punkte) && std::find(ohne.begin(), ohne.end(), e) == ohne.end())
-                                    ohne.push_back(e);
-                        z.ohneListenpunkte = int(ohne.size());
-                    }
-                    if (z.ohneListenpunkte > 0) {
-                        z.berechnet = 0;
-                        z.angewandt = dialoge
-                                          .Zuschlag(z.gruppe, 0, 0, IsFISArt(g.typ),
-                                                    ZuschlagOhneMaximumHinweis(z.ohneListenpunkte))
-                                          .second;
-                    } else if (!IsFISArt(g.typ)) {
-                        z.zuschlagRoh = RoundTo(3, (z.sumA + z.sumB - z.sumC) / 10);
-                        z.berechnet = RoundTo(2, z.zuschlagRoh);
-                        z.angewandt = z.berechnet;
-                        z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, false, QString()).second;
-                    } else {
-                        z.zuschlagRoh = RoundTo(3, (z.sumA + z.sumB - z.sumC) / 10);
-                        const auto [adder, zvalue] = dialoge.Zuschlag(z.gruppe, 0, 0, false, QString());
-                        z.katadder = adder;
-                        z.zvalue = zvalue;
-                        z.berechnet = RoundTo(2, RoundTo(2, z.zuschlagRoh) + z.katadder - z.zvalue);
-                        z.angewandt = z.berechnet;
-                        z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, true, QString()).second;
-                    }
-                    r.zuschlagBerechnet = true;
-                    r.zuschlaege.push_back(z);
-                    r.topTen.push_back(std::move(top));
-                    r.bestFive.push_back(std::move(starters));
-                }
-            }
-        }
+        if (penalty)
+            ComputeGruppenZuschlag(r, f, last, k, g, dialoge);
         f = last + 1;
     }
     for (const TZuschlagsBerechnung &z : r.zuschlaege) {
@@ -601,7 +631,7 @@ bool SchreibtRennpunkte(const TRanglisteOptions &p)
 double RennpunkteWert(const TPersonRang &e, bool schueler)
 {
     const double keine = schueler ? 0 : RangKeineTabellenpunkte;
-    if (e.status != 0 || e.rpunkte == keine)
+    if (!e.status.IsKlassiert() || e.rpunkte == keine)
         return KeinePunkte;
     return std::clamp(e.rpunkte, 0.0, KeinePunkte);
 }
@@ -645,7 +675,7 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
         e->teamtotal = 0;
         e->sortkey = -1;
         e->lauf = {};
-        e->status = RangStatusUngelesen;
+        e->status = TRangStatus();
         e->total = RangKeineZeit;
         if (!p.ModusUebersicht)
             e->rpunkte = 0;
@@ -655,15 +685,15 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
             AddRunRow(*e, **it, g);
         FinishRuns(*e, g);
 
-        if (g.Variante() && e->status != 0 && e->status != RangStatusUngelesen) {
-            const auto ns = [&](int run) { return e->lauf[size_t(run - 1)].ergcode == 1; };
+        if (g.Variante() && !e->status.IsKlassiert() && !e->status.IsUngelesen()) {
+            const auto ns = [&](int run) { return e->lauf[size_t(run - 1)].ergcode == ErgNichtAmStart; };
             const bool bleibt = p.KeineNAS && ns(1) && (p.Durchgang < 2 || ns(2)) && (p.Durchgang < 3 || ns(3));
             if (!bleibt) {
-                e->status = 0;
+                e->status = TRangStatus::Klassiert();
                 if (p.Durchgang == 0) {
                     double sum = 0;
                     for (int run = 1; run <= std::min(k.durchgaenge, 3); ++run) {
-                        if (e->lauf[size_t(run - 1)].ergcode == 0)
+                        if (e->lauf[size_t(run - 1)].ergcode == ErgGueltig)
                             sum += e->lauf[size_t(run - 1)].netto;
                     }
                     e->total = sum == 0 ? RangKeineZeit : sum;
@@ -671,7 +701,7 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
             }
         }
 
-        bool drop = e->status == RangStatusUngelesen && !p.ModusUebersicht;
+        bool drop = e->status.IsUngelesen() && !p.ModusUebersicht;
         if (p.ModusKlassenliste && !p.ModusTeilliste && e->grp != p.TeillisteWert
             && p.TeillisteWert != QLatin1String("(alle)"))
             drop = true;
@@ -680,15 +710,15 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
         if (p.ModusJahrgangsliste && (e->jahrgang < p.VonJahrgang || e->jahrgang > p.BisJahrgang))
             drop = true;
         if (p.ModusMannschaftswertung) {
-            if (e->status != 0 || e->grp == ohneAngabe)
+            if (!e->status.IsKlassiert() || e->grp == ohneAngabe)
                 drop = true;
             else if (p.IsGewertet && !p.IsGewertet(*e)
                      && (!p.AlleAusgeben || (p.IsMannschaftChecked && !p.IsMannschaftChecked(*e))))
                 drop = true;
         }
-        if (p.ModusKombination && e->status != 0)
+        if (p.ModusKombination && !e->status.IsKlassiert())
             drop = true;
-        if (p.KeineNAS && e->status != RangStatusUngelesen && e->status % 10 == 1)
+        if (p.KeineNAS && !e->status.IsUngelesen() && e->status.Code() == ErgNichtAmStart)
             drop = true;
         if (!drop)
             r.liste.push_back(std::move(e));
@@ -699,7 +729,7 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
     if (p.Berechnungsmodus == 1 || p.Berechnungsmodus == 2) {
         for (const auto &e : r.liste) {
             const bool complete = !g.Variante() || GueltigeLaeufe(*e, g) == g.Laeufe();
-            if (e->status != 0 || !complete || !(e->total < 1e99))
+            if (!e->status.IsKlassiert() || !complete || !(e->total < 1e99))
                 continue;
             double &best = e->sex == QLatin1String("W") ? bestDamen : bestHerren;
             if (e->sex == QLatin1String("W") || e->sex == QLatin1String("M"))
@@ -720,10 +750,10 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
     if (IsFISArt(k.typ) && !p.ModusKlassenliste && !p.ModusTeilliste && !p.ModusJahrgangsliste) {
         const int count = int(r.liste.size());
         int i = 15;
-        while (i < count && r.liste[size_t(i)]->status == 0
+        while (i < count && r.liste[size_t(i)]->status.IsKlassiert()
                && std::fabs(r.liste[size_t(i)]->total - r.liste[14]->total) < RangTieZeit)
             ++i;
-        if (k.seitenwechsel15 && count > 15 && i < count && r.liste[size_t(i)]->status == 0)
+        if (k.seitenwechsel15 && count > 15 && i < count && r.liste[size_t(i)]->status.IsKlassiert())
             r.liste[size_t(i)]->forcepage = 1;
     }
     return r;

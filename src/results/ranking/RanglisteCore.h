@@ -22,13 +22,12 @@ inline constexpr double RangTiePunkte = 0.001;
 inline constexpr double RangTieTeam = 1.1574074e-9;
 // Race points of an entry the points table has no rank for.
 inline constexpr double RangKeineTabellenpunkte = 10000;
-inline constexpr int RangErgcodeLeer = -1; // a stored row whose result code is NULL
 
 // One row of tblZeit; times are day fractions, NULL read as 0.
 struct TRangZeitZeile {
     int teilnehmer = 0;
     int durchgang = 0;
-    int ergcode = RangErgcodeLeer;
+    int ergcode = ErgKeinErgebnis; // also a stored row whose result code is NULL
     double start = 0;
     double zwischen1 = 0;
     double zwischen2 = 0;

@@ -3,11 +3,13 @@
 // certificates and the team and combination rankings all read a ranking in this shape; the run's
 // result is a value its caller owns, so no list outlives the command that built it.
 #include "core/Disziplinen.h"
+#include "core/ErgCode.h"
 
 #include <QString>
 
 #include <array>
 #include <climits>
+#include <compare>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -15,10 +17,41 @@
 inline constexpr double RangKeineZeit = 1e100;      // no total, no run time
 inline constexpr int RangStatusUngelesen = INT_MAX; // no run row read yet
 
+// Where an entry of a ranking stands: classified, out of the race by a result code in a run,
+// short of a run ("???": code 0 in that run), or not read yet. The unclassified sort by their
+// packed form "code + 10 × run"; a best-run list keeps the code alone (run 0).
+class TRangStatus {
+public:
+    constexpr TRangStatus() = default; // not read yet
+
+    static constexpr TRangStatus Klassiert() { return TRangStatus(0); }
+    // The status a run's code gives: classified when valid, else out in that run.
+    static constexpr TRangStatus AusLauf(int code, int lauf)
+    {
+        return TRangStatus(code == ErgGueltig ? 0 : code + 10 * lauf);
+    }
+    static constexpr TRangStatus LaufFehlt(int lauf) { return TRangStatus(10 * lauf); }
+    static constexpr TRangStatus AusGepackt(int gepackt) { return TRangStatus(gepackt); }
+
+    constexpr bool IsKlassiert() const { return m_gepackt == 0; }
+    constexpr bool IsUngelesen() const { return m_gepackt == RangStatusUngelesen; }
+    // The result code that put the entry out; 0 for a missing run.
+    constexpr int Code() const { return m_gepackt % 10; }
+    // The run it happened in; 0 in a best-run list.
+    constexpr int Lauf() const { return m_gepackt / 10; }
+    constexpr int Gepackt() const { return m_gepackt; }
+
+    constexpr auto operator<=>(const TRangStatus &) const = default;
+
+private:
+    constexpr explicit TRangStatus(int gepackt) : m_gepackt(gepackt) { }
+    int m_gepackt = RangStatusUngelesen;
+};
+
 // One run of an entry.
 struct TRangLauf {
-    int ergcode = -1;     // result code; -1 no row
-    double zwischen1 = 0; // intermediate 1 minus start, never below 0
+    int ergcode = ErgKeinErgebnis; // result code
+    double zwischen1 = 0;          // intermediate 1 minus start, never below 0
     double zwischen2 = 0;
     double netto = RangKeineZeit; // run time; none when there is no row or the run failed
     QString disqualtext;
@@ -36,11 +69,11 @@ struct TPersonRang {
     int jahrgang = 0;
     QString verein;
     QString nation;
-    QString grp;                      // text of the entry's group
-    double gsort = 0;                 // equal keys form one group
-    double psort = 0;                 // equal keys form one points group
-    std::array<TRangLauf, 3> lauf;    // runs 1 to 3 at 0 to 2
-    int status = RangStatusUngelesen; // 0 classified, else code + 10 * run (code alone in best-run lists)
+    QString grp;                   // text of the entry's group
+    double gsort = 0;              // equal keys form one group
+    double psort = 0;              // equal keys form one points group
+    std::array<TRangLauf, 3> lauf; // runs 1 to 3 at 0 to 2
+    TRangStatus status;
     double total = RangKeineZeit;
     double rueckstand = 0;
     double punkte = 0;         // list points of the discipline
@@ -57,6 +90,7 @@ struct TPersonRang {
     double ovwgrsort = 0;
     QString vorzeichen;  // "+", "-" or empty (calculation mode 1)
     double sortkey = -1; // external sort key (certificate order)
+    int kombiFunde = 0;  // combination: the later disciplines the entry was found in
 };
 
 // The penalty calculation of one points group.
@@ -141,7 +175,7 @@ struct TRanglisteErgebnis {
     int Klassierte() const
     {
         int n = 0;
-        while (n < int(liste.size()) && liste[n]->status == 0)
+        while (n < int(liste.size()) && liste[n]->status.IsKlassiert())
             ++n;
         return n;
     }
