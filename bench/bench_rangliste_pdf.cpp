@@ -215,7 +215,8 @@ void BM_StartlistePdf(benchmark::State &state)
     const QString pdf = F().pdf("startliste.pdf");
     for (auto _ : state) {
         TStartlisteConnection c(F().startliste, p,
-                                ZeitDezimalen(p.disziplin, CurrentBefehlsKontext().settings->TimeDecimals));
+                                ZeitDezimalen(p.disziplin, CurrentBefehlsKontext().settings->TimeDecimals),
+                                ZeitGenauigkeit(*CurrentBefehlsKontext().settings));
         TReportRun run(QStringLiteral("rptStartliste"), project);
         run.addConnection(&c);
         run.preparePages(CurrentBefehlsKontext());

@@ -178,11 +178,11 @@ void TstZeitParameter::maxTimeInput()
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(double, value);
-    const std::optional<double> v = ParseMaxZeit(text);
+    const std::optional<double> v = ParseMaxZeit(text, TZeitGenauigkeit{});
     QCOMPARE(v.has_value(), valid);
     if (valid) {
         QCOMPARE(*v, value);
-        QCOMPARE(MaxZeitEingabe(*v), text);
+        QCOMPARE(MaxZeitEingabe(*v, TZeitGenauigkeit{}), text);
     }
     QCOMPARE(MaxZeitText(sec(125)), QStringLiteral("00:02:05"));
 }

@@ -6,6 +6,7 @@
 // beyond ISO-8859-1 are written as numeric character references (a reader gets the letter the
 // user typed, never a byte it reads as another one); control characters in stored texts become
 // blanks.
+#include "core/TimeUtils.h"
 #include "results/ranking/RanglisteTypes.h"
 
 #include <QByteArray>
@@ -22,7 +23,8 @@ struct TErgebnisFISKontext {
     const TBewerb *bewerb = nullptr;
     int disziplin = 0;
     bool masters = false;
-    int dezimalen = 2;   // decimals of times: the smaller of ZeitDezimalen and TimeDecimals
+    int dezimalen = 2; // decimals of times: the smaller of ZeitDezimalen and TimeDecimals
+    TZeitGenauigkeit genauigkeit;
     int usedFisList = 0; // the points list's number (UsedFisListe)
     QDate heute;         // stands in for a result-list date of 0
     QString dataProcessingBy;

@@ -24,7 +24,10 @@ const QString NichtGewertet = QStringLiteral("[NG]         ");
 
 QString kurz(int code) { return AusscheidungKurz[std::clamp(code, 0, 4)]; }
 QString zahl2(double x) { return FormatDecimal(x, 2); }
-QString zeit(double t, int decimals) { return FormatZeit(t, 0, 0, decimals); }
+QString zeit(double t, int decimals, TZeitGenauigkeit genauigkeit)
+{
+    return FormatZeit(t, genauigkeit, 0, 0, decimals);
+}
 QString codeText(const QString &code) { return code.isEmpty() ? QString(18, u'.') : code; }
 // No birth year (0, or NULL read as 0) prints nothing rather than "00", which reads as 2000.
 QString jgText(int jahrgang)
@@ -48,14 +51,14 @@ QString kombiBlock(const TPersonRang &e, int block, const TRanglisteDruck &d)
     if (v >= 1e99)
         return QString(14, u'.');
     if (d.druckart == 0)
-        return zeit(v, d.dezimalenKombi[size_t(block)]);
+        return zeit(v, d.dezimalenKombi[size_t(block)], d.genauigkeit);
     return v >= 10000 ? QStringLiteral("---") : zahl2(v);
 }
 
 // The top-ten and best-five rows share their name columns.
 void writePerson(const TPersonRang &e, const TRanglisteDruck &d, RowWriter &w)
 {
-    w.writeText(e.status != 0 ? QString() : zeit(e.total, d.dezimalen));
+    w.writeText(e.status != 0 ? QString() : zeit(e.total, d.dezimalen, d.genauigkeit));
     w.writeText(QString::number(e.startnr));
     w.writeText(codeText(e.code));
     w.writeText(e.nachname);
@@ -91,6 +94,7 @@ TRanglisteDruck RanglisteDruckAus(const TBefehlsKontext &c, const TRanglisteOpti
     d.berechnungsschema = p.Berechnungsschema;
     d.dezimalen = ZeitDezimalen(dz, c.settings->TimeDecimals);
     d.dezimalenMax = d.dezimalen;
+    d.genauigkeit = ZeitGenauigkeit(*c.settings);
     d.schuelerSkalenwert = r.schuelerSkalenwert;
     d.variante = r.schuelerSkalenwert || (c.austrian && IsRodelart(b.typ));
     d.ohneRennpunkte = p.OhneRennpunkte;
@@ -170,28 +174,32 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
     // z1 to z3
     if (n != 0) {
         const TRangLauf *lauf = n <= 3 ? &l[size_t(n - 1)] : nullptr;
-        w.writeText(n > 2 ? QString() : lauf->zwischen1 > 0 ? zeit(lauf->zwischen1, d.dezimalen) : RowsOffen);
-        w.writeText(n > 2 ? QString() : lauf->zwischen2 > 0 ? zeit(lauf->zwischen2, d.dezimalen) : RowsOffen);
+        w.writeText(n > 2                     ? QString()
+                        : lauf->zwischen1 > 0 ? zeit(lauf->zwischen1, d.dezimalen, d.genauigkeit)
+                                              : RowsOffen);
+        w.writeText(n > 2                     ? QString()
+                        : lauf->zwischen2 > 0 ? zeit(lauf->zwischen2, d.dezimalen, d.genauigkeit)
+                                              : RowsOffen);
         w.writeText(QString());
     } else if (d.kombination) {
         for (int b = 0; b < 3; ++b)
             w.writeText(kombiBlock(e, b, d));
     } else {
-        w.writeText(l[0].ergcode != 0 ? kurz(l[0].ergcode) : zeit(l[0].netto, d.dezimalen));
+        w.writeText(l[0].ergcode != 0 ? kurz(l[0].ergcode) : zeit(l[0].netto, d.dezimalen, d.genauigkeit));
         if (l[1].ergcode != 0)
             w.writeText(d.durchgaenge < 2 ? QString() : kurz(l[1].ergcode));
         else if (d.disziplin == DzKOSlalom && d.durchgaenge < 3)
             w.writeText(QString());
         else
-            w.writeText(zeit(l[1].netto, d.dezimalen));
-        w.writeText(l[2].ergcode != 0 ? kurz(l[2].ergcode) : zeit(l[2].netto, d.dezimalen));
+            w.writeText(zeit(l[1].netto, d.dezimalen, d.genauigkeit));
+        w.writeText(l[2].ergcode != 0 ? kurz(l[2].ergcode) : zeit(l[2].netto, d.dezimalen, d.genauigkeit));
     }
 
     // total
     if (d.kombination && d.druckart == 1)
         w.writeText(e.total >= 10000 ? QStringLiteral("---") : zahl2(e.total));
     else if (v == d.durchgaenge || IsBesterDGArt(d.typ) || (n != 0 && v >= n))
-        w.writeText(e.vorzeichen + zeit(e.total, d.dezimalenMax));
+        w.writeText(e.vorzeichen + zeit(e.total, d.dezimalenMax, d.genauigkeit));
     else if (d.variante && n != 0 && n <= 3 && d.druckart == 0 && l[size_t(n - 1)].ergcode != -1)
         w.writeText(kurz(l[size_t(n - 1)].ergcode));
     else if (d.variante && n == 0 && d.durchgaenge == 1)
@@ -212,8 +220,9 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
         else
             w.writeText(zahl2(e.rpunkte));
     } else if (!team) {
-        w.writeText((komplett || (n != 0 && v >= n)) && e.rueckstand < 1e99 ? zeit(e.rueckstand, d.dezimalen)
-                                                                            : QString());
+        w.writeText((komplett || (n != 0 && v >= n)) && e.rueckstand < 1e99
+                        ? zeit(e.rueckstand, d.dezimalen, d.genauigkeit)
+                        : QString());
     } else {
         w.writeText(!d.teamGewertet || d.teamGewertet(e) ? QString() : NichtGewertet);
     }
@@ -224,9 +233,9 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
 
     // team columns
     if (team && (e.teamtotal > 0 || (e.teamtotal != 0 && d.druckart == 1)))
-        w.writeText(d.druckart == 1 ? zahl2(e.teamtotal) : zeit(e.teamtotal, d.dezimalen));
+        w.writeText(d.druckart == 1 ? zahl2(e.teamtotal) : zeit(e.teamtotal, d.dezimalen, d.genauigkeit));
     else if (d.berechnungsmodus == 1)
-        w.writeText(QStringLiteral("MZ=") + zeit(e.teamtotal, d.dezimalen));
+        w.writeText(QStringLiteral("MZ=") + zeit(e.teamtotal, d.dezimalen, d.genauigkeit));
     else
         w.writeText(QString());
     if (team) {
@@ -234,7 +243,7 @@ void WriteRanglisteRow(const TRanglisteErgebnis &r, const TRanglisteDruck &d, in
             teamAnkerZeile = index;
         const int anker = std::clamp(teamAnkerZeile, 0, int(r.liste.size()) - 1);
         const double diff = e.teamtotal - r.liste[size_t(anker)]->teamtotal;
-        w.writeText(diff > 0 && d.druckart == 0 ? zeit(diff, d.dezimalen) : QString());
+        w.writeText(diff > 0 && d.druckart == 0 ? zeit(diff, d.dezimalen, d.genauigkeit) : QString());
         w.writeText(e.rang != 0 ? QString::number(e.rang) + u'.' : QString());
     } else {
         w.writeText(QString());
