@@ -22,7 +22,7 @@ struct TZeitGenauigkeit {
     int dezimalen = 4; // as TSettings holds it unless told otherwise
 };
 struct TSettings;
-TZeitGenauigkeit ZeitGenauigkeit(const TSettings &settings);
+TZeitGenauigkeit ZeitGenauigkeit(const TSettings &settings); // the precision the settings hold
 
 // A time as s,dd / m:ss,dd / h:mm:ss,dd. The decimals are cut (not rounded) to `decimals`
 // places after rounding to the precision's places; 0 means the precision. Whole days are dropped.
