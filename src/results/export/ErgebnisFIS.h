@@ -23,11 +23,11 @@ struct TErgebnisFISKontext {
     const TBewerb *bewerb = nullptr;
     int disziplin = 0;
     bool masters = false;
-    int dezimalen = 2; // decimals of times: the smaller of ZeitDezimalen and TimeDecimals
-    TZeitGenauigkeit genauigkeit;
+    int dezimalen = 2;   // decimals of times: the smaller of ZeitDezimalen and TimeDecimals
     int usedFisList = 0; // the points list's number (UsedFisListe)
     QDate heute;         // stands in for a result-list date of 0
     QString dataProcessingBy;
+    TZeitGenauigkeit genauigkeit;
 };
 
 // The whole file, declaration included. Ties (rank 0) take the rank of the entry before them.

@@ -28,8 +28,8 @@ struct TRanglisteDruck {
     int dezimalen = 2;                          // min(ZeitDezimalen(d), TimeDecimals)
     int dezimalenMax = 2;                       // the total: min(ZeitDezimalenKombiMax, TimeDecimals)
     std::array<int, 3> dezimalenKombi{2, 2, 2}; // run blocks of a combination
-    TZeitGenauigkeit genauigkeit;
-    bool variante = false; // Austrian schoolchildren (scale value) or toboggan
+    TZeitGenauigkeit genauigkeit;               // TimeDecimals, the times are rounded to
+    bool variante = false;                      // Austrian schoolchildren (scale value) or toboggan
     bool schuelerSkalenwert = false;
     bool ohneRennpunkte = false;
     bool zwischenzeitReport = false;
