@@ -142,7 +142,7 @@ size_t Mannschaft(Laden laden, TStille &d)
 {
     const TRanglisteOptions p = MannschaftErsterLauf(Optionen());
     TRanglisteErgebnis erster = laden(p, d);
-    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
     a.SelectFirst(3);
     TRanglisteErgebnis r = laden(MannschaftZweiterLauf(p, a, true), d);
     return r.liste.size();

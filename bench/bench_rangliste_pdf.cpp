@@ -154,6 +154,7 @@ void BM_Boden(benchmark::State &state)
     const int proSeite = std::max(1, int(std::ceil(double(f.zeilen) / std::max(1, f.seiten))));
     const QString file = f.pdf("boden.pdf");
     const int dezimalen = 2;
+    const TZeitGenauigkeit genauigkeit = ZeitGenauigkeit(*CurrentBefehlsKontext().settings);
     for (auto _ : state) {
         QPdfWriter w(file);
         w.setResolution(int(Rpt::kMeasureDpi));
@@ -196,9 +197,11 @@ void BM_Boden(benchmark::State &state)
             at(3.4, y, QString::number(e.jahrgang));
             at(3.7, y, e.verein);
             at(5.4, y, e.nation);
-            at(5.8, y, FormatZeit(e.lauf[0].netto, 0, 0, dezimalen));
-            at(6.4, y, e.lauf[1].ergcode == 0 ? FormatZeit(e.lauf[1].netto, 0, 0, dezimalen) : e.lauf[1].disqualtext);
-            at(7.0, y, e.status.Gepackt() == 0 ? FormatZeit(e.total, 0, 0, dezimalen) : QString());
+            at(5.8, y, FormatZeit(e.lauf[0].netto, genauigkeit, 0, 0, dezimalen));
+            at(6.4, y,
+               e.lauf[1].ergcode == 0 ? FormatZeit(e.lauf[1].netto, genauigkeit, 0, 0, dezimalen)
+                                      : e.lauf[1].disqualtext);
+            at(7.0, y, e.status.Gepackt() == 0 ? FormatZeit(e.total, genauigkeit, 0, 0, dezimalen) : QString());
             y += 0.14;
         }
         p.end();
@@ -215,7 +218,8 @@ void BM_StartlistePdf(benchmark::State &state)
     const QString pdf = F().pdf("startliste.pdf");
     for (auto _ : state) {
         TStartlisteConnection c(F().startliste, p,
-                                ZeitDezimalen(p.disziplin, CurrentBefehlsKontext().settings->TimeDecimals));
+                                ZeitDezimalen(p.disziplin, CurrentBefehlsKontext().settings->TimeDecimals),
+                                ZeitGenauigkeit(*CurrentBefehlsKontext().settings));
         TReportRun run(QStringLiteral("rptStartliste"), project);
         run.addConnection(&c);
         run.preparePages(CurrentBefehlsKontext());

@@ -84,7 +84,7 @@ void BM_Ticks(benchmark::State &state)
     u.requests = &requests;
     u.maySetClock = false;
     TZeitOnlineCapture c(u);
-    TZeitOnlineModel model(c, 2);
+    TZeitOnlineModel model(c, 2, TZeitGenauigkeit{u.timeDecimals});
     int next = 1;
     double t = sec(36000);
     for (; next <= kOnCourse; ++next)

@@ -12,21 +12,6 @@
 
 #include <QSqlQuery>
 
-namespace {
-
-// The first row's id of a class query, or nothing.
-bool FirstClassId(const QString &sql, const QVariantList &binds, int &id)
-{
-    QSqlQuery q = DM1->Query("cmdKlasse");
-    DbExec(q, sql, binds);
-    if (!DbNext(q))
-        return false;
-    id = VarToIntNull(q.value(0));
-    return true;
-}
-
-} // namespace
-
 int CompleteBirthYear(int year, int currentYear)
 {
     if (year < 0)
@@ -57,47 +42,82 @@ int KlassenJahrgang(const QVariant &jahrgang)
     return ok ? KlassenJahrgang(year) : -1;
 }
 
-int FindKlasse(const QString &kategorie, int jahrgang)
+TKlassenSuche::TKlassenSuche(const QSqlDatabase &db, const TBewerb &bewerb, int currentYear)
+    : m_db(db), m_bewerb(bewerb), m_currentYear(currentYear)
+{ }
+
+TKlassenSuche::TKlassenSuche(const QSqlDatabase &db, const TBewerb &bewerb)
+    : TKlassenSuche(db, bewerb, YearOf(NowDateTime()))
+{ }
+
+// The first row's id of a class query, or nothing. The rows are let go at once: a query left
+// open would hold the file while the caller writes.
+bool TKlassenSuche::FirstId(std::optional<TDbStatement> &statement, const QString &sql, const QVariantList &binds,
+                            int &id)
 {
-    return FindKlasse(kategorie, jahrgang, YearOf(NowDateTime()));
+    if (!statement)
+        statement.emplace(m_db, sql);
+    statement->Run(binds);
+    QSqlQuery &q = statement->Query();
+    const bool found = DbNext(q);
+    if (found)
+        id = VarToIntNull(q.value(0));
+    q.finish();
+    return found;
 }
 
-int FindKlasse(const QString &kategorie, int jahrgang, int currentYear)
+// A code with a category of its name; one that cannot be read counts as none.
+bool TKlassenSuche::KategorieBekannt(const QString &code)
 {
-    if (!Bewerb || !Bewerb->klassenwertung || !DM1)
-        return 0;
-    const int year = CompleteBirthYear(jahrgang, currentYear);
-
-    // The code is bound, not spliced: an imported category may hold any character.
-    const QString code = kategorie.left(1);
-    QString kategorieSql = QStringLiteral("(geschlecht IS NULL)");
-    QVariantList kategorieBinds;
-    if (!code.isEmpty()) {
-        const QString name = KategorieName(code);
-        if (!name.isEmpty() && !name.startsWith(u'?')) {
-            kategorieSql = QStringLiteral("(geschlecht=?)");
-            kategorieBinds = {code};
-        }
+    QString name = KategorieUnbekannt;
+    try {
+        if (!m_kategorie)
+            m_kategorie.emplace(m_db, QStringLiteral("SELECT kname FROM tblKategorie WHERE kat=?"));
+        m_kategorie->Run({code});
+        QSqlQuery &q = m_kategorie->Query();
+        if (DbNext(q))
+            name = VarToStrNull(q.value(0));
+        q.finish();
+    } catch (const std::exception &) {
+        name = KategorieUnbekannt;
     }
+    return !name.isEmpty() && !name.startsWith(u'?');
+}
+
+int TKlassenSuche::Find(const QString &kategorie, int jahrgang)
+{
+    if (!m_bewerb.klassenwertung)
+        return 0;
+    const int year = CompleteBirthYear(jahrgang, m_currentYear);
+
+    // The code is bound, not spliced: an imported category may hold any character. A code
+    // without a category searches only the classes open to every category.
+    const QString code = kategorie.left(1);
+    const bool bekannt = !code.isEmpty() && KategorieBekannt(code);
 
     try {
         int id = 0;
         if (year != 0) {
-            const QString jahrgangSql = QStringLiteral(" AND (bis_jahrgang >= ?) ORDER BY bis_jahrgang");
-            if (FirstClassId(QStringLiteral("SELECT id FROM tblKlasse WHERE ") + kategorieSql + jahrgangSql,
-                             kategorieBinds + QVariantList{year}, id))
+            if (bekannt
+                && FirstId(m_kategorieJahrgang,
+                           QStringLiteral("SELECT id FROM tblKlasse WHERE (geschlecht=?) AND (bis_jahrgang >= ?) "
+                                          "ORDER BY bis_jahrgang"),
+                           {code, year}, id))
                 return id;
-            if (FirstClassId(QStringLiteral("SELECT id FROM tblKlasse WHERE (geschlecht IS NULL)") + jahrgangSql,
-                             {year}, id))
+            if (FirstId(m_offenJahrgang,
+                        QStringLiteral("SELECT id FROM tblKlasse WHERE (geschlecht IS NULL) AND (bis_jahrgang >= ?) "
+                                       "ORDER BY bis_jahrgang"),
+                        {year}, id))
                 return id;
         }
-        if (FirstClassId(QStringLiteral("SELECT id FROM tblKlasse WHERE ") + kategorieSql
-                             + QStringLiteral(" AND (bis_jahrgang IS NULL)"),
-                         kategorieBinds, id))
+        if (bekannt
+            && FirstId(m_kategorieOhneJahrgang,
+                       QStringLiteral("SELECT id FROM tblKlasse WHERE (geschlecht=?) AND (bis_jahrgang IS NULL)"),
+                       {code}, id))
             return id;
-        if (FirstClassId(
-                QStringLiteral("SELECT id FROM tblKlasse WHERE (geschlecht IS NULL) AND (bis_jahrgang IS NULL)"), {},
-                id))
+        if (FirstId(m_offenOhneJahrgang,
+                    QStringLiteral("SELECT id FROM tblKlasse WHERE (geschlecht IS NULL) AND (bis_jahrgang IS NULL)"),
+                    {}, id))
             return id;
     } catch (const std::exception &e) {
         // Still "no class" to the caller, but the reason is not lost.
@@ -106,13 +126,20 @@ int FindKlasse(const QString &kategorie, int jahrgang, int currentYear)
     return 0;
 }
 
-QString KategorieName(const QString &code)
+int FindKlasse(const QSqlDatabase &db, const TBewerb &bewerb, const QString &kategorie, int jahrgang)
 {
-    if (!DM1)
-        return KategorieUnbekannt;
+    return TKlassenSuche(db, bewerb).Find(kategorie, jahrgang);
+}
+
+int FindKlasse(const QSqlDatabase &db, const TBewerb &bewerb, const QString &kategorie, int jahrgang, int currentYear)
+{
+    return TKlassenSuche(db, bewerb, currentYear).Find(kategorie, jahrgang);
+}
+
+QString KategorieName(const QSqlDatabase &db, const QString &code)
+{
     try {
-        QSqlQuery q = DM1->Query("cmdKategorie");
-        DbExec(q, QStringLiteral("SELECT kname FROM tblKategorie WHERE kat=?"), {code});
+        QSqlQuery q = DbExec(db, QStringLiteral("SELECT kname FROM tblKategorie WHERE kat=?"), {code});
         if (!DbNext(q))
             return KategorieUnbekannt;
         return VarToStrNull(q.value(0));
@@ -121,16 +148,13 @@ QString KategorieName(const QString &code)
     }
 }
 
-void RenameSchuelerCategories()
+void RenameSchuelerCategories(const QSqlDatabase &db)
 {
-    if (!DM1)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
     const QString damen = QStringLiteral("Damen");
     const QString herren = QStringLiteral("Herren");
     QList<QPair<QString, QString>> changes;
     {
-        QSqlQuery q = DM1->Query("dsKategorie");
-        DbExec(q, QStringLiteral("SELECT kat, kname FROM tblKategorie"));
+        QSqlQuery q = DbExec(db, QStringLiteral("SELECT kat, kname FROM tblKategorie"));
         while (DbNext(q)) {
             QString name = VarToStrNull(q.value(1));
             if (name.contains(damen))
@@ -142,19 +166,17 @@ void RenameSchuelerCategories()
             changes.append({VarToStrNull(q.value(0)), name});
         }
     }
-    for (const auto &change : changes) {
-        QSqlQuery q = DM1->Query("dsKategorie");
-        DbExec(q, QStringLiteral("UPDATE tblKategorie SET kname=? WHERE kat=?"), {change.second, change.first});
-    }
+    for (const auto &change : changes)
+        DbExec(db, QStringLiteral("UPDATE tblKategorie SET kname=? WHERE kat=?"), {change.second, change.first});
 }
 
 bool IsAustrian() { return LanguageId == LanguageIdAustria; }
 
 bool IsSchuelerGerman(const TBewerb &bewerb) { return IsSchuelerOderBesterDG(bewerb.typ) && !IsAustrian(); }
 
-bool MannschaftStattVerein()
+bool MannschaftStattVerein(const TBewerb *bewerb)
 {
-    return Bewerb && Bewerb->mannschaftswertung && !Bewerb->verein_aktiv && !IsFISArt(Bewerb->typ);
+    return bewerb && bewerb->mannschaftswertung && !bewerb->verein_aktiv && !IsFISArt(bewerb->typ);
 }
 
 bool PunkteAbsteigend(const TBefehlsKontext &c, bool flag)
@@ -162,11 +184,7 @@ bool PunkteAbsteigend(const TBefehlsKontext &c, bool flag)
     return flag || (c.austrian && c.bewerb && IsSchuelerart(c.bewerb->typ));
 }
 
-bool PunkteAbsteigend(bool flag) { return PunkteAbsteigend(CurrentBefehlsKontext(), flag); }
-
 QString PunkteSortSuffix(const TBefehlsKontext &c, bool flag)
 {
     return PunkteAbsteigend(c, flag) ? QStringLiteral(" DESC ") : QString();
 }
-
-QString PunkteSortSuffix(bool flag) { return PunkteSortSuffix(CurrentBefehlsKontext(), flag); }

@@ -143,8 +143,6 @@ bool EnsureListHeader(const TBefehlsKontext &c)
     }
 }
 
-bool EnsureListHeader() { return EnsureListHeader(CurrentBefehlsKontext()); }
-
 QString FormatBewerbsnummer(const QString &nummer)
 {
     if (nummer.trimmed().isEmpty())

@@ -24,9 +24,7 @@ void CopyListHeader(TBewerb &b, int quelle, int ziel);
 // a type without one.
 bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art);
 // True when the caller must not print: no competition, or the header dialog was cancelled.
-// Without a context: the open competition's current discipline.
 bool EnsureListHeader(const TBefehlsKontext &c);
-bool EnsureListHeader();
 
 // "Bewerbsnummer %s,  " with the number, or empty text for a blank number.
 QString FormatBewerbsnummer(const QString &nummer);

@@ -1,6 +1,7 @@
 #include "core/TimeUtils.h"
 
-#include "core/GlobalVars.h"
+#include "core/Disziplinen.h"
+#include "core/Settings.h"
 
 #include <QDateTime>
 
@@ -14,7 +15,7 @@ constexpr double SecondsPerDay = 86400.0;
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Decimals in use, kept where the integer arithmetic below cannot overflow.
-int timeDecimals() { return std::clamp(Settings.TimeDecimals, 0, 9); }
+int timeDecimals(TZeitGenauigkeit g) { return std::clamp(g.dezimalen, 0, 9); }
 
 qint64 pow10(int n)
 {
@@ -120,13 +121,15 @@ const QDate &epoch()
 
 } // namespace
 
-QString FormatZeit(double t, int keepLast, int padWidth, int decimals, bool showZero)
+TZeitGenauigkeit ZeitGenauigkeit(const TSettings &settings) { return {settings.TimeDecimals}; }
+
+QString FormatZeit(double t, TZeitGenauigkeit genauigkeit, int keepLast, int padWidth, int decimals, bool showZero)
 {
     if (!(t >= 0) || !std::isfinite(t) || (t == 0 && !showZero))
         return {};
-    const int td = timeDecimals();
+    const int td = timeDecimals(genauigkeit);
     if (decimals == 0)
-        decimals = Settings.TimeDecimals;
+        decimals = genauigkeit.dezimalen;
 
     const qint64 scale = pow10(td);
     const qint64 units = dayUnits(t, td);
@@ -177,11 +180,11 @@ QString FormatZeit(double t, int keepLast, int padWidth, int decimals, bool show
     return QString(reinterpret_cast<const QChar *>(buf + pos), size());
 }
 
-QString TimeToHHMMSS(double t)
+QString TimeToHHMMSS(double t, TZeitGenauigkeit genauigkeit)
 {
     if (!std::isfinite(t))
         return {};
-    const int td = timeDecimals();
+    const int td = timeDecimals(genauigkeit);
     const qint64 scale = pow10(td);
     const qint64 units = dayUnits(std::fabs(t), td);
     const qint64 secs = units / scale;
@@ -192,13 +195,13 @@ QString TimeToHHMMSS(double t)
     return r;
 }
 
-double ParseTimeInput(const QString &text)
+double ParseTimeInput(const QString &text, TZeitGenauigkeit genauigkeit)
 {
     // Trimmed first: trailing blanks counted as decimals would turn into a blank inside the number.
     QString s = text.trimmed();
     if (s.isEmpty())
         s = QStringLiteral("0");
-    const int td = std::max(0, Settings.TimeDecimals);
+    const int td = std::max(0, genauigkeit.dezimalen);
     const qsizetype i = s.indexOf(TimeDecimalSeparator);
     if (i >= 0 && s.size() - i - 1 > td) {
         for (qsizetype k = i + 1 + td; k < s.size(); ++k)
@@ -272,12 +275,7 @@ double ParseDeviceTime(const QString &text)
     return (hours * 3600.0 + minutes * 60.0 + seconds) / SecondsPerDay;
 }
 
-int ZeitDezimalen(int disziplin)
-{
-    if (disziplin == -1)
-        disziplin = CurrentDiscipline;
-    return disziplin == DzNordicBlading ? 1 : 2;
-}
+int ZeitDezimalen(int disziplin) { return disziplin == DzNordicBlading ? 1 : 2; }
 
 int ZeitDezimalen(int disziplin, int timeDecimals) { return std::min(ZeitDezimalen(disziplin), timeDecimals); }
 

@@ -15,19 +15,29 @@
 inline constexpr QChar TimeDecimalSeparator = u',';
 inline constexpr QChar DateSeparator = u'.';
 
+// The program's precision of times (TSettings::TimeDecimals), passed by whoever holds the
+// settings: a time is rounded to it before it is shown with fewer places, and a typed time keeps
+// no more. A type of its own, so that it cannot slip into one of FormatZeit's other numbers.
+struct TZeitGenauigkeit {
+    int dezimalen = 4; // as TSettings holds it unless told otherwise
+};
+struct TSettings;
+TZeitGenauigkeit ZeitGenauigkeit(const TSettings &settings); // the precision the settings hold
+
 // A time as s,dd / m:ss,dd / h:mm:ss,dd. The decimals are cut (not rounded) to `decimals`
-// places after rounding to TimeDecimals places; 0 means TimeDecimals. Whole days are dropped.
+// places after rounding to the precision's places; 0 means the precision. Whole days are dropped.
 // padWidth > 0 adds leading zero fields until the text reaches that width; keepLast > 0 keeps only
 // the last keepLast characters. A negative time, or zero without showZero, gives empty text.
-QString FormatZeit(double t, int keepLast = 0, int padWidth = 0, int decimals = 0, bool showZero = false);
+QString FormatZeit(double t, TZeitGenauigkeit genauigkeit, int keepLast = 0, int padWidth = 0, int decimals = 0,
+                   bool showZero = false);
 
-// The time in the form it is typed: hhmmss with TimeDecimals decimals ("12345,6780").
-QString TimeToHHMMSS(double t);
+// The time in the form it is typed: hhmmss with the precision's decimals ("12345,6780").
+QString TimeToHHMMSS(double t, TZeitGenauigkeit genauigkeit);
 
 // A typed time hhmmss[,f]: the last two whole digits are seconds, the two before minutes, the
-// rest hours. Blank text is 0; decimals beyond TimeDecimals are dropped. Throws EConvertError
+// rest hours. Blank text is 0; decimals beyond the precision are dropped. Throws EConvertError
 // when the text is not a number.
-double ParseTimeInput(const QString &text);
+double ParseTimeInput(const QString &text, TZeitGenauigkeit genauigkeit);
 
 // Whether a typed time has only digits and one inner decimal comma, seconds and minutes below 60
 // and hours below 24.
@@ -38,7 +48,7 @@ bool IsValidTimeInput(const QString &text);
 // under nine characters, a blank after a digit of a field, hours from 24 or minutes or seconds from 60.
 double ParseDeviceTime(const QString &text);
 
-// Decimals of a discipline's times; -1 stands for CurrentDiscipline.
+// Decimals of a discipline's times.
 int ZeitDezimalen(int disziplin);
 // The decimals a discipline's times are shown with: its own, at most the program's precision
 // `timeDecimals` (TSettings::TimeDecimals).

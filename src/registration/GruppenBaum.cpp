@@ -388,7 +388,7 @@ std::vector<TGKEntry> TGruppenBaum::ElementEntries()
     return out;
 }
 
-void TGruppenBaum::Save(const QSqlDatabase &db, bool reassign)
+void TGruppenBaum::Save(const QSqlDatabase &db, const TBewerb &bewerb, bool reassign)
 {
     const TTabellen &t = Tabellen(m_art);
     const QString gruppen = Sql(t.gruppen), elemente = Sql(t.elemente);
@@ -474,10 +474,11 @@ void TGruppenBaum::Save(const QSqlDatabase &db, bool reassign)
                 code = QStringLiteral(" ");
             alle.push_back({VarToIntNull(q.value(0)), code, KlassenJahrgang(q.value(2))});
         }
-        // FindKlasse reads on the same connection, inside this transaction: it sees the classes
+        // The search reads on the same connection, inside this transaction: it sees the classes
         // just written.
+        TKlassenSuche suche(db, bewerb);
         TDbStatement update(db, QStringLiteral("UPDATE tblTeilnehmer SET klasse=? WHERE id=?"));
         for (const Teilnehmer &p : alle)
-            update.Run({FindKlasse(p.code, p.jahrgang), p.id});
+            update.Run({suche.Find(p.code, p.jahrgang), p.id});
     }
 }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class TBewerb;
+
 // Edit states.
 enum TGKStatus : quint8 {
     GkOhneGruppe = 0, // the pseudo group: id 0, never stored, never deleted
@@ -111,9 +113,9 @@ public:
 
     // Writes everything back: deleted rows go first, then each group and its children in tree
     // order (every stored row rewritten); with `reassign` every participant gets the class that
-    // fits its category and birth year (classes only). Runs in the caller's transaction; throws
-    // EDatabaseError. New objects get their ids.
-    void Save(const QSqlDatabase &db, bool reassign);
+    // fits its category and birth year in `bewerb` (classes only). Runs in the caller's
+    // transaction; throws EDatabaseError. New objects get their ids.
+    void Save(const QSqlDatabase &db, const TBewerb &bewerb, bool reassign);
 
     std::vector<std::unique_ptr<TGKGruppe>> FGroups;
     std::vector<std::unique_ptr<TGKElement>> FElements;

@@ -475,7 +475,7 @@ void TFormGKBaum::btnSaveClick()
         o.boxName = windowTitle();
         RunDbChange(
             m_db, klassen ? QStringLiteral("GruppenKlassen.SaveData") : QStringLiteral("Mannschaften.SaveData"),
-            [&] { m_daten.Save(m_db, reassign); }, o);
+            [&] { m_daten.Save(m_db, m_bewerb, reassign); }, o);
     }
     accept();
 }

@@ -541,15 +541,15 @@ QString VerbandAusCode(const QSqlDatabase &stammdat, const QString &code, bool a
     return VarToStrNull(DbScalar(stammdat, QStringLiteral("SELECT abkz FROM tblVG WHERE id=?"), {id}));
 }
 
-int KlasseFuerPerson(const TBewerb &bewerb, const QString &kategorie, int jahrgang)
+int KlasseFuerPerson(const QSqlDatabase &bewerbDb, const TBewerb &bewerb, const QString &kategorie, int jahrgang)
 {
     if (!bewerb.klassenwertung || !bewerb.jahrgang_aktiv)
         return 0;
-    return FindKlasse(kategorie, KlassenJahrgang(jahrgang));
+    return FindKlasse(bewerbDb, bewerb, kategorie, KlassenJahrgang(jahrgang));
 }
 
-void UebernimmPerson(const TNamenPerson &person, const TBewerb &bewerb, const QSqlDatabase &stammdat, bool austrian,
-                     TTeilnehmerDaten &rec)
+void UebernimmPerson(const TNamenPerson &person, const TBewerb &bewerb, const QSqlDatabase &bewerbDb,
+                     const QSqlDatabase &stammdat, bool austrian, TTeilnehmerDaten &rec)
 {
     // Filled apart and put in at the end: a failed lookup leaves the entry as it was.
     TTeilnehmerDaten neu = rec;
@@ -576,7 +576,7 @@ void UebernimmPerson(const TNamenPerson &person, const TBewerb &bewerb, const QS
     neu.strasse = person.strasse;
     neu.plz = person.plz;
     neu.ort = person.ort;
-    neu.klasse = KlasseFuerPerson(bewerb, neu.sex, neu.jahrgang);
+    neu.klasse = KlasseFuerPerson(bewerbDb, bewerb, neu.sex, neu.jahrgang);
     rec = std::move(neu);
 }
 

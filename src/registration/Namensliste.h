@@ -205,9 +205,9 @@ private:
 // number or there is no such association. Throws EDatabaseError.
 QString VerbandAusCode(const QSqlDatabase &stammdat, const QString &code, bool austrian);
 
-// The class a taken-over person gets in the open competition (Bewerb on DM1): by category and
+// The class a taken-over person gets in the competition (its file `bewerbDb`): by category and
 // birth year (FindKlasse) when the competition ranks classes and records birth years, else 0.
-int KlasseFuerPerson(const TBewerb &bewerb, const QString &kategorie, int jahrgang);
+int KlasseFuerPerson(const QSqlDatabase &bewerbDb, const TBewerb &bewerb, const QString &kategorie, int jahrgang);
 
 // Puts a list person into the working record: code, category, names, birth year, the points
 // (slalom also as knock-out slalom and sixth discipline, SuperCombi into pktesc), the address,
@@ -216,8 +216,8 @@ int KlasseFuerPerson(const TBewerb &bewerb, const QString &kategorie, int jahrga
 // the list's own). The class is chosen anew (KlasseFuerPerson). Id, start number, takes-part
 // flags and team stay. The caller marks the participant as taken from a list (zugewiesen).
 // Throws EDatabaseError (the association lookup) and leaves the record unchanged then.
-void UebernimmPerson(const TNamenPerson &person, const TBewerb &bewerb, const QSqlDatabase &stammdat, bool austrian,
-                     TTeilnehmerDaten &rec);
+void UebernimmPerson(const TNamenPerson &person, const TBewerb &bewerb, const QSqlDatabase &bewerbDb,
+                     const QSqlDatabase &stammdat, bool austrian, TTeilnehmerDaten &rec);
 
 // After a take-over the club stays editable only where the competition records clubs and the
 // list does not own them (not in the association types with points 2, 4, 6).

@@ -3,6 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/GlobalVars.h"
+#include "core/BefehlsKontext.h"
 #include "core/ListUtils.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
@@ -64,7 +65,7 @@ void NennlisteImportieren(TMainForm &form, const QString &file)
 
 void NennlisteExportieren(TMainForm &)
 {
-    if (!Bewerb || EnsureListHeader())
+    if (!Bewerb || EnsureListHeader(CurrentBefehlsKontext()))
         return;
     UserDialogs::FileRequest req;
     req.caption = LoadStr(Msg::DlgNennlisteSpeichernUnter);

@@ -5,6 +5,7 @@
 #include "registration/import/NennlisteUnit.h"
 #include "registration/import/ImportNennlisteUnit.h"
 #include "core/FileUtils.h"
+#include "core/BefehlsKontext.h"
 #include "core/ListUtils.h"
 #include "core/ui/OnlineExchange.h"
 #include "core/DM1Unit.h"
@@ -77,7 +78,7 @@ void RegisterRegistration(TSubsystemRegistrar &r)
     });
     r.Command(TCmd::Online1, [](TMainForm &f) {
         OnlineExchange::SendNennlisteCommand(
-            f, [] { return !EnsureListHeader(); },
+            f, [] { return !EnsureListHeader(CurrentBefehlsKontext()); },
             [] {
                 QByteArray archive;
                 return CreateNennlisteData(archive) ? archive : QByteArray();

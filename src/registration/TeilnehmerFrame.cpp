@@ -627,7 +627,7 @@ void TFrameTeilnehmer::LoadParticipants()
     m_selecting = true;
     try {
         FListe->Load(TeilnehmerDb(Context().dm), Context().discipline, FListByEntry,
-                     ZweiteSpalteFuer(*FBewerb, MannschaftStattVerein()));
+                     ZweiteSpalteFuer(*FBewerb, MannschaftStattVerein(FBewerb)));
     } catch (const std::exception &e) {
         m_selecting = false;
         WaitCursor::resetAll();
@@ -1133,7 +1133,7 @@ void TFrameTeilnehmer::AssignClassByYear(bool force)
     int year = edtJahrgang->text().trimmed().toInt(&ok);
     if (!ok)
         year = -1; // no year: the classes without a year limit
-    const int klasse = FindKlasse(SelectedKategorie(), year);
+    const int klasse = FindKlasse(TeilnehmerDb(Context().dm), b, SelectedKategorie(), year);
     const int index = klasse != 0 ? cbbKlasse->findData(klasse) : -1;
     if (index != cbbKlasse->currentIndex()) {
         cbbKlasse->setCurrentIndex(index);
@@ -1371,7 +1371,7 @@ bool TFrameTeilnehmer::ConfirmUnusualEntry()
     // A participant without a class drops out of a ranking by class unseen.
     if (FBewerb->klassenwertung && FRec.klasse == 0 && shown(cbbKlasse) && cbbKlasse->count() > 0) {
         const int year = FBewerb->jahrgang_aktiv && FRec.jahrgang != 0 ? FRec.jahrgang : -1;
-        const QString text = FindKlasse(FRec.sex, year) == 0
+        const QString text = FindKlasse(TeilnehmerDb(Context().dm), *FBewerb, FRec.sex, year) == 0
             ? LoadStrFmt(Msg::KeineKlassePasst, {FRec.sex, year > 0 ? QString::number(year) : QStringLiteral("–")})
             : LoadStr(Msg::KeineKlasseGewaehlt);
         if (!ask(text, cbbKlasse))

@@ -57,7 +57,7 @@ bool TFrameTeilnehmer::TakeFromNamelist()
         startnr = FRec.startnr;
 
     try {
-        UebernimmPerson(person, *FBewerb, Context().dm->cxnStammdat(), IsAustrian(), FRec);
+        UebernimmPerson(person, *FBewerb, Context().dm->cxnBewerb(), Context().dm->cxnStammdat(), IsAustrian(), FRec);
     } catch (const std::exception &e) {
         // Nothing was taken over; the error must not escape into the event loop.
         ReportDbError(QStringLiteral("Teilnehmer.TakeFromNamelist"), MessageOf(e));

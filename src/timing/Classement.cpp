@@ -151,7 +151,7 @@ QStringList TClassementListe::Zeile(int row) const
     const TClassementSatz &s = At(row);
     if (!s.Unlesbar.isEmpty())
         return {QStringLiteral("    ---"), QString(), s.Name, QString(), QString(), QString()};
-    QString zeit = s.Time > 0 ? FormatZeit(s.Time, 0, 0, m_k.decimals) : QString();
+    QString zeit = s.Time > 0 ? FormatZeit(s.Time, TZeitGenauigkeit{m_k.timeDecimals}, 0, 0, m_k.decimals) : QString();
     if (s.Channel == TZeitmeldung::Zwischenzeit1 || s.Channel == TZeitmeldung::Zwischenzeit2)
         zeit = QStringLiteral("ZZ%1 ").arg(s.Channel == TZeitmeldung::Zwischenzeit1 ? 1 : 2) + zeit;
     return {s.Sequence < 1 ? QStringLiteral("    ---") : FormatZahl(s.Sequence) + QLatin1Char('.'),

@@ -519,7 +519,7 @@ TClassementStart ClassementStartAus(const TBefehlsKontext &c)
     k.disziplin = c.disziplin;
     k.timeDecimals = s.settings.TimeDecimals;
     k.decimals = ZeitDezimalen(c.disziplin, s.settings.TimeDecimals);
-    k.mannschaftStattVerein = MannschaftStattVerein();
+    k.mannschaftStattVerein = MannschaftStattVerein(c.bewerb);
     if (const TBewerb *b = c.bewerb) {
         k.typ = b->typ;
         k.durchgaenge = std::max(1, int(b->disziplin[DisziplinSlot(c.disziplin)].durchgaenge));

@@ -89,10 +89,10 @@ QString SZEGruppierungCode(TSZEGruppierung g)
     return {};
 }
 
-double SZEZeitKuerzen(double t, int dezimalen)
+double SZEZeitKuerzen(double t, int dezimalen, TZeitGenauigkeit genauigkeit)
 {
     try {
-        const QString text = FormatZeit(t, 0, dezimalen + 9, dezimalen);
+        const QString text = FormatZeit(t, genauigkeit, 0, dezimalen + 9, dezimalen);
         if (text.isEmpty())
             return t;
         return ParseDeviceTime(text);
@@ -549,13 +549,13 @@ QString TSZErfassung::CellText(TSZEListe liste, int row, int col) const
 {
     if (row < 0)
         return {};
-    const auto zeit = [this](double t) { return FormatZeit(t, 0, 0, m_dezimalen); };
+    const auto zeit = [this](double t) { return FormatZeit(t, ZeitGenauigkeit(m_u.settings), 0, 0, m_dezimalen); };
     if (liste == SZEGruppen) {
         if (size_t(row) >= m_grp.size())
             return {};
         const TSZEGrpStart &g = m_grp[size_t(row)];
-        const auto ganz = [](double t) {
-            const QString s = FormatZeit(t, 0, 0, 1);
+        const auto ganz = [this](double t) {
+            const QString s = FormatZeit(t, ZeitGenauigkeit(m_u.settings), 0, 0, 1);
             return s.size() >= 2 ? s.chopped(2) : s;
         };
         switch (col) {
@@ -586,7 +586,7 @@ QString TSZErfassung::CellText(TSZEListe liste, int row, int col) const
         case SZESpalteStnr: return e.startnr == 0 ? QString() : QString::number(e.startnr);
         case SZESpalteNetto: {
             const auto n = Nettozeit(row);
-            return n ? FormatZeit(*n, 0, 0, m_dezimalen, true) : QString();
+            return n ? FormatZeit(*n, ZeitGenauigkeit(m_u.settings), 0, 0, m_dezimalen, true) : QString();
         }
         default: return {};
         }
@@ -714,7 +714,7 @@ bool TSZErfassung::ApplyEdit(TSZEListe liste, int row, int col, const QString &o
             return false;
         double v = 0;
         try {
-            v = ParseTimeInput(text);
+            v = ParseTimeInput(text, ZeitGenauigkeit(m_u.settings));
         } catch (const std::exception &) {
             v = 0;
         }
@@ -726,7 +726,7 @@ bool TSZErfassung::ApplyEdit(TSZEListe liste, int row, int col, const QString &o
             m_modified = m_modified || geaendert;
             RecalcGroupStarts(row);
         } else {
-            v = SZEZeitKuerzen(v, m_dezimalen);
+            v = SZEZeitKuerzen(v, m_dezimalen, ZeitGenauigkeit(m_u.settings));
             if (liste == SZEStarts) {
                 const double alt = m_start[size_t(row)].start;
                 m_start[size_t(row)].start = v;
@@ -933,7 +933,7 @@ void TSZErfassung::Drain(bool receiving, bool quiet)
             continue;
         }
         if (mitZeit)
-            t = SZEZeitKuerzen(t, m_dezimalen);
+            t = SZEZeitKuerzen(t, m_dezimalen, ZeitGenauigkeit(m_u.settings));
 
         if (!receiving) {
             try {
@@ -954,8 +954,9 @@ void TSZErfassung::Drain(bool receiving, bool quiet)
                 m_modified = true;
                 if (fehler.isEmpty())
                     fehler = MessageOf(e);
-                LogLine(QStringLiteral("SZE: Zeit nicht gespeichert (%s, Startnummer %d, Zeit %s): %s"),
-                        {Tabelle(ziel), n, FormatZeit(t, 0, 0, m_dezimalen), MessageOf(e)});
+                LogLine(
+                    QStringLiteral("SZE: Zeit nicht gespeichert (%s, Startnummer %d, Zeit %s): %s"),
+                    {Tabelle(ziel), n, FormatZeit(t, ZeitGenauigkeit(m_u.settings), 0, 0, m_dezimalen), MessageOf(e)});
             }
         } else {
             m_modified = true;
@@ -1228,7 +1229,7 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
         QStringList zeilenText;
         for (int i : erg.ohneStartnummer)
             zeilenText << QStringLiteral("%1: %2").arg(i + 1).arg(
-                FormatZeit(m_ziel[size_t(i)].ziel, 0, 0, m_dezimalen));
+                FormatZeit(m_ziel[size_t(i)].ziel, ZeitGenauigkeit(m_u.settings), 0, 0, m_dezimalen));
         UserDialogs::showInfo(Tr("%1 Zeiten übernommen.\r\nNicht übernommen, ohne Startnummer (LfdNr: Zielzeit):\r\n%2")
                                   .arg(zeilen)
                                   .arg(zeilenText.join(QStringLiteral("\r\n"))));
@@ -1244,7 +1245,7 @@ std::vector<TSZEProtokollZeile> TSZErfassung::ProtokollZeilen(TSZEListe liste) c
     const auto add = [&](double t, int startnr) {
         TSZEProtokollZeile z;
         z.lfdnr = int(out.size()) + 1;
-        z.zeit = FormatZeit(t, 0, 0, m_dezimalen);
+        z.zeit = FormatZeit(t, ZeitGenauigkeit(m_u.settings), 0, 0, m_dezimalen);
         z.startnr = startnr == 0 ? QString() : QString::number(startnr);
         out.push_back(z);
     };

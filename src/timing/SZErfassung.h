@@ -8,6 +8,7 @@
 // Times are day fractions; 0 is "not set". Start number 0 is "none"; a number other than 0 stands
 // on at most one start entry and at most one finish entry (the tables hold a unique index too).
 #include "core/Settings.h"
+#include "core/TimeUtils.h"
 #include "timing/Startliste.h"
 #include "timing/devices/ComProt.h"
 #include "timing/devices/DeviceRegistry.h"
@@ -265,4 +266,4 @@ std::function<double(int startnr)> SZEStartzeitLookup(const QSqlDatabase &db, TB
 
 // A time cut to `dezimalen` decimals as received times are: written in the device form and read
 // back; a time that cannot be read back stays as it is.
-double SZEZeitKuerzen(double t, int dezimalen);
+double SZEZeitKuerzen(double t, int dezimalen, TZeitGenauigkeit genauigkeit);

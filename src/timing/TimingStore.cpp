@@ -93,7 +93,8 @@ void TimingStoreRow(const QSqlDatabase &db, int teilnehmer, int disziplin, int d
     const std::optional<double> netto = ohneErgebnis ? std::nullopt : ZeitNetto(z.start, z.ziel, timeDecimals);
     if (!netto && !ohneErgebnis && z.ziel != 0)
         LogLine(QStringLiteral("Timing.Store: Zielzeit %s vor Startzeit %s, Teilnehmer %d ohne Ergebnis gespeichert"),
-                {FormatZeit(z.ziel, 0, 0, 0, true), FormatZeit(z.start, 0, 0, 0, true), teilnehmer});
+                {FormatZeit(z.ziel, TZeitGenauigkeit{timeDecimals}, 0, 0, 0, true),
+                 FormatZeit(z.start, TZeitGenauigkeit{timeDecimals}, 0, 0, 0, true), teilnehmer});
     TDbTransaction tx(db);
     QSqlQuery q(db);
     DbExec(q, QStringLiteral("DELETE FROM tblZeit WHERE (teilnehmer=?) AND (disziplin=?) AND (durchgang=?)"),

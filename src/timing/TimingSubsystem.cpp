@@ -49,6 +49,7 @@ public:
             return TModalResult::No;
         TMaxZeitEinstellung maxZeit;
         maxZeit.wert = c.settings->TimeMaxTime;
+        maxZeit.genauigkeit = TZeitGenauigkeit{c.settings->TimeDecimals};
         maxZeit.speichern = [](double t) {
             Settings.TimeMaxTime = t;
             WriteSettings();

@@ -97,10 +97,11 @@ std::optional<TManuellEintrag> LoadManuellEintrag(const TManuellKontext &k, int 
     return e;
 }
 
-QString ManuellTotalText(const TManuellEintrag &e, int dezimalen)
+QString ManuellTotalText(const TManuellEintrag &e, const TManuellKontext &k)
 {
     const double sum = e.prevTotal + e.zeiten.ziel - e.zeiten.start;
-    return sum == 0 ? QString() : FormatZeit(sum, 0, dezimalen + 9, dezimalen);
+    const int d = dezimalen(k);
+    return sum == 0 ? QString() : FormatZeit(sum, TZeitGenauigkeit{k.timeDecimals}, 0, d + 9, d);
 }
 
 // --- the time edit ------------------------------------------------------------------------------
@@ -115,7 +116,9 @@ void TZeitEdit::ShowValue(double t, bool force)
     const int td = m_timeDecimals;
     // An empty field shows the form a time is typed in rather than a bare "0,0000".
     setPlaceholderText(m_editing ? QStringLiteral("hhmmss,") + QString(std::max(td, 1), QLatin1Char('0')) : QString());
-    setText(t == 0 ? QString() : (m_editing ? TimeToHHMMSS(t) : FormatZeit(t, 0, td + 9, td)));
+    setText(t == 0 ? QString()
+                   : (m_editing ? TimeToHHMMSS(t, TZeitGenauigkeit{td})
+                                : FormatZeit(t, TZeitGenauigkeit{td}, 0, td + 9, td)));
     setModified(false);
 }
 
@@ -130,7 +133,7 @@ bool TZeitEdit::Commit()
     }
     double v = 0;
     try {
-        v = ParseTimeInput(t);
+        v = ParseTimeInput(t, TZeitGenauigkeit{m_timeDecimals});
     } catch (const std::exception &) {
         ShowValue(m_value, true);
         return false;
@@ -367,7 +370,7 @@ void TFrameZeitManuell::ShowValues(bool force)
     edtZw1->ShowValue(m_e.zeiten.zwischen1, force);
     edtZw2->ShowValue(m_e.zeiten.zwischen2, force);
     edtZiel->ShowValue(m_e.zeiten.ziel, force);
-    edtTotal->setText(ManuellTotalText(m_e, dezimalen(m_k)));
+    edtTotal->setText(ManuellTotalText(m_e, m_k));
     // At once, not at the next tick: Enter after the finish lands on it.
     btnSpeichern->setEnabled(HasEntry());
 }
@@ -461,10 +464,10 @@ void TFrameZeitManuell::Speichern()
     }
     const TLaufZeiten &z = m_e.zeiten;
     if (const std::optional<double> netto = UeberMaximalzeit(z, m_k)) {
-        const QString frage =
-            Format(QStringLiteral("Die Laufzeit %s von Startnummer %d ist länger als die "
-                                  "Maximalzeit %s.\r\nTrotzdem speichern?"),
-                   {FormatZeit(*netto, 0, 0, dezimalen(m_k)), m_e.startnr, MaxZeitText(m_k.timeMaxTime)});
+        const QString frage = Format(QStringLiteral("Die Laufzeit %s von Startnummer %d ist länger als die "
+                                                    "Maximalzeit %s.\r\nTrotzdem speichern?"),
+                                     {FormatZeit(*netto, TZeitGenauigkeit{m_k.timeDecimals}, 0, 0, dezimalen(m_k)),
+                                      m_e.startnr, MaxZeitText(m_k.timeMaxTime)});
         if (!UserDialogs::askYesNo(frage, true)) {
             edtZiel->setFocus();
             return;

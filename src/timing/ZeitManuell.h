@@ -56,8 +56,9 @@ std::optional<double> UeberMaximalzeit(const TLaufZeiten &z, const TManuellKonte
 // no such participant. Errors go to the caller.
 std::optional<TManuellEintrag> LoadManuellEintrag(const TManuellKontext &k, int startnr);
 
-// The total field: earlier runs plus the run being typed; empty when that is 0.
-QString ManuellTotalText(const TManuellEintrag &e, int dezimalen);
+// The total field: earlier runs plus the run being typed, with the run's decimals; empty when
+// that is 0.
+QString ManuellTotalText(const TManuellEintrag &e, const TManuellKontext &k);
 
 // A time edit of manual capture: "hh:mm:ss,dddd" outside, hhmmss digits while typing; "," and
 // "." give the decimal comma. Leaving it hands a valid value to `onValue`; an invalid text brings

@@ -398,7 +398,8 @@ void TZeitOnlineCapture::MaybeSetClock(double start)
         if (!m_clockOffShown) {
             m_clockOffShown = true;
             LogLine(QStringLiteral("Online: Geräteuhr %s, PC-Uhr %s: PC-Uhr nicht gestellt"),
-                    {FormatZeit(start, 0, 0, 2, true), FormatZeit(pc, 0, 0, 2, true)});
+                    {FormatZeit(start, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true),
+                     FormatZeit(pc, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)});
             AddMessage(QStringLiteral("Die Uhr des Zeitmeßgeräts weicht um mehr als 5 Minuten von der PC-Uhr ab.\r\n"
                                       "Die PC-Uhr wird nicht gestellt; bitte die Uhrzeit des Geräts prüfen."));
         }
@@ -407,7 +408,8 @@ void TZeitOnlineCapture::MaybeSetClock(double start)
     }
     const TUhrErgebnis r = m_u.setClock ? m_u.setClock(start + Vorlauf) : SetPCClock(start + Vorlauf);
     if (r.ok) {
-        LogLine(QStringLiteral("Online: PC-Uhr gestellt auf %s"), {FormatZeit(start + Vorlauf, 0, 0, 2, true)});
+        LogLine(QStringLiteral("Online: PC-Uhr gestellt auf %s"),
+                {FormatZeit(start + Vorlauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)});
     } else if (!m_clockRefusalShown) {
         m_clockRefusalShown = true;
         LogLine(QStringLiteral("Online: PC-Uhr nicht gestellt: %s"), {r.reason});
@@ -535,7 +537,8 @@ bool TZeitOnlineCapture::CancelsStoredFinish(const TZeitmeldung &m, const TLaeuf
 void TZeitOnlineCapture::CancelStoredFinish(TLaeufer &r)
 {
     const std::optional<double> lauf = ZeitNetto(r.Start, r.Ziel, m_u.timeDecimals);
-    const QString text = lauf ? FormatZeit(*lauf, 0, 0, 2) : FormatZeit(r.Ziel, 0, 0, 2, true);
+    const QString text = lauf ? FormatZeit(*lauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2)
+                              : FormatZeit(r.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true);
     try {
         TimingStoreRow(m_u.db, r.Teilnehmer, m_u.disziplin, m_u.durchgang, r.Zeiten(), m_u.timeDecimals, true);
     } catch (const std::exception &e) {
@@ -602,17 +605,19 @@ bool TZeitOnlineCapture::StoreRunner(int id)
     } catch (const std::exception &e) {
         // The times are in the log, so the run can be typed in by hand.
         LogLine(QStringLiteral("Online: Startnummer %d nicht gespeichert, Start %s, Zw1 %s, Zw2 %s, Ziel %s"),
-                {runner.Startnr, FormatZeit(runner.Start, 0, 0, 0, true), FormatZeit(runner.Zwischen1, 0, 0, 0, true),
-                 FormatZeit(runner.Zwischen2, 0, 0, 0, true), FormatZeit(runner.Ziel, 0, 0, 0, true)});
+                {runner.Startnr, FormatZeit(runner.Start, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true),
+                 FormatZeit(runner.Zwischen1, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true),
+                 FormatZeit(runner.Zwischen2, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true),
+                 FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true)});
         DbError(QStringLiteral("Online.Store"), MessageOf(e));
         return false;
     }
     if (review) {
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit, ohne Ergebnis gespeichert"),
-                {runner.Startnr, FormatZeit(runner.Ziel, 0, 0, 0, true)});
+                {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true)});
         // After a restart they come by the score: one list, one box.
         Pruefen(Format(QStringLiteral("Startnummer %d: Zielzeit %s ohne Startzeit, ohne Ergebnis gespeichert"),
-                       {runner.Startnr, FormatZeit(runner.Ziel, 0, 0, 2, true)}));
+                       {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)}));
         if (std::find(m_ohneStart.begin(), m_ohneStart.end(), runner.Startnr) == m_ohneStart.end())
             m_ohneStart.push_back(runner.Startnr);
         AddMessage(
@@ -643,9 +648,9 @@ void TZeitOnlineCapture::KeepStoredRun(const TLaeufer &runner, const TZeitRow &r
     constexpr double Gleich = 1e-9;
     if (std::fabs(row.start - runner.Start) < Gleich && std::fabs(row.ziel - runner.Ziel) < Gleich)
         return;
-    const QString lauf = FormatZeit(row.netto, 0, 0, 2);
+    const QString lauf = FormatZeit(row.netto, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2);
     if (runner.Ziel != 0) {
-        const QString ziel = FormatZeit(runner.Ziel, 0, 0, 2, true);
+        const QString ziel = FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true);
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit nicht gespeichert, gespeicherter Lauf %s "
                                "bleibt"),
                 {runner.Startnr, ziel, lauf});
@@ -850,8 +855,10 @@ std::vector<TLaeufer> TZeitOnlineCapture::StoreFinishedAndRelease()
         } catch (const std::exception &e) {
             for (const TLaeufer &r : finished)
                 LogLine(QStringLiteral("Online: Startnummer %d nicht gespeichert, Start %s, Zw1 %s, Zw2 %s, Ziel %s"),
-                        {r.Startnr, FormatZeit(r.Start, 0, 0, 0, true), FormatZeit(r.Zwischen1, 0, 0, 0, true),
-                         FormatZeit(r.Zwischen2, 0, 0, 0, true), FormatZeit(r.Ziel, 0, 0, 0, true)});
+                        {r.Startnr, FormatZeit(r.Start, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true),
+                         FormatZeit(r.Zwischen1, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true),
+                         FormatZeit(r.Zwischen2, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true),
+                         FormatZeit(r.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true)});
             DbError(QStringLiteral("Online.Store"), MessageOf(e));
         }
     } else {
@@ -879,7 +886,7 @@ void TZeitOnlineCapture::DecideStoredRun(int runnerId, bool stands)
     TLaeufer *r = ById(runnerId);
     if (!r)
         return;
-    const QString lauf = FormatZeit(r->GespeicherterLauf, 0, 0, 2);
+    const QString lauf = FormatZeit(r->GespeicherterLauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2);
     if (stands) {
         LogLine(QStringLiteral("Online: Startnummer %d beim Beenden von der Strecke, gespeicherter Lauf %s bleibt"),
                 {r->Startnr, lauf});
@@ -986,7 +993,7 @@ void TZeitOnlineCapture::TakeOverFromFile()
         // Nobody listened while he ran: his finish may be in the device only.
         r.Unterbrochen = true;
         LogLine(QStringLiteral("Online: Startnummer %d wieder auf der Strecke, Start %s"),
-                {r.Startnr, FormatZeit(r.Start, 0, 0, 2, true)});
+                {r.Startnr, FormatZeit(r.Start, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)});
         m_runners.push_back(std::move(r));
     }
     SaveOnCourse();

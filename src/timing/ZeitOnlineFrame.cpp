@@ -66,8 +66,9 @@ QString numberText(int n) { return n == 0 ? QString() : QString::number(n); }
 
 // --- the list model ------------------------------------------------------------------------------
 
-TZeitOnlineModel::TZeitOnlineModel(TZeitOnlineCapture &capture, int decimals, QObject *parent)
-    : QAbstractTableModel(parent), m_capture(capture), m_decimals(decimals)
+TZeitOnlineModel::TZeitOnlineModel(TZeitOnlineCapture &capture, int decimals, TZeitGenauigkeit genauigkeit,
+                                   QObject *parent)
+    : QAbstractTableModel(parent), m_capture(capture), m_decimals(decimals), m_genauigkeit(genauigkeit)
 { }
 
 int TZeitOnlineModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_ids.size()); }
@@ -113,24 +114,25 @@ QString TZeitOnlineModel::Text(int row, int column) const
         double d = t - r->Start;
         if (d < -0.5)
             d += 1.0; // past midnight
-        return d > 0 ? FormatZeit(d, 0, 0, m_decimals) : QString();
+        return d > 0 ? FormatZeit(d, m_genauigkeit, 0, 0, m_decimals) : QString();
     };
     switch (column) {
     case Stnr: return r->Startnr == 0 ? QString() : FormatZahl(r->Startnr);
     case Name:
         // His stored run stays until a new finish replaces it.
-        return r->GespeicherterLauf > 0
-            ? r->Name + QStringLiteral("  [gespeichert %1]").arg(FormatZeit(r->GespeicherterLauf, 0, 0, m_decimals))
-            : r->Name;
+        return r->GespeicherterLauf > 0 ? r->Name
+                + QStringLiteral("  [gespeichert %1]")
+                      .arg(FormatZeit(r->GespeicherterLauf, m_genauigkeit, 0, 0, m_decimals))
+                                        : r->Name;
     case Verein: return r->Verein;
     case JG: return r->Jahrgang == 0 ? QString() : QString::asprintf("%.2d", r->Jahrgang % 100);
     case Zw1: return r->Zwischen1 > 0 ? seit(r->Zwischen1) : QString();
     case Zw2: return r->Zwischen2 > 0 ? seit(r->Zwischen2) : QString();
     case Aktuell:
         if (r->Ziel != 0)
-            return r->Start > 0 ? seit(r->Ziel) : FormatZeit(r->Ziel, 0, 0, m_decimals);
-        return FormatZeit(m_capture.Now() - r->PcStart, 0, 0, 1);
-    case Soll: return FormatZeit(m_leaderTotal - r->PrevTotal, 0, 0, m_decimals);
+            return r->Start > 0 ? seit(r->Ziel) : FormatZeit(r->Ziel, m_genauigkeit, 0, 0, m_decimals);
+        return FormatZeit(m_capture.Now() - r->PcStart, m_genauigkeit, 0, 0, 1);
+    case Soll: return FormatZeit(m_leaderTotal - r->PrevTotal, m_genauigkeit, 0, 0, m_decimals);
     }
     return {};
 }
@@ -150,7 +152,7 @@ QVariant TZeitOnlineModel::data(const QModelIndex &index, int role) const
         if (role == Qt::ForegroundRole)
             return QColor(Qt::darkBlue);
         return QStringLiteral("Gespeicherter Lauf %1: er bleibt, bis eine neue Zielzeit ihn ersetzt.")
-            .arg(FormatZeit(r->GespeicherterLauf, 0, 0, m_decimals));
+            .arg(FormatZeit(r->GespeicherterLauf, m_genauigkeit, 0, 0, m_decimals));
     }
     return {};
 }
@@ -207,7 +209,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     m_capture = std::make_unique<TZeitOnlineCapture>(std::move(u));
 
     const int decimals = ZeitDezimalen(kontext.disziplin, m_start.settings.TimeDecimals);
-    m_model = new TZeitOnlineModel(*m_capture, decimals, this);
+    m_model = new TZeitOnlineModel(*m_capture, decimals, ZeitGenauigkeit(m_start.settings), this);
 
     auto *title = new QLabel(QStringLiteral("Online-Zeiterfassung"), this);
     auto *f9 = new QLabel(QStringLiteral("(F9)"), this);
@@ -654,10 +656,11 @@ void TFrameZeitOnline::Stop()
     for (const TLaeufer *r : m_capture->HoldingStoredRun())
         holding.emplace_back(
             r->Id,
-            Format(QStringLiteral("Startnummer %d (%s) ist wieder auf der Strecke und hat einen gespeicherten "
-                                  "Lauf von %s.\r\nSoll der gespeicherte Lauf gelten?\r\n\r\n"
-                                  "Ja: er gilt, der Läufer kommt von der Strecke.\r\nNein: er wird gelöscht."),
-                   {r->Startnr, r->Name, FormatZeit(r->GespeicherterLauf, 0, 0, 2)}));
+            Format(
+                QStringLiteral("Startnummer %d (%s) ist wieder auf der Strecke und hat einen gespeicherten "
+                               "Lauf von %s.\r\nSoll der gespeicherte Lauf gelten?\r\n\r\n"
+                               "Ja: er gilt, der Läufer kommt von der Strecke.\r\nNein: er wird gelöscht."),
+                {r->Startnr, r->Name, FormatZeit(r->GespeicherterLauf, ZeitGenauigkeit(m_start.settings), 0, 0, 2)}));
     for (const auto &[id, question] : holding)
         m_capture->DecideStoredRun(id, UserDialogs::askYesNo(question));
     RefreshVisible(true);
@@ -719,7 +722,7 @@ std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TBefehlsKon
     s.types = &DeviceTypeRegistry();
     s.settings = *c.settings;
     s.db = c.dm->cxnBewerb();
-    s.mannschaftStattVerein = MannschaftStattVerein();
+    s.mannschaftStattVerein = MannschaftStattVerein(c.bewerb);
     s.startliste = [parent, c](const TZeitCaptureKontext &k) { return OnlineStartliste(c, k, parent); };
     return std::make_unique<TFrameZeitOnline>(parent, kontext, std::move(s));
 }

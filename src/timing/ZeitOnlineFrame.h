@@ -5,6 +5,7 @@
 #include "core/BefehlsKontext.h"
 #include "core/Services.h"
 #include "core/Settings.h"
+#include "core/TimeUtils.h"
 #include "timing/ZeitCapture.h"
 #include "timing/ZeitOnline.h"
 #include "timing/devices/DeviceRegistry.h"
@@ -50,7 +51,8 @@ class TZeitOnlineModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Spalten { Stnr, Name, Verein, JG, Zw1, Zw2, Aktuell, Soll, SpaltenAnzahl };
-    TZeitOnlineModel(TZeitOnlineCapture &capture, int decimals, QObject *parent = nullptr);
+    TZeitOnlineModel(TZeitOnlineCapture &capture, int decimals, TZeitGenauigkeit genauigkeit,
+                     QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -69,6 +71,7 @@ public:
 private:
     TZeitOnlineCapture &m_capture;
     int m_decimals;
+    TZeitGenauigkeit m_genauigkeit;
     QString m_dritte = QStringLiteral("Verein");
     double m_leaderTotal = 0;
     std::vector<int> m_ids; // the runners as the view knows them

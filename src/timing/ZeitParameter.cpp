@@ -90,12 +90,12 @@ std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, co
     return w;
 }
 
-std::optional<double> ParseMaxZeit(const QString &text)
+std::optional<double> ParseMaxZeit(const QString &text, TZeitGenauigkeit genauigkeit)
 {
     if (!IsValidTimeInput(text))
         return std::nullopt;
     try {
-        return ParseTimeInput(text);
+        return ParseTimeInput(text, genauigkeit);
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -107,31 +107,33 @@ QString MaxZeitText(double t)
     return QString::asprintf("%02lld:%02lld:%02lld", (s / 3600) % 24, (s / 60) % 60, s % 60);
 }
 
-QString MaxZeitEingabe(double t)
+QString MaxZeitEingabe(double t, TZeitGenauigkeit genauigkeit)
 {
-    const QString digits = TimeToHHMMSS(t);
+    const QString digits = TimeToHHMMSS(t, genauigkeit);
     const int sep = int(digits.indexOf(TimeDecimalSeparator));
     return sep >= 0 ? digits.left(sep) : digits;
 }
 
 // --- the maximum-time edit ----------------------------------------------------------------------
 
-TMaxZeitEdit::TMaxZeitEdit(QWidget *parent) : QLineEdit(parent) { }
+TMaxZeitEdit::TMaxZeitEdit(TZeitGenauigkeit genauigkeit, QWidget *parent)
+    : QLineEdit(parent), m_genauigkeit(genauigkeit)
+{ }
 
 void TMaxZeitEdit::SetValue(double t)
 {
     m_value = t;
-    setText(m_editing ? MaxZeitEingabe(t) : MaxZeitText(t));
+    setText(m_editing ? MaxZeitEingabe(t, m_genauigkeit) : MaxZeitText(t));
 }
 
 bool TMaxZeitEdit::Commit()
 {
     if (!m_editing && !isModified())
         return true;
-    const std::optional<double> v = ParseMaxZeit(text());
+    const std::optional<double> v = ParseMaxZeit(text(), m_genauigkeit);
     if (v)
         m_value = *v;
-    setText(m_editing ? MaxZeitEingabe(m_value) : MaxZeitText(m_value));
+    setText(m_editing ? MaxZeitEingabe(m_value, m_genauigkeit) : MaxZeitText(m_value));
     setModified(false);
     if (m_editing)
         selectAll();
@@ -141,7 +143,7 @@ bool TMaxZeitEdit::Commit()
 void TMaxZeitEdit::focusInEvent(QFocusEvent *event)
 {
     m_editing = true;
-    setText(MaxZeitEingabe(m_value));
+    setText(MaxZeitEingabe(m_value, m_genauigkeit));
     QLineEdit::focusInEvent(event);
     selectAll();
 }
@@ -205,7 +207,7 @@ TZeiterfassungVormaske::TZeiterfassungVormaske(const TZeitParameterWahl &wahl, T
         cbbDurchgang->addItem(QString::number(r));
     cbbDurchgang->setCurrentIndex(wahl.vorschlag - 1);
 
-    edtMaxZeit = new TMaxZeitEdit(this);
+    edtMaxZeit = new TMaxZeitEdit(m_maxZeit.genauigkeit, this);
     edtMaxZeit->setObjectName(QStringLiteral("edtMaxZeit"));
     MaxTime = m_maxZeit.wert;
     edtMaxZeit->SetValue(MaxTime);

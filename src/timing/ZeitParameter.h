@@ -3,6 +3,7 @@
 // can be timed, the groupings of the running ranking, the run proposed and the maximum time on
 // course. The checks and choices are plain functions; the dialog only shows them.
 #include "core/Services.h"
+#include "core/TimeUtils.h"
 #include "core/ui/DialogKeys.h"
 
 #include <QDialog>
@@ -34,18 +35,18 @@ std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, co
 int VorgewaehlteGruppierung(int typ, const QStringList &gruppierungen);
 
 // The maximum time as typed (hhmmss digits); none when the text is no valid time. 0 is "off".
-std::optional<double> ParseMaxZeit(const QString &text);
+std::optional<double> ParseMaxZeit(const QString &text, TZeitGenauigkeit genauigkeit);
 // The maximum time as shown outside the edit, "hh:mm:ss".
 QString MaxZeitText(double t);
 // The digits the edit shows while typing: hhmmss without leading zeros (2 minutes are "200").
-QString MaxZeitEingabe(double t);
+QString MaxZeitEingabe(double t, TZeitGenauigkeit genauigkeit);
 
 // An edit that shows "hh:mm:ss" and takes hhmmss digits while it has the focus. A text that is no
 // time brings the old value back and keeps the focus.
 class TMaxZeitEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit TMaxZeitEdit(QWidget *parent = nullptr);
+    explicit TMaxZeitEdit(TZeitGenauigkeit genauigkeit, QWidget *parent = nullptr);
     double Value() const { return m_value; }
     void SetValue(double t);
     // Ends typing as leaving the edit would; false when the text was refused.
@@ -57,6 +58,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    TZeitGenauigkeit m_genauigkeit;
     double m_value = 0;
     bool m_editing = false;
 };
@@ -66,6 +68,7 @@ private:
 struct TMaxZeitEinstellung {
     double wert = 0;
     std::function<void(double)> speichern;
+    TZeitGenauigkeit genauigkeit; // how the time is typed and shown
 };
 
 class TZeiterfassungVormaske : public QDialog {

@@ -52,13 +52,15 @@ const TSettings &SettingsOf(const TFrameContext &context)
 
 // --- the list's rows ----------------------------------------------------------------------------
 
-void TZeitRangModel::SetRows(std::vector<TZeitRangZeile> rows, int dezimalen)
+void TZeitRangModel::SetRows(std::vector<TZeitRangZeile> rows, int dezimalen, TZeitGenauigkeit genauigkeit)
 {
     const size_t n = m_rows.size();
-    if (dezimalen != m_dezimalen || n == 0 || rows.size() < n || rows.size() > n + 1) {
+    if (dezimalen != m_dezimalen || genauigkeit.dezimalen != m_genauigkeit.dezimalen || n == 0 || rows.size() < n
+        || rows.size() > n + 1) {
         beginResetModel();
         m_rows = std::move(rows);
         m_dezimalen = dezimalen;
+        m_genauigkeit = genauigkeit;
         endResetModel();
         return;
     }
@@ -100,9 +102,9 @@ QVariant TZeitRangModel::data(const QModelIndex &index, int role) const
     case ColStartnr: return QString::number(z.startnr);
     case ColName: return z.nachname + QStringLiteral(", ") + z.vorname;
     case ColNat: return z.nat;
-    case ColZeit: return ZeitRangZeit(z.netto, m_dezimalen);
-    case ColTotal: return ZeitRangZeit(z.total, m_dezimalen);
-    case ColDiff: return ZeitRangZeit(z.total - m_rows.front().total, m_dezimalen);
+    case ColZeit: return ZeitRangZeit(z.netto, m_dezimalen, m_genauigkeit);
+    case ColTotal: return ZeitRangZeit(z.total, m_dezimalen, m_genauigkeit);
+    case ColDiff: return ZeitRangZeit(z.total - m_rows.front().total, m_dezimalen, m_genauigkeit);
     default: return {};
     }
 }
@@ -247,7 +249,7 @@ TFrameZeiterfassung::~TFrameZeiterfassung()
     delete ManualFrame;
     ManualFrame = nullptr;
     OnlineFrame.reset(); // stops its driver
-    model->SetRows({}, Dezimalen());
+    model->SetRows({}, Dezimalen(), ZeitGenauigkeit(m_settings));
     Ranking.clear();
 }
 
@@ -278,7 +280,7 @@ void TFrameZeiterfassung::LoadRanking()
     ++ReloadCount;
     Ranking = std::move(rows);
     LeaderTotal = Ranking.empty() ? 0 : Ranking.front().total;
-    model->SetRows(Ranking, Dezimalen());
+    model->SetRows(Ranking, Dezimalen(), ZeitGenauigkeit(m_settings));
     FillGrouping(groups);
     lblTitel->setText(QString::asprintf("(F11)  Reihungsanzeige DG#%d / ", Run) + GroupingName);
     LayoutColumns();
@@ -356,8 +358,8 @@ void TFrameZeiterfassung::Highlight()
         if (it != Ranking.end()) {
             const int p = int(it - Ranking.begin());
             const int d = Dezimalen();
-            const QString laufzeit = FormatZeit(it->netto, d + 8, d + 5, d);
-            const QString total = FormatZeit(it->total, d + 8, d + 5, d);
+            const QString laufzeit = FormatZeit(it->netto, ZeitGenauigkeit(m_settings), d + 8, d + 5, d);
+            const QString total = FormatZeit(it->total, ZeitGenauigkeit(m_settings), d + 8, d + 5, d);
             ShowSelection(true);
             const int last = int(Ranking.size()) - 1;
             lvStart->scrollTo(model->index(std::min(p + 5, last), 0));
@@ -396,7 +398,7 @@ void TFrameZeiterfassung::SendGazTop10()
             // The board shows the top ten only.
             const std::vector<TZeitRangZeile> top(
                 Ranking.begin(), Ranking.begin() + std::ptrdiff_t(std::min<size_t>(Ranking.size(), 10)));
-            const QByteArray block = GazBlock(ZeitRangTexte(top, Dezimalen()));
+            const QByteArray block = GazBlock(ZeitRangTexte(top, Dezimalen(), ZeitGenauigkeit(m_settings)));
             for (int i = 0; i < 3; ++i)
                 driver->Send(block);
         }

@@ -50,10 +50,10 @@ class TZeitRangModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
     // Tells the view only what changed: rows that stayed keep their place, selection and texts.
-    void SetRows(std::vector<TZeitRangZeile> rows, int dezimalen);
+    void SetRows(std::vector<TZeitRangZeile> rows, int dezimalen, TZeitGenauigkeit genauigkeit);
     const std::vector<TZeitRangZeile> &Zeilen() const { return m_rows; }
     // Every row's texts, made on call.
-    std::vector<TZeitRangText> Rows() const { return ZeitRangTexte(m_rows, m_dezimalen); }
+    std::vector<TZeitRangText> Rows() const { return ZeitRangTexte(m_rows, m_dezimalen, m_genauigkeit); }
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -62,6 +62,7 @@ public:
 private:
     std::vector<TZeitRangZeile> m_rows;
     int m_dezimalen = 2;
+    TZeitGenauigkeit m_genauigkeit;
 };
 
 class TFrameZeiterfassung : public TKeyTarget, public TAusscheidungZeiterfassung {

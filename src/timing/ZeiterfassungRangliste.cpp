@@ -305,18 +305,22 @@ QStringList LoadZeitGruppenwerte(const QSqlDatabase &db, const TZeitRanglisteAbf
     return out;
 }
 
-QString ZeitRangZeit(double t, int dezimalen) { return FormatZeit(t, dezimalen + 8, 0, dezimalen); }
+QString ZeitRangZeit(double t, int dezimalen, TZeitGenauigkeit genauigkeit)
+{
+    return FormatZeit(t, genauigkeit, dezimalen + 8, 0, dezimalen);
+}
 
-TZeitRangText ZeitRangTextFuer(const std::vector<TZeitRangZeile> &rows, size_t i, int dezimalen)
+TZeitRangText ZeitRangTextFuer(const std::vector<TZeitRangZeile> &rows, size_t i, int dezimalen,
+                               TZeitGenauigkeit genauigkeit)
 {
     const TZeitRangZeile &z = rows[i];
     TZeitRangText t;
     t.startnr = QString::number(z.startnr);
     t.name = z.nachname + QStringLiteral(", ") + z.vorname;
     t.nat = z.nat;
-    t.zeit = ZeitRangZeit(z.netto, dezimalen);
-    t.total = ZeitRangZeit(z.total, dezimalen);
-    t.diff = ZeitRangZeit(z.total - rows.front().total, dezimalen);
+    t.zeit = ZeitRangZeit(z.netto, dezimalen, genauigkeit);
+    t.total = ZeitRangZeit(z.total, dezimalen, genauigkeit);
+    t.diff = ZeitRangZeit(z.total - rows.front().total, dezimalen, genauigkeit);
     t.ohneRang = z.ohneRang;
     // A tie shares the rank of the row above, as the result list prints it.
     if (!z.ohneRang && (i == 0 || !RangZeitGleich(z.total, rows[i - 1].total)))
@@ -324,12 +328,13 @@ TZeitRangText ZeitRangTextFuer(const std::vector<TZeitRangZeile> &rows, size_t i
     return t;
 }
 
-std::vector<TZeitRangText> ZeitRangTexte(const std::vector<TZeitRangZeile> &rows, int dezimalen)
+std::vector<TZeitRangText> ZeitRangTexte(const std::vector<TZeitRangZeile> &rows, int dezimalen,
+                                         TZeitGenauigkeit genauigkeit)
 {
     std::vector<TZeitRangText> out;
     out.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        out.push_back(ZeitRangTextFuer(rows, i, dezimalen));
+        out.push_back(ZeitRangTextFuer(rows, i, dezimalen, genauigkeit));
     return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The running ranking of time capture as plain functions: the query of one run and grouping value,
 // the texts of its rows, and the lines for the GAZ4 board. The frame only shows what these give.
+#include "core/TimeUtils.h"
+
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
@@ -87,14 +89,16 @@ struct TZeitRangText {
     bool ohneRang = false; // no rank at all, not a tie: the rank stays blank on every board
 };
 // `dezimalen`: min(ZeitDezimalen of the discipline, TimeDecimals).
-std::vector<TZeitRangText> ZeitRangTexte(const std::vector<TZeitRangZeile> &rows, int dezimalen);
+std::vector<TZeitRangText> ZeitRangTexte(const std::vector<TZeitRangZeile> &rows, int dezimalen,
+                                         TZeitGenauigkeit genauigkeit);
 // Row i's texts alone, for the rows a list shows.
-TZeitRangText ZeitRangTextFuer(const std::vector<TZeitRangZeile> &rows, size_t i, int dezimalen);
+TZeitRangText ZeitRangTextFuer(const std::vector<TZeitRangZeile> &rows, size_t i, int dezimalen,
+                               TZeitGenauigkeit genauigkeit);
 // The rank row i shares: its own, or that of the first row of its tie; 0 for a row without rank.
 int ZeitRangNummer(const std::vector<TZeitRangZeile> &rows, size_t i);
 
 // A run or total time as the ranking shows it.
-QString ZeitRangZeit(double t, int dezimalen);
+QString ZeitRangZeit(double t, int dezimalen, TZeitGenauigkeit genauigkeit);
 
 // The 12 characters of a GAZ4 total from the "Total" text, the "." at position 9.
 QByteArray GazTotalFeld(const QString &totalText);

@@ -75,8 +75,8 @@ std::optional<TZielMeldung> ZielanzFinishAusDb(const QSqlDatabase &db, const TZi
         const int n = std::clamp(f.dezimalen, 0, 4);
         TZielMeldung m;
         m.StartNr = QString::number(startnr);
-        m.RunTime = FormatZeit(netto, n + 8, n + 5, n);
-        m.Total = FormatZeit(total, n + 8, n + 5, n);
+        m.RunTime = FormatZeit(netto, f.genauigkeit, n + 8, n + 5, n);
+        m.Total = FormatZeit(total, f.genauigkeit, n + 8, n + 5, n);
         if (f.speed)
             m.Speed = ZielanzSpeedText(f.distanzMetres, netto);
         return m;
@@ -86,7 +86,10 @@ std::optional<TZielMeldung> ZielanzFinishAusDb(const QSqlDatabase &db, const TZi
     }
 }
 
-QString ZielanzLaufzeitText(double runTime) { return FormatZeit(runTime, 9, 6, 1).replace(u',', u'.'); }
+QString ZielanzLaufzeitText(double runTime, TZeitGenauigkeit genauigkeit)
+{
+    return FormatZeit(runTime, genauigkeit, 9, 6, 1).replace(u',', u'.');
+}
 
 TZielanzQuelle ZielanzQuelleDerErfassung(std::function<TBefehlsKontext()> kontext,
                                          std::function<TFrameZeiterfassung *()> erfassung)
@@ -105,11 +108,12 @@ TZielanzQuelle ZielanzQuelleDerErfassung(std::function<TBefehlsKontext()> kontex
         const TBefehlsKontext c = kontext();
         return c.dm ? ZielanzName(c.dm->cxnBewerb(), c.disziplin, StartnrOf(startnr)) : QString();
     };
-    q.laufzeit = [erfassung](const QString &startnr) {
+    q.laufzeit = [kontext, erfassung](const QString &startnr) {
         TFrameZeiterfassung *f = erfassung();
-        if (!f || !f->OnlineFrame)
+        const TBefehlsKontext c = kontext();
+        if (!f || !f->OnlineFrame || !c.settings)
             return QString();
-        return ZielanzLaufzeitText(f->OnlineFrame->GetRunTime(StartnrOf(startnr)));
+        return ZielanzLaufzeitText(f->OnlineFrame->GetRunTime(StartnrOf(startnr)), ZeitGenauigkeit(*c.settings));
     };
     q.finish = [kontext, erfassung](const QString &startnr) -> std::optional<TZielMeldung> {
         TFrameZeiterfassung *f = erfassung();
@@ -121,6 +125,7 @@ TZielanzQuelle ZielanzQuelleDerErfassung(std::function<TBefehlsKontext()> kontex
         frage.durchgang = f->Run;
         frage.typ = f->Competition->typ;
         frage.dezimalen = ZeitDezimalen(c.disziplin, c.settings->TimeDecimals);
+        frage.genauigkeit = ZeitGenauigkeit(*c.settings);
         frage.speed = c.settings->ZielanzSpeedDisplay;
         frage.distanzMetres = c.settings->ZielanzDistance;
         return ZielanzFinishAusDb(c.dm->cxnBewerb(), frage, StartnrOf(startnr));

@@ -1,6 +1,7 @@
 #pragma once
 // The scoreboard's questions, answered in the main thread from the competition file and the time
 // capture that runs.
+#include "core/TimeUtils.h"
 #include "timing/ZeitCapture.h"
 #include "timing/devices/ProtZielanz.h"
 
@@ -22,6 +23,7 @@ struct TZielanzFinishFrage {
     int durchgang = 1;
     int typ = 0;       // competition type: 6 and 7 rank the best run
     int dezimalen = 2; // of the times shown
+    TZeitGenauigkeit genauigkeit;
     bool speed = false;
     int distanzMetres = 0;
 };
@@ -31,7 +33,7 @@ struct TZielanzFinishFrage {
 std::optional<TZielMeldung> ZielanzFinishAusDb(const QSqlDatabase &db, const TZielanzFinishFrage &f, int startnr);
 
 // A running time for the board: one decimal, a point for the comma, empty for 0.
-QString ZielanzLaufzeitText(double runTime);
+QString ZielanzLaufzeitText(double runTime, TZeitGenauigkeit genauigkeit);
 
 // The sources over the time-capture frame shown: each question reads `kontext` (competition file,
 // discipline, settings) and `erfassung` (the frame, or null) when it comes.

@@ -95,11 +95,11 @@ private Q_SLOTS:
     void maximumTime()
     {
         double held = 1.0 / 720;
-        QVERIFY(PruefeMaxZeit(QStringLiteral("12345"), held));
+        QVERIFY(PruefeMaxZeit(QStringLiteral("12345"), held, TZeitGenauigkeit{}));
         QCOMPARE(MaxZeitText(held), QStringLiteral("01:23:45"));
-        QVERIFY(!PruefeMaxZeit(QStringLiteral("99"), held)); // 99 seconds
+        QVERIFY(!PruefeMaxZeit(QStringLiteral("99"), held, TZeitGenauigkeit{})); // 99 seconds
         QCOMPARE(MaxZeitText(held), QStringLiteral("01:23:45"));
-        QVERIFY(PruefeMaxZeit(QStringLiteral("0"), held));
+        QVERIFY(PruefeMaxZeit(QStringLiteral("0"), held, TZeitGenauigkeit{}));
         QCOMPARE(held, 0.0);
     }
 

@@ -2,6 +2,7 @@
 // schema code.
 #include "core/KlassenUtils.h"
 
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -47,7 +48,7 @@ private:
     // The name of the class FindKlasse gives, empty for 0.
     QString classOf(const QString &kategorie, int jahrgang, int currentYear)
     {
-        const int id = FindKlasse(kategorie, jahrgang, currentYear);
+        const int id = FindKlasse(db(), *Bewerb, kategorie, jahrgang, currentYear);
         if (id == 0)
             return QString();
         return DbScalar(db(), QStringLiteral("SELECT klname FROM tblKlasse WHERE id=?"), {id}).toString();
@@ -167,15 +168,32 @@ private Q_SLOTS:
     {
         setClasses(QStringLiteral("Ox:-:-"));
         Bewerb->klassenwertung = false;
-        QCOMPARE(FindKlasse(QStringLiteral("W"), 2010), 0);
-        Bewerb = nullptr;
-        QCOMPARE(FindKlasse(QStringLiteral("W"), 2010), 0);
+        QCOMPARE(FindKlasse(db(), *Bewerb, QStringLiteral("W"), 2010), 0);
+    }
+
+    // One search serves a whole loop: it sees what the caller writes between two finds and
+    // holds no rows open that would stand in the way of the caller's changes.
+    void klassenSucheOverALoop()
+    {
+        setClasses(QStringLiteral("W10:W:2010;O15:-:2015"));
+        TKlassenSuche suche(db(), *Bewerb, 2024);
+        const auto name = [this](int id) {
+            return DbScalar(db(), QStringLiteral("SELECT klname FROM tblKlasse WHERE id=?"), {id}).toString();
+        };
+        QCOMPARE(name(suche.Find(QStringLiteral("W"), 2008)), QStringLiteral("W10"));
+        QCOMPARE(name(suche.Find(QStringLiteral("Q"), 2008)), QStringLiteral("O15"));
+        setClasses(QStringLiteral("W08:W:2008;W10:W:2010"));
+        QCOMPARE(name(suche.Find(QStringLiteral("W"), 2008)), QStringLiteral("W08"));
+        QCOMPARE(suche.Find(QStringLiteral("Q"), 2008), 0);
+        DbExec(db(), QStringLiteral("DROP TABLE tblKlasse"));
+        QCOMPARE(suche.Find(QStringLiteral("W"), 2008), 0);
+        QVERIFY(logText().contains(QStringLiteral("DB-Error (FindKlasse): ")));
     }
 
     void findKlasseDatabaseError()
     {
         DbExec(db(), QStringLiteral("ALTER TABLE tblKlasse RENAME TO tblKlasseWeg"));
-        QCOMPARE(FindKlasse(QStringLiteral("W"), 2010), 0);
+        QCOMPARE(FindKlasse(db(), *Bewerb, QStringLiteral("W"), 2010), 0);
         QVERIFY(logText().contains(QStringLiteral("DB-Error (FindKlasse): ")));
     }
 
@@ -203,14 +221,15 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, expected);
         DbExec(db(), QStringLiteral("INSERT INTO tblKategorie (kat, kname, sortpos) VALUES ('Z', NULL, 99)"));
-        QCOMPARE(KategorieName(code), expected);
+        QCOMPARE(KategorieName(db(), code), expected);
     }
 
     void kategorieNameWithoutFile()
     {
+        const QSqlDatabase closed = db();
         DM1->CloseBewerb();
         DM1->SetBewerbFile(m_dir->file(QStringLiteral("fehlt.db")));
-        QCOMPARE(KategorieName(QStringLiteral("W")), QStringLiteral("???"));
+        QCOMPARE(KategorieName(closed, QStringLiteral("W")), QStringLiteral("???"));
     }
 
     void renameSchuelerCategories()
@@ -234,10 +253,10 @@ private Q_SLOTS:
                 out << q.value(0).toString() + u'=' + q.value(1).toString();
             return out;
         };
-        RenameSchuelerCategories();
+        RenameSchuelerCategories(db());
         QCOMPARE(names(), expected);
         // Only a name without "Damen" has its "Herren" replaced, so a second run goes on there.
-        RenameSchuelerCategories();
+        RenameSchuelerCategories(db());
         QStringList again = expected;
         again.replace(again.indexOf(QStringLiteral("Y=Mädchen und Herren")), QStringLiteral("Y=Mädchen und Buben"));
         QCOMPARE(names(), again);
@@ -291,9 +310,9 @@ private Q_SLOTS:
         b.verein_aktiv = verein;
         {
             const TPointTo open(Bewerb, &b);
-            QCOMPARE(MannschaftStattVerein(), expected);
+            QCOMPARE(MannschaftStattVerein(Bewerb), expected);
         }
-        QVERIFY(!MannschaftStattVerein());
+        QVERIFY(!MannschaftStattVerein(Bewerb));
     }
 
     void punkteSort_data()
@@ -319,8 +338,8 @@ private Q_SLOTS:
         LanguageId = language;
         TBewerb b(false, quint8(typ));
         const TPointTo open(Bewerb, &b);
-        QCOMPARE(PunkteAbsteigend(flag), absteigend);
-        QCOMPARE(PunkteSortSuffix(flag), absteigend ? QStringLiteral(" DESC ") : QString());
+        QCOMPARE(PunkteAbsteigend(CurrentBefehlsKontext(), flag), absteigend);
+        QCOMPARE(PunkteSortSuffix(CurrentBefehlsKontext(), flag), absteigend ? QStringLiteral(" DESC ") : QString());
     }
 };
 

@@ -25,6 +25,8 @@ private slots:
     void formatZeitOfDifferences();
     void timeToHHMMSS_data();
     void timeToHHMMSS();
+    void precisionIsTheOneGiven_data();
+    void precisionIsTheOneGiven();
 
     void parseTimeInput_data();
     void parseTimeInput();
@@ -110,7 +112,7 @@ void TestTimeUtils::formatZeit()
     QFETCH(int, decimals);
     QFETCH(bool, showZero);
     QFETCH(QString, expected);
-    QCOMPARE(FormatZeit(t, keepLast, pad, decimals, showZero), expected);
+    QCOMPARE(FormatZeit(t, TZeitGenauigkeit{}, keepLast, pad, decimals, showZero), expected);
 }
 
 // Run times are finish minus start; the difference carries representation error of both.
@@ -130,7 +132,7 @@ void TestTimeUtils::formatZeitOfDifferences()
     QFETCH(double, start);
     QFETCH(double, finish);
     QFETCH(QString, expected);
-    QCOMPARE(FormatZeit(finish - start, 0, 0, 2, false), expected);
+    QCOMPARE(FormatZeit(finish - start, TZeitGenauigkeit{}, 0, 0, 2, false), expected);
 }
 
 void TestTimeUtils::timeToHHMMSS_data()
@@ -148,7 +150,36 @@ void TestTimeUtils::timeToHHMMSS()
 {
     QFETCH(double, t);
     QFETCH(QString, expected);
-    QCOMPARE(TimeToHHMMSS(t), expected);
+    QCOMPARE(TimeToHHMMSS(t, TZeitGenauigkeit{}), expected);
+}
+
+// The precision a caller passes decides, whatever the program's settings hold: a time is
+// rounded to it before it is cut, and a typed time keeps no more decimals.
+void TestTimeUtils::precisionIsTheOneGiven_data()
+{
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("parsed");
+    QTest::newRow("four") << 4 << "1:23,45"
+                          << "12345,6780" << 1.2345;
+    QTest::newRow("two: the rounding carries") << 2 << "1:23,46"
+                                               << "12345,68" << 1.23;
+    QTest::newRow("none") << 0 << "1:23"
+                          << "12346" << 1.0;
+}
+
+void TestTimeUtils::precisionIsTheOneGiven()
+{
+    QFETCH(int, precision);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(double, parsed);
+    Settings.TimeDecimals = 9;
+    const TZeitGenauigkeit g{precision};
+    QCOMPARE(FormatZeit(83.456 * Sec, g, 0, 0, 2), shown);
+    QCOMPARE(TimeToHHMMSS(hms(1, 23, 45.678), g), typed);
+    QVERIFY(std::fabs(ParseTimeInput(QStringLiteral("1,23456"), g) * 86400.0 - parsed) < 1e-6);
 }
 
 void TestTimeUtils::parseTimeInput_data()
@@ -174,7 +205,7 @@ void TestTimeUtils::parseTimeInput()
 {
     QFETCH(QString, text);
     QFETCH(double, seconds);
-    QVERIFY(std::fabs(ParseTimeInput(text) * 86400.0 - seconds) < 1e-6);
+    QVERIFY(std::fabs(ParseTimeInput(text, TZeitGenauigkeit{}) * 86400.0 - seconds) < 1e-6);
 }
 
 void TestTimeUtils::parseTimeInputRefuses_data()
@@ -190,7 +221,7 @@ void TestTimeUtils::parseTimeInputRefuses_data()
 void TestTimeUtils::parseTimeInputRefuses()
 {
     QFETCH(QString, text);
-    QVERIFY_THROWS_EXCEPTION(EConvertError, ParseTimeInput(text));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, ParseTimeInput(text, TZeitGenauigkeit{}));
 }
 
 void TestTimeUtils::isValidTimeInput_data()
@@ -231,7 +262,7 @@ void TestTimeUtils::validInputParses()
     for (const QString &t : texts) {
         QVERIFY2(IsValidTimeInput(t), qPrintable(t));
         try {
-            ParseTimeInput(t);
+            ParseTimeInput(t, TZeitGenauigkeit{});
         } catch (const EConvertError &) {
             QFAIL(qPrintable("valid input refused by the parser: " + t));
         }
@@ -293,8 +324,6 @@ void TestTimeUtils::zeitDezimalen()
     QCOMPARE(ZeitDezimalen(0), 2);
     QCOMPARE(ZeitDezimalen(4), 2);
     QCOMPARE(ZeitDezimalen(5), 1);
-    CurrentDiscipline = 5;
-    QCOMPARE(ZeitDezimalen(-1), 1);
     // Shown with the program's precision where that is the smaller.
     QCOMPARE(ZeitDezimalen(0, 4), 2);
     QCOMPARE(ZeitDezimalen(0, 1), 1);
@@ -516,8 +545,8 @@ void TestTimeUtils::independentOfLocale()
         std::setlocale(LC_ALL, name);
         for (const QLocale &l : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
             QLocale::setDefault(l);
-            QCOMPARE(FormatZeit(83.45 * Sec, 0, 0, 2, false), QStringLiteral("1:23,45"));
-            QVERIFY(std::fabs(ParseTimeInput("12,5") * 86400.0 - 12.5) < 1e-6);
+            QCOMPARE(FormatZeit(83.45 * Sec, TZeitGenauigkeit{}, 0, 0, 2, false), QStringLiteral("1:23,45"));
+            QVERIFY(std::fabs(ParseTimeInput("12,5", TZeitGenauigkeit{}) * 86400.0 - 12.5) < 1e-6);
             QVERIFY(std::fabs(ParseDeviceTime("00:00:12.5000") * 86400.0 - 12.5) < 1e-6);
             QCOMPARE(DateToStr(DateToDateTime(QDate(2024, 3, 5))), QStringLiteral("05.03.2024"));
         }

@@ -102,7 +102,7 @@ void AddClasses(const TKlassenFixture &f, const QString &klassen)
 void SaveInTransaction(TGruppenBaum &baum, const QSqlDatabase &db, bool reassign)
 {
     TDbTransaction t(db);
-    baum.Save(db, reassign);
+    baum.Save(db, *Bewerb, reassign);
     t.Commit();
 }
 

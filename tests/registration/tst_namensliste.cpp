@@ -412,7 +412,7 @@ void TestNamensliste::muellerMitKlasseUndPunkten()
     rec.mannschaft = 4;
     rec.aktiv = {true, false, true, true, false, false};
     rec.klasse = 99;
-    UebernimmPerson(l.Person(l.UebernahmeZeile(0)), *f.bewerb, f.stm(), false, rec);
+    UebernimmPerson(l.Person(l.UebernahmeZeile(0)), *f.bewerb, DM1->cxnBewerb(), f.stm(), false, rec);
 
     QCOMPARE(rec.nachname, QStringLiteral("MÜLLER"));
     QCOMPARE(rec.vorname, QStringLiteral("Anna"));
@@ -434,7 +434,8 @@ void TestNamensliste::muellerMitKlasseUndPunkten()
     // A failed association lookup takes nothing over.
     f.stmExec(QStringLiteral("DROP TABLE tblVG"));
     const TTeilnehmerDaten vorher = rec;
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, UebernimmPerson(l.Person(1), *f.bewerb, f.stm(), false, rec));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                             UebernimmPerson(l.Person(1), *f.bewerb, DM1->cxnBewerb(), f.stm(), false, rec));
     QVERIFY(rec == vorher);
 }
 
@@ -466,7 +467,7 @@ void TestNamensliste::fisDamen()
 
     TTeilnehmerDaten rec;
     rec.verein = QStringLiteral("SC Alt");
-    UebernimmPerson(l.Person(0), *f.bewerb, f.stm(), false, rec);
+    UebernimmPerson(l.Person(0), *f.bewerb, DM1->cxnBewerb(), f.stm(), false, rec);
     QCOMPARE(rec.sex, QStringLiteral("W"));
     QCOMPARE(rec.nation, QStringLiteral("AUT"));
     QCOMPARE(rec.verein, QStringLiteral("SC Alt"));
@@ -475,7 +476,7 @@ void TestNamensliste::fisDamen()
     QCOMPARE(rec.pktesc, 55.0);
 
     l.Filtern(QString(), QStringLiteral("aber"), QString(), 7);
-    UebernimmPerson(l.Person(0), *f.bewerb, f.stm(), false, rec);
+    UebernimmPerson(l.Person(0), *f.bewerb, DM1->cxnBewerb(), f.stm(), false, rec);
     QCOMPARE(rec.jahrgang, 0);
     QCOMPARE(rec.punkte,
              (std::array<double, 6>{KeinePunkte, KeinePunkte, KeinePunkte, KeinePunkte, KeinePunkte, KeinePunkte}));
@@ -527,7 +528,7 @@ void TestNamensliste::lokaleUndAlternativListe()
     lokal.Filtern(QString(), QString(), QString(), 9);
     QCOMPARE(Captions(lokal), QStringList{"HUBER, Franz"});
     TTeilnehmerDaten rec;
-    UebernimmPerson(lokal.Person(0), *f.bewerb, f.stm(), false, rec);
+    UebernimmPerson(lokal.Person(0), *f.bewerb, DM1->cxnBewerb(), f.stm(), false, rec);
     QCOMPARE(rec.verein, QStringLiteral("SC Dorf"));
     QCOMPARE(rec.nation, QStringLiteral("OBB"));
     QCOMPARE(rec.strasse, QStringLiteral("Hauptstr. 1"));
@@ -539,7 +540,7 @@ void TestNamensliste::lokaleUndAlternativListe()
     alt.Laden(f.stm(), NamenslisteFuer(8, true));
     alt.Filtern(QString(), QString(), QString(), 9);
     QCOMPARE(Captions(alt), (QStringList{"BAUER, Lena", "ZWEIG, Uli"}));
-    UebernimmPerson(alt.Person(0), *f.bewerb, f.stm(), false, rec);
+    UebernimmPerson(alt.Person(0), *f.bewerb, DM1->cxnBewerb(), f.stm(), false, rec);
     QCOMPARE(rec.nation, QStringLiteral("OBB"));
     QCOMPARE(rec.verein, QStringLiteral("TSV Berg"));
     QCOMPARE(rec.strasse, QString()); // only the local list has addresses
@@ -554,11 +555,11 @@ void TestNamensliste::klasseOhneJahrgang()
     const int offen = f.klasse(QStringLiteral("Herren offen"), "M", QVariant());
     const int alle = f.klasse(QStringLiteral("Alle"), QVariant(), QVariant());
     // No birth year: the category's class without a year limit.
-    QCOMPARE(KlasseFuerPerson(*f.bewerb, QStringLiteral("M"), 0), offen);
+    QCOMPARE(KlasseFuerPerson(DM1->cxnBewerb(), *f.bewerb, QStringLiteral("M"), 0), offen);
     // A letter that is no category searches the classes without category.
-    QCOMPARE(KlasseFuerPerson(*f.bewerb, QStringLiteral("Q"), 2000), alle);
+    QCOMPARE(KlasseFuerPerson(DM1->cxnBewerb(), *f.bewerb, QStringLiteral("Q"), 2000), alle);
     f.bewerb->jahrgang_aktiv = false;
-    QCOMPARE(KlasseFuerPerson(*f.bewerb, QStringLiteral("M"), 2005), 0);
+    QCOMPARE(KlasseFuerPerson(DM1->cxnBewerb(), *f.bewerb, QStringLiteral("M"), 2005), 0);
 }
 
 void TestNamensliste::viewTastenUndDoppelklick()

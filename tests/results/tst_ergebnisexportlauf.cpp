@@ -291,9 +291,9 @@ void TestErgebnisExportLauf::associationRaceResultFiles()
     // The members are what the writers make of the same ranking.
     TRanglisteOptions p = ExportRanglisteOptions(TErgebnisExportArt::Verband, *m_bewerb);
     const TRanglisteErgebnis r = BuildRangliste({m_bewerb.get(), DM1, GS, &Settings}, p, m_dialoge);
-    QCOMPARE(Member(zip, QStringLiteral("12345.ext")), ErgebnisTextBytes(r, GS, false));
+    QCOMPARE(Member(zip, QStringLiteral("12345.ext")), ErgebnisTextBytes(r, GS, false, TZeitGenauigkeit{}));
     QCOMPARE(Member(zip, QStringLiteral("12345.rxt")),
-             ListenkopfTextBytes(r, *m_bewerb, GS, m_bewerb->disziplin[GS].datum_rangliste));
+             ListenkopfTextBytes(r, *m_bewerb, GS, m_bewerb->disziplin[GS].datum_rangliste, TZeitGenauigkeit{}));
 }
 
 void TestErgebnisExportLauf::openSecondRunAsksThroughTheRealChecks()

@@ -114,7 +114,7 @@ void TestErgebnisText::cleanup()
 
 void TestErgebnisText::ergebnisLines()
 {
-    const QByteArray bytes = ErgebnisTextBytes(SmallRace(), DzSlalom, false);
+    const QByteArray bytes = ErgebnisTextBytes(SmallRace(), DzSlalom, false, TZeitGenauigkeit{});
     const QByteArray a =
         "12345678 " + Cp1252("Müller Anna              ") + " W  5  1:05.43   45.67 1:51.10   12.50\r\n";
     const QByteArray b = "AUT1     Obermoser-Hinterberger Ma   99    50.00    0.00   50.00 9999.99\r\n";
@@ -128,7 +128,7 @@ void TestErgebnisText::ergebnisLines()
 
 void TestErgebnisText::ergebnisNationColumn()
 {
-    const QList<QByteArray> lines = ErgebnisTextBytes(SmallRace(), DzSlalom, true).split('\n');
+    const QList<QByteArray> lines = ErgebnisTextBytes(SmallRace(), DzSlalom, true, TZeitGenauigkeit{}).split('\n');
     QCOMPARE(lines.size(), 4); // two entries, the check line, nothing after its CR LF
     QCOMPARE(lines[0].size() + 1, 78);
     QCOMPARE(lines[0].mid(35, 4), QByteArray("GERM"));
@@ -141,7 +141,7 @@ void TestErgebnisText::ergebnisLetterOutsideTheCodePage()
     // A letter Windows-1252 lacks takes one byte as well, so the columns stay where they are.
     TRanglisteErgebnis r;
     Times(Add(r, QStringLiteral("POL1"), QStringLiteral("Łukasz"), QStringLiteral("Ewa")), Sek(50), Sek(50), Sek(100));
-    const QByteArray line = ErgebnisTextBytes(r, DzSlalom, false).split('\n').first();
+    const QByteArray line = ErgebnisTextBytes(r, DzSlalom, false, TZeitGenauigkeit{}).split('\n').first();
     QCOMPARE(line.size() + 1, 74);
     QCOMPARE(line.mid(9, 10), QByteArray("?ukasz Ewa"));
 }
@@ -165,7 +165,7 @@ void TestErgebnisText::controlCharactersBecomeBlanks()
     p.rang = 1;
     p.verein = QStringLiteral("SC\r\nTal");
     Times(p, Sek(50), Sek(50), Sek(100));
-    const QList<QByteArray> ext = ErgebnisTextBytes(r, DzSlalom, false).split('\n');
+    const QList<QByteArray> ext = ErgebnisTextBytes(r, DzSlalom, false, TZeitGenauigkeit{}).split('\n');
     QCOMPARE(ext.size(), 3); // the entry, the check line, nothing after its CR LF
     QCOMPARE(ext[0].size() + 1, 74);
     QCOMPARE(ext[0].left(9), QByteArray("A  1     "));
@@ -174,11 +174,11 @@ void TestErgebnisText::controlCharactersBecomeBlanks()
     TBewerb b(false, 2);
     b.ort = QStringLiteral("Ober\r\ndorf");
     b.bname = QStringLiteral("Kreis-\r\nmeisterschaft");
-    const QList<QByteArray> rxt = ListenkopfTextBytes(r, b, DzSlalom, 0).split('\n');
+    const QList<QByteArray> rxt = ListenkopfTextBytes(r, b, DzSlalom, 0, TZeitGenauigkeit{}).split('\n');
     QCOMPARE(rxt.size(), 16); // 14 values, the check line, nothing after it
     QCOMPARE(rxt[2].left(13), QByteArray("OBER  DORF / "));
 
-    const QList<QByteArray> tsv = ErgebnisExportBytes(r, b, DzSlalom, 99).split('\n');
+    const QList<QByteArray> tsv = ErgebnisExportBytes(r, b, DzSlalom, 99, TZeitGenauigkeit{}).split('\n');
     QCOMPARE(tsv.size(), 3); // the header, the entry, nothing after it
     QCOMPARE(tsv[1].count('\t'), 9);
 }
@@ -209,14 +209,14 @@ void TestErgebnisText::ergebnisTimeField()
     Times(p, t, Sek(1), Sek(1));
     if (field.isEmpty()) {
         try {
-            ErgebnisTextBytes(r, disziplin, false);
+            ErgebnisTextBytes(r, disziplin, false, TZeitGenauigkeit{});
             QFAIL("a time too wide for its field was written");
         } catch (const EFileError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("A B")), qPrintable(e.message()));
         }
         return;
     }
-    QCOMPARE(ErgebnisTextBytes(r, disziplin, false).mid(41, 7), field);
+    QCOMPARE(ErgebnisTextBytes(r, disziplin, false, TZeitGenauigkeit{}).mid(41, 7), field);
 }
 
 void TestErgebnisText::ergebnisRefusalLeavesFileAlone()
@@ -226,12 +226,12 @@ void TestErgebnisText::ergebnisRefusalLeavesFileAlone()
     TRanglisteErgebnis r;
     Times(Add(r, QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("B")), Sek(300), Sek(320), Sek(620));
     TBewerb b(false, 2);
-    QVERIFY_THROWS_EXCEPTION(EFileError, WriteErgebnisText(file, r, b, DzSlalom, false));
+    QVERIFY_THROWS_EXCEPTION(EFileError, WriteErgebnisText(file, r, b, DzSlalom, false, TZeitGenauigkeit{}));
     QCOMPARE(ReadFile(file), QByteArray("old"));
     // A race that fits replaces the old file.
     r.liste[0]->total = Sek(599);
-    WriteErgebnisText(file, r, b, DzSlalom, false);
-    QCOMPARE(ReadFile(file), ErgebnisTextBytes(r, DzSlalom, false));
+    WriteErgebnisText(file, r, b, DzSlalom, false, TZeitGenauigkeit{});
+    QCOMPARE(ReadFile(file), ErgebnisTextBytes(r, DzSlalom, false, TZeitGenauigkeit{}));
 }
 
 void TestErgebnisText::listenkopfLines()
@@ -265,7 +265,8 @@ void TestErgebnisText::listenkopfLines()
           "  0\r\n"
           " 180\r\n"
           "   0\r\n";
-    QCOMPARE(ListenkopfTextBytes(r, b, DzSlalom, DateToDateTime(QDate(2026, 1, 17))), lines + CheckLine(lines));
+    QCOMPARE(ListenkopfTextBytes(r, b, DzSlalom, DateToDateTime(QDate(2026, 1, 17)), TZeitGenauigkeit{}),
+             lines + CheckLine(lines));
 }
 
 void TestErgebnisText::listenkopfNumber_data()
@@ -283,7 +284,8 @@ void TestErgebnisText::listenkopfNumber()
     QFETCH(QByteArray, line);
     TBewerb b(false, 2);
     b.disziplin[DzSlalom].bewerbsnummer = nummer;
-    QCOMPARE(ListenkopfTextBytes(TRanglisteErgebnis(), b, DzSlalom, 46000).split('\r').first(), line);
+    QCOMPARE(ListenkopfTextBytes(TRanglisteErgebnis(), b, DzSlalom, 46000, TZeitGenauigkeit{}).split('\r').first(),
+             line);
 }
 
 void TestErgebnisText::listenkopfZeroDateSetAndSaved()
@@ -298,7 +300,7 @@ void TestErgebnisText::listenkopfZeroDateSetAndSaved()
     b->disziplin[DzSlalom].datum_rangliste = 0;
 
     const QString rxt = m_prog->file(QStringLiteral("erg.rxt"));
-    WriteListenkopfText(rxt, TRanglisteErgebnis(), *b, DzSlalom);
+    WriteListenkopfText(rxt, TRanglisteErgebnis(), *b, DzSlalom, TZeitGenauigkeit{});
     const QByteArray today = QDate::currentDate().toString(QStringLiteral("dd.MM.yy")).toLatin1();
     QCOMPARE(ReadFile(rxt).split('\r').at(1), "\n" + today);
     std::unique_ptr<TBewerb> again = TBewerb::CreateFromFile(file);
@@ -328,8 +330,8 @@ void TestErgebnisText::exportTiesAndMaxRank()
     const QByteArray expected = "code\tnachname\tvorname\tgeschlecht\tjahrgang\tklasse\tverein\tverband\trang\tzeit\r\n"
         + Cp1252("C1\tZäh\tIda\tW\t2010\tU14\tSC Blau\tBY\t1\t1:05,43\r\n")
         + "C2\tGleich\tJo\t\t0\t\t\t\t1\t1:05,43\r\n";
-    QCOMPARE(ErgebnisExportBytes(r, bw, DzSlalom, 2), expected);
-    QVERIFY(ErgebnisExportBytes(r, bw, DzSlalom, 3).endsWith("\t3\t1:20,00\r\n"));
+    QCOMPARE(ErgebnisExportBytes(r, bw, DzSlalom, 2, TZeitGenauigkeit{}), expected);
+    QVERIFY(ErgebnisExportBytes(r, bw, DzSlalom, 3, TZeitGenauigkeit{}).endsWith("\t3\t1:20,00\r\n"));
 }
 
 void TestErgebnisText::exportNoTime_data()
@@ -368,7 +370,7 @@ void TestErgebnisText::exportNoTime()
     p.lauf[1].ergcode = total == 70.0 ? 2 : 0;
     TBewerb b(false, quint8(rodel ? BaRodelnOhnePunkte : 4));
     b.disziplin[size_t(disziplin)].durchgaenge = 2;
-    QVERIFY(ErgebnisExportBytes(r, b, disziplin, 99).endsWith("\t1\t" + zeit + "\r\n"));
+    QVERIFY(ErgebnisExportBytes(r, b, disziplin, 99, TZeitGenauigkeit{}).endsWith("\t1\t" + zeit + "\r\n"));
 }
 
 void TestErgebnisText::fileThatCannotBeCreated()
@@ -376,7 +378,7 @@ void TestErgebnisText::fileThatCannotBeCreated()
     const QString file = m_prog->file(QStringLiteral("fehlt/erg.txt"));
     TBewerb b(false, 2);
     try {
-        ExportErgebnisText(file, SmallRace(), b, DzSlalom, 10);
+        ExportErgebnisText(file, SmallRace(), b, DzSlalom, 10, TZeitGenauigkeit{});
         QFAIL("no error for a file in a missing folder");
     } catch (const EFileError &e) {
         QVERIFY(e.message().contains(file));

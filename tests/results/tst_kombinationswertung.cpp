@@ -268,11 +268,11 @@ void TestKombinationswertung::combinationOnThePageStream()
     QCOMPARE(namen.size(), TVereinsrennen::Laeufer - 2);
     const TPersonRang &erster = *k.rangliste.liste.front();
     QCOMPARE(namen.first(), erster.nachname + QStringLiteral(" Max"));
-    QCOMPARE(z1.first(), FormatZeit(erster.lauf[0].netto, 0, 0, 2));
-    QCOMPARE(z2.first(), FormatZeit(erster.lauf[1].netto, 0, 0, 2));
+    QCOMPARE(z1.first(), FormatZeit(erster.lauf[0].netto, TZeitGenauigkeit{}, 0, 0, 2));
+    QCOMPARE(z2.first(), FormatZeit(erster.lauf[1].netto, TZeitGenauigkeit{}, 0, 0, 2));
     // No third discipline: the row's dots, no time.
     QVERIFY(!z3.first().isEmpty() && z3.first().count(u'.') == z3.first().size());
-    QCOMPARE(total.first(), FormatZeit(erster.total, 0, 0, 2));
+    QCOMPARE(total.first(), FormatZeit(erster.total, TZeitGenauigkeit{}, 0, 0, 2));
     const Page &eins = pages.pages.first();
     QVERIFY(
         eins.textsOf(QStringLiteral("dtDisziplin")).join(QString()).contains(QStringLiteral("Riesentorlauf, Torlauf")));

@@ -49,7 +49,7 @@ void Seed(const TTeilnehmerFixture &f, int disziplin)
 QStringList Laufend(const std::vector<TZeitRangZeile> &rows)
 {
     QStringList out;
-    const std::vector<TZeitRangText> texte = ZeitRangTexte(rows, 2);
+    const std::vector<TZeitRangText> texte = ZeitRangTexte(rows, 2, TZeitGenauigkeit{});
     for (size_t i = 0; i < rows.size(); ++i) {
         QString mark;
         if (rows[i].ohneRang) {

@@ -5,6 +5,7 @@
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
+#include "core/BefehlsKontext.h"
 #include "core/ListUtils.h"
 #include "core/Settings.h"
 #include "results/output/Listenkopf.h"
@@ -532,7 +533,7 @@ void TestListenkopf::printingCommandsOpenTheDialog()
         form->edit(15)->setText(QStringLiteral("Weltcupstrecke"));
         form->SaveIfValid();
     });
-    QCOMPARE(EnsureListHeader(), false); // filled: the list may print
+    QCOMPARE(EnsureListHeader(CurrentBefehlsKontext()), false); // filled: the list may print
     QCOMPARE(caption, QStringLiteral("Listenkopf FIS-Bewerbe"));
     QCOMPARE(Bewerb->disziplin[3].ListenkopfItem(15), QStringLiteral("Weltcupstrecke"));
     QCOMPARE(Bewerb->disziplin[0].ListenkopfItem(15), QStringLiteral("Weltcupstrecke"));

@@ -173,7 +173,7 @@ void TestMannschaftswertung::teamsOfTheSecondPass()
     const TFeld f = Feld(feld);
     const TRanglisteOptions p = MannschaftErsterLauf(NachZeit());
     TRanglisteErgebnis erster = RankEntries(f.teilnehmer, f.zeiten, Verein(), p, d);
-    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
     a.SelectFirst(ersten);
     QCOMPARE(a.UngleicheMannschaft(), -1);
     const TRanglisteOptions p2 = MannschaftZweiterLauf(p, a, false);
@@ -198,7 +198,7 @@ void TestMannschaftswertung::allMembersOfTickedTeamsWithAlleAusdrucken()
     const TFeld f = Feld(QStringLiteral("A:50,51,52,60 B:49,55 C:58,59,x"));
     const TRanglisteOptions p = MannschaftErsterLauf(NachZeit());
     TRanglisteErgebnis erster = RankEntries(f.teilnehmer, f.zeiten, Verein(), p, d);
-    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
     a.SelectFirst(2);
     a.teams[2].checked = false; // C unticked by hand
     a.Klick(2, -1);
@@ -272,7 +272,7 @@ void TestMannschaftswertung::racePointsComeFromTheFirstPass()
     std::map<int, double> ersteRp;
     for (const auto &e : erster.liste)
         ersteRp[e->id] = e->rpunkte;
-    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
     a.SelectFirst(3);
     const TRanglisteErgebnis r = RankEntries(f.teilnehmer, f.zeiten, k, MannschaftZweiterLauf(p, a, false), d);
     double summeA = 0;
@@ -347,7 +347,7 @@ void TestMannschaftswertung::officialRacePointsStayAsStored()
     TRanglisteErgebnis erster = lauf(f.Kontext(DzRiesenslalom), p);
     QVERIFY(erster.rennpunkteBerechnet);
     QCOMPARE(f.Rennpunkte(DzRiesenslalom), vorher);
-    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
     a.SelectFirst(3);
     const TRanglisteErgebnis r = lauf(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, true));
     QVERIFY(!r.liste.empty());
@@ -369,7 +369,7 @@ void TestMannschaftswertung::laterPassesRankTheRowsOfTheFirst()
     p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
     p = MannschaftErsterLauf(p);
     TRanglisteErgebnis erster = lauf(f.Kontext(DzRiesenslalom), p);
-    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
     a.SelectFirst(3);
     const QStringList vorher = Teams(lauf(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, false)));
     // A run changed after the first pass: the selection's lists stay those of the rows it shows.
@@ -398,7 +398,7 @@ void TestMannschaftswertung::teamListOnThePageStream()
     p.Druckart = druckart;
     p = MannschaftErsterLauf(p);
     TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
-    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
     // Eight teams of four, one of two; no entry for the runners without a team.
     QCOMPARE(int(a.teams.size()), TVereinsrennen::Teams + 1);
     a.SelectFirst(3);
@@ -454,7 +454,7 @@ void TestMannschaftswertung::teamListToPdf()
     p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
     p = MannschaftErsterLauf(p);
     TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
-    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
     a.SelectFirst(3);
     const TRanglisteErgebnis r = BuildRangliste(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, true), d);
     const QString pdf = f.prog.file(QStringLiteral("Mannschaftswertung.pdf"));
@@ -497,7 +497,7 @@ void TestMannschaftswertung::teamListHeadingsStandOverTheirValues()
     p.Druckart = druckart;
     p = MannschaftErsterLauf(p);
     TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
-    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
     a.SelectFirst(3);
     const TRanglisteErgebnis r = BuildRangliste(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, true), d);
 

@@ -65,12 +65,13 @@ std::vector<Laeufer> Rennen()
 
 // One line per listed runner: start number, rank, then per section in course order
 // (S1, 12, S2, 2Z, SZ) "time(rank)gap" or "-".
-QStringList Beschreibung(const std::vector<TPersonPerformance> &liste, bool zwischenzeiten, int dezimalen = 2)
+QStringList Beschreibung(const std::vector<TPersonPerformance> &liste, bool zwischenzeiten, int dezimalen = 2,
+                         TZeitGenauigkeit genauigkeit = {})
 {
     const QStringList spalten = PerformanceSpalten();
     QStringList out;
     for (const TPersonPerformance &e : liste) {
-        const QStringList z = PerformanceZeile(e, zwischenzeiten, dezimalen);
+        const QStringList z = PerformanceZeile(e, zwischenzeiten, dezimalen, genauigkeit);
         auto wert = [&](const QString &name) { return z[spalten.indexOf(name) - (spalten.indexOf(name) > 2)]; };
         QStringList teile{QString::number(e.startnr),
                           wert(QStringLiteral("rng")).isEmpty() ? QStringLiteral("-") : wert(QStringLiteral("rng"))};
@@ -234,7 +235,8 @@ void TestPerformanceAnalyse::sectionsRankedAsShown()
     o.zwischenzeiten = true;
     o.timeDecimals = timeDecimals;
     o.dezimalen = dezimalen;
-    const QStringList ist = Beschreibung(Analyse(rennen.value<std::vector<Laeufer>>(), o), true, dezimalen);
+    const QStringList ist =
+        Beschreibung(Analyse(rennen.value<std::vector<Laeufer>>(), o), true, dezimalen, TZeitGenauigkeit{timeDecimals});
     Settings.TimeDecimals = vorher;
     QCOMPARE(ist, erwartet);
 }
@@ -261,7 +263,7 @@ void TestPerformanceAnalyse::speeds()
     o.laengen = SectionLengths(s1, s2, sz);
     const std::vector<TPersonPerformance> liste = Analyse(Rennen(), o);
     QCOMPARE(liste.front().startnr, 2);
-    const QStringList z = PerformanceZeile(liste.front(), true, 2);
+    const QStringList z = PerformanceZeile(liste.front(), true, 2, TZeitGenauigkeit{});
     QCOMPARE(z.mid(z.size() - 5), tempo);
 }
 

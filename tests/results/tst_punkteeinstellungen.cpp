@@ -737,8 +737,8 @@ void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
 
     const QString ext = m_prog->file(QStringLiteral("erg.ext"));
     const QString rxt = m_prog->file(QStringLiteral("erg.rxt"));
-    WriteErgebnisText(ext, r, *Bewerb, DzRiesenslalom, false);
-    WriteListenkopfText(rxt, r, *Bewerb, DzRiesenslalom);
+    WriteErgebnisText(ext, r, *Bewerb, DzRiesenslalom, false, TZeitGenauigkeit{});
+    WriteListenkopfText(rxt, r, *Bewerb, DzRiesenslalom, TZeitGenauigkeit{});
     const QList<QByteArray> lines = ReadFile(ext).split('\n');
     QCOMPARE(lines.size(), 8); // six entries, the check line, nothing after it
     QVERIFY(lines[0].startsWith("511      " + QString::fromUtf8("Läufer1 Max").toLatin1()));

@@ -109,7 +109,7 @@ private slots:
         case KlassenNeuZuordnen: {
             TGruppenBaum baum(TGKArt::Klassen);
             baum.Load(db);
-            baum.Save(db, true);
+            baum.Save(db, *f.bewerb, true);
             break;
         }
         case Punktetabelle: {

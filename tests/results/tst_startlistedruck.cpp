@@ -184,7 +184,8 @@ void TestStartlisteDruck::rowTexts()
     p.durchgaenge = durchgaenge;
     p.disziplin = 2;
     TStartlisteList list{e};
-    TStartlisteConnection c(list, p, ZeitDezimalen(p.disziplin, CurrentBefehlsKontext().settings->TimeDecimals));
+    TStartlisteConnection c(list, p, ZeitDezimalen(p.disziplin, CurrentBefehlsKontext().settings->TimeDecimals),
+                            ZeitGenauigkeit(*CurrentBefehlsKontext().settings));
     RowWriter w;
     c.writeRow(0, w);
     QCOMPARE(joined(w), expected.replace(QStringLiteral("DSQ"), AusscheidungKurz[3]));

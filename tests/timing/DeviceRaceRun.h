@@ -70,7 +70,7 @@ inline QStringList TimeFiveRunners(const QString &device, const TRaceLines &line
     QTest::qWait(100); // nothing further is stored
     QStringList out;
     for (const TZeitRow &r : ReadZeiten(f.db(), 0, 1))
-        out << QStringLiteral("%1|%2").arg(r.teilnehmer).arg(FormatZeit(r.netto, 0, 0, 2));
+        out << QStringLiteral("%1|%2").arg(r.teilnehmer).arg(FormatZeit(r.netto, TZeitGenauigkeit{}, 0, 0, 2));
     return out;
 }
 

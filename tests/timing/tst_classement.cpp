@@ -74,8 +74,9 @@ struct Rennen {
                        .arg(q.value(0).toInt())
                        .arg(q.value(1).toInt())
                        .arg(q.value(2).isNull() ? QStringLiteral("NULL") : q.value(2).toString(),
-                            FormatZeit(q.value(3).toDouble(), 0, 0, 2), FormatZeit(q.value(4).toDouble(), 0, 0, 2),
-                            FormatZeit(q.value(5).toDouble(), 0, 0, 2));
+                            FormatZeit(q.value(3).toDouble(), TZeitGenauigkeit{}, 0, 0, 2),
+                            FormatZeit(q.value(4).toDouble(), TZeitGenauigkeit{}, 0, 0, 2),
+                            FormatZeit(q.value(5).toDouble(), TZeitGenauigkeit{}, 0, 0, 2));
         return out;
     }
     void zeit(int id, int run, const QVariant &ergcode, double start, double netto) const
@@ -97,7 +98,10 @@ QStringList Nummern(const TClassementListe &l)
 // A stored run time as Rennen::zeiten gives it.
 QString Row(int id, int run, double netto, const QString &ergcode = QStringLiteral("0"))
 {
-    return QStringLiteral("%1|%2|%3|||%4").arg(id).arg(run).arg(ergcode, FormatZeit(Sec(netto), 0, 0, 2));
+    return QStringLiteral("%1|%2|%3|||%4")
+        .arg(id)
+        .arg(run)
+        .arg(ergcode, FormatZeit(Sec(netto), TZeitGenauigkeit{}, 0, 0, 2));
 }
 
 } // namespace
@@ -444,9 +448,9 @@ void TstClassement::splitTimesCountFromTheStartOfTheRow()
     QCOMPARE(r.f.answers.messages.size(), 1);
     QVERIFY(r.f.answers.messages[0].text.contains(QStringLiteral("bereits eine Zwischenzeit gespeichert (Stnr. 2)")));
     const double z1 = r.f.scalar(QStringLiteral("SELECT zwischen1 FROM tblZeit WHERE teilnehmer=1")).toDouble();
-    QCOMPARE(FormatZeit(z1, 0, 0, 2), QStringLiteral("10:00:45,10"));
+    QCOMPARE(FormatZeit(z1, TZeitGenauigkeit{}, 0, 0, 2), QStringLiteral("10:00:45,10"));
     const double z2 = r.f.scalar(QStringLiteral("SELECT zwischen1 FROM tblZeit WHERE teilnehmer=2")).toDouble();
-    QCOMPARE(FormatZeit(z2, 0, 0, 2), QStringLiteral("30,00"));
+    QCOMPARE(FormatZeit(z2, TZeitGenauigkeit{}, 0, 0, 2), QStringLiteral("30,00"));
     // The runner without a run keeps his record for after the run time.
     QCOMPARE(Nummern(l), QStringList{"3/1"});
     QCOMPARE(int(l.Pruefe(TClassementTyp::Zwischenzeit1)[0]), int(TClassementGrund::OhneLaufzeit));
@@ -593,10 +597,10 @@ void TstClassement::devicesOnTheLineSaveTheirStoredResults()
 
     QStringList expected;
     for (int n = 1; n <= 5; ++n)
-        expected << QStringLiteral("%1|%2").arg(n).arg(FormatZeit(Sec(60 + n * 1.01), 0, 0, 2));
+        expected << QStringLiteral("%1|%2").arg(n).arg(FormatZeit(Sec(60 + n * 1.01), TZeitGenauigkeit{}, 0, 0, 2));
     QStringList got;
     for (const TZeitRow &z : ReadZeiten(r.f.db(), 0, 1))
-        got << QStringLiteral("%1|%2").arg(z.teilnehmer).arg(FormatZeit(z.netto, 0, 0, 2));
+        got << QStringLiteral("%1|%2").arg(z.teilnehmer).arg(FormatZeit(z.netto, TZeitGenauigkeit{}, 0, 0, 2));
     QCOMPARE(got, expected);
     // 1 and 3 were stored with these times online: nothing asked, their starts kept.
     QVERIFY2(r.f.answers.messages.isEmpty(), qPrintable(r.f.answers.texts().join(u'\n')));
@@ -686,7 +690,10 @@ void TstClassement::finishesLostOnlineAreTakenFromTheStoredResults()
 
     QStringList got;
     for (const TZeitRow &z : ReadZeiten(r.f.db(), 0, 1))
-        got << QStringLiteral("%1|%2|%3").arg(z.teilnehmer).arg(z.ergcode).arg(FormatZeit(z.netto, 0, 0, 2));
+        got << QStringLiteral("%1|%2|%3")
+                   .arg(z.teilnehmer)
+                   .arg(z.ergcode)
+                   .arg(FormatZeit(z.netto, TZeitGenauigkeit{}, 0, 0, 2));
     QCOMPARE(got, (QStringList{"1|0|1:01,01", "2|0|1:02,02", "3|0|1:03,03", "4|0|1:04,04", "5|0|1:05,05"}));
     TLaufZaehlung lauf{2, 0, 1, QStringLiteral("dhaktiv")};
     QCOMPARE(CompletedRuns(r.f.db(), lauf), 1);

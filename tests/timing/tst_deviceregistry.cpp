@@ -250,7 +250,7 @@ void TestDeviceRegistry::tenRunnersFromTheConfiguredDevice()
     QStringList got, expected;
     for (const TZeitRow &r : ReadZeiten(f.db(), 0, 1)) {
         QCOMPARE(r.ergcode, 0);
-        got << QStringLiteral("%1|%2").arg(r.teilnehmer).arg(FormatZeit(r.netto, 0, 0, 2));
+        got << QStringLiteral("%1|%2").arg(r.teilnehmer).arg(FormatZeit(r.netto, TZeitGenauigkeit{}, 0, 0, 2));
     }
     for (int nr = 1; nr <= 10; ++nr) {
         const int hundredths = 6100 + nr * 101;

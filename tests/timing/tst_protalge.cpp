@@ -623,7 +623,7 @@ void TestProtAlge::aRunOfThirtyFromTheConfiguredTdC8000()
     QCOMPARE(intermediates, 30);
     QStringList got, expected;
     for (const TZeitRow &r : ReadZeiten(f.db(), 0, 1))
-        got << QStringLiteral("%1|%2").arg(r.teilnehmer).arg(FormatZeit(r.netto, 0, 0, 2));
+        got << QStringLiteral("%1|%2").arg(r.teilnehmer).arg(FormatZeit(r.netto, TZeitGenauigkeit{}, 0, 0, 2));
     for (int nr = 1; nr <= 30; ++nr) {
         const int hundredths = 6000 + nr * 101;
         expected << QStringLiteral("%1|1:%2,%3")

@@ -23,7 +23,7 @@ QString ZielText(const TSZErfassung &m)
 {
     QStringList out;
     for (const TSZEZiel &z : m.Ziele())
-        out << FormatZeit(z.ziel, 0, 0, 2) + u'/' + QString::number(z.startnr);
+        out << FormatZeit(z.ziel, TZeitGenauigkeit{}, 0, 0, 2) + u'/' + QString::number(z.startnr);
     return out.join(u';');
 }
 
@@ -31,7 +31,7 @@ QString StartText(const TSZErfassung &m)
 {
     QStringList out;
     for (const TSZEStart &s : m.Starts())
-        out << FormatZeit(s.start, 0, 0, 2, true) + u'/' + QString::number(s.startnr);
+        out << FormatZeit(s.start, TZeitGenauigkeit{}, 0, 0, 2, true) + u'/' + QString::number(s.startnr);
     return out.join(u';');
 }
 
@@ -830,7 +830,7 @@ void TstSZErfassung::startlistReadsCapturedStartTimes()
         const auto liste = BuildStartliste(feld.f.db(), p);
         for (const TStartlistePerson &e : *liste)
             out << QString::number(e.startnr) + u'@'
-                    + (e.startzeit < 0 ? QStringLiteral("-") : FormatZeit(e.startzeit));
+                    + (e.startzeit < 0 ? QStringLiteral("-") : FormatZeit(e.startzeit, TZeitGenauigkeit{}));
         return out.join(u';');
     };
     // Nothing saved: generated from the saved group start.

@@ -63,7 +63,7 @@ void seed(const TTeilnehmerFixture &f, int disziplin, const QList<QList<double>>
 QStringList shown(const std::vector<TZeitRangZeile> &rows, int dezimalen = 2)
 {
     QStringList out;
-    for (const TZeitRangText &t : ZeitRangTexte(rows, dezimalen)) {
+    for (const TZeitRangText &t : ZeitRangTexte(rows, dezimalen, TZeitGenauigkeit{})) {
         QStringList parts{t.startnr, t.rang.simplified(), t.total};
         parts.removeAll(QString());
         out << parts.join(u' ');
@@ -215,7 +215,7 @@ void TstZeiterfassung::tieSharesTheRank()
     for (int i = 0; i < totals.size(); ++i)
         rows.push_back(
             {9 - i, QStringLiteral("N%1").arg(i), QStringLiteral("v"), {}, {}, sec(totals[i]), sec(totals[i]), i + 1});
-    const auto t = ZeitRangTexte(rows, 2);
+    const auto t = ZeitRangTexte(rows, 2, TZeitGenauigkeit{});
     QStringList gotRanks, gotDiffs;
     for (const TZeitRangText &x : t) {
         gotRanks << x.rang.simplified();

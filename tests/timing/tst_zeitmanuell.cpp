@@ -157,7 +157,7 @@ void TstZeitManuell::splitTypedSinceTheStart()
     Rig::type(rig.frame->edtZw1, QStringLiteral("45.3"));
     QVERIFY(rig.frame->edtZw1->Commit());
     QCOMPARE(rig.frame->Entry().zeiten.zwischen1, tod(10, 0, 45.3));
-    QCOMPARE(rig.frame->edtZw1->text(), FormatZeit(tod(10, 0, 45.3), 0, 13, 4));
+    QCOMPARE(rig.frame->edtZw1->text(), FormatZeit(tod(10, 0, 45.3), TZeitGenauigkeit{}, 0, 13, 4));
 }
 
 void TstZeitManuell::runTimeModeStoresTheFinishAsRunTime()

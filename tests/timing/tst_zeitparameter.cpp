@@ -178,11 +178,11 @@ void TstZeitParameter::maxTimeInput()
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(double, value);
-    const std::optional<double> v = ParseMaxZeit(text);
+    const std::optional<double> v = ParseMaxZeit(text, TZeitGenauigkeit{});
     QCOMPARE(v.has_value(), valid);
     if (valid) {
         QCOMPARE(*v, value);
-        QCOMPARE(MaxZeitEingabe(*v), text);
+        QCOMPARE(MaxZeitEingabe(*v, TZeitGenauigkeit{}), text);
     }
     QCOMPARE(MaxZeitText(sec(125)), QStringLiteral("00:02:05"));
 }
@@ -196,7 +196,7 @@ void TstZeitParameter::maxTimeStoredOnlyWhenChangedAndAccepted()
     const double old = Settings.TimeMaxTime;
     Settings.TimeMaxTime = sec(300);
     QList<double> stored;
-    const TMaxZeitEinstellung maxZeit{sec(120), [&stored](double t) { stored << t; }};
+    const TMaxZeitEinstellung maxZeit{sec(120), [&stored](double t) { stored << t; }, TZeitGenauigkeit{}};
     {
         auto d = TZeiterfassungVormaske::Create(f.db(), *f.bewerb, 0, maxZeit);
         QCOMPARE(d->edtMaxZeit->text(), QStringLiteral("00:02:00"));
@@ -224,7 +224,8 @@ void TstZeitParameter::maxTimeStoredOnlyWhenChangedAndAccepted()
     }
     {
         // A store that fails says why; the dialog goes on all the same.
-        const TMaxZeitEinstellung failing{sec(120), [](double) { throw std::runtime_error("Torvana.ini: gesperrt"); }};
+        const TMaxZeitEinstellung failing{sec(120), [](double) { throw std::runtime_error("Torvana.ini: gesperrt"); },
+                                          TZeitGenauigkeit{}};
         auto d = TZeiterfassungVormaske::Create(f.db(), *f.bewerb, 0, failing);
         d->edtMaxZeit->clear();
         QTest::keyClicks(d->edtMaxZeit, QStringLiteral("300"));

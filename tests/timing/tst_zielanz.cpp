@@ -366,7 +366,6 @@ void TestZielanz::finishFromStoredRuns()
     QFETCH(int, ergcode2);
     QFETCH(QString, expected);
     TTeilnehmerFixture f(typ);
-    Settings.TimeDecimals = 2;
     f.add(1, QStringLiteral("Muster"), QStringLiteral("Max"), 7);
     f.add(2, QStringLiteral("Andere"), QStringLiteral("Eva"), 8);
     const auto sec = [](double s) { return s / 86400.0; };
@@ -374,6 +373,7 @@ void TestZielanz::finishFromStoredRuns()
                           "(1, 0, 1, 0, ?), (1, 0, 2, ?, ?), (2, 0, 2, 0, ?)"),
            {sec(40), ergcode2, ergcode2 == 0 ? QVariant(sec(30)) : QVariant(), sec(50)});
     TZielanzFinishFrage frage;
+    frage.genauigkeit = TZeitGenauigkeit{2};
     frage.durchgang = 2;
     frage.typ = typ;
     frage.speed = true;
@@ -408,8 +408,8 @@ void TestZielanz::runningTimeHookFollowsSettings()
     hook.SetRunning(QStringLiteral("5"), true); // no driver: nothing, no crash
     Settings = saved;
     QCOMPARE(board.calls, (QStringList{QStringLiteral("set 4 1"), QStringLiteral("clear 4")}));
-    QCOMPARE(ZielanzLaufzeitText(12.34 / 86400.0), QStringLiteral("0:12.3"));
-    QCOMPARE(ZielanzLaufzeitText(0), QString());
+    QCOMPARE(ZielanzLaufzeitText(12.34 / 86400.0, TZeitGenauigkeit{}), QStringLiteral("0:12.3"));
+    QCOMPARE(ZielanzLaufzeitText(0, TZeitGenauigkeit{}), QString());
 }
 
 // The board's questions read the context and the time capture they are given when they come, not

@@ -1019,8 +1019,12 @@ void TFrameBewerb::btnSaveClick()
         }
         copy->WriteData();
         m_bewerb->Assign(*copy);
-        if (IsSchuelerOderBesterDG(m_bewerb->typ) && !IsAustrian())
-            RenameSchuelerCategories();
+        if (IsSchuelerOderBesterDG(m_bewerb->typ) && !IsAustrian()) {
+            TDM1 *const dm = Context().dm;
+            if (!dm)
+                throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+            RenameSchuelerCategories(dm->cxnBewerb());
+        }
         RequestClose();
     } catch (const std::exception &e) {
         wait.reset();

@@ -95,13 +95,13 @@ TPruefung PruefeZahl(TZahlFeld feld, const QString &text, int held)
     return p;
 }
 
-bool PruefeMaxZeit(const QString &ziffern, double &held)
+bool PruefeMaxZeit(const QString &ziffern, double &held, TZeitGenauigkeit genauigkeit)
 {
     const QString t = ziffern.trimmed();
     if (!IsValidTimeInput(t))
         return false;
     try {
-        held = ParseTimeInput(t);
+        held = ParseTimeInput(t, genauigkeit);
     } catch (const std::exception &) {
         return false;
     }
@@ -110,9 +110,9 @@ bool PruefeMaxZeit(const QString &ziffern, double &held)
 
 QString MaxZeitText(double zeit) { return IniFile::FormatTime(zeit); }
 
-QString MaxZeitZiffern(double zeit)
+QString MaxZeitZiffern(double zeit, TZeitGenauigkeit genauigkeit)
 {
-    const QString t = TimeToHHMMSS(zeit);
+    const QString t = TimeToHHMMSS(zeit, genauigkeit);
     const qsizetype comma = t.indexOf(u',');
     return comma < 0 ? t : t.left(comma);
 }
@@ -709,7 +709,7 @@ void TEinstellungenForm::ExitCheck(QLineEdit *field)
 void TEinstellungenForm::MaxZeitExit()
 {
     double held = m_maxZeit;
-    if (PruefeMaxZeit(edtMaxZeit->text(), held)) {
+    if (PruefeMaxZeit(edtMaxZeit->text(), held, ZeitGenauigkeit(Settings))) {
         m_maxZeit = held;
         edtMaxZeit->setText(MaxZeitText(m_maxZeit));
         return;
@@ -729,7 +729,7 @@ bool TEinstellungenForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edtMaxZeit) {
         if (event->type() == QEvent::FocusIn) {
-            edtMaxZeit->setText(MaxZeitZiffern(m_maxZeit));
+            edtMaxZeit->setText(MaxZeitZiffern(m_maxZeit, ZeitGenauigkeit(Settings)));
             // The six-digit entry while the field has the focus; "hh:mm:ss" outside it.
             static const QRegularExpression sixDigits(QStringLiteral("[0-9]{0,6}"));
             if (!m_maxZeitValidator)

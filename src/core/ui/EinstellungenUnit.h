@@ -4,6 +4,7 @@
 // to Einstellungen::Speichern, which changes the shared settings and writes the whole file; a
 // failure of that leaves settings and file as they were.
 #include "core/Settings.h"
+#include "core/TimeUtils.h"
 
 #include <QDialog>
 
@@ -43,9 +44,9 @@ struct TPruefung {
 TPruefung PruefeZahl(TZahlFeld feld, const QString &text, int held);
 
 // The maximum time typed as hhmmss: true and `held` set when valid (0 means no maximum).
-bool PruefeMaxZeit(const QString &ziffern, double &held);
-QString MaxZeitText(double zeit);    // "hh:mm:ss"
-QString MaxZeitZiffern(double zeit); // the digits hhmmss for typing
+bool PruefeMaxZeit(const QString &ziffern, double &held, TZeitGenauigkeit genauigkeit);
+QString MaxZeitText(double zeit);                                  // "hh:mm:ss"
+QString MaxZeitZiffern(double zeit, TZeitGenauigkeit genauigkeit); // the digits hhmmss for typing
 
 // A character the scoreboard's information text may hold: what Windows-1252 encodes as 32 to
 // 255 except 127, 159 and 239 (the scoreboard's own separators); line breaks are kept apart.

@@ -191,12 +191,12 @@ bool WriteDOSLindraTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, con
 
     qint64 done = 0;
     std::optional<TDbStatement> insert;
+    TKlassenSuche klassen(db, bewerb, currentYear);
     for (const TDOSLindraSatz &s : saetze) {
         try {
             if (!s.fehler.isEmpty())
                 throw EDatabaseError(s.fehler);
-            const int klasse =
-                bewerb.klassenwertung ? FindKlasse(s.sex.toString(), KlassenJahrgang(s.jahrgang), currentYear) : 0;
+            const int klasse = bewerb.klassenwertung ? klassen.Find(s.sex.toString(), KlassenJahrgang(s.jahrgang)) : 0;
             QVariantList binds = {s.nummer, 0,        s.code,   s.nachname, s.vorname,
                                   s.sex,    s.verein, s.nation, s.jahrgang, klasse};
             for (const QVariant &v : s.startnr)

@@ -412,7 +412,7 @@ void TTeilnehmerIndex::Stored(int id, const QString &code, const QString &nachna
 
 TNennlisteImport::TNennlisteImport(const TBewerb &bewerb, const QSqlDatabase &bewerbDb, const QSqlDatabase &stammdat,
                                    int d)
-    : m_bewerb(bewerb), m_db(bewerbDb), m_stammdat(stammdat), m_d(d)
+    : m_bewerb(bewerb), m_db(bewerbDb), m_stammdat(stammdat), m_d(d), m_klassen(bewerbDb, bewerb)
 { }
 
 TNennlisteImport::~TNennlisteImport() = default;
@@ -659,7 +659,7 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &line, QStringList 
 
     if (!WithinLimits(record, meldungen))
         return false;
-    record.klasse = FindKlasse(record.sex, KlassenJahrgang(record.jahrgang));
+    record.klasse = m_klassen.Find(record.sex, KlassenJahrgang(record.jahrgang));
     if (StoreTeilnehmer(record, isParticipant, inList))
         return true;
     if (meldungen && !m_storeError.isEmpty())

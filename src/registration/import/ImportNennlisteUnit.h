@@ -6,6 +6,7 @@
 // own data. Every line is stored as a change of its own, so a line that fails loses only itself
 // and an import that stops half-way keeps what it stored.
 #include "core/Disziplinen.h"
+#include "core/KlassenUtils.h"
 #include "registration/import/ListFields.h"
 
 #include <QByteArray>
@@ -184,6 +185,7 @@ private:
     mutable QHash<QString, QSqlQuery> m_statements;
     mutable QHash<QString, bool> m_kategorien; // code -> known
     QString m_storeError;                      // why the last line could not be stored
+    TKlassenSuche m_klassen;
 };
 
 // Every line after the header; the progress bar shows the stored count and cancel stops before the

@@ -173,6 +173,7 @@ bool CopyBewerbsdateiTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
 
     qint64 n = 0;
     std::optional<TDbStatement> insert;
+    TKlassenSuche klassen(db, bewerb, currentYear);
     for (const QVariantList &row : quelle.rows) {
         ++n;
         try {
@@ -185,7 +186,7 @@ bool CopyBewerbsdateiTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
             if (bewerb.klassenwertung) {
                 const QString kat = sex >= 0 ? row.at(sex).toString() : QString();
                 const int jg = KlassenJahrgang(jahrgang >= 0 ? row.at(jahrgang) : QVariant());
-                binds << FindKlasse(kat, jg, currentYear);
+                binds << klassen.Find(kat, jg);
             } else {
                 binds << nullInt;
             }

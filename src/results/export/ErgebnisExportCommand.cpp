@@ -3,6 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
+#include "core/Settings.h"
 #include "results/output/RanglisteDialog.h"
 #include "results/points/RanglisteDialoge.h"
 #include "results/ranking/ErgebnisText.h"
@@ -31,11 +32,11 @@ TErgebnisExportDienste ProgramExportDienste(const TBefehlsKontext &c)
         TProgramRanglisteDialoge dialoge(c);
         return BuildRangliste(c, p, dialoge);
     };
-    d.ergebnisText = [&b, disziplin](const QString &file, const TRanglisteErgebnis &r, bool nation) {
-        WriteErgebnisText(file, r, b, disziplin, nation);
+    d.ergebnisText = [&b, c, disziplin](const QString &file, const TRanglisteErgebnis &r, bool nation) {
+        WriteErgebnisText(file, r, b, disziplin, nation, ZeitGenauigkeit(*c.settings));
     };
-    d.listenkopfText = [&b, disziplin](const QString &file, const TRanglisteErgebnis &r) {
-        WriteListenkopfText(file, r, b, disziplin);
+    d.listenkopfText = [&b, c, disziplin](const QString &file, const TRanglisteErgebnis &r) {
+        WriteListenkopfText(file, r, b, disziplin, ZeitGenauigkeit(*c.settings));
     };
     d.ausscheidung = [] {
         if (TTimingServices *timing = TimingServices())

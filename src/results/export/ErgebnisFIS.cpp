@@ -74,7 +74,7 @@ private:
     {
         if (!(t < RangKeineZeit / 2))
             return QString();
-        return FormatZeit(t, 0, 0, m_k.dezimalen).replace(TimeDecimalSeparator, QLatin1Char('.'));
+        return FormatZeit(t, m_k.genauigkeit, 0, 0, m_k.dezimalen).replace(TimeDecimalSeparator, QLatin1Char('.'));
     }
 
     void WriteFISDocument()
@@ -369,6 +369,7 @@ void WriteErgebnisFIS(const QString &fileName, const TRanglisteErgebnis &r, cons
     k.disziplin = c.disziplin;
     k.masters = masters;
     k.dezimalen = ZeitDezimalen(c.disziplin, c.settings->TimeDecimals);
+    k.genauigkeit = ZeitGenauigkeit(*c.settings);
     k.usedFisList = c.dm ? UsedFisListe(c.dm->cxnStammdat(), c.bewerb->typ) : 0;
     k.heute = QDate::currentDate();
     k.dataProcessingBy = QStringLiteral("Velkor Software, Torvana %1.%2.%3")

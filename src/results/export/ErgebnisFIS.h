@@ -6,6 +6,7 @@
 // beyond ISO-8859-1 are written as numeric character references (a reader gets the letter the
 // user typed, never a byte it reads as another one); control characters in stored texts become
 // blanks.
+#include "core/TimeUtils.h"
 #include "results/ranking/RanglisteTypes.h"
 
 #include <QByteArray>
@@ -26,6 +27,7 @@ struct TErgebnisFISKontext {
     int usedFisList = 0; // the points list's number (UsedFisListe)
     QDate heute;         // stands in for a result-list date of 0
     QString dataProcessingBy;
+    TZeitGenauigkeit genauigkeit;
 };
 
 // The whole file, declaration included. Ties (rank 0) take the rank of the entry before them.

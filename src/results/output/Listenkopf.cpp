@@ -215,10 +215,10 @@ bool StartzeitFromDigits(const QString &digits, QString &shown, const TSettings 
     const QString typed = d + QStringLiteral("00");
     if (d.size() < 3 || d.size() > 4 || !IsValidTimeInput(typed))
         return false;
-    const double t = ParseTimeInput(typed);
+    const double t = ParseTimeInput(typed, ZeitGenauigkeit(settings));
     if (t <= 0)
         return false;
-    shown = FormatZeit(t, 0, settings.TimeDecimals + 9).left(5);
+    shown = FormatZeit(t, ZeitGenauigkeit(settings), 0, settings.TimeDecimals + 9).left(5);
     return true;
 }
 

@@ -329,7 +329,8 @@ const QStringList &PerformanceSpalten()
     return spalten;
 }
 
-QStringList PerformanceZeile(const TPersonPerformance &e, bool zwischenzeiten, int dezimalen)
+QStringList PerformanceZeile(const TPersonPerformance &e, bool zwischenzeiten, int dezimalen,
+                             TZeitGenauigkeit genauigkeit)
 {
     QStringList out;
     out << e.grp << (e.rang == 0 ? QString() : QString::number(e.rang) + u'.') << e.code << e.nachname << e.vorname
@@ -340,8 +341,8 @@ QStringList PerformanceZeile(const TPersonPerformance &e, bool zwischenzeiten, i
     for (int s : folge) {
         const double t = e.zeit[size_t(s)];
         if (gezeigt(s) && t > 0 && t < 1e99) {
-            out << FormatZeit(t, 0, 0, dezimalen, false) << QStringLiteral("(%1)").arg(e.platz[size_t(s)])
-                << FormatZeit(std::max(e.abstand[size_t(s)], 0.0), 0, 0, dezimalen, true);
+            out << FormatZeit(t, genauigkeit, 0, 0, dezimalen, false) << QStringLiteral("(%1)").arg(e.platz[size_t(s)])
+                << FormatZeit(std::max(e.abstand[size_t(s)], 0.0), genauigkeit, 0, 0, dezimalen, true);
         } else {
             out << QString() << QString() << QString();
         }

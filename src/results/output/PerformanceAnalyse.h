@@ -5,6 +5,7 @@
 //
 // Reading is apart from the analysis: the participants and their run rows are read into plain
 // rows, and BuildPerformance turns them into the ranked list without touching the database.
+#include "core/TimeUtils.h"
 #include "timing/Startliste.h"
 
 #include <QSqlDatabase>
@@ -103,4 +104,5 @@ std::vector<TPerformanceLauf> ReadPerformanceLaeufe(const QSqlDatabase &db, int 
 const QStringList &PerformanceSpalten();
 // The texts of one row for every column but "stn", in column order. `dezimalen`: the decimals of
 // times and speeds.
-QStringList PerformanceZeile(const TPersonPerformance &e, bool zwischenzeiten, int dezimalen);
+QStringList PerformanceZeile(const TPersonPerformance &e, bool zwischenzeiten, int dezimalen,
+                             TZeitGenauigkeit genauigkeit);

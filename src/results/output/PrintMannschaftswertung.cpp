@@ -91,8 +91,8 @@ void RunMannschaftswertungCommand(const TRanglisteLauf &lauf, TRanglisteDialoge 
             }
             if (erster.abgebrochen)
                 return;
-            TMannschaftAuswahl auswahl =
-                BuildMannschaftAuswahl(erster, std::min(erster.zeitDezimalen, c.settings->TimeDecimals));
+            TMannschaftAuswahl auswahl = BuildMannschaftAuswahl(
+                erster, std::min(erster.zeitDezimalen, c.settings->TimeDecimals), ZeitGenauigkeit(*c.settings));
             if (auswahl.Leer()) {
                 UserDialogs::showError(KeineKlassiertenText);
                 return;

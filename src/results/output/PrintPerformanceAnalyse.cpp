@@ -97,9 +97,9 @@ std::vector<TPersonPerformance> LoadPerformance(const TBefehlsKontext &c, const 
 }
 
 TPerformanceConnection::TPerformanceConnection(const std::vector<TPersonPerformance> &liste, bool zwischenzeiten,
-                                               int dezimalen)
+                                               int dezimalen, TZeitGenauigkeit genauigkeit)
     : TListConnection(QStringLiteral("rvcxnPerformanceAnalyse")), m_liste(liste), m_zwischenzeiten(zwischenzeiten),
-      m_dezimalen(dezimalen)
+      m_dezimalen(dezimalen), m_genauigkeit(genauigkeit)
 {
     for (const QString &s : PerformanceSpalten())
         columns.append({s, s == QLatin1String("stn") ? ColumnType::Integer : ColumnType::Text, 4});
@@ -114,7 +114,7 @@ TPerformanceConnection::TPerformanceConnection(const std::vector<TPersonPerforma
         // print: a first group of one row still shows it. Groups are the engine's, by folded text.
         if (m_band4 && i > 0 && SqliteCollation::Compare(m_liste[size_t(i) - 1].grp, e.grp) != 0)
             m_band4->setEmptyBandStyle();
-        const QStringList texte = PerformanceZeile(e, m_zwischenzeiten, m_dezimalen);
+        const QStringList texte = PerformanceZeile(e, m_zwischenzeiten, m_dezimalen, m_genauigkeit);
         for (int n = 0; n < texte.size(); ++n) {
             w.writeText(texte[n]);
             if (n == 1)
@@ -143,7 +143,8 @@ bool PrintPerformanceAnalyse(const TBefehlsKontext &c, const TPerformanceAuswahl
     }
     const bool fis = IsFISArt(b.typ);
     TPerformanceConnection verbindung(liste, b.zwischenzeiterfassung,
-                                      ZeitDezimalen(k.disziplin, c.settings->TimeDecimals));
+                                      ZeitDezimalen(k.disziplin, c.settings->TimeDecimals),
+                                      ZeitGenauigkeit(*c.settings));
 
     TReportAuftrag auftrag;
     auftrag.report = PerformanceReport;

@@ -36,7 +36,8 @@ std::vector<TPersonPerformance> LoadPerformance(const TBefehlsKontext &c, const 
 // group has ended.
 class TPerformanceConnection : public TListConnection {
 public:
-    TPerformanceConnection(const std::vector<TPersonPerformance> &liste, bool zwischenzeiten, int dezimalen);
+    TPerformanceConnection(const std::vector<TPersonPerformance> &liste, bool zwischenzeiten, int dezimalen,
+                           TZeitGenauigkeit genauigkeit);
     // The bands the rows switch, from the run's copy of the report's first page.
     void setPage(Rpt::Component *page, bool fis);
 
@@ -44,6 +45,7 @@ private:
     const std::vector<TPersonPerformance> &m_liste;
     bool m_zwischenzeiten;
     int m_dezimalen;
+    TZeitGenauigkeit m_genauigkeit;
     Rpt::Component *m_seitenBand = nullptr;
     Rpt::Component *m_band4 = nullptr;
 };

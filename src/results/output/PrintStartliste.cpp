@@ -33,16 +33,17 @@ QString JahrgangText(int jahrgang)
 
 } // namespace
 
-QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals)
+QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals, TZeitGenauigkeit genauigkeit)
 {
     if (ergcode != ErgGueltig)
         return QStringLiteral("%1 %2")
             .arg(AusscheidungKurz[std::clamp(ergcode, int(ErgGueltig), int(ErgNichtQualifiziert))])
             .arg(lauf);
-    return FormatZeit(netto, 0, 0, decimals);
+    return FormatZeit(netto, genauigkeit, 0, 0, decimals);
 }
 
-TStartlisteConnection::TStartlisteConnection(const TStartlisteList &list, const TStartlisteParameter &p, int dezimalen)
+TStartlisteConnection::TStartlisteConnection(const TStartlisteList &list, const TStartlisteParameter &p, int dezimalen,
+                                             TZeitGenauigkeit genauigkeit)
     : TListConnection(QStringLiteral("rvcxnStartliste"))
 {
     auto add = [this](const char *name, ColumnType type) {
@@ -60,7 +61,7 @@ TStartlisteConnection::TStartlisteConnection(const TStartlisteList &list, const 
     add("sstn", ColumnType::Text);
     const TStartlisteList *l = &list;
     count = [l] { return int(l->size()); };
-    writeRow = [l, p, dezimalen](int i, RowWriter &w) {
+    writeRow = [l, p, dezimalen, genauigkeit](int i, RowWriter &w) {
         const TStartlistePerson &e = (*l)[size_t(i)];
         const bool lauf1 = p.durchgang <= 1;
         w.writeText(e.grp);
@@ -78,12 +79,14 @@ TStartlisteConnection::TStartlisteConnection(const TStartlisteList &list, const 
             w.writeText(IsNoPoints(e.punkte) ? QStringLiteral("---   ")
                                              : QStringLiteral("%1").arg(e.punkte, 7, 'f', 2).replace(u'.', u','));
             w.writeText(QString());
-            w.writeText(p.disziplin == DzNordicBlading && e.startzeit >= 0 ? FormatZeit(e.startzeit, 10, 10, 1).left(8)
-                                                                           : Offen);
+            w.writeText(p.disziplin == DzNordicBlading && e.startzeit >= 0
+                            ? FormatZeit(e.startzeit, genauigkeit, 10, 10, 1).left(8)
+                            : Offen);
         } else {
-            w.writeText(LaufErgebnisText(e.ergcode, e.punkte, 1, dezimalen));
+            w.writeText(LaufErgebnisText(e.ergcode, e.punkte, 1, dezimalen, genauigkeit));
             const bool drei = p.durchgaenge == 3;
-            w.writeText(drei && p.durchgang == 3 ? LaufErgebnisText(e.ergcode2, e.netto2, 2, dezimalen) : Offen);
+            w.writeText(drei && p.durchgang == 3 ? LaufErgebnisText(e.ergcode2, e.netto2, 2, dezimalen, genauigkeit)
+                                                 : Offen);
             w.writeText(drei && p.durchgang == 2 ? QString() : Offen);
         }
         w.writeInteger(e.forcepage);
@@ -230,7 +233,8 @@ bool PrintStartliste(const TBefehlsKontext &c, TStartlisteParameter p, ReportPro
         return false;
     }
 
-    TStartlisteConnection connection(*list, p, ZeitDezimalen(p.disziplin, c.settings->TimeDecimals));
+    TStartlisteConnection connection(*list, p, ZeitDezimalen(p.disziplin, c.settings->TimeDecimals),
+                                     ZeitGenauigkeit(*c.settings));
     TBefehlsKontext listContext = c;
     listContext.disziplin = d;
     TReportRun run(QStringLiteral("rptStartliste"), project);

@@ -1,6 +1,7 @@
 #pragma once
 // The printed start list: the rows of a built start list, the parameters of "rptStartliste" and
 // the command that strings the dialog, the build, the list header and the run together.
+#include "core/TimeUtils.h"
 #include "results/output/ReportRun.h"
 #include "timing/Startliste.h"
 #include "timing/StartlisteDialog.h"
@@ -11,7 +12,8 @@ class TBewerb;
 // times of earlier runs with `dezimalen` decimals.
 class TStartlisteConnection : public TListConnection {
 public:
-    TStartlisteConnection(const TStartlisteList &list, const TStartlisteParameter &p, int dezimalen);
+    TStartlisteConnection(const TStartlisteList &list, const TStartlisteParameter &p, int dezimalen,
+                          TZeitGenauigkeit genauigkeit);
 };
 
 // The start list as rows of the certificates: the columns of the result-list connection, the
@@ -23,7 +25,7 @@ public:
 };
 
 // The text of an earlier run's result: the elimination with its run, or the run time.
-QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals);
+QString LaufErgebnisText(int ergcode, double netto, int lauf, int decimals, TZeitGenauigkeit genauigkeit);
 
 // Column heads, run and list-header parameters of the start list, and the components the run
 // switches (points columns in run 1, code columns in later runs).

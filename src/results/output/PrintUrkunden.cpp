@@ -280,7 +280,7 @@ bool PrintUrkunden(const TBefehlsKontext &context, const TUrkundenAuswahl &a, co
             if (a.vonStartliste)
                 ExportStartlisteText(list ? *list : TStartlisteList(), a.exportDatei);
             else
-                ExportErgebnisText(a.exportDatei, r, b, d, a.anzahl);
+                ExportErgebnisText(a.exportDatei, r, b, d, a.anzahl, ZeitGenauigkeit(*c.settings));
         } catch (const std::exception &e) {
             UserDialogs::message(QStringLiteral("Fehler beim Schreiben der Datei: %1").arg(MessageOf(e)),
                                  UserDialogs::Icon::Error);

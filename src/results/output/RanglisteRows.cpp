@@ -25,7 +25,10 @@ const QString NichtGewertet = QStringLiteral("[NG]         ");
 
 QString kurz(int code) { return AusscheidungKurz[std::clamp(code, int(ErgGueltig), int(ErgNichtQualifiziert))]; }
 QString zahl2(double x) { return FormatDecimal(x, 2); }
-QString zeit(double t, int decimals) { return FormatZeit(t, 0, 0, decimals); }
+QString zeit(double t, int decimals, TZeitGenauigkeit genauigkeit)
+{
+    return FormatZeit(t, genauigkeit, 0, 0, decimals);
+}
 QString codeText(const QString &code) { return code.isEmpty() ? QString(18, u'.') : code; }
 // No birth year (0, or NULL read as 0) prints nothing rather than "00", which reads as 2000.
 QString jgText(int jahrgang)
@@ -49,14 +52,14 @@ QString kombiBlock(const TPersonRang &e, int block, const TRanglisteDruck &d)
     if (v >= 1e99)
         return QString(14, u'.');
     if (d.druckart == 0)
-        return zeit(v, d.dezimalenKombi[size_t(block)]);
+        return zeit(v, d.dezimalenKombi[size_t(block)], d.genauigkeit);
     return v >= 10000 ? QStringLiteral("---") : zahl2(v);
 }
 
 // The top-ten and best-five rows share their name columns.
 void writePerson(const TPersonRang &e, const TRanglisteDruck &d, RowWriter &w)
 {
-    w.writeText(!e.status.IsKlassiert() ? QString() : zeit(e.total, d.dezimalen));
+    w.writeText(!e.status.IsKlassiert() ? QString() : zeit(e.total, d.dezimalen, d.genauigkeit));
     w.writeText(QString::number(e.startnr));
     w.writeText(codeText(e.code));
     w.writeText(e.nachname);
@@ -86,6 +89,7 @@ TRanglisteDruck RanglisteDruckAus(const TBefehlsKontext &c, const TRanglisteOpti
     d.berechnungsschema = p.Berechnungsschema;
     d.dezimalen = ZeitDezimalen(dz, c.settings->TimeDecimals);
     d.dezimalenMax = d.dezimalen;
+    d.genauigkeit = ZeitGenauigkeit(*c.settings);
     d.schuelerSkalenwert = r.schuelerSkalenwert;
     d.variante = r.schuelerSkalenwert || (c.austrian && IsRodelart(b.typ));
     d.ohneRennpunkte = p.OhneRennpunkte;
@@ -130,7 +134,7 @@ QString laufSpalte(const TRanglisteZeile &z, int i)
             return QString();
         const TRangLauf &lauf = l[size_t(z.n - 1)];
         const double t = i == 0 ? lauf.zwischen1 : lauf.zwischen2;
-        return t > 0 ? zeit(t, d.dezimalen) : RowsOffen;
+        return t > 0 ? zeit(t, d.dezimalen, d.genauigkeit) : RowsOffen;
     }
     if (d.kombination)
         return kombiBlock(z.e, i, d);
@@ -138,7 +142,7 @@ QString laufSpalte(const TRanglisteZeile &z, int i)
         return i == 1 && d.durchgaenge < 2 ? QString() : kurz(l[size_t(i)].ergcode);
     if (i == 1 && d.disziplin == DzKOSlalom && d.durchgaenge < 3)
         return QString();
-    return zeit(l[size_t(i)].netto, d.dezimalen);
+    return zeit(l[size_t(i)].netto, d.dezimalen, d.genauigkeit);
 }
 
 QString totalSpalte(const TRanglisteZeile &z)
@@ -152,7 +156,7 @@ QString totalSpalte(const TRanglisteZeile &z)
     if (d.kombination && d.druckart == 1)
         return e.total >= 10000 ? QStringLiteral("---") : zahl2(e.total);
     if (z.v == d.durchgaenge || IsBesterDGArt(d.typ) || (n != 0 && z.v >= n))
-        return e.vorzeichen + zeit(e.total, d.dezimalenMax);
+        return e.vorzeichen + zeit(e.total, d.dezimalenMax, d.genauigkeit);
     if (d.variante && n != 0 && n <= 3 && d.druckart == 0 && l[size_t(n - 1)].ergcode != ErgKeinErgebnis)
         return kurz(l[size_t(n - 1)].ergcode);
     if (d.variante && n == 0 && d.durchgaenge == 1)
@@ -178,7 +182,7 @@ QString ergSpalte(const TRanglisteZeile &z)
         return zahl2(e.rpunkte);
     }
     if (!z.team)
-        return (z.komplett || (z.n != 0 && z.v >= z.n)) && e.rueckstand < 1e99 ? zeit(e.rueckstand, d.dezimalen)
+        return (z.komplett || (z.n != 0 && z.v >= z.n)) && e.rueckstand < 1e99 ? zeit(e.rueckstand, d.dezimalen, d.genauigkeit)
                                                                                : QString();
     return !d.teamGewertet || d.teamGewertet(e) ? QString() : NichtGewertet;
 }
@@ -190,9 +194,9 @@ QString teamtotalSpalte(const TRanglisteZeile &z)
     if (!z.klassiert)
         return QString();
     if (z.team && (e.teamtotal > 0 || (e.teamtotal != 0 && d.druckart == 1)))
-        return d.druckart == 1 ? zahl2(e.teamtotal) : zeit(e.teamtotal, d.dezimalen);
+        return d.druckart == 1 ? zahl2(e.teamtotal) : zeit(e.teamtotal, d.dezimalen, d.genauigkeit);
     if (d.berechnungsmodus == 1)
-        return QStringLiteral("MZ=") + zeit(e.teamtotal, d.dezimalen);
+        return QStringLiteral("MZ=") + zeit(e.teamtotal, d.dezimalen, d.genauigkeit);
     return QString();
 }
 
@@ -205,7 +209,7 @@ QString teamdiffSpalte(const TRanglisteZeile &z)
         z.teamAnkerZeile = z.index;
     const int anker = std::clamp(z.teamAnkerZeile, 0, int(z.r.liste.size()) - 1);
     const double diff = z.e.teamtotal - z.r.liste[size_t(anker)]->teamtotal;
-    return diff > 0 && z.d.druckart == 0 ? zeit(diff, z.d.dezimalen) : QString();
+    return diff > 0 && z.d.druckart == 0 ? zeit(diff, z.d.dezimalen, z.d.genauigkeit) : QString();
 }
 
 // The columns of "rvcxnRangliste", "rvcxnRangliste2" and the certificates, in their order; each

@@ -2,6 +2,7 @@
 // The rows of the result lists: the classified and the unclassified entries of a ranking, and the
 // penalty page's groups with their top ten and best five, each value written as the lists print
 // it. The ranking is read, never changed (but for the certificates' tie ranks).
+#include "core/TimeUtils.h"
 #include "platform/report/ReportConnection.h"
 #include "results/ranking/RanglisteTypes.h"
 
@@ -27,6 +28,7 @@ struct TRanglisteDruck {
     int dezimalen = 2;                          // min(ZeitDezimalen(d), TimeDecimals)
     int dezimalenMax = 2;                       // the total: min(ZeitDezimalenKombiMax, TimeDecimals)
     std::array<int, 3> dezimalenKombi{2, 2, 2}; // run blocks of a combination
+    TZeitGenauigkeit genauigkeit;               // TimeDecimals, the times are rounded to
     bool variante = false;                      // Austrian schoolchildren (scale value) or toboggan
     bool schuelerSkalenwert = false;
     bool ohneRennpunkte = false;

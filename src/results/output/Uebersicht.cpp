@@ -196,7 +196,10 @@ public:
     }
 
 protected:
-    QString ZeitText(double t) const { return t > 0 && t < 1 ? FormatZeit(t, 0, 0, m_k.dezimalen) : QString(); }
+    QString ZeitText(double t) const
+    {
+        return t > 0 && t < 1 ? FormatZeit(t, m_k.genauigkeit, 0, 0, m_k.dezimalen) : QString();
+    }
 };
 
 template<int Run>
@@ -333,6 +336,7 @@ TUebersichtKontext UebersichtKontextOf(const TBewerb &b, const TRanglisteErgebni
     k.typ = r.typ;
     k.durchgaenge = r.durchgaenge;
     k.dezimalen = std::min(r.zeitDezimalen, timeDecimals);
+    k.genauigkeit = TZeitGenauigkeit{timeDecimals};
     k.austrian = r.austrian;
     k.code = b.code_aktiv;
     k.jahrgang = b.jahrgang_aktiv;

@@ -3,6 +3,7 @@
 // and each run's state, from one ranking run in overview mode. Its columns are objects of the
 // `TFeld` family (heading, order of two rows, cell text); the model sorts the rows by the keys the
 // user chose and keeps the column order, widths and keys that the settings file stores.
+#include "core/TimeUtils.h"
 #include "results/ranking/RanglisteTypes.h"
 
 #include <QAbstractTableModel>
@@ -22,6 +23,7 @@ struct TUebersichtKontext {
     int typ = 0;
     int durchgaenge = 1;
     int dezimalen = 2; // min(the discipline's time decimals, TimeDecimals)
+    TZeitGenauigkeit genauigkeit;
     bool austrian = false;
     bool code = false;
     bool jahrgang = false;

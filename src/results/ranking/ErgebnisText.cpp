@@ -54,18 +54,18 @@ QByteArray Number(const char *format, T value)
 bool HasTime(double t) { return t > 0 && t < RangKeineZeit; }
 
 // The whole time, never cut: a cut "10:05.43" would read as 0:05.43.
-QByteArray PointTime(double t, int decimals)
+QByteArray PointTime(double t, int decimals, TZeitGenauigkeit genauigkeit)
 {
-    return FormatZeit(t, 0, 4, decimals).replace(TimeDecimalSeparator, u'.').toLatin1();
+    return FormatZeit(t, genauigkeit, 0, 4, decimals).replace(TimeDecimalSeparator, u'.').toLatin1();
 }
 
 QString EntryName(const TPersonRang &p) { return p.nachname + u' ' + p.vorname; }
 
-QByteArray ExtTime(double t, int decimals, const TPersonRang &p, const QString &field)
+QByteArray ExtTime(double t, int decimals, const TPersonRang &p, const QString &field, TZeitGenauigkeit genauigkeit)
 {
     if (!HasTime(t))
         return QByteArrayLiteral("   0.00");
-    return Right(PointTime(t, decimals), 7,
+    return Right(PointTime(t, decimals, genauigkeit), 7,
                  ErgebnisTr("%1 von %2 (Startnummer %3)").arg(field, EntryName(p)).arg(p.startnr));
 }
 
@@ -93,11 +93,11 @@ int HeaderNumber(const TDisziplin &d, int item)
     return ok ? n : 0;
 }
 
-QByteArray BestzeitLine(double t, int decimals, const QString &what)
+QByteArray BestzeitLine(double t, int decimals, const QString &what, TZeitGenauigkeit genauigkeit)
 {
     if (!(t > 0))
         return QByteArrayLiteral("    0.00");
-    return Right(PointTime(t, decimals), 8, what);
+    return Right(PointTime(t, decimals, genauigkeit), 8, what);
 }
 
 // The old file stays until the new one is whole: a failed export must not cost the last good one.
@@ -112,7 +112,7 @@ const TDisziplin &ErgebnisDisziplinOf(const TBewerb &b, int disziplin) { return 
 
 } // namespace
 
-QByteArray ErgebnisTextBytes(const TRanglisteErgebnis &r, int disziplin, bool nation)
+QByteArray ErgebnisTextBytes(const TRanglisteErgebnis &r, int disziplin, bool nation, TZeitGenauigkeit genauigkeit)
 {
     const int decimals = ZeitDezimalen(disziplin);
     QByteArray lines;
@@ -124,16 +124,17 @@ QByteArray ErgebnisTextBytes(const TRanglisteErgebnis &r, int disziplin, bool na
             line += Left(p.nation, 4);
         line += (p.sex.isEmpty() ? QByteArray(" ") : Ansi(p.sex.left(1)).left(1)) + ' ';
         line += Number("%2d", p.jahrgang % 100) + "  ";
-        line += ExtTime(p.lauf[0].netto, decimals, p, ErgebnisTr("Die Zeit des 1. Durchgangs")) + ' ';
-        line += ExtTime(p.lauf[1].netto, decimals, p, ErgebnisTr("Die Zeit des 2. Durchgangs")) + ' ';
-        line += ExtTime(p.total, decimals, p, ErgebnisTr("Die Gesamtzeit")) + ' ';
+        line += ExtTime(p.lauf[0].netto, decimals, p, ErgebnisTr("Die Zeit des 1. Durchgangs"), genauigkeit) + ' ';
+        line += ExtTime(p.lauf[1].netto, decimals, p, ErgebnisTr("Die Zeit des 2. Durchgangs"), genauigkeit) + ' ';
+        line += ExtTime(p.total, decimals, p, ErgebnisTr("Die Gesamtzeit"), genauigkeit) + ' ';
         line += Right(Number("%7.2f", p.rpunkte), 7, ErgebnisTr("Die Rennpunkte von %1").arg(EntryName(p)));
         lines += line + CrLf;
     }
     return lines + CheckLine(lines);
 }
 
-QByteArray ListenkopfTextBytes(const TRanglisteErgebnis &r, const TBewerb &b, int disziplin, double datum)
+QByteArray ListenkopfTextBytes(const TRanglisteErgebnis &r, const TBewerb &b, int disziplin, double datum,
+                               TZeitGenauigkeit genauigkeit)
 {
     const TDisziplin &d = ErgebnisDisziplinOf(b, disziplin);
     const int decimals = ZeitDezimalen(disziplin);
@@ -152,9 +153,9 @@ QByteArray ListenkopfTextBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
         Left(Capitals(b.bname), 36),
         Left(item5, 24),
         Right(Number("%4d", r.fWert), 4, ErgebnisTr("Der F-Wert")),
-        BestzeitLine(r.bestzeitDamen, decimals, ErgebnisTr("Die Bestzeit der Damen")),
+        BestzeitLine(r.bestzeitDamen, decimals, ErgebnisTr("Die Bestzeit der Damen"), genauigkeit),
         Right(Number("%7.2f", r.zuschlagDamen), 7, ErgebnisTr("Der Zuschlag der Damen")),
-        BestzeitLine(r.bestzeitHerren, decimals, ErgebnisTr("Die Bestzeit der Herren")),
+        BestzeitLine(r.bestzeitHerren, decimals, ErgebnisTr("Die Bestzeit der Herren"), genauigkeit),
         Right(Number("%7.2f", r.zuschlagHerren), 7, ErgebnisTr("Der Zuschlag der Herren")),
         Right(Number("%3d", HeaderNumber(d, 29)), 3, ErgebnisTr("Die Torzahl des 1. Durchgangs")),
         Right(Number("%3d", HeaderNumber(d, 40)), 3, ErgebnisTr("Die Torzahl des 2. Durchgangs")),
@@ -167,7 +168,8 @@ QByteArray ListenkopfTextBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
     return lines + CheckLine(lines);
 }
 
-QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, int disziplin, int maxRang)
+QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, int disziplin, int maxRang,
+                               TZeitGenauigkeit genauigkeit)
 {
     const int decimals = ZeitDezimalen(disziplin);
     const int laeufe = ErgebnisDisziplinOf(b, disziplin).durchgaenge;
@@ -187,7 +189,7 @@ QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
         for (int l = 0; l < laeufe && l < int(p.lauf.size()); ++l)
             alleGueltig = alleGueltig && p.lauf[size_t(l)].ergcode == ErgGueltig;
         const QString zeit =
-            (p.total <= 0 || (variante && !alleGueltig)) ? keineZeit : FormatZeit(p.total, 0, 4, decimals);
+            (p.total <= 0 || (variante && !alleGueltig)) ? keineZeit : FormatZeit(p.total, genauigkeit, 0, 4, decimals);
         QStringList werte = {p.code,
                              p.nachname,
                              p.vorname,
@@ -207,23 +209,24 @@ QByteArray ErgebnisExportBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
 }
 
 void WriteErgebnisText(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &, int disziplin,
-                       bool nation)
+                       bool nation, TZeitGenauigkeit genauigkeit)
 {
-    WriteBytes(fileName, ErgebnisTextBytes(r, disziplin, nation));
+    WriteBytes(fileName, ErgebnisTextBytes(r, disziplin, nation, genauigkeit));
 }
 
-void WriteListenkopfText(const QString &fileName, const TRanglisteErgebnis &r, TBewerb &b, int disziplin)
+void WriteListenkopfText(const QString &fileName, const TRanglisteErgebnis &r, TBewerb &b, int disziplin,
+                         TZeitGenauigkeit genauigkeit)
 {
     TDisziplin &d = b.disziplin.at(size_t(disziplin));
     if (d.datum_rangliste == 0) {
         d.datum_rangliste = NowDateTime();
         b.WriteData();
     }
-    WriteBytes(fileName, ListenkopfTextBytes(r, b, disziplin, d.datum_rangliste));
+    WriteBytes(fileName, ListenkopfTextBytes(r, b, disziplin, d.datum_rangliste, genauigkeit));
 }
 
 void ExportErgebnisText(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,
-                        int maxRang)
+                        int maxRang, TZeitGenauigkeit genauigkeit)
 {
-    WriteBytes(fileName, ErgebnisExportBytes(r, b, disziplin, maxRang));
+    WriteBytes(fileName, ErgebnisExportBytes(r, b, disziplin, maxRang, genauigkeit));
 }

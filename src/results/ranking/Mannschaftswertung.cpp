@@ -83,7 +83,7 @@ bool TMannschaftAuswahl::IrgendeineMannschaft() const
     return false;
 }
 
-QString MannschaftMitgliedText(const TPersonRang &e, int druckart, int dezimalen)
+QString MannschaftMitgliedText(const TPersonRang &e, int druckart, int dezimalen, TZeitGenauigkeit genauigkeit)
 {
     QString s = e.nachname + QStringLiteral(", ") + e.vorname;
     if (!e.code.isEmpty())
@@ -92,11 +92,11 @@ QString MannschaftMitgliedText(const TPersonRang &e, int druckart, int dezimalen
     if (druckart == 1)
         s += FormatDecimal(e.rpunkte, 2).rightJustified(7);
     else
-        s += FormatZeit(e.total, 0, 0, dezimalen);
+        s += FormatZeit(e.total, genauigkeit, 0, 0, dezimalen);
     return s;
 }
 
-TMannschaftAuswahl BuildMannschaftAuswahl(TRanglisteErgebnis &ersterLauf, int dezimalen)
+TMannschaftAuswahl BuildMannschaftAuswahl(TRanglisteErgebnis &ersterLauf, int dezimalen, TZeitGenauigkeit genauigkeit)
 {
     const TRangRegeln g = TRangRegeln::Aus(ersterLauf);
     const int druckart = ersterLauf.options.Druckart;
@@ -113,7 +113,7 @@ TMannschaftAuswahl BuildMannschaftAuswahl(TRanglisteErgebnis &ersterLauf, int de
         }
         TMannschaftMitglied m;
         m.id = e->id;
-        m.text = MannschaftMitgliedText(*e, druckart, dezimalen);
+        m.text = MannschaftMitgliedText(*e, druckart, dezimalen, genauigkeit);
         m.rpunkte = e->rpunkte;
         a.teams.back().mitglieder.push_back(std::move(m));
     }

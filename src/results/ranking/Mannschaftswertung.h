@@ -4,6 +4,7 @@
 // the summed results of their counting members. Both passes are engine runs with their own
 // options; neither stores race points.
 #include "core/BefehlsKontext.h"
+#include "core/TimeUtils.h"
 #include "results/ranking/RanglisteTypes.h"
 
 #include <QString>
@@ -47,11 +48,11 @@ public:
 };
 
 // The first-pass text of a member node.
-QString MannschaftMitgliedText(const TPersonRang &e, int druckart, int dezimalen);
+QString MannschaftMitgliedText(const TPersonRang &e, int druckart, int dezimalen, TZeitGenauigkeit genauigkeit);
 
 // The tree of a first pass: one team node per group key, in the order of the engine's main
 // comparator (race points when `druckart` is 1, else time).
-TMannschaftAuswahl BuildMannschaftAuswahl(TRanglisteErgebnis &ersterLauf, int dezimalen);
+TMannschaftAuswahl BuildMannschaftAuswahl(TRanglisteErgebnis &ersterLauf, int dezimalen, TZeitGenauigkeit genauigkeit);
 
 // The options of the first pass (every classified team member) and of the second (what the
 // selection ticked). The answers of the second pass are a copy of the ticks, so the ranking they

@@ -480,7 +480,8 @@ void TProt_Alge_Comet::PollClassement()
         if (const auto *r = std::get_if<TClassementSatz>(&item); r && r->ZielOhneStart > 0)
             LogLine(QStringLiteral("Timing device on %s: start number %d finished at %s without a start, "
                                    "handed on for review"),
-                    {Config().line.port, r->StartNr, FormatZeit(r->ZielOhneStart, 0, 0, 0, true)});
+                    {Config().line.port, r->StartNr,
+                     FormatZeit(r->ZielOhneStart, TZeitGenauigkeit{Config().timeDecimals}, 0, 0, 0, true)});
     PostAll(std::move(records));
 }
 

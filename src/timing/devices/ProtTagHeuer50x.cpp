@@ -243,7 +243,8 @@ void TProt_TAGHeuer_50x::PollClassement()
         if (r.ZielOhneStart > 0)
             LogLine(QStringLiteral("Timing device on %s: start number %d finished at %s without a start, "
                                    "handed on for review"),
-                    {Config().line.port, r.StartNr, FormatZeit(r.ZielOhneStart, 0, 0, 0, true)});
+                    {Config().line.port, r.StartNr,
+                     FormatZeit(r.ZielOhneStart, TZeitGenauigkeit{Config().timeDecimals}, 0, 0, 0, true)});
         items.emplace_back(std::move(r));
     }
     PostAll(std::move(items));
