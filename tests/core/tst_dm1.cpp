@@ -239,7 +239,7 @@ private slots:
     {
         const QString src = QDir(QStringLiteral(TORVANA_FIXTURES "/../../src")).absolutePath();
         QVERIFY(QFileInfo(src + QStringLiteral("/core/ErgCode.h")).exists());
-        const QRegularExpression code(QStringLiteral(R"re("[^"]*\bergcode\s*(=|<>|!=|<=|>=|<|>|IN\s*\()\s*-?\d)re"),
+        const QRegularExpression code(QStringLiteral("\"[^\"]*\\bergcode\\s*(=|<>|!=|<=|>=|<|>|IN\\s*\\()\\s*-?\\d"),
                                       QRegularExpression::CaseInsensitiveOption);
         QStringList found;
         QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
