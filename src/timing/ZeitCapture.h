@@ -1,10 +1,12 @@
 #pragma once
 // How the time-capture frame and its two sub-frames (online and manual) meet. The frame owns the
-// sub-frames; they reach it only through its requests, which it takes on its next tick, so a
-// sub-frame never reloads or frees anything the frame is working with.
+// sub-frames; they reach it only through its requests. A stored or deleted run is a signal, after
+// which the frame reloads its ranking once the event loop is back; a close is a flag its next tick
+// takes. So a sub-frame never reloads or frees anything the frame is working with.
 #include "timing/DisqualStore.h"
 #include "timing/TimingStore.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -15,14 +17,19 @@ class QWidget;
 class TBewerb;
 class TComProt;
 
-// Requests to the time-capture frame.
-struct TZeitCaptureRequests {
-    bool ReloadRequested = false;
-    int HighlightStartnr = 0;
-    bool NoScoreboardFinish = false;
-    std::optional<QString> GroupingValue; // show this grouping value
+// Requests to the time-capture frame; the frame owns it and connects to its signals.
+class TZeitCaptureRequests : public QObject {
+    Q_OBJECT
+public:
     bool ManualCloseRequested = false;
     bool OnlineCloseRequested = false;
+
+signals:
+    // The run of `startnr` was stored: the ranking reloads and highlights him, with his finish on
+    // the scoreboard when `scoreboard`; a grouping value not empty is shown from then on.
+    void runStored(int startnr, bool scoreboard, const QString &gruppenwert);
+    // Runs were deleted, eliminated or cancelled: the ranking reloads.
+    void runsChanged();
 };
 
 // The scoreboard's running-time display, as online capture drives it; null in the context when no

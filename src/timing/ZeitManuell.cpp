@@ -462,13 +462,8 @@ void TFrameZeitManuell::Speichern()
         // The store has shown why; the typed times stay for another try.
         return;
     }
-    if (m_requests) {
-        if (!m_e.gruppe.isEmpty())
-            m_requests->GroupingValue = m_e.gruppe;
-        m_requests->HighlightStartnr = m_e.startnr;
-        m_requests->NoScoreboardFinish = true; // a manual time is not sent to the scoreboard
-        m_requests->ReloadRequested = true;
-    }
+    if (m_requests) // a manual time is not sent to the scoreboard
+        emit m_requests->runStored(m_e.startnr, false, m_e.gruppe);
     if (TZeitOnline *online = m_online ? m_online() : nullptr)
         online->SetRunnerTimes(m_e.startnr, z);
     ClearEntry();
@@ -486,7 +481,7 @@ void TFrameZeitManuell::DeleteTime()
     if (!ok)
         return;
     if (m_requests)
-        m_requests->ReloadRequested = true;
+        emit m_requests->runsChanged();
     ClearEntry();
     edtStartnr->setFocus();
 }

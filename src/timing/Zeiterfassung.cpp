@@ -210,8 +210,17 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
         if (m_fillingCombo)
             return;
         GroupingValue = cbbGruppierung->currentText();
-        Requests.ReloadRequested = true;
+        ReloadSoon();
     });
+    connect(&Requests, &TZeitCaptureRequests::runStored, this,
+            [this](int startnr, bool scoreboard, const QString &gruppenwert) {
+                HighlightStartnr = startnr;
+                NoScoreboardFinish = !scoreboard;
+                if (!gruppenwert.isEmpty())
+                    GroupingValue = gruppenwert;
+                ReloadSoon();
+            });
+    connect(&Requests, &TZeitCaptureRequests::runsChanged, this, &TFrameZeiterfassung::ReloadSoon);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(200);
@@ -233,7 +242,6 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
             ReportDbError(QStringLiteral("Timing.LoadRanking"), MessageOf(e));
         }
     }
-    Requests.ReloadRequested = false;
     // The tick runs only once the ranking and every control it works on exist.
     Timer1->start();
 }
@@ -286,6 +294,27 @@ void TFrameZeiterfassung::LoadRanking()
         OnlineFrame->SetLeaderTotal(LeaderTotal);
     Highlight();
     SendGazTop10();
+}
+
+void TFrameZeiterfassung::ReloadSoon()
+{
+    if (m_reloadPending)
+        return;
+    m_reloadPending = true;
+    // Queued: the store that asked has committed and returned by then, and a burst of stores
+    // (a tick's runners, a restart) costs one query.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_reloadPending = false;
+            try {
+                LoadRanking();
+            } catch (const std::exception &e) {
+                // The rows shown stay; the next stored run asks again.
+                ReportDbError(QStringLiteral("Timing.ReloadRanking"), MessageOf(e), DbErrorStyle::LogOnly);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TFrameZeiterfassung::FillGrouping(const QStringList &values)
@@ -349,9 +378,9 @@ void TFrameZeiterfassung::ShowSelection(bool on)
 
 void TFrameZeiterfassung::Highlight()
 {
-    if (Requests.HighlightStartnr != 0) {
-        const int n = Requests.HighlightStartnr;
-        Requests.HighlightStartnr = 0;
+    if (HighlightStartnr != 0) {
+        const int n = HighlightStartnr;
+        HighlightStartnr = 0;
         auto it = std::find_if(Ranking.begin(), Ranking.end(), [n](const TZeitRangZeile &z) { return z.startnr == n; });
         if (it != Ranking.end()) {
             const int p = int(it - Ranking.begin());
@@ -364,7 +393,7 @@ void TFrameZeiterfassung::Highlight()
             lvStart->selectionModel()->setCurrentIndex(model->index(p, 0),
                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             lvStart->scrollTo(model->index(p, 0));
-            if (m_p.zielanzFinish && !Requests.NoScoreboardFinish) {
+            if (m_p.zielanzFinish && !NoScoreboardFinish) {
                 const QString speed = m_settings.ZielanzSpeedDisplay
                     ? ZielanzSpeedText(m_settings.ZielanzDistance, it->netto)
                     : QString();
@@ -375,7 +404,7 @@ void TFrameZeiterfassung::Highlight()
             Timer2->start(std::max(0, m_settings.DisplayHighlighting) * 1000);
         }
     }
-    Requests.NoScoreboardFinish = false;
+    NoScoreboardFinish = false;
 }
 
 void TFrameZeiterfassung::HighlightEnd()
@@ -415,18 +444,6 @@ void TFrameZeiterfassung::Tick()
         ~Guard() { b = false; }
     } guard{m_inTick};
 
-    if (Requests.ReloadRequested) {
-        Requests.ReloadRequested = false;
-        if (Requests.GroupingValue) {
-            GroupingValue = *Requests.GroupingValue;
-            Requests.GroupingValue.reset();
-        }
-        try {
-            LoadRanking();
-        } catch (const std::exception &) {
-            // The rows shown stay; the next stored run asks again.
-        }
-    }
     if (Requests.ManualCloseRequested) {
         Requests.ManualCloseRequested = false;
         delete ManualFrame;

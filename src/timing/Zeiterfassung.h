@@ -1,8 +1,9 @@
 #pragma once
 // The work frame of time capture (main-window mode 10): the running ranking of the run on a black
-// board, for one value of the chosen grouping, above the online and/or the manual sub-frame. The
-// sub-frames and the eliminations reach it through its requests, which its 200 ms tick carries
-// out; the ranking is reloaded there, at most once per tick.
+// board, for one value of the chosen grouping, above the online and/or the manual sub-frame. A
+// run stored or deleted by a sub-frame or the eliminations reaches it as a signal of its requests;
+// the ranking reloads once the event loop is back, once for any number of them. Its 200 ms tick
+// frees a sub-frame that asked to be closed and keeps the buttons' states.
 #include "core/ui/KeyTargetUnit.h"
 #include "timing/ZeitCapture.h"
 #include "timing/ZeiterfassungRangliste.h"
@@ -76,6 +77,9 @@ public:
     // Reloads the ranking, highlights, feeds the scoreboard and the GAZ4 board. Throws on a
     // database error; the rows shown before stay then.
     void LoadRanking();
+    // LoadRanking once the event loop is back, however often asked meanwhile; a failed reload is
+    // logged and keeps the rows shown.
+    void ReloadSoon();
     void SendGazTop10();
     // One 200 ms tick.
     void Tick();
@@ -91,13 +95,15 @@ public:
     int Durchgang() const override { return Run; }
     bool OnCourse(int startnr) const override;
     std::optional<TLaufZeiten> TakeOffCourse(int startnr) override;
-    void RequestReload() override { Requests.ReloadRequested = true; }
+    void RequestReload() override { ReloadSoon(); }
 
     TBewerb *Competition = nullptr;
     QString GroupingName;
     QString GroupingValue = GruppenwertAlle;
     int Run = 1;
-    TZeitCaptureRequests Requests; // ReloadRequested, HighlightStartnr, NoScoreboardFinish, close requests
+    TZeitCaptureRequests Requests; // the sub-frames' stored runs and close requests
+    int HighlightStartnr = 0;      // to highlight at the next load; 0 none
+    bool NoScoreboardFinish = false;
     TFrameZeitManuell *ManualFrame = nullptr;
     std::unique_ptr<TZeitOnline> OnlineFrame;
     std::vector<TZeitRangZeile> Ranking;
@@ -134,4 +140,5 @@ private:
     QList<QLabel *> m_headings;
     bool m_inTick = false;
     bool m_fillingCombo = false;
+    bool m_reloadPending = false;
 };

@@ -132,7 +132,7 @@ private slots:
     void gazTotalField();
     void gazBlockRanksAndPads();
     void scoreboardTexts();
-    void reloadIsTakenOnTheNextTickAndCoalesced();
+    void reloadWaitsForTheEventLoopAndIsCoalesced();
     void databaseErrors();
     void highlightFeedsTheScoreboardAndEnds();
     void onlineSendsTheBoardThreeTimes();
@@ -263,7 +263,7 @@ void TstZeiterfassung::groupingFilterTakesAwkwardNamesAsValues()
     TFrameZeiterfassung frame(f.context(), {GruppierungKlasse, 1, {}, {}, {}, {}});
     frame.GroupingValue = QStringLiteral("O'Brien");
     frame.RequestReload();
-    frame.Tick();
+    QCoreApplication::processEvents();
     QCOMPARE(frame.LeaderTotal, sec(62));
     QCOMPARE(frame.cbbGruppierung->currentText(), QStringLiteral("O'Brien"));
     QCOMPARE(frame.cbbGruppierung->itemText(0), GruppenwertAlle);
@@ -356,7 +356,7 @@ void TstZeiterfassung::scoreboardTexts()
     QCOMPARE(StartnrAusText(QStringLiteral("-1")), 0);
 }
 
-void TstZeiterfassung::reloadIsTakenOnTheNextTickAndCoalesced()
+void TstZeiterfassung::reloadWaitsForTheEventLoopAndIsCoalesced()
 {
     TTeilnehmerFixture f(2);
     seed(f, 0, {{60, 0, 0, 0, 0}});
@@ -366,14 +366,19 @@ void TstZeiterfassung::reloadIsTakenOnTheNextTickAndCoalesced()
     QVERIFY(TimingStore(f.db(), 2, 0, 1, 0, 0, 0, sec(59), 4));
     frame.RequestReload();
     frame.RequestReload();
-    frame.Requests.ReloadRequested = true;
-    QCOMPARE(frame.model->rowCount(), 1); // nothing happens before the tick
-    frame.Tick();
+    emit frame.Requests.runsChanged();
+    QCOMPARE(frame.model->rowCount(), 1); // nothing happens before the event loop is back
+    QCoreApplication::processEvents();
     QCOMPARE(frame.ReloadCount, loads + 1);
     QCOMPARE(frame.model->rowCount(), 2);
     QCOMPARE(frame.Ranking.front().startnr, 2);
-    frame.Tick();
+    QCoreApplication::processEvents();
     QCOMPARE(frame.ReloadCount, loads + 1);
+    // A stored run: reloaded and highlighted.
+    emit frame.Requests.runStored(1, true, QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(frame.ReloadCount, loads + 2);
+    QCOMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 1);
 }
 
 void TstZeiterfassung::databaseErrors()
@@ -397,9 +402,11 @@ void TstZeiterfassung::databaseErrors()
     // A later reload that fails keeps the rows shown and asks nobody.
     f.exec(QStringLiteral("ALTER TABLE tblZeit RENAME TO tblZeitWeg"));
     frame.RequestReload();
-    frame.Tick();
+    QCoreApplication::processEvents();
     QCOMPARE(frame.model->rowCount(), 2);
     QCOMPARE(f.answers.messages.size(), 1);
+    // The log says why the ranking stands still.
+    QVERIFY(f.logText().contains(QStringLiteral("DB-Error (Timing.ReloadRanking): ")));
     f.exec(QStringLiteral("ALTER TABLE tblZeitWeg RENAME TO tblZeit"));
 }
 
@@ -423,37 +430,39 @@ void TstZeiterfassung::highlightFeedsTheScoreboardAndEnds()
     TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
     p.zielanzFinish = [&finishes](const TZielanzFinish &z) { finishes << z; };
     TFrameZeiterfassung frame(c, std::move(p));
+    // Only the queued reload: the highlight's zero-second end must not run before the checks.
+    const auto reloaded = [&frame] { QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall); };
 
     // Participant 1 ties with 5 and stands below him: the scoreboard gets the rank shown above.
-    frame.Requests.HighlightStartnr = 1;
+    frame.HighlightStartnr = 1;
     frame.RequestReload();
-    frame.Tick();
+    reloaded();
     QCOMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 1);
     QCOMPARE(finishes.size(), 1);
     QCOMPARE(finishes[0].startnr, QStringLiteral("1"));
     QCOMPARE(finishes[0].rang.simplified(), QStringLiteral("1"));
     QCOMPARE(finishes[0].laufzeit, QStringLiteral("1:00,00"));
     QCOMPARE(finishes[0].speed, QStringLiteral("60.0"));
-    QCOMPARE(frame.Requests.HighlightStartnr, 0);
+    QCOMPARE(frame.HighlightStartnr, 0);
     // The highlight ends after DisplayHighlighting seconds and the leader is selected again.
     QTRY_COMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 0);
     // A setting changed while the frame is open counts from the next highlight on.
     settings.ZielanzSpeedDisplay = false;
 
     // A manual time goes to no scoreboard; a runner not in the ranking is not highlighted.
-    frame.Requests.HighlightStartnr = 2;
-    frame.Requests.NoScoreboardFinish = true;
+    frame.HighlightStartnr = 2;
+    frame.NoScoreboardFinish = true;
     frame.RequestReload();
-    frame.Tick();
+    reloaded();
     QCOMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 2);
-    QVERIFY(!frame.Requests.NoScoreboardFinish);
-    frame.Requests.HighlightStartnr = 4;
+    QVERIFY(!frame.NoScoreboardFinish);
+    frame.HighlightStartnr = 4;
     frame.RequestReload();
-    frame.Tick();
+    reloaded();
     QCOMPARE(finishes.size(), 1);
-    frame.Requests.HighlightStartnr = 5;
+    frame.HighlightStartnr = 5;
     frame.RequestReload();
-    frame.Tick();
+    reloaded();
     QCOMPARE(finishes.size(), 2);
     QCOMPARE(finishes[1].speed, QString());
     Settings = saved;
@@ -680,7 +689,7 @@ void TstZeiterfassung::throughTheMainWindow()
     QVERIFY(frame->btnOnline->isEnabled()); // the online sub-frame is wired in
     QCOMPARE(frame->model->rowCount(), 0);
 
-    // Manual capture of a few run times, each taken into the ranking on the next tick.
+    // Manual capture of a few run times, each taken into the ranking once the event loop is back.
     int key = Qt::Key_F3;
     frame->FrameKeyDown(key, {});
     TFrameZeitManuell *m = frame->ManualFrame;
@@ -692,7 +701,7 @@ void TstZeiterfassung::throughTheMainWindow()
         QTest::keyClicks(m->edtZiel, ziel);
         int f2 = Qt::Key_F2;
         frame->FrameKeyDown(f2, {});
-        frame->Tick();
+        QCoreApplication::processEvents();
     };
     capture(QStringLiteral("1"), QStringLiteral("105.12"));
     capture(QStringLiteral("2"), QStringLiteral("103,34"));

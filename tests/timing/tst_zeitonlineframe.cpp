@@ -8,6 +8,7 @@
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -29,6 +30,8 @@ struct Rig {
     PtyFixture pty;
     TDeviceTypeList types;
     TZeitCaptureRequests requests;
+    QSignalSpy stored{&requests, &TZeitCaptureRequests::runStored};
+    QSignalSpy changed{&requests, &TZeitCaptureRequests::runsChanged};
     QWidget parent;
     std::unique_ptr<TFrameZeitOnline> frame;
     double steady = 5000;
@@ -116,7 +119,7 @@ void TstZeitOnlineFrame::linesOnThePtyBecomeStoredRuns()
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"), 4000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 0, 3000);
     QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
-    QCOMPARE(rig.requests.HighlightStartnr, 12);
+    QCOMPARE(rig.stored.last().at(0).toInt(), 12);
 
     // Re-timed and the start cancelled: the stored run is still there.
     QVERIFY(rig.pty.write(TestLine('S', 12, 10, 5, 0)));
@@ -458,7 +461,7 @@ void TstZeitOnlineFrame::cancelOfAStoredFinish()
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), before, 4000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 0, 3000);
     const qsizetype boxes = rig.f.answers.noticeTexts().size();
-    rig.requests.ReloadRequested = false;
+    rig.changed.clear();
 
     QVERIFY(rig.pty.write(cancel));
     const bool cancelled = after != before;
@@ -467,7 +470,7 @@ void TstZeitOnlineFrame::cancelOfAStoredFinish()
         QTRY_VERIFY_WITH_TIMEOUT(rig.f.answers.noticeTexts().size() > boxes, 3000);
         QVERIFY2(rig.f.answers.noticeTexts().last().contains(QStringLiteral("storniert")),
                  qPrintable(rig.f.answers.noticeTexts().last()));
-        QVERIFY(rig.requests.ReloadRequested);
+        QVERIFY(!rig.changed.isEmpty());
     } else {
         QTest::qWait(500);
     }
