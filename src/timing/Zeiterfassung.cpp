@@ -36,6 +36,11 @@ namespace {
 
 enum Column { ColRang, ColStartnr, ColName, ColNat, ColZeit, ColTotal, ColDiff, ColCount };
 
+QString RangSpalte(const std::vector<TZeitRangZeile> &rows, size_t i)
+{
+    return i == 0 || !RangZeitGleich(rows[i].total, rows[i - 1].total) ? FormatZahl(int(i) + 1) : QString();
+}
+
 bool plainCaptureKey(Qt::KeyboardModifiers m)
 {
     return !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
@@ -59,6 +64,7 @@ void TZeitRangModel::SetRows(std::vector<TZeitRangZeile> rows, int dezimalen)
         beginResetModel();
         m_rows = std::move(rows);
         m_dezimalen = dezimalen;
+        TakeRanks();
         endResetModel();
         return;
     }
@@ -68,14 +74,24 @@ void TZeitRangModel::SetRows(std::vector<TZeitRangZeile> rows, int dezimalen)
     while (first < n && m_rows[first] == rows[first])
         ++first;
     if (rows.size() == n + 1) {
-        // One more runner: in at his place.
+        // One more runner: in at his place; the rows below him move and keep their texts.
         beginInsertRows({}, int(first), int(first));
         m_rows.insert(m_rows.begin() + std::ptrdiff_t(first), rows[first]);
+        m_raenge.insert(m_raenge.begin() + std::ptrdiff_t(first), RangSpalte(rows, first));
         endInsertRows();
     }
     m_rows = std::move(rows);
+    TakeRanks();
     if (first < m_rows.size())
         emit dataChanged(index(int(first), 0), index(int(m_rows.size()) - 1, ColCount - 1));
+}
+
+void TZeitRangModel::TakeRanks()
+{
+    m_raenge.resize(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_raenge[i] = RangSpalte(m_rows, i);
+    m_fuehrung = m_rows.empty() ? 0 : m_rows.front().total;
 }
 
 int TZeitRangModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -96,13 +112,13 @@ QVariant TZeitRangModel::data(const QModelIndex &index, int role) const
     const size_t i = size_t(index.row());
     const TZeitRangZeile &z = m_rows[i];
     switch (index.column()) {
-    case ColRang: return i == 0 || !RangZeitGleich(z.total, m_rows[i - 1].total) ? FormatZahl(int(i) + 1) : QString();
+    case ColRang: return m_raenge[i];
     case ColStartnr: return QString::number(z.startnr);
     case ColName: return z.nachname + QStringLiteral(", ") + z.vorname;
     case ColNat: return z.nat;
     case ColZeit: return ZeitRangZeit(z.netto, m_dezimalen);
     case ColTotal: return ZeitRangZeit(z.total, m_dezimalen);
-    case ColDiff: return ZeitRangZeit(z.total - m_rows.front().total, m_dezimalen);
+    case ColDiff: return ZeitRangZeit(z.total - m_fuehrung, m_dezimalen);
     default: return {};
     }
 }

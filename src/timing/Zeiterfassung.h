@@ -45,7 +45,8 @@ struct TZeiterfassungParameter {
 };
 
 // The rows of the ranking; a cell's text is made when the list asks for it, so a reload formats
-// only the rows in view.
+// only the rows in view. Ranks and differences are taken at each change, so that a runner put in
+// changes no other row until the change that follows announces it.
 class TZeitRangModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -61,7 +62,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    void TakeRanks();
+
     std::vector<TZeitRangZeile> m_rows;
+    std::vector<QString> m_raenge; // per row; blank for a tie with the row above
+    double m_fuehrung = 0;         // the leader's total, for the differences
     int m_dezimalen = 2;
 };
 

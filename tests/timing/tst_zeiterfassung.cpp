@@ -361,6 +361,7 @@ void TstZeiterfassung::reloadWaitsForTheEventLoopAndIsCoalesced()
     TTeilnehmerFixture f(2);
     seed(f, 0, {{60, 0, 0, 0, 0}});
     TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
+    CheckModel(frame.model);
     QCOMPARE(frame.model->rowCount(), 1);
     const int loads = frame.ReloadCount;
     QVERIFY(TimingStore(f.db(), 2, 0, 1, 0, 0, 0, sec(59), 4));
@@ -430,6 +431,7 @@ void TstZeiterfassung::highlightFeedsTheScoreboardAndEnds()
     TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
     p.zielanzFinish = [&finishes](const TZielanzFinish &z) { finishes << z; };
     TFrameZeiterfassung frame(c, std::move(p));
+    CheckModel(frame.model);
     // Only the queued reload: the highlight's zero-second end must not run before the checks.
     const auto reloaded = [&frame] { QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall); };
 
@@ -687,6 +689,7 @@ void TstZeiterfassung::throughTheMainWindow()
     QCOMPARE(int(MainForm->FMode), int(ModeZeiterfassung));
     QCOMPARE(frame->Run, 1);
     QVERIFY(frame->btnOnline->isEnabled()); // the online sub-frame is wired in
+    CheckModel(frame->model);
     QCOMPARE(frame->model->rowCount(), 0);
 
     // Manual capture of a few run times, each taken into the ranking once the event loop is back.

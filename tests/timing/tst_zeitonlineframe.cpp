@@ -53,7 +53,11 @@ struct Rig {
         return k;
     }
     TZeitOnlineStart start() { return TestStart(types, pty.portName(), f.db()); }
-    void make(TZeitOnlineStart s) { frame = std::make_unique<TFrameZeitOnline>(&parent, kontext(), std::move(s)); }
+    void make(TZeitOnlineStart s)
+    {
+        frame = std::make_unique<TFrameZeitOnline>(&parent, kontext(), std::move(s));
+        CheckModel(&frame->Model());
+    }
     QString row(int teilnehmer) const
     {
         const QStringList r = f.rows(QStringLiteral("SELECT ergcode, ROUND(start*86400,2), ROUND(ziel*86400,2), "
