@@ -1175,10 +1175,7 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
     std::optional<TDbTransaction> tx;
     try {
         tx.emplace(m_u.db);
-        DbExec(m_u.db,
-               QStringLiteral("DELETE FROM tblZeit WHERE (disziplin = ?) AND (durchgang = ?) AND ((ergcode IS NULL) OR "
-                              "(ergcode=0) OR (ergcode=1) OR (ergcode=2) OR (ergcode=3))"),
-               {m_u.disziplin, durchgang});
+        DeleteDurchgangZeiten(m_u.db, m_u.disziplin, durchgang);
         for (size_t i = 0; i < m_ziel.size(); ++i) {
             const TSZEZiel &z = m_ziel[i];
             if (z.startnr == 0)
