@@ -363,6 +363,7 @@ void TFrameZeitManuell::ShowValues(bool force)
     edtTotal->setText(ManuellTotalText(m_e, dezimalen(m_k)));
     // At once, not at the next tick: Enter after the finish lands on it.
     btnSpeichern->setEnabled(HasEntry());
+    emit entryChanged(HasEntry());
 }
 
 void TFrameZeitManuell::LoadStartnr()
@@ -489,7 +490,7 @@ void TFrameZeitManuell::DeleteTime()
 void TFrameZeitManuell::Close()
 {
     if (m_requests)
-        m_requests->ManualCloseRequested = true;
+        emit m_requests->manualCloseRequested();
 }
 
 bool TFrameZeitManuell::eventFilter(QObject *watched, QEvent *event)

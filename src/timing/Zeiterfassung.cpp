@@ -17,6 +17,7 @@
 #include "timing/ZeitOnline.h"
 #include "timing/devices/ComProt.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -237,10 +238,16 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
                 ReloadSoon();
             });
     connect(&Requests, &TZeitCaptureRequests::runsChanged, this, &TFrameZeiterfassung::ReloadSoon);
+    // Queued: the sub-frame that asks is still in the call that asked.
+    connect(&Requests, &TZeitCaptureRequests::manualCloseRequested, this, &TFrameZeiterfassung::CloseManual,
+            Qt::QueuedConnection);
+    connect(&Requests, &TZeitCaptureRequests::onlineCloseRequested, this, &TFrameZeiterfassung::CloseOnline,
+            Qt::QueuedConnection);
+    m_ausscheidung = m_p.ausscheidung;
+    if (m_ausscheidung)
+        connect(m_ausscheidung, &QAction::changed, this, &TFrameZeiterfassung::ShowAusscheiden);
+    ShowAusscheiden();
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(200);
-    connect(Timer1, &QTimer::timeout, this, &TFrameZeiterfassung::Tick);
     Timer2 = new QTimer(this);
     Timer2->setSingleShot(true);
     connect(Timer2, &QTimer::timeout, this, &TFrameZeiterfassung::HighlightEnd);
@@ -258,14 +265,11 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
             ReportDbError(QStringLiteral("Timing.LoadRanking"), MessageOf(e));
         }
     }
-    // The tick runs only once the ranking and every control it works on exist.
-    Timer1->start();
 }
 
 TFrameZeiterfassung::~TFrameZeiterfassung()
 {
     lvStart->viewport()->removeEventFilter(this);
-    Timer1->stop();
     Timer2->stop();
     WaitCursor wait;
     delete ManualFrame;
@@ -450,43 +454,38 @@ void TFrameZeiterfassung::SendGazTop10()
     }
 }
 
-void TFrameZeiterfassung::Tick()
+void TFrameZeiterfassung::CloseManual()
 {
-    if (m_inTick)
-        return;
-    m_inTick = true;
-    struct Guard {
-        bool &b;
-        ~Guard() { b = false; }
-    } guard{m_inTick};
-
-    if (Requests.ManualCloseRequested) {
-        Requests.ManualCloseRequested = false;
-        delete ManualFrame;
-        ManualFrame = nullptr;
-        btnManuell->setEnabled(true);
-        btnOnline->setEnabled(!OnlineFrame && m_p.onlineFactory);
-        btnSave->setEnabled(!OnlineFrame);
-        btnLoeschen->setEnabled(false);
-        if (OnlineFrame)
-            OnlineFrame->Widget()->setFocus();
-        else
-            btnSave->setFocus();
-    }
-    if (Requests.OnlineCloseRequested) {
-        Requests.OnlineCloseRequested = false;
-        OnlineFrame.reset();
-        btnOnline->setEnabled(bool(m_p.onlineFactory));
-        btnSave->setEnabled(true);
+    delete ManualFrame;
+    ManualFrame = nullptr;
+    btnManuell->setEnabled(true);
+    btnOnline->setEnabled(!OnlineFrame && m_p.onlineFactory);
+    btnSave->setEnabled(!OnlineFrame);
+    ShowLoeschen();
+    if (OnlineFrame)
+        OnlineFrame->Widget()->setFocus();
+    else
         btnSave->setFocus();
-        btnLoeschen->setEnabled(false);
-    }
-    btnAusscheiden->setEnabled(m_p.ausscheidungEnabled && m_p.ausscheidungEnabled());
-    // "Löschen (F4)" deletes the manual entry's run, or takes the selected runner off the course.
-    if (ManualFrame)
-        btnLoeschen->setEnabled(ManualFrame->HasEntry());
-    else if (OnlineFrame)
-        btnLoeschen->setEnabled(true);
+}
+
+void TFrameZeiterfassung::CloseOnline()
+{
+    OnlineFrame.reset();
+    btnOnline->setEnabled(bool(m_p.onlineFactory));
+    btnSave->setEnabled(true);
+    btnSave->setFocus();
+    ShowLoeschen();
+}
+
+// "Löschen (F4)" deletes the manual entry's run, or takes the selected runner off the course.
+void TFrameZeiterfassung::ShowLoeschen()
+{
+    btnLoeschen->setEnabled(ManualFrame ? ManualFrame->HasEntry() : bool(OnlineFrame));
+}
+
+void TFrameZeiterfassung::ShowAusscheiden()
+{
+    btnAusscheiden->setEnabled(m_ausscheidung && m_ausscheidung->isEnabled());
 }
 
 void TFrameZeiterfassung::Online()
@@ -507,7 +506,7 @@ void TFrameZeiterfassung::Online()
     }
     btnOnline->setEnabled(false);
     btnSave->setEnabled(false);
-    btnLoeschen->setEnabled(false);
+    ShowLoeschen();
     OnlineFrame->SetLeaderTotal(LeaderTotal);
     if (QWidget *w = OnlineFrame->Widget())
         w->setFocus();
@@ -528,6 +527,7 @@ void TFrameZeiterfassung::Manuell()
     k.timeDecimals = m_settings.TimeDecimals;
     k.timeMaxTime = m_settings.TimeMaxTime;
     ManualFrame = new TFrameZeitManuell(Panel1, k, &Requests, [this] { return OnlineFrame.get(); });
+    connect(ManualFrame, &TFrameZeitManuell::entryChanged, this, &TFrameZeiterfassung::ShowLoeschen);
     Panel1->layout()->addWidget(ManualFrame);
     ManualFrame->show();
     btnManuell->setEnabled(false);
@@ -550,7 +550,7 @@ void TFrameZeiterfassung::Loeschen()
 
 void TFrameZeiterfassung::Ausscheiden()
 {
-    if (m_p.ausscheidungEnabled && m_p.ausscheidungEnabled() && m_p.runAusscheidung)
+    if (m_ausscheidung && m_ausscheidung->isEnabled() && m_p.runAusscheidung)
         m_p.runAusscheidung();
     if (ManualFrame)
         ManualFrame->edtStartnr->setFocus();

@@ -2,18 +2,21 @@
 // The work frame of time capture (main-window mode 10): the running ranking of the run on a black
 // board, for one value of the chosen grouping, above the online and/or the manual sub-frame. A
 // run stored or deleted by a sub-frame or the eliminations reaches it as a signal of its requests;
-// the ranking reloads once the event loop is back, once for any number of them. Its 200 ms tick
-// frees a sub-frame that asked to be closed and keeps the buttons' states.
+// the ranking reloads once the event loop is back, once for any number of them. A sub-frame that
+// asks to be closed is freed then too. Nothing polls: the buttons follow the signals of what
+// they stand for.
 #include "core/ui/KeyTargetUnit.h"
 #include "timing/ZeitCapture.h"
 #include "timing/ZeiterfassungRangliste.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -39,8 +42,9 @@ struct TZeiterfassungParameter {
     TZeitOnlineFactory onlineFactory;
     // The scoreboard's finish display; null while no scoreboard driver runs.
     std::function<void(const TZielanzFinish &)> zielanzFinish;
-    // The main window's "&Ausscheidung ...": whether it is enabled, and running it.
-    std::function<bool()> ausscheidungEnabled;
+    // The main window's "&Ausscheidung ...", whose state "Aussch. (Strg+F7)" follows, and
+    // running it.
+    QAction *ausscheidung = nullptr;
     std::function<void()> runAusscheidung;
 };
 
@@ -86,8 +90,6 @@ public:
     // logged and keeps the rows shown.
     void ReloadSoon();
     void SendGazTop10();
-    // One 200 ms tick.
-    void Tick();
 
     // The buttons.
     void Online();
@@ -125,8 +127,7 @@ public:
     QPushButton *btnAusscheiden = nullptr;
     QPushButton *btnOnline = nullptr;
     QPushButton *btnSave = nullptr;
-    QTimer *Timer1 = nullptr;
-    QTimer *Timer2 = nullptr;
+    QTimer *Timer2 = nullptr; // the highlight's end
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -139,11 +140,16 @@ private:
     void LayoutColumns();
     void FillGrouping(const QStringList &values);
     int Dezimalen() const;
+    // What a sub-frame's close request does, once the event loop is back.
+    void CloseManual();
+    void CloseOnline();
+    void ShowLoeschen();
+    void ShowAusscheiden();
 
     const TSettings &m_settings; // the live settings of the context
     TZeiterfassungParameter m_p;
+    QPointer<QAction> m_ausscheidung;
     QList<QLabel *> m_headings;
-    bool m_inTick = false;
     bool m_fillingCombo = false;
     bool m_reloadPending = false;
 };

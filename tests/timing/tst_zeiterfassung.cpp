@@ -17,6 +17,7 @@
 #include "PtyFixture.h"
 #include "TestDriver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -395,7 +396,7 @@ void TstZeiterfassung::databaseErrors()
         QVERIFY(f.answers.messages[0].text.startsWith(QStringLiteral("DB-Fehler [LoadRanking]: ")));
         QCOMPARE(f.answers.messages[0].caption, QStringLiteral("DB-Fehler"));
         QVERIFY(f.logText().contains(QStringLiteral("DB-Error (Timing.LoadRanking): ")));
-        frame.Tick(); // the tick was not started on a ranking that does not exist
+        QCoreApplication::processEvents(); // the frame idles on a ranking that does not exist
     }
     f.exec(QStringLiteral("ALTER TABLE tblZeitWeg RENAME TO tblZeit"));
     TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
@@ -502,6 +503,7 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
         QCOMPARE(online->leader, sec(45.12));
         QVERIFY(!frame.btnOnline->isEnabled());
         QVERIFY(!frame.btnSave->isEnabled());
+        QVERIFY(frame.btnLoeschen->isEnabled()); // takes the selected runner off the course
 
         const QByteArray sent = pty.read(5s, 720);
         QCOMPARE(sent.size(), 720);
@@ -516,9 +518,10 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
         QVERIFY(!capture.OnCourse(8));
         QCOMPARE(capture.TakeOffCourse(7)->start, sec(36000));
 
-        // The sub-frame asks to be closed: freed on the next tick, its driver stopped.
-        frame.Requests.OnlineCloseRequested = true;
-        frame.Tick();
+        // The sub-frame asks to be closed: freed once the event loop is back, its driver stopped.
+        emit frame.Requests.onlineCloseRequested();
+        QVERIFY(frame.OnlineFrame);
+        QCoreApplication::processEvents();
         QVERIFY(!frame.OnlineFrame);
         QVERIFY(frame.btnOnline->isEnabled());
         QVERIFY(frame.btnSave->isEnabled());
@@ -552,18 +555,18 @@ void TstZeiterfassung::subFrameButtonsAndEsc()
     FakeHost host;
     TFrameContext c = f.context();
     c.host = &host;
-    bool ausscheidungOn = false;
+    QAction ausscheidung;
+    ausscheidung.setEnabled(false);
     int ausscheidungen = 0;
     TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
-    p.ausscheidungEnabled = [&] { return ausscheidungOn; };
+    p.ausscheidung = &ausscheidung;
     p.runAusscheidung = [&] { ++ausscheidungen; };
     TFrameZeiterfassung frame(c, std::move(p));
     QCOMPARE(host.modes, QList<int>{ModeZeiterfassung});
 
-    frame.Tick();
+    // The button follows the main window's menu item.
     QVERIFY(!frame.btnAusscheiden->isEnabled());
-    ausscheidungOn = true;
-    frame.Tick();
+    ausscheidung.setEnabled(true);
     QVERIFY(frame.btnAusscheiden->isEnabled());
     frame.btnAusscheiden->click();
     QCOMPARE(ausscheidungen, 1);
@@ -574,12 +577,18 @@ void TstZeiterfassung::subFrameButtonsAndEsc()
     QVERIFY(!frame.btnManuell->isEnabled());
     QVERIFY(!frame.btnSave->isEnabled());
     QVERIFY(!frame.btnLoeschen->isEnabled());
-    // Esc closes the manual sub-frame, on the next tick.
+    // "Löschen (F4)" follows the manual entry at once.
+    frame.ManualFrame->edtStartnr->setText(QStringLiteral("1"));
+    frame.ManualFrame->LoadStartnr();
+    QVERIFY(frame.btnLoeschen->isEnabled());
+    frame.ManualFrame->ClearEntry();
+    QVERIFY(!frame.btnLoeschen->isEnabled());
+    // Esc closes the manual sub-frame, once the event loop is back.
     key = Qt::Key_Escape;
     frame.FrameKeyDown(key, {});
     QCOMPARE(key, 0);
     QVERIFY(frame.ManualFrame);
-    frame.Tick();
+    QCoreApplication::processEvents();
     QVERIFY(!frame.ManualFrame);
     QVERIFY(frame.btnManuell->isEnabled());
     QVERIFY(frame.btnSave->isEnabled());
@@ -727,7 +736,6 @@ void TstZeiterfassung::throughTheMainWindow()
         if (QWidget *w = QApplication::activeModalWidget())
             w->close();
     });
-    frame->Tick();
     QVERIFY(frame->btnAusscheiden->isEnabled());
     frame->btnAusscheiden->click();
     QCOMPARE(int(MainForm->FMode), int(ModeZeiterfassung));

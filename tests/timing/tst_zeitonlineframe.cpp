@@ -32,6 +32,7 @@ struct Rig {
     TZeitCaptureRequests requests;
     QSignalSpy stored{&requests, &TZeitCaptureRequests::runStored};
     QSignalSpy changed{&requests, &TZeitCaptureRequests::runsChanged};
+    QSignalSpy closes{&requests, &TZeitCaptureRequests::onlineCloseRequested};
     QWidget parent;
     std::unique_ptr<TFrameZeitOnline> frame;
     double steady = 5000;
@@ -208,7 +209,7 @@ void TstZeitOnlineFrame::hostedByTheTimeCaptureFrame()
     frame.Online();
     QVERIFY(frame.OnlineFrame);
     QVERIFY(rig.pty.write(TestLine('S', 13, 10, 0, 0) + TestLine('Z', 13, 10, 0, 58.5)));
-    // The run is stored, the frame's tick reloads its ranking with him in it.
+    // The run is stored, the frame reloads its ranking with him in it.
     QTRY_VERIFY_WITH_TIMEOUT(!frame.Ranking.empty() && frame.Ranking.front().startnr == 13, 5000);
     QVERIFY(!frame.OnCourse(13));
 
@@ -222,10 +223,10 @@ void TstZeitOnlineFrame::hostedByTheTimeCaptureFrame()
     QVERIFY(frame.OnlineFrame->RemoveRunner(0));
     QVERIFY(!frame.OnCourse(12));
 
-    // Stop: the sub-frame goes on the frame's next tick, its driver with it.
+    // Stop: the sub-frame goes once the event loop is back, its driver with it.
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     frame.OnlineFrame->Stop();
-    frame.Tick();
+    QCoreApplication::processEvents();
     QVERIFY(!frame.OnlineFrame);
 }
 
@@ -338,7 +339,7 @@ void TstZeitOnlineFrame::stopAsksAndRemoveTakesTheSelectedRow()
     rig.f.answers.messageAnswers << UserDialogs::No;
     rig.frame->Stop();
     QCOMPARE(rig.f.answers.texts().last(), QStringLiteral("Wirklich Online-Zeiterfassung beenden?"));
-    QVERIFY(!rig.requests.OnlineCloseRequested);
+    QVERIFY(rig.closes.isEmpty());
 
     QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0) + TestLine('S', 13, 10, 0, 10)));
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
@@ -351,7 +352,7 @@ void TstZeitOnlineFrame::stopAsksAndRemoveTakesTheSelectedRow()
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     rig.frame->Stop();
     QVERIFY(rig.f.answers.texts().last().startsWith(QStringLiteral("Achtung: 1 Läufer ohne Zielzeit auf der Strecke")));
-    QVERIFY(rig.requests.OnlineCloseRequested);
+    QCOMPARE(rig.closes.size(), 1);
 }
 
 void TstZeitOnlineFrame::unpluggedDeviceIsShownAndCaptureGoesOn()
@@ -406,7 +407,7 @@ void TstZeitOnlineFrame::finishesAtTheStopAreStored()
         const QString onCourse =
             shownFirst ? QStringLiteral("1 Läufer ohne Zielzeit") : QStringLiteral("Läufer ohne Zielzeit");
         QVERIFY2(rig.f.answers.texts().last().contains(onCourse), qPrintable(rig.f.answers.texts().last()));
-        frame->Tick();
+        QCoreApplication::processEvents();
         QVERIFY(!frame->OnlineFrame);
     }
     QCOMPARE(rig.row(7), QStringLiteral("0|36000|36065.43|65.43"));
@@ -643,7 +644,7 @@ void TstZeitOnlineFrame::restartedRunnerHoldsHisStoredRun()
     }
     rig.f.answers.messageAnswers << UserDialogs::Yes << stopAnswer;
     rig.frame->Stop();
-    QVERIFY(rig.requests.OnlineCloseRequested);
+    QCOMPARE(rig.closes.size(), 1);
     const QStringList texts = rig.f.answers.texts();
     QVERIFY2(texts.size() >= 2 && texts.last().startsWith(QStringLiteral("Startnummer 12 (Huber, Anna)"))
                  && texts.last().contains(QStringLiteral("1:14,29")),
@@ -693,7 +694,7 @@ void TstZeitOnlineFrame::runnersOnCourseOutliveARestart()
     QTRY_VERIFY_WITH_TIMEOUT(frame.OnCourse(12), 3000);
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     frame.OnlineFrame->Stop();
-    frame.Tick();
+    QCoreApplication::processEvents();
     QVERIFY(!frame.OnlineFrame);
     QVERIFY(!frame.OnCourse(12));
 
@@ -708,7 +709,7 @@ void TstZeitOnlineFrame::runnersOnCourseOutliveARestart()
     QTRY_VERIFY_WITH_TIMEOUT(frame.OnCourse(13), 3000);
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     frame.OnlineFrame->Stop();
-    frame.Tick();
+    QCoreApplication::processEvents();
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     frame.Schliessen();
     QVERIFY2(rig.f.answers.texts().last().startsWith(
