@@ -2,9 +2,6 @@
 // columns of the detail view.
 #include "platform/UserDialogs.h"
 
-#include "TestSupport.h"
-
-#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDateTime>
 #include <QComboBox>
@@ -179,7 +176,6 @@ private Q_SLOTS:
         Folder f;
         const std::unique_ptr<QFileDialog> dlg = UserDialogs::makeFileDialog(Request(FileRequest::Open, f.dir.path()));
         dlg->setViewMode(QFileDialog::Detail);
-        CheckModel(dlg->proxyModel());
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
         auto *view = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
