@@ -1,9 +1,9 @@
-// One tick of the time-capture frame that reloads the running ranking: a field of 2,000
-// participants of whom 500, 1,000 or all 2,000 have a stored run, and one of 32,000 all with a
-// run, a run stored anew before every tick. Prints the median and p99 of the tick for each against
-// its floor of the same run (the same runs and names read through the SQLite C API and put in
-// order with std::sort); target: p99 under 20 ms with 2,000 stored runs, and a growth per doubling
-// near 2 (a ranking that grows with the square shows 4).
+// The reload of the time-capture frame's running ranking that a stored run asks for (a "tick"
+// here): a field of 2,000 participants of whom 500, 1,000 or all 2,000 have a stored run, and one
+// of 32,000 all with a run, a run stored anew before every tick. Prints the median and p99 of the
+// tick for each against its floor of the same run (the same runs and names read through the
+// SQLite C API and put in order with std::sort); target: p99 under 20 ms with 2,000 stored runs,
+// and a growth per doubling near 2 (a ranking that grows with the square shows 4).
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -112,7 +112,6 @@ void BM_TickWithReload(benchmark::State &state)
     c.dm = f.dm.get();
     c.settings = &f.settings;
     TFrameZeiterfassung frame(c, {GruppierungKeine, 1, {}, {}, {}, {}});
-    frame.Timer1->stop();
     const QSqlDatabase d = f.dm->cxnBewerb();
     int runner = 0;
     auto &ticks = g_ticks[{int(state.range(0)), stored}];
@@ -122,11 +121,11 @@ void BM_TickWithReload(benchmark::State &state)
         state.PauseTiming();
         const int id = 1 + (runner++ * 37) % stored;
         TimingStore(d, id, 0, 1, 0, 0, 0, RunTime(id + runner), 4);
-        frame.Requests.HighlightStartnr = id;
-        frame.RequestReload();
+        emit frame.Requests.runStored(id, true, QString());
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        frame.Tick();
+        // The reload the stored run queued, alone.
+        QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall);
         ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     if (frame.model->rowCount() != stored)

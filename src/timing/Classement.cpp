@@ -411,14 +411,7 @@ TClassementErgebnis TClassementListe::Speichern(TClassementTyp typ, const QStrin
                                        m_k.timeDecimals);
                         continue;
                     }
-                    QSqlQuery q(m_k.db);
-                    DbExec(q,
-                           QStringLiteral("UPDATE tblZeit SET zwischen%1=? WHERE (teilnehmer=?) AND (disziplin=?) "
-                                          "AND (durchgang=?)")
-                               .arg(zw),
-                           {plan.wert[i], s.ParticipantId, m_k.disziplin, s.Run});
-                    if (q.numRowsAffected() != 1)
-                        throw std::runtime_error("no run of participant " + std::to_string(s.ParticipantId));
+                    StoreZwischenzeit(m_k.db, s.ParticipantId, m_k.disziplin, s.Run, zw, plan.wert[i]);
                 }
             },
             o);

@@ -122,7 +122,7 @@ public:
     // Takes the runner of that number off the course (and out of the scoreboard's running
     // display) and gives his times; none when he was not on course.
     virtual std::optional<TLaufZeiten> TakeOffCourse(int startnr) = 0;
-    // The frame reloads its ranking on its next tick.
+    // An elimination was stored: the frame's ranking reloads once the event loop is back.
     virtual void RequestReload() = 0;
 };
 

@@ -28,8 +28,6 @@ constexpr double SekundenProTag = 86400.0;
 // Two start times this close (0.00001 s) are equal.
 constexpr double GleichToleranz = 1.1574074e-10;
 
-const QString TdC4000Klasse = QStringLiteral("TProt_Alge_TdC4000");
-
 QString Tabelle(TSZEListe l) { return l == SZEStarts ? QStringLiteral("tblSZEStart") : QStringLiteral("tblSZEZiel"); }
 QString SzeSpalte(TSZEListe l) { return l == SZEStarts ? QStringLiteral("start") : QStringLiteral("ziel"); }
 
@@ -158,7 +156,7 @@ bool TSZErfassung::Open()
     // A device without a driver in this version is as good as none: typed times still work.
     const TComProtType *typ = m_u.types ? FindDeviceType(*m_u.types, m_u.settings.TimeDevice) : nullptr;
     m_deviceEntry = typ != nullptr;
-    m_usableDevice = typ && typ->ClassName() != TdC4000Klasse && typ->HasDriver();
+    m_usableDevice = typ && typ->Capabilities().SpecialTiming && typ->HasDriver();
     m_supportsClassement = m_usableDevice && typ->Capabilities().SupportsClassement;
 
     ChooseGroupings();
@@ -1178,11 +1176,7 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
     std::optional<TDbTransaction> tx;
     try {
         tx.emplace(m_u.db);
-        DbExec(m_u.db,
-               QStringLiteral("DELETE FROM tblZeit WHERE (disziplin = ?) AND (durchgang = ?) AND ((ergcode IS NULL) OR "
-                              "(ergcode IN (?,?,?,?)))"),
-               {m_u.disziplin, durchgang, int(ErgGueltig), int(ErgNichtAmStart), int(ErgNichtImZiel),
-                int(ErgDisqualifiziert)});
+        DeleteDurchgangZeiten(m_u.db, m_u.disziplin, durchgang);
         for (size_t i = 0; i < m_ziel.size(); ++i) {
             const TSZEZiel &z = m_ziel[i];
             if (z.startnr == 0)

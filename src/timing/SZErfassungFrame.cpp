@@ -42,7 +42,7 @@ constexpr int kGridHeight = 420;
 TSZEGridModel::TSZEGridModel(TSZErfassung *model, TSZEListe liste, QObject *parent)
     : QAbstractTableModel(parent), m_model(model), m_liste(liste)
 {
-    m_rows = rowCount();
+    m_rows = LiveRows();
 }
 
 int TSZEGridModel::ListRows() const
@@ -55,13 +55,15 @@ int TSZEGridModel::ListRows() const
     }
 }
 
-int TSZEGridModel::rowCount(const QModelIndex &parent) const
+int TSZEGridModel::LiveRows() const
 {
-    if (parent.isValid())
-        return 0;
     // Where the next start or finish is typed.
     return ListRows() + (m_liste == SZEGruppen ? 0 : 1);
 }
+
+// What the grid was last told: a view that asks between a change of the list and the Refresh
+// that announces it must not see rows it was never told of.
+int TSZEGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
 
 int TSZEGridModel::columnCount(const QModelIndex &parent) const
 {
@@ -72,7 +74,7 @@ int TSZEGridModel::columnCount(const QModelIndex &parent) const
 
 void TSZEGridModel::Refresh()
 {
-    const int neu = rowCount();
+    const int neu = LiveRows();
     // Entries come and go before the empty last row: an editor open there stays on it.
     const int at = m_liste == SZEGruppen ? m_rows : m_rows - 1;
     if (neu > m_rows) {
@@ -97,9 +99,12 @@ QVariant TSZEGridModel::data(const QModelIndex &index, int role) const
         const bool left = m_liste == SZEGruppen && index.column() == SZESpalteGrpName;
         return int((left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     }
-    if (role == Qt::DisplayRole)
-        return m_model->CellText(m_liste, index.row(), index.column());
-    return {};
+    if (role != Qt::DisplayRole)
+        return {};
+    // The last row is the one to type in, also while the list has grown and Refresh is to come.
+    if (m_liste != SZEGruppen && index.row() == m_rows - 1)
+        return QString();
+    return m_model->CellText(m_liste, index.row(), index.column());
 }
 
 QVariant TSZEGridModel::headerData(int section, Qt::Orientation orientation, int role) const

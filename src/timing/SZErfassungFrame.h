@@ -36,6 +36,8 @@ public:
 
 private:
     int ListRows() const;
+    // The rows the list has now; the grid has m_rows until Refresh tells it of the change.
+    int LiveRows() const;
     TSZErfassung *m_model;
     TSZEListe m_liste;
     int m_rows = 0;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -128,6 +130,28 @@ void DeleteZeit(const QSqlDatabase &db, int teilnehmer, int disziplin, int durch
         return;
     DbExec(db, QStringLiteral("DELETE FROM tblZeit WHERE (teilnehmer=?) AND (disziplin=?) AND (durchgang=?)"),
            {teilnehmer, disziplin, durchgang});
+}
+
+void StoreZwischenzeit(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang, int zwischenzeit,
+                       double zeit)
+{
+    if (zwischenzeit != 1 && zwischenzeit != 2)
+        throw std::invalid_argument("no split " + std::to_string(zwischenzeit));
+    QSqlQuery q(db);
+    DbExec(q,
+           QStringLiteral("UPDATE tblZeit SET zwischen%1=? WHERE (teilnehmer=?) AND (disziplin=?) AND (durchgang=?)")
+               .arg(zwischenzeit),
+           {zeit, teilnehmer, disziplin, durchgang});
+    if (q.numRowsAffected() != 1)
+        throw std::runtime_error("no run of participant " + std::to_string(teilnehmer));
+}
+
+void DeleteDurchgangZeiten(const QSqlDatabase &db, int disziplin, int durchgang)
+{
+    DbExec(db,
+           QStringLiteral("DELETE FROM tblZeit WHERE (disziplin = ?) AND (durchgang = ?) AND ((ergcode IS NULL) OR "
+                          "(ergcode IN (?, ?, ?, ?)))"),
+           {disziplin, durchgang, int(ErgGueltig), int(ErgNichtAmStart), int(ErgNichtImZiel), int(ErgDisqualifiziert)});
 }
 
 std::optional<TZeitRow> ReadZeit(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang)

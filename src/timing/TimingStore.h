@@ -1,7 +1,7 @@
 #pragma once
-// The run-time store: the rows of tblZeit, one per participant, discipline and run, and the two
-// writes of time capture. Times are fractions of a day; a time of 0 is "none" and stored as NULL.
-// Result codes are TErgCode (core/ErgCode.h).
+// The run-time store: the rows of tblZeit, one per participant, discipline and run, and the
+// writes of timing (eliminations are DisqualStore's). Times are fractions of a day; a time of 0 is
+// "none" and stored as NULL. Result codes are TErgCode (core/ErgCode.h).
 #include "core/ErgCode.h"
 
 #include <QSqlDatabase>
@@ -61,6 +61,15 @@ void TimingStoreRow(const QSqlDatabase &db, int teilnehmer, int disziplin, int d
 
 // Deletes the row of that key; nothing for participant 0. Errors go to the caller.
 void DeleteZeit(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang);
+
+// Sets split 1 or 2 of the stored row of that key and leaves the rest of it; throws when there is
+// no such row. Errors go to the caller.
+void StoreZwischenzeit(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang, int zwischenzeit,
+                       double zeit);
+
+// Deletes the rows of a discipline's run that a take-over of the whole run replaces: every row
+// but those of "not qualified". Errors go to the caller.
+void DeleteDurchgangZeiten(const QSqlDatabase &db, int disziplin, int durchgang);
 
 // The stored row of that key, or none. Reading leaves the row where it is: a runner back on the
 // course keeps his stored run until a new one replaces it. Errors go to the caller.

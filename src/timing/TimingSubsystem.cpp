@@ -81,10 +81,7 @@ public:
                 ZielanzDriver->QueueFinish(z.startnr, z.rang, z.laufzeit, z.speed, z.total);
         };
         QPointer<TMainForm> form = main;
-        p.ausscheidungEnabled = [form] {
-            QAction *a = form ? form->Action(TCmd::Ausscheidung1) : nullptr;
-            return a && a->isEnabled();
-        };
+        p.ausscheidung = form ? form->Action(TCmd::Ausscheidung1) : nullptr;
         p.runAusscheidung = [form] {
             if (form)
                 TMainForm::RunCommand([&form] { MainCommands::Ausscheidung1(*form); });

@@ -1,10 +1,12 @@
 #pragma once
 // How the time-capture frame and its two sub-frames (online and manual) meet. The frame owns the
-// sub-frames; they reach it only through its requests, which it takes on its next tick, so a
-// sub-frame never reloads or frees anything the frame is working with.
+// sub-frames; they reach it only through the signals of its requests, which it carries out once
+// the event loop is back: a stored or deleted run reloads its ranking, a close frees the sub-frame.
+// So a sub-frame never reloads or frees anything the frame or the sub-frame is working with.
 #include "timing/DisqualStore.h"
 #include "timing/TimingStore.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -15,14 +17,18 @@ class QWidget;
 class TBewerb;
 class TComProt;
 
-// Requests to the time-capture frame.
-struct TZeitCaptureRequests {
-    bool ReloadRequested = false;
-    int HighlightStartnr = 0;
-    bool NoScoreboardFinish = false;
-    std::optional<QString> GroupingValue; // show this grouping value
-    bool ManualCloseRequested = false;
-    bool OnlineCloseRequested = false;
+// Requests to the time-capture frame; the frame owns it and connects to its signals.
+class TZeitCaptureRequests : public QObject {
+    Q_OBJECT
+signals:
+    // The run of `startnr` was stored: the ranking reloads and highlights him, with his finish on
+    // the scoreboard when `scoreboard`; a grouping value not empty is shown from then on.
+    void runStored(int startnr, bool scoreboard, const QString &gruppenwert);
+    // Runs were deleted, eliminated or cancelled: the ranking reloads.
+    void runsChanged();
+    // The sub-frame asks to be closed.
+    void manualCloseRequested();
+    void onlineCloseRequested();
 };
 
 // The scoreboard's running-time display, as online capture drives it; null in the context when no

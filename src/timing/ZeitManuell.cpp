@@ -373,6 +373,7 @@ void TFrameZeitManuell::ShowValues(bool force)
     edtTotal->setText(ManuellTotalText(m_e, m_k));
     // At once, not at the next tick: Enter after the finish lands on it.
     btnSpeichern->setEnabled(HasEntry());
+    emit entryChanged(HasEntry());
 }
 
 void TFrameZeitManuell::LoadStartnr()
@@ -478,13 +479,8 @@ void TFrameZeitManuell::Speichern()
         // The store has shown why; the typed times stay for another try.
         return;
     }
-    if (m_requests) {
-        if (!m_e.gruppe.isEmpty())
-            m_requests->GroupingValue = m_e.gruppe;
-        m_requests->HighlightStartnr = m_e.startnr;
-        m_requests->NoScoreboardFinish = true; // a manual time is not sent to the scoreboard
-        m_requests->ReloadRequested = true;
-    }
+    if (m_requests) // a manual time is not sent to the scoreboard
+        emit m_requests->runStored(m_e.startnr, false, m_e.gruppe);
     if (TZeitOnline *online = m_online ? m_online() : nullptr)
         online->SetRunnerTimes(m_e.startnr, z);
     ClearEntry();
@@ -502,7 +498,7 @@ void TFrameZeitManuell::DeleteTime()
     if (!ok)
         return;
     if (m_requests)
-        m_requests->ReloadRequested = true;
+        emit m_requests->runsChanged();
     ClearEntry();
     edtStartnr->setFocus();
 }
@@ -510,7 +506,7 @@ void TFrameZeitManuell::DeleteTime()
 void TFrameZeitManuell::Close()
 {
     if (m_requests)
-        m_requests->ManualCloseRequested = true;
+        emit m_requests->manualCloseRequested();
 }
 
 bool TFrameZeitManuell::eventFilter(QObject *watched, QEvent *event)

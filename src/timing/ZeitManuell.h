@@ -100,7 +100,7 @@ public:
     void Speichern();
     // "Löschen (F4)" of the time-capture frame.
     void DeleteTime();
-    // "Schließen (Esc)": the frame frees the sub-frame on its next tick.
+    // "Schließen (Esc)": the frame frees the sub-frame once the event loop is back.
     void Close();
     void ClearEntry();
     void ShowValues(bool force = false);
@@ -124,6 +124,10 @@ public:
     QPushButton *btnSpeichern = nullptr;
     QPushButton *btnCancel = nullptr;
     QTimer *Timer1 = nullptr;
+
+signals:
+    // An entry was loaded or cleared: HasEntry() is `hasEntry` now.
+    void entryChanged(bool hasEntry);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

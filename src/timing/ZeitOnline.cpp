@@ -631,13 +631,8 @@ bool TZeitOnlineCapture::StoreRunner(int id)
                          {int(m_ohneStart.size()), Nummern(m_ohneStart)}),
             QStringLiteral("OhneStart"));
     }
-    if (TZeitCaptureRequests *rq = m_u.requests) {
-        if (!runner.Gruppe.isEmpty())
-            rq->GroupingValue = runner.Gruppe;
-        rq->HighlightStartnr = runner.Startnr;
-        rq->NoScoreboardFinish = true;
-        rq->ReloadRequested = true;
-    }
+    if (m_u.requests)
+        emit m_u.requests->runStored(runner.Startnr, false, runner.Gruppe);
     return true;
 }
 
@@ -781,11 +776,8 @@ bool TZeitOnlineCapture::StoreTick()
         DbError(QStringLiteral("Online.Store"), MessageOf(e));
         return false;
     }
-    if (stored && m_u.requests) {
-        m_u.requests->HighlightStartnr = lastStored;
-        m_u.requests->NoScoreboardFinish = false;
-        m_u.requests->ReloadRequested = true;
-    }
+    if (stored && m_u.requests)
+        emit m_u.requests->runStored(lastStored, true, QString());
     return stored;
 }
 
@@ -1039,5 +1031,5 @@ std::optional<TLaufZeiten> TZeitOnlineCapture::TakeOffCourse(int startnr)
 void TZeitOnlineCapture::RequestReload()
 {
     if (m_u.requests)
-        m_u.requests->ReloadRequested = true;
+        emit m_u.requests->runsChanged();
 }

@@ -665,7 +665,7 @@ void TFrameZeitOnline::Stop()
         m_capture->DecideStoredRun(id, UserDialogs::askYesNo(question));
     RefreshVisible(true);
     if (m_kontext.requests)
-        m_kontext.requests->OnlineCloseRequested = true;
+        emit m_kontext.requests->onlineCloseRequested();
     ShowMessages();
 }
 

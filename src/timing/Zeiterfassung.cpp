@@ -17,6 +17,7 @@
 #include "timing/ZeitOnline.h"
 #include "timing/devices/ComProt.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -35,6 +36,11 @@
 namespace {
 
 enum Column { ColRang, ColStartnr, ColName, ColNat, ColZeit, ColTotal, ColDiff, ColCount };
+
+QString RangSpalte(const std::vector<TZeitRangZeile> &rows, size_t i)
+{
+    return i == 0 || !RangZeitGleich(rows[i].total, rows[i - 1].total) ? FormatZahl(int(i) + 1) : QString();
+}
 
 bool plainCaptureKey(Qt::KeyboardModifiers m)
 {
@@ -61,6 +67,7 @@ void TZeitRangModel::SetRows(std::vector<TZeitRangZeile> rows, int dezimalen, TZ
         m_rows = std::move(rows);
         m_dezimalen = dezimalen;
         m_genauigkeit = genauigkeit;
+        TakeRanks();
         endResetModel();
         return;
     }
@@ -70,14 +77,24 @@ void TZeitRangModel::SetRows(std::vector<TZeitRangZeile> rows, int dezimalen, TZ
     while (first < n && m_rows[first] == rows[first])
         ++first;
     if (rows.size() == n + 1) {
-        // One more runner: in at his place.
+        // One more runner: in at his place; the rows below him move and keep their texts.
         beginInsertRows({}, int(first), int(first));
         m_rows.insert(m_rows.begin() + std::ptrdiff_t(first), rows[first]);
+        m_raenge.insert(m_raenge.begin() + std::ptrdiff_t(first), RangSpalte(rows, first));
         endInsertRows();
     }
     m_rows = std::move(rows);
+    TakeRanks();
     if (first < m_rows.size())
         emit dataChanged(index(int(first), 0), index(int(m_rows.size()) - 1, ColCount - 1));
+}
+
+void TZeitRangModel::TakeRanks()
+{
+    m_raenge.resize(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_raenge[i] = RangSpalte(m_rows, i);
+    m_fuehrung = m_rows.empty() ? 0 : m_rows.front().total;
 }
 
 int TZeitRangModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -98,13 +115,13 @@ QVariant TZeitRangModel::data(const QModelIndex &index, int role) const
     const size_t i = size_t(index.row());
     const TZeitRangZeile &z = m_rows[i];
     switch (index.column()) {
-    case ColRang: return i == 0 || !RangZeitGleich(z.total, m_rows[i - 1].total) ? FormatZahl(int(i) + 1) : QString();
+    case ColRang: return m_raenge[i];
     case ColStartnr: return QString::number(z.startnr);
     case ColName: return z.nachname + QStringLiteral(", ") + z.vorname;
     case ColNat: return z.nat;
     case ColZeit: return ZeitRangZeit(z.netto, m_dezimalen, m_genauigkeit);
     case ColTotal: return ZeitRangZeit(z.total, m_dezimalen, m_genauigkeit);
-    case ColDiff: return ZeitRangZeit(z.total - m_rows.front().total, m_dezimalen, m_genauigkeit);
+    case ColDiff: return ZeitRangZeit(z.total - m_fuehrung, m_dezimalen, m_genauigkeit);
     default: return {};
     }
 }
@@ -212,12 +229,27 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
         if (m_fillingCombo)
             return;
         GroupingValue = cbbGruppierung->currentText();
-        Requests.ReloadRequested = true;
+        ReloadSoon();
     });
+    connect(&Requests, &TZeitCaptureRequests::runStored, this,
+            [this](int startnr, bool scoreboard, const QString &gruppenwert) {
+                HighlightStartnr = startnr;
+                NoScoreboardFinish = !scoreboard;
+                if (!gruppenwert.isEmpty())
+                    GroupingValue = gruppenwert;
+                ReloadSoon();
+            });
+    connect(&Requests, &TZeitCaptureRequests::runsChanged, this, &TFrameZeiterfassung::ReloadSoon);
+    // Queued: the sub-frame that asks is still in the call that asked.
+    connect(&Requests, &TZeitCaptureRequests::manualCloseRequested, this, &TFrameZeiterfassung::CloseManual,
+            Qt::QueuedConnection);
+    connect(&Requests, &TZeitCaptureRequests::onlineCloseRequested, this, &TFrameZeiterfassung::CloseOnline,
+            Qt::QueuedConnection);
+    m_ausscheidung = m_p.ausscheidung;
+    if (m_ausscheidung)
+        connect(m_ausscheidung, &QAction::changed, this, &TFrameZeiterfassung::ShowAusscheiden);
+    ShowAusscheiden();
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(200);
-    connect(Timer1, &QTimer::timeout, this, &TFrameZeiterfassung::Tick);
     Timer2 = new QTimer(this);
     Timer2->setSingleShot(true);
     connect(Timer2, &QTimer::timeout, this, &TFrameZeiterfassung::HighlightEnd);
@@ -235,15 +267,11 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
             ReportDbError(QStringLiteral("Timing.LoadRanking"), MessageOf(e));
         }
     }
-    Requests.ReloadRequested = false;
-    // The tick runs only once the ranking and every control it works on exist.
-    Timer1->start();
 }
 
 TFrameZeiterfassung::~TFrameZeiterfassung()
 {
     lvStart->viewport()->removeEventFilter(this);
-    Timer1->stop();
     Timer2->stop();
     WaitCursor wait;
     delete ManualFrame;
@@ -288,6 +316,27 @@ void TFrameZeiterfassung::LoadRanking()
         OnlineFrame->SetLeaderTotal(LeaderTotal);
     Highlight();
     SendGazTop10();
+}
+
+void TFrameZeiterfassung::ReloadSoon()
+{
+    if (m_reloadPending)
+        return;
+    m_reloadPending = true;
+    // Queued: the store that asked has committed and returned by then, and a burst of stores
+    // (a tick's runners, a restart) costs one query.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_reloadPending = false;
+            try {
+                LoadRanking();
+            } catch (const std::exception &e) {
+                // The rows shown stay; the next stored run asks again.
+                ReportDbError(QStringLiteral("Timing.ReloadRanking"), MessageOf(e), DbErrorStyle::LogOnly);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TFrameZeiterfassung::FillGrouping(const QStringList &values)
@@ -351,9 +400,9 @@ void TFrameZeiterfassung::ShowSelection(bool on)
 
 void TFrameZeiterfassung::Highlight()
 {
-    if (Requests.HighlightStartnr != 0) {
-        const int n = Requests.HighlightStartnr;
-        Requests.HighlightStartnr = 0;
+    if (HighlightStartnr != 0) {
+        const int n = HighlightStartnr;
+        HighlightStartnr = 0;
         auto it = std::find_if(Ranking.begin(), Ranking.end(), [n](const TZeitRangZeile &z) { return z.startnr == n; });
         if (it != Ranking.end()) {
             const int p = int(it - Ranking.begin());
@@ -366,7 +415,7 @@ void TFrameZeiterfassung::Highlight()
             lvStart->selectionModel()->setCurrentIndex(model->index(p, 0),
                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             lvStart->scrollTo(model->index(p, 0));
-            if (m_p.zielanzFinish && !Requests.NoScoreboardFinish) {
+            if (m_p.zielanzFinish && !NoScoreboardFinish) {
                 const QString speed = m_settings.ZielanzSpeedDisplay
                     ? ZielanzSpeedText(m_settings.ZielanzDistance, it->netto)
                     : QString();
@@ -377,7 +426,7 @@ void TFrameZeiterfassung::Highlight()
             Timer2->start(std::max(0, m_settings.DisplayHighlighting) * 1000);
         }
     }
-    Requests.NoScoreboardFinish = false;
+    NoScoreboardFinish = false;
 }
 
 void TFrameZeiterfassung::HighlightEnd()
@@ -407,55 +456,38 @@ void TFrameZeiterfassung::SendGazTop10()
     }
 }
 
-void TFrameZeiterfassung::Tick()
+void TFrameZeiterfassung::CloseManual()
 {
-    if (m_inTick)
-        return;
-    m_inTick = true;
-    struct Guard {
-        bool &b;
-        ~Guard() { b = false; }
-    } guard{m_inTick};
-
-    if (Requests.ReloadRequested) {
-        Requests.ReloadRequested = false;
-        if (Requests.GroupingValue) {
-            GroupingValue = *Requests.GroupingValue;
-            Requests.GroupingValue.reset();
-        }
-        try {
-            LoadRanking();
-        } catch (const std::exception &) {
-            // The rows shown stay; the next stored run asks again.
-        }
-    }
-    if (Requests.ManualCloseRequested) {
-        Requests.ManualCloseRequested = false;
-        delete ManualFrame;
-        ManualFrame = nullptr;
-        btnManuell->setEnabled(true);
-        btnOnline->setEnabled(!OnlineFrame && m_p.onlineFactory);
-        btnSave->setEnabled(!OnlineFrame);
-        btnLoeschen->setEnabled(false);
-        if (OnlineFrame)
-            OnlineFrame->Widget()->setFocus();
-        else
-            btnSave->setFocus();
-    }
-    if (Requests.OnlineCloseRequested) {
-        Requests.OnlineCloseRequested = false;
-        OnlineFrame.reset();
-        btnOnline->setEnabled(bool(m_p.onlineFactory));
-        btnSave->setEnabled(true);
+    delete ManualFrame;
+    ManualFrame = nullptr;
+    btnManuell->setEnabled(true);
+    btnOnline->setEnabled(!OnlineFrame && m_p.onlineFactory);
+    btnSave->setEnabled(!OnlineFrame);
+    ShowLoeschen();
+    if (OnlineFrame)
+        OnlineFrame->Widget()->setFocus();
+    else
         btnSave->setFocus();
-        btnLoeschen->setEnabled(false);
-    }
-    btnAusscheiden->setEnabled(m_p.ausscheidungEnabled && m_p.ausscheidungEnabled());
-    // "Löschen (F4)" deletes the manual entry's run, or takes the selected runner off the course.
-    if (ManualFrame)
-        btnLoeschen->setEnabled(ManualFrame->HasEntry());
-    else if (OnlineFrame)
-        btnLoeschen->setEnabled(true);
+}
+
+void TFrameZeiterfassung::CloseOnline()
+{
+    OnlineFrame.reset();
+    btnOnline->setEnabled(bool(m_p.onlineFactory));
+    btnSave->setEnabled(true);
+    btnSave->setFocus();
+    ShowLoeschen();
+}
+
+// "Löschen (F4)" deletes the manual entry's run, or takes the selected runner off the course.
+void TFrameZeiterfassung::ShowLoeschen()
+{
+    btnLoeschen->setEnabled(ManualFrame ? ManualFrame->HasEntry() : bool(OnlineFrame));
+}
+
+void TFrameZeiterfassung::ShowAusscheiden()
+{
+    btnAusscheiden->setEnabled(m_ausscheidung && m_ausscheidung->isEnabled());
 }
 
 void TFrameZeiterfassung::Online()
@@ -476,7 +508,7 @@ void TFrameZeiterfassung::Online()
     }
     btnOnline->setEnabled(false);
     btnSave->setEnabled(false);
-    btnLoeschen->setEnabled(false);
+    ShowLoeschen();
     OnlineFrame->SetLeaderTotal(LeaderTotal);
     if (QWidget *w = OnlineFrame->Widget())
         w->setFocus();
@@ -497,6 +529,7 @@ void TFrameZeiterfassung::Manuell()
     k.timeDecimals = m_settings.TimeDecimals;
     k.timeMaxTime = m_settings.TimeMaxTime;
     ManualFrame = new TFrameZeitManuell(Panel1, k, &Requests, [this] { return OnlineFrame.get(); });
+    connect(ManualFrame, &TFrameZeitManuell::entryChanged, this, &TFrameZeiterfassung::ShowLoeschen);
     Panel1->layout()->addWidget(ManualFrame);
     ManualFrame->show();
     btnManuell->setEnabled(false);
@@ -519,7 +552,7 @@ void TFrameZeiterfassung::Loeschen()
 
 void TFrameZeiterfassung::Ausscheiden()
 {
-    if (m_p.ausscheidungEnabled && m_p.ausscheidungEnabled() && m_p.runAusscheidung)
+    if (m_ausscheidung && m_ausscheidung->isEnabled() && m_p.runAusscheidung)
         m_p.runAusscheidung();
     if (ManualFrame)
         ManualFrame->edtStartnr->setFocus();

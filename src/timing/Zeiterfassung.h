@@ -1,18 +1,22 @@
 #pragma once
 // The work frame of time capture (main-window mode 10): the running ranking of the run on a black
-// board, for one value of the chosen grouping, above the online and/or the manual sub-frame. The
-// sub-frames and the eliminations reach it through its requests, which its 200 ms tick carries
-// out; the ranking is reloaded there, at most once per tick.
+// board, for one value of the chosen grouping, above the online and/or the manual sub-frame. A
+// run stored or deleted by a sub-frame or the eliminations reaches it as a signal of its requests;
+// the ranking reloads once the event loop is back, once for any number of them. A sub-frame that
+// asks to be closed is freed then too. Nothing polls: the buttons follow the signals of what
+// they stand for.
 #include "core/ui/KeyTargetUnit.h"
 #include "timing/ZeitCapture.h"
 #include "timing/ZeiterfassungRangliste.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -38,13 +42,15 @@ struct TZeiterfassungParameter {
     TZeitOnlineFactory onlineFactory;
     // The scoreboard's finish display; null while no scoreboard driver runs.
     std::function<void(const TZielanzFinish &)> zielanzFinish;
-    // The main window's "&Ausscheidung ...": whether it is enabled, and running it.
-    std::function<bool()> ausscheidungEnabled;
+    // The main window's "&Ausscheidung ...", whose state "Aussch. (Strg+F7)" follows, and
+    // running it.
+    QAction *ausscheidung = nullptr;
     std::function<void()> runAusscheidung;
 };
 
 // The rows of the ranking; a cell's text is made when the list asks for it, so a reload formats
-// only the rows in view.
+// only the rows in view. Ranks and differences are taken at each change, so that a runner put in
+// changes no other row until the change that follows announces it.
 class TZeitRangModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -60,7 +66,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    void TakeRanks();
+
     std::vector<TZeitRangZeile> m_rows;
+    std::vector<QString> m_raenge; // per row; blank for a tie with the row above
+    double m_fuehrung = 0;         // the leader's total, for the differences
     int m_dezimalen = 2;
     TZeitGenauigkeit m_genauigkeit;
 };
@@ -77,9 +87,10 @@ public:
     // Reloads the ranking, highlights, feeds the scoreboard and the GAZ4 board. Throws on a
     // database error; the rows shown before stay then.
     void LoadRanking();
+    // LoadRanking once the event loop is back, however often asked meanwhile; a failed reload is
+    // logged and keeps the rows shown.
+    void ReloadSoon();
     void SendGazTop10();
-    // One 200 ms tick.
-    void Tick();
 
     // The buttons.
     void Online();
@@ -92,13 +103,15 @@ public:
     int Durchgang() const override { return Run; }
     bool OnCourse(int startnr) const override;
     std::optional<TLaufZeiten> TakeOffCourse(int startnr) override;
-    void RequestReload() override { Requests.ReloadRequested = true; }
+    void RequestReload() override { ReloadSoon(); }
 
     TBewerb *Competition = nullptr;
     QString GroupingName;
     QString GroupingValue = GruppenwertAlle;
     int Run = 1;
-    TZeitCaptureRequests Requests; // ReloadRequested, HighlightStartnr, NoScoreboardFinish, close requests
+    TZeitCaptureRequests Requests; // the sub-frames' stored runs and close requests
+    int HighlightStartnr = 0;      // to highlight at the next load; 0 none
+    bool NoScoreboardFinish = false;
     TFrameZeitManuell *ManualFrame = nullptr;
     std::unique_ptr<TZeitOnline> OnlineFrame;
     std::vector<TZeitRangZeile> Ranking;
@@ -115,8 +128,7 @@ public:
     QPushButton *btnAusscheiden = nullptr;
     QPushButton *btnOnline = nullptr;
     QPushButton *btnSave = nullptr;
-    QTimer *Timer1 = nullptr;
-    QTimer *Timer2 = nullptr;
+    QTimer *Timer2 = nullptr; // the highlight's end
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -129,10 +141,16 @@ private:
     void LayoutColumns();
     void FillGrouping(const QStringList &values);
     int Dezimalen() const;
+    // What a sub-frame's close request does, once the event loop is back.
+    void CloseManual();
+    void CloseOnline();
+    void ShowLoeschen();
+    void ShowAusscheiden();
 
     const TSettings &m_settings; // the live settings of the context
     TZeiterfassungParameter m_p;
+    QPointer<QAction> m_ausscheidung;
     QList<QLabel *> m_headings;
-    bool m_inTick = false;
     bool m_fillingCombo = false;
+    bool m_reloadPending = false;
 };

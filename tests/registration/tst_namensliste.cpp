@@ -565,6 +565,7 @@ void TestNamensliste::klasseOhneJahrgang()
 void TestNamensliste::viewTastenUndDoppelklick()
 {
     TNamenslisteView view;
+    CheckModel(view.Modell());
     view.resize(440, 300);
     view.Modell()->Setzen(KleineListe(), NamenslisteFuer(3, false));
     QCOMPARE(view.model()->rowCount(), 0);

@@ -226,6 +226,7 @@ private slots:
         }
         TRandomGenerator rng(42);
         TFrameStartnrAuto fr(f.context(), &rng);
+        CheckModel(fr.Liste());
         QSignalSpy done(&fr, &TFrameStartnrAuto::AllNumbered);
         QVERIFY(fr.rbGeschlecht->isChecked());
         QCOMPARE(fr.edtNaechsteGruppierung->text(), QStringLiteral("Damen"));

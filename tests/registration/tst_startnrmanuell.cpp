@@ -252,6 +252,8 @@ private slots:
         HostStartnrManuellFrame(*form);
         auto *fr = dynamic_cast<TFrameStartnrManuell *>(CurrentFrame);
         QVERIFY(fr);
+        CheckModel(fr->Plaetze());
+        CheckModel(fr->lvTeilnehmer->model());
         fr->Timer1->stop();
         QCOMPARE(form->FMode, quint8(ModeStartnrManuell));
         form->show();

@@ -59,6 +59,7 @@ private slots:
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sstartnrdh=2 WHERE id=1"));
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET pktedh=12.5 WHERE id=2"));
         TSternchen d(f.db(), *f.bewerb, 0);
+        CheckModel(d.lvStart->model());
         QCOMPARE(d.Liste().personen.size(), size_t(3));
         QCOMPARE(d.Label2->text(), QStringLiteral("1 &Sternchenfahrer gesetzt (F11):"));
         const QAbstractItemModel *m = d.lvStart->model();

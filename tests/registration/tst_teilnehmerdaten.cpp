@@ -661,6 +661,7 @@ private Q_SLOTS:
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET mannschaft=?, nation='BY' WHERE id=2"), {team});
 
         TTeilnehmerListModel m;
+        CheckModel(&m);
         m.Load(f.db(), 0, true, TZweiteSpalte::Verein);
         auto captions = [&m] {
             QStringList out;

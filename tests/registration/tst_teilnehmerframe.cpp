@@ -1,5 +1,6 @@
 // The participant frame over a competition file: its fields per competition, the two modes,
 // saving through the fields, deleting, the reloads, the keys and the searches.
+#include "registration/NamenslisteView.h"
 #include "registration/TeilnehmerFrame.h"
 #include "registration/TeilnehmerModel.h"
 #include "registration/Teilnehmersuche.h"
@@ -31,7 +32,10 @@ namespace {
 
 std::unique_ptr<TFrameTeilnehmer> MakeFrame(TTeilnehmerFixture &f)
 {
-    return std::make_unique<TFrameTeilnehmer>(f.context());
+    auto fr = std::make_unique<TFrameTeilnehmer>(f.context());
+    CheckModel(fr->lvTeilnehmer->model());
+    CheckModel(fr->lvNamen->model());
+    return fr;
 }
 
 QString TabCaption(const TFrameTeilnehmer &fr) { return fr.tabsListen->tabText(0); }

@@ -308,6 +308,7 @@ private Q_SLOTS:
         AddVerein(1, "A1", "BERG", "Eva", 1990, "SC Au");
         AddVerein(2, "A2", "HUBER", "Josef", 1960, "SC Au");
         TFrameVerein fr(f.context());
+        CheckModel(fr.FListe);
         Show(fr);
         // Opened on the last row.
         QVERIFY(!fr.FNewEntry);
@@ -356,6 +357,7 @@ private Q_SLOTS:
         {
             TTeilnehmerFixture f(8);
             TFrameVerein fr(f.context());
+            CheckModel(fr.FListe);
             Show(fr);
             for (int i = 0; i < namen.size(); ++i) {
                 fr.cbbGeschlecht->setCurrentIndex(1 + i % 2);

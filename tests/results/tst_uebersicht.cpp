@@ -150,6 +150,7 @@ private slots:
         Rennen(f, laeufe);
         TUebersicht form(Aufruf(f, f.dir.file(QStringLiteral("Torvana.ini"))));
         TUebersichtModel &m = form.Model();
+        CheckModel(&m);
         QCOMPARE(Koepfe(m), koepfe);
         QCOMPARE(m.Eintraege(), 5);
         QCOMPARE(form.Label2->text(), QStringLiteral("5 &Einträge (F11):"));
@@ -184,6 +185,7 @@ private slots:
         TUebersichtKontext k;
         k.durchgaenge = 1;
         TUebersichtModel m(k, Breite);
+        CheckModel(&m);
         // A name too long for the quick conversion still sorts by the same rule.
         const QString lang = QStringLiteral("Mü") + QString(200, u'ß');
         m.SetEintraege(
@@ -237,6 +239,7 @@ private slots:
         TUebersichtKontext k;
         k.punkte = k.jahrgang = true;
         TUebersichtModel m(k, Breite);
+        CheckModel(&m);
         TPersonRang e = Zeile(1, "HUBER", 0, 50);
         e.startnr = 0;
         e.punkte = KeinePunkte - 0.000001;
@@ -255,6 +258,7 @@ private slots:
         drei.durchgaenge = 3;
         {
             TUebersichtModel m(drei, Breite);
+            CheckModel(&m);
             QVERIFY(m.MoveFeld(m.ColumnOfId(FeldIdZ3), 0));
             m.SetWidth(m.ColumnOfId(FeldIdZ3), 77);
             m.ToggleSortFeld(m.ColumnOfId(FeldIdZ3));
@@ -268,6 +272,7 @@ private slots:
         {
             // The one-run discipline: "Zeit 3" is absent, Total and Name stay keys 1 and 2.
             TUebersichtModel m(eins, Breite);
+            CheckModel(&m);
             IniFile ini(file);
             m.ReadSettings(ini);
             m.ApplySort();
@@ -282,6 +287,7 @@ private slots:
         QCOMPARE(ini.ReadInteger(UebersichtSection, QStringLiteral("FLDORD%1").arg(FeldIdZ3), -1), 0);
         QCOMPARE(ini.ReadInteger(UebersichtSection, QStringLiteral("SORT"), 0), 2);
         TUebersichtModel m(drei, Breite);
+        CheckModel(&m);
         m.ReadSettings(ini);
         QCOMPARE(m.Feld(m.ColumnOfId(FeldIdZ3)).Width, 77);
         QCOMPARE(m.SortierungText(), QStringLiteral("Sortierung: Total, Name"));
@@ -297,6 +303,7 @@ private slots:
                           "SORT0=4\r\nSORT1=4\r\nSORT2=999\r\n"));
         TUebersichtKontext k;
         TUebersichtModel m(k, Breite);
+        CheckModel(&m);
         m.ReadSettings(IniFile(file));
         QCOMPARE(m.Feld(0).Caption, QStringLiteral("Name"));
         QCOMPARE(m.Feld(m.Felder() - 1).Caption, QStringLiteral("Idnr"));
@@ -311,6 +318,7 @@ private slots:
     {
         TUebersichtKontext k;
         TUebersichtModel m(k, Breite);
+        CheckModel(&m);
         m.SetEintraege(Liste({Zeile(2, "Zürn ", 0, 61), Zeile(1, "Abel", 2)}));
         m.ToggleSortFeld(m.ColumnOfId(3));
         m.ApplySort();

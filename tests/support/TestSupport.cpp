@@ -7,6 +7,7 @@
 #include "core/LogFile.h"
 #include "core/Settings.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -260,4 +261,9 @@ QByteArray MakeDbf(const QList<DbfField> &fields, const QList<QList<QByteArray>>
     }
     out += '\x1A';
     return out;
+}
+
+void CheckModel(QAbstractItemModel *model)
+{
+    new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
 }

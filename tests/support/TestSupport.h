@@ -15,6 +15,7 @@
 #include <memory>
 #include <tuple>
 
+class QAbstractItemModel;
 class TDM1;
 class TLogFile;
 
@@ -137,6 +138,10 @@ bool WriteFile(const QString &path, const QByteArray &data);
 QStringList DumpRows(const QSqlDatabase &db, const QString &sql);
 // Every row of a table, sorted: for comparing a table before and after.
 QStringList DumpTable(const QSqlDatabase &db, const QString &table);
+
+// Checks the model as its views rely on it, at every change from now on (QAbstractItemModelTester);
+// a broken promise fails the running test. The check lives as long as the model.
+void CheckModel(QAbstractItemModel *model);
 
 struct DbfField {
     QByteArray name;

@@ -1,6 +1,7 @@
 #pragma once
 // A device's damaged line and the line as the device sent it, through the registry's driver on a
-// pseudo-terminal: what the driver queued and what it logged.
+// pseudo-terminal: what the driver queued and what it logged, and the check every device's test
+// makes of it.
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/Settings.h"
@@ -64,4 +65,24 @@ inline TDamagedRun RunDamagedLine(const QString &device, bool stored, const QByt
 inline bool LoggedAsNotRead(const TDamagedRun &run, const QByteArray &damaged)
 {
     return run.log.contains(QStringLiteral("\"%1\" not read: ").arg(PrintableLine(damaged)));
+}
+
+// The damaged line gives no time (in stored-result mode one record refused with its text), the
+// intact line `expected`, and the log names the damaged one as not read. `describe` writes items
+// as the test compares them.
+inline void CheckDamagedLine(const QString &device, bool stored, const QByteArray &lead, const QByteArray &damaged,
+                             const QByteArray &intact, const std::vector<TTimeQueueItem> &expected,
+                             QString (*describe)(const std::vector<TTimeQueueItem> &), bool gaz = false)
+{
+    std::vector<TTimeQueueItem> want;
+    if (stored) {
+        TClassementSatz refused;
+        refused.Unlesbar = QString::fromLatin1(damaged);
+        want.push_back(refused);
+    }
+    want.insert(want.end(), expected.begin(), expected.end());
+    const TDamagedRun run = RunDamagedLine(device, stored, lead, damaged, intact, want.size(), gaz);
+    QVERIFY(run.ok);
+    QCOMPARE(describe(run.items), describe(want));
+    QVERIFY2(LoggedAsNotRead(run, damaged), qPrintable(run.log));
 }

@@ -578,6 +578,7 @@ void TstClassement::devicesOnTheLineSaveTheirStoredResults()
     s.driverPacing.idlePause = 5ms;
     std::unique_ptr<TClassement> d = TClassement::Create(s);
     QVERIFY(d);
+    CheckModel(d->model);
     d->show();
     // Neither device numbers its runs: the run is the one chosen.
     QCOMPARE(d->cbbDurchgang->currentText(), QStringLiteral("1"));

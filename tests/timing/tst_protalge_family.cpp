@@ -475,14 +475,7 @@ void TestProtAlgeFamily::damagedLinesGiveNoReport()
     QFETCH(Items, expected);
     QFETCH(bool, gaz);
 
-    Items want;
-    if (stored)
-        want.push_back(Refused(damaged));
-    want.insert(want.end(), expected.begin(), expected.end());
-    const TDamagedRun run = RunDamagedLine(device, stored, lead, damaged, intact, want.size(), gaz);
-    QVERIFY(run.ok);
-    QCOMPARE(Describe(run.items), Describe(want));
-    QVERIFY2(LoggedAsNotRead(run, damaged), qPrintable(run.log));
+    CheckDamagedLine(device, stored, lead, damaged, intact, expected, &Describe, gaz);
 }
 
 void TestProtAlgeFamily::fiveRunnersThroughOnlineCapture_data()

@@ -222,15 +222,7 @@ void TestProtLongines::damagedLinesGiveNoReport()
     QFETCH(QByteArray, intact);
     QFETCH(Items, expected);
 
-    Items want;
-    if (stored)
-        want.push_back(Refused(damaged));
-    want.insert(want.end(), expected.begin(), expected.end());
-    const TDamagedRun run =
-        RunDamagedLine(QStringLiteral("Longines TL 5005"), stored, lead, damaged, intact, want.size(), true);
-    QVERIFY(run.ok);
-    QCOMPARE(Describe(run.items), Describe(want));
-    QVERIFY2(LoggedAsNotRead(run, damaged), qPrintable(run.log));
+    CheckDamagedLine(QStringLiteral("Longines TL 5005"), stored, lead, damaged, intact, expected, &Describe, true);
 }
 
 void TestProtLongines::fiveRunnersThroughOnlineCapture()

@@ -328,14 +328,7 @@ void TestProtMicrogate::damagedLinesGiveNoReport()
     QFETCH(QByteArray, intact);
     QFETCH(Items, expected);
 
-    Items want;
-    if (stored)
-        want.push_back(Refused(damaged));
-    want.insert(want.end(), expected.begin(), expected.end());
-    const TDamagedRun run = RunDamagedLine(device, stored, {}, damaged, intact, want.size());
-    QVERIFY(run.ok);
-    QCOMPARE(Describe(run.items), Describe(want));
-    QVERIFY2(LoggedAsNotRead(run, damaged), qPrintable(run.log));
+    CheckDamagedLine(device, stored, {}, damaged, intact, expected, &Describe);
 }
 
 void TestProtMicrogate::fiveRunnersThroughOnlineCapture_data()

@@ -525,14 +525,7 @@ void TestProtTagHeuer::damagedLinesGiveNoReport()
     QFETCH(QByteArray, intact);
     QFETCH(Items, expected);
 
-    Items want;
-    if (stored)
-        want.push_back(Refused(damaged));
-    want.insert(want.end(), expected.begin(), expected.end());
-    const TDamagedRun run = RunDamagedLine(device, stored, lead, damaged, intact, want.size());
-    QVERIFY(run.ok);
-    QCOMPARE(Describe(run.items), Describe(want));
-    QVERIFY2(LoggedAsNotRead(run, damaged), qPrintable(run.log));
+    CheckDamagedLine(device, stored, lead, damaged, intact, expected, &Describe);
 }
 
 void TestProtTagHeuer::fiveRunnersThroughOnlineCapture_data()

@@ -83,7 +83,7 @@ void TstRennen30::aRunOfThirty()
     frame.FrameKeyDown(f2, {});
     steady += 200.0 / 86400.0;
     QTRY_VERIFY_WITH_TIMEOUT(!frame.OnCourse(29), 3000);
-    frame.Tick();
+    QCoreApplication::processEvents();
 
     QCOMPARE(f.rows(QStringLiteral("SELECT ergcode, COUNT(*) FROM tblZeit GROUP BY ergcode ORDER BY ergcode")),
              (QStringList{"0|29", "2|1"}));
@@ -156,7 +156,7 @@ void TstRennen30::cablePulledFinishCancelledAndStopAtTheLastFinish()
     QVERIFY(pty.write(AlgeLine(30, 1, finish(30))));
     f.answers.messageAnswers << UserDialogs::Yes;
     frame.OnlineFrame->Stop();
-    frame.Tick();
+    QCoreApplication::processEvents();
     QVERIFY(!frame.OnlineFrame);
 
     QCOMPARE(
@@ -166,7 +166,7 @@ void TstRennen30::cablePulledFinishCancelledAndStopAtTheLastFinish()
         f.rows(QStringLiteral("SELECT teilnehmer, ROUND(netto*86400,2) FROM tblZeit WHERE teilnehmer IN (5,11,12,30) "
                               "ORDER BY teilnehmer")),
         (QStringList{"5|NULL", "11|61.1", "12|61.2", "30|63"}));
-    frame.Tick();
+    QCoreApplication::processEvents();
     QTRY_COMPARE_WITH_TIMEOUT(frame.model->rowCount(), 29, 3000);
     QCOMPARE(f.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }

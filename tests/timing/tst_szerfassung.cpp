@@ -5,6 +5,7 @@
 #include "ZeitOnlineRig.h"
 #include "timing/SZErfassung.h"
 #include "timing/StartlisteDialog.h"
+#include "timing/devices/ProtAlgeFamilie.h"
 
 #include "../registration/TeilnehmerFixture.h"
 
@@ -846,7 +847,7 @@ void TstSZErfassung::tdc4000IsRefused()
     Feld feld(2, 3);
     feld.types.Add(
         QStringLiteral("Alge TdC 4000"),
-        std::make_shared<const TComProtType>(QStringLiteral("TProt_Alge_TdC4000"), TDriverCapabilities{},
+        std::make_shared<const TComProtType>(QStringLiteral("TProt_Alge_TdC4000"), AlgeTdC4000Device.caps,
                                              [](TDriverConfig c) { return MakeDriver<TProt_Test>(std::move(c)); }));
     feld.f.bewerb->disziplin[0].SetListenkopfItem(LkSZEGruppierung, QStringLiteral("#"));
     TSZEUmgebung u = feld.umgebung(QStringLiteral("/dev/null-not-opened"));

@@ -111,6 +111,8 @@ struct Rig {
         if (!fr)
             return false;
         fr->Timer1->stop();
+        for (TSZEListe liste : {SZEGruppen, SZEStarts, SZEZiele})
+            CheckModel(fr->Grid(liste)->model());
         QCoreApplication::processEvents();
         return true;
     }

@@ -17,6 +17,7 @@
 #include "PtyFixture.h"
 #include "TestDriver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -132,7 +133,7 @@ private slots:
     void gazTotalField();
     void gazBlockRanksAndPads();
     void scoreboardTexts();
-    void reloadIsTakenOnTheNextTickAndCoalesced();
+    void reloadWaitsForTheEventLoopAndIsCoalesced();
     void databaseErrors();
     void highlightFeedsTheScoreboardAndEnds();
     void onlineSendsTheBoardThreeTimes();
@@ -263,7 +264,7 @@ void TstZeiterfassung::groupingFilterTakesAwkwardNamesAsValues()
     TFrameZeiterfassung frame(f.context(), {GruppierungKlasse, 1, {}, {}, {}, {}});
     frame.GroupingValue = QStringLiteral("O'Brien");
     frame.RequestReload();
-    frame.Tick();
+    QCoreApplication::processEvents();
     QCOMPARE(frame.LeaderTotal, sec(62));
     QCOMPARE(frame.cbbGruppierung->currentText(), QStringLiteral("O'Brien"));
     QCOMPARE(frame.cbbGruppierung->itemText(0), GruppenwertAlle);
@@ -356,24 +357,30 @@ void TstZeiterfassung::scoreboardTexts()
     QCOMPARE(StartnrAusText(QStringLiteral("-1")), 0);
 }
 
-void TstZeiterfassung::reloadIsTakenOnTheNextTickAndCoalesced()
+void TstZeiterfassung::reloadWaitsForTheEventLoopAndIsCoalesced()
 {
     TTeilnehmerFixture f(2);
     seed(f, 0, {{60, 0, 0, 0, 0}});
     TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
+    CheckModel(frame.model);
     QCOMPARE(frame.model->rowCount(), 1);
     const int loads = frame.ReloadCount;
     QVERIFY(TimingStore(f.db(), 2, 0, 1, 0, 0, 0, sec(59), 4));
     frame.RequestReload();
     frame.RequestReload();
-    frame.Requests.ReloadRequested = true;
-    QCOMPARE(frame.model->rowCount(), 1); // nothing happens before the tick
-    frame.Tick();
+    emit frame.Requests.runsChanged();
+    QCOMPARE(frame.model->rowCount(), 1); // nothing happens before the event loop is back
+    QCoreApplication::processEvents();
     QCOMPARE(frame.ReloadCount, loads + 1);
     QCOMPARE(frame.model->rowCount(), 2);
     QCOMPARE(frame.Ranking.front().startnr, 2);
-    frame.Tick();
+    QCoreApplication::processEvents();
     QCOMPARE(frame.ReloadCount, loads + 1);
+    // A stored run: reloaded and highlighted.
+    emit frame.Requests.runStored(1, true, QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(frame.ReloadCount, loads + 2);
+    QCOMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 1);
 }
 
 void TstZeiterfassung::databaseErrors()
@@ -389,7 +396,7 @@ void TstZeiterfassung::databaseErrors()
         QVERIFY(f.answers.messages[0].text.startsWith(QStringLiteral("DB-Fehler [LoadRanking]: ")));
         QCOMPARE(f.answers.messages[0].caption, QStringLiteral("DB-Fehler"));
         QVERIFY(f.logText().contains(QStringLiteral("DB-Error (Timing.LoadRanking): ")));
-        frame.Tick(); // the tick was not started on a ranking that does not exist
+        QCoreApplication::processEvents(); // the frame idles on a ranking that does not exist
     }
     f.exec(QStringLiteral("ALTER TABLE tblZeitWeg RENAME TO tblZeit"));
     TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
@@ -397,9 +404,11 @@ void TstZeiterfassung::databaseErrors()
     // A later reload that fails keeps the rows shown and asks nobody.
     f.exec(QStringLiteral("ALTER TABLE tblZeit RENAME TO tblZeitWeg"));
     frame.RequestReload();
-    frame.Tick();
+    QCoreApplication::processEvents();
     QCOMPARE(frame.model->rowCount(), 2);
     QCOMPARE(f.answers.messages.size(), 1);
+    // The log says why the ranking stands still.
+    QVERIFY(f.logText().contains(QStringLiteral("DB-Error (Timing.ReloadRanking): ")));
     f.exec(QStringLiteral("ALTER TABLE tblZeitWeg RENAME TO tblZeit"));
 }
 
@@ -423,37 +432,40 @@ void TstZeiterfassung::highlightFeedsTheScoreboardAndEnds()
     TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
     p.zielanzFinish = [&finishes](const TZielanzFinish &z) { finishes << z; };
     TFrameZeiterfassung frame(c, std::move(p));
+    CheckModel(frame.model);
+    // Only the queued reload: the highlight's zero-second end must not run before the checks.
+    const auto reloaded = [&frame] { QCoreApplication::sendPostedEvents(&frame, QEvent::MetaCall); };
 
     // Participant 1 ties with 5 and stands below him: the scoreboard gets the rank shown above.
-    frame.Requests.HighlightStartnr = 1;
+    frame.HighlightStartnr = 1;
     frame.RequestReload();
-    frame.Tick();
+    reloaded();
     QCOMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 1);
     QCOMPARE(finishes.size(), 1);
     QCOMPARE(finishes[0].startnr, QStringLiteral("1"));
     QCOMPARE(finishes[0].rang.simplified(), QStringLiteral("1"));
     QCOMPARE(finishes[0].laufzeit, QStringLiteral("1:00,00"));
     QCOMPARE(finishes[0].speed, QStringLiteral("60.0"));
-    QCOMPARE(frame.Requests.HighlightStartnr, 0);
+    QCOMPARE(frame.HighlightStartnr, 0);
     // The highlight ends after DisplayHighlighting seconds and the leader is selected again.
     QTRY_COMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 0);
     // A setting changed while the frame is open counts from the next highlight on.
     settings.ZielanzSpeedDisplay = false;
 
     // A manual time goes to no scoreboard; a runner not in the ranking is not highlighted.
-    frame.Requests.HighlightStartnr = 2;
-    frame.Requests.NoScoreboardFinish = true;
+    frame.HighlightStartnr = 2;
+    frame.NoScoreboardFinish = true;
     frame.RequestReload();
-    frame.Tick();
+    reloaded();
     QCOMPARE(frame.lvStart->selectionModel()->currentIndex().row(), 2);
-    QVERIFY(!frame.Requests.NoScoreboardFinish);
-    frame.Requests.HighlightStartnr = 4;
+    QVERIFY(!frame.NoScoreboardFinish);
+    frame.HighlightStartnr = 4;
     frame.RequestReload();
-    frame.Tick();
+    reloaded();
     QCOMPARE(finishes.size(), 1);
-    frame.Requests.HighlightStartnr = 5;
+    frame.HighlightStartnr = 5;
     frame.RequestReload();
-    frame.Tick();
+    reloaded();
     QCOMPARE(finishes.size(), 2);
     QCOMPARE(finishes[1].speed, QString());
     Settings = saved;
@@ -491,6 +503,7 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
         QCOMPARE(online->leader, sec(45.12));
         QVERIFY(!frame.btnOnline->isEnabled());
         QVERIFY(!frame.btnSave->isEnabled());
+        QVERIFY(frame.btnLoeschen->isEnabled()); // takes the selected runner off the course
 
         const QByteArray sent = pty.read(5s, 720);
         QCOMPARE(sent.size(), 720);
@@ -505,9 +518,10 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
         QVERIFY(!capture.OnCourse(8));
         QCOMPARE(capture.TakeOffCourse(7)->start, sec(36000));
 
-        // The sub-frame asks to be closed: freed on the next tick, its driver stopped.
-        frame.Requests.OnlineCloseRequested = true;
-        frame.Tick();
+        // The sub-frame asks to be closed: freed once the event loop is back, its driver stopped.
+        emit frame.Requests.onlineCloseRequested();
+        QVERIFY(frame.OnlineFrame);
+        QCoreApplication::processEvents();
         QVERIFY(!frame.OnlineFrame);
         QVERIFY(frame.btnOnline->isEnabled());
         QVERIFY(frame.btnSave->isEnabled());
@@ -541,18 +555,18 @@ void TstZeiterfassung::subFrameButtonsAndEsc()
     FakeHost host;
     TFrameContext c = f.context();
     c.host = &host;
-    bool ausscheidungOn = false;
+    QAction ausscheidung;
+    ausscheidung.setEnabled(false);
     int ausscheidungen = 0;
     TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
-    p.ausscheidungEnabled = [&] { return ausscheidungOn; };
+    p.ausscheidung = &ausscheidung;
     p.runAusscheidung = [&] { ++ausscheidungen; };
     TFrameZeiterfassung frame(c, std::move(p));
     QCOMPARE(host.modes, QList<int>{ModeZeiterfassung});
 
-    frame.Tick();
+    // The button follows the main window's menu item.
     QVERIFY(!frame.btnAusscheiden->isEnabled());
-    ausscheidungOn = true;
-    frame.Tick();
+    ausscheidung.setEnabled(true);
     QVERIFY(frame.btnAusscheiden->isEnabled());
     frame.btnAusscheiden->click();
     QCOMPARE(ausscheidungen, 1);
@@ -563,12 +577,18 @@ void TstZeiterfassung::subFrameButtonsAndEsc()
     QVERIFY(!frame.btnManuell->isEnabled());
     QVERIFY(!frame.btnSave->isEnabled());
     QVERIFY(!frame.btnLoeschen->isEnabled());
-    // Esc closes the manual sub-frame, on the next tick.
+    // "Löschen (F4)" follows the manual entry at once.
+    frame.ManualFrame->edtStartnr->setText(QStringLiteral("1"));
+    frame.ManualFrame->LoadStartnr();
+    QVERIFY(frame.btnLoeschen->isEnabled());
+    frame.ManualFrame->ClearEntry();
+    QVERIFY(!frame.btnLoeschen->isEnabled());
+    // Esc closes the manual sub-frame, once the event loop is back.
     key = Qt::Key_Escape;
     frame.FrameKeyDown(key, {});
     QCOMPARE(key, 0);
     QVERIFY(frame.ManualFrame);
-    frame.Tick();
+    QCoreApplication::processEvents();
     QVERIFY(!frame.ManualFrame);
     QVERIFY(frame.btnManuell->isEnabled());
     QVERIFY(frame.btnSave->isEnabled());
@@ -678,9 +698,10 @@ void TstZeiterfassung::throughTheMainWindow()
     QCOMPARE(int(MainForm->FMode), int(ModeZeiterfassung));
     QCOMPARE(frame->Run, 1);
     QVERIFY(frame->btnOnline->isEnabled()); // the online sub-frame is wired in
+    CheckModel(frame->model);
     QCOMPARE(frame->model->rowCount(), 0);
 
-    // Manual capture of a few run times, each taken into the ranking on the next tick.
+    // Manual capture of a few run times, each taken into the ranking once the event loop is back.
     int key = Qt::Key_F3;
     frame->FrameKeyDown(key, {});
     TFrameZeitManuell *m = frame->ManualFrame;
@@ -692,7 +713,7 @@ void TstZeiterfassung::throughTheMainWindow()
         QTest::keyClicks(m->edtZiel, ziel);
         int f2 = Qt::Key_F2;
         frame->FrameKeyDown(f2, {});
-        frame->Tick();
+        QCoreApplication::processEvents();
     };
     capture(QStringLiteral("1"), QStringLiteral("105.12"));
     capture(QStringLiteral("2"), QStringLiteral("103,34"));
@@ -715,7 +736,6 @@ void TstZeiterfassung::throughTheMainWindow()
         if (QWidget *w = QApplication::activeModalWidget())
             w->close();
     });
-    frame->Tick();
     QVERIFY(frame->btnAusscheiden->isEnabled());
     frame->btnAusscheiden->click();
     QCOMPARE(int(MainForm->FMode), int(ModeZeiterfassung));

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -82,6 +83,8 @@ struct Rig {
 
     TTeilnehmerFixture f;
     TZeitCaptureRequests requests;
+    QSignalSpy stored{&requests, &TZeitCaptureRequests::runStored};
+    QSignalSpy changed{&requests, &TZeitCaptureRequests::runsChanged};
     std::unique_ptr<FakeOnline> online;
     std::unique_ptr<TFrameZeitManuell> frame;
 };
@@ -170,9 +173,8 @@ void TstZeitManuell::runTimeModeStoresTheFinishAsRunTime()
     Rig::type(rig.frame->edtZiel, QStringLiteral("105,12"));
     rig.frame->Speichern();
     QCOMPARE(rig.zeit(), QStringList{"1|1|0|NULL|NULL|65.12|65.12"});
-    QVERIFY(rig.requests.ReloadRequested);
-    QCOMPARE(rig.requests.HighlightStartnr, 11);
-    QVERIFY(rig.requests.NoScoreboardFinish);
+    QCOMPARE(rig.stored.size(), 1);
+    QCOMPARE(rig.stored.last(), (QVariantList{11, false, QString()}));
     QVERIFY(!rig.frame->HasEntry());
     QCOMPARE(rig.frame->edtZiel->text(), QString());
 }
@@ -315,7 +317,7 @@ void TstZeitManuell::implausibleAndFailedStoresKeepTheEntry()
     QCOMPARE(rig.f.answers.messages[1].caption, QStringLiteral("DB-Fehler"));
     QVERIFY(rig.frame->HasEntry());
     QCOMPARE(rig.frame->Entry().zeiten.ziel, tod(10, 1, 0));
-    QVERIFY(!rig.requests.ReloadRequested);
+    QVERIFY(rig.stored.isEmpty());
     rig.f.exec(QStringLiteral("DROP TRIGGER nein"));
     rig.frame->Speichern();
     QCOMPARE(rig.zeit().size(), 1);
@@ -407,7 +409,7 @@ void TstZeitManuell::deleteAsksFirst()
     rig.frame->DeleteTime();
     QVERIFY(rig.zeit().isEmpty());
     QCOMPARE(rig.f.answers.texts().last(), QStringLiteral("Wirklich Zeit für Startnummer 11 löschen?"));
-    QVERIFY(rig.requests.ReloadRequested);
+    QCOMPARE(rig.changed.size(), 1);
     QVERIFY(!rig.frame->HasEntry());
 }
 

@@ -8,6 +8,7 @@
 #include "../registration/TeilnehmerFixture.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 
@@ -41,6 +42,8 @@ public:
 struct Rig {
     TTeilnehmerFixture f{2};
     TZeitCaptureRequests requests;
+    QSignalSpy stored{&requests, &TZeitCaptureRequests::runStored};
+    QSignalSpy changed{&requests, &TZeitCaptureRequests::runsChanged};
     FakeZielanz zielanz;
     double steady = 5000; // days
     double pcTime = tod(10, 0, 0);
@@ -162,9 +165,8 @@ void TstZeitOnline::startSplitFinishIsStoredByTheNextTick()
     QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
     QCOMPARE(rig.f.scalar(QStringLiteral("SELECT ROUND(zwischen1*86400,1) FROM tblZeit")).toDouble(), 36020.5);
     QCOMPARE(rig.onCourse(), QString());
-    QCOMPARE(rig.requests.HighlightStartnr, 12);
-    QVERIFY(rig.requests.ReloadRequested);
-    QVERIFY(!rig.requests.NoScoreboardFinish);
+    // The last word of the tick: highlight him, his finish to the scoreboard.
+    QCOMPARE(rig.stored.last(), (QVariantList{12, true, QString()}));
     QVERIFY(rig.f.answers.messages.isEmpty());
 }
 
@@ -200,7 +202,7 @@ void TstZeitOnline::eliminations()
     QCOMPARE(rig.onCourse(), expected == QLatin1String("none") ? QStringLiteral("12") : QString());
     QCOMPARE(rig.f.scalar(QStringLiteral("SELECT disqualtext FROM tblZeit")).toString(), QString());
     if (expected != QLatin1String("none")) {
-        QVERIFY(rig.requests.ReloadRequested);
+        QVERIFY(!rig.changed.isEmpty());
         QCOMPARE(rig.zielanz.calls, QStringList{QStringLiteral("clear 12")});
     }
 }
@@ -381,7 +383,7 @@ void TstZeitOnline::oneTickIsOneCommit()
     QCOMPARE(rig.row(7), QStringLiteral("0|36000|36060.5|60.5"));
     QCOMPARE(rig.row(8), QStringLiteral("3|36001|NULL|NULL"));
     QCOMPARE(rig.row(15), QStringLiteral("0|36005|36065.5|60.5"));
-    QCOMPARE(rig.requests.HighlightStartnr, 9);
+    QCOMPARE(rig.stored.last().at(0).toInt(), 9);
 
     // A tick with nothing to store writes nothing.
     const quint32 idle = Commits(rig.f.datei);
@@ -413,7 +415,7 @@ void TstZeitOnline::twoFinishesInOneTickAndChangesDuringTheLoop()
     QCOMPARE(rig.row(7), QStringLiteral("0|36000|36060|60"));
     QCOMPARE(rig.row(8).left(2), QStringLiteral("2|"));
     QCOMPARE(rig.row(9), QStringLiteral("0|36020|36070|50"));
-    QCOMPARE(rig.requests.HighlightStartnr, 14);
+    QCOMPARE(rig.stored.last().at(0).toInt(), 14);
     // The runner who came in during the loop is on course and is not touched by it.
     QCOMPARE(rig.onCourse(), QStringLiteral("12"));
 }
@@ -679,7 +681,7 @@ void TstZeitOnline::eliminationsDialogTakesTheRunnerOff()
     QVERIFY(!rig.c->OnCourse(12));
     QCOMPARE(rig.row(7), QStringLiteral("3|36000|NULL|NULL"));
     QCOMPARE(rig.zielanz.calls, QStringList{QStringLiteral("clear 12")});
-    QVERIFY(rig.requests.ReloadRequested);
+    QVERIFY(!rig.changed.isEmpty());
     // Nothing is stored for him on the next tick.
     rig.c->StoreTick();
     QCOMPARE(rig.row(7), QStringLiteral("3|36000|NULL|NULL"));

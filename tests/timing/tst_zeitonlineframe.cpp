@@ -30,6 +30,9 @@ struct Rig {
     PtyFixture pty;
     TDeviceTypeList types;
     TZeitCaptureRequests requests;
+    QSignalSpy stored{&requests, &TZeitCaptureRequests::runStored};
+    QSignalSpy changed{&requests, &TZeitCaptureRequests::runsChanged};
+    QSignalSpy closes{&requests, &TZeitCaptureRequests::onlineCloseRequested};
     QWidget parent;
     std::unique_ptr<TFrameZeitOnline> frame;
     double steady = 5000;
@@ -51,7 +54,11 @@ struct Rig {
         return k;
     }
     TZeitOnlineStart start() { return TestStart(types, pty.portName(), f.db()); }
-    void make(TZeitOnlineStart s) { frame = std::make_unique<TFrameZeitOnline>(&parent, kontext(), std::move(s)); }
+    void make(TZeitOnlineStart s)
+    {
+        frame = std::make_unique<TFrameZeitOnline>(&parent, kontext(), std::move(s));
+        CheckModel(&frame->Model());
+    }
     QString row(int teilnehmer) const
     {
         const QStringList r = f.rows(QStringLiteral("SELECT ergcode, ROUND(start*86400,2), ROUND(ziel*86400,2), "
@@ -117,7 +124,7 @@ void TstZeitOnlineFrame::linesOnThePtyBecomeStoredRuns()
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"), 4000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 0, 3000);
     QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
-    QCOMPARE(rig.requests.HighlightStartnr, 12);
+    QCOMPARE(rig.stored.last().at(0).toInt(), 12);
 
     // Re-timed and the start cancelled: the stored run is still there.
     QVERIFY(rig.pty.write(TestLine('S', 12, 10, 5, 0)));
@@ -202,7 +209,7 @@ void TstZeitOnlineFrame::hostedByTheTimeCaptureFrame()
     frame.Online();
     QVERIFY(frame.OnlineFrame);
     QVERIFY(rig.pty.write(TestLine('S', 13, 10, 0, 0) + TestLine('Z', 13, 10, 0, 58.5)));
-    // The run is stored, the frame's tick reloads its ranking with him in it.
+    // The run is stored, the frame reloads its ranking with him in it.
     QTRY_VERIFY_WITH_TIMEOUT(!frame.Ranking.empty() && frame.Ranking.front().startnr == 13, 5000);
     QVERIFY(!frame.OnCourse(13));
 
@@ -216,10 +223,10 @@ void TstZeitOnlineFrame::hostedByTheTimeCaptureFrame()
     QVERIFY(frame.OnlineFrame->RemoveRunner(0));
     QVERIFY(!frame.OnCourse(12));
 
-    // Stop: the sub-frame goes on the frame's next tick, its driver with it.
+    // Stop: the sub-frame goes once the event loop is back, its driver with it.
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     frame.OnlineFrame->Stop();
-    frame.Tick();
+    QCoreApplication::processEvents();
     QVERIFY(!frame.OnlineFrame);
 }
 
@@ -332,7 +339,7 @@ void TstZeitOnlineFrame::stopAsksAndRemoveTakesTheSelectedRow()
     rig.f.answers.messageAnswers << UserDialogs::No;
     rig.frame->Stop();
     QCOMPARE(rig.f.answers.texts().last(), QStringLiteral("Wirklich Online-Zeiterfassung beenden?"));
-    QVERIFY(!rig.requests.OnlineCloseRequested);
+    QVERIFY(rig.closes.isEmpty());
 
     QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0) + TestLine('S', 13, 10, 0, 10)));
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
@@ -345,7 +352,7 @@ void TstZeitOnlineFrame::stopAsksAndRemoveTakesTheSelectedRow()
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     rig.frame->Stop();
     QVERIFY(rig.f.answers.texts().last().startsWith(QStringLiteral("Achtung: 1 Läufer ohne Zielzeit auf der Strecke")));
-    QVERIFY(rig.requests.OnlineCloseRequested);
+    QCOMPARE(rig.closes.size(), 1);
 }
 
 void TstZeitOnlineFrame::unpluggedDeviceIsShownAndCaptureGoesOn()
@@ -400,7 +407,7 @@ void TstZeitOnlineFrame::finishesAtTheStopAreStored()
         const QString onCourse =
             shownFirst ? QStringLiteral("1 Läufer ohne Zielzeit") : QStringLiteral("Läufer ohne Zielzeit");
         QVERIFY2(rig.f.answers.texts().last().contains(onCourse), qPrintable(rig.f.answers.texts().last()));
-        frame->Tick();
+        QCoreApplication::processEvents();
         QVERIFY(!frame->OnlineFrame);
     }
     QCOMPARE(rig.row(7), QStringLiteral("0|36000|36065.43|65.43"));
@@ -459,7 +466,7 @@ void TstZeitOnlineFrame::cancelOfAStoredFinish()
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), before, 4000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 0, 3000);
     const qsizetype boxes = rig.f.answers.noticeTexts().size();
-    rig.requests.ReloadRequested = false;
+    rig.changed.clear();
 
     QVERIFY(rig.pty.write(cancel));
     const bool cancelled = after != before;
@@ -468,7 +475,7 @@ void TstZeitOnlineFrame::cancelOfAStoredFinish()
         QTRY_VERIFY_WITH_TIMEOUT(rig.f.answers.noticeTexts().size() > boxes, 3000);
         QVERIFY2(rig.f.answers.noticeTexts().last().contains(QStringLiteral("storniert")),
                  qPrintable(rig.f.answers.noticeTexts().last()));
-        QVERIFY(rig.requests.ReloadRequested);
+        QVERIFY(!rig.changed.isEmpty());
     } else {
         QTest::qWait(500);
     }
@@ -637,7 +644,7 @@ void TstZeitOnlineFrame::restartedRunnerHoldsHisStoredRun()
     }
     rig.f.answers.messageAnswers << UserDialogs::Yes << stopAnswer;
     rig.frame->Stop();
-    QVERIFY(rig.requests.OnlineCloseRequested);
+    QCOMPARE(rig.closes.size(), 1);
     const QStringList texts = rig.f.answers.texts();
     QVERIFY2(texts.size() >= 2 && texts.last().startsWith(QStringLiteral("Startnummer 12 (Huber, Anna)"))
                  && texts.last().contains(QStringLiteral("1:14,29")),
@@ -687,7 +694,7 @@ void TstZeitOnlineFrame::runnersOnCourseOutliveARestart()
     QTRY_VERIFY_WITH_TIMEOUT(frame.OnCourse(12), 3000);
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     frame.OnlineFrame->Stop();
-    frame.Tick();
+    QCoreApplication::processEvents();
     QVERIFY(!frame.OnlineFrame);
     QVERIFY(!frame.OnCourse(12));
 
@@ -702,7 +709,7 @@ void TstZeitOnlineFrame::runnersOnCourseOutliveARestart()
     QTRY_VERIFY_WITH_TIMEOUT(frame.OnCourse(13), 3000);
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     frame.OnlineFrame->Stop();
-    frame.Tick();
+    QCoreApplication::processEvents();
     rig.f.answers.messageAnswers << UserDialogs::Yes;
     frame.Schliessen();
     QVERIFY2(rig.f.answers.texts().last().startsWith(

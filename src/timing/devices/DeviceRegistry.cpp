@@ -27,83 +27,25 @@ TComProtPtr TComProtType::Make(TDriverConfig config) const
 
 namespace {
 
-struct TRowData {
-    const char *name;
-    const char *className;
-    TDriverCapabilities caps;
+// Every device race timing offers. A new device is a protocol unit with its row, and its row here.
+constexpr const TDeviceRow *Devices[] = {
+    &AlgeTdC4000Device, &AlgeTdC8000Device,    &MicrogateREI2Device, &MicrogateRT2Device,
+    &TagHeuer520Device, &TagHeuer705Device,    &TagHeuer505Device,   &TagHeuer605Device,
+    &TagHeuer502Device, &AlgeS3Device,         &AlgeS4Device,        &AlgeCometDevice,
+    &AlgeTimyDevice,    &LonginesTL5005Device, &MicrogateREIDevice,  &AlgeTdC8000NettoDevice,
 };
-
-constexpr bool Y = true, N = false;
-
-// start numbers, classement, run in records, run display, PC clock, sends by itself, run times
-const TRowData Rows[] = {
-    // The display board gives run times.
-    {"Alge TdC 4000", "TProt_Alge_TdC4000", {Y, Y, Y, N, Y, Y, Y}},
-    {"Alge TdC 8000/8001", "TProt_Alge_TdC8000", {Y, Y, N, Y, Y, N}},
-    {"Microgate REI2", "TProt_Microgate_REI2", {Y, Y, Y, N, Y, Y}},
-    {"Microgate RACETIME2", "TProt_Microgate_RT2", {Y, Y, Y, N, Y, Y}},
-    {"TAG Heuer 520", "TProt_TAGHeuer_520", {Y, Y, Y, N, Y, Y}},
-    {"TAG Heuer 705", "TProt_TAGHeuer_705", {Y, Y, Y, N, Y, Y}},
-    {"TAG Heuer 505", "TProt_TAGHeuer_505", {Y, Y, N, N, Y, Y}},
-    {"TAG Heuer 605", "TProt_TAGHeuer_605", {N, N, N, N, Y, Y}},
-    {"TAG Heuer 502", "TProt_TAGHeuer_502", {Y, Y, N, N, Y, Y}},
-    // The stopwatches' running times count from a start at zero too.
-    {"Alge S3", "TProt_Alge_S3", {N, N, N, N, Y, Y, Y}},
-    {"Alge S4", "TProt_Alge_S4", {N, N, N, N, Y, Y, Y}},
-    {"Alge Comet", "TProt_Alge_Comet", {Y, Y, N, N, Y, Y}},
-    {"Alge Timy", "TProt_Alge_Timy", {Y, Y, N, Y, Y, Y}},
-    {"Longines TL 5005", "TProt_Longines_TL5005", {Y, Y, Y, N, Y, Y}},
-    {"Microgate REI", "TProt_Microgate_REI", {Y, Y, Y, N, N, Y}},
-    {"Alge TdC 8000/8001 Massenstart", "TProt_Alge_TdC8000_Netto", {Y, Y, N, Y, Y, N, Y}},
-};
-
-// The drivers this version has, by class.
-struct TDriverData {
-    const char *className;
-    TComProtPtr (*make)(TDriverConfig);
-    QString (*setupHint)();
-};
-
-const TDriverData Drivers[] = {
-    {"TProt_Alge_TdC8000", &MakeAlgeTdC8000, [] { return AlgeSetupHint(TAlgeGeraet::TdC8000); }},
-    {"TProt_Alge_TdC8000_Netto", &MakeAlgeTdC8000Netto, [] { return AlgeSetupHint(TAlgeGeraet::TdC8000Netto); }},
-    {"TProt_Alge_Timy", &MakeAlgeTimy, [] { return AlgeSetupHint(TAlgeGeraet::Timy); }},
-    {"TProt_Alge_TdC4000", &MakeAlgeTdC4000, [] { return QString(); }},
-    {"TProt_Alge_S3", &MakeAlgeS3, &AlgeS3SetupHint},
-    {"TProt_Alge_S4", &MakeAlgeS4, &AlgeS4SetupHint},
-    {"TProt_Alge_Comet", &MakeAlgeComet, &AlgeCometSetupHint},
-    {"TProt_Longines_TL5005", &MakeLonginesTL5005, &LonginesTL5005SetupHint},
-    {"TProt_Microgate_REI2", &MakeMicrogateREI2, [] { return MicrogateSetupHint(TMicrogateGeraet::REI2); }},
-    {"TProt_Microgate_RT2", &MakeMicrogateRT2, [] { return MicrogateSetupHint(TMicrogateGeraet::RT2); }},
-    {"TProt_Microgate_REI", &MakeMicrogateREI, [] { return MicrogateSetupHint(TMicrogateGeraet::REI); }},
-    {"TProt_TAGHeuer_520", &MakeTagHeuer520, [] { return QString(); }},
-    {"TProt_TAGHeuer_705", &MakeTagHeuer705, [] { return QString(); }},
-    {"TProt_TAGHeuer_605", &MakeTagHeuer605, &TagHeuer605SetupHint},
-    {"TProt_TAGHeuer_502", &MakeTagHeuer502, [] { return TagHeuer50xSetupHint(TTagHeuer50xGeraet::TH502); }},
-    {"TProt_TAGHeuer_505", &MakeTagHeuer505, [] { return TagHeuer50xSetupHint(TTagHeuer50xGeraet::TH505); }},
-};
-
-const TDriverData *DriverOf(const char *className)
-{
-    for (const TDriverData &d : Drivers)
-        if (qstrcmp(d.className, className) == 0)
-            return &d;
-    return nullptr;
-}
 
 } // namespace
 
 std::vector<TDeviceTypeRow> TimingDeviceTypes()
 {
     std::vector<TDeviceTypeRow> out;
-    out.reserve(std::size(Rows));
-    for (const TRowData &r : Rows) {
-        const TDriverData *d = DriverOf(r.className);
-        out.push_back({QString::fromUtf8(r.name),
-                       std::make_shared<const TComProtType>(QString::fromUtf8(r.className), r.caps,
-                                                            d ? TDriverFactory(d->make) : TDriverFactory{},
-                                                            d ? d->setupHint() : QString())});
-    }
+    out.reserve(std::size(Devices));
+    for (const TDeviceRow *d : Devices)
+        out.push_back({QString::fromUtf8(d->name),
+                       std::make_shared<const TComProtType>(QString::fromUtf8(d->className), d->caps,
+                                                            d->make ? TDriverFactory(d->make) : TDriverFactory{},
+                                                            d->setupHint ? d->setupHint() : QString())});
     return out;
 }
 

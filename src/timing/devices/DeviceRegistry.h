@@ -1,9 +1,10 @@
 #pragma once
-// The timing-device types: their display names in the order the settings dialog lists them,
-// what each driver class answers without a running driver, and the creation of a driver by the
-// configured name.
+// The timing-device types: one row per device (DeviceRow.h, each in its protocol's header)
+// gathered into one list, what each driver class answers without a running driver, and the
+// creation of a driver by the configured name.
 #include "core/Services.h"
 #include "timing/devices/ComProt.h"
+#include "timing/devices/DeviceRow.h"
 
 #include <functional>
 #include <memory>
@@ -13,18 +14,6 @@
 class TSubsystemRegistrar;
 class TDeviceTypeList;
 struct TSettings;
-
-struct TDriverCapabilities {
-    bool DeliversStartNumbers = true;
-    bool SupportsClassement = false;
-    bool ClassementHasRun = false;
-    bool SupportsRunDisplay = false;
-    bool MaySetClock = true;
-    bool ClassementAutoSend = true;
-    bool SendsRunTimes = false; // finish reports carry run times (no start impulse)
-
-    bool operator==(const TDriverCapabilities &) const = default;
-};
 
 // Makes a driver, not yet started, from the caller's configuration; the factory fills in its
 // device's line settings (speed, data bits, stop bits).
@@ -56,8 +45,8 @@ struct TDeviceTypeRow {
     std::shared_ptr<const TComProtType> type;
 };
 
-// The sixteen device types in their fixed order. Each device's driver plugs its factory into its
-// row; a row without one is listed but cannot be started yet.
+// The device types, one per row of the device list, in its order (the settings dialog lists them
+// by name). A row without a driver is listed but cannot be started.
 std::vector<TDeviceTypeRow> TimingDeviceTypes();
 
 // Race timing's registration of every row.

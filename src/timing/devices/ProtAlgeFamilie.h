@@ -3,6 +3,7 @@
 // numbers) and the Comet, whose stored results the driver collects, pairs and sorts itself. The
 // lines are read by pure functions; the drivers only feed them and queue what they give.
 #include "timing/devices/ComProt.h"
+#include "timing/devices/DeviceRow.h"
 #include "timing/devices/ProtAlgeTdC8000.h" // TAlgeZeile
 
 #include <QByteArray>
@@ -155,3 +156,36 @@ TComProtPtr MakeAlgeComet(TDriverConfig config);
 QString AlgeS3SetupHint();
 QString AlgeS4SetupHint();
 QString AlgeCometSetupHint();
+
+// The display board gives run times; special timing does not take it.
+inline constexpr TDeviceRow AlgeTdC4000Device{
+    .name = "Alge TdC 4000",
+    .className = "TProt_Alge_TdC4000",
+    .caps = {.SupportsClassement = true, .ClassementHasRun = true, .SendsRunTimes = true, .SpecialTiming = false},
+    .make = &MakeAlgeTdC4000,
+};
+
+// The stopwatches' running times count from a start at zero too.
+inline constexpr TDeviceRow AlgeS3Device{
+    .name = "Alge S3",
+    .className = "TProt_Alge_S3",
+    .caps = {.DeliversStartNumbers = false, .SendsRunTimes = true},
+    .make = &MakeAlgeS3,
+    .setupHint = &AlgeS3SetupHint,
+};
+
+inline constexpr TDeviceRow AlgeS4Device{
+    .name = "Alge S4",
+    .className = "TProt_Alge_S4",
+    .caps = {.DeliversStartNumbers = false, .SendsRunTimes = true},
+    .make = &MakeAlgeS4,
+    .setupHint = &AlgeS4SetupHint,
+};
+
+inline constexpr TDeviceRow AlgeCometDevice{
+    .name = "Alge Comet",
+    .className = "TProt_Alge_Comet",
+    .caps = {.SupportsClassement = true},
+    .make = &MakeAlgeComet,
+    .setupHint = &AlgeCometSetupHint,
+};

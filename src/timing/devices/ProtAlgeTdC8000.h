@@ -3,6 +3,7 @@
 // same device set to send net times (mass start) and the Timy. The lines are read by pure
 // functions; the drivers only feed them and queue what they give.
 #include "timing/devices/ComProt.h"
+#include "timing/devices/DeviceRow.h"
 
 #include <QByteArray>
 #include <QString>
@@ -85,3 +86,30 @@ TComProtPtr MakeAlgeTdC8000(TDriverConfig config);
 TComProtPtr MakeAlgeTdC8000Netto(TDriverConfig config);
 TComProtPtr MakeAlgeTimy(TDriverConfig config);
 QString AlgeSetupHint(TAlgeGeraet geraet);
+
+inline constexpr TDeviceRow AlgeTdC8000Device{
+    .name = "Alge TdC 8000/8001",
+    .className = "TProt_Alge_TdC8000",
+    .caps = {.SupportsClassement = true, .SupportsRunDisplay = true, .ClassementAutoSend = false},
+    .make = &MakeAlgeTdC8000,
+    .setupHint = [] { return AlgeSetupHint(TAlgeGeraet::TdC8000); },
+};
+
+inline constexpr TDeviceRow AlgeTdC8000NettoDevice{
+    .name = "Alge TdC 8000/8001 Massenstart",
+    .className = "TProt_Alge_TdC8000_Netto",
+    .caps = {.SupportsClassement = true,
+             .SupportsRunDisplay = true,
+             .ClassementAutoSend = false,
+             .SendsRunTimes = true},
+    .make = &MakeAlgeTdC8000Netto,
+    .setupHint = [] { return AlgeSetupHint(TAlgeGeraet::TdC8000Netto); },
+};
+
+inline constexpr TDeviceRow AlgeTimyDevice{
+    .name = "Alge Timy",
+    .className = "TProt_Alge_Timy",
+    .caps = {.SupportsClassement = true, .SupportsRunDisplay = true},
+    .make = &MakeAlgeTimy,
+    .setupHint = [] { return AlgeSetupHint(TAlgeGeraet::Timy); },
+};

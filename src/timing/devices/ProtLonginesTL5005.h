@@ -3,6 +3,7 @@
 // (not finished, disqualified, not started, cancelled) and a stored-results printout framed by a
 // run heading and an end line. The lines are read by pure functions; the driver only feeds them.
 #include "timing/devices/ComProt.h"
+#include "timing/devices/DeviceRow.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,3 +52,11 @@ private:
 // The registry's side: the driver on 9600 baud, 7 data bits, 2 stop bits, and its set-up hint.
 TComProtPtr MakeLonginesTL5005(TDriverConfig config);
 QString LonginesTL5005SetupHint();
+
+inline constexpr TDeviceRow LonginesTL5005Device{
+    .name = "Longines TL 5005",
+    .className = "TProt_Longines_TL5005",
+    .caps = {.SupportsClassement = true, .ClassementHasRun = true},
+    .make = &MakeLonginesTL5005,
+    .setupHint = &LonginesTL5005SetupHint,
+};

@@ -3,6 +3,7 @@
 // that also reports cancellations and corrections, and the REI, which sends one line per runner
 // with his start time of day and his run times. Their stored results carry the run.
 #include "timing/devices/DeviceLineFields.h"
+#include "timing/devices/DeviceRow.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,3 +40,27 @@ TComProtPtr MakeMicrogateREI2(TDriverConfig config);
 TComProtPtr MakeMicrogateRT2(TDriverConfig config);
 TComProtPtr MakeMicrogateREI(TDriverConfig config);
 QString MicrogateSetupHint(TMicrogateGeraet geraet);
+
+inline constexpr TDeviceRow MicrogateREI2Device{
+    .name = "Microgate REI2",
+    .className = "TProt_Microgate_REI2",
+    .caps = {.SupportsClassement = true, .ClassementHasRun = true},
+    .make = &MakeMicrogateREI2,
+    .setupHint = [] { return MicrogateSetupHint(TMicrogateGeraet::REI2); },
+};
+
+inline constexpr TDeviceRow MicrogateRT2Device{
+    .name = "Microgate RACETIME2",
+    .className = "TProt_Microgate_RT2",
+    .caps = {.SupportsClassement = true, .ClassementHasRun = true},
+    .make = &MakeMicrogateRT2,
+    .setupHint = [] { return MicrogateSetupHint(TMicrogateGeraet::RT2); },
+};
+
+inline constexpr TDeviceRow MicrogateREIDevice{
+    .name = "Microgate REI",
+    .className = "TProt_Microgate_REI",
+    .caps = {.SupportsClassement = true, .ClassementHasRun = true, .MaySetClock = false},
+    .make = &MakeMicrogateREI,
+    .setupHint = [] { return MicrogateSetupHint(TMicrogateGeraet::REI); },
+};

@@ -3,6 +3,7 @@
 // and the 605 (two intermediates besides). The 520 and 705 also print their stored results; the
 // 605 gives no start numbers.
 #include "timing/devices/DeviceLineFields.h"
+#include "timing/devices/DeviceRow.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,3 +42,25 @@ TComProtPtr MakeTagHeuer520(TDriverConfig config);
 TComProtPtr MakeTagHeuer705(TDriverConfig config);
 TComProtPtr MakeTagHeuer605(TDriverConfig config);
 QString TagHeuer605SetupHint();
+
+inline constexpr TDeviceRow TagHeuer520Device{
+    .name = "TAG Heuer 520",
+    .className = "TProt_TAGHeuer_520",
+    .caps = {.SupportsClassement = true, .ClassementHasRun = true},
+    .make = &MakeTagHeuer520,
+};
+
+inline constexpr TDeviceRow TagHeuer705Device{
+    .name = "TAG Heuer 705",
+    .className = "TProt_TAGHeuer_705",
+    .caps = {.SupportsClassement = true, .ClassementHasRun = true},
+    .make = &MakeTagHeuer705,
+};
+
+inline constexpr TDeviceRow TagHeuer605Device{
+    .name = "TAG Heuer 605",
+    .className = "TProt_TAGHeuer_605",
+    .caps = {.DeliversStartNumbers = false},
+    .make = &MakeTagHeuer605,
+    .setupHint = &TagHeuer605SetupHint,
+};

@@ -4,6 +4,7 @@
 // driver pairs per start number and delivers sorted once the transfer has ended, the 505 binary
 // records with BCD fields.
 #include "timing/devices/DeviceLineFields.h"
+#include "timing/devices/DeviceRow.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -73,3 +74,19 @@ private:
 TComProtPtr MakeTagHeuer502(TDriverConfig config);
 TComProtPtr MakeTagHeuer505(TDriverConfig config);
 QString TagHeuer50xSetupHint(TTagHeuer50xGeraet geraet);
+
+inline constexpr TDeviceRow TagHeuer502Device{
+    .name = "TAG Heuer 502",
+    .className = "TProt_TAGHeuer_502",
+    .caps = {.SupportsClassement = true},
+    .make = &MakeTagHeuer502,
+    .setupHint = [] { return TagHeuer50xSetupHint(TTagHeuer50xGeraet::TH502); },
+};
+
+inline constexpr TDeviceRow TagHeuer505Device{
+    .name = "TAG Heuer 505",
+    .className = "TProt_TAGHeuer_505",
+    .caps = {.SupportsClassement = true},
+    .make = &MakeTagHeuer505,
+    .setupHint = [] { return TagHeuer50xSetupHint(TTagHeuer50xGeraet::TH505); },
+};
