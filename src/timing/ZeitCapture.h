@@ -2,6 +2,7 @@
 // How the time-capture frame and its two sub-frames (online and manual) meet. The frame owns the
 // sub-frames; they reach it only through its requests, which it takes on its next tick, so a
 // sub-frame never reloads or frees anything the frame is working with.
+#include "core/Gruppierung.h"
 #include "timing/DisqualStore.h"
 #include "timing/TimingStore.h"
 
@@ -39,10 +40,10 @@ struct TZeitCaptureKontext {
     TBewerb *bewerb = nullptr;
     int disziplin = 0;
     int durchgang = 1;
-    QString gruppierung;                         // the parameter dialog's grouping
-    TZeitCaptureRequests *requests = nullptr;    // the frame's, lives as long as the frame
-    TZielanzLaufzeit *zielanz = nullptr;         // null: no running time on the scoreboard
-    std::function<void()> ausscheidungGeaendert; // an open eliminations dialog reloads its list
+    TGruppierung gruppierung = TGruppierung::Keine; // the parameter dialog's grouping
+    TZeitCaptureRequests *requests = nullptr;       // the frame's, lives as long as the frame
+    TZielanzLaufzeit *zielanz = nullptr;            // null: no running time on the scoreboard
+    std::function<void()> ausscheidungGeaendert;    // an open eliminations dialog reloads its list
 };
 
 // The online sub-frame as the frame, the manual sub-frame and the eliminations use it.

@@ -249,10 +249,10 @@ void TestRanglisteDialog::choices()
     const TRanglisteWahl w = LoadRanglisteWahl(k);
     QVERIFY(w.pruefung.checksPassed);
     QCOMPARE(w.durchgaenge, (QStringList{"Gesamtliste", "1"}));
-    QCOMPARE(w.gruppierungen.join(u'|'), gruppierungen);
-    QCOMPARE(w.gruppierungen.value(w.gruppierung), vorauswahl);
-    QCOMPARE(w.rennpunkteGruppierungen.join(u'|'), rennpunkte);
-    QCOMPARE(w.rennpunkteGruppierungen.value(w.rennpunkteGruppierung), vorauswahl);
+    QCOMPARE(GruppierungTexte(w.gruppierungen).join(u'|'), gruppierungen);
+    QCOMPARE(GruppierungText(w.gruppierung), vorauswahl);
+    QCOMPARE(GruppierungTexte(w.rennpunkteGruppierungen).join(u'|'), rennpunkte);
+    QCOMPARE(GruppierungText(w.rennpunkteGruppierung), vorauswahl);
     QCOMPARE(w.berechnungsschema, schema);
     QCOMPARE(w.druckart, druckart);
 }
@@ -296,14 +296,14 @@ void TestRanglisteDialog::modesAndRows()
     f.durchgang = 0;
     f.berechnungsmodus = QStringLiteral("Gleichmäßigkeit (Differenz zw. DG)");
     f.druckart = 1;
-    f.gruppierung = QStringLiteral("Verein");
-    f.rennpunkteGruppierung = QStringLiteral("Kategorie");
+    f.gruppierung = TGruppierung::Verein;
+    f.rennpunkteGruppierung = TGruppierung::Kategorie;
     f.berechnungsschema = 1;
     f.keineNAS = true;
     const TRanglisteOptions p = RanglisteOptionsAus(f);
     QCOMPARE(p.Berechnungsmodus, 2);
-    QCOMPARE(p.Gruppierung, QStringLiteral("Verein"));
-    QCOMPARE(p.RennpunkteGruppierung, QStringLiteral("Kategorie"));
+    QCOMPARE(GruppierungText(p.Gruppierung), QStringLiteral("Verein"));
+    QCOMPARE(GruppierungText(p.RennpunkteGruppierung), QStringLiteral("Kategorie"));
     QCOMPARE(p.Druckart, 1);
     QCOMPARE(p.Berechnungsschema, 1);
     QVERIFY(p.KeineNAS);
@@ -376,7 +376,7 @@ void TestRanglisteDialog::dialogByKeys()
     QCOMPARE(dlg.Options().Durchgang, 1);
     QCOMPARE(dlg.Options().Druckart, 0);
     QVERIFY(dlg.Options().KeineNAS);
-    QCOMPARE(dlg.Options().Gruppierung, QStringLiteral("Kategorie"));
+    QCOMPARE(GruppierungText(dlg.Options().Gruppierung), QStringLiteral("Kategorie"));
 
     // Yes to the question: Retry, to the eliminations.
     TRangliste again(k);

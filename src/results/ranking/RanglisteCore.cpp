@@ -14,8 +14,6 @@ namespace {
 
 constexpr double Tag = 86400;
 
-const QString GruppeKategorie = QStringLiteral("Kategorie");
-
 // Times and points become integer keys before they are compared, so that every sort sees a
 // strict weak order: two totals within a tick are the same key.
 std::int64_t ZeitKey(double t) { return RangZeitKey(t); }
@@ -491,7 +489,7 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
         }
         const int size = last - f + 1;
         const bool penalty = !p.OhneRennpunkte && SchemaFWert(p) && !ohneFWert && size >= 5 && k.punktewertung
-            && (p.RennpunkteGruppierung == GruppeKategorie || IsFISArt(g.typ));
+            && (p.RennpunkteGruppierung == TGruppierung::Kategorie || IsFISArt(g.typ));
         if (penalty) {
             const int nTop = std::min(size, 10);
             std::vector<TPersonRang *> starters = SelectBestStarters(r, l[size_t(f)]->psort);
