@@ -3,6 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/ListenPruefung.h"
 #include "core/Services.h"
 #include "core/Settings.h"
 #include "core/ui/DialogKeys.h"
@@ -67,21 +68,8 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
     TStartlisteWahl w;
     const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
-    if (!k.options.StartlisteFuerUrkunden
-        && startlisteCount(k.db,
-                           QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
-                               + StartnrColumns[d] + QStringLiteral(" IS NULL"))
-            > 0) {
-        UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
-                                            "Funktion nicht möglich."),
-                             UserDialogs::Icon::Information);
+    if (!PruefeListenTeilnehmer(k.db, k.disziplin, !k.options.StartlisteFuerUrkunden))
         return w;
-    }
-    if (startlisteCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv) == 0) {
-        UserDialogs::message(QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."),
-                             UserDialogs::Icon::Information);
-        return w;
-    }
     w.ready = true;
 
     w.gruppierungen.push_back(TGruppierung::Keine);

@@ -7,6 +7,7 @@
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "results/output/RanglisteDialog.h"
+#include "timing/StartlisteDialog.h"
 
 #include "TestSupport.h"
 
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 
@@ -48,6 +51,17 @@ void Fill(const QSqlDatabase &db, const QString &laeufe, bool sex = false, int k
     tx.Commit();
 }
 
+// A language file in memory: the message table's texts it replaces, by identifier.
+class MessageTranslator : public QTranslator {
+public:
+    QHash<QByteArray, QString> texts;
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        return qstrcmp(context, "ResourceStrings") == 0 ? texts.value(QByteArray(sourceText)) : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 class TestRanglisteDialog : public QObject {
@@ -57,6 +71,8 @@ private slots:
     void cleanup();
     void checks_data();
     void checks();
+    void startAndResultListRefuseAlike_data();
+    void startAndResultListRefuseAlike();
     void choices_data();
     void choices();
     void openRunAndParameters_data();
@@ -173,6 +189,39 @@ void TestRanglisteDialog::checks()
     m_answers->messages.clear();
     QVERIFY(LoadRanglisteWahl(k).pruefung.checksPassed);
     QVERIFY(m_answers->messages.isEmpty());
+}
+
+void TestRanglisteDialog::startAndResultListRefuseAlike_data()
+{
+    QTest::addColumn<QString>("laeufe");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a start number missing") << "!0,0|0,0"
+                                            << "start numbers incomplete";
+    QTest::newRow("no active participant") << "~0,0"
+                                           << "nobody takes part";
+}
+
+void TestRanglisteDialog::startAndResultListRefuseAlike()
+{
+    QFETCH(QString, laeufe);
+    QFETCH(QString, message);
+    MessageTranslator language;
+    language.texts = {{"StartnummernNichtKomplett", QStringLiteral("start numbers incomplete")},
+                      {"KeineAktivenTeilnehmer", QStringLiteral("nobody takes part")}};
+    QCoreApplication::installTranslator(&language);
+    const auto uninstall = qScopeGuard([&language] { QCoreApplication::removeTranslator(&language); });
+    const TRanglisteKontext k = Kontext(2, 2);
+    Fill(k.pruef.db, laeufe);
+    QVERIFY(!ListenPruefung(k.pruef).checksPassed);
+    TStartlisteKontext sk;
+    sk.db = k.pruef.db;
+    sk.typ = k.pruef.typ;
+    sk.disziplin = k.pruef.disziplin;
+    sk.durchgaenge = k.pruef.durchgaenge;
+    QVERIFY(!LoadStartlisteWahl(sk).ready);
+    // Both take the text from the message table, so a language file replaces it in both.
+    QCOMPARE(m_answers->texts(), (QStringList{message, message}));
+    QCOMPARE(m_answers->messages[1].icon, m_answers->messages[0].icon);
 }
 
 void TestRanglisteDialog::choices_data()

@@ -7,6 +7,7 @@
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
+#include "core/ListenPruefung.h"
 #include "core/ResourceStrings.h"
 #include "core/ui/DialogKeys.h"
 #include "core/ui/GruppierungCombo.h"
@@ -57,21 +58,10 @@ TListenPruefung ListenPruefung(const TListenPruefKontext &k)
     p.result = TModalResult::No;
     const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
-    if (!k.fuerUrkunden
-        && count(k.db,
-                 QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
-                     + StartnrColumns[d] + QStringLiteral(" IS NULL"))
-            >= 1) {
-        UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
-                                            "Funktion nicht möglich."),
-                             UserDialogs::Icon::Information);
+    const std::optional<int> aktive = PruefeListenTeilnehmer(k.db, k.disziplin, !k.fuerUrkunden);
+    if (!aktive)
         return p;
-    }
-    p.aktive = count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv);
-    if (p.aktive == 0) {
-        UserDialogs::message(LoadStr(Msg::KeineAktivenTeilnehmer), UserDialogs::Icon::Information);
-        return p;
-    }
+    p.aktive = *aktive;
     TLaufZaehlung z;
     z.typ = k.typ;
     z.disziplin = int(d);
