@@ -255,8 +255,7 @@ void TFrameStartnrAuto::Setup()
     edtVerlosungsanzahl->setEnabled(st.verlosung);
     chkHandverlosung->setEnabled(st.verlosung);
     chkHandverlosung->setChecked(st.handverlosung);
-    QRadioButton *const radios[] = {rbGeschlecht, rbStartgruppen, rbKlassen, rbMannschaftsgruppen, rbOhneUnterteilung};
-    QRadioButton *checked = radios[int(st.gewaehlt)];
+    QRadioButton *checked = RadioButton(st.gewaehlt);
     FOpening = true;
     checked->setChecked(true);
     FOpening = false;
@@ -272,6 +271,22 @@ void TFrameStartnrAuto::Setup()
     if (FListe->rowCount() > 0)
         lvStart->selectRow(FListe->rowCount() - 1);
     (edtVerlosungsanzahl->isEnabled() ? edtVerlosungsanzahl : edtAbStartnummer)->setFocus();
+}
+
+QRadioButton *TFrameStartnrAuto::RadioButton(TGruppierung g) const
+{
+    switch (g) {
+    case TGruppierung::Kategorie: return rbGeschlecht;
+    case TGruppierung::Gruppe: return rbStartgruppen;
+    case TGruppierung::Klasse: return rbKlassen;
+    case TGruppierung::Mannschaftsgruppe: return rbMannschaftsgruppen;
+    case TGruppierung::Keine: return rbOhneUnterteilung;
+    case TGruppierung::Mannschaft:
+    case TGruppierung::Verein:
+    case TGruppierung::VerbandNation: break;
+    }
+    PruefeGruppierung(StartnrGruppierungen, g, "Startnummernvergabe");
+    return rbOhneUnterteilung;
 }
 
 TGruppierung TFrameStartnrAuto::Gruppierung() const

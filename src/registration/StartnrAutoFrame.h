@@ -59,6 +59,7 @@ public:
     bool edtAbStartnummerExit();
 
     TGruppierung Gruppierung() const;
+    QRadioButton *RadioButton(TGruppierung g) const;
     const std::vector<TStartnrKandidat> &Kandidaten() const { return FKandidaten; }
     size_t Cursor() const { return FCursor; }
     TStartplatzModel *Liste() const { return FListe; }
