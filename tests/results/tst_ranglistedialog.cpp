@@ -7,6 +7,7 @@
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "results/output/RanglisteDialog.h"
+#include "results/output/Teillisten.h"
 #include "timing/StartlisteDialog.h"
 
 #include "TestSupport.h"
@@ -71,8 +72,8 @@ private slots:
     void cleanup();
     void checks_data();
     void checks();
-    void startAndResultListRefuseAlike_data();
-    void startAndResultListRefuseAlike();
+    void startResultAndPartialListsRefuseAlike_data();
+    void startResultAndPartialListsRefuseAlike();
     void choices_data();
     void choices();
     void openRunAndParameters_data();
@@ -191,7 +192,7 @@ void TestRanglisteDialog::checks()
     QVERIFY(m_answers->messages.isEmpty());
 }
 
-void TestRanglisteDialog::startAndResultListRefuseAlike_data()
+void TestRanglisteDialog::startResultAndPartialListsRefuseAlike_data()
 {
     QTest::addColumn<QString>("laeufe");
     QTest::addColumn<QString>("message");
@@ -201,7 +202,7 @@ void TestRanglisteDialog::startAndResultListRefuseAlike_data()
                                            << "nobody takes part";
 }
 
-void TestRanglisteDialog::startAndResultListRefuseAlike()
+void TestRanglisteDialog::startResultAndPartialListsRefuseAlike()
 {
     QFETCH(QString, laeufe);
     QFETCH(QString, message);
@@ -219,9 +220,16 @@ void TestRanglisteDialog::startAndResultListRefuseAlike()
     sk.disziplin = k.pruef.disziplin;
     sk.durchgaenge = k.pruef.durchgaenge;
     QVERIFY(!LoadStartlisteWahl(sk).ready);
-    // Both take the text from the message table, so a language file replaces it in both.
-    QCOMPARE(m_answers->texts(), (QStringList{message, message}));
-    QCOMPARE(m_answers->messages[1].icon, m_answers->messages[0].icon);
+    TTeillistenKontext tk;
+    tk.db = k.pruef.db;
+    tk.typ = k.pruef.typ;
+    tk.disziplin = k.pruef.disziplin;
+    tk.durchgaenge = k.pruef.durchgaenge;
+    QVERIFY(!TeillistenPruefung(tk).checksPassed);
+    // All take the text from the message table, so a language file replaces it in all.
+    QCOMPARE(m_answers->texts(), (QStringList{message, message, message}));
+    for (const auto &m : m_answers->messages)
+        QCOMPARE(m.icon, UserDialogs::Icon::Information);
 }
 
 void TestRanglisteDialog::choices_data()

@@ -8,6 +8,7 @@
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/ListUtils.h"
+#include "core/ListenPruefung.h"
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/TimeUtils.h"
@@ -133,21 +134,8 @@ TTeillistenKontext TeillistenKontextAus(const TBefehlsKontext &c)
 TTeillistenPruefung TeillistenPruefung(const TTeillistenKontext &k)
 {
     TTeillistenPruefung p;
-    const size_t d = DisziplinSlot(k.disziplin);
-    const QString aktiv = AktivColumns[d];
-    if (teillistenCount(k.db,
-                        QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE %1 <> 0 AND %2 IS NULL")
-                            .arg(aktiv, StartnrColumns[d]))
-        >= 1) {
-        UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
-                                            "Funktion nicht möglich."),
-                             UserDialogs::Icon::Information);
+    if (!PruefeListenTeilnehmer(k.db, k.disziplin, true))
         return p;
-    }
-    if (teillistenCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE %1 <> 0").arg(aktiv)) == 0) {
-        UserDialogs::message(LoadStr(Msg::KeineAktivenTeilnehmer), UserDialogs::Icon::Information);
-        return p;
-    }
     p.maxFinishedRun = std::max(1, completedRuns(k));
     p.checksPassed = true;
     return p;

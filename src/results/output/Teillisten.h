@@ -46,7 +46,7 @@ struct TTeillistenKontext {
 };
 TTeillistenKontext TeillistenKontextAus(const TBefehlsKontext &c);
 
-// The two opening checks (start numbers complete, active participants present); a failing one
+// The opening checks of every list (core/ListenPruefung.h); a failing one
 // has shown its message. `maxFinishedRun` is the last finished run, at least 1.
 struct TTeillistenPruefung {
     bool checksPassed = false;
