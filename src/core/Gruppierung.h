@@ -23,18 +23,12 @@ enum class TGruppierung {
 // The caption of the combo boxes: "keine Unterteilung", "Klasse", "Gruppe", "Kategorie",
 // "Mannschaftsgruppe", "Mannschaft", "Verein", "Verband/Nation".
 QString GruppierungText(TGruppierung g);
-// The grouping a caption names; none for any other text.
+// The grouping a caption names; none for any other text (a reader then says so).
 std::optional<TGruppierung> GruppierungAusText(const QString &text);
 QStringList GruppierungTexte(std::span<const TGruppierung> gruppierungen);
 
 // Groups named by a free text of the participant, ordered by that text: they have no sort position.
 constexpr bool IsNachNamen(TGruppierung g) { return g == TGruppierung::Verein || g == TGruppierung::VerbandNation; }
-
-// Teams form the groups (the team's name stands in the club's place).
-constexpr bool IsMannschaftsGruppierung(TGruppierung g)
-{
-    return g == TGruppierung::Mannschaftsgruppe || g == TGruppierung::Mannschaft;
-}
 
 // The groupings one use knows, in the order its choice lists them (a dialog offers those its
 // data has). A use asked for another refuses it (PruefeGruppierung).
