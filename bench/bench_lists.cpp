@@ -146,13 +146,13 @@ void BM_Quotenliste(benchmark::State &s)
 void BM_Etiketten(benchmark::State &s)
 {
     Run(s, "Etiketten", [](Rpt::ReportProject &p) {
-        return PrintEtiketten(CurrentBefehlsKontext(), false, QStringLiteral("Klasse"), {}, p);
+        return PrintEtiketten(CurrentBefehlsKontext(), false, TGruppierung::Klasse, {}, p);
     });
 }
 void BM_Startkarten(benchmark::State &s)
 {
     Run(s, "Startkarten", [](Rpt::ReportProject &p) {
-        return PrintEtiketten(CurrentBefehlsKontext(), true, QStringLiteral("keine Unterteilung"), {}, p);
+        return PrintEtiketten(CurrentBefehlsKontext(), true, TGruppierung::Keine, {}, p);
     });
 }
 void BM_Nenngeld(benchmark::State &s)

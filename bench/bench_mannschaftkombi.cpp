@@ -79,7 +79,7 @@ TRanglisteOptions Optionen()
 {
     TRanglisteOptions p;
     p.Druckart = 1;
-    p.Gruppierung = QStringLiteral("Mannschaft");
+    p.Gruppierung = TGruppierung::Mannschaft;
     return p;
 }
 
@@ -153,7 +153,7 @@ void BM_Gesamtliste(benchmark::State &state)
     static Eingabe e;
     TStille d;
     TRanglisteOptions p = Optionen();
-    p.Gruppierung = QStringLiteral("keine Unterteilung");
+    p.Gruppierung = TGruppierung::Keine;
     for (auto _ : state) {
         TRanglisteErgebnis r = RankEntries(e.teilnehmer, e.zeiten[0], e.kontext, p, d);
         benchmark::DoNotOptimize(r);
@@ -167,7 +167,7 @@ void BM_GesamtlisteMitLaden(benchmark::State &state)
     const auto bewerb = BenchBewerb();
     TStille d;
     TRanglisteOptions p = Optionen();
-    p.Gruppierung = QStringLiteral("keine Unterteilung");
+    p.Gruppierung = TGruppierung::Keine;
     for (auto _ : state) {
         TRanglisteDaten daten = LoadRanglisteDaten(f.db->db(), QSqlDatabase(), *bewerb, 2, p, false);
         daten.kontext.fWert = 1000;
@@ -234,7 +234,7 @@ template<typename Laden>
 size_t Kombination(Laden laden)
 {
     TRanglisteOptions p = Optionen();
-    p.Gruppierung = QStringLiteral("keine Unterteilung");
+    p.Gruppierung = TGruppierung::Keine;
     p.ModusKombination = p.OhneRennpunkte = true;
     std::optional<TRangListe> kombi;
     TRanglisteErgebnis r;

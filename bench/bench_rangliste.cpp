@@ -88,7 +88,7 @@ struct Datei {
         kontext.disziplin = kDisziplin;
         kontext.settings = &settings;
         optionen.Druckart = 1;
-        optionen.Gruppierung = optionen.RennpunkteGruppierung = QStringLiteral("Kategorie");
+        optionen.Gruppierung = optionen.RennpunkteGruppierung = TGruppierung::Kategorie;
     }
 };
 

@@ -69,7 +69,7 @@ struct Fixture {
         b.WriteData();
         ReportProjectFile = QStringLiteral(TORVANA_RESOURCES "/Torvana.rav");
 
-        rangliste.options.Gruppierung = QStringLiteral("Kategorie");
+        rangliste.options.Gruppierung = TGruppierung::Kategorie;
         for (int i = 0; i < zeilen; ++i) {
             auto e = std::make_unique<TPersonRang>();
             const bool aus = i >= zeilen - ausgeschieden;
@@ -237,8 +237,8 @@ void BM_UrkundenPdf(benchmark::State &state)
     system.output.format = Rpt::FileFormat::Pdf;
     system.output.fileName = F().pdf("urkunden.pdf");
     TUrkundenAuswahl a;
-    a.gruppierung = QStringLiteral("Kategorie");
-    a.sortierung = WieGruppierungText;
+    a.gruppierung = TGruppierung::Kategorie;
+    a.sortierung = std::nullopt;
     a.anzahl = F().zeilen;
     const TRanglisteBuilder copy = [](const TBefehlsKontext &, const TRanglisteOptions &p) {
         TRanglisteErgebnis r;

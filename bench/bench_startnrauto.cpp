@@ -61,7 +61,7 @@ TKandidatenAbfrage Abfrage()
 {
     TKandidatenAbfrage a;
     a.disziplin = 2;
-    a.gruppierung = TStartnrGruppierung::Klassen;
+    a.gruppierung = TGruppierung::Klasse;
     return a;
 }
 

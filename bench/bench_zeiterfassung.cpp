@@ -111,7 +111,7 @@ void BM_TickWithReload(benchmark::State &state)
     c.bewerb = c.open = f.bewerb.get();
     c.dm = f.dm.get();
     c.settings = &f.settings;
-    TFrameZeiterfassung frame(c, {GruppierungKeine, 1, {}, {}, {}, {}});
+    TFrameZeiterfassung frame(c, {TGruppierung::Keine, 1, {}, {}, {}, {}});
     const QSqlDatabase d = f.dm->cxnBewerb();
     int runner = 0;
     auto &ticks = g_ticks[{int(state.range(0)), stored}];

@@ -304,6 +304,7 @@
     X(Mannschaft, "Mannschaft")                                                                                         \
     X(BewerbsnummerFormat, "Bewerbsnummer %s,  ")                                                                       \
     X(KeineAktivenTeilnehmer, "Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.")               \
+    X(StartnummernNichtKomplett, "Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich.")  \
     /* entry-list exchange */                                                                                           \
     X(NennlisteNichtGeschrieben, "Die Nennliste konnte nicht geschrieben werden:\r\n%s")                                \
     X(NennlisteNummerUngueltig,                                                                                         \

@@ -4,6 +4,8 @@
 // (core/ui/SubsystemRegistrar.h), which fills these tables and empties them at shutdown. The core
 // never includes their headers; until a subsystem registers, the core's commands say that the
 // function is not available.
+#include "core/Gruppierung.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -105,7 +107,7 @@ public:
     // with the choice it returned; Retry: show the eliminations first and ask again; anything
     // else: end. `choice` is opaque to the core and passed on unchanged.
     struct TZeiterfassungWahl {
-        QString gruppierung;
+        TGruppierung gruppierung = TGruppierung::Keine;
         int durchgang = 0;
     };
     virtual TModalResult RunZeiterfassungVormaske(TZeiterfassungWahl &choice) = 0;

@@ -11,8 +11,8 @@
 
 #include <cmath>
 
-TKandidatenAbfrage KandidatenAbfrage(const TBewerb &bewerb, int disziplin, TStartnrGruppierung gruppierung,
-                                     bool umkehren, bool austrian)
+TKandidatenAbfrage KandidatenAbfrage(const TBewerb &bewerb, int disziplin, TGruppierung gruppierung, bool umkehren,
+                                     bool austrian)
 {
     TKandidatenAbfrage a;
     a.disziplin = disziplin;
@@ -32,27 +32,30 @@ QString KandidatenSql(const TKandidatenAbfrage &a)
     QString grp;
     QString keys;
     switch (a.gruppierung) {
-    case TStartnrGruppierung::Kategorie:
+    case TGruppierung::Kategorie:
         grp = QStringLiteral("COALESCE(k.kname, '%1')").arg(GrpUnbekannt);
         // The text keeps two categories of one sort position apart.
         keys = QStringLiteral("k.sortpos, grpkrit COLLATE GERMAN, ");
         break;
-    case TStartnrGruppierung::Startgruppen:
+    case TGruppierung::Gruppe:
         grp = QStringLiteral("COALESCE(g.grpname, '%1')").arg(GrpOhneAngabe);
         keys = QStringLiteral("g.sortpos, grpkrit COLLATE GERMAN, k.sortpos, ");
         break;
-    case TStartnrGruppierung::Klassen:
+    case TGruppierung::Klasse:
         grp = QStringLiteral("COALESCE(kl.klname, '%1')").arg(GrpOhneAngabe);
         keys = QStringLiteral("kl.sortpos, grpkrit COLLATE GERMAN, k.sortpos, ");
         break;
-    case TStartnrGruppierung::Mannschaftsgruppen:
+    case TGruppierung::Mannschaftsgruppe:
         grp = QStringLiteral("COALESCE(gm.grpname, '%1')").arg(GrpOhneAngabe);
         // Team ids after the sort positions: two teams of one position must not interleave.
         keys = QStringLiteral("gm.sortpos, grpkrit COLLATE GERMAN, m.sortpos, m.id, ");
         if (a.jahrgangAktiv)
             keys += QStringLiteral("t.jahrgang DESC, ");
         break;
-    case TStartnrGruppierung::OhneUnterteilung: grp = QStringLiteral("'%1'").arg(GrpGesamt); break;
+    case TGruppierung::Keine: grp = QStringLiteral("'%1'").arg(GrpGesamt); break;
+    case TGruppierung::Mannschaft:
+    case TGruppierung::Verein:
+    case TGruppierung::VerbandNation: PruefeGruppierung(StartnrGruppierungen, a.gruppierung, "Startnummernvergabe");
     }
     if (a.ohnePunkteZuletzt)
         keys += QStringLiteral("CASE WHEN ") + IstKeinePunkteSql(QStringLiteral("punkte"))

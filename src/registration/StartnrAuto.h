@@ -3,6 +3,7 @@
 // the numbering of one group (draw block, hand-draw gaps, ties drawn among themselves, team
 // rounds) and a whole draw over every group. The numbering is pure: it returns the numbers, the
 // caller writes them (one transaction per group) and only then moves on.
+#include "core/Gruppierung.h"
 #include "core/RandomUnit.h"
 
 #include <QSqlDatabase>
@@ -12,8 +13,6 @@
 #include <vector>
 
 class TBewerb;
-
-enum class TStartnrGruppierung { Kategorie, Startgruppen, Klassen, Mannschaftsgruppen, OhneUnterteilung };
 
 // Grouping texts that are not names.
 inline const QString GrpUnbekannt = QStringLiteral("unbek.");
@@ -33,16 +32,17 @@ struct TStartnrKandidat {
 // How the candidates are read.
 struct TKandidatenAbfrage {
     int disziplin = 0;
-    TStartnrGruppierung gruppierung = TStartnrGruppierung::OhneUnterteilung;
-    bool supercombi = false;        // points of the SuperCombi column
-    bool absteigend = false;        // points sort downwards
-    bool ohnePunkteZuletzt = false; // an extra key puts the participants without points last
-    bool jahrgangAktiv = false;     // team groups: the younger members of a team first
+    TGruppierung gruppierung = TGruppierung::Keine; // one of StartnrGruppierungen
+    bool supercombi = false;                        // points of the SuperCombi column
+    bool absteigend = false;                        // points sort downwards
+    bool ohnePunkteZuletzt = false;                 // an extra key puts the participants without points last
+    bool jahrgangAktiv = false;                     // team groups: the younger members of a team first
 };
 // Reversed points (`umkehren`, the check box), and the Austrian schoolchildren's rules, for `bewerb`.
-TKandidatenAbfrage KandidatenAbfrage(const TBewerb &bewerb, int disziplin, TStartnrGruppierung gruppierung,
-                                     bool umkehren, bool austrian);
-// The candidate query's SQL text (fixed pieces and the discipline's column names only).
+TKandidatenAbfrage KandidatenAbfrage(const TBewerb &bewerb, int disziplin, TGruppierung gruppierung, bool umkehren,
+                                     bool austrian);
+// The candidate query's SQL text (fixed pieces and the discipline's column names only). A grouping
+// not among StartnrGruppierungen throws std::invalid_argument.
 QString KandidatenSql(const TKandidatenAbfrage &abfrage);
 // Throws EDatabaseError.
 std::vector<TStartnrKandidat> LeseKandidaten(const QSqlDatabase &db, const TKandidatenAbfrage &abfrage);

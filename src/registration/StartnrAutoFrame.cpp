@@ -81,15 +81,15 @@ TAutoSteuerung AutoSteuerung(const TAutoLage &l)
     // Hand draw only where points make a block; without points the group is one draw.
     s.handverlosung = IsFISArt(typ) && l.punkte;
     if (IsFISArt(typ))
-        s.gewaehlt = TStartnrGruppierung::OhneUnterteilung;
+        s.gewaehlt = TGruppierung::Keine;
     else if (IsVerbandsartMitPunkten(typ))
-        s.gewaehlt = TStartnrGruppierung::Kategorie;
+        s.gewaehlt = TGruppierung::Kategorie;
     else if (s.startgruppen)
-        s.gewaehlt = TStartnrGruppierung::Startgruppen;
+        s.gewaehlt = TGruppierung::Gruppe;
     else if (s.klassen)
-        s.gewaehlt = TStartnrGruppierung::Klassen;
+        s.gewaehlt = TGruppierung::Klasse;
     else
-        s.gewaehlt = TStartnrGruppierung::OhneUnterteilung;
+        s.gewaehlt = TGruppierung::Keine;
     return s;
 }
 
@@ -255,8 +255,7 @@ void TFrameStartnrAuto::Setup()
     edtVerlosungsanzahl->setEnabled(st.verlosung);
     chkHandverlosung->setEnabled(st.verlosung);
     chkHandverlosung->setChecked(st.handverlosung);
-    QRadioButton *const radios[] = {rbGeschlecht, rbStartgruppen, rbKlassen, rbMannschaftsgruppen, rbOhneUnterteilung};
-    QRadioButton *checked = radios[int(st.gewaehlt)];
+    QRadioButton *checked = RadioButton(st.gewaehlt);
     FOpening = true;
     checked->setChecked(true);
     FOpening = false;
@@ -274,17 +273,33 @@ void TFrameStartnrAuto::Setup()
     (edtVerlosungsanzahl->isEnabled() ? edtVerlosungsanzahl : edtAbStartnummer)->setFocus();
 }
 
-TStartnrGruppierung TFrameStartnrAuto::Gruppierung() const
+QRadioButton *TFrameStartnrAuto::RadioButton(TGruppierung g) const
+{
+    switch (g) {
+    case TGruppierung::Kategorie: return rbGeschlecht;
+    case TGruppierung::Gruppe: return rbStartgruppen;
+    case TGruppierung::Klasse: return rbKlassen;
+    case TGruppierung::Mannschaftsgruppe: return rbMannschaftsgruppen;
+    case TGruppierung::Keine: return rbOhneUnterteilung;
+    case TGruppierung::Mannschaft:
+    case TGruppierung::Verein:
+    case TGruppierung::VerbandNation: break;
+    }
+    PruefeGruppierung(StartnrGruppierungen, g, "Startnummernvergabe");
+    return rbOhneUnterteilung;
+}
+
+TGruppierung TFrameStartnrAuto::Gruppierung() const
 {
     if (rbGeschlecht->isChecked())
-        return TStartnrGruppierung::Kategorie;
+        return TGruppierung::Kategorie;
     if (rbStartgruppen->isChecked())
-        return TStartnrGruppierung::Startgruppen;
+        return TGruppierung::Gruppe;
     if (rbKlassen->isChecked())
-        return TStartnrGruppierung::Klassen;
+        return TGruppierung::Klasse;
     if (rbMannschaftsgruppen->isChecked())
-        return TStartnrGruppierung::Mannschaftsgruppen;
-    return TStartnrGruppierung::OhneUnterteilung;
+        return TGruppierung::Mannschaftsgruppe;
+    return TGruppierung::Keine;
 }
 
 void TFrameStartnrAuto::rbVergabeClick()
@@ -311,24 +326,28 @@ void TFrameStartnrAuto::LoadStartlist()
 {
     WaitCursor wait;
     QString text, caption;
-    switch (Gruppierung()) {
-    case TStartnrGruppierung::Kategorie:
-        caption = QStringLiteral("Kategorie");
+    const TGruppierung g = Gruppierung();
+    switch (g) {
+    case TGruppierung::Kategorie:
+        caption = GruppierungText(g);
         text = QStringLiteral("COALESCE(k.kname, '%1')").arg(GrpUnbekannt);
         break;
-    case TStartnrGruppierung::Startgruppen:
-        caption = QStringLiteral("Gruppe");
+    case TGruppierung::Gruppe:
+        caption = GruppierungText(g);
         text = QStringLiteral("COALESCE(g.grpname, '%1')").arg(GrpOhneAngabe);
         break;
-    case TStartnrGruppierung::Klassen:
-        caption = QStringLiteral("Klasse");
+    case TGruppierung::Klasse:
+        caption = GruppierungText(g);
         text = QStringLiteral("COALESCE(kl.klname, '%1')").arg(GrpOhneAngabe);
         break;
-    case TStartnrGruppierung::Mannschaftsgruppen:
-        caption = QStringLiteral("Mannschaftsgruppe");
+    case TGruppierung::Mannschaftsgruppe:
+        caption = GruppierungText(g);
         text = QStringLiteral("COALESCE(gm.grpname, '%1')").arg(GrpOhneAngabe);
         break;
-    case TStartnrGruppierung::OhneUnterteilung:
+    case TGruppierung::Mannschaft: // no radio button gives these
+    case TGruppierung::Verein:
+    case TGruppierung::VerbandNation:
+    case TGruppierung::Keine:
         caption = !IsFISArt(FBewerb->typ) ? QStringLiteral("Verein") : QStringLiteral("Nation");
         text = !IsFISArt(FBewerb->typ) ? QStringLiteral("t.verein") : QStringLiteral("t.nation");
         break;
@@ -383,7 +402,7 @@ void TFrameStartnrAuto::LayoutColumns()
     lvStart->setColumnWidth(0, w);
     lvStart->setColumnWidth(1, w);
     const int rest = lvStart->viewport()->width() - 2 * w - 20;
-    const double share = Gruppierung() == TStartnrGruppierung::Mannschaftsgruppen ? 0.5 : 0.4;
+    const double share = Gruppierung() == TGruppierung::Mannschaftsgruppe ? 0.5 : 0.4;
     // The nation column is as wide as three letters or its head, whichever is more.
     const int fourth = !IsFISArt(FBewerb->typ)
         ? int(rest * share)
@@ -419,7 +438,7 @@ void TFrameStartnrAuto::btnVergabeClick()
                        static_cast<QWidget *>(rbOhneUnterteilung), static_cast<QWidget *>(chkHandverlosung),
                        static_cast<QWidget *>(chkPunkteUmkehren)})
         w->setEnabled(false);
-    const bool teams = Gruppierung() == TStartnrGruppierung::Mannschaftsgruppen;
+    const bool teams = Gruppierung() == TGruppierung::Mannschaftsgruppe;
     if (teams) {
         chkHandverlosung->setChecked(false);
         if (chkPunkteUmkehren->isChecked()) {

@@ -30,11 +30,11 @@ struct TAutoLage {
 };
 struct TAutoSteuerung {
     bool kategorie = false, startgruppen = false, klassen = false, mannschaftsgruppen = false,
-         ohneUnterteilung = false;                                        // the groupings that can be chosen
-    bool punkteUmkehren = false;                                          // chkPunkteUmkehren enabled
-    bool verlosung = false;                                               // draw count and hand draw enabled
-    bool handverlosung = false;                                           // hand draw checked
-    TStartnrGruppierung gewaehlt = TStartnrGruppierung::OhneUnterteilung; // checked, even when disabled
+         ohneUnterteilung = false;               // the groupings that can be chosen
+    bool punkteUmkehren = false;                 // chkPunkteUmkehren enabled
+    bool verlosung = false;                      // draw count and hand draw enabled
+    bool handverlosung = false;                  // hand draw checked
+    TGruppierung gewaehlt = TGruppierung::Keine; // checked, even when disabled
 };
 TAutoSteuerung AutoSteuerung(const TAutoLage &lage);
 
@@ -58,7 +58,8 @@ public:
     bool edtVerlosungsanzahlExit();
     bool edtAbStartnummerExit();
 
-    TStartnrGruppierung Gruppierung() const;
+    TGruppierung Gruppierung() const;
+    QRadioButton *RadioButton(TGruppierung g) const;
     const std::vector<TStartnrKandidat> &Kandidaten() const { return FKandidaten; }
     size_t Cursor() const { return FCursor; }
     TStartplatzModel *Liste() const { return FListe; }

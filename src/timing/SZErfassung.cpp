@@ -63,30 +63,6 @@ void Melde(const QString &tag, const QString &message) { ReportDbError(tag, mess
 
 } // namespace
 
-QString SZEGruppierungText(TSZEGruppierung g)
-{
-    switch (g) {
-    case TSZEGruppierung::Keine: return QStringLiteral("keine Unterteilung");
-    case TSZEGruppierung::Klasse: return QStringLiteral("Klasse");
-    case TSZEGruppierung::Gruppe: return QStringLiteral("Gruppe");
-    case TSZEGruppierung::Kategorie: return QStringLiteral("Kategorie");
-    case TSZEGruppierung::Mannschaft: return QStringLiteral("Mannschaft");
-    }
-    return {};
-}
-
-QString SZEGruppierungCode(TSZEGruppierung g)
-{
-    switch (g) {
-    case TSZEGruppierung::Keine: return QStringLiteral("-");
-    case TSZEGruppierung::Klasse: return QStringLiteral("K");
-    case TSZEGruppierung::Gruppe: return QStringLiteral("G");
-    case TSZEGruppierung::Kategorie: return QStringLiteral("S");
-    case TSZEGruppierung::Mannschaft: return QStringLiteral("M");
-    }
-    return {};
-}
-
 double SZEZeitKuerzen(double t, int dezimalen, TZeitGenauigkeit genauigkeit)
 {
     try {
@@ -190,38 +166,38 @@ bool TSZErfassung::Open()
 
 void TSZErfassung::ChooseGroupings()
 {
-    m_angeboten = {TSZEGruppierung::Keine};
+    m_angeboten = {TGruppierung::Keine};
     const TBewerb *b = m_u.bewerb;
     const bool klassen = b && b->klassenwertung;
     const bool mannschaft = b && b->mannschaftswertung;
     try {
         if (klassen && Zaehlen(m_u.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) > 0)
-            m_angeboten.push_back(TSZEGruppierung::Klasse);
+            m_angeboten.push_back(TGruppierung::Klasse);
         if (klassen
             && Zaehlen(m_u.db,
                        QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer as t INNER JOIN tblKlasse as k ON "
                                       "t.klasse=k.id WHERE gruppe <> 0"))
                 > 0)
-            m_angeboten.push_back(TSZEGruppierung::Gruppe);
+            m_angeboten.push_back(TGruppierung::Gruppe);
         if (Zaehlen(m_u.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) > 0)
-            m_angeboten.push_back(TSZEGruppierung::Kategorie);
+            m_angeboten.push_back(TGruppierung::Kategorie);
     } catch (const std::exception &e) {
         LogLine(QStringLiteral("DB-Error (SZE.Create): %s"), {MessageOf(e)});
     }
     if (mannschaft)
-        m_angeboten.push_back(TSZEGruppierung::Mannschaft);
+        m_angeboten.push_back(TGruppierung::Mannschaft);
 
-    const auto offered = [this](TSZEGruppierung g) {
+    const auto offered = [this](TGruppierung g) {
         return std::find(m_angeboten.begin(), m_angeboten.end(), g) != m_angeboten.end();
     };
     const int typ = b ? b->typ : 0;
     if (IsFISArt(typ)) {
-        m_gruppierung = TSZEGruppierung::Keine;
+        m_gruppierung = TGruppierung::Keine;
     } else if (IsVerbandsartMitPunkten(typ)) {
-        m_gruppierung = offered(TSZEGruppierung::Kategorie) ? TSZEGruppierung::Kategorie : TSZEGruppierung::Keine;
+        m_gruppierung = offered(TGruppierung::Kategorie) ? TGruppierung::Kategorie : TGruppierung::Keine;
     } else {
-        m_gruppierung = TSZEGruppierung::Keine;
-        for (TSZEGruppierung g : {TSZEGruppierung::Mannschaft, TSZEGruppierung::Gruppe, TSZEGruppierung::Klasse})
+        m_gruppierung = TGruppierung::Keine;
+        for (TGruppierung g : {TGruppierung::Mannschaft, TGruppierung::Gruppe, TGruppierung::Klasse})
             if (offered(g)) {
                 m_gruppierung = g;
                 break;
@@ -232,10 +208,13 @@ void TSZErfassung::ChooseGroupings()
         m_gruppierung.reset();
         return;
     }
-    for (TSZEGruppierung g : {TSZEGruppierung::Keine, TSZEGruppierung::Klasse, TSZEGruppierung::Gruppe,
-                              TSZEGruppierung::Kategorie, TSZEGruppierung::Mannschaft})
-        if (code == SZEGruppierungCode(g) && offered(g))
-            m_gruppierung = g;
+    // The stored code decides where it names a grouping on offer; a code no grouping has is
+    // logged, and the preselection stays.
+    const std::optional<TGruppierung> gespeichert = GruppierungAusSZECode(code);
+    if (gespeichert && offered(*gespeichert))
+        m_gruppierung = *gespeichert;
+    else if (!gespeichert && !code.isEmpty())
+        LogLine(QStringLiteral("SZE: unbekannte Gruppierung \"%s\" im Listenkopf"), {code});
 }
 
 void TSZErfassung::StartDriver(bool classement)
@@ -266,9 +245,9 @@ void TSZErfassung::LoadGrpStarts(bool keepStored)
         QString grpid;
         QString join;
         // Device-start mode and no choice at all have the single group "(alle)".
-        const TSZEGruppierung wahl = m_deviceStart || !m_gruppierung ? TSZEGruppierung::Keine : *m_gruppierung;
+        const TGruppierung wahl = m_deviceStart || !m_gruppierung ? TGruppierung::Keine : *m_gruppierung;
         switch (wahl) {
-        case TSZEGruppierung::Kategorie:
+        case TGruppierung::Kategorie:
             gruppen = QStringLiteral("SELECT unicode(kg.kat) AS id, s.start, kg.kname AS bez, s.intervall FROM "
                                      "tblKategorie kg LEFT JOIN tblSZEGrpStart s ON s.id = unicode(kg.kat) WHERE "
                                      "EXISTS (SELECT 1 FROM tblTeilnehmer t WHERE ")
@@ -276,14 +255,14 @@ void TSZErfassung::LoadGrpStarts(bool keepStored)
             grpid = QStringLiteral("CASE WHEN kg.kat IS NULL THEN -1 ELSE unicode(kg.kat) END");
             join = QStringLiteral(" LEFT JOIN tblKategorie kg ON t.sex = kg.kat");
             break;
-        case TSZEGruppierung::Klasse:
+        case TGruppierung::Klasse:
             gruppen = QStringLiteral("SELECT k.id, s.start, k.klname AS bez, s.intervall FROM tblKlasse k LEFT JOIN "
                                      "tblSZEGrpStart s ON s.id = k.id WHERE EXISTS (SELECT 1 FROM tblTeilnehmer t "
                                      "WHERE ")
                 + a + QStringLiteral(" AND t.klasse = k.id) ORDER BY k.sortpos");
             grpid = QStringLiteral("t.klasse");
             break;
-        case TSZEGruppierung::Gruppe:
+        case TGruppierung::Gruppe:
             gruppen = QStringLiteral("SELECT g.id, s.start, g.grpname AS bez, s.intervall FROM tblGruppe g INNER JOIN "
                                      "tblKlasse k ON k.gruppe = g.id LEFT JOIN tblSZEGrpStart s ON s.id = g.id WHERE "
                                      "EXISTS (SELECT 1 FROM tblTeilnehmer t WHERE ")
@@ -291,14 +270,17 @@ void TSZErfassung::LoadGrpStarts(bool keepStored)
             grpid = QStringLiteral("k.gruppe");
             join = QStringLiteral(" LEFT JOIN tblKlasse k ON t.klasse = k.id");
             break;
-        case TSZEGruppierung::Mannschaft:
+        case TGruppierung::Mannschaft:
             gruppen = QStringLiteral("SELECT m.id, s.start, m.mname AS bez, s.intervall FROM tblMannschaft m LEFT "
                                      "JOIN tblSZEGrpStart s ON s.id = m.id WHERE EXISTS (SELECT 1 FROM tblTeilnehmer "
                                      "t WHERE ")
                 + a + QStringLiteral(" AND t.mannschaft = m.id) ORDER BY m.sortpos");
             grpid = QStringLiteral("t.mannschaft");
             break;
-        case TSZEGruppierung::Keine:
+        case TGruppierung::Mannschaftsgruppe:
+        case TGruppierung::Verein:
+        case TGruppierung::VerbandNation: PruefeGruppierung(SZEGruppierungen, wahl, "Sonderzeiterfassung"); break;
+        case TGruppierung::Keine:
             gruppen = QStringLiteral("SELECT 0 AS id, s.start, '(alle)' AS bez, s.intervall FROM (SELECT 1 WHERE "
                                      "EXISTS (SELECT 1 FROM tblTeilnehmer)) LEFT JOIN tblSZEGrpStart s ON s.id = 0");
             grpid = QStringLiteral("0");
@@ -322,7 +304,7 @@ void TSZErfassung::LoadGrpStarts(bool keepStored)
         }
         if (q.lastError().isValid())
             throw EDatabaseError(q.lastError().text());
-        if (m_grp.empty() && wahl == TSZEGruppierung::Keine) {
+        if (m_grp.empty() && wahl == TGruppierung::Keine) {
             TSZEGrpStart g;
             g.name = QStringLiteral("(alle)");
             m_grp.push_back(g);
@@ -806,8 +788,9 @@ bool TSZErfassung::ClearAll()
     return true;
 }
 
-bool TSZErfassung::ChangeGrouping(TSZEGruppierung choice, bool ask)
+bool TSZErfassung::ChangeGrouping(TGruppierung choice, bool ask)
 {
+    PruefeGruppierung(SZEGruppierungen, choice, "Sonderzeiterfassung");
     if (m_deviceStart)
         return false;
     if (m_gruppierung == choice && !m_grp.empty())
@@ -841,7 +824,7 @@ bool TSZErfassung::SetDeviceStartMode(bool on, bool ask)
         m_gruppierung.reset();
         LoadGrpStarts(true);
     } else {
-        m_gruppierung = TSZEGruppierung::Keine;
+        m_gruppierung = TGruppierung::Keine;
         m_gemerkt.reset();
         GroupingChange();
     }
@@ -1026,7 +1009,7 @@ bool TSZErfassung::Save()
         return false;
     std::optional<WaitCursor> wait(std::in_place);
     const QString code = m_deviceStart ? QStringLiteral("#")
-        : m_gruppierung                ? SZEGruppierungCode(*m_gruppierung)
+        : m_gruppierung                ? SZEGruppierungCode(*m_gruppierung).value_or(QString())
                                        : QString();
     TDisziplin *dz = m_u.bewerb ? &m_u.bewerb->disziplin[size_t(m_u.disziplin)] : nullptr;
     const QString alterCode = dz ? dz->ListenkopfItem(LkSZEGruppierung) : QString();
@@ -1085,8 +1068,8 @@ std::unique_ptr<TStartlisteList> TSZErfassung::DefaultStartliste(int durchgang) 
     k.szeStartzeiten = nullptr; // the take-over has its own start times
     if (!LoadStartlisteWahl(k).ready)
         return nullptr;
-    const TStartlisteParameter p = StartlisteParameterAus(k, SZEGruppierungText(TSZEGruppierung::Keine), durchgang,
-                                                          QStringLiteral("0"), QString(), QString());
+    const TStartlisteParameter p =
+        StartlisteParameterAus(k, TGruppierung::Keine, durchgang, QStringLiteral("0"), QString(), QString());
     return BuildStartliste(m_u.db, p);
 }
 

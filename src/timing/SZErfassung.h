@@ -46,13 +46,6 @@ struct TSZEZiel {
     bool operator==(const TSZEZiel &) const = default;
 };
 
-// The groupings in the order the combo box offers them.
-enum class TSZEGruppierung { Keine, Klasse, Gruppe, Kategorie, Mannschaft };
-// "keine Unterteilung", "Klasse", "Gruppe", "Kategorie", "Mannschaft".
-QString SZEGruppierungText(TSZEGruppierung g);
-// "-", "K", "G", "S", "M"; device-start mode is "#".
-QString SZEGruppierungCode(TSZEGruppierung g);
-
 // The lists, as the active list, the reception target and the protocol list name them.
 enum TSZEListe : int { SZEKeineListe = 0, SZEGruppen = 1, SZEStarts = 2, SZEZiele = 3 };
 
@@ -128,8 +121,8 @@ public:
     TSZEListe ActiveList() const { return m_active; }
     void SetActiveList(TSZEListe l) { m_active = l; }
     // The groupings offered, the one selected (none in device-start mode with "#").
-    const std::vector<TSZEGruppierung> &Gruppierungen() const { return m_angeboten; }
-    std::optional<TSZEGruppierung> Gruppierung() const { return m_gruppierung; }
+    const std::vector<TGruppierung> &Gruppierungen() const { return m_angeboten; }
+    std::optional<TGruppierung> Gruppierung() const { return m_gruppierung; }
     bool CanSave() const { return m_modified; }
     // The start-number question of that grid is open: its enter, select and edit handlers wait.
     bool QuestionOpen(TSZEListe liste) const { return liste == SZEStarts ? m_frageStart : m_frageZiel; }
@@ -173,8 +166,8 @@ public:
     // "Alle löschen (F4)" on the active list, with its question. True when cleared.
     bool ClearAll();
     // The user leaves the grouping combo box with this choice; asks when start entries exist.
-    // False when the user kept the old choice.
-    bool ChangeGrouping(TSZEGruppierung choice, bool ask = true);
+    // False when the user kept the old choice; a grouping not among SZEGruppierungen throws.
+    bool ChangeGrouping(TGruppierung choice, bool ask = true);
     // The mode check box; asks when start entries exist. False when the mode stays.
     bool SetDeviceStartMode(bool on, bool ask = true);
     // "Abbrechen (Esc)": true when the frame may close (asks when modified).
@@ -237,9 +230,9 @@ private:
     std::vector<TSZEStart> m_start;
     std::vector<TSZEZiel> m_ziel;
     std::vector<TMapRow> m_map; // by start number
-    std::vector<TSZEGruppierung> m_angeboten;
-    std::optional<TSZEGruppierung> m_gruppierung;
-    std::optional<TSZEGruppierung> m_gemerkt; // the choice the lists were last loaded for
+    std::vector<TGruppierung> m_angeboten;
+    std::optional<TGruppierung> m_gruppierung;
+    std::optional<TGruppierung> m_gemerkt; // the choice the lists were last loaded for
     bool m_modified = false;
     bool m_deviceStart = false;
     bool m_usableDevice = false;

@@ -6,6 +6,7 @@
 #include "core/BefehlsKontext.h"
 #include "core/Services.h"
 #include "core/TimeUtils.h"
+#include "core/ui/GruppierungCombo.h"
 #include "platform/UserDialogs.h"
 #include "timing/SZEDurchgangswahl.h"
 
@@ -586,14 +587,8 @@ void TFrameSZErfassung::UpdateButtons()
 void TFrameSZErfassung::FillGrouping()
 {
     m_filling = true;
-    cbbGruppierung->clear();
-    int selected = -1;
-    for (TSZEGruppierung g : m_model->Gruppierungen()) {
-        if (m_model->Gruppierung() == g)
-            selected = cbbGruppierung->count();
-        cbbGruppierung->addItem(SZEGruppierungText(g), int(g));
-    }
-    cbbGruppierung->setCurrentIndex(m_model->DeviceStartMode() ? -1 : selected);
+    FillGruppierungCombo(cbbGruppierung, m_model->Gruppierungen(),
+                         m_model->DeviceStartMode() ? std::nullopt : m_model->Gruppierung());
     m_filling = false;
 }
 
@@ -614,7 +609,7 @@ void TFrameSZErfassung::GroupingChosen(int index)
     if (m_filling || index < 0)
         return;
     CommitEdit();
-    const auto choice = TSZEGruppierung(cbbGruppierung->itemData(index).toInt());
+    const auto choice = TGruppierung(cbbGruppierung->itemData(index).toInt());
     m_model->ChangeGrouping(choice);
     // The choice the model kept: the new one, or the old one after No.
     FillGrouping();

@@ -42,6 +42,7 @@ struct TGroupSql {
 
 TGroupSql groupSql(TGruppierung g)
 {
+    PruefeGruppierung(StartlisteGruppierungen, g, "Startliste");
     const QString mJoin = QStringLiteral(" LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id");
     const QString kJoin = QStringLiteral(" LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id");
     switch (g) {
@@ -72,7 +73,8 @@ TGroupSql groupSql(TGruppierung g)
                 QStringLiteral("CASE WHEN kg.kat IS NULL THEN ? ELSE kg.kname END"),
                 QStringLiteral("kg.sortpos"),
                 {Unbekannt}};
-    case TGruppierung::Keine: break;
+    case TGruppierung::Keine:
+    case TGruppierung::Mannschaft: break;
     }
     return {QStringLiteral("tblTeilnehmer AS t") + mJoin, QStringLiteral("''"), QStringLiteral("0"), {}};
 }
@@ -95,29 +97,6 @@ void forEachGroup(const TStartlisteList &list, F f)
 
 } // namespace
 
-QString GruppierungText(TGruppierung g)
-{
-    switch (g) {
-    case TGruppierung::Keine: return QStringLiteral("keine Unterteilung");
-    case TGruppierung::Klasse: return QStringLiteral("Klasse");
-    case TGruppierung::Gruppe: return QStringLiteral("Gruppe");
-    case TGruppierung::Kategorie: return QStringLiteral("Kategorie");
-    case TGruppierung::Mannschaftsgruppe: return QStringLiteral("Mannschaftsgruppe");
-    case TGruppierung::Verein: return QStringLiteral("Verein");
-    case TGruppierung::VerbandNation: return QStringLiteral("Verband/Nation");
-    }
-    return {};
-}
-
-TGruppierung GruppierungAusText(const QString &text)
-{
-    for (TGruppierung g : {TGruppierung::Klasse, TGruppierung::Gruppe, TGruppierung::Kategorie,
-                           TGruppierung::Mannschaftsgruppe, TGruppierung::Verein, TGruppierung::VerbandNation})
-        if (text == GruppierungText(g))
-            return g;
-    return TGruppierung::Keine;
-}
-
 TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlisteParameter &p)
 {
     const size_t d = DisziplinSlot(p.disziplin);
@@ -135,7 +114,7 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
 
     // Clubs and nations sort by name, a participant without one before every group.
     QStringList namen;
-    const bool byName = p.gruppierung == TGruppierung::Verein || p.gruppierung == TGruppierung::VerbandNation;
+    const bool byName = IsNachNamen(p.gruppierung);
     if (byName) {
         const QString col = p.gruppierung == TGruppierung::Verein ? QStringLiteral("verein") : QStringLiteral("nation");
         QSqlQuery n = DbExec(db,

@@ -5,6 +5,7 @@
 // from here.
 #include "core/RunOptions.h"
 #include "core/Bewerbsart.h"
+#include "core/Gruppierung.h"
 #include "timing/TimingStore.h"
 
 #include <QSqlDatabase>
@@ -46,12 +47,6 @@ struct TPerson {
 using TStartlistePerson = Startliste::TPerson;
 using TStartlisteList = std::vector<TStartlistePerson>;
 
-// "keine Unterteilung" ... "Verband/Nation": the grouping texts in their fixed order.
-enum class TGruppierung { Keine, Klasse, Gruppe, Kategorie, Mannschaftsgruppe, Verein, VerbandNation };
-QString GruppierungText(TGruppierung g);
-// The grouping of a text; any text not known is "keine Unterteilung".
-TGruppierung GruppierungAusText(const QString &text);
-
 // A missing time for a best-run participant whose earlier run failed.
 inline constexpr double KeineZeit = 1e100;
 // Two times closer than this (a day fraction, 0.00001 s) are equal.
@@ -60,10 +55,10 @@ inline constexpr double ZeitToleranz = 1.1574074e-10;
 // Everything one build reads: the dialog's choices, the switches of the caller and the facts of
 // the competition.
 struct TStartlisteParameter {
-    TGruppierung gruppierung = TGruppierung::Keine;
-    int durchgang = 1; // 1-based
-    int umkehrung = 0; // reversal of the first N, only above 1
-    int maxDamen = 0;  // qualification maxima, 0 none
+    TGruppierung gruppierung = TGruppierung::Keine; // one of StartlisteGruppierungen
+    int durchgang = 1;                              // 1-based
+    int umkehrung = 0;                              // reversal of the first N, only above 1
+    int maxDamen = 0;                               // qualification maxima, 0 none
     int maxHerren = 0;
     TStartlisteOptions options;
 

@@ -3,9 +3,11 @@
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/ListenPruefung.h"
 #include "core/Services.h"
 #include "core/Settings.h"
 #include "core/ui/DialogKeys.h"
+#include "core/ui/GruppierungCombo.h"
 #include "platform/UserDialogs.h"
 #include "timing/SZErfassung.h"
 
@@ -66,51 +68,38 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
     TStartlisteWahl w;
     const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
-    if (!k.options.StartlisteFuerUrkunden
-        && startlisteCount(k.db,
-                           QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
-                               + StartnrColumns[d] + QStringLiteral(" IS NULL"))
-            > 0) {
-        UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
-                                            "Funktion nicht möglich."),
-                             UserDialogs::Icon::Information);
+    if (!PruefeListenTeilnehmer(k.db, k.disziplin, !k.options.StartlisteFuerUrkunden))
         return w;
-    }
-    if (startlisteCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv) == 0) {
-        UserDialogs::message(QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."),
-                             UserDialogs::Icon::Information);
-        return w;
-    }
     w.ready = true;
 
-    w.gruppierungen << GruppierungText(TGruppierung::Keine);
+    w.gruppierungen.push_back(TGruppierung::Keine);
     if (k.klassenwertung) {
         if (startlisteCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
-            w.gruppierungen << GruppierungText(TGruppierung::Klasse);
+            w.gruppierungen.push_back(TGruppierung::Klasse);
         if (startlisteCount(k.db,
                             QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
                                            "ON t.klasse = k.id WHERE k.gruppe <> 0"))
             >= 1)
-            w.gruppierungen << GruppierungText(TGruppierung::Gruppe);
+            w.gruppierungen.push_back(TGruppierung::Gruppe);
     }
     if (startlisteCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
-        w.gruppierungen << GruppierungText(TGruppierung::Kategorie);
+        w.gruppierungen.push_back(TGruppierung::Kategorie);
     if (k.mannschaftswertung)
-        w.gruppierungen << GruppierungText(TGruppierung::Mannschaftsgruppe);
+        w.gruppierungen.push_back(TGruppierung::Mannschaftsgruppe);
     if (k.vereinAktiv)
-        w.gruppierungen << GruppierungText(TGruppierung::Verein);
+        w.gruppierungen.push_back(TGruppierung::Verein);
     if (k.nationAktiv)
-        w.gruppierungen << GruppierungText(TGruppierung::VerbandNation);
+        w.gruppierungen.push_back(TGruppierung::VerbandNation);
 
-    auto has = [&w](TGruppierung g) { return w.gruppierungen.contains(GruppierungText(g)); };
-    w.vorauswahl = w.gruppierungen.first();
+    auto has = [&w](TGruppierung g) { return IsGruppierungIn(w.gruppierungen, g); };
+    w.vorauswahl = w.gruppierungen.front();
     if (IsVerbandsartMitPunkten(k.typ)) {
         if (has(TGruppierung::Kategorie))
-            w.vorauswahl = GruppierungText(TGruppierung::Kategorie);
+            w.vorauswahl = TGruppierung::Kategorie;
     } else if (!IsFISArt(k.typ)) {
         for (TGruppierung g : {TGruppierung::Mannschaftsgruppe, TGruppierung::Gruppe, TGruppierung::Klasse})
             if (has(g)) {
-                w.vorauswahl = GruppierungText(g);
+                w.vorauswahl = g;
                 break;
             }
     }
@@ -128,23 +117,23 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
     return w;
 }
 
-TStartlisteSicht StartlisteSicht(int typ, int durchgang, const QString &gruppierung)
+TStartlisteSicht StartlisteSicht(int typ, int durchgang, TGruppierung gruppierung)
 {
     TStartlisteSicht s;
     const bool bestRun = IsBesterDGArt(typ);
     s.umkehrung = durchgang >= 2 && !bestRun;
     s.maxAnzahl = durchgang >= 2;
-    s.maxAnzahl2 = s.maxAnzahl && gruppierung == GruppierungText(TGruppierung::Kategorie) && !IsFISArt(typ);
+    s.maxAnzahl2 = s.maxAnzahl && gruppierung == TGruppierung::Kategorie && !IsFISArt(typ);
     s.nachStartnummer = durchgang >= 2;
     return s;
 }
 
-TStartlisteParameter StartlisteParameterAus(const TStartlisteKontext &k, const QString &gruppierung, int durchgang,
+TStartlisteParameter StartlisteParameterAus(const TStartlisteKontext &k, TGruppierung gruppierung, int durchgang,
                                             const QString &umkehrung, const QString &maxDamen, const QString &maxHerren)
 {
     const TStartlisteSicht s = StartlisteSicht(k.typ, durchgang, gruppierung);
     TStartlisteParameter p;
-    p.gruppierung = GruppierungAusText(gruppierung);
+    p.gruppierung = gruppierung;
     p.durchgang = durchgang;
     p.umkehrung = s.umkehrung ? zahl(umkehrung) : 0;
     p.maxDamen = s.maxAnzahl ? zahl(maxDamen) : 0;
@@ -214,8 +203,7 @@ TStartlisteDialog::TStartlisteDialog(const TStartlisteKontext &k, QWidget *paren
     grid->addWidget(btnSave, 5, 1);
     grid->addWidget(btnCancel, 5, 2);
 
-    cbbGruppierung->addItems(m_wahl.gruppierungen);
-    cbbGruppierung->setCurrentText(m_wahl.vorauswahl);
+    FillGruppierungCombo(cbbGruppierung, m_wahl.gruppierungen, m_wahl.vorauswahl);
     for (int i = 1; i <= std::max(1, k.durchgaenge); ++i)
         cbbDurchgang->addItem(QString::number(i));
     cbbDurchgang->setCurrentIndex(m_wahl.durchgang - 1);
@@ -234,7 +222,7 @@ TStartlisteDialog::TStartlisteDialog(const TStartlisteKontext &k, QWidget *paren
 void TStartlisteDialog::Aktualisieren()
 {
     const int durchgang = cbbDurchgang->currentIndex() + 1;
-    const TStartlisteSicht s = StartlisteSicht(m_k.typ, durchgang, cbbGruppierung->currentText());
+    const TStartlisteSicht s = StartlisteSicht(m_k.typ, durchgang, Gruppierung());
     auto show = [](QWidget *w, bool on, QLineEdit *clear = nullptr) {
         w->setVisible(on);
         if (!on && clear)
@@ -256,8 +244,13 @@ TStartlisteParameter TStartlisteDialog::Parameter() const
 {
     TStartlisteKontext k = m_k;
     k.options.StartlisteNachStartnr = chkNachStartnummer->isChecked();
-    return StartlisteParameterAus(k, cbbGruppierung->currentText(), cbbDurchgang->currentIndex() + 1,
-                                  edtUmkehrung->text(), edtMaxAnzahl->text(), edtMaxAnzahl2->text());
+    return StartlisteParameterAus(k, Gruppierung(), cbbDurchgang->currentIndex() + 1, edtUmkehrung->text(),
+                                  edtMaxAnzahl->text(), edtMaxAnzahl2->text());
+}
+
+TGruppierung TStartlisteDialog::Gruppierung() const
+{
+    return GewaehlteGruppierung(cbbGruppierung).value_or(TGruppierung::Keine);
 }
 
 void TStartlisteDialog::Weiter()

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -42,9 +44,9 @@ TStartlisteKontext StartlisteKontextAus(const QSqlDatabase &db, const TBewerb &b
 struct TStartlisteWahl {
     bool ready = false; // the checks passed (their message has been shown otherwise)
     int completedRuns = 0;
-    QStringList gruppierungen; // in the combo's order
-    QString vorauswahl;        // the preselected grouping
-    int durchgang = 1;         // the preselected run
+    std::vector<TGruppierung> gruppierungen; // in the combo's order
+    TGruppierung vorauswahl = TGruppierung::Keine;
+    int durchgang = 1; // the preselected run
     QString labelDamen, labelHerren;
 };
 
@@ -59,11 +61,11 @@ struct TStartlisteSicht {
     bool maxAnzahl2 = false; // a second maximum, for the men
     bool nachStartnummer = false;
 };
-TStartlisteSicht StartlisteSicht(int typ, int durchgang, const QString &gruppierung);
+TStartlisteSicht StartlisteSicht(int typ, int durchgang, TGruppierung gruppierung);
 
 // The parameters of the chosen fields. The maxima count only where their edit shows; one shown
 // maximum holds for both sexes.
-TStartlisteParameter StartlisteParameterAus(const TStartlisteKontext &k, const QString &gruppierung, int durchgang,
+TStartlisteParameter StartlisteParameterAus(const TStartlisteKontext &k, TGruppierung gruppierung, int durchgang,
                                             const QString &umkehrung, const QString &maxDamen,
                                             const QString &maxHerren);
 
@@ -99,6 +101,7 @@ protected:
 
 private:
     void Aktualisieren();
+    TGruppierung Gruppierung() const;
 
     TStartlisteKontext m_k;
     TStartlisteWahl m_wahl;

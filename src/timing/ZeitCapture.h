@@ -3,6 +3,7 @@
 // sub-frames; they reach it only through the signals of its requests, which it carries out once
 // the event loop is back: a stored or deleted run reloads its ranking, a close frees the sub-frame.
 // So a sub-frame never reloads or frees anything the frame or the sub-frame is working with.
+#include "core/Gruppierung.h"
 #include "timing/DisqualStore.h"
 #include "timing/TimingStore.h"
 
@@ -45,10 +46,10 @@ struct TZeitCaptureKontext {
     TBewerb *bewerb = nullptr;
     int disziplin = 0;
     int durchgang = 1;
-    QString gruppierung;                         // the parameter dialog's grouping
-    TZeitCaptureRequests *requests = nullptr;    // the frame's, lives as long as the frame
-    TZielanzLaufzeit *zielanz = nullptr;         // null: no running time on the scoreboard
-    std::function<void()> ausscheidungGeaendert; // an open eliminations dialog reloads its list
+    TGruppierung gruppierung = TGruppierung::Keine; // the parameter dialog's grouping
+    TZeitCaptureRequests *requests = nullptr;       // the frame's, lives as long as the frame
+    TZielanzLaufzeit *zielanz = nullptr;            // null: no running time on the scoreboard
+    std::function<void()> ausscheidungGeaendert;    // an open eliminations dialog reloads its list
 };
 
 // The online sub-frame as the frame, the manual sub-frame and the eliminations use it.

@@ -42,7 +42,7 @@ struct TManuellKontext {
     int typ = 0;
     int disziplin = 0;
     int durchgang = 1;
-    QString gruppierung;
+    TGruppierung gruppierung = TGruppierung::Keine;
     bool zwischenzeiten = false; // the competition captures intermediate times
     int timeDecimals = 4;
     double timeMaxTime = 0; // day fraction; a longer run is stored only when the user confirms it

@@ -160,26 +160,33 @@ std::optional<TZeitOnlineCapture::TTeilnehmerInfo> TZeitOnlineCapture::LookupTei
     QString from = QStringLiteral("tblTeilnehmer AS t LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id");
     QString grp = QStringLiteral("?");
     QVariantList binds;
-    const QString &g = m_u.gruppierung;
-    if (g == QLatin1String("Gruppe")) {
+    // Time capture offers only ZeiterfassungGruppierungen; the others give no value.
+    switch (m_u.gruppierung) {
+    case TGruppierung::Gruppe:
         from += QStringLiteral(" LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id"
                                " LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id");
         grp = QStringLiteral("CASE WHEN k.gruppe > 0 THEN g.grpname ELSE ? END");
         binds << LoadStr(Msg::OhneAngabe);
-    } else if (g == QLatin1String("Klasse")) {
+        break;
+    case TGruppierung::Klasse:
         from += QStringLiteral(" LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id");
         grp = QStringLiteral("CASE WHEN t.klasse > 0 THEN k.klname ELSE ? END");
         binds << LoadStr(Msg::OhneAngabe);
-    } else if (g == QLatin1String("Mannschaftsgruppe")) {
+        break;
+    case TGruppierung::Mannschaftsgruppe:
         from += QStringLiteral(" LEFT OUTER JOIN tblGrpMannschaft AS g ON m.gruppe = g.id");
         grp = QStringLiteral("CASE WHEN m.gruppe > 0 THEN g.grpname ELSE ? END");
         binds << LoadStr(Msg::OhneAngabe);
-    } else if (g == QLatin1String("Kategorie")) {
+        break;
+    case TGruppierung::Kategorie:
         from += QStringLiteral(" LEFT OUTER JOIN tblKategorie AS kg ON t.sex = kg.kat");
         grp = QStringLiteral("CASE WHEN kg.kat IS NULL THEN ? ELSE kg.kname END");
         binds << QStringLiteral("unbek.");
-    } else {
-        binds << QString();
+        break;
+    case TGruppierung::Keine:
+    case TGruppierung::Mannschaft:
+    case TGruppierung::Verein:
+    case TGruppierung::VerbandNation: binds << QString(); break;
     }
     const QString ver = IsFISArt(m_u.typ) ? QStringLiteral("t.nation")
         : m_u.mannschaftStattVerein       ? QStringLiteral("m.mname")

@@ -27,7 +27,7 @@ struct TZeitOnlineUmgebung {
     int disziplin = 0;
     int durchgang = 1;
     int durchgaenge = 1;
-    QString gruppierung; // the time-capture frame's grouping ("Gruppe", "Klasse", ...)
+    TGruppierung gruppierung = TGruppierung::Keine; // the time-capture frame's grouping
     bool mannschaftStattVerein = false;
     int timeDecimals = 4;
     double timeMaxTime = 0;      // day fraction; 0: no maximum

@@ -692,7 +692,7 @@ std::optional<std::vector<int>> OnlineStartliste(const TBefehlsKontext &c, const
     dlg.setWindowTitle(QStringLiteral("Online-Zeiterfassung (Parameterabfrage)"));
     if (!dlg.Ready())
         return std::nullopt;
-    const int g = dlg.cbbGruppierung->findText(k.gruppierung);
+    const int g = dlg.cbbGruppierung->findData(int(k.gruppierung));
     dlg.cbbGruppierung->setCurrentIndex(g >= 0 ? g : 0);
     dlg.cbbDurchgang->setCurrentIndex(std::min(k.durchgang, dlg.cbbDurchgang->count()) - 1);
     dlg.cbbGruppierung->setEnabled(false);

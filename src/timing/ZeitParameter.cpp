@@ -7,6 +7,7 @@
 #include "core/ErrorText.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
+#include "core/ui/GruppierungCombo.h"
 #include "platform/UserDialogs.h"
 #include "timing/TimingStore.h"
 #include "timing/ZeiterfassungRangliste.h"
@@ -28,16 +29,19 @@ int parameterCount(const QSqlDatabase &db, const QString &sql) { return VarToInt
 
 } // namespace
 
-int VorgewaehlteGruppierung(int typ, const QStringList &gruppierungen)
+TGruppierung VorgewaehlteGruppierung(int typ, const std::vector<TGruppierung> &gruppierungen)
 {
-    auto at = [&](const QString &name) { return std::max(0, int(gruppierungen.indexOf(name))); };
+    // The first entry where the one asked for is not offered.
+    auto at = [&](TGruppierung g) {
+        return IsGruppierungIn(gruppierungen, g) || gruppierungen.empty() ? g : gruppierungen.front();
+    };
     if (IsFISArt(typ))
-        return at(GruppierungKeine);
+        return at(TGruppierung::Keine);
     if (IsVerbandsartMitPunkten(typ))
-        return at(GruppierungKategorie);
-    if (gruppierungen.contains(GruppierungMannschaftsgruppe))
-        return at(GruppierungMannschaftsgruppe);
-    return at(GruppierungKlasse);
+        return at(TGruppierung::Kategorie);
+    if (IsGruppierungIn(gruppierungen, TGruppierung::Mannschaftsgruppe))
+        return TGruppierung::Mannschaftsgruppe;
+    return at(TGruppierung::Klasse);
 }
 
 std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, const TBewerb &bewerb, int disziplin)
@@ -58,25 +62,25 @@ std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, co
     }
 
     TZeitParameterWahl w;
-    w.gruppierungen << GruppierungKeine;
+    w.gruppierungen.push_back(TGruppierung::Keine);
     if (bewerb.klassenwertung) {
         if (parameterCount(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
-            w.gruppierungen << GruppierungKlasse;
+            w.gruppierungen.push_back(TGruppierung::Klasse);
         if (parameterCount(db,
                            QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
                                           "ON t.klasse = k.id WHERE k.gruppe <> 0"))
             > 0)
-            w.gruppierungen << GruppierungGruppe;
+            w.gruppierungen.push_back(TGruppierung::Gruppe);
     }
     if (parameterCount(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
-        w.gruppierungen << GruppierungKategorie;
+        w.gruppierungen.push_back(TGruppierung::Kategorie);
     if (bewerb.mannschaftswertung
         && parameterCount(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE mannschaft <> 0")) >= 1
         && parameterCount(db,
                           QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblMannschaft AS m "
                                          "ON t.mannschaft = m.id WHERE m.gruppe <> 0"))
             >= 1)
-        w.gruppierungen << GruppierungMannschaftsgruppe;
+        w.gruppierungen.push_back(TGruppierung::Mannschaftsgruppe);
     w.gruppierung = VorgewaehlteGruppierung(bewerb.typ, w.gruppierungen);
 
     TLaufZaehlung lauf;
@@ -198,8 +202,7 @@ TZeiterfassungVormaske::TZeiterfassungVormaske(const TZeitParameterWahl &wahl, T
 
     cbbGruppierung = new QComboBox(this);
     cbbGruppierung->setObjectName(QStringLiteral("cbbGruppierung"));
-    cbbGruppierung->addItems(wahl.gruppierungen);
-    cbbGruppierung->setCurrentIndex(wahl.gruppierung);
+    FillGruppierungCombo(cbbGruppierung, wahl.gruppierungen, wahl.gruppierung);
 
     cbbDurchgang = new QComboBox(this);
     cbbDurchgang->setObjectName(QStringLiteral("cbbDurchgang"));
@@ -278,7 +281,7 @@ TModalResult TZeiterfassungVormaske::Weiter()
         cbbDurchgang->setFocus();
         return TModalResult::None;
     }
-    GroupingName = cbbGruppierung->currentText();
+    GroupingName = GewaehlteGruppierung(cbbGruppierung).value_or(TGruppierung::Keine);
     Run = gewaehlt;
     if (MaxTime != m_maxZeit.wert && m_maxZeit.speichern) {
         m_maxZeit.wert = MaxTime;

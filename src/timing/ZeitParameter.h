@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QPushButton;
@@ -20,8 +21,8 @@ class TBewerb;
 
 // What the dialog is filled with when the discipline can be timed.
 struct TZeitParameterWahl {
-    QStringList gruppierungen; // in the dialog's order
-    int gruppierung = 0;       // index preselected
+    std::vector<TGruppierung> gruppierungen;        // in the dialog's order
+    TGruppierung gruppierung = TGruppierung::Keine; // preselected
     int completedRuns = 0;
     int durchgaenge = 1;
     int vorschlag = 1; // the first incomplete run, or the last when all are complete
@@ -32,7 +33,7 @@ struct TZeitParameterWahl {
 std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, const TBewerb &bewerb, int disziplin);
 
 // The grouping preselected for a competition type among the groupings offered.
-int VorgewaehlteGruppierung(int typ, const QStringList &gruppierungen);
+TGruppierung VorgewaehlteGruppierung(int typ, const std::vector<TGruppierung> &gruppierungen);
 
 // The maximum time as typed (hhmmss digits); none when the text is no valid time. 0 is "off".
 std::optional<double> ParseMaxZeit(const QString &text, TZeitGenauigkeit genauigkeit);
@@ -82,7 +83,7 @@ public:
     TModalResult Weiter();
 
     int CompletedRuns = 0;
-    QString GroupingName;
+    TGruppierung GroupingName = TGruppierung::Keine;
     int Run = 1;
     double MaxTime = 0;
 

@@ -310,7 +310,7 @@ void TFrameZeiterfassung::LoadRanking()
     LeaderTotal = Ranking.empty() ? 0 : Ranking.front().total;
     model->SetRows(Ranking, Dezimalen(), ZeitGenauigkeit(m_settings));
     FillGrouping(groups);
-    lblTitel->setText(QString::asprintf("(F11)  Reihungsanzeige DG#%d / ", Run) + GroupingName);
+    lblTitel->setText(QString::asprintf("(F11)  Reihungsanzeige DG#%d / ", Run) + GruppierungText(GroupingName));
     LayoutColumns();
     if (OnlineFrame)
         OnlineFrame->SetLeaderTotal(LeaderTotal);

@@ -36,7 +36,7 @@ struct TZielanzFinish {
 
 // What the frame is built with besides its context.
 struct TZeiterfassungParameter {
-    QString gruppierung = GruppierungKeine; // the parameter dialog's choice
+    TGruppierung gruppierung = TGruppierung::Keine; // the parameter dialog's choice
     int durchgang = 1;
     // Builds the online sub-frame; without it "Online (F9)" stays disabled.
     TZeitOnlineFactory onlineFactory;
@@ -106,7 +106,7 @@ public:
     void RequestReload() override { ReloadSoon(); }
 
     TBewerb *Competition = nullptr;
-    QString GroupingName;
+    TGruppierung GroupingName = TGruppierung::Keine;
     QString GroupingValue = GruppenwertAlle;
     int Run = 1;
     TZeitCaptureRequests Requests; // the sub-frames' stored runs and close requests

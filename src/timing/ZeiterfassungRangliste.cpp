@@ -111,27 +111,36 @@ private:
 
 } // namespace
 
-TZeitGruppenSql ZeitGruppenSql(const QString &gruppierung, bool fuerManuell, bool mitMannschaft)
+TZeitGruppenSql ZeitGruppenSql(TGruppierung gruppierung, bool fuerManuell, bool mitMannschaft)
 {
+    PruefeGruppierung(ZeiterfassungGruppierungen, gruppierung, "Zeiterfassung");
     const QString kJoin = QStringLiteral(" LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id");
-    TZeitGruppenSql s;
-    if (gruppierung == GruppierungGruppe) {
+    TZeitGruppenSql s{QString(), QStringLiteral("''"), {}};
+    switch (gruppierung) {
+    case TGruppierung::Gruppe:
         s = {kJoin + QStringLiteral(" LEFT OUTER JOIN tblGruppe AS g ON k.gruppe = g.id"),
              QStringLiteral("CASE WHEN k.gruppe > 0 THEN g.grpname ELSE ? END"),
              {LoadStr(Msg::OhneAngabe)}};
-    } else if (gruppierung == GruppierungKlasse) {
+        break;
+    case TGruppierung::Klasse:
         s = {kJoin, QStringLiteral("CASE WHEN t.klasse > 0 THEN k.klname ELSE ? END"), {LoadStr(Msg::OhneAngabe)}};
-    } else if (gruppierung == GruppierungKategorie) {
+        break;
+    case TGruppierung::Kategorie:
         s = {QStringLiteral(" LEFT OUTER JOIN tblKategorie AS kg ON t.sex = kg.kat"),
              QStringLiteral("CASE WHEN kg.kname IS NULL THEN ? ELSE kg.kname END"),
              {RangUnbekannt}};
-    } else if (gruppierung == GruppierungMannschaftsgruppe && !fuerManuell) {
+        break;
+    case TGruppierung::Mannschaftsgruppe:
+        if (fuerManuell)
+            break;
         s = {MannschaftJoin + QStringLiteral(" LEFT OUTER JOIN tblGrpMannschaft AS gm ON m.gruppe = gm.id"),
              QStringLiteral("CASE WHEN m.gruppe > 0 THEN gm.grpname ELSE ? END"),
              {LoadStr(Msg::OhneAngabe)}};
         return s;
-    } else {
-        s = {QString(), QStringLiteral("''"), {}};
+    case TGruppierung::Keine:
+    case TGruppierung::Mannschaft:
+    case TGruppierung::Verein:
+    case TGruppierung::VerbandNation: break;
     }
     if (mitMannschaft)
         s.joins += MannschaftJoin;
@@ -139,7 +148,7 @@ TZeitGruppenSql ZeitGruppenSql(const QString &gruppierung, bool fuerManuell, boo
 }
 
 TZeitRanglisteAbfrage TZeitRanglisteAbfrage::Of(const TBewerb &bewerb, int disziplin, int durchgang,
-                                                const QString &gruppierung, const QString &gruppenwert)
+                                                TGruppierung gruppierung, const QString &gruppenwert)
 {
     TZeitRanglisteAbfrage a;
     a.typ = bewerb.typ;

@@ -2,6 +2,7 @@
 // The running ranking of time capture as plain functions: the query of one run and grouping value,
 // the texts of its rows, and the lines for the GAZ4 board. The frame only shows what these give.
 #include "core/TimeUtils.h"
+#include "core/Gruppierung.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -16,15 +17,8 @@ class TBewerb;
 // The grouping value that stands for every value.
 inline const QString GruppenwertAlle = QStringLiteral("(alle)");
 
-// The grouping names of the parameter dialog, in its order.
-inline const QString GruppierungKeine = QStringLiteral("keine Unterteilung");
-inline const QString GruppierungKlasse = QStringLiteral("Klasse");
-inline const QString GruppierungGruppe = QStringLiteral("Gruppe");
-inline const QString GruppierungKategorie = QStringLiteral("Kategorie");
-inline const QString GruppierungMannschaftsgruppe = QStringLiteral("Mannschaftsgruppe");
-
 // The joins behind "tblTeilnehmer AS t" and the expression of a participant's grouping value for a
-// grouping name; the texts the expression needs are bound, in the order they appear in `grp`.
+// grouping; the texts the expression needs are bound, in the order they appear in `grp`.
 struct TZeitGruppenSql {
     QString joins; // appended to "tblTeilnehmer AS t"
     QString grp;
@@ -32,20 +26,20 @@ struct TZeitGruppenSql {
 };
 // `fuerManuell`: manual capture knows only "Gruppe", "Klasse" and "Kategorie"; every other
 // grouping gives the empty value there. `mitMannschaft` joins tblMannschaft as m (team names
-// in place of clubs).
-TZeitGruppenSql ZeitGruppenSql(const QString &gruppierung, bool fuerManuell, bool mitMannschaft);
+// in place of clubs). A grouping not among ZeiterfassungGruppierungen throws std::invalid_argument.
+TZeitGruppenSql ZeitGruppenSql(TGruppierung gruppierung, bool fuerManuell, bool mitMannschaft);
 
 // What the ranking of time capture is asked for.
 struct TZeitRanglisteAbfrage {
     int typ = 0;       // competition type; 6 and 7 rank the best run
     int disziplin = 0; // discipline index; 4 ranks this run alone
     int durchgang = 1;
-    QString gruppierung = GruppierungKeine;
+    TGruppierung gruppierung = TGruppierung::Keine;
     QString gruppenwert = GruppenwertAlle;
     bool mannschaftStattVerein = false; // the third column shows the team
     bool austrian = false;              // the variants of types 4, 5, 10 and 11 rank failed runs behind
 
-    static TZeitRanglisteAbfrage Of(const TBewerb &bewerb, int disziplin, int durchgang, const QString &gruppierung,
+    static TZeitRanglisteAbfrage Of(const TBewerb &bewerb, int disziplin, int durchgang, TGruppierung gruppierung,
                                     const QString &gruppenwert);
 };
 

@@ -171,15 +171,15 @@ private slots:
         QTest::addColumn<int>("gruppierung");
         QTest::addColumn<bool>("umkehren");
         QTest::addColumn<QString>("reihe");
-        QTest::newRow("category") << int(TStartnrGruppierung::Kategorie) << false
+        QTest::newRow("category") << int(TGruppierung::Kategorie) << false
                                   << QStringLiteral("5 unbek.,2 Damen,1 Damen,4 Herren,3 Herren");
-        QTest::newRow("category, points reversed") << int(TStartnrGruppierung::Kategorie) << true
-                                                   << QStringLiteral("5 unbek.,1 Damen,2 Damen,3 Herren,4 Herren");
-        QTest::newRow("class") << int(TStartnrGruppierung::Klassen) << false
+        QTest::newRow("category, points reversed")
+            << int(TGruppierung::Kategorie) << true << QStringLiteral("5 unbek.,1 Damen,2 Damen,3 Herren,4 Herren");
+        QTest::newRow("class") << int(TGruppierung::Klasse) << false
                                << QStringLiteral("5 (ohne Angabe),4 U12,2 U14,1 U14,3 U14");
-        QTest::newRow("start group") << int(TStartnrGruppierung::Startgruppen) << false
+        QTest::newRow("start group") << int(TGruppierung::Gruppe) << false
                                      << QStringLiteral("5 (ohne Angabe),2 Kinder,1 Kinder,4 Kinder,3 Kinder");
-        QTest::newRow("whole field") << int(TStartnrGruppierung::OhneUnterteilung) << false
+        QTest::newRow("whole field") << int(TGruppierung::Keine) << false
                                      << QStringLiteral("4 (gesamtes Starterfeld),2 (gesamtes Starterfeld),"
                                                        "5 (gesamtes Starterfeld),1 (gesamtes Starterfeld),"
                                                        "3 (gesamtes Starterfeld)");
@@ -207,7 +207,7 @@ private slots:
         add(5, nullptr, 0, 30);
         f.add(6, QStringLiteral("INAKTIV"), QStringLiteral("x"));
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET dhaktiv=0 WHERE id=6"));
-        const TKandidatenAbfrage a = KandidatenAbfrage(*f.bewerb, 0, TStartnrGruppierung(gruppierung), umkehren, false);
+        const TKandidatenAbfrage a = KandidatenAbfrage(*f.bewerb, 0, TGruppierung(gruppierung), umkehren, false);
         QStringList got;
         for (const TStartnrKandidat &k : LeseKandidaten(f.db(), a))
             got << QStringLiteral("%1 %2").arg(k.id).arg(k.grpkrit);
@@ -343,8 +343,7 @@ private slots:
         QTest::addColumn<bool>("punkte");
         QTest::addColumn<QString>("offen"); // K S L M O for the five groupings, R reversal, V draw count, H hand draw
         QTest::addColumn<int>("gewaehlt");
-        const int k = int(TStartnrGruppierung::Kategorie), sg = int(TStartnrGruppierung::Startgruppen),
-                  o = int(TStartnrGruppierung::OhneUnterteilung);
+        const int k = int(TGruppierung::Kategorie), sg = int(TGruppierung::Gruppe), o = int(TGruppierung::Keine);
         QTest::newRow("FIS with points") << 0 << false << true << QStringLiteral("LVH") << o;
         QTest::newRow("FIS without points") << 1 << false << false << QStringLiteral("L") << o;
         QTest::newRow("association, type 2") << 2 << false << true << QStringLiteral("KRV") << k;
@@ -371,7 +370,7 @@ private slots:
         QCOMPARE(int(st.gewaehlt), gewaehlt);
         // Without groups the start groups give way to the classes.
         if (typ == 3)
-            QCOMPARE(AutoSteuerung({3, false, false, true, false, true}).gewaehlt, TStartnrGruppierung::Klassen);
+            QCOMPARE(AutoSteuerung({3, false, false, true, false, true}).gewaehlt, TGruppierung::Klasse);
     }
 
     // Team groups: the draw count and hand draw play no part, each team gets one number a round.

@@ -436,7 +436,7 @@ void TestErgebnisExport::fisFileAndItsRefusal()
     QCOMPARE(m_answers->fileRequests[0].fileName, QDir(Settings.DataDir).filePath(QStringLiteral("AUT0123.xml")));
     QCOMPARE(m_answers->fileRequests[0].defaultSuffix, QStringLiteral("xml"));
     QCOMPARE(m_rankings.size(), 1);
-    QCOMPARE(m_rankings[0].Gruppierung, QStringLiteral("Kategorie"));
+    QCOMPARE(GruppierungText(m_rankings[0].Gruppierung), QStringLiteral("Kategorie"));
     const QByteArray doc = ReadFile(xml);
     QVERIFY(doc.contains("<Raceheader Sector=\"AL\" Sex=\"F\">"));
     QCOMPARE(doc.count("<AL_ranked Status=\"QLF\">"), 3);
@@ -561,8 +561,8 @@ void TestErgebnisExport::rankingChoices()
     TBewerb b(false, quint8(typ));
     b.punktewertung = punktewertung;
     const TRanglisteOptions p = ExportRanglisteOptions(TErgebnisExportArt(art), b);
-    QTEST(p.Gruppierung, "gruppierung");
-    QTEST(p.RennpunkteGruppierung, "gruppierung");
+    QTEST(GruppierungText(p.Gruppierung), "gruppierung");
+    QTEST(GruppierungText(p.RennpunkteGruppierung), "gruppierung");
     QCOMPARE(p.Durchgang, 0);
     QTEST(p.Druckart, "druckart");
     QTEST(p.Berechnungsschema, "schema");

@@ -126,7 +126,10 @@ void TestEtiketten::order()
                   {r[0], r[1], r[2], r[3], r[4], startnummern ? QVariant(7 - r[0].toInt()) : QVariant()});
     bool ok = false;
     const PageStream s = m_f->pages(
-        [&](ReportProject &p) { return PrintEtiketten(CurrentBefehlsKontext(), false, gruppierung, {}, p); }, &ok);
+        [&](ReportProject &p) {
+            return PrintEtiketten(CurrentBefehlsKontext(), false, GruppierungAusText(gruppierung).value(), {}, p);
+        },
+        &ok);
     QVERIFY(ok);
     QStringList got;
     for (const QString &n : names(s))
@@ -150,7 +153,7 @@ void TestEtiketten::sheetPositions()
     QFETCH(int, onLastPage);
     addParticipants(count);
     const PageStream s = m_f->pages(
-        [](ReportProject &p) { return PrintEtiketten(CurrentBefehlsKontext(), false, "keine Unterteilung", {}, p); });
+        [](ReportProject &p) { return PrintEtiketten(CurrentBefehlsKontext(), false, TGruppierung::Keine, {}, p); });
     QCOMPARE(s.pageCount(), pages);
     QCOMPARE(s.pages.last().textsOf("dtName").size(), onLastPage);
     int label = 0;
@@ -173,12 +176,13 @@ void TestEtiketten::singlePrint()
     addParticipants(6);
     // Chosen in any order, printed by id; a participant deleted since the choice prints nothing.
     const std::optional<Ids> chosen = Ids{5, 2, 77, 3};
-    const PageStream s =
-        m_f->pages([&](ReportProject &p) { return PrintEtiketten(CurrentBefehlsKontext(), false, "#id#", chosen, p); });
+    const PageStream s = m_f->pages([&](ReportProject &p) {
+        return PrintEtiketten(CurrentBefehlsKontext(), false, TGruppierung::Keine, chosen, p);
+    });
     QCOMPARE(names(s), QStringList({"LÄUFER02 Anna", "LÄUFER03 Anna", "LÄUFER05 Anna"}));
     QCOMPARE(ListenFixture::textsOf(s, "dtStartnr"), QStringList({"2", "3", "5"}));
 
-    TEtikettConnection c(m_f->db(), EtikettenQuery(*m_f->bewerb, 2, "#id#", true), Ids{4, 99});
+    TEtikettConnection c(m_f->db(), EtikettenQuery(*m_f->bewerb, 2, TGruppierung::Keine, true), Ids{4, 99});
     c.OnOpen();
     QCOMPARE(c.rowCount(), 1);
     c.OnFirst();
@@ -197,7 +201,7 @@ void TestEtiketten::longNamesStayInTheirField()
         {QString(60, QLatin1Char('W')), "Maximiliane-Josefine", QString(80, QLatin1Char('V'))});
     for (bool startkarten : {false, true}) {
         const PageStream s = m_f->pages([&](ReportProject &p) {
-            return PrintEtiketten(CurrentBefehlsKontext(), startkarten, "keine Unterteilung", {}, p);
+            return PrintEtiketten(CurrentBefehlsKontext(), startkarten, TGruppierung::Keine, {}, p);
         });
         QCOMPARE(s.pageCount(), 1);
         const Page &page = s.pages[0];
@@ -239,7 +243,7 @@ void TestEtiketten::startCards()
     m_f->bewerb->punktewertung = punkte;
     addParticipants(5);
     const PageStream s = m_f->pages(
-        [](ReportProject &p) { return PrintEtiketten(CurrentBefehlsKontext(), true, "keine Unterteilung", {}, p); });
+        [](ReportProject &p) { return PrintEtiketten(CurrentBefehlsKontext(), true, TGruppierung::Keine, {}, p); });
     QCOMPARE(s.pageCount(), 2); // four cards a sheet
     QCOMPARE(s.pages[1].textsOf("dtName"), QStringList{"LÄUFER05 Anna"});
     QStringList got;
@@ -261,7 +265,7 @@ void TestEtiketten::toPdf()
     for (bool startkarten : {false, true}) {
         const QString pdf = m_f->pdfText(
             [&](ReportProject &p) {
-                return PrintEtiketten(CurrentBefehlsKontext(), startkarten, "keine Unterteilung", {}, p);
+                return PrintEtiketten(CurrentBefehlsKontext(), startkarten, TGruppierung::Keine, {}, p);
             },
             startkarten ? "Startkarten" : "Etiketten");
         if (pdf.isEmpty())

@@ -60,7 +60,7 @@ TFeld Feld(const QString &teams)
 TRanglisteOptions NachZeit()
 {
     TRanglisteOptions p;
-    p.Gruppierung = QStringLiteral("Mannschaft");
+    p.Gruppierung = TGruppierung::Mannschaft;
     return p;
 }
 
@@ -341,7 +341,7 @@ void TestMannschaftswertung::officialRacePointsStayAsStored()
             return BuildRangliste(c, o, d);
         });
     TRanglisteOptions p;
-    p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
+    p.Gruppierung = TGruppierung::Mannschaftsgruppe;
     p.Druckart = 1;
     p = MannschaftErsterLauf(p);
     TRanglisteErgebnis erster = lauf(f.Kontext(DzRiesenslalom), p);
@@ -366,7 +366,7 @@ void TestMannschaftswertung::laterPassesRankTheRowsOfTheFirst()
     TScriptDialoge d;
     const TRanglisteLauf lauf = MannschaftLaeufe(d);
     TRanglisteOptions p;
-    p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
+    p.Gruppierung = TGruppierung::Mannschaftsgruppe;
     p = MannschaftErsterLauf(p);
     TRanglisteErgebnis erster = lauf(f.Kontext(DzRiesenslalom), p);
     TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
@@ -394,7 +394,7 @@ void TestMannschaftswertung::teamListOnThePageStream()
     Settings.FWertRKB[DzRiesenslalom] = 1000;
     TScriptDialoge d;
     TRanglisteOptions p;
-    p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
+    p.Gruppierung = TGruppierung::Mannschaftsgruppe;
     p.Druckart = druckart;
     p = MannschaftErsterLauf(p);
     TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
@@ -451,7 +451,7 @@ void TestMannschaftswertung::teamListToPdf()
     TVereinsrennen f;
     TScriptDialoge d;
     TRanglisteOptions p;
-    p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
+    p.Gruppierung = TGruppierung::Mannschaftsgruppe;
     p = MannschaftErsterLauf(p);
     TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
     TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
@@ -493,7 +493,7 @@ void TestMannschaftswertung::teamListHeadingsStandOverTheirValues()
     Settings.FWertRKB[DzRiesenslalom] = 1000;
     TScriptDialoge d;
     TRanglisteOptions p;
-    p.Gruppierung = QStringLiteral("Mannschaftsgruppe");
+    p.Gruppierung = TGruppierung::Mannschaftsgruppe;
     p.Druckart = druckart;
     p = MannschaftErsterLauf(p);
     TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);

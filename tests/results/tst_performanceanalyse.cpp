@@ -363,7 +363,7 @@ void TestPerformanceAnalyse::readByClubAndPrint()
     TSettings settings;
     TPerformanceAuswahl a;
     a.durchgang = 1;
-    a.gruppierung = GruppierungText(TGruppierung::Verein);
+    a.gruppierung = TGruppierung::Verein;
     a.laengen = SectionLengths(400, 900, 1400);
 
     const std::vector<TPersonPerformance> liste = LoadPerformance(Kontext(f, settings), a);
@@ -401,7 +401,7 @@ void TestPerformanceAnalyse::printWithoutIntermediateTimes()
     Speichern(f);
     TSettings settings;
     TPerformanceAuswahl a;
-    a.gruppierung = GruppierungText(TGruppierung::Keine);
+    a.gruppierung = TGruppierung::Keine;
     a.laengen = SectionLengths(400, 900, 1400);
     const Rpt::PageStream s =
         f.pages([&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); });
@@ -424,7 +424,7 @@ void TestPerformanceAnalyse::longNameKeepsItsInitial()
     TSettings settings;
     TPerformanceAuswahl a;
     a.durchgang = 1;
-    a.gruppierung = GruppierungText(TGruppierung::Keine);
+    a.gruppierung = TGruppierung::Keine;
     a.laengen = SectionLengths(400, 900, 1400);
     const Rpt::PageStream s =
         f.pages([&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); });
@@ -448,7 +448,7 @@ void TestPerformanceAnalyse::printFisHeaderAndPdf()
     SpeichereRennen(f, true);
     TSettings settings;
     TPerformanceAuswahl a;
-    a.gruppierung = GruppierungText(TGruppierung::Keine);
+    a.gruppierung = TGruppierung::Keine;
     a.laengen = SectionLengths(400, 900, 1400);
     auto print = [&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); };
     const Rpt::PageStream s = f.pages(print);
@@ -537,7 +537,7 @@ void TestPerformanceAnalyse::dialogStoresLengths()
         TPerformanceAnalyse dlg(PerformanceKontextAus(KontextVon(*f.bewerb, 2)));
         QVERIFY(dlg.ChecksPassed());
         QVERIFY(dlg.edtS1->isVisibleTo(&dlg));
-        QVERIFY(dlg.Wahl().gruppierungen.contains(GruppierungText(TGruppierung::Kategorie)));
+        QVERIFY(IsGruppierungIn(dlg.Wahl().gruppierungen, TGruppierung::Kategorie));
         dlg.edtS1->setText(QStringLiteral(" 0400"));
         dlg.edtS2->setText(QString());
         dlg.edtSZ->setText(QStringLiteral("1400"));

@@ -715,7 +715,7 @@ void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
     answerer.start(10);
     TRanglisteOptions p;
     p.Druckart = 1;
-    p.RennpunkteGruppierung = QStringLiteral("Kategorie");
+    p.RennpunkteGruppierung = TGruppierung::Kategorie;
     const TBefehlsKontext c{Bewerb, DM1, DzRiesenslalom, &Settings};
     TProgramRanglisteDialoge dialoge(c);
     const TRanglisteErgebnis r = BuildRangliste(c, p, dialoge);

@@ -84,8 +84,8 @@ private slots:
         AddRun(f, 2, 1, 3, 0);
 
         TRanglisteOptions p;
-        p.Gruppierung = QStringLiteral("Verein");
-        p.RennpunkteGruppierung = QStringLiteral("Kategorie");
+        p.Gruppierung = TGruppierung::Verein;
+        p.RennpunkteGruppierung = TGruppierung::Kategorie;
         TRanglisteDaten d = LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p, false);
         QCOMPARE(d.teilnehmer.size(), size_t(3));
         QCOMPARE(d.kontext.durchgaenge, 2);
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(d.zeiten.size(), size_t(3));
         QCOMPARE(d.zeiten[1].ergcode, int(ErgKeinErgebnis));
 
-        p.Gruppierung = QStringLiteral("Klasse");
+        p.Gruppierung = TGruppierung::Klasse;
         d = LoadRanglisteDaten(f.db(), QSqlDatabase(), *f.bewerb, GS, p, false);
         QCOMPARE(d.teilnehmer[0].grp, QStringLiteral("Jugend"));
         QCOMPARE(d.teilnehmer[0].gsort, 7.0);
@@ -138,7 +138,7 @@ private slots:
         AddRun(f, 4, 1, 0, 49);
 
         TRanglisteOptions p;
-        p.Gruppierung = QStringLiteral("Verein");
+        p.Gruppierung = TGruppierung::Verein;
         TScriptDialoge dialoge;
         const TRanglisteErgebnis r = BuildRangliste(Kontext(f), p, dialoge);
         QCOMPARE(Reihenfolge(r), (QList<int>{12, 13, 11, 14}));
@@ -273,7 +273,7 @@ private slots:
         AddRun(f, 3, 1, 0, 50);
         TRanglisteOptions p = GesamtMitRennpunkten();
         p.ModusKlassenliste = klassenliste;
-        p.Gruppierung = QStringLiteral("Klasse");
+        p.Gruppierung = TGruppierung::Klasse;
         p.TeillisteWert = QStringLiteral("K");
         TScriptDialoge d;
         const TRanglisteErgebnis r = BuildRangliste(Kontext(f), p, d);

@@ -7,6 +7,8 @@
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "results/output/RanglisteDialog.h"
+#include "results/output/Teillisten.h"
+#include "timing/StartlisteDialog.h"
 
 #include "TestSupport.h"
 
@@ -15,7 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 
@@ -48,6 +52,17 @@ void Fill(const QSqlDatabase &db, const QString &laeufe, bool sex = false, int k
     tx.Commit();
 }
 
+// A language file in memory: the message table's texts it replaces, by identifier.
+class MessageTranslator : public QTranslator {
+public:
+    QHash<QByteArray, QString> texts;
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        return qstrcmp(context, "ResourceStrings") == 0 ? texts.value(QByteArray(sourceText)) : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 class TestRanglisteDialog : public QObject {
@@ -57,6 +72,8 @@ private slots:
     void cleanup();
     void checks_data();
     void checks();
+    void startResultAndPartialListsRefuseAlike_data();
+    void startResultAndPartialListsRefuseAlike();
     void choices_data();
     void choices();
     void openRunAndParameters_data();
@@ -175,6 +192,46 @@ void TestRanglisteDialog::checks()
     QVERIFY(m_answers->messages.isEmpty());
 }
 
+void TestRanglisteDialog::startResultAndPartialListsRefuseAlike_data()
+{
+    QTest::addColumn<QString>("laeufe");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a start number missing") << "!0,0|0,0"
+                                            << "start numbers incomplete";
+    QTest::newRow("no active participant") << "~0,0"
+                                           << "nobody takes part";
+}
+
+void TestRanglisteDialog::startResultAndPartialListsRefuseAlike()
+{
+    QFETCH(QString, laeufe);
+    QFETCH(QString, message);
+    MessageTranslator language;
+    language.texts = {{"StartnummernNichtKomplett", QStringLiteral("start numbers incomplete")},
+                      {"KeineAktivenTeilnehmer", QStringLiteral("nobody takes part")}};
+    QCoreApplication::installTranslator(&language);
+    const auto uninstall = qScopeGuard([&language] { QCoreApplication::removeTranslator(&language); });
+    const TRanglisteKontext k = Kontext(2, 2);
+    Fill(k.pruef.db, laeufe);
+    QVERIFY(!ListenPruefung(k.pruef).checksPassed);
+    TStartlisteKontext sk;
+    sk.db = k.pruef.db;
+    sk.typ = k.pruef.typ;
+    sk.disziplin = k.pruef.disziplin;
+    sk.durchgaenge = k.pruef.durchgaenge;
+    QVERIFY(!LoadStartlisteWahl(sk).ready);
+    TTeillistenKontext tk;
+    tk.db = k.pruef.db;
+    tk.typ = k.pruef.typ;
+    tk.disziplin = k.pruef.disziplin;
+    tk.durchgaenge = k.pruef.durchgaenge;
+    QVERIFY(!TeillistenPruefung(tk).checksPassed);
+    // All take the text from the message table, so a language file replaces it in all.
+    QCOMPARE(m_answers->texts(), (QStringList{message, message, message}));
+    for (const auto &m : m_answers->messages)
+        QCOMPARE(m.icon, UserDialogs::Icon::Information);
+}
+
 void TestRanglisteDialog::choices_data()
 {
     QTest::addColumn<int>("typ");
@@ -249,10 +306,10 @@ void TestRanglisteDialog::choices()
     const TRanglisteWahl w = LoadRanglisteWahl(k);
     QVERIFY(w.pruefung.checksPassed);
     QCOMPARE(w.durchgaenge, (QStringList{"Gesamtliste", "1"}));
-    QCOMPARE(w.gruppierungen.join(u'|'), gruppierungen);
-    QCOMPARE(w.gruppierungen.value(w.gruppierung), vorauswahl);
-    QCOMPARE(w.rennpunkteGruppierungen.join(u'|'), rennpunkte);
-    QCOMPARE(w.rennpunkteGruppierungen.value(w.rennpunkteGruppierung), vorauswahl);
+    QCOMPARE(GruppierungTexte(w.gruppierungen).join(u'|'), gruppierungen);
+    QCOMPARE(GruppierungText(w.gruppierung), vorauswahl);
+    QCOMPARE(GruppierungTexte(w.rennpunkteGruppierungen).join(u'|'), rennpunkte);
+    QCOMPARE(GruppierungText(w.rennpunkteGruppierung), vorauswahl);
     QCOMPARE(w.berechnungsschema, schema);
     QCOMPARE(w.druckart, druckart);
 }
@@ -296,14 +353,14 @@ void TestRanglisteDialog::modesAndRows()
     f.durchgang = 0;
     f.berechnungsmodus = QStringLiteral("Gleichmäßigkeit (Differenz zw. DG)");
     f.druckart = 1;
-    f.gruppierung = QStringLiteral("Verein");
-    f.rennpunkteGruppierung = QStringLiteral("Kategorie");
+    f.gruppierung = TGruppierung::Verein;
+    f.rennpunkteGruppierung = TGruppierung::Kategorie;
     f.berechnungsschema = 1;
     f.keineNAS = true;
     const TRanglisteOptions p = RanglisteOptionsAus(f);
     QCOMPARE(p.Berechnungsmodus, 2);
-    QCOMPARE(p.Gruppierung, QStringLiteral("Verein"));
-    QCOMPARE(p.RennpunkteGruppierung, QStringLiteral("Kategorie"));
+    QCOMPARE(GruppierungText(p.Gruppierung), QStringLiteral("Verein"));
+    QCOMPARE(GruppierungText(p.RennpunkteGruppierung), QStringLiteral("Kategorie"));
     QCOMPARE(p.Druckart, 1);
     QCOMPARE(p.Berechnungsschema, 1);
     QVERIFY(p.KeineNAS);
@@ -376,7 +433,7 @@ void TestRanglisteDialog::dialogByKeys()
     QCOMPARE(dlg.Options().Durchgang, 1);
     QCOMPARE(dlg.Options().Druckart, 0);
     QVERIFY(dlg.Options().KeineNAS);
-    QCOMPARE(dlg.Options().Gruppierung, QStringLiteral("Kategorie"));
+    QCOMPARE(GruppierungText(dlg.Options().Gruppierung), QStringLiteral("Kategorie"));
 
     // Yes to the question: Retry, to the eliminations.
     TRangliste again(k);

@@ -537,7 +537,7 @@ void TestRanglisteDruck::reportParameters()
     TRanglisteZusatz z;
     if (art == u"teil") {
         p.ModusKlassenliste = p.ModusTeilliste = true;
-        p.TeillisteAuswahl = QStringLiteral("Klasse");
+        p.TeillisteAuswahl = TGruppierung::Klasse;
     } else if (art.startsWith(u"jg")) {
         p.ModusJahrgangsliste = true;
         z.vonJahrgang = 2005;
@@ -683,7 +683,7 @@ void TestRanglisteDruck::reportChoice()
     r.options.ModusMannschaftswertung = art == u"team";
     r.options.Druckart = art == u"team" ? 1 : 0;
     if (art == u"kategorie")
-        r.options.Gruppierung = QStringLiteral("Kategorie");
+        r.options.Gruppierung = TGruppierung::Kategorie;
     r.zuschlagBerechnet = art == u"zuschlag";
     TRanglisteZusatz z;
     z.mitListenkopf = art != u"teil";
@@ -888,13 +888,13 @@ void TestRanglisteDruck::pageBreaks()
     r.liste[15]->forcepage = 0;
     for (int i = 0; i < 20; ++i)
         r.liste[size_t(i)]->grp = i < 10 ? QStringLiteral("Damen") : QStringLiteral("Herren");
-    r.options.Gruppierung = QStringLiteral("Kategorie");
+    r.options.Gruppierung = TGruppierung::Kategorie;
     pages = Preview(r);
     QCOMPARE(pages.pageCount(), 2);
     QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtGruppe")), QStringList{QStringLiteral("Damen")});
     QCOMPARE(pages.pages[1].textsOf(QStringLiteral("dtGruppe")), QStringList{QStringLiteral("Herren")});
     // Grouped otherwise, the second group runs on on the same page.
-    r.options.Gruppierung = QStringLiteral("Klasse");
+    r.options.Gruppierung = TGruppierung::Klasse;
     pages = Preview(r);
     QCOMPARE(pages.pages[0].textsOf(QStringLiteral("dtGruppe")), (QStringList{"Damen", "Herren"}));
 }
@@ -954,7 +954,7 @@ void TestRanglisteDruck::commandFromDialogToPreview()
     QCOMPARE(disziplin, 2);
     QCOMPARE(seen.Durchgang, 0);
     QCOMPARE(seen.Druckart, 0);
-    QCOMPARE(seen.Gruppierung, QStringLiteral("keine Unterteilung"));
+    QCOMPARE(GruppierungText(seen.Gruppierung), QStringLiteral("keine Unterteilung"));
     QVERIFY(column(pages, QStringLiteral("dtName")).contains(QStringLiteral("ERSTER Max")));
     // The result-list date was empty: the command stored today.
     QCOMPARE(std::trunc(Bewerb->disziplin[2].datum_rangliste), std::trunc(NowDateTime()));

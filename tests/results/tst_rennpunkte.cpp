@@ -32,7 +32,7 @@ std::vector<TRangZeitZeile> Laeufe(const std::vector<Zeile> &zeilen)
     return l;
 }
 
-TRanglisteOptions MitRennpunkten(const QString &rg = QStringLiteral("keine Unterteilung"))
+TRanglisteOptions MitRennpunkten(TGruppierung rg = TGruppierung::Keine)
 {
     TRanglisteOptions p;
     p.Druckart = 1;
@@ -133,7 +133,7 @@ private slots:
         if (antwort >= 0)
             d.zuschlagAntworten = {{16.50, antwort}};
         const TRanglisteErgebnis r = RankEntries(Personen(Verband, QStringLiteral("W"), 1), Laeufe(Verband), k,
-                                                 MitRennpunkten(QStringLiteral("Kategorie")), d);
+                                                 MitRennpunkten(TGruppierung::Kategorie), d);
         const QList<double> rp = {0, 10, 20, 30, 40, 60};
         for (int i = 0; i < 6; ++i)
             QCOMPARE(r.liste[size_t(i)]->rpunkte, rp[i]);
@@ -238,7 +238,7 @@ private slots:
         if (antwort >= 0)
             d.zuschlagAntworten = {{0, antwort}};
         const TRanglisteErgebnis r = RankEntries(Personen(Fis, QStringLiteral("M"), 1), Laeufe(Fis), k,
-                                                 MitRennpunkten(QStringLiteral("Kategorie")), d);
+                                                 MitRennpunkten(TGruppierung::Kategorie), d);
         QCOMPARE(r.zuschlaege.size(), size_t(1));
         const TZuschlagsBerechnung &z = r.zuschlaege[0];
         // The fallback picks 19 and 18 and the fifth starter 11 have no list points.
@@ -279,7 +279,7 @@ private slots:
         case 1: z.resize(4); break;
         case 2:
             k.typ = 2;
-            p.RennpunkteGruppierung = QStringLiteral("Klasse");
+            p.RennpunkteGruppierung = TGruppierung::Klasse;
             break;
         case 3: p.OhneRennpunkte = true; break;
         case 4: k.punktewertung = false; break;

@@ -193,9 +193,8 @@ void TestStartlisteDruck::rowTexts()
 
 void TestStartlisteDruck::secondRunToPdf()
 {
-    TStartlisteParameter p =
-        StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
-                               QStringLiteral("keine Unterteilung"), 2, QStringLiteral("30"), QString(), QString());
+    TStartlisteParameter p = StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
+                                                    TGruppierung::Keine, 2, QStringLiteral("30"), QString(), QString());
     ReportSystem &system = ReportSystem1();
     PageStream pages;
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
@@ -252,9 +251,8 @@ void TestStartlisteDruck::secondRunToPdf()
 void TestStartlisteDruck::nobodyQualifiedPrintsNothing()
 {
     DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblZeit SET ergcode=2, netto=NULL"));
-    TStartlisteParameter p =
-        StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
-                               QStringLiteral("keine Unterteilung"), 2, QString(), QString(), QString());
+    TStartlisteParameter p = StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
+                                                    TGruppierung::Keine, 2, QString(), QString(), QString());
     ReportSystem &system = ReportSystem1();
     bool shown = false;
     system.OverridePreview = [&](ReportSystem &, const PageStream &) { shown = true; };
@@ -289,9 +287,8 @@ void TestStartlisteDruck::headerItemsOnTheFirstPage()
         if (durchgaenge > 1 || item < 32 || (item >= 47 && item <= 50))
             d.SetListenkopfItem(item, text);
     Bewerb->WriteData();
-    TStartlisteParameter p =
-        StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
-                               QStringLiteral("keine Unterteilung"), 1, QString(), QString(), QString());
+    TStartlisteParameter p = StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
+                                                    TGruppierung::Keine, 1, QString(), QString(), QString());
     ReportSystem &system = ReportSystem1();
     PageStream pages;
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
@@ -321,8 +318,8 @@ void TestStartlisteDruck::freeHeaderLeavesNoGap()
     b.disziplin[2].freier_listenkopf = QStringLiteral("<p><b>Jury</b></p><p>TD: M. Muster</p><p>Start: 10:00</p>");
     b.WriteData();
     const TStartlisteParameter p =
-        StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), b, 2, &Settings),
-                               QStringLiteral("keine Unterteilung"), 1, QStringLiteral("30"), QString(), QString());
+        StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), b, 2, &Settings), TGruppierung::Keine, 1,
+                               QStringLiteral("30"), QString(), QString());
     ReportSystem &system = ReportSystem1();
     PageStream pages;
     system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };

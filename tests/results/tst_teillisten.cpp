@@ -343,8 +343,8 @@ void TestTeillisten::kindsOfDivision()
     TTeillistenKontext k = TeillistenKontextAus(c);
     k.typ = typ;
     const TTeillisteArten a = TeillisteArten(k);
-    QTEST(a.arten, "kinds");
-    QTEST(a.arten.value(a.vorwahl), "preselected");
+    QTEST(GruppierungTexte(a.arten), "kinds");
+    QTEST(GruppierungText(a.vorwahl), "preselected");
 }
 
 void TestTeillisten::valuesAndParticipants_data()
@@ -380,13 +380,13 @@ void TestTeillisten::valuesAndParticipants()
     QFETCH(QString, value);
     QFETCH(QList<int>, ids);
     const QSqlDatabase db = DM1->cxnBewerb();
-    QStringList got = TeillisteWerte(db, 2, kind);
+    QStringList got = TeillisteWerte(db, 2, GruppierungAusText(kind).value());
     // Which spelling stands for a club in two cases is not fixed.
     for (QString &v : got)
         if (v.compare(QStringLiteral("SC Alp"), Qt::CaseInsensitive) == 0)
             v = QStringLiteral("SC Alp");
     QCOMPARE(got, values);
-    const std::vector<int> gotIds = TeillisteIds(db, 2, kind, value);
+    const std::vector<int> gotIds = TeillisteIds(db, 2, GruppierungAusText(kind).value(), value);
     QCOMPARE(QList<int>(gotIds.begin(), gotIds.end()), ids);
 }
 
@@ -450,9 +450,9 @@ void TestTeillisten::rankingKeepsItsPart()
     } else {
         const QStringList t = choice.split(u'=');
         TTeillisteWahl w;
-        w.art = t[0];
+        w.art = GruppierungAusText(t[0]).value();
         w.wert = t[1];
-        w.gruppierung = QStringLiteral("keine Unterteilung");
+        w.gruppierung = TGruppierung::Keine;
         if (w.wert != AlleWerteText)
             w.ids = TeillisteIds(DM1->cxnBewerb(), 2, w.art, w.wert);
         p = TeillisteOptions(w);
@@ -499,7 +499,7 @@ void TestTeillisten::classListCommandToPages()
     QCOMPARE(column(pages, QStringLiteral("dtZahlen")).value(0).simplified(),
              QStringLiteral("Teilnehmer: klassiert: nicht klassiert:"));
     QCOMPARE(m_stand.listenDurchgang, 0);
-    QCOMPARE(m_stand.teillisteAuswahl, QStringLiteral("Klasse"));
+    QCOMPARE(GruppierungText(m_stand.teillisteAuswahl), QStringLiteral("Klasse"));
     QCOMPARE(m_stand.teillisteWert, QStringLiteral("Schüler"));
     QCOMPARE(StoredRacePoints(), before);
     QVERIFY(Bewerb->disziplin[2].datum_rangliste != 0);
@@ -594,7 +594,7 @@ void TestTeillisten::partialListCommandStoresItsTitle()
     QCOMPARE(Bewerb->disziplin[2].ListenkopfItem(LkTeillisteTitel), QString());
     Bewerb->RefreshData();
     QCOMPARE(Bewerb->disziplin[2].ListenkopfItem(LkTeillisteTitel), QString());
-    QCOMPARE(m_stand.teillisteAuswahl, QStringLiteral("Kategorie"));
+    QCOMPARE(GruppierungText(m_stand.teillisteAuswahl), QStringLiteral("Kategorie"));
     QCOMPARE(m_stand.teillisteWert, QStringLiteral("Damen"));
     QCOMPARE(StoredRacePoints(), before);
 }

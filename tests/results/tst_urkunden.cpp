@@ -47,7 +47,7 @@ TRanglisteBuilder EngineBuilder(TScriptDialoge &dialoge)
     return [&dialoge](const TBefehlsKontext &c, const TRanglisteOptions &p) { return BuildRangliste(c, p, dialoge); };
 }
 
-const QString Keine = QStringLiteral("keine Unterteilung");
+const TGruppierung Keine = TGruppierung::Keine;
 
 } // namespace
 
@@ -235,7 +235,7 @@ void TestUrkunden::noParticipants()
     const TUrkundenWahl w = LoadUrkundenWahl(UrkundenKontextAus(CurrentBefehlsKontext()));
     QVERIFY(w.ready);
     QVERIFY(w.vonStartliste);
-    QVERIFY(w.gruppierungen.contains(Keine));
+    QVERIFY(IsGruppierungIn(w.gruppierungen, Keine));
 }
 
 void TestUrkunden::groupings()
@@ -246,18 +246,21 @@ void TestUrkunden::groupings()
     TUrkundenKontext k = UrkundenKontextAus(CurrentBefehlsKontext());
     const TUrkundenWahl w = LoadUrkundenWahl(k);
     // The result list's groupings without the club; the sort list keeps it.
-    QVERIFY(!w.gruppierungen.contains(QStringLiteral("Verein")));
-    QVERIFY(w.sortierungen.contains(QStringLiteral("Verein")));
-    QCOMPARE(w.sortierungen.first(), WieGruppierungText);
-    QCOMPARE(w.sortierung, WieGruppierungText);
-    for (const QString &g : w.gruppierungen.mid(1))
-        QVERIFY(w.sortierungen.contains(g));
+    const auto sortiertNach = [&w](TGruppierung g) {
+        return std::find(w.sortierungen.begin(), w.sortierungen.end(), std::optional(g)) != w.sortierungen.end();
+    };
+    QVERIFY(!IsGruppierungIn(w.gruppierungen, TGruppierung::Verein));
+    QVERIFY(sortiertNach(TGruppierung::Verein));
+    QCOMPARE(w.sortierungen.front(), std::optional<TGruppierung>()); // "wie Gruppierung"
+    QCOMPARE(w.sortierung, std::optional<TGruppierung>());
+    for (size_t i = 1; i < w.gruppierungen.size(); ++i)
+        QVERIFY(sortiertNach(w.gruppierungen[i]));
 
     QVERIFY(UrkundenWeiterMoeglich(Keine));
-    QVERIFY(!UrkundenWeiterMoeglich(GruppierungText(TGruppierung::Mannschaftsgruppe)));
+    QVERIFY(!UrkundenWeiterMoeglich(TGruppierung::Mannschaftsgruppe));
     TUrkunden dlg(k);
     QVERIFY(dlg.btnSave->isEnabled());
-    dlg.cbbGruppierung->addItem(GruppierungText(TGruppierung::Mannschaftsgruppe));
+    dlg.cbbGruppierung->addItem(GruppierungText(TGruppierung::Mannschaftsgruppe), int(TGruppierung::Mannschaftsgruppe));
     dlg.cbbGruppierung->setCurrentIndex(dlg.cbbGruppierung->count() - 1);
     QVERIFY(!dlg.btnSave->isEnabled());
     dlg.Weiter();
@@ -327,8 +330,8 @@ void TestUrkunden::printedWithTieOnLastCountedRank()
     Rennen(1, {{0}, {0}, {0}, {0}, {3}});
     TUrkundenAuswahl a;
     a.gruppierung = Keine;
-    a.sortierung = WieGruppierungText;
-    a.anzahl = 2; // ranks 1, 2, 2: the tie on rank 2 gets both certificates
+    a.sortierung = std::nullopt; // "wie Gruppierung"
+    a.anzahl = 2;                // ranks 1, 2, 2: the tie on rank 2 gets both certificates
     a.yOffset = 2;
     const PageStream pages = Preview(a);
     QCOMPARE(pages.pageCount(), 3);
@@ -373,8 +376,8 @@ void TestUrkunden::printedFromStartList()
     TUrkundenAuswahl a;
     a.vonStartliste = true;
     a.gruppierung = Keine;
-    a.sortierung = WieGruppierungText;
-    a.anzahl = 1; // the start list gives everyone a certificate
+    a.sortierung = std::nullopt; // "wie Gruppierung"
+    a.anzahl = 1;                // the start list gives everyone a certificate
     const PageStream pages = Preview(a);
     QCOMPARE(pages.pageCount(), 3);
     for (const Page &p : pages.pages)
@@ -394,7 +397,7 @@ void TestUrkunden::pdfReadBack()
     system.output.fileName = pdf;
     TUrkundenAuswahl a;
     a.gruppierung = Keine;
-    a.sortierung = WieGruppierungText;
+    a.sortierung = std::nullopt; // "wie Gruppierung"
     a.anzahl = 2;
     QVERIFY(PrintUrkunden(CurrentBefehlsKontext(), a, EngineBuilder(m_dialoge)));
     system.output.destination = Destination::Preview;
@@ -412,7 +415,7 @@ void TestUrkunden::exportFile()
     Rennen(1, {{0}, {0}, {0}, {0}});
     TUrkundenAuswahl a;
     a.gruppierung = Keine;
-    a.sortierung = WieGruppierungText;
+    a.sortierung = std::nullopt; // "wie Gruppierung"
     a.anzahl = 2;
     a.exportDatei = m_prog->file(QStringLiteral("urk.txt"));
     QVERIFY(PrintUrkunden(CurrentBefehlsKontext(), a, EngineBuilder(m_dialoge)));
@@ -446,7 +449,7 @@ void TestUrkunden::exportFileNotWritable()
     Rennen(1, {{0}, {0}});
     TUrkundenAuswahl a;
     a.gruppierung = Keine;
-    a.sortierung = WieGruppierungText;
+    a.sortierung = std::nullopt; // "wie Gruppierung"
     a.exportDatei = m_prog->file(QStringLiteral("fehlt/urk.txt"));
     QVERIFY(!PrintUrkunden(CurrentBefehlsKontext(), a, EngineBuilder(m_dialoge)));
     QCOMPARE(m_answers->messages.size(), 1);
@@ -468,7 +471,7 @@ void TestUrkunden::exportOnFullDiskKeepsTheOldFile()
     Rennen(1, {{0}, {0}, {0}});
     TUrkundenAuswahl a;
     a.gruppierung = Keine;
-    a.sortierung = WieGruppierungText;
+    a.sortierung = std::nullopt; // "wie Gruppierung"
     a.vonStartliste = vonStartliste;
     const QByteArray old = "code\tnachname\r\n7001\tDIE LETZTE GUTE\r\n";
     const QString name = QStringLiteral("urk.txt");
@@ -588,7 +591,7 @@ void TestUrkunden::failedSaveKeepsDialogAndCompetition()
     // The next certificate run prints the signer the file holds.
     TUrkundenAuswahl a;
     a.gruppierung = Keine;
-    a.sortierung = WieGruppierungText;
+    a.sortierung = std::nullopt; // "wie Gruppierung"
     a.anzahl = 1;
     const PageStream pages = Preview(a);
     QVERIFY(!pages.pages.isEmpty());

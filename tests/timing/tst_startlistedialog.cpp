@@ -66,17 +66,17 @@ void TestStartlisteDialog::choices()
     f.add(2, QStringLiteral("B"), QStringLiteral("B"), 2);
     TStartlisteWahl w = LoadStartlisteWahl(kontext(f));
     QVERIFY(w.ready);
-    QCOMPARE(w.gruppierungen,
+    QCOMPARE(GruppierungTexte(w.gruppierungen),
              (QStringList{QStringLiteral("keine Unterteilung"), QStringLiteral("Verein"),
                           QStringLiteral("Verband/Nation")}));
-    QCOMPARE(w.vorauswahl, QStringLiteral("keine Unterteilung")); // no category to preselect
+    QCOMPARE(GruppierungText(w.vorauswahl), QStringLiteral("keine Unterteilung")); // no category to preselect
     QCOMPARE(w.durchgang, 1);
 
     f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='W'"));
     f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) VALUES "
                           "(1,0,1,0,0.001), (2,0,1,2,NULL)"));
     w = LoadStartlisteWahl(kontext(f));
-    QCOMPARE(w.vorauswahl, QStringLiteral("Kategorie"));
+    QCOMPARE(GruppierungText(w.vorauswahl), QStringLiteral("Kategorie"));
     QCOMPARE(w.completedRuns, 1);
     QCOMPARE(w.durchgang, 2);
     QCOMPARE(w.labelDamen, QStringLiteral("Damen"));
@@ -109,7 +109,7 @@ void TestStartlisteDialog::sicht()
     QFETCH(int, durchgang);
     QFETCH(QString, gruppierung);
     QFETCH(QString, shown);
-    const TStartlisteSicht s = StartlisteSicht(typ, durchgang, gruppierung);
+    const TStartlisteSicht s = StartlisteSicht(typ, durchgang, GruppierungAusText(gruppierung).value());
     QCOMPARE(QStringLiteral("%1%2%3%4")
                  .arg(int(s.umkehrung))
                  .arg(int(s.maxAnzahl))
@@ -123,16 +123,16 @@ void TestStartlisteDialog::parameter()
     TStartlisteKontext k;
     k.typ = 2;
     k.durchgaenge = 2;
-    TStartlisteParameter p = StartlisteParameterAus(k, QStringLiteral("Klasse"), 2, QStringLiteral(" 30"),
+    TStartlisteParameter p = StartlisteParameterAus(k, TGruppierung::Klasse, 2, QStringLiteral(" 30"),
                                                     QStringLiteral("12"), QStringLiteral("99"));
     QCOMPARE(p.gruppierung, TGruppierung::Klasse);
     QCOMPARE(p.umkehrung, 30);
     QCOMPARE(p.maxDamen, 12);
     QCOMPARE(p.maxHerren, 12); // the men's edit is hidden: one maximum for both
-    p = StartlisteParameterAus(k, QStringLiteral("Kategorie"), 2, QString(), QStringLiteral("12"), QStringLiteral("9"));
+    p = StartlisteParameterAus(k, TGruppierung::Kategorie, 2, QString(), QStringLiteral("12"), QStringLiteral("9"));
     QCOMPARE(p.maxHerren, 9);
     QCOMPARE(p.umkehrung, 0);
-    p = StartlisteParameterAus(k, QStringLiteral("Kategorie"), 1, QStringLiteral("5"), QStringLiteral("12"),
+    p = StartlisteParameterAus(k, TGruppierung::Kategorie, 1, QStringLiteral("5"), QStringLiteral("12"),
                                QStringLiteral("abc"));
     QCOMPARE(p.umkehrung + p.maxDamen + p.maxHerren, 0); // run 1 knows neither
 }

@@ -135,6 +135,8 @@ private slots:
 
     void openingChecks();
     void generation();
+    void storedGroupingCode_data();
+    void storedGroupingCode();
     void groupsWithEqualStartsKeepLoadOrder();
     void groupsOfGroupsAndTeams();
     void groupStartEditRecomputesAndWarnsOnce();
@@ -302,7 +304,7 @@ void TstSZErfassung::openingChecks()
         QCOMPARE(StartText(*m), QStringLiteral("10:00:00,00/3;10:01:00,00/0"));
         // A stored value far outside a day opens as no time.
         QCOMPARE(m->EditText(SZEZiele, 0, SZESpalteZeit), QStringLiteral("0,00"));
-        QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Keine));
+        QCOMPARE(m->Gruppierung(), std::optional(TGruppierung::Keine));
         QVERIFY(!m->Modified());
         QVERIFY(!m->Driver());
     }
@@ -318,7 +320,7 @@ void TstSZErfassung::generation()
                 {T(10, 0, 0), Sek(30), T(10, 10, 0), Sek(60)});
     auto m = feld.open();
     QVERIFY(m);
-    QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Kategorie));
+    QCOMPARE(m->Gruppierung(), std::optional(TGruppierung::Kategorie));
     QCOMPARE(m->GrpStarts().size(), size_t(2));
     QCOMPARE(m->GrpStarts()[0].name, QStringLiteral("Damen"));
     // 8 starts again at the group start; 10 continues the sequence of 9.
@@ -331,6 +333,46 @@ void TstSZErfassung::generation()
     QCOMPARE(m->ValidStartnr(999), 0);
     QCOMPARE(m->GetStartTime(7), T(10, 11, 0));
     QCOMPARE(m->GetStartTime(999), -1.0);
+}
+
+void TstSZErfassung::storedGroupingCode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("gewaehlt"); // caption, empty for none
+    QTest::addColumn<bool>("geloggt");
+    // Type 2 with categories preselects "Kategorie"; classes are on offer too.
+    QTest::newRow("none stored") << ""
+                                 << "Kategorie" << false;
+    QTest::newRow("class") << "K"
+                           << "Klasse" << false;
+    QTest::newRow("no division") << "-"
+                                 << "keine Unterteilung" << false;
+    QTest::newRow("category") << "S"
+                              << "Kategorie" << false;
+    QTest::newRow("team, not offered") << "M"
+                                       << "Kategorie" << false;
+    QTest::newRow("device start") << "#"
+                                  << "" << false;
+    QTest::newRow("a code no grouping has") << "X"
+                                            << "Kategorie" << true;
+    QTest::newRow("a caption instead of a code") << "Klasse"
+                                                 << "Kategorie" << true;
+}
+
+void TstSZErfassung::storedGroupingCode()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, gewaehlt);
+    QFETCH(bool, geloggt);
+    Feld feld(2, 4);
+    feld.f.bewerb->klassenwertung = true;
+    const int a = feld.f.addKlasse(QStringLiteral("A"), {}, {}, 1);
+    feld.f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse = ?, sex = 'W'"), {a});
+    feld.f.bewerb->disziplin[0].SetListenkopfItem(LkSZEGruppierung, code);
+    auto m = feld.open();
+    QVERIFY(m);
+    QCOMPARE(m->Gruppierung() ? GruppierungText(*m->Gruppierung()) : QString(), gewaehlt);
+    QCOMPARE(feld.f.logText().contains(QStringLiteral("SZE: unbekannte Gruppierung \"%1\"").arg(code)), geloggt);
 }
 
 void TstSZErfassung::groupsWithEqualStartsKeepLoadOrder()
@@ -349,7 +391,7 @@ void TstSZErfassung::groupsWithEqualStartsKeepLoadOrder()
     feld.f.bewerb->disziplin[0].SetListenkopfItem(LkSZEGruppierung, QStringLiteral("K"));
     auto m = feld.open();
     QVERIFY(m);
-    QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Klasse));
+    QCOMPARE(m->Gruppierung(), std::optional(TGruppierung::Klasse));
     QStringList namen;
     for (const TSZEGrpStart &g : m->GrpStarts())
         namen << g.name;
@@ -382,13 +424,13 @@ void TstSZErfassung::groupsOfGroupsAndTeams()
     };
     auto m = feld.open();
     QVERIFY(m);
-    QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Gruppe));
+    QCOMPARE(m->Gruppierung(), std::optional(TGruppierung::Gruppe));
     // One group per group, however many classes lead to it; 6 has no class.
     QCOMPARE(gruppen(*m), QStringLiteral("Elite Jugend 1 1 1 0 0 -1"));
     feld.f.bewerb->mannschaftswertung = true;
     m = feld.open();
     QVERIFY(m);
-    QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Mannschaft));
+    QCOMPARE(m->Gruppierung(), std::optional(TGruppierung::Mannschaft));
     QCOMPARE(gruppen(*m), QStringLiteral("Team B Team A 1 1 1 0 0 0"));
     QCOMPARE(m->ValidStartnr(6), 6);
 }
@@ -590,15 +632,15 @@ void TstSZErfassung::groupingChangeAsks()
                 {x, T(10, 0, 0), Sek(30)});
     auto m = feld.open();
     QVERIFY(m);
-    QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Klasse));
+    QCOMPARE(m->Gruppierung(), std::optional(TGruppierung::Klasse));
     const QString vorher = StartText(*m);
     feld.f.answers.messageAnswers = {UserDialogs::No};
-    QVERIFY(!m->ChangeGrouping(TSZEGruppierung::Keine));
-    QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Klasse));
+    QVERIFY(!m->ChangeGrouping(TGruppierung::Keine));
+    QCOMPARE(m->Gruppierung(), std::optional(TGruppierung::Klasse));
     QCOMPARE(StartText(*m), vorher);
     QVERIFY(!m->Modified());
     feld.f.answers.messageAnswers = {UserDialogs::Yes};
-    QVERIFY(m->ChangeGrouping(TSZEGruppierung::Keine));
+    QVERIFY(m->ChangeGrouping(TGruppierung::Keine));
     QCOMPARE(feld.f.answers.texts(),
              QStringList(2,
                          QStringLiteral("Wirklich Gruppierung ändern? Alle Startzeiten gehen bei Moduswechsel "
@@ -619,7 +661,7 @@ void TstSZErfassung::saveRoundTrip()
     feld.f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex = 'W'"));
     auto m = feld.open();
     QVERIFY(m);
-    QCOMPARE(m->Gruppierung(), std::optional(TSZEGruppierung::Kategorie));
+    QCOMPARE(m->Gruppierung(), std::optional(TGruppierung::Kategorie));
     QVERIFY(!m->Save()); // nothing changed: the button is off
     m->ApplyEdit(SZEGruppen, 0, SZESpalteGrpStart, QStringLiteral("0"), QStringLiteral("100000"));
     m->ApplyEdit(SZEGruppen, 0, SZESpalteGrpIntervall, QStringLiteral("0"), QStringLiteral("30"));
@@ -825,8 +867,8 @@ void TstSZErfassung::startlistReadsCapturedStartTimes()
                 {T(9, 0, 0), Sek(15)});
     const auto startzeiten = [&feld] {
         const TStartlisteKontext k = StartlisteKontextAus(feld.f.db(), *feld.f.bewerb, 5, &Settings);
-        const TStartlisteParameter p = StartlisteParameterAus(k, QStringLiteral("keine Unterteilung"), 1,
-                                                              QStringLiteral("0"), QString(), QString());
+        const TStartlisteParameter p =
+            StartlisteParameterAus(k, TGruppierung::Keine, 1, QStringLiteral("0"), QString(), QString());
         QStringList out;
         const auto liste = BuildStartliste(feld.f.db(), p);
         for (const TStartlistePerson &e : *liste)

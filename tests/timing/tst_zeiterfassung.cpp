@@ -244,7 +244,7 @@ void TstZeiterfassung::groupingFilterTakesAwkwardNamesAsValues()
     // One whose name is the name of the class named like a column: a spliced filter finds him.
     f.exec(QStringLiteral("UPDATE tblTeilnehmer SET nachname = 'nachname' WHERE id = 5"));
 
-    TZeitRanglisteAbfrage a = TZeitRanglisteAbfrage::Of(*f.bewerb, 0, 1, GruppierungKlasse, GruppenwertAlle);
+    TZeitRanglisteAbfrage a = TZeitRanglisteAbfrage::Of(*f.bewerb, 0, 1, TGruppierung::Klasse, GruppenwertAlle);
     QStringList values = LoadZeitGruppenwerte(f.db(), a);
     values.sort();
     QCOMPARE(values, (QStringList{"(ohne Angabe)", "O'Brien", "Team \"A\"", "nachname"}));
@@ -261,7 +261,7 @@ void TstZeiterfassung::groupingFilterTakesAwkwardNamesAsValues()
     QCOMPARE(only(QStringLiteral("(ohne Angabe)")), QStringList{"5"});
 
     // The frame's leader follows the group shown.
-    TFrameZeiterfassung frame(f.context(), {GruppierungKlasse, 1, {}, {}, {}, {}});
+    TFrameZeiterfassung frame(f.context(), {TGruppierung::Klasse, 1, {}, {}, {}, {}});
     frame.GroupingValue = QStringLiteral("O'Brien");
     frame.RequestReload();
     QCoreApplication::processEvents();
@@ -279,7 +279,7 @@ void TstZeiterfassung::teamStandsInTheClubsPlace()
     seed(f, 0, {{60, 61}});
     const int team = f.addTeam(QStringLiteral("Team Nord"));
     f.exec(QStringLiteral("UPDATE tblTeilnehmer SET mannschaft = ? WHERE id = 1"), {team});
-    for (const QString &g : {GruppierungKeine, GruppierungKlasse, GruppierungMannschaftsgruppe}) {
+    for (TGruppierung g : {TGruppierung::Keine, TGruppierung::Klasse, TGruppierung::Mannschaftsgruppe}) {
         const auto rows = LoadZeitRangliste(f.db(), TZeitRanglisteAbfrage::Of(*f.bewerb, 0, 1, g, GruppenwertAlle));
         QCOMPARE(rows.size(), size_t(2));
         QCOMPARE(rows[0].nat, QStringLiteral("Team Nord"));
@@ -288,11 +288,13 @@ void TstZeiterfassung::teamStandsInTheClubsPlace()
     // Otherwise the club, and the nation in FIS competitions.
     f.bewerb->verein_aktiv = true;
     QCOMPARE(
-        LoadZeitRangliste(f.db(), TZeitRanglisteAbfrage::Of(*f.bewerb, 0, 1, GruppierungKeine, GruppenwertAlle))[0].nat,
+        LoadZeitRangliste(f.db(), TZeitRanglisteAbfrage::Of(*f.bewerb, 0, 1, TGruppierung::Keine, GruppenwertAlle))[0]
+            .nat,
         QStringLiteral("SC 1"));
     f.bewerb->typ = 1;
     QCOMPARE(
-        LoadZeitRangliste(f.db(), TZeitRanglisteAbfrage::Of(*f.bewerb, 0, 1, GruppierungKeine, GruppenwertAlle))[0].nat,
+        LoadZeitRangliste(f.db(), TZeitRanglisteAbfrage::Of(*f.bewerb, 0, 1, TGruppierung::Keine, GruppenwertAlle))[0]
+            .nat,
         QStringLiteral("AUT"));
 }
 
@@ -361,7 +363,7 @@ void TstZeiterfassung::reloadWaitsForTheEventLoopAndIsCoalesced()
 {
     TTeilnehmerFixture f(2);
     seed(f, 0, {{60, 0, 0, 0, 0}});
-    TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
+    TFrameZeiterfassung frame(f.context(), {TGruppierung::Keine, 1, {}, {}, {}, {}});
     CheckModel(frame.model);
     QCOMPARE(frame.model->rowCount(), 1);
     const int loads = frame.ReloadCount;
@@ -390,7 +392,7 @@ void TstZeiterfassung::databaseErrors()
     f.exec(QStringLiteral("ALTER TABLE tblZeit RENAME TO tblZeitWeg"));
     {
         // The first load fails: logged and shown, and the frame opens with an empty ranking.
-        TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
+        TFrameZeiterfassung frame(f.context(), {TGruppierung::Keine, 1, {}, {}, {}, {}});
         QCOMPARE(frame.model->rowCount(), 0);
         QCOMPARE(f.answers.messages.size(), 1);
         QVERIFY(f.answers.messages[0].text.startsWith(QStringLiteral("DB-Fehler [LoadRanking]: ")));
@@ -399,7 +401,7 @@ void TstZeiterfassung::databaseErrors()
         QCoreApplication::processEvents(); // the frame idles on a ranking that does not exist
     }
     f.exec(QStringLiteral("ALTER TABLE tblZeitWeg RENAME TO tblZeit"));
-    TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
+    TFrameZeiterfassung frame(f.context(), {TGruppierung::Keine, 1, {}, {}, {}, {}});
     QCOMPARE(frame.model->rowCount(), 2);
     // A later reload that fails keeps the rows shown and asks nobody.
     f.exec(QStringLiteral("ALTER TABLE tblZeit RENAME TO tblZeitWeg"));
@@ -429,7 +431,7 @@ void TstZeiterfassung::highlightFeedsTheScoreboardAndEnds()
     const TPointTo noCompetition(Bewerb, static_cast<TBewerb *>(nullptr));
     const TPointTo noData(DM1, static_cast<TDM1 *>(nullptr));
     QList<TZielanzFinish> finishes;
-    TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
+    TZeiterfassungParameter p{TGruppierung::Keine, 1, {}, {}, {}, {}};
     p.zielanzFinish = [&finishes](const TZielanzFinish &z) { finishes << z; };
     TFrameZeiterfassung frame(c, std::move(p));
     CheckModel(frame.model);
@@ -484,7 +486,7 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
     const bool oldGaz = Settings.TimeGaz;
     Settings.TimeGaz = true;
     FakeOnline *online = nullptr;
-    TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
+    TZeiterfassungParameter p{TGruppierung::Keine, 1, {}, {}, {}, {}};
     int onlineRun = 0;
     p.onlineFactory = [&](QWidget *parent, const TZeitCaptureKontext &k) {
         onlineRun = k.durchgang;
@@ -527,7 +529,7 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
         QVERIFY(frame.btnSave->isEnabled());
     }
     // Without a factory there is no online capture to start.
-    TFrameZeiterfassung frame(f.context(), {GruppierungKeine, 1, {}, {}, {}, {}});
+    TFrameZeiterfassung frame(f.context(), {TGruppierung::Keine, 1, {}, {}, {}, {}});
     QVERIFY(!frame.btnOnline->isEnabled());
     frame.Online();
     QVERIFY(!frame.OnlineFrame);
@@ -535,7 +537,7 @@ void TstZeiterfassung::onlineSendsTheBoardThreeTimes()
     QVERIFY(!frame.TakeOffCourse(7));
 
     // Online capture that cannot start tells why; the frame stays as it was.
-    TZeiterfassungParameter failing{GruppierungKeine, 1, {}, {}, {}, {}};
+    TZeiterfassungParameter failing{TGruppierung::Keine, 1, {}, {}, {}, {}};
     failing.onlineFactory = [](QWidget *, const TZeitCaptureKontext &) -> std::unique_ptr<TZeitOnline> {
         throw std::runtime_error("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert.");
     };
@@ -558,7 +560,7 @@ void TstZeiterfassung::subFrameButtonsAndEsc()
     QAction ausscheidung;
     ausscheidung.setEnabled(false);
     int ausscheidungen = 0;
-    TZeiterfassungParameter p{GruppierungKeine, 1, {}, {}, {}, {}};
+    TZeiterfassungParameter p{TGruppierung::Keine, 1, {}, {}, {}, {}};
     p.ausscheidung = &ausscheidung;
     p.runAusscheidung = [&] { ++ausscheidungen; };
     TFrameZeiterfassung frame(c, std::move(p));
@@ -618,7 +620,7 @@ void TstZeiterfassung::enterMovesFromFieldToField()
     window.resize(1000, 700);
     TFrameContext c = f.context();
     c.owner = &window;
-    TFrameZeiterfassung frame(c, TZeiterfassungParameter{GruppierungKeine, 1, {}, {}, {}, {}});
+    TFrameZeiterfassung frame(c, TZeiterfassungParameter{TGruppierung::Keine, 1, {}, {}, {}, {}});
     TKeyRouter router(&window, [&frame] { return &frame; });
     qApp->installEventFilter(&router);
     const auto removeRouter = qScopeGuard([&router] { qApp->removeEventFilter(&router); });

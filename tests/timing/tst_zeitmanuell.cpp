@@ -58,7 +58,7 @@ struct Rig {
         k.typ = typ;
         k.disziplin = 0;
         k.durchgang = durchgang;
-        k.gruppierung = QStringLiteral("keine Unterteilung");
+        k.gruppierung = TGruppierung::Keine;
         k.zwischenzeiten = zwischenzeiten;
         k.timeMaxTime = maxTime;
         frame = std::make_unique<TFrameZeitManuell>(nullptr, k, &requests, [this] { return online.get(); });

@@ -156,7 +156,7 @@ void TstZeitParameter::beyondTheFirstIncompleteRunAsks()
     d->cbbDurchgang->setCurrentIndex(0);
     QCOMPARE(d->Weiter(), TModalResult::Yes);
     QCOMPARE(d->Run, 1);
-    QCOMPARE(d->GroupingName, QStringLiteral("keine Unterteilung"));
+    QCOMPARE(d->GroupingName, TGruppierung::Keine);
     QCOMPARE(f.answers.messages.size(), 2);
 }
 

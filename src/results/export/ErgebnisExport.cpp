@@ -120,7 +120,7 @@ TRanglisteOptions ExportRanglisteOptions(TErgebnisExportArt art, const TBewerb &
     p.Durchgang = 0;
     switch (art) {
     case TErgebnisExportArt::Verband:
-        p.Gruppierung = p.RennpunkteGruppierung = QStringLiteral("Kategorie");
+        p.Gruppierung = p.RennpunkteGruppierung = TGruppierung::Kategorie;
         p.Druckart =
             (IsFISArt(b.typ) || IsVerbandsartMitPunkten(b.typ) || (b.typ == BaVereinsBewerb && b.punktewertung)) ? 1
                                                                                                                  : 0;
@@ -128,11 +128,11 @@ TRanglisteOptions ExportRanglisteOptions(TErgebnisExportArt art, const TBewerb &
             p.Berechnungsschema = 0;
         break;
     case TErgebnisExportArt::FIS:
-        p.Gruppierung = p.RennpunkteGruppierung = QStringLiteral("Kategorie");
+        p.Gruppierung = p.RennpunkteGruppierung = TGruppierung::Kategorie;
         p.Druckart = 1;
         break;
     case TErgebnisExportArt::Masters:
-        p.Gruppierung = p.RennpunkteGruppierung = QStringLiteral("keine Unterteilung");
+        p.Gruppierung = p.RennpunkteGruppierung = TGruppierung::Keine;
         p.Druckart = 1;
         break;
     }

@@ -1,6 +1,7 @@
 #include "results/output/KombinationswertungDialog.h"
 
 #include "core/ui/DialogKeys.h"
+#include "core/ui/GruppierungCombo.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -61,10 +62,8 @@ TKombinationswertung::TKombinationswertung(const std::array<TKombiEintrag, Diszi
                                   : Qt::ItemIsUserCheckable);
         item->setCheckState(e.komplett ? Qt::Checked : Qt::Unchecked);
     }
-    cbbGruppierung->addItems(wahl.gruppierungen);
-    cbbGruppierung->setCurrentIndex(wahl.gruppierung);
-    cbbRennpunktePro->addItems(wahl.rennpunkteGruppierungen);
-    cbbRennpunktePro->setCurrentIndex(wahl.rennpunkteGruppierung);
+    FillGruppierungCombo(cbbGruppierung, wahl.gruppierungen, wahl.gruppierung);
+    FillGruppierungCombo(cbbRennpunktePro, wahl.rennpunkteGruppierungen, wahl.rennpunkteGruppierung);
     cbbBerechnungsschema->addItems({QStringLiteral("F-Wert"), QStringLiteral("Punktetabelle")});
     cbbBerechnungsschema->setCurrentIndex(wahl.berechnungsschema);
     cbbDruckart->addItems({QStringLiteral("Laufzeit"), QStringLiteral("Rennpunkten")});
@@ -93,8 +92,8 @@ TKombiDisziplinen TKombinationswertung::Disziplinen() const
 TRanglisteOptions TKombinationswertung::Options() const
 {
     TRanglisteOptions p;
-    p.Gruppierung = cbbGruppierung->currentText();
-    p.RennpunkteGruppierung = cbbRennpunktePro->currentText();
+    p.Gruppierung = GewaehlteGruppierung(cbbGruppierung).value_or(TGruppierung::Keine);
+    p.RennpunkteGruppierung = GewaehlteGruppierung(cbbRennpunktePro).value_or(TGruppierung::Keine);
     p.Berechnungsschema = std::max(0, cbbBerechnungsschema->currentIndex());
     p.Druckart = std::max(0, cbbDruckart->currentIndex());
     p.Durchgang = 0;

@@ -2,6 +2,7 @@
 
 #include "core/Bewerbsart.h"
 #include "core/ui/DialogKeys.h"
+#include "core/ui/GruppierungCombo.h"
 #include "platform/UserDialogs.h"
 #include "timing/Startliste.h"
 
@@ -20,20 +21,21 @@
 
 namespace {
 
-int index(const QStringList &l, TGruppierung g) { return int(l.indexOf(GruppierungText(g))); }
-
-// The preselection by competition type; the team grouping first where the list offers it.
-int vorwahl(const QStringList &l, int typ, bool mannschaft)
+// The preselection by competition type; the team grouping first where the list offers it. The
+// first entry where the one named is not offered.
+TGruppierung teamVorwahl(const std::vector<TGruppierung> &l, int typ, bool mannschaft)
 {
-    if (mannschaft && index(l, TGruppierung::Mannschaftsgruppe) >= 0)
-        return index(l, TGruppierung::Mannschaftsgruppe);
+    auto has = [&l](TGruppierung g) { return IsGruppierungIn(l, g); };
+    auto oderErste = [&](TGruppierung g) { return has(g) || l.empty() ? g : l.front(); };
+    if (mannschaft && has(TGruppierung::Mannschaftsgruppe))
+        return TGruppierung::Mannschaftsgruppe;
     if (IsFISArt(typ))
-        return 0;
+        return l.empty() ? TGruppierung::Keine : l.front();
     if (IsVerbandsartMitPunkten(typ))
-        return std::max(0, index(l, TGruppierung::Kategorie));
-    if (index(l, TGruppierung::Gruppe) >= 0)
-        return index(l, TGruppierung::Gruppe);
-    return std::max(0, index(l, TGruppierung::Klasse));
+        return oderErste(TGruppierung::Kategorie);
+    if (has(TGruppierung::Gruppe))
+        return TGruppierung::Gruppe;
+    return oderErste(TGruppierung::Klasse);
 }
 
 QPushButton *button(const QString &text, QWidget *parent, bool bold)
@@ -62,8 +64,8 @@ TTeamwertWahl LoadTeamwertWahl(const TRanglisteKontext &k)
     const int typ = k.pruef.typ;
     w.gruppierungen = r.gruppierungen;
     w.rennpunkteGruppierungen = r.rennpunkteGruppierungen;
-    w.gruppierung = vorwahl(w.gruppierungen, typ, true);
-    w.rennpunkteGruppierung = vorwahl(w.rennpunkteGruppierungen, typ, false);
+    w.gruppierung = teamVorwahl(w.gruppierungen, typ, true);
+    w.rennpunkteGruppierung = teamVorwahl(w.rennpunkteGruppierungen, typ, false);
     w.berechnungsschema = IsVereinsart(typ) ? 1 : 0;
     for (int n = 1; n <= w.pruefung.maxFinishedRun; ++n)
         w.durchgaenge << QString::number(n);
@@ -121,10 +123,8 @@ TTeamwertVormaske::TTeamwertVormaske(const TRanglisteKontext &k, QWidget *parent
     cbbDurchgang->addItems(m_wahl.durchgaenge);
     cbbDruckart->addItems({QStringLiteral("Laufzeit"), QStringLiteral("Rennpunkten")});
     cbbDruckart->setCurrentIndex(0);
-    cbbGruppierung->addItems(m_wahl.gruppierungen);
-    cbbGruppierung->setCurrentIndex(m_wahl.gruppierung);
-    cbbRennpunktePro->addItems(m_wahl.rennpunkteGruppierungen);
-    cbbRennpunktePro->setCurrentIndex(m_wahl.rennpunkteGruppierung);
+    FillGruppierungCombo(cbbGruppierung, m_wahl.gruppierungen, m_wahl.gruppierung);
+    FillGruppierungCombo(cbbRennpunktePro, m_wahl.rennpunkteGruppierungen, m_wahl.rennpunkteGruppierung);
     cbbBerechnungsschema->addItems({QStringLiteral("F-Wert"), QStringLiteral("Punktetabelle")});
     cbbBerechnungsschema->setCurrentIndex(m_wahl.berechnungsschema);
 
@@ -133,7 +133,7 @@ TTeamwertVormaske::TTeamwertVormaske(const TRanglisteKontext &k, QWidget *parent
     connect(cbbRennpunktePro, &QComboBox::currentIndexChanged, this, [this] {
         // Race points of these Austrian types are per category.
         if (m_k.austrian && (m_k.pruef.typ == BaSchuelerMitPunkten || m_k.pruef.typ == BaSchuelerOhnePunkte)) {
-            const int i = std::max(0, index(m_wahl.rennpunkteGruppierungen, TGruppierung::Kategorie));
+            const int i = std::max(0, cbbRennpunktePro->findData(int(TGruppierung::Kategorie)));
             if (cbbRennpunktePro->currentIndex() != i)
                 cbbRennpunktePro->setCurrentIndex(i);
         }
@@ -171,8 +171,8 @@ TRanglisteOptions TTeamwertVormaske::Options() const
     TRanglisteOptions p;
     p.Durchgang = std::max(0, cbbDurchgang->currentIndex());
     p.Druckart = std::max(0, cbbDruckart->currentIndex());
-    p.Gruppierung = cbbGruppierung->currentText();
-    p.RennpunkteGruppierung = cbbRennpunktePro->currentText();
+    p.Gruppierung = GewaehlteGruppierung(cbbGruppierung).value_or(TGruppierung::Keine);
+    p.RennpunkteGruppierung = GewaehlteGruppierung(cbbRennpunktePro).value_or(TGruppierung::Keine);
     p.Berechnungsschema = std::max(0, cbbBerechnungsschema->currentIndex());
     return MannschaftErsterLauf(p);
 }

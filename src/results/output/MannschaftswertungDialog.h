@@ -28,10 +28,10 @@ inline const QString UngleicheMannschaftenText =
 struct TTeamwertWahl {
     TListenPruefung pruefung;
     QStringList durchgaenge; // "Gesamtliste", "1" … last finished run
-    QStringList gruppierungen;
-    int gruppierung = 0;
-    QStringList rennpunkteGruppierungen;
-    int rennpunkteGruppierung = 0;
+    std::vector<TGruppierung> gruppierungen;
+    TGruppierung gruppierung = TGruppierung::Keine;
+    std::vector<TGruppierung> rennpunkteGruppierungen;
+    TGruppierung rennpunkteGruppierung = TGruppierung::Keine;
     int berechnungsschema = 0; // 0 F-Wert, 1 Punktetabelle
 };
 TTeamwertWahl LoadTeamwertWahl(const TRanglisteKontext &k);

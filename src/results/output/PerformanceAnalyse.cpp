@@ -194,11 +194,9 @@ std::vector<TPersonPerformance> BuildPerformance(const std::vector<TPerformanceT
     return liste;
 }
 
-std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase &db, int disziplin,
-                                                              const QString &gruppierung)
+std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase &db, int disziplin, TGruppierung g)
 {
     const size_t d = DisziplinSlot(disziplin);
-    const TGruppierung g = GruppierungAusText(gruppierung);
     std::unique_ptr<TWertListe> werte;
     if (g == TGruppierung::Verein)
         werte = std::make_unique<TWertListe>(db, QStringLiteral("verein"));
@@ -284,6 +282,7 @@ std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase
             t.gsort = pos;
             break;
         }
+        case TGruppierung::Mannschaft: // the dialog offers the team groups only
         case TGruppierung::Keine: break;
         }
         out.push_back(std::move(t));

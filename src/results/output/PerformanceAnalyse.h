@@ -93,10 +93,10 @@ std::vector<TPersonPerformance> BuildPerformance(const std::vector<TPerformanceT
                                                  const TPerformanceOptionen &o);
 
 // The participants of discipline `disziplin` who take part, with the group text and key of
-// `gruppierung` (one of the grouping texts); by club or nation the key is the position of the
+// `gruppierung`; by club or nation the key is the position of the
 // value among all participants' values, and an empty one is "(ohne Angabe)" before all groups.
 std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase &db, int disziplin,
-                                                              const QString &gruppierung);
+                                                              TGruppierung gruppierung);
 // The stored rows of one run, by participant.
 std::vector<TPerformanceLauf> ReadPerformanceLaeufe(const QSqlDatabase &db, int disziplin, int durchgang);
 

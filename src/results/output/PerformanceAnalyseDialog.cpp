@@ -3,6 +3,7 @@
 #include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/ui/DialogKeys.h"
+#include "core/ui/GruppierungCombo.h"
 #include "platform/UserDialogs.h"
 
 #include <QCheckBox>
@@ -105,8 +106,7 @@ TPerformanceAnalyse::TPerformanceAnalyse(const TPerformanceKontext &k, QWidget *
 
     cbbDurchgang->addItems(m_wahl.durchgaenge);
     cbbDurchgang->setCurrentIndex(m_wahl.durchgaenge.isEmpty() ? -1 : 0);
-    cbbGruppierung->addItems(m_wahl.gruppierungen);
-    cbbGruppierung->setCurrentIndex(m_wahl.gruppierung);
+    FillGruppierungCombo(cbbGruppierung, m_wahl.gruppierungen, m_wahl.gruppierung);
     for (QWidget *w : {static_cast<QWidget *>(lblS1), static_cast<QWidget *>(edtS1), static_cast<QWidget *>(lblS1m),
                        static_cast<QWidget *>(lblS2), static_cast<QWidget *>(edtS2), static_cast<QWidget *>(lblS2m),
                        static_cast<QWidget *>(chkSetzeZw2)})
@@ -162,7 +162,7 @@ void TPerformanceAnalyse::Weiter()
         return;
     }
     m_auswahl.durchgang = durchgang;
-    m_auswahl.gruppierung = cbbGruppierung->currentText();
+    m_auswahl.gruppierung = GewaehlteGruppierung(cbbGruppierung).value_or(TGruppierung::Keine);
     m_auswahl.setzeZw2 = chkSetzeZw2->isChecked();
     m_result = TModalResult::Yes;
     accept();

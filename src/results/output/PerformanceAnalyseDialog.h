@@ -35,8 +35,8 @@ TPerformanceKontext PerformanceKontextAus(const TBefehlsKontext &c);
 struct TPerformanceWahl {
     TListenPruefung pruefung;
     QStringList durchgaenge; // "1" … MaxFinishedRun
-    QStringList gruppierungen;
-    int gruppierung = 0;
+    std::vector<TGruppierung> gruppierungen;
+    TGruppierung gruppierung = TGruppierung::Keine;
 };
 
 TPerformanceWahl LoadPerformanceWahl(const TPerformanceKontext &k);

@@ -1,5 +1,6 @@
 #include "results/output/PrintEtiketten.h"
 
+#include "core/ui/GruppierungCombo.h"
 #include "core/BewerbUnit.h"
 #include "core/BefehlsKontext.h"
 #include "core/Bewerbsart.h"
@@ -28,10 +29,8 @@ using namespace Rpt;
 
 namespace {
 
-const QString kKeine = QStringLiteral("keine Unterteilung");
-const QString kKlasse = QStringLiteral("Klasse");
-const QString kGruppe = QStringLiteral("Gruppe");
-const QString kKategorie = QStringLiteral("Kategorie");
+constexpr TGruppierung EtikettenGruppierungsArten[] = {TGruppierung::Keine, TGruppierung::Klasse, TGruppierung::Gruppe,
+                                                       TGruppierung::Kategorie};
 
 int Count(const QSqlDatabase &db, const QString &sql) { return VarToIntNull(DbScalar(db, sql)); }
 
@@ -42,32 +41,33 @@ QString PunkteSpalte(const TBewerb &b, int d)
 
 } // namespace
 
-QStringList EtikettenGruppierungen(const QSqlDatabase &db, const TBewerb &b)
+std::vector<TGruppierung> EtikettenGruppierungen(const QSqlDatabase &db, const TBewerb &b)
 {
-    QStringList out = {kKeine};
+    std::vector<TGruppierung> out = {TGruppierung::Keine};
     if (b.klassenwertung) {
         if (Count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
-            out << kKlasse;
+            out.push_back(TGruppierung::Klasse);
         if (Count(db,
                   QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k"
                                  " ON t.klasse = k.id WHERE gruppe <> 0"))
             >= 1)
-            out << kGruppe;
+            out.push_back(TGruppierung::Gruppe);
     }
     if (Count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
-        out << kKategorie;
+        out.push_back(TGruppierung::Kategorie);
     return out;
 }
 
-QString EtikettenQuery(const TBewerb &b, int disziplin, const QString &gruppierung, bool nachStartnummer)
+QString EtikettenQuery(const TBewerb &b, int disziplin, TGruppierung gruppierung, bool nachStartnummer)
 {
+    PruefeGruppierung(EtikettenGruppierungsArten, gruppierung, "Etiketten");
     const size_t d = DisziplinSlot(disziplin);
     QString key;
-    if (gruppierung == kGruppe)
+    if (gruppierung == TGruppierung::Gruppe)
         key = QStringLiteral("g.sortpos, ");
-    else if (gruppierung == kKlasse)
+    else if (gruppierung == TGruppierung::Klasse)
         key = QStringLiteral("k.sortpos, ");
-    else if (gruppierung == kKategorie)
+    else if (gruppierung == TGruppierung::Kategorie)
         key = QStringLiteral("CASE WHEN upper(sex) = 'W' THEN 0 WHEN upper(sex) = 'M' THEN 1 ELSE 2 END, ");
     const QString punkte = PunkteSpalte(b, disziplin);
     const QString second = (nachStartnummer ? StartnrColumns[d] : punkte) + QStringLiteral(", ");
@@ -151,7 +151,7 @@ TEtikettConnection::TEtikettConnection(const QSqlDatabase &db, const QString &qu
     };
 }
 
-bool PrintEtiketten(const TBefehlsKontext &c, bool startkarten, const QString &gruppierung,
+bool PrintEtiketten(const TBefehlsKontext &c, bool startkarten, TGruppierung gruppierung,
                     const std::optional<std::vector<int>> &einzeln, ReportProject &project)
 {
     if (!c.bewerb || !c.dm)
@@ -239,8 +239,7 @@ TEtikettenDruck::TEtikettenDruck(const QSqlDatabase &db, const TBewerb &b, int d
         m_leer = true;
         return;
     }
-    cbbGruppierung->addItems(EtikettenGruppierungen(db, b));
-    cbbGruppierung->setCurrentIndex(0);
+    FillGruppierungCombo(cbbGruppierung, EtikettenGruppierungen(db, b), TGruppierung::Keine);
     auswahl->hide();
     m_timer = new QTimer(this);
     m_timer->setInterval(300);
@@ -259,7 +258,7 @@ std::optional<std::vector<int>> TEtikettenDruck::Einzeln() const
 void TEtikettenDruck::LadeTeilnehmer()
 {
     const bool mitStartnr = false; // the order of the list does not matter here, the ids do
-    QSqlQuery q = DbExec(m_db, EtikettenQuery(m_bewerb, m_disziplin, QStringLiteral("#id#"), mitStartnr));
+    QSqlQuery q = DbExec(m_db, EtikettenQuery(m_bewerb, m_disziplin, TGruppierung::Keine, mitStartnr));
     std::vector<TAuswahlEintrag> eintraege;
     while (DbNext(q)) {
         TAuswahlEintrag e;
@@ -292,7 +291,7 @@ void TEtikettenDruck::btnDruckenClick()
 {
     if (!btnDrucken->isEnabled())
         return;
-    m_gruppierung = cbbGruppierung->currentText();
+    m_gruppierung = GewaehlteGruppierung(cbbGruppierung).value_or(TGruppierung::Keine);
     accept();
 }
 

@@ -2,6 +2,7 @@
 // Labels and start cards: the active participants of the current discipline, all of them in a
 // chosen grouping or a hand-picked few ("Einzeldruck"), printed by "rptEtiketten" or
 // "rptStartkarten" through the connection "rvcxnEtikett".
+#include "core/Gruppierung.h"
 #include "results/output/ReportRun.h"
 
 #include <QDialog>
@@ -21,11 +22,12 @@ class TBewerb;
 
 // The grouping entries the dialog offers: "keine Unterteilung", with class evaluation "Klasse"
 // and "Gruppe" where participants have them, "Kategorie" where participants have one.
-QStringList EtikettenGruppierungen(const QSqlDatabase &db, const TBewerb &b);
+std::vector<TGruppierung> EtikettenGruppierungen(const QSqlDatabase &db, const TBewerb &b);
 
-// The label query (SQLite) for a grouping text: the grouping's key, then the start number
-// (`nachStartnummer`) or the list points, then the id.
-QString EtikettenQuery(const TBewerb &b, int disziplin, const QString &gruppierung, bool nachStartnummer);
+// The label query (SQLite) for a grouping: the grouping's key, then the start number
+// (`nachStartnummer`) or the list points, then the id. A grouping the dialog does not offer throws
+// std::invalid_argument.
+QString EtikettenQuery(const TBewerb &b, int disziplin, TGruppierung gruppierung, bool nachStartnummer);
 
 // "FIS Damen", "RKB-Schüler-Punkte", "VEREIN", ... for a competition type.
 QString BewerbsartText(int typ);
@@ -44,7 +46,7 @@ private:
 
 // Prints the labels (or start cards) of the context's competition and discipline. false when
 // nothing was printed; database and report errors are thrown, the project closed on the way out.
-bool PrintEtiketten(const TBefehlsKontext &c, bool startkarten, const QString &gruppierung,
+bool PrintEtiketten(const TBefehlsKontext &c, bool startkarten, TGruppierung gruppierung,
                     const std::optional<std::vector<int>> &einzeln, Rpt::ReportProject &project = ravReport());
 
 // The selection dialog "Druck Etiketten" / "Druck Startkarten".
@@ -56,7 +58,7 @@ public:
 
     // No active participant: the message was shown and the dialog is not to be shown.
     bool Leer() const { return m_leer; }
-    QString Gruppierung() const { return m_gruppierung; }
+    TGruppierung Gruppierung() const { return m_gruppierung; }
     // The participants chosen for single printing, none when all are printed.
     std::optional<std::vector<int>> Einzeln() const;
 
@@ -83,7 +85,7 @@ private:
     int m_disziplin;
     bool m_leer = false;
     bool m_geladen = false;
-    QString m_gruppierung;
+    TGruppierung m_gruppierung = TGruppierung::Keine;
     QTimer *m_timer = nullptr;
 };
 

@@ -15,7 +15,7 @@ inline const QString PerformanceReport = QStringLiteral("rptPerformanceAnalyse")
 // What the dialog chose.
 struct TPerformanceAuswahl {
     int durchgang = 1;
-    QString gruppierung;
+    TGruppierung gruppierung = TGruppierung::Keine;
     bool setzeZw2 = false;
     TStreckenLaengen laengen{}; // SectionLengths of the three edits
 };

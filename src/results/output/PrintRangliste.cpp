@@ -118,7 +118,7 @@ TReportParameter RanglisteParameterWerte(const TBewerb &b, int disziplin, const 
                                               : QStringLiteral("%1 - %2").arg(z.vonJahrgang).arg(z.bisJahrgang));
     } else if (p.ModusKlassenliste || p.ModusTeilliste) {
         const QString x = item(93).isEmpty() ? QStringLiteral("Teil-Ergebnisliste") : item(93);
-        titel = laufTeil(x) + QStringLiteral(" [%1]").arg(p.TeillisteAuswahl);
+        titel = laufTeil(x) + QStringLiteral(" [%1]").arg(GruppierungText(p.TeillisteAuswahl));
     } else {
         titel =
             p.Durchgang == 0 ? QStringLiteral("OFFIZIELLE ERGEBNISLISTE") : laufTeil(QStringLiteral("ERGEBNISLISTE"));
@@ -214,7 +214,7 @@ TRanglisteReportWahl RanglisteReportWahl(const TBewerb &b, int disziplin, const 
         else
             w.report = QStringLiteral("rptRanglisteOffiziell1");
         w.ohneVerein = !b.verein_aktiv && w.report != QLatin1String("rptRanglisteOffiziell1");
-        w.seiteProGruppe = IsVerbandsartMitPunkten(b.typ) && p.Gruppierung == GruppierungText(TGruppierung::Kategorie);
+        w.seiteProGruppe = IsVerbandsartMitPunkten(b.typ) && p.Gruppierung == TGruppierung::Kategorie;
         if (r.zuschlagBerechnet) {
             w.zuschlagSeite = true;
             w.zuschlagBandAus = !IsFISArt(b.typ) ? QStringLiteral("BandGFa") : QStringLiteral("BandGF");

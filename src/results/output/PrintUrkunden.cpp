@@ -108,15 +108,15 @@ TUrkundenWahl LoadUrkundenWahl(const TUrkundenKontext &k)
         w.vonStartliste = true;
         LoadRanglisteGruppierungen(k.rangliste, rw);
     }
-    w.sortierungen = rw.gruppierungen;
-    if (!w.sortierungen.isEmpty())
-        w.sortierungen[0] = WieGruppierungText;
-    w.sortierung = WieGruppierungText;
-    w.gruppierung = rw.gruppierungen.value(rw.gruppierung);
+    w.sortierungen.assign(rw.gruppierungen.begin(), rw.gruppierungen.end());
+    if (!w.sortierungen.empty())
+        w.sortierungen[0] = std::nullopt;
+    w.sortierung = std::nullopt;
+    w.gruppierung = rw.gruppierung;
     w.gruppierungen = rw.gruppierungen;
-    w.gruppierungen.removeAll(GruppierungText(TGruppierung::Verein));
-    if (!w.gruppierungen.contains(w.gruppierung))
-        w.gruppierung = w.gruppierungen.value(0);
+    std::erase(w.gruppierungen, TGruppierung::Verein);
+    if (!IsGruppierungIn(w.gruppierungen, w.gruppierung))
+        w.gruppierung = w.gruppierungen.empty() ? TGruppierung::Keine : w.gruppierungen.front();
 
     w.letzterKompletterLauf = LetzterKompletterLauf(pk.db, pk.typ, d, std::max(1, pk.durchgaenge), aktive);
     if (w.letzterKompletterLauf < std::max(1, pk.durchgaenge)) {
@@ -131,9 +131,9 @@ TUrkundenWahl LoadUrkundenWahl(const TUrkundenKontext &k)
     return w;
 }
 
-bool UrkundenWeiterMoeglich(const QString &gruppierung)
+bool UrkundenWeiterMoeglich(std::optional<TGruppierung> gruppierung)
 {
-    return gruppierung != GruppierungText(TGruppierung::Mannschaftsgruppe);
+    return gruppierung != TGruppierung::Mannschaftsgruppe;
 }
 
 std::optional<int> UrkundenAnzahlAus(const QString &text)
@@ -166,12 +166,12 @@ QString UrkundenExportDateiname(const QString &bewerbsbezeichnung, const QString
     return SafeFileName(name) + QStringLiteral(".txt");
 }
 
-std::pair<QString, QString> UrkundenGruppenKopf(const QString &gruppierung)
+std::pair<QString, QString> UrkundenGruppenKopf(TGruppierung gruppierung)
 {
     QString hdr1;
-    if (gruppierung == GruppierungText(TGruppierung::Gruppe))
+    if (gruppierung == TGruppierung::Gruppe)
         hdr1 = QStringLiteral("Gruppe");
-    else if (gruppierung != GruppierungText(TGruppierung::Keine))
+    else if (gruppierung != TGruppierung::Keine)
         hdr1 = QStringLiteral("Klasse");
     if (hdr1.isEmpty())
         return {};
@@ -217,13 +217,13 @@ TRanglisteErgebnis BuildUrkundenRangliste(const TBefehlsKontext &c, const TUrkun
 {
     TRanglisteOptions p;
     p.OhneRennpunkte = true;
-    p.RennpunkteGruppierung = GruppierungText(TGruppierung::Kategorie);
+    p.RennpunkteGruppierung = TGruppierung::Kategorie;
     p.Durchgang = 0;
     p.Druckart = 0;
     TRanglisteErgebnis sortiert;
-    const bool eigeneSortierung = a.sortierung != WieGruppierungText && !a.sortierung.isEmpty();
+    const bool eigeneSortierung = a.sortierung.has_value();
     if (eigeneSortierung) {
-        p.Gruppierung = a.sortierung;
+        p.Gruppierung = *a.sortierung;
         TRanglisteErgebnis erste = build(c, p);
         sortiert = TakeRangliste(erste);
     }
@@ -241,12 +241,12 @@ std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(const TBefehlsKontext &
 {
     TStartlisteKontext k = StartlisteKontextAus(c.dm->cxnBewerb(), *c.bewerb, c.disziplin, c.settings);
     k.options.StartlisteFuerUrkunden = true;
-    auto parameter = [&k](const QString &gruppierung) {
+    auto parameter = [&k](TGruppierung gruppierung) {
         return StartlisteParameterAus(k, gruppierung, 1, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
     };
     std::unique_ptr<TStartlisteList> sortiert;
-    if (a.sortierung != WieGruppierungText && !a.sortierung.isEmpty())
-        sortiert = BuildStartliste(k.db, parameter(a.sortierung));
+    if (a.sortierung)
+        sortiert = BuildStartliste(k.db, parameter(*a.sortierung));
     std::unique_ptr<TStartlisteList> list = BuildStartliste(k.db, parameter(a.gruppierung));
     if (sortiert && list)
         SortStartlisteByList(*list, *sortiert);

@@ -48,16 +48,17 @@ struct TUrkundenWahl {
     TModalResult result = TModalResult::None; // No or Retry when not ready
     bool vonStartliste = false;
     int letzterKompletterLauf = -1;
-    QStringList gruppierungen; // without "Verein"
-    QString gruppierung;
-    QStringList sortierungen; // "wie Gruppierung" in place of the first grouping
-    QString sortierung;
+    std::vector<TGruppierung> gruppierungen; // without "Verein"
+    TGruppierung gruppierung = TGruppierung::Keine;
+    // None ("wie Gruppierung") in place of the first grouping.
+    std::vector<std::optional<TGruppierung>> sortierungen;
+    std::optional<TGruppierung> sortierung;
 };
 
 TUrkundenWahl LoadUrkundenWahl(const TUrkundenKontext &k);
 
 // "Weiter (F2)" is offered for every grouping but teams.
-bool UrkundenWeiterMoeglich(const QString &gruppierung);
+bool UrkundenWeiterMoeglich(std::optional<TGruppierung> gruppierung);
 // The count field on leaving: the integer, or nothing (the previous value is shown again).
 std::optional<int> UrkundenAnzahlAus(const QString &text);
 // An offset field on leaving: "." or "," as decimal separator, rounded to hundredths (halves to
@@ -69,13 +70,13 @@ QString UrkundenVersatzText(double cm);
 QString UrkundenExportDateiname(const QString &bewerbsbezeichnung, const QString &bewerbsdatei);
 
 // HDR1, HDR3 of the grouping ("Klasse:  ", seven blanks; "Gruppe:  "; nothing).
-std::pair<QString, QString> UrkundenGruppenKopf(const QString &gruppierung);
+std::pair<QString, QString> UrkundenGruppenKopf(TGruppierung gruppierung);
 
 // What the dialog answered with Yes.
 struct TUrkundenAuswahl {
     bool vonStartliste = false;
-    QString gruppierung;
-    QString sortierung;
+    TGruppierung gruppierung = TGruppierung::Keine;
+    std::optional<TGruppierung> sortierung; // none: in the order of the grouping
     int anzahl = 10;
     double xOffset = 0;
     double yOffset = 2;

@@ -7,8 +7,10 @@
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
+#include "core/ListenPruefung.h"
 #include "core/ResourceStrings.h"
 #include "core/ui/DialogKeys.h"
+#include "core/ui/GruppierungCombo.h"
 #include "platform/UserDialogs.h"
 #include "results/output/Listenkopf.h"
 #include "timing/Startliste.h"
@@ -56,21 +58,10 @@ TListenPruefung ListenPruefung(const TListenPruefKontext &k)
     p.result = TModalResult::No;
     const size_t d = DisziplinSlot(k.disziplin);
     const QString aktiv = AktivColumns[d];
-    if (!k.fuerUrkunden
-        && count(k.db,
-                 QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
-                     + StartnrColumns[d] + QStringLiteral(" IS NULL"))
-            >= 1) {
-        UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
-                                            "Funktion nicht möglich."),
-                             UserDialogs::Icon::Information);
+    const std::optional<int> aktive = PruefeListenTeilnehmer(k.db, k.disziplin, !k.fuerUrkunden);
+    if (!aktive)
         return p;
-    }
-    p.aktive = count(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv);
-    if (p.aktive == 0) {
-        UserDialogs::message(LoadStr(Msg::KeineAktivenTeilnehmer), UserDialogs::Icon::Information);
-        return p;
-    }
+    p.aktive = *aktive;
     TLaufZaehlung z;
     z.typ = k.typ;
     z.disziplin = int(d);
@@ -135,39 +126,40 @@ TRanglisteWahl LoadRanglisteWahl(const TRanglisteKontext &k)
 void LoadRanglisteGruppierungen(const TRanglisteKontext &k, TRanglisteWahl &w)
 {
     const QSqlDatabase &db = k.pruef.db;
-    w.gruppierungen << GruppierungText(TGruppierung::Keine);
+    w.gruppierungen = {TGruppierung::Keine};
     if (k.klassenwertung) {
         if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
-            w.gruppierungen << GruppierungText(TGruppierung::Klasse);
+            w.gruppierungen.push_back(TGruppierung::Klasse);
         if (count(db,
                   QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
                                  "ON t.klasse = k.id WHERE k.gruppe <> 0"))
             >= 1)
-            w.gruppierungen << GruppierungText(TGruppierung::Gruppe);
+            w.gruppierungen.push_back(TGruppierung::Gruppe);
     }
     if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
-        w.gruppierungen << GruppierungText(TGruppierung::Kategorie);
+        w.gruppierungen.push_back(TGruppierung::Kategorie);
     if (k.mannschaftswertung && !k.pruef.fuerUrkunden)
-        w.gruppierungen << GruppierungText(TGruppierung::Mannschaftsgruppe);
+        w.gruppierungen.push_back(TGruppierung::Mannschaftsgruppe);
 
-    auto index = [&w](TGruppierung g) { return int(w.gruppierungen.indexOf(GruppierungText(g))); };
+    auto has = [&w](TGruppierung g) { return IsGruppierungIn(w.gruppierungen, g); };
     const int typ = k.pruef.typ;
-    w.gruppierung = 0;
+    w.gruppierung = w.gruppierungen.front();
     if (IsVerbandsartMitPunkten(typ)) {
-        w.gruppierung = std::max(0, index(TGruppierung::Kategorie));
+        if (has(TGruppierung::Kategorie))
+            w.gruppierung = TGruppierung::Kategorie;
     } else if (!IsFISArt(typ)) {
         for (TGruppierung g : {TGruppierung::Mannschaftsgruppe, TGruppierung::Gruppe, TGruppierung::Klasse})
-            if (index(g) >= 0) {
-                w.gruppierung = index(g);
+            if (has(g)) {
+                w.gruppierung = g;
                 break;
             }
     }
     w.rennpunkteGruppierungen = w.gruppierungen;
     w.rennpunkteGruppierung = w.gruppierung;
     if (k.vereinAktiv)
-        w.gruppierungen << GruppierungText(TGruppierung::Verein);
+        w.gruppierungen.push_back(TGruppierung::Verein);
     if (k.nationAktiv)
-        w.gruppierungen << GruppierungText(TGruppierung::VerbandNation);
+        w.gruppierungen.push_back(TGruppierung::VerbandNation);
 }
 
 QStringList BerechnungsmodusListe(int durchgang, int durchgaenge)
@@ -290,10 +282,8 @@ TRangliste::TRangliste(const TRanglisteKontext &k, QWidget *parent, std::functio
     for (const QString &t : DruckartTexte())
         cbbDruckart->addItem(t);
     cbbDruckart->setCurrentIndex(m_wahl.druckart);
-    cbbGruppierung->addItems(m_wahl.gruppierungen);
-    cbbGruppierung->setCurrentIndex(m_wahl.gruppierung);
-    cbbRennpunktePro->addItems(m_wahl.rennpunkteGruppierungen);
-    cbbRennpunktePro->setCurrentIndex(m_wahl.rennpunkteGruppierung);
+    FillGruppierungCombo(cbbGruppierung, m_wahl.gruppierungen, m_wahl.gruppierung);
+    FillGruppierungCombo(cbbRennpunktePro, m_wahl.rennpunkteGruppierungen, m_wahl.rennpunkteGruppierung);
     for (const QString &t : BerechnungsschemaTexte())
         cbbBerechnungsschema->addItem(t);
     cbbBerechnungsschema->setCurrentIndex(m_wahl.berechnungsschema);
@@ -304,7 +294,7 @@ TRangliste::TRangliste(const TRanglisteKontext &k, QWidget *parent, std::functio
     connect(cbbRennpunktePro, &QComboBox::currentIndexChanged, this, [this] {
         // Scale values are computed per category: the grouping cannot be changed there.
         if (RanglisteSicht(m_k, GewaehlterDurchgang(), cbbDruckart->currentIndex()).skalenwerte) {
-            const int i = std::max(0, cbbRennpunktePro->findText(GruppierungText(TGruppierung::Kategorie)));
+            const int i = std::max(0, cbbRennpunktePro->findData(int(TGruppierung::Kategorie)));
             if (cbbRennpunktePro->currentIndex() != i)
                 cbbRennpunktePro->setCurrentIndex(i);
         }
@@ -370,8 +360,8 @@ TRanglisteFelder TRangliste::Felder() const
     f.durchgang = GewaehlterDurchgang();
     f.berechnungsmodus = cbbCalcMode->currentText();
     f.druckart = std::max(0, cbbDruckart->currentIndex());
-    f.gruppierung = cbbGruppierung->currentText();
-    f.rennpunkteGruppierung = cbbRennpunktePro->currentText();
+    f.gruppierung = GewaehlteGruppierung(cbbGruppierung).value_or(TGruppierung::Keine);
+    f.rennpunkteGruppierung = GewaehlteGruppierung(cbbRennpunktePro).value_or(TGruppierung::Keine);
     f.berechnungsschema = std::max(0, cbbBerechnungsschema->currentIndex());
     f.keineNAS = chkKeineNAS->isChecked();
     return f;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -70,10 +71,10 @@ TRanglisteKontext RanglisteKontextAus(const TBefehlsKontext &c);
 struct TRanglisteWahl {
     TListenPruefung pruefung;
     QStringList durchgaenge; // "Gesamtliste", "1" … MaxFinishedRun
-    QStringList gruppierungen;
-    int gruppierung = 0;
-    QStringList rennpunkteGruppierungen;
-    int rennpunkteGruppierung = 0;
+    std::vector<TGruppierung> gruppierungen;
+    TGruppierung gruppierung = TGruppierung::Keine;
+    std::vector<TGruppierung> rennpunkteGruppierungen;
+    TGruppierung rennpunkteGruppierung = TGruppierung::Keine;
     int berechnungsschema = 0; // 0 F-Wert, 1 Punktetabelle
     int druckart = 0;          // 0 times, 1 race points
     bool calcModeSichtbar = false;
@@ -101,8 +102,8 @@ struct TRanglisteFelder {
     int durchgang = 0;
     QString berechnungsmodus;
     int druckart = 0;
-    QString gruppierung;
-    QString rennpunkteGruppierung;
+    TGruppierung gruppierung = TGruppierung::Keine;
+    TGruppierung rennpunkteGruppierung = TGruppierung::Keine;
     int berechnungsschema = 0;
     bool keineNAS = false;
 };

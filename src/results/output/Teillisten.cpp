@@ -8,6 +8,7 @@
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/ListUtils.h"
+#include "core/ListenPruefung.h"
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/TimeUtils.h"
@@ -25,11 +26,6 @@
 
 namespace {
 
-const QString KlasseText = QStringLiteral("Klasse");
-const QString GruppeText = QStringLiteral("Gruppe");
-const QString KategorieText = QStringLiteral("Kategorie");
-const QString MannschaftText = QStringLiteral("Mannschaft");
-
 int teillistenCount(const QSqlDatabase &db, const QString &sql) { return DbScalar(db, sql).toInt(); }
 
 // The value of a kind and its sort key over tblTeilnehmer t with its class k, group g, category
@@ -39,27 +35,32 @@ struct TWertAusdruck {
     QString sortierung;
 };
 
-std::optional<TWertAusdruck> WertAusdruck(const QString &art)
+// None for no division; a kind the partial list does not offer throws.
+std::optional<TWertAusdruck> WertAusdruck(TGruppierung art)
 {
     const QString ohne = QStringLiteral("'") + LoadStr(Msg::OhneAngabe) + QStringLiteral("'");
-    if (art == GruppeText)
+    switch (art) {
+    case TGruppierung::Gruppe:
         return TWertAusdruck{
             QStringLiteral("CASE WHEN t.klasse > 0 AND k.gruppe > 0 THEN COALESCE(g.grpname, '') ELSE %1 END")
                 .arg(ohne),
             QStringLiteral("g.sortpos")};
-    if (art == KlasseText)
+    case TGruppierung::Klasse:
         return TWertAusdruck{QStringLiteral("CASE WHEN t.klasse > 0 THEN COALESCE(k.klname, '') ELSE %1 END").arg(ohne),
                              QStringLiteral("k.sortpos")};
-    if (art == MannschaftText)
+    case TGruppierung::Mannschaft:
         return TWertAusdruck{
             QStringLiteral("CASE WHEN t.mannschaft > 0 THEN COALESCE(m.mname, '') ELSE %1 END").arg(ohne),
             QStringLiteral("CASE WHEN t.mannschaft > 0 THEN t.mannschaft ELSE 0 END")};
-    if (art == KategorieText)
+    case TGruppierung::Kategorie:
         return TWertAusdruck{QStringLiteral("COALESCE(kg.kname, 'unbek.')"), QStringLiteral("kg.sortpos")};
-    if (art == GruppierungText(TGruppierung::Verein))
-        return TWertAusdruck{QStringLiteral("COALESCE(t.verein, '')"), QStringLiteral("NULL")};
-    if (art == GruppierungText(TGruppierung::VerbandNation))
+    case TGruppierung::Verein: return TWertAusdruck{QStringLiteral("COALESCE(t.verein, '')"), QStringLiteral("NULL")};
+    case TGruppierung::VerbandNation:
         return TWertAusdruck{QStringLiteral("COALESCE(t.nation, '')"), QStringLiteral("NULL")};
+    case TGruppierung::Keine: return std::nullopt;
+    case TGruppierung::Mannschaftsgruppe: break;
+    }
+    PruefeGruppierung(TeillisteGruppierungen, art, "Teil-Ergebnisliste");
     return std::nullopt;
 }
 
@@ -86,7 +87,7 @@ int completedRuns(const TTeillistenKontext &k)
 TRanglisteOptions variantenOptions(int durchgang, bool keineNAS)
 {
     TRanglisteOptions p;
-    p.RennpunkteGruppierung = KategorieText;
+    p.RennpunkteGruppierung = TGruppierung::Kategorie;
     p.Durchgang = durchgang;
     p.Druckart = 0;
     p.KeineNAS = keineNAS;
@@ -133,21 +134,8 @@ TTeillistenKontext TeillistenKontextAus(const TBefehlsKontext &c)
 TTeillistenPruefung TeillistenPruefung(const TTeillistenKontext &k)
 {
     TTeillistenPruefung p;
-    const size_t d = DisziplinSlot(k.disziplin);
-    const QString aktiv = AktivColumns[d];
-    if (teillistenCount(k.db,
-                        QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE %1 <> 0 AND %2 IS NULL")
-                            .arg(aktiv, StartnrColumns[d]))
-        >= 1) {
-        UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
-                                            "Funktion nicht möglich."),
-                             UserDialogs::Icon::Information);
+    if (!PruefeListenTeilnehmer(k.db, k.disziplin, true))
         return p;
-    }
-    if (teillistenCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE %1 <> 0").arg(aktiv)) == 0) {
-        UserDialogs::message(LoadStr(Msg::KeineAktivenTeilnehmer), UserDialogs::Icon::Information);
-        return p;
-    }
     p.maxFinishedRun = std::max(1, completedRuns(k));
     p.checksPassed = true;
     return p;
@@ -236,39 +224,40 @@ int JahrgangOffenerDurchgang(int position, int maxFinishedRun, int eintraege)
 TTeillisteArten TeillisteArten(const TTeillistenKontext &k)
 {
     TTeillisteArten a;
-    a.arten << GruppierungText(TGruppierung::Keine);
+    a.arten = {TGruppierung::Keine};
     // Every participant of the competition counts here, active or not.
     if (k.klassenwertung) {
         if (teillistenCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE klasse <> 0")) >= 1)
-            a.arten << KlasseText;
+            a.arten.push_back(TGruppierung::Klasse);
         if (teillistenCount(k.db,
                             QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer AS t INNER JOIN tblKlasse AS k "
                                            "ON t.klasse = k.id WHERE k.gruppe <> 0"))
             >= 1)
-            a.arten << GruppeText;
+            a.arten.push_back(TGruppierung::Gruppe);
     }
     if (teillistenCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE sex IS NOT NULL")) >= 1)
-        a.arten << KategorieText;
+        a.arten.push_back(TGruppierung::Kategorie);
     if (k.mannschaftswertung)
-        a.arten << MannschaftText;
+        a.arten.push_back(TGruppierung::Mannschaft);
 
     if (IsVerbandsartMitPunkten(k.typ)) {
-        a.vorwahl = std::max(0, int(a.arten.indexOf(KategorieText)));
+        if (IsGruppierungIn(a.arten, TGruppierung::Kategorie))
+            a.vorwahl = TGruppierung::Kategorie;
     } else if (!IsFISArt(k.typ)) {
-        for (const QString &art : {MannschaftText, GruppeText, KlasseText})
-            if (a.arten.contains(art)) {
-                a.vorwahl = int(a.arten.indexOf(art));
+        for (TGruppierung art : {TGruppierung::Mannschaft, TGruppierung::Gruppe, TGruppierung::Klasse})
+            if (IsGruppierungIn(a.arten, art)) {
+                a.vorwahl = art;
                 break;
             }
     }
     if (k.vereinAktiv)
-        a.arten << GruppierungText(TGruppierung::Verein);
+        a.arten.push_back(TGruppierung::Verein);
     if (k.nationAktiv)
-        a.arten << GruppierungText(TGruppierung::VerbandNation);
+        a.arten.push_back(TGruppierung::VerbandNation);
     return a;
 }
 
-QStringList TeillisteWerte(const QSqlDatabase &db, int disziplin, const QString &art)
+QStringList TeillisteWerte(const QSqlDatabase &db, int disziplin, TGruppierung art)
 {
     QStringList out;
     const std::optional<TWertAusdruck> a = WertAusdruck(art);
@@ -289,7 +278,7 @@ QStringList TeillisteWerte(const QSqlDatabase &db, int disziplin, const QString 
     return out;
 }
 
-std::vector<int> TeillisteIds(const QSqlDatabase &db, int disziplin, const QString &art, const QString &wert)
+std::vector<int> TeillisteIds(const QSqlDatabase &db, int disziplin, TGruppierung art, const QString &wert)
 {
     std::vector<int> ids;
     const std::optional<TWertAusdruck> a = WertAusdruck(art);
@@ -317,9 +306,9 @@ QString TeillisteTitelAnzeige(const QString &item93) { return item93.isEmpty() ?
 TRanglisteOptions KlassenlisteOptions(const TKlassenlisteWahl &w)
 {
     TRanglisteOptions p = variantenOptions(w.durchgang, w.keineNAS);
-    p.Gruppierung = KlasseText;
+    p.Gruppierung = TGruppierung::Klasse;
     p.ModusKlassenliste = true;
-    p.TeillisteAuswahl = KlasseText;
+    p.TeillisteAuswahl = TGruppierung::Klasse;
     p.TeillisteWert = w.klasse;
     return p;
 }
@@ -327,7 +316,7 @@ TRanglisteOptions KlassenlisteOptions(const TKlassenlisteWahl &w)
 TRanglisteOptions JahrgangslisteOptions(const TJahrgangslisteWahl &w)
 {
     TRanglisteOptions p = variantenOptions(w.durchgang, w.keineNAS);
-    p.Gruppierung = GruppierungText(TGruppierung::Keine);
+    p.Gruppierung = TGruppierung::Keine;
     p.ModusJahrgangsliste = true;
     p.VonJahrgang = w.vonJahrgang;
     p.BisJahrgang = w.bisJahrgang;
@@ -340,7 +329,7 @@ TRanglisteOptions TeillisteOptions(const TTeillisteWahl &w)
     f.durchgang = w.durchgang;
     f.berechnungsmodus = w.berechnungsmodus;
     f.gruppierung = w.gruppierung;
-    f.rennpunkteGruppierung = KategorieText;
+    f.rennpunkteGruppierung = TGruppierung::Kategorie;
     f.keineNAS = w.keineNAS;
     TRanglisteOptions p = RanglisteOptionsAus(f);
     p.Druckart = 0;

@@ -24,10 +24,10 @@ inline constexpr int LkTeillisteTitel = 93; // list-header item of the partial l
 
 // What the dialogs remember from one opening to the next while the program runs.
 struct TTeillistenStand {
-    int listenDurchgang = 0;         // class and partial list: run position, 0 the overall list
-    int jahrgangslisteDurchgang = 0; // birth-year list
-    QString teillisteAuswahl;        // "Klasse", or the partial list's kind
-    QString teillisteWert;           // the class or value chosen last
+    int listenDurchgang = 0;                             // class and partial list: run position, 0 the overall list
+    int jahrgangslisteDurchgang = 0;                     // birth-year list
+    TGruppierung teillisteAuswahl = TGruppierung::Keine; // Klasse, or the partial list's kind
+    QString teillisteWert;                               // the class or value chosen last
 };
 
 // What the dialogs read of the open competition.
@@ -46,7 +46,7 @@ struct TTeillistenKontext {
 };
 TTeillistenKontext TeillistenKontextAus(const TBefehlsKontext &c);
 
-// The two opening checks (start numbers complete, active participants present); a failing one
+// The opening checks of every list (core/ListenPruefung.h); a failing one
 // has shown its message. `maxFinishedRun` is the last finished run, at least 1.
 struct TTeillistenPruefung {
     bool checksPassed = false;
@@ -80,16 +80,17 @@ int JahrgangOffenerDurchgang(int position, int maxFinishedRun, int eintraege);
 
 // The kinds of division a partial list offers and the one preselected (also "Gruppierung nach").
 struct TTeillisteArten {
-    QStringList arten;
-    int vorwahl = 0;
+    std::vector<TGruppierung> arten;
+    TGruppierung vorwahl = TGruppierung::Keine;
 };
 TTeillisteArten TeillisteArten(const TTeillistenKontext &k);
 
 // The values of a kind among the discipline's active participants, in the kind's order; the
-// partial list puts "(alle)" before them. The class list offers those of "Klasse".
-QStringList TeillisteWerte(const QSqlDatabase &db, int disziplin, const QString &art);
+// partial list puts "(alle)" before them. The class list offers those of "Klasse". No division
+// ("keine Unterteilung") has none.
+QStringList TeillisteWerte(const QSqlDatabase &db, int disziplin, TGruppierung art);
 // The active participants whose value of the kind is `wert`, ascending.
-std::vector<int> TeillisteIds(const QSqlDatabase &db, int disziplin, const QString &art, const QString &wert);
+std::vector<int> TeillisteIds(const QSqlDatabase &db, int disziplin, TGruppierung art, const QString &wert);
 
 // The title as it is stored (trimmed; the default title is stored empty) and as it is shown.
 QString TeillisteTitelSpeichern(const QString &titel);
@@ -109,9 +110,9 @@ struct TJahrgangslisteWahl {
 };
 struct TTeillisteWahl {
     int durchgang = 0;
-    QString art;
+    TGruppierung art = TGruppierung::Keine;
     QString wert;
-    QString gruppierung;
+    TGruppierung gruppierung = TGruppierung::Keine;
     QString berechnungsmodus;
     QString titel;
     bool keineNAS = false;

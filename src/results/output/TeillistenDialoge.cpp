@@ -3,6 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/ui/DialogKeys.h"
+#include "core/ui/GruppierungCombo.h"
 #include "platform/UserDialogs.h"
 #include "results/output/Listenkopf.h"
 #include "results/output/RanglisteDialog.h"
@@ -105,7 +106,7 @@ TRangFuerKlasse::TRangFuerKlasse(const TTeillistenKontext &k, TTeillistenStand &
 void TRangFuerKlasse::KlassenLaden()
 {
     cbbGruppierung->clear();
-    cbbGruppierung->addItems(TeillisteWerte(m_k.db, m_k.disziplin, QStringLiteral("Klasse")));
+    cbbGruppierung->addItems(TeillisteWerte(m_k.db, m_k.disziplin, TGruppierung::Klasse));
     cbbGruppierung->setCurrentIndex(0);
 }
 
@@ -117,7 +118,7 @@ TKlassenlisteWahl TRangFuerKlasse::Wahl() const
 void TRangFuerKlasse::Weiter()
 {
     btnSave->setFocus();
-    m_stand.teillisteAuswahl = QStringLiteral("Klasse");
+    m_stand.teillisteAuswahl = TGruppierung::Klasse;
     m_stand.teillisteWert = cbbGruppierung->currentText();
     m_stand.listenDurchgang = Durchgang();
     Schliessen(TModalResult::Yes);
@@ -241,21 +242,24 @@ TZwischenRangliste::TZwischenRangliste(const TTeillistenKontext &k, TTeillistenS
     if (!ChecksPassed())
         return;
     const TTeillisteArten arten = TeillisteArten(k);
-    cbbSelektion->addItems(arten.arten);
-    cbbSelektion->setCurrentIndex(arten.vorwahl);
-    cbbGruppierung->addItems(arten.arten);
-    cbbGruppierung->setCurrentIndex(arten.vorwahl);
+    FillGruppierungCombo(cbbSelektion, arten.arten, arten.vorwahl);
+    FillGruppierungCombo(cbbGruppierung, arten.arten, arten.vorwahl);
     edtTitel->setText(TeillisteTitelAnzeige(k.titel));
     WerteLaden();
     connect(cbbSelektion, &QComboBox::currentIndexChanged, this, [this] { WerteLaden(); });
     connect(cbbDurchgang, &QComboBox::currentIndexChanged, this, [this] { WerteLaden(); });
 }
 
+TGruppierung TZwischenRangliste::Art() const
+{
+    return GewaehlteGruppierung(cbbSelektion).value_or(TGruppierung::Keine);
+}
+
 void TZwischenRangliste::WerteLaden()
 {
     cbbGrpSel->clear();
     cbbGrpSel->addItem(AlleWerteText);
-    cbbGrpSel->addItems(TeillisteWerte(m_k.db, m_k.disziplin, cbbSelektion->currentText()));
+    cbbGrpSel->addItems(TeillisteWerte(m_k.db, m_k.disziplin, Art()));
     cbbGrpSel->setCurrentIndex(0);
     const QString vorher = cbbCalcMode->currentText();
     const QStringList modi = BerechnungsmodusListe(Durchgang(), m_k.durchgaenge);
@@ -274,9 +278,9 @@ void TZwischenRangliste::Weiter()
     btnSave->setFocus();
     TTeillisteWahl w;
     w.durchgang = Durchgang();
-    w.art = cbbSelektion->currentText();
+    w.art = Art();
     w.wert = cbbGrpSel->currentText();
-    w.gruppierung = cbbGruppierung->currentText();
+    w.gruppierung = GewaehlteGruppierung(cbbGruppierung).value_or(TGruppierung::Keine);
     w.berechnungsmodus = cbbCalcMode->isVisibleTo(this) ? cbbCalcMode->currentText() : QString();
     w.titel = edtTitel->text();
     w.keineNAS = chkKeineNAS->isChecked();

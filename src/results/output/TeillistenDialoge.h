@@ -106,6 +106,7 @@ public:
 
 private:
     void WerteLaden();
+    TGruppierung Art() const; // the kind chosen in "Auswahl"
 
     TTeillisteWahl m_wahl;
 };

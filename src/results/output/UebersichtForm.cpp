@@ -207,8 +207,8 @@ TRanglisteErgebnis TUebersicht::LoadRangliste() const
     TRanglisteOptions p;
     p.ModusUebersicht = true;
     p.OhneRennpunkte = true;
-    p.Gruppierung = QStringLiteral("UEBERSICHT");
-    p.RennpunkteGruppierung = QStringLiteral("keine Unterteilung");
+    p.Gruppierung = TGruppierung::Keine; // the overview orders by category (ModusUebersicht)
+    p.RennpunkteGruppierung = TGruppierung::Keine;
     p.Durchgang = 0;
     p.Druckart = 0;
     WaitCursor wait;

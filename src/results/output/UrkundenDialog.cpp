@@ -4,6 +4,7 @@
 #include "core/ErrorText.h"
 #include "core/Settings.h"
 #include "core/ui/DialogKeys.h"
+#include "core/ui/GruppierungCombo.h"
 #include "platform/UserDialogs.h"
 #include "results/output/Listenkopf.h"
 
@@ -118,10 +119,16 @@ TUrkunden::TUrkunden(const TUrkundenKontext &k, QWidget *parent)
     grid->addWidget(btnExport, row, 1);
     grid->addWidget(btnCancel, row, 2);
 
-    cbbGruppierung->addItems(m_wahl.gruppierungen);
-    cbbGruppierung->setCurrentIndex(std::max(0, int(m_wahl.gruppierungen.indexOf(m_wahl.gruppierung))));
-    cbbSortierung->addItems(m_wahl.sortierungen);
-    cbbSortierung->setCurrentIndex(std::max(0, int(m_wahl.sortierungen.indexOf(m_wahl.sortierung))));
+    FillGruppierungCombo(cbbGruppierung, m_wahl.gruppierungen, m_wahl.gruppierung);
+    if (cbbGruppierung->currentIndex() < 0 && cbbGruppierung->count() > 0)
+        cbbGruppierung->setCurrentIndex(0);
+    int sortierung = 0;
+    for (const std::optional<TGruppierung> &s : m_wahl.sortierungen) {
+        if (s == m_wahl.sortierung)
+            sortierung = cbbSortierung->count();
+        cbbSortierung->addItem(s ? GruppierungText(*s) : WieGruppierungText, s ? int(*s) : -1);
+    }
+    cbbSortierung->setCurrentIndex(cbbSortierung->count() > 0 ? sortierung : -1);
     edtAnzahl->setText(QString::number(m_anzahl));
     edtUnterzeichnet->setText(k.unterzeichnet);
     edtFunktion->setText(k.funktion);
@@ -147,7 +154,7 @@ TUrkunden::TUrkunden(const TUrkundenKontext &k, QWidget *parent)
     Aktualisieren();
 }
 
-void TUrkunden::Aktualisieren() { btnSave->setEnabled(UrkundenWeiterMoeglich(cbbGruppierung->currentText())); }
+void TUrkunden::Aktualisieren() { btnSave->setEnabled(UrkundenWeiterMoeglich(GewaehlteGruppierung(cbbGruppierung))); }
 
 bool TUrkunden::AnzahlVerlassen()
 {
@@ -185,8 +192,9 @@ void TUrkunden::Weiter()
     if (!btnSave->isEnabled() || !FelderPruefen())
         return;
     m_auswahl.vonStartliste = m_wahl.vonStartliste;
-    m_auswahl.gruppierung = cbbGruppierung->currentText();
-    m_auswahl.sortierung = cbbSortierung->currentText();
+    m_auswahl.gruppierung = GewaehlteGruppierung(cbbGruppierung).value_or(TGruppierung::Keine);
+    const int sortierung = cbbSortierung->currentData().isValid() ? cbbSortierung->currentData().toInt() : -1;
+    m_auswahl.sortierung = sortierung >= 0 ? std::optional(TGruppierung(sortierung)) : std::nullopt;
     m_auswahl.anzahl = m_anzahl;
     m_auswahl.xOffset = m_xOffset;
     m_auswahl.yOffset = m_yOffset;

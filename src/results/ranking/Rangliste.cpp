@@ -105,12 +105,12 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
 
     const QString sql = RanglisteTeilnehmerQuery(b, d);
 
-    const QString gr = p.Gruppierung;
+    const TGruppierung gr = p.Gruppierung;
     const QString ns = LoadStr(Msg::OhneAngabe);
     std::unique_ptr<TWertListe> werte;
-    if (gr == QLatin1String("Verein"))
+    if (gr == TGruppierung::Verein)
         werte = std::make_unique<TWertListe>(bewerbDb, QStringLiteral("verein"));
-    else if (gr == QLatin1String("Verband/Nation"))
+    else if (gr == TGruppierung::VerbandNation)
         werte = std::make_unique<TWertListe>(bewerbDb, QStringLiteral("nation"));
 
     QSqlQuery q = DbExec(bewerbDb, sql);
@@ -133,40 +133,54 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         const bool klasse = i(cKlasse) > 0;
         const bool team = i(cMannschaft) > 0;
         const double teamKey = f(cMgsort) * 1000 + f(cMsort);
-        if (gr == QLatin1String("Gruppe")) {
+        switch (gr) {
+        case TGruppierung::Gruppe:
             e.grp = klasse && i(cKgruppe) > 0 ? s(cGrpname) : ns;
             e.gsort = f(cGrpsort);
-        } else if (gr == QLatin1String("Klasse")) {
+            break;
+        case TGruppierung::Klasse:
             e.grp = klasse ? s(cKlname) : ns;
             e.gsort = f(cKlsort);
-        } else if (gr == QLatin1String("Mannschaftsgruppe")) {
+            break;
+        case TGruppierung::Mannschaftsgruppe: {
             const QString tg = s(cMgname);
             e.grp = team ? (tg.isEmpty() ? QString() : tg + QStringLiteral(" / ")) + s(cMname) : ns;
             e.gsort = teamKey;
-        } else if (gr == QLatin1String("Mannschaft")) {
+            break;
+        }
+        case TGruppierung::Mannschaft:
             e.grp = team ? s(cMname) : ns;
             e.gsort = teamKey;
-        } else if (gr == QLatin1String("Kategorie")) {
+            break;
+        case TGruppierung::Kategorie:
             e.grp = q.value(cKname).isNull() ? QStringLiteral("unbek.") : s(cKname);
             e.gsort = f(cKatsort);
-        } else if (werte) {
-            const QString v = gr == QLatin1String("Verein") ? e.verein : e.nation;
+            break;
+        case TGruppierung::Verein:
+        case TGruppierung::VerbandNation: {
+            const QString v = gr == TGruppierung::Verein ? e.verein : e.nation;
             const int pos = werte->Position(v);
             e.gsort = pos;
             // One heading per group, whichever spelling its rows carry.
             e.grp = pos < 0 ? ns : werte->Text(pos);
-        } else if (gr == QLatin1String("UEBERSICHT")) {
-            e.gsort = f(cKatsort);
+            break;
         }
-        const QString rg = p.RennpunkteGruppierung;
-        if (rg == QLatin1String("Gruppe"))
-            e.psort = f(cGrpsort);
-        else if (rg == QLatin1String("Klasse"))
-            e.psort = f(cKlsort);
-        else if (rg == QLatin1String("Kategorie"))
-            e.psort = f(cKatsort);
-        else
-            e.psort = b.typ == BaFISHerren ? 1 : 0;
+        case TGruppierung::Keine:
+            // The overview orders by category without a heading.
+            if (p.ModusUebersicht)
+                e.gsort = f(cKatsort);
+            break;
+        }
+        switch (p.RennpunkteGruppierung) {
+        case TGruppierung::Gruppe: e.psort = f(cGrpsort); break;
+        case TGruppierung::Klasse: e.psort = f(cKlsort); break;
+        case TGruppierung::Kategorie: e.psort = f(cKatsort); break;
+        case TGruppierung::Keine:
+        case TGruppierung::Mannschaftsgruppe:
+        case TGruppierung::Mannschaft:
+        case TGruppierung::Verein:
+        case TGruppierung::VerbandNation: e.psort = b.typ == BaFISHerren ? 1 : 0; break;
+        }
         if (p.ModusUebersicht) {
             e.ovwteam = team && b.mannschaftswertung ? s(cMname) : QString();
             if (b.klassenwertung) {

@@ -15,8 +15,6 @@ namespace {
 
 constexpr double Tag = 86400;
 
-const QString GruppeKategorie = QStringLiteral("Kategorie");
-
 // Times and points become integer keys before they are compared, so that every sort sees a
 // strict weak order: two totals within a tick are the same key.
 std::int64_t ZeitKey(double t) { return RangZeitKey(t); }
@@ -600,7 +598,7 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
         ComputeGruppenRennpunkte(l, f, last, k, g, tabelle, ohneFWert);
         const int size = last - f + 1;
         const bool penalty = !p.OhneRennpunkte && SchemaFWert(p) && !ohneFWert && size >= 5 && k.punktewertung
-            && (p.RennpunkteGruppierung == GruppeKategorie || IsFISArt(g.typ));
+            && (p.RennpunkteGruppierung == TGruppierung::Kategorie || IsFISArt(g.typ));
         if (penalty)
             ComputeGruppenZuschlag(r, f, last, k, g, dialoge);
         f = last + 1;

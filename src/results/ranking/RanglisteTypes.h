@@ -4,6 +4,7 @@
 // result is a value its caller owns, so no list outlives the command that built it.
 #include "core/Disziplinen.h"
 #include "core/ErgCode.h"
+#include "core/Gruppierung.h"
 
 #include <QString>
 
@@ -111,8 +112,9 @@ struct TZuschlagsBerechnung {
 // The choices of the result-list dialog and the mode flags of the variant commands that a
 // ranking run reads.
 struct TRanglisteOptions {
-    QString Gruppierung = QStringLiteral("keine Unterteilung");
-    QString RennpunkteGruppierung = QStringLiteral("keine Unterteilung");
+    TGruppierung Gruppierung = TGruppierung::Keine;
+    // The points groups: by class, group or category; any other grouping is one group.
+    TGruppierung RennpunkteGruppierung = TGruppierung::Keine;
     int Durchgang = 0;         // 0 overall list, n the list of run n
     int Druckart = 0;          // 0 times, 1 race points
     int Berechnungsmodus = 0;  // 0 run time, 1 average time, 2 consistency
@@ -126,7 +128,7 @@ struct TRanglisteOptions {
     bool ModusMannschaftswertung = false;
     bool ModusKombination = false;
     bool ModusUebersicht = false;
-    QString TeillisteAuswahl;
+    TGruppierung TeillisteAuswahl = TGruppierung::Keine; // the kind of division of a partial list
     QString TeillisteWert;
 
     // What the variant dialogs answer about an entry (none set: every entry passes).
