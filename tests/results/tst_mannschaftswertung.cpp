@@ -15,6 +15,7 @@
 #include "VereinsrennenFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>

@@ -8,6 +8,7 @@
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
