@@ -63,7 +63,7 @@ QString ErrorText(const QSqlError &e)
     if (t.isEmpty())
         t = e.driverText().trimmed();
     if (t.isEmpty())
-        t = QStringLiteral("Unbekannter Datenbankfehler");
+        t = LoadStr(Msg::UnbekannterDatenbankfehler);
     return SqliteErrorText(SqliteCodeOf(e), t);
 }
 
@@ -82,7 +82,7 @@ void ExecRaw(const QSqlDatabase &db, const QString &sql)
 void ApplyPragmas(const QSqlDatabase &db, bool readOnly)
 {
     if (!SqliteCollation::Register(db))
-        throw EDatabaseError(QStringLiteral("Sortierfolge konnte nicht angemeldet werden"));
+        throw EDatabaseError(LoadStr(Msg::SortierfolgeNichtAngemeldet));
     ExecRaw(db, QStringLiteral("PRAGMA foreign_keys=ON"));
     ExecRaw(db, QStringLiteral("PRAGMA synchronous=FULL"));
     // Reading the schema proves that the file is a database at all.
@@ -265,9 +265,9 @@ void ReportDbError(const QString &tag, const QString &message, const DbChangeOpt
         return;
     const QString name =
         style == DbErrorStyle::Upgrade ? tag : (options.boxName.isEmpty() ? DbErrorBoxName(tag) : options.boxName);
-    const QString text = FormatArgs(QStringLiteral("DB-Fehler [%s]: %s"), name, message + options.boxSuffix);
+    const QString text = LoadStrFmt(Msg::DBFehler, {name, message + options.boxSuffix});
     const QString caption =
-        style == DbErrorStyle::Upgrade ? UserDialogs::productCaption() : QStringLiteral("DB-Fehler");
+        style == DbErrorStyle::Upgrade ? UserDialogs::productCaption() : LoadStr(Msg::DBFehlerCaption);
     UserDialogs::message(text, UserDialogs::Icon::Error, UserDialogs::Ok, UserDialogs::NoButton, caption);
 }
 
@@ -325,7 +325,7 @@ QSqlDatabase OpenDatabaseFile(const QString &path, const QString &connectionName
 {
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists() || !fi.isFile())
-        throw EDatabaseError(QStringLiteral("Die Datenbankdatei \"%1\" existiert nicht").arg(path));
+        throw EDatabaseError(LoadStrFmt(Msg::DatenbankdateiFehlt, {path}));
     QSqlDatabase db = ConnectionFor(connectionName);
     OpenWithMode(db, path, readOnly ? "ro" : "rw", readOnly);
     return db;
@@ -335,9 +335,9 @@ void CreateDatabaseFile(const QString &path)
 {
     const QFileInfo fi(path);
     if (path.isEmpty() || fi.exists())
-        throw EDatabaseError(QStringLiteral("Die Datenbankdatei \"%1\" existiert bereits").arg(path));
+        throw EDatabaseError(LoadStrFmt(Msg::DatenbankdateiExistiert, {path}));
     if (!fi.absoluteDir().exists())
-        throw EDatabaseError(QStringLiteral("Der Ordner \"%1\" existiert nicht").arg(fi.absolutePath()));
+        throw EDatabaseError(LoadStrFmt(Msg::OrdnerFehlt, {fi.absolutePath()}));
     const QString name = QStringLiteral("torvana_create_%1").arg(g_connectionSerial.fetchAndAddRelaxed(1));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

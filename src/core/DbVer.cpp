@@ -69,7 +69,7 @@ void TellNotes(const QString &routine, const QString &path, const std::vector<Db
         for (const QString &line : n.log)
             LogLine(QStringLiteral("%s: %s: %s"), {routine, path, line});
         if (!n.message.isEmpty())
-            UserDialogs::showInfo(QStringLiteral("Datei \"%1\":\r\n%2").arg(QDir::toNativeSeparators(path), n.message));
+            UserDialogs::showInfo(LoadStrFmt(Msg::DateiHinweis, {QDir::toNativeSeparators(path), n.message}));
     }
 }
 

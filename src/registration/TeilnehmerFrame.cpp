@@ -152,7 +152,7 @@ int DropEigeneWerte(QComboBox *cb)
 }
 
 // A class or team id that names no row any more: only the id is known.
-QString UnbekannteId(int id) { return QStringLiteral("? (ID %1)").arg(id); }
+QString UnbekannteId(int id) { return LoadStrFmt(Msg::UnbekannteId, {id}); }
 
 } // namespace
 

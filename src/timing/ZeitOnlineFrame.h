@@ -3,6 +3,7 @@
 // the two number edits of devices without start numbers, and the two timers that drain the
 // driver's queue and store the finished runners.
 #include "core/BefehlsKontext.h"
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/Settings.h"
 #include "timing/ZeitCapture.h"
@@ -69,7 +70,7 @@ public:
 private:
     TZeitOnlineCapture &m_capture;
     int m_decimals;
-    QString m_dritte = QStringLiteral("Verein");
+    QString m_dritte = LoadStr(Msg::SpalteVerein);
     double m_leaderTotal = 0;
     std::vector<int> m_ids; // the runners as the view knows them
 };

@@ -139,9 +139,7 @@ TTeillistenPruefung TeillistenPruefung(const TTeillistenKontext &k)
                         QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE %1 <> 0 AND %2 IS NULL")
                             .arg(aktiv, StartnrColumns[d]))
         >= 1) {
-        UserDialogs::message(QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\n"
-                                            "Funktion nicht möglich."),
-                             UserDialogs::Icon::Information);
+        UserDialogs::message(LoadStr(Msg::StartnummernvergabeNichtKomplett), UserDialogs::Icon::Information);
         return p;
     }
     if (teillistenCount(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE %1 <> 0").arg(aktiv)) == 0) {
@@ -309,10 +307,10 @@ std::vector<int> TeillisteIds(const QSqlDatabase &db, int disziplin, const QStri
 QString TeillisteTitelSpeichern(const QString &titel)
 {
     const QString t = titel.trimmed();
-    return t == TeillisteTitelText ? QString() : t;
+    return t == TeillisteTitelText() ? QString() : t;
 }
 
-QString TeillisteTitelAnzeige(const QString &item93) { return item93.isEmpty() ? TeillisteTitelText : item93; }
+QString TeillisteTitelAnzeige(const QString &item93) { return item93.isEmpty() ? TeillisteTitelText() : item93; }
 
 TRanglisteOptions KlassenlisteOptions(const TKlassenlisteWahl &w)
 {
