@@ -150,7 +150,7 @@ void DbExec(QSqlQuery &query, const QString &sql, const QVariantList &binds)
 QSqlQuery DbExec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
     if (!db.isOpen())
-        throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+        throw EDatabaseError(LoadStr(Msg::DatenbankverbindungNichtOffen));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     DbExec(q, sql, binds);
@@ -175,7 +175,7 @@ bool DbNext(QSqlQuery &query)
 TDbStatement::TDbStatement(const QSqlDatabase &db, const QString &sql) : m_query(db)
 {
     if (!db.isOpen())
-        throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+        throw EDatabaseError(LoadStr(Msg::DatenbankverbindungNichtOffen));
     m_query.setForwardOnly(true);
     if (!m_query.prepare(sql))
         throw SqlFailure(m_query.lastError());
@@ -207,7 +207,7 @@ bool DbInTransaction(const QSqlDatabase &db)
 TDbTransaction::TDbTransaction(const QSqlDatabase &db) : m_db(db)
 {
     if (!m_db.isOpen())
-        throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+        throw EDatabaseError(LoadStr(Msg::DatenbankverbindungNichtOffen));
     if (DbInTransaction(m_db)) {
         m_savepoint = QStringLiteral("sp%1").arg(++g_savepointSerial);
         ExecRaw(m_db, QStringLiteral("SAVEPOINT ") + m_savepoint);
@@ -222,7 +222,7 @@ TDbTransaction::~TDbTransaction() { Rollback(); }
 void TDbTransaction::Commit()
 {
     if (!m_active)
-        throw EDatabaseError(QStringLiteral("Keine offene Transaktion"));
+        throw EDatabaseError(LoadStr(Msg::KeineOffeneTransaktion));
     ExecRaw(m_db,
             m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     m_active = false;

@@ -219,7 +219,7 @@ QStringList TemplateFileNames() { return {TemplateFileName(0), TemplateFileName(
 void UpdateStmVer()
 {
     if (!DM1)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     const QString path = DM1->StammdatFile();
     DM1->CloseStammdat();
     RunUpgrade(kStmRoutine, path, StmVersion, DbVerSteps::StmStep);

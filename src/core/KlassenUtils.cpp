@@ -8,6 +8,7 @@
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
+#include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
 
 #include <QSqlQuery>
@@ -124,7 +125,7 @@ QString KategorieName(const QString &code)
 void RenameSchuelerCategories()
 {
     if (!DM1)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     const QString damen = QStringLiteral("Damen");
     const QString herren = QStringLiteral("Herren");
     QList<QPair<QString, QString>> changes;

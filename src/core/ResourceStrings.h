@@ -76,6 +76,16 @@
     X(DatenbankdateiFehlt, "Die Datenbankdatei \"%s\" existiert nicht")                                                 \
     X(DatenbankdateiExistiert, "Die Datenbankdatei \"%s\" existiert bereits")                                           \
     X(OrdnerFehlt, "Der Ordner \"%s\" existiert nicht")                                                                 \
+    X(KeinDatenmodul, "Kein Datenmodul")                                                                                \
+    X(KeinBewerbOffen, "Kein Bewerb geöffnet")                                                                          \
+    X(DatenbankverbindungNichtOffen, "Die Datenbankverbindung ist nicht geöffnet")                                      \
+    X(StammdatenbankNichtOffen, "Die Stammdatenbank ist nicht geöffnet.")                                               \
+    X(DatenbankNichtOffen, "Die Datenbank ist nicht geöffnet.")                                                         \
+    X(KeinGleitkommawert, "'%s' ist kein gültiger Gleitkommawert")                                                      \
+    X(KeinGueltigerWert, "'%s' ist kein gültiger %s")                                                                   \
+    X(Integerwert, "Integerwert")                                                                                       \
+    X(Gleitkommawert, "Gleitkommawert")                                                                                 \
+    X(KeineOffeneTransaktion, "Keine offene Transaktion")                                                               \
     /* database errors */                                                                                               \
     X(DBFehlerCaption, "DB-Fehler")                                                                                     \
     X(DBFehler, "DB-Fehler [%s]: %s")                                                                                   \
@@ -588,6 +598,9 @@
     X(SternchenfahrerGesetzt, "%d &Sternchenfahrer gesetzt (F11):")                                                     \
     X(DlgSternchenfahrer, "Sternchenfahrer")                                                                            \
     X(UnbekannteId, "? (ID %d)")                                                                                        \
+    X(PersonNichtInNamensliste, "Die Person (id=%d) ist nicht mehr in der Namensliste.")                                \
+    X(ZeileFehlt, "%s: Zeile %d fehlt")                                                                                 \
+    X(DateiNichtLesbar, "%s: kann nicht gelesen werden")                                                                \
     /* name and points lists of participant entry */                                                                    \
     X(NamenslisteVersion, "&Namensliste (%s)")                                                                          \
     X(NamenslisteLokal, "Lokale &Namensliste")                                                                          \

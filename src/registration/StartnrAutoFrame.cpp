@@ -35,7 +35,7 @@ constexpr Qt::KeyboardModifiers kAutoShiftState = Qt::ShiftModifier | Qt::Contro
 QSqlDatabase CompetitionDb(TDM1 *dm)
 {
     if (!dm)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     return dm->cxnBewerb();
 }
 

@@ -34,7 +34,7 @@ constexpr Qt::KeyboardModifiers kManuellShiftState = Qt::ShiftModifier | Qt::Con
 QSqlDatabase ManuellDb(TDM1 *dm)
 {
     if (!dm)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     return dm->cxnBewerb();
 }
 

@@ -49,7 +49,7 @@ constexpr Qt::KeyboardModifiers kTeilnehmerShiftState = Qt::ShiftModifier | Qt::
 QSqlDatabase TeilnehmerDb(TDM1 *dm)
 {
     if (!dm)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     return dm->cxnBewerb();
 }
 
@@ -595,7 +595,7 @@ void TFrameTeilnehmer::LoadNations()
     } else {
         lblNation->setText(LoadStr(Msg::LabelVerbandGau));
         if (!Context().dm)
-            throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+            throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
         QSqlQuery q = DbExec(Context().dm->cxnStammdat(), QStringLiteral("SELECT abkz, vgname FROM tblVG"));
         while (DbNext(q)) {
             if (q.value(0).isNull())

@@ -146,7 +146,7 @@ void KopiereDatenbank(const QSqlDatabase &source, const QString &target)
 {
     sqlite3 *from = SqliteCollation::Handle(source);
     if (!from)
-        throw EDatabaseError(QStringLiteral("Die Datenbank ist nicht geöffnet."));
+        throw EDatabaseError(LoadStr(Msg::DatenbankNichtOffen));
     QFile::remove(target);
     sqlite3 *to = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to,

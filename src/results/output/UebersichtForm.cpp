@@ -79,7 +79,7 @@ TUebersicht::TUebersicht(const TUebersichtAufruf &a, QWidget *parent) : QDialog(
     setWindowTitle(LoadStr(Msg::DlgUebersicht));
 
     if (!m_a.befehl.bewerb)
-        throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
+        throw EDatabaseError(LoadStr(Msg::KeinBewerbOffen));
     TRanglisteErgebnis r = LoadRangliste();
     m_k = UebersichtKontextOf(*m_a.befehl.bewerb, r, m_a.timeDecimals);
     TRangListe rows = std::move(r.liste);
