@@ -126,11 +126,11 @@ void BuildBeside(const QString &path, bool replace, const std::function<void(con
     }
     if (replace && QFileInfo::exists(path) && !QFile::remove(path)) {
         QFile::remove(temp);
-        throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden").arg(path));
+        throw EDatabaseError(LoadStrFmt(Msg::DateiNichtErsetzt, {path}));
     }
     if (!QFile::rename(temp, path)) {
         QFile::remove(temp);
-        throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden").arg(path));
+        throw EDatabaseError(LoadStrFmt(Msg::DateiNichtAngelegt, {path}));
     }
 }
 

@@ -86,6 +86,8 @@
     X(Integerwert, "Integerwert")                                                                                       \
     X(Gleitkommawert, "Gleitkommawert")                                                                                 \
     X(KeineOffeneTransaktion, "Keine offene Transaktion")                                                               \
+    X(DateiNichtErsetzt, "Die Datei \"%s\" kann nicht ersetzt werden")                                                  \
+    X(DateiNichtAngelegt, "Die Datei \"%s\" kann nicht angelegt werden")                                                \
     /* database errors */                                                                                               \
     X(DBFehlerCaption, "DB-Fehler")                                                                                     \
     X(DBFehler, "DB-Fehler [%s]: %s")                                                                                   \

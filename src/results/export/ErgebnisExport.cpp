@@ -183,7 +183,7 @@ TZipMembers ExportMembers(TErgebnisExportArt art, const TBefehlsKontext &c, cons
     const int disziplin = c.disziplin;
     const QString basis = ExportBasisname(art, b, disziplin);
     if (basis.isEmpty())
-        throw EFileError(QStringLiteral("Keine Bewerbsnummer gesetzt, Funktion nicht möglich."));
+        throw EFileError(LoadStr(Msg::KeineBewerbsnummer));
     const QDir work(arbeitsordner);
     TZipMembers members;
     auto add = [&](const QString &member, const QString &workFile) {
