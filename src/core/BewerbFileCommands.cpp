@@ -568,12 +568,12 @@ TRecovery RecoverDatabase(const QString &path)
 
 QString RecoveryReport(const TRecovery &r)
 {
-    QString text = QStringLiteral("Was noch lesbar war, steht in der Kopie \"%1\":").arg(r.copy);
+    QString text = LoadStrFmt(Msg::RettungKopie, {r.copy});
     for (const TRecoveredTable &t : r.tables) {
         if (t.saved == 0 && t.unreadable == 0 && t.countKnown)
             continue;
-        const QString lost = t.countKnown ? QString::number(t.unreadable) : QStringLiteral("eine unbekannte Zahl");
-        text += QStringLiteral("\r\n%1: %2 Zeilen gerettet, %3 nicht lesbar").arg(t.name).arg(t.saved).arg(lost);
+        const QString lost = t.countKnown ? QString::number(t.unreadable) : LoadStr(Msg::RettungUnbekannteZahl);
+        text += LoadStrFmt(Msg::RettungTabelle, {t.name, t.saved, lost});
     }
     return text;
 }
@@ -618,7 +618,7 @@ void CompactDatabase(const QString &path)
         try {
             recovered = RecoveryReport(RecoverDatabase(path));
         } catch (const std::exception &e) {
-            recovered = QStringLiteral("Eine gerettete Kopie konnte nicht angelegt werden: %1").arg(MessageOf(e));
+            recovered = LoadStrFmt(Msg::RettungFehlgeschlagen, {MessageOf(e)});
         }
         LogLine(QStringLiteral("Database damaged, rows recovered: %s"), {recovered});
         throw EDatabaseError(damaged.message() + QStringLiteral("\r\n\r\n") + recovered);

@@ -46,7 +46,7 @@ bool SameFile(const QString &a, const QString &b)
 TDM1 &Module()
 {
     if (!DM1)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     return *DM1;
 }
 

@@ -63,7 +63,7 @@ QString ErrorText(const QSqlError &e)
     if (t.isEmpty())
         t = e.driverText().trimmed();
     if (t.isEmpty())
-        t = QStringLiteral("Unbekannter Datenbankfehler");
+        t = LoadStr(Msg::UnbekannterDatenbankfehler);
     return SqliteErrorText(SqliteCodeOf(e), t);
 }
 
@@ -82,7 +82,7 @@ void ExecRaw(const QSqlDatabase &db, const QString &sql)
 void ApplyPragmas(const QSqlDatabase &db, bool readOnly)
 {
     if (!SqliteCollation::Register(db))
-        throw EDatabaseError(QStringLiteral("Sortierfolge konnte nicht angemeldet werden"));
+        throw EDatabaseError(LoadStr(Msg::SortierfolgeNichtAngemeldet));
     ExecRaw(db, QStringLiteral("PRAGMA foreign_keys=ON"));
     ExecRaw(db, QStringLiteral("PRAGMA synchronous=FULL"));
     // Reading the schema proves that the file is a database at all.
@@ -150,7 +150,7 @@ void DbExec(QSqlQuery &query, const QString &sql, const QVariantList &binds)
 QSqlQuery DbExec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
     if (!db.isOpen())
-        throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+        throw EDatabaseError(LoadStr(Msg::DatenbankverbindungNichtOffen));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     DbExec(q, sql, binds);
@@ -175,7 +175,7 @@ bool DbNext(QSqlQuery &query)
 TDbStatement::TDbStatement(const QSqlDatabase &db, const QString &sql) : m_query(db)
 {
     if (!db.isOpen())
-        throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+        throw EDatabaseError(LoadStr(Msg::DatenbankverbindungNichtOffen));
     m_query.setForwardOnly(true);
     if (!m_query.prepare(sql))
         throw SqlFailure(m_query.lastError());
@@ -207,7 +207,7 @@ bool DbInTransaction(const QSqlDatabase &db)
 TDbTransaction::TDbTransaction(const QSqlDatabase &db) : m_db(db)
 {
     if (!m_db.isOpen())
-        throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+        throw EDatabaseError(LoadStr(Msg::DatenbankverbindungNichtOffen));
     if (DbInTransaction(m_db)) {
         m_savepoint = QStringLiteral("sp%1").arg(++g_savepointSerial);
         ExecRaw(m_db, QStringLiteral("SAVEPOINT ") + m_savepoint);
@@ -222,7 +222,7 @@ TDbTransaction::~TDbTransaction() { Rollback(); }
 void TDbTransaction::Commit()
 {
     if (!m_active)
-        throw EDatabaseError(QStringLiteral("Keine offene Transaktion"));
+        throw EDatabaseError(LoadStr(Msg::KeineOffeneTransaktion));
     ExecRaw(m_db,
             m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     m_active = false;
@@ -265,9 +265,9 @@ void ReportDbError(const QString &tag, const QString &message, const DbChangeOpt
         return;
     const QString name =
         style == DbErrorStyle::Upgrade ? tag : (options.boxName.isEmpty() ? DbErrorBoxName(tag) : options.boxName);
-    const QString text = FormatArgs(QStringLiteral("DB-Fehler [%s]: %s"), name, message + options.boxSuffix);
+    const QString text = LoadStrFmt(Msg::DBFehler, {name, message + options.boxSuffix});
     const QString caption =
-        style == DbErrorStyle::Upgrade ? UserDialogs::productCaption() : QStringLiteral("DB-Fehler");
+        style == DbErrorStyle::Upgrade ? UserDialogs::productCaption() : LoadStr(Msg::DBFehlerCaption);
     UserDialogs::message(text, UserDialogs::Icon::Error, UserDialogs::Ok, UserDialogs::NoButton, caption);
 }
 
@@ -325,7 +325,7 @@ QSqlDatabase OpenDatabaseFile(const QString &path, const QString &connectionName
 {
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists() || !fi.isFile())
-        throw EDatabaseError(QStringLiteral("Die Datenbankdatei \"%1\" existiert nicht").arg(path));
+        throw EDatabaseError(LoadStrFmt(Msg::DatenbankdateiFehlt, {path}));
     QSqlDatabase db = ConnectionFor(connectionName);
     OpenWithMode(db, path, readOnly ? "ro" : "rw", readOnly);
     return db;
@@ -335,9 +335,9 @@ void CreateDatabaseFile(const QString &path)
 {
     const QFileInfo fi(path);
     if (path.isEmpty() || fi.exists())
-        throw EDatabaseError(QStringLiteral("Die Datenbankdatei \"%1\" existiert bereits").arg(path));
+        throw EDatabaseError(LoadStrFmt(Msg::DatenbankdateiExistiert, {path}));
     if (!fi.absoluteDir().exists())
-        throw EDatabaseError(QStringLiteral("Der Ordner \"%1\" existiert nicht").arg(fi.absolutePath()));
+        throw EDatabaseError(LoadStrFmt(Msg::OrdnerFehlt, {fi.absolutePath()}));
     const QString name = QStringLiteral("torvana_create_%1").arg(g_connectionSerial.fetchAndAddRelaxed(1));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);

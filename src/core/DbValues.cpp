@@ -1,6 +1,7 @@
 #include "core/DbValues.h"
 #include "core/Disziplinen.h"
 #include "core/ErgCode.h"
+#include "core/ResourceStrings.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -12,9 +13,9 @@ EConvertError::EConvertError(const QString &message) : std::runtime_error(messag
 
 namespace {
 
-[[noreturn]] void ConvertFailed(const QVariant &v, const char *what)
+[[noreturn]] void ConvertFailed(const QVariant &v, Msg what)
 {
-    throw EConvertError(QStringLiteral("'%1' ist kein gültiger %2").arg(v.toString(), QLatin1String(what)));
+    throw EConvertError(LoadStrFmt(Msg::KeinGueltigerWert, {v.toString(), LoadStr(what)}));
 }
 
 bool IsIntegerType(int id)
@@ -58,13 +59,13 @@ int VarToIntNull(const QVariant &v)
         const qlonglong n = v.toLongLong(&ok);
         if (ok && n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
             return int(n);
-        ConvertFailed(v, "Integerwert");
+        ConvertFailed(v, Msg::Integerwert);
     }
     if (IsFloatType(id)) {
         const double r = std::nearbyint(v.toDouble());
         if (std::isfinite(r) && r >= std::numeric_limits<int>::min() && r <= std::numeric_limits<int>::max())
             return int(r);
-        ConvertFailed(v, "Integerwert");
+        ConvertFailed(v, Msg::Integerwert);
     }
     if (id == QMetaType::QString || id == QMetaType::QByteArray) {
         bool ok = false;
@@ -72,7 +73,7 @@ int VarToIntNull(const QVariant &v)
         if (ok)
             return n;
     }
-    ConvertFailed(v, "Integerwert");
+    ConvertFailed(v, Msg::Integerwert);
 }
 
 int VarToErgCode(const QVariant &v) { return v.isNull() ? int(ErgKeinErgebnis) : VarToIntNull(v); }
@@ -91,7 +92,7 @@ double VarToFloatNull(const QVariant &v)
         if (ParseDecimal(v.toString(), d))
             return d;
     }
-    ConvertFailed(v, "Gleitkommawert");
+    ConvertFailed(v, Msg::Gleitkommawert);
 }
 
 double VarToCurrNull(const QVariant &v)

@@ -69,7 +69,7 @@ void TellNotes(const QString &routine, const QString &path, const std::vector<Db
         for (const QString &line : n.log)
             LogLine(QStringLiteral("%s: %s: %s"), {routine, path, line});
         if (!n.message.isEmpty())
-            UserDialogs::showInfo(QStringLiteral("Datei \"%1\":\r\n%2").arg(QDir::toNativeSeparators(path), n.message));
+            UserDialogs::showInfo(LoadStrFmt(Msg::DateiHinweis, {QDir::toNativeSeparators(path), n.message}));
     }
 }
 
@@ -126,11 +126,11 @@ void BuildBeside(const QString &path, bool replace, const std::function<void(con
     }
     if (replace && QFileInfo::exists(path) && !QFile::remove(path)) {
         QFile::remove(temp);
-        throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden").arg(path));
+        throw EDatabaseError(LoadStrFmt(Msg::DateiNichtErsetzt, {path}));
     }
     if (!QFile::rename(temp, path)) {
         QFile::remove(temp);
-        throw EDatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden").arg(path));
+        throw EDatabaseError(LoadStrFmt(Msg::DateiNichtAngelegt, {path}));
     }
 }
 
@@ -219,7 +219,7 @@ QStringList TemplateFileNames() { return {TemplateFileName(0), TemplateFileName(
 void UpdateStmVer()
 {
     if (!DM1)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     const QString path = DM1->StammdatFile();
     DM1->CloseStammdat();
     RunUpgrade(kStmRoutine, path, StmVersion, DbVerSteps::StmStep);

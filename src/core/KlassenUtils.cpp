@@ -8,6 +8,7 @@
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
+#include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
 
 #include <QSqlQuery>

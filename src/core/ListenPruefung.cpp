@@ -12,7 +12,7 @@ std::optional<int> PruefeListenTeilnehmer(const QSqlDatabase &db, int disziplin,
     const QString aktiv = QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + AktivColumns[d];
     if (startnummernPruefen
         && DbScalar(db, aktiv + QStringLiteral(" AND ") + StartnrColumns[d] + QStringLiteral(" IS NULL")).toInt() > 0) {
-        UserDialogs::message(LoadStr(Msg::StartnummernNichtKomplett), UserDialogs::Icon::Information);
+        UserDialogs::message(LoadStr(Msg::StartnummernvergabeNichtKomplett), UserDialogs::Icon::Information);
         return std::nullopt;
     }
     const int aktive = DbScalar(db, aktiv).toInt();

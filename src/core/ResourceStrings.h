@@ -1,7 +1,9 @@
 #pragma once
-// The message table: every text the program supplies itself (messages, questions, captions set at
-// run time, column heads, dialog titles and filters), each under a stable identifier and loaded at
-// the moment it is used, so that a language file can replace it.
+// The message table: the texts the program shows that are not the fixed texts of a widget built once
+// (messages, questions, captions set at run time, column heads, dialog titles and filters), each
+// under a stable identifier and loaded at the moment it is used, so that a language file can
+// replace it. The fixed texts of a widget take tr("literal") where it is made (docs/ARCHITECTURE.md,
+// "Texts").
 //
 // Adding a text is one line in one of the two lists below: X(Identifier, "German text").
 //
@@ -53,6 +55,39 @@
     X(TypUnbekannt, "???")                                                                                              \
     X(ZielanzNichtGeoeffnet, "Zielanz-Schnittstelle \"%s\" konnte nicht geöffnet werden.")                              \
     X(ProgrammBeenden, "Wirklich Programm beenden?")                                                                    \
+    /* start-up and commands */                                                                                         \
+    X(DateiHinweis, "Datei \"%s\":\r\n%s")                                                                              \
+    X(UnbekannterFehler, "Unbekannter Fehler")                                                                          \
+    X(ProgrammNichtGestartet, "Das Programm konnte nicht gestartet werden:\r\n%s")                                      \
+    X(FunktionNichtVerfuegbar, "Diese Funktion ist in dieser Version noch nicht verfügbar.")                            \
+    X(DlgEinstellungen, "Einstellungen")                                                                                \
+    X(UebertragungLaeuft, "Übertragung läuft ...")                                                                      \
+    X(OnlineAdresseUngueltig,                                                                                           \
+      "Die Adresse des Online-Meldedienstes ist nicht eingestellt oder ungültig (Torvana.ini, Abschnitt "              \
+      "[HTTP], Schlüssel URL: \"%s\").")                                                                                \
+    X(LeereAntwort, "Leere Antwort des Online-Meldedienstes")                                                           \
+    X(HandbuchFehlt, "Das Handbuch \"%s\" ist nicht vorhanden oder kann nicht angezeigt werden.")                       \
+    X(RettungKopie, "Was noch lesbar war, steht in der Kopie \"%s\":")                                                  \
+    X(RettungUnbekannteZahl, "eine unbekannte Zahl")                                                                    \
+    X(RettungTabelle, "\r\n%s: %d Zeilen gerettet, %s nicht lesbar")                                                    \
+    X(RettungFehlgeschlagen, "Eine gerettete Kopie konnte nicht angelegt werden: %s")                                   \
+    X(UnbekannterDatenbankfehler, "Unbekannter Datenbankfehler")                                                        \
+    X(SortierfolgeNichtAngemeldet, "Sortierfolge konnte nicht angemeldet werden")                                       \
+    X(DatenbankdateiFehlt, "Die Datenbankdatei \"%s\" existiert nicht")                                                 \
+    X(DatenbankdateiExistiert, "Die Datenbankdatei \"%s\" existiert bereits")                                           \
+    X(OrdnerFehlt, "Der Ordner \"%s\" existiert nicht")                                                                 \
+    X(KeinDatenmodul, "Kein Datenmodul")                                                                                \
+    X(KeinBewerbOffen, "Kein Bewerb geöffnet")                                                                          \
+    X(DatenbankverbindungNichtOffen, "Die Datenbankverbindung ist nicht geöffnet")                                      \
+    X(StammdatenbankNichtOffen, "Die Stammdatenbank ist nicht geöffnet.")                                               \
+    X(DatenbankNichtOffen, "Die Datenbank ist nicht geöffnet.")                                                         \
+    X(KeinGleitkommawert, "'%s' ist kein gültiger Gleitkommawert")                                                      \
+    X(KeinGueltigerWert, "'%s' ist kein gültiger %s")                                                                   \
+    X(Integerwert, "Integerwert")                                                                                       \
+    X(Gleitkommawert, "Gleitkommawert")                                                                                 \
+    X(KeineOffeneTransaktion, "Keine offene Transaktion")                                                               \
+    X(DateiNichtErsetzt, "Die Datei \"%s\" kann nicht ersetzt werden")                                                  \
+    X(DateiNichtAngelegt, "Die Datei \"%s\" kann nicht angelegt werden")                                                \
     /* database errors */                                                                                               \
     X(DBFehlerCaption, "DB-Fehler")                                                                                     \
     X(DBFehler, "DB-Fehler [%s]: %s")                                                                                   \
@@ -227,6 +262,157 @@
     X(VerbindungZeitmessgeraetUnterbrochen,                                                                             \
       "Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%s\" ist unterbrochen (%s).\r\nBis sie wieder "         \
       "besteht, werden keine Zeiten empfangen; die Schnittstelle wird alle paar Sekunden neu geöffnet.")                \
+    /* time capture, eliminations, classement reception */                                                              \
+    X(UngueltigeStartnummer, "Ungültige Startnummer")                                                                   \
+    X(AusscheidungWirdGeloescht,                                                                                        \
+      "Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung einer Laufzeit würde die Ausscheidung "           \
+      "gelöscht.\r\nSind sie sicher?")                                                                                  \
+    X(ZeitenNichtPlausibel, "Die Zeitangaben sind nicht plausibel")                                                     \
+    X(LaufzeitUeberMaximalzeit,                                                                                         \
+      "Die Laufzeit %s von Startnummer %d ist länger als die Maximalzeit %s.\r\nTrotzdem speichern?")                   \
+    X(ZeitWirklichLoeschen, "Wirklich Zeit für Startnummer %d löschen?")                                                \
+    X(DisqualifikationsgrundFehlt, "Funktion nicht möglich: Disqualifikationsgrund fehlt.")                             \
+    X(DlgAusscheidung, "Teilnehmer-Ausscheidung")                                                                       \
+    X(ClassementGespeichert, "bereits gespeichert")                                                                     \
+    X(ClassementUnbekannt, "Startnummer unbekannt")                                                                     \
+    X(ClassementOhneDurchgang, "ohne Durchgang")                                                                        \
+    X(ClassementOhneZeit, "ohne gültige Zeit")                                                                          \
+    X(ClassementOhneStartberechtigung, "hat keine Startberechtigung")                                                   \
+    X(ClassementZwischenzeit, "Zwischenzeit, keine Laufzeit")                                                           \
+    X(ClassementOhneLaufzeit, "ohne Laufzeit im Durchgang")                                                             \
+    X(ClassementKonflikt, "mehrere Zeiten für diesen Teilnehmer")                                                       \
+    X(ClassementVorhanden, "Ergebnis bereits gespeichert")                                                              \
+    X(ClassementDoppelt, "doppelt empfangen")                                                                           \
+    X(ClassementUnlesbar, "unlesbar empfangen")                                                                         \
+    X(ClassementOhneStart, "Zielzeit ohne Startzeit")                                                                   \
+    X(StartnummernvergabeNichtKomplett,                                                                                 \
+      "Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich.")                             \
+    X(KeinClassementEmpfang, "Kein Classement-Empfang für dieses Gerät verfügbar.\r\nFunktion nicht möglich.")          \
+    X(ClassementEineZwischenzeit, "eine Zwischenzeit")                                                                  \
+    X(ClassementEinErgebnis, "ein Ergebnis")                                                                            \
+    X(ClassementErsetzen,                                                                                               \
+      "Für %d Teilnehmer ist bereits %s gespeichert (Stnr. %s).\r\nSollen die empfangenen Zeiten die "                 \
+      "gespeicherten ersetzen?")                                                                                        \
+    X(ClassementZielzeitAlsLaufzeit,                                                                                    \
+      "Für %d Teilnehmer hat das Zeitmeßgerät eine Zielzeit ohne Startzeit gespeichert (Stnr. %s).\r\nSoll die "     \
+      "Zielzeit als Laufzeit gespeichert werden?")                                                                      \
+    X(ClassementVerschiedeneZeiten,                                                                                     \
+      "Für Stnr. %s wurden verschiedene Zeiten empfangen; sie sind nicht gespeichert.\r\nBitte die nicht "             \
+      "zutreffenden Datensätze mit \"Löschen (F4)\" entfernen und erneut speichern.")                                   \
+    X(DlgClassement, "Classement-Empfang")                                                                              \
+    X(ClassementAbsenden, "Classement bitte jetzt vom Zeitmeßgerät absenden.")                                          \
+    X(ZwischenzeitOhneLaufzeit,                                                                                         \
+      "Hinweis: Der Zwischenzeit-Empfang bleibt für Teilnehmer ohne Laufzeit wirkungslos.\r\nGegebenenfalls "          \
+      "führen Sie bitte zuerst die Übertragung/Eingabe der Laufzeit durch.")                                            \
+    X(ZeitenInGewaehltenDurchgang, "Hinweis: Alle empfangenen Zeiten werden in den gewählten Durchgang eingetragen.")   \
+    X(ZeitwertInDurchgang, "Funktion nicht möglich: Zeitwert existiert in Durchgang %d")                                \
+    X(DlgDurchgangswahl, "Durchgangswahl")                                                                              \
+    X(DlgZeiterfassungParameter, "Zeiterfassung (Parameterabfrage)")                                                    \
+    X(DurchgangNichtAbgeschlossen,                                                                                      \
+      "Funktion nicht möglich: Durchgang %d wurde noch nicht abgeschlossen.\r\nWeiter zur Ausscheidung?")               \
+    X(LabelMaedchen, "Mädchen")                                                                                         \
+    X(LabelDamen, "Damen")                                                                                              \
+    X(LabelBuben, "Buben")                                                                                              \
+    X(LabelHerren, "Herren")                                                                                            \
+    X(DlgStartliste, "Startliste (Parameterabfrage)")                                                                   \
+    X(Reihungsanzeige, "(F11)  Reihungsanzeige DG#%d / ")                                                               \
+    X(ZeiterfassungLaeuferAufStrecke,                                                                                   \
+      "Achtung: %d Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten bleiben in der Bewerbsdatei;\r\ndie "        \
+      "nächste Online-Erfassung dieses Durchgangs übernimmt sie.\r\n\r\n")                                              \
+    X(ZeiterfassungWirklichVerlassen, "Wirklich Zeiterfassung verlassen?")                                              \
+    X(VerbindungZeitmessgeraetWieder, "Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%s\" besteht wieder.")    \
+    X(QualifikationBegrenzen,                                                                                           \
+      "Wirklich im Durchgang %d auf %d qualifizierte Teilnehmer pro Gruppierung begrenzen?\r\n(Überzählige "          \
+      "würden als \"nicht qualifiziert\" ausgeschieden.)")                                                              \
+    X(QualifikationBegrenzenDamenHerren,                                                                                \
+      "Wirklich im Durchgang %d auf %d/%d qualifizierte Teilnehmer pro Gruppierung begrenzen?\r\n(Überzählige "       \
+      "würden als \"nicht qualifiziert\" ausgeschieden.)")                                                              \
+    X(QualifikationAufgehoben,                                                                                          \
+      "Die Markierungen \"nicht qualifiziert\" des früheren Qualifikationslimits im %d. Durchgang wurden "             \
+      "aufgehoben; diese Teilnehmer stehen wieder in der Startliste (Anzahl: %d).")                                     \
+    X(StartlisteNichtGeschrieben, "Datei %s kann nicht geschrieben werden:\r\n%s")                                      \
+    /* special timing */                                                                                                \
+    X(StartnummerUmsetzen,                                                                                              \
+      "Achtung: Ein Eintrag mit dieser Startnummer existiert bereits.\r\nStartnummer wirklich nach hier "               \
+      "umsetzen?")                                                                                                      \
+    X(AlleZielzeitenLoeschen, "Wirklich alle ZIELZEITEN LÖSCHEN ?")                                                     \
+    X(AlleStartzeitenLoeschen, "Wirklich alle STARTZEITEN LÖSCHEN ?")                                                   \
+    X(GruppierungWirklichAendern, "Wirklich Gruppierung ändern? Alle Startzeiten gehen bei Moduswechsel verloren!")     \
+    X(ModusWirklichAendern, "Wirklich Modus ändern? Alle Startzeiten gehen bei Moduswechsel verloren!")                 \
+    X(AenderungenGehenVerloren, "Wirklich abrechen? Alle Änderungen gehen verloren!")                                   \
+    X(StartzeitUeberschritten, "Hinweis: Startzeit der nächsten Gruppierung wird überschritten!")                       \
+    X(WerteGespeichert, "Die Werte wurden gespeichert.")                                                                \
+    X(StartnummerOhneGruppierung, "Funktion nicht möglich: Startnummer %d entspricht keiner Gruppierung.")              \
+    X(UngueltigeNettozeit, "Funktion nicht möglich: Startnummer %d hat ungültige Nettozeit.")                           \
+    X(KeineZielzeitMitStartnummer, "Funktion nicht möglich: Keine Zielzeit hat eine Startnummer.")                      \
+    X(KeineStartlisteFuerDurchgang, "Funktion nicht möglich: Keine Startliste für Durchgang %d.")                       \
+    X(StartnummerOhneStartzeit, "Funktion nicht möglich: Startnummer %d hat keine Startzeit.")                          \
+    X(StartnummerOhneStartberechtigung, "Funktion nicht möglich: Startnummer %d hat keine Startberechtigung.")          \
+    X(VorUebernahmeSpeichern, "Bitte die veränderten Daten vor der Übernahme mit F2 speichern.")                        \
+    X(ZeitenWirklichUebernehmen, "Wirklich Zeiten übernehmen?\r\nAlle Ergebnisse aus Durchgang %d würden ersetzt!")     \
+    X(BereitsNichtQualifiziert,                                                                                         \
+      "tblZeit: Teilnehmer %d hat in Durchgang %d bereits ein Ergebnis (nicht qualifiziert).")                          \
+    X(ErgebniswertNichtGespeichert,                                                                                     \
+      "Fehler beim Abspeichern des Ergebniswertes für Startnummer %d.\r\nBitte überprüfen, diese Startnummer "       \
+      "evtl. nicht qualifiziert ist.\r\n(detaillierter Datenbankfehlertext folgt).")                                    \
+    X(ZeitenUebernommenOhneNummer,                                                                                      \
+      "%d Zeiten übernommen.\r\nNicht übernommen, ohne Startnummer (LfdNr: Zielzeit):\r\n%s")                           \
+    X(Speicherempfang, "Speicherempfang (F12)")                                                                         \
+    X(StartzeitEmpfangStop, "Startzeit-Empfang Stop (F12)")                                                             \
+    X(ZielzeitEmpfangStop, "Zielzeit-Empfang Stop (F12)")                                                               \
+    /* online capture */                                                                                                \
+    X(GeraeteuhrWeichtAb,                                                                                               \
+      "Die Uhr des Zeitmeßgeräts weicht um mehr als 5 Minuten von der PC-Uhr ab.\r\nDie PC-Uhr wird nicht "           \
+      "gestellt; bitte die Uhrzeit des Geräts prüfen.")                                                                 \
+    X(PcUhrNichtGestellt,                                                                                               \
+      "Die PC-Uhr konnte nicht nach dem Zeitmeßgerät gestellt werden (%s).\r\nDie Zeiterfassung läuft weiter; "      \
+      "angezeigte Laufzeiten können um die Abweichung der Uhren abweichen.")                                            \
+    X(ZeitStorniert,                                                                                                    \
+      "Das Zeitmeßgerät hat die gespeicherte Zeit %s von Startnummer %d storniert.\r\nDer Lauf zählt nicht "         \
+      "mehr in der Rangliste und wurde ohne Ergebnis gespeichert; bitte prüfen.")                                       \
+    X(PruefenOhneStartzeit, "Startnummer %d: Zielzeit %s ohne Startzeit, ohne Ergebnis gespeichert")                    \
+    X(ZielzeitOhneStartzeit,                                                                                            \
+      "Startnummer %d hat eine Zielzeit, aber keine Startzeit.\r\nDer Lauf wurde ohne Ergebnis gespeichert; "           \
+      "bitte Startzeit prüfen und nachtragen.")                                                                         \
+    X(ZielzeitenOhneStartzeit,                                                                                          \
+      "%d Läufer haben eine Zielzeit, aber keine Startzeit (Startnummern %s).\r\nIhre Läufe wurden ohne "             \
+      "Ergebnis gespeichert; die Liste \"Zu prüfen\" der Online-Erfassung nennt sie.")                                  \
+    X(GespeicherterLaufBleibtZiel,                                                                                      \
+      "Startnummer %d hat eine Zielzeit (%s), aber keine Startzeit.\r\nSein gespeicherter Lauf %s bleibt "              \
+      "gültig; die Zielzeit wurde nicht gespeichert.")                                                                  \
+    X(GespeicherterLaufBleibtMaximalzeit,                                                                               \
+      "Startnummer %d ist über der Maximalzeit auf der Strecke.\r\nSein gespeicherter Lauf %s bleibt gültig; "        \
+      "bei einem Ausfall im neuen Lauf bitte ausscheiden.")                                                             \
+    X(PruefenNichtWiederAufStrecke, "Startnummer %d: nicht wieder auf der Strecke, Lauf inzwischen gespeichert")        \
+    X(PruefenNachUnterbrechung,                                                                                         \
+      "Startnummer %d: nach einer Unterbrechung über der Maximalzeit als nicht im Ziel ausgeschieden; Zielzeit "       \
+      "mit dem Classement-Empfang prüfen")                                                                              \
+    X(NachUnterbrechungAusgeschieden,                                                                                   \
+      "Nach einer Unterbrechung wurden über der Maximalzeit als nicht im Ziel ausgeschieden: Startnummer "             \
+      "%s.\r\nIhre Zielzeiten können im Zeitmeßgerät gespeichert sein: bitte die Zeiterfassung schließen und "      \
+      "die Zeiten mit dem Classement-Empfang übernehmen.")                                                              \
+    X(NameGespeichert, "  [gespeichert %s]")                                                                            \
+    X(GespeicherterLaufBleibt, "Gespeicherter Lauf %s: er bleibt, bis eine neue Zielzeit ihn ersetzt.")                 \
+    X(OnlineAbgebrochen, "Online-Zeiterfassung wurde abgebrochen.")                                                     \
+    X(VerbindungUnterbrochen, "Verbindung zu \"%s\" unterbrochen: %s")                                                  \
+    X(VerbindungWiederhergestellt, "Verbindung zu \"%s\" wiederhergestellt")                                            \
+    X(NochKeineZeile, "Noch keine Zeile vom Zeitmeßgerät seit %d s")                                                    \
+    X(LetzteZeileVor, "Letzte Zeile vor %d s")                                                                          \
+    X(StilleEinLaeufer,                                                                                                 \
+      "Seit %d Sekunden kam keine Zeile vom Zeitmeßgerät, %d Läufer ist auf der Strecke.\r\nBitte Kabel und "        \
+      "Gerät prüfen.")                                                                                                  \
+    X(StilleLaeufer,                                                                                                    \
+      "Seit %d Sekunden kam keine Zeile vom Zeitmeßgerät, %d Läufer sind auf der Strecke.\r\nBitte Kabel und "       \
+      "Gerät prüfen.")                                                                                                  \
+    X(OnlineLaeuferAufStrecke,                                                                                          \
+      "Achtung: %d Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten bleiben in der Bewerbsdatei;\r\ndie "        \
+      "nächste Online-Erfassung (F9) dieses Durchgangs übernimmt sie.\r\n\r\n")                                         \
+    X(OnlineWirklichBeenden, "Wirklich Online-Zeiterfassung beenden?")                                                  \
+    X(GespeicherterLaufGelten,                                                                                          \
+      "Startnummer %d (%s) ist wieder auf der Strecke und hat einen gespeicherten Lauf von %s.\r\nSoll der "            \
+      "gespeicherte Lauf gelten?\r\n\r\nJa: er gilt, der Läufer kommt von der Strecke.\r\nNein: er wird "              \
+      "gelöscht.")                                                                                                      \
+    X(DlgOnlineParameter, "Online-Zeiterfassung (Parameterabfrage)")                                                    \
     /* competition parameters and discipline names */                                                                   \
     X(BewerbsdateiUeberschreiben, "Bewerbsdatei existiert bereits. Wirklich überschreiben?")                            \
     X(WirklichAbbrechen, "Wirklich abbrechen?")                                                                         \
@@ -264,6 +450,51 @@
     X(SpalteVerein, "Verein")                                                                                           \
     X(SpalteNation, "Nation")                                                                                           \
     X(SpalteCode, "Code")                                                                                               \
+    /* column heads */                                                                                                  \
+    X(SpalteIDNr, "IDNr")                                                                                               \
+    X(SpalteStnr, "Stnr")                                                                                               \
+    X(SpalteKlasse, "Klasse")                                                                                           \
+    X(SpalteSternStnr, "*Stnr*")                                                                                        \
+    X(SpaltePunkte, "Punkte")                                                                                           \
+    X(SpalteKlassenname, "Klassenname")                                                                                 \
+    X(SpalteKategorie, "Kategorie")                                                                                     \
+    X(SpalteJahrgang, "Jahrgang")                                                                                       \
+    X(SpalteNenngeld, "Nenngeld")                                                                                       \
+    X(SpalteAusscheidung, "X")                                                                                          \
+    X(SpalteRang, "Rang")                                                                                               \
+    X(SpalteDG, "DG")                                                                                                   \
+    X(SpalteZeit, "Zeit")                                                                                               \
+    X(SpalteHinweis, "Hinweis")                                                                                         \
+    X(SpalteGruppierungsname, "Gruppierungsname")                                                                       \
+    X(SpalteStartzeit, "Startzeit")                                                                                     \
+    X(SpalteIntervall, "Intervall")                                                                                     \
+    X(SpalteLfdNr, "LfdNr")                                                                                             \
+    X(SpalteStn, "Stn")                                                                                                 \
+    X(SpalteZielzeit, "Zielzeit")                                                                                       \
+    X(SpalteNettozeit, "Nettozeit")                                                                                     \
+    X(SpalteNAT, "NAT")                                                                                                 \
+    X(SpalteJG, "JG")                                                                                                   \
+    X(SpalteZw1, "Zw. 1")                                                                                               \
+    X(SpalteZw2, "Zw. 2")                                                                                               \
+    X(SpalteAktuell, "Aktuell")                                                                                         \
+    X(SpalteSoll, "Soll")                                                                                               \
+    X(SpalteStartNr, "Start#")                                                                                          \
+    X(SpalteNatVerein, "Nat/Verein")                                                                                    \
+    X(SpalteTotal, "Total")                                                                                             \
+    X(SpalteDiff, "Diff")                                                                                               \
+    X(SpalteTeilnehmer, "Teilnehmer")                                                                                   \
+    X(SpalteLaufzeit, "Laufzeit")                                                                                       \
+    X(SpalteIdnr, "Idnr")                                                                                               \
+    X(SpalteKateg, "Kateg")                                                                                             \
+    X(SpalteNat, "Nat")                                                                                                 \
+    X(SpalteLPkte, "LPkte")                                                                                             \
+    X(SpalteZeit1, "Zeit 1")                                                                                            \
+    X(SpalteZeit2, "Zeit 2")                                                                                            \
+    X(SpalteZeit3, "Zeit 3")                                                                                            \
+    X(SpalteGruppe, "Gruppe")                                                                                           \
+    X(SpalteRPkte, "RPkte")                                                                                             \
+    X(SpalteVG, "V/G")                                                                                                  \
+    X(SpalteMZAbweichung, "MZ-Abw.")                                                                                    \
     X(LabelKategorie, "Kategorie:")                                                                                     \
     X(LabelGeschlecht, "Geschlecht")                                                                                    \
     X(LabelNation, "Nation:")                                                                                           \
@@ -304,7 +535,6 @@
     X(Mannschaft, "Mannschaft")                                                                                         \
     X(BewerbsnummerFormat, "Bewerbsnummer %s,  ")                                                                       \
     X(KeineAktivenTeilnehmer, "Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.")               \
-    X(StartnummernNichtKomplett, "Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich.")  \
     /* entry-list exchange */                                                                                           \
     X(NennlisteNichtGeschrieben, "Die Nennliste konnte nicht geschrieben werden:\r\n%s")                                \
     X(NennlisteNummerUngueltig,                                                                                         \
@@ -325,6 +555,54 @@
     X(NennlisteNichtGespeichert, "Die %d danach eingelesenen Datensätze wurden nicht gespeichert.")                     \
     X(OhneAngabe, "(ohne Angabe)")                                                                                      \
     X(OhneGruppe, "Ohne Gruppe")                                                                                        \
+    /* categories, classes, groups, teams and start numbers */                                                          \
+    X(WirklichAbrechenFrage, "Wirklich abrechen?")                                                                      \
+    X(DlgStartreihenfolge, "Startreihenfolge")                                                                          \
+    X(DlgStartreihenfolgeKlassen, "Startreihenfolge Klassen")                                                           \
+    X(DlgStartreihenfolgeGruppen, "Startreihenfolge Gruppen")                                                           \
+    X(DlgStartreihenfolgeMannschaften, "Startreihenfolge Mannschaften")                                                 \
+    X(DlgGruppenKlassen, "Gruppen und Klassen")                                                                         \
+    X(DlgMannschaften, "Mannschaften")                                                                                  \
+    X(KlassenNeuZuweisen, "Klassen neu an Teilnehmer zuweisen?")                                                        \
+    X(DlgKategorien, "Kategorien")                                                                                      \
+    X(KategorieVorgabename, "Kategorie ")                                                                               \
+    X(KategorieInVerwendung,                                                                                            \
+      "Kategorie \"%s\" wird noch von %d Teilnehmern/Klassen verwendet und kann daher nicht gelöscht werden.")          \
+    X(KategorieExistiert, "Kategorie existiert bereits!")                                                               \
+    X(NameZuLang, "Der Name darf höchstens %d Zeichen lang sein!")                                                      \
+    X(KategorieEinZeichen, "Die Kategorie ist ein Zeichen: A-Z oder 0-9!")                                              \
+    X(OhneJahrgangsgrenze, "ohne Jahrgangsgrenze")                                                                      \
+    X(JuengsterJahrgang, "jüngster Jahrgang %.4d")                                                                      \
+    X(AeltesterJahrgangBeliebig, "ältester Jahrgang: beliebig … ")                                                      \
+    X(AeltesterJahrgang, "ältester Jahrgang %.4d … ")                                                                   \
+    X(GruppeVorgabename, "Gruppe ")                                                                                     \
+    X(KlasseVorgabename, "Klasse ")                                                                                     \
+    X(MannschaftVorgabename, "Mannschaft ")                                                                             \
+    X(KlasseNichtLeer, "Klasse \"%s\" enthält noch %d Teilnehmer und kann daher nicht gelöscht werden.")                \
+    X(MannschaftNichtLeer, "Mannschaft \"%s\" enthält noch %d Teilnehmer und kann daher nicht gelöscht werden.")        \
+    X(GruppennameExistiert, "Gruppenname existiert bereits!")                                                           \
+    X(KlassennameExistiert, "Klassenname existiert bereits!")                                                           \
+    X(MannschaftsnameExistiert, "Mannschaftsname existiert bereits!")                                                   \
+    X(KategorieEinzelnesZeichen, "Die Kategorie ist ein einzelnes Zeichen!")                                            \
+    X(KlasseExistiert, "Klasse mit dieser Kategorie und Jahrgang existiert bereits!")                                   \
+    X(StartnummernReichenNicht,                                                                                         \
+      "Diese Gruppe bräuchte Startnummern bis %d; es gibt nur Nummern bis %d.\r\nVergabe nicht möglich.")               \
+    X(StartnummernWirklichLoeschen, "Wirklich Startnummern löschen?")                                                   \
+    X(StartnummernNeuVergeben, "Wirklich Startnummern neu vergeben?")                                                   \
+    X(VergabeErfolgreich, "Vergabe war erfolgreich, es wurden %d Startnummern vergeben.")                               \
+    X(LaufergebnisseVorhanden,                                                                                          \
+      "Für diese Disziplin existieren bereits Laufergebnisse.\r\nStartnummernvergabe nicht möglich.")                   \
+    X(KeineIdentnummer, "\"%s\" ist keine Identnummer; nur ein leeres Feld gibt den Platz frei.")                       \
+    X(IdentnummerUnbekannt, "Ein Teilnehmer mit dieser Identnummer existiert nicht.")                                   \
+    X(NimmtNichtTeil, "Der gewählte Teilnehmer nimmt an dieser Disziplin nicht teil.")                                  \
+    X(HatBereitsStartnummer, "Der gewählte Teilnehmer hat bereits die Startnummer %d.\r\nÜberschreiben?")               \
+    X(NochZuSetzen, "%d Teilnehmer noch zu setzen: (F12)")                                                              \
+    X(SternchenfahrerGesetzt, "%d &Sternchenfahrer gesetzt (F11):")                                                     \
+    X(DlgSternchenfahrer, "Sternchenfahrer")                                                                            \
+    X(UnbekannteId, "? (ID %d)")                                                                                        \
+    X(PersonNichtInNamensliste, "Die Person (id=%d) ist nicht mehr in der Namensliste.")                                \
+    X(ZeileFehlt, "%s: Zeile %d fehlt")                                                                                 \
+    X(DateiNichtLesbar, "%s: kann nicht gelesen werden")                                                                \
     /* name and points lists of participant entry */                                                                    \
     X(NamenslisteVersion, "&Namensliste (%s)")                                                                          \
     X(NamenslisteLokal, "Lokale &Namensliste")                                                                          \
@@ -352,6 +630,109 @@
     X(IdListeUngueltig, "Keine gültige Liste von Identnummern: %s")                                                     \
     X(IdListeUnbekannt, "Keine gültigen Identnummern: %s\r\nDie übrigen %d Teilnehmer trotzdem deaktivieren?")          \
     X(IdListeDeaktiviert, "%d Teilnehmer deaktiviert, %d waren bereits deaktiviert.")                                   \
+    /* result lists, certificates, print set-up and preview, points */                                                  \
+    X(DruckartRueckstand, "Rückstand auf Platz 1")                                                                      \
+    X(DruckartRennpunkte, "Rennpunkten")                                                                                \
+    X(SchemaFWert, "F-Wert")                                                                                            \
+    X(SchemaPunktetabelle, "Punktetabelle")                                                                             \
+    X(ModusLaufzeit, "Laufzeit")                                                                                        \
+    X(ModusMittelzeit, "Mittelzeit (Abweichung v. Durchschnitt)")                                                       \
+    X(ModusGleichmaessigkeit, "Gleichmäßigkeit (Differenz zw. DG)")                                                     \
+    X(ErgebnisNichtExportiert, "Das Ergebnis kann nicht exportiert werden:\r\n%s")                                      \
+    X(XmlZeichenreferenzen,                                                                                             \
+      "Diese Teilnehmer haben Zeichen außerhalb von ISO-8859-1 im Namen, Code oder Nation; sie stehen in der "         \
+      "Datei als XML-Zeichenreferenzen:\r\n%s")                                                                         \
+    X(KeineBewerbsnummer, "Keine Bewerbsnummer gesetzt, Funktion nicht möglich.")                                       \
+    X(BewerbsnummerKeinDateiname,                                                                                       \
+      "Die Bewerbsnummer \"%s\" ergibt keinen gültigen Dateinamen, Funktion nicht möglich.")                            \
+    X(FilterErgebnisdateienXml, "Ergebnisdateien (*.xml)")                                                              \
+    X(DlgDruckStartkarten, "Druck Startkarten")                                                                         \
+    X(DlgDruckEtiketten, "Druck Etiketten")                                                                             \
+    X(NiemandQualifiziert, "Im %d. Durchgang ist niemand qualifiziert; es gibt keine Startliste.")                      \
+    X(AchtungDurchgangNichtAbgeschlossen,                                                                               \
+      "Achtung: Durchgang %d wurde noch nicht abgeschlossen.\r\nWeiter zur Ausscheidung?")                              \
+    X(FehlerSchreibenDatei, "Fehler beim Schreiben der Datei: %s")                                                      \
+    X(DlgNenngeldbestaetigung, "Nenngeldbestätigung")                                                                   \
+    X(DlgDruckvoransicht, "Druckvoransicht")                                                                            \
+    X(DlgSpringeZuSeite, "Springe zu Seite")                                                                            \
+    X(Seitennummer, "Seitennummer")                                                                                     \
+    X(KeinReport, "Die Datei \"%s\" kann nicht als Report geöffnet werden:\n%s")                                        \
+    X(DlgReportOeffnen, "Gespeicherten Report öffnen")                                                                  \
+    X(FilterReport, "Internes Format (*.ndr);;Alle Dateien (*)")                                                        \
+    X(DlgReportSpeichern, "Report speichern")                                                                           \
+    X(DlgAusgabeoptionen, "Ausgabeoptionen")                                                                            \
+    X(DlgAusgabedatei, "Ausgabedatei")                                                                                  \
+    X(DlgUebersicht, "Übersicht Teilnehmerdaten")                                                                       \
+    X(UebersichtEintraege, "%d &Einträge (F11):")                                                                       \
+    X(UebersichtGespeichert, "Feldgrößen/-positionen und Sortierung wurden gespeichert.")                               \
+    X(DlgUebersichtSpeichern, "Übersicht speichern unter")                                                              \
+    X(FilterTextdateien, "Textdateien (*.txt)")                                                                         \
+    X(OhneStartnummer, "Der Teilnehmer hat keine Startnummer.")                                                         \
+    X(DlgExportierenAls, "Exportieren als")                                                                             \
+    X(FilterUrkundenexport, "Urkundenexport (*.txt)")                                                                   \
+    X(DlgFWerteRKB, "F-Werte und Maximalpunkte RKB")                                                                    \
+    X(DlgFWerteFIS, "F-Werte und Maximalpunkte FIS")                                                                    \
+    X(DlgPunktetabelle, "Punktetabelle")                                                                                \
+    X(DlgZuschlagsberechnung, "Zuschlagsberechnung %s")                                                                 \
+    X(DlgKlassenliste, "Ergebnisliste für Klasse (Parameterabfrage)")                                                   \
+    X(DlgJahrgangsliste, "Ergebnisliste für JG (Parameterabfrage)")                                                     \
+    X(DlgTeilliste, "Teil-Ergebnisliste (Parameterabfrage)")                                                            \
+    X(DlgRangliste, "Ergebnisliste (Parameterabfrage)")                                                                 \
+    X(DlgPerformance, "Zwischenzeit-Analyse (Parameterabfrage)")                                                        \
+    X(LaengenNichtPlausibel, "Die eingegebenen Streckenlängen sind nicht plausibel")                                    \
+    X(DlgUrkunden, "Urkundendruck (Parameterabfrage)")                                                                  \
+    X(KeineKlassierten, "Keine klassierten Teilnehmer verfügbar.")                                                      \
+    X(DlgKombinationswertung, "Kombinationswertung (Parameterabfrage)")                                                 \
+    X(DlgMannschaftswertung, "Mannschaftswertung (Parameterabfrage)")                                                   \
+    X(DlgMannschaftsselektion, "Mannschaftswertung (Teilnehmerselektion)")                                              \
+    X(UngleicheMannschaften,                                                                                            \
+      "Die selektierten Mannschaften zeigen unterschiedliche Anzahlen von zu wertenden Teilnehmern.\r\nBitte "          \
+      "korrigieren.")                                                                                                   \
+    X(TeillisteTitel, "Teil-Ergebnisliste")                                                                             \
+    X(DlgListenkopfFIS, "Listenkopf FIS-Bewerbe")                                                                       \
+    X(DlgListenkopfRKB, "Listenkopf RKB- und Vereins-Bewerbe")                                                          \
+    X(DlgListenkopfNennliste, "Listenkopf Nennliste")                                                                   \
+    X(DlgListenkopfFrei, "Freier Listenkopf")                                                                           \
+    X(NamenFormat, "Namen müssen im Format V.Nachname eingegeben werden.")                                              \
+    X(NamenFormatHinweis, "V.Nachname")                                                                                 \
+    X(StartzeitFormat, "Die Startzeit muss als Uhrzeit hhmm eingegeben werden (Stunden 0 bis 23, Minuten 0 bis 59).")   \
+    X(SortierungKeine, "Sortierung: keine.")                                                                            \
+    X(SortierungAbwaerts, "%s (abw.)")                                                                                  \
+    X(Sortierung, "Sortierung: %s")                                                                                     \
+    X(KopfTDFIS, "TD-FIS")                                                                                              \
+    X(KombinationTitel, "Kombination  \r\n")                                                                            \
+    X(ZuschlagOhneMaximum,                                                                                              \
+      "Für %d der gezählten Läufer fehlen die Listenpunkte (9999,99), und für diese Disziplin sind keine "          \
+      "Maximalpunkte gesetzt (0 = kein Maximum). Daraus wird kein Zuschlag berechnet: bitte die Maximalpunkte "         \
+      "unter \"F-Wert / Maximalpunkte\" eingeben und die Liste neu erstellen.")                                         \
+    X(ZielzeitProtokoll, "Zielzeit-Protokoll")                                                                          \
+    X(StartzeitProtokoll, "Startzeit-Protokoll")                                                                        \
+    X(FormatIntern, "Internes Format (NDR)")                                                                            \
+    X(DruckerAuf, "%s auf %s")                                                                                          \
+    X(AusgabedateiErsetzen, "Die Datei \"%s\" besteht bereits.\r\nSoll sie ersetzt werden?")                            \
+    X(AuswahlOhneSeite, "Die Auswahl \"%s\" enthält keine Seite des Reports (1 bis %d).")                               \
+    X(SeitenbereichUngueltig,                                                                                           \
+      "Der Seitenbereich \"von\" %s \"bis\" %s ist ungültig: erlaubt sind die Seiten 1 bis %d.")                        \
+    X(DateinameFehlt, "Bitte einen Dateinamen angeben.")                                                                \
+    /* result text files */                                                                                             \
+    X(ErgebnisFeldZuBreit,                                                                                              \
+      "%s \"%s\" ist breiter als die %d Stellen, die die Datei dafür vorsieht; die Datei wurde nicht "                 \
+      "geschrieben.")                                                                                                   \
+    X(ErgebnisFeldVon, "%s von %s (Startnummer %d)")                                                                    \
+    X(ErgebnisDateiNichtGeschrieben, "Die Datei \"%s\" kann nicht geschrieben werden: %s")                              \
+    X(ErgebnisZeit1, "Die Zeit des 1. Durchgangs")                                                                      \
+    X(ErgebnisZeit2, "Die Zeit des 2. Durchgangs")                                                                      \
+    X(ErgebnisGesamtzeit, "Die Gesamtzeit")                                                                             \
+    X(ErgebnisRennpunkte, "Die Rennpunkte von %s")                                                                      \
+    X(ErgebnisFWert, "Der F-Wert")                                                                                      \
+    X(ErgebnisBestzeitDamen, "Die Bestzeit der Damen")                                                                  \
+    X(ErgebnisZuschlagDamen, "Der Zuschlag der Damen")                                                                  \
+    X(ErgebnisBestzeitHerren, "Die Bestzeit der Herren")                                                                \
+    X(ErgebnisZuschlagHerren, "Der Zuschlag der Herren")                                                                \
+    X(ErgebnisTore1, "Die Torzahl des 1. Durchgangs")                                                                   \
+    X(ErgebnisTore2, "Die Torzahl des 2. Durchgangs")                                                                   \
+    X(ErgebnisHoehenunterschied, "Der Höhenunterschied")                                                                \
+    X(ErgebnisStreckenlaenge, "Die Streckenlänge")                                                                      \
     /* elimination abbreviations (AusscheidungKurz takes them before any language file) */                              \
     X(AusscheidungNAS, "NAS")                                                                                           \
     X(AusscheidungNIZ, "NIZ")                                                                                           \

@@ -29,7 +29,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         UserDialogs::showError(MessageOf(e));
     } catch (...) {
         WaitCursor::resetAll();
-        UserDialogs::showError(QStringLiteral("Unbekannter Fehler"));
+        UserDialogs::showError(LoadStr(Msg::UnbekannterFehler));
     }
     return false;
 }
@@ -54,10 +54,7 @@ namespace Startup {
 
 namespace {
 
-QString abortText(const QString &reason)
-{
-    return QCoreApplication::translate("Startup", "Das Programm konnte nicht gestartet werden:\r\n%1").arg(reason);
-}
+QString abortText(const QString &reason) { return LoadStrFmt(Msg::ProgrammNichtGestartet, {reason}); }
 
 void makeFolder(const QString &path)
 {

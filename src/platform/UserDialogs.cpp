@@ -461,8 +461,9 @@ void replaceNotice(const QString &key, const QString &text, Icon icon, const QSt
 
 void showFileWritten(const QString &fileName)
 {
-    showStatus(
-        QStringLiteral("Datei geschrieben: %1").arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())));
+    // The platform lies below the message table; its texts carry a context of their own.
+    const QString text = QCoreApplication::translate("UserDialogs", "Datei geschrieben: %1");
+    showStatus(text.arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())));
 }
 
 } // namespace UserDialogs

@@ -117,7 +117,8 @@ TDeaktivierenNachID::TDeaktivierenNachID(const QSqlDatabase &db, int disziplin, 
 
     auto *lblListe = new QLabel(tr("bereits deaktivierte Teilnehmer (F9):"), this);
     lvOnline = new QTableWidget(0, 4, this);
-    lvOnline->setHorizontalHeaderLabels({tr("IDNr"), tr("Nation"), tr("Code"), tr("Name")});
+    lvOnline->setHorizontalHeaderLabels(
+        {LoadStr(Msg::SpalteIDNr), LoadStr(Msg::SpalteNation), LoadStr(Msg::SpalteCode), LoadStr(Msg::SpalteName)});
     lvOnline->verticalHeader()->hide();
     lvOnline->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvOnline->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,6 +1,7 @@
 #include "registration/GKReihenfolge.h"
 
 #include "core/GlobalVars.h"
+#include "core/ResourceStrings.h"
 #include "platform/UserDialogs.h"
 
 #include <QCollator>
@@ -17,15 +18,14 @@
 
 QString ReihenfolgeCaption(TReihenfolgeModus modus)
 {
-    const QString base = QStringLiteral("Startreihenfolge");
     switch (modus) {
-    case TReihenfolgeModus::Klassen: return base + QStringLiteral(" Klassen");
+    case TReihenfolgeModus::Klassen: return LoadStr(Msg::DlgStartreihenfolgeKlassen);
     case TReihenfolgeModus::Gruppen:
-    case TReihenfolgeModus::MannschaftsGruppen: return base + QStringLiteral(" Gruppen");
-    case TReihenfolgeModus::Mannschaften: return base + QStringLiteral(" Mannschaften");
+    case TReihenfolgeModus::MannschaftsGruppen: return LoadStr(Msg::DlgStartreihenfolgeGruppen);
+    case TReihenfolgeModus::Mannschaften: return LoadStr(Msg::DlgStartreihenfolgeMannschaften);
     case TReihenfolgeModus::Kategorien: break;
     }
-    return base;
+    return LoadStr(Msg::DlgStartreihenfolge);
 }
 
 // ---- the lists ------------------------------------------------------------------------------------
@@ -139,31 +139,31 @@ TFormGKReihenfolge::TFormGKReihenfolge(TReihenfolgeModus modus, std::vector<TGKE
         list->installEventFilter(this);
         return list;
     };
-    lv = makeList("lv", QStringLiteral("Eingabetaste übernimmt in neue Reihenfolge"));
-    lv2 = makeList("lv2", QStringLiteral("Eingabetaste stellt zurück in alte Reihenfolge"));
+    lv = makeList("lv", tr("Eingabetaste übernimmt in neue Reihenfolge"));
+    lv2 = makeList("lv2", tr("Eingabetaste stellt zurück in alte Reihenfolge"));
 
-    auto makeButton = [this](const char *name, const char *caption, const QString &hint) {
-        auto *b = new QPushButton(QString::fromUtf8(caption), this);
+    auto makeButton = [this](const char *name, const QString &caption, const QString &hint) {
+        auto *b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(hint);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
         return b;
     };
-    btnMoveRight = makeButton("btnMoveRight", ">", QStringLiteral("Ausgewählte Einträge übernehmen"));
-    btnMoveAllRight = makeButton("btnMoveAllRight", ">>", QStringLiteral("Alle Einträge übernehmen"));
-    btnMoveLeft = makeButton("btnMoveLeft", "<", QStringLiteral("Ausgewählte Einträge zurückstellen"));
-    btnMoveAllLeft = makeButton("btnMoveAllLeft", "<<", QStringLiteral("Alle Einträge zurückstellen"));
-    btnSave = makeButton("btnSave", "OK (F2)", QString());
+    btnMoveRight = makeButton("btnMoveRight", QStringLiteral(">"), tr("Ausgewählte Einträge übernehmen"));
+    btnMoveAllRight = makeButton("btnMoveAllRight", QStringLiteral(">>"), tr("Alle Einträge übernehmen"));
+    btnMoveLeft = makeButton("btnMoveLeft", QStringLiteral("<"), tr("Ausgewählte Einträge zurückstellen"));
+    btnMoveAllLeft = makeButton("btnMoveAllLeft", QStringLiteral("<<"), tr("Alle Einträge zurückstellen"));
+    btnSave = makeButton("btnSave", tr("OK (F2)"), QString());
     btnSave->setFocusPolicy(Qt::StrongFocus);
     QFont bold = btnSave->font();
     bold.setBold(true);
     btnSave->setFont(bold);
-    btnCancel = makeButton("btnCancel", "Verwerfen (Esc)", QString());
+    btnCancel = makeButton("btnCancel", tr("Verwerfen (Esc)"), QString());
 
     auto *grid = new QGridLayout;
-    auto *l1 = new QLabel(QStringLiteral("Bestehende Reihenfolge:  (F11)"), this);
-    auto *l2 = new QLabel(QStringLiteral("Neue Reihenfolge:  (F12)"), this);
+    auto *l1 = new QLabel(tr("Bestehende Reihenfolge:  (F11)"), this);
+    auto *l2 = new QLabel(tr("Neue Reihenfolge:  (F12)"), this);
     grid->addWidget(l1, 0, 0);
     grid->addWidget(l2, 0, 2);
     grid->addWidget(lv, 1, 0);
@@ -250,7 +250,7 @@ void TFormGKReihenfolge::btnSaveClick()
 
 void TFormGKReihenfolge::btnCancelClick()
 {
-    if (m_daten.Moved() && !UserDialogs::askYesNo(QStringLiteral("Wirklich abrechen?")))
+    if (m_daten.Moved() && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage)))
         return;
     QDialog::reject();
 }

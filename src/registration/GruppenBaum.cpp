@@ -1,5 +1,6 @@
 #include "registration/GruppenBaum.h"
 
+#include "core/ResourceStrings.h"
 #include "registration/import/ImportCommon.h"
 
 #include "core/DM1Unit.h"
@@ -48,24 +49,24 @@ bool NummerNach(const QString &name, const QString &prefix, int &number)
 // other names are texts of up to 255.
 int MaxNameLength(TGKArt art, bool gruppe) { return art == TGKArt::Mannschaften && gruppe ? 80 : 255; }
 
-QString ZuLang(int max) { return Format(QStringLiteral("Der Name darf höchstens %d Zeichen lang sein!"), {max}); }
+QString ZuLang(int max) { return LoadStrFmt(Msg::NameZuLang, {max}); }
 
 } // namespace
 
 QString KlassenJahrgaenge(const TGKElement &klasse, const std::vector<const TGKElement *> &others)
 {
     if (klasse.bis_jahrgang <= 0)
-        return QStringLiteral("ohne Jahrgangsgrenze");
+        return LoadStr(Msg::OhneJahrgangsgrenze);
     int older = 0;
     for (const TGKElement *o : others)
         if (o && o != &klasse && o->status != GkGeloescht
             && o->geschlecht.trimmed().compare(klasse.geschlecht.trimmed(), Qt::CaseInsensitive) == 0
             && o->bis_jahrgang > 0 && o->bis_jahrgang < klasse.bis_jahrgang)
             older = std::max(older, o->bis_jahrgang);
-    const QString youngest = QStringLiteral("jüngster Jahrgang %1").arg(klasse.bis_jahrgang, 4, 10, QLatin1Char('0'));
+    const QString youngest = LoadStrFmt(Msg::JuengsterJahrgang, {klasse.bis_jahrgang});
     if (older == 0)
-        return QStringLiteral("ältester Jahrgang: beliebig … ") + youngest;
-    return QStringLiteral("ältester Jahrgang %1 … ").arg(older + 1, 4, 10, QLatin1Char('0')) + youngest;
+        return LoadStr(Msg::AeltesterJahrgangBeliebig) + youngest;
+    return LoadStrFmt(Msg::AeltesterJahrgang, {older + 1}) + youngest;
 }
 
 int KlassenJahrgang(const QString &typed, int currentYear)
@@ -87,7 +88,7 @@ TGruppenBaum::TGruppenBaum(TGKArt art) : m_art(art)
 {
     auto pseudo = std::make_unique<TGKGruppe>();
     pseudo->status = GkOhneGruppe;
-    pseudo->name = QStringLiteral("Ohne Gruppe");
+    pseudo->name = LoadStr(Msg::OhneGruppe);
     FGroups.push_back(std::move(pseudo));
 }
 
@@ -211,7 +212,7 @@ TGKGruppe *TGruppenBaum::NewGroup()
         taken.push_back(g.get());
         s = std::max(s, g->sortpos);
     }
-    const QString name = ProposedName(QStringLiteral("Gruppe "), true, taken,
+    const QString name = ProposedName(LoadStr(Msg::GruppeVorgabename), true, taken,
                                       [this](const QString &n) { return GroupNameTaken(nullptr, n); });
     auto g = std::make_unique<TGKGruppe>();
     g->status = GkNeu;
@@ -230,7 +231,7 @@ TGKElement *TGruppenBaum::NewElement(TGKGruppe *gruppe)
         taken.push_back(e.get());
         s = std::max(s, e->sortpos);
     }
-    const QString prefix = m_art == TGKArt::Klassen ? QStringLiteral("Klasse ") : QStringLiteral("Mannschaft ");
+    const QString prefix = LoadStr(m_art == TGKArt::Klassen ? Msg::KlasseVorgabename : Msg::MannschaftVorgabename);
     auto e = std::make_unique<TGKElement>();
     e->status = GkNeu;
     e->name = ProposedName(prefix, false, taken, [this](const QString &n) {
@@ -256,12 +257,8 @@ QString TGruppenBaum::Delete(const QSqlDatabase &db, TGKElement *element)
                                {element->id})
                           .toInt();
         if (n > 0) {
-            const QString text = m_art == TGKArt::Klassen
-                ? QStringLiteral("Klasse \"%s\" enthält noch %d Teilnehmer und kann daher nicht "
-                                 "gelöscht werden.")
-                : QStringLiteral("Mannschaft \"%s\" enthält noch %d Teilnehmer und kann daher "
-                                 "nicht gelöscht werden.");
-            return Format(text, {element->name, n});
+            return LoadStrFmt(m_art == TGKArt::Klassen ? Msg::KlasseNichtLeer : Msg::MannschaftNichtLeer,
+                              {element->name, n});
         }
     }
     element->status = GkGeloescht;
@@ -293,7 +290,7 @@ TGKAntwort TGruppenBaum::Apply(TGKGruppe *gruppe, const QString &name)
     if (t.size() > MaxNameLength(m_art, true))
         return {false, ZuLang(MaxNameLength(m_art, true)), TGKAntwort::Name};
     if (GroupNameTaken(gruppe, t))
-        return {false, QStringLiteral("Gruppenname existiert bereits!"), TGKAntwort::Name};
+        return {false, LoadStr(Msg::GruppennameExistiert), TGKAntwort::Name};
     gruppe->name = t;
     FChanged = true;
     return a;
@@ -316,8 +313,7 @@ TGKAntwort TGruppenBaum::Apply(TGKElement *element, const TGKEingabe &in, int cu
             return {false, ZuLang(MaxNameLength(m_art, false)), TGKAntwort::Name};
         if (other([&](const TGKElement &e) { return e.name == t; }))
             return {false,
-                    m_art == TGKArt::Klassen ? QStringLiteral("Klassenname existiert bereits!")
-                                             : QStringLiteral("Mannschaftsname existiert bereits!"),
+                    LoadStr(m_art == TGKArt::Klassen ? Msg::KlassennameExistiert : Msg::MannschaftsnameExistiert),
                     TGKAntwort::Name};
         element->name = t;
         FChanged = true;
@@ -329,7 +325,7 @@ TGKAntwort TGruppenBaum::Apply(TGKElement *element, const TGKEingabe &in, int cu
         const QString c = in.geschlecht.trimmed();
         if (c != element->geschlecht) {
             if (c.size() > 1)
-                return {false, QStringLiteral("Die Kategorie ist ein einzelnes Zeichen!"), TGKAntwort::Geschlecht};
+                return {false, LoadStr(Msg::KategorieEinzelnesZeichen), TGKAntwort::Geschlecht};
             element->geschlecht = c;
             FChanged = true;
         }
@@ -365,8 +361,7 @@ TGKAntwort TGruppenBaum::PruefePaar(const TGKElement *element) const
     for (const auto &e : FElements)
         if (e.get() != element && e->status != GkGeloescht && e->geschlecht == element->geschlecht
             && e->bis_jahrgang == element->bis_jahrgang)
-            return {false, QStringLiteral("Klasse mit dieser Kategorie und Jahrgang existiert bereits!"),
-                    TGKAntwort::Geschlecht};
+            return {false, LoadStr(Msg::KlasseExistiert), TGKAntwort::Geschlecht};
     return {};
 }
 

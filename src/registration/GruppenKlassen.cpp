@@ -5,6 +5,7 @@
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
+#include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
 #include "core/ui/DialogKeys.h"
 #include "core/ui/Main.h"
@@ -63,7 +64,7 @@ TFormGKBaum::TFormGKBaum(TGKArt art, const TBewerb &bewerb, const QSqlDatabase &
 {
     const bool klassen = art == TGKArt::Klassen;
     setObjectName(klassen ? QStringLiteral("FormGruppenKlassen") : QStringLiteral("FormMannschaften"));
-    setWindowTitle(klassen ? QStringLiteral("Gruppen und Klassen") : QStringLiteral("Mannschaften"));
+    setWindowTitle(LoadStr(klassen ? Msg::DlgGruppenKlassen : Msg::DlgMannschaften));
 
     tv = new QTreeWidget(this);
     tv->setObjectName(QStringLiteral("tv"));
@@ -98,34 +99,30 @@ TFormGKBaum::TFormGKBaum(TGKArt art, const TBewerb &bewerb, const QSqlDatabase &
         b->setFocusPolicy(Qt::ClickFocus);
         return b;
     };
-    btnNeueGruppe = button("btnNeueGruppe", QStringLiteral("Neue &Gruppe"));
-    btnNeueKlasse =
-        button("btnNeueKlasse", klassen ? QStringLiteral("Neue &Klasse") : QStringLiteral("Neue &Mannschaft"));
-    btnDelete = button("btnDelete", QStringLiteral("&Löschen"));
+    btnNeueGruppe = button("btnNeueGruppe", tr("Neue &Gruppe"));
+    btnNeueKlasse = button("btnNeueKlasse", klassen ? tr("Neue &Klasse") : tr("Neue &Mannschaft"));
+    btnDelete = button("btnDelete", tr("&Löschen"));
     btnReihenfolgeGrp = button("btnReihenfolgeGrp",
-                               klassen ? QStringLiteral("Startreihenfolge Gruppen  (F9)")
-                                       : QStringLiteral("Sortierreihenfolge Gruppen  (F9)"));
-    btnReihenfolgeKls = button(klassen ? "btnReihenfolgeKls" : "btnReihenfolgeTeams",
-                               klassen ? QStringLiteral("Startreihenfolge Klassen  (F10)")
-                                       : QStringLiteral("Sortierreihenfolge Mannschaften  (F10)"));
-    btnSave = button("btnSave", QStringLiteral("Speichern (F2)"));
+                               klassen ? tr("Startreihenfolge Gruppen  (F9)") : tr("Sortierreihenfolge Gruppen  (F9)"));
+    btnReihenfolgeKls =
+        button(klassen ? "btnReihenfolgeKls" : "btnReihenfolgeTeams",
+               klassen ? tr("Startreihenfolge Klassen  (F10)") : tr("Sortierreihenfolge Mannschaften  (F10)"));
+    btnSave = button("btnSave", tr("Speichern (F2)"));
     QFont bold = btnSave->font();
     bold.setBold(true);
     btnSave->setFont(bold);
-    btnCancel = button("btnCancel", QStringLiteral("Verwerfen (Esc)"));
+    btnCancel = button("btnCancel", tr("Verwerfen (Esc)"));
 
-    auto *tvLabel = new QLabel(
-        klassen ? QStringLiteral("Gruppen / Klassen:  (F7)") : QStringLiteral("Gruppen / Mannschaften:  (F8)"), this);
-    m_lblName = new QLabel(QStringLiteral("&Name:"), this);
+    auto *tvLabel = new QLabel(klassen ? tr("Gruppen / Klassen:  (F7)") : tr("Gruppen / Mannschaften:  (F8)"), this);
+    m_lblName = new QLabel(tr("&Name:"), this);
     m_lblName->setBuddy(edtName);
-    m_lblGeschlecht =
-        new QLabel(m_bewerb.nennliste ? QStringLiteral("Geschlecht") : QStringLiteral("K&ategorie:"), this);
+    m_lblGeschlecht = new QLabel(m_bewerb.nennliste ? tr("Geschlecht") : tr("K&ategorie:"), this);
     m_lblGeschlecht->setBuddy(cbbGeschlecht);
-    m_lblJahrgang = new QLabel(QStringLiteral("bis &Jahrgang:"), this);
+    m_lblJahrgang = new QLabel(tr("bis &Jahrgang:"), this);
     m_lblJahrgang->setBuddy(edtJahrgang);
-    m_lblGruppe = new QLabel(QStringLiteral("Gr&uppe:"), this);
+    m_lblGruppe = new QLabel(tr("Gr&uppe:"), this);
     m_lblGruppe->setBuddy(cbbGruppe);
-    auto *lbLabel = new QLabel(QStringLiteral("Teilnehmer:"), this);
+    auto *lbLabel = new QLabel(tr("Teilnehmer:"), this);
     lbLabel->setEnabled(false);
 
     auto *grid = new QGridLayout;
@@ -470,7 +467,7 @@ void TFormGKBaum::btnSaveClick()
 {
     if (m_daten.FChanged) {
         const bool klassen = m_art == TGKArt::Klassen;
-        const bool reassign = klassen && UserDialogs::askYesNo(QStringLiteral("Klassen neu an Teilnehmer zuweisen?"));
+        const bool reassign = klassen && UserDialogs::askYesNo(LoadStr(Msg::KlassenNeuZuweisen));
         DbChangeOptions o;
         o.boxName = windowTitle();
         RunDbChange(
@@ -482,7 +479,7 @@ void TFormGKBaum::btnSaveClick()
 
 void TFormGKBaum::btnCancelClick()
 {
-    if (m_daten.FChanged && !UserDialogs::askYesNo(QStringLiteral("Wirklich abrechen?")))
+    if (m_daten.FChanged && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage)))
         return;
     QDialog::reject();
 }

@@ -1,5 +1,6 @@
 #include "registration/Kategorien.h"
 
+#include "core/ResourceStrings.h"
 #include "registration/import/ImportCommon.h"
 
 #include "core/DM1Unit.h"
@@ -75,7 +76,7 @@ TKategorie *TKategorienListe::New()
     for (const auto &k : FCategories) {
         frei.remove(k->kat);
         s = std::max(s, k->sortpos);
-        const QString prefix = QStringLiteral("Kategorie ");
+        const QString prefix = LoadStr(Msg::KategorieVorgabename);
         if (k->name.startsWith(prefix, Qt::CaseInsensitive)) {
             bool ok = false;
             const int number = k->name.mid(prefix.size()).trimmed().toInt(&ok);
@@ -89,7 +90,7 @@ TKategorie *TKategorienListe::New()
     k->kat = frei.left(1);
     // Never a name in use: the dialog refuses duplicates.
     do
-        k->name = QStringLiteral("Kategorie ") + QString::number(++n);
+        k->name = LoadStr(Msg::KategorieVorgabename) + QString::number(++n);
     while (std::any_of(FCategories.begin(), FCategories.end(),
                        [&](const auto &o) { return o->status != KatGeloescht && o->name == k->name; }));
     k->sortpos = s + 1;
@@ -109,9 +110,7 @@ QString TKategorienListe::Delete(const QSqlDatabase &db, TKategorie *kategorie)
                                {kategorie->kat_alt, kategorie->kat_alt})
                           .toInt();
         if (n > 0)
-            return Format(QStringLiteral("Kategorie \"%s\" wird noch von %d Teilnehmern/Klassen verwendet und kann "
-                                         "daher nicht gelöscht werden."),
-                          {kategorie->name, n});
+            return LoadStrFmt(Msg::KategorieInVerwendung, {kategorie->name, n});
         kategorie->status = KatGeloescht;
         kategorie->sortpos = -1;
     } else {
@@ -126,7 +125,7 @@ TKatAntwort TKategorienListe::Apply(TKategorie *kategorie, const QString &name, 
 {
     if (!kategorie || kategorie->status == KatGeloescht)
         return {};
-    const QString doppelt = QStringLiteral("Kategorie existiert bereits!");
+    const QString doppelt = LoadStr(Msg::KategorieExistiert);
     const auto other = [&](const std::function<bool(const TKategorie &)> &match) {
         return std::any_of(FCategories.begin(), FCategories.end(), [&](const auto &k) {
             return k.get() != kategorie && k->status != KatGeloescht && match(*k);
@@ -135,8 +134,7 @@ TKatAntwort TKategorienListe::Apply(TKategorie *kategorie, const QString &name, 
     const QString t = StripQuotes(name.trimmed());
     if (!t.isEmpty() && t != kategorie->name) {
         if (t.size() > MaxKname)
-            return {false, Format(QStringLiteral("Der Name darf höchstens %d Zeichen lang sein!"), {MaxKname}),
-                    TKatAntwort::Name};
+            return {false, LoadStrFmt(Msg::NameZuLang, {MaxKname}), TKatAntwort::Name};
         if (other([&](const TKategorie &k) { return k.name == t; }))
             return {false, doppelt, TKatAntwort::Name};
         kategorie->name = t;
@@ -146,7 +144,7 @@ TKatAntwort TKategorienListe::Apply(TKategorie *kategorie, const QString &name, 
     if (c.isEmpty() || c == kategorie->kat)
         return {};
     if (c.size() > 1 || KategorieZeichen(c.at(0)).isNull())
-        return {false, QStringLiteral("Die Kategorie ist ein Zeichen: A-Z oder 0-9!"), TKatAntwort::Kategorie};
+        return {false, LoadStr(Msg::KategorieEinZeichen), TKatAntwort::Kategorie};
     if (other([&](const TKategorie &k) { return k.kat == c; }))
         return {false, doppelt, TKatAntwort::Kategorie};
     kategorie->kat = c;
@@ -207,7 +205,7 @@ QStringList TKategorienListe::Usage(const QSqlDatabase &db, const QString &code)
 TFormKategorien::TFormKategorien(const QSqlDatabase &db, QWidget *parent) : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("FormKategorien"));
-    setWindowTitle(QStringLiteral("Kategorien"));
+    setWindowTitle(LoadStr(Msg::DlgKategorien));
 
     lv = new QListWidget(this);
     lv->setObjectName(QStringLiteral("lv"));
@@ -234,21 +232,21 @@ TFormKategorien::TFormKategorien(const QSqlDatabase &db, QWidget *parent) : QDia
         b->setAutoDefault(false);
         return b;
     };
-    btnNeueKategorie = button("btnNeueKategorie", QStringLiteral("Neue K&ategorie"));
-    btnDelete = button("btnDelete", QStringLiteral("&Löschen"));
-    btnReihenfolgeKt = button("btnReihenfolgeKt", QStringLiteral("Startreihenfolge Kategorien  (F10)"));
-    btnSave = button("btnSave", QStringLiteral("Speichern (F2)"));
+    btnNeueKategorie = button("btnNeueKategorie", tr("Neue K&ategorie"));
+    btnDelete = button("btnDelete", tr("&Löschen"));
+    btnReihenfolgeKt = button("btnReihenfolgeKt", tr("Startreihenfolge Kategorien  (F10)"));
+    btnSave = button("btnSave", tr("Speichern (F2)"));
     QFont bold = btnSave->font();
     bold.setBold(true);
     btnSave->setFont(bold);
-    btnCancel = button("btnCancel", QStringLiteral("Verwerfen (Esc)"));
+    btnCancel = button("btnCancel", tr("Verwerfen (Esc)"));
     for (QPushButton *b : {btnNeueKategorie, btnDelete, btnReihenfolgeKt, btnSave, btnCancel})
         b->setFocusPolicy(Qt::ClickFocus);
 
-    auto *lvLabel = new QLabel(QStringLiteral("Kategorien:  (Alt+F7)"), this);
-    auto *katLabel = new QLabel(QStringLiteral("&Kategorie:"), this);
+    auto *lvLabel = new QLabel(tr("Kategorien:  (Alt+F7)"), this);
+    auto *katLabel = new QLabel(tr("&Kategorie:"), this);
     katLabel->setBuddy(edtKategorie);
-    lblName = new QLabel(QStringLiteral("&Name:"), this);
+    lblName = new QLabel(tr("&Name:"), this);
     lblName->setBuddy(edtName);
     auto *grid = new QGridLayout;
     grid->addWidget(lvLabel, 0, 0);
@@ -256,12 +254,12 @@ TFormKategorien::TFormKategorien(const QSqlDatabase &db, QWidget *parent) : QDia
     grid->addWidget(katLabel, 1, 1);
     auto *kat = new QHBoxLayout;
     kat->addWidget(edtKategorie);
-    kat->addWidget(new QLabel(QStringLiteral("(einstellig, A-Z, 0-9)"), this));
+    kat->addWidget(new QLabel(tr("(einstellig, A-Z, 0-9)"), this));
     kat->addStretch();
     grid->addLayout(kat, 1, 2);
     grid->addWidget(lblName, 2, 1);
     grid->addWidget(edtName, 2, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Teilnehmer/Klassen:"), this), 3, 1, 1, 2);
+    grid->addWidget(new QLabel(tr("Teilnehmer/Klassen:"), this), 3, 1, 1, 2);
     grid->addWidget(lb, 4, 1, 1, 2);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {btnNeueKategorie, btnDelete, btnReihenfolgeKt})
@@ -450,7 +448,7 @@ void TFormKategorien::btnSaveClick()
 
 void TFormKategorien::btnCancelClick()
 {
-    if (m_daten.FChanged && !UserDialogs::askYesNo(QStringLiteral("Wirklich abrechen?")))
+    if (m_daten.FChanged && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage)))
         return;
     QDialog::reject();
 }

@@ -112,7 +112,7 @@ public:
     TRohAbfrage(const QSqlDatabase &db, const QString &sql) : m_db(SqliteCollation::Handle(db))
     {
         if (!m_db)
-            throw EDatabaseError(QStringLiteral("Die Stammdatenbank ist nicht geöffnet."));
+            throw EDatabaseError(LoadStr(Msg::StammdatenbankNichtOffen));
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
             Fehler();

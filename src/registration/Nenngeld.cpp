@@ -122,7 +122,8 @@ TNenngeld::TNenngeld(const QSqlDatabase &db, TBewerb &bewerb, QWidget *parent)
 {
     setWindowTitle(LoadStr(Msg::DlgNenngeld));
     StringGrid1 = new QTableWidget(int(FKlassen.size()), 4, this);
-    StringGrid1->setHorizontalHeaderLabels({tr("Klassenname"), tr("Kategorie"), tr("Jahrgang"), tr("Nenngeld")});
+    StringGrid1->setHorizontalHeaderLabels({LoadStr(Msg::SpalteKlassenname), LoadStr(Msg::SpalteKategorie),
+                                            LoadStr(Msg::SpalteJahrgang), LoadStr(Msg::SpalteNenngeld)});
     QFont bold = StringGrid1->horizontalHeader()->font();
     bold.setBold(true);
     StringGrid1->horizontalHeader()->setFont(bold);

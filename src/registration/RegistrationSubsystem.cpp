@@ -52,18 +52,13 @@ void RegisterRegistration(TSubsystemRegistrar &r)
     r.Command(TCmd::Sternchenfahrer1, [](TMainForm &f) { ShowSternchen(f); });
 
     r.Command(TCmd::RKBPunkteliste1, [](TMainForm &f) {
-        RunImportCommand(f,
-                         {QStringLiteral("RKB-Punkteliste importieren"),
-                          QStringLiteral("Punkteliste (*.txt)"),
-                          {QStringLiteral("txt")}},
+        RunImportCommand(f, {LoadStr(Msg::DlgRKBPunkteliste), LoadStr(Msg::FilterPunkteliste), {QStringLiteral("txt")}},
                          [](const QString &file, TProgressForm *p) { ImportRKB(file, p, false); });
     });
     r.Command(TCmd::eigenePunkteliste1, [](TMainForm &f) {
-        RunImportCommand(f,
-                         {QStringLiteral(" alternative Punkteliste importieren"),
-                          QStringLiteral("Punkteliste (*.txt)"),
-                          {QStringLiteral("txt")}},
-                         [](const QString &file, TProgressForm *p) { ImportRKB(file, p, true); });
+        RunImportCommand(
+            f, {LoadStr(Msg::DlgAlternativePunkteliste), LoadStr(Msg::FilterPunkteliste), {QStringLiteral("txt")}},
+            [](const QString &file, TProgressForm *p) { ImportRKB(file, p, true); });
     });
     r.Command(TCmd::ausDatei1, [](TMainForm &f) { NennlisteAusDatei(f); });
     r.FileCommand(TCmd::ausDatei1, [](TMainForm &f, const QString &file) { NennlisteImportieren(f, file); });
@@ -71,8 +66,8 @@ void RegisterRegistration(TSubsystemRegistrar &r)
     r.FileCommand(TCmd::Nennliste3, [](TMainForm &, const QString &file) { NennlisteSchreiben(file); });
     r.Command(TCmd::FISPunkteliste1, [](TMainForm &f) {
         RunImportCommand(f,
-                         {QStringLiteral("FIS-Punkteliste importieren"),
-                          QStringLiteral("FIS-Punkteliste (ZIP) (*.zip);;FIS-Punkteliste (Einzeln) (*.dbf)"),
+                         {LoadStr(Msg::DlgFISPunkteliste),
+                          LoadStr(Msg::FilterFISPunkteliste),
                           {QStringLiteral("zip"), QStringLiteral("dbf")}},
                          [](const QString &file, TProgressForm *p) { ImportFISPunkteliste(file, p); });
     });

@@ -35,7 +35,7 @@ constexpr Qt::KeyboardModifiers kAutoShiftState = Qt::ShiftModifier | Qt::Contro
 QSqlDatabase CompetitionDb(TDM1 *dm)
 {
     if (!dm)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     return dm->cxnBewerb();
 }
 
@@ -117,7 +117,7 @@ void TFrameStartnrAuto::BuildControls()
 {
     auto *top = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;
-    auto *lblListe = new QLabel(QStringLiteral("Aktuelle Startnummernverteilung: (F11)"), this);
+    auto *lblListe = new QLabel(tr("Aktuelle Startnummernverteilung: (F11)"), this);
     lvStart = new QTableView(this);
     lvStart->setObjectName(QStringLiteral("lvStart"));
     lblListe->setBuddy(lvStart);
@@ -138,13 +138,13 @@ void TFrameStartnrAuto::BuildControls()
     top->addLayout(left, 1);
 
     auto *right = new QVBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Halb-/Automatische Startnummernvergabe"), this);
+    auto *title = new QLabel(tr("Halb-/Automatische Startnummernvergabe"), this);
     QFont f = title->font();
     f.setBold(true);
     title->setFont(f);
     right->addWidget(title);
 
-    auto *box = new QGroupBox(QStringLiteral("Vergabe nach"), this);
+    auto *box = new QGroupBox(tr("Vergabe nach"), this);
     auto *boxLayout = new QVBoxLayout(box);
     const auto radio = [&](QRadioButton *&rb, const char *name, const char *caption) {
         rb = new QRadioButton(QString::fromUtf8(caption), box);
@@ -173,8 +173,8 @@ void TFrameStartnrAuto::BuildControls()
 
     auto *grid = new QGridLayout;
     int row = 0;
-    const auto field = [&](QLineEdit *&e, const char *name, const char *caption) {
-        auto *l = new QLabel(QString::fromUtf8(caption), this);
+    const auto field = [&](QLineEdit *&e, const char *name, const QString &caption) {
+        auto *l = new QLabel(caption, this);
         e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         l->setBuddy(e);
@@ -182,30 +182,30 @@ void TFrameStartnrAuto::BuildControls()
         grid->addWidget(e, row, 1);
         ++row;
     };
-    field(edtNaechsteGruppierung, "edtNaechsteGruppierung", "nächste Vergabe:");
+    field(edtNaechsteGruppierung, "edtNaechsteGruppierung", tr("nächste Vergabe:"));
     edtNaechsteGruppierung->setReadOnly(true);
     edtNaechsteGruppierung->setFocusPolicy(Qt::NoFocus);
     // Room for the last word of a draw and a group name as long.
     edtNaechsteGruppierung->setMinimumWidth(edtNaechsteGruppierung->fontMetrics().horizontalAdvance(GrpKeineWeiteren)
                                             + 16);
-    field(edtVerlosungsanzahl, "edtVerlosungsanzahl", "&Verlosungsanzahl:");
+    field(edtVerlosungsanzahl, "edtVerlosungsanzahl", tr("&Verlosungsanzahl:"));
     edtVerlosungsanzahl->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), edtVerlosungsanzahl));
-    chkHandverlosung = new QCheckBox(QStringLiteral("&Handverlosung (Plätze freilassen)"), this);
+    chkHandverlosung = new QCheckBox(tr("&Handverlosung (Plätze freilassen)"), this);
     chkHandverlosung->setObjectName(QStringLiteral("chkHandverlosung"));
     grid->addWidget(chkHandverlosung, row++, 0, 1, 2);
-    field(edtAbStartnummer, "edtAbStartnummer", "Vergabe ab Start&nummer:");
+    field(edtAbStartnummer, "edtAbStartnummer", tr("Vergabe ab Start&nummer:"));
     edtAbStartnummer->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), edtAbStartnummer));
-    chkPunkteUmkehren = new QCheckBox(QStringLiteral("&Punktereihenfolge umkehren"), this);
+    chkPunkteUmkehren = new QCheckBox(tr("&Punktereihenfolge umkehren"), this);
     chkPunkteUmkehren->setObjectName(QStringLiteral("chkPunkteUmkehren"));
     grid->addWidget(chkPunkteUmkehren, row++, 0, 1, 2);
     right->addLayout(grid);
     right->addStretch(1);
 
-    btnVergabe = new QPushButton(QStringLiteral("Vergabe durchführen (F2)"), this);
+    btnVergabe = new QPushButton(tr("Vergabe durchführen (F2)"), this);
     btnVergabe->setObjectName(QStringLiteral("btnVergabe"));
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen (Esc)"), this);
+    btnCancel = new QPushButton(tr("Abbrechen (Esc)"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     right->addWidget(btnVergabe);
     right->addWidget(btnCancel);
@@ -460,10 +460,7 @@ void TFrameStartnrAuto::btnVergabeClick()
     const TGruppenErgebnis r = VergabeGruppe(FKandidaten, FCursor, par, rng);
     // A number the fields would show cut is no number to give.
     if (r.HoechsteNummer() > HoechsteStartnummer) {
-        UserDialogs::showError(QStringLiteral("Diese Gruppe bräuchte Startnummern bis %1; es gibt nur Nummern bis "
-                                              "%2.\r\nVergabe nicht möglich.")
-                                   .arg(r.HoechsteNummer())
-                                   .arg(HoechsteStartnummer));
+        UserDialogs::showError(LoadStrFmt(Msg::StartnummernReichenNicht, {r.HoechsteNummer(), HoechsteStartnummer}));
         edtAbStartnummer->setFocus();
         return;
     }

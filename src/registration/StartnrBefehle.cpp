@@ -56,7 +56,7 @@ void StartnummernLoeschen(const QSqlDatabase &db, int d)
 bool StartnrBefehl(const QSqlDatabase &db, int d, TStartnrBefehl befehl)
 {
     if (LaufergebnisseVorhanden(db, d)) {
-        UserDialogs::showInfo(LaufergebnisseText);
+        UserDialogs::showInfo(LaufergebnisseText());
         return false;
     }
     if (AktiveTeilnehmer(db, d) <= 0) {
@@ -64,9 +64,8 @@ bool StartnrBefehl(const QSqlDatabase &db, int d, TStartnrBefehl befehl)
         return false;
     }
     if (HoechsteStartnr(db, d) > 0) {
-        const QString frage = befehl == TStartnrBefehl::Loeschen
-            ? QStringLiteral("Wirklich Startnummern löschen?")
-            : QStringLiteral("Wirklich Startnummern neu vergeben?");
+        const QString frage = LoadStr(befehl == TStartnrBefehl::Loeschen ? Msg::StartnummernWirklichLoeschen
+                                                                         : Msg::StartnummernNeuVergeben);
         if (UserDialogs::message(frage, UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No,
                                  UserDialogs::Yes)
             != UserDialogs::Yes)
@@ -79,7 +78,7 @@ bool StartnrBefehl(const QSqlDatabase &db, int d, TStartnrBefehl befehl)
         if (!RunDbChange(
                 db, QStringLiteral("StartnrSequential.Generate"), [&] { n = NummernNachEingabe(db, d); }, options))
             return false;
-        UserDialogs::showInfo(QStringLiteral("Vergabe war erfolgreich, es wurden %1 Startnummern vergeben.").arg(n));
+        UserDialogs::showInfo(LoadStrFmt(Msg::VergabeErfolgreich, {n}));
         return true;
     }
     DbChangeOptions options;

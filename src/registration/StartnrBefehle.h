@@ -2,13 +2,14 @@
 // The start-number commands that work on a whole discipline: numbering in entry order, and
 // clearing every number before the draw or the manual numbering. Each refuses once the discipline
 // has run results, and asks before it replaces numbers.
+#include "core/ResourceStrings.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
 class TMainForm;
 
-inline const QString LaufergebnisseText =
-    QStringLiteral("Für diese Disziplin existieren bereits Laufergebnisse.\r\nStartnummernvergabe nicht möglich.");
+inline QString LaufergebnisseText() { return LoadStr(Msg::LaufergebnisseVorhanden); }
 
 // A stored run result (any result code) of discipline d.
 bool LaufergebnisseVorhanden(const QSqlDatabase &db, int d);

@@ -3,6 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ResourceStrings.h"
 
 #include <QSqlQuery>
 
@@ -98,9 +99,9 @@ QVariant TStartplatzModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case 0: return QStringLiteral("IDNr");
-    case 1: return QStringLiteral("Stnr");
-    case 2: return QStringLiteral("Name");
+    case 0: return LoadStr(Msg::SpalteIDNr);
+    case 1: return LoadStr(Msg::SpalteStnr);
+    case 2: return LoadStr(Msg::SpalteName);
     default: return m_viertes;
     }
 }

@@ -4,6 +4,7 @@
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
+#include "core/ResourceStrings.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 
@@ -66,8 +67,7 @@ TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QStri
         if (ok)
             neu = t.toInt(&ok);
         if (!ok || neu <= 0) {
-            UserDialogs::showInfo(
-                QStringLiteral("\"%1\" ist keine Identnummer; nur ein leeres Feld gibt den Platz frei.").arg(t));
+            UserDialogs::showInfo(LoadStrFmt(Msg::KeineIdentnummer, {t}));
             return TPlatzEdit::Abgelehnt;
         }
     }
@@ -81,19 +81,17 @@ TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QStri
                                  + QStringLiteral(" FROM tblTeilnehmer WHERE id=?"),
                              {neu});
         if (!DbNext(q)) {
-            UserDialogs::showInfo(QStringLiteral("Ein Teilnehmer mit dieser Identnummer existiert nicht."));
+            UserDialogs::showInfo(LoadStr(Msg::IdentnummerUnbekannt));
             return TPlatzEdit::Abgelehnt;
         }
         if (!VarToBoolNull(q.value(0))) {
-            UserDialogs::showInfo(QStringLiteral("Der gewählte Teilnehmer nimmt an dieser Disziplin nicht teil."));
+            UserDialogs::showInfo(LoadStr(Msg::NimmtNichtTeil));
             return TPlatzEdit::Abgelehnt;
         }
         const int bisher = VarToIntNull(q.value(1));
         if (bisher > 0 && bisher != platz
-            && UserDialogs::message(
-                   QStringLiteral("Der gewählte Teilnehmer hat bereits die Startnummer %1.\r\nÜberschreiben?")
-                       .arg(bisher),
-                   UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No)
+            && UserDialogs::message(LoadStrFmt(Msg::HatBereitsStartnummer, {bisher}), UserDialogs::Icon::Question,
+                                    UserDialogs::Yes | UserDialogs::No)
                 != UserDialogs::Yes)
             return TPlatzEdit::Abgelehnt;
     }

@@ -1,3 +1,4 @@
+#include "core/ResourceStrings.h"
 #include "registration/TeilnehmerDaten.h"
 #include "core/Bewerbsart.h"
 #include "registration/StartnrManuellFrame.h"
@@ -33,7 +34,7 @@ constexpr Qt::KeyboardModifiers kManuellShiftState = Qt::ShiftModifier | Qt::Con
 QSqlDatabase ManuellDb(TDM1 *dm)
 {
     if (!dm)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     return dm->cxnBewerb();
 }
 
@@ -98,7 +99,7 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
         if (o == Qt::Horizontal && role == Qt::DisplayRole)
-            return section == 0 ? QStringLiteral("IDNr") : QStringLiteral("Name");
+            return LoadStr(section == 0 ? Msg::SpalteIDNr : Msg::SpalteName);
         return QAbstractTableModel::headerData(section, o, role);
     }
     const std::vector<TOffenerTeilnehmer> &Rows() const { return m_rows; }
@@ -231,18 +232,18 @@ TFrameStartnrManuell::~TFrameStartnrManuell()
 void TFrameStartnrManuell::BuildControls()
 {
     auto *grid = new QGridLayout(this);
-    auto *title = new QLabel(QStringLiteral("Manuelle Startnummernvergabe"), this);
+    auto *title = new QLabel(tr("Manuelle Startnummernvergabe"), this);
     QFont f = title->font();
     f.setBold(true);
     title->setFont(f);
     grid->addWidget(title, 0, 0, 1, 2);
 
-    auto *lblStart = new QLabel(QStringLiteral("Startnummern: (F11)"), this);
+    auto *lblStart = new QLabel(tr("Startnummern: (F11)"), this);
     lvStart = new TStartplatzView(this);
     lvStart->setObjectName(QStringLiteral("lvStart"));
-    lvStart->setToolTip(QStringLiteral("Identnummer eintippen/bestätigen um Startplatz zu setzen"));
+    lvStart->setToolTip(tr("Identnummer eintippen/bestätigen um Startplatz zu setzen"));
     FPlaetze = new TStartplatzModel(this);
-    FPlaetze->SetViertesFeld(!IsFISArt(FBewerb->typ) ? QStringLiteral("Klasse") : QStringLiteral("Nation"));
+    FPlaetze->SetViertesFeld(LoadStr(!IsFISArt(FBewerb->typ) ? Msg::SpalteKlasse : Msg::SpalteNation));
     FPlaetze->Editierbar = [this](int startnr) {
         const TStartplatz *p = FPlaetze->Platz(startnr);
         return !p || !FMitErgebnis.count(p->id);
@@ -271,7 +272,7 @@ void TFrameStartnrManuell::BuildControls()
     lblTeilnehmer = new QLabel(this);
     lvTeilnehmer = new TOffeneView(this);
     lvTeilnehmer->setObjectName(QStringLiteral("lvTeilnehmer"));
-    lvTeilnehmer->setToolTip(QStringLiteral("Eingabetaste übernimmt Identnummer"));
+    lvTeilnehmer->setToolTip(tr("Eingabetaste übernimmt Identnummer"));
     FOffene = new TOffeneModel(this);
     lvTeilnehmer->setModel(FOffene);
     lvTeilnehmer->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -289,16 +290,16 @@ void TFrameStartnrManuell::BuildControls()
     auto *legend = new QHBoxLayout;
     imgPunktelos = new QLabel(this);
     imgPunktelos->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-    lblPunktelos = new QLabel(QStringLiteral("= punktelose"), this);
+    lblPunktelos = new QLabel(tr("= punktelose"), this);
     legend->addWidget(imgPunktelos);
     legend->addWidget(lblPunktelos);
     legend->addStretch(1);
     grid->addLayout(legend, 3, 1);
 
     auto *buttons = new QHBoxLayout;
-    btnEinfuegen = new QPushButton(QStringLiteral("Einfügen (F3)"), this);
-    btnLoeschen = new QPushButton(QStringLiteral("Löschen (F4)"), this);
-    btnSave = new QPushButton(QStringLiteral("Schließen (Esc)"), this);
+    btnEinfuegen = new QPushButton(tr("Einfügen (F3)"), this);
+    btnLoeschen = new QPushButton(tr("Löschen (F4)"), this);
+    btnSave = new QPushButton(tr("Schließen (Esc)"), this);
     btnEinfuegen->setObjectName(QStringLiteral("btnEinfuegen"));
     btnLoeschen->setObjectName(QStringLiteral("btnLoeschen"));
     btnSave->setObjectName(QStringLiteral("btnSave"));
@@ -323,7 +324,7 @@ const std::vector<TOffenerTeilnehmer> &TFrameStartnrManuell::Offene() const { re
 void TFrameStartnrManuell::LoadParticipants()
 {
     auto rows = LeseOffeneTeilnehmer(ManuellDb(Context().dm), FDisziplin, FBewerb->supercombi);
-    lblTeilnehmer->setText(QStringLiteral("%1 Teilnehmer noch zu setzen: (F12)").arg(rows.size()));
+    lblTeilnehmer->setText(LoadStrFmt(Msg::NochZuSetzen, {int(rows.size())}));
     FOffene->Set(std::move(rows), FBewerb->punktewertung);
 }
 

@@ -156,8 +156,14 @@ public:
     {
         if (o != Qt::Horizontal || role != Qt::DisplayRole)
             return QAbstractTableModel::headerData(section, o, role);
-        static const char *const captions[] = {"*Stnr*", "Stnr", "IDNr", "Name", "", "Punkte"};
-        return section == 4 ? m_viertes : QString::fromLatin1(captions[section]);
+        switch (section) {
+        case 0: return LoadStr(Msg::SpalteSternStnr);
+        case 1: return LoadStr(Msg::SpalteStnr);
+        case 2: return LoadStr(Msg::SpalteIDNr);
+        case 3: return LoadStr(Msg::SpalteName);
+        case 4: return m_viertes;
+        default: return LoadStr(Msg::SpaltePunkte);
+        }
     }
 
 private:
@@ -171,14 +177,13 @@ TSternchen::TSternchen(const QSqlDatabase &db, const TBewerb &bewerb, int d, QWi
     : QDialog(parent), FDb(db), FBewerb(bewerb), FDisziplin(d)
 {
     setObjectName(QStringLiteral("Sternchen"));
-    setWindowTitle(QStringLiteral("Sternchenfahrer"));
+    setWindowTitle(LoadStr(Msg::DlgSternchenfahrer));
     auto *layout = new QVBoxLayout(this);
     Label2 = new QLabel(this);
     lvStart = new QTableView(this);
     lvStart->setObjectName(QStringLiteral("lvStart"));
     Label2->setBuddy(lvStart);
-    FModel =
-        new TSternchenModel(FListe, !IsFISArt(bewerb.typ) ? QStringLiteral("Klasse") : QStringLiteral("Nation"), this);
+    FModel = new TSternchenModel(FListe, LoadStr(!IsFISArt(bewerb.typ) ? Msg::SpalteKlasse : Msg::SpalteNation), this);
     lvStart->setModel(FModel);
     lvStart->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvStart->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -188,17 +193,17 @@ TSternchen::TSternchen(const QSqlDatabase &db, const TBewerb &bewerb, int d, QWi
     layout->addWidget(Label2);
     layout->addWidget(lvStart);
     auto *buttons = new QHBoxLayout;
-    const auto button = [&](QPushButton *&b, const char *name, const char *caption) {
-        b = new QPushButton(QString::fromUtf8(caption), this);
+    const auto button = [&](QPushButton *&b, const char *name, const QString &caption) {
+        b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         buttons->addWidget(b);
     };
-    button(btnSetzen, "btnSetzen", "* setzen (F3)");
-    button(btnLoeschen, "btnLoeschen", "* löschen (F4)");
-    button(btnAlleLoeschen, "btnAlleLoeschen", "alle * löschen (F10)");
-    button(btnSave, "btnSave", "Änderungen speichern (F2)");
-    button(btnCancel, "btnCancel", "Änderungen verwerfen (Esc)");
+    button(btnSetzen, "btnSetzen", tr("* setzen (F3)"));
+    button(btnLoeschen, "btnLoeschen", tr("* löschen (F4)"));
+    button(btnAlleLoeschen, "btnAlleLoeschen", tr("alle * löschen (F10)"));
+    button(btnSave, "btnSave", tr("Änderungen speichern (F2)"));
+    button(btnCancel, "btnCancel", tr("Änderungen verwerfen (Esc)"));
     layout->addLayout(buttons);
     btnSave->setEnabled(false);
     lvStart->installEventFilter(this);
@@ -239,10 +244,7 @@ void TSternchen::LoadSStartlist()
     UpdateLabel();
 }
 
-void TSternchen::UpdateLabel()
-{
-    Label2->setText(QStringLiteral("%1 &Sternchenfahrer gesetzt (F11):").arg(FListe.anzahl));
-}
+void TSternchen::UpdateLabel() { Label2->setText(LoadStrFmt(Msg::SternchenfahrerGesetzt, {FListe.anzahl})); }
 
 int TSternchen::SelectedRow() const
 {

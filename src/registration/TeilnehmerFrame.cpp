@@ -50,7 +50,7 @@ constexpr Qt::KeyboardModifiers kTeilnehmerShiftState = Qt::ShiftModifier | Qt::
 QSqlDatabase TeilnehmerDb(TDM1 *dm)
 {
     if (!dm)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     return dm->cxnBewerb();
 }
 
@@ -153,7 +153,7 @@ int DropEigeneWerte(QComboBox *cb)
 }
 
 // A class or team id that names no row any more: only the id is known.
-QString UnbekannteId(int id) { return QStringLiteral("? (ID %1)").arg(id); }
+QString UnbekannteId(int id) { return LoadStrFmt(Msg::UnbekannteId, {id}); }
 
 } // namespace
 
@@ -600,7 +600,7 @@ void TFrameTeilnehmer::LoadNations()
     } else {
         lblNation->setText(LoadStr(Msg::LabelVerbandGau));
         if (!Context().dm)
-            throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+            throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
         QSqlQuery q = DbExec(Context().dm->cxnStammdat(), QStringLiteral("SELECT abkz, vgname FROM tblVG"));
         while (DbNext(q)) {
             if (q.value(0).isNull())

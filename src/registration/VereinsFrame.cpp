@@ -348,7 +348,7 @@ void TFrameVerein::BuildControls()
 QSqlDatabase TFrameVerein::Stammdat() const
 {
     if (!Context().dm)
-        throw EDatabaseError(QStringLiteral("Kein Datenmodul"));
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     return Context().dm->cxnStammdat();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ResourceStrings.h"
 #include "platform/Format.h"
 #include "registration/TeilnehmerDaten.h"
 
@@ -137,7 +138,7 @@ int SpeichereVereinPerson(const QSqlDatabase &stammdat, const TVereinPerson &p)
                binds);
         // Deleted meanwhile (another window, a cleared list): saving nothing is no success.
         if (q.numRowsAffected() < 1)
-            throw EDatabaseError(QStringLiteral("Die Person (id=%1) ist nicht mehr in der Namensliste.").arg(id));
+            throw EDatabaseError(LoadStrFmt(Msg::PersonNichtInNamensliste, {id}));
     }
     tx.Commit();
     return id;

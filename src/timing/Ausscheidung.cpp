@@ -4,6 +4,7 @@
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
 #include "core/LogFile.h"
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/ui/FrameHost.h"
 #include "core/ui/DialogKeys.h"
@@ -27,18 +28,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString KeineAktiven = QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.");
-
-} // namespace
-
 TAusscheidungSpeichern SpeichereAusscheidung(const TAusscheidungKontext &k, TDisqualAuftrag auftrag,
                                              TAusscheidungZeiterfassung *zeiterfassung, TZielanzLaufzeit *zielanz)
 {
     auftrag.text = auftrag.text.trimmed();
     if (auftrag.grund == GrundDisqualifiziert && auftrag.text.isEmpty()) {
-        UserDialogs::showInfo(QStringLiteral("Funktion nicht möglich: Disqualifikationsgrund fehlt."));
+        UserDialogs::showInfo(LoadStr(Msg::DisqualifikationsgrundFehlt));
         return TAusscheidungSpeichern::TextFehlt;
     }
     if (auftrag.grund != GrundDisqualifiziert)
@@ -78,7 +73,7 @@ std::unique_ptr<TfrmAusscheidung> TfrmAusscheidung::Create(const TAusscheidungDi
 TfrmAusscheidung::TfrmAusscheidung(const TAusscheidungDialogKontext &k, QWidget *parent) : QDialog(parent), m_k(k)
 {
     setObjectName(QStringLiteral("frmAusscheidung"));
-    setWindowTitle(tr("Teilnehmer-Ausscheidung"));
+    setWindowTitle(LoadStr(Msg::DlgAusscheidung));
     auto *main = new QHBoxLayout(this);
 
     auto *left = new QVBoxLayout;
@@ -89,7 +84,8 @@ TfrmAusscheidung::TfrmAusscheidung(const TAusscheidungDialogKontext &k, QWidget 
     auto *lblListe = new QLabel(tr("Ausgeschiedene Teilnehmer: (F11)"), this);
     lvTeilnehmer = new QTableWidget(0, 3, this);
     lvTeilnehmer->setObjectName(QStringLiteral("lvTeilnehmer"));
-    lvTeilnehmer->setHorizontalHeaderLabels({tr("Stnr"), tr("X"), tr("Name")});
+    lvTeilnehmer->setHorizontalHeaderLabels(
+        {LoadStr(Msg::SpalteStnr), LoadStr(Msg::SpalteAusscheidung), LoadStr(Msg::SpalteName)});
     lvTeilnehmer->verticalHeader()->hide();
     lvTeilnehmer->horizontalHeader()->setSectionsClickable(false);
     lvTeilnehmer->horizontalHeader()->setStretchLastSection(true);
@@ -143,8 +139,9 @@ TfrmAusscheidung::TfrmAusscheidung(const TAusscheidungDialogKontext &k, QWidget 
     rgAusscheidungsgrund->setObjectName(QStringLiteral("rgAusscheidungsgrund"));
     grundGroup = new QButtonGroup(this);
     auto *rg = new QVBoxLayout(rgAusscheidungsgrund);
-    const char *const gruende[5] = {"nicht am &Start", "nicht im &Ziel", "&disqualifiziert", "&nicht qualifiziert",
-                                    "&Ausscheidung löschen"};
+    const char *const gruende[5] = {QT_TR_NOOP("nicht am &Start"), QT_TR_NOOP("nicht im &Ziel"),
+                                    QT_TR_NOOP("&disqualifiziert"), QT_TR_NOOP("&nicht qualifiziert"),
+                                    QT_TR_NOOP("&Ausscheidung löschen")};
     for (int i = 0; i < 5; ++i) {
         auto *b = new QRadioButton(tr(gruende[i]), rgAusscheidungsgrund);
         b->setObjectName(QStringLiteral("rbGrund%1").arg(i));
@@ -227,7 +224,7 @@ bool TfrmAusscheidung::LoadRuns(bool initial)
 {
     try {
         if (AktiveTeilnehmer(m_k.store) == 0) {
-            UserDialogs::showInfo(KeineAktiven);
+            UserDialogs::showInfo(LoadStr(Msg::KeineAktivenTeilnehmer));
             return false;
         }
         const int offered = AngeboteneDurchgaenge(m_k.store);
@@ -300,7 +297,7 @@ void TfrmAusscheidung::LoadParticipant(int startnr)
     if (!p) {
         ClearSelection();
         edtStartnr->setFocus();
-        UserDialogs::showInfo(QStringLiteral("Ungültige Startnummer"));
+        UserDialogs::showInfo(LoadStr(Msg::UngueltigeStartnummer));
         return;
     }
     m_startnr = startnr;

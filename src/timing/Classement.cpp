@@ -60,18 +60,18 @@ QString ClassementGrundText(TClassementGrund g)
 {
     switch (g) {
     case TClassementGrund::Speicherbar: return {};
-    case TClassementGrund::Gespeichert: return QStringLiteral("bereits gespeichert");
-    case TClassementGrund::Unbekannt: return QStringLiteral("Startnummer unbekannt");
-    case TClassementGrund::OhneDurchgang: return QStringLiteral("ohne Durchgang");
-    case TClassementGrund::OhneZeit: return QStringLiteral("ohne gültige Zeit");
-    case TClassementGrund::OhneStartberechtigung: return QStringLiteral("hat keine Startberechtigung");
-    case TClassementGrund::Zwischenzeit: return QStringLiteral("Zwischenzeit, keine Laufzeit");
-    case TClassementGrund::OhneLaufzeit: return QStringLiteral("ohne Laufzeit im Durchgang");
-    case TClassementGrund::Konflikt: return QStringLiteral("mehrere Zeiten für diesen Teilnehmer");
-    case TClassementGrund::Vorhanden: return QStringLiteral("Ergebnis bereits gespeichert");
-    case TClassementGrund::Doppelt: return QStringLiteral("doppelt empfangen");
-    case TClassementGrund::Unlesbar: return QStringLiteral("unlesbar empfangen");
-    case TClassementGrund::OhneStart: return QStringLiteral("Zielzeit ohne Startzeit");
+    case TClassementGrund::Gespeichert: return LoadStr(Msg::ClassementGespeichert);
+    case TClassementGrund::Unbekannt: return LoadStr(Msg::ClassementUnbekannt);
+    case TClassementGrund::OhneDurchgang: return LoadStr(Msg::ClassementOhneDurchgang);
+    case TClassementGrund::OhneZeit: return LoadStr(Msg::ClassementOhneZeit);
+    case TClassementGrund::OhneStartberechtigung: return LoadStr(Msg::ClassementOhneStartberechtigung);
+    case TClassementGrund::Zwischenzeit: return LoadStr(Msg::ClassementZwischenzeit);
+    case TClassementGrund::OhneLaufzeit: return LoadStr(Msg::ClassementOhneLaufzeit);
+    case TClassementGrund::Konflikt: return LoadStr(Msg::ClassementKonflikt);
+    case TClassementGrund::Vorhanden: return LoadStr(Msg::ClassementVorhanden);
+    case TClassementGrund::Doppelt: return LoadStr(Msg::ClassementDoppelt);
+    case TClassementGrund::Unlesbar: return LoadStr(Msg::ClassementUnlesbar);
+    case TClassementGrund::OhneStart: return LoadStr(Msg::ClassementOhneStart);
     }
     return {};
 }
@@ -84,9 +84,9 @@ QString ClassementOeffnungsFehler(const TClassementKontext &k)
                QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
                    + StartnrColumns[d] + QStringLiteral(" IS NULL"))
         > 0)
-        return QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich.");
+        return LoadStr(Msg::StartnummernvergabeNichtKomplett);
     if (Zaehle(k.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv) == 0)
-        return QStringLiteral("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich.");
+        return LoadStr(Msg::KeineAktivenTeilnehmer);
     return {};
 }
 
@@ -96,7 +96,7 @@ QString ClassementGeraeteFehler(const TDeviceTypeList &types, const QString &dev
     if (!type)
         return LoadStr(Msg::KeinZeitmessgeraet);
     if (!type->Capabilities().SupportsClassement || !type->HasDriver())
-        return QStringLiteral("Kein Classement-Empfang für dieses Gerät verfügbar.\r\nFunktion nicht möglich.");
+        return LoadStr(Msg::KeinClassementEmpfang);
     return {};
 }
 
@@ -350,21 +350,17 @@ TClassementErgebnis TClassementListe::Speichern(TClassementTyp typ, const QStrin
     };
     TAntwort ueberschreiben = TAntwort::Nein, alsLaufzeit = TAntwort::Nein;
     if (!vorhanden.empty()) {
-        const QString was = IstZwischenzeit(typ) ? QStringLiteral("eine Zwischenzeit") : QStringLiteral("ein Ergebnis");
-        const int a = frage(QStringLiteral("Für %1 Teilnehmer ist bereits %2 gespeichert (Stnr. %3).\r\n"
-                                           "Sollen die empfangenen Zeiten die gespeicherten ersetzen?")
-                                .arg(vorhanden.size())
-                                .arg(was, Startnummern(m_eintraege, vorhanden)));
+        const QString was =
+            LoadStr(IstZwischenzeit(typ) ? Msg::ClassementEineZwischenzeit : Msg::ClassementEinErgebnis);
+        const int a = frage(
+            LoadStrFmt(Msg::ClassementErsetzen, {int(vorhanden.size()), was, Startnummern(m_eintraege, vorhanden)}));
         if (a == UserDialogs::Cancel)
             return TClassementErgebnis::Abgebrochen;
         ueberschreiben = a == UserDialogs::Yes ? TAntwort::Ja : TAntwort::Nein;
     }
     if (!ohneStart.empty()) {
-        const int a = frage(QStringLiteral("Für %1 Teilnehmer hat das Zeitmeßgerät eine Zielzeit ohne Startzeit "
-                                           "gespeichert (Stnr. %2).\r\n"
-                                           "Soll die Zielzeit als Laufzeit gespeichert werden?")
-                                .arg(ohneStart.size())
-                                .arg(Startnummern(m_eintraege, ohneStart)));
+        const int a = frage(LoadStrFmt(Msg::ClassementZielzeitAlsLaufzeit,
+                                       {int(ohneStart.size()), Startnummern(m_eintraege, ohneStart)}));
         if (a == UserDialogs::Cancel)
             return TClassementErgebnis::Abgebrochen;
         alsLaufzeit = a == UserDialogs::Yes ? TAntwort::Ja : TAntwort::Nein;
@@ -427,9 +423,6 @@ TClassementErgebnis TClassementListe::Speichern(TClassementTyp typ, const QStrin
             weg = true;
         }
     if (!konflikte.empty())
-        UserDialogs::showInfo(QStringLiteral("Für Stnr. %1 wurden verschiedene Zeiten empfangen; sie sind nicht "
-                                             "gespeichert.\r\nBitte die nicht zutreffenden Datensätze mit "
-                                             "\"Löschen (F4)\" entfernen und erneut speichern.")
-                                  .arg(konfliktNummern));
+        UserDialogs::showInfo(LoadStrFmt(Msg::ClassementVerschiedeneZeiten, {konfliktNummern}));
     return weg ? TClassementErgebnis::Gespeichert : TClassementErgebnis::Nichts;
 }

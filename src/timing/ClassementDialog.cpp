@@ -30,13 +30,11 @@ namespace {
 
 enum Spalte { Rang, Stnr, Name, Vierte, DG, Zeit, Hinweis, SpaltenAnzahl };
 
-const QString Caption = QStringLiteral("Classement-Empfang");
-
 QString VierteSpalte(const TClassementKontext &k)
 {
     if (IsFISArt(k.typ))
-        return QStringLiteral("Nation");
-    return k.mannschaftStattVerein ? QStringLiteral("Mannschaft") : QStringLiteral("Verein");
+        return LoadStr(Msg::SpalteNation);
+    return LoadStr(k.mannschaftStattVerein ? Msg::Mannschaft : Msg::SpalteVerein);
 }
 
 // The indicator: at rest, and just after a record arrived.
@@ -100,10 +98,16 @@ QVariant TClassementModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QStringList names = {
-        QStringLiteral("Rang"), QStringLiteral("Stnr"), QStringLiteral("Name"),   QString(),
-        QStringLiteral("DG"),   QStringLiteral("Zeit"), QStringLiteral("Hinweis")};
-    return section == Vierte ? m_vierte : names.value(section);
+    switch (section) {
+    case Rang: return LoadStr(Msg::SpalteRang);
+    case Stnr: return LoadStr(Msg::SpalteStnr);
+    case Name: return LoadStr(Msg::SpalteName);
+    case Vierte: return m_vierte;
+    case DG: return LoadStr(Msg::SpalteDG);
+    case Zeit: return LoadStr(Msg::SpalteZeit);
+    case Hinweis: return LoadStr(Msg::SpalteHinweis);
+    }
+    return {};
 }
 
 void TClassementModel::Reset(std::vector<TClassementGrund> gruende)
@@ -142,29 +146,29 @@ std::unique_ptr<TClassement> TClassement::Create(TClassementStart start, QWidget
 TClassement::TClassement(TClassementStart start, QWidget *parent)
     : QDialog(parent), m_start(std::move(start)), m_liste(m_start.kontext)
 {
-    setWindowTitle(Caption);
+    setWindowTitle(LoadStr(Msg::DlgClassement));
     const TClassementKontext &k = m_start.kontext;
 
     QFont bold = font();
     bold.setBold(true);
-    auto *lblTyp = new QLabel(QStringLiteral("Speichern &als:"), this);
+    auto *lblTyp = new QLabel(tr("Speichern &als:"), this);
     cbbTyp = new QComboBox(this);
     cbbTyp->setFont(bold);
-    cbbTyp->addItem(QStringLiteral("Laufzeit"));
+    cbbTyp->addItem(tr("Laufzeit"));
     if (k.zwischenzeiten) {
-        cbbTyp->addItem(QStringLiteral("Zwischenzeit %1").arg(1));
-        cbbTyp->addItem(QStringLiteral("Zwischenzeit %1").arg(2));
+        cbbTyp->addItem(tr("Zwischenzeit 1"));
+        cbbTyp->addItem(tr("Zwischenzeit 2"));
     }
     lblTyp->setBuddy(cbbTyp);
-    auto *lblDurchgang = new QLabel(QStringLiteral("&Durchgang:"), this);
+    auto *lblDurchgang = new QLabel(tr("&Durchgang:"), this);
     cbbDurchgang = new QComboBox(this);
     cbbDurchgang->setFont(bold);
-    cbbDurchgang->addItem(QStringLiteral("Auto"));
+    cbbDurchgang->addItem(tr("Auto"));
     for (int n = 1; n <= k.durchgaenge; ++n)
         cbbDurchgang->addItem(QString::number(n));
     lblDurchgang->setBuddy(cbbDurchgang);
 
-    lblBereit = new QLabel(QStringLiteral("(Bereit zum Empfang)"), this);
+    lblBereit = new QLabel(tr("(Bereit zum Empfang)"), this);
     lblBereit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblBereit->setWordWrap(true);
     lblBereit->setVisible(false);
@@ -172,7 +176,7 @@ TClassement::TClassement(TClassementStart start, QWidget *parent)
     Image1->setFixedSize(16, 16);
     ShowIndicator(0);
 
-    auto *lblListe = new QLabel(QStringLiteral("Empfangene Datensätze (F9):"), this);
+    auto *lblListe = new QLabel(tr("Empfangene Datensätze (F9):"), this);
     model = new TClassementModel(m_liste, VierteSpalte(k), this);
     lvOnline = new QTableView(this);
     lvOnline->setModel(model);
@@ -187,11 +191,11 @@ TClassement::TClassement(TClassementStart start, QWidget *parent)
     lvOnline->horizontalHeader()->setHighlightSections(false);
     lblListe->setBuddy(lvOnline);
 
-    btnLoeschen = new QPushButton(QStringLiteral("Löschen (F4)"), this);
-    btnSave = new QPushButton(QStringLiteral("Speichern (F2)"), this);
+    btnLoeschen = new QPushButton(tr("Löschen (F4)"), this);
+    btnSave = new QPushButton(tr("Speichern (F2)"), this);
     btnSave->setFont(bold);
     btnSave->setEnabled(false);
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen (Esc)"), this);
+    btnCancel = new QPushButton(tr("Abbrechen (Esc)"), this);
     for (QPushButton *b : {btnLoeschen, btnSave, btnCancel}) {
         b->setFocusPolicy(Qt::ClickFocus);
         b->setAutoDefault(false);
@@ -225,7 +229,7 @@ TClassement::TClassement(TClassementStart start, QWidget *parent)
     const int stnr = fm.horizontalAdvance(QStringLiteral("55555")) + 10;
     const int zeit = fm.horizontalAdvance(QStringLiteral("5:55:55,5555").left(std::min(2, k.decimals) + 8)) + 15;
     const int dg = k.durchgaenge > 1 ? fm.horizontalAdvance(QStringLiteral("DG")) + 16 : 0;
-    int hinweis = fm.horizontalAdvance(QStringLiteral("Hinweis"));
+    int hinweis = fm.horizontalAdvance(LoadStr(Msg::SpalteHinweis));
     for (int g = int(TClassementGrund::Speicherbar); g <= int(TClassementGrund::OhneStart); ++g)
         hinweis = std::max(hinweis, fm.horizontalAdvance(ClassementGrundText(TClassementGrund(g))));
     hinweis += 16;
@@ -236,7 +240,7 @@ TClassement::TClassement(TClassementStart start, QWidget *parent)
         name = frei * 5 / 10;
         vierte = frei - name;
     } else {
-        vierte = fm.horizontalAdvance(QStringLiteral("Nation")) + 10;
+        vierte = fm.horizontalAdvance(LoadStr(Msg::SpalteNation)) + 10;
         name = frei - vierte;
     }
     const int breiten[SpaltenAnzahl] = {rang, stnr, name, vierte, dg, zeit, hinweis};
@@ -294,7 +298,7 @@ bool TClassement::StartDriver()
 void TClassement::Bereit()
 {
     if (!m_autoSend) {
-        lblBereit->setText(QStringLiteral("Classement bitte jetzt vom Zeitmeßgerät absenden."));
+        lblBereit->setText(LoadStr(Msg::ClassementAbsenden));
         QFont f = lblBereit->font();
         f.setBold(true);
         f.setPointSize(10);
@@ -388,7 +392,7 @@ void TClassement::Speichern()
     if (!btnSave->isEnabled() || cbbTyp->currentIndex() < 0)
         return;
     btnSave->setFocus();
-    const TClassementErgebnis r = m_liste.Speichern(Typ(), Caption);
+    const TClassementErgebnis r = m_liste.Speichern(Typ(), LoadStr(Msg::DlgClassement));
     Aktualisiere();
     if (r == TClassementErgebnis::Gespeichert && m_liste.IsEmpty())
         done(QDialog::Accepted);
@@ -421,7 +425,7 @@ void TClassement::ZurListe()
 void TClassement::Abbrechen()
 {
     if (m_dataReceived && !m_liste.IsEmpty()
-        && UserDialogs::message(QStringLiteral("Wirklich abrechen?"), UserDialogs::Icon::Question,
+        && UserDialogs::message(LoadStr(Msg::WirklichAbrechenFrage), UserDialogs::Icon::Question,
                                 UserDialogs::Yes | UserDialogs::No, UserDialogs::Yes)
             != UserDialogs::Yes)
         return;
@@ -432,10 +436,7 @@ void TClassement::TypGewaehlt()
 {
     if (Typ() != TClassementTyp::Laufzeit && !m_splitNoticeShown) {
         m_splitNoticeShown = true;
-        UserDialogs::message(QStringLiteral("Hinweis: Der Zwischenzeit-Empfang bleibt für Teilnehmer ohne Laufzeit "
-                                            "wirkungslos.\r\nGegebenenfalls führen Sie bitte zuerst die "
-                                            "Übertragung/Eingabe der Laufzeit durch."),
-                             UserDialogs::Icon::Information);
+        UserDialogs::message(LoadStr(Msg::ZwischenzeitOhneLaufzeit), UserDialogs::Icon::Information);
     }
     Aktualisiere();
 }
@@ -449,9 +450,7 @@ void TClassement::DurchgangGewaehlt()
     }
     if (cbbDurchgang->currentIndex() > 0 && !m_runNoticeShown) {
         m_runNoticeShown = true;
-        UserDialogs::message(
-            QStringLiteral("Hinweis: Alle empfangenen Zeiten werden in den gewählten Durchgang eingetragen."),
-            UserDialogs::Icon::Information);
+        UserDialogs::message(LoadStr(Msg::ZeitenInGewaehltenDurchgang), UserDialogs::Icon::Information);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ResourceStrings.h"
 #include "platform/Format.h"
 #include "platform/UserDialogs.h"
 
@@ -77,8 +78,7 @@ TDisqualErgebnis DisqualStore(const TAusscheidungKontext &k, const TDisqualAuftr
                 tx.Rollback(); // no transaction stays open under the message
             }
             if (!a.quiet)
-                UserDialogs::showInfo(
-                    FormatArgs(QStringLiteral("Funktion nicht möglich: Zeitwert existiert in Durchgang %d"), later));
+                UserDialogs::showInfo(LoadStrFmt(Msg::ZeitwertInDurchgang, {later}));
             return TDisqualErgebnis::Verweigert;
         }
     }

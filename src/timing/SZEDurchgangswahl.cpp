@@ -33,8 +33,7 @@ std::optional<TSZEDurchgangswahlDaten> PruefeSZEDurchgangswahl(const QSqlDatabas
               QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
                   + StartnrColumns[d] + QStringLiteral(" IS NULL"))
         > 0) {
-        UserDialogs::showInfo(
-            QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich."));
+        UserDialogs::showInfo(LoadStr(Msg::StartnummernvergabeNichtKomplett));
         return std::nullopt;
     }
     if (count(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv) == 0) {
@@ -56,7 +55,7 @@ TSZEDurchgangswahl::TSZEDurchgangswahl(const TSZEDurchgangswahlDaten &daten, QWi
     : QDialog(parent), m_daten(daten)
 {
     setObjectName(QStringLiteral("SZEDurchgangswahl"));
-    setWindowTitle(tr("Durchgangswahl"));
+    setWindowTitle(LoadStr(Msg::DlgDurchgangswahl));
     setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 140);
 
     cbbDurchgang = new QComboBox(this);

@@ -6,6 +6,7 @@
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
 #include "core/LogFile.h"
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/TimeUtils.h"
 #include "platform/UserDialogs.h"
@@ -55,8 +56,6 @@ qint64 HhMmSs(qint64 sekunden)
     sekunden %= 86400;
     return (sekunden / 3600) * 10000 + (sekunden / 60 % 60) * 100 + sekunden % 60;
 }
-
-QString Tr(const char *text) { return QString::fromUtf8(text); }
 
 // "DB-Fehler [SZE.Save]: …": the box names the whole tag.
 void Melde(const QString &tag, const QString &message) { ReportDbError(tag, message, DbErrorStyle::Report, tag); }
@@ -115,12 +114,11 @@ bool TSZErfassung::Open()
             const QString ohneNr = QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + A()
                 + QStringLiteral(" AND ") + N() + QStringLiteral(" IS NULL");
             if (Zaehlen(m_u.db, ohneNr) > 0) {
-                UserDialogs::showInfo(
-                    Tr("Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich."));
+                UserDialogs::showInfo(LoadStr(Msg::StartnummernvergabeNichtKomplett));
                 return false;
             }
             if (Zaehlen(m_u.db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + A()) == 0) {
-                UserDialogs::showInfo(Tr("Keine aktiven Teilnehmer in dieser Disziplin,\r\nFunktion nicht möglich."));
+                UserDialogs::showInfo(LoadStr(Msg::KeineAktivenTeilnehmer));
                 return false;
             }
         } catch (const std::exception &e) {
@@ -220,7 +218,7 @@ void TSZErfassung::ChooseGroupings()
 void TSZErfassung::StartDriver(bool classement)
 {
     if (!m_u.types)
-        throw std::runtime_error(Tr("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert.").toStdString());
+        throw std::runtime_error(LoadStr(Msg::KeinZeitmessgeraet).toStdString());
     try {
         TDriverConfig config = DriverConfigFromSettings(m_u.settings, classement, true, m_queue, m_u.driverPacing);
         m_driver = CreateDriver(*m_u.types, m_u.settings.TimeDevice, std::move(config));
@@ -228,7 +226,7 @@ void TSZErfassung::StartDriver(bool classement)
         LogLine(QStringLiteral("SZE: Treiber nicht gestartet: %s"), {MessageOf(e)});
         m_driver.reset();
         throw std::runtime_error(
-            Tr("Schnittstelle \"%1\" konnte nicht geöffnet werden.").arg(m_u.settings.TimeInterface).toStdString());
+            LoadStrFmt(Msg::SchnittstelleNichtGeoeffnet, {m_u.settings.TimeInterface}).toStdString());
     }
 }
 
@@ -658,10 +656,8 @@ bool TSZErfassung::ApplyStartnr(TSZEListe liste, int row, const QString &text)
     if (n != 0 && andere >= 0 && andere != row) {
         bool &frage = liste == SZEStarts ? m_frageStart : m_frageZiel;
         frage = true;
-        const int antwort = UserDialogs::message(
-            Tr("Achtung: Ein Eintrag mit dieser Startnummer existiert bereits.\r\nStartnummer wirklich nach hier "
-               "umsetzen?"),
-            UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No, UserDialogs::Yes);
+        const int antwort = UserDialogs::message(LoadStr(Msg::StartnummerUmsetzen), UserDialogs::Icon::Question,
+                                                 UserDialogs::Yes | UserDialogs::No, UserDialogs::Yes);
         frage = false;
         if (antwort != UserDialogs::Yes)
             return false;
@@ -756,24 +752,24 @@ int TSZErfassung::Insert(int selectedRow)
 
 bool TSZErfassung::ClearAll()
 {
-    const auto frage = [](const char *text) {
-        return UserDialogs::message(Tr(text), UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No,
+    const auto frage = [](Msg text) {
+        return UserDialogs::message(LoadStr(text), UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No,
                                     UserDialogs::No)
             == UserDialogs::Yes;
     };
     if (m_active == SZEZiele) {
-        if (!frage("Wirklich alle ZIELZEITEN LÖSCHEN ?"))
+        if (!frage(Msg::AlleZielzeitenLoeschen))
             return false;
         m_ziel.clear();
         Q_EMIT listChanged(SZEZiele);
     } else if (m_deviceStart && m_active == SZEStarts) {
-        if (!frage("Wirklich alle STARTZEITEN LÖSCHEN ?"))
+        if (!frage(Msg::AlleStartzeitenLoeschen))
             return false;
         m_start.clear();
         Q_EMIT listChanged(SZEStarts);
         Q_EMIT listChanged(SZEZiele);
     } else if (!m_deviceStart && m_active == SZEGruppen) {
-        if (!frage("Wirklich alle STARTZEITEN LÖSCHEN ?"))
+        if (!frage(Msg::AlleStartzeitenLoeschen))
             return false;
         m_gemerkt.reset();
         LoadGrpStarts(false);
@@ -796,8 +792,8 @@ bool TSZErfassung::ChangeGrouping(TGruppierung choice, bool ask)
     if (m_gruppierung == choice && !m_grp.empty())
         return true;
     if (ask && !m_start.empty()
-        && UserDialogs::message(Tr("Wirklich Gruppierung ändern? Alle Startzeiten gehen bei Moduswechsel verloren!"),
-                                UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No, UserDialogs::No)
+        && UserDialogs::message(LoadStr(Msg::GruppierungWirklichAendern), UserDialogs::Icon::Question,
+                                UserDialogs::Yes | UserDialogs::No, UserDialogs::No)
             != UserDialogs::Yes)
         return false;
     m_gruppierung = choice;
@@ -813,8 +809,8 @@ bool TSZErfassung::SetDeviceStartMode(bool on, bool ask)
     if (on && !m_usableDevice)
         return false;
     if (ask && !m_start.empty()
-        && UserDialogs::message(Tr("Wirklich Modus ändern? Alle Startzeiten gehen bei Moduswechsel verloren!"),
-                                UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No, UserDialogs::No)
+        && UserDialogs::message(LoadStr(Msg::ModusWirklichAendern), UserDialogs::Icon::Question,
+                                UserDialogs::Yes | UserDialogs::No, UserDialogs::No)
             != UserDialogs::Yes)
         return false;
     m_deviceStart = on;
@@ -840,7 +836,7 @@ bool TSZErfassung::ConfirmCancel()
 {
     if (!m_modified)
         return true;
-    return UserDialogs::message(Tr("Wirklich abrechen? Alle Änderungen gehen verloren!"), UserDialogs::Icon::Question,
+    return UserDialogs::message(LoadStr(Msg::AenderungenGehenVerloren), UserDialogs::Icon::Question,
                                 UserDialogs::Yes | UserDialogs::No, UserDialogs::No)
         == UserDialogs::Yes;
 }
@@ -854,9 +850,8 @@ bool TSZErfassung::Receiving() const { return m_driver && m_driver->ClassementMo
 QString TSZErfassung::ClassementCaption() const
 {
     if (!Receiving())
-        return QStringLiteral("Speicherempfang (F12)");
-    return QStringLiteral("%1-Empfang Stop (F12)")
-        .arg(m_receptionTarget == SZEStarts ? QStringLiteral("Startzeit") : QStringLiteral("Zielzeit"));
+        return LoadStr(Msg::Speicherempfang);
+    return LoadStr(m_receptionTarget == SZEStarts ? Msg::StartzeitEmpfangStop : Msg::ZielzeitEmpfangStop);
 }
 
 void TSZErfassung::Tick()
@@ -867,7 +862,7 @@ void TSZErfassung::Tick()
     const auto ende = qScopeGuard([this] { m_tickRunning = false; });
     if (m_overlapPending) {
         m_overlapPending = false;
-        UserDialogs::showInfo(Tr("Hinweis: Startzeit der nächsten Gruppierung wird überschritten!"));
+        UserDialogs::showInfo(LoadStr(Msg::StartzeitUeberschritten));
     }
     const bool receiving = Receiving();
     Drain(receiving, false);
@@ -988,7 +983,7 @@ void TSZErfassung::ToggleReception()
         m_driver.reset();
     }
     if (!m_deviceEntry)
-        throw std::runtime_error(Tr("Funktion nicht möglich: Kein Zeitmeßgerät konfiguriert.").toStdString());
+        throw std::runtime_error(LoadStr(Msg::KeinZeitmessgeraet).toStdString());
     if (lief) {
         StartDriver(false);
         return;
@@ -1056,7 +1051,7 @@ bool TSZErfassung::Save()
     }
     Q_EMIT buttonsChanged();
     wait.reset();
-    UserDialogs::showInfo(Tr("Die Werte wurden gespeichert."));
+    UserDialogs::showInfo(LoadStr(Msg::WerteGespeichert));
     return true;
 }
 
@@ -1093,16 +1088,14 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
         mitNummer = true;
         const int g = GroupOfStartnr(z.startnr);
         if (g < 0)
-            return halt(int(i), SZESpalteStnr,
-                        Tr("Funktion nicht möglich: Startnummer %1 entspricht keiner Gruppierung.").arg(z.startnr));
+            return halt(int(i), SZESpalteStnr, LoadStrFmt(Msg::StartnummerOhneGruppierung, {z.startnr}));
         const double netto = z.ziel - m_grp[size_t(g)].start;
         if (!(netto > 0 && netto < 1))
-            return halt(int(i), SZESpalteZeit,
-                        Tr("Funktion nicht möglich: Startnummer %1 hat ungültige Nettozeit.").arg(z.startnr));
+            return halt(int(i), SZESpalteZeit, LoadStrFmt(Msg::UngueltigeNettozeit, {z.startnr}));
     }
     // Nothing to write would only wipe the run's results.
     if (!mitNummer)
-        return halt(-1, SZESpalteStnr, Tr("Funktion nicht möglich: Keine Zielzeit hat eine Startnummer."));
+        return halt(-1, SZESpalteStnr, LoadStr(Msg::KeineZielzeitMitStartnummer));
 
     const std::optional<int> lauf = m_u.durchgangswahl ? m_u.durchgangswahl() : std::nullopt;
     if (!lauf)
@@ -1118,7 +1111,7 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
         return erg;
     }
     if (!liste)
-        return halt(-1, SZESpalteStnr, Tr("Funktion nicht möglich: Keine Startliste für Durchgang %1.").arg(durchgang));
+        return halt(-1, SZESpalteStnr, LoadStrFmt(Msg::KeineStartlisteFuerDurchgang, {durchgang}));
 
     const auto teilnehmerVon = [&liste](int startnr) {
         auto it = std::find_if(liste->begin(), liste->end(),
@@ -1131,25 +1124,20 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
             continue;
         const int s = StartIndexOf(z.startnr);
         if (s < 0)
-            return halt(int(i), SZESpalteStnr,
-                        Tr("Funktion nicht möglich: Startnummer %1 hat keine Startzeit.").arg(z.startnr));
+            return halt(int(i), SZESpalteStnr, LoadStrFmt(Msg::StartnummerOhneStartzeit, {z.startnr}));
         if (teilnehmerVon(z.startnr) == 0)
-            return halt(int(i), SZESpalteStnr,
-                        Tr("Funktion nicht möglich: Startnummer %1 hat keine Startberechtigung.").arg(z.startnr));
+            return halt(int(i), SZESpalteStnr, LoadStrFmt(Msg::StartnummerOhneStartberechtigung, {z.startnr}));
         // The run time is finish minus the runner's own start, which the group check above does not see.
         const double start = m_start[size_t(s)].start;
         if (!(start > 0 && z.ziel - start > 0 && z.ziel - start < 1))
-            return halt(int(i), SZESpalteZeit,
-                        Tr("Funktion nicht möglich: Startnummer %1 hat ungültige Nettozeit.").arg(z.startnr));
+            return halt(int(i), SZESpalteZeit, LoadStrFmt(Msg::UngueltigeNettozeit, {z.startnr}));
     }
     if (m_modified) {
-        UserDialogs::showError(Tr("Bitte die veränderten Daten vor der Übernahme mit F2 speichern."),
-                               UserDialogs::productCaption());
+        UserDialogs::showError(LoadStr(Msg::VorUebernahmeSpeichern), UserDialogs::productCaption());
         return erg;
     }
-    if (UserDialogs::message(
-            Tr("Wirklich Zeiten übernehmen?\r\nAlle Ergebnisse aus Durchgang %1 würden ersetzt!").arg(durchgang),
-            UserDialogs::Icon::Information, UserDialogs::Yes | UserDialogs::No, UserDialogs::No)
+    if (UserDialogs::message(LoadStrFmt(Msg::ZeitenWirklichUebernehmen, {durchgang}), UserDialogs::Icon::Information,
+                             UserDialogs::Yes | UserDialogs::No, UserDialogs::No)
         != UserDialogs::Yes)
         return erg;
 
@@ -1169,10 +1157,7 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
             const int teilnehmer = teilnehmerVon(z.startnr);
             // A row that survived the delete is a mark of "not qualified": it stays.
             if (ReadZeit(m_u.db, teilnehmer, m_u.disziplin, durchgang))
-                throw EDatabaseError(
-                    Tr("tblZeit: Teilnehmer %1 hat in Durchgang %2 bereits ein Ergebnis (nicht qualifiziert).")
-                        .arg(teilnehmer)
-                        .arg(durchgang));
+                throw EDatabaseError(LoadStrFmt(Msg::BereitsNichtQualifiziert, {teilnehmer, durchgang}));
             TLaufZeiten zeiten;
             zeiten.start = m_start[size_t(StartIndexOf(z.startnr))].start;
             zeiten.ziel = z.ziel;
@@ -1186,11 +1171,8 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
             tx->Rollback();
         wait.reset();
         if (fehlerNr != 0)
-            UserDialogs::showError(
-                Tr("Fehler beim Abspeichern des Ergebniswertes für Startnummer %1.\r\nBitte überprüfen, diese "
-                   "Startnummer evtl. nicht qualifiziert ist.\r\n(detaillierter Datenbankfehlertext folgt).")
-                    .arg(fehlerNr),
-                QStringLiteral("DB-Fehler"));
+            UserDialogs::showError(LoadStrFmt(Msg::ErgebniswertNichtGespeichert, {fehlerNr}),
+                                   LoadStr(Msg::DBFehlerCaption));
         Melde(QStringLiteral("SZE.TakeOver"), MessageOf(e));
         return erg;
     }
@@ -1207,9 +1189,8 @@ TSZEUebernahmeErgebnis TSZErfassung::TakeOver()
         for (int i : erg.ohneStartnummer)
             zeilenText << QStringLiteral("%1: %2").arg(i + 1).arg(
                 FormatZeit(m_ziel[size_t(i)].ziel, ZeitGenauigkeit(m_u.settings), 0, 0, m_dezimalen));
-        UserDialogs::showInfo(Tr("%1 Zeiten übernommen.\r\nNicht übernommen, ohne Startnummer (LfdNr: Zielzeit):\r\n%2")
-                                  .arg(zeilen)
-                                  .arg(zeilenText.join(QStringLiteral("\r\n"))));
+        UserDialogs::showInfo(
+            LoadStrFmt(Msg::ZeitenUebernommenOhneNummer, {zeilen, zeilenText.join(QStringLiteral("\r\n"))}));
     }
     return erg;
 }

@@ -4,6 +4,7 @@
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
 #include "core/BefehlsKontext.h"
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/TimeUtils.h"
 #include "core/ui/GruppierungCombo.h"
@@ -112,13 +113,13 @@ QVariant TSZEGridModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const grp[] = {"Gruppierungsname", "Startzeit", "Intervall"};
-    static const char *const start[] = {"LfdNr", "Startzeit", "Stn"};
-    static const char *const ziel[] = {"LfdNr", "Zielzeit", "Stn", "Nettozeit"};
+    static constexpr Msg grp[] = {Msg::SpalteGruppierungsname, Msg::SpalteStartzeit, Msg::SpalteIntervall};
+    static constexpr Msg start[] = {Msg::SpalteLfdNr, Msg::SpalteStartzeit, Msg::SpalteStn};
+    static constexpr Msg ziel[] = {Msg::SpalteLfdNr, Msg::SpalteZielzeit, Msg::SpalteStn, Msg::SpalteNettozeit};
     if (section < 0 || section >= columnCount())
         return {};
-    const char *const *names = m_liste == SZEGruppen ? grp : m_liste == SZEStarts ? start : ziel;
-    return QString::fromUtf8(names[section]);
+    const Msg *names = m_liste == SZEGruppen ? grp : m_liste == SZEStarts ? start : ziel;
+    return LoadStr(names[section]);
 }
 
 Qt::ItemFlags TSZEGridModel::flags(const QModelIndex &index) const

@@ -372,16 +372,8 @@ std::unique_ptr<TStartlisteList> BuildStartliste(const QSqlDatabase &db, const T
     bool ja = false;
     if (p.options.StartlistePrintMode && groesser > 0 && size_t(kleiner) < list->size()) {
         const QString frage = p.maxDamen == p.maxHerren
-            ? QStringLiteral("Wirklich im Durchgang %1 auf %2 qualifizierte Teilnehmer pro Gruppierung begrenzen?\r\n"
-                             "(Überzählige würden als \"nicht qualifiziert\" ausgeschieden.)")
-                  .arg(p.durchgang)
-                  .arg(p.maxDamen)
-            : QStringLiteral(
-                  "Wirklich im Durchgang %1 auf %2/%3 qualifizierte Teilnehmer pro Gruppierung begrenzen?\r\n"
-                  "(Überzählige würden als \"nicht qualifiziert\" ausgeschieden.)")
-                  .arg(p.durchgang)
-                  .arg(p.maxDamen)
-                  .arg(p.maxHerren);
+            ? LoadStrFmt(Msg::QualifikationBegrenzen, {p.durchgang, p.maxDamen})
+            : LoadStrFmt(Msg::QualifikationBegrenzenDamenHerren, {p.durchgang, p.maxDamen, p.maxHerren});
         ja = limit.ask ? limit.ask(frage)
                        : UserDialogs::message(frage, UserDialogs::Icon::Warning, UserDialogs::Yes | UserDialogs::No)
                 == UserDialogs::Yes;
@@ -409,11 +401,7 @@ std::unique_ptr<TStartlisteList> BuildStartliste(const QSqlDatabase &db, const T
         }
         tx.Commit();
         if (aufgehoben > 0 && !ja) {
-            const QString text = QStringLiteral("Die Markierungen \"nicht qualifiziert\" des früheren "
-                                                "Qualifikationslimits im %1. Durchgang wurden aufgehoben; diese "
-                                                "Teilnehmer stehen wieder in der Startliste (Anzahl: %2).")
-                                     .arg(p.durchgang)
-                                     .arg(aufgehoben);
+            const QString text = LoadStrFmt(Msg::QualifikationAufgehoben, {p.durchgang, aufgehoben});
             if (limit.info)
                 limit.info(text);
             else
@@ -454,6 +442,5 @@ void ExportStartlisteText(const TStartlisteList &list, const QString &fileName)
     // Written beside the old file and put in its place only when whole.
     QString error;
     if (!WriteFileSafely(fileName, StartlisteTextBytes(list), &error))
-        throw std::runtime_error(
-            QStringLiteral("Datei %1 kann nicht geschrieben werden:\r\n%2").arg(fileName, error).toStdString());
+        throw std::runtime_error(LoadStrFmt(Msg::StartlisteNichtGeschrieben, {fileName, error}).toStdString());
 }

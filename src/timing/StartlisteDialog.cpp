@@ -4,6 +4,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/ListenPruefung.h"
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/Settings.h"
 #include "core/ui/DialogKeys.h"
@@ -104,8 +105,8 @@ TStartlisteWahl LoadStartlisteWahl(const TStartlisteKontext &k)
             }
     }
     const bool schueler = IsSchuelerOderBesterDG(k.typ);
-    w.labelDamen = schueler ? QStringLiteral("Mädchen") : QStringLiteral("Damen");
-    w.labelHerren = schueler ? QStringLiteral("Buben") : QStringLiteral("Herren");
+    w.labelDamen = LoadStr(schueler ? Msg::LabelMaedchen : Msg::LabelDamen);
+    w.labelHerren = LoadStr(schueler ? Msg::LabelBuben : Msg::LabelHerren);
 
     TLaufZaehlung z;
     z.typ = k.typ;
@@ -151,14 +152,14 @@ TStartlisteParameter StartlisteParameterAus(const TStartlisteKontext &k, TGruppi
 
 TStartlisteDialog::TStartlisteDialog(const TStartlisteKontext &k, QWidget *parent) : QDialog(parent), m_k(k)
 {
-    setWindowTitle(StartlisteCaption);
+    setWindowTitle(StartlisteCaption());
     m_wahl = LoadStartlisteWahl(k);
 
     auto *grid = new QGridLayout(this);
     cbbGruppierung = new QComboBox(this);
     cbbDurchgang = new QComboBox(this);
-    chkNachStartnummer = new QCheckBox(QStringLiteral("nach &Startnummer"), this);
-    chkNachStartnummer->setToolTip(QStringLiteral("Immer nach aufsteigender\nStartnummer ausgeben."));
+    chkNachStartnummer = new QCheckBox(tr("nach &Startnummer"), this);
+    chkNachStartnummer->setToolTip(tr("Immer nach aufsteigender\nStartnummer ausgeben."));
     chkNachStartnummer->setFocusPolicy(Qt::ClickFocus);
     auto digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this);
     auto numberEdit = [&] {
@@ -171,22 +172,22 @@ TStartlisteDialog::TStartlisteDialog(const TStartlisteKontext &k, QWidget *paren
     edtUmkehrung = numberEdit();
     edtMaxAnzahl = numberEdit();
     edtMaxAnzahl2 = numberEdit();
-    auto *lblGruppierung = new QLabel(QStringLiteral("&Gruppierung nach:"), this);
+    auto *lblGruppierung = new QLabel(tr("&Gruppierung nach:"), this);
     lblGruppierung->setBuddy(cbbGruppierung);
-    auto *lblDurchgang = new QLabel(QStringLiteral("&Durchgang:"), this);
+    auto *lblDurchgang = new QLabel(tr("&Durchgang:"), this);
     lblDurchgang->setBuddy(cbbDurchgang);
-    lblUmkehrung = new QLabel(QStringLiteral("&Umkehrung der ersten\n(in jeder Gruppierung)"), this);
+    lblUmkehrung = new QLabel(tr("&Umkehrung der ersten\n(in jeder Gruppierung)"), this);
     lblUmkehrung->setBuddy(edtUmkehrung);
-    lblMaxAnzahl = new QLabel(QStringLiteral("&Maximale Anzahl Teilnehmer\n(0/leer = keine Einschränkung)"), this);
+    lblMaxAnzahl = new QLabel(tr("&Maximale Anzahl Teilnehmer\n(0/leer = keine Einschränkung)"), this);
     lblMaxAnzahl->setBuddy(edtMaxAnzahl);
     lblMaxDamen = new QLabel(m_wahl.labelDamen, this);
     lblMaxHerren = new QLabel(m_wahl.labelHerren, this);
-    btnSave = new QPushButton(QStringLiteral("Weiter (F2)"), this);
+    btnSave = new QPushButton(tr("Weiter (F2)"), this);
     QFont bold = btnSave->font();
     bold.setBold(true);
     btnSave->setFont(bold);
     btnSave->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen (Esc)"), this);
+    btnCancel = new QPushButton(tr("Abbrechen (Esc)"), this);
 
     grid->addWidget(lblGruppierung, 0, 0);
     grid->addWidget(cbbGruppierung, 0, 1, 1, 2);
@@ -257,10 +258,8 @@ void TStartlisteDialog::Weiter()
 {
     const int offen = std::max(1, std::min(m_wahl.completedRuns + 1, m_k.durchgaenge));
     const int durchgang = cbbDurchgang->currentIndex() + 1;
-    if (windowTitle() == StartlisteCaption && durchgang > offen) {
-        const int a = UserDialogs::message(QStringLiteral("Funktion nicht möglich: Durchgang %1 wurde noch nicht "
-                                                          "abgeschlossen.\r\nWeiter zur Ausscheidung?")
-                                               .arg(offen),
+    if (windowTitle() == StartlisteCaption() && durchgang > offen) {
+        const int a = UserDialogs::message(LoadStrFmt(Msg::DurchgangNichtAbgeschlossen, {offen}),
                                            UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No);
         if (a == UserDialogs::Yes) {
             m_result = TModalResult::Retry;

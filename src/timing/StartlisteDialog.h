@@ -1,6 +1,7 @@
 #pragma once
 // The start-list dialog: run, grouping, reversal and qualification maxima, read into one
 // TStartlisteParameter. Its checks and choices are plain functions; the dialog only shows them.
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "timing/Startliste.h"
 
@@ -16,7 +17,7 @@ class QPushButton;
 class TBewerb;
 struct TSettings;
 
-inline const QString StartlisteCaption = QStringLiteral("Startliste (Parameterabfrage)");
+inline QString StartlisteCaption() { return LoadStr(Msg::DlgStartliste); }
 
 // What the dialog needs of the open competition.
 struct TStartlisteKontext {

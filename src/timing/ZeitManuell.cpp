@@ -6,6 +6,7 @@
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
+#include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
 #include "platform/Format.h"
 #include "platform/UserDialogs.h"
@@ -115,7 +116,8 @@ void TZeitEdit::ShowValue(double t, bool force)
         return; // typed text waits for its own commit
     const int td = m_timeDecimals;
     // An empty field shows the form a time is typed in rather than a bare "0,0000".
-    setPlaceholderText(m_editing ? QStringLiteral("hhmmss,") + QString(std::max(td, 1), QLatin1Char('0')) : QString());
+    const QString form = QStringLiteral("hhmmss,") + QString(std::max(td, 1), QLatin1Char('0'));
+    setPlaceholderText(m_editing ? form : QString());
     setText(t == 0 ? QString()
                    : (m_editing ? TimeToHHMMSS(t, TZeitGenauigkeit{td})
                                 : FormatZeit(t, TZeitGenauigkeit{td}, 0, td + 9, td)));
@@ -404,17 +406,14 @@ void TFrameZeitManuell::LoadStartnr()
     }
     if (!e) {
         edtName->clear();
-        UserDialogs::showInfo(QStringLiteral("Ungültige Startnummer"));
+        UserDialogs::showInfo(LoadStr(Msg::UngueltigeStartnummer));
         edtStartnr->clear();
         edtStartnr->setFocus();
         return;
     }
     if (IsAusgeschieden(e->ergcode) && !IsBesterDGArt(m_k.typ)) {
         edtName->clear();
-        if (!UserDialogs::askYesNo(
-                QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung "
-                               "einer Laufzeit würde die Ausscheidung gelöscht.\r\nSind sie sicher?"),
-                true)) {
+        if (!UserDialogs::askYesNo(LoadStr(Msg::AusscheidungWirdGeloescht), true)) {
             edtStartnr->clear();
             edtStartnr->setFocus();
             return;
@@ -460,15 +459,14 @@ void TFrameZeitManuell::Speichern()
     if (!HasEntry())
         return;
     if (!ZeitenPlausibel(m_e.zeiten)) {
-        UserDialogs::message(QStringLiteral("Die Zeitangaben sind nicht plausibel"), UserDialogs::Icon::Error);
+        UserDialogs::message(LoadStr(Msg::ZeitenNichtPlausibel), UserDialogs::Icon::Error);
         return;
     }
     const TLaufZeiten &z = m_e.zeiten;
     if (const std::optional<double> netto = UeberMaximalzeit(z, m_k)) {
-        const QString frage = Format(QStringLiteral("Die Laufzeit %s von Startnummer %d ist länger als die "
-                                                    "Maximalzeit %s.\r\nTrotzdem speichern?"),
-                                     {FormatZeit(*netto, TZeitGenauigkeit{m_k.timeDecimals}, 0, 0, dezimalen(m_k)),
-                                      m_e.startnr, MaxZeitText(m_k.timeMaxTime)});
+        const QString frage = LoadStrFmt(Msg::LaufzeitUeberMaximalzeit,
+                                         {FormatZeit(*netto, TZeitGenauigkeit{m_k.timeDecimals}, 0, 0, dezimalen(m_k)),
+                                          m_e.startnr, MaxZeitText(m_k.timeMaxTime)});
         if (!UserDialogs::askYesNo(frage, true)) {
             edtZiel->setFocus();
             return;
@@ -491,7 +489,7 @@ void TFrameZeitManuell::DeleteTime()
 {
     if (m_e.teilnehmer == 0)
         return;
-    if (!UserDialogs::askYesNo(QString::asprintf("Wirklich Zeit für Startnummer %d löschen?", m_e.startnr)))
+    if (!UserDialogs::askYesNo(LoadStrFmt(Msg::ZeitWirklichLoeschen, {m_e.startnr})))
         return;
     const bool ok = RunDbChange(m_k.db, QStringLiteral("Timing.DeleteZeit"),
                                 [&] { DeleteZeit(m_k.db, m_e.teilnehmer, m_k.disziplin, m_k.durchgang); });

@@ -134,7 +134,7 @@ QStringList TZeitOnlineCapture::PendingMessages() const
 void TZeitOnlineCapture::DbError(const QString &tag, const QString &message)
 {
     LogLine(QStringLiteral("DB-Error (%s): %s"), {tag, message});
-    AddMessage(Format(QStringLiteral("DB-Fehler [%s]: %s"), {DbErrorBoxName(tag), message}));
+    AddMessage(LoadStrFmt(Msg::DBFehler, {DbErrorBoxName(tag), message}));
 }
 
 void TZeitOnlineCapture::ShowMessages()
@@ -143,8 +143,8 @@ void TZeitOnlineCapture::ShowMessages()
     const std::vector<TMeldungText> messages = std::exchange(m_messages, {});
     for (const TMeldungText &m : messages) {
         const QString key = QStringLiteral("Online-Zeiterfassung: ") + m.key;
-        if (m.text.startsWith(QStringLiteral("DB-Fehler")))
-            UserDialogs::showNotice(key, m.text, UserDialogs::Icon::Error, QStringLiteral("DB-Fehler"));
+        if (m.text.startsWith(LoadStr(Msg::DBFehlerCaption)))
+            UserDialogs::showNotice(key, m.text, UserDialogs::Icon::Error, LoadStr(Msg::DBFehlerCaption));
         else
             UserDialogs::showNotice(key, m.text);
     }
@@ -323,14 +323,11 @@ bool TZeitOnlineCapture::AcceptNumber(int n)
                              + StartnrColumns[d] + QStringLiteral(" = ?"),
                          {m_u.disziplin, m_u.durchgang, n});
     if (!DbNext(q)) {
-        UserDialogs::showInfo(QStringLiteral("Ungültige Startnummer"));
+        UserDialogs::showInfo(LoadStr(Msg::UngueltigeStartnummer));
         return false;
     }
     if (IsAusgeschieden(VarToErgCode(q.value(1))) && !IsBesterDGArt(m_u.typ))
-        return UserDialogs::askYesNo(QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung "
-                                                    "einer Laufzeit würde die Ausscheidung gelöscht.\r\nSind sie "
-                                                    "sicher?"),
-                                     true);
+        return UserDialogs::askYesNo(LoadStr(Msg::AusscheidungWirdGeloescht), true);
     return true;
 }
 
@@ -407,8 +404,7 @@ void TZeitOnlineCapture::MaybeSetClock(double start)
             LogLine(QStringLiteral("Online: Geräteuhr %s, PC-Uhr %s: PC-Uhr nicht gestellt"),
                     {FormatZeit(start, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true),
                      FormatZeit(pc, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)});
-            AddMessage(QStringLiteral("Die Uhr des Zeitmeßgeräts weicht um mehr als 5 Minuten von der PC-Uhr ab.\r\n"
-                                      "Die PC-Uhr wird nicht gestellt; bitte die Uhrzeit des Geräts prüfen."));
+            AddMessage(LoadStr(Msg::GeraeteuhrWeichtAb));
         }
         return;
     case TUhrEntscheidung::Stellen: break;
@@ -420,10 +416,7 @@ void TZeitOnlineCapture::MaybeSetClock(double start)
     } else if (!m_clockRefusalShown) {
         m_clockRefusalShown = true;
         LogLine(QStringLiteral("Online: PC-Uhr nicht gestellt: %s"), {r.reason});
-        AddMessage(Format(QStringLiteral("Die PC-Uhr konnte nicht nach dem Zeitmeßgerät gestellt werden (%s).\r\n"
-                                         "Die Zeiterfassung läuft weiter; angezeigte Laufzeiten können um die "
-                                         "Abweichung der Uhren abweichen."),
-                          {r.reason}));
+        AddMessage(LoadStrFmt(Msg::PcUhrNichtGestellt, {r.reason}));
     }
 }
 
@@ -563,10 +556,7 @@ void TZeitOnlineCapture::CancelStoredFinish(TLaeufer &r)
     LogLine(QStringLiteral("Online: Startnummer %d, gespeicherte Zeit %s vom Zeitmeßgerät storniert, Lauf ohne "
                            "Ergebnis gespeichert"),
             {r.Startnr, text});
-    AddMessage(Format(QStringLiteral("Das Zeitmeßgerät hat die gespeicherte Zeit %s von Startnummer %d storniert."
-                                     "\r\nDer Lauf zählt nicht mehr in der Rangliste und wurde ohne Ergebnis "
-                                     "gespeichert; bitte prüfen."),
-                      {text, r.Startnr}));
+    AddMessage(LoadStrFmt(Msg::ZeitStorniert, {text, r.Startnr}));
     RequestReload();
 }
 
@@ -623,20 +613,14 @@ bool TZeitOnlineCapture::StoreRunner(int id)
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit, ohne Ergebnis gespeichert"),
                 {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true)});
         // After a restart they come by the score: one list, one box.
-        Pruefen(Format(QStringLiteral("Startnummer %d: Zielzeit %s ohne Startzeit, ohne Ergebnis gespeichert"),
-                       {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)}));
+        Pruefen(LoadStrFmt(Msg::PruefenOhneStartzeit,
+                           {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)}));
         if (std::find(m_ohneStart.begin(), m_ohneStart.end(), runner.Startnr) == m_ohneStart.end())
             m_ohneStart.push_back(runner.Startnr);
-        AddMessage(
-            m_ohneStart.size() == 1
-                ? Format(QStringLiteral("Startnummer %d hat eine Zielzeit, aber keine Startzeit.\r\nDer Lauf "
-                                        "wurde ohne Ergebnis gespeichert; bitte Startzeit prüfen und nachtragen."),
-                         {runner.Startnr})
-                : Format(QStringLiteral("%d Läufer haben eine Zielzeit, aber keine Startzeit (Startnummern "
-                                        "%s).\r\nIhre Läufe wurden ohne Ergebnis gespeichert; die Liste \"Zu "
-                                        "prüfen\" der Online-Erfassung nennt sie."),
-                         {int(m_ohneStart.size()), Nummern(m_ohneStart)}),
-            QStringLiteral("OhneStart"));
+        AddMessage(m_ohneStart.size() == 1
+                       ? LoadStrFmt(Msg::ZielzeitOhneStartzeit, {runner.Startnr})
+                       : LoadStrFmt(Msg::ZielzeitenOhneStartzeit, {int(m_ohneStart.size()), Nummern(m_ohneStart)}),
+                   QStringLiteral("OhneStart"));
     }
     if (m_u.requests)
         emit m_u.requests->runStored(runner.Startnr, false, runner.Gruppe);
@@ -656,16 +640,11 @@ void TZeitOnlineCapture::KeepStoredRun(const TLaeufer &runner, const TZeitRow &r
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit nicht gespeichert, gespeicherter Lauf %s "
                                "bleibt"),
                 {runner.Startnr, ziel, lauf});
-        AddMessage(Format(QStringLiteral("Startnummer %d hat eine Zielzeit (%s), aber keine Startzeit.\r\nSein "
-                                         "gespeicherter Lauf %s bleibt gültig; die Zielzeit wurde nicht gespeichert."),
-                          {runner.Startnr, ziel, lauf}));
+        AddMessage(LoadStrFmt(Msg::GespeicherterLaufBleibtZiel, {runner.Startnr, ziel, lauf}));
     } else {
         LogLine(QStringLiteral("Online: Startnummer %d über der Maximalzeit, gespeicherter Lauf %s bleibt"),
                 {runner.Startnr, lauf});
-        AddMessage(Format(QStringLiteral("Startnummer %d ist über der Maximalzeit auf der Strecke.\r\nSein "
-                                         "gespeicherter Lauf %s bleibt gültig; bei einem Ausfall im neuen Lauf bitte "
-                                         "ausscheiden."),
-                          {runner.Startnr, lauf}));
+        AddMessage(LoadStrFmt(Msg::GespeicherterLaufBleibtMaximalzeit, {runner.Startnr, lauf}));
     }
 }
 
@@ -801,8 +780,7 @@ bool TZeitOnlineCapture::RemoveSelectedRunner(int runnerId)
     const TLaeufer *r = ById(runnerId);
     if (!r)
         return false;
-    if (r->Teilnehmer != 0
-        && !UserDialogs::askYesNo(Format(QStringLiteral("Wirklich Zeit für Startnummer %d löschen?"), {r->Startnr})))
+    if (r->Teilnehmer != 0 && !UserDialogs::askYesNo(LoadStrFmt(Msg::ZeitWirklichLoeschen, {r->Startnr})))
         return false;
     return RemoveById(runnerId, true);
 }
@@ -976,8 +954,7 @@ void TZeitOnlineCapture::TakeOverFromFile()
             LogLine(QStringLiteral("Online: Startnummer %d nicht wieder auf der Strecke, sein Lauf wurde inzwischen "
                                    "gespeichert"),
                     {e.startnr});
-            Pruefen(Format(QStringLiteral("Startnummer %d: nicht wieder auf der Strecke, Lauf inzwischen gespeichert"),
-                           {e.startnr}));
+            Pruefen(LoadStrFmt(Msg::PruefenNichtWiederAufStrecke, {e.startnr}));
             continue;
         }
         r.Start = e.zeiten.start;
@@ -1012,16 +989,10 @@ void TZeitOnlineCapture::Pruefen(const QString &line)
 
 void TZeitOnlineCapture::NachUnterbrechungAusgeschieden(int startnr)
 {
-    Pruefen(Format(QStringLiteral("Startnummer %d: nach einer Unterbrechung über der Maximalzeit als nicht im Ziel "
-                                  "ausgeschieden; Zielzeit mit dem Classement-Empfang prüfen"),
-                   {startnr}));
+    Pruefen(LoadStrFmt(Msg::PruefenNachUnterbrechung, {startnr}));
     if (std::find(m_nachUnterbrechung.begin(), m_nachUnterbrechung.end(), startnr) == m_nachUnterbrechung.end())
         m_nachUnterbrechung.push_back(startnr);
-    AddMessage(Format(QStringLiteral("Nach einer Unterbrechung wurden über der Maximalzeit als nicht im Ziel "
-                                     "ausgeschieden: Startnummer %s.\r\nIhre Zielzeiten können im Zeitmeßgerät "
-                                     "gespeichert sein: bitte die Zeiterfassung schließen und die Zeiten mit dem "
-                                     "Classement-Empfang übernehmen."),
-                      {Nummern(m_nachUnterbrechung)}),
+    AddMessage(LoadStrFmt(Msg::NachUnterbrechungAusgeschieden, {Nummern(m_nachUnterbrechung)}),
                QStringLiteral("Unterbrechung"));
 }
 

@@ -80,14 +80,14 @@ QVariant TZeitOnlineModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case Stnr: return QStringLiteral("Stnr");
-    case Name: return QStringLiteral("Name");
+    case Stnr: return LoadStr(Msg::SpalteStnr);
+    case Name: return LoadStr(Msg::SpalteName);
     case Verein: return m_dritte;
-    case JG: return QStringLiteral("JG");
-    case Zw1: return QStringLiteral("Zw. 1");
-    case Zw2: return QStringLiteral("Zw. 2");
-    case Aktuell: return QStringLiteral("Aktuell");
-    case Soll: return QStringLiteral("Soll");
+    case JG: return LoadStr(Msg::SpalteJG);
+    case Zw1: return LoadStr(Msg::SpalteZw1);
+    case Zw2: return LoadStr(Msg::SpalteZw2);
+    case Aktuell: return LoadStr(Msg::SpalteAktuell);
+    case Soll: return LoadStr(Msg::SpalteSoll);
     }
     return {};
 }
@@ -120,10 +120,9 @@ QString TZeitOnlineModel::Text(int row, int column) const
     case Stnr: return r->Startnr == 0 ? QString() : FormatZahl(r->Startnr);
     case Name:
         // His stored run stays until a new finish replaces it.
-        return r->GespeicherterLauf > 0 ? r->Name
-                + QStringLiteral("  [gespeichert %1]")
-                      .arg(FormatZeit(r->GespeicherterLauf, m_genauigkeit, 0, 0, m_decimals))
-                                        : r->Name;
+        return r->GespeicherterLauf > 0
+            ? r->Name + LoadStrFmt(Msg::NameGespeichert, {FormatZeit(r->GespeicherterLauf, m_genauigkeit, 0, 0, m_decimals)})
+            : r->Name;
     case Verein: return r->Verein;
     case JG: return r->Jahrgang == 0 ? QString() : QString::asprintf("%.2d", r->Jahrgang % 100);
     case Zw1: return r->Zwischen1 > 0 ? seit(r->Zwischen1) : QString();
@@ -151,8 +150,8 @@ QVariant TZeitOnlineModel::data(const QModelIndex &index, int role) const
             return {};
         if (role == Qt::ForegroundRole)
             return QColor(Qt::darkBlue);
-        return QStringLiteral("Gespeicherter Lauf %1: er bleibt, bis eine neue Zielzeit ihn ersetzt.")
-            .arg(FormatZeit(r->GespeicherterLauf, m_genauigkeit, 0, 0, m_decimals));
+        return LoadStrFmt(Msg::GespeicherterLaufBleibt,
+                          {FormatZeit(r->GespeicherterLauf, m_genauigkeit, 0, 0, m_decimals)});
     }
     return {};
 }
@@ -211,11 +210,11 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     const int decimals = ZeitDezimalen(kontext.disziplin, m_start.settings.TimeDecimals);
     m_model = new TZeitOnlineModel(*m_capture, decimals, ZeitGenauigkeit(m_start.settings), this);
 
-    auto *title = new QLabel(QStringLiteral("Online-Zeiterfassung"), this);
+    auto *title = new QLabel(tr("Online-Zeiterfassung"), this);
     auto *f9 = new QLabel(QStringLiteral("(F9)"), this);
-    lblStart = new QLabel(QStringLiteral("&Start:"), this);
+    lblStart = new QLabel(tr("&Start:"), this);
     edtStart = new QLineEdit(this);
-    lblZiel = new QLabel(QStringLiteral("&Ziel:"), this);
+    lblZiel = new QLabel(tr("&Ziel:"), this);
     edtZiel = new QLineEdit(this);
     lblStart->setBuddy(edtStart);
     lblZiel->setBuddy(edtZiel);
@@ -224,7 +223,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
         e->setMaxLength(5);
         e->installEventFilter(this);
     }
-    btnCancel = new QPushButton(QStringLiteral("Stop (Esc)"), this);
+    btnCancel = new QPushButton(tr("Stop (Esc)"), this);
     lblStatus = new QLabel(this);
     lvOnline = new QTableView(this);
     lvOnline->setModel(m_model);
@@ -250,7 +249,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     box->setContentsMargins(2, 2, 2, 2);
     box->addLayout(top);
     box->addWidget(lvOnline, 1);
-    lblPruefen = new QLabel(QStringLiteral("Zu prüfen:"), this);
+    lblPruefen = new QLabel(tr("Zu prüfen:"), this);
     lstPruefen = new QListWidget(this);
     lstPruefen->setFocusPolicy(Qt::ClickFocus);
     lstPruefen->setMaximumHeight(fontMetrics().height() * 5);
@@ -283,7 +282,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
             LogLine(QStringLiteral("Online: Startliste nicht erstellt: %s"), {MessageOf(e)});
         }
         if (!liste)
-            Fail(QStringLiteral("Online-Zeiterfassung wurde abgebrochen."));
+            Fail(LoadStr(Msg::OnlineAbgebrochen));
         m_capture->SetStartliste(std::move(*liste));
     }
 
@@ -377,11 +376,11 @@ void TFrameZeitOnline::LayoutColumns(const TBewerb *b, int durchgang)
     const QFontMetrics fm(font());
     const int aktuell = fm.horizontalAdvance(QStringLiteral("55:55,5555")) + 15;
     const bool fis = b && IsFISArt(b->typ);
-    QString dritte = QStringLiteral("Verein");
+    QString dritte = LoadStr(Msg::SpalteVerein);
     if (fis)
-        dritte = QStringLiteral("NAT");
+        dritte = LoadStr(Msg::SpalteNAT);
     else if (m_start.mannschaftStattVerein)
-        dritte = QStringLiteral("Mannschaft");
+        dritte = LoadStr(Msg::Mannschaft);
     m_model->SetDritteSpalte(dritte);
     const bool jg = b && b->jahrgang_aktiv;
     const bool zw = b && b->zwischenzeiterfassung;
@@ -553,7 +552,7 @@ void TFrameZeitOnline::OnLinkLost(const QString &port, const QString &reason)
 {
     m_linkNote.clear();
     m_capture->LinkLost();
-    lblStatus->setText(QStringLiteral("Verbindung zu \"%1\" unterbrochen: %2").arg(port, reason));
+    lblStatus->setText(LoadStrFmt(Msg::VerbindungUnterbrochen, {port, reason}));
     LogLine(QStringLiteral("Online: Verbindung zum Zeitmeßgerät unterbrochen, %d Läufer auf der Strecke"),
             {int(m_capture->Runners().size())});
 }
@@ -563,7 +562,7 @@ void TFrameZeitOnline::OnLinkRestored(const QString &port)
     // The silence is counted from the moment the device is back.
     m_lastLineAt = m_capture->Now();
     m_silenceWarned = false;
-    m_linkNote = QStringLiteral("Verbindung zu \"%1\" wiederhergestellt").arg(port);
+    m_linkNote = LoadStrFmt(Msg::VerbindungWiederhergestellt, {port});
     lblStatus->setText(m_linkNote);
     LogLine(QStringLiteral("Online: Verbindung zum Zeitmeßgerät wiederhergestellt, %d Läufer auf der Strecke"),
             {int(m_capture->Runners().size())});
@@ -575,8 +574,7 @@ void TFrameZeitOnline::WatchSilence()
         return; // the status shows the lost link
     const double silence = std::max(0.0, m_capture->Now() - m_lastLineAt);
     const int seconds = int(std::floor(silence * 86400.0 + 1e-6));
-    const QString since = m_linesSeen == 0 ? QStringLiteral("Noch keine Zeile vom Zeitmeßgerät seit %1 s").arg(seconds)
-                                           : QStringLiteral("Letzte Zeile vor %1 s").arg(seconds);
+    const QString since = LoadStrFmt(m_linesSeen == 0 ? Msg::NochKeineZeile : Msg::LetzteZeileVor, {seconds});
     lblStatus->setText(m_linkNote.isEmpty() ? since : m_linkNote + QStringLiteral(", ") + since);
     const double limit = m_start.settings.TimeSilence;
     const int onCourse = int(m_capture->Runners().size());
@@ -585,13 +583,7 @@ void TFrameZeitOnline::WatchSilence()
     m_silenceWarned = true;
     LogLine(QStringLiteral("Online: seit %d s keine Zeile vom Zeitmeßgerät, %d Läufer auf der Strecke"),
             {seconds, onCourse});
-    m_capture->AddMessage(Format(onCourse == 1 ? QStringLiteral("Seit %d Sekunden kam keine Zeile vom Zeitmeßgerät, %d "
-                                                                "Läufer ist auf der Strecke.\r\nBitte Kabel und Gerät "
-                                                                "prüfen.")
-                                               : QStringLiteral("Seit %d Sekunden kam keine Zeile vom Zeitmeßgerät, %d "
-                                                                "Läufer sind auf der Strecke.\r\nBitte Kabel und Gerät "
-                                                                "prüfen."),
-                                 {seconds, onCourse}),
+    m_capture->AddMessage(LoadStrFmt(onCourse == 1 ? Msg::StilleEinLaeufer : Msg::StilleLaeufer, {seconds, onCourse}),
                           QStringLiteral("Stille"));
 }
 
@@ -643,11 +635,8 @@ void TFrameZeitOnline::Stop()
     QString text;
     // Runners with a finish are stored on the way out; only those still running are at stake.
     if (const int running = m_capture->WithoutFinish(); running > 0)
-        text = Format(QStringLiteral("Achtung: %d Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten bleiben "
-                                     "in der Bewerbsdatei;\r\ndie nächste Online-Erfassung (F9) dieses Durchgangs "
-                                     "übernimmt sie.\r\n\r\n"),
-                      {running});
-    text += QStringLiteral("Wirklich Online-Zeiterfassung beenden?");
+        text = LoadStrFmt(Msg::OnlineLaeuferAufStrecke, {running});
+    text += LoadStr(Msg::OnlineWirklichBeenden);
     if (!UserDialogs::askYesNo(text, true))
         return;
     // A re-started runner holds his stored run until a new finish replaces it; leaving the
@@ -656,11 +645,8 @@ void TFrameZeitOnline::Stop()
     for (const TLaeufer *r : m_capture->HoldingStoredRun())
         holding.emplace_back(
             r->Id,
-            Format(
-                QStringLiteral("Startnummer %d (%s) ist wieder auf der Strecke und hat einen gespeicherten "
-                               "Lauf von %s.\r\nSoll der gespeicherte Lauf gelten?\r\n\r\n"
-                               "Ja: er gilt, der Läufer kommt von der Strecke.\r\nNein: er wird gelöscht."),
-                {r->Startnr, r->Name, FormatZeit(r->GespeicherterLauf, ZeitGenauigkeit(m_start.settings), 0, 0, 2)}));
+            LoadStrFmt(Msg::GespeicherterLaufGelten,
+                       {r->Startnr, r->Name, FormatZeit(r->GespeicherterLauf, ZeitGenauigkeit(m_start.settings), 0, 0, 2)}));
     for (const auto &[id, question] : holding)
         m_capture->DecideStoredRun(id, UserDialogs::askYesNo(question));
     RefreshVisible(true);
@@ -689,7 +675,7 @@ std::optional<std::vector<int>> OnlineStartliste(const TBefehlsKontext &c, const
         return std::nullopt;
     const TStartlisteKontext sk = StartlisteKontextAus(c.dm->cxnBewerb(), *k.bewerb, k.disziplin, c.settings);
     TStartlisteDialog dlg(sk, parent);
-    dlg.setWindowTitle(QStringLiteral("Online-Zeiterfassung (Parameterabfrage)"));
+    dlg.setWindowTitle(LoadStr(Msg::DlgOnlineParameter));
     if (!dlg.Ready())
         return std::nullopt;
     const int g = dlg.cbbGruppierung->findData(int(k.gruppierung));

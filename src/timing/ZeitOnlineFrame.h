@@ -3,6 +3,7 @@
 // the two number edits of devices without start numbers, and the two timers that drain the
 // driver's queue and store the finished runners.
 #include "core/BefehlsKontext.h"
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
@@ -72,7 +73,7 @@ private:
     TZeitOnlineCapture &m_capture;
     int m_decimals;
     TZeitGenauigkeit m_genauigkeit;
-    QString m_dritte = QStringLiteral("Verein");
+    QString m_dritte = LoadStr(Msg::SpalteVerein);
     double m_leaderTotal = 0;
     std::vector<int> m_ids; // the runners as the view knows them
 };

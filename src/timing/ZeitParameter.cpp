@@ -52,8 +52,7 @@ std::optional<TZeitParameterWahl> PruefeZeitParameter(const QSqlDatabase &db, co
                        QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv + QStringLiteral(" AND ")
                            + StartnrColumns[d] + QStringLiteral(" IS NULL"))
         >= 1) {
-        UserDialogs::showInfo(
-            QStringLiteral("Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich."));
+        UserDialogs::showInfo(LoadStr(Msg::StartnummernvergabeNichtKomplett));
         return std::nullopt;
     }
     if (parameterCount(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ") + aktiv) == 0) {
@@ -196,7 +195,7 @@ TZeiterfassungVormaske::TZeiterfassungVormaske(const TZeitParameterWahl &wahl, T
     : QDialog(parent), CompletedRuns(wahl.completedRuns), m_durchgaenge(wahl.durchgaenge), m_maxZeit(std::move(maxZeit))
 {
     setObjectName(QStringLiteral("ZeiterfassungVormaske"));
-    setWindowTitle(tr("Zeiterfassung (Parameterabfrage)"));
+    setWindowTitle(LoadStr(Msg::DlgZeiterfassungParameter));
     // The title bar shows the whole title beside its buttons.
     setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 140);
 
@@ -271,10 +270,8 @@ TModalResult TZeiterfassungVormaske::Weiter()
     const int gewaehlt = cbbDurchgang->currentText().toInt();
     if (gewaehlt > erster) {
         const bool zurAusscheidung =
-            UserDialogs::message(QString::asprintf("Funktion nicht möglich: Durchgang %d wurde noch nicht "
-                                                   "abgeschlossen.\r\nWeiter zur Ausscheidung?",
-                                                   erster),
-                                 UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No)
+            UserDialogs::message(LoadStrFmt(Msg::DurchgangNichtAbgeschlossen, {erster}), UserDialogs::Icon::Question,
+                                 UserDialogs::Yes | UserDialogs::No)
             == UserDialogs::Yes;
         if (zurAusscheidung)
             return TModalResult::Retry;

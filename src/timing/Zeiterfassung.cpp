@@ -5,6 +5,7 @@
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
 #include "core/DbValues.h"
+#include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/RangFolge.h"
 #include "core/TimeUtils.h"
@@ -128,9 +129,10 @@ QVariant TZeitRangModel::data(const QModelIndex &index, int role) const
 
 QVariant TZeitRangModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char *const names[] = {"Rang", "Start#", "Name", "Nat/Verein", "Zeit", "Total", "Diff"};
+    static constexpr Msg names[] = {Msg::SpalteRang, Msg::SpalteStartNr, Msg::SpalteName, Msg::SpalteNatVerein,
+                                    Msg::SpalteZeit, Msg::SpalteTotal,   Msg::SpalteDiff};
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColCount)
-        return QString::fromLatin1(names[section]);
+        return LoadStr(names[section]);
     return {};
 }
 
@@ -161,8 +163,9 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
     auto *headings = new QWidget(board);
     headings->setObjectName(QStringLiteral("headings"));
     headings->setMinimumHeight(22);
-    for (const char *h : {"Rang", "Stnr", "Teilnehmer", "Nat/Verein", "Laufzeit", "Total", "Diff"}) {
-        auto *l = new QLabel(QString::fromUtf8(h), headings);
+    for (const Msg h : {Msg::SpalteRang, Msg::SpalteStnr, Msg::SpalteTeilnehmer, Msg::SpalteNatVerein,
+                        Msg::SpalteLaufzeit, Msg::SpalteTotal, Msg::SpalteDiff}) {
+        auto *l = new QLabel(LoadStr(h), headings);
         m_headings << l;
     }
 
@@ -310,7 +313,7 @@ void TFrameZeiterfassung::LoadRanking()
     LeaderTotal = Ranking.empty() ? 0 : Ranking.front().total;
     model->SetRows(Ranking, Dezimalen(), ZeitGenauigkeit(m_settings));
     FillGrouping(groups);
-    lblTitel->setText(QString::asprintf("(F11)  Reihungsanzeige DG#%d / ", Run) + GruppierungText(GroupingName));
+    lblTitel->setText(LoadStrFmt(Msg::Reihungsanzeige, {Run}) + GruppierungText(GroupingName));
     LayoutColumns();
     if (OnlineFrame)
         OnlineFrame->SetLeaderTotal(LeaderTotal);
@@ -367,9 +370,7 @@ void TFrameZeiterfassung::LayoutColumns()
     int x = 0;
     const bool msv =
         Competition && Competition->mannschaftswertung && !Competition->verein_aktiv && !IsFISArt(Competition->typ);
-    m_headings[ColNat]->setText(fis       ? QStringLiteral("NAT")
-                                    : msv ? QStringLiteral("Mannschaft")
-                                          : QStringLiteral("Verein"));
+    m_headings[ColNat]->setText(LoadStr(fis ? Msg::SpalteNAT : msv ? Msg::Mannschaft : Msg::SpalteVerein));
     for (int c = 0; c < ColCount; ++c) {
         lvStart->setColumnWidth(c, widths[c]);
         QLabel *l = m_headings[c];
@@ -574,11 +575,8 @@ void TFrameZeiterfassung::Schliessen()
             // Only the warning is lost.
         }
     if (n > 0)
-        text = Format(QStringLiteral("Achtung: %d Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten bleiben "
-                                     "in der Bewerbsdatei;\r\ndie nächste Online-Erfassung dieses Durchgangs übernimmt "
-                                     "sie.\r\n\r\n"),
-                      {n});
-    if (!UserDialogs::askYesNo(text + QStringLiteral("Wirklich Zeiterfassung verlassen?")))
+        text = LoadStrFmt(Msg::ZeiterfassungLaeuferAufStrecke, {n});
+    if (!UserDialogs::askYesNo(text + LoadStr(Msg::ZeiterfassungWirklichVerlassen)))
         return;
     if (TFrameHost *host = Host())
         host->FrameCloseRequested();

@@ -49,7 +49,7 @@ public:
         : m_db(SqliteCollation::Handle(db))
     {
         if (!m_db)
-            throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+            throw EDatabaseError(LoadStr(Msg::DatenbankverbindungNichtOffen));
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
             Fehler();

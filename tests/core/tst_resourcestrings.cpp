@@ -1,10 +1,14 @@
 #include "core/ResourceStrings.h"
 
+#include "TestPaths.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -29,6 +33,105 @@ public:
 
 const QString kCaption = QStringLiteral("(kein Bewerb/Nennliste geöffnet)");
 
+// The index just past the string or character literal that starts at `from`.
+qsizetype LiteralEnd(const QString &s, qsizetype from)
+{
+    const QChar quote = s[from];
+    qsizetype i = from + 1;
+    while (i < s.size() && s[i] != quote)
+        i += s[i] == QLatin1Char('\\') ? 2 : 1;
+    return std::min(i + 1, s.size());
+}
+
+// The source with its comments blanked; literals and line breaks stay where they are.
+QString WithoutComments(const QString &s)
+{
+    QString out = s;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (s.mid(i, 2) == QLatin1String("//")) {
+            for (; i < s.size() && s[i] != QLatin1Char('\n'); ++i)
+                out[i] = QLatin1Char(' ');
+        } else if (s.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
+            for (const qsizetype stop = end < 0 ? s.size() : end + 2; i < stop; ++i)
+                if (s[i] != QLatin1Char('\n'))
+                    out[i] = QLatin1Char(' ');
+        } else if (s[i] == QLatin1Char('"') || s[i] == QLatin1Char('\'')) {
+            i = LiteralEnd(s, i);
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Where the arguments opened at `from` end: the closing bracket, or the ';' of an assignment.
+qsizetype ArgumentsEnd(const QString &s, qsizetype from, bool assignment)
+{
+    int depth = 0;
+    for (qsizetype i = from; i < s.size();) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            i = LiteralEnd(s, i);
+            continue;
+        }
+        if (c == QLatin1Char('(') || c == QLatin1Char('{') || c == QLatin1Char('['))
+            ++depth;
+        else if ((c == QLatin1Char(')') || c == QLatin1Char('}') || c == QLatin1Char(']')) && --depth < 0)
+            return i;
+        else if (assignment && depth == 0 && c == QLatin1Char(';'))
+            return i;
+        ++i;
+    }
+    return s.size();
+}
+
+// The user-visible texts a source writes as bare literals: in message boxes, questions, window
+// titles, file dialogs and column heads (which take the message table, tr() included), and on
+// widgets (which take the table or tr("literal")). A literal without two letters in a row
+// ("1", " - ", "\r\n") is no text. One line per finding: "<line>: <literal>".
+QStringList BareTexts(const QString &source)
+{
+    static const QRegularExpression tableSite(
+        QStringLiteral("\\b(?:UserDialogs::\\w+|showError|showInfo|showWarning|askYesNo|askOkCancel|showNotice|"
+                       "replaceNotice|showStatus|setWindowTitle|setHorizontalHeaderLabels|setHeaderLabels)\\s*\\(|"
+                       "\\.(?:caption|filter|prompt)\\s*=|\\bheaderData\\([^;{]*\\)\\s*const\\s*(?:override\\s*)?\\{"));
+    static const QRegularExpression widgetSite(
+        QStringLiteral("\\bnew\\s+(?:QLabel|QPushButton|QCheckBox|QRadioButton|QGroupBox|QAction|QMenu)\\s*\\(|"
+                       "(?:->|\\.)(?:setText|setToolTip|setPlaceholderText|setStatusTip|setWhatsThis|setTitle|addTab|"
+                       "insertTab|setTabText|addAction|addMenu|addItem|addItems|insertItem|setItemText)\\s*\\("));
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+    static const QRegularExpression escape(QStringLiteral("\\\\."));
+    static const QRegularExpression word(QStringLiteral("[A-Za-zÄÖÜäöüß]{2}"));
+    static const QRegularExpression trBefore(QStringLiteral("\\btr\\(\\s*$"));
+    const QString code = WithoutComments(source);
+    QStringList found;
+    for (const bool table : {true, false}) {
+        auto sites = (table ? tableSite : widgetSite).globalMatch(code);
+        while (sites.hasNext()) {
+            const QRegularExpressionMatch site = sites.next();
+            const qsizetype from = site.capturedEnd();
+            const QString args =
+                code.mid(from, ArgumentsEnd(code, from, site.captured().endsWith(QLatin1Char('='))) - from);
+            auto lits = literal.globalMatch(args);
+            while (lits.hasNext()) {
+                const QRegularExpressionMatch lit = lits.next();
+                if (!QString(lit.captured(1)).remove(escape).contains(word))
+                    continue;
+                if (!table && args.left(lit.capturedStart()).contains(trBefore))
+                    continue;
+                const QString entry = QStringLiteral("%1: %2")
+                                          .arg(code.left(from + lit.capturedStart()).count(QLatin1Char('\n')) + 1)
+                                          .arg(lit.captured(1));
+                if (!found.contains(entry))
+                    found << entry;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestResourceStrings : public QObject {
@@ -44,6 +147,9 @@ private slots:
     void eliminationStates_data();
     void eliminationStates();
     void qtStandardButtonsInGerman();
+    void bareTextsAreFound_data();
+    void bareTextsAreFound();
+    void everyUserTextIsInTheTableOrTakesTr();
 };
 
 void TestResourceStrings::overrideReplacesTextButNotEliminationAbbreviations()
@@ -174,6 +280,70 @@ void TestResourceStrings::qtStandardButtonsInGerman()
     QVERIFY(LoadQtGermanTexts(empty.path()));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Nein"));
+}
+
+void TestResourceStrings::bareTextsAreFound_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("found");
+    const QStringList none;
+    QTest::newRow("message box literal") << QStringLiteral(
+        "UserDialogs::showInfo(QStringLiteral(\"Ungültige Startnummer\"));")
+                                         << QStringList{QStringLiteral("1: Ungültige Startnummer")};
+    QTest::newRow("question over lines, tr is no way out")
+        << QStringLiteral("if (!UserDialogs::askYesNo(\n    tr(\"Wirklich \"\n       \"abbrechen?\"), true))")
+        << QStringList{QStringLiteral("2: Wirklich "), QStringLiteral("3: abbrechen?")};
+    QTest::newRow("text from the table") << QStringLiteral("UserDialogs::showInfo(LoadStrFmt(Msg::X, {n}));") << none;
+    QTest::newRow("window title") << QStringLiteral("setWindowTitle(tr(\"Punktetabelle\"));")
+                                  << QStringList{QStringLiteral("1: Punktetabelle")};
+    QTest::newRow("file filter") << QStringLiteral("req.filter = QStringLiteral(\"Textdateien (*.txt)\");")
+                                 << QStringList{QStringLiteral("1: Textdateien (*.txt)")};
+    QTest::newRow("suffix is data") << QStringLiteral("req.defaultSuffix = QStringLiteral(\"txt\");") << none;
+    QTest::newRow("column head") << QStringLiteral(
+        "QVariant M::headerData(int s, Qt::Orientation o, int r) const\n{\n    return "
+        "QStringLiteral(\"Stnr\");\n}")
+                                 << QStringList{QStringLiteral("3: Stnr")};
+    QTest::newRow("bare button text") << QStringLiteral("b = new QPushButton(QStringLiteral(\"Weiter (F2)\"), this);")
+                                      << QStringList{QStringLiteral("1: Weiter (F2)")};
+    QTest::newRow("button text with tr") << QStringLiteral("b = new QPushButton(tr(\"Weiter (F2)\"), this);") << none;
+    QTest::newRow("label set at run time") << QStringLiteral("lbl->setText(QStringLiteral(\"%1 Teilnehmer\").arg(n));")
+                                           << QStringList{QStringLiteral("1: %1 Teilnehmer")};
+    QTest::newRow("no word: digits, blanks, line breaks")
+        << QStringLiteral("e->setText(QStringLiteral(\"15\"));\nUserDialogs::showError(a + QStringLiteral(\"\\r\\n\") "
+                          "+ b);\ncbb->addItem(QStringLiteral(\" \"), 0);")
+        << none;
+    QTest::newRow("commented out") << QStringLiteral("// UserDialogs::showInfo(QStringLiteral(\"alt\"));\n/* "
+                                                     "setWindowTitle(\"Alt\") */")
+                                   << none;
+    QTest::newRow("object name is no text") << QStringLiteral("b->setObjectName(QStringLiteral(\"btnSave\"));") << none;
+}
+
+void TestResourceStrings::bareTextsAreFound()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, found);
+    QCOMPARE(BareTexts(source), found);
+}
+
+// Messages, questions, titles, filters and column heads come from the message table, the fixed
+// texts of a widget from tr("literal"), so that a language file reaches every one of them.
+void TestResourceStrings::everyUserTextIsInTheTableOrTakesTr()
+{
+    const QString src = QDir(QStringLiteral(TORVANA_FIXTURES "/../../src")).absolutePath();
+    QVERIFY(QFileInfo(src + QStringLiteral("/core/ResourceStrings.h")).exists());
+    QStringList found;
+    int files = 0;
+    QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        ++files;
+        for (const QString &line : BareTexts(QString::fromUtf8(f.readAll())))
+            found << QDir(src).relativeFilePath(file) + QLatin1Char(':') + line;
+    }
+    QVERIFY(files > 100);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestResourceStrings)

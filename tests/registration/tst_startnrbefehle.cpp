@@ -68,7 +68,7 @@ private slots:
         for (int b = 0; b < 3; ++b) {
             const char *name[] = {"entry order", "draw", "clear"};
             QTest::addRow("%s: a disqualification is a result", name[b])
-                << b << ergebnis << int(UserDialogs::Yes) << LaufergebnisseText;
+                << b << ergebnis << int(UserDialogs::Yes) << LaufergebnisseText();
             QTest::addRow("%s: nobody active", name[b]) << b << niemand << int(UserDialogs::Yes) << KeineAktiven;
             QTest::addRow("%s: No", name[b])
                 << b << QString() << int(UserDialogs::No) << (b == 2 ? LoeschenFrage : NeuVergeben);

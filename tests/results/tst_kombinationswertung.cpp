@@ -365,7 +365,7 @@ void TestKombinationswertung::commandWithNobodyInEveryDiscipline()
         d);
     QCOMPARE(drucke, 0);
     QCOMPARE(answers.messages.size(), 1);
-    QCOMPARE(answers.messages.first().text, KeineKlassiertenText);
+    QCOMPARE(answers.messages.first().text, KeineKlassiertenText());
     QCOMPARE(answers.messages.first().icon, UserDialogs::Icon::Information);
 }
 

@@ -599,7 +599,7 @@ void TestMannschaftswertung::commandFromTheDialogsToThePreview()
     TScriptDialoge dialoge;
     RunMannschaftswertungCommand(MannschaftLaeufe(dialoge), dialoge);
     timer.stop();
-    QCOMPARE(gesehen, (QStringList{TeamwertVormaskeCaption, TeamwertungCaption, TeamwertungCaption}));
+    QCOMPARE(gesehen, (QStringList{TeamwertVormaskeCaption(), TeamwertungCaption(), TeamwertungCaption()}));
     QCOMPARE(prints, 1);
     QCOMPARE(teams.size(), TVereinsrennen::Teams);
     QVERIFY(answers.messages.isEmpty());
@@ -624,7 +624,7 @@ void TestMannschaftswertung::noClassifiedTeamMember()
         dialoge);
     QCOMPARE(laeufe, 1);
     QCOMPARE(answers.messages.size(), 1);
-    QCOMPARE(answers.messages.first().text, KeineKlassiertenText);
+    QCOMPARE(answers.messages.first().text, KeineKlassiertenText());
 }
 
 // Without an F-value every member would get the same race points and every team the same total.

@@ -595,7 +595,7 @@ void TestPerformanceAnalyse::dialogRefusesLengths()
     dlg.edtSZ->setText(sz);
     dlg.Weiter();
     QVERIFY(dlg.Result() != TModalResult::Yes);
-    QCOMPARE(answers.texts(), QStringList{LaengenNichtPlausibel});
+    QCOMPARE(answers.texts(), QStringList{LaengenNichtPlausibel()});
     f.bewerb->RefreshData();
     QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeSZ), QStringLiteral("2000"));
 }

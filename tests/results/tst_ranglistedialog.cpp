@@ -207,7 +207,7 @@ void TestRanglisteDialog::startResultAndPartialListsRefuseAlike()
     QFETCH(QString, laeufe);
     QFETCH(QString, message);
     MessageTranslator language;
-    language.texts = {{"StartnummernNichtKomplett", QStringLiteral("start numbers incomplete")},
+    language.texts = {{"StartnummernvergabeNichtKomplett", QStringLiteral("start numbers incomplete")},
                       {"KeineAktivenTeilnehmer", QStringLiteral("nobody takes part")}};
     QCoreApplication::installTranslator(&language);
     const auto uninstall = qScopeGuard([&language] { QCoreApplication::removeTranslator(&language); });

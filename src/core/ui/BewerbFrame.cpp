@@ -275,10 +275,14 @@ void RetainWhenHidden(QWidget *w, bool on)
     w->setSizePolicy(p);
 }
 
-const char *const kDisziplinCaptions[DisziplinCount] = {"&Abfahrt", "Super-&G",     "&Riesenslalom",
-                                                        "&Slalom",  "K.O.-S&lalom", "Nor&dic Blading"};
-const char *const kDatumCaptions[DisziplinCount] = {"Abfahrt", "Super-G",     "Riesenslalom",
-                                                    "Slalom",  "K.O.-Slalom", "N. Blading"};
+const char *const kDisziplinCaptions[DisziplinCount] = {
+    QT_TRANSLATE_NOOP("TFrameBewerb", "&Abfahrt"),      QT_TRANSLATE_NOOP("TFrameBewerb", "Super-&G"),
+    QT_TRANSLATE_NOOP("TFrameBewerb", "&Riesenslalom"), QT_TRANSLATE_NOOP("TFrameBewerb", "&Slalom"),
+    QT_TRANSLATE_NOOP("TFrameBewerb", "K.O.-S&lalom"),  QT_TRANSLATE_NOOP("TFrameBewerb", "Nor&dic Blading")};
+const char *const kDatumCaptions[DisziplinCount] = {
+    QT_TRANSLATE_NOOP("TFrameBewerb", "Abfahrt"),      QT_TRANSLATE_NOOP("TFrameBewerb", "Super-G"),
+    QT_TRANSLATE_NOOP("TFrameBewerb", "Riesenslalom"), QT_TRANSLATE_NOOP("TFrameBewerb", "Slalom"),
+    QT_TRANSLATE_NOOP("TFrameBewerb", "K.O.-Slalom"),  QT_TRANSLATE_NOOP("TFrameBewerb", "N. Blading")};
 const char *const kDatumMask = "00.00.0000;_";
 
 } // namespace
@@ -1029,11 +1033,11 @@ void TFrameBewerb::btnSaveClick()
     } catch (const std::exception &e) {
         wait.reset();
         WaitCursor::resetAll();
+        const QString routine = QStringLiteral("SaveParams");
         const QString text = MessageOf(e) + QStringLiteral(" (\"") + copy->datei + QStringLiteral("\")");
-        LogLine(QStringLiteral("Error (SaveParams): %s"), {text});
-        UserDialogs::message(Format(LoadStr(Msg::DBFehler), {QStringLiteral("SaveParams"), text}),
-                             UserDialogs::Icon::Error, UserDialogs::Ok, UserDialogs::NoButton,
-                             UserDialogs::productCaption());
+        LogLine(QStringLiteral("Error (%s): %s"), {routine, text});
+        UserDialogs::message(Format(LoadStr(Msg::DBFehler), {routine, text}), UserDialogs::Icon::Error, UserDialogs::Ok,
+                             UserDialogs::NoButton, UserDialogs::productCaption());
         RestoreConnection();
     }
 }

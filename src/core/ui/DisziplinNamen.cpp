@@ -63,8 +63,9 @@ TDisziplinNamen::TDisziplinNamen(QWidget *parent) : QDialog(parent)
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("Disziplin"), this), 0, 0);
     grid->addWidget(new QLabel(tr("Benennung"), this), 0, 1);
-    const char *const captions[DisziplinCount] = {"&Abfahrt", "Super-&G",     "&Riesenslalom",
-                                                  "&Slalom",  "&K.O.-Slalom", "&Nordic Blading"};
+    const char *const captions[DisziplinCount] = {QT_TR_NOOP("&Abfahrt"),      QT_TR_NOOP("Super-&G"),
+                                                  QT_TR_NOOP("&Riesenslalom"), QT_TR_NOOP("&Slalom"),
+                                                  QT_TR_NOOP("&K.O.-Slalom"),  QT_TR_NOOP("&Nordic Blading")};
     for (int d = 0; d < DisziplinCount; ++d) {
         Edit[d] = new QLineEdit(this);
         Edit[d]->setObjectName(QStringLiteral("Edit%1").arg(d + 1));

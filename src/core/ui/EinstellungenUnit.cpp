@@ -340,7 +340,7 @@ QLabel *Buddy(QWidget *parent, const QString &text, QWidget *buddy)
 TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("EinstellungenForm"));
-    setWindowTitle(tr("Einstellungen"));
+    setWindowTitle(LoadStr(Msg::DlgEinstellungen));
     const TWerte w = Einstellungen::Anzeige(Settings);
     m_maxZeit = w.maxZeit;
     m_untererAbstand = w.untererAbstand;
@@ -422,7 +422,7 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
         auto *g = new QGridLayout(Druckausgabe);
         edtUntererAbstand = DigitEdit(Druckausgabe, "edtUntererAbstand");
         cbbEtikettenformat = List(Druckausgabe, "cbbEtikettenformat");
-        cbbEtikettenformat->addItem(QStringLiteral("Zweckform 3659"));
+        cbbEtikettenformat->addItem(tr("Zweckform 3659"));
         g->addWidget(
             Buddy(Druckausgabe, tr("Zusätzlichen Abstand am &unteren Seitenrand freilassen:"), edtUntererAbstand), 0,
             0);
@@ -450,7 +450,7 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
         g->addWidget(btnSystemSettings, 2, 1);
         edtOnlineAdresse = new QLineEdit(ProxySettings);
         edtOnlineAdresse->setObjectName(QStringLiteral("edtOnlineAdresse"));
-        edtOnlineAdresse->setPlaceholderText(QStringLiteral("https://..."));
+        edtOnlineAdresse->setPlaceholderText(tr("https://..."));
         g->addWidget(Buddy(ProxySettings, tr("Adresse des &Online-Meldedienstes:"), edtOnlineAdresse), 3, 0);
         g->addWidget(edtOnlineAdresse, 3, 1);
         connect(btnSystemSettings, &QPushButton::clicked, this, [this] { SystemSettingsClick(); });

@@ -165,13 +165,13 @@ TMainForm::~TMainForm()
 
 QMenu *TMainForm::Menu(TCmd cmd) const { return m_menus[size_t(cmd)]; }
 
-QMenu *TMainForm::AddMenu(QWidget *parent, TCmd cmd, const char *caption)
+QMenu *TMainForm::AddMenu(QWidget *parent, TCmd cmd, const QString &caption)
 {
     QMenu *menu = nullptr;
     if (auto *bar = qobject_cast<QMenuBar *>(parent))
-        menu = bar->addMenu(tr(caption));
+        menu = bar->addMenu(caption);
     else
-        menu = static_cast<QMenu *>(parent)->addMenu(tr(caption));
+        menu = static_cast<QMenu *>(parent)->addMenu(caption);
     menu->setObjectName(CmdName(cmd));
     menu->menuAction()->setObjectName(CmdName(cmd));
     m_menus[size_t(cmd)] = menu;
@@ -180,10 +180,10 @@ QMenu *TMainForm::AddMenu(QWidget *parent, TCmd cmd, const char *caption)
     return menu;
 }
 
-QAction *TMainForm::AddItem(QMenu *menu, TCmd cmd, const char *caption, const QKeySequence &key,
+QAction *TMainForm::AddItem(QMenu *menu, TCmd cmd, const QString &caption, const QKeySequence &key,
                             std::function<void()> command)
 {
-    QAction *a = menu->addAction(tr(caption));
+    QAction *a = menu->addAction(caption);
     a->setObjectName(CmdName(cmd));
     if (!key.isEmpty()) {
         a->setShortcut(key);
@@ -196,7 +196,7 @@ QAction *TMainForm::AddItem(QMenu *menu, TCmd cmd, const char *caption, const QK
     return a;
 }
 
-void TMainForm::AddNewCompetitionItem(QMenu *menu, TCmd cmd, const char *caption, bool nennliste, int typ)
+void TMainForm::AddNewCompetitionItem(QMenu *menu, TCmd cmd, const QString &caption, bool nennliste, int typ)
 {
     AddItem(menu, cmd, caption, {}, [this, nennliste, typ] { MainCommands::NeuBewerb(*this, nennliste, typ); });
 }
@@ -209,200 +209,208 @@ void TMainForm::BuildMenus()
     auto report = [this](TCmd c) { return [this, c] { Report(*this, c); }; };
 
     // &Datei
-    QMenu *datei = AddMenu(bar, TCmd::Datei1, "&Datei");
-    QMenu *neu = AddMenu(datei, TCmd::Neu1, "&Neu");
-    QMenu *bewerb = AddMenu(neu, TCmd::Bewerb1, "&Bewerb");
-    QMenu *m = AddMenu(bewerb, TCmd::BewerbFIS1, "&FIS");
-    AddNewCompetitionItem(m, TCmd::Damen1, "&Damen", false, BaFISDamen);
-    AddNewCompetitionItem(m, TCmd::Herren1, "&Herren", false, BaFISHerren);
-    QMenu *rkb = AddMenu(bewerb, TCmd::BewerbRKB1, "&RKB");
-    m = AddMenu(rkb, TCmd::BewerbRKBAllgemein1, "&Allgemein");
-    AddNewCompetitionItem(m, TCmd::mitPunkten1, "&mit Punkten", false, BaAllgemeinMitPunkten);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte1, "&ohne Punkte", false, BaAllgemeinOhnePunkte);
-    m = AddMenu(rkb, TCmd::BewerbRKBSchueler1, "&Schüler");
-    AddNewCompetitionItem(m, TCmd::mitPunkten2, "&mit Punkten", false, BaSchuelerMitPunkten);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte2, "&ohne Punkte", false, BaSchuelerOhnePunkte);
-    m = AddMenu(rkb, TCmd::BewerbRKBBester1, "&Bester Durchgang");
-    AddNewCompetitionItem(m, TCmd::mitPunkten3, "&mit Punkten", false, BaBesterDGMitPunkten);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte3, "&ohne Punkte", false, BaBesterDGOhnePunkte);
-    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV1, "S&chüler", false, BaAllgemeinMitPunkten);
-    AddNewCompetitionItem(bewerb, TCmd::Vereinsintern1, "&Vereins-Bewerb", false, BaVereinsBewerb);
-    m = AddMenu(bewerb, TCmd::VereinsBewerb1, "&Vereins-Bewerb");
-    AddNewCompetitionItem(m, TCmd::alpin1, "&alpin", false, BaVereinsBewerb);
-    m = AddMenu(m, TCmd::Rodeln1, "&Rodeln");
-    AddNewCompetitionItem(m, TCmd::mitPunkten7, "&mit Punkten", false, BaRodelnMitPunkten);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte7, "&ohne Punkte", false, BaRodelnOhnePunkte);
+    QMenu *datei = AddMenu(bar, TCmd::Datei1, tr("&Datei"));
+    QMenu *neu = AddMenu(datei, TCmd::Neu1, tr("&Neu"));
+    QMenu *bewerb = AddMenu(neu, TCmd::Bewerb1, tr("&Bewerb"));
+    QMenu *m = AddMenu(bewerb, TCmd::BewerbFIS1, tr("&FIS"));
+    AddNewCompetitionItem(m, TCmd::Damen1, tr("&Damen"), false, BaFISDamen);
+    AddNewCompetitionItem(m, TCmd::Herren1, tr("&Herren"), false, BaFISHerren);
+    QMenu *rkb = AddMenu(bewerb, TCmd::BewerbRKB1, tr("&RKB"));
+    m = AddMenu(rkb, TCmd::BewerbRKBAllgemein1, tr("&Allgemein"));
+    AddNewCompetitionItem(m, TCmd::mitPunkten1, tr("&mit Punkten"), false, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte1, tr("&ohne Punkte"), false, BaAllgemeinOhnePunkte);
+    m = AddMenu(rkb, TCmd::BewerbRKBSchueler1, tr("&Schüler"));
+    AddNewCompetitionItem(m, TCmd::mitPunkten2, tr("&mit Punkten"), false, BaSchuelerMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte2, tr("&ohne Punkte"), false, BaSchuelerOhnePunkte);
+    m = AddMenu(rkb, TCmd::BewerbRKBBester1, tr("&Bester Durchgang"));
+    AddNewCompetitionItem(m, TCmd::mitPunkten3, tr("&mit Punkten"), false, BaBesterDGMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte3, tr("&ohne Punkte"), false, BaBesterDGOhnePunkte);
+    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV1, tr("S&chüler"), false, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(bewerb, TCmd::Vereinsintern1, tr("&Vereins-Bewerb"), false, BaVereinsBewerb);
+    m = AddMenu(bewerb, TCmd::VereinsBewerb1, tr("&Vereins-Bewerb"));
+    AddNewCompetitionItem(m, TCmd::alpin1, tr("&alpin"), false, BaVereinsBewerb);
+    m = AddMenu(m, TCmd::Rodeln1, tr("&Rodeln"));
+    AddNewCompetitionItem(m, TCmd::mitPunkten7, tr("&mit Punkten"), false, BaRodelnMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte7, tr("&ohne Punkte"), false, BaRodelnOhnePunkte);
 
-    QMenu *nenn = AddMenu(neu, TCmd::Nennliste1, "&Nennliste");
-    m = AddMenu(nenn, TCmd::FIS1, "&FIS");
-    AddNewCompetitionItem(m, TCmd::Damen2, "&Damen", true, BaFISDamen);
-    AddNewCompetitionItem(m, TCmd::Herren2, "&Herren", true, BaFISHerren);
-    rkb = AddMenu(nenn, TCmd::NennlisteRKB1, "&RKB");
-    m = AddMenu(rkb, TCmd::NennlisteRKBAllgemein1, "&Allgemein");
-    AddNewCompetitionItem(m, TCmd::mitPunkten5, "&mit Punkten", true, BaAllgemeinMitPunkten);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte5, "&ohne Punkte", true, BaAllgemeinOhnePunkte);
-    m = AddMenu(rkb, TCmd::NennlisteRKBSchueler1, "&Schüler");
-    AddNewCompetitionItem(m, TCmd::mitPunkten4, "&mit Punkten", true, BaSchuelerMitPunkten);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte4, "&ohne Punkte", true, BaSchuelerOhnePunkte);
-    m = AddMenu(rkb, TCmd::NennlisteRKBBester1, "&Bester Durchgang");
-    AddNewCompetitionItem(m, TCmd::mitPunkten6, "&mit Punkten", true, BaBesterDGMitPunkten);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte6, "&ohne Punkte", true, BaBesterDGOhnePunkte);
-    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV2, "S&chüler", true, BaAllgemeinMitPunkten);
-    AddNewCompetitionItem(nenn, TCmd::Vereinsintern2, "&Vereins-Bewerb", true, BaVereinsBewerb);
-    m = AddMenu(nenn, TCmd::VereinsBewerb2, "&Vereins-Bewerb");
-    AddNewCompetitionItem(m, TCmd::alpin2, "&alpin", true, BaVereinsBewerb);
-    m = AddMenu(m, TCmd::Rodeln2, "&Rodeln");
-    AddNewCompetitionItem(m, TCmd::mitPunkten8, "&mit Punkten", true, BaRodelnMitPunkten);
-    AddNewCompetitionItem(m, TCmd::ohnePunkte8, "&ohne Punkte", true, BaRodelnOhnePunkte);
+    QMenu *nenn = AddMenu(neu, TCmd::Nennliste1, tr("&Nennliste"));
+    m = AddMenu(nenn, TCmd::FIS1, tr("&FIS"));
+    AddNewCompetitionItem(m, TCmd::Damen2, tr("&Damen"), true, BaFISDamen);
+    AddNewCompetitionItem(m, TCmd::Herren2, tr("&Herren"), true, BaFISHerren);
+    rkb = AddMenu(nenn, TCmd::NennlisteRKB1, tr("&RKB"));
+    m = AddMenu(rkb, TCmd::NennlisteRKBAllgemein1, tr("&Allgemein"));
+    AddNewCompetitionItem(m, TCmd::mitPunkten5, tr("&mit Punkten"), true, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte5, tr("&ohne Punkte"), true, BaAllgemeinOhnePunkte);
+    m = AddMenu(rkb, TCmd::NennlisteRKBSchueler1, tr("&Schüler"));
+    AddNewCompetitionItem(m, TCmd::mitPunkten4, tr("&mit Punkten"), true, BaSchuelerMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte4, tr("&ohne Punkte"), true, BaSchuelerOhnePunkte);
+    m = AddMenu(rkb, TCmd::NennlisteRKBBester1, tr("&Bester Durchgang"));
+    AddNewCompetitionItem(m, TCmd::mitPunkten6, tr("&mit Punkten"), true, BaBesterDGMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte6, tr("&ohne Punkte"), true, BaBesterDGOhnePunkte);
+    AddNewCompetitionItem(rkb, TCmd::SchuelerOESV2, tr("S&chüler"), true, BaAllgemeinMitPunkten);
+    AddNewCompetitionItem(nenn, TCmd::Vereinsintern2, tr("&Vereins-Bewerb"), true, BaVereinsBewerb);
+    m = AddMenu(nenn, TCmd::VereinsBewerb2, tr("&Vereins-Bewerb"));
+    AddNewCompetitionItem(m, TCmd::alpin2, tr("&alpin"), true, BaVereinsBewerb);
+    m = AddMenu(m, TCmd::Rodeln2, tr("&Rodeln"));
+    AddNewCompetitionItem(m, TCmd::mitPunkten8, tr("&mit Punkten"), true, BaRodelnMitPunkten);
+    AddNewCompetitionItem(m, TCmd::ohnePunkte8, tr("&ohne Punkte"), true, BaRodelnOhnePunkte);
 
-    AddItem(datei, TCmd::Oeffnen1, "&Öffnen ...", QKeySequence(Qt::CTRL | Qt::Key_O), cmd(Oeffnen1));
-    AddItem(datei, TCmd::KopierenNach, "&Kopieren nach ...", {}, cmd(KopierenNach));
-    AddItem(datei, TCmd::SaveAs, "Speichern &unter ...", {}, cmd(SaveAs));
-    AddItem(datei, TCmd::Lschen1, "&Löschen ...", {}, cmd(Lschen1));
+    AddItem(datei, TCmd::Oeffnen1, tr("&Öffnen ..."), QKeySequence(Qt::CTRL | Qt::Key_O), cmd(Oeffnen1));
+    AddItem(datei, TCmd::KopierenNach, tr("&Kopieren nach ..."), {}, cmd(KopierenNach));
+    AddItem(datei, TCmd::SaveAs, tr("Speichern &unter ..."), {}, cmd(SaveAs));
+    AddItem(datei, TCmd::Lschen1, tr("&Löschen ..."), {}, cmd(Lschen1));
     datei->addSeparator();
-    QMenu *imp = AddMenu(datei, TCmd::Importieren1, "&Importieren");
-    m = AddMenu(imp, TCmd::Nennliste4, "&Nennliste ...");
-    AddItem(m, TCmd::ausDatei1, "aus &Datei ...", {}, cmd(ausDatei1));
-    AddItem(m, TCmd::vonWebserver1, "per &Internet", {}, cmd(vonWebserver1));
-    AddItem(imp, TCmd::RKBPunkteliste1, "&RKB-Punkteliste ...", {}, cmd(RKBPunkteliste1));
-    AddItem(imp, TCmd::FISPunkteliste1, "&FIS-Punkteliste ...", {}, cmd(FISPunkteliste1));
-    AddItem(imp, TCmd::eigenePunkteliste1, "&alternative Punkteliste ...", {}, cmd(eigenePunkteliste1));
-    AddItem(imp, TCmd::DOSLindra1, "D&OS-Lindra ...", {}, cmd(DOSLindra1));
-    AddItem(imp, TCmd::andereBewerbsdatei1, "andere &Bewerbsdatei ...", {}, cmd(andereBewerbsdatei1));
-    QMenu *exp = AddMenu(datei, TCmd::Export1, "&Export");
-    AddItem(exp, TCmd::Nennliste3, "&Nennliste ...", {}, cmd(Nennliste3));
-    AddItem(exp, TCmd::Ergebnis1, "Ergebnis an &RKB ...", {}, report(TCmd::Ergebnis1));
-    AddItem(exp, TCmd::ErgebnisanFIS1, "Ergebnis an &FIS ...", {}, report(TCmd::ErgebnisanFIS1));
-    AddItem(exp, TCmd::ErgebnisFuerMasters1, "Ergebnis für &Masters ...", {}, report(TCmd::ErgebnisFuerMasters1));
+    QMenu *imp = AddMenu(datei, TCmd::Importieren1, tr("&Importieren"));
+    m = AddMenu(imp, TCmd::Nennliste4, tr("&Nennliste ..."));
+    AddItem(m, TCmd::ausDatei1, tr("aus &Datei ..."), {}, cmd(ausDatei1));
+    AddItem(m, TCmd::vonWebserver1, tr("per &Internet"), {}, cmd(vonWebserver1));
+    AddItem(imp, TCmd::RKBPunkteliste1, tr("&RKB-Punkteliste ..."), {}, cmd(RKBPunkteliste1));
+    AddItem(imp, TCmd::FISPunkteliste1, tr("&FIS-Punkteliste ..."), {}, cmd(FISPunkteliste1));
+    AddItem(imp, TCmd::eigenePunkteliste1, tr("&alternative Punkteliste ..."), {}, cmd(eigenePunkteliste1));
+    AddItem(imp, TCmd::DOSLindra1, tr("D&OS-Lindra ..."), {}, cmd(DOSLindra1));
+    AddItem(imp, TCmd::andereBewerbsdatei1, tr("andere &Bewerbsdatei ..."), {}, cmd(andereBewerbsdatei1));
+    QMenu *exp = AddMenu(datei, TCmd::Export1, tr("&Export"));
+    AddItem(exp, TCmd::Nennliste3, tr("&Nennliste ..."), {}, cmd(Nennliste3));
+    AddItem(exp, TCmd::Ergebnis1, tr("Ergebnis an &RKB ..."), {}, report(TCmd::Ergebnis1));
+    AddItem(exp, TCmd::ErgebnisanFIS1, tr("Ergebnis an &FIS ..."), {}, report(TCmd::ErgebnisanFIS1));
+    AddItem(exp, TCmd::ErgebnisFuerMasters1, tr("Ergebnis für &Masters ..."), {}, report(TCmd::ErgebnisFuerMasters1));
     datei->addSeparator();
-    AddItem(datei, TCmd::Schliessen1, "&Schließen", QKeySequence(Qt::CTRL | Qt::Key_F4), cmd(Schliessen1));
+    AddItem(datei, TCmd::Schliessen1, tr("&Schließen"), QKeySequence(Qt::CTRL | Qt::Key_F4), cmd(Schliessen1));
     datei->addSeparator();
-    AddItem(datei, TCmd::Beenden1, "&Beenden", QKeySequence(Qt::ALT | Qt::Key_F4), cmd(Beenden1));
+    AddItem(datei, TCmd::Beenden1, tr("&Beenden"), QKeySequence(Qt::ALT | Qt::Key_F4), cmd(Beenden1));
 
     // &Bearbeiten
-    QMenu *bearb = AddMenu(bar, TCmd::Bearbeiten1, "&Bearbeiten");
-    AddItem(bearb, TCmd::Bewerb2, "&Bewerb ...", QKeySequence(Qt::Key_F5), cmd(Bewerb2));
-    QMenu *disz = AddMenu(bearb, TCmd::Disziplin1, "&Disziplin");
-    const char *const disziplinen[6] = {"&Abfahrt", "Super-&G",     "&Riesenslalom",
-                                        "&Slalom",  "&K.O.-Slalom", "&Nordic Blading"};
+    QMenu *bearb = AddMenu(bar, TCmd::Bearbeiten1, tr("&Bearbeiten"));
+    AddItem(bearb, TCmd::Bewerb2, tr("&Bewerb ..."), QKeySequence(Qt::Key_F5), cmd(Bewerb2));
+    QMenu *disz = AddMenu(bearb, TCmd::Disziplin1, tr("&Disziplin"));
+    const char *const disziplinen[6] = {QT_TR_NOOP("&Abfahrt"),      QT_TR_NOOP("Super-&G"),
+                                        QT_TR_NOOP("&Riesenslalom"), QT_TR_NOOP("&Slalom"),
+                                        QT_TR_NOOP("&K.O.-Slalom"),  QT_TR_NOOP("&Nordic Blading")};
     for (int i = 0; i < 6; ++i) {
-        QAction *a = AddItem(disz, DisziplinItems[i], disziplinen[i], {}, [this, i] { ChooseDiscipline(i, false); });
+        QAction *a =
+            AddItem(disz, DisziplinItems[i], tr(disziplinen[i]), {}, [this, i] { ChooseDiscipline(i, false); });
         a->setCheckable(true);
     }
     bearb->addSeparator();
-    AddItem(bearb, TCmd::Teilnehmer1, "&Teilnehmer", QKeySequence(Qt::Key_F6), cmd(Teilnehmer1));
-    AddItem(bearb, TCmd::KlassenGruppen1, "&Klassen und Gruppen", QKeySequence(Qt::Key_F7), cmd(KlassenGruppen1));
-    AddItem(bearb, TCmd::Kategorien1, "K&ategorien", QKeySequence(Qt::ALT | Qt::Key_F7), cmd(Kategorien1));
-    AddItem(bearb, TCmd::Mannschaften1, "&Mannschaften", QKeySequence(Qt::Key_F8), cmd(Mannschaften1));
+    AddItem(bearb, TCmd::Teilnehmer1, tr("&Teilnehmer"), QKeySequence(Qt::Key_F6), cmd(Teilnehmer1));
+    AddItem(bearb, TCmd::KlassenGruppen1, tr("&Klassen und Gruppen"), QKeySequence(Qt::Key_F7), cmd(KlassenGruppen1));
+    AddItem(bearb, TCmd::Kategorien1, tr("K&ategorien"), QKeySequence(Qt::ALT | Qt::Key_F7), cmd(Kategorien1));
+    AddItem(bearb, TCmd::Mannschaften1, tr("&Mannschaften"), QKeySequence(Qt::Key_F8), cmd(Mannschaften1));
     bearb->addSeparator();
-    QMenu *startnr = AddMenu(bearb, TCmd::Startnummern1, "&Startnummern");
-    AddItem(startnr, TCmd::manuelleVergabe1, "&manuelle Vergabe ...", {}, cmd(manuelleVergabe1));
-    AddItem(startnr, TCmd::nachEingabereihenfolge1, "nach &Eingabereihenfolge", {}, cmd(nachEingabereihenfolge1));
-    AddItem(startnr, TCmd::Automatisch1, "&Automatisch ...", {}, cmd(Automatisch1));
-    AddItem(startnr, TCmd::Loeschen1, "&Löschen", {}, cmd(Loeschen1));
-    AddItem(startnr, TCmd::Sternchenfahrer1, "&Sternchenfahrer ...", {}, cmd(Sternchenfahrer1));
-    m = AddMenu(startnr, TCmd::vonDisziplin1, "von &Disziplin");
+    QMenu *startnr = AddMenu(bearb, TCmd::Startnummern1, tr("&Startnummern"));
+    AddItem(startnr, TCmd::manuelleVergabe1, tr("&manuelle Vergabe ..."), {}, cmd(manuelleVergabe1));
+    AddItem(startnr, TCmd::nachEingabereihenfolge1, tr("nach &Eingabereihenfolge"), {}, cmd(nachEingabereihenfolge1));
+    AddItem(startnr, TCmd::Automatisch1, tr("&Automatisch ..."), {}, cmd(Automatisch1));
+    AddItem(startnr, TCmd::Loeschen1, tr("&Löschen"), {}, cmd(Loeschen1));
+    AddItem(startnr, TCmd::Sternchenfahrer1, tr("&Sternchenfahrer ..."), {}, cmd(Sternchenfahrer1));
+    m = AddMenu(startnr, TCmd::vonDisziplin1, tr("von &Disziplin"));
     const TCmd vonItems[6] = {TCmd::vonDisziplinItem0, TCmd::vonDisziplinItem1, TCmd::vonDisziplinItem2,
                               TCmd::vonDisziplinItem3, TCmd::vonDisziplinItem4, TCmd::vonDisziplinItem5};
-    const char *const vonCaptions[6] = {"von Disziplin &0", "von Disziplin &1", "von Disziplin &2",
-                                        "von Disziplin &3", "von Disziplin &4", "von Disziplin &5"};
+    const char *const vonCaptions[6] = {QT_TR_NOOP("von Disziplin &0"), QT_TR_NOOP("von Disziplin &1"),
+                                        QT_TR_NOOP("von Disziplin &2"), QT_TR_NOOP("von Disziplin &3"),
+                                        QT_TR_NOOP("von Disziplin &4"), QT_TR_NOOP("von Disziplin &5")};
     for (int i = 0; i < 6; ++i)
-        AddItem(m, vonItems[i], vonCaptions[i]);
+        AddItem(m, vonItems[i], tr(vonCaptions[i]));
     bearb->addSeparator();
-    AddItem(bearb, TCmd::Listenkopf1, "&Listenkopf ...", {}, cmd(Listenkopf1));
-    AddItem(bearb, TCmd::Nenngeld1, "&Nenngeld ...", {}, cmd(Nenngeld1));
-    AddItem(bearb, TCmd::Punktetabelle1, "&Punktetabelle ...", {}, cmd(Punktetabelle1));
+    AddItem(bearb, TCmd::Listenkopf1, tr("&Listenkopf ..."), {}, cmd(Listenkopf1));
+    AddItem(bearb, TCmd::Nenngeld1, tr("&Nenngeld ..."), {}, cmd(Nenngeld1));
+    AddItem(bearb, TCmd::Punktetabelle1, tr("&Punktetabelle ..."), {}, cmd(Punktetabelle1));
     bearb->addSeparator();
-    AddItem(bearb, TCmd::Vereinsliste1, "L&okale Namensliste ...", {}, cmd(Vereinsliste1));
+    AddItem(bearb, TCmd::Vereinsliste1, tr("L&okale Namensliste ..."), {}, cmd(Vereinsliste1));
 
     // &Zeiten
-    QMenu *zeiten = AddMenu(bar, TCmd::Zeiten1, "&Zeiten");
-    AddItem(zeiten, TCmd::Zeiterfassung1, "&Zeiterfassung ...", QKeySequence(Qt::CTRL | Qt::Key_F6),
+    QMenu *zeiten = AddMenu(bar, TCmd::Zeiten1, tr("&Zeiten"));
+    AddItem(zeiten, TCmd::Zeiterfassung1, tr("&Zeiterfassung ..."), QKeySequence(Qt::CTRL | Qt::Key_F6),
             cmd(Zeiterfassung1));
-    AddItem(zeiten, TCmd::Ausscheidung1, "&Ausscheidung ...", QKeySequence(Qt::CTRL | Qt::Key_F7), cmd(Ausscheidung1));
-    AddItem(zeiten, TCmd::ClassementEmpfang1, "&Classement-Empfang ...", {}, cmd(ClassementEmpfang1));
+    AddItem(zeiten, TCmd::Ausscheidung1, tr("&Ausscheidung ..."), QKeySequence(Qt::CTRL | Qt::Key_F7),
+            cmd(Ausscheidung1));
+    AddItem(zeiten, TCmd::ClassementEmpfang1, tr("&Classement-Empfang ..."), {}, cmd(ClassementEmpfang1));
     zeiten->addSeparator();
-    m = AddMenu(zeiten, TCmd::Zeitenlschen1, "&Löschen");
-    AddItem(m, TCmd::N1Durchgang1, "&alle Durchgänge", {}, [this] { MainCommands::ZeitenLoeschen(*this, 1); });
-    AddItem(m, TCmd::N2Durchgang1, "&2. Durchgang", {}, [this] { MainCommands::ZeitenLoeschen(*this, 2); });
-    AddItem(m, TCmd::N3Durchgang1, "&3. Durchgang", {}, [this] { MainCommands::ZeitenLoeschen(*this, 3); });
+    m = AddMenu(zeiten, TCmd::Zeitenlschen1, tr("&Löschen"));
+    AddItem(m, TCmd::N1Durchgang1, tr("&alle Durchgänge"), {}, [this] { MainCommands::ZeitenLoeschen(*this, 1); });
+    AddItem(m, TCmd::N2Durchgang1, tr("&2. Durchgang"), {}, [this] { MainCommands::ZeitenLoeschen(*this, 2); });
+    AddItem(m, TCmd::N3Durchgang1, tr("&3. Durchgang"), {}, [this] { MainCommands::ZeitenLoeschen(*this, 3); });
     zeiten->addSeparator();
-    AddItem(zeiten, TCmd::Sonderzeiterfassung1, "&Sonderzeiterfassung ...", {}, cmd(Sonderzeiterfassung1));
+    AddItem(zeiten, TCmd::Sonderzeiterfassung1, tr("&Sonderzeiterfassung ..."), {}, cmd(Sonderzeiterfassung1));
 
     // &Ausgabe
-    QMenu *druck = AddMenu(bar, TCmd::Druck1, "&Ausgabe");
-    m = AddMenu(druck, TCmd::Nennliste2, "&Nennliste");
-    AddItem(m, TCmd::drucken1, "&drucken", {}, report(TCmd::drucken1));
-    AddItem(m, TCmd::Online1, "per &Internet absenden", {}, cmd(Online1));
-    m = AddMenu(druck, TCmd::Meldeliste1, "&Teilnehmerliste");
-    AddItem(m, TCmd::nachIDNummer1, "nach &ID-Nummer", {}, report(TCmd::nachIDNummer1));
-    AddItem(m, TCmd::nachAlphabet1, "nach &Alphabet", {}, report(TCmd::nachAlphabet1));
-    AddItem(m, TCmd::nachGeschlecht1, "nach Kat&egorie", {}, report(TCmd::nachGeschlecht1));
-    AddItem(m, TCmd::nachVereinen1, "nach &Vereinen", {}, report(TCmd::nachVereinen1));
-    AddItem(m, TCmd::nachVerbandNation1, "nach Verband/&Nation", {}, report(TCmd::nachVerbandNation1));
-    AddItem(m, TCmd::nachPunkten1, "nach &Punkten", {}, report(TCmd::nachPunkten1));
-    AddItem(m, TCmd::nachKlassen1, "nach &Klassen", {}, report(TCmd::nachKlassen1));
-    AddItem(m, TCmd::nachStartgruppen1, "nach &Startgruppen", {}, report(TCmd::nachStartgruppen1));
-    AddItem(m, TCmd::nachMannschaft1, "nach &Mannschaft", {}, report(TCmd::nachMannschaft1));
+    QMenu *druck = AddMenu(bar, TCmd::Druck1, tr("&Ausgabe"));
+    m = AddMenu(druck, TCmd::Nennliste2, tr("&Nennliste"));
+    AddItem(m, TCmd::drucken1, tr("&drucken"), {}, report(TCmd::drucken1));
+    AddItem(m, TCmd::Online1, tr("per &Internet absenden"), {}, cmd(Online1));
+    m = AddMenu(druck, TCmd::Meldeliste1, tr("&Teilnehmerliste"));
+    AddItem(m, TCmd::nachIDNummer1, tr("nach &ID-Nummer"), {}, report(TCmd::nachIDNummer1));
+    AddItem(m, TCmd::nachAlphabet1, tr("nach &Alphabet"), {}, report(TCmd::nachAlphabet1));
+    AddItem(m, TCmd::nachGeschlecht1, tr("nach Kat&egorie"), {}, report(TCmd::nachGeschlecht1));
+    AddItem(m, TCmd::nachVereinen1, tr("nach &Vereinen"), {}, report(TCmd::nachVereinen1));
+    AddItem(m, TCmd::nachVerbandNation1, tr("nach Verband/&Nation"), {}, report(TCmd::nachVerbandNation1));
+    AddItem(m, TCmd::nachPunkten1, tr("nach &Punkten"), {}, report(TCmd::nachPunkten1));
+    AddItem(m, TCmd::nachKlassen1, tr("nach &Klassen"), {}, report(TCmd::nachKlassen1));
+    AddItem(m, TCmd::nachStartgruppen1, tr("nach &Startgruppen"), {}, report(TCmd::nachStartgruppen1));
+    AddItem(m, TCmd::nachMannschaft1, tr("nach &Mannschaft"), {}, report(TCmd::nachMannschaft1));
     m->addSeparator();
-    AddItem(m, TCmd::QuotenlisteNachNation, "&Quotenliste nach Nation", {}, report(TCmd::QuotenlisteNachNation));
-    AddItem(druck, TCmd::Adressliste1, "&Adreßliste", {}, report(TCmd::Adressliste1));
-    m = AddMenu(druck, TCmd::Bewerbslisten1, "&Bewerbslisten");
-    AddItem(m, TCmd::Startliste1, "&Startliste ...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S),
+    AddItem(m, TCmd::QuotenlisteNachNation, tr("&Quotenliste nach Nation"), {}, report(TCmd::QuotenlisteNachNation));
+    AddItem(druck, TCmd::Adressliste1, tr("&Adreßliste"), {}, report(TCmd::Adressliste1));
+    m = AddMenu(druck, TCmd::Bewerbslisten1, tr("&Bewerbslisten"));
+    AddItem(m, TCmd::Startliste1, tr("&Startliste ..."), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S),
             report(TCmd::Startliste1));
-    AddItem(m, TCmd::Rangliste1, "&Ergebnisliste ...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E),
+    AddItem(m, TCmd::Rangliste1, tr("&Ergebnisliste ..."), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E),
             report(TCmd::Rangliste1));
-    AddItem(m, TCmd::Zwischenergebnisliste1, "Teil-Erge&bnisliste ...", {}, report(TCmd::Zwischenergebnisliste1));
-    AddItem(m, TCmd::RanglisteFuerKlasse1, "Ergebnisliste für &Klasse ...", {}, report(TCmd::RanglisteFuerKlasse1));
-    AddItem(m, TCmd::ErgebnislisteFuerJahrgang1, "Ergebnisliste für &Jahrgang ...", {},
+    AddItem(m, TCmd::Zwischenergebnisliste1, tr("Teil-Erge&bnisliste ..."), {}, report(TCmd::Zwischenergebnisliste1));
+    AddItem(m, TCmd::RanglisteFuerKlasse1, tr("Ergebnisliste für &Klasse ..."), {}, report(TCmd::RanglisteFuerKlasse1));
+    AddItem(m, TCmd::ErgebnislisteFuerJahrgang1, tr("Ergebnisliste für &Jahrgang ..."), {},
             report(TCmd::ErgebnislisteFuerJahrgang1));
-    AddItem(m, TCmd::Mannschaftswertung1, "&Mannschaftswertung ...", {}, report(TCmd::Mannschaftswertung1));
-    AddItem(m, TCmd::Kombinationswertung1, "K&ombinationswertung ...", {}, report(TCmd::Kombinationswertung1));
-    AddItem(m, TCmd::PerformanceAnalyse1, "&Zwischenzeit-Analyse nach Rang ...", {}, report(TCmd::PerformanceAnalyse1));
+    AddItem(m, TCmd::Mannschaftswertung1, tr("&Mannschaftswertung ..."), {}, report(TCmd::Mannschaftswertung1));
+    AddItem(m, TCmd::Kombinationswertung1, tr("K&ombinationswertung ..."), {}, report(TCmd::Kombinationswertung1));
+    AddItem(m, TCmd::PerformanceAnalyse1, tr("&Zwischenzeit-Analyse nach Rang ..."), {},
+            report(TCmd::PerformanceAnalyse1));
     m->addSeparator();
-    AddItem(m, TCmd::Nenngeldbestaetigung1, "Nenngel&dbestätigung ...", {}, report(TCmd::Nenngeldbestaetigung1));
-    AddItem(m, TCmd::Startkarten1, "St&artkarten ...", {}, report(TCmd::Startkarten1));
-    AddItem(m, TCmd::Etiketten1, "Et&iketten ...", {}, report(TCmd::Etiketten1));
-    AddItem(m, TCmd::Urkunden1, "&Urkunden ...", {}, report(TCmd::Urkunden1));
+    AddItem(m, TCmd::Nenngeldbestaetigung1, tr("Nenngel&dbestätigung ..."), {}, report(TCmd::Nenngeldbestaetigung1));
+    AddItem(m, TCmd::Startkarten1, tr("St&artkarten ..."), {}, report(TCmd::Startkarten1));
+    AddItem(m, TCmd::Etiketten1, tr("Et&iketten ..."), {}, report(TCmd::Etiketten1));
+    AddItem(m, TCmd::Urkunden1, tr("&Urkunden ..."), {}, report(TCmd::Urkunden1));
     m->addSeparator();
-    AddItem(m, TCmd::GruppenKlassen1, "&Gruppen / Klassen", {}, report(TCmd::GruppenKlassen1));
-    AddItem(m, TCmd::GruppenMannschaften1, "Gruppen / Ma&nnschaften", {}, report(TCmd::GruppenMannschaften1));
+    AddItem(m, TCmd::GruppenKlassen1, tr("&Gruppen / Klassen"), {}, report(TCmd::GruppenKlassen1));
+    AddItem(m, TCmd::GruppenMannschaften1, tr("Gruppen / Ma&nnschaften"), {}, report(TCmd::GruppenMannschaften1));
     druck->addSeparator();
-    AddItem(druck, TCmd::Uebersicht1, "Übersicht Teilnehmer&daten ...", QKeySequence(Qt::ALT | Qt::Key_F8),
+    AddItem(druck, TCmd::Uebersicht1, tr("Übersicht Teilnehmer&daten ..."), QKeySequence(Qt::ALT | Qt::Key_F8),
             cmd(Uebersicht1));
 
     // &Optionen
-    QMenu *opt = AddMenu(bar, TCmd::Optionen1, "&Optionen");
-    AddItem(opt, TCmd::Einstellungen1, "&Einstellungen ...", {}, cmd(Einstellungen1));
-    m = AddMenu(opt, TCmd::DBRepair, "&Datenbank komprimieren/reparieren");
-    AddItem(m, TCmd::Stammdaten1, "&Stammdaten", {}, cmd(Stammdaten1));
-    AddItem(m, TCmd::Andere1, "&Andere ...", {}, cmd(Andere1));
-    m = AddMenu(opt, TCmd::FWertMaximalpunkte1, "&F-Wert / Maximalpunkte");
-    AddItem(m, TCmd::RKB3, "&RKB", {}, cmd(RKB3));
-    AddItem(m, TCmd::FIS2, "&FIS", {}, cmd(FIS2));
+    QMenu *opt = AddMenu(bar, TCmd::Optionen1, tr("&Optionen"));
+    AddItem(opt, TCmd::Einstellungen1, tr("&Einstellungen ..."), {}, cmd(Einstellungen1));
+    m = AddMenu(opt, TCmd::DBRepair, tr("&Datenbank komprimieren/reparieren"));
+    AddItem(m, TCmd::Stammdaten1, tr("&Stammdaten"), {}, cmd(Stammdaten1));
+    AddItem(m, TCmd::Andere1, tr("&Andere ..."), {}, cmd(Andere1));
+    m = AddMenu(opt, TCmd::FWertMaximalpunkte1, tr("&F-Wert / Maximalpunkte"));
+    AddItem(m, TCmd::RKB3, tr("&RKB"), {}, cmd(RKB3));
+    AddItem(m, TCmd::FIS2, tr("&FIS"), {}, cmd(FIS2));
     opt->addSeparator();
-    AddItem(opt, TCmd::TeilnehmernachIDNrdeaktivieren1, "Teilnehmer nach &IDNr deaktivieren", {},
+    AddItem(opt, TCmd::TeilnehmernachIDNrdeaktivieren1, tr("Teilnehmer nach &IDNr deaktivieren"), {},
             cmd(TeilnehmernachIDNrdeaktivieren1));
-    AddItem(opt, TCmd::AlleTeilnehmerOhneStartnummerDeaktivieren1, "Alle Teilnehmer ohne &Startnummer deaktivieren", {},
-            cmd(AlleTeilnehmerOhneStartnummerDeaktivieren1));
-    AddItem(opt, TCmd::AlleTeilnehmerAktivieren1, "&Alle Teilnehmer aktivieren", {}, cmd(AlleTeilnehmerAktivieren1));
-    AddItem(opt, TCmd::Teilnehmer2, "Alle &Teilnehmer löschen", {}, cmd(Teilnehmer2));
+    AddItem(opt, TCmd::AlleTeilnehmerOhneStartnummerDeaktivieren1, tr("Alle Teilnehmer ohne &Startnummer deaktivieren"),
+            {}, cmd(AlleTeilnehmerOhneStartnummerDeaktivieren1));
+    AddItem(opt, TCmd::AlleTeilnehmerAktivieren1, tr("&Alle Teilnehmer aktivieren"), {},
+            cmd(AlleTeilnehmerAktivieren1));
+    AddItem(opt, TCmd::Teilnehmer2, tr("Alle &Teilnehmer löschen"), {}, cmd(Teilnehmer2));
     opt->addSeparator();
-    AddItem(opt, TCmd::Disziplinbenennungen1, "Disziplin&benennungen ...", {}, cmd(Disziplinbenennungen1));
+    AddItem(opt, TCmd::Disziplinbenennungen1, tr("Disziplin&benennungen ..."), {}, cmd(Disziplinbenennungen1));
     opt->addSeparator();
-    AddItem(opt, TCmd::DateiAnHotline1, "Diagnosedatei für Support&hotline erstellen ...", {}, cmd(DateiAnHotline1));
+    AddItem(opt, TCmd::DateiAnHotline1, tr("Diagnosedatei für Support&hotline erstellen ..."), {},
+            cmd(DateiAnHotline1));
 
     // &?
-    QMenu *help = AddMenu(bar, TCmd::N1, "&?");
-    AddItem(help, TCmd::Info1, "&Info", QKeySequence(Qt::CTRL | Qt::Key_F1), cmd(Info1));
-    AddItem(help, TCmd::HandbuchLesen1, "&Handbuch lesen ...", QKeySequence(Qt::ALT | Qt::Key_F1), cmd(HandbuchLesen1));
+    QMenu *help = AddMenu(bar, TCmd::N1, tr("&?"));
+    AddItem(help, TCmd::Info1, tr("&Info"), QKeySequence(Qt::CTRL | Qt::Key_F1), cmd(Info1));
+    AddItem(help, TCmd::HandbuchLesen1, tr("&Handbuch lesen ..."), QKeySequence(Qt::ALT | Qt::Key_F1),
+            cmd(HandbuchLesen1));
 }
 
-QAction *TMainForm::AddButton(TCmd cmd, const char *caption, const char *hint, std::function<void()> command)
+QAction *TMainForm::AddButton(TCmd cmd, const QString &caption, const QString &hint, std::function<void()> command)
 {
-    QAction *a = ToolBar1->addAction(tr(caption));
+    QAction *a = ToolBar1->addAction(caption);
     a->setObjectName(CmdName(cmd));
-    a->setToolTip(tr(hint));
+    a->setToolTip(hint);
     if (QWidget *w = ToolBar1->widgetForAction(a))
         w->setObjectName(CmdName(cmd));
     connect(a, &QAction::triggered, this, [command] { RunCommand(command); });
@@ -419,27 +427,30 @@ void TMainForm::BuildToolBar()
                 a->trigger();
         };
     };
-    AddButton(TCmd::btnEditBewerb, "Bewerb", "Bewerbsparameter (F5)", via(TCmd::Bewerb2));
-    AddButton(TCmd::btnTeilnehmer, "Teilnehmer", "Teilnehmer (F6)", via(TCmd::Teilnehmer1));
-    AddButton(TCmd::btnGrpKlass, "Klassen", "Gruppen und Klassen (F7)", via(TCmd::KlassenGruppen1));
-    AddButton(TCmd::btnKateg, "Kategorien", "Kategorien (Alt+F7)", via(TCmd::Kategorien1));
-    AddButton(TCmd::btnMannschaften, "Mannschaften", "Mannschaften (F8)", via(TCmd::Mannschaften1));
+    AddButton(TCmd::btnEditBewerb, tr("Bewerb"), tr("Bewerbsparameter (F5)"), via(TCmd::Bewerb2));
+    AddButton(TCmd::btnTeilnehmer, tr("Teilnehmer"), tr("Teilnehmer (F6)"), via(TCmd::Teilnehmer1));
+    AddButton(TCmd::btnGrpKlass, tr("Klassen"), tr("Gruppen und Klassen (F7)"), via(TCmd::KlassenGruppen1));
+    AddButton(TCmd::btnKateg, tr("Kategorien"), tr("Kategorien (Alt+F7)"), via(TCmd::Kategorien1));
+    AddButton(TCmd::btnMannschaften, tr("Mannschaften"), tr("Mannschaften (F8)"), via(TCmd::Mannschaften1));
     ToolBar1->addSeparator();
-    AddButton(TCmd::btnZeiterfassung, "Zeiterfassung", "Zeiterfassung (Strg+F6)", via(TCmd::Zeiterfassung1));
-    AddButton(TCmd::btnAusscheidung, "Ausscheidung", "Ausscheidung (Strg+F7)", via(TCmd::Ausscheidung1));
+    AddButton(TCmd::btnZeiterfassung, tr("Zeiterfassung"), tr("Zeiterfassung (Strg+F6)"), via(TCmd::Zeiterfassung1));
+    AddButton(TCmd::btnAusscheidung, tr("Ausscheidung"), tr("Ausscheidung (Strg+F7)"), via(TCmd::Ausscheidung1));
     ToolBar1->addSeparator();
-    AddButton(TCmd::btnStartliste, "Startliste", "Startliste ... (Strg+Alt+S)", via(TCmd::Startliste1));
-    AddButton(TCmd::btnRangliste, "Ergebnisliste", "Ergebnisliste ... (Strg+Alt+E)", via(TCmd::Rangliste1));
-    AddButton(TCmd::btnUebersicht, "Übersicht", "Übersicht Teilnehmerdaten (Alt+F8)", via(TCmd::Uebersicht1));
+    AddButton(TCmd::btnStartliste, tr("Startliste"), tr("Startliste ... (Strg+Alt+S)"), via(TCmd::Startliste1));
+    AddButton(TCmd::btnRangliste, tr("Ergebnisliste"), tr("Ergebnisliste ... (Strg+Alt+E)"), via(TCmd::Rangliste1));
+    AddButton(TCmd::btnUebersicht, tr("Übersicht"), tr("Übersicht Teilnehmerdaten (Alt+F8)"), via(TCmd::Uebersicht1));
     ToolBar1->addSeparator();
 
     auto *group = new QActionGroup(this);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    const char *const captions[6] = {"ABF", "SG", "RSL", "SL", "KO", "NB"};
-    const char *const hints[6] = {"Disziplin Abfahrt", "Disziplin Super-G",     "Disziplin Riesenslalom",
-                                  "Disziplin Slalom",  "Disziplin K.O.-Slalom", "Disziplin Nordic Blading"};
+    const char *const captions[6] = {QT_TR_NOOP("ABF"), QT_TR_NOOP("SG"), QT_TR_NOOP("RSL"),
+                                     QT_TR_NOOP("SL"),  QT_TR_NOOP("KO"), QT_TR_NOOP("NB")};
+    const char *const hints[6] = {QT_TR_NOOP("Disziplin Abfahrt"),      QT_TR_NOOP("Disziplin Super-G"),
+                                  QT_TR_NOOP("Disziplin Riesenslalom"), QT_TR_NOOP("Disziplin Slalom"),
+                                  QT_TR_NOOP("Disziplin K.O.-Slalom"),  QT_TR_NOOP("Disziplin Nordic Blading")};
     for (int i = 0; i < 6; ++i) {
-        QAction *a = AddButton(DisziplinButtons[i], captions[i], hints[i], [this, i] { ChooseDiscipline(i, true); });
+        QAction *a =
+            AddButton(DisziplinButtons[i], tr(captions[i]), tr(hints[i]), [this, i] { ChooseDiscipline(i, true); });
         a->setCheckable(true);
         a->setData(i);
         group->addAction(a);
@@ -523,7 +534,7 @@ void TMainForm::RunCommand(const std::function<void()> &command)
         UserDialogs::showError(MessageOf(e));
     } catch (...) {
         WaitCursor::resetAll();
-        UserDialogs::showError(QStringLiteral("Unbekannter Fehler"));
+        UserDialogs::showError(LoadStr(Msg::UnbekannterFehler));
     }
 }
 

@@ -109,11 +109,11 @@ protected:
 private:
     void BuildMenus();
     void BuildToolBar();
-    QAction *AddItem(QMenu *menu, TCmd cmd, const char *caption, const QKeySequence &key = {},
+    QAction *AddItem(QMenu *menu, TCmd cmd, const QString &caption, const QKeySequence &key = {},
                      std::function<void()> command = {});
-    QMenu *AddMenu(QWidget *parent, TCmd cmd, const char *caption);
-    QAction *AddButton(TCmd cmd, const char *caption, const char *hint, std::function<void()> command);
-    void AddNewCompetitionItem(QMenu *menu, TCmd cmd, const char *caption, bool nennliste, int typ);
+    QMenu *AddMenu(QWidget *parent, TCmd cmd, const QString &caption);
+    QAction *AddButton(TCmd cmd, const QString &caption, const QString &hint, std::function<void()> command);
+    void AddNewCompetitionItem(QMenu *menu, TCmd cmd, const QString &caption, bool nennliste, int typ);
     void RefreshCommands(bool readRunResults);
     void ApplyState();
     TTitleInput MakeInput(const TTitleCompetition &passed, bool readRunResults) const;

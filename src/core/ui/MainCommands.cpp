@@ -4,6 +4,7 @@
 #include "core/DataCommands.h"
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
+#include "core/ResourceStrings.h"
 #include "core/ui/BewerbFileMenu.h"
 #include "core/ui/About.h"
 #include "core/ui/EinstellungenUnit.h"
@@ -12,14 +13,9 @@
 #include "core/ui/SubsystemCommands.h"
 #include "platform/UserDialogs.h"
 
-#include <QCoreApplication>
-
 namespace MainCommands {
 
-QString NotAvailableText()
-{
-    return QCoreApplication::translate("MainCommands", "Diese Funktion ist in dieser Version noch nicht verfügbar.");
-}
+QString NotAvailableText() { return LoadStr(Msg::FunktionNichtVerfuegbar); }
 
 void NotAvailable() { UserDialogs::showInfo(NotAvailableText()); }
 

@@ -41,8 +41,8 @@ THttpResult WithWindow(THttpClient &client, F &&request)
 {
     std::unique_ptr<QProgressDialog> window;
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::activeWindow()) {
-        window = std::make_unique<QProgressDialog>(QObject::tr("Übertragung läuft ..."),
-                                                   LoadStr(Msg::KnopfAbbrechenEsc), 0, 0, QApplication::activeWindow());
+        window = std::make_unique<QProgressDialog>(LoadStr(Msg::UebertragungLaeuft), LoadStr(Msg::KnopfAbbrechenEsc), 0,
+                                                   0, QApplication::activeWindow());
         window->setWindowModality(Qt::WindowModal);
         QObject::connect(window.get(), &QProgressDialog::canceled, &client, &THttpClient::Cancel);
         // A bar without steps never reaches the dialog's own moment to appear (after 4 s).
@@ -70,9 +70,7 @@ bool ServiceUrl(const QString &base, const QString &script, const QString &numme
     const QString scheme = b.scheme().toLower();
     if (base.isEmpty() || !b.isValid() || b.host().isEmpty() || (scheme != u"https" && scheme != u"http")) {
         if (error)
-            *error = QObject::tr("Die Adresse des Online-Meldedienstes ist nicht eingestellt oder ungültig "
-                                 "(Torvana.ini, Abschnitt [HTTP], Schlüssel URL: \"%1\").")
-                         .arg(base);
+            *error = LoadStrFmt(Msg::OnlineAdresseUngueltig, {base});
         return false;
     }
     QString path = b.path();
@@ -109,7 +107,7 @@ TFetchReply ParseFetchReply(const THttpResult &result)
         return r;
     }
     if (result.body.isEmpty()) {
-        r.message = LoadStr(Msg::UebertragungFehler) + QObject::tr("Leere Antwort des Online-Meldedienstes");
+        r.message = LoadStr(Msg::UebertragungFehler) + LoadStr(Msg::LeereAntwort);
         return r;
     }
     const qsizetype end = result.body.indexOf("\r\n");
@@ -264,8 +262,8 @@ void HandbuchLesenCommand()
 {
     const QString file = ManualFile();
     const QString missing =
-        QObject::tr("Das Handbuch \"%1\" ist nicht vorhanden oder kann nicht angezeigt werden.")
-            .arg(QDir::toNativeSeparators(ProgramFile(LoadStr(Msg::ProduktName) + QStringLiteral(".pdf"))));
+        LoadStrFmt(Msg::HandbuchFehlt,
+                   {QDir::toNativeSeparators(ProgramFile(LoadStr(Msg::ProduktName) + QStringLiteral(".pdf")))});
     if (file.isEmpty()) {
         UserDialogs::showInfo(missing);
         return;

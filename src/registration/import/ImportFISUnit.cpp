@@ -363,7 +363,7 @@ QString ReadCountryFile(const QString &path, bool &utf8, bool &bom)
 {
     QByteArray bytes;
     if (QFileInfo::exists(path) && !ImportText::ReadWholeFile(path, bytes))
-        throw EFileError(QStringLiteral("%1: kann nicht gelesen werden").arg(path));
+        throw EFileError(LoadStrFmt(Msg::DateiNichtLesbar, {path}));
     const QString text = ImportText::DecodeListText(bytes);
     bom = bytes.startsWith("\xEF\xBB\xBF");
     utf8 = bom || text.toUtf8() == bytes;

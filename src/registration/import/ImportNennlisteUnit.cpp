@@ -202,7 +202,7 @@ void TPunkteliste::Open(const QSqlDatabase &stammdat, int typ)
     const bool fis = IsFISArt(typ);
     sqlite3 *h = SqliteCollation::Handle(stammdat);
     if (!h)
-        throw EDatabaseError(QStringLiteral("Die Stammdatenbank ist nicht geöffnet."));
+        throw EDatabaseError(LoadStr(Msg::StammdatenbankNichtOffen));
     const QByteArray sql =
         (QStringLiteral("SELECT rowid, ")
          + (fis ? QStringLiteral("FISCODE, SURNAME") : QStringLiteral("code, nachname")) + QStringLiteral(" FROM ")
@@ -263,7 +263,7 @@ const TPunkteliste::TGelesen &TPunkteliste::Lesen(qint64 rowid) const
     TPunktelisteEintrag &e = g.eintrag;
     const QSqlQuery &q = m_zeile;
     if (!DbNext(m_zeile))
-        throw EDatabaseError(QStringLiteral("%1: Zeile %2 fehlt").arg(m_tabelle).arg(rowid));
+        throw EDatabaseError(LoadStrFmt(Msg::ZeileFehlt, {m_tabelle, rowid}));
     e.code = VarToStrNull(q.value(0));
     e.nachname = VarToStrNull(q.value(1));
     e.vorname = VarToStrNull(q.value(2));

@@ -39,7 +39,7 @@ void GetListFieldFloat(const QStringList &values, int position, double &value)
     bool ok = false;
     const double d = v.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(d))
-        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(ListValue(values, position)));
+        throw EConvertError(LoadStrFmt(Msg::KeinGleitkommawert, {ListValue(values, position)}));
     value = d;
 }
 

@@ -59,7 +59,7 @@ QByteArray ReadWorkFile(const QString &path)
 
 QString Fehlertext(const QStringList &fehler)
 {
-    return QStringLiteral("Das Ergebnis kann nicht exportiert werden:\r\n%1").arg(fehler.join(QStringLiteral("\r\n")));
+    return LoadStrFmt(Msg::ErgebnisNichtExportiert, {fehler.join(QStringLiteral("\r\n"))});
 }
 
 void ZeigeZeichenreferenzen(const TRanglisteErgebnis &r)
@@ -67,9 +67,7 @@ void ZeigeZeichenreferenzen(const TRanglisteErgebnis &r)
     const QStringList namen = ErgebnisFISZeichenreferenzen(r);
     if (namen.isEmpty())
         return;
-    UserDialogs::showInfo(QStringLiteral("Diese Teilnehmer haben Zeichen außerhalb von ISO-8859-1 im Namen, Code oder "
-                                         "Nation; sie stehen in der Datei als XML-Zeichenreferenzen:\r\n%1")
-                              .arg(namen.join(QStringLiteral("\r\n"))));
+    UserDialogs::showInfo(LoadStrFmt(Msg::XmlZeichenreferenzen, {namen.join(QStringLiteral("\r\n"))}));
 }
 
 } // namespace
@@ -148,7 +146,7 @@ void KopiereDatenbank(const QSqlDatabase &source, const QString &target)
 {
     sqlite3 *from = SqliteCollation::Handle(source);
     if (!from)
-        throw EDatabaseError(QStringLiteral("Die Datenbank ist nicht geöffnet."));
+        throw EDatabaseError(LoadStr(Msg::DatenbankNichtOffen));
     QFile::remove(target);
     sqlite3 *to = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to,
@@ -185,7 +183,7 @@ TZipMembers ExportMembers(TErgebnisExportArt art, const TBefehlsKontext &c, cons
     const int disziplin = c.disziplin;
     const QString basis = ExportBasisname(art, b, disziplin);
     if (basis.isEmpty())
-        throw EFileError(QStringLiteral("Keine Bewerbsnummer gesetzt, Funktion nicht möglich."));
+        throw EFileError(LoadStr(Msg::KeineBewerbsnummer));
     const QDir work(arbeitsordner);
     TZipMembers members;
     auto add = [&](const QString &member, const QString &workFile) {
@@ -238,14 +236,12 @@ void RunErgebnisExport(TErgebnisExportArt art, const TBefehlsKontext &c, const T
     const int disziplin = c.disziplin;
     const TDisziplin &d = b.disziplin.at(size_t(disziplin));
     if (d.bewerbsnummer.trimmed().isEmpty()) {
-        UserDialogs::showWarning(QStringLiteral("Keine Bewerbsnummer gesetzt, Funktion nicht möglich."));
+        UserDialogs::showWarning(LoadStr(Msg::KeineBewerbsnummer));
         return;
     }
     const QString vorschlag = ExportVorschlag(art, b, disziplin, c.settings->DataDir);
     if (vorschlag.isEmpty()) {
-        UserDialogs::showWarning(
-            QStringLiteral("Die Bewerbsnummer \"%1\" ergibt keinen gültigen Dateinamen, Funktion nicht möglich.")
-                .arg(d.bewerbsnummer));
+        UserDialogs::showWarning(LoadStrFmt(Msg::BewerbsnummerKeinDateiname, {d.bewerbsnummer}));
         return;
     }
     try {
@@ -260,7 +256,7 @@ void RunErgebnisExport(TErgebnisExportArt art, const TBefehlsKontext &c, const T
                 req.caption = LoadStr(Msg::DlgErgebnisSpeichernUnter);
                 req.directory = c.settings->DataDir;
                 req.fileName = vorschlag;
-                req.filter = xml ? QStringLiteral("Ergebnisdateien (*.xml)") : LoadStr(Msg::FilterErgebnisdateien);
+                req.filter = LoadStr(xml ? Msg::FilterErgebnisdateienXml : Msg::FilterErgebnisdateien);
                 req.defaultSuffix = xml ? QStringLiteral("xml") : QStringLiteral("zip");
                 req.confirmOverwrite = true;
                 const QString file = UserDialogs::getSaveFileName(req);
@@ -304,9 +300,8 @@ void RunErgebnisExport(TErgebnisExportArt art, const TBefehlsKontext &c, const T
                     ZeigeZeichenreferenzen(r);
                 return;
             }
-            if (!UserDialogs::askYesNo(QStringLiteral("Funktion nicht möglich: Durchgang %1 wurde noch nicht "
-                                                      "abgeschlossen.\r\nWeiter zur Ausscheidung?")
-                                           .arg(std::max(1, pruefung.maxFinishedRun + 1))))
+            if (!UserDialogs::askYesNo(
+                    LoadStrFmt(Msg::DurchgangNichtAbgeschlossen, {std::max(1, pruefung.maxFinishedRun + 1)})))
                 return;
         }
         dienste.ausscheidung();

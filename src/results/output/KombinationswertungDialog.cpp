@@ -22,7 +22,7 @@ TKombinationswertung::TKombinationswertung(const std::array<TKombiEintrag, Diszi
                                            const TRanglisteWahl &wahl, QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(KombinationswertungCaption);
+    setWindowTitle(KombinationswertungCaption());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto *grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize);
@@ -37,21 +37,21 @@ TKombinationswertung::TKombinationswertung(const std::array<TKombiEintrag, Diszi
     };
     clbDisziplinen = new QListWidget(this);
     clbDisziplinen->setFixedHeight(6 * 20 + 8);
-    add(QStringLiteral("&Disziplinen:"), clbDisziplinen);
+    add(tr("&Disziplinen:"), clbDisziplinen);
     cbbGruppierung = new QComboBox(this);
-    add(QStringLiteral("&Gruppierung nach:"), cbbGruppierung);
+    add(tr("&Gruppierung nach:"), cbbGruppierung);
     cbbRennpunktePro = new QComboBox(this);
-    lblRennpunktePro = add(QStringLiteral("&Rennpunkte\n     berechnen pro:"), cbbRennpunktePro);
+    lblRennpunktePro = add(tr("&Rennpunkte\n     berechnen pro:"), cbbRennpunktePro);
     cbbBerechnungsschema = new QComboBox(this);
-    lblBerechnungsschema = add(QStringLiteral("     berechnen &nach:"), cbbBerechnungsschema);
+    lblBerechnungsschema = add(tr("     berechnen &nach:"), cbbBerechnungsschema);
     cbbDruckart = new QComboBox(this);
-    add(QStringLiteral("&Ausdruck mit:"), cbbDruckart);
-    btnSave = new QPushButton(QStringLiteral("Weiter (F2)"), this);
+    add(tr("&Ausdruck mit:"), cbbDruckart);
+    btnSave = new QPushButton(tr("Weiter (F2)"), this);
     QFont bold = btnSave->font();
     bold.setBold(true);
     btnSave->setFont(bold);
     btnSave->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen (Esc)"), this);
+    btnCancel = new QPushButton(tr("Abbrechen (Esc)"), this);
     btnCancel->setAutoDefault(false);
     grid->addWidget(btnSave, row, 1);
     grid->addWidget(btnCancel, row, 2);
@@ -64,9 +64,9 @@ TKombinationswertung::TKombinationswertung(const std::array<TKombiEintrag, Diszi
     }
     FillGruppierungCombo(cbbGruppierung, wahl.gruppierungen, wahl.gruppierung);
     FillGruppierungCombo(cbbRennpunktePro, wahl.rennpunkteGruppierungen, wahl.rennpunkteGruppierung);
-    cbbBerechnungsschema->addItems({QStringLiteral("F-Wert"), QStringLiteral("Punktetabelle")});
+    cbbBerechnungsschema->addItems({tr("F-Wert"), tr("Punktetabelle")});
     cbbBerechnungsschema->setCurrentIndex(wahl.berechnungsschema);
-    cbbDruckart->addItems({QStringLiteral("Laufzeit"), QStringLiteral("Rennpunkten")});
+    cbbDruckart->addItems({tr("Laufzeit"), tr("Rennpunkten")});
     cbbDruckart->setCurrentIndex(std::clamp(wahl.druckart, 0, 1));
 
     connect(clbDisziplinen, &QListWidget::itemChanged, this, [this] { Aktualisieren(); });

@@ -1,6 +1,7 @@
 #pragma once
 // The combination dialog: the disciplines to combine (only complete ones can be ticked), the
 // groupings and the scheme as the result-list dialog offers them, and times or race points.
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "results/output/RanglisteDialog.h"
 #include "results/ranking/Kombinationswertung.h"
@@ -12,7 +13,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-inline const QString KombinationswertungCaption = QStringLiteral("Kombinationswertung (Parameterabfrage)");
+inline QString KombinationswertungCaption() { return LoadStr(Msg::DlgKombinationswertung); }
 
 // One entry of the discipline list.
 struct TKombiEintrag {

@@ -4,6 +4,7 @@
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
+#include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 
@@ -15,7 +16,10 @@
 
 namespace {
 
-QString Tr(const char *text) { return QCoreApplication::translate("Listenkopf", text); }
+// The labels of the header fields are fixed texts of the dialog.
+class TLkText {
+    Q_DECLARE_TR_FUNCTIONS(Listenkopf)
+};
 
 TLkFeld Feld(int item, const QString &label, TLkFeldArt art = TLkFeldArt::Text, int maxLength = 0,
              TLkBox box = TLkBox::Kopf, const QString &suffix = QString())
@@ -41,13 +45,13 @@ void AddRun(QVector<TLkFeld> &f, bool fis, TLkBox box, int kurssetzer, int vorla
 {
     AddPerson(f, kurssetzer, kurssetzerLabel, box);
     for (int i = 0; i < 3; ++i)
-        AddPerson(f, vorlaeufer + 2 * i, i == 0 ? Tr("Vorläufer:") : QStringLiteral(" "), box);
+        AddPerson(f, vorlaeufer + 2 * i, i == 0 ? TLkText::tr("Vorläufer:") : QStringLiteral(" "), box);
     if (fis)
         for (int i = 0; i < 2; ++i)
             AddPerson(f, extra + 2 * i, QStringLiteral(" "), box);
     f.append(Feld(tore, toreLabel, TLkFeldArt::Digits, 3, box, QStringLiteral("/")));
     f.append(Feld(tore + 1, QString(), TLkFeldArt::Digits, 3, box));
-    f.append(Feld(startzeit, Tr("Startzeit:"), TLkFeldArt::Startzeit, 0, box));
+    f.append(Feld(startzeit, TLkText::tr("Startzeit:"), TLkFeldArt::Startzeit, 0, box));
 }
 
 } // namespace
@@ -55,10 +59,10 @@ void AddRun(QVector<TLkFeld> &f, bool fis, TLkBox box, int kurssetzer, int vorla
 QString ListenkopfCaption(TListenkopfArt art)
 {
     switch (art) {
-    case TListenkopfArt::FIS: return Tr("Listenkopf FIS-Bewerbe");
-    case TListenkopfArt::RKB: return Tr("Listenkopf RKB- und Vereins-Bewerbe");
-    case TListenkopfArt::Nennliste: return Tr("Listenkopf Nennliste");
-    case TListenkopfArt::Frei: return Tr("Freier Listenkopf");
+    case TListenkopfArt::FIS: return LoadStr(Msg::DlgListenkopfFIS);
+    case TListenkopfArt::RKB: return LoadStr(Msg::DlgListenkopfRKB);
+    case TListenkopfArt::Nennliste: return LoadStr(Msg::DlgListenkopfNennliste);
+    case TListenkopfArt::Frei: return LoadStr(Msg::DlgListenkopfFrei);
     }
     return {};
 }
@@ -67,16 +71,19 @@ QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art)
 {
     QVector<TLkFeld> f;
     if (art == TListenkopfArt::Nennliste) {
-        TLkFeld d = Feld(1, Tr("&Durchführender\nVerein: *"));
+        TLkFeld d = Feld(1, TLkText::tr("&Durchführender\nVerein: *"));
         d.grossschreiben = true;
         f.append(d);
         const struct {
             int item;
             const char *label;
-        } rows[] = {{2, "Verein: *"},   {3, "&Name: *"}, {4, "&Straße: *"}, {5, "Plz/&Ort: *"},
-                    {6, "&Telefon: *"}, {7, "&Fax:"},    {8, "&eMail:"}};
+        } rows[] = {
+            {2, QT_TRANSLATE_NOOP("Listenkopf", "Verein: *")},   {3, QT_TRANSLATE_NOOP("Listenkopf", "&Name: *")},
+            {4, QT_TRANSLATE_NOOP("Listenkopf", "&Straße: *")},  {5, QT_TRANSLATE_NOOP("Listenkopf", "Plz/&Ort: *")},
+            {6, QT_TRANSLATE_NOOP("Listenkopf", "&Telefon: *")}, {7, QT_TRANSLATE_NOOP("Listenkopf", "&Fax:")},
+            {8, QT_TRANSLATE_NOOP("Listenkopf", "&eMail:")}};
         for (const auto &r : rows) {
-            TLkFeld x = Feld(r.item, Tr(r.label));
+            TLkFeld x = Feld(r.item, TLkText::tr(r.label));
             x.box = TLkBox::Verein;
             x.grossschreiben = r.item <= 5;
             x.trimmen = r.item >= 6;
@@ -87,39 +94,41 @@ QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art)
     if (art == TListenkopfArt::Frei)
         return f;
     const bool fis = art == TListenkopfArt::FIS;
-    f.append(Feld(0, Tr("&Auswertung:")));
-    f.append(Feld(1, Tr("Zeitmessung:")));
-    f.append(Feld(2, Tr("Organisator:")));
+    f.append(Feld(0, TLkText::tr("&Auswertung:")));
+    f.append(Feld(1, TLkText::tr("Zeitmessung:")));
+    f.append(Feld(2, TLkText::tr("Organisator:")));
     if (fis) {
-        AddPerson(f, 3, Tr("TD der &FIS:"), TLkBox::Kopf);
-        AddPerson(f, 5, Tr("Schiedsrichter:"), TLkBox::Kopf);
-        AddPerson(f, 7, Tr("SR. Assistent:"), TLkBox::Kopf);
-        AddPerson(f, 9, Tr("Rennleiter:"), TLkBox::Kopf);
+        AddPerson(f, 3, TLkText::tr("TD der &FIS:"), TLkBox::Kopf);
+        AddPerson(f, 5, TLkText::tr("Schiedsrichter:"), TLkBox::Kopf);
+        AddPerson(f, 7, TLkText::tr("SR. Assistent:"), TLkBox::Kopf);
+        AddPerson(f, 9, TLkText::tr("Rennleiter:"), TLkBox::Kopf);
     } else {
-        AddPerson(f, 3, Tr("&Wettkampfleiter:"), TLkBox::Kopf);
-        AddPerson(f, 5, Tr("Schiedsrichter:"), TLkBox::Kopf);
-        AddPerson(f, 7, Tr("Streckenchef:"), TLkBox::Kopf);
-        AddPerson(f, 9, Tr("Startrichter:"), TLkBox::Kopf);
-        AddPerson(f, 11, Tr("Zielrichter:"), TLkBox::Kopf);
-        AddPerson(f, 13, Tr("Chef Zeitnahme:"), TLkBox::Kopf);
+        AddPerson(f, 3, TLkText::tr("&Wettkampfleiter:"), TLkBox::Kopf);
+        AddPerson(f, 5, TLkText::tr("Schiedsrichter:"), TLkBox::Kopf);
+        AddPerson(f, 7, TLkText::tr("Streckenchef:"), TLkBox::Kopf);
+        AddPerson(f, 9, TLkText::tr("Startrichter:"), TLkBox::Kopf);
+        AddPerson(f, 11, TLkText::tr("Zielrichter:"), TLkBox::Kopf);
+        AddPerson(f, 13, TLkText::tr("Chef Zeitnahme:"), TLkBox::Kopf);
     }
-    f.append(Feld(15, Tr("&Streckenname:")));
-    f.append(Feld(16, Tr("Start:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")));
-    f.append(Feld(17, Tr("Ziel:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")));
-    f.append(Feld(18, Tr("Höhendifferenz:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")));
-    f.append(Feld(19, Tr("Streckenlänge:"), TLkFeldArt::Digits, 5, TLkBox::Kopf, QStringLiteral("m")));
-    f.append(Feld(20, Tr("Homolog Nr.:")));
-    AddRun(f, fis, TLkBox::Lauf1, 21, 23, 47, 29, 31, Tr("&Kurssetzer:"), Tr("Anzahl &Tore und Richtungsänderungen:"));
-    AddRun(f, fis, TLkBox::Lauf2, 32, 34, 51, 40, 42, Tr("K&urssetzer:"), Tr("Anzahl Tore und &Richtungsänderungen:"));
-    f.append(Feld(43, Tr("W&etter:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
-    f.append(Feld(44, Tr("Schnee:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
-    f.append(Feld(45, Tr("Tmp. Start:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
-    f.append(Feld(46, Tr("Tmp. Ziel:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
+    f.append(Feld(15, TLkText::tr("&Streckenname:")));
+    f.append(Feld(16, TLkText::tr("Start:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")));
+    f.append(Feld(17, TLkText::tr("Ziel:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")));
+    f.append(Feld(18, TLkText::tr("Höhendifferenz:"), TLkFeldArt::Digits, 4, TLkBox::Kopf, QStringLiteral("m")));
+    f.append(Feld(19, TLkText::tr("Streckenlänge:"), TLkFeldArt::Digits, 5, TLkBox::Kopf, QStringLiteral("m")));
+    f.append(Feld(20, TLkText::tr("Homolog Nr.:")));
+    AddRun(f, fis, TLkBox::Lauf1, 21, 23, 47, 29, 31, TLkText::tr("&Kurssetzer:"),
+           TLkText::tr("Anzahl &Tore und Richtungsänderungen:"));
+    AddRun(f, fis, TLkBox::Lauf2, 32, 34, 51, 40, 42, TLkText::tr("K&urssetzer:"),
+           TLkText::tr("Anzahl Tore und &Richtungsänderungen:"));
+    f.append(Feld(43, TLkText::tr("W&etter:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
+    f.append(Feld(44, TLkText::tr("Schnee:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
+    f.append(Feld(45, TLkText::tr("Tmp. Start:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
+    f.append(Feld(46, TLkText::tr("Tmp. Ziel:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
     return f;
 }
 
-QString NameRuleMessage() { return Tr("Namen müssen im Format V.Nachname eingegeben werden."); }
-QString NameFormatHint() { return Tr("V.Nachname"); }
+QString NameRuleMessage() { return LoadStr(Msg::NamenFormat); }
+QString NameFormatHint() { return LoadStr(Msg::NamenFormatHinweis); }
 
 bool ApplyNameRule(QString &text)
 {
@@ -190,10 +199,7 @@ QString StartzeitToDigits(const QString &shown)
     return QStringLiteral("%1").arg(hours * 100 + minutes, 3, 10, QLatin1Char('0'));
 }
 
-QString StartzeitMessage()
-{
-    return Tr("Die Startzeit muss als Uhrzeit hhmm eingegeben werden (Stunden 0 bis 23, Minuten 0 bis 59).");
-}
+QString StartzeitMessage() { return LoadStr(Msg::StartzeitFormat); }
 
 bool StartzeitFromDigits(const QString &digits, QString &shown, const TSettings &settings)
 {

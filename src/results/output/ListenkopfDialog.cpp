@@ -1,6 +1,7 @@
 #include "results/output/ListenkopfDialog.h"
 
 #include "core/BewerbUnit.h"
+#include "core/ResourceStrings.h"
 #include "core/ui/DialogKeys.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
@@ -485,7 +486,7 @@ bool TListenkopfFrei::Save()
 
 void TListenkopfFrei::CancelRequested()
 {
-    if (m_modified && !UserDialogs::askYesNo(tr("Wirklich abrechen?"))) {
+    if (m_modified && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage))) {
         memoLK->setFocus();
         return;
     }

@@ -83,7 +83,7 @@ int SelektionAnzahl(const QString &text)
 
 TTeamwertVormaske::TTeamwertVormaske(const TRanglisteKontext &k, QWidget *parent) : QDialog(parent), m_k(k)
 {
-    setWindowTitle(TeamwertVormaskeCaption);
+    setWindowTitle(TeamwertVormaskeCaption());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_wahl = LoadTeamwertWahl(k);
 
@@ -101,31 +101,31 @@ TTeamwertVormaske::TTeamwertVormaske(const TRanglisteKontext &k, QWidget *parent
         return l;
     };
     cbbDurchgang = new QComboBox(this);
-    add(QStringLiteral("&Durchgang:"), cbbDurchgang);
+    add(tr("&Durchgang:"), cbbDurchgang);
     edtSelektieren = new QLineEdit(this);
     edtSelektieren->setMaxLength(4);
     edtSelektieren->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edtSelektieren));
-    add(QStringLiteral("&Selektion der ersten"), edtSelektieren, QStringLiteral("(in jeder Mannschaft)"));
+    add(tr("&Selektion der ersten"), edtSelektieren, tr("(in jeder Mannschaft)"));
     cbbDruckart = new QComboBox(this);
-    add(QStringLiteral("&Auswertung nach:"), cbbDruckart);
+    add(tr("&Auswertung nach:"), cbbDruckart);
     cbbGruppierung = new QComboBox(this);
-    add(QStringLiteral("&Gruppierung nach:"), cbbGruppierung);
+    add(tr("&Gruppierung nach:"), cbbGruppierung);
     cbbRennpunktePro = new QComboBox(this);
-    lblRennpunktePro = add(QStringLiteral("&Rennpunkte\n     berechnen pro:"), cbbRennpunktePro);
+    lblRennpunktePro = add(tr("&Rennpunkte\n     berechnen pro:"), cbbRennpunktePro);
     cbbBerechnungsschema = new QComboBox(this);
-    lblBerechnungsschema = add(QStringLiteral("     berechnen na&ch:"), cbbBerechnungsschema);
-    btnSave = button(QStringLiteral("Weiter (F2)"), this, true);
-    btnCancel = button(QStringLiteral("Abbrechen (Esc)"), this, false);
+    lblBerechnungsschema = add(tr("     berechnen na&ch:"), cbbBerechnungsschema);
+    btnSave = button(tr("Weiter (F2)"), this, true);
+    btnCancel = button(tr("Abbrechen (Esc)"), this, false);
     grid->addWidget(btnSave, row, 1);
     grid->addWidget(btnCancel, row, 2);
 
     cbbDurchgang->addItems(m_wahl.durchgaenge);
-    cbbDruckart->addItems({QStringLiteral("Laufzeit"), QStringLiteral("Rennpunkten")});
+    cbbDruckart->addItems({tr("Laufzeit"), tr("Rennpunkten")});
     cbbDruckart->setCurrentIndex(0);
     FillGruppierungCombo(cbbGruppierung, m_wahl.gruppierungen, m_wahl.gruppierung);
     FillGruppierungCombo(cbbRennpunktePro, m_wahl.rennpunkteGruppierungen, m_wahl.rennpunkteGruppierung);
-    cbbBerechnungsschema->addItems({QStringLiteral("F-Wert"), QStringLiteral("Punktetabelle")});
+    cbbBerechnungsschema->addItems({tr("F-Wert"), tr("Punktetabelle")});
     cbbBerechnungsschema->setCurrentIndex(m_wahl.berechnungsschema);
 
     connect(cbbDurchgang, &QComboBox::currentIndexChanged, this, [this] { Aktualisieren(); });
@@ -203,7 +203,7 @@ constexpr int RolleMitglied = Qt::UserRole + 1;
 
 TTeamwertung::TTeamwertung(TMannschaftAuswahl &auswahl, QWidget *parent) : QDialog(parent), m_auswahl(auswahl)
 {
-    setWindowTitle(TeamwertungCaption);
+    setWindowTitle(TeamwertungCaption());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto *grid = new QGridLayout(this);
     tv = new QTreeWidget(this);
@@ -213,9 +213,9 @@ TTeamwertung::TTeamwertung(TMannschaftAuswahl &auswahl, QWidget *parent) : QDial
     tv->setSelectionBehavior(QAbstractItemView::SelectRows);
     tv->setMinimumSize(560, 420);
     auto *lblTv = new QLabel(QStringLiteral("(F9)"), this);
-    chkAlleAusgeben = new QCheckBox(QStringLiteral("&alle ausdrucken"), this);
-    btnSave = button(QStringLiteral("Weiter (F2)"), this, true);
-    btnCancel = button(QStringLiteral("Abbrechen (Esc)"), this, false);
+    chkAlleAusgeben = new QCheckBox(tr("&alle ausdrucken"), this);
+    btnSave = button(tr("Weiter (F2)"), this, true);
+    btnCancel = button(tr("Abbrechen (Esc)"), this, false);
     grid->addWidget(lblTv, 0, 0, 1, 3);
     grid->addWidget(tv, 1, 0, 1, 3);
     grid->addWidget(chkAlleAusgeben, 2, 0);
@@ -286,7 +286,7 @@ void TTeamwertung::Weiter()
     const int ungleich = m_auswahl.UngleicheMannschaft();
     if (ungleich >= 0) {
         tv->setCurrentItem(TeamItem(ungleich));
-        UserDialogs::message(UngleicheMannschaftenText, UserDialogs::Icon::Error);
+        UserDialogs::message(UngleicheMannschaftenText(), UserDialogs::Icon::Error);
         tv->setFocus();
         return;
     }

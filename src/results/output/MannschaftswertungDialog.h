@@ -3,6 +3,7 @@
 // by time or race points, the groupings and the scheme) and the selection tree of the teams and
 // members that count. Their choices and tick rules are plain functions and TMannschaftAuswahl;
 // the dialogs only show them.
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "results/output/RanglisteDialog.h"
 #include "results/ranking/Mannschaftswertung.h"
@@ -18,11 +19,9 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-inline const QString TeamwertVormaskeCaption = QStringLiteral("Mannschaftswertung (Parameterabfrage)");
-inline const QString TeamwertungCaption = QStringLiteral("Mannschaftswertung (Teilnehmerselektion)");
-inline const QString UngleicheMannschaftenText =
-    QStringLiteral("Die selektierten Mannschaften zeigen unterschiedliche Anzahlen von zu wertenden Teilnehmern.\r\n"
-                   "Bitte korrigieren.");
+inline QString TeamwertVormaskeCaption() { return LoadStr(Msg::DlgMannschaftswertung); }
+inline QString TeamwertungCaption() { return LoadStr(Msg::DlgMannschaftsselektion); }
+inline QString UngleicheMannschaftenText() { return LoadStr(Msg::UngleicheMannschaften); }
 
 // The checks and the choices the parameter dialog opens with.
 struct TTeamwertWahl {

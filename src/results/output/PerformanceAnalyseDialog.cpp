@@ -52,7 +52,7 @@ TPerformanceWahl LoadPerformanceWahl(const TPerformanceKontext &k)
 
 TPerformanceAnalyse::TPerformanceAnalyse(const TPerformanceKontext &k, QWidget *parent) : QDialog(parent), m_k(k)
 {
-    setWindowTitle(PerformanceCaption);
+    setWindowTitle(PerformanceCaption());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_wahl = LoadPerformanceWahl(k);
 
@@ -63,8 +63,8 @@ TPerformanceAnalyse::TPerformanceAnalyse(const TPerformanceKontext &k, QWidget *
         lbl = new QLabel(label, this);
         lbl->setBuddy(cbb);
     };
-    combo(QStringLiteral("&Durchgang:"), lblDurchgang, cbbDurchgang);
-    combo(QStringLiteral("&Gruppierung nach:"), lblGruppierung, cbbGruppierung);
+    combo(tr("&Durchgang:"), lblDurchgang, cbbDurchgang);
+    combo(tr("&Gruppierung nach:"), lblGruppierung, cbbGruppierung);
     auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     auto edit = [this, digits](const QString &label, QLabel *&lbl, QLineEdit *&edt, QLabel *&einheit) {
         edt = new QLineEdit(this);
@@ -75,16 +75,16 @@ TPerformanceAnalyse::TPerformanceAnalyse(const TPerformanceKontext &k, QWidget *
         einheit = new QLabel(QStringLiteral("m"), this);
         connect(edt, &QLineEdit::editingFinished, edt, [edt] { edt->setText(NormalizeLength(edt->text())); });
     };
-    edit(QStringLiteral("Strecke Start-Zw&1:"), lblS1, edtS1, lblS1m);
-    edit(QStringLiteral("Strecke Start-Zw&2:"), lblS2, edtS2, lblS2m);
-    edit(QStringLiteral("Strecke Start-&Ziel:"), lblSZ, edtSZ, lblSZm);
-    chkSetzeZw2 = new QCheckBox(QStringLiteral("Zw1 als Zw2 &werten"), this);
-    btnSave = new QPushButton(QStringLiteral("Weiter (F2)"), this);
+    edit(tr("Strecke Start-Zw&1:"), lblS1, edtS1, lblS1m);
+    edit(tr("Strecke Start-Zw&2:"), lblS2, edtS2, lblS2m);
+    edit(tr("Strecke Start-&Ziel:"), lblSZ, edtSZ, lblSZm);
+    chkSetzeZw2 = new QCheckBox(tr("Zw1 als Zw2 &werten"), this);
+    btnSave = new QPushButton(tr("Weiter (F2)"), this);
     QFont bold = btnSave->font();
     bold.setBold(true);
     btnSave->setFont(bold);
     btnSave->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen (Esc)"), this);
+    btnCancel = new QPushButton(tr("Abbrechen (Esc)"), this);
     btnCancel->setAutoDefault(false);
 
     grid->addWidget(lblDurchgang, 0, 0);
@@ -134,7 +134,7 @@ void TPerformanceAnalyse::Weiter()
     const int sz = LengthValue(edtSZ->text());
     // Hidden edits still count: their stored lengths belong to the course.
     if (!LengthsPlausible(s1, s2, sz)) {
-        UserDialogs::message(LaengenNichtPlausibel, UserDialogs::Icon::Warning, UserDialogs::Ok);
+        UserDialogs::message(LaengenNichtPlausibel(), UserDialogs::Icon::Warning, UserDialogs::Ok);
         edtSZ->setFocus();
         return;
     }

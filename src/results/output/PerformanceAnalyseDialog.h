@@ -2,6 +2,7 @@
 // The dialog "Zwischenzeit-Analyse (Parameterabfrage)": run, grouping, the three course lengths
 // and "Zw1 als Zw2 werten". Its opening checks are those of every list dialog; the lengths are
 // kept with the discipline's list header (items 91, 90 and 89) for the next analysis.
+#include "core/ResourceStrings.h"
 #include "results/output/PrintPerformanceAnalyse.h"
 #include "results/output/RanglisteDialog.h"
 
@@ -13,8 +14,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-inline const QString PerformanceCaption = QStringLiteral("Zwischenzeit-Analyse (Parameterabfrage)");
-inline const QString LaengenNichtPlausibel = QStringLiteral("Die eingegebenen Streckenlängen sind nicht plausibel");
+inline QString PerformanceCaption() { return LoadStr(Msg::DlgPerformance); }
+inline QString LaengenNichtPlausibel() { return LoadStr(Msg::LaengenNichtPlausibel); }
 
 // List-header items of the lengths.
 inline constexpr int LkStreckeSZ = 89;

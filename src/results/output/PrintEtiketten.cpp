@@ -203,7 +203,7 @@ TEtikettenDruck::TEtikettenDruck(const QSqlDatabase &db, const TBewerb &b, int d
                                  QWidget *parent)
     : QDialog(parent), m_db(db), m_bewerb(b), m_disziplin(DisziplinIndex(disziplin))
 {
-    setWindowTitle(startkarten ? tr("Druck Startkarten") : tr("Druck Etiketten"));
+    setWindowTitle(LoadStr(startkarten ? Msg::DlgDruckStartkarten : Msg::DlgDruckEtiketten));
     cbbGruppierung = new QComboBox(this);
     auto *lblGruppierung = new QLabel(tr("&Gruppierung nach:"), this);
     lblGruppierung->setBuddy(cbbGruppierung);

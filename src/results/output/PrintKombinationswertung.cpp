@@ -65,7 +65,7 @@ void RunKombinationswertungCommand(const TRanglisteLauf &lauf, TRanglisteDialoge
             if (k2.abgebrochen)
                 return;
             if (k2.rangliste.liste.empty()) {
-                UserDialogs::message(KeineKlassiertenText, UserDialogs::Icon::Information);
+                UserDialogs::message(KeineKlassiertenText(), UserDialogs::Icon::Information);
                 return;
             }
             PrintKombinationswertung(c, k2.rangliste, disziplinen, project);

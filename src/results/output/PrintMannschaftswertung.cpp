@@ -94,7 +94,7 @@ void RunMannschaftswertungCommand(const TRanglisteLauf &lauf, TRanglisteDialoge 
             TMannschaftAuswahl auswahl = BuildMannschaftAuswahl(
                 erster, std::min(erster.zeitDezimalen, c.settings->TimeDecimals), ZeitGenauigkeit(*c.settings));
             if (auswahl.Leer()) {
-                UserDialogs::showError(KeineKlassiertenText);
+                UserDialogs::showError(KeineKlassiertenText());
                 return;
             }
             auswahl.SelectFirst(selektion);

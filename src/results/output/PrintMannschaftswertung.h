@@ -3,13 +3,14 @@
 // its members below (those that do not count marked), and the command from the parameter dialog
 // through the first pass and the selection to one list per "Weiter".
 #include "core/BefehlsKontext.h"
+#include "core/ResourceStrings.h"
 #include "results/output/ReportRun.h"
 #include "results/ranking/Mannschaftswertung.h"
 
 class QWidget;
 
 inline const QString MannschaftswertungReport = QStringLiteral("rptMannschaftswertung");
-inline const QString KeineKlassiertenText = QStringLiteral("Keine klassierten Teilnehmer verfügbar.");
+inline QString KeineKlassiertenText() { return LoadStr(Msg::KeineKlassierten); }
 
 // Prints a second pass of the team ranking. false when the output set-up was cancelled; report
 // errors are thrown.

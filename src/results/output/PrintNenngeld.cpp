@@ -273,7 +273,7 @@ bool PrintNenngeld(const TBefehlsKontext &c, TNenngeldArt art, std::vector<TNenn
 TNenngeldDruck::TNenngeldDruck(const QSqlDatabase &db, const TBewerb &b, int disziplin, QWidget *parent)
     : QDialog(parent), m_db(db), m_bewerb(b), m_disziplin(DisziplinIndex(disziplin))
 {
-    setWindowTitle(tr("Nenngeldbestätigung"));
+    setWindowTitle(LoadStr(Msg::DlgNenngeldbestaetigung));
     cbbGruppierung = new QComboBox(this);
     auto *lblGruppierung = new QLabel(tr("&Gruppierung nach:"), this);
     lblGruppierung->setBuddy(cbbGruppierung);

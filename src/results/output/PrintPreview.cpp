@@ -1,6 +1,7 @@
 #include "results/output/PrintPreview.h"
 
 #include "core/ErrorText.h"
+#include "core/ResourceStrings.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 #include "platform/report/ReportModel.h"
@@ -107,7 +108,7 @@ void TPreviewPage::paintEvent(QPaintEvent *)
 
 TPreviewForm::TPreviewForm(PageStream pages, QWidget *parent) : QDialog(parent), m_pages(std::move(pages))
 {
-    setWindowTitle(tr("Druckvoransicht"));
+    setWindowTitle(LoadStr(Msg::DlgDruckvoransicht));
     setFont(QFont(QStringLiteral("Arial"), 10));
     resize(615, 450);
     m_dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
@@ -331,8 +332,8 @@ void TPreviewForm::ApplyZoomEdit()
 void TPreviewForm::GotoPage1()
 {
     UserDialogs::InputRequest req;
-    req.caption = tr("Springe zu Seite");
-    req.prompt = tr("Seitennummer");
+    req.caption = LoadStr(Msg::DlgSpringeZuSeite);
+    req.prompt = LoadStr(Msg::Seitennummer);
     req.value = QString::number(m_nav.page);
     QString value = req.value;
     if (!UserDialogs::getText(req, value))
@@ -473,8 +474,7 @@ bool TPreviewForm::OpenFile(const QString &fileName)
         PageStream s = PageStream::loadFromFile(fileName);
         m_pages = std::move(s);
     } catch (const std::exception &e) {
-        UserDialogs::showError(tr("Die Datei \"%1\" kann nicht als Report geöffnet werden:\n%2")
-                                   .arg(QFileInfo(fileName).fileName(), MessageOf(e)));
+        UserDialogs::showError(LoadStrFmt(Msg::KeinReport, {QFileInfo(fileName).fileName(), MessageOf(e)}));
         return false;
     }
     m_nav.pageCount = m_pages.pageCount();
@@ -508,9 +508,9 @@ void TPreviewForm::actnFile_Open()
 {
     UserDialogs::FileRequest req;
     req.kind = UserDialogs::FileRequest::Open;
-    req.caption = tr("Gespeicherten Report öffnen");
+    req.caption = LoadStr(Msg::DlgReportOeffnen);
     req.directory = Folder;
-    req.filter = tr("Internes Format (*.ndr);;Alle Dateien (*)");
+    req.filter = LoadStr(Msg::FilterReport);
     req.defaultSuffix = QStringLiteral("ndr");
     const QString file = UserDialogs::getOpenFileName(req);
     if (!file.isEmpty())
@@ -521,7 +521,7 @@ void TPreviewForm::actnFile_Save()
 {
     UserDialogs::FileRequest req;
     req.kind = UserDialogs::FileRequest::Save;
-    req.caption = tr("Report speichern");
+    req.caption = LoadStr(Msg::DlgReportSpeichern);
     req.directory = Folder;
     // The PDF entry first: it is the one preselected.
     const QVector<TOutputFormat> formats = OutputFormats();

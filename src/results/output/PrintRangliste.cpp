@@ -9,6 +9,7 @@
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/ListUtils.h"
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
@@ -250,17 +251,17 @@ void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w, const 
             if (Component *c = find(t))
                 c->dataField.clear();
         if (!w.zwischenzeitReport)
-            setText(QStringLiteral("Text5"), QStringLiteral("Teilnehmer"));
+            setText(QStringLiteral("Text5"), LoadStr(Msg::SpalteTeilnehmer));
     }
     if (w.mzAbweichung)
-        setText(QStringLiteral("Text18"), QStringLiteral("MZ-Abw."));
+        setText(QStringLiteral("Text18"), LoadStr(Msg::SpalteMZAbweichung));
     if (Component *band1 = find(QStringLiteral("Band1")); band1 && !w.report.startsWith(QLatin1String("rptRangliste1")))
         band1->startNewPage = w.seiteProGruppe;
     if (w.zuschlagSeite && project.attachPage(w.report, QStringLiteral("Zuschlag")))
         if (Component *b = project.findComponent(QStringLiteral("Zuschlag.") + w.zuschlagBandAus))
             b->setEmptyBandStyle();
     if (w.fis) {
-        setText(QStringLiteral("Text23"), QStringLiteral("TD-FIS"));
+        setText(QStringLiteral("Text23"), LoadStr(Msg::KopfTDFIS));
         if (Component *c = find(QStringLiteral("Text23")); c && !c->needs.isEmpty())
             c->needs = QStringLiteral("Param.HDR21");
         if (Component *c = find(QStringLiteral("DataTextSR")))
@@ -287,7 +288,7 @@ void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w, const 
         if (Component *c96 = find(QStringLiteral("DataText96")))
             project.removeComponent(c96);
         setText(QStringLiteral("txtTeamDiff"), QString());
-        setText(QStringLiteral("txtWertung"), QStringLiteral("Punkte"));
+        setText(QStringLiteral("txtWertung"), LoadStr(Msg::SpaltePunkte));
     }
     if (w.freierListenkopf)
         PlaceFreierListenkopf(project, w.report, QStringLiteral("Page1"), QStringLiteral("Band3"), c);

@@ -1,6 +1,7 @@
 #include "results/output/PrintSZEProtokoll.h"
 
 #include "core/BefehlsKontext.h"
+#include "core/ResourceStrings.h"
 
 using namespace Rpt;
 
@@ -21,7 +22,7 @@ TSZEProtokollConnection::TSZEProtokollConnection(const std::vector<TSZEDruckZeil
 
 QString SZEProtokollTitel(bool zielzeiten)
 {
-    return QStringLiteral("%1-Protokoll").arg(zielzeiten ? QStringLiteral("Zielzeit") : QStringLiteral("Startzeit"));
+    return LoadStr(zielzeiten ? Msg::ZielzeitProtokoll : Msg::StartzeitProtokoll);
 }
 
 bool PrintSZEProtokoll(const TBefehlsKontext &c, bool zielzeiten, const std::vector<TSZEDruckZeile> &zeilen,

@@ -1,5 +1,6 @@
 #include "results/output/PrintSetup.h"
 
+#include "core/ResourceStrings.h"
 #include "platform/UserDialogs.h"
 
 #include <QButtonGroup>
@@ -28,8 +29,7 @@ using namespace Rpt;
 QVector<TOutputFormat> OutputFormats()
 {
     QVector<TOutputFormat> f;
-    f.append(
-        {QObject::tr("Internes Format (NDR)"), QStringLiteral("*.ndr"), QStringLiteral(".ndr"), FileFormat::Native});
+    f.append({LoadStr(Msg::FormatIntern), QStringLiteral("*.ndr"), QStringLiteral(".ndr"), FileFormat::Native});
     for (const RendererInfo &r : ReportSystem::renderers())
         f.append({r.name, r.filter, r.extension, r.format});
     return f;
@@ -72,7 +72,7 @@ QVector<TSetupPrinter> MachinePrinters()
         TSetupPrinter p;
         p.name = info.printerName();
         const QString where = info.location();
-        p.label = !where.isEmpty()         ? QObject::tr("%1 auf %2").arg(info.printerName(), where)
+        p.label = !where.isEmpty()         ? LoadStrFmt(Msg::DruckerAuf, {info.printerName(), where})
             : info.description().isEmpty() ? info.printerName()
                                            : info.description();
         p.duplex = info.supportedDuplexModes().size() > 1;
@@ -110,8 +110,7 @@ QString ReplacedFileToAsk(const TPrintSetupChoice &c)
 
 QString ReplaceQuestion(const QString &file)
 {
-    return QObject::tr("Die Datei \"%1\" besteht bereits.\r\nSoll sie ersetzt werden?")
-        .arg(QDir::toNativeSeparators(file));
+    return LoadStrFmt(Msg::AusgabedateiErsetzen, {QDir::toNativeSeparators(file)});
 }
 
 QString ApplyPrintSetup(const TPrintSetupChoice &c, int pageCount, OutputOptions &out)
@@ -123,17 +122,12 @@ QString ApplyPrintSetup(const TPrintSetupChoice &c, int pageCount, OutputOptions
         o.print.selection.clear();
         if (c.bereich == TPrintSetupChoice::Auswahl) {
             if (ParsePageSelection(c.auswahl, pageCount).isEmpty())
-                return QObject::tr("Die Auswahl \"%1\" enthält keine Seite des Reports (1 bis %2).")
-                    .arg(c.auswahl.trimmed())
-                    .arg(pageCount);
+                return LoadStrFmt(Msg::AuswahlOhneSeite, {c.auswahl.trimmed(), pageCount});
             o.print.selection = c.auswahl.trimmed();
         } else if (c.bereich == TPrintSetupChoice::Seiten) {
             int von = 0, bis = 0;
             if (!WholeNumber(c.von, von) || !WholeNumber(c.bis, bis) || von < 1 || bis < von || von > pageCount)
-                return QObject::tr("Der Seitenbereich \"von\" %1 \"bis\" %2 ist ungültig: erlaubt sind die Seiten "
-                                   "1 bis %3.")
-                    .arg(c.von.trimmed(), c.bis.trimmed())
-                    .arg(pageCount);
+                return LoadStrFmt(Msg::SeitenbereichUngueltig, {c.von.trimmed(), c.bis.trimmed(), pageCount});
             o.print.fromPage = von;
             o.print.toPage = bis;
         }
@@ -150,7 +144,7 @@ QString ApplyPrintSetup(const TPrintSetupChoice &c, int pageCount, OutputOptions
         case TPrintSetupChoice::Datei: {
             const QVector<TOutputFormat> f = OutputFormats();
             if (c.dateiName.trimmed().isEmpty())
-                return QObject::tr("Bitte einen Dateinamen angeben.");
+                return LoadStr(Msg::DateinameFehlt);
             const int format = std::clamp(c.format, 0, int(f.size()) - 1);
             o.destination = Destination::File;
             o.format = f[format].format;
@@ -181,7 +175,7 @@ TPrintSetupForm::TPrintSetupForm(OutputOptions &out, bool fromPreview, int pageC
       m_fromPreview(fromPreview), m_pageCount(pageCount), m_currentPage(currentPage.trimmed()),
       m_printerName(out.printerName)
 {
-    setWindowTitle(tr("Ausgabeoptionen"));
+    setWindowTitle(LoadStr(Msg::DlgAusgabeoptionen));
     QFont f(QStringLiteral("Arial"), 8);
     setFont(f);
     auto *top = new QVBoxLayout(this);
@@ -383,7 +377,7 @@ void TPrintSetupForm::BrowseFile()
 {
     UserDialogs::FileRequest req;
     req.kind = UserDialogs::FileRequest::Save;
-    req.caption = tr("Ausgabedatei");
+    req.caption = LoadStr(Msg::DlgAusgabedatei);
     req.directory = Folder;
     req.fileName = editFileName->text().trimmed();
     const QVector<TOutputFormat> formats = OutputFormats();

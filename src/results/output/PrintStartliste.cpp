@@ -228,8 +228,7 @@ bool PrintStartliste(const TBefehlsKontext &c, TStartlisteParameter p, ReportPro
     p.options.StartlistePrintMode = true;
     const std::unique_ptr<TStartlisteList> list = BuildStartliste(c.dm->cxnBewerb(), p, limit);
     if (p.durchgang >= 2 && list->empty()) {
-        UserDialogs::showInfo(
-            QStringLiteral("Im %1. Durchgang ist niemand qualifiziert; es gibt keine Startliste.").arg(p.durchgang));
+        UserDialogs::showInfo(LoadStrFmt(Msg::NiemandQualifiziert, {p.durchgang}));
         return false;
     }
 

@@ -33,9 +33,7 @@ int zaehle(const QSqlDatabase &db, const QString &sql, const QVariantList &binds
 
 bool fragtAusscheidung(int durchgang)
 {
-    return UserDialogs::message(QStringLiteral("Achtung: Durchgang %1 wurde noch nicht abgeschlossen.\r\n"
-                                               "Weiter zur Ausscheidung?")
-                                    .arg(durchgang),
+    return UserDialogs::message(LoadStrFmt(Msg::AchtungDurchgangNichtAbgeschlossen, {durchgang}),
                                 UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No)
         == UserDialogs::Yes;
 }
@@ -282,8 +280,7 @@ bool PrintUrkunden(const TBefehlsKontext &context, const TUrkundenAuswahl &a, co
             else
                 ExportErgebnisText(a.exportDatei, r, b, d, a.anzahl, ZeitGenauigkeit(*c.settings));
         } catch (const std::exception &e) {
-            UserDialogs::message(QStringLiteral("Fehler beim Schreiben der Datei: %1").arg(MessageOf(e)),
-                                 UserDialogs::Icon::Error);
+            UserDialogs::message(LoadStrFmt(Msg::FehlerSchreibenDatei, {MessageOf(e)}), UserDialogs::Icon::Error);
             return false;
         }
         UserDialogs::showFileWritten(a.exportDatei);

@@ -3,6 +3,7 @@
 // ranks per group, on preprinted paper; or the same rows as a tab-separated file. With runs not
 // yet complete they come from the start list (names without ranks). The dialog's checks and
 // field rules are plain functions; the dialog (UrkundenDialog.h) only shows them.
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "platform/report/ReportConnection.h"
 #include "results/output/PrintRangliste.h"
@@ -16,7 +17,7 @@
 
 class TBewerb;
 
-inline const QString UrkundenCaption = QStringLiteral("Urkundendruck (Parameterabfrage)");
+inline QString UrkundenCaption() { return LoadStr(Msg::DlgUrkunden); }
 inline const QString WieGruppierungText = QStringLiteral("wie Gruppierung");
 
 // What the certificate dialog reads of the command's competition.

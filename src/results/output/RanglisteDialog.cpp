@@ -29,12 +29,14 @@
 #include <algorithm>
 
 namespace {
-QStringList DruckartTexte() { return {QStringLiteral("Rückstand auf Platz 1"), QStringLiteral("Rennpunkten")}; }
-QStringList BerechnungsschemaTexte() { return {QStringLiteral("F-Wert"), QStringLiteral("Punktetabelle")}; }
+QStringList DruckartTexte() { return {LoadStr(Msg::DruckartRueckstand), LoadStr(Msg::DruckartRennpunkte)}; }
+QStringList BerechnungsschemaTexte() { return {LoadStr(Msg::SchemaFWert), LoadStr(Msg::SchemaPunktetabelle)}; }
 
-const QString BerechnungsmodusTexte[3] = {QStringLiteral("Laufzeit"),
-                                          QStringLiteral("Mittelzeit (Abweichung v. Durchschnitt)"),
-                                          QStringLiteral("Gleichmäßigkeit (Differenz zw. DG)")};
+QString BerechnungsmodusText(int i)
+{
+    static constexpr Msg texte[3] = {Msg::ModusLaufzeit, Msg::ModusMittelzeit, Msg::ModusGleichmaessigkeit};
+    return LoadStr(texte[i]);
+}
 
 int count(const QSqlDatabase &db, const QString &sql) { return DbScalar(db, sql).toInt(); }
 
@@ -44,11 +46,8 @@ bool schuelerSkalenwert(const TRanglisteKontext &k) { return k.austrian && IsSch
 
 bool FrageAusscheidung(int durchgang)
 {
-    return UserDialogs::message(
-               QStringLiteral("Funktion nicht möglich: Durchgang %1 wurde noch nicht abgeschlossen.\r\n"
-                              "Weiter zur Ausscheidung?")
-                   .arg(durchgang),
-               UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No)
+    return UserDialogs::message(LoadStrFmt(Msg::DurchgangNichtAbgeschlossen, {durchgang}), UserDialogs::Icon::Question,
+                                UserDialogs::Yes | UserDialogs::No)
         == UserDialogs::Yes;
 }
 
@@ -164,9 +163,9 @@ void LoadRanglisteGruppierungen(const TRanglisteKontext &k, TRanglisteWahl &w)
 
 QStringList BerechnungsmodusListe(int durchgang, int durchgaenge)
 {
-    QStringList l{BerechnungsmodusTexte[0], BerechnungsmodusTexte[1]};
+    QStringList l{BerechnungsmodusText(0), BerechnungsmodusText(1)};
     if (durchgang == 0 && durchgaenge > 1)
-        l << BerechnungsmodusTexte[2];
+        l << BerechnungsmodusText(2);
     return l;
 }
 
@@ -174,7 +173,7 @@ int BerechnungsmodusIndex(const QStringList &liste, const QString &text)
 {
     int i = 0;
     for (; i < 3; ++i)
-        if (BerechnungsmodusTexte[i] == text)
+        if (BerechnungsmodusText(i) == text)
             break;
     return i < int(liste.size()) ? i : 0;
 }
@@ -205,7 +204,7 @@ TRanglisteOptions RanglisteOptionsAus(const TRanglisteFelder &f)
     p.KeineNAS = f.keineNAS;
     p.Berechnungsmodus = 0;
     for (int i = 0; i < 3; ++i)
-        if (BerechnungsmodusTexte[i] == f.berechnungsmodus)
+        if (BerechnungsmodusText(i) == f.berechnungsmodus)
             p.Berechnungsmodus = i;
     return p;
 }
@@ -222,7 +221,7 @@ QString SkalenwertText(const QString &text)
 TRangliste::TRangliste(const TRanglisteKontext &k, QWidget *parent, std::function<std::pair<int, int>()> skalenwerte)
     : QDialog(parent), m_k(k)
 {
-    setWindowTitle(RanglisteCaption);
+    setWindowTitle(RanglisteCaption());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_wahl = LoadRanglisteWahl(k);
 
@@ -233,12 +232,12 @@ TRangliste::TRangliste(const TRanglisteKontext &k, QWidget *parent, std::functio
         lbl = new QLabel(label, this);
         lbl->setBuddy(cbb);
     };
-    combo(QStringLiteral("&Durchgang:"), lblDurchgang, cbbDurchgang);
-    combo(QStringLiteral("&Berechnungsmodus:"), lblCalcMode, cbbCalcMode);
-    combo(QStringLiteral("&Ausdruck mit:"), lblDruckart, cbbDruckart);
-    combo(QStringLiteral("&Gruppierung nach:"), lblGruppierung, cbbGruppierung);
-    combo(QStringLiteral("&Rennpunkte\n     berechnen pro:"), lblRennpunktePro, cbbRennpunktePro);
-    combo(QStringLiteral("     berechnen na&ch:"), lblBerechnungsschema, cbbBerechnungsschema);
+    combo(tr("&Durchgang:"), lblDurchgang, cbbDurchgang);
+    combo(tr("&Berechnungsmodus:"), lblCalcMode, cbbCalcMode);
+    combo(tr("&Ausdruck mit:"), lblDruckart, cbbDruckart);
+    combo(tr("&Gruppierung nach:"), lblGruppierung, cbbGruppierung);
+    combo(tr("&Rennpunkte\n     berechnen pro:"), lblRennpunktePro, cbbRennpunktePro);
+    combo(tr("     berechnen na&ch:"), lblBerechnungsschema, cbbBerechnungsschema);
     auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     auto edit = [this, digits](const QString &label, QLabel *&lbl, QLineEdit *&edt) {
         edt = new QLineEdit(this);
@@ -247,16 +246,16 @@ TRangliste::TRangliste(const TRanglisteKontext &k, QWidget *parent, std::functio
         lbl->setBuddy(edt);
         connect(edt, &QLineEdit::editingFinished, edt, [edt] { edt->setText(SkalenwertText(edt->text())); });
     };
-    edit(QStringLiteral("&Skalenwert Damen:"), lblSWDamen, edtSWDamen);
-    edit(QStringLiteral("Skalenwert &Herren:"), lblSWHerren, edtSWHerren);
-    chkKeineNAS = new QCheckBox(QStringLiteral("&NAS unterdrücken"), this);
+    edit(tr("&Skalenwert Damen:"), lblSWDamen, edtSWDamen);
+    edit(tr("Skalenwert &Herren:"), lblSWHerren, edtSWHerren);
+    chkKeineNAS = new QCheckBox(tr("&NAS unterdrücken"), this);
     chkKeineNAS->setFocusPolicy(Qt::ClickFocus);
-    btnSave = new QPushButton(QStringLiteral("Weiter (F2)"), this);
+    btnSave = new QPushButton(tr("Weiter (F2)"), this);
     QFont bold = btnSave->font();
     bold.setBold(true);
     btnSave->setFont(bold);
     btnSave->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen (Esc)"), this);
+    btnCancel = new QPushButton(tr("Abbrechen (Esc)"), this);
     btnCancel->setAutoDefault(false);
 
     int row = 0;

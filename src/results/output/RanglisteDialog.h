@@ -3,6 +3,7 @@
 // scheme, the schoolchildren's scale values and "NAS unterdrücken", read into one
 // TRanglisteOptions. The opening checks are shared by every list dialog; they and the choices
 // are plain functions, the dialog only shows them.
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "results/ranking/RanglisteTypes.h"
 
@@ -21,7 +22,7 @@ class QPushButton;
 class TBewerb;
 struct TBefehlsKontext;
 
-inline const QString RanglisteCaption = QStringLiteral("Ergebnisliste (Parameterabfrage)");
+inline QString RanglisteCaption() { return LoadStr(Msg::DlgRangliste); }
 inline const QString GesamtlisteText = QStringLiteral("Gesamtliste");
 
 // What the opening checks read of the open competition.

@@ -298,10 +298,10 @@ std::vector<int> TeillisteIds(const QSqlDatabase &db, int disziplin, TGruppierun
 QString TeillisteTitelSpeichern(const QString &titel)
 {
     const QString t = titel.trimmed();
-    return t == TeillisteTitelText ? QString() : t;
+    return t == TeillisteTitelText() ? QString() : t;
 }
 
-QString TeillisteTitelAnzeige(const QString &item93) { return item93.isEmpty() ? TeillisteTitelText : item93; }
+QString TeillisteTitelAnzeige(const QString &item93) { return item93.isEmpty() ? TeillisteTitelText() : item93; }
 
 TRanglisteOptions KlassenlisteOptions(const TKlassenlisteWahl &w)
 {

@@ -5,6 +5,7 @@
 // choices of their dialogs and the values they offer are plain functions here; the dialogs
 // (TeillistenDialoge.h) only show them.
 #include "core/BefehlsKontext.h"
+#include "core/ResourceStrings.h"
 #include "platform/report/ReportEngine.h"
 #include "results/output/PrintRangliste.h"
 #include "results/ranking/RanglisteTypes.h"
@@ -18,7 +19,7 @@
 
 class QWidget;
 
-inline const QString TeillisteTitelText = QStringLiteral("Teil-Ergebnisliste");
+inline QString TeillisteTitelText() { return LoadStr(Msg::TeillisteTitel); }
 inline const QString AlleWerteText = QStringLiteral("(alle)");
 inline constexpr int LkTeillisteTitel = 93; // list-header item of the partial list's title
 

@@ -50,14 +50,14 @@ TTeillistenDialog::TTeillistenDialog(const TTeillistenKontext &k, TTeillistenSta
     setWindowTitle(caption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_pruefung = TeillistenPruefung(k);
-    cbbDurchgang = combo(this, QStringLiteral("&Durchgang:"), lblDurchgang);
-    chkKeineNAS = new QCheckBox(QStringLiteral("&NAS unterdrücken"), this);
-    btnSave = new QPushButton(QStringLiteral("Weiter (F2)"), this);
+    cbbDurchgang = combo(this, tr("&Durchgang:"), lblDurchgang);
+    chkKeineNAS = new QCheckBox(tr("&NAS unterdrücken"), this);
+    btnSave = new QPushButton(tr("Weiter (F2)"), this);
     QFont bold = btnSave->font();
     bold.setBold(true);
     btnSave->setFont(bold);
     btnSave->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen (Esc)"), this);
+    btnCancel = new QPushButton(tr("Abbrechen (Esc)"), this);
     btnCancel->setAutoDefault(false);
     cbbDurchgang->addItems(TeillistenDurchgaenge(k.durchgaenge));
     cbbDurchgang->setCurrentIndex(TeillistenDurchgangVorwahl(gemerkterDurchgang, k.durchgaenge));
@@ -87,9 +87,9 @@ void TTeillistenDialog::keyPressEvent(QKeyEvent *event)
 // ---------------------------------------------------------------------------------------------
 
 TRangFuerKlasse::TRangFuerKlasse(const TTeillistenKontext &k, TTeillistenStand &stand, QWidget *parent)
-    : TTeillistenDialog(k, stand, KlassenlisteCaption, stand.listenDurchgang, parent)
+    : TTeillistenDialog(k, stand, KlassenlisteCaption(), stand.listenDurchgang, parent)
 {
-    cbbGruppierung = combo(this, QStringLiteral("&Klasse:"), lblGruppierung);
+    cbbGruppierung = combo(this, tr("&Klasse:"), lblGruppierung);
     auto *grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     grid->addWidget(lblDurchgang, 0, 0);
@@ -127,7 +127,7 @@ void TRangFuerKlasse::Weiter()
 // ---------------------------------------------------------------------------------------------
 
 TRangFuerJG::TRangFuerJG(const TTeillistenKontext &k, TTeillistenStand &stand, QWidget *parent, int aktuellesJahr)
-    : TTeillistenDialog(k, stand, JahrgangslisteCaption, stand.jahrgangslisteDurchgang, parent),
+    : TTeillistenDialog(k, stand, JahrgangslisteCaption(), stand.jahrgangslisteDurchgang, parent),
       m_jahr(aktuellesJahr > 0 ? aktuellesJahr : QDate::currentDate().year())
 {
     auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
@@ -139,8 +139,8 @@ TRangFuerJG::TRangFuerJG(const TTeillistenKontext &k, TTeillistenStand &stand, Q
         lbl->setBuddy(e);
         return e;
     };
-    edtVonJG = edit(QStringLiteral("&Jahrgang:"), lblVonJG);
-    edtBisJG = edit(QStringLiteral("&bis"), lblBisJG);
+    edtVonJG = edit(tr("&Jahrgang:"), lblVonJG);
+    edtBisJG = edit(tr("&bis"), lblBisJG);
     auto *grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     grid->addWidget(lblDurchgang, 0, 0);
@@ -207,16 +207,16 @@ void TRangFuerJG::Weiter()
 // ---------------------------------------------------------------------------------------------
 
 TZwischenRangliste::TZwischenRangliste(const TTeillistenKontext &k, TTeillistenStand &stand, QWidget *parent)
-    : TTeillistenDialog(k, stand, TeillisteCaption, stand.listenDurchgang, parent)
+    : TTeillistenDialog(k, stand, TeillisteCaption(), stand.listenDurchgang, parent)
 {
-    cbbCalcMode = combo(this, QStringLiteral("&Berechnungsmodus:"), lblCalcMode);
-    cbbSelektion = combo(this, QStringLiteral("&Auswahl:"), lblSelektion);
+    cbbCalcMode = combo(this, tr("&Berechnungsmodus:"), lblCalcMode);
+    cbbSelektion = combo(this, tr("&Auswahl:"), lblSelektion);
     cbbGrpSel = new QComboBox(this);
-    cbbGruppierung = combo(this, QStringLiteral("&Gruppierung nach:"), lblGruppierung);
+    cbbGruppierung = combo(this, tr("&Gruppierung nach:"), lblGruppierung);
     edtTitel = new QLineEdit(this);
-    lblTitel = new QLabel(QStringLiteral("&Titel:"), this);
+    lblTitel = new QLabel(tr("&Titel:"), this);
     lblTitel->setBuddy(edtTitel);
-    chkMitListenkopf = new QCheckBox(QStringLiteral("Listen&kopf anzeigen"), this);
+    chkMitListenkopf = new QCheckBox(tr("Listen&kopf anzeigen"), this);
 
     auto *grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize);

@@ -2,6 +2,7 @@
 // The parameter dialogs of the class list, the birth-year list and the partial list. Each runs
 // the opening checks when it is made (a failing one has shown its message and the dialog is not
 // to be shown) and, on "Weiter (F2)", remembers its run and choice in the commands' state.
+#include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "results/output/Teillisten.h"
 
@@ -13,9 +14,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-inline const QString KlassenlisteCaption = QStringLiteral("Ergebnisliste für Klasse (Parameterabfrage)");
-inline const QString JahrgangslisteCaption = QStringLiteral("Ergebnisliste für JG (Parameterabfrage)");
-inline const QString TeillisteCaption = QStringLiteral("Teil-Ergebnisliste (Parameterabfrage)");
+inline QString KlassenlisteCaption() { return LoadStr(Msg::DlgKlassenliste); }
+inline QString JahrgangslisteCaption() { return LoadStr(Msg::DlgJahrgangsliste); }
+inline QString TeillisteCaption() { return LoadStr(Msg::DlgTeilliste); }
 
 // What the three dialogs share: the run combo, the NAS box, the buttons and the keys.
 class TTeillistenDialog : public QDialog {

@@ -284,7 +284,7 @@ private:
 
 struct TFeldArt {
     int id;
-    const char *caption;
+    Msg caption;
     int alignment;
     const char *muster;
     std::function<bool(const TUebersichtKontext &)> present;
@@ -302,26 +302,28 @@ bool Immer(const TUebersichtKontext &) { return true; }
 const std::vector<TFeldArt> &FeldArten()
 {
     static const std::vector<TFeldArt> arten = {
-        {0, "Idnr", 2, "55555", Immer, Make<TFeldID>},
-        {1, "Stnr", 2, "55555", Immer, Make<TFeldSTNR>},
-        {2, "Code", 0, "99999W999", [](const TUebersichtKontext &k) { return k.code; }, Make<TFeldCODE>},
-        {3, "Name", 0, "WWWWWWWWWW, mmmmmmmmmm", Immer, Make<TFeldNAME>},
-        {4, "Kateg", 1, "Kateg9>", Immer, Make<TFeldGEN>},
-        {5, "JG", 2, "5555", [](const TUebersichtKontext &k) { return k.jahrgang; }, Make<TFeldJG>},
-        {6, "Nat", 0, "V/G9>", [](const TUebersichtKontext &k) { return k.nation; }, Make<TFeldNVG>},
-        {7, "Verein", 0, "9>SC WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.verein; }, Make<TFeldCLUB>},
-        {8, "LPkte", 2, "9999.99", [](const TUebersichtKontext &k) { return k.punkte; }, Make<TFeldPTS>},
-        {9, "Total", 2, "9:99:99,99", Immer, Make<TFeldTOTAL>},
-        {10, "Zeit 1", 2, "9:99:99,99", Immer, Make<TFeldZ<1>>},
-        {11, "Zeit 2", 2, "9:99:99,99", [](const TUebersichtKontext &k) { return k.durchgaenge >= 2; },
+        {0, Msg::SpalteIdnr, 2, "55555", Immer, Make<TFeldID>},
+        {1, Msg::SpalteStnr, 2, "55555", Immer, Make<TFeldSTNR>},
+        {2, Msg::SpalteCode, 0, "99999W999", [](const TUebersichtKontext &k) { return k.code; }, Make<TFeldCODE>},
+        {3, Msg::SpalteName, 0, "WWWWWWWWWW, mmmmmmmmmm", Immer, Make<TFeldNAME>},
+        {4, Msg::SpalteKateg, 1, "Kateg9>", Immer, Make<TFeldGEN>},
+        {5, Msg::SpalteJG, 2, "5555", [](const TUebersichtKontext &k) { return k.jahrgang; }, Make<TFeldJG>},
+        {6, Msg::SpalteNat, 0, "V/G9>", [](const TUebersichtKontext &k) { return k.nation; }, Make<TFeldNVG>},
+        {7, Msg::SpalteVerein, 0, "9>SC WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.verein; },
+         Make<TFeldCLUB>},
+        {8, Msg::SpalteLPkte, 2, "9999.99", [](const TUebersichtKontext &k) { return k.punkte; }, Make<TFeldPTS>},
+        {9, Msg::SpalteTotal, 2, "9:99:99,99", Immer, Make<TFeldTOTAL>},
+        {10, Msg::SpalteZeit1, 2, "9:99:99,99", Immer, Make<TFeldZ<1>>},
+        {11, Msg::SpalteZeit2, 2, "9:99:99,99", [](const TUebersichtKontext &k) { return k.durchgaenge >= 2; },
          Make<TFeldZ<2>>},
-        {FeldIdZ3, "Zeit 3", 2, "9:99:99,99", [](const TUebersichtKontext &k) { return k.durchgaenge >= 3; },
+        {FeldIdZ3, Msg::SpalteZeit3, 2, "9:99:99,99", [](const TUebersichtKontext &k) { return k.durchgaenge >= 3; },
          Make<TFeldZ<3>>},
-        {12, "Klasse", 0, "WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.klassen; }, Make<TFeldKLASSE>},
-        {13, "Mannschaft", 0, "WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.team; }, Make<TFeldTEAM>},
-        {14, "Gruppe", 0, "WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.klassen && k.gruppen; },
+        {12, Msg::SpalteKlasse, 0, "WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.klassen; },
+         Make<TFeldKLASSE>},
+        {13, Msg::Mannschaft, 0, "WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.team; }, Make<TFeldTEAM>},
+        {14, Msg::SpalteGruppe, 0, "WWWWWWWWWWWW", [](const TUebersichtKontext &k) { return k.klassen && k.gruppen; },
          Make<TFeldGRUPPE>},
-        {15, "RPkte", 2, "9999.99", [](const TUebersichtKontext &k) { return k.punkte; }, Make<TFeldRPTS>},
+        {15, Msg::SpalteRPkte, 2, "9999.99", [](const TUebersichtKontext &k) { return k.punkte; }, Make<TFeldRPTS>},
     };
     return arten;
 }
@@ -358,9 +360,7 @@ TFeldListe CreateFelder(const TUebersichtKontext &k, const std::function<int(con
             continue;
         std::unique_ptr<TFeld> f = a.make(k);
         f->Id = a.id;
-        f->Caption = QString::fromUtf8(a.caption);
-        if (a.id == 6 && !IsFISArt(k.typ))
-            f->Caption = QStringLiteral("V/G");
+        f->Caption = LoadStr(a.id == 6 && !IsFISArt(k.typ) ? Msg::SpalteVG : a.caption);
         f->Alignment = a.alignment;
         f->Muster = QString::fromUtf8(a.muster);
         f->Index = int(felder.size());
@@ -553,11 +553,11 @@ void TUebersichtModel::SortRows()
 QString TUebersichtModel::SortierungText() const
 {
     if (m_sortFelder.empty())
-        return QStringLiteral("Sortierung: keine.");
+        return LoadStr(Msg::SortierungKeine);
     QStringList keys;
     for (const TFeld *f : m_sortFelder)
-        keys << (f->SortDir < 0 ? f->Caption + QStringLiteral(" (abw.)") : f->Caption);
-    return QStringLiteral("Sortierung: ") + keys.join(QStringLiteral(", "));
+        keys << (f->SortDir < 0 ? LoadStrFmt(Msg::SortierungAbwaerts, {f->Caption}) : f->Caption);
+    return LoadStrFmt(Msg::Sortierung, {keys.join(QStringLiteral(", "))});
 }
 
 bool TUebersichtModel::MoveFeld(int from, int to)

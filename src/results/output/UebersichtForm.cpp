@@ -4,6 +4,7 @@
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
+#include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/ui/DialogKeys.h"
 #include "core/ui/KeyTargetUnit.h"
@@ -75,36 +76,35 @@ public:
 TUebersicht::TUebersicht(const TUebersichtAufruf &a, QWidget *parent) : QDialog(parent), m_a(a)
 {
     setObjectName(QStringLiteral("Uebersicht"));
-    setWindowTitle(QStringLiteral("Übersicht Teilnehmerdaten"));
+    setWindowTitle(LoadStr(Msg::DlgUebersicht));
 
     if (!m_a.befehl.bewerb)
-        throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
+        throw EDatabaseError(LoadStr(Msg::KeinBewerbOffen));
     TRanglisteErgebnis r = LoadRangliste();
     m_k = UebersichtKontextOf(*m_a.befehl.bewerb, r, m_a.timeDecimals);
     TRangListe rows = std::move(r.liste);
 
     Label2 = new QLabel(this);
-    btnExport = new QPushButton(QStringLiteral("Daten exportieren (F5)"), this);
+    btnExport = new QPushButton(tr("Daten exportieren (F5)"), this);
     btnExport->setObjectName(QStringLiteral("btnExport"));
-    lblSortierung = new QLabel(QStringLiteral("Sortierung:"), this);
+    lblSortierung = new QLabel(tr("Sortierung:"), this);
     lblSortierung->setObjectName(QStringLiteral("lblSortierung"));
     Grid = new QTableView(this);
     Grid->setObjectName(QStringLiteral("Grid"));
-    Label1 = new QLabel(
-        QStringLiteral("Strg+Pfeiltasten = Größenanpassung aktuelle Spalte,    Alt+Pfeiltasten = Spalte bewegen"),
-        this);
-    btnSort = new QPushButton(QStringLiteral("Spalte sortieren (F9)"), this);
+    Label1 =
+        new QLabel(tr("Strg+Pfeiltasten = Größenanpassung aktuelle Spalte,    Alt+Pfeiltasten = Spalte bewegen"), this);
+    btnSort = new QPushButton(tr("Spalte sortieren (F9)"), this);
     btnSort->setObjectName(QStringLiteral("btnSort"));
-    btnSortReset = new QPushButton(QStringLiteral("Sortierung aus (F10)"), this);
+    btnSortReset = new QPushButton(tr("Sortierung aus (F10)"), this);
     btnSortReset->setObjectName(QStringLiteral("btnSortReset"));
-    btnBearbeiten = new QPushButton(QStringLiteral("Teilnehmer bearbeiten (F6)"), this);
+    btnBearbeiten = new QPushButton(tr("Teilnehmer bearbeiten (F6)"), this);
     btnBearbeiten->setObjectName(QStringLiteral("btnBearbeiten"));
-    btnAusscheidung = new QPushButton(QStringLiteral("Ausscheidung (F7)"), this);
+    btnAusscheidung = new QPushButton(tr("Ausscheidung (F7)"), this);
     btnAusscheidung->setObjectName(QStringLiteral("btnAusscheidung"));
     btnAusscheidung->setVisible(bool(m_a.ausscheidung));
-    btnSave = new QPushButton(QStringLiteral("Einstellungen speichern (F2)"), this);
+    btnSave = new QPushButton(tr("Einstellungen speichern (F2)"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(QStringLiteral("Schließen (Esc)"), this);
+    btnCancel = new QPushButton(tr("Schließen (Esc)"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     for (QPushButton *b : {btnExport, btnSort, btnSortReset, btnBearbeiten, btnAusscheidung, btnSave, btnCancel})
         b->setAutoDefault(false);
@@ -255,7 +255,7 @@ void TUebersicht::Reload()
 
 void TUebersicht::ShowCount()
 {
-    Label2->setText(QStringLiteral("%1 &Einträge (F11):").arg(m_model->Eintraege()));
+    Label2->setText(LoadStrFmt(Msg::UebersichtEintraege, {m_model->Eintraege()}));
     btnExport->setVisible(m_model->Eintraege() > 0);
     btnBearbeiten->setEnabled(m_model->Eintraege() > 0);
     btnAusscheidung->setEnabled(m_model->Eintraege() > 0);
@@ -312,7 +312,7 @@ void TUebersicht::SaveSettings()
         return;
     }
     Grid->setFocus();
-    UserDialogs::showInfo(QStringLiteral("Feldgrößen/-positionen und Sortierung wurden gespeichert."));
+    UserDialogs::showInfo(LoadStr(Msg::UebersichtGespeichert));
 }
 
 void TUebersicht::Export()
@@ -321,10 +321,10 @@ void TUebersicht::Export()
         return;
     UserDialogs::FileRequest req;
     req.kind = UserDialogs::FileRequest::Save;
-    req.caption = QStringLiteral("Übersicht speichern unter");
+    req.caption = LoadStr(Msg::DlgUebersichtSpeichern);
     req.directory = m_a.dataDir;
     req.fileName = QDir(m_a.dataDir).filePath(UebersichtExportName(*m_a.befehl.bewerb, m_a.befehl.disziplin));
-    req.filter = QStringLiteral("Textdateien (*.txt)");
+    req.filter = LoadStr(Msg::FilterTextdateien);
     req.defaultSuffix = QStringLiteral("txt");
     req.confirmOverwrite = true;
     const QString file = UserDialogs::getSaveFileName(req);
@@ -359,7 +359,7 @@ void TUebersicht::Ausscheiden()
     if (!e || !m_a.ausscheidung)
         return;
     if (e->startnr <= 0) {
-        UserDialogs::showInfo(QStringLiteral("Der Teilnehmer hat keine Startnummer."));
+        UserDialogs::showInfo(LoadStr(Msg::OhneStartnummer));
         return;
     }
     m_a.ausscheidung(e->startnr);

@@ -2,6 +2,7 @@
 
 #include "core/BewerbUnit.h"
 #include "core/ErrorText.h"
+#include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/ui/DialogKeys.h"
 #include "core/ui/GruppierungCombo.h"
@@ -58,7 +59,7 @@ bool StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QSt
 TUrkunden::TUrkunden(const TUrkundenKontext &k, QWidget *parent)
     : QDialog(parent), m_k(k), m_anzahl(k.anzahl), m_xOffset(k.xOffset), m_yOffset(k.yOffset)
 {
-    setWindowTitle(UrkundenCaption);
+    setWindowTitle(UrkundenCaption());
     m_wahl = LoadUrkundenWahl(k);
     m_result = m_wahl.ready ? TModalResult::Cancel : m_wahl.result;
 
@@ -81,38 +82,38 @@ TUrkunden::TUrkunden(const TUrkundenKontext &k, QWidget *parent)
     edtFunktion = new QLineEdit(this);
     edtHoriz = edit(QStringLiteral("[0-9.,]*"));
     edtVert = edit(QStringLiteral("[0-9.,]*"));
-    lblAnzahl = label(QStringLiteral("&Anzahl Ränge:"), edtAnzahl);
-    lblAnzahl2 = new QLabel(QStringLiteral("(pro Gruppierung)"), this);
-    lblVonStartliste = new QLabel(
-        QStringLiteral("Achtung: Die Ausgabe erfolgt mit Startlistendaten\n(ohne Ränge und Resultate)"), this);
+    lblAnzahl = label(tr("&Anzahl Ränge:"), edtAnzahl);
+    lblAnzahl2 = new QLabel(tr("(pro Gruppierung)"), this);
+    lblVonStartliste =
+        new QLabel(tr("Achtung: Die Ausgabe erfolgt mit Startlistendaten\n(ohne Ränge und Resultate)"), this);
     QPalette rot = lblVonStartliste->palette();
     rot.setColor(QPalette::WindowText, Qt::red);
     lblVonStartliste->setPalette(rot);
 
     int row = 0;
-    grid->addWidget(label(QStringLiteral("&Gruppierung nach:"), cbbGruppierung), row, 0);
+    grid->addWidget(label(tr("&Gruppierung nach:"), cbbGruppierung), row, 0);
     grid->addWidget(cbbGruppierung, row++, 1, 1, 2);
-    grid->addWidget(label(QStringLiteral("&Sortierung nach:"), cbbSortierung), row, 0);
+    grid->addWidget(label(tr("&Sortierung nach:"), cbbSortierung), row, 0);
     grid->addWidget(cbbSortierung, row++, 1, 1, 2);
     grid->addWidget(lblAnzahl, row, 0);
     grid->addWidget(edtAnzahl, row, 1);
     grid->addWidget(lblAnzahl2, row++, 2);
     grid->addWidget(lblVonStartliste, row++, 0, 1, 3);
-    grid->addWidget(label(QStringLiteral("&Unterzeichnet:"), edtUnterzeichnet), row, 0);
+    grid->addWidget(label(tr("&Unterzeichnet:"), edtUnterzeichnet), row, 0);
     grid->addWidget(edtUnterzeichnet, row++, 1, 1, 2);
-    grid->addWidget(label(QStringLiteral("&Funktion:"), edtFunktion), row, 0);
+    grid->addWidget(label(tr("&Funktion:"), edtFunktion), row, 0);
     grid->addWidget(edtFunktion, row++, 1, 1, 2);
-    grid->addWidget(label(QStringLiteral("Versatz &horizontal:"), edtHoriz), row, 0);
+    grid->addWidget(label(tr("Versatz &horizontal:"), edtHoriz), row, 0);
     grid->addWidget(edtHoriz, row++, 1);
-    grid->addWidget(label(QStringLiteral("Versatz &vertikal:"), edtVert), row, 0);
+    grid->addWidget(label(tr("Versatz &vertikal:"), edtVert), row, 0);
     grid->addWidget(edtVert, row++, 1);
 
-    btnSave = new QPushButton(QStringLiteral("Weiter (F2)"), this);
+    btnSave = new QPushButton(tr("Weiter (F2)"), this);
     QFont bold = btnSave->font();
     bold.setBold(true);
     btnSave->setFont(bold);
-    btnExport = new QPushButton(QStringLiteral("Export... (F10)"), this);
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen (Esc)"), this);
+    btnExport = new QPushButton(tr("Export... (F10)"), this);
+    btnCancel = new QPushButton(tr("Abbrechen (Esc)"), this);
     for (QPushButton *b : {btnSave, btnExport, btnCancel})
         b->setAutoDefault(false);
     grid->addWidget(btnSave, row, 0);
@@ -213,12 +214,12 @@ void TUrkunden::Exportieren()
         return;
     UserDialogs::FileRequest req;
     req.kind = UserDialogs::FileRequest::Save;
-    req.caption = QStringLiteral("Exportieren als");
+    req.caption = LoadStr(Msg::DlgExportierenAls);
     req.directory = m_k.datenVerzeichnis;
     const TBewerb *b = m_k.bewerb;
     const TDisziplin *dz = b ? &b->disziplin[DisziplinSlot(m_k.rangliste.pruef.disziplin)] : nullptr;
     req.fileName = UrkundenExportDateiname(dz ? dz->bewerbsbezeichnung : QString(), b ? b->datei : QString());
-    req.filter = QStringLiteral("Urkundenexport (*.txt)");
+    req.filter = LoadStr(Msg::FilterUrkundenexport);
     req.defaultSuffix = QStringLiteral("txt");
     req.confirmOverwrite = true;
     const QString datei = UserDialogs::getSaveFileName(req);

@@ -67,11 +67,11 @@ struct TZeile {
     const char *label;
     int disziplin;
 };
-const TZeile Zeilen[] = {{"Abfahrt", DzAbfahrt},
-                         {"Super-G", DzSuperG},
-                         {"Riesenslalom", DzRiesenslalom},
-                         {"Slalom", DzSlalom},
-                         {"Nordic Blading", DzNordicBlading}};
+const TZeile Zeilen[] = {{QT_TRANSLATE_NOOP("TFWertMaxPunkte", "Abfahrt"), DzAbfahrt},
+                         {QT_TRANSLATE_NOOP("TFWertMaxPunkte", "Super-G"), DzSuperG},
+                         {QT_TRANSLATE_NOOP("TFWertMaxPunkte", "Riesenslalom"), DzRiesenslalom},
+                         {QT_TRANSLATE_NOOP("TFWertMaxPunkte", "Slalom"), DzSlalom},
+                         {QT_TRANSLATE_NOOP("TFWertMaxPunkte", "Nordic Blading"), DzNordicBlading}};
 
 } // namespace
 
@@ -79,7 +79,7 @@ TFWertMaxPunkte::TFWertMaxPunkte(int modus, QWidget *parent)
     : TListenkopfBase(parent), m_modus(modus), m_werte(FWertWerte(Settings, modus))
 {
     setObjectName(QStringLiteral("FWertMaxPunkte"));
-    setWindowTitle(tr("F-Werte und Maximalpunkte %1").arg(modus == 1 ? QStringLiteral("RKB") : QStringLiteral("FIS")));
+    setWindowTitle(LoadStr(modus == 1 ? Msg::DlgFWerteRKB : Msg::DlgFWerteFIS));
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("Disziplin"), this), 0, 0);

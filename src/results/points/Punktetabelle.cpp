@@ -163,13 +163,13 @@ TPunktetabelle::TPunktetabelle(const QSqlDatabase &db, std::vector<TRang> rows, 
     : TListenkopfBase(parent), m_db(db), m_raenge(std::move(rows))
 {
     setObjectName(QStringLiteral("Punktetabelle"));
-    setWindowTitle(tr("Punktetabelle"));
+    setWindowTitle(LoadStr(Msg::DlgPunktetabelle));
     AppendEmptyRows(m_raenge, 2);
 
     StringGrid1 = new QTableWidget(this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setColumnCount(2);
-    StringGrid1->setHorizontalHeaderLabels({tr("Rang"), tr("Punkte")});
+    StringGrid1->setHorizontalHeaderLabels({LoadStr(Msg::SpalteRang), LoadStr(Msg::SpaltePunkte)});
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setDefaultSectionSize(18);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

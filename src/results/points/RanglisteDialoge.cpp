@@ -2,6 +2,7 @@
 
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
+#include "core/ResourceStrings.h"
 #include "results/points/FWertMaxPunkte.h"
 #include "results/points/ZuschlagVormaske.h"
 
@@ -19,7 +20,7 @@ std::pair<double, double> TProgramRanglisteDialoge::Zuschlag(const QString &grup
 {
     const TBefehlsKontext &c = m_k;
     if (!c.bewerb || !c.dm)
-        throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
+        throw EDatabaseError(LoadStr(Msg::KeinBewerbOffen));
     return RunZuschlagVormaske(c.dm->cxnBewerb(), c.disziplin, c.bewerb->typ, durchlauf, gruppe, feld1, feld2,
                                QApplication::activeWindow(), hinweis);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/ResourceStrings.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -222,7 +223,7 @@ void TZuschlagVormaske::ShowValues()
 
 void TZuschlagVormaske::showEvent(QShowEvent *event)
 {
-    setWindowTitle(tr("Zuschlagsberechnung %1").arg(GruppenName));
+    setWindowTitle(LoadStrFmt(Msg::DlgZuschlagsberechnung, {GruppenName}));
     ShowValues();
     TListenkopfBase::showEvent(event);
     (AdderModus ? edtFeld1 : edtFeld2)->setFocus();

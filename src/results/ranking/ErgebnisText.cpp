@@ -4,16 +4,13 @@
 #include "core/Bewerbsart.h"
 #include "core/FileUtils.h"
 #include "core/KlassenUtils.h"
+#include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
 #include "platform/CodePage.h"
 #include "platform/Format.h"
 #include "platform/SafeFile.h"
 
-#include <QCoreApplication>
-
 namespace {
-
-QString ErgebnisTr(const char *text) { return QCoreApplication::translate("ErgebnisText", text); }
 
 const QByteArray CrLf("\r\n");
 
@@ -37,10 +34,7 @@ QByteArray Left(const QString &text, int width) { return Ansi(Blanks(text)).left
 QByteArray Right(const QByteArray &text, int width, const QString &what)
 {
     if (text.size() > width)
-        throw EFileError(ErgebnisTr("%1 \"%2\" ist breiter als die %3 Stellen, die die Datei dafür vorsieht; "
-                                    "die Datei wurde nicht geschrieben.")
-                             .arg(what, QString::fromLatin1(text))
-                             .arg(width));
+        throw EFileError(LoadStrFmt(Msg::ErgebnisFeldZuBreit, {what, QString::fromLatin1(text), width}));
     return text.rightJustified(width, ' ');
 }
 
@@ -65,8 +59,7 @@ QByteArray ExtTime(double t, int decimals, const TPersonRang &p, const QString &
 {
     if (!HasTime(t))
         return QByteArrayLiteral("   0.00");
-    return Right(PointTime(t, decimals, genauigkeit), 7,
-                 ErgebnisTr("%1 von %2 (Startnummer %3)").arg(field, EntryName(p)).arg(p.startnr));
+    return Right(PointTime(t, decimals, genauigkeit), 7, LoadStrFmt(Msg::ErgebnisFeldVon, {field, EntryName(p), p.startnr}));
 }
 
 QByteArray CheckLine(const QByteArray &lines)
@@ -105,7 +98,7 @@ void WriteBytes(const QString &fileName, const QByteArray &bytes)
 {
     QString error;
     if (!WriteFileSafely(fileName, bytes, &error))
-        throw EFileError(ErgebnisTr("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(fileName, error));
+        throw EFileError(LoadStrFmt(Msg::ErgebnisDateiNichtGeschrieben, {fileName, error}));
 }
 
 const TDisziplin &ErgebnisDisziplinOf(const TBewerb &b, int disziplin) { return b.disziplin.at(size_t(disziplin)); }
@@ -124,10 +117,10 @@ QByteArray ErgebnisTextBytes(const TRanglisteErgebnis &r, int disziplin, bool na
             line += Left(p.nation, 4);
         line += (p.sex.isEmpty() ? QByteArray(" ") : Ansi(p.sex.left(1)).left(1)) + ' ';
         line += Number("%2d", p.jahrgang % 100) + "  ";
-        line += ExtTime(p.lauf[0].netto, decimals, p, ErgebnisTr("Die Zeit des 1. Durchgangs"), genauigkeit) + ' ';
-        line += ExtTime(p.lauf[1].netto, decimals, p, ErgebnisTr("Die Zeit des 2. Durchgangs"), genauigkeit) + ' ';
-        line += ExtTime(p.total, decimals, p, ErgebnisTr("Die Gesamtzeit"), genauigkeit) + ' ';
-        line += Right(Number("%7.2f", p.rpunkte), 7, ErgebnisTr("Die Rennpunkte von %1").arg(EntryName(p)));
+        line += ExtTime(p.lauf[0].netto, decimals, p, LoadStr(Msg::ErgebnisZeit1), genauigkeit) + ' ';
+        line += ExtTime(p.lauf[1].netto, decimals, p, LoadStr(Msg::ErgebnisZeit2), genauigkeit) + ' ';
+        line += ExtTime(p.total, decimals, p, LoadStr(Msg::ErgebnisGesamtzeit), genauigkeit) + ' ';
+        line += Right(Number("%7.2f", p.rpunkte), 7, LoadStrFmt(Msg::ErgebnisRennpunkte, {EntryName(p)}));
         lines += line + CrLf;
     }
     return lines + CheckLine(lines);
@@ -152,15 +145,15 @@ QByteArray ListenkopfTextBytes(const TRanglisteErgebnis &r, const TBewerb &b, in
         Left(Capitals(b.ort) + QStringLiteral(" / ") + b.nation, 25),
         Left(Capitals(b.bname), 36),
         Left(item5, 24),
-        Right(Number("%4d", r.fWert), 4, ErgebnisTr("Der F-Wert")),
-        BestzeitLine(r.bestzeitDamen, decimals, ErgebnisTr("Die Bestzeit der Damen"), genauigkeit),
-        Right(Number("%7.2f", r.zuschlagDamen), 7, ErgebnisTr("Der Zuschlag der Damen")),
-        BestzeitLine(r.bestzeitHerren, decimals, ErgebnisTr("Die Bestzeit der Herren"), genauigkeit),
-        Right(Number("%7.2f", r.zuschlagHerren), 7, ErgebnisTr("Der Zuschlag der Herren")),
-        Right(Number("%3d", HeaderNumber(d, 29)), 3, ErgebnisTr("Die Torzahl des 1. Durchgangs")),
-        Right(Number("%3d", HeaderNumber(d, 40)), 3, ErgebnisTr("Die Torzahl des 2. Durchgangs")),
-        Right(Number("%4d", HeaderNumber(d, 18)), 4, ErgebnisTr("Der Höhenunterschied")),
-        Right(Number("%4d", HeaderNumber(d, 19)), 4, ErgebnisTr("Die Streckenlänge")),
+        Right(Number("%4d", r.fWert), 4, LoadStr(Msg::ErgebnisFWert)),
+        BestzeitLine(r.bestzeitDamen, decimals, LoadStr(Msg::ErgebnisBestzeitDamen), genauigkeit),
+        Right(Number("%7.2f", r.zuschlagDamen), 7, LoadStr(Msg::ErgebnisZuschlagDamen)),
+        BestzeitLine(r.bestzeitHerren, decimals, LoadStr(Msg::ErgebnisBestzeitHerren), genauigkeit),
+        Right(Number("%7.2f", r.zuschlagHerren), 7, LoadStr(Msg::ErgebnisZuschlagHerren)),
+        Right(Number("%3d", HeaderNumber(d, 29)), 3, LoadStr(Msg::ErgebnisTore1)),
+        Right(Number("%3d", HeaderNumber(d, 40)), 3, LoadStr(Msg::ErgebnisTore2)),
+        Right(Number("%4d", HeaderNumber(d, 18)), 4, LoadStr(Msg::ErgebnisHoehenunterschied)),
+        Right(Number("%4d", HeaderNumber(d, 19)), 4, LoadStr(Msg::ErgebnisStreckenlaenge)),
     };
     QByteArray lines;
     for (const QByteArray &v : values)

@@ -2,6 +2,7 @@
 
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
+#include "core/ResourceStrings.h"
 #include "results/ranking/RanglisteCore.h"
 #include "timing/TimingStore.h"
 
@@ -67,7 +68,7 @@ QString KombinationTitel(const TBewerb &b, const TKombiDisziplinen &d)
     for (int i = 0; i < DisziplinCount; ++i)
         if (d[size_t(i)])
             namen << b.disziplin[size_t(i)].ListenkopfItem(LkDisziplinName);
-    return QStringLiteral("Kombination  \r\n") + namen.join(QStringLiteral(", "));
+    return LoadStr(Msg::KombinationTitel) + namen.join(QStringLiteral(", "));
 }
 
 QString KombinationNummern(const TBewerb &b, const TKombiDisziplinen &d)
@@ -76,8 +77,7 @@ QString KombinationNummern(const TBewerb &b, const TKombiDisziplinen &d)
     for (int i = 0; i < DisziplinCount; ++i)
         if (d[size_t(i)] && !b.disziplin[size_t(i)].bewerbsnummer.trimmed().isEmpty())
             nummern << b.disziplin[size_t(i)].bewerbsnummer.trimmed();
-    return nummern.isEmpty() ? QString()
-                             : QStringLiteral("Bewerbsnummer %1,  ").arg(nummern.join(QStringLiteral(", ")));
+    return nummern.isEmpty() ? QString() : LoadStrFmt(Msg::BewerbsnummerFormat, {nummern.join(QStringLiteral(", "))});
 }
 
 bool IsDisziplinKomplett(const QSqlDatabase &db, const TBewerb &b, int d)

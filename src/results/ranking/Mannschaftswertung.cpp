@@ -182,7 +182,7 @@ TRanglisteLauf MannschaftLaeufe(TRanglisteDialoge &dialoge)
     auto daten = std::make_shared<std::optional<TRanglisteDaten>>();
     return [daten, &dialoge](const TBefehlsKontext &c, const TRanglisteOptions &p) {
         if (!c.bewerb || !c.dm || !c.settings)
-            throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
+            throw EDatabaseError(LoadStr(Msg::KeinBewerbOffen));
         const bool tabelle = p.Druckart == 1 && p.Durchgang == 0 && p.Berechnungsschema == 1;
         if (!p.IsGewertet || !*daten)
             *daten = LoadRanglisteDaten(c.dm->cxnBewerb(), tabelle ? c.dm->cxnStammdat() : QSqlDatabase(), *c.bewerb,

@@ -245,7 +245,7 @@ std::vector<TPunkteZeile> LoadSkalenPunkte(const QSqlDatabase &bewerbDb, const T
 TRanglisteErgebnis BuildRangliste(const TBefehlsKontext &c, const TRanglisteOptions &p, TRanglisteDialoge &dialoge)
 {
     if (!c.bewerb || !c.dm || !c.settings)
-        throw EDatabaseError(QStringLiteral("Kein Bewerb geöffnet"));
+        throw EDatabaseError(LoadStr(Msg::KeinBewerbOffen));
     const TBewerb &b = *c.bewerb;
     const int disziplin = c.disziplin;
     int fWert = 0;

@@ -611,14 +611,7 @@ void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteD
     }
 }
 
-QString ZuschlagOhneMaximumHinweis(int anzahl)
-{
-    return QStringLiteral("Für %1 der gezählten Läufer fehlen die Listenpunkte (9999,99), und für diese Disziplin "
-                          "sind keine Maximalpunkte gesetzt (0 = kein Maximum). Daraus wird kein Zuschlag berechnet: "
-                          "bitte die Maximalpunkte unter \"F-Wert / Maximalpunkte\" eingeben und die Liste neu "
-                          "erstellen.")
-        .arg(anzahl);
-}
+QString ZuschlagOhneMaximumHinweis(int anzahl) { return LoadStrFmt(Msg::ZuschlagOhneMaximum, {anzahl}); }
 
 bool SchreibtRennpunkte(const TRanglisteOptions &p)
 {

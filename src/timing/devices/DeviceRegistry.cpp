@@ -141,9 +141,7 @@ void ReportLinkLost(const QString &port, const QString &reason)
 void ReportLinkRestored(const QString &port)
 {
     // A notice still open must not go on saying the link is down.
-    UserDialogs::replaceNotice(
-        LinkNoticeKey(port),
-        Format(QStringLiteral("Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%s\" besteht wieder."), {port}));
+    UserDialogs::replaceNotice(LinkNoticeKey(port), LoadStrFmt(Msg::VerbindungZeitmessgeraetWieder, {port}));
 }
 
 void ShowRunningOnScoreboard(const QString &startNr)
