@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -216,17 +217,70 @@ constexpr double kSpaltenOben = 0.46, kSpaltenLinie = 0.21, kSpaltenHoehe = 0.25
 constexpr double kGruppeText = 0.07, kGruppeHoehe = 0.30, kZeile = 0.34, kFuss = 11.05;
 constexpr double kLinks = 0.45, kBreite = 7.37;
 
-// Draws the floor's pages onto `out`: text(feld, text), line(x, y, width), page() before each page
-// after the first.
+QFont BodenFont(int schrift, double punkte)
+{
+    QFont s(QStringLiteral("Arial"));
+    s.setPointSizeF(punkte);
+    s.setBold(kBodenSchrift[schrift].stil & Rpt::PageItem::Bold);
+    s.setItalic(kBodenSchrift[schrift].stil & Rpt::PageItem::Italic);
+    s.setHintingPreference(QFont::PreferNoHinting);
+    return s;
+}
+
+// A text too wide for its field is set smaller, in quarter points down to 0.7 of its size, and
+// moved down to keep its baseline, as the list sets it. Each text is measured once.
+struct BodenSetzer {
+    QImage geraet{8, 8, QImage::Format_ARGB32_Premultiplied};
+    std::map<int, QFontMetricsF> masse; // by font and quarter points
+
+    BodenSetzer()
+    {
+        const int dpm = qRound(Rpt::kMeasureDpi / 0.0254);
+        geraet.setDotsPerMeterX(dpm);
+        geraet.setDotsPerMeterY(dpm);
+    }
+    const QFontMetricsF &Masse(int schrift, double punkte)
+    {
+        const int key = schrift * 1000 + int(punkte * 4);
+        auto it = masse.find(key);
+        if (it == masse.end())
+            it = masse.emplace(key, QFontMetricsF(BodenFont(schrift, punkte), &geraet)).first;
+        return it->second;
+    }
+    // The size the text is set in and how far it moves down.
+    std::pair<double, double> Setzen(const BodenFeld &k, const QString &t)
+    {
+        const double groesse = kBodenSchrift[k.schrift].punkte;
+        if (k.ausrichtung == MitteUmbrochen || t.isEmpty())
+            return {groesse, 0};
+        const double platz = (k.w > 4 * Rpt::kFieldGap ? k.w - Rpt::kFieldGap : k.w) * Rpt::kMeasureDpi;
+        const double breite = Masse(k.schrift, groesse).horizontalAdvance(t);
+        if (breite <= platz)
+            return {groesse, 0};
+        for (double p = std::floor(groesse * platz / breite * 4) / 4; p >= groesse * Rpt::kFitFloor - 1e-9; p -= 0.25)
+            if (Masse(k.schrift, p).horizontalAdvance(t) <= platz)
+                return {p, (Masse(k.schrift, groesse).ascent() - Masse(k.schrift, p).ascent()) / Rpt::kMeasureDpi};
+        return {groesse, 0}; // no list of the fixture's has it
+    }
+};
+
+// Draws the floor's pages onto `out`: text(feld, text, points), line(x, y, width), page() before
+// each page after the first.
 template<typename Ausgabe>
 void BodenSeiten(const Fixture &f, int seiten, const QString &druckzeit, Ausgabe &out)
 {
+    BodenSetzer setzer;
+    auto setzen = [&](BodenFeld k, const QString &t) {
+        const auto [punkte, tiefer] = setzer.Setzen(k, t);
+        k.y += tiefer;
+        out.text(k, t, punkte);
+    };
     const QString copyright = CopyrightText();
     const QString datumOrt = QStringLiteral("Bewerbsnummer     DRHR,  Musterdorf (GER)");
     int seite = 0;
     double y = 0;
     auto feld = [&](double x, double yy, double w, double h, BodenSchrift s, BodenAusrichtung a, const QString &t) {
-        out.text(BodenFeld{x, yy, w, h, s, a, nullptr}, t);
+        setzen(BodenFeld{x, yy, w, h, s, a, nullptr}, t);
     };
     auto neueSeite = [&] {
         if (seite > 0)
@@ -241,13 +295,13 @@ void BodenSeiten(const Fixture &f, int seiten, const QString &druckzeit, Ausgabe
         double oben = kSpaltenOben;
         if (seite == 1) {
             for (const BodenFeld &k : kKopf)
-                out.text(k, k.text ? QString::fromUtf8(k.text) : datumOrt);
+                setzen(k, k.text ? QString::fromUtf8(k.text) : datumOrt);
             out.line(kLinks, kKopfLinie, kBreite);
             out.line(kLinks, kKopfEnde, kBreite);
             oben = kKopfSpalten;
         }
         for (const BodenFeld &k : kSpalten)
-            out.text(BodenFeld{k.x, oben, k.w, k.h, k.schrift, k.ausrichtung, nullptr}, QString::fromUtf8(k.text));
+            setzen(BodenFeld{k.x, oben, k.w, k.h, k.schrift, k.ausrichtung, nullptr}, QString::fromUtf8(k.text));
         out.line(kLinks, oben + kSpaltenLinie, kBreite);
         y = oben + kSpaltenHoehe;
     };
@@ -309,8 +363,7 @@ struct BodenPdf {
     QPdfWriter writer;
     QPainter painter;
     double dpi;
-    QFont schrift[kBodenSchriften];
-    double oberlaenge[kBodenSchriften];
+    std::map<int, std::pair<QFont, double>> schriften; // with its ascent, by font and quarter points
     int aktiv = -1;
     QPen linie;
 
@@ -321,26 +374,24 @@ struct BodenPdf {
         writer.setPageMargins(QMarginsF());
         painter.begin(&writer);
         dpi = writer.resolution();
-        for (int i = 0; i < kBodenSchriften; ++i) {
-            QFont &s = schrift[i];
-            s = QFont(QStringLiteral("Arial"));
-            s.setPointSizeF(kBodenSchrift[i].punkte);
-            s.setBold(kBodenSchrift[i].stil & Rpt::PageItem::Bold);
-            s.setItalic(kBodenSchrift[i].stil & Rpt::PageItem::Italic);
-            s.setHintingPreference(QFont::PreferNoHinting);
-            oberlaenge[i] = QFontMetricsF(s, &writer).ascent();
-        }
         linie = QPen(Qt::black);
         linie.setWidthF(0.5 / 72 * dpi);
     }
-    void text(const BodenFeld &k, const QString &t)
+    void text(const BodenFeld &k, const QString &t, double punkte)
     {
-        if (aktiv != k.schrift) {
-            painter.setFont(schrift[k.schrift]);
-            aktiv = k.schrift;
+        const int key = k.schrift * 1000 + int(punkte * 4);
+        auto it = schriften.find(key);
+        if (it == schriften.end()) {
+            QFont s = BodenFont(k.schrift, punkte);
+            const double oben = QFontMetricsF(s, &writer).ascent();
+            it = schriften.emplace(key, std::pair(s, oben)).first;
+        }
+        if (aktiv != key) {
+            painter.setFont(it->second.first);
+            aktiv = key;
         }
         if (k.ausrichtung == Links) {
-            painter.drawText(QPointF(k.x * dpi, k.y * dpi + oberlaenge[k.schrift]), t);
+            painter.drawText(QPointF(k.x * dpi, k.y * dpi + it->second.second), t);
             return;
         }
         const int flags = k.ausrichtung == Rechts ? Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip
@@ -368,10 +419,9 @@ struct BodenTexte {
         std::snprintf(feld, sizeof feld, " @%.3f,%.3f w%.3f %.1fpt s%d", x, y, w, punkte, stil);
         return t.toStdString() + feld;
     }
-    void text(const BodenFeld &k, const QString &t)
+    void text(const BodenFeld &k, const QString &t, double punkte)
     {
-        seiten.back().push_back(
-            Zeile(t, k.x, k.y, k.w, kBodenSchrift[k.schrift].punkte, kBodenSchrift[k.schrift].stil));
+        seiten.back().push_back(Zeile(t, k.x, k.y, k.w, punkte, kBodenSchrift[k.schrift].stil));
     }
     void line(double, double, double) { }
     void page() { seiten.emplace_back(); }
