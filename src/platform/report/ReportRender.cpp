@@ -320,6 +320,7 @@ struct ShapedTextCache::Impl {
         layout =
             std::make_unique<QTextLayout>(key.text, MakeFont(key.font.family, key.font.size, key.font.style), device);
         Shape(*layout);
+        SeenBefore(key);
         return *current.emplace(std::move(key), std::move(layout)).first->second;
     }
 
@@ -341,8 +342,9 @@ struct ShapedTextCache::Impl {
         layout.endLayout();
     }
 
-    // Texts drawn once without being kept, by hash: a text is kept when it comes again. A list's
-    // unique texts (names, numbers) are most of it and would only push the repeated ones out.
+    // Texts drawn or kept, by hash: a text drawn once is not kept, one that comes again is. A
+    // list's unique texts (names, numbers) are most of it and would only push the repeated ones
+    // out. A held text whose hash has gone from here is drawn once more from a layout of its own.
     QSet<size_t> seen, seenOld;
     bool SeenBefore(const Key &key)
     {
@@ -401,11 +403,14 @@ static void drawPlainLine(QPainter &p, const QRectF &r, const PageItem &it, Shap
     using Impl = ShapedTextCache::Impl;
     const Impl::Key key{it.text, FontKey{it.fontFamily, it.fontSize, it.fontStyle}};
     Impl &c = *cache.d;
+    // A text not seen before is not held either: most of a long list's texts are looked up once.
     const QTextLayout *held = nullptr;
-    if (auto f = c.current.find(key); f != c.current.end())
-        held = f->second.get();
-    else if (c.old.count(key) || c.SeenBefore(key))
-        held = &c.layoutFor(key, p.device()); // back into the current generation, or kept from now on
+    if (c.SeenBefore(key)) {
+        if (auto f = c.current.find(key); f != c.current.end())
+            held = f->second.get();
+        else
+            held = &c.layoutFor(key, p.device()); // back into the current generation, or kept from now on
+    }
     // A text drawn once is laid out for the drawing alone.
     std::optional<QTextLayout> once;
     if (!held) {
