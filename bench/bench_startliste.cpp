@@ -2,7 +2,8 @@
 // run-1 times, read and ordered with the best 30 of each category reversed (BM_SecondRun). Its
 // floor, in the same run: the program's columns and the run-1 times read through the SQLite C API
 // into plain rows, the failures dropped, std::sort by category, time and start number, the first
-// 30 of each category reversed (BM_Boden). Goal: the list within 2 times its floor.
+// 30 of each category reversed, ties on the border with them (BM_Boden); both lists are checked
+// to be the same. Goal: the list within 2 times its floor.
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "platform/SqliteCollation.h"
@@ -180,7 +181,11 @@ std::vector<BodenZeile> BodenStartliste(sqlite3 *h)
         size_t e = s;
         while (e < folge.size() && zeilen[folge[e]].gsort == zeilen[folge[s]].gsort)
             ++e;
-        std::reverse(folge.begin() + long(s), folge.begin() + long(std::min(e, s + kUmkehrung)));
+        // A tie on the border goes with the reversed.
+        size_t r = std::min(e, s + kUmkehrung);
+        while (r < e && zeilen[folge[r]].zeit == zeilen[folge[r - 1]].zeit)
+            ++r;
+        std::reverse(folge.begin() + long(s), folge.begin() + long(r));
         s = e;
     }
     std::vector<BodenZeile> liste;
