@@ -1,7 +1,9 @@
-// The split-time analysis of one run of a 2,000-participant race in ten groups: every section
-// sorted and ranked (BM_PerformanceAnalyse) beside the course time alone, as a competition without
-// intermediate times has it (BM_PerformanceAnalyseNurZiel, the baseline). TORVANA_PERF_ROWS sets
-// another number of participants.
+// The split-time analysis of one run of a race of 2,000 and of 32,000 participants in ten groups:
+// every section sorted and ranked (BM_PerformanceAnalyse), beside the course time alone, as a
+// competition without intermediate times has it (BM_PerformanceAnalyseNurZiel). Its floor, in the
+// same run: the same rows copied, the five section times and speeds computed, and each section
+// put in order within the groups by std::sort over the rows' numbers and ranked (BM_Boden).
+// Goal: the analysis within 2 times its floor.
 #include "results/output/PerformanceAnalyse.h"
 
 #include "BenchSupport.h"
@@ -11,21 +13,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
-
-const int kRows = qEnvironmentVariableIsSet("TORVANA_PERF_ROWS") ? qEnvironmentVariableIntValue("TORVANA_PERF_ROWS")
-                                                                 : BenchSize(2000, 50);
 
 struct Race {
     std::vector<TPerformanceTeilnehmer> teilnehmer;
     std::vector<TPerformanceLauf> laeufe;
 
-    Race()
+    explicit Race(int rows)
     {
         QRandomGenerator rnd(4711);
-        for (int i = 1; i <= kRows; ++i) {
+        for (int i = 1; i <= rows; ++i) {
             TPerformanceTeilnehmer t;
             t.id = t.startnr = i;
             t.nachname = QStringLiteral("LÄUFER%1").arg(i);
@@ -47,15 +52,17 @@ struct Race {
     }
 };
 
-const Race &TheRace()
+const Race &TheRace(int rows)
 {
-    static const Race race;
-    return race;
+    auto &r = BenchFixtures<Race>()[rows];
+    if (!r)
+        r = std::make_unique<Race>(rows);
+    return *r;
 }
 
 void Run(benchmark::State &state, bool zwischenzeiten)
 {
-    const Race &r = TheRace();
+    const Race &r = TheRace(int(state.range(0)));
     TPerformanceOptionen o;
     o.zwischenzeiten = zwischenzeiten;
     o.laengen = SectionLengths(400, 900, 1400);
@@ -68,23 +75,115 @@ void Run(benchmark::State &state, bool zwischenzeiten)
 void BM_PerformanceAnalyse(benchmark::State &state) { Run(state, true); }
 void BM_PerformanceAnalyseNurZiel(benchmark::State &state) { Run(state, false); }
 
-BENCHMARK(BM_PerformanceAnalyseNurZiel)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
-BENCHMARK(BM_PerformanceAnalyse)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+// --- the floor --------------------------------------------------------------------------------
+
+struct BodenZeile {
+    int id = 0, startnr = 0, rang = 0;
+    QString code, nachname, vorname, sex, verein, nation, grp;
+    int jahrgang = 0;
+    double gsort = 0;
+    double zeit[AbschnittCount], tempo[AbschnittCount], abstand[AbschnittCount];
+    int platz[AbschnittCount];
+};
+
+void BM_Boden(benchmark::State &state)
+{
+    const Race &r = TheRace(int(state.range(0)));
+    const TStreckenLaengen laengen = SectionLengths(400, 900, 1400);
+    for (auto _ : state) {
+        std::unordered_map<int, const TPerformanceLauf *> lauf;
+        lauf.reserve(r.laeufe.size());
+        for (const TPerformanceLauf &l : r.laeufe)
+            lauf.try_emplace(l.teilnehmer, &l);
+        std::vector<BodenZeile> zeilen;
+        zeilen.reserve(r.teilnehmer.size());
+        for (const TPerformanceTeilnehmer &t : r.teilnehmer) {
+            const auto it = lauf.find(t.id);
+            if (it == lauf.end() || it->second->ergcode != 0 || !(it->second->netto > 0))
+                continue;
+            const TPerformanceLauf &l = *it->second;
+            BodenZeile z;
+            z.id = t.id;
+            z.startnr = t.startnr;
+            z.code = t.code;
+            z.nachname = t.nachname;
+            z.vorname = t.vorname;
+            z.sex = t.sex;
+            z.verein = t.verein;
+            z.nation = t.nation;
+            z.grp = t.grp;
+            z.jahrgang = t.jahrgang;
+            z.gsort = t.gsort;
+            const double s1 = l.zwischen1 - l.start, s2 = l.zwischen2 - l.start;
+            const double zeit[AbschnittCount] = {s1, s2 - s1, s2, l.netto - s2, l.netto};
+            for (int a = 0; a < AbschnittCount; ++a) {
+                // Hundredths, as the list shows them.
+                z.zeit[a] = std::llround(zeit[a] * 8640000.0) / 8640000.0;
+                z.tempo[a] = laengen[size_t(a)] > 0 ? laengen[size_t(a)] / (z.zeit[a] * 24000) : -1.0;
+            }
+            zeilen.push_back(std::move(z));
+        }
+        std::vector<unsigned> folge(zeilen.size());
+        for (int a = 0; a < AbschnittCount; ++a) {
+            std::iota(folge.begin(), folge.end(), 0U);
+            std::sort(folge.begin(), folge.end(), [&zeilen, a](unsigned l, unsigned r) {
+                const BodenZeile &x = zeilen[l], &y = zeilen[r];
+                if (x.gsort != y.gsort)
+                    return x.gsort < y.gsort;
+                if (x.zeit[a] != y.zeit[a])
+                    return x.zeit[a] < y.zeit[a];
+                return x.startnr > y.startnr;
+            });
+            for (size_t i = 0; i < folge.size();) {
+                size_t e = i;
+                const double beste = zeilen[folge[i]].zeit[a];
+                for (; e < folge.size() && zeilen[folge[e]].gsort == zeilen[folge[i]].gsort; ++e) {
+                    BodenZeile &z = zeilen[folge[e]];
+                    const bool geteilt = e > i && z.zeit[a] == zeilen[folge[e - 1]].zeit[a];
+                    z.platz[a] = geteilt ? zeilen[folge[e - 1]].platz[a] : int(e - i) + 1;
+                    z.abstand[a] = z.zeit[a] - beste;
+                    if (a == AbschnittSZ)
+                        z.rang = geteilt ? 0 : z.platz[a];
+                }
+                i = e;
+            }
+        }
+        // The list in the order of the course time.
+        std::vector<BodenZeile> liste;
+        liste.reserve(zeilen.size());
+        for (unsigned i : folge)
+            liste.push_back(std::move(zeilen[i]));
+        benchmark::DoNotOptimize(liste.data());
+    }
+}
+
+BENCHMARK(BM_Boden)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_PerformanceAnalyseNurZiel)
+    ->Apply(BenchZweiGroessen)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(BenchSize(5));
+BENCHMARK(BM_PerformanceAnalyse)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // As the program starts: the heap tuned before anything is allocated.
+    Allocator::Tune();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto base = reporter.ms.find("BM_PerformanceAnalyseNurZiel");
-    const auto all = reporter.ms.find("BM_PerformanceAnalyse");
-    if (base != reporter.ms.end() && all != reporter.ms.end())
-        std::printf("BM_PerformanceAnalyse: five sections of %d participants in %.2f ms; the course time alone "
-                    "(baseline) %.2f ms\n",
-                    kRows, all->second, base->second);
+    std::printf("\nMedian of the repetitions, against the floor of the same run:\n");
+    for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
+        const std::string arg = "/" + std::to_string(n);
+        const std::string what = "split-time analysis, " + std::to_string(n) + " participants";
+        PrintAgainstFloor(what.c_str(), MsOf(reporter, "BM_PerformanceAnalyse" + arg), MsOf(reporter, "BM_Boden" + arg),
+                          2.0);
+        if (BenchSmoke())
+            break;
+    }
     benchmark::Shutdown();
+    BenchFixtures<Race>().clear();
     return 0;
 }

@@ -5,7 +5,8 @@
 // the plainest way, in the same run: the program's own SELECT and the runs read through the
 // SQLite C API, std::sort, the points computed and written with one prepared UPDATE in one
 // transaction (BM_Boden). Goal: the command within 2 times its floor. Beside them the write-back
-// alone, against the floor's own writing.
+// alone, against the floor's own writing. Both run with the heap tuned at start, as the program
+// runs.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <tuple>
 
@@ -159,12 +161,19 @@ struct BodenZeile {
     double rennpunkte = KeinePunkte;
 };
 
-void BodenSchreiben(sqlite3 *h, const std::vector<BodenZeile> &zeilen)
+// The rows as read, and their ranking order.
+struct Boden {
+    std::vector<BodenZeile> zeilen;
+    std::vector<unsigned> reihenfolge;
+};
+
+void BodenSchreiben(sqlite3 *h, const Boden &b)
 {
     Check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
     {
         Stmt u(h, QStringLiteral("UPDATE tblTeilnehmer SET rpktegs = ? WHERE id = ?"));
-        for (const BodenZeile &z : zeilen) {
+        for (const unsigned i : b.reihenfolge) {
+            const BodenZeile &z = b.zeilen[i];
             sqlite3_bind_double(u.s, 1, z.rennpunkte);
             sqlite3_bind_int(u.s, 2, z.id);
             Check(sqlite3_step(u.s), h);
@@ -174,12 +183,12 @@ void BodenSchreiben(sqlite3 *h, const std::vector<BodenZeile> &zeilen)
     Check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
 }
 
-std::vector<BodenZeile> BodenRangliste(sqlite3 *h, const TBewerb &b)
+Boden BodenRangliste(sqlite3 *h, const TBewerb &bewerb)
 {
     std::vector<BodenZeile> zeilen;
     std::vector<int> index; // by id
     {
-        Stmt q(h, RanglisteTeilnehmerQuery(b, kDisziplin));
+        Stmt q(h, RanglisteTeilnehmerQuery(bewerb, kDisziplin));
         while (sqlite3_step(q.s) == SQLITE_ROW) {
             BodenZeile z;
             z.id = sqlite3_column_int(q.s, 0);
@@ -223,18 +232,24 @@ std::vector<BodenZeile> BodenRangliste(sqlite3 *h, const TBewerb &b)
     }
     for (BodenZeile &z : zeilen)
         z.aus = z.aus || z.laeufe < 2;
-    std::sort(zeilen.begin(), zeilen.end(), [](const BodenZeile &a, const BodenZeile &b) {
-        return std::tie(a.sex, a.aus, a.total, a.id) < std::tie(b.sex, b.aus, b.total, b.id);
+    // The rows stay where they were read; their order is sorted.
+    Boden b;
+    b.reihenfolge.resize(zeilen.size());
+    std::iota(b.reihenfolge.begin(), b.reihenfolge.end(), 0U);
+    std::sort(b.reihenfolge.begin(), b.reihenfolge.end(), [&zeilen](unsigned l, unsigned r) {
+        const BodenZeile &a = zeilen[l], &c = zeilen[r];
+        return std::tie(a.sex, a.aus, a.total, a.id) < std::tie(c.sex, c.aus, c.total, c.id);
     });
     double best = 0;
-    for (size_t i = 0; i < zeilen.size(); ++i) {
-        BodenZeile &z = zeilen[i];
-        if (i == 0 || z.sex != zeilen[i - 1].sex)
+    for (size_t i = 0; i < b.reihenfolge.size(); ++i) {
+        BodenZeile &z = zeilen[b.reihenfolge[i]];
+        if (i == 0 || z.sex != zeilen[b.reihenfolge[i - 1]].sex)
             best = z.aus ? 0 : z.total;
         if (!z.aus && best > 0)
             z.rennpunkte = std::round((kFWert * z.total / best - kFWert) * 100) / 100;
     }
-    return zeilen;
+    b.zeilen = std::move(zeilen);
+    return b;
 }
 
 void BM_Boden(benchmark::State &state)
@@ -242,9 +257,9 @@ void BM_Boden(benchmark::State &state)
     Datei &f = DateiMit(int(state.range(0)));
     sqlite3 *h = SqliteCollation::Handle(f.dm.cxnBewerb());
     for (auto _ : state) {
-        std::vector<BodenZeile> zeilen = BodenRangliste(h, f.bewerb);
-        BodenSchreiben(h, zeilen);
-        benchmark::DoNotOptimize(zeilen.data());
+        Boden b = BodenRangliste(h, f.bewerb);
+        BodenSchreiben(h, b);
+        benchmark::DoNotOptimize(b.zeilen.data());
     }
 }
 
@@ -252,9 +267,9 @@ void BM_BodenSchreiben(benchmark::State &state)
 {
     Datei &f = DateiMit(int(state.range(0)));
     sqlite3 *h = SqliteCollation::Handle(f.dm.cxnBewerb());
-    const std::vector<BodenZeile> zeilen = BodenRangliste(h, f.bewerb);
+    const Boden b = BodenRangliste(h, f.bewerb);
     for (auto _ : state)
-        BodenSchreiben(h, zeilen);
+        BodenSchreiben(h, b);
 }
 
 BENCHMARK(BM_Boden)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
@@ -266,6 +281,9 @@ BENCHMARK(BM_Zurueckschreiben)->Apply(BenchZweiGroessen)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
+    // As the program starts: the heap tuned before anything is allocated, for the command and its
+    // floor alike (untuned, both pay page faults for every large vector).
+    Allocator::Tune();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;

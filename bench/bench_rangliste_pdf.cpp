@@ -1,14 +1,15 @@
 // The official result list of a two-run giant slalom with 2,000 and with 32,000 entries (one in
 // twenty out, the others classified in two categories) printed through the shipped layout to a
 // PDF file, as the command prints it: parameters, report choice, rows, layout and PDF. Its floor,
-// in the same run: the same rows on as many pages written by a hand-written loop, a QPdfWriter at
-// the same resolution and a QPainter drawing each row's texts, formatted as the list has them,
-// at their columns under a heading on every page. Goal: the list within 1.2 times its floor.
-// Beside them the start list of the same entries and a certificate for every classified entry
-// (2,000 only). All run twice: with glibc's own heap thresholds and in a fresh process that tunes
-// its heap at start, as the program runs.
+// in the same run: the same pages written by a hand-written loop, a QPdfWriter at the same
+// resolution and a QPainter drawing every text the list draws, in its font and field, each row's
+// texts formatted from the entry (checked against the list's pages before it is measured). Goal:
+// the list within 1.2 times its floor. Beside them the start list of the same entries and a
+// certificate for every classified entry (2,000 only). All run twice: with glibc's own heap
+// thresholds and in a fresh process that tunes its heap at start, as the program runs.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
+#include "core/DbValues.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
@@ -17,11 +18,15 @@
 #include "results/output/PrintRangliste.h"
 #include "results/output/PrintStartliste.h"
 #include "results/output/PrintUrkunden.h"
+#include "results/output/ReportRun.h"
 
 #include "BenchSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -29,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -134,77 +140,348 @@ void BM_RanglistePdf(benchmark::State &state)
     state.counters["bytes"] = double(QFile(system.output.fileName).size());
 }
 
-// The floor: as many pages as the printed list has (counted once, outside the time), each with a
-// heading and its share of the rows, every text formatted from the entry and drawn where its
-// column stands, in the list's font.
+// --- the floor ---------------------------------------------------------------------------------
+// The same pages the list prints, written by a hand-written loop: every text the list draws, in
+// its font, at its field, each row's texts formatted from the entry, the page broken where the
+// list breaks it; a QPdfWriter at the same resolution and one QPainter. Before it is measured it
+// is checked against the list's own pages (texts, fields, fonts), so that it cannot drift into
+// drawing less.
+
+// The list's fonts, all Arial.
+enum BodenSchrift { S7, S7Kursiv, S8, S8Fett, S9, S9Fett, S10, S10Fett, S12Fett, S14Fett, kBodenSchriften };
+constexpr struct {
+    double punkte;
+    quint8 stil;
+} kBodenSchrift[kBodenSchriften] = {{7, 0},
+                                    {7, Rpt::PageItem::Italic},
+                                    {8, 0},
+                                    {8, Rpt::PageItem::Bold},
+                                    {9, 0},
+                                    {9, Rpt::PageItem::Bold},
+                                    {10, 0},
+                                    {10, Rpt::PageItem::Bold},
+                                    {12, Rpt::PageItem::Bold},
+                                    {14, Rpt::PageItem::Bold}};
+enum BodenAusrichtung { Links, Mitte, Rechts, MitteUmbrochen };
+
+struct BodenFeld {
+    double x, y, w, h;
+    BodenSchrift schrift;
+    BodenAusrichtung ausrichtung;
+    const char *text;
+};
+
+// The first page's heading and list header, as the fixture's competition fills them.
+constexpr BodenFeld kKopf[] = {
+    {1.75, 0.40, 4.77, 0.50, S14Fett, MitteUmbrochen, "Bezirkscup Riesentorlauf"},
+    {1.75, 0.92, 4.77, 0.22, S12Fett, Mitte, "Riesentorlauf"},
+    {1.75, 1.16, 4.77, 0.20, S10, Mitte, nullptr}, // date and place, below
+    {3.00, 1.38, 3.00, 0.16, S8, Links, " "},
+    {0.45, 1.58, 7.37, 0.24, S12Fett, Mitte, "OFFIZIELLE ERGEBNISLISTE"},
+    {0.45, 1.96, 1.20, 0.15, S8, Links, "Wettkampfleiter"},
+    {1.65, 1.96, 2.40, 0.15, S8, Links, "K.Leiter.................................................. "},
+    {0.45, 2.12, 1.20, 0.15, S8, Links, "Schiedsrichter"},
+    {1.65, 2.12, 2.40, 0.15, S8, Links, " "},
+    {0.45, 2.28, 1.20, 0.15, S8, Links, "Streckenchef"},
+    {1.65, 2.28, 2.40, 0.15, S8, Links, " "},
+    {0.45, 2.44, 1.20, 0.15, S8, Links, "Startrichter"},
+    {1.65, 2.44, 2.40, 0.15, S8, Links, " "},
+    {4.20, 1.96, 1.20, 0.15, S8, Links, "Zielrichter"},
+    {5.40, 1.96, 2.40, 0.15, S8, Links, " "},
+    {4.20, 2.12, 1.20, 0.15, S8, Links, "Chef Zeitnahme"},
+    {5.40, 2.12, 2.40, 0.15, S8, Links, " "},
+    {4.20, 2.44, 1.20, 0.15, S8, Links, "Organisator"},
+    {0.45, 2.62, 7.37, 0.15, S8, Links, "Strecke:    Start:  m   Ziel:  m   Höhendifferenz:  m   Streckenlänge:  m"},
+    {0.45, 2.80, 3.60, 0.15, S8Fett, Links, "1. Durchgang  Tore: "},
+    {0.45, 2.96, 0.90, 0.15, S8, Links, "Kurssetzer:"},
+    {1.35, 2.96, 2.70, 0.15, S8, Links, " "},
+    {0.45, 3.12, 0.90, 0.15, S8, Links, "Startzeit:"},
+    {0.45, 3.28, 0.90, 0.15, S8, Links, "Vorläufer:"},
+    {4.20, 2.80, 3.60, 0.15, S8Fett, Links, "2. Durchgang  Tore: "},
+    {4.20, 2.96, 0.90, 0.15, S8, Links, "Kurssetzer:"},
+    {5.10, 2.96, 2.70, 0.15, S8, Links, " "},
+    {4.20, 3.12, 0.90, 0.15, S8, Links, "Startzeit:"},
+    {4.20, 3.28, 0.90, 0.15, S8, Links, "Vorläufer:"},
+};
+constexpr double kKopfLinie = 1.92, kKopfEnde = 3.79, kKopfSpalten = 3.90; // first page
+
+// The column heads on every page, from its top (y 0).
+constexpr BodenFeld kSpalten[] = {
+    {0.45, 0, 0.35, 0.18, S8Fett, Rechts, "Rg."},    {0.83, 0, 0.35, 0.18, S8Fett, Rechts, "StNr"},
+    {1.23, 0, 0.60, 0.18, S8Fett, Links, "Code"},    {1.87, 0, 1.88, 0.18, S8Fett, Links, "Name / Verein"},
+    {3.78, 0, 0.25, 0.18, S8Fett, Links, "JG"},      {4.05, 0, 0.35, 0.18, S8Fett, Links, "VB"},
+    {4.43, 0, 0.62, 0.18, S8Fett, Rechts, "Zeit-1"}, {5.07, 0, 0.62, 0.18, S8Fett, Rechts, "Zeit-2"},
+    {5.71, 0, 0.70, 0.18, S8Fett, Rechts, "Total"},  {6.43, 0, 0.60, 0.18, S8Fett, Rechts, "Diff"},
+};
+constexpr double kSpaltenOben = 0.46, kSpaltenLinie = 0.21, kSpaltenHoehe = 0.25;
+constexpr double kGruppeText = 0.07, kGruppeHoehe = 0.30, kZeile = 0.34, kFuss = 11.05;
+constexpr double kLinks = 0.45, kBreite = 7.37;
+
+QFont BodenFont(int schrift, double punkte)
+{
+    QFont s(QStringLiteral("Arial"));
+    s.setPointSizeF(punkte);
+    s.setBold(kBodenSchrift[schrift].stil & Rpt::PageItem::Bold);
+    s.setItalic(kBodenSchrift[schrift].stil & Rpt::PageItem::Italic);
+    s.setHintingPreference(QFont::PreferNoHinting);
+    return s;
+}
+
+// A text too wide for its field is set smaller, in quarter points down to 0.7 of its size, and
+// moved down to keep its baseline, as the list sets it. Each text is measured once.
+struct BodenSetzer {
+    QImage geraet{8, 8, QImage::Format_ARGB32_Premultiplied};
+    std::map<int, QFontMetricsF> masse; // by font and quarter points
+
+    BodenSetzer()
+    {
+        const int dpm = qRound(Rpt::kMeasureDpi / 0.0254);
+        geraet.setDotsPerMeterX(dpm);
+        geraet.setDotsPerMeterY(dpm);
+    }
+    const QFontMetricsF &Masse(int schrift, double punkte)
+    {
+        const int key = schrift * 1000 + int(punkte * 4);
+        auto it = masse.find(key);
+        if (it == masse.end())
+            it = masse.emplace(key, QFontMetricsF(BodenFont(schrift, punkte), &geraet)).first;
+        return it->second;
+    }
+    // The size the text is set in and how far it moves down.
+    std::pair<double, double> Setzen(const BodenFeld &k, const QString &t)
+    {
+        const double groesse = kBodenSchrift[k.schrift].punkte;
+        if (k.ausrichtung == MitteUmbrochen || t.isEmpty())
+            return {groesse, 0};
+        const double platz = (k.w > 4 * Rpt::kFieldGap ? k.w - Rpt::kFieldGap : k.w) * Rpt::kMeasureDpi;
+        const double breite = Masse(k.schrift, groesse).horizontalAdvance(t);
+        if (breite <= platz)
+            return {groesse, 0};
+        for (double p = std::floor(groesse * platz / breite * 4) / 4; p >= groesse * Rpt::kFitFloor - 1e-9; p -= 0.25)
+            if (Masse(k.schrift, p).horizontalAdvance(t) <= platz)
+                return {p, (Masse(k.schrift, groesse).ascent() - Masse(k.schrift, p).ascent()) / Rpt::kMeasureDpi};
+        return {groesse, 0}; // no list of the fixture's has it
+    }
+};
+
+// Draws the floor's pages onto `out`: text(feld, text, points), line(x, y, width), page() before
+// each page after the first.
+template<typename Ausgabe>
+void BodenSeiten(const Fixture &f, int seiten, const QString &druckzeit, Ausgabe &out)
+{
+    BodenSetzer setzer;
+    auto setzen = [&](BodenFeld k, const QString &t) {
+        const auto [punkte, tiefer] = setzer.Setzen(k, t);
+        k.y += tiefer;
+        out.text(k, t, punkte);
+    };
+    const QString copyright = CopyrightText();
+    const QString datumOrt = QStringLiteral("Bewerbsnummer     DRHR,  Musterdorf (GER)");
+    int seite = 0;
+    double y = 0;
+    auto feld = [&](double x, double yy, double w, double h, BodenSchrift s, BodenAusrichtung a, const QString &t) {
+        setzen(BodenFeld{x, yy, w, h, s, a, nullptr}, t);
+    };
+    auto neueSeite = [&] {
+        if (seite > 0)
+            out.page();
+        ++seite;
+        out.line(kLinks, kFuss, kBreite);
+        feld(0.45, 11.09, 3.60, 0.14, S7, Links, QStringLiteral("Auswertung: "));
+        feld(4.22, 11.09, 3.60, 0.14, S7, Rechts, QStringLiteral("Zeitmessung: "));
+        feld(0.45, 11.25, 2.20, 0.14, S7, Links, druckzeit);
+        feld(2.85, 11.25, 2.57, 0.14, S7, Mitte, copyright);
+        feld(5.82, 11.25, 2.00, 0.16, S8, Rechts, QStringLiteral("Seite %1 von %2").arg(seite).arg(seiten));
+        double oben = kSpaltenOben;
+        if (seite == 1) {
+            for (const BodenFeld &k : kKopf)
+                setzen(k, k.text ? QString::fromUtf8(k.text) : datumOrt);
+            out.line(kLinks, kKopfLinie, kBreite);
+            out.line(kLinks, kKopfEnde, kBreite);
+            oben = kKopfSpalten;
+        }
+        for (const BodenFeld &k : kSpalten)
+            setzen(BodenFeld{k.x, oben, k.w, k.h, k.schrift, k.ausrichtung, nullptr}, QString::fromUtf8(k.text));
+        out.line(kLinks, oben + kSpaltenLinie, kBreite);
+        y = oben + kSpaltenHoehe;
+    };
+    auto gruppe = [&](const QString &name) {
+        feld(kLinks, y + kGruppeText, kBreite, 0.19, S10Fett, Links, name);
+        y += kGruppeHoehe;
+    };
+    const QString aus = QStringLiteral("Disqualifiziert  2. Durchgang");
+    QString offen; // the heading of the rows being printed
+    const int dezimalen = 2;
+    for (const auto &p : f.rangliste.liste) {
+        const TPersonRang &e = *p;
+        const QString heading = e.status == 0 ? e.grp : aus;
+        if (heading != offen && e.status == 0) { // each category on a page of its own
+            neueSeite();
+            gruppe(heading);
+        } else if (heading != offen) {
+            if (y + kGruppeHoehe + kZeile > kFuss)
+                neueSeite();
+            gruppe(heading);
+        } else if (y + kZeile > kFuss) {
+            neueSeite();
+            gruppe(heading);
+        }
+        offen = heading;
+        const QString jg = QStringLiteral("%1").arg(e.jahrgang % 100, 2, 10, QLatin1Char('0'));
+        if (e.status == 0) {
+            feld(0.45, y, 0.35, 0.17, S9, Rechts, QString::number(e.rang) + QLatin1Char('.'));
+            feld(0.83, y, 0.35, 0.17, S9, Rechts, QString::number(e.startnr));
+            feld(1.23, y, 0.60, 0.17, S9, Links, e.code);
+            feld(1.87, y, 1.88, 0.17, S9, Links, e.nachname + QLatin1Char(' ') + e.vorname);
+            feld(3.78, y, 0.25, 0.17, S9, Links, jg);
+            feld(4.05, y, 0.35, 0.17, S9, Links, e.nation);
+            feld(4.43, y, 0.62, 0.17, S9, Rechts, FormatZeit(e.lauf[0].netto, 0, 0, dezimalen));
+            feld(5.07, y, 0.62, 0.17, S9, Rechts, FormatZeit(e.lauf[1].netto, 0, 0, dezimalen));
+            feld(5.71, y, 0.70, 0.17, S9Fett, Rechts, FormatZeit(e.total, 0, 0, dezimalen));
+        } else {
+            feld(0.83, y, 0.35, 0.17, S9, Rechts, QString::number(e.startnr));
+            feld(1.23, y, 0.60, 0.17, S9, Links, e.code);
+            feld(1.87, y, 1.88, 0.17, S9, Links, e.nachname + QLatin1Char(' ') + e.vorname);
+            feld(3.78, y, 0.25, 0.17, S9, Links, jg);
+            feld(4.05, y, 0.35, 0.17, S9, Links, e.nation);
+            feld(4.43, y, 3.39, 0.17, S8, Links, e.lauf[1].disqualtext);
+        }
+        feld(1.87, y + 0.17, 2.50, 0.15, S7Kursiv, Links, e.verein);
+        y += kZeile;
+    }
+    out.line(kLinks, y + 0.02, kBreite);
+    const int klassiert = int(std::count_if(f.rangliste.liste.begin(), f.rangliste.liste.end(),
+                                            [](const auto &e) { return e->status == 0; }));
+    const int gelistet = int(f.rangliste.liste.size());
+    feld(kLinks, y + 0.24, kBreite, 0.15, S8, Links,
+         QStringLiteral("Teilnehmer: %1    klassiert: %2    nicht klassiert: %3")
+             .arg(FormatZahl(gelistet), FormatZahl(klassiert), FormatZahl(gelistet - klassiert)));
+}
+
+// The floor's output: the PDF.
+struct BodenPdf {
+    QPdfWriter writer;
+    QPainter painter;
+    double dpi;
+    std::map<int, std::pair<QFont, double>> schriften; // with its ascent, by font and quarter points
+    int aktiv = -1;
+    QPen linie;
+
+    explicit BodenPdf(const QString &file) : writer(file)
+    {
+        writer.setResolution(int(Rpt::kMeasureDpi));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF());
+        painter.begin(&writer);
+        dpi = writer.resolution();
+        linie = QPen(Qt::black);
+        linie.setWidthF(0.5 / 72 * dpi);
+    }
+    void text(const BodenFeld &k, const QString &t, double punkte)
+    {
+        const int key = k.schrift * 1000 + int(punkte * 4);
+        auto it = schriften.find(key);
+        if (it == schriften.end()) {
+            QFont s = BodenFont(k.schrift, punkte);
+            const double oben = QFontMetricsF(s, &writer).ascent();
+            it = schriften.emplace(key, std::pair(s, oben)).first;
+        }
+        if (aktiv != key) {
+            painter.setFont(it->second.first);
+            aktiv = key;
+        }
+        if (k.ausrichtung == Links) {
+            painter.drawText(QPointF(k.x * dpi, k.y * dpi + it->second.second), t);
+            return;
+        }
+        const int flags = k.ausrichtung == Rechts ? Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip
+            : k.ausrichtung == Mitte              ? Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip
+                                                  : Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+        painter.drawText(QRectF(k.x * dpi, k.y * dpi, k.w * dpi, k.h * dpi), flags, t);
+    }
+    void line(double x, double y, double w)
+    {
+        const QPen pen = painter.pen();
+        painter.setPen(linie);
+        painter.drawLine(QPointF(x * dpi, y * dpi), QPointF((x + w) * dpi, y * dpi));
+        painter.setPen(pen);
+    }
+    void page() { writer.newPage(); }
+};
+
+// The floor's output for the check: each page's texts with field and font, as the list's page
+// stream holds them.
+struct BodenTexte {
+    std::vector<std::vector<std::string>> seiten{1};
+    static std::string Zeile(const QString &t, double x, double y, double w, double punkte, int stil)
+    {
+        char feld[96];
+        std::snprintf(feld, sizeof feld, " @%.3f,%.3f w%.3f %.1fpt s%d", x, y, w, punkte, stil);
+        return t.toStdString() + feld;
+    }
+    void text(const BodenFeld &k, const QString &t, double punkte)
+    {
+        seiten.back().push_back(Zeile(t, k.x, k.y, k.w, punkte, kBodenSchrift[k.schrift].stil));
+    }
+    void line(double, double, double) { }
+    void page() { seiten.emplace_back(); }
+};
+
+// Empty when the floor draws the texts the list drew, else the first difference.
+std::string BodenAbweichung(const Fixture &f, const Rpt::PageStream &liste, const QString &druckzeit)
+{
+    BodenTexte boden;
+    BodenSeiten(f, liste.pageCount(), druckzeit, boden);
+    if (int(boden.seiten.size()) != liste.pageCount())
+        return "pages: floor " + std::to_string(boden.seiten.size()) + ", list " + std::to_string(liste.pageCount());
+    for (int i = 0; i < liste.pageCount(); ++i) {
+        std::vector<std::string> soll;
+        for (const Rpt::PageItem &it : liste.pages[i].items)
+            if (it.type == Rpt::PageItem::Text)
+                soll.push_back(
+                    BodenTexte::Zeile(it.text, it.rect.x(), it.rect.y(), it.rect.width(), it.fontSize, it.fontStyle));
+        std::vector<std::string> ist = boden.seiten[size_t(i)];
+        std::sort(soll.begin(), soll.end());
+        std::sort(ist.begin(), ist.end());
+        if (soll != ist) {
+            const auto [a, b] = std::mismatch(soll.begin(), soll.end(), ist.begin(), ist.end());
+            return "page " + std::to_string(i + 1) + ": list \"" + (a == soll.end() ? "" : *a) + "\", floor \""
+                + (b == ist.end() ? "" : *b) + "\"";
+        }
+    }
+    return {};
+}
+
 void BM_Boden(benchmark::State &state)
 {
     Fixture &f = F(int(state.range(0)));
+    // The print time the list shows, fixed for the check and the measured runs alike.
+    const QString druckzeit = QStringLiteral("Gedruckt: ") + DruckzeitText(QDateTime::currentDateTime());
     if (f.seiten == 0) {
         Rpt::ReportSystem &system = ReportSystem1();
         system.OverrideSetup = nullptr;
         system.output.destination = Rpt::Destination::Preview;
-        system.OverridePreview = [&f](Rpt::ReportSystem &, const Rpt::PageStream &s) { f.seiten = s.pageCount(); };
+        Rpt::PageStream liste;
+        system.OverridePreview = [&liste](Rpt::ReportSystem &, const Rpt::PageStream &s) { liste = s; };
         PrintRangliste(CurrentBefehlsKontext(), f.rangliste);
         system.OverridePreview = nullptr;
         system.output.destination = Rpt::Destination::File;
-        if (f.seiten == 0)
-            state.SkipWithError("the list printed no page");
-    }
-    const int proSeite = std::max(1, int(std::ceil(double(f.zeilen) / std::max(1, f.seiten))));
-    const QString file = f.pdf("boden.pdf");
-    const int dezimalen = 2;
-    const TZeitGenauigkeit genauigkeit = ZeitGenauigkeit(*CurrentBefehlsKontext().settings);
-    for (auto _ : state) {
-        QPdfWriter w(file);
-        w.setResolution(int(Rpt::kMeasureDpi));
-        w.setPageSize(QPageSize(QPageSize::A4));
-        w.setPageMargins(QMarginsF());
-        QPainter p(&w);
-        const double dpi = w.resolution();
-        QFont normal(QStringLiteral("Arial"));
-        normal.setPointSizeF(8);
-        QFont fett = normal;
-        fett.setBold(true);
-        const auto at = [&](double xInch, double yInch, const QString &t) {
-            p.drawText(QPointF(xInch * dpi, yInch * dpi), t);
-        };
-        double y = 0;
-        for (int i = 0; i < f.zeilen; ++i) {
-            if (i % proSeite == 0) {
-                if (i > 0)
-                    w.newPage();
-                p.setFont(fett);
-                at(0.6, 0.6, QStringLiteral("Bezirkscup Riesentorlauf"));
-                at(0.6, 0.8, QStringLiteral("Musterdorf"));
-                at(0.6, 1.2, QStringLiteral("Rang"));
-                at(1.1, 1.2, QStringLiteral("StNr"));
-                at(1.5, 1.2, QStringLiteral("Name"));
-                at(3.4, 1.2, QStringLiteral("JG"));
-                at(3.7, 1.2, QStringLiteral("Verein"));
-                at(5.4, 1.2, QStringLiteral("Nat"));
-                at(5.8, 1.2, QStringLiteral("1. DG"));
-                at(6.4, 1.2, QStringLiteral("2. DG"));
-                at(7.0, 1.2, QStringLiteral("Total"));
-                at(6.0, 11.2, QStringLiteral("Seite %1").arg(i / proSeite + 1));
-                p.setFont(normal);
-                y = 1.45;
-            }
-            const TPersonRang &e = *f.rangliste.liste[size_t(i)];
-            at(0.6, y, e.rang > 0 ? QString::number(e.rang) + QLatin1Char('.') : QString());
-            at(1.1, y, QString::number(e.startnr));
-            at(1.5, y, e.nachname + QLatin1Char(' ') + e.vorname);
-            at(3.4, y, QString::number(e.jahrgang));
-            at(3.7, y, e.verein);
-            at(5.4, y, e.nation);
-            at(5.8, y, FormatZeit(e.lauf[0].netto, genauigkeit, 0, 0, dezimalen));
-            at(6.4, y,
-               e.lauf[1].ergcode == 0 ? FormatZeit(e.lauf[1].netto, genauigkeit, 0, 0, dezimalen)
-                                      : e.lauf[1].disqualtext);
-            at(7.0, y, e.status.Gepackt() == 0 ? FormatZeit(e.total, genauigkeit, 0, 0, dezimalen) : QString());
-            y += 0.14;
+        // A minute may turn between the list and this line.
+        for (Rpt::Page &p : liste.pages)
+            for (Rpt::PageItem &it : p.items)
+                if (it.text.startsWith(QLatin1String("Gedruckt: ")))
+                    it.text = druckzeit;
+        if (const std::string d = BodenAbweichung(f, liste, druckzeit); !d.empty()) {
+            state.SkipWithError(("the floor draws other texts than the list, " + d).c_str());
+            return;
         }
-        p.end();
+        f.seiten = liste.pageCount();
+    }
+    const QString file = f.pdf("boden.pdf");
+    for (auto _ : state) {
+        BodenPdf pdf(file);
+        BodenSeiten(f, f.seiten, druckzeit, pdf);
+        pdf.painter.end();
     }
 }
 

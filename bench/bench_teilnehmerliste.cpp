@@ -1,9 +1,12 @@
-// The participant list of the entry frame: 3,000 participants of a competition file loaded into
-// the list model, in entry order and sorted by name (what F9 and the name search do). Prints the
-// time per load; target: under 100 ms.
+// The participant list of the entry frame: 2,000 and 32,000 participants of a competition file
+// loaded into the list model, in entry order and sorted by name (what F9 and the name search do).
+// Its floor, in the same run: the program's own SELECT, with the same order, read through the
+// SQLite C API into plain rows. Goal: each load within 2 times its floor.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
+#include "platform/SqliteCollation.h"
+#include "registration/TeilnehmerDaten.h"
 #include "registration/TeilnehmerModel.h"
 
 #include "BenchSupport.h"
@@ -15,19 +18,19 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
-
-const int kRows = BenchSize(3000, 50);
 
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<TScopedDatabase> db;
-    Fixture()
+    explicit Fixture(int rows)
     {
         const QString path = QDir(dir.path()).filePath(QStringLiteral("bench.db"));
         CreateBwbTemplate(path, 2);
@@ -45,7 +48,7 @@ struct Fixture {
             QStringLiteral("INSERT INTO tblTeilnehmer (id, code, sex, nachname, vorname, verein, nation, jahrgang, "
                            "mannschaft, dhaktiv, gsaktiv, slaktiv, startnrgs, pktegs, pktesl) "
                            "VALUES (?, ?, ?, ?, ?, ?, 'BY', ?, ?, 1, 1, 1, ?, ?, ?)"));
-        for (int id = 1; id <= kRows; ++id) {
+        for (int id = 1; id <= rows; ++id) {
             q.addBindValue(id);
             q.addBindValue(QString::number(10000000 + id));
             q.addBindValue(rng.bounded(2) ? QStringLiteral("M") : QStringLiteral("W"));
@@ -64,42 +67,117 @@ struct Fixture {
     }
 };
 
-Fixture &F()
+Fixture &F(int rows)
 {
-    static Fixture f;
-    return f;
+    auto &f = BenchFixtures<Fixture>()[rows];
+    if (!f)
+        f = std::make_unique<Fixture>(rows);
+    return *f;
+}
+
+QString Reihenfolge(bool byEntry)
+{
+    return byEntry ? QStringLiteral("ORDER BY t.id") : QStringLiteral("ORDER BY t.nachname, t.vorname, t.id");
 }
 
 void BM_LoadList(benchmark::State &state, bool byEntry)
 {
-    const QSqlDatabase db = F().db->db();
+    const int rows = int(state.range(0));
+    const QSqlDatabase db = F(rows).db->db();
     TTeilnehmerListModel model;
     for (auto _ : state) {
         model.Load(db, 2, byEntry, TZweiteSpalte::Verein);
         benchmark::DoNotOptimize(model.rowCount());
     }
-    if (model.rowCount() != kRows)
+    if (model.rowCount() != rows)
         state.SkipWithError("wrong row count");
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
 
-BENCHMARK_CAPTURE(BM_LoadList, entry_order, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadList, by_name, false)->Unit(benchmark::kMillisecond);
+// The floor's row: every column the list reads.
+struct BodenZeile {
+    int id = 0, zugewiesen = 0, jahrgang = 0, klasse = 0, mannschaft = 0, startnr = 0;
+    std::string code, sex, nachname, vorname, verein, nation, strasse, plz, ort, mname;
+    double punkte[DisziplinCount] = {}, pktesc = 0;
+    int aktiv[DisziplinCount] = {};
+};
+
+void BM_Boden(benchmark::State &state, bool byEntry)
+{
+    const int rows = int(state.range(0));
+    const QSqlDatabase db = F(rows).db->db();
+    sqlite3 *h = SqliteCollation::Handle(db);
+    const QByteArray sql = TeilnehmerAbfrage(2, Reihenfolge(byEntry)).toUtf8();
+    std::vector<BodenZeile> zeilen;
+    for (auto _ : state) {
+        zeilen.clear();
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &s, nullptr) != SQLITE_OK) {
+            state.SkipWithError("not prepared");
+            break;
+        }
+        const auto text = [s](int c) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+            return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
+        };
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            BodenZeile z;
+            int i = 0;
+            z.id = sqlite3_column_int(s, i++);
+            z.zugewiesen = sqlite3_column_int(s, i++);
+            z.code = text(i++);
+            z.sex = text(i++);
+            z.nachname = text(i++);
+            z.vorname = text(i++);
+            z.verein = text(i++);
+            z.nation = text(i++);
+            z.jahrgang = sqlite3_column_int(s, i++);
+            z.klasse = sqlite3_column_int(s, i++);
+            z.mannschaft = sqlite3_column_int(s, i++);
+            for (double &p : z.punkte)
+                p = sqlite3_column_double(s, i++);
+            for (int &a : z.aktiv)
+                a = sqlite3_column_int(s, i++);
+            z.strasse = text(i++);
+            z.plz = text(i++);
+            z.ort = text(i++);
+            z.pktesc = sqlite3_column_double(s, i++);
+            z.mname = text(i++);
+            z.startnr = sqlite3_column_int(s, i++);
+            zeilen.push_back(std::move(z));
+        }
+        sqlite3_finalize(s);
+        benchmark::DoNotOptimize(zeilen.data());
+    }
+    if (zeilen.size() != size_t(rows))
+        state.SkipWithError("wrong row count");
+}
+
+BENCHMARK_CAPTURE(BM_Boden, entry_order, true)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadList, entry_order, true)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Boden, by_name, false)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadList, by_name, false)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // As the program starts: the heap tuned before anything is allocated.
+    Allocator::Tune();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *name : {"BM_LoadList/entry_order", "BM_LoadList/by_name"}) {
-        const auto it = reporter.ms.find(name);
-        if (it != reporter.ms.end())
-            std::printf("%s: %d participants loaded in %.1f ms per load (target: under 100 ms)\n", name, kRows,
-                        it->second);
-    }
+    std::printf("\nAgainst the floor of the same run:\n");
+    for (const char *order : {"entry_order", "by_name"})
+        for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
+            const std::string arg = std::string("/") + order + "/" + std::to_string(n);
+            const std::string what = std::string("participant list, ") + order + ", " + std::to_string(n);
+            PrintAgainstFloor(what.c_str(), MsOf(reporter, "BM_LoadList" + arg), MsOf(reporter, "BM_Boden" + arg), 2.0);
+            if (BenchSmoke())
+                break;
+        }
     benchmark::Shutdown();
+    BenchFixtures<Fixture>().clear();
     return 0;
 }

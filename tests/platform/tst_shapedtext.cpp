@@ -1,6 +1,6 @@
 // One shaping for fitting and drawing: a text fitted by the line it is drawn from fits as the font
-// metrics fit it, that line draws on the PDF's resolution as one shaped there, and the cache of
-// lines stays bounded without forgetting the texts in use.
+// metrics fit it, that line draws on the PDF's resolution as one shaped there, a text told to fit
+// without shaping does, and the cache of lines stays bounded without forgetting the texts in use.
 #include "platform/report/ReportRender.h"
 
 #include <QFontMetricsF>
@@ -71,15 +71,17 @@ private slots:
         ShapedTextCache fitting;
         double y = 0.05;
         for (const QString &t : texts) {
+            // Fields just wide enough: a text with room to spare is not shaped for fitting.
+            const double width = MetricsInches(t, 9, 0) + 0.001;
             PageItem it;
-            it.rect = QRectF(0.1, y, 2.2, 0.15);
+            it.rect = QRectF(0.1, y, width, 0.15);
             it.text = t;
             it.fontFamily = kArial;
             it.fontSize = 9;
             it.flags = t.startsWith(u'1') ? PageItem::AlignRight : PageItem::AlignLeft;
             page.items.append(it);
             y += 0.18;
-            QCOMPARE(FitText(t, kArial, 9, 0, 2.2, 0.15, &fitting).text, t);
+            QCOMPARE(FitText(t, kArial, 9, 0, width, 0.15, &fitting).text, t);
         }
         s.pages.append(page);
         auto draw = [&](ShapedTextCache &cache) {
@@ -99,8 +101,9 @@ private slots:
     }
 
     // A long list of unique texts: measuring fills the cache up to its room and then measures
-    // without keeping; drawing past that moves the held texts aside instead of dropping them, so
-    // the texts every page repeats keep their shaping.
+    // without keeping; a text drawn once is not kept, one drawn again is; keeping past the room
+    // moves the held texts aside instead of dropping them, so the texts every page repeats keep
+    // their shaping.
     void theCacheStaysBoundedAndKeepsItsTexts()
     {
         ShapedTextCache cache;
@@ -130,8 +133,43 @@ private slots:
         QImage img(20, 20, QImage::Format_RGB32);
         QPainter p(&img);
         PaintPage(p, s, 0, 20, &cache);
+        QCOMPARE(cache.Size(), size_t(kept));
+        PaintPage(p, s, 0, 20, &cache);
         QCOMPARE(cache.Size(), size_t(kept + 500));
         QVERIFY(advance(QStringLiteral("Rang")) == heading);
+    }
+
+    // A text said to surely fit is never wider than the shaped line: kerned pairs, ligatures,
+    // umlauts, bold and italic, at a width just below the shaped one. With room to spare a
+    // plain text is told to fit; letters beyond Latin-1 and controls are always measured.
+    void aTextThatSurelyFitsFitsAsShaped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint8>("style");
+        QTest::addColumn<bool>("told"); // told to fit with a third to spare
+        const quint8 bold = PageItem::Bold, italic = PageItem::Italic;
+        QTest::newRow("kerned capitals") << QStringLiteral("AVAWATAYLTLVTOTAVAY") << quint8(0) << true;
+        QTest::newRow("kerned, bold") << QStringLiteral("WAVE TOYOTA LYVA") << bold << true;
+        QTest::newRow("kerned, italic") << QStringLiteral("Tö Te Ty Yo Vo P. F,") << italic << true;
+        QTest::newRow("ligatures") << QStringLiteral("Schifflände offiziell") << quint8(0) << true;
+        QTest::newRow("name") << QStringLiteral("MUSTERMANN17 Jörg") << quint8(0) << true;
+        QTest::newRow("time") << QStringLiteral("1:01,17") << bold << true;
+        QTest::newRow("rank") << QStringLiteral("1000.") << quint8(0) << true;
+        QTest::newRow("blanks at the end") << QStringLiteral("Rang   ") << quint8(0) << true;
+        QTest::newRow("Latin-1 signs") << QStringLiteral("«±µ¶·»¿×÷ßÆØÞæøþ") << quint8(0) << true;
+        QTest::newRow("beyond Latin-1") << QStringLiteral("Łódź – Šťastný") << quint8(0) << false;
+        QTest::newRow("tab") << QStringLiteral("Rang\tName") << quint8(0) << false;
+    }
+    void aTextThatSurelyFitsFitsAsShaped()
+    {
+        QFETCH(QString, text);
+        QFETCH(quint8, style);
+        QFETCH(bool, told);
+        ShapedTextCache cache;
+        const double shaped = QFontMetricsF(MakeFont(kArial, 9, style), MeasureDevice()).horizontalAdvance(text);
+        QVERIFY(!cache.SurelyFits(text, kArial, 9, style, shaped - 0.5));
+        QCOMPARE(cache.SurelyFits(text, kArial, 9, style, shaped * 4 / 3), told);
+        QCOMPARE(cache.Size(), size_t(0)); // nothing shaped
     }
 };
 

@@ -150,6 +150,7 @@ private:
     QHash<QString, QVector<ExprTerm>> m_exprCache;
     QHash<QString, QImage> m_fileImages;
     std::unordered_map<FitKey, FittedText, FitKeyHash> m_fits, m_fitsOld; // two generations
+    FittedText m_fitAsIs;                                                 // the last text that surely fits, as it is
     const FittedText &fitted(const QString &text, const FontSpec &fs, quint8 style, double width, double height);
 
     const Component *m_pageTemplate = nullptr;
@@ -370,7 +371,11 @@ void Layouter::startPage()
     Page p;
     p.width = m_pageTemplate->width;
     p.height = m_pageTemplate->height;
-    m_out.pages.append(p);
+    // A list's pages hold about as many items as the one before: grown item by item, a page of
+    // a long list moved its items a dozen times.
+    if (!m_out.pages.isEmpty())
+        p.items.reserve(m_out.pages.last().items.size());
+    m_out.pages.append(std::move(p));
     m_pageFlowY = 0;
     if (m_system && m_system->OnStatus) {
         const QString t =
@@ -845,6 +850,15 @@ QImage Layouter::imageOf(const Component &c)
 
 const FittedText &Layouter::fitted(const QString &text, const FontSpec &fs, quint8 style, double width, double height)
 {
+    if (!m_out.shaped)
+        m_out.shaped = std::make_shared<ShapedTextCache>();
+    // Most texts fit their field by far: told without shaping them or keeping them here.
+    const bool filler = text.endsWith(QLatin1String(".........."));
+    if (width > 0 && fs.size > 0 && !filler
+        && m_out.shaped->SurelyFits(text, fs.family, fs.size, style, width * kMeasureDpi)) {
+        m_fitAsIs = FittedText{text, fs.size, false};
+        return m_fitAsIs;
+    }
     FitKey key{text, fs.family, fs.size, style, width, height};
     auto it = m_fits.find(key);
     if (it != m_fits.end())
@@ -854,8 +868,6 @@ const FittedText &Layouter::fitted(const QString &text, const FontSpec &fs, quin
         fit = std::move(was->second);
         m_fitsOld.erase(was);
     } else {
-        if (!m_out.shaped)
-            m_out.shaped = std::make_shared<ShapedTextCache>();
         fit = FitText(text, fs.family, fs.size, style, width, height, m_out.shaped.get());
     }
     // Unique texts (names, numbers) would otherwise pile up over a long list; the texts of the

@@ -21,6 +21,7 @@
 #include <QTextLayout>
 #include <QUrl>
 
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -159,8 +160,10 @@ FittedText FitText(const QString &text, const QString &family, double size, quin
     };
 
     // Without fill dots the text measured is the text drawn: its line, shaped once, serves both,
-    // and no metrics are made for it.
+    // and no metrics are made for it; a text that surely fits is shaped only where it is drawn.
     const bool drawnAsMeasured = shaped && !filler && isOneLine(body);
+    if (drawnAsMeasured && shaped->SurelyFits(body, family, size, style, w))
+        return r;
     auto advanceOf = [&](double s) {
         const std::optional<double> kept =
             drawnAsMeasured ? shaped->Advance(body, family, s, style, MeasureDevice()) : std::nullopt;
@@ -246,13 +249,16 @@ static int qtFlags(quint32 flags)
 }
 
 struct ShapedTextCache::Impl {
+    // Hashed once: a text drawn is looked up in both generations and among those seen.
     struct Key {
+        Key(const QString &t, const FontKey &f) : text(t), font(f), hash(qHashMulti(0, t, f)) { }
         QString text;
         FontKey font;
-        bool operator==(const Key &o) const { return text == o.text && font == o.font; }
+        size_t hash;
+        bool operator==(const Key &o) const { return hash == o.hash && text == o.text && font == o.font; }
     };
     struct Hash {
-        size_t operator()(const Key &k) const { return qHashMulti(0, k.text, k.font); }
+        size_t operator()(const Key &k) const { return k.hash; }
     };
     using Map = std::unordered_map<Key, std::unique_ptr<QTextLayout>, Hash>;
     // Unique texts (names, numbers) would otherwise pile up over a long list. Two generations:
@@ -260,6 +266,23 @@ struct ShapedTextCache::Impl {
     // use on the last pages is kept (moved back to the current one when asked for again).
     Map current, old;
     static constexpr size_t kGeneration = 12000;
+
+    // Widths in measuring pixels of the Latin-1 letters of a font, -1 where the letter is no
+    // plain one (controls): a text of them is at most their sum wide, plus what kerning adds.
+    QHash<FontKey, std::array<double, 256>> letterWidths;
+    const std::array<double, 256> &LetterWidths(const FontKey &font)
+    {
+        auto it = letterWidths.find(font);
+        if (it != letterWidths.end())
+            return *it;
+        std::array<double, 256> w{};
+        const QFontMetricsF m(MakeFont(font.family, font.size, font.style), MeasureDevice());
+        for (int c = 0; c < 256; ++c) {
+            const QChar ch(c);
+            w[size_t(c)] = c < 0x20 || (c >= 0x7f && c < 0xa0) ? -1.0 : m.horizontalAdvance(ch);
+        }
+        return *letterWidths.insert(font, w);
+    }
 
     // Measuring fills the first generation only: what it shapes is drawn later, after every page
     // is laid out, and a text shaped for measuring and then dropped would cost twice.
@@ -273,14 +296,13 @@ struct ShapedTextCache::Impl {
         return nullptr;
     }
 
-    QTextLayout &layoutFor(const PageItem &it, QPaintDevice *device)
-    {
-        return layoutFor(it.text, FontKey{it.fontFamily, it.fontSize, it.fontStyle}, device);
-    }
-
     QTextLayout &layoutFor(const QString &text, const FontKey &font, QPaintDevice *device)
     {
-        Key key{text, font};
+        return layoutFor(Key{text, font}, device);
+    }
+
+    QTextLayout &layoutFor(Key key, QPaintDevice *device)
+    {
         auto found = current.find(key);
         if (found != current.end())
             return *found->second;
@@ -295,21 +317,44 @@ struct ShapedTextCache::Impl {
         }
         if (layout)
             return *current.emplace(std::move(key), std::move(layout)).first->second;
-        layout = std::make_unique<QTextLayout>(text, MakeFont(font.family, font.size, font.style), device);
-        // As QPainter::drawText lays out one unwrapped line: trailing blanks count for the alignment.
+        layout =
+            std::make_unique<QTextLayout>(key.text, MakeFont(key.font.family, key.font.size, key.font.style), device);
+        Shape(*layout);
+        SeenBefore(key);
+        return *current.emplace(std::move(key), std::move(layout)).first->second;
+    }
+
+    // Lays out one unwrapped line as QPainter::drawText does: trailing blanks count for the
+    // alignment.
+    static void Shape(QTextLayout &layout)
+    {
         QTextOption option(Qt::AlignLeft);
         option.setWrapMode(QTextOption::ManualWrap);
         option.setFlags(QTextOption::IncludeTrailingSpaces);
-        layout->setTextOption(option);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        QTextLine line = layout->createLine();
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
         if (line.isValid()) {
             line.setLineWidth(0x01000000);
             line.setPosition(QPointF(0, 0));
         }
-        layout->endLayout();
-        return *current.emplace(std::move(key), std::move(layout)).first->second;
+        layout.endLayout();
+    }
+
+    // Texts drawn or kept, by hash: a text drawn once is not kept, one that comes again is. A
+    // list's unique texts (names, numbers) are most of it and would only push the repeated ones
+    // out. A held text whose hash has gone from here is drawn once more from a layout of its own.
+    QSet<size_t> seen, seenOld;
+    bool SeenBefore(const Key &key)
+    {
+        const size_t h = key.hash;
+        if (seen.contains(h) || seenOld.contains(h))
+            return true;
+        if (size_t(seen.size()) >= 4 * kGeneration)
+            seenOld = std::exchange(seen, {});
+        seen.insert(h);
+        return false;
     }
 };
 
@@ -328,6 +373,22 @@ std::optional<double> ShapedTextCache::Advance(const QString &text, const QStrin
     return layout->lineAt(0).horizontalAdvance();
 }
 
+bool ShapedTextCache::SurelyFits(const QString &text, const QString &family, double pointSize, quint8 style,
+                                 double width)
+{
+    const std::array<double, 256> &letters = d->LetterWidths(FontKey{family, pointSize, style});
+    // Kerning moves a pair by far less than a twentieth of the size; the hundredth covers
+    // rounding between the letters' widths and the shaped line's.
+    const double pair = pointSize / 72.0 * kMeasureDpi / 20.0;
+    double sum = 0;
+    for (const QChar c : text) {
+        if (c.unicode() > 0xff || letters[c.unicode()] < 0)
+            return false;
+        sum += letters[c.unicode()] + pair;
+    }
+    return sum * 1.01 <= width;
+}
+
 size_t ShapedTextCache::Size() const { return d->current.size() + d->old.size(); }
 
 // A single line that drawText would lay out the same way: no wrapping, no line or tab breaks,
@@ -339,7 +400,25 @@ static bool isPlainLine(const PageItem &it)
 
 static void drawPlainLine(QPainter &p, const QRectF &r, const PageItem &it, ShapedTextCache &cache)
 {
-    QTextLayout &layout = cache.d->layoutFor(it, p.device());
+    using Impl = ShapedTextCache::Impl;
+    const Impl::Key key{it.text, FontKey{it.fontFamily, it.fontSize, it.fontStyle}};
+    Impl &c = *cache.d;
+    // A text not seen before is not held either: most of a long list's texts are looked up once.
+    const QTextLayout *held = nullptr;
+    if (c.SeenBefore(key)) {
+        if (auto f = c.current.find(key); f != c.current.end())
+            held = f->second.get();
+        else
+            held = &c.layoutFor(key, p.device()); // back into the current generation, or kept from now on
+    }
+    // A text drawn once is laid out for the drawing alone.
+    std::optional<QTextLayout> once;
+    if (!held) {
+        once.emplace(it.text, MakeFont(it.fontFamily, it.fontSize, it.fontStyle), p.device());
+        Impl::Shape(*once);
+        held = &*once;
+    }
+    const QTextLayout &layout = *held;
     if (layout.lineCount() != 1)
         return;
     const QTextLine line = layout.lineAt(0);

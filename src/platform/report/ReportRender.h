@@ -81,6 +81,10 @@ public:
     // measuring (a shaping made for measuring only is five times the cost of the metrics).
     std::optional<double> Advance(const QString &text, const QString &family, double pointSize, quint8 style,
                                   QPaintDevice *device);
+    // True when a one-line text is surely no wider than `width` device pixels of the measuring
+    // device, told from its letters' own widths with room for any kerning: most texts of a list
+    // fit their field by far and need no shaping to show it. False says nothing.
+    bool SurelyFits(const QString &text, const QString &family, double pointSize, quint8 style, double width);
     size_t Size() const; // texts held
 
     struct Impl;

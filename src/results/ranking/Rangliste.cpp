@@ -3,6 +3,7 @@
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/DbRohAbfrage.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
@@ -113,11 +114,12 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
     else if (gr == TGruppierung::VerbandNation)
         werte = std::make_unique<TWertListe>(bewerbDb, QStringLiteral("nation"));
 
-    QSqlQuery q = DbExec(bewerbDb, sql);
-    while (DbNext(q)) {
-        const auto s = [&](RangSpalte c) { return VarToStrNull(q.value(int(c))); };
-        const auto i = [&](RangSpalte c) { return VarToIntNull(q.value(int(c))); };
-        const auto f = [&](RangSpalte c) { return VarToFloatNull(q.value(int(c))); };
+    // Read on the handle itself: the command reads the whole field every time it runs.
+    TDbRohAbfrage q(bewerbDb, sql);
+    while (q.Weiter()) {
+        const auto s = [&](RangSpalte c) { return q.Text(int(c)); };
+        const auto i = [&](RangSpalte c) { return q.Ganzzahl(int(c)); };
+        const auto f = [&](RangSpalte c) { return q.Zahl(int(c)); };
         TPersonRang e;
         e.id = i(cId);
         e.startnr = i(cStartnr);
@@ -128,8 +130,8 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         e.nation = s(cNation);
         e.verein = s(cVerein);
         e.jahrgang = i(cJahrgang);
-        e.punkte = q.value(cPunkte).isNull() ? KeinePunkte : f(cPunkte);
-        e.rpunkte = q.value(cRPunkte).isNull() ? KeinePunkte : f(cRPunkte);
+        e.punkte = q.Null(cPunkte) ? KeinePunkte : f(cPunkte);
+        e.rpunkte = q.Null(cRPunkte) ? KeinePunkte : f(cRPunkte);
         const bool klasse = i(cKlasse) > 0;
         const bool team = i(cMannschaft) > 0;
         const double teamKey = f(cMgsort) * 1000 + f(cMsort);
@@ -153,7 +155,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
             e.gsort = teamKey;
             break;
         case TGruppierung::Kategorie:
-            e.grp = q.value(cKname).isNull() ? QStringLiteral("unbek.") : s(cKname);
+            e.grp = q.Null(cKname) ? QStringLiteral("unbek.") : s(cKname);
             e.gsort = f(cKatsort);
             break;
         case TGruppierung::Verein:
@@ -193,21 +195,21 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         out.teilnehmer.push_back(std::move(e));
     }
 
-    QSqlQuery z = DbExec(bewerbDb,
-                         QStringLiteral("SELECT teilnehmer, durchgang, start, zwischen1, zwischen2, netto, ergcode, "
-                                        "disqualtext FROM tblZeit WHERE disziplin = ? AND durchgang <= ? "
-                                        "ORDER BY teilnehmer, durchgang"),
-                         {d, k.durchgaenge});
-    while (DbNext(z)) {
+    TDbRohAbfrage z(bewerbDb,
+                    QStringLiteral("SELECT teilnehmer, durchgang, start, zwischen1, zwischen2, netto, ergcode, "
+                                   "disqualtext FROM tblZeit WHERE disziplin = ? AND durchgang <= ? "
+                                   "ORDER BY teilnehmer, durchgang"),
+                    {d, k.durchgaenge});
+    while (z.Weiter()) {
         TRangZeitZeile r;
-        r.teilnehmer = VarToIntNull(z.value(0));
-        r.durchgang = VarToIntNull(z.value(1));
-        r.start = VarToFloatNull(z.value(2));
-        r.zwischen1 = VarToFloatNull(z.value(3));
-        r.zwischen2 = VarToFloatNull(z.value(4));
-        r.netto = VarToFloatNull(z.value(5));
-        r.ergcode = VarToErgCode(z.value(6));
-        r.disqualtext = VarToStrNull(z.value(7));
+        r.teilnehmer = z.Ganzzahl(0);
+        r.durchgang = z.Ganzzahl(1);
+        r.start = z.Zahl(2);
+        r.zwischen1 = z.Zahl(3);
+        r.zwischen2 = z.Zahl(4);
+        r.netto = z.Zahl(5);
+        r.ergcode = z.Null(6) ? ErgKeinErgebnis : z.Ganzzahl(6);
+        r.disqualtext = z.Text(7);
         out.zeiten.push_back(std::move(r));
     }
     return out;

@@ -1,0 +1,122 @@
+#pragma once
+// A SELECT on the connection's own SQLite handle, for the reads that run on every command over a
+// whole field: a QSqlQuery makes a QVariant of every column of every row, most of such a read's
+// time. Values read as VarToStrNull, VarToIntNull and VarToFloatNull read them, a stored value of
+// the wrong shape refused alike.
+#include "core/DM1Unit.h"
+#include "core/DbValues.h"
+#include "platform/SqliteCollation.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <limits>
+
+class TDbRohAbfrage {
+public:
+    // Binds whole numbers as such, everything else as its text.
+    TDbRohAbfrage(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
+        : m_db(SqliteCollation::Handle(db))
+    {
+        if (!m_db)
+            throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+            throw Fehler(); // nothing prepared: nothing to finalize
+        for (int i = 0; i < int(binds.size()); ++i) {
+            const QVariant &v = binds[i];
+            int rc;
+            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+                rc = sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong());
+            } else {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(m_stmt, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            if (rc != SQLITE_OK) {
+                // No destructor runs for a constructor that throws.
+                const EDatabaseError e = Fehler();
+                sqlite3_finalize(m_stmt);
+                throw e;
+            }
+        }
+    }
+    ~TDbRohAbfrage() { sqlite3_finalize(m_stmt); }
+    TDbRohAbfrage(const TDbRohAbfrage &) = delete;
+    TDbRohAbfrage &operator=(const TDbRohAbfrage &) = delete;
+
+    // The next row; a step that fails is an error, not the end of the rows.
+    bool Weiter()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw Fehler();
+        return false;
+    }
+
+    bool Null(int spalte) const { return sqlite3_column_type(m_stmt, spalte) == SQLITE_NULL; }
+    QString Text(int spalte) const
+    {
+        switch (sqlite3_column_type(m_stmt, spalte)) {
+        case SQLITE_NULL: return QString();
+        case SQLITE_TEXT: return Utf8(spalte);
+        default: return VarToStrNull(Wert(spalte));
+        }
+    }
+    int Ganzzahl(int spalte) const
+    {
+        switch (sqlite3_column_type(m_stmt, spalte)) {
+        case SQLITE_NULL: return 0;
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 n = sqlite3_column_int64(m_stmt, spalte);
+            if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+                return int(n);
+            break;
+        }
+        default: break;
+        }
+        return VarToIntNull(Wert(spalte));
+    }
+    double Zahl(int spalte) const
+    {
+        switch (sqlite3_column_type(m_stmt, spalte)) {
+        case SQLITE_NULL: return 0.0;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, spalte);
+        default: return VarToFloatNull(Wert(spalte));
+        }
+    }
+
+private:
+    QString Utf8(int spalte) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, spalte));
+        return QString::fromUtf8(t, t ? sqlite3_column_bytes(m_stmt, spalte) : 0);
+    }
+    // The value as the Qt driver gives it, for the conversions that check its shape.
+    QVariant Wert(int spalte) const
+    {
+        switch (sqlite3_column_type(m_stmt, spalte)) {
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(m_stmt, spalte)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, spalte));
+        case SQLITE_TEXT: return QVariant(Utf8(spalte));
+        case SQLITE_BLOB: {
+            const auto *b = static_cast<const char *>(sqlite3_column_blob(m_stmt, spalte));
+            return QVariant(QByteArray(b, sqlite3_column_bytes(m_stmt, spalte)));
+        }
+        default: return QVariant();
+        }
+    }
+    EDatabaseError Fehler() const
+    {
+        const int code = sqlite3_errcode(m_db) & 0xFF;
+        return EDatabaseError(SqliteErrorText(code, QString::fromUtf8(sqlite3_errmsg(m_db))), code);
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};

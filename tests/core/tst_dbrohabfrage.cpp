@@ -1,0 +1,109 @@
+// A read on the connection's own handle gives every stored value as the Qt driver and the
+// VarTo… conversions give it, a value of the wrong shape refused alike; a statement that fails to
+// prepare or to step throws.
+#include "core/DbRohAbfrage.h"
+
+#include "TestSupport.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// What a conversion gives, or that it refused the value.
+template<typename F>
+QString Gelesen(F lesen)
+{
+    try {
+        return QStringLiteral("%1").arg(lesen());
+    } catch (const std::exception &) {
+        return QStringLiteral("refused");
+    }
+}
+
+} // namespace
+
+class TestDbRohAbfrage : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempProgramDir> m_dir;
+    std::unique_ptr<TScopedDatabase> m_db;
+
+    QSqlDatabase db() const { return m_db->db(); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<TempProgramDir>();
+        const QString path = m_dir->file(QStringLiteral("t.db"));
+        CreateDatabaseFile(path);
+        m_db = std::make_unique<TScopedDatabase>(path, false);
+        // No declared type: every value stays as it was stored.
+        DbExec(db(), QStringLiteral("CREATE TABLE v (id INTEGER PRIMARY KEY, x)"));
+    }
+
+    void cleanup()
+    {
+        m_db.reset();
+        m_dir.reset();
+    }
+
+    void everyValueReadsAsThroughTheDriver_data()
+    {
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("null") << QStringLiteral("NULL");
+        QTest::newRow("whole number") << QStringLiteral("12");
+        QTest::newRow("negative") << QStringLiteral("-7");
+        QTest::newRow("beyond int") << QStringLiteral("3000000000");
+        QTest::newRow("fraction, rounds up") << QStringLiteral("2.5");
+        QTest::newRow("fraction, rounds down") << QStringLiteral("2.4");
+        QTest::newRow("huge fraction") << QStringLiteral("1e300");
+        QTest::newRow("number as text") << QStringLiteral("'12'");
+        QTest::newRow("number with blanks") << QStringLiteral("' 7 '");
+        QTest::newRow("decimal comma") << QStringLiteral("'1,5'");
+        QTest::newRow("word") << QStringLiteral("'abc'");
+        QTest::newRow("umlauts") << QStringLiteral("'Jörg Größ'");
+        QTest::newRow("empty text") << QStringLiteral("''");
+        QTest::newRow("blob") << QStringLiteral("x'4142'");
+    }
+    void everyValueReadsAsThroughTheDriver()
+    {
+        QFETCH(QString, literal);
+        DbExec(db(), QStringLiteral("INSERT INTO v (id, x) VALUES (1, %1)").arg(literal));
+        QSqlQuery q = DbExec(db(), QStringLiteral("SELECT x FROM v"));
+        QVERIFY(DbNext(q));
+        const QVariant v = q.value(0);
+
+        TDbRohAbfrage r(db(), QStringLiteral("SELECT x FROM v"));
+        QVERIFY(r.Weiter());
+        QCOMPARE(r.Null(0), v.isNull());
+        QCOMPARE(r.Text(0), VarToStrNull(v));
+        QCOMPARE(r.Text(0).isNull(), VarToStrNull(v).isNull());
+        QCOMPARE(Gelesen([&] { return r.Ganzzahl(0); }), Gelesen([&] { return VarToIntNull(v); }));
+        QCOMPARE(Gelesen([&] { return r.Zahl(0); }), Gelesen([&] { return VarToFloatNull(v); }));
+        QVERIFY(!r.Weiter());
+    }
+
+    void valuesAreBoundInOrder()
+    {
+        TDbRohAbfrage r(db(), QStringLiteral("SELECT ? + 1, ? || 'x'"), {41, QStringLiteral("Ä")});
+        QVERIFY(r.Weiter());
+        QCOMPARE(r.Ganzzahl(0), 42);
+        QCOMPARE(r.Text(1), QStringLiteral("Äx"));
+    }
+
+    void aStatementThatFailsThrows()
+    {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, TDbRohAbfrage(db(), QStringLiteral("SELECT FROM nowhere")));
+        // Fails only while it runs: the sum overflows on the second row.
+        DbExec(db(), QStringLiteral("INSERT INTO v (id, x) VALUES (1, 9223372036854775807), (2, 1)"));
+        TDbRohAbfrage r(db(), QStringLiteral("SELECT sum(x) FROM v"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, r.Weiter());
+    }
+};
+
+QTEST_MAIN(TestDbRohAbfrage)
+#include "tst_dbrohabfrage.moc"
