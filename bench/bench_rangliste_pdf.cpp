@@ -312,10 +312,11 @@ void BodenSeiten(const Fixture &f, int seiten, const QString &druckzeit, Ausgabe
     const QString aus = QStringLiteral("Disqualifiziert  2. Durchgang");
     QString offen; // the heading of the rows being printed
     const int dezimalen = 2;
+    const TZeitGenauigkeit genauigkeit = ZeitGenauigkeit(*CurrentBefehlsKontext().settings);
     for (const auto &p : f.rangliste.liste) {
         const TPersonRang &e = *p;
-        const QString heading = e.status == 0 ? e.grp : aus;
-        if (heading != offen && e.status == 0) { // each category on a page of its own
+        const QString heading = e.status.IsKlassiert() ? e.grp : aus;
+        if (heading != offen && e.status.IsKlassiert()) { // each category on a page of its own
             neueSeite();
             gruppe(heading);
         } else if (heading != offen) {
@@ -328,16 +329,16 @@ void BodenSeiten(const Fixture &f, int seiten, const QString &druckzeit, Ausgabe
         }
         offen = heading;
         const QString jg = QStringLiteral("%1").arg(e.jahrgang % 100, 2, 10, QLatin1Char('0'));
-        if (e.status == 0) {
+        if (e.status.IsKlassiert()) {
             feld(0.45, y, 0.35, 0.17, S9, Rechts, QString::number(e.rang) + QLatin1Char('.'));
             feld(0.83, y, 0.35, 0.17, S9, Rechts, QString::number(e.startnr));
             feld(1.23, y, 0.60, 0.17, S9, Links, e.code);
             feld(1.87, y, 1.88, 0.17, S9, Links, e.nachname + QLatin1Char(' ') + e.vorname);
             feld(3.78, y, 0.25, 0.17, S9, Links, jg);
             feld(4.05, y, 0.35, 0.17, S9, Links, e.nation);
-            feld(4.43, y, 0.62, 0.17, S9, Rechts, FormatZeit(e.lauf[0].netto, 0, 0, dezimalen));
-            feld(5.07, y, 0.62, 0.17, S9, Rechts, FormatZeit(e.lauf[1].netto, 0, 0, dezimalen));
-            feld(5.71, y, 0.70, 0.17, S9Fett, Rechts, FormatZeit(e.total, 0, 0, dezimalen));
+            feld(4.43, y, 0.62, 0.17, S9, Rechts, FormatZeit(e.lauf[0].netto, genauigkeit, 0, 0, dezimalen));
+            feld(5.07, y, 0.62, 0.17, S9, Rechts, FormatZeit(e.lauf[1].netto, genauigkeit, 0, 0, dezimalen));
+            feld(5.71, y, 0.70, 0.17, S9Fett, Rechts, FormatZeit(e.total, genauigkeit, 0, 0, dezimalen));
         } else {
             feld(0.83, y, 0.35, 0.17, S9, Rechts, QString::number(e.startnr));
             feld(1.23, y, 0.60, 0.17, S9, Links, e.code);
@@ -351,7 +352,7 @@ void BodenSeiten(const Fixture &f, int seiten, const QString &druckzeit, Ausgabe
     }
     out.line(kLinks, y + 0.02, kBreite);
     const int klassiert = int(std::count_if(f.rangliste.liste.begin(), f.rangliste.liste.end(),
-                                            [](const auto &e) { return e->status == 0; }));
+                                            [](const auto &e) { return e->status.IsKlassiert(); }));
     const int gelistet = int(f.rangliste.liste.size());
     feld(kLinks, y + 0.24, kBreite, 0.15, S8, Links,
          QStringLiteral("Teilnehmer: %1    klassiert: %2    nicht klassiert: %3")
