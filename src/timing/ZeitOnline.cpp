@@ -613,8 +613,9 @@ bool TZeitOnlineCapture::StoreRunner(int id)
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit, ohne Ergebnis gespeichert"),
                 {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true)});
         // After a restart they come by the score: one list, one box.
-        Pruefen(LoadStrFmt(Msg::PruefenOhneStartzeit,
-                           {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)}));
+        Pruefen(
+            LoadStrFmt(Msg::PruefenOhneStartzeit,
+                       {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)}));
         if (std::find(m_ohneStart.begin(), m_ohneStart.end(), runner.Startnr) == m_ohneStart.end())
             m_ohneStart.push_back(runner.Startnr);
         AddMessage(m_ohneStart.size() == 1

@@ -120,9 +120,9 @@ QString TZeitOnlineModel::Text(int row, int column) const
     case Stnr: return r->Startnr == 0 ? QString() : FormatZahl(r->Startnr);
     case Name:
         // His stored run stays until a new finish replaces it.
-        return r->GespeicherterLauf > 0
-            ? r->Name + LoadStrFmt(Msg::NameGespeichert, {FormatZeit(r->GespeicherterLauf, m_genauigkeit, 0, 0, m_decimals)})
-            : r->Name;
+        return r->GespeicherterLauf > 0 ? r->Name
+                + LoadStrFmt(Msg::NameGespeichert, {FormatZeit(r->GespeicherterLauf, m_genauigkeit, 0, 0, m_decimals)})
+                                        : r->Name;
     case Verein: return r->Verein;
     case JG: return r->Jahrgang == 0 ? QString() : QString::asprintf("%.2d", r->Jahrgang % 100);
     case Zw1: return r->Zwischen1 > 0 ? seit(r->Zwischen1) : QString();
@@ -645,8 +645,9 @@ void TFrameZeitOnline::Stop()
     for (const TLaeufer *r : m_capture->HoldingStoredRun())
         holding.emplace_back(
             r->Id,
-            LoadStrFmt(Msg::GespeicherterLaufGelten,
-                       {r->Startnr, r->Name, FormatZeit(r->GespeicherterLauf, ZeitGenauigkeit(m_start.settings), 0, 0, 2)}));
+            LoadStrFmt(
+                Msg::GespeicherterLaufGelten,
+                {r->Startnr, r->Name, FormatZeit(r->GespeicherterLauf, ZeitGenauigkeit(m_start.settings), 0, 0, 2)}));
     for (const auto &[id, question] : holding)
         m_capture->DecideStoredRun(id, UserDialogs::askYesNo(question));
     RefreshVisible(true);

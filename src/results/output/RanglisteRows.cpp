@@ -182,8 +182,9 @@ QString ergSpalte(const TRanglisteZeile &z)
         return zahl2(e.rpunkte);
     }
     if (!z.team)
-        return (z.komplett || (z.n != 0 && z.v >= z.n)) && e.rueckstand < 1e99 ? zeit(e.rueckstand, d.dezimalen, d.genauigkeit)
-                                                                               : QString();
+        return (z.komplett || (z.n != 0 && z.v >= z.n)) && e.rueckstand < 1e99
+            ? zeit(e.rueckstand, d.dezimalen, d.genauigkeit)
+            : QString();
     return !d.teamGewertet || d.teamGewertet(e) ? QString() : NichtGewertet;
 }
 

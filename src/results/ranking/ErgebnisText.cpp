@@ -59,7 +59,8 @@ QByteArray ExtTime(double t, int decimals, const TPersonRang &p, const QString &
 {
     if (!HasTime(t))
         return QByteArrayLiteral("   0.00");
-    return Right(PointTime(t, decimals, genauigkeit), 7, LoadStrFmt(Msg::ErgebnisFeldVon, {field, EntryName(p), p.startnr}));
+    return Right(PointTime(t, decimals, genauigkeit), 7,
+                 LoadStrFmt(Msg::ErgebnisFeldVon, {field, EntryName(p), p.startnr}));
 }
 
 QByteArray CheckLine(const QByteArray &lines)
