@@ -5,6 +5,7 @@
 // the wrong shape refused alike.
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
+#include "core/ResourceStrings.h"
 #include "platform/SqliteCollation.h"
 
 #include <QSqlDatabase>
@@ -22,7 +23,7 @@ public:
         : m_db(SqliteCollation::Handle(db))
     {
         if (!m_db)
-            throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+            throw EDatabaseError(LoadStr(Msg::DatenbankverbindungNichtOffen));
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
             throw Fehler(); // nothing prepared: nothing to finalize
