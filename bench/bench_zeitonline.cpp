@@ -66,6 +66,20 @@ TZeitmeldung Report(int startnr, quint8 channel, double time)
     return m;
 }
 
+// Run 1 of 2 without a maximum time, the PC clock left alone.
+TZeitOnlineUmgebung Umgebung(TTeilnehmerFixture &f, TZeitCaptureRequests &requests)
+{
+    TZeitOnlineUmgebung u;
+    u.db = f.db();
+    u.typ = 2;
+    u.durchgang = 1;
+    u.durchgaenge = 2;
+    u.timeMaxTime = 0;
+    u.requests = &requests;
+    u.maySetClock = false;
+    return u;
+}
+
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -75,14 +89,7 @@ void BM_Ticks(benchmark::State &state)
 {
     auto f = Field();
     TZeitCaptureRequests requests;
-    TZeitOnlineUmgebung u;
-    u.db = f->db();
-    u.typ = 2;
-    u.durchgang = 1;
-    u.durchgaenge = 2;
-    u.timeMaxTime = 0;
-    u.requests = &requests;
-    u.maySetClock = false;
+    const TZeitOnlineUmgebung u = Umgebung(*f, requests);
     TZeitOnlineCapture c(u);
     TZeitOnlineModel model(c, 2, TZeitGenauigkeit{u.timeDecimals});
     int next = 1;
@@ -144,14 +151,7 @@ void BM_TickAfterReconnection(benchmark::State &state)
 {
     auto f = Field();
     TZeitCaptureRequests requests;
-    TZeitOnlineUmgebung u;
-    u.db = f->db();
-    u.typ = 2;
-    u.durchgang = 1;
-    u.durchgaenge = 2;
-    u.timeMaxTime = 0;
-    u.requests = &requests;
-    u.maySetClock = false;
+    const TZeitOnlineUmgebung u = Umgebung(*f, requests);
     TZeitOnlineCapture c(u);
     for (auto _ : state) {
         std::vector<double> store;
