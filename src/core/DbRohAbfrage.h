@@ -1,8 +1,8 @@
 #pragma once
 // A SELECT on the connection's own SQLite handle, for the reads that run on every command over a
 // whole field: a QSqlQuery makes a QVariant of every column of every row, most of such a read's
-// time. Values read as VarToStrNull, VarToIntNull and VarToFloatNull read them, a stored value of
-// the wrong shape refused alike.
+// time. Values read as VarToStrNull, VarToIntNull, VarToBoolNull and VarToFloatNull read them, a
+// stored value of the wrong shape refused alike.
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
@@ -81,6 +81,15 @@ public:
         default: break;
         }
         return VarToIntNull(Wert(spalte));
+    }
+    bool Wahr(int spalte) const
+    {
+        switch (sqlite3_column_type(m_stmt, spalte)) {
+        case SQLITE_NULL: return false;
+        case SQLITE_INTEGER: return sqlite3_column_int64(m_stmt, spalte) != 0;
+        case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, spalte) != 0.0;
+        default: return VarToBoolNull(Wert(spalte));
+        }
     }
     double Zahl(int spalte) const
     {

@@ -2,6 +2,7 @@
 
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/DbRohAbfrage.h"
 #include "core/DbValues.h"
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
@@ -269,36 +270,36 @@ QString TeilnehmerAbfrage(int disziplin, const QString &rest)
     return sql + rest;
 }
 
-void TeilnehmerAusZeile(const QSqlQuery &q, TTeilnehmerDaten &rec, bool &zugewiesen, QString &mname)
+void TeilnehmerAusZeile(const TDbRohAbfrage &q, TTeilnehmerDaten &rec, bool &zugewiesen, QString &mname)
 {
     int i = 0;
-    rec.id = VarToIntNull(q.value(i++));
-    zugewiesen = VarToBoolNull(q.value(i++));
-    rec.code = VarToStrNull(q.value(i++));
-    rec.sex = VarToStrNull(q.value(i++));
-    rec.nachname = VarToStrNull(q.value(i++));
-    rec.vorname = VarToStrNull(q.value(i++));
-    rec.verein = VarToStrNull(q.value(i++));
-    rec.nation = VarToStrNull(q.value(i++));
-    rec.jahrgang = VarToIntNull(q.value(i++));
-    rec.klasse = VarToIntNull(q.value(i++));
-    rec.mannschaft = VarToIntNull(q.value(i++));
+    rec.id = q.Ganzzahl(i++);
+    zugewiesen = q.Wahr(i++);
+    rec.code = q.Text(i++);
+    rec.sex = q.Text(i++);
+    rec.nachname = q.Text(i++);
+    rec.vorname = q.Text(i++);
+    rec.verein = q.Text(i++);
+    rec.nation = q.Text(i++);
+    rec.jahrgang = q.Ganzzahl(i++);
+    rec.klasse = q.Ganzzahl(i++);
+    rec.mannschaft = q.Ganzzahl(i++);
     for (double &p : rec.punkte)
-        p = VarToFloatNull(q.value(i++));
+        p = q.Zahl(i++);
     for (size_t d = 0; d < rec.aktiv.size(); ++d)
-        rec.aktiv[d] = VarToBoolNull(q.value(i++));
-    rec.strasse = VarToStrNull(q.value(i++));
-    rec.plz = VarToStrNull(q.value(i++));
-    rec.ort = VarToStrNull(q.value(i++));
-    rec.pktesc = VarToFloatNull(q.value(i++));
-    mname = VarToStrNull(q.value(i++));
-    rec.startnr = VarToIntNull(q.value(i++));
+        rec.aktiv[d] = q.Wahr(i++);
+    rec.strasse = q.Text(i++);
+    rec.plz = q.Text(i++);
+    rec.ort = q.Text(i++);
+    rec.pktesc = q.Zahl(i++);
+    mname = q.Text(i++);
+    rec.startnr = q.Ganzzahl(i++);
 }
 
 bool LadeTeilnehmer(const QSqlDatabase &db, int id, int disziplin, TTeilnehmerDaten &rec, bool *zugewiesen)
 {
-    QSqlQuery q = DbExec(db, TeilnehmerAbfrage(disziplin, QStringLiteral("WHERE t.id=?")), {id});
-    if (!DbNext(q))
+    TDbRohAbfrage q(db, TeilnehmerAbfrage(disziplin, QStringLiteral("WHERE t.id=?")), {id});
+    if (!q.Weiter())
         return false;
     bool zu = false;
     QString mname;

@@ -12,7 +12,7 @@
 
 #include <array>
 
-class QSqlQuery;
+class TDbRohAbfrage;
 
 // The working record: a row of tblTeilnehmer with the start number of the current discipline.
 struct TTeilnehmerDaten {
@@ -144,7 +144,7 @@ bool StartnrVergeben(const QSqlDatabase &db, int disziplin, int startnr, int exc
 // team; `rest` follows the FROM part (WHERE, ORDER BY).
 QString TeilnehmerAbfrage(int disziplin, const QString &rest);
 // A row of that query.
-void TeilnehmerAusZeile(const QSqlQuery &q, TTeilnehmerDaten &rec, bool &zugewiesen, QString &mname);
+void TeilnehmerAusZeile(const TDbRohAbfrage &q, TTeilnehmerDaten &rec, bool &zugewiesen, QString &mname);
 
 // The participant by id with the start number of the discipline; false when there is none.
 bool LadeTeilnehmer(const QSqlDatabase &db, int id, int disziplin, TTeilnehmerDaten &rec, bool *zugewiesen = nullptr);

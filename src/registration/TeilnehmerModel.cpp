@@ -2,10 +2,9 @@
 
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/DbRohAbfrage.h"
 #include "core/ResourceStrings.h"
 #include "platform/SqliteCollation.h"
-
-#include <QSqlQuery>
 
 TZweiteSpalte ZweiteSpalteFuer(const TBewerb &bewerb, bool mannschaftStattVerein)
 {
@@ -25,8 +24,8 @@ void TTeilnehmerListModel::Load(const QSqlDatabase &db, int disziplin, bool byEn
     try {
         const QString order =
             byEntry ? QStringLiteral("ORDER BY t.id") : QStringLiteral("ORDER BY t.nachname, t.vorname, t.id");
-        QSqlQuery q = DbExec(db, TeilnehmerAbfrage(disziplin, order));
-        while (DbNext(q)) {
+        TDbRohAbfrage q(db, TeilnehmerAbfrage(disziplin, order));
+        while (q.Weiter()) {
             TTeilnehmerZeile z;
             TeilnehmerAusZeile(q, z.daten, z.zugewiesen, z.mname);
             m_rows.push_back(std::move(z));

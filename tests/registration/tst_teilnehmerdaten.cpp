@@ -693,6 +693,91 @@ private Q_SLOTS:
         QCOMPARE(ZweiteSpalteFuer(club, false), TZweiteSpalte::Verein);
     }
 
+    // Values a hand-edited or imported file holds in another shape than the column's: the list and
+    // the entry read them alike, and a value that is none of its kind is refused, the list left
+    // empty.
+    void storedShapes_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value"); // invalid: refused
+        QTest::newRow("birth year as a fraction") << "jahrgang=1985.6"
+                                                  << "jahrgang" << QVariant(1986);
+        QTest::newRow("birth year as text") << "jahrgang='abc'"
+                                            << "jahrgang" << QVariant();
+        QTest::newRow("team as a fraction") << "mannschaft=2.4"
+                                            << "mannschaft" << QVariant(2);
+        QTest::newRow("team of no number") << "mannschaft=''"
+                                           << "mannschaft" << QVariant();
+        QTest::newRow("points with a decimal comma") << "pktesg='12,5'"
+                                                     << "punkte1" << QVariant(12.5);
+        QTest::newRow("points as whole number") << "pktesg=40"
+                                                << "punkte1" << QVariant(40.0);
+        QTest::newRow("points of no number") << "pktesg='x'"
+                                             << "punkte1" << QVariant();
+        QTest::newRow("no points") << "pktesg=NULL"
+                                   << "punkte1" << QVariant(0.0);
+        QTest::newRow("takes part as text") << "sgaktiv='True'"
+                                            << "aktiv1" << QVariant(true);
+        QTest::newRow("takes part as a blank") << "sgaktiv=' '"
+                                               << "aktiv1" << QVariant(false);
+        QTest::newRow("takes part as a fraction") << "sgaktiv=0.5"
+                                                  << "aktiv1" << QVariant(true);
+        QTest::newRow("takes part as text zero") << "sgaktiv='0,0'"
+                                                 << "aktiv1" << QVariant(false);
+        QTest::newRow("takes part of no kind") << "sgaktiv='ja'"
+                                               << "aktiv1" << QVariant();
+        QTest::newRow("assigned as text") << "zugewiesen='false'"
+                                          << "zugewiesen" << QVariant(false);
+        QTest::newRow("assigned as a number") << "zugewiesen=7"
+                                              << "zugewiesen" << QVariant(true);
+        QTest::newRow("start number as a fraction") << "startnrdh=12.0001"
+                                                    << "startnr" << QVariant(12);
+        QTest::newRow("start number beyond int") << "startnrdh=4294967296"
+                                                 << "startnr" << QVariant();
+        QTest::newRow("code as a number") << "code=123"
+                                          << "code" << QVariant(QStringLiteral("123"));
+        QTest::newRow("club as a blob") << "verein=x'5343'"
+                                        << "verein" << QVariant(QStringLiteral("SC"));
+    }
+    void storedShapes()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("ERSTER"), QStringLiteral("Anna"), 1);
+        f.add(2, QStringLiteral("ZWEITER"), QStringLiteral("Bert"), 2);
+        TTeilnehmerListModel m;
+        CheckModel(&m);
+        m.Load(f.db(), 0, true, TZweiteSpalte::Verein);
+        QCOMPARE(m.rowCount(), 2);
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET ") + set + QStringLiteral(" WHERE id=2"));
+        const auto feld = [&field](const TTeilnehmerDaten &d, bool zugewiesen) -> QVariant {
+            const std::map<QString, QVariant> felder{{"jahrgang", d.jahrgang},   {"mannschaft", d.mannschaft},
+                                                     {"punkte1", d.punkte[1]},   {"aktiv1", d.aktiv[1]},
+                                                     {"zugewiesen", zugewiesen}, {"startnr", d.startnr},
+                                                     {"code", d.code},           {"verein", d.verein}};
+            return felder.at(field);
+        };
+
+        TTeilnehmerDaten rec;
+        bool zugewiesen = false;
+        if (!value.isValid()) {
+            QVERIFY_THROWS_EXCEPTION(std::exception, m.Load(f.db(), 0, true, TZweiteSpalte::Verein));
+            QCOMPARE(m.rowCount(), 0);
+            QVERIFY_THROWS_EXCEPTION(std::exception, LadeTeilnehmer(f.db(), 2, 0, rec, &zugewiesen));
+            return;
+        }
+        m.Load(f.db(), 0, false, TZweiteSpalte::Verein);
+        QCOMPARE(m.rowCount(), 2);
+        QCOMPARE(m.Zeile(1).daten.nachname, QStringLiteral("ZWEITER"));
+        QCOMPARE(feld(m.Zeile(1).daten, m.Zeile(1).zugewiesen), value);
+        QVERIFY(LadeTeilnehmer(f.db(), 2, 0, rec, &zugewiesen));
+        QCOMPARE(rec, m.Zeile(1).daten);
+        QCOMPARE(zugewiesen, m.Zeile(1).zugewiesen);
+    }
+
     // Type-ahead in the list: folded prefix, literal characters.
     void listTypeAhead_data()
     {
