@@ -294,7 +294,8 @@ int main(int argc, char **argv)
         BenchFixtures<Fixture>().clear();
         return 0;
     }
-    const auto arg = [](int n) { return "/" + std::to_string(BenchSize(n, 40)); };
+    // Appended, not "/" + ...: GCC 12 at -O3 takes the sum for an overlapping copy (-Wrestrict).
+    const auto arg = [](int n) { return std::string("/").append(std::to_string(BenchSize(n, 40))); };
     for (const TimeReporter *r : {&before, &after}) {
         std::printf("\nOverview, median of 3, %s, each against its floor of the same run:\n",
                     r == &before ? "untuned heap" : "tuned heap");
