@@ -1,7 +1,8 @@
 // The participant list of the entry frame: 2,000 and 32,000 participants of a competition file
 // loaded into the list model, in entry order and sorted by name (what F9 and the name search do).
 // Its floor, in the same run: the program's own SELECT, with the same order, read through the
-// SQLite C API into plain rows. Goal: each load within 2 times its floor.
+// SQLite C API into plain rows, checked to be the list's rows before it is measured. Goal: each
+// load within 2 times its floor.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -102,6 +103,64 @@ struct BodenZeile {
     int aktiv[DisziplinCount] = {};
 };
 
+// The floor: the same query stepped through the C API into plain rows.
+bool BodenLesen(sqlite3 *h, const QByteArray &sql, std::vector<BodenZeile> &zeilen)
+{
+    zeilen.clear();
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &s, nullptr) != SQLITE_OK)
+        return false;
+    const auto text = [s](int c) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+        return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
+    };
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        BodenZeile z;
+        int i = 0;
+        z.id = sqlite3_column_int(s, i++);
+        z.zugewiesen = sqlite3_column_int(s, i++);
+        z.code = text(i++);
+        z.sex = text(i++);
+        z.nachname = text(i++);
+        z.vorname = text(i++);
+        z.verein = text(i++);
+        z.nation = text(i++);
+        z.jahrgang = sqlite3_column_int(s, i++);
+        z.klasse = sqlite3_column_int(s, i++);
+        z.mannschaft = sqlite3_column_int(s, i++);
+        for (double &p : z.punkte)
+            p = sqlite3_column_double(s, i++);
+        for (int &a : z.aktiv)
+            a = sqlite3_column_int(s, i++);
+        z.strasse = text(i++);
+        z.plz = text(i++);
+        z.ort = text(i++);
+        z.pktesc = sqlite3_column_double(s, i++);
+        z.mname = text(i++);
+        z.startnr = sqlite3_column_int(s, i++);
+        zeilen.push_back(std::move(z));
+    }
+    return sqlite3_finalize(s) == SQLITE_OK;
+}
+
+// The floor's rows are the list's, in its order.
+bool WieDieListe(const std::vector<BodenZeile> &zeilen, const TTeilnehmerListModel &model)
+{
+    if (zeilen.size() != size_t(model.rowCount()))
+        return false;
+    const auto gleich = [](const std::string &a, const QString &b) { return QString::fromStdString(a) == b; };
+    for (size_t i = 0; i < zeilen.size(); ++i) {
+        const BodenZeile &z = zeilen[i];
+        const TTeilnehmerZeile &m = model.Zeile(int(i));
+        if (z.id != m.daten.id || z.startnr != m.daten.startnr || z.jahrgang != m.daten.jahrgang
+            || z.mannschaft != m.daten.mannschaft || z.punkte[2] != m.daten.punkte[2] || !gleich(z.code, m.daten.code)
+            || !gleich(z.nachname, m.daten.nachname) || !gleich(z.vorname, m.daten.vorname)
+            || !gleich(z.verein, m.daten.verein) || !gleich(z.mname, m.mname))
+            return false;
+    }
+    return true;
+}
+
 void BM_Boden(benchmark::State &state, bool byEntry)
 {
     const int rows = int(state.range(0));
@@ -109,48 +168,16 @@ void BM_Boden(benchmark::State &state, bool byEntry)
     sqlite3 *h = SqliteCollation::Handle(db);
     const QByteArray sql = TeilnehmerAbfrage(2, Reihenfolge(byEntry)).toUtf8();
     std::vector<BodenZeile> zeilen;
+    TTeilnehmerListModel model;
+    model.Load(db, 2, byEntry, TZweiteSpalte::Verein);
+    if (!BodenLesen(h, sql, zeilen) || zeilen.size() != size_t(rows) || !WieDieListe(zeilen, model)) {
+        state.SkipWithError("the floor's rows differ from the list's");
+        return;
+    }
     for (auto _ : state) {
-        zeilen.clear();
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &s, nullptr) != SQLITE_OK) {
-            state.SkipWithError("not prepared");
-            break;
-        }
-        const auto text = [s](int c) {
-            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-            return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
-        };
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            BodenZeile z;
-            int i = 0;
-            z.id = sqlite3_column_int(s, i++);
-            z.zugewiesen = sqlite3_column_int(s, i++);
-            z.code = text(i++);
-            z.sex = text(i++);
-            z.nachname = text(i++);
-            z.vorname = text(i++);
-            z.verein = text(i++);
-            z.nation = text(i++);
-            z.jahrgang = sqlite3_column_int(s, i++);
-            z.klasse = sqlite3_column_int(s, i++);
-            z.mannschaft = sqlite3_column_int(s, i++);
-            for (double &p : z.punkte)
-                p = sqlite3_column_double(s, i++);
-            for (int &a : z.aktiv)
-                a = sqlite3_column_int(s, i++);
-            z.strasse = text(i++);
-            z.plz = text(i++);
-            z.ort = text(i++);
-            z.pktesc = sqlite3_column_double(s, i++);
-            z.mname = text(i++);
-            z.startnr = sqlite3_column_int(s, i++);
-            zeilen.push_back(std::move(z));
-        }
-        sqlite3_finalize(s);
+        BodenLesen(h, sql, zeilen);
         benchmark::DoNotOptimize(zeilen.data());
     }
-    if (zeilen.size() != size_t(rows))
-        state.SkipWithError("wrong row count");
 }
 
 BENCHMARK_CAPTURE(BM_Boden, entry_order, true)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond);
