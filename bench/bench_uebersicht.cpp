@@ -4,8 +4,10 @@
 // 8,000, 16,000 and 32,000 (goal: at most 5 times the time per 4 times the rows) and at 3,000
 // (goal: under 20 ms); re-sorting with the repaint by name, by club then name and by total at 3,000.
 // Floors of the same run: for the opening the participants and runs read through the SQLite C API
-// with the program's own query, totals summed and put in order with std::sort; for the sort by
-// name the same rows' names sorted with std::sort and the collation's comparison. Each runs twice:
+// with the program's own query, totals summed, an order of the rows sorted with std::sort, and the
+// rows shown in a plain dialog with a table view of the same columns, checked to hold the
+// overview's rows before it is measured; for the sort by name the same rows' names sorted with
+// std::sort and the collation's comparison. Each runs twice:
 // with glibc's own heap thresholds and in a fresh process that tunes its heap at start.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
@@ -20,7 +22,16 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
@@ -28,6 +39,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -118,9 +130,11 @@ Fixture &F(int rows)
 }
 
 struct BodenZeile {
-    int id = 0;
-    std::string code, nachname, vorname, sex, verein, nation, klasse;
-    double punkte = 0, total = 0;
+    int id = 0, startnr = 0, jahrgang = 0;
+    std::string code, nachname, vorname, sex, verein, nation, klasse, team;
+    double punkte = 0, rpunkte = 0, katsort = 0, total = 0;
+    double netto[2] = {};
+    int ergcode[2] = {-1, -1};
     int laeufe = 0;
     bool aus = false;
 };
@@ -131,12 +145,20 @@ std::string Text(sqlite3_stmt *s, int c)
     return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
 }
 
-// The floor of the opening: the program's participant query and the runs through the C API into
-// plain rows, each total summed, the rows in order of total with std::sort.
-std::vector<BodenZeile> BodenLesen(const Fixture &f)
+// The floor's rows where they were read, and their order.
+struct Boden {
+    std::vector<BodenZeile> zeilen;
+    std::vector<unsigned> reihenfolge;
+};
+
+// The floor of the ranking run: the program's participant query and the runs through the C API
+// into plain rows, each total summed, the rows put in order (out of the race last, then by
+// category and total) by sorting an order of them with std::sort.
+Boden BodenLesen(const Fixture &f)
 {
     sqlite3 *h = SqliteCollation::Handle(f.dm->cxnBewerb());
-    std::vector<BodenZeile> rows;
+    Boden b;
+    std::vector<BodenZeile> &rows = b.zeilen;
     std::vector<int> index;
     sqlite3_stmt *s = nullptr;
     const QByteArray sql = RanglisteTeilnehmerQuery(*f.bewerb, 2).toUtf8();
@@ -144,14 +166,19 @@ std::vector<BodenZeile> BodenLesen(const Fixture &f)
     while (sqlite3_step(s) == SQLITE_ROW) {
         BodenZeile z;
         z.id = sqlite3_column_int(s, 0);
+        z.startnr = sqlite3_column_int(s, 1);
         z.code = Text(s, 2);
         z.nachname = Text(s, 3);
         z.vorname = Text(s, 4);
         z.sex = Text(s, 5);
         z.nation = Text(s, 6);
         z.verein = Text(s, 7);
+        z.jahrgang = sqlite3_column_int(s, 8);
         z.punkte = sqlite3_column_double(s, 9);
+        z.rpunkte = sqlite3_column_double(s, 10);
         z.klasse = Text(s, 12);
+        z.katsort = sqlite3_column_double(s, 18);
+        z.team = Text(s, 20);
         if (size_t(z.id) >= index.size())
             index.resize(size_t(z.id) + 1, -1);
         index[size_t(z.id)] = int(rows.size());
@@ -159,31 +186,201 @@ std::vector<BodenZeile> BodenLesen(const Fixture &f)
     }
     sqlite3_finalize(s);
     sqlite3_prepare_v2(h,
-                       "SELECT teilnehmer, netto, ergcode FROM tblZeit WHERE disziplin = 2 AND durchgang <= 2 "
-                       "ORDER BY teilnehmer, durchgang",
+                       "SELECT teilnehmer, durchgang, netto, ergcode FROM tblZeit WHERE disziplin = 2 AND "
+                       "durchgang <= 2 ORDER BY teilnehmer, durchgang",
                        -1, &s, nullptr);
     while (sqlite3_step(s) == SQLITE_ROW) {
         const int id = sqlite3_column_int(s, 0);
-        if (id < 0 || size_t(id) >= index.size() || index[size_t(id)] < 0)
+        const int lauf = sqlite3_column_int(s, 1);
+        if (id < 0 || size_t(id) >= index.size() || index[size_t(id)] < 0 || lauf < 1 || lauf > 2)
             continue;
         BodenZeile &z = rows[size_t(index[size_t(id)])];
         ++z.laeufe;
-        z.aus = z.aus || sqlite3_column_int(s, 2) != 0;
-        z.total += sqlite3_column_double(s, 1);
+        z.netto[lauf - 1] = sqlite3_column_double(s, 2);
+        z.ergcode[lauf - 1] = sqlite3_column_int(s, 3);
+        z.aus = z.aus || z.ergcode[lauf - 1] != 0;
+        z.total += z.netto[lauf - 1];
     }
     sqlite3_finalize(s);
-    std::sort(rows.begin(), rows.end(), [](const BodenZeile &a, const BodenZeile &b) {
-        const bool oa = a.aus || a.laeufe < 2, ob = b.aus || b.laeufe < 2;
-        return std::tie(oa, a.total, a.id) < std::tie(ob, b.total, b.id);
+    b.reihenfolge.resize(rows.size());
+    for (unsigned i = 0; i < rows.size(); ++i)
+        b.reihenfolge[i] = i;
+    std::sort(b.reihenfolge.begin(), b.reihenfolge.end(), [&rows](unsigned l, unsigned r) {
+        const BodenZeile &a = rows[l], &c = rows[r];
+        const bool oa = a.aus || a.laeufe < 2, oc = c.aus || c.laeufe < 2;
+        return std::tie(oa, a.katsort, a.total, a.id) < std::tie(oc, c.katsort, c.total, c.id);
     });
-    return rows;
+    return b;
+}
+
+// The floor's grid: the rows in their order, each cell's text made when the view asks for it.
+class BodenModell : public QAbstractTableModel {
+public:
+    explicit BodenModell(const Boden &b) : m_b(b) { }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_b.zeilen.size());
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(Muster().size());
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, o, role);
+        return QString::fromLatin1(Muster()[size_t(section)].first);
+    }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        const BodenZeile &z = m_b.zeilen[m_b.reihenfolge[size_t(i.row())]];
+        const auto text = [](const std::string &t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
+        const auto zeit = [](double tage) {
+            const int hs = int(tage * 8640000.0 + 0.5);
+            return QString::asprintf("%d:%02d,%02d", hs / 6000, hs / 100 % 60, hs % 100);
+        };
+        switch (i.column()) {
+        case 0: return QString::number(z.id);
+        case 1: return QString::number(z.startnr);
+        case 2: return text(z.code);
+        case 3: return text(z.nachname) + QStringLiteral(", ") + text(z.vorname);
+        case 4: return text(z.sex);
+        case 5: return QString::number(z.jahrgang);
+        case 6: return text(z.nation);
+        case 7: return text(z.verein);
+        case 8: return QString::number(z.punkte, 'f', 2);
+        case 9: return z.aus || z.laeufe < 2 ? QStringLiteral("?") : zeit(z.total);
+        case 10:
+        case 11: {
+            const int lauf = i.column() - 10;
+            return z.ergcode[lauf] == 0 ? zeit(z.netto[lauf]) : QString::number(z.ergcode[lauf]);
+        }
+        case 12: return text(z.klasse);
+        case 13: return text(z.team);
+        default: return QString::number(z.rpunkte, 'f', 2);
+        }
+    }
+    // Heading and the sample text the width is measured on, as the overview's columns have them.
+    static const std::vector<std::pair<const char *, const char *>> &Muster()
+    {
+        static const std::vector<std::pair<const char *, const char *>> m{
+            {"Id", "55555"},
+            {"Stnr", "55555"},
+            {"Code", "99999W999"},
+            {"Name", "WWWWWWWWWW, mmmmmmmmmm"},
+            {"Kateg", "Kateg9>"},
+            {"JG", "5555"},
+            {"V/G", "V/G9>"},
+            {"Verein", "9>SC WWWWWWWWWWWW"},
+            {"LPkte", "9999.99"},
+            {"Total", "9:99:99,99"},
+            {"Zeit 1", "9:99:99,99"},
+            {"Zeit 2", "9:99:99,99"},
+            {"Klasse", "WWWWWWWWWWWW"},
+            {"Mannschaft", "WWWWWWWWWWWW"},
+            {"RPkte", "9999.99"},
+        };
+        return m;
+    }
+
+private:
+    const Boden &m_b;
+};
+
+// The floor's cells: the selection's background and the text, drawn straight with the painter.
+class BodenDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &i) const override
+    {
+        if (o.state & QStyle::State_Selected)
+            p->fillRect(o.rect, o.palette.highlight());
+        p->drawText(o.rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, i.data().toString());
+    }
+};
+
+// The floor of the opening: the floor's ranking run shown the plainest way, a dialog of the same
+// size with the same labels and buttons around a table view of the same columns and row height,
+// its cells' texts drawn straight.
+void BodenFenster(const Boden &b)
+{
+    // The model and the delegate outlive the view.
+    BodenModell model(b);
+    BodenDelegate delegate;
+    QDialog d;
+    QTableView grid(&d);
+    grid.setModel(&model);
+    grid.setItemDelegate(&delegate);
+    grid.verticalHeader()->hide();
+    grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid.verticalHeader()->setDefaultSectionSize(17);
+    const QFontMetrics fm(grid.font());
+    for (int c = 0; c < model.columnCount(); ++c)
+        grid.horizontalHeader()->resizeSection(
+            c, fm.horizontalAdvance(QString::fromLatin1(BodenModell::Muster()[size_t(c)].second)) + 10);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("%1 Einträge").arg(b.zeilen.size()), &d));
+    top->addWidget(new QPushButton(QStringLiteral("Daten exportieren (F5)"), &d));
+    top->addStretch();
+    top->addWidget(new QLabel(QStringLiteral("Sortierung: keine."), &d));
+    auto *bottom = new QHBoxLayout;
+    for (const char *t : {"Spalte sortieren (F9)", "Sortierung aus (F10)", "Teilnehmer bearbeiten (F6)",
+                          "Einstellungen speichern (F2)", "Schließen (Esc)"})
+        bottom->addWidget(new QPushButton(QString::fromUtf8(t), &d));
+    auto *main = new QVBoxLayout(&d);
+    main->addLayout(top);
+    main->addWidget(&grid, 1);
+    main->addWidget(new QLabel(QStringLiteral("Strg+Pfeiltasten = Größenanpassung aktuelle Spalte,    "
+                                              "Alt+Pfeiltasten = Spalte bewegen"),
+                               &d));
+    main->addLayout(bottom);
+    d.resize(1010, 708);
+    grid.setCurrentIndex(model.index(0, 0));
+    d.show();
+    QApplication::processEvents();
+}
+
+// The floor's rows are the overview's: the same participants, each with the same total and the
+// same state (in the race with both runs, or not).
+bool WieDieUebersicht(const Boden &b, const TUebersichtModel &m)
+{
+    if (int(b.zeilen.size()) != m.Eintraege())
+        return false;
+    std::map<int, const BodenZeile *> nachId;
+    for (const BodenZeile &z : b.zeilen)
+        nachId[z.id] = &z;
+    for (int r = 0; r < m.Eintraege(); ++r) {
+        const TPersonRang &e = *m.Eintrag(r);
+        const auto it = nachId.find(e.id);
+        if (it == nachId.end())
+            return false;
+        const BodenZeile &z = *it->second;
+        const bool klassiert = !z.aus && z.laeufe == 2;
+        if (klassiert != e.status.IsKlassiert() || (klassiert && std::fabs(z.total - e.total) > 1e-9)
+            || QString::fromStdString(z.nachname) != e.nachname)
+            return false;
+    }
+    return true;
 }
 
 void BM_BodenOeffnen(benchmark::State &state)
 {
     const Fixture &f = F(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BodenLesen(f).data());
+    {
+        TUebersicht form(f.Aufruf());
+        if (!WieDieUebersicht(BodenLesen(f), form.Model())) {
+            state.SkipWithError("the floor's rows differ from the overview's");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        const Boden b = BodenLesen(f);
+        BodenFenster(b);
+    }
 }
 
 void BM_Oeffnen(benchmark::State &state)
@@ -203,7 +400,7 @@ void BM_Oeffnen(benchmark::State &state)
 // comparison of their UTF-8 bytes, surname then first name, from another order each time.
 void BM_BodenSortName(benchmark::State &state)
 {
-    std::vector<BodenZeile> rows = BodenLesen(F(int(state.range(0))));
+    std::vector<BodenZeile> rows = BodenLesen(F(int(state.range(0)))).zeilen;
     bool ab = false;
     for (auto _ : state) {
         std::stable_sort(rows.begin(), rows.end(), [ab](const BodenZeile &a, const BodenZeile &b) {
