@@ -332,6 +332,7 @@ void BodenFenster(const Boden &b)
                           "Einstellungen speichern (F2)", "Schließen (Esc)"})
         bottom->addWidget(new QPushButton(QString::fromUtf8(t), &d));
     auto *main = new QVBoxLayout(&d);
+    main->setContentsMargins(8, 6, 8, 2);
     main->addLayout(top);
     main->addWidget(&grid, 1);
     main->addWidget(new QLabel(QStringLiteral("Strg+Pfeiltasten = Größenanpassung aktuelle Spalte,    "
