@@ -408,13 +408,13 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedian of the repetitions, each against its floor of the same run:\n");
     for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
-        const std::string arg = "/" + std::to_string(n);
-        const std::string team = "team ranking, " + std::to_string(n) + " participants";
-        const std::string kombi = "combination, " + std::to_string(n) + " participants";
-        PrintAgainstFloor(team.c_str(), MsOf(reporter, "BM_Mannschaft" + arg),
-                          MsOf(reporter, "BM_MannschaftBoden" + arg), 2.0);
-        PrintAgainstFloor(kombi.c_str(), MsOf(reporter, "BM_Kombination" + arg),
-                          MsOf(reporter, "BM_KombinationBoden" + arg), 2.0);
+        const std::string arg = std::string("/").append(std::to_string(n));
+        char team[64], kombi[64];
+        std::snprintf(team, sizeof team, "team ranking, %d participants", n);
+        std::snprintf(kombi, sizeof kombi, "combination, %d participants", n);
+        PrintAgainstFloor(team, MsOf(reporter, "BM_Mannschaft" + arg), MsOf(reporter, "BM_MannschaftBoden" + arg), 2.0);
+        PrintAgainstFloor(kombi, MsOf(reporter, "BM_Kombination" + arg), MsOf(reporter, "BM_KombinationBoden" + arg),
+                          2.0);
         if (BenchSmoke())
             break;
     }

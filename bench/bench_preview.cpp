@@ -263,15 +263,15 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedian of the repetitions, against the floor of the same run:\n");
     for (const int pages : {BenchSize(100, 3), BenchSize((kBenchGross + kRows - 1) / kRows, 3)}) {
-        const std::string arg = "/" + std::to_string(pages);
+        const std::string arg = std::string("/").append(std::to_string(pages));
         const struct {
             const char *name;
             const char *what;
             int target;
         } figures[] = {{"BM_FirstPage", "first page shown", 300}, {"BM_PageTurn", "page turned", 50}};
         for (const auto &f : figures) {
-            const double ms = MsOf(reporter, f.name + arg),
-                         floorMs = MsOf(reporter, f.name + std::string("Boden") + arg);
+            const double ms = MsOf(reporter, std::string(f.name).append(arg)),
+                         floorMs = MsOf(reporter, std::string(f.name).append("Boden").append(arg));
             if (ms >= 0 && floorMs > 0)
                 std::printf("%-18s %4d pages %9.2f ms  floor %7.2f ms  ratio %5.2f  (target: under %d ms)\n", f.what,
                             pages, ms, floorMs, ms / floorMs, f.target);

@@ -315,10 +315,11 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedian of the repetitions, against the floor of the same run:\n");
     for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
-        const std::string arg = "/" + std::to_string(n);
-        const std::string what = "draw and store, " + std::to_string(n) + " participants";
-        PrintAgainstFloor(what.c_str(), MsOf(reporter, "BM_DrawAndStore" + arg),
-                          MsOf(reporter, "BM_DrawAndStoreBoden" + arg), 2.0);
+        const std::string arg = std::string("/").append(std::to_string(n));
+        char what[64];
+        std::snprintf(what, sizeof what, "draw and store, %d participants", n);
+        PrintAgainstFloor(what, MsOf(reporter, "BM_DrawAndStore" + arg), MsOf(reporter, "BM_DrawAndStoreBoden" + arg),
+                          2.0);
         std::printf("  of which the disk's %d commits alone: %.2f ms; the numbering alone: %.2f ms\n", kGroups,
                     MsOf(reporter, "BM_CommitFloor" + arg), MsOf(reporter, "BM_Draw" + arg));
         if (BenchSmoke())
