@@ -134,6 +134,22 @@ public:
 
     TBodenFenster() { setAttribute(Qt::WA_OpaquePaintEvent); }
 
+    // The list's few fonts, each made once.
+    static const QFont &Schrift(const Rpt::PageItem &it)
+    {
+        static std::map<std::pair<double, int>, QFont> schriften;
+        auto f = schriften.find({it.fontSize, it.fontStyle});
+        if (f == schriften.end()) {
+            QFont font(it.fontFamily);
+            font.setPointSizeF(it.fontSize);
+            font.setBold(it.fontStyle & Rpt::PageItem::Bold);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            font.setStyleStrategy(QFont::PreferOutline);
+            f = schriften.emplace(std::pair<double, int>(it.fontSize, it.fontStyle), font).first;
+        }
+        return f->second;
+    }
+
     // The page drawn at the preview's 100 %: the window's own resolution.
     void Zeichne(const Rpt::PageStream &s, int index)
     {
@@ -157,12 +173,7 @@ public:
         for (const Rpt::PageItem &it : page.items) {
             if (it.type == Rpt::PageItem::Text) {
                 if (it.fontSize != size || it.fontStyle != style) {
-                    QFont f(it.fontFamily);
-                    f.setPointSizeF(it.fontSize);
-                    f.setBold(it.fontStyle & Rpt::PageItem::Bold);
-                    f.setHintingPreference(QFont::PreferNoHinting);
-                    f.setStyleStrategy(QFont::PreferOutline);
-                    p.setFont(f);
+                    p.setFont(Schrift(it));
                     size = it.fontSize;
                     style = it.fontStyle;
                 }
