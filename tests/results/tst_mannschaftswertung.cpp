@@ -124,6 +124,8 @@ private slots:
     void allMembersOfTickedTeamsWithAlleAusdrucken();
     void tickRules_data();
     void tickRules();
+    void memberTextsOfTheSelection_data();
+    void memberTextsOfTheSelection();
     void preselectionAndEqualCounts();
     void racePointsComeFromTheFirstPass();
     void fValueIsAskedForListsByRacePoints_data();
@@ -210,6 +212,39 @@ void TestMannschaftswertung::allMembersOfTickedTeamsWithAlleAusdrucken()
     QVERIFY(!p2.IsGewertet(*Eintrag(r, 3)));
     QVERIFY(p2.IsMannschaftChecked(*Eintrag(r, 3)));
     QVERIFY(p2.IsGewertet(*Eintrag(r, 5)));
+}
+
+// A member's line in the selection tree: name, code and start number where there is a code, then
+// the race points right-aligned in seven places, or the total at the list's decimals.
+void TestMannschaftswertung::memberTextsOfTheSelection_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("druckart");
+    QTest::addColumn<double>("wert");
+    QTest::addColumn<int>("dezimalen");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("points with a code") << "5012" << 1 << 12.345 << 2 << "Huber, Anna (5012, #7)   12,35";
+    QTest::newRow("points without a code") << "" << 1 << 3.0 << 2 << "Huber, Anna    3,00";
+    QTest::newRow("points filling the places") << "" << 1 << 1234.5 << 2 << "Huber, Anna 1234,50";
+    QTest::newRow("points wider than the places") << "7" << 1 << 12345.678 << 2 << "Huber, Anna (7, #7) 12345,68";
+    QTest::newRow("time") << "5012" << 0 << 83.456 << 2 << "Huber, Anna (5012, #7) 1:23,45";
+    QTest::newRow("time in tenths") << "" << 0 << 9.87 << 1 << "Huber, Anna 9,8";
+}
+
+void TestMannschaftswertung::memberTextsOfTheSelection()
+{
+    QFETCH(QString, code);
+    QFETCH(int, druckart);
+    QFETCH(double, wert);
+    QFETCH(int, dezimalen);
+    QFETCH(QString, text);
+    TPersonRang e = Teilnehmer(7);
+    e.nachname = QStringLiteral("Huber");
+    e.vorname = QStringLiteral("Anna");
+    e.code = code;
+    e.rpunkte = wert;
+    e.total = Sek(wert);
+    QCOMPARE(MannschaftMitgliedText(e, druckart, dezimalen, TZeitGenauigkeit{}), text);
 }
 
 void TestMannschaftswertung::tickRules_data()

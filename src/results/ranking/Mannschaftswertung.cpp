@@ -10,6 +10,7 @@
 #include "results/ranking/Rangliste.h"
 #include "results/ranking/RanglisteCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -85,14 +86,20 @@ bool TMannschaftAuswahl::IrgendeineMannschaft() const
 
 QString MannschaftMitgliedText(const TPersonRang &e, int druckart, int dezimalen, TZeitGenauigkeit genauigkeit)
 {
-    QString s = e.nachname + QStringLiteral(", ") + e.vorname;
+    // Built in one string: the tree has a line for every classified member of the field.
+    const QString wert =
+        druckart == 1 ? FormatDecimal(e.rpunkte, 2) : FormatZeit(e.total, genauigkeit, 0, 0, dezimalen);
+    const QString startnr = e.code.isEmpty() ? QString() : QString::number(e.startnr);
+    const qsizetype breite = druckart == 1 ? std::max<qsizetype>(wert.size(), 7) : wert.size();
+    QString s;
+    s.reserve(e.nachname.size() + e.vorname.size() + e.code.size() + startnr.size() + breite + 10);
+    s.append(e.nachname).append(QStringView(u", ")).append(e.vorname);
     if (!e.code.isEmpty())
-        s += QStringLiteral(" (") + e.code + QStringLiteral(", #%1)").arg(e.startnr);
-    s += u' ';
-    if (druckart == 1)
-        s += FormatDecimal(e.rpunkte, 2).rightJustified(7);
-    else
-        s += FormatZeit(e.total, genauigkeit, 0, 0, dezimalen);
+        s.append(QStringView(u" (")).append(e.code).append(QStringView(u", #")).append(startnr).append(u')');
+    s.append(u' ');
+    for (qsizetype i = wert.size(); i < breite; ++i)
+        s.append(u' ');
+    s.append(wert);
     return s;
 }
 
