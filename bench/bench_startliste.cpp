@@ -230,8 +230,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedian of the repetitions, against the floor of the same run:\n");
     for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
-        const std::string arg = "/" + std::to_string(n);
-        const std::string what = "start list of run 2, " + std::to_string(n) + " participants";
+        const std::string zahl = std::to_string(n);
+        const std::string arg = std::string("/").append(zahl);
+        const std::string what = std::string("start list of run 2, ").append(zahl).append(" participants");
         PrintAgainstFloor(what.c_str(), MsOf(reporter, "BM_SecondRun" + arg), MsOf(reporter, "BM_Boden" + arg), 2.0);
         if (BenchSmoke())
             break;
