@@ -5,6 +5,7 @@
 
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
+#include "core/DbRohAbfrage.h"
 #include "core/DbValues.h"
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
@@ -95,6 +96,22 @@ void forEachGroup(const TStartlisteList &list, F f)
     }
 }
 
+// A stable sort that moves indices, not entries: an entry is large, and moving it costs more than
+// comparing it.
+template<class Vor>
+void stableSortBy(TStartlisteList &list, Vor vor)
+{
+    std::vector<unsigned> folge(list.size());
+    for (unsigned i = 0; i < unsigned(folge.size()); ++i)
+        folge[i] = i;
+    std::stable_sort(folge.begin(), folge.end(), [&](unsigned a, unsigned b) { return vor(list[a], list[b]); });
+    TStartlisteList sortiert;
+    sortiert.reserve(list.size());
+    for (unsigned i : folge)
+        sortiert.push_back(std::move(list[i]));
+    list = std::move(sortiert);
+}
+
 } // namespace
 
 TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlisteParameter &p)
@@ -110,7 +127,6 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
         + SStartnrColumns[d] + QStringLiteral(" AS sstartnr, ") + verein + QStringLiteral(" AS verein, t.jahrgang, ")
         + punkte + QStringLiteral(" AS punkte, ") + g.grp + QStringLiteral(" AS grp, ") + g.gsort
         + QStringLiteral(" AS gsort FROM ") + g.from + QStringLiteral(" WHERE t.") + AktivColumns[d];
-    QSqlQuery q = DbExec(db, sql, g.binds);
 
     // Clubs and nations sort by name, a participant without one before every group.
     QStringList namen;
@@ -129,22 +145,24 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
     if (p.disziplin == DzNordicBlading && p.durchgang == 1 && p.szeStartzeiten)
         szeStartzeit = p.szeStartzeiten();
 
+    // Read on the handle itself: every build reads the whole field.
+    TDbRohAbfrage q(db, sql, g.binds);
     TStartlisteList list;
-    while (DbNext(q)) {
+    while (q.Weiter()) {
         TStartlistePerson e;
-        e.startnr = VarToIntNull(q.value(0));
-        e.id = VarToIntNull(q.value(1));
-        e.code = VarToStrNull(q.value(2));
-        e.nachname = VarToStrNull(q.value(3));
-        e.vorname = VarToStrNull(q.value(4));
-        e.sex = VarToStrNull(q.value(5));
-        e.nation = VarToStrNull(q.value(6));
-        e.sstartnr = VarToIntNull(q.value(7));
-        e.verein = VarToStrNull(q.value(8));
-        e.jahrgang = VarToIntNull(q.value(9));
-        e.punkte = VarToFloatNull(q.value(10));
-        e.grp = VarToStrNull(q.value(11));
-        e.gsort = VarToFloatNull(q.value(12));
+        e.startnr = q.Ganzzahl(0);
+        e.id = q.Ganzzahl(1);
+        e.code = q.Text(2);
+        e.nachname = q.Text(3);
+        e.vorname = q.Text(4);
+        e.sex = q.Text(5);
+        e.nation = q.Text(6);
+        e.sstartnr = q.Ganzzahl(7);
+        e.verein = q.Text(8);
+        e.jahrgang = q.Ganzzahl(9);
+        e.punkte = q.Zahl(10);
+        e.grp = q.Text(11);
+        e.gsort = q.Zahl(12);
         if (byName) {
             const int i = namen.indexOf(e.grp);
             e.gsort = i;
@@ -161,9 +179,12 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
 TFruehereLaeufe ReadFruehereLaeufe(const QSqlDatabase &db, const TStartlisteParameter &p)
 {
     TFruehereLaeufe zeiten;
-    for (int lauf = 1; lauf < p.durchgang; ++lauf)
-        for (TZeitRow &r : ReadZeiten(db, p.disziplin, lauf))
+    for (int lauf = 1; lauf < p.durchgang; ++lauf) {
+        std::vector<TZeitRow> rows = ReadZeiten(db, p.disziplin, lauf);
+        zeiten.reserve(rows.size());
+        for (TZeitRow &r : rows)
             zeiten[r.teilnehmer].push_back(std::move(r));
+    }
     return zeiten;
 }
 
@@ -239,11 +260,10 @@ bool UrkundenVor(const TStartlistePerson &a, const TStartlistePerson &b)
 void SortStartliste(TStartlisteList &list, const TStartlisteParameter &p)
 {
     if (p.options.StartlisteFuerUrkunden)
-        std::stable_sort(list.begin(), list.end(), UrkundenVor);
+        stableSortBy(list, UrkundenVor);
     else
-        std::stable_sort(list.begin(), list.end(), [&p](const TStartlistePerson &a, const TStartlistePerson &b) {
-            return StartlisteVor(a, b, p);
-        });
+        stableSortBy(list,
+                     [&p](const TStartlistePerson &a, const TStartlistePerson &b) { return StartlisteVor(a, b, p); });
 }
 
 void ReverseFirst(TStartlisteList &list, const TStartlisteParameter &p)
@@ -422,7 +442,7 @@ void SortStartlisteByList(TStartlisteList &list, const TStartlisteList &other)
         const auto it = gsort.find(e.id);
         e.sortkey = it == gsort.end() ? -1.0 : it->second;
     }
-    std::stable_sort(list.begin(), list.end(), UrkundenVor);
+    stableSortBy(list, UrkundenVor);
 }
 
 QByteArray StartlisteTextBytes(const TStartlisteList &list)
