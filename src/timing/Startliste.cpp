@@ -18,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -221,27 +222,43 @@ void ApplyFruehereLaeufe(TStartlisteList &list, const TFruehereLaeufe &zeiten, c
     list = std::move(kept);
 }
 
+namespace {
+
+// An entry's place in the start order as one value, made once per entry for a sort; `folge` is
+// its index in the list, which keeps a sort by keys stable.
+struct TStartSchluessel {
+    double gsort;
+    int ergcode;
+    qint64 zeit;
+    qint64 startnr; // negated where the higher number starts first
+    int id;
+    unsigned folge;
+
+    bool operator<(const TStartSchluessel &o) const
+    {
+        return std::tie(gsort, ergcode, zeit, startnr, id, folge)
+            < std::tie(o.gsort, o.ergcode, o.zeit, o.startnr, o.id, o.folge);
+    }
+};
+
+TStartSchluessel startSchluessel(const TStartlistePerson &e, const TStartlisteParameter &p, unsigned folge = 0)
+{
+    TStartSchluessel k{e.gsort, 0, 0, e.startnr, e.id, folge};
+    if (p.durchgang <= 1 || p.options.StartlisteNachStartnr)
+        return k;
+    k.startnr = -k.startnr;
+    if (!p.IsBestRun()) {
+        k.ergcode = e.ergcode;
+        k.zeit = quantum(PreviousRunTime(e, p.durchgang));
+    }
+    return k;
+}
+
+} // namespace
+
 bool StartlisteVor(const TStartlistePerson &a, const TStartlistePerson &b, const TStartlisteParameter &p)
 {
-    if (a.gsort != b.gsort)
-        return a.gsort < b.gsort;
-    if (p.durchgang <= 1 || p.options.StartlisteNachStartnr) {
-        if (a.startnr != b.startnr)
-            return a.startnr < b.startnr;
-    } else if (p.IsBestRun()) {
-        if (a.startnr != b.startnr)
-            return a.startnr > b.startnr;
-    } else {
-        if (a.ergcode != b.ergcode)
-            return a.ergcode < b.ergcode;
-        const qint64 ta = quantum(PreviousRunTime(a, p.durchgang));
-        const qint64 tb = quantum(PreviousRunTime(b, p.durchgang));
-        if (ta != tb)
-            return ta < tb;
-        if (a.startnr != b.startnr)
-            return a.startnr > b.startnr;
-    }
-    return a.id < b.id;
+    return startSchluessel(a, p) < startSchluessel(b, p);
 }
 
 bool UrkundenVor(const TStartlistePerson &a, const TStartlistePerson &b)
@@ -259,11 +276,21 @@ bool UrkundenVor(const TStartlistePerson &a, const TStartlistePerson &b)
 
 void SortStartliste(TStartlisteList &list, const TStartlisteParameter &p)
 {
-    if (p.options.StartlisteFuerUrkunden)
+    if (p.options.StartlisteFuerUrkunden) {
         stableSortBy(list, UrkundenVor);
-    else
-        stableSortBy(list,
-                     [&p](const TStartlistePerson &a, const TStartlistePerson &b) { return StartlisteVor(a, b, p); });
+        return;
+    }
+    // Sorted over contiguous keys: a comparison then never reaches into the entries.
+    std::vector<TStartSchluessel> schluessel;
+    schluessel.reserve(list.size());
+    for (unsigned i = 0; i < unsigned(list.size()); ++i)
+        schluessel.push_back(startSchluessel(list[i], p, i));
+    std::sort(schluessel.begin(), schluessel.end());
+    TStartlisteList sortiert;
+    sortiert.reserve(list.size());
+    for (const TStartSchluessel &k : schluessel)
+        sortiert.push_back(std::move(list[k.folge]));
+    list = std::move(sortiert);
 }
 
 void ReverseFirst(TStartlisteList &list, const TStartlisteParameter &p)
