@@ -12,6 +12,7 @@
 #include "platform/UserDialogs.h"
 #include "timing/DisqualStore.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -130,16 +131,21 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
         + QStringLiteral(" AS gsort FROM ") + g.from + QStringLiteral(" WHERE t.") + AktivColumns[d];
 
     // Clubs and nations sort by name, a participant without one before every group.
-    QStringList namen;
+    QHash<QString, int> namen; // name -> its place in the name order
     const bool byName = IsNachNamen(p.gruppierung);
     if (byName) {
         const QString col = p.gruppierung == TGruppierung::Verein ? QStringLiteral("verein") : QStringLiteral("nation");
         QSqlQuery n = DbExec(db,
                              QStringLiteral("SELECT ") + col + QStringLiteral(" FROM tblTeilnehmer GROUP BY ") + col
                                  + QStringLiteral(" ORDER BY ") + col);
-        while (DbNext(n))
-            if (!VarToStrNull(n.value(0)).isEmpty())
-                namen << VarToStrNull(n.value(0));
+        for (int platz = 0; DbNext(n);) {
+            const QString name = VarToStrNull(n.value(0));
+            if (name.isEmpty())
+                continue;
+            if (!namen.contains(name))
+                namen.insert(name, platz);
+            ++platz;
+        }
     }
 
     std::function<double(int)> szeStartzeit;
@@ -165,7 +171,7 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
         e.grp = q.Text(11);
         e.gsort = q.Zahl(12);
         if (byName) {
-            const int i = namen.indexOf(e.grp);
+            const int i = namen.value(e.grp, -1);
             e.gsort = i;
             if (i < 0)
                 e.grp = LoadStr(Msg::OhneAngabe);
