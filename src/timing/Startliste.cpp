@@ -154,6 +154,7 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
 
     // Read on the handle itself: every build reads the whole field.
     TDbRohAbfrage q(db, sql, g.binds);
+    TTextVorrat kategorien, nationen, vereine, gruppen;
     TStartlisteList list;
     while (q.Weiter()) {
         TStartlistePerson e;
@@ -162,13 +163,13 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
         e.code = q.Text(2);
         e.nachname = q.Text(3);
         e.vorname = q.Text(4);
-        e.sex = q.Text(5);
-        e.nation = q.Text(6);
+        e.sex = q.Text(5, kategorien);
+        e.nation = q.Text(6, nationen);
         e.sstartnr = q.Ganzzahl(7);
-        e.verein = q.Text(8);
+        e.verein = q.Text(8, vereine);
         e.jahrgang = q.Ganzzahl(9);
         e.punkte = q.Zahl(10);
-        e.grp = q.Text(11);
+        e.grp = q.Text(11, gruppen);
         e.gsort = q.Zahl(12);
         if (byName) {
             const int i = namen.value(e.grp, -1);
