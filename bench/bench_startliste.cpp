@@ -1,9 +1,12 @@
-// The start list of a second run at 2,000 and 32,000 participants of a giant slalom with their
-// run-1 times, read and ordered with the best 30 of each category reversed (BM_SecondRun). Its
-// floor, in the same run: the program's columns and the run-1 times read through the SQLite C API
-// into plain rows, the failures dropped, std::sort by category, time and start number, the first
-// 30 of each category reversed, ties on the border with them (BM_Boden); both lists are checked
-// to be the same. Goal: the list within 2 times its floor.
+// The start lists of a giant slalom at 2,000 and 32,000 participants. Run 2 with the run-1
+// times, read and ordered with the best 30 of each category reversed (BM_SecondRun); its floor,
+// in the same run: the program's columns and the run-1 times read through the SQLite C API into
+// plain rows, the failures dropped, std::sort by category, time and start number, the first 30 of
+// each category reversed, ties on the border with them (BM_Boden). Run 1 as the print command
+// builds it: the marks of an earlier qualification limit looked for in one transaction, then
+// everyone by category and drawn start number (BM_FirstRun); its floor the same look-up and read
+// through the C API and std::sort (BM_BodenErster). Each floor's list is checked to be the
+// program's before it is measured. Goal: each list within 2 times its floor.
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "platform/SqliteCollation.h"
@@ -24,8 +27,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -40,6 +45,11 @@ struct Fixture {
         CreateBwbTemplate(path, 2);
         db = std::make_unique<TScopedDatabase>(path, false);
         QRandomGenerator rng(2000);
+        // The draw's start numbers, in no relation to the ids.
+        std::vector<int> startnr(static_cast<size_t>(rows));
+        std::iota(startnr.begin(), startnr.end(), 1);
+        QRandomGenerator draw(50);
+        std::shuffle(startnr.begin(), startnr.end(), draw);
         const QSqlDatabase d = db->db();
         TDbTransaction tx(d);
         TDbStatement q(d,
@@ -52,7 +62,7 @@ struct Fixture {
         for (int id = 1; id <= rows; ++id) {
             q.Run({id, QString::number(50000000 + id), rng.bounded(2) ? QStringLiteral("M") : QStringLiteral("W"),
                    QStringLiteral("Huber%1").arg(id), QStringLiteral("SC Musterdorf %1").arg(rng.bounded(80)),
-                   1970 + int(rng.bounded(40)), id, rng.bounded(20000) / 100.0});
+                   1970 + int(rng.bounded(40)), startnr[size_t(id - 1)], rng.bounded(20000) / 100.0});
             const bool out = rng.bounded(10) == 0;
             z.Run({id, out ? 2 : 0, out ? QVariant() : QVariant((60.0 + rng.bounded(3000) / 100.0) / 86400.0)});
         }
@@ -68,15 +78,17 @@ Fixture &F(int rows)
     return *f;
 }
 
-TStartlisteParameter Parameter()
+TStartlisteParameter Parameter(int durchgang = 2)
 {
     TStartlisteParameter p;
     p.gruppierung = TGruppierung::Kategorie;
-    p.durchgang = 2;
+    p.durchgang = durchgang;
     p.umkehrung = kUmkehrung;
     p.typ = 2;
     p.disziplin = 2;
     p.durchgaenge = 2;
+    // Run 1 as printed: the build looks for the marks of an earlier limit.
+    p.options.StartlistePrintMode = durchgang == 1;
     return p;
 }
 
@@ -94,6 +106,21 @@ void BM_SecondRun(benchmark::State &state)
     if (n == 0 || n >= size_t(rows))
         state.SkipWithError("wrong list size");
     state.counters["rows"] = double(n);
+}
+
+void BM_FirstRun(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    const QSqlDatabase db = F(rows).db->db();
+    const TStartlisteParameter p = Parameter(1);
+    size_t n = 0;
+    for (auto _ : state) {
+        auto list = BuildStartliste(db, p);
+        n = list->size();
+        benchmark::DoNotOptimize(list);
+    }
+    if (n != size_t(rows))
+        state.SkipWithError("wrong list size");
 }
 
 // --- the floor --------------------------------------------------------------------------------
@@ -122,10 +149,16 @@ struct BodenZeile {
     long long zeit = 0; // hundred-thousandths of a second
 };
 
-std::vector<BodenZeile> BodenStartliste(sqlite3 *h)
-{
+struct BodenFeld {
     std::vector<BodenZeile> zeilen;
     std::vector<int> index; // by id
+};
+
+BodenFeld BodenTeilnehmer(sqlite3 *h)
+{
+    BodenFeld f;
+    std::vector<BodenZeile> &zeilen = f.zeilen;
+    std::vector<int> &index = f.index;
     {
         Stmt q(h,
                "SELECT t.startnrgs, t.id, t.code, t.nachname, t.vorname, t.sex, t.nation, t.sstartnrgs, "
@@ -154,6 +187,14 @@ std::vector<BodenZeile> BodenStartliste(sqlite3 *h)
             zeilen.push_back(std::move(z));
         }
     }
+    return f;
+}
+
+std::vector<BodenZeile> BodenStartliste(sqlite3 *h)
+{
+    BodenFeld f = BodenTeilnehmer(h);
+    std::vector<BodenZeile> &zeilen = f.zeilen;
+    const std::vector<int> &index = f.index;
     {
         Stmt q(h, "SELECT teilnehmer, ergcode, netto FROM tblZeit WHERE disziplin = 2 AND durchgang = 1");
         while (sqlite3_step(q.s) == SQLITE_ROW) {
@@ -195,28 +236,82 @@ std::vector<BodenZeile> BodenStartliste(sqlite3 *h)
     return liste;
 }
 
-void BM_Boden(benchmark::State &state)
+void Exec(sqlite3 *h, const char *sql)
+{
+    if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)));
+}
+
+// Run 1 as printed: the marks an earlier limit left in this run, looked for in one transaction
+// (there are none to take back), then everyone by category and start number.
+std::vector<BodenZeile> BodenErsterLauf(sqlite3 *h)
+{
+    Exec(h, "BEGIN");
+    {
+        Stmt q(h,
+               "SELECT t.id, t.startnrgs, z.start, z.zwischen1, z.zwischen2, z.ziel FROM tblTeilnehmer AS t "
+               "INNER JOIN tblZeit AS z ON t.id = z.teilnehmer WHERE z.disziplin=? AND z.durchgang=? AND "
+               "z.ergcode=? AND z.disqualtext=? AND t.gsaktiv");
+        sqlite3_bind_int(q.s, 1, 2);
+        sqlite3_bind_int(q.s, 2, 1);
+        sqlite3_bind_int(q.s, 3, 4);
+        sqlite3_bind_text(q.s, 4, "Qualifikationslimit", -1, SQLITE_STATIC);
+        std::vector<int> marken;
+        while (sqlite3_step(q.s) == SQLITE_ROW)
+            marken.push_back(sqlite3_column_int(q.s, 0));
+        if (!marken.empty())
+            throw EDatabaseError(QStringLiteral("the floor takes back no marks"));
+    }
+    Exec(h, "COMMIT");
+    std::vector<BodenZeile> zeilen = BodenTeilnehmer(h).zeilen;
+    std::vector<unsigned> folge(zeilen.size());
+    for (unsigned i = 0; i < folge.size(); ++i)
+        folge[i] = i;
+    std::sort(folge.begin(), folge.end(), [&zeilen](unsigned l, unsigned r) {
+        const BodenZeile &a = zeilen[l], &b = zeilen[r];
+        return std::tuple(a.gsort, a.startnr, a.id) < std::tuple(b.gsort, b.startnr, b.id);
+    });
+    std::vector<BodenZeile> liste;
+    liste.reserve(folge.size());
+    for (unsigned i : folge)
+        liste.push_back(std::move(zeilen[i]));
+    return liste;
+}
+
+// The floor's list holds the program's entries in the program's order, with their numbers and groups.
+bool WieDasProgramm(const TStartlisteList &list, const std::vector<BodenZeile> &liste)
+{
+    if (list.empty() || list.size() != liste.size())
+        return false;
+    for (size_t i = 0; i < liste.size(); ++i)
+        if (list[i].id != liste[i].id || list[i].startnr != liste[i].startnr
+            || list[i].grp.toStdString() != liste[i].grp)
+            return false;
+    return true;
+}
+
+template<std::vector<BodenZeile> (*Boden)(sqlite3 *)>
+void BodenLauf(benchmark::State &state, int durchgang)
 {
     const int rows = int(state.range(0));
     sqlite3 *h = SqliteCollation::Handle(F(rows).db->db());
-    size_t n = 0;
+    if (!WieDasProgramm(*BuildStartliste(F(rows).db->db(), Parameter(durchgang)), Boden(h))) {
+        state.SkipWithError("the floor's list differs from the program's");
+        return;
+    }
     for (auto _ : state) {
-        std::vector<BodenZeile> liste = BodenStartliste(h);
-        n = liste.size();
+        std::vector<BodenZeile> liste = Boden(h);
         benchmark::DoNotOptimize(liste.data());
     }
-    // The same list as the program's.
-    const auto list = BuildStartliste(F(rows).db->db(), Parameter());
-    const std::vector<BodenZeile> liste = BodenStartliste(h);
-    bool gleich = list->size() == liste.size();
-    for (size_t i = 0; gleich && i < liste.size(); ++i)
-        gleich = (*list)[i].id == liste[i].id;
-    if (!gleich || n == 0)
-        state.SkipWithError("the floor's list differs from the program's");
 }
+
+void BM_Boden(benchmark::State &state) { BodenLauf<BodenStartliste>(state, 2); }
+void BM_BodenErster(benchmark::State &state) { BodenLauf<BodenErsterLauf>(state, 1); }
 
 BENCHMARK(BM_Boden)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
 BENCHMARK(BM_SecondRun)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_BodenErster)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
+BENCHMARK(BM_FirstRun)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(5));
 
 } // namespace
 
@@ -230,9 +325,13 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedian of the repetitions, against the floor of the same run:\n");
     for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
-        const std::string arg = "/" + std::to_string(n);
-        const std::string what = "start list of run 2, " + std::to_string(n) + " participants";
-        PrintAgainstFloor(what.c_str(), MsOf(reporter, "BM_SecondRun" + arg), MsOf(reporter, "BM_Boden" + arg), 2.0);
+        const std::string zahl = std::to_string(n);
+        const std::string arg = std::string("/").append(zahl);
+        const std::string erster = std::string("start list of run 1, ").append(zahl).append(" participants");
+        const std::string zweiter = std::string("start list of run 2, ").append(zahl).append(" participants");
+        PrintAgainstFloor(erster.c_str(), MsOf(reporter, "BM_FirstRun" + arg), MsOf(reporter, "BM_BodenErster" + arg),
+                          2.0);
+        PrintAgainstFloor(zweiter.c_str(), MsOf(reporter, "BM_SecondRun" + arg), MsOf(reporter, "BM_Boden" + arg), 2.0);
         if (BenchSmoke())
             break;
     }

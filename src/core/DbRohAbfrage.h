@@ -14,7 +14,22 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// The texts of a column whose values repeat from row to row (a category, a nation, a club): each
+// distinct value is made once and shared by every row that holds it.
+class TTextVorrat {
+    friend class TDbRohAbfrage;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texte; // by UTF-8 bytes
+};
 
 class TDbRohAbfrage {
 public:
@@ -67,6 +82,20 @@ public:
         case SQLITE_TEXT: return Utf8(spalte);
         default: return VarToStrNull(Wert(spalte));
         }
+    }
+    // As Text, from the pool of the column's texts.
+    QString Text(int spalte, TTextVorrat &vorrat) const
+    {
+        const auto *t = sqlite3_column_type(m_stmt, spalte) == SQLITE_TEXT
+            ? reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, spalte))
+            : nullptr;
+        if (!t)
+            return Text(spalte);
+        const std::string_view bytes(t, size_t(sqlite3_column_bytes(m_stmt, spalte)));
+        auto it = vorrat.m_texte.find(bytes);
+        if (it == vorrat.m_texte.end())
+            it = vorrat.m_texte.emplace(std::string(bytes), QString::fromUtf8(t, qsizetype(bytes.size()))).first;
+        return it->second;
     }
     int Ganzzahl(int spalte) const
     {

@@ -5,18 +5,21 @@
 
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
+#include "core/DbRohAbfrage.h"
 #include "core/DbValues.h"
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
 #include "platform/UserDialogs.h"
 #include "timing/DisqualStore.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -95,6 +98,22 @@ void forEachGroup(const TStartlisteList &list, F f)
     }
 }
 
+// A stable sort that moves indices, not entries: an entry is large, and moving it costs more than
+// comparing it.
+template<class Vor>
+void stableSortBy(TStartlisteList &list, Vor vor)
+{
+    std::vector<unsigned> folge(list.size());
+    for (unsigned i = 0; i < unsigned(folge.size()); ++i)
+        folge[i] = i;
+    std::stable_sort(folge.begin(), folge.end(), [&](unsigned a, unsigned b) { return vor(list[a], list[b]); });
+    TStartlisteList sortiert;
+    sortiert.reserve(list.size());
+    for (unsigned i : folge)
+        sortiert.push_back(std::move(list[i]));
+    list = std::move(sortiert);
+}
+
 } // namespace
 
 TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlisteParameter &p)
@@ -110,43 +129,50 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
         + SStartnrColumns[d] + QStringLiteral(" AS sstartnr, ") + verein + QStringLiteral(" AS verein, t.jahrgang, ")
         + punkte + QStringLiteral(" AS punkte, ") + g.grp + QStringLiteral(" AS grp, ") + g.gsort
         + QStringLiteral(" AS gsort FROM ") + g.from + QStringLiteral(" WHERE t.") + AktivColumns[d];
-    QSqlQuery q = DbExec(db, sql, g.binds);
 
     // Clubs and nations sort by name, a participant without one before every group.
-    QStringList namen;
+    QHash<QString, int> namen; // name -> its place in the name order
     const bool byName = IsNachNamen(p.gruppierung);
     if (byName) {
         const QString col = p.gruppierung == TGruppierung::Verein ? QStringLiteral("verein") : QStringLiteral("nation");
         QSqlQuery n = DbExec(db,
                              QStringLiteral("SELECT ") + col + QStringLiteral(" FROM tblTeilnehmer GROUP BY ") + col
                                  + QStringLiteral(" ORDER BY ") + col);
-        while (DbNext(n))
-            if (!VarToStrNull(n.value(0)).isEmpty())
-                namen << VarToStrNull(n.value(0));
+        for (int platz = 0; DbNext(n);) {
+            const QString name = VarToStrNull(n.value(0));
+            if (name.isEmpty())
+                continue;
+            if (!namen.contains(name))
+                namen.insert(name, platz);
+            ++platz;
+        }
     }
 
     std::function<double(int)> szeStartzeit;
     if (p.disziplin == DzNordicBlading && p.durchgang == 1 && p.szeStartzeiten)
         szeStartzeit = p.szeStartzeiten();
 
+    // Read on the handle itself: every build reads the whole field.
+    TDbRohAbfrage q(db, sql, g.binds);
+    TTextVorrat kategorien, nationen, vereine, gruppen;
     TStartlisteList list;
-    while (DbNext(q)) {
+    while (q.Weiter()) {
         TStartlistePerson e;
-        e.startnr = VarToIntNull(q.value(0));
-        e.id = VarToIntNull(q.value(1));
-        e.code = VarToStrNull(q.value(2));
-        e.nachname = VarToStrNull(q.value(3));
-        e.vorname = VarToStrNull(q.value(4));
-        e.sex = VarToStrNull(q.value(5));
-        e.nation = VarToStrNull(q.value(6));
-        e.sstartnr = VarToIntNull(q.value(7));
-        e.verein = VarToStrNull(q.value(8));
-        e.jahrgang = VarToIntNull(q.value(9));
-        e.punkte = VarToFloatNull(q.value(10));
-        e.grp = VarToStrNull(q.value(11));
-        e.gsort = VarToFloatNull(q.value(12));
+        e.startnr = q.Ganzzahl(0);
+        e.id = q.Ganzzahl(1);
+        e.code = q.Text(2);
+        e.nachname = q.Text(3);
+        e.vorname = q.Text(4);
+        e.sex = q.Text(5, kategorien);
+        e.nation = q.Text(6, nationen);
+        e.sstartnr = q.Ganzzahl(7);
+        e.verein = q.Text(8, vereine);
+        e.jahrgang = q.Ganzzahl(9);
+        e.punkte = q.Zahl(10);
+        e.grp = q.Text(11, gruppen);
+        e.gsort = q.Zahl(12);
         if (byName) {
-            const int i = namen.indexOf(e.grp);
+            const int i = namen.value(e.grp, -1);
             e.gsort = i;
             if (i < 0)
                 e.grp = LoadStr(Msg::OhneAngabe);
@@ -161,9 +187,12 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
 TFruehereLaeufe ReadFruehereLaeufe(const QSqlDatabase &db, const TStartlisteParameter &p)
 {
     TFruehereLaeufe zeiten;
-    for (int lauf = 1; lauf < p.durchgang; ++lauf)
-        for (TZeitRow &r : ReadZeiten(db, p.disziplin, lauf))
+    for (int lauf = 1; lauf < p.durchgang; ++lauf) {
+        std::vector<TZeitRow> rows = ReadZeiten(db, p.disziplin, lauf);
+        zeiten.reserve(rows.size());
+        for (TZeitRow &r : rows)
             zeiten[r.teilnehmer].push_back(std::move(r));
+    }
     return zeiten;
 }
 
@@ -200,27 +229,43 @@ void ApplyFruehereLaeufe(TStartlisteList &list, const TFruehereLaeufe &zeiten, c
     list = std::move(kept);
 }
 
+namespace {
+
+// An entry's place in the start order as one value, made once per entry for a sort; `folge` is
+// its index in the list, which keeps a sort by keys stable.
+struct TStartSchluessel {
+    double gsort;
+    int ergcode;
+    qint64 zeit;
+    qint64 startnr; // negated where the higher number starts first
+    int id;
+    unsigned folge;
+
+    bool operator<(const TStartSchluessel &o) const
+    {
+        return std::tie(gsort, ergcode, zeit, startnr, id, folge)
+            < std::tie(o.gsort, o.ergcode, o.zeit, o.startnr, o.id, o.folge);
+    }
+};
+
+TStartSchluessel startSchluessel(const TStartlistePerson &e, const TStartlisteParameter &p, unsigned folge = 0)
+{
+    TStartSchluessel k{e.gsort, 0, 0, e.startnr, e.id, folge};
+    if (p.durchgang <= 1 || p.options.StartlisteNachStartnr)
+        return k;
+    k.startnr = -k.startnr;
+    if (!p.IsBestRun()) {
+        k.ergcode = e.ergcode;
+        k.zeit = quantum(PreviousRunTime(e, p.durchgang));
+    }
+    return k;
+}
+
+} // namespace
+
 bool StartlisteVor(const TStartlistePerson &a, const TStartlistePerson &b, const TStartlisteParameter &p)
 {
-    if (a.gsort != b.gsort)
-        return a.gsort < b.gsort;
-    if (p.durchgang <= 1 || p.options.StartlisteNachStartnr) {
-        if (a.startnr != b.startnr)
-            return a.startnr < b.startnr;
-    } else if (p.IsBestRun()) {
-        if (a.startnr != b.startnr)
-            return a.startnr > b.startnr;
-    } else {
-        if (a.ergcode != b.ergcode)
-            return a.ergcode < b.ergcode;
-        const qint64 ta = quantum(PreviousRunTime(a, p.durchgang));
-        const qint64 tb = quantum(PreviousRunTime(b, p.durchgang));
-        if (ta != tb)
-            return ta < tb;
-        if (a.startnr != b.startnr)
-            return a.startnr > b.startnr;
-    }
-    return a.id < b.id;
+    return startSchluessel(a, p) < startSchluessel(b, p);
 }
 
 bool UrkundenVor(const TStartlistePerson &a, const TStartlistePerson &b)
@@ -238,12 +283,21 @@ bool UrkundenVor(const TStartlistePerson &a, const TStartlistePerson &b)
 
 void SortStartliste(TStartlisteList &list, const TStartlisteParameter &p)
 {
-    if (p.options.StartlisteFuerUrkunden)
-        std::stable_sort(list.begin(), list.end(), UrkundenVor);
-    else
-        std::stable_sort(list.begin(), list.end(), [&p](const TStartlistePerson &a, const TStartlistePerson &b) {
-            return StartlisteVor(a, b, p);
-        });
+    if (p.options.StartlisteFuerUrkunden) {
+        stableSortBy(list, UrkundenVor);
+        return;
+    }
+    // Sorted over contiguous keys: a comparison then never reaches into the entries.
+    std::vector<TStartSchluessel> schluessel;
+    schluessel.reserve(list.size());
+    for (unsigned i = 0; i < unsigned(list.size()); ++i)
+        schluessel.push_back(startSchluessel(list[i], p, i));
+    std::sort(schluessel.begin(), schluessel.end());
+    TStartlisteList sortiert;
+    sortiert.reserve(list.size());
+    for (const TStartSchluessel &k : schluessel)
+        sortiert.push_back(std::move(list[k.folge]));
+    list = std::move(sortiert);
 }
 
 void ReverseFirst(TStartlisteList &list, const TStartlisteParameter &p)
@@ -422,7 +476,7 @@ void SortStartlisteByList(TStartlisteList &list, const TStartlisteList &other)
         const auto it = gsort.find(e.id);
         e.sortkey = it == gsort.end() ? -1.0 : it->second;
     }
-    std::stable_sort(list.begin(), list.end(), UrkundenVor);
+    stableSortBy(list, UrkundenVor);
 }
 
 QByteArray StartlisteTextBytes(const TStartlisteList &list)

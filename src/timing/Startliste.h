@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Startliste {
@@ -76,7 +77,7 @@ struct TStartlisteParameter {
 };
 
 // The rows of `tblZeit` of the runs before the one being built, per participant in run order.
-using TFruehereLaeufe = std::map<int, std::vector<TZeitRow>>;
+using TFruehereLaeufe = std::unordered_map<int, std::vector<TZeitRow>>;
 
 // The active participants of the discipline with their group, as the main query reads them, in
 // no particular order. Group texts are bound, never spliced. Errors go to the caller.

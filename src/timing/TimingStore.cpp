@@ -2,6 +2,7 @@
 
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
+#include "core/DbRohAbfrage.h"
 #include "core/DbValues.h"
 #include "core/LogFile.h"
 #include "core/TimeUtils.h"
@@ -21,19 +22,19 @@ constexpr double LongestRunPastMidnight = 0.5;
 
 QVariant timeOrNull(double t) { return FloatToVarNull(t); }
 
-TZeitRow rowOf(const QSqlQuery &q)
+TZeitRow rowOf(const TDbRohAbfrage &q)
 {
     TZeitRow r;
-    r.teilnehmer = VarToIntNull(q.value(0));
-    r.disziplin = VarToIntNull(q.value(1));
-    r.durchgang = VarToIntNull(q.value(2));
-    r.ergcode = VarToErgCode(q.value(3));
-    r.disqualtext = VarToStrNull(q.value(4));
-    r.start = VarToFloatNull(q.value(5));
-    r.zwischen1 = VarToFloatNull(q.value(6));
-    r.zwischen2 = VarToFloatNull(q.value(7));
-    r.ziel = VarToFloatNull(q.value(8));
-    r.netto = VarToFloatNull(q.value(9));
+    r.teilnehmer = q.Ganzzahl(0);
+    r.disziplin = q.Ganzzahl(1);
+    r.durchgang = q.Ganzzahl(2);
+    r.ergcode = q.Null(3) ? int(ErgKeinErgebnis) : q.Ganzzahl(3);
+    r.disqualtext = q.Text(4);
+    r.start = q.Zahl(5);
+    r.zwischen1 = q.Zahl(6);
+    r.zwischen2 = q.Zahl(7);
+    r.ziel = q.Zahl(8);
+    r.netto = q.Zahl(9);
     return r;
 }
 
@@ -156,24 +157,24 @@ void DeleteDurchgangZeiten(const QSqlDatabase &db, int disziplin, int durchgang)
 
 std::optional<TZeitRow> ReadZeit(const QSqlDatabase &db, int teilnehmer, int disziplin, int durchgang)
 {
-    QSqlQuery q = DbExec(db,
-                         QStringLiteral("SELECT ") + ZeitColumns
-                             + QStringLiteral(" FROM tblZeit WHERE (teilnehmer=?) AND (disziplin=?) AND (durchgang=?)"),
-                         {teilnehmer, disziplin, durchgang});
-    if (!DbNext(q))
+    TDbRohAbfrage q(db,
+                    QStringLiteral("SELECT ") + ZeitColumns
+                        + QStringLiteral(" FROM tblZeit WHERE (teilnehmer=?) AND (disziplin=?) AND (durchgang=?)"),
+                    {teilnehmer, disziplin, durchgang});
+    if (!q.Weiter())
         return std::nullopt;
     return rowOf(q);
 }
 
 std::vector<TZeitRow> ReadZeiten(const QSqlDatabase &db, int disziplin, int durchgang)
 {
-    QSqlQuery q =
-        DbExec(db,
-               QStringLiteral("SELECT ") + ZeitColumns
-                   + QStringLiteral(" FROM tblZeit WHERE (disziplin=?) AND (durchgang=?) ORDER BY teilnehmer"),
-               {disziplin, durchgang});
+    // Read on the handle itself: the start list and the classement read a whole run each time.
+    TDbRohAbfrage q(db,
+                    QStringLiteral("SELECT ") + ZeitColumns
+                        + QStringLiteral(" FROM tblZeit WHERE (disziplin=?) AND (durchgang=?) ORDER BY teilnehmer"),
+                    {disziplin, durchgang});
     std::vector<TZeitRow> rows;
-    while (DbNext(q))
+    while (q.Weiter())
         rows.push_back(rowOf(q));
     return rows;
 }

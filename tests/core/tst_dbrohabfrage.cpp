@@ -82,9 +82,34 @@ private slots:
         QCOMPARE(r.Null(0), v.isNull());
         QCOMPARE(r.Text(0), VarToStrNull(v));
         QCOMPARE(r.Text(0).isNull(), VarToStrNull(v).isNull());
+        TTextVorrat vorrat;
+        QCOMPARE(r.Text(0, vorrat), VarToStrNull(v));
+        QCOMPARE(r.Text(0, vorrat).isNull(), VarToStrNull(v).isNull());
         QCOMPARE(Gelesen([&] { return r.Ganzzahl(0); }), Gelesen([&] { return VarToIntNull(v); }));
         QCOMPARE(Gelesen([&] { return r.Zahl(0); }), Gelesen([&] { return VarToFloatNull(v); }));
         QVERIFY(!r.Weiter());
+    }
+
+    // Texts from the pool: each row its own value, whatever the rows before it held; a value seen
+    // before is the string made for it then.
+    void pooledTextsKeepEveryRowsValue()
+    {
+        DbExec(db(),
+               QStringLiteral("INSERT INTO v (id, x) VALUES (1, 'Damen'), (2, 'Herren'), (3, 'Damen'), "
+                              "(4, 'damen'), (5, ''), (6, NULL), (7, 'Dame'), (8, 'Damen '), (9, 12), "
+                              "(10, 'Jörg'), (11, '')"));
+        TDbRohAbfrage r(db(), QStringLiteral("SELECT x FROM v ORDER BY id"));
+        TTextVorrat vorrat;
+        QStringList got;
+        std::vector<QString> texte;
+        while (r.Weiter()) {
+            texte.push_back(r.Text(0, vorrat));
+            got << (texte.back().isNull() ? QStringLiteral("<null>") : QStringLiteral("[%1]").arg(texte.back()));
+        }
+        QCOMPARE(got.join(u' '),
+                 QStringLiteral("[Damen] [Herren] [Damen] [damen] [] <null> [Dame] [Damen ] [12] [Jörg] []"));
+        QCOMPARE(texte[2].constData(), texte[0].constData());
+        QVERIFY(texte[3].constData() != texte[0].constData());
     }
 
     void valuesAreBoundInOrder()

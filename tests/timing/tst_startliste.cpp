@@ -79,6 +79,8 @@ private slots:
     void forcePage();
     void exportBytes();
     void readGroups();
+    void readFields();
+    void certificateOrder();
     void buildWithLimit();
     void reprintTakesBackEarlierLimit_data();
     void reprintTakesBackEarlierLimit();
@@ -118,6 +120,10 @@ void TestStartliste::order_data()
         << "1/1/W/50/0 2/1/W/51/0 9/2/M/40/0" << 2 << 2 << 2 << false << "2 1 9";
     QTest::newRow("best run: start numbers down, a failed run 1 still starts")
         << "1/0/M/50/0 2/0/M/0/3 3/0/M/0/1 4/0/M/49/0 5/0/M/0/2" << 2 << 0 << 6 << false << "5 4 2 1";
+    QTest::newRow("run 2: times within a hundred-thousandth of a second are equal")
+        << "1/0/M/50.000001/0 2/0/M/50.000004/0" << 2 << 0 << 2 << false << "2 1";
+    QTest::newRow("best run: by start number when asked")
+        << "3/0/M/50/0 1/0/M/49/0 2/0/M/0/3" << 2 << 0 << 6 << true << "1 2 3";
     QTest::newRow("run 3: by run-2 time, a failed run 2 drops out")
         << "1/0/M/50/0/60.0/0 2/0/M/51/0/59.0/0 3/0/M/49/0/0/3 4/0/M/48/0/61.0/0" << 3 << 0 << 2 << false << "2 1 4";
 }
@@ -274,6 +280,79 @@ void TestStartliste::readGroups()
     for (const TStartlistePerson &e : list)
         if (e.id == 1)
             QCOMPARE(e.verein, QStringLiteral("Team \"Nord\""));
+}
+
+// Every field of an entry comes from its own column; NULL reads as none.
+void TestStartliste::readFields()
+{
+    TTeilnehmerFixture f(2);
+    f.add(1, QStringLiteral("Öller"), QStringLiteral("Jörg"), 7, QStringLiteral("AUT123"), QStringLiteral("SC Öd"));
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='W', nation='AUT', jahrgang=2004, pktedh=12.5, "
+                          "sstartnrdh=3 WHERE id=1"));
+    f.add(2, QStringLiteral("Leer"), QString());
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET pktedh=NULL WHERE id=2"));
+    TStartlisteParameter p = param(1);
+    p.gruppierung = TGruppierung::Kategorie;
+    TStartlisteList list = ReadStartlisteTeilnehmer(f.db(), p);
+    std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+    QCOMPARE(list.size(), size_t(2));
+    const TStartlistePerson &e = list[0];
+    QCOMPARE(QStringList({QString::number(e.id), QString::number(e.startnr), e.code, e.nachname, e.vorname, e.sex,
+                          e.nation, QString::number(e.sstartnr), e.verein, QString::number(e.jahrgang),
+                          QString::number(e.punkte), e.grp, QString::number(e.gsort)})
+                 .join(u'|'),
+             QStringLiteral("1|7|AUT123|Öller|Jörg|W|AUT|3|SC Öd|2004|12.5|Damen|1"));
+    const TStartlistePerson &n = list[1];
+    QCOMPARE(QStringList({QString::number(n.startnr), n.code, n.vorname, n.sex, n.nation, QString::number(n.sstartnr),
+                          n.verein, QString::number(n.jahrgang), QString::number(n.punkte), n.grp})
+                 .join(u'|'),
+             QStringLiteral("0|||||0||0|0|unbek."));
+    QVERIFY(n.code.isNull() && n.verein.isNull());
+}
+
+// Certificates: the other list's order first, then group, surname and first name whatever their
+// case, the participant id last; entries alike keep their order.
+void TestStartliste::certificateOrder()
+{
+    // id/sortkey/gsort/surname/first name
+    const QStringList rows = {QStringLiteral("1/2/0/adam/a"),  QStringLiteral("2/1/5/Bauer/b"),
+                              QStringLiteral("3/1/5/bauer/a"), QStringLiteral("4/1/2/Zach/z"),
+                              QStringLiteral("5/1/5/Adam/x"),  QStringLiteral("6/1/5/bauer/a"),
+                              QStringLiteral("7/-1/9/Adam/a")};
+    TStartlisteList list;
+    for (const QString &r : rows) {
+        const QStringList v = r.split(u'/');
+        TStartlistePerson e;
+        e.id = v[0].toInt();
+        e.sortkey = v[1].toDouble();
+        e.gsort = v[2].toDouble();
+        e.nachname = v[3];
+        e.vorname = v[4];
+        list.push_back(e);
+    }
+    // Same id twice: a stable sort keeps the first first.
+    TStartlistePerson twin = list[5];
+    twin.vorname = QStringLiteral("A");
+    list.push_back(twin);
+    TStartlisteParameter p = param(1);
+    p.options.StartlisteFuerUrkunden = true;
+    SortStartliste(list, p);
+    QStringList got;
+    for (const TStartlistePerson &e : list)
+        got << QStringLiteral("%1%2").arg(e.id).arg(e.vorname);
+    QCOMPARE(got.join(u' '), QStringLiteral("7a 4z 5x 3a 6a 6A 2b 1a"));
+
+    // By the other list's groups: its gsort becomes the key, one it lacks sorts first.
+    TStartlisteList other(2);
+    other[0].id = 4;
+    other[0].gsort = 1;
+    other[1].id = 1;
+    other[1].gsort = 0;
+    SortStartlisteByList(list, other);
+    got.clear();
+    for (const TStartlistePerson &e : list)
+        got << QStringLiteral("%1%2").arg(e.id).arg(e.vorname);
+    QCOMPARE(got.join(u' '), QStringLiteral("5x 3a 6a 6A 2b 7a 1a 4z"));
 }
 
 void TestStartliste::buildWithLimit()

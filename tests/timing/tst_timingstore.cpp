@@ -28,6 +28,7 @@ private slots:
     void failedStoreInsideCallersTransactionUndoesOnlyItself();
     void deleteZeit();
     void readsLeaveTheRowsAlone();
+    void readsEveryColumn();
     void tenRunnersFromDeviceTimesReadBackToTheHundredth();
     void completedRuns_data();
     void completedRuns();
@@ -191,6 +192,32 @@ void TstTimingStore::readsLeaveTheRowsAlone()
     QCOMPARE(all[1].ergcode, -1);
     QVERIFY(!all[1].HasTimes());
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 2);
+}
+
+// Each field of a read row from its own column, by one key and for a whole run alike.
+void TstTimingStore::readsEveryColumn()
+{
+    TTeilnehmerFixture f(2);
+    f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, disqualtext, start, "
+                          "zwischen1, zwischen2, ziel, netto) VALUES (4, 3, 2, 3, 'Tor 7 ausgelassen', 0.1, 0.2, "
+                          "0.3, 0.4, 0.5), (2, 3, 2, 0, NULL, NULL, NULL, NULL, NULL, 0.25), (3, 3, 1, 0, NULL, "
+                          "NULL, NULL, NULL, NULL, 0.125)"));
+    const auto text = [](const TZeitRow &r) {
+        return QStringList({QString::number(r.teilnehmer), QString::number(r.disziplin), QString::number(r.durchgang),
+                            QString::number(r.ergcode), r.disqualtext, QString::number(r.start),
+                            QString::number(r.zwischen1), QString::number(r.zwischen2), QString::number(r.ziel),
+                            QString::number(r.netto)})
+            .join(u'|');
+    };
+    const std::optional<TZeitRow> one = ReadZeit(f.db(), 4, 3, 2);
+    QVERIFY(one);
+    QCOMPARE(text(*one), QStringLiteral("4|3|2|3|Tor 7 ausgelassen|0.1|0.2|0.3|0.4|0.5"));
+    QStringList run;
+    for (const TZeitRow &r : ReadZeiten(f.db(), 3, 2))
+        run << text(r);
+    QCOMPARE(run,
+             (QStringList{QStringLiteral("2|3|2|0||0|0|0|0|0.25"),
+                          QStringLiteral("4|3|2|3|Tor 7 ausgelassen|0.1|0.2|0.3|0.4|0.5")}));
 }
 
 void TstTimingStore::tenRunnersFromDeviceTimesReadBackToTheHundredth()
