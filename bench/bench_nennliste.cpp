@@ -765,13 +765,20 @@ void BM_ImportNennlisteNew(benchmark::State &state)
     if (stored != kLines)
         state.SkipWithError("not every line was stored");
 }
-BENCHMARK(BM_ImportNennlisteNew)->Apply(BenchListen)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(5));
+BENCHMARK(BM_ImportNennlisteNew)
+    ->Apply(BenchListen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchSize(7));
 
 void BM_BodenNew(benchmark::State &state)
 {
     Fixture &f = TheFixture();
     f.Use(int(state.range(0)));
-    if (!SameAsCommand(f)) {
+    static std::map<int, bool> checked; // once per size, not at every repetition
+    if (!checked.count(int(state.range(0))))
+        checked[int(state.range(0))] = SameAsCommand(f);
+    if (!checked[int(state.range(0))]) {
         state.SkipWithError("the floor stores other rows than the command");
         return;
     }
@@ -786,7 +793,7 @@ void BM_BodenNew(benchmark::State &state)
     if (stored != kLines)
         state.SkipWithError("not every line was stored");
 }
-BENCHMARK(BM_BodenNew)->Apply(BenchListen)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(5));
+BENCHMARK(BM_BodenNew)->Apply(BenchListen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchSize(7));
 
 void BM_ImportNennlisteAgain(benchmark::State &state)
 {
@@ -803,7 +810,11 @@ void BM_ImportNennlisteAgain(benchmark::State &state)
     if (f.Participants() != before)
         state.SkipWithError("the second import appended participants");
 }
-BENCHMARK(BM_ImportNennlisteAgain)->Apply(BenchListen)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(5));
+BENCHMARK(BM_ImportNennlisteAgain)
+    ->Apply(BenchListen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(BenchSize(7));
 
 void BM_BodenAgain(benchmark::State &state)
 {
@@ -819,7 +830,7 @@ void BM_BodenAgain(benchmark::State &state)
     if (f.Participants() != before || stored != kLines)
         state.SkipWithError("the floor's second import appended participants");
 }
-BENCHMARK(BM_BodenAgain)->Apply(BenchListen)->Unit(benchmark::kMillisecond)->Iterations(BenchSize(5));
+BENCHMARK(BM_BodenAgain)->Apply(BenchListen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchSize(7));
 
 // The points list read for the run, alone: where the time of a short list goes.
 void BM_OpenPunkteliste(benchmark::State &state)
@@ -867,9 +878,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nMedian of the iterations, against the floor of the same run:\n");
+    std::printf("\nMedian of the repetitions, against the floor of the same run:\n");
     for (const int n : {kListeKlein, kListeGross}) {
-        const std::string arg = "/" + std::to_string(n) + "/iterations:" + std::to_string(BenchSize(5));
+        const std::string arg = "/" + std::to_string(n) + "/iterations:1";
         const std::string neu = std::to_string(kLines) + " lines new, list of " + std::to_string(n);
         const std::string wieder = std::to_string(kLines) + " lines again, list of " + std::to_string(n);
         PrintAgainstFloor(neu.c_str(), MsOf(reporter, "BM_ImportNennlisteNew" + arg),
