@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <deque>
 #include <map>
 #include <set>
 #include <string_view>
@@ -186,7 +187,11 @@ struct Stmt {
     Stmt(const Stmt &) = delete;
     Stmt &operator=(const Stmt &) = delete;
     ~Stmt() { sqlite3_finalize(s); }
-    void Text(int i, std::string_view v) { sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_STATIC); }
+    // Empty text, never NULL, as the import writes it.
+    void Text(int i, std::string_view v)
+    {
+        sqlite3_bind_text(s, i, v.data() ? v.data() : "", int(v.size()), SQLITE_STATIC);
+    }
     void Run()
     {
         if (sqlite3_step(s) != SQLITE_DONE)
@@ -196,27 +201,44 @@ struct Stmt {
 };
 
 // A member as UTF-8: as it stands when it is plain ASCII or valid UTF-8, else from Windows-1252.
-std::string Utf8Member(const QByteArray &member)
+QByteArray Utf8Member(const QByteArray &member)
 {
-    if (QByteArrayView(member).isValidUtf8())
-        return member.toStdString();
+    if (std::all_of(member.begin(), member.end(), [](char c) { return uchar(c) < 0x80; })
+        || QByteArrayView(member).isValidUtf8())
+        return member;
     static const std::array<std::string, 256> table = [] {
         std::array<std::string, 256> t;
         for (int i = 0; i < 256; ++i)
             t[size_t(i)] = CodePage::ToUnicode(QByteArray(1, char(i)), CodePage::TEncoding::Windows1252).toStdString();
         return t;
     }();
-    std::string out;
-    out.reserve(size_t(member.size()) + size_t(member.size()) / 8);
+    qsizetype size = 0;
     for (const char c : member)
-        out += table[uchar(c)];
+        size += qsizetype(uchar(c) < 0x80 ? 1 : table[uchar(c)].size());
+    QByteArray out(size, Qt::Uninitialized);
+    char *to = out.data();
+    for (const char c : member)
+        if (uchar(c) < 0x80) {
+            *to++ = c;
+        } else {
+            const std::string &u = table[uchar(c)];
+            to = std::copy(u.begin(), u.end(), to);
+        }
     return out;
 }
 
-// Calls line(values) for each non-empty line after the header, with the header's columns.
+// The positions of the columns a member's reader wants, from its header line (-1: missing), and
+// the number of columns the header names.
+struct Spalten {
+    std::vector<int> at;
+    size_t count = 0;
+};
+
+// Calls line(values) for each non-empty line after the header; `wanted` are the columns' names.
 template<typename F>
-void ForEachLine(std::string_view text, std::map<std::string, int> &columns, F &&line)
+void ForEachLine(const QByteArray &member, std::initializer_list<const char *> wanted, Spalten &c, F &&line)
 {
+    std::string_view text(member.constData(), size_t(member.size()));
     std::vector<std::string_view> values;
     bool header = true;
     while (!text.empty()) {
@@ -236,8 +258,15 @@ void ForEachLine(std::string_view text, std::map<std::string, int> &columns, F &
             at = tab + 1;
         }
         if (header) {
-            for (size_t i = 0; i < values.size(); ++i)
-                columns[QByteArray(values[i].data(), qsizetype(values[i].size())).toLower().toStdString()] = int(i);
+            c.count = values.size();
+            c.at.clear();
+            for (const char *name : wanted) {
+                c.at.push_back(-1);
+                for (size_t i = 0; i < values.size(); ++i)
+                    if (QByteArrayView(values[i].data(), qsizetype(values[i].size())).compare(name, Qt::CaseInsensitive)
+                        == 0)
+                        c.at.back() = int(i);
+            }
             header = false;
         } else {
             line(values);
@@ -261,15 +290,16 @@ bool Number(std::string_view v, T &out)
     return ec == std::errc() && end == v.data() + v.size();
 }
 
+// The texts are views into the decoded members, which stay until the rows are written.
 struct BodenSlot {
     double points = KeinePunkte;
     int position = 99999;
-    std::string penalty, active;
+    std::string_view penalty, active;
 };
 
 struct BodenAthlet {
     qint32 id = 0;
-    std::string code, surname, firstName, nation, gender, status;
+    std::string_view code, surname, firstName, nation, gender, status;
     bool hasBirth = false;
     double birth = 0;
     std::array<BodenSlot, FisSlotCount> disziplinen;
@@ -298,8 +328,8 @@ qint64 BodenImport(const QString &zipPath, sqlite3 *h, const QString &countryFil
         double from = 0, to = 0;
     };
     std::vector<Kopf> kopf;
-    const std::string hdr = Utf8Member(hdrBytes);
-    std::map<std::string, int> c;
+    const QByteArray hdr = Utf8Member(hdrBytes);
+    Spalten c;
     const QDate epoch = DayNumberEpoch();
     auto day = [&](std::string_view v, double &out) {
         int y = 0, m = 0, d = 0;
@@ -309,74 +339,86 @@ qint64 BodenImport(const QString &zipPath, sqlite3 *h, const QString &countryFil
         out = double(epoch.daysTo(date));
         return date.isValid();
     };
-    ForEachLine(hdr, c, [&](const std::vector<std::string_view> &v) {
-        Kopf k;
-        k.number = v.at(size_t(c.at("listnumber")));
-        k.season = v.at(size_t(c.at("seasoncode")));
-        if (day(v.at(size_t(c.at("validfrom"))), k.from) && day(v.at(size_t(c.at("validto"))), k.to))
-            kopf.push_back(std::move(k));
-    });
+    ForEachLine(hdr, {"listnumber", "seasoncode", "validfrom", "validto"}, c,
+                [&](const std::vector<std::string_view> &v) {
+                    Kopf k;
+                    k.number = v.at(size_t(c.at[0]));
+                    k.season = v.at(size_t(c.at[1]));
+                    if (day(v.at(size_t(c.at[2])), k.from) && day(v.at(size_t(c.at[3])), k.to))
+                        kopf.push_back(std::move(k));
+                });
 
-    std::vector<BodenAthlet> athleten;
-    const std::string com = Utf8Member(comBytes);
-    c.clear();
-    ForEachLine(com, c, [&](const std::vector<std::string_view> &v) {
-        BodenAthlet a;
-        if (v.size() + 1 < c.size() || !Number(v.at(size_t(c.at("competitorid"))), a.id))
-            return;
-        auto value = [&](const char *name) {
-            const size_t i = size_t(c.at(name));
-            return i < v.size() ? v[i] : std::string_view();
-        };
-        a.code = value("fiscode");
-        a.surname = Trimmed(value("lastname"));
-        a.firstName = Trimmed(value("firstname"));
-        a.nation = value("nationcode");
-        a.gender = value("gender").substr(0, 1);
-        a.hasBirth = day(value("birthdate"), a.birth);
-        a.status = value("status").substr(0, 1);
-        athleten.push_back(std::move(a));
-    });
-    std::sort(athleten.begin(), athleten.end(), [](const BodenAthlet &a, const BodenAthlet &b) { return a.id < b.id; });
+    // A deque: its blocks come from the heap as the command's records do, where one vector of
+    // them all would be mapped afresh, page by page, at every run.
+    std::deque<BodenAthlet> athleten;
+    const QByteArray com = Utf8Member(comBytes);
+    enum { Id, Code, Last, First, Nation, Gender, Birth, Status };
+    ForEachLine(com,
+                {"competitorid", "fiscode", "lastname", "firstname", "nationcode", "gender", "birthdate", "status"}, c,
+                [&](const std::vector<std::string_view> &v) {
+                    BodenAthlet a;
+                    if (v.size() + 1 < c.count || !Number(v.at(size_t(c.at[Id])), a.id))
+                        return;
+                    auto value = [&](int column) {
+                        const size_t i = size_t(c.at[size_t(column)]);
+                        return i < v.size() ? v[i] : std::string_view();
+                    };
+                    a.code = value(Code);
+                    a.surname = Trimmed(value(Last));
+                    a.firstName = Trimmed(value(First));
+                    a.nation = value(Nation);
+                    a.gender = value(Gender).substr(0, 1);
+                    a.hasBirth = day(value(Birth), a.birth);
+                    a.status = value(Status).substr(0, 1);
+                    athleten.push_back(std::move(a));
+                });
+    // By id; stable: a points line of an id that two lines carry goes to the first of them.
+    std::vector<std::pair<qint32, unsigned>> byId(athleten.size());
+    for (size_t i = 0; i < athleten.size(); ++i)
+        byId[i] = {athleten[i].id, unsigned(i)};
+    std::stable_sort(byId.begin(), byId.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 
-    const std::string pts = Utf8Member(ptsBytes);
-    c.clear();
-    ForEachLine(pts, c, [&](const std::vector<std::string_view> &v) {
-        qint32 id = 0;
-        if (v.size() != c.size() || !Number(v.at(size_t(c.at("competitorid"))), id))
-            return;
-        const auto it = std::lower_bound(athleten.begin(), athleten.end(), id,
-                                         [](const BodenAthlet &a, qint32 x) { return a.id < x; });
-        if (it == athleten.end() || it->id != id)
-            throw EDatabaseError(QStringLiteral("a points line of nobody"));
-        const std::string_view code = v.at(size_t(c.at("disciplinecode")));
-        for (int s = 0; s < FisSlotCount; ++s)
-            if (QByteArrayView(code.data(), qsizetype(code.size())).compare(kBodenDis[s], Qt::CaseInsensitive) == 0) {
-                BodenSlot &slot = it->disziplinen[size_t(s)];
-                Number(v.at(size_t(c.at("fispoints"))), slot.points);
-                Number(v.at(size_t(c.at("position"))), slot.position);
-                slot.penalty = v.at(size_t(c.at("penalty"))).substr(0, 1);
-                slot.active = v.at(size_t(c.at("active"))).substr(0, 1);
-            }
-    });
+    const QByteArray pts = Utf8Member(ptsBytes);
+    enum { PId, Dis, Points, Position, Penalty, Active };
+    ForEachLine(
+        pts, {"competitorid", "disciplinecode", "fispoints", "position", "penalty", "active"}, c,
+        [&](const std::vector<std::string_view> &v) {
+            qint32 id = 0;
+            if (v.size() != c.count || !Number(v.at(size_t(c.at[PId])), id))
+                return;
+            const auto it =
+                std::lower_bound(byId.begin(), byId.end(), id, [](const auto &a, qint32 x) { return a.first < x; });
+            if (it == byId.end() || it->first != id)
+                throw EDatabaseError(QStringLiteral("a points line of nobody"));
+            BodenAthlet &a = athleten[it->second];
+            const std::string_view code = v.at(size_t(c.at[Dis]));
+            auto upper = [](char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - ('a' - 'A')) : ch; };
+            for (int s = 0; s < FisSlotCount; ++s)
+                if (code.size() == 2 && upper(code[0]) == kBodenDis[s][0] && upper(code[1]) == kBodenDis[s][1]) {
+                    BodenSlot &slot = a.disziplinen[size_t(s)];
+                    Number(v.at(size_t(c.at[Points])), slot.points);
+                    Number(v.at(size_t(c.at[Position])), slot.position);
+                    slot.penalty = v.at(size_t(c.at[Penalty])).substr(0, 1);
+                    slot.active = v.at(size_t(c.at[Active])).substr(0, 1);
+                }
+        });
 
     // Written by gender, then by code ignoring case.
-    std::vector<const BodenAthlet *> folge;
-    folge.reserve(athleten.size());
-    for (const BodenAthlet &a : athleten)
-        if (a.gender == "L" || a.gender == "M")
-            folge.push_back(&a);
-    auto lower = [](std::string s) {
-        for (char &ch : s)
-            if (ch >= 'A' && ch <= 'Z')
-                ch = char(ch + ('a' - 'A'));
-        return s;
+    struct Folge {
+        std::string key; // gender, then the code in lower case
+        const BodenAthlet *a;
     };
-    std::stable_sort(folge.begin(), folge.end(), [&](const BodenAthlet *a, const BodenAthlet *b) {
-        if (a->gender != b->gender)
-            return a->gender < b->gender;
-        return lower(a->code) < lower(b->code);
-    });
+    std::vector<Folge> folge;
+    folge.reserve(athleten.size());
+    for (const auto &[id, i] : byId)
+        if (const BodenAthlet &a = athleten[i]; a.gender == "L" || a.gender == "M") {
+            std::string key = std::string(a.gender) + std::string(a.code);
+            for (char &ch : key)
+                if (ch >= 'A' && ch <= 'Z')
+                    ch = char(ch + ('a' - 'A'));
+            folge.push_back({std::move(key), &a});
+        }
+    std::stable_sort(folge.begin(), folge.end(), [](const Folge &x, const Folge &y) { return x.key < y.key; });
 
     Exec(h, "BEGIN");
     Exec(h, "DELETE FROM tblFISalina");
@@ -403,7 +445,8 @@ qint64 BodenImport(const QString &zipPath, sqlite3 *h, const QString &countryFil
         }
     Stmt ladies(h, "INSERT INTO tblFISalarl (" + columns + ") VALUES (" + marks + ")");
     Stmt men(h, "INSERT INTO tblFISalarm (" + columns + ") VALUES (" + marks + ")");
-    for (const BodenAthlet *a : folge) {
+    for (const Folge &f : folge) {
+        const BodenAthlet *a = f.a;
         Stmt &q = a->gender == "L" ? ladies : men;
         int b = 1;
         q.Text(b++, a->code);
@@ -424,17 +467,17 @@ qint64 BodenImport(const QString &zipPath, sqlite3 *h, const QString &countryFil
         q.Run();
     }
     // The nations the file does not know yet are added to it.
-    std::set<std::string> nations;
-    for (const BodenAthlet *a : folge)
-        nations.insert(a->nation);
+    std::set<std::string_view> nations;
+    for (const Folge &f : folge)
+        nations.insert(f.a->nation);
     QFile file(countryFile);
     if (!file.open(QIODevice::ReadOnly))
         throw EDatabaseError(QStringLiteral("the nation file"));
     std::set<std::string> known;
     for (const QByteArray &line : file.readAll().split('\n'))
         known.insert(line.left(3).toUpper().toStdString());
-    for (const std::string &n : nations)
-        if (!known.count(QByteArray::fromStdString(n).toUpper().toStdString()))
+    for (const std::string_view n : nations)
+        if (!known.count(QByteArray(n.data(), qsizetype(n.size())).toUpper().toStdString()))
             throw EDatabaseError(QStringLiteral("a nation the file lacks: the command adds it"));
     Exec(h, "COMMIT");
     return qint64(folge.size());
