@@ -267,4 +267,89 @@ void TFastInsert::Exec()
     throw EDatabaseError(why, rc & 0xff);
 }
 
+int TFastInsert::Changes() const { return sqlite3_changes(m_db); }
+
+TFastSelect::TFastSelect(const QSqlDatabase &db, const QString &sql) : m_db(SqliteCollation::Handle(db))
+{
+    if (!m_db)
+        throw EDatabaseError(QStringLiteral("database not open"));
+    if (sqlite3_prepare16_v2(m_db, sql.utf16(), int(sql.size() * 2), &m_stmt, nullptr) != SQLITE_OK) {
+        const EDatabaseError e = Failure();
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw e;
+    }
+}
+
+TFastSelect::~TFastSelect() { sqlite3_finalize(m_stmt); }
+
+EDatabaseError TFastSelect::Failure() const
+{
+    const int rc = sqlite3_errcode(m_db);
+    return EDatabaseError(SqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(m_db))), rc & 0xff);
+}
+
+void TFastSelect::Run(const QVariantList &binds)
+{
+    sqlite3_reset(m_stmt);
+    if (binds.size() != sqlite3_bind_parameter_count(m_stmt))
+        throw EDatabaseError(QStringLiteral("Die Anweisung erwartet %1 Werte, nicht %2")
+                                 .arg(sqlite3_bind_parameter_count(m_stmt))
+                                 .arg(binds.size()));
+    for (int i = 0; i < int(binds.size()); ++i) {
+        const QVariant &v = binds.at(i);
+        int rc;
+        switch (v.isNull() ? QMetaType::UnknownType : v.metaType().id()) {
+        case QMetaType::UnknownType: rc = sqlite3_bind_null(m_stmt, i + 1); break;
+        case QMetaType::Double:
+        case QMetaType::Float: rc = sqlite3_bind_double(m_stmt, i + 1, v.toDouble()); break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool: rc = sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong()); break;
+        default: {
+            const QString text = v.toString();
+            rc = text.isNull()
+                ? sqlite3_bind_null(m_stmt, i + 1)
+                : sqlite3_bind_text16(m_stmt, i + 1, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            throw Failure();
+    }
+}
+
+bool TFastSelect::Next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString why = SqliteErrorText(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    sqlite3_reset(m_stmt);
+    throw EDatabaseError(why, rc & 0xff);
+}
+
+void TFastSelect::Finish() { sqlite3_reset(m_stmt); }
+
+QVariant TFastSelect::Value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT: {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QVariant(QString::fromUtf8(t, t ? sqlite3_column_bytes(m_stmt, column) : 0));
+    }
+    case SQLITE_BLOB: {
+        const auto *b = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+        return QVariant(QByteArray(b, sqlite3_column_bytes(m_stmt, column)));
+    }
+    default: return QVariant();
+    }
+}
+
 } // namespace ImportCommon

@@ -72,9 +72,9 @@ bool ToColumnValue(const QVariant &value, TColumnKind kind, QVariant &out, QStri
 // The UTF-8 of text appended to out; at most three bytes per UTF-16 unit are added.
 void AppendUtf8(std::string &out, QStringView text);
 
-// One INSERT run many times on the connection's own SQLite handle: the tens of thousands of rows
-// of a points list go in without the per-value overhead of the Qt SQL layer. Inside the caller's
-// transaction like any other statement. Indexes of the bind calls count from 0.
+// One INSERT (or UPDATE) run many times on the connection's own SQLite handle: the tens of
+// thousands of rows of a points list go in without the per-value overhead of the Qt SQL layer.
+// Inside the caller's transaction like any other statement. Indexes of the bind calls count from 0.
 class TFastInsert {
 public:
     TFastInsert(const QSqlDatabase &db, const QString &sql); // throws EDatabaseError
@@ -92,8 +92,37 @@ public:
     void Bind(int index, const QVariant &value); // copies; NULL for a null variant
     // Runs the statement and makes it ready for the next row. Throws EDatabaseError.
     void Exec();
+    // The rows the last Exec changed.
+    int Changes() const;
 
 private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// One SELECT run many times on the connection's own SQLite handle, line after line of an import:
+// the Qt SQL layer rebuilt the record of every column at each run, most of the time of a read by
+// key. The values are those the Qt driver gives (a whole number as qlonglong, a real as double,
+// text as QString, NULL as a null value), for the VarTo... conversions.
+class TFastSelect {
+public:
+    TFastSelect(const QSqlDatabase &db, const QString &sql); // throws EDatabaseError
+    ~TFastSelect();
+    TFastSelect(const TFastSelect &) = delete;
+    TFastSelect &operator=(const TFastSelect &) = delete;
+
+    // Starts a run with these values for the placeholders, in order; a count that does not match
+    // them fails.
+    void Run(const QVariantList &binds);
+    // The next row of the run; a step that fails throws, as DbNext does, instead of ending it.
+    bool Next();
+    QVariant Value(int column) const;
+    // Ends the run, so that it holds nothing open on the file.
+    void Finish();
+
+private:
+    EDatabaseError Failure() const;
+
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
 };

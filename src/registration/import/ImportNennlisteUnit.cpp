@@ -64,26 +64,26 @@ QString TeilnehmerColumns()
     return sql + QStringLiteral(", strasse, plz, ort, pktesc");
 }
 
-void ReadTeilnehmer(const QSqlQuery &q, TTeilnehmer &r)
+void ReadTeilnehmer(const ImportCommon::TFastSelect &q, TTeilnehmer &r)
 {
     int i = 0;
-    r.id = VarToIntNull(q.value(i++));
-    r.code = VarToStrNull(q.value(i++));
-    r.sex = VarToStrNull(q.value(i++));
-    r.nachname = VarToStrNull(q.value(i++));
-    r.vorname = VarToStrNull(q.value(i++));
-    r.verein = VarToStrNull(q.value(i++));
-    r.nation = VarToStrNull(q.value(i++));
-    r.jahrgang = VarToIntNull(q.value(i++));
-    r.klasse = VarToIntNull(q.value(i++));
+    r.id = VarToIntNull(q.Value(i++));
+    r.code = VarToStrNull(q.Value(i++));
+    r.sex = VarToStrNull(q.Value(i++));
+    r.nachname = VarToStrNull(q.Value(i++));
+    r.vorname = VarToStrNull(q.Value(i++));
+    r.verein = VarToStrNull(q.Value(i++));
+    r.nation = VarToStrNull(q.Value(i++));
+    r.jahrgang = VarToIntNull(q.Value(i++));
+    r.klasse = VarToIntNull(q.Value(i++));
     for (int d = 0; d < DisziplinCount; ++d)
-        r.aktiv[size_t(d)] = VarToBoolNull(q.value(i++));
+        r.aktiv[size_t(d)] = VarToBoolNull(q.Value(i++));
     for (int d = 0; d < DisziplinCount; ++d)
-        r.punkte[size_t(d)] = VarToFloatNull(q.value(i++));
-    r.strasse = VarToStrNull(q.value(i++));
-    r.plz = VarToStrNull(q.value(i++));
-    r.ort = VarToStrNull(q.value(i++));
-    r.pktesc = VarToFloatNull(q.value(i++));
+        r.punkte[size_t(d)] = VarToFloatNull(q.Value(i++));
+    r.strasse = VarToStrNull(q.Value(i++));
+    r.plz = VarToStrNull(q.Value(i++));
+    r.ort = VarToStrNull(q.Value(i++));
+    r.pktesc = VarToFloatNull(q.Value(i++));
 }
 
 } // namespace
@@ -192,7 +192,7 @@ void TPunkteliste::Open(const QSqlDatabase &stammdat, int typ)
     m_byCode.clear();
     m_byName.clear();
     m_gelesen.clear();
-    m_zeile = QSqlQuery();
+    m_zeile.reset();
     m_count = 0;
     m_db = stammdat;
     m_typ = typ;
@@ -238,7 +238,7 @@ const TPunkteliste::TGelesen &TPunkteliste::Lesen(qint64 rowid) const
     const auto it = m_gelesen.find(rowid);
     if (it != m_gelesen.end())
         return it->second;
-    if (m_zeile.lastQuery().isEmpty()) {
+    if (!m_zeile) {
         QString columns;
         if (IsFISArt(m_typ))
             columns = QStringLiteral("FISCODE, SURNAME, NAME, NAT, BIRTHDATE, DHPOINTS, SLPOINTS, GSPOINTS, SGPOINTS, "
@@ -249,47 +249,43 @@ const TPunkteliste::TGelesen &TPunkteliste::Lesen(qint64 rowid) const
             columns =
                 QStringLiteral("code, nachname, vorname, verein, jahrgang, geschlecht, punkte, strasse, plz, ort, "
                                "nvg");
-        m_zeile = QSqlQuery(m_db);
-        m_zeile.setForwardOnly(true);
-        const QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + m_tabelle
-            + QStringLiteral(" WHERE rowid=?");
-        if (!m_zeile.prepare(sql))
-            DbExec(m_db, sql, {rowid}); // throws with the engine's reason
+        m_zeile.emplace(m_db,
+                        QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + m_tabelle
+                            + QStringLiteral(" WHERE rowid=?"));
     }
-    m_zeile.bindValue(0, rowid);
-    DbExec(m_zeile);
+    ImportCommon::TFastSelect &q = *m_zeile;
+    q.Run({rowid});
     TGelesen g;
     g.rowid = rowid;
     TPunktelisteEintrag &e = g.eintrag;
-    const QSqlQuery &q = m_zeile;
-    if (!DbNext(m_zeile))
+    if (!q.Next())
         throw EDatabaseError(LoadStrFmt(Msg::ZeileFehlt, {m_tabelle, rowid}));
-    e.code = VarToStrNull(q.value(0));
-    e.nachname = VarToStrNull(q.value(1));
-    e.vorname = VarToStrNull(q.value(2));
-    e.verein = VarToStrNull(q.value(3));
+    e.code = VarToStrNull(q.Value(0));
+    e.nachname = VarToStrNull(q.Value(1));
+    e.vorname = VarToStrNull(q.Value(2));
+    e.verein = VarToStrNull(q.Value(3));
     if (IsFISArt(m_typ)) {
-        e.jahrgang = YearOfDayNumber(q.value(4));
+        e.jahrgang = YearOfDayNumber(q.Value(4));
         e.geschlecht = m_typ == BaFISDamen ? QStringLiteral("W") : QStringLiteral("M");
-        e.dh = VarToFloatNull(q.value(5));
-        e.sl = VarToFloatNull(q.value(6));
-        e.gs = VarToFloatNull(q.value(7));
-        e.sg = VarToFloatNull(q.value(8));
-        e.sc = VarToFloatNull(q.value(9));
+        e.dh = VarToFloatNull(q.Value(5));
+        e.sl = VarToFloatNull(q.Value(6));
+        e.gs = VarToFloatNull(q.Value(7));
+        e.sg = VarToFloatNull(q.Value(8));
+        e.sc = VarToFloatNull(q.Value(9));
     } else {
-        e.jahrgang = VarToIntNull(q.value(4));
-        e.geschlecht = VarToStrNull(q.value(5));
-        e.dh = e.sl = e.gs = e.sg = e.sc = VarToFloatNull(q.value(6));
+        e.jahrgang = VarToIntNull(q.Value(4));
+        e.geschlecht = VarToStrNull(q.Value(5));
+        e.dh = e.sl = e.gs = e.sg = e.sc = VarToFloatNull(q.Value(6));
         if (IsVerbandsart(m_typ)) {
             e.nation = QStringLiteral("GER");
         } else {
-            e.strasse = VarToStrNull(q.value(7));
-            e.plz = VarToStrNull(q.value(8));
-            e.ort = VarToStrNull(q.value(9));
-            e.nation = VarToStrNull(q.value(10));
+            e.strasse = VarToStrNull(q.Value(7));
+            e.plz = VarToStrNull(q.Value(8));
+            e.ort = VarToStrNull(q.Value(9));
+            e.nation = VarToStrNull(q.Value(10));
         }
     }
-    m_zeile.finish();
+    q.Finish();
     return m_gelesen.emplace(rowid, std::move(g)).first->second;
 }
 
@@ -346,10 +342,11 @@ void TTeilnehmerIndex::Load(const QSqlDatabase &db)
     m_byId.clear();
     m_byName.clear();
     m_byCode.clear();
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, code, nachname, vorname, jahrgang FROM tblTeilnehmer"));
-    while (DbNext(q))
-        Stored(VarToIntNull(q.value(0)), VarToStrNull(q.value(1)), VarToStrNull(q.value(2)), VarToStrNull(q.value(3)),
-               VarToIntNull(q.value(4)));
+    ImportCommon::TFastSelect q(db, QStringLiteral("SELECT id, code, nachname, vorname, jahrgang FROM tblTeilnehmer"));
+    q.Run({});
+    while (q.Next())
+        Stored(VarToIntNull(q.Value(0)), VarToStrNull(q.Value(1)), VarToStrNull(q.Value(2)), VarToStrNull(q.Value(3)),
+               VarToIntNull(q.Value(4)));
 }
 
 QString TTeilnehmerIndex::NameKey(const QString &nachname, const QString &vorname)
@@ -425,39 +422,29 @@ void TNennlisteImport::Begin(QStringView header)
     m_abkz.clear();
 }
 
-QSqlQuery &TNennlisteImport::Statement(const QString &sql, const QVariantList &binds) const
+ImportCommon::TFastInsert &TNennlisteImport::Statement(const QString &sql, const QVariantList &binds) const
 {
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            DbExec(q, sql, binds); // throws with the engine's reason
-        it = m_statements.insert(sql, q);
-    }
-    QSqlQuery &q = *it;
+    std::unique_ptr<ImportCommon::TFastInsert> &q = m_statements[sql];
+    if (!q)
+        q = std::make_unique<ImportCommon::TFastInsert>(m_db, sql);
     for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    DbExec(q);
-    return q;
+        q->Bind(i, binds.at(i));
+    q->Exec();
+    return *q;
 }
 
 bool TNennlisteImport::ReadTeilnehmerRow(int id, TTeilnehmer &record) const
 {
     if (id <= 0)
         return false;
-    if (!m_readRow.isActive() && m_readRow.lastQuery().isEmpty()) {
-        m_readRow = QSqlQuery(m_db);
-        m_readRow.setForwardOnly(true);
-        m_readRow.prepare(QStringLiteral("SELECT ") + TeilnehmerColumns()
-                          + QStringLiteral(" FROM tblTeilnehmer WHERE id=?"));
-    }
-    m_readRow.bindValue(0, id);
-    DbExec(m_readRow);
-    const bool found = DbNext(m_readRow);
+    if (!m_readRow)
+        m_readRow.emplace(
+            m_db, QStringLiteral("SELECT ") + TeilnehmerColumns() + QStringLiteral(" FROM tblTeilnehmer WHERE id=?"));
+    m_readRow->Run({id});
+    const bool found = m_readRow->Next();
     if (found)
-        ReadTeilnehmer(m_readRow, record);
-    m_readRow.finish();
+        ReadTeilnehmer(*m_readRow, record);
+    m_readRow->Finish();
     return found;
 }
 
@@ -718,13 +705,18 @@ bool TNennlisteImport::StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, 
                     for (const QString &c : std::as_const(columns))
                         sets << c + QStringLiteral("=?");
                     sets << cleared;
-                    QSqlQuery &q = Statement(QStringLiteral("UPDATE tblTeilnehmer SET ")
-                                                 + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id=?"),
-                                             binds + QVariantList{id});
-                    if (q.numRowsAffected() != 1)
+                    const ImportCommon::TFastInsert &q =
+                        Statement(QStringLiteral("UPDATE tblTeilnehmer SET ") + sets.join(QStringLiteral(", "))
+                                      + QStringLiteral(" WHERE id=?"),
+                                  binds + QVariantList{id});
+                    if (q.Changes() != 1)
                         throw EDatabaseError(Format(LoadStr(Msg::TeilnehmerNichtVorhanden), {id}));
                 } else {
-                    const QVariant next = DbScalar(m_db, QStringLiteral("SELECT MAX(id)+1 FROM tblTeilnehmer"));
+                    if (!m_nextId)
+                        m_nextId.emplace(m_db, QStringLiteral("SELECT MAX(id)+1 FROM tblTeilnehmer"));
+                    m_nextId->Run({});
+                    const QVariant next = m_nextId->Next() ? m_nextId->Value(0) : QVariant();
+                    m_nextId->Finish();
                     id = next.isNull() ? 1 : VarToIntNull(next);
                     columns.prepend(QStringLiteral("id"));
                     binds.prepend(id);

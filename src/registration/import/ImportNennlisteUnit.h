@@ -7,6 +7,7 @@
 // and an import that stops half-way keeps what it stored.
 #include "core/Disziplinen.h"
 #include "core/KlassenUtils.h"
+#include "registration/import/ImportCommon.h"
 #include "registration/import/ListFields.h"
 
 #include <QByteArray>
@@ -22,6 +23,8 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -100,9 +103,9 @@ private:
     int m_typ = 0;
     QString m_tabelle;
     int m_count = 0;
-    std::vector<TSchluessel> m_byCode, m_byName;  // sorted
-    mutable std::map<qint64, TGelesen> m_gelesen; // by rowid; its nodes stay where they are
-    mutable QSqlQuery m_zeile;
+    std::vector<TSchluessel> m_byCode, m_byName;              // sorted
+    mutable std::map<qint64, TGelesen> m_gelesen;             // by rowid; its nodes stay where they are
+    mutable std::optional<ImportCommon::TFastSelect> m_zeile; // an entry by rowid
 };
 
 // Who is in the competition already, by names and by code, for the searches of one run. The run
@@ -170,7 +173,7 @@ private:
     bool ReadTeilnehmerRow(int id, TTeilnehmer &record) const;
     bool WithinLimits(TTeilnehmer &record, QStringList *meldungen) const;
     // A statement prepared once per run and text, bound and run.
-    QSqlQuery &Statement(const QString &sql, const QVariantList &binds) const;
+    ImportCommon::TFastInsert &Statement(const QString &sql, const QVariantList &binds) const;
     QString VerbandAbkz(const QString &code) const;
 
     const TBewerb &m_bewerb;
@@ -181,8 +184,8 @@ private:
     TPunkteliste m_liste;
     mutable QHash<int, QString> m_abkz; // tblVG by id
     TTeilnehmerIndex m_teilnehmer;
-    mutable QSqlQuery m_readRow; // prepared once per run
-    mutable QHash<QString, QSqlQuery> m_statements;
+    mutable std::optional<ImportCommon::TFastSelect> m_readRow, m_nextId; // prepared once per run
+    mutable std::map<QString, std::unique_ptr<ImportCommon::TFastInsert>> m_statements;
     mutable QHash<QString, bool> m_kategorien; // code -> known
     QString m_storeError;                      // why the last line could not be stored
     TKlassenSuche m_klassen;
