@@ -128,19 +128,25 @@ Fixture &F(int rows)
 
 using Drucken = std::function<bool(Rpt::ReportProject &)>;
 
+// With TORVANA_LISTS_PDF_DIR: a copy of the PDF there, "Name-size.pdf" ("Name-size-floor.pdf").
+void Behalten(const QString &pdf, const char *name, const benchmark::State &state, const char *suffix = "")
+{
+    const QString keep = qEnvironmentVariable("TORVANA_LISTS_PDF_DIR");
+    if (keep.isEmpty())
+        return;
+    const QString target = QDir(keep).filePath(
+        QStringLiteral("%1-%2%3.pdf").arg(QLatin1String(name)).arg(state.range(0)).arg(QLatin1String(suffix)));
+    QFile::remove(target);
+    QFile::copy(pdf, target);
+}
+
 void Liste(benchmark::State &state, const char *name, const Drucken &print)
 {
     Fixture &f = F(int(state.range(0)));
     for (auto _ : state)
         if (!print(f.project))
             state.SkipWithError("nothing printed");
-    const QString keep = qEnvironmentVariable("TORVANA_LISTS_PDF_DIR");
-    if (!keep.isEmpty()) {
-        const QString target =
-            QDir(keep).filePath(QStringLiteral("%1-%2.pdf").arg(QLatin1String(name)).arg(state.range(0)));
-        QFile::remove(target);
-        QFile::copy(f.project.system()->output.fileName, target);
-    }
+    Behalten(f.project.system()->output.fileName, name, state);
 }
 
 // The floor of a list: `lesen` reads its rows into plain structs, `schluessel` gives a text each
@@ -184,6 +190,7 @@ void Boden(benchmark::State &state, const char *name, const Drucken &print, Lese
         if (!pdf.Ende())
             state.SkipWithError("the floor's PDF was not written");
     }
+    Behalten(file, name, state, "-floor");
 }
 
 sqlite3 *Handle(const Fixture &f) { return SqliteCollation::Handle(f.dm->cxnBewerb()); }
