@@ -480,9 +480,11 @@ int main(int argc, char **argv)
         for (const char *n : {"Teilnehmerliste", "Adressliste", "GruppenKlassen", "Quotenliste", "Etiketten",
                               "Startkarten", "Nenngeld"})
             for (const int size : sizes) {
-                const std::string arg = "/" + std::to_string(size), name = std::string("BM_") + n;
-                const std::string what = std::string(n) + ", " + std::to_string(size) + " participants";
-                PrintAgainstFloor(what.c_str(), MsOf(*r, name + arg), MsOf(*r, name + "Boden" + arg), 1.2);
+                char list[64], floor[64], what[64];
+                std::snprintf(list, sizeof list, "BM_%s/%d", n, size);
+                std::snprintf(floor, sizeof floor, "BM_%sBoden/%d", n, size);
+                std::snprintf(what, sizeof what, "%s, %d participants", n, size);
+                PrintAgainstFloor(what, MsOf(*r, list), MsOf(*r, floor), 1.2);
             }
     }
     benchmark::Shutdown();

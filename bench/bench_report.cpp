@@ -201,11 +201,13 @@ int main(int argc, char **argv)
             continue;
         std::printf("%s\n", r == &before ? "untuned heap" : "tuned heap");
         for (const int n : sizes) {
-            const std::string arg = "/" + std::to_string(n);
-            std::printf("%d participants: layout alone %.1f ms\n", n, MsOf(*r, "BM_Teilnehmerliste" + arg));
-            const std::string what = "participant list, " + std::to_string(n) + " participants";
-            PrintAgainstFloor(what.c_str(), MsOf(*r, "BM_TeilnehmerlistePdf" + arg),
-                              MsOf(*r, "BM_TeilnehmerlisteBoden" + arg), 1.2);
+            char layout[64], list[64], floor[64], what[64];
+            std::snprintf(layout, sizeof layout, "BM_Teilnehmerliste/%d", n);
+            std::snprintf(list, sizeof list, "BM_TeilnehmerlistePdf/%d", n);
+            std::snprintf(floor, sizeof floor, "BM_TeilnehmerlisteBoden/%d", n);
+            std::snprintf(what, sizeof what, "participant list, %d participants", n);
+            std::printf("%d participants: layout alone %.1f ms\n", n, MsOf(*r, layout));
+            PrintAgainstFloor(what, MsOf(*r, list), MsOf(*r, floor), 1.2);
         }
     }
     benchmark::Shutdown();
