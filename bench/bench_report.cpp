@@ -186,7 +186,11 @@ int main(int argc, char **argv)
     TuneHeapInTunedCopy();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // The application keeps the arguments as given, benchmark flags and all: the tuned copy is
+    // started with them after benchmark::Initialize has taken its flags out of argv.
+    int qtArgc = argc;
+    std::vector<char *> qtArgv(argv, argv + argc + 1);
+    QGuiApplication app(qtArgc, qtArgv.data());
     benchmark::Initialize(&argc, argv);
     TimeReporter before, after;
     if (!RunBeforeAndAfterTuning(before, after)) {
@@ -206,7 +210,8 @@ int main(int argc, char **argv)
             std::snprintf(list, sizeof list, "BM_TeilnehmerlistePdf/%d", n);
             std::snprintf(floor, sizeof floor, "BM_TeilnehmerlisteBoden/%d", n);
             std::snprintf(what, sizeof what, "participant list, %d participants", n);
-            std::printf("%d participants: layout alone %.1f ms\n", n, MsOf(*r, layout));
+            if (MsOf(*r, layout) >= 0)
+                std::printf("%d participants: layout alone %.1f ms\n", n, MsOf(*r, layout));
             PrintAgainstFloor(what, MsOf(*r, list), MsOf(*r, floor), 1.2);
         }
     }
