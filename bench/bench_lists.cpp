@@ -150,6 +150,18 @@ void Liste(benchmark::State &state, const char *name, const Drucken &print)
     Behalten(f.project.system()->output.fileName, name, state);
 }
 
+// One pass of a floor: the rows read, the pages written. A function of its own, so that a
+// profile can be told to count it alone (valgrind's --toggle-collect=*BodenLauf*).
+template<typename Lesen>
+[[gnu::noinline]] bool BodenLauf(const Fixture &f, const PdfBoden::Seiten &seiten, Lesen &lesen, const QString &file)
+{
+    const auto zeilen = lesen(f);
+    benchmark::DoNotOptimize(zeilen.data());
+    PdfBoden::Pdf pdf(file, seiten.titel);
+    PdfBoden::Zeichnen(seiten, pdf);
+    return pdf.Ende();
+}
+
 // The floor of a list: `lesen` reads its rows into plain structs, `schluessel` gives a text each
 // row prints, for the check that the floor reads the rows the list prints.
 template<typename Lesen, typename Schluessel>
@@ -183,14 +195,9 @@ void Boden(benchmark::State &state, const char *name, const Drucken &print, Lese
         seiten = f.boden.emplace(name, std::move(s)).first;
     }
     const QString file = f.pdf(name);
-    for (auto _ : state) {
-        const auto zeilen = lesen(f);
-        benchmark::DoNotOptimize(zeilen.data());
-        PdfBoden::Pdf pdf(file, seiten->second.titel);
-        PdfBoden::Zeichnen(seiten->second, pdf);
-        if (!pdf.Ende())
+    for (auto _ : state)
+        if (!BodenLauf(f, seiten->second, lesen, file))
             state.SkipWithError("the floor's PDF was not written");
-    }
     Behalten(file, name, state, "-floor");
 }
 
