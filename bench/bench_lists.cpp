@@ -1,14 +1,21 @@
-// The printed lists of a 3,000-participant competition, each laid out and written to PDF through
-// the shipped Torvana.rav: address list, group/class list, quota list, labels, start cards and
-// entry-fee confirmations, and the participant list by club. Each runs twice: with glibc's own
-// heap thresholds (the baseline) and in a fresh process that tunes its heap at start, as the
-// program runs. Target: each under 1.5 s. TORVANA_LISTS_ROWS sets another number of
-// participants, TORVANA_LISTS_PDF_DIR keeps each list's PDF there to be looked at.
+// The printed lists of a competition with 2,000 and with 32,000 participants, each as its command
+// prints it through the shipped Torvana.rav to a PDF file: address list, group/class list, quota
+// list, labels, start cards, entry-fee confirmations and the participant list by club. Each
+// against its floor in the same run (bench/PdfBoden.h): its rows read with the list's own query
+// through the SQLite C API into plain structs, and the list's pages written by a hand-written
+// QPdfWriter/QPainter loop. The floor takes the pages from one run of the list outside the
+// timing, so it leaves out the placement of each row's texts: it is a lower bound. Before it is
+// measured it is checked to draw the list's texts, lines and pictures and to read the rows the
+// list prints, in its order. Goal: each list within 1.2 times its floor. All run twice: with
+// glibc's own heap thresholds and in a fresh process that tunes its heap at start, as the program
+// runs. TORVANA_LISTS_PDF_DIR keeps each list's PDF there to be looked at.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
+#include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
+#include "platform/Jpeg.h"
 #include "results/output/PrintEtiketten.h"
 #include "results/output/PrintGruppenKlassen.h"
 #include "results/output/PrintNenngeld.h"
@@ -16,31 +23,33 @@
 #include "results/output/PrintTeilnehmerliste.h"
 
 #include "BenchSupport.h"
+#include "PdfBoden.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
-
-const int kRows = qEnvironmentVariableIsSet("TORVANA_LISTS_ROWS") ? qEnvironmentVariableIntValue("TORVANA_LISTS_ROWS")
-                                                                  : BenchSize(3000, 30);
 
 struct Fixture {
     TempProgramDir prog;
     std::unique_ptr<TDM1> dm;
     std::unique_ptr<TBewerb> bewerb;
     Rpt::ReportProject project;
+    std::map<std::string, PdfBoden::Seiten> boden; // each list's pages, once checked
 
-    Fixture()
+    explicit Fixture(int rows)
     {
         QDir().mkpath(prog.file(QStringLiteral("DATA/RKB")));
         const QString file = prog.file(QStringLiteral("DATA/RKB/bench.db"));
@@ -79,13 +88,15 @@ struct Fixture {
                                  "strasse, plz, ort, jahrgang, klasse, gsaktiv, startnrgs, pktegs) VALUES "
                                  "(?, ?, ?, ?, ?, ?, ?, ?, '83700', 'Musterdorf', ?, ?, 1, ?, ?)"));
         QRandomGenerator rng(3000);
-        for (int id = 1; id <= kRows; ++id) {
+        // As many clubs and names to a participant at every size.
+        const int vereine = std::max(1, rows / 25), namen = std::max(1, rows * 5 / 3);
+        for (int id = 1; id <= rows; ++id) {
             q.addBindValue(id);
             q.addBindValue(QString::number(10000000 + id));
             q.addBindValue(rng.bounded(2) ? QStringLiteral("M") : QStringLiteral("W"));
-            q.addBindValue(QStringLiteral("LÄUFER%1").arg(rng.bounded(5000)));
+            q.addBindValue(QStringLiteral("LÄUFER%1").arg(rng.bounded(namen)));
             q.addBindValue(QStringLiteral("Anna"));
-            q.addBindValue(QStringLiteral("SC Musterdorf %1").arg(rng.bounded(120)));
+            q.addBindValue(QStringLiteral("SC Musterdorf %1").arg(rng.bounded(vereine)));
             q.addBindValue(QStringLiteral("NV%1").arg(rng.bounded(9)));
             q.addBindValue(QStringLiteral("Hauptstraße %1").arg(id));
             q.addBindValue(1960 + int(rng.bounded(55)));
@@ -100,79 +111,356 @@ struct Fixture {
         project.system()->output.format = Rpt::FileFormat::Pdf;
         project.system()->output.fileName = prog.file(QStringLiteral("TEMP/bench.pdf"));
     }
+    QString pdf(const char *name) const { return prog.file(QStringLiteral("TEMP/%1.pdf").arg(QLatin1String(name))); }
 };
 
-Fixture &F()
+// One competition at a time is the open one.
+Fixture &F(int rows)
 {
-    static Fixture f;
-    return f;
+    auto &all = BenchFixtures<Fixture>();
+    auto &f = all[rows];
+    if (!f)
+        f = std::make_unique<Fixture>(rows);
+    DM1 = f->dm.get();
+    Bewerb = f->bewerb.get();
+    CurrentDiscipline = 2;
+    return *f;
 }
 
-void Run(benchmark::State &state, const char *name, const std::function<bool(Rpt::ReportProject &)> &print)
+using Drucken = std::function<bool(Rpt::ReportProject &)>;
+
+// With TORVANA_LISTS_PDF_DIR: a copy of the PDF there, "Name-size.pdf" ("Name-size-floor.pdf").
+void Behalten(const QString &pdf, const char *name, const benchmark::State &state, const char *suffix = "")
 {
-    Fixture &f = F();
+    const QString keep = qEnvironmentVariable("TORVANA_LISTS_PDF_DIR");
+    if (keep.isEmpty())
+        return;
+    const QString target = QDir(keep).filePath(
+        QStringLiteral("%1-%2%3.pdf").arg(QLatin1String(name)).arg(state.range(0)).arg(QLatin1String(suffix)));
+    QFile::remove(target);
+    QFile::copy(pdf, target);
+}
+
+void Liste(benchmark::State &state, const char *name, const Drucken &print)
+{
+    Fixture &f = F(int(state.range(0)));
     for (auto _ : state)
         if (!print(f.project))
             state.SkipWithError("nothing printed");
-    const QString keep = qEnvironmentVariable("TORVANA_LISTS_PDF_DIR");
-    if (!keep.isEmpty()) {
-        const QString target = QDir(keep).filePath(QLatin1String(name) + QStringLiteral(".pdf"));
-        QFile::remove(target);
-        QFile::copy(f.project.system()->output.fileName, target);
+    Behalten(f.project.system()->output.fileName, name, state);
+}
+
+// One pass of a floor: the rows read, the pages written. A function of its own, so that a
+// profile can be told to count it alone (valgrind's --toggle-collect=*BodenLauf*).
+template<typename Lesen>
+[[gnu::noinline]] bool BodenLauf(const Fixture &f, const PdfBoden::Seiten &seiten, Lesen &lesen, const QString &file)
+{
+    const auto zeilen = lesen(f);
+    benchmark::DoNotOptimize(zeilen.data());
+    PdfBoden::Pdf pdf(file, seiten.titel);
+    PdfBoden::Zeichnen(seiten, pdf);
+    return pdf.Ende();
+}
+
+// The floor of a list: `lesen` reads its rows into plain structs, `schluessel` gives a text each
+// row prints, for the check that the floor reads the rows the list prints.
+template<typename Lesen, typename Schluessel>
+void Boden(benchmark::State &state, const char *name, const Drucken &print, Lesen lesen, Schluessel schluessel)
+{
+    Fixture &f = F(int(state.range(0)));
+    auto seiten = f.boden.find(name);
+    if (seiten == f.boden.end()) {
+        Rpt::ReportSystem &system = *f.project.system();
+        Rpt::PageStream liste;
+        system.output.destination = Rpt::Destination::Preview;
+        system.OverridePreview = [&liste](Rpt::ReportSystem &, const Rpt::PageStream &s) { liste = s; };
+        const bool printed = print(f.project);
+        system.OverridePreview = nullptr;
+        system.output.destination = Rpt::Destination::File;
+        if (!printed || liste.pageCount() == 0) {
+            state.SkipWithError("the list printed nothing");
+            return;
+        }
+        std::vector<QString> texte;
+        for (const auto &z : lesen(f))
+            texte.push_back(schluessel(z));
+        std::string d = PdfBoden::ZeilenAbweichung(texte, liste);
+        PdfBoden::Seiten s = PdfBoden::AusLayout(liste);
+        if (d.empty())
+            d = PdfBoden::Abweichung(s, liste);
+        if (!d.empty()) {
+            state.SkipWithError(("the floor is not the list: " + d).c_str());
+            return;
+        }
+        seiten = f.boden.emplace(name, std::move(s)).first;
     }
+    const QString file = f.pdf(name);
+    for (auto _ : state)
+        if (!BodenLauf(f, seiten->second, lesen, file))
+            state.SkipWithError("the floor's PDF was not written");
+    Behalten(file, name, state, "-floor");
 }
 
-void BM_Teilnehmerliste(benchmark::State &s)
+sqlite3 *Handle(const Fixture &f) { return SqliteCollation::Handle(f.dm->cxnBewerb()); }
+
+// --- the participant lists: by club, and the address list ----------------------------------------
+
+struct TeilnehmerZeile {
+    int id, jg, klasse;
+    bool ohneJg, aktiv;
+    double pkte;
+    QString grpkrit, code, nachname, vorname, verein, nation, klname, strasse, plz, ort, startnr;
+};
+
+std::vector<TeilnehmerZeile> TeilnehmerLesen(const Fixture &f, const QString &groupKey, const QString &orderBy,
+                                             const std::vector<QString> &binds)
 {
-    Run(s, "Teilnehmerliste", [](Rpt::ReportProject &p) {
-        return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::MeldelisteNachVereinen, p);
-    });
-}
-void BM_Adressliste(benchmark::State &s)
-{
-    Run(s, "Adressliste", [](Rpt::ReportProject &p) {
-        return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::Adressliste, p);
-    });
-}
-void BM_GruppenKlassen(benchmark::State &s)
-{
-    Run(s, "GruppenKlassen",
-        [](Rpt::ReportProject &p) { return PrintGruppenKlassen(CurrentBefehlsKontext(), true, p); });
-}
-void BM_Quotenliste(benchmark::State &s)
-{
-    Run(s, "Quotenliste", [](Rpt::ReportProject &p) { return PrintQuotenliste(CurrentBefehlsKontext(), p); });
-}
-void BM_Etiketten(benchmark::State &s)
-{
-    Run(s, "Etiketten", [](Rpt::ReportProject &p) {
-        return PrintEtiketten(CurrentBefehlsKontext(), false, TGruppierung::Klasse, {}, p);
-    });
-}
-void BM_Startkarten(benchmark::State &s)
-{
-    Run(s, "Startkarten", [](Rpt::ReportProject &p) {
-        return PrintEtiketten(CurrentBefehlsKontext(), true, TGruppierung::Keine, {}, p);
-    });
-}
-void BM_Nenngeld(benchmark::State &s)
-{
-    Run(s, "Nenngeld", [](Rpt::ReportProject &p) {
-        std::vector<TNenngeldGruppe> g = LadeNenngeldGruppen(DM1->cxnBewerb(), 2, TNenngeldArt::Verein);
-        std::vector<int> alle(g.size());
-        for (size_t i = 0; i < alle.size(); ++i)
-            alle[i] = int(i);
-        return PrintNenngeld(CurrentBefehlsKontext(), TNenngeldArt::Verein, std::move(g), alle, p);
-    });
+    PdfBoden::Abfrage q(Handle(f), TeilnehmerlisteQuery(*f.bewerb, 2, groupKey, orderBy), binds);
+    const int cGrp = q.Spalte("grpkrit"), cId = q.Spalte("id"), cCode = q.Spalte("code"), cName = q.Spalte("nachname"),
+              cVor = q.Spalte("vorname"), cJg = q.Spalte("jg"), cVerein = q.Spalte("verein"),
+              cNation = q.Spalte("nation"), cKlasse = q.Spalte("klasse"), cKlname = q.Spalte("klname"),
+              cPkte = q.Spalte("pkte"), cAktiv = q.Spalte("aktiv"), cStrasse = q.Spalte("strasse"),
+              cPlz = q.Spalte("plz"), cOrt = q.Spalte("ort"), cStartnr = q.Spalte("startnr");
+    std::vector<TeilnehmerZeile> out;
+    while (q.Naechste())
+        out.push_back({q.Int(cId), q.Int(cJg), q.Int(cKlasse), q.Null(cJg), q.Int(cAktiv) != 0, q.Zahl(cPkte),
+                       q.Text(cGrp), q.Text(cCode), q.Text(cName), q.Text(cVor), q.Text(cVerein), q.Text(cNation),
+                       q.Text(cKlname), q.Text(cStrasse), q.Text(cPlz), q.Text(cOrt), q.Text(cStartnr)});
+    return out;
 }
 
-BENCHMARK(BM_Teilnehmerliste)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
-BENCHMARK(BM_Adressliste)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
-BENCHMARK(BM_GruppenKlassen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
-BENCHMARK(BM_Quotenliste)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
-BENCHMARK(BM_Etiketten)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
-BENCHMARK(BM_Startkarten)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
-BENCHMARK(BM_Nenngeld)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+const Drucken kTeilnehmerliste = [](Rpt::ReportProject &p) {
+    return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::MeldelisteNachVereinen, p);
+};
+void BM_Teilnehmerliste(benchmark::State &s) { Liste(s, "Teilnehmerliste", kTeilnehmerliste); }
+void BM_TeilnehmerlisteBoden(benchmark::State &s)
+{
+    Boden(
+        s, "Teilnehmerliste", kTeilnehmerliste,
+        [](const Fixture &f) {
+            return TeilnehmerLesen(f, GroupedKey(QStringLiteral("verein")),
+                                   QStringLiteral("trim(verein) COLLATE GERMAN, nachname, vorname"),
+                                   {LoadStr(Msg::OhneAngabe)});
+        },
+        [](const TeilnehmerZeile &z) { return z.code; });
+}
+
+const Drucken kAdressliste = [](Rpt::ReportProject &p) {
+    return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::Adressliste, p);
+};
+void BM_Adressliste(benchmark::State &s) { Liste(s, "Adressliste", kAdressliste); }
+void BM_AdresslisteBoden(benchmark::State &s)
+{
+    Boden(
+        s, "Adressliste", kAdressliste,
+        [](const Fixture &f) {
+            return TeilnehmerLesen(f, QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))"),
+                                   QStringLiteral("nachname, vorname"), {});
+        },
+        [](const TeilnehmerZeile &z) { return z.strasse; });
+}
+
+// --- groups and classes --------------------------------------------------------------------------
+
+struct GrpKlassZeile {
+    int bisJahrgang, id;
+    QString grpname, klname, geschlecht;
+};
+
+const Drucken kGruppenKlassen = [](Rpt::ReportProject &p) {
+    return PrintGruppenKlassen(CurrentBefehlsKontext(), true, p);
+};
+void BM_GruppenKlassen(benchmark::State &s) { Liste(s, "GruppenKlassen", kGruppenKlassen); }
+void BM_GruppenKlassenBoden(benchmark::State &s)
+{
+    Boden(
+        s, "GruppenKlassen", kGruppenKlassen,
+        [](const Fixture &f) {
+            PdfBoden::Abfrage q(Handle(f), GrpKlassQuery(true),
+                                {QLatin1Char('(') + LoadStr(Msg::OhneGruppe) + QLatin1Char(')')});
+            std::vector<GrpKlassZeile> out;
+            while (q.Naechste())
+                out.push_back({q.Int(3), q.Int(4), q.Text(0), q.Text(1), q.Text(2)});
+            return out;
+        },
+        [](const GrpKlassZeile &z) { return z.bisJahrgang ? QString::number(z.bisJahrgang) : z.grpname; });
+}
+
+// --- the quota list ------------------------------------------------------------------------------
+
+struct QuoteZeile {
+    int id, stn;
+    std::array<double, DisziplinCount> pkte;
+    QString code, nachname, vorname, nation;
+};
+
+const Drucken kQuotenliste = [](Rpt::ReportProject &p) { return PrintQuotenliste(CurrentBefehlsKontext(), p); };
+void BM_Quotenliste(benchmark::State &s) { Liste(s, "Quotenliste", kQuotenliste); }
+void BM_QuotenlisteBoden(benchmark::State &s)
+{
+    Boden(
+        s, "Quotenliste", kQuotenliste,
+        [](const Fixture &f) {
+            PdfBoden::Abfrage q(Handle(f), QuotenlisteQuery(2));
+            const int cId = q.Spalte("id"), cStn = q.Spalte(StartnrColumns[2].toLatin1().constData()),
+                      cCode = q.Spalte("code"), cName = q.Spalte("nachname"), cVor = q.Spalte("vorname"),
+                      cNation = q.Spalte("nation");
+            std::array<int, DisziplinCount> cPkte{};
+            for (int i = 0; i < DisziplinCount; ++i)
+                cPkte[size_t(i)] = q.Spalte(PunkteColumns[size_t(i)].toLatin1().constData());
+            std::vector<QuoteZeile> out;
+            while (q.Naechste()) {
+                QuoteZeile z{q.Int(cId), q.Int(cStn), {}, q.Text(cCode), q.Text(cName), q.Text(cVor), q.Text(cNation)};
+                for (int i = 0; i < DisziplinCount; ++i)
+                    z.pkte[size_t(i)] = q.Null(cPkte[size_t(i)]) ? -1 : q.Zahl(cPkte[size_t(i)]);
+                out.push_back(std::move(z));
+            }
+            return out;
+        },
+        [](const QuoteZeile &z) { return z.code; });
+}
+
+// --- labels and start cards ----------------------------------------------------------------------
+
+struct EtikettZeile {
+    int id, jahrgang;
+    double punkte;
+    QString startnr, code, nachname, vorname, verein, nation, klname, grpname;
+};
+
+std::vector<EtikettZeile> EtikettenLesen(const Fixture &f, TGruppierung gruppierung)
+{
+    PdfBoden::Abfrage n(Handle(f), QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE 0 < ") + StartnrColumns[2]);
+    const bool nachStartnummer = n.Naechste() && n.Int(0) >= 1;
+    PdfBoden::Abfrage q(Handle(f), EtikettenQuery(*f.bewerb, 2, gruppierung, nachStartnummer));
+    const int cId = q.Spalte("id"), cCode = q.Spalte("code"), cName = q.Spalte("nachname"), cVor = q.Spalte("vorname"),
+              cJg = q.Spalte("jahrgang"), cVerein = q.Spalte("verein"), cNation = q.Spalte("nation"),
+              cKl = q.Spalte("klname"), cGrp = q.Spalte("grpname"), cStn = q.Spalte("startnr"),
+              cPkte = q.Spalte("punkte");
+    std::vector<EtikettZeile> out;
+    while (q.Naechste())
+        out.push_back({q.Int(cId), q.Int(cJg), q.Null(cPkte) ? -1 : q.Zahl(cPkte), q.Text(cStn), q.Text(cCode),
+                       q.Text(cName), q.Text(cVor), q.Text(cVerein), q.Text(cNation), q.Text(cKl), q.Text(cGrp)});
+    return out;
+}
+
+const Drucken kEtiketten = [](Rpt::ReportProject &p) {
+    return PrintEtiketten(CurrentBefehlsKontext(), false, TGruppierung::Klasse, {}, p);
+};
+void BM_Etiketten(benchmark::State &s) { Liste(s, "Etiketten", kEtiketten); }
+void BM_EtikettenBoden(benchmark::State &s)
+{
+    Boden(
+        s, "Etiketten", kEtiketten, [](const Fixture &f) { return EtikettenLesen(f, TGruppierung::Klasse); },
+        [](const EtikettZeile &z) { return z.nachname + QLatin1Char(' ') + z.vorname; });
+}
+
+const Drucken kStartkarten = [](Rpt::ReportProject &p) {
+    return PrintEtiketten(CurrentBefehlsKontext(), true, TGruppierung::Keine, {}, p);
+};
+void BM_Startkarten(benchmark::State &s) { Liste(s, "Startkarten", kStartkarten); }
+void BM_StartkartenBoden(benchmark::State &s)
+{
+    Boden(
+        s, "Startkarten", kStartkarten, [](const Fixture &f) { return EtikettenLesen(f, TGruppierung::Keine); },
+        [](const EtikettZeile &z) { return z.nachname + QLatin1Char(' ') + z.vorname; });
+}
+
+// --- entry-fee confirmations, by club ------------------------------------------------------------
+
+struct NenngeldZeile {
+    int startnr, gruppe;
+    qint64 nenngeld;
+    QString nachname, vorname, klasse;
+};
+struct NenngeldGruppe {
+    QString name;
+    qint64 summe = 0;
+    int anzahl = 0;
+};
+struct Nenngeld {
+    std::vector<NenngeldGruppe> gruppen;
+    std::vector<NenngeldZeile> zeilen;
+    const NenngeldZeile *data() const { return zeilen.data(); }
+    auto begin() const { return zeilen.begin(); }
+    auto end() const { return zeilen.end(); }
+};
+
+const Drucken kNenngeld = [](Rpt::ReportProject &p) {
+    std::vector<TNenngeldGruppe> g = LadeNenngeldGruppen(DM1->cxnBewerb(), 2, TNenngeldArt::Verein);
+    std::vector<int> alle(g.size());
+    for (size_t i = 0; i < alle.size(); ++i)
+        alle[i] = int(i);
+    return PrintNenngeld(CurrentBefehlsKontext(), TNenngeldArt::Verein, std::move(g), alle, p);
+};
+void BM_Nenngeld(benchmark::State &s) { Liste(s, "Nenngeld", kNenngeld); }
+void BM_NenngeldBoden(benchmark::State &s)
+{
+    Boden(
+        s, "Nenngeld", kNenngeld,
+        [](const Fixture &f) {
+            Nenngeld n;
+            const QString ohne = LoadStr(Msg::OhneAngabe);
+            QHash<QString, int> gruppe; // by the name folded to one case, as the collation matches it
+            {
+                PdfBoden::Abfrage q(Handle(f),
+                                    QStringLiteral("SELECT nullif(trim(verein), '') COLLATE GERMAN AS grp FROM "
+                                                   "tblTeilnehmer AS t LEFT OUTER JOIN tblMannschaft AS m ON "
+                                                   "t.mannschaft = m.id WHERE ")
+                                        + AktivColumns[2] + QStringLiteral(" GROUP BY 1 ORDER BY 1"));
+                while (q.Naechste()) {
+                    const QString name = q.Null(0) ? ohne : q.Text(0);
+                    gruppe.insert(name.toCaseFolded(), int(n.gruppen.size()));
+                    n.gruppen.push_back({name});
+                }
+            }
+            PdfBoden::Abfrage q(
+                Handle(f),
+                QStringLiteral("SELECT ") + StartnrColumns[2]
+                    + QStringLiteral(
+                        " AS id, nachname, vorname, CASE WHEN nullif(trim(verein), '') IS NULL "
+                        "THEN ? ELSE trim(verein) END AS grp, CASE WHEN coalesce(klasse, 0) = 0 THEN ? ELSE "
+                        "klname END AS klsname, CASE WHEN coalesce(klasse, 0) = 0 THEN -1 ELSE k.nenngeld END "
+                        "AS betrag FROM tblTeilnehmer AS t LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id "
+                        "LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id WHERE ")
+                    + AktivColumns[2] + QStringLiteral(" AND ") + StartnrColumns[2]
+                    + QStringLiteral(" > 0 ORDER BY grp COLLATE GERMAN, id, nachname, vorname"),
+                {ohne, ohne});
+            const qint64 standard = std::max<qint64>(0, f.bewerb->nenngeld);
+            while (q.Naechste()) {
+                const qint64 fee = q.Zahl(5) < 0 ? standard : std::llround(q.Zahl(5) * 10000.0);
+                const auto g = gruppe.constFind(q.Text(3).toCaseFolded());
+                if (g == gruppe.constEnd())
+                    continue;
+                n.gruppen[size_t(*g)].summe += fee;
+                ++n.gruppen[size_t(*g)].anzahl;
+                n.zeilen.push_back({q.Int(0), *g, fee, q.Text(1), q.Text(2), q.Text(4)});
+            }
+            return n;
+        },
+        [](const NenngeldZeile &z) { return z.nachname + QLatin1Char(' ') + z.vorname; });
+}
+
+void Groessen(benchmark::internal::Benchmark *b)
+{
+    BenchZweiGroessen(b);
+    b->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+}
+
+BENCHMARK(BM_TeilnehmerlisteBoden)->Apply(Groessen);
+BENCHMARK(BM_Teilnehmerliste)->Apply(Groessen);
+BENCHMARK(BM_AdresslisteBoden)->Apply(Groessen);
+BENCHMARK(BM_Adressliste)->Apply(Groessen);
+BENCHMARK(BM_GruppenKlassenBoden)->Apply(Groessen);
+BENCHMARK(BM_GruppenKlassen)->Apply(Groessen);
+BENCHMARK(BM_QuotenlisteBoden)->Apply(Groessen);
+BENCHMARK(BM_Quotenliste)->Apply(Groessen);
+BENCHMARK(BM_EtikettenBoden)->Apply(Groessen);
+BENCHMARK(BM_Etiketten)->Apply(Groessen);
+BENCHMARK(BM_StartkartenBoden)->Apply(Groessen);
+BENCHMARK(BM_Startkarten)->Apply(Groessen);
+BENCHMARK(BM_NenngeldBoden)->Apply(Groessen);
+BENCHMARK(BM_Nenngeld)->Apply(Groessen);
 
 } // namespace
 
@@ -181,19 +469,37 @@ int main(int argc, char **argv)
     TuneHeapInTunedCopy();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The application keeps the arguments as given, benchmark flags and all: the tuned copy is
+    // started with them after benchmark::Initialize has taken its flags out of argv.
+    int qtArgc = argc;
+    std::vector<char *> qtArgv(argv, argv + argc + 1);
+    QApplication app(qtArgc, qtArgv.data());
+    // The program always has its logo, and the lists print it.
+    LogoImage = LoadJpeg(QStringLiteral(TORVANA_RESOURCES "/RKB_JPG.jpg"));
     benchmark::Initialize(&argc, argv);
     TimeReporter before, after;
     if (!RunBeforeAndAfterTuning(before, after)) {
         benchmark::Shutdown();
+        BenchFixtures<Fixture>().clear();
         return 0;
     }
-    std::printf("\n%d participants, each list laid out and written to PDF (median of 3; target: under 1500 ms "
-                "each)\n%-18s %12s %12s\n",
-                kRows, "", "untuned heap", "tuned heap");
-    for (const char *n : {"BM_Teilnehmerliste", "BM_Adressliste", "BM_GruppenKlassen", "BM_Quotenliste", "BM_Etiketten",
-                          "BM_Startkarten", "BM_Nenngeld"})
-        std::printf("%-18s %9.0f ms %9.0f ms\n", n + 3, MsOf(before, n), MsOf(after, n));
+    std::printf("\nEach list laid out and written to PDF, median of 3, against its floor of the same run:\n");
+    const std::vector<int> sizes = BenchSmoke() ? std::vector<int>{40} : std::vector<int>{kBenchKlein, kBenchGross};
+    for (const TimeReporter *r : {&before, &after}) {
+        if (r->ms.empty())
+            continue;
+        std::printf("%s\n", r == &before ? "untuned heap" : "tuned heap");
+        for (const char *n : {"Teilnehmerliste", "Adressliste", "GruppenKlassen", "Quotenliste", "Etiketten",
+                              "Startkarten", "Nenngeld"})
+            for (const int size : sizes) {
+                char list[64], floor[64], what[64];
+                std::snprintf(list, sizeof list, "BM_%s/%d", n, size);
+                std::snprintf(floor, sizeof floor, "BM_%sBoden/%d", n, size);
+                std::snprintf(what, sizeof what, "%s, %d participants", n, size);
+                PrintAgainstFloor(what, MsOf(*r, list), MsOf(*r, floor), 1.2);
+            }
+    }
     benchmark::Shutdown();
+    BenchFixtures<Fixture>().clear();
     return 0;
 }

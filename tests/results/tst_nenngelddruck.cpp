@@ -28,6 +28,8 @@ private slots:
     void cleanup() { m_f.reset(); }
 
     void sumsPerClub();
+    void spellingsOfOneClub_data();
+    void spellingsOfOneClub();
     void feeOfParticipant_data();
     void feeOfParticipant();
     void exactSums();
@@ -101,6 +103,38 @@ void TestNenngeld::sumsPerClub()
     QCOMPARE(rows,
              QStringList({"0:1 13 OHNE1 (ohne Angabe)", "0:2 14 LEER1 Jugend", "1:1 11 NORD1 Schüler",
                           "1:2 12 NORD2 Schüler", "1:3 18 NORD4 Jugend", "2:1 16 SUED1 (ohne Angabe)"}));
+}
+
+// Each participant's row finds the group the collation put it in, whatever the spelling.
+void TestNenngeld::spellingsOfOneClub_data()
+{
+    QTest::addColumn<QStringList>("vereine");
+    QTest::addColumn<QList<int>>("anzahl"); // per group, in the groups' order
+    QTest::newRow("case") << QStringList({"SC Nord", "sc nord", "SC NORD"}) << QList<int>{3};
+    QTest::newRow("case of an umlaut") << QStringList({"WSV Müller", "wsv müller", "WSV MÜLLER"}) << QList<int>{3};
+    QTest::newRow("accents apart") << QStringList({"WSV Süd", "WSV Sud", "WSV Süd"}) << QList<int>{1, 2};
+    QTest::newRow("blanks around") << QStringList({" SC Ost", "SC Ost ", "sc ost"}) << QList<int>{3};
+    QTest::newRow("many clubs") << QStringList({"SC 3", "SC 1", "sc 2", "SC 3", "SC 2", "SC 1", "sc 1"})
+                                << QList<int>{3, 2, 2};
+}
+
+void TestNenngeld::spellingsOfOneClub()
+{
+    QFETCH(QStringList, vereine);
+    QFETCH(QList<int>, anzahl);
+    m_f->exec("DELETE FROM tblTeilnehmer");
+    for (int i = 0; i < vereine.size(); ++i)
+        m_f->exec("INSERT INTO tblTeilnehmer (id, nachname, verein, klasse, gsaktiv, startnrgs) VALUES (?, 'X', ?,"
+                  " 1, 1, ?)",
+                  {i + 1, vereine[i], i + 1});
+    const TNenngeldListe l = Berechne();
+    QList<int> counted;
+    for (const TNenngeldGruppe &g : l.gruppen)
+        counted << g.anzahl;
+    QCOMPARE(counted, anzahl);
+    QCOMPARE(int(l.zeilen.size()), int(vereine.size()));
+    for (const TNenngeldLaeufer &z : l.zeilen)
+        QVERIFY(z.gruppe >= 0 && z.gruppe < int(l.gruppen.size()));
 }
 
 void TestNenngeld::feeOfParticipant_data()

@@ -104,6 +104,7 @@ private slots:
     void listHeaderParams();
     void rowRules_data();
     void rowRules();
+    void columnsByName();
     void noActiveParticipants();
     void runClosesAfterFailure();
     void reportFromItsParts();
@@ -289,6 +290,24 @@ void TestReportRun::rowRules()
     QFETCH(QString, actual);
     QFETCH(QString, expected);
     QCOMPARE(actual, expected);
+}
+
+// A row's values by name, the positions taken from the first row: in every row of the query,
+// whatever the letter case, and nothing for a column the query lacks.
+void TestReportRun::columnsByName()
+{
+    QSqlQuery q = DbExec(DM1->cxnBewerb(),
+                         QStringLiteral("SELECT 1 AS id, 'Anna' AS Vorname, NULL AS jg UNION ALL SELECT 2, 'Jörg', 7"));
+    const TSpalten v{"vorname", "JG", "id", "fehlt"};
+    QStringList rows;
+    while (DbNext(q)) {
+        const QSqlRecord r = q.record();
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(v(r, 2).toString(), v(r, 0).toString(),
+                         v(r, 1).isNull() ? QStringLiteral("null") : v(r, 1).toString(),
+                         v(r, 3).isValid() ? QStringLiteral("da") : QStringLiteral("fehlt"));
+    }
+    QCOMPARE(rows, QStringList({"1 Anna null fehlt", "2 Jörg 7 fehlt"}));
 }
 
 void TestReportRun::noActiveParticipants()

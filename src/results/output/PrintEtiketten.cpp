@@ -136,18 +136,20 @@ TEtikettConnection::TEtikettConnection(const QSqlDatabase &db, const QString &qu
     };
     release = [this] { m_rows.clear(); };
     count = [this] { return int(m_rows.size()); };
-    writeRow = [this](int i, RowWriter &w) {
+    const TSpalten v{"id",     "startnr", "code",   "nachname", "vorname", "jahrgang",
+                     "klname", "grpname", "verein", "nation",   "punkte"};
+    writeRow = [this, v](int i, RowWriter &w) {
         if (i < 0 || i >= m_rows.size())
             return;
         const QSqlRecord &r = m_rows[i];
-        w.writeInteger(VarToIntNull(r.value(QStringLiteral("id"))));
-        w.writeText(StartnrText(r.value(QStringLiteral("startnr"))));
-        for (const char *c : {"code", "nachname", "vorname"})
-            w.writeText(VarToStrNull(r.value(QLatin1String(c))));
-        w.writeInteger(VarToIntNull(r.value(QStringLiteral("jahrgang"))));
-        for (const char *c : {"klname", "grpname", "verein", "nation"})
-            w.writeText(VarToStrNull(r.value(QLatin1String(c))));
-        WritePunkteFloat(w, VarToFloatNull(r.value(QStringLiteral("punkte"))));
+        w.writeInteger(VarToIntNull(v(r, 0)));
+        w.writeText(StartnrText(v(r, 1)));
+        for (int c = 2; c < 5; ++c)
+            w.writeText(VarToStrNull(v(r, c)));
+        w.writeInteger(VarToIntNull(v(r, 5)));
+        for (int c = 6; c < 10; ++c)
+            w.writeText(VarToStrNull(v(r, c)));
+        WritePunkteFloat(w, VarToFloatNull(v(r, 10)));
     };
 }
 

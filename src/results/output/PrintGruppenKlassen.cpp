@@ -37,19 +37,20 @@ TGrpKlassConnection::TGrpKlassConnection(const QSqlDatabase &db, bool klassenlis
         const QString ohne = QLatin1Char('(') + LoadStr(Msg::OhneGruppe) + QLatin1Char(')');
         return DbExec(db, GrpKlassQuery(klassenliste), {ohne});
     };
-    writeRow = [this, klassenliste](const QSqlRecord &r, RowWriter &w) {
-        w.writeText(VarToStrNull(r.value(QStringLiteral("grpname"))));
-        const QString name = VarToStrNull(r.value(QStringLiteral("klname")));
+    const TSpalten v{"grpname", "klname", "geschlecht", "bis_jahrgang", "id"};
+    writeRow = [this, klassenliste, v](const QSqlRecord &r, RowWriter &w) {
+        w.writeText(VarToStrNull(v(r, 0)));
+        const QString name = VarToStrNull(v(r, 1));
         if (name.isEmpty())
             w.writeText(QStringLiteral("---"));
         else if (klassenliste)
             w.writeText(name + QStringLiteral("  ") + LoadStr(Msg::Punktreihe) + LoadStr(Msg::Punktreihe));
         else
             w.writeText(name);
-        w.writeText(VarToStrNull(r.value(QStringLiteral("geschlecht"))));
-        const int bis = VarToIntNull(r.value(QStringLiteral("bis_jahrgang")));
+        w.writeText(VarToStrNull(v(r, 2)));
+        const int bis = VarToIntNull(v(r, 3));
         w.writeText(bis == 0 ? QString() : QString::number(bis));
-        if (VarToIntNull(r.value(QStringLiteral("id"))) != 0)
+        if (VarToIntNull(v(r, 4)) != 0)
             w.writeText(QString::number(++m_zaehler) + QLatin1Char(')'));
         else
             w.writeText(QString());

@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 using namespace Rpt;
 
@@ -132,6 +134,17 @@ void BerechneNenngeld(const QSqlDatabase &db, const TBewerb &b, int disziplin, T
     liste.zeilen.clear();
     const std::set<int> druck(gedruckt.begin(), gedruckt.end());
     const qint64 standard = std::max<qint64>(0, b.nenngeld);
+    // Groups by the collation's key, the first of equal ones winning: a club's rows find it
+    // without comparing with every club before it.
+    std::unordered_map<std::u32string, int> gruppeNach;
+    for (int i = 0; i < int(liste.gruppen.size()); ++i) {
+        std::u32string key;
+        SqliteCollation::AppendSortKey(QByteArrayView(liste.gruppen[size_t(i)].name.toUtf8()), key);
+        gruppeNach.emplace(std::move(key), i);
+    }
+    QString voriger; // the rows come by group: looked up where it changes
+    int gi = -1;
+    bool gesucht = false;
     int vorige = -1;
     int lfdnr = 0;
     while (DbNext(q)) {
@@ -139,12 +152,14 @@ void BerechneNenngeld(const QSqlDatabase &db, const TBewerb &b, int disziplin, T
         if (fee < 0)
             fee = standard;
         const QString grp = VarToStrNull(q.value(QStringLiteral("grp")));
-        int gi = -1;
-        for (int i = 0; i < int(liste.gruppen.size()); ++i)
-            if (SqliteCollation::Compare(liste.gruppen[size_t(i)].name, grp) == 0) {
-                gi = i;
-                break;
-            }
+        if (!gesucht || grp != voriger) {
+            std::u32string key;
+            SqliteCollation::AppendSortKey(QByteArrayView(grp.toUtf8()), key);
+            const auto it = gruppeNach.find(key);
+            gi = it == gruppeNach.end() ? -1 : it->second;
+            voriger = grp;
+            gesucht = true;
+        }
         if (gi < 0)
             continue;
         TNenngeldGruppe &g = liste.gruppen[size_t(gi)];

@@ -32,18 +32,23 @@ TNatQuoteConnection::TNatQuoteConnection(const QSqlDatabase &db, const TBewerb &
         aktiv[size_t(i)] = b.disziplin[size_t(i)].aktiv;
     const bool supercombi = b.supercombi;
     openQuery = [db, d] { return DbExec(db, QuotenlisteQuery(d)); };
-    writeRow = [d, aktiv, supercombi](const QSqlRecord &r, RowWriter &w) {
-        w.writeText(QString::number(VarToIntNull(r.value(QStringLiteral("id")))));
-        const int stn = VarToIntNull(r.value(StartnrColumns[size_t(d)]));
+    // By position: id, the start number, four texts, then the points of each discipline.
+    std::vector<QString> namen = {QStringLiteral("id"),       StartnrColumns[size_t(d)], QStringLiteral("code"),
+                                  QStringLiteral("nachname"), QStringLiteral("vorname"), QStringLiteral("nation")};
+    for (int i = 0; i < DisziplinCount; ++i)
+        namen.push_back(supercombi ? QStringLiteral("pktesc") : PunkteColumns[size_t(i)]);
+    const TSpalten v(std::move(namen));
+    writeRow = [v, aktiv, supercombi](const QSqlRecord &r, RowWriter &w) {
+        w.writeText(QString::number(VarToIntNull(v(r, 0))));
+        const int stn = VarToIntNull(v(r, 1));
         w.writeText(stn == 0 ? QStringLiteral("---") : QString::number(stn));
-        for (const char *c : {"code", "nachname", "vorname", "nation"})
-            w.writeText(VarToStrNull(r.value(QLatin1String(c))));
+        for (int c = 2; c < 6; ++c)
+            w.writeText(VarToStrNull(v(r, c)));
         for (int i = 0; i < DisziplinCount; ++i) {
             if (supercombi && !aktiv[size_t(i)])
                 w.writeText(QString());
             else
-                w.writeText(ListenPunkteText(
-                    VarToFloatNull(r.value(supercombi ? QStringLiteral("pktesc") : PunkteColumns[size_t(i)]))));
+                w.writeText(ListenPunkteText(VarToFloatNull(v(r, 6 + i))));
         }
     };
 }

@@ -33,25 +33,44 @@ TTeilnehmerConnection::TTeilnehmerConnection(const QSqlDatabase &db, const QStri
     for (const char *c : {"grpkrit", "strasse", "plz", "ort", "startnr"})
         add(c, ColumnType::Text);
     openQuery = [db, query, binds] { return DbExec(db, query, binds); };
-    writeRow = [](const QSqlRecord &r, RowWriter &w) {
-        w.writeInteger(VarToIntNull(r.value("id")));
-        w.writeText(VarToStrNull(r.value("code")));
-        w.writeText(VarToStrNull(r.value("nachname")));
-        w.writeText(VarToStrNull(r.value("vorname")));
-        w.writeText(r.value("jg").isNull()
-                        ? QString()
-                        : QStringLiteral("%1").arg(VarToIntNull(r.value("jg")), 2, 10, QLatin1Char('0')));
-        w.writeText(VarToStrNull(r.value("verein")));
-        w.writeText(VarToStrNull(r.value("nation")));
-        w.writeInteger(VarToIntNull(r.value("klasse")));
-        w.writeText(VarToStrNull(r.value("klname")));
-        w.writeText(ListenPunkteText(VarToFloatNull(r.value("pkte"))));
-        w.writeBoolean(VarToBoolNull(r.value("aktiv")));
-        w.writeText(VarToStrNull(r.value("grpkrit")));
-        w.writeText(AdressText(VarToStrNull(r.value("strasse"))));
-        w.writeText(VarToStrNull(r.value("plz")));
-        w.writeText(AdressText(VarToStrNull(r.value("ort"))));
-        w.writeText(StartnrText(r.value("startnr")));
+    enum {
+        Id,
+        Code,
+        Nachname,
+        Vorname,
+        Jg,
+        Verein,
+        Nation,
+        Klasse,
+        Klname,
+        Pkte,
+        Aktiv,
+        Grpkrit,
+        Strasse,
+        Plz,
+        Ort,
+        Startnr
+    };
+    const TSpalten v{"id",     "code", "nachname", "vorname", "jg",      "verein", "nation", "klasse",
+                     "klname", "pkte", "aktiv",    "grpkrit", "strasse", "plz",    "ort",    "startnr"};
+    writeRow = [v](const QSqlRecord &r, RowWriter &w) {
+        w.writeInteger(VarToIntNull(v(r, Id)));
+        w.writeText(VarToStrNull(v(r, Code)));
+        w.writeText(VarToStrNull(v(r, Nachname)));
+        w.writeText(VarToStrNull(v(r, Vorname)));
+        const QVariant jg = v(r, Jg);
+        w.writeText(jg.isNull() ? QString() : QStringLiteral("%1").arg(VarToIntNull(jg), 2, 10, QLatin1Char('0')));
+        w.writeText(VarToStrNull(v(r, Verein)));
+        w.writeText(VarToStrNull(v(r, Nation)));
+        w.writeInteger(VarToIntNull(v(r, Klasse)));
+        w.writeText(VarToStrNull(v(r, Klname)));
+        w.writeText(ListenPunkteText(VarToFloatNull(v(r, Pkte))));
+        w.writeBoolean(VarToBoolNull(v(r, Aktiv)));
+        w.writeText(VarToStrNull(v(r, Grpkrit)));
+        w.writeText(AdressText(VarToStrNull(v(r, Strasse))));
+        w.writeText(VarToStrNull(v(r, Plz)));
+        w.writeText(AdressText(VarToStrNull(v(r, Ort))));
+        w.writeText(StartnrText(v(r, Startnr)));
     };
 }
 

@@ -149,6 +149,20 @@ bool CheckActiveParticipants(const TBefehlsKontext &c)
     return false;
 }
 
+TSpalten::TSpalten(std::initializer_list<const char *> namen)
+{
+    for (const char *n : namen)
+        m_namen.push_back(QLatin1String(n));
+}
+
+QVariant TSpalten::operator()(const QSqlRecord &r, int i) const
+{
+    if (m_pos.empty())
+        for (const QString &n : m_namen)
+            m_pos.push_back(r.indexOf(n));
+    return r.value(m_pos[size_t(i)]);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TQueryConnection::TQueryConnection(const QString &name) : ReportConnection(name)

@@ -15,7 +15,9 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 // --- common parameters ------------------------------------------------------------------------
 
@@ -77,6 +79,21 @@ QString AdressText(const QString &text);
 // "Keine aktiven Teilnehmer ..." shown and false when the context's discipline has no active
 // participant (or there is no competition).
 bool CheckActiveParticipants(const TBefehlsKontext &c);
+
+// A query row's values by column name, each name's position found once, in the first row asked:
+// a record looks a name up among all its columns at every call, which over a long list's rows is
+// a large part of writing them. The rows asked must share their columns (one query's rows).
+class TSpalten {
+public:
+    TSpalten(std::initializer_list<const char *> namen);
+    explicit TSpalten(std::vector<QString> namen) : m_namen(std::move(namen)) { }
+    // The value of the `i`th name; an invalid value where the row has no such column.
+    QVariant operator()(const QSqlRecord &r, int i) const;
+
+private:
+    std::vector<QString> m_namen;
+    mutable std::vector<int> m_pos;
+};
 
 // --- data connections -------------------------------------------------------------------------
 

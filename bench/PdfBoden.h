@@ -1,0 +1,436 @@
+#pragma once
+// The floor of a printed list: its pages written the plainest way, a QPdfWriter at the layout's
+// resolution and one QPainter drawing every text in its font and field (each text measured once
+// and set smaller where it does not fit, as the layout sets it), every line, frame and picture;
+// and its rows read through the SQLite C API into plain structs. The pages it draws are the
+// list's own, taken once from a run of the list outside the timing: the floor leaves out where
+// the layout places each row's texts, so it is a lower bound on laying out and painting.
+#include "platform/SqliteCollation.h"
+#include "platform/report/ReportRender.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QByteArray>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace PdfBoden {
+
+// --- the rows ----------------------------------------------------------------------------------
+
+// One prepared statement of a list's query, its columns found by name once.
+class Abfrage {
+public:
+    Abfrage(sqlite3 *h, const QString &sql, const std::vector<QString> &binds = {}) : m_h(h)
+    {
+        const QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, u.constData(), int(u.size()), &m_s, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(h));
+        for (size_t i = 0; i < binds.size(); ++i) {
+            const QByteArray b = binds[i].toUtf8();
+            sqlite3_bind_text(m_s, int(i) + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+    }
+    Abfrage(const QSqlDatabase &db, const QString &sql, const std::vector<QString> &binds = {})
+        : Abfrage(SqliteCollation::Handle(db), sql, binds)
+    { }
+    ~Abfrage() { sqlite3_finalize(m_s); }
+    Abfrage(const Abfrage &) = delete;
+    Abfrage &operator=(const Abfrage &) = delete;
+
+    bool Naechste()
+    {
+        const int rc = sqlite3_step(m_s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(m_h));
+        return rc == SQLITE_ROW;
+    }
+    int Spalte(const char *name) const
+    {
+        for (int i = 0, n = sqlite3_column_count(m_s); i < n; ++i)
+            if (qstricmp(sqlite3_column_name(m_s, i), name) == 0)
+                return i;
+        throw std::runtime_error(std::string("no column ") + name);
+    }
+    bool Null(int c) const { return sqlite3_column_type(m_s, c) == SQLITE_NULL; }
+    int Int(int c) const { return sqlite3_column_int(m_s, c); }
+    double Zahl(int c) const { return sqlite3_column_double(m_s, c); }
+    QString Text(int c) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_s, c));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_s, c)) : QString();
+    }
+
+private:
+    sqlite3 *m_h;
+    sqlite3_stmt *m_s = nullptr;
+};
+
+// --- the pages ---------------------------------------------------------------------------------
+
+struct Stueck {
+    Rpt::PageItem::Type art;
+    QString text;
+    int schrift = -1; // into Seiten::schriften
+    QRectF feld;      // inches
+    quint32 flags = 0;
+    QColor farbe, fuellung;
+    double stift = 0; // points
+    int bild = -1;
+};
+struct Seite {
+    double breite, hoehe;
+    std::vector<Stueck> stuecke;
+};
+struct Schrift {
+    QString familie;
+    double punkte;
+    quint8 stil;
+};
+struct Seiten {
+    QString titel;
+    std::vector<Seite> seiten;
+    std::vector<Schrift> schriften;
+    std::vector<QImage> bilder;
+};
+
+// The pages a run of the list made, in plain form.
+inline Seiten AusLayout(const Rpt::PageStream &s)
+{
+    Seiten out;
+    out.titel = s.title;
+    out.bilder.assign(s.images.begin(), s.images.end());
+    std::map<std::tuple<QString, double, int>, int> index;
+    for (const Rpt::Page &p : s.pages) {
+        Seite seite{p.width, p.height, {}};
+        for (const Rpt::PageItem &it : p.items) {
+            Stueck st{it.type, it.text, -1, it.rect, it.flags, it.color, it.fill, it.penWidth, it.image};
+            if (it.type == Rpt::PageItem::Text || it.type == Rpt::PageItem::RichText) {
+                const auto key = std::tuple(it.fontFamily, it.fontSize, int(it.fontStyle));
+                auto f = index.find(key);
+                if (f == index.end()) {
+                    f = index.emplace(key, int(out.schriften.size())).first;
+                    out.schriften.push_back({it.fontFamily, it.fontSize, it.fontStyle});
+                }
+                st.schrift = f->second;
+            }
+            seite.stuecke.push_back(std::move(st));
+        }
+        out.seiten.push_back(std::move(seite));
+    }
+    return out;
+}
+
+inline QFont MachSchrift(const QString &familie, double punkte, quint8 stil)
+{
+    QFont f(familie);
+    f.setPointSizeF(punkte);
+    f.setBold(stil & Rpt::PageItem::Bold);
+    f.setItalic(stil & Rpt::PageItem::Italic);
+    f.setUnderline(stil & Rpt::PageItem::Underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferOutline);
+    return f;
+}
+
+// A text too wide for its field is set smaller, in quarter points down to 0.7 of its size, and
+// moved down to keep its baseline. Each text is measured once, on the layout's measuring pixels.
+class Setzer {
+public:
+    Setzer()
+    {
+        const int dpm = qRound(Rpt::kMeasureDpi / 0.0254);
+        m_geraet.setDotsPerMeterX(dpm);
+        m_geraet.setDotsPerMeterY(dpm);
+    }
+    // The size the text is set in and how far (inches) it moves down.
+    std::pair<double, double> Setzen(const Schrift &s, const Stueck &st)
+    {
+        if (st.flags & Rpt::PageItem::Wrap || st.text.isEmpty())
+            return {s.punkte, 0};
+        const double w = st.feld.width();
+        const double platz = (w > 4 * Rpt::kFieldGap ? w - Rpt::kFieldGap : w) * Rpt::kMeasureDpi;
+        const double breite = Masse(s, s.punkte).horizontalAdvance(st.text);
+        if (breite <= platz)
+            return {s.punkte, 0};
+        for (double p = std::floor(s.punkte * platz / breite * 4) / 4; p >= s.punkte * Rpt::kFitFloor - 1e-9; p -= 0.25)
+            if (Masse(s, p).horizontalAdvance(st.text) <= platz)
+                return {p, (Masse(s, s.punkte).ascent() - Masse(s, p).ascent()) / Rpt::kMeasureDpi};
+        return {s.punkte * Rpt::kFitFloor, 0};
+    }
+
+private:
+    const QFontMetricsF &Masse(const Schrift &s, double punkte)
+    {
+        const auto key = std::tuple(s.familie, int(punkte * 4), int(s.stil));
+        auto it = m_masse.find(key);
+        if (it == m_masse.end())
+            it = m_masse.emplace(key, QFontMetricsF(MachSchrift(s.familie, punkte, s.stil), &m_geraet)).first;
+        return it->second;
+    }
+    QImage m_geraet{8, 8, QImage::Format_ARGB32_Premultiplied};
+    std::map<std::tuple<QString, int, int>, QFontMetricsF> m_masse;
+};
+
+// Draws the pages onto `out`: seite(seite) before each page, text(stueck, schrift, punkte, feld),
+// and linie / rahmen / bild / reich for the other items.
+template<typename Ausgabe>
+void Zeichnen(const Seiten &s, Ausgabe &out)
+{
+    Setzer setzer;
+    for (const Seite &seite : s.seiten) {
+        out.seite(seite);
+        for (const Stueck &st : seite.stuecke)
+            switch (st.art) {
+            case Rpt::PageItem::Text: {
+                const Schrift &f = s.schriften[size_t(st.schrift)];
+                const auto [punkte, tiefer] = setzer.Setzen(f, st);
+                out.text(st, f, punkte, st.feld.translated(0, tiefer));
+                break;
+            }
+            case Rpt::PageItem::RichText: out.reich(st, s.schriften[size_t(st.schrift)]); break;
+            case Rpt::PageItem::Line: out.linie(st); break;
+            case Rpt::PageItem::Rect: out.rahmen(st); break;
+            case Rpt::PageItem::Image: out.bild(st, s.bilder); break;
+            }
+    }
+}
+
+// The floor's PDF.
+class Pdf {
+public:
+    Pdf(const QString &file, const QString &titel) : m_writer(file)
+    {
+        m_writer.setResolution(int(Rpt::kMeasureDpi));
+        m_writer.setTitle(titel);
+        m_writer.setCreator(QStringLiteral("Torvana"));
+        m_writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
+        m_dpi = Rpt::kMeasureDpi;
+    }
+    ~Pdf()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+    void seite(const Seite &s)
+    {
+        const QPageLayout layout(QPageSize(QSizeF(std::min(s.breite, s.hoehe), std::max(s.breite, s.hoehe)),
+                                           QPageSize::Inch, QString(), QPageSize::ExactMatch),
+                                 s.breite > s.hoehe ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                                 QPageLayout::Inch);
+        if (!m_painter.isActive()) {
+            m_writer.setPageLayout(layout);
+            m_painter.begin(&m_writer);
+        } else {
+            m_writer.setPageLayout(layout);
+            m_writer.newPage();
+        }
+        m_textStift = false;
+    }
+    void text(const Stueck &st, const Schrift &s, double punkte, const QRectF &feld)
+    {
+        const Fertig &f = Font(s, punkte);
+        if (m_aktiv != &f) {
+            m_painter.setFont(f.font);
+            m_aktiv = &f;
+        }
+        Stift(st.farbe.isValid() ? st.farbe : QColor(Qt::black));
+        const QRectF r = Px(feld);
+        const quint32 a = st.flags & Rpt::PageItem::AlignMask;
+        if (a == Rpt::PageItem::AlignLeft && !(st.flags & (Rpt::PageItem::Wrap | Rpt::PageItem::Clip))) {
+            m_painter.drawText(QPointF(r.x(), r.y() + f.oben), st.text);
+            return;
+        }
+        int flags = Qt::AlignTop;
+        flags |= a == Rpt::PageItem::AlignCenter ? Qt::AlignHCenter
+            : a == Rpt::PageItem::AlignRight     ? Qt::AlignRight
+            : a == Rpt::PageItem::AlignJustify   ? Qt::AlignJustify
+                                                 : Qt::AlignLeft;
+        if (st.flags & Rpt::PageItem::Wrap)
+            flags |= Qt::TextWordWrap;
+        if (!(st.flags & Rpt::PageItem::Clip))
+            flags |= Qt::TextDontClip;
+        m_painter.drawText(r, flags, st.text);
+    }
+    void reich(const Stueck &st, const Schrift &s)
+    {
+        QTextDocument doc;
+        doc.documentLayout()->setPaintDevice(&m_writer);
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(MachSchrift(s.familie, s.punkte, s.stil));
+        doc.setHtml(st.text);
+        const QRectF r = Px(st.feld);
+        doc.setTextWidth(r.width());
+        m_painter.save();
+        m_painter.translate(r.topLeft());
+        doc.drawContents(&m_painter);
+        m_painter.restore();
+        m_aktiv = nullptr;
+        m_textStift = false;
+    }
+    void linie(const Stueck &st)
+    {
+        QPen pen(st.farbe.isValid() ? st.farbe : QColor(Qt::black));
+        pen.setWidthF(std::max(0.0, st.stift) / 72.0 * m_dpi);
+        m_painter.setPen(pen);
+        m_textStift = false;
+        const QRectF r = Px(st.feld);
+        m_painter.drawLine(r.topLeft(), r.bottomRight());
+    }
+    void rahmen(const Stueck &st)
+    {
+        if (st.stift > 0) {
+            QPen pen(st.farbe.isValid() ? st.farbe : QColor(Qt::black));
+            pen.setWidthF(st.stift / 72.0 * m_dpi);
+            m_painter.setPen(pen);
+        } else {
+            m_painter.setPen(Qt::NoPen);
+        }
+        m_textStift = false;
+        m_painter.setBrush(st.fuellung.isValid() ? QBrush(st.fuellung) : QBrush(Qt::NoBrush));
+        m_painter.drawRect(Px(st.feld));
+        m_painter.setBrush(Qt::NoBrush);
+    }
+    void bild(const Stueck &st, const std::vector<QImage> &bilder)
+    {
+        if (st.bild >= 0 && size_t(st.bild) < bilder.size())
+            m_painter.drawImage(Px(st.feld), bilder[size_t(st.bild)]);
+    }
+    bool Ende() { return m_painter.end(); }
+
+private:
+    struct Fertig {
+        QFont font;
+        double oben; // ascent in device pixels
+    };
+    const Fertig &Font(const Schrift &s, double punkte)
+    {
+        const auto key = std::tuple(s.familie, punkte, int(s.stil));
+        auto it = m_fonts.find(key);
+        if (it == m_fonts.end()) {
+            QFont f = MachSchrift(s.familie, punkte, s.stil);
+            const double oben = QFontMetricsF(f, &m_writer).ascent();
+            it = m_fonts.emplace(key, Fertig{f, oben}).first;
+        }
+        return it->second;
+    }
+    void Stift(const QColor &c)
+    {
+        if (m_textStift && c == m_textFarbe)
+            return;
+        m_painter.setPen(c);
+        m_textFarbe = c;
+        m_textStift = true;
+    }
+    QRectF Px(const QRectF &r) const
+    {
+        return QRectF(r.x() * m_dpi, r.y() * m_dpi, r.width() * m_dpi, r.height() * m_dpi);
+    }
+
+    QPdfWriter m_writer;
+    QPainter m_painter;
+    double m_dpi;
+    std::map<std::tuple<QString, double, int>, Fertig> m_fonts;
+    const Fertig *m_aktiv = nullptr;
+    QColor m_textFarbe;
+    bool m_textStift = false;
+};
+
+// --- the checks --------------------------------------------------------------------------------
+
+inline std::string TextZeile(const QString &t, const QRectF &r, double punkte, int stil)
+{
+    char feld[112];
+    std::snprintf(feld, sizeof feld, " @%.3f,%.3f w%.3f h%.3f %.2fpt s%d", r.x(), r.y(), r.width(), r.height(), punkte,
+                  stil);
+    return t.toStdString() + feld;
+}
+inline std::string AndereZeile(int art, const QRectF &r, int bild)
+{
+    char feld[112];
+    std::snprintf(feld, sizeof feld, "#%d @%.3f,%.3f %.3fx%.3f i%d", art, r.x(), r.y(), r.width(), r.height(), bild);
+    return feld;
+}
+
+// What the floor draws, page by page, in the form the check compares.
+struct Texte {
+    std::vector<std::vector<std::string>> seiten;
+    void seite(const Seite &) { seiten.emplace_back(); }
+    void text(const Stueck &st, const Schrift &s, double punkte, const QRectF &feld)
+    {
+        seiten.back().push_back(TextZeile(st.text, feld, punkte, s.stil));
+    }
+    void reich(const Stueck &st, const Schrift &s)
+    {
+        seiten.back().push_back(TextZeile(st.text, st.feld, s.punkte, s.stil) + " rich");
+    }
+    void linie(const Stueck &st) { seiten.back().push_back(AndereZeile(st.art, st.feld, -1)); }
+    void rahmen(const Stueck &st) { seiten.back().push_back(AndereZeile(st.art, st.feld, -1)); }
+    void bild(const Stueck &st, const std::vector<QImage> &)
+    {
+        seiten.back().push_back(AndereZeile(st.art, st.feld, st.bild));
+    }
+};
+
+// Empty when the floor draws what the list's pages hold (texts in their font, size and field,
+// lines, frames and pictures), else the first difference.
+inline std::string Abweichung(const Seiten &boden, const Rpt::PageStream &liste)
+{
+    Texte gezeichnet;
+    Zeichnen(boden, gezeichnet);
+    if (int(gezeichnet.seiten.size()) != liste.pageCount())
+        return "pages: floor " + std::to_string(gezeichnet.seiten.size()) + ", list "
+            + std::to_string(liste.pageCount());
+    for (int i = 0; i < liste.pageCount(); ++i) {
+        std::vector<std::string> soll;
+        for (const Rpt::PageItem &it : liste.pages[i].items)
+            if (it.type == Rpt::PageItem::Text)
+                soll.push_back(TextZeile(it.text, it.rect, it.fontSize, it.fontStyle));
+            else if (it.type == Rpt::PageItem::RichText)
+                soll.push_back(TextZeile(it.text, it.rect, it.fontSize, it.fontStyle) + " rich");
+            else
+                soll.push_back(AndereZeile(it.type, it.rect, it.type == Rpt::PageItem::Image ? it.image : -1));
+        std::vector<std::string> ist = gezeichnet.seiten[size_t(i)];
+        std::sort(soll.begin(), soll.end());
+        std::sort(ist.begin(), ist.end());
+        if (soll != ist) {
+            const auto [a, b] = std::mismatch(soll.begin(), soll.end(), ist.begin(), ist.end());
+            return "page " + std::to_string(i + 1) + ": list \"" + (a == soll.end() ? "" : *a) + "\", floor \""
+                + (b == ist.end() ? "" : *b) + "\"";
+        }
+    }
+    return {};
+}
+
+// Empty when the texts `erwartet` (one or a few per row the floor read, in its order) stand on
+// the list's pages in that order, else the first one missing: the floor reads the rows the list
+// prints.
+inline std::string ZeilenAbweichung(const std::vector<QString> &erwartet, const Rpt::PageStream &liste)
+{
+    size_t n = 0;
+    for (const Rpt::Page &p : liste.pages)
+        for (const Rpt::PageItem &it : p.items)
+            if (n < erwartet.size() && it.type == Rpt::PageItem::Text && it.text == erwartet[n])
+                ++n;
+    if (n == erwartet.size())
+        return {};
+    return "row text " + std::to_string(n + 1) + " of " + std::to_string(erwartet.size()) + " (\""
+        + erwartet[n].toStdString() + "\") not on the list's pages in the floor's order";
+}
+
+} // namespace PdfBoden
