@@ -81,6 +81,15 @@ std::map<int, std::unique_ptr<T>> &BenchFixtures()
     return all;
 }
 
+// The arguments for the application object. It keeps the array it is given and reads it again
+// for arguments(), and benchmark::Initialize takes its flags out of main's: with a copy of its
+// own the tuned copy is started with every flag the benchmark was given.
+struct TQtArgs {
+    int argc;
+    std::vector<char *> argv;
+    TQtArgs(int c, char **v) : argc(c), argv(v, v + c + 1) { }
+};
+
 // Set in the copy of a benchmark program that measures with the tuned heap: the file its times go to.
 inline constexpr char kTunedTimesFile[] = "TORVANA_BENCH_TUNED_TIMES";
 

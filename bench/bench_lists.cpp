@@ -469,11 +469,8 @@ int main(int argc, char **argv)
     TuneHeapInTunedCopy();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The application keeps the arguments as given, benchmark flags and all: the tuned copy is
-    // started with them after benchmark::Initialize has taken its flags out of argv.
-    int qtArgc = argc;
-    std::vector<char *> qtArgv(argv, argv + argc + 1);
-    QApplication app(qtArgc, qtArgv.data());
+    TQtArgs qt(argc, argv);
+    QApplication app(qt.argc, qt.argv.data());
     // The program always has its logo, and the lists print it.
     LogoImage = LoadJpeg(QStringLiteral(TORVANA_RESOURCES "/RKB_JPG.jpg"));
     benchmark::Initialize(&argc, argv);

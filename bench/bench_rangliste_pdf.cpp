@@ -542,7 +542,8 @@ int main(int argc, char **argv)
     TuneHeapInTunedCopy();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    TQtArgs qt(argc, argv);
+    QGuiApplication app(qt.argc, qt.argv.data());
     // TORVANA_RANGLISTE_PDF_DIR: the result list of 2,000 written there twice, drawn from the
     // shaping its layout made (neu.pdf) and shaped anew for the PDF (anew.pdf), to be compared.
     if (const QString keep = qEnvironmentVariable("TORVANA_RANGLISTE_PDF_DIR"); !keep.isEmpty()) {

@@ -186,11 +186,8 @@ int main(int argc, char **argv)
     TuneHeapInTunedCopy();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The application keeps the arguments as given, benchmark flags and all: the tuned copy is
-    // started with them after benchmark::Initialize has taken its flags out of argv.
-    int qtArgc = argc;
-    std::vector<char *> qtArgv(argv, argv + argc + 1);
-    QGuiApplication app(qtArgc, qtArgv.data());
+    TQtArgs qt(argc, argv);
+    QGuiApplication app(qt.argc, qt.argv.data());
     benchmark::Initialize(&argc, argv);
     TimeReporter before, after;
     if (!RunBeforeAndAfterTuning(before, after)) {

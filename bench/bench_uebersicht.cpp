@@ -484,7 +484,8 @@ int main(int argc, char **argv)
     TuneHeapInTunedCopy();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TQtArgs qt(argc, argv);
+    QApplication app(qt.argc, qt.argv.data());
     benchmark::Initialize(&argc, argv);
     TimeReporter before, after;
     if (!RunBeforeAndAfterTuning(before, after)) {
