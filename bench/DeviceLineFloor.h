@@ -16,18 +16,19 @@
 
 namespace floorline {
 
-// One report, with the numbers of a time report or of a stored record.
+// One report, with the numbers of a time report or of a stored record; the builders below set
+// every field (a line's three places are left unset until used).
 struct Report {
-    bool record = false;  // a stored record; else an online time report
-    bool refused = false; // a record's marks without its shape (the line is its text)
-    int startNr = 0;
-    quint8 kind = TZeitmeldung::Zeit;
-    quint8 channel = TZeitmeldung::Start;
-    double time = 0;
-    int sequence = 0;
-    int run = 0;
-    quint8 finishFlag = 1;
-    double zielOhneStart = 0;
+    bool record;  // a stored record; else an online time report
+    bool refused; // a record's marks without its shape (the line is its text)
+    int startNr;
+    quint8 kind;
+    quint8 channel;
+    double time;
+    int sequence;
+    int run;
+    quint8 finishFlag;
+    double zielOhneStart;
 };
 
 // What one line gives: at most three reports, no heap.
@@ -39,7 +40,7 @@ struct Out {
 
 inline Report Time(int startNr, quint8 kind, quint8 channel, double time)
 {
-    Report x;
+    Report x{};
     x.startNr = startNr;
     x.kind = kind;
     x.channel = channel;
@@ -49,7 +50,8 @@ inline Report Time(int startNr, quint8 kind, quint8 channel, double time)
 
 inline Report Record(int sequence, int startNr, int run, double time, quint8 channel = TZeitmeldung::Ziel)
 {
-    Report x;
+    Report x{};
+    x.finishFlag = 1;
     x.record = true;
     x.sequence = sequence;
     x.startNr = startNr;
@@ -61,7 +63,8 @@ inline Report Record(int sequence, int startNr, int run, double time, quint8 cha
 
 inline Report Refused()
 {
-    Report x;
+    Report x{};
+    x.finishFlag = 1;
     x.record = x.refused = true;
     return x;
 }
@@ -76,33 +79,21 @@ inline bool Fits(const char *t, int count, const char *p, qsizetype n, bool whol
     if (whole ? n != count : n < count)
         return false;
     for (int i = 0; i < count; ++i) {
-        const char c = p[i];
-        switch (t[i]) {
-        case '#':
-            if (!Digit(c) && c != ' ')
+        const char c = p[i], k = t[i];
+        if (k == '?')
+            continue;
+        if (c == k) {
+            if (k == '\xA7' || k == '&')
                 return false;
-            break;
-        case '\xA7':
-            if (!Digit(c))
-                return false;
-            break;
-        case '&':
-            if (c < '1' || c > '9')
-                return false;
-            break;
-        case '0':
-            if (c != '0' && c != ' ')
-                return false;
-            break;
-        case ':':
-            if (c != ':' && c != ' ')
-                return false;
-            break;
-        case '?': break;
-        default:
-            if (c != t[i])
-                return false;
+            continue;
         }
+        if (Digit(c)) {
+            if (k == '#' || k == '\xA7' || (k == '&' && c != '0'))
+                continue;
+            return false;
+        }
+        if (c != ' ' || (k != '#' && k != '0' && k != ':'))
+            return false;
     }
     return true;
 }
