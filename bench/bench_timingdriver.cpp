@@ -1,7 +1,11 @@
 // From an impulse line written on a pseudo-terminal to its time report in the time queue, over
 // 1,000 impulses: once while the main thread waits in its event loop, once while it is busy and
-// processes nothing (as inside a modal box that computes). Prints p50 and p99 of both. Beside it,
-// the reading of ALGE TdC 8000 lines alone, the share of a line's way that is device code.
+// processes nothing (as inside a modal box that computes). Its floor, in the same run: a bare
+// reader thread on a pseudo-terminal of its own doing the same work the plainest way (poll and
+// read, split at the line end, the test device's own reading of the line, a report pushed to a
+// locked queue, the consumer woken), the same 1,000 impulses. Prints p50 and p99 of each and
+// their ratios to the floor's. Beside it, the reading of ALGE TdC 8000 lines alone, the share of
+// a line's way that is device code.
 #include "core/LogFile.h"
 #include "PtyFixture.h"
 #include "TestDriver.h"
@@ -13,11 +17,18 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <map>
 #include <string>
 #include <thread>
@@ -40,7 +51,8 @@ double Percentile(std::vector<double> v, double p)
 }
 
 // Writes the impulses one by one, a few ms apart as a device would, and waits for each report.
-std::vector<double> Measure(PtyFixture &pty, TTimeQueue &queue)
+template<class TQueue>
+std::vector<double> Measure(PtyFixture &pty, TQueue &queue)
 {
     std::vector<double> ms;
     ms.reserve(kImpulses);
@@ -103,6 +115,125 @@ void BM_ImpulseToQueue(benchmark::State &state, bool mainBusy)
     }
 }
 
+// --- the floor --------------------------------------------------------------------------------
+
+// A vector under a lock, and a condition the consumer waits on.
+class BodenQueue {
+public:
+    void Push(const TZeitmeldung &m)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_items.push_back(m);
+        }
+        m_ready.notify_one();
+    }
+    size_t Count()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_items.size();
+    }
+    bool WaitForItems(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_ready.wait_for(lock, limit, [this] { return !m_items.empty(); });
+    }
+    std::vector<TZeitmeldung> TakeAll()
+    {
+        std::vector<TZeitmeldung> out;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        out.swap(m_items);
+        return out;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::vector<TZeitmeldung> m_items;
+};
+
+// The port opened raw, as a driver sets it, and a thread reading it until stopped. False from
+// Open when the port cannot be had.
+class BodenReader {
+public:
+    bool Open(const QString &port, BodenQueue &queue)
+    {
+        m_fd = ::open(port.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios t{};
+        if (m_fd < 0 || tcgetattr(m_fd, &t) != 0)
+            return false;
+        cfmakeraw(&t);
+        if (tcsetattr(m_fd, TCSANOW, &t) != 0)
+            return false;
+        m_thread = std::thread([this, &queue] { Read(queue); });
+        return true;
+    }
+    ~BodenReader()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    void Read(BodenQueue &queue)
+    {
+        std::string pending;
+        char buffer[256];
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                continue;
+            pending.append(buffer, size_t(n));
+            for (size_t end; (end = pending.find_first_of("\r\n")) != std::string::npos; pending.erase(0, end + 1)) {
+                if (end == 0)
+                    continue;
+                TZeitmeldung m;
+                try {
+                    if (ReadTestTimeLine(QString::fromLatin1(pending.data(), qsizetype(end)), m))
+                        queue.Push(m);
+                } catch (const std::exception &) {
+                    // a line whose time is no time gives nothing, as with the driver
+                }
+            }
+        }
+    }
+
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void BM_ImpulseToQueueBoden(benchmark::State &state)
+{
+    PtyFixture pty;
+    BodenQueue queue;
+    BodenReader reader;
+    if (!reader.Open(pty.portName(), queue)) {
+        state.SkipWithError("the floor cannot open the port");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> ms;
+        std::thread device([&] { ms = Measure(pty, queue); });
+        device.join();
+        double total = 0;
+        for (double v : ms)
+            total += v;
+        state.SetIterationTime(total / 1000.0);
+        auto &all = Latencies["floor"];
+        all.insert(all.end(), ms.begin(), ms.end());
+        state.counters["p50_ms"] = Percentile(ms, 0.50);
+        state.counters["p99_ms"] = Percentile(ms, 0.99);
+    }
+}
+
+BENCHMARK(BM_ImpulseToQueueBoden)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImpulseToQueue, main_idle, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImpulseToQueue, main_busy, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -137,11 +268,17 @@ int main(int argc, char **argv)
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nImpulse line on the pty to its report in the time queue, %d impulses per run:\n", kImpulses);
+    const auto &boden = Latencies["floor"];
+    const double bodenP50 = Percentile(boden, 0.50), bodenP99 = Percentile(boden, 0.99);
+    std::printf("  floor, a bare reader thread: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", bodenP50, bodenP99,
+                Percentile(boden, 1.0));
     for (const char *run : {"idle", "busy"}) {
         const auto &v = Latencies[run];
-        std::printf(
-            "  main thread %s: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: p50 under 5 ms, p99 under 20 ms)\n", run,
-            Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0));
+        const double p50 = Percentile(v, 0.50), p99 = Percentile(v, 0.99);
+        std::printf("  main thread %s: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: p50 under 5 ms, p99 under 20 "
+                    "ms); against the floor: p50 %.2f times, p99 %.2f times\n",
+                    run, p50, p99, Percentile(v, 1.0), bodenP50 > 0 ? p50 / bodenP50 : -1.0,
+                    bodenP99 > 0 ? p99 / bodenP99 : -1.0);
     }
     benchmark::Shutdown();
     return 0;
