@@ -130,7 +130,7 @@ inline bool Compose(int h, int m, char tens, char units, const char *dec, qsizet
 {
     if (h >= 24 || m >= 60)
         return false;
-    char s[16];
+    char s[16] = {};
     int n = 0;
     if (tens != ' ')
         s[n++] = tens;
