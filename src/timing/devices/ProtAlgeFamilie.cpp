@@ -53,7 +53,8 @@ TAlgeZeile DisplayLine(const QByteArray &line, const QByteArray &lastLine, bool 
     if (line.size() < 17 || (line[16] != '.' && line.mid(16).trimmed().isEmpty())) {
         // Whole seconds, nothing or blanks after them: read them with a zero tenth.
         char field[10] = {0, 0, 0, 0, 0, 0, 0, 0, '.', '0'};
-        std::copy_n(line.constData() + 8, 8, field);
+        const QByteArrayView seconds = Field(line, 8, 8);
+        std::copy(seconds.begin(), seconds.end(), field);
         if (!TimeOf(QByteArrayView(field, 10), 0, 10, time, why))
             return Ignored(why);
     } else if (!TimeOf(line, 8, 12, time, why)) {
@@ -190,8 +191,8 @@ TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
     // Time-of-day lines: the record type to the front, the time to where running times stand.
     char moved[20];
     if (MatchBytes("#### SZ", raw, TTemplateFit::LineStart) || MatchBytes("#### ZZ", raw, TTemplateFit::LineStart)) {
-        const QByteArrayView time = Field(raw, 9, 12);
-        std::copy_n(raw.constData() + 4, 3, moved);
+        const QByteArrayView type = Field(raw, 4, 3), time = Field(raw, 9, 12);
+        std::copy(type.begin(), type.end(), moved);
         std::fill_n(moved + 3, 5, ' ');
         std::copy(time.begin(), time.end(), moved + 8);
         line = QByteArrayView(moved, 8 + time.size());
