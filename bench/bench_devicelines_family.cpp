@@ -30,7 +30,8 @@ const int kLines = BenchSize(100000, 100);
 
 // kLines lines cycling through a race's mix, a number changing in each so no two neighbours are
 // equal; `stamp` writes the running number into a line.
-std::vector<QByteArray> Race(const std::vector<QByteArray> &mix, const std::function<void(QByteArray &, int)> &stamp)
+[[gnu::noinline]] std::vector<QByteArray> Race(const std::vector<QByteArray> &mix,
+                                               const std::function<void(QByteArray &, int)> &stamp)
 {
     std::vector<QByteArray> out;
     out.reserve(kLines);
@@ -62,9 +63,10 @@ std::vector<TTimeQueueItem> Items(Z z)
     return std::move(z.items);
 }
 
-// A floor that does not give the line functions' reports is no floor: the run stops.
-bool Checked(benchmark::State &state, const std::function<Pair()> &make, const std::vector<QByteArray> &lines,
-             int kinds)
+// A floor that does not give the line functions' reports is no floor: the run stops. Out of
+// line, so that a profile of the floor can leave the check out.
+[[gnu::noinline]] bool Checked(benchmark::State &state, const std::function<Pair()> &make,
+                               const std::vector<QByteArray> &lines, int kinds)
 {
     const std::string d = Disagreement(make, lines, kinds);
     if (!d.empty())

@@ -36,7 +36,7 @@ QByteArray Num(int n, int width, char fill = '0') { return QByteArray::number(n)
 QByteArray Hms(int s) { return Num(s / 3600, 2) + Num(s / 60 % 60, 2) + Num(s % 60, 2); }
 QByteArray Clock(int s) { return Num(s / 3600, 2) + ':' + Num(s / 60 % 60, 2) + ':' + Num(s % 60, 2); }
 
-std::vector<QByteArray> Lines(const std::function<QByteArray(int i, int nr, int s)> &make)
+[[gnu::noinline]] std::vector<QByteArray> Lines(const std::function<QByteArray(int i, int nr, int s)> &make)
 {
     std::vector<QByteArray> out;
     out.reserve(kLines);
@@ -71,9 +71,10 @@ void BM_Alge(benchmark::State &state)
     });
 }
 
-// A floor that does not give the line functions' reports is no floor: the run stops.
-bool Checked(benchmark::State &state, const std::function<Pair()> &make, const std::vector<QByteArray> &lines,
-             int kinds)
+// A floor that does not give the line functions' reports is no floor: the run stops. Out of
+// line, so that a profile of the floor can leave the check out.
+[[gnu::noinline]] bool Checked(benchmark::State &state, const std::function<Pair()> &make,
+                               const std::vector<QByteArray> &lines, int kinds)
 {
     const std::string d = Disagreement(make, lines, kinds);
     if (!d.empty())
