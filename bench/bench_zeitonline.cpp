@@ -1,9 +1,9 @@
-// Online capture in a field of 2,000 with 30 runners on course: the work of one drain tick (a
-// start and a split applied, the top rows drawn), of one store tick (one finish stored) and of
-// one after a reconnection (30 finishes stored), and,
-// through the time-capture frame that hosts the sub-frame as the program does, a finish written on
-// the pseudo-terminal until its row is in the file and until the frame's ranking shows it, over
-// 200 finishes late in the run (1,800 runs stored before). Prints p50 and p99 of each repetition
+// Online capture in a field of 2,000 and in one of 32,000, 30 runners on course: the work of one
+// drain tick (a start and a split applied, the top rows drawn), of one store tick (one finish
+// stored) and of one after a reconnection (30 finishes stored), and, through the time-capture
+// frame that hosts the sub-frame as the program does, a finish written on the pseudo-terminal
+// until its row is in the file and until the frame's ranking shows it, over 200 finishes late in
+// the run (everyone behind them stored before). Prints p50 and p99 of each repetition
 // (--benchmark_repetitions) and of all together, each against its floor of the same run: for the
 // store tick the same run row and the same rows of the runners on course written through the
 // SQLite C API with statements prepared once, in one transaction on the same file; for the finish
@@ -37,13 +37,15 @@
 
 namespace {
 
-const int kField = BenchSize(2000, 60);
+// The field sizes: a large race and a very large one.
+const std::vector<int> kFieldSizes = BenchSmoke() ? std::vector<int>{60} : std::vector<int>{kBenchKlein, kBenchGross};
 const int kOnCourse = BenchSize(30, 5);
 const int kSamples = BenchSize(1000, 10);
 const int kFinishes = BenchSize(200, 5);
 
-// ms, by figure, one list per repetition.
+// ms, by figure and field size, one list per repetition.
 std::map<std::string, std::vector<std::vector<double>>> Samples;
+std::string Key(const char *figure, int field) { return std::string(figure) + "/" + std::to_string(field); }
 
 double Percentile(std::vector<double> v, double p)
 {
@@ -55,11 +57,11 @@ double Percentile(std::vector<double> v, double p)
 
 double sec(double s) { return s / 86400.0; }
 
-std::unique_ptr<TTeilnehmerFixture> Field()
+std::unique_ptr<TTeilnehmerFixture> Field(int field)
 {
     auto f = std::make_unique<TTeilnehmerFixture>(2);
     TDbTransaction tx(f->db());
-    for (int i = 1; i <= kField; ++i)
+    for (int i = 1; i <= field; ++i)
         f->add(i, QStringLiteral("Nachname %1").arg(i), QStringLiteral("Vorname"), i, {},
                QStringLiteral("Verein %1").arg(i % 80));
     tx.Commit();
@@ -207,7 +209,8 @@ constexpr char StreckeSql[] =
 
 void BM_Ticks(benchmark::State &state)
 {
-    auto f = Field();
+    const int field = int(state.range(0));
+    auto f = Field(field);
     TZeitCaptureRequests requests;
     const TZeitOnlineUmgebung u = Umgebung(*f, requests);
     TZeitOnlineCapture c(u);
@@ -226,7 +229,7 @@ void BM_Ticks(benchmark::State &state)
 
     for (auto _ : state) {
         std::vector<double> drain, store, commit, floor;
-        for (int i = 0; i < kSamples && next <= kField; ++i, ++next) {
+        for (int i = 0; i < kSamples && next <= field; ++i, ++next) {
             // Drain: a new runner starts, the longest on course passes split 1, the top rows tick.
             const auto a = std::chrono::steady_clock::now();
             c.ProcessZeitmeldung(Report(next, TZeitmeldung::Start, t += sec(10)));
@@ -278,10 +281,10 @@ void BM_Ticks(benchmark::State &state)
         for (double v : store)
             total += v;
         state.SetIterationTime(total / 1000.0);
-        Samples["drain"].push_back(drain);
-        Samples["store"].push_back(store);
-        Samples["commit"].push_back(commit);
-        Samples["store_floor"].push_back(floor);
+        Samples[Key("drain", field)].push_back(drain);
+        Samples[Key("store", field)].push_back(store);
+        Samples[Key("commit", field)].push_back(commit);
+        Samples[Key("store_floor", field)].push_back(floor);
         state.counters["drain_p99_ms"] = Percentile(drain, 0.99);
         state.counters["store_p99_ms"] = Percentile(store, 0.99);
     }
@@ -291,7 +294,8 @@ void BM_Ticks(benchmark::State &state)
 // next store tick stores them all.
 void BM_TickAfterReconnection(benchmark::State &state)
 {
-    auto f = Field();
+    const int field = int(state.range(0));
+    auto f = Field(field);
     TZeitCaptureRequests requests;
     const TZeitOnlineUmgebung u = Umgebung(*f, requests);
     TZeitOnlineCapture c(u);
@@ -299,7 +303,7 @@ void BM_TickAfterReconnection(benchmark::State &state)
         std::vector<double> store;
         int next = 1;
         double t = sec(36000);
-        for (int i = 0; i < kSamples / 10 && next + kOnCourse <= kField; ++i) {
+        for (int i = 0; i < kSamples / 10 && next + kOnCourse <= field; ++i) {
             const int first = next;
             for (; next < first + kOnCourse; ++next)
                 c.ProcessZeitmeldung(Report(next, TZeitmeldung::Start, t += sec(10)));
@@ -313,7 +317,7 @@ void BM_TickAfterReconnection(benchmark::State &state)
         for (double v : store)
             total += v;
         state.SetIterationTime(total / 1000.0);
-        Samples["reconnect"].push_back(store);
+        Samples[Key("reconnect", field)].push_back(store);
         state.counters["reconnect_p99_ms"] = Percentile(store, 0.99);
         f->exec(QStringLiteral("DELETE FROM tblZeit"));
     }
@@ -321,11 +325,12 @@ void BM_TickAfterReconnection(benchmark::State &state)
 
 void BM_FinishOnPtyToFile(benchmark::State &state)
 {
-    auto f = Field();
+    const int field = int(state.range(0));
+    auto f = Field(field);
     // Late in the run: everyone behind the 200 timed here has finished already.
     {
         TDbTransaction tx(f->db());
-        for (int i = kFinishes + 1; i <= kField; ++i)
+        for (int i = kFinishes + 1; i <= field; ++i)
             f->exec(
                 QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
                                "VALUES (?, 0, 1, 0, ?, ?, ?)"),
@@ -384,8 +389,8 @@ void BM_FinishOnPtyToFile(benchmark::State &state)
         for (double v : toRanking)
             total += v;
         state.SetIterationTime(total / 1000.0);
-        Samples["e2e"].push_back(toFile);
-        Samples["ranked"].push_back(toRanking);
+        Samples[Key("e2e", field)].push_back(toFile);
+        Samples[Key("ranked", field)].push_back(toRanking);
         state.counters["file_p99_ms"] = Percentile(toFile, 0.99);
         state.counters["ranked_p99_ms"] = Percentile(toRanking, 0.99);
         // The next repetition times the same runners again: their runs go.
@@ -425,10 +430,11 @@ size_t BodenRangliste(sqlite3_stmt *q)
 
 void BM_FinishOnPtyToFileBoden(benchmark::State &state)
 {
-    auto f = Field();
+    const int field = int(state.range(0));
+    auto f = Field(field);
     {
         TDbTransaction tx(f->db());
-        for (int i = kFinishes + 1; i <= kField; ++i)
+        for (int i = kFinishes + 1; i <= field; ++i)
             f->exec(
                 QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
                                "VALUES (?, 0, 1, 0, ?, ?, ?)"),
@@ -493,9 +499,9 @@ void BM_FinishOnPtyToFileBoden(benchmark::State &state)
         for (double v : toRanking)
             total += v;
         state.SetIterationTime(total / 1000.0);
-        Samples["e2e_floor"].push_back(toFile);
-        Samples["ranked_floor"].push_back(toRanking);
-        if (shown != size_t(kField)) {
+        Samples[Key("e2e_floor", field)].push_back(toFile);
+        Samples[Key("ranked_floor", field)].push_back(toRanking);
+        if (shown != size_t(field)) {
             state.SkipWithError("the floor's ranking does not show every run");
             return;
         }
@@ -503,10 +509,16 @@ void BM_FinishOnPtyToFileBoden(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_Ticks)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TickAfterReconnection)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FinishOnPtyToFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FinishOnPtyToFileBoden)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void FieldSizes(benchmark::internal::Benchmark *b)
+{
+    for (int n : kFieldSizes)
+        b->Arg(n);
+}
+
+BENCHMARK(BM_Ticks)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickAfterReconnection)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishOnPtyToFile)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishOnPtyToFileBoden)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -517,7 +529,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nOnline capture, field of %d, %d runners on course:\n", kField, kOnCourse);
     const struct {
         const char *key, *what, *target;
     } figures[] = {
@@ -532,33 +543,36 @@ int main(int argc, char **argv)
          "none; the file's and one frame tick of 200 ms"},
         {"ranked_floor", "  its floor: the same, then the ranking read and sorted", "none"},
     };
-    for (const auto &fig : figures) {
-        const auto &runs = Samples[fig.key];
-        std::vector<double> all;
-        for (size_t r = 0; r < runs.size(); ++r) {
-            const auto &v = runs[r];
-            all.insert(all.end(), v.begin(), v.end());
-            std::printf("  %s, repetition %zu: %zu samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", fig.what, r + 1,
-                        v.size(), Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0));
-        }
-        std::printf("  %s, all %zu repetitions: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: %s)\n", fig.what,
-                    runs.size(), Percentile(all, 0.50), Percentile(all, 0.99), Percentile(all, 1.0), fig.target);
-    }
-    const auto all = [](const char *key) {
+    const auto all = [](const std::string &key) {
         std::vector<double> v;
         for (const auto &r : Samples[key])
             v.insert(v.end(), r.begin(), r.end());
         return v;
     };
-    std::printf("\nAgainst the floors of the same run, all repetitions:\n");
-    for (const auto &[key, floor, what] : {std::tuple{"store", "store_floor", "store tick"},
-                                           std::tuple{"e2e", "e2e_floor", "finish on the pty to the file"},
-                                           std::tuple{"ranked", "ranked_floor", "finish on the pty to the ranking"}}) {
-        const std::vector<double> a = all(key), b = all(floor);
-        const double b50 = Percentile(b, 0.50), b99 = Percentile(b, 0.99);
-        if (b50 > 0 && b99 > 0)
-            std::printf("  %-36s p50 %.2f times the floor's, p99 %.2f times\n", what, Percentile(a, 0.50) / b50,
-                        Percentile(a, 0.99) / b99);
+    for (const int field : kFieldSizes) {
+        std::printf("\nOnline capture, field of %d, %d runners on course:\n", field, kOnCourse);
+        for (const auto &fig : figures) {
+            const auto &runs = Samples[Key(fig.key, field)];
+            for (size_t r = 0; runs.size() > 1 && r < runs.size(); ++r) {
+                const auto &v = runs[r];
+                std::printf("  %s, repetition %zu: %zu samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", fig.what,
+                            r + 1, v.size(), Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0));
+            }
+            const std::vector<double> v = all(Key(fig.key, field));
+            std::printf("  %s, all %zu repetitions: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: %s)\n", fig.what,
+                        runs.size(), Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0), fig.target);
+        }
+        std::printf("Against the floors of the same run, all repetitions:\n");
+        for (const auto &[key, floor, what] :
+             {std::tuple{"store", "store_floor", "store tick"},
+              std::tuple{"e2e", "e2e_floor", "finish on the pty to the file"},
+              std::tuple{"ranked", "ranked_floor", "finish on the pty to the ranking"}}) {
+            const std::vector<double> a = all(Key(key, field)), b = all(Key(floor, field));
+            const double b50 = Percentile(b, 0.50), b99 = Percentile(b, 0.99);
+            if (b50 > 0 && b99 > 0)
+                std::printf("  %-36s p50 %.2f times the floor's, p99 %.2f times\n", what, Percentile(a, 0.50) / b50,
+                            Percentile(a, 0.99) / b99);
+        }
     }
     benchmark::Shutdown();
     return 0;
