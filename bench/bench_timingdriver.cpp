@@ -1,12 +1,17 @@
 // From an impulse line written on a pseudo-terminal to its time report in the time queue, over
 // 1,000 impulses: once while the main thread waits in its event loop, once while it is busy and
-// processes nothing (as inside a modal box that computes). Prints p50 and p99 of both. Beside it,
-// the reading of ALGE TdC 8000 lines alone, the share of a line's way that is device code.
+// processes nothing (as inside a modal box that computes). Its floor, in the same run: a bare
+// reader thread on a pseudo-terminal of its own doing the same work the plainest way (poll and
+// read, split at the line end, the test device's own reading of the line, a report pushed to a
+// locked queue, the consumer woken), the same 1,000 impulses. Prints p50 and p99 of each and
+// their ratios to the floor's. Beside it, the reading of ALGE TdC 8000 lines alone, the share of
+// a line's way that is device code.
 #include "core/LogFile.h"
 #include "PtyFixture.h"
 #include "TestDriver.h"
 #include "timing/devices/ProtAlgeTdC8000.h"
 
+#include "BenchBareReader.h"
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
@@ -40,7 +45,8 @@ double Percentile(std::vector<double> v, double p)
 }
 
 // Writes the impulses one by one, a few ms apart as a device would, and waits for each report.
-std::vector<double> Measure(PtyFixture &pty, TTimeQueue &queue)
+template<class TQueue>
+std::vector<double> Measure(PtyFixture &pty, TQueue &queue)
 {
     std::vector<double> ms;
     ms.reserve(kImpulses);
@@ -103,6 +109,33 @@ void BM_ImpulseToQueue(benchmark::State &state, bool mainBusy)
     }
 }
 
+// --- the floor --------------------------------------------------------------------------------
+
+void BM_ImpulseToQueueBoden(benchmark::State &state)
+{
+    PtyFixture pty;
+    BodenQueue queue;
+    BodenReader reader;
+    if (!reader.Open(pty.portName(), queue)) {
+        state.SkipWithError("the floor cannot open the port");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> ms;
+        std::thread device([&] { ms = Measure(pty, queue); });
+        device.join();
+        double total = 0;
+        for (double v : ms)
+            total += v;
+        state.SetIterationTime(total / 1000.0);
+        auto &all = Latencies["floor"];
+        all.insert(all.end(), ms.begin(), ms.end());
+        state.counters["p50_ms"] = Percentile(ms, 0.50);
+        state.counters["p99_ms"] = Percentile(ms, 0.99);
+    }
+}
+
+BENCHMARK(BM_ImpulseToQueueBoden)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImpulseToQueue, main_idle, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImpulseToQueue, main_busy, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -137,11 +170,17 @@ int main(int argc, char **argv)
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nImpulse line on the pty to its report in the time queue, %d impulses per run:\n", kImpulses);
+    const auto &boden = Latencies["floor"];
+    const double bodenP50 = Percentile(boden, 0.50), bodenP99 = Percentile(boden, 0.99);
+    std::printf("  floor, a bare reader thread: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", bodenP50, bodenP99,
+                Percentile(boden, 1.0));
     for (const char *run : {"idle", "busy"}) {
         const auto &v = Latencies[run];
-        std::printf(
-            "  main thread %s: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: p50 under 5 ms, p99 under 20 ms)\n", run,
-            Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0));
+        const double p50 = Percentile(v, 0.50), p99 = Percentile(v, 0.99);
+        std::printf("  main thread %s: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: p50 under 5 ms, p99 under 20 "
+                    "ms); against the floor: p50 %.2f times, p99 %.2f times\n",
+                    run, p50, p99, Percentile(v, 1.0), bodenP50 > 0 ? p50 / bodenP50 : -1.0,
+                    bodenP99 > 0 ? p99 / bodenP99 : -1.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -132,12 +132,14 @@ void BM_TickWithReload(benchmark::State &state)
         state.SkipWithError("the ranking does not show every stored run");
 }
 
-// The floor: the stored runs of the run with the names they are shown with, read through the C
-// API into plain rows and put in order of time with std::sort, ranks counted.
+// The floor: the columns the reload reads (participant, run, result code, time, start number, the
+// names and the group) of the run's stored runs, through the C API into plain rows, put in order
+// with std::sort (valid runs by time first) and ranks counted.
 struct BodenZeile {
+    int teilnehmer, durchgang, ergcode;
     double netto;
     int startnr;
-    std::string nachname, vorname, verein;
+    std::string nachname, vorname, verein, gruppe;
     int rang = 0;
 };
 
@@ -148,9 +150,9 @@ void BM_Boden(benchmark::State &state)
     sqlite3 *h = SqliteCollation::Handle(f.dm->cxnBewerb());
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(h,
-                       "SELECT z.netto, t.startnrdh, t.nachname, t.vorname, t.verein FROM tblZeit AS z "
-                       "JOIN tblTeilnehmer AS t ON t.id = z.teilnehmer WHERE z.disziplin = 0 AND z.durchgang = 1 "
-                       "AND t.dhaktiv <> 0",
+                       "SELECT z.teilnehmer, z.durchgang, z.ergcode, z.netto, t.startnrdh, t.nachname, t.vorname, "
+                       "t.verein, '' FROM tblZeit AS z JOIN tblTeilnehmer AS t ON t.id = z.teilnehmer "
+                       "WHERE z.disziplin = 0 AND z.durchgang BETWEEN 1 AND 1 AND t.dhaktiv",
                        -1, &s, nullptr);
     const auto text = [s](int c) {
         const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
@@ -160,10 +162,13 @@ void BM_Boden(benchmark::State &state)
     for (auto _ : state) {
         std::vector<BodenZeile> rows;
         while (sqlite3_step(s) == SQLITE_ROW)
-            rows.push_back({sqlite3_column_double(s, 0), sqlite3_column_int(s, 1), text(2), text(3), text(4)});
+            rows.push_back({sqlite3_column_int(s, 0), sqlite3_column_int(s, 1),
+                            sqlite3_column_type(s, 2) == SQLITE_NULL ? -1 : sqlite3_column_int(s, 2),
+                            sqlite3_column_double(s, 3), sqlite3_column_int(s, 4), text(5), text(6), text(7), text(8)});
         sqlite3_reset(s);
+        // Valid runs first, in order of time; the others after them.
         std::sort(rows.begin(), rows.end(), [](const BodenZeile &a, const BodenZeile &b) {
-            return std::tie(a.netto, a.startnr) < std::tie(b.netto, b.startnr);
+            return std::tuple(a.ergcode != 0, a.netto, a.startnr) < std::tuple(b.ergcode != 0, b.netto, b.startnr);
         });
         for (size_t i = 0; i < rows.size(); ++i)
             rows[i].rang = i > 0 && rows[i].netto == rows[i - 1].netto ? rows[i - 1].rang : int(i) + 1;

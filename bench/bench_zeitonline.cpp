@@ -1,15 +1,22 @@
-// Online capture in a field of 2,000 with 30 runners on course: the work of one drain tick (a
-// start and a split applied, the top rows drawn), of one store tick (one finish stored) and of
-// one after a reconnection (30 finishes stored), and,
-// through the time-capture frame that hosts the sub-frame as the program does, a finish written on
-// the pseudo-terminal until its row is in the file and until the frame's ranking shows it, over
-// 200 finishes late in the run (1,800 runs stored before). Prints p50 and p99 of each repetition
-// (--benchmark_repetitions) and of all together.
+// Online capture in a field of 2,000 and in one of 32,000, 30 runners on course: the work of one
+// drain tick (a start and a split applied, the top rows drawn), of one store tick (one finish
+// stored) and of one after a reconnection (30 finishes stored), and, through the time-capture
+// frame that hosts the sub-frame as the program does, a finish written on the pseudo-terminal
+// until its row is in the file and until the frame's ranking shows it, over 200 finishes late in
+// the run (everyone behind them stored before). Prints p50 and p99 of each repetition
+// (--benchmark_repetitions) and of all together, each against its floor of the same run: for the
+// store tick the same run row and the same rows of the runners on course written through the
+// SQLite C API with statements prepared once, in one transaction on the same file; for the finish
+// on the pseudo-terminal a bare reader thread (poll, read, the test device's reading of the line,
+// a locked queue) whose consumer writes the run row the same way, and, to the ranking, reads the
+// run's ranking through the C API and puts it in order with std::sort.
 #include "ZeitOnlineRig.h"
+#include "platform/SqliteCollation.h"
 #include "timing/Zeiterfassung.h"
 
 #include "../tests/registration/TeilnehmerFixture.h"
 
+#include "BenchBareReader.h"
 #include "BenchSupport.h"
 
 #include <QApplication>
@@ -17,23 +24,28 @@
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
+#include <tuple>
 #include <string>
 #include <vector>
 
 namespace {
 
-const int kField = BenchSize(2000, 60);
+// The field sizes: a large race and a very large one.
+const std::vector<int> kFieldSizes = BenchSmoke() ? std::vector<int>{60} : std::vector<int>{kBenchKlein, kBenchGross};
 const int kOnCourse = BenchSize(30, 5);
 const int kSamples = BenchSize(1000, 10);
 const int kFinishes = BenchSize(200, 5);
 
-// ms, by figure, one list per repetition.
+// ms, by figure and field size, one list per repetition.
 std::map<std::string, std::vector<std::vector<double>>> Samples;
+std::string Key(const char *figure, int field) { return std::string(figure) + "/" + std::to_string(field); }
 
 double Percentile(std::vector<double> v, double p)
 {
@@ -45,11 +57,11 @@ double Percentile(std::vector<double> v, double p)
 
 double sec(double s) { return s / 86400.0; }
 
-std::unique_ptr<TTeilnehmerFixture> Field()
+std::unique_ptr<TTeilnehmerFixture> Field(int field)
 {
     auto f = std::make_unique<TTeilnehmerFixture>(2);
     TDbTransaction tx(f->db());
-    for (int i = 1; i <= kField; ++i)
+    for (int i = 1; i <= field; ++i)
         f->add(i, QStringLiteral("Nachname %1").arg(i), QStringLiteral("Vorname"), i, {},
                QStringLiteral("Verein %1").arg(i % 80));
     tx.Commit();
@@ -85,9 +97,120 @@ double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::ti
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// --- the floors' writing and reading through the C API -----------------------------------------
+
+struct Stmt {
+    sqlite3_stmt *s = nullptr;
+    Stmt(sqlite3 *h, const char *sql) { sqlite3_prepare_v2(h, sql, -1, &s, nullptr); }
+    ~Stmt() { sqlite3_finalize(s); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    bool Ok() const { return s != nullptr; }
+    // Each value bound in turn, stepped once, reset; false when the step failed.
+    bool Run(const std::vector<sqlite3_value *> &values)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            sqlite3_bind_value(s, int(i) + 1, values[i]);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        return rc == SQLITE_DONE;
+    }
+};
+
+// Rows as the file holds them, each value copied.
+struct Rows {
+    std::vector<std::vector<sqlite3_value *>> rows;
+    Rows() = default;
+    Rows(const Rows &) = delete;
+    Rows &operator=(const Rows &) = delete;
+    ~Rows() { Clear(); }
+    void Clear()
+    {
+        for (auto &r : rows)
+            for (sqlite3_value *v : r)
+                sqlite3_value_free(v);
+        rows.clear();
+    }
+    void Read(sqlite3 *h, const char *sql, int id = -1)
+    {
+        Clear();
+        Stmt q(h, sql);
+        if (id >= 0)
+            sqlite3_bind_int(q.s, 1, id);
+        while (sqlite3_step(q.s) == SQLITE_ROW) {
+            std::vector<sqlite3_value *> row;
+            for (int c = 0; c < sqlite3_column_count(q.s); ++c)
+                row.push_back(sqlite3_value_dup(sqlite3_column_value(q.s, c)));
+            rows.push_back(std::move(row));
+        }
+    }
+};
+
+// The store tick's writing the plainest way: the run row replaced and the runners on course
+// written anew, in one transaction, with statements prepared once.
+struct BodenSpeicher {
+    sqlite3 *h;
+    Stmt loeschen, einfuegen, streckeLoeschen, streckeEinfuegen;
+    explicit BodenSpeicher(sqlite3 *db)
+        : h(db), loeschen(h, "DELETE FROM tblZeit WHERE teilnehmer=? AND disziplin=? AND durchgang=?"),
+          einfuegen(h,
+                    "INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, zwischen1, zwischen2, "
+                    "ziel, netto) VALUES (?,?,?,?,?,?,?,?,?)"),
+          streckeLoeschen(h, "DELETE FROM tblAufDerStrecke WHERE disziplin=? AND durchgang=?"),
+          streckeEinfuegen(h,
+                           "INSERT INTO tblAufDerStrecke (disziplin, durchgang, pos, startnr, teilnehmer, start, "
+                           "zwischen1, zwischen2, ziel, pcstart, meldung, ausscheiden, neuer_start, zeile) VALUES "
+                           "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+    { }
+    bool Ok() const { return loeschen.Ok() && einfuegen.Ok() && streckeLoeschen.Ok() && streckeEinfuegen.Ok(); }
+    // A run with start and finish, valid, without intermediate times.
+    bool WriteRun(int teilnehmer, int disziplin, int durchgang, double start, double ziel, double netto)
+    {
+        bool ok = sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_bind_int(loeschen.s, 1, teilnehmer);
+        sqlite3_bind_int(loeschen.s, 2, disziplin);
+        sqlite3_bind_int(loeschen.s, 3, durchgang);
+        ok = ok && sqlite3_step(loeschen.s) == SQLITE_DONE;
+        sqlite3_reset(loeschen.s);
+        sqlite3_bind_int(einfuegen.s, 1, teilnehmer);
+        sqlite3_bind_int(einfuegen.s, 2, disziplin);
+        sqlite3_bind_int(einfuegen.s, 3, durchgang);
+        sqlite3_bind_int(einfuegen.s, 4, 0);
+        sqlite3_bind_double(einfuegen.s, 5, start);
+        sqlite3_bind_null(einfuegen.s, 6);
+        sqlite3_bind_null(einfuegen.s, 7);
+        sqlite3_bind_double(einfuegen.s, 8, ziel);
+        sqlite3_bind_double(einfuegen.s, 9, netto);
+        ok = ok && sqlite3_step(einfuegen.s) == SQLITE_DONE;
+        sqlite3_reset(einfuegen.s);
+        return sqlite3_exec(h, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+    // `run`: teilnehmer, disziplin, durchgang, ergcode, start, zwischen1, zwischen2, ziel, netto;
+    // `strecke`: the rows of the runners on course as read (their run's first two columns first).
+    bool Write(const std::vector<sqlite3_value *> &run, const Rows *strecke)
+    {
+        bool ok = sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = ok && loeschen.Run({run[0], run[1], run[2]}) && einfuegen.Run(run);
+        if (strecke && !strecke->rows.empty()) {
+            ok = ok && streckeLoeschen.Run({strecke->rows[0][0], strecke->rows[0][1]});
+            for (const auto &row : strecke->rows)
+                ok = ok && streckeEinfuegen.Run(row);
+        }
+        return sqlite3_exec(h, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+};
+
+constexpr char RunRowSql[] = "SELECT teilnehmer, disziplin, durchgang, ergcode, start, zwischen1, zwischen2, ziel, "
+                             "netto FROM tblZeit WHERE teilnehmer=?";
+constexpr char StreckeSql[] =
+    "SELECT disziplin, durchgang, pos, startnr, teilnehmer, start, zwischen1, zwischen2, ziel, "
+    "pcstart, meldung, ausscheiden, neuer_start, zeile FROM tblAufDerStrecke ORDER BY "
+    "disziplin, durchgang, pos";
+
 void BM_Ticks(benchmark::State &state)
 {
-    auto f = Field();
+    const int field = int(state.range(0));
+    auto f = Field(field);
     TZeitCaptureRequests requests;
     const TZeitOnlineUmgebung u = Umgebung(*f, requests);
     TZeitOnlineCapture c(u);
@@ -97,10 +220,16 @@ void BM_Ticks(benchmark::State &state)
     for (; next <= kOnCourse; ++next)
         c.ProcessZeitmeldung(Report(next, TZeitmeldung::Start, t += sec(10)));
     model.Refresh(0, kOnCourse);
+    BodenSpeicher boden(SqliteCollation::Handle(f->db()));
+    if (!boden.Ok()) {
+        state.SkipWithError("the floor's statements do not prepare");
+        return;
+    }
+    Rows run, strecke;
 
     for (auto _ : state) {
-        std::vector<double> drain, store, commit;
-        for (int i = 0; i < kSamples && next <= kField; ++i, ++next) {
+        std::vector<double> drain, store, commit, floor;
+        for (int i = 0; i < kSamples && next <= field; ++i, ++next) {
             // Drain: a new runner starts, the longest on course passes split 1, the top rows tick.
             const auto a = std::chrono::steady_clock::now();
             c.ProcessZeitmeldung(Report(next, TZeitmeldung::Start, t += sec(10)));
@@ -111,10 +240,24 @@ void BM_Ticks(benchmark::State &state)
                     benchmark::DoNotOptimize(model.Text(r, col));
             const auto b = std::chrono::steady_clock::now();
             // Store: the longest on course finishes and the tick stores him.
+            const int finisher = c.Runners().front().Teilnehmer;
             c.ProcessZeitmeldung(Report(c.Runners().front().Startnr, TZeitmeldung::Ziel, t + sec(60)));
             const auto s0 = std::chrono::steady_clock::now();
             c.StoreTick();
             const auto s1 = std::chrono::steady_clock::now();
+            // Its floor: the rows the tick wrote, written again the plainest way.
+            run.Read(boden.h, RunRowSql, finisher);
+            strecke.Read(boden.h, StreckeSql);
+            if (run.rows.size() != 1) {
+                state.SkipWithError("the store tick wrote no run row");
+                return;
+            }
+            const auto f0 = std::chrono::steady_clock::now();
+            if (!boden.Write(run.rows[0], &strecke)) {
+                state.SkipWithError("the floor could not write");
+                return;
+            }
+            const auto f1 = std::chrono::steady_clock::now();
             // Baseline: the bare commit of one row on the same file, as the disk allows it now.
             const auto c0 = std::chrono::steady_clock::now();
             {
@@ -129,6 +272,7 @@ void BM_Ticks(benchmark::State &state)
             const auto c1 = std::chrono::steady_clock::now();
             drain.push_back(Ms(a, b));
             store.push_back(Ms(s0, s1));
+            floor.push_back(Ms(f0, f1));
             commit.push_back(Ms(c0, c1));
         }
         double total = 0;
@@ -137,9 +281,10 @@ void BM_Ticks(benchmark::State &state)
         for (double v : store)
             total += v;
         state.SetIterationTime(total / 1000.0);
-        Samples["drain"].push_back(drain);
-        Samples["store"].push_back(store);
-        Samples["commit"].push_back(commit);
+        Samples[Key("drain", field)].push_back(drain);
+        Samples[Key("store", field)].push_back(store);
+        Samples[Key("commit", field)].push_back(commit);
+        Samples[Key("store_floor", field)].push_back(floor);
         state.counters["drain_p99_ms"] = Percentile(drain, 0.99);
         state.counters["store_p99_ms"] = Percentile(store, 0.99);
     }
@@ -149,7 +294,8 @@ void BM_Ticks(benchmark::State &state)
 // next store tick stores them all.
 void BM_TickAfterReconnection(benchmark::State &state)
 {
-    auto f = Field();
+    const int field = int(state.range(0));
+    auto f = Field(field);
     TZeitCaptureRequests requests;
     const TZeitOnlineUmgebung u = Umgebung(*f, requests);
     TZeitOnlineCapture c(u);
@@ -157,7 +303,7 @@ void BM_TickAfterReconnection(benchmark::State &state)
         std::vector<double> store;
         int next = 1;
         double t = sec(36000);
-        for (int i = 0; i < kSamples / 10 && next + kOnCourse <= kField; ++i) {
+        for (int i = 0; i < kSamples / 10 && next + kOnCourse <= field; ++i) {
             const int first = next;
             for (; next < first + kOnCourse; ++next)
                 c.ProcessZeitmeldung(Report(next, TZeitmeldung::Start, t += sec(10)));
@@ -171,7 +317,7 @@ void BM_TickAfterReconnection(benchmark::State &state)
         for (double v : store)
             total += v;
         state.SetIterationTime(total / 1000.0);
-        Samples["reconnect"].push_back(store);
+        Samples[Key("reconnect", field)].push_back(store);
         state.counters["reconnect_p99_ms"] = Percentile(store, 0.99);
         f->exec(QStringLiteral("DELETE FROM tblZeit"));
     }
@@ -179,11 +325,12 @@ void BM_TickAfterReconnection(benchmark::State &state)
 
 void BM_FinishOnPtyToFile(benchmark::State &state)
 {
-    auto f = Field();
+    const int field = int(state.range(0));
+    auto f = Field(field);
     // Late in the run: everyone behind the 200 timed here has finished already.
     {
         TDbTransaction tx(f->db());
-        for (int i = kFinishes + 1; i <= kField; ++i)
+        for (int i = kFinishes + 1; i <= field; ++i)
             f->exec(
                 QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
                                "VALUES (?, 0, 1, 0, ?, ?, ?)"),
@@ -242,8 +389,8 @@ void BM_FinishOnPtyToFile(benchmark::State &state)
         for (double v : toRanking)
             total += v;
         state.SetIterationTime(total / 1000.0);
-        Samples["e2e"].push_back(toFile);
-        Samples["ranked"].push_back(toRanking);
+        Samples[Key("e2e", field)].push_back(toFile);
+        Samples[Key("ranked", field)].push_back(toRanking);
         state.counters["file_p99_ms"] = Percentile(toFile, 0.99);
         state.counters["ranked_p99_ms"] = Percentile(toRanking, 0.99);
         // The next repetition times the same runners again: their runs go.
@@ -252,9 +399,126 @@ void BM_FinishOnPtyToFile(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_Ticks)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TickAfterReconnection)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FinishOnPtyToFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The same 200 finishes, late in the same run, from the pseudo-terminal through a bare reader
+// thread: the consumer keeps the starts, writes a finish's run row as the store tick does and,
+// for the ranking, reads the run's stored runs with the names they are shown with and sorts them.
+struct BodenRang {
+    double netto;
+    int startnr;
+    std::string nachname, vorname, verein;
+    int rang = 0;
+};
+
+size_t BodenRangliste(sqlite3_stmt *q)
+{
+    const auto text = [q](int c) {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(q, c));
+        return t ? std::string(t, size_t(sqlite3_column_bytes(q, c))) : std::string();
+    };
+    std::vector<BodenRang> rows;
+    while (sqlite3_step(q) == SQLITE_ROW)
+        rows.push_back({sqlite3_column_double(q, 0), sqlite3_column_int(q, 1), text(2), text(3), text(4)});
+    sqlite3_reset(q);
+    std::sort(rows.begin(), rows.end(), [](const BodenRang &a, const BodenRang &b) {
+        return std::tie(a.netto, a.startnr) < std::tie(b.netto, b.startnr);
+    });
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].rang = i > 0 && rows[i].netto == rows[i - 1].netto ? rows[i - 1].rang : int(i) + 1;
+    benchmark::DoNotOptimize(rows.data());
+    return rows.size();
+}
+
+void BM_FinishOnPtyToFileBoden(benchmark::State &state)
+{
+    const int field = int(state.range(0));
+    auto f = Field(field);
+    {
+        TDbTransaction tx(f->db());
+        for (int i = kFinishes + 1; i <= field; ++i)
+            f->exec(
+                QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
+                               "VALUES (?, 0, 1, 0, ?, ?, ?)"),
+                {i, sec(36000), sec(36060 + i % 97), sec(60 + i % 97)});
+        tx.Commit();
+    }
+    sqlite3 *h = SqliteCollation::Handle(f->db());
+    BodenSpeicher speicher(h);
+    Stmt rangliste(h,
+                   "SELECT z.netto, t.startnrdh, t.nachname, t.vorname, t.verein FROM tblZeit AS z "
+                   "JOIN tblTeilnehmer AS t ON t.id = z.teilnehmer WHERE z.disziplin = 0 AND z.durchgang = 1 "
+                   "AND z.ergcode = 0 AND t.dhaktiv <> 0");
+    PtyFixture pty;
+    BodenQueue queue;
+    BodenReader reader;
+    if (!speicher.Ok() || !rangliste.Ok() || !reader.Open(pty.portName(), queue)) {
+        state.SkipWithError("the floor cannot start");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> toFile, toRanking;
+        std::map<int, double> starts;
+        int started = 0;
+        size_t shown = 0;
+        auto startUpTo = [&](int n) {
+            QByteArray lines;
+            for (; started < std::min(n, kFinishes); ++started)
+                lines += TestLine('S', started + 1, 10, started / 60, started % 60);
+            pty.write(lines);
+        };
+        startUpTo(kOnCourse);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int i = 0; i < kFinishes; ++i) {
+            const int nr = i + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(37 + (i * 7919) % 250));
+            QElapsedTimer clock;
+            clock.start();
+            pty.write(TestLine('Z', nr, 11, 0, (i % 60) + 0.5));
+            bool written = false;
+            while (!written && clock.elapsed() < 5000) {
+                queue.WaitForItems(std::chrono::milliseconds(1000));
+                for (const TZeitmeldung &m : queue.TakeAll()) {
+                    if (m.Channel == TZeitmeldung::Start) {
+                        starts[m.StartNr] = m.Time;
+                    } else if (m.Channel == TZeitmeldung::Ziel && m.StartNr == nr) {
+                        // In this field a runner's id is his start number.
+                        const double start = starts[nr];
+                        written = speicher.WriteRun(nr, 0, 1, start, m.Time, m.Time - start);
+                    }
+                }
+            }
+            // Seen in the file the way the command's row is.
+            while (!f->scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE teilnehmer=?"), {nr}).toInt()
+                   && clock.elapsed() < 5000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            toFile.push_back(double(clock.nsecsElapsed()) / 1e6);
+            shown = BodenRangliste(rangliste.s);
+            toRanking.push_back(double(clock.nsecsElapsed()) / 1e6);
+            startUpTo(nr + kOnCourse);
+        }
+        double total = 0;
+        for (double v : toRanking)
+            total += v;
+        state.SetIterationTime(total / 1000.0);
+        Samples[Key("e2e_floor", field)].push_back(toFile);
+        Samples[Key("ranked_floor", field)].push_back(toRanking);
+        if (shown != size_t(field)) {
+            state.SkipWithError("the floor's ranking does not show every run");
+            return;
+        }
+        f->exec(QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer <= ?"), {kFinishes});
+    }
+}
+
+void FieldSizes(benchmark::internal::Benchmark *b)
+{
+    for (int n : kFieldSizes)
+        b->Arg(n);
+}
+
+BENCHMARK(BM_Ticks)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickAfterReconnection)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishOnPtyToFile)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishOnPtyToFileBoden)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -265,29 +529,50 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nOnline capture, field of %d, %d runners on course:\n", kField, kOnCourse);
     const struct {
         const char *key, *what, *target;
     } figures[] = {
         {"drain", "drain tick (start + split applied, top rows drawn)", "p99 under 20 ms"},
         {"store", "store tick (one finish stored)", "p99 under 20 ms"},
+        {"store_floor", "  its floor: the same rows written through the C API", "none"},
         {"commit", "baseline: bare commit of one row on the same file", "none, the disk's own"},
         {"reconnect", "store tick after a reconnection (30 finishes at once)", "near the bare commit"},
         {"e2e", "finish on the pty to its row in the file", "p99 under 1200 ms"},
+        {"e2e_floor", "  its floor: a bare reader, its consumer writing the row", "none"},
         {"ranked", "finish on the pty to its row in the frame's ranking",
          "none; the file's and one frame tick of 200 ms"},
+        {"ranked_floor", "  its floor: the same, then the ranking read and sorted", "none"},
     };
-    for (const auto &fig : figures) {
-        const auto &runs = Samples[fig.key];
-        std::vector<double> all;
-        for (size_t r = 0; r < runs.size(); ++r) {
-            const auto &v = runs[r];
-            all.insert(all.end(), v.begin(), v.end());
-            std::printf("  %s, repetition %zu: %zu samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", fig.what, r + 1,
-                        v.size(), Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0));
+    const auto all = [](const std::string &key) {
+        std::vector<double> v;
+        for (const auto &r : Samples[key])
+            v.insert(v.end(), r.begin(), r.end());
+        return v;
+    };
+    for (const int field : kFieldSizes) {
+        std::printf("\nOnline capture, field of %d, %d runners on course:\n", field, kOnCourse);
+        for (const auto &fig : figures) {
+            const auto &runs = Samples[Key(fig.key, field)];
+            for (size_t r = 0; runs.size() > 1 && r < runs.size(); ++r) {
+                const auto &v = runs[r];
+                std::printf("  %s, repetition %zu: %zu samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", fig.what,
+                            r + 1, v.size(), Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0));
+            }
+            const std::vector<double> v = all(Key(fig.key, field));
+            std::printf("  %s, all %zu repetitions: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: %s)\n", fig.what,
+                        runs.size(), Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0), fig.target);
         }
-        std::printf("  %s, all %zu repetitions: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: %s)\n", fig.what,
-                    runs.size(), Percentile(all, 0.50), Percentile(all, 0.99), Percentile(all, 1.0), fig.target);
+        std::printf("Against the floors of the same run, all repetitions:\n");
+        for (const auto &[key, floor, what] :
+             {std::tuple{"store", "store_floor", "store tick"},
+              std::tuple{"e2e", "e2e_floor", "finish on the pty to the file"},
+              std::tuple{"ranked", "ranked_floor", "finish on the pty to the ranking"}}) {
+            const std::vector<double> a = all(Key(key, field)), b = all(Key(floor, field));
+            const double b50 = Percentile(b, 0.50), b99 = Percentile(b, 0.99);
+            if (b50 > 0 && b99 > 0)
+                std::printf("  %-36s p50 %.2f times the floor's, p99 %.2f times\n", what, Percentile(a, 0.50) / b50,
+                            Percentile(a, 0.99) / b99);
+        }
     }
     benchmark::Shutdown();
     return 0;

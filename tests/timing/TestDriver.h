@@ -9,6 +9,24 @@
 
 #include <stdexcept>
 
+// A time line of the test device into `m`: false for a line of another kind; throws where its
+// time is no time.
+inline bool ReadTestTimeLine(const QString &text, TZeitmeldung &m)
+{
+    if (!MatchTemplate(QStringLiteral("? #### ?????????????"), text))
+        return false;
+    switch (text[0].unicode()) {
+    case u'S': m.Channel = TZeitmeldung::Start; break;
+    case u'1': m.Channel = TZeitmeldung::Zwischenzeit1; break;
+    case u'2': m.Channel = TZeitmeldung::Zwischenzeit2; break;
+    case u'Z': m.Channel = TZeitmeldung::Ziel; break;
+    default: return false;
+    }
+    m.StartNr = text.mid(2, 4).trimmed().toInt();
+    m.Time = ParseDeviceTime(text.mid(7));
+    return true;
+}
+
 class TProt_Test : public TComProt {
 public:
     explicit TProt_Test(TDriverConfig config) : TComProt(std::move(config)) { }
@@ -28,19 +46,10 @@ protected:
             Post(m);
             return;
         }
-        if (!MatchTemplate(QStringLiteral("? #### ?????????????"), text))
-            return;
         TZeitmeldung m;
-        switch (text[0].unicode()) {
-        case u'S': m.Channel = TZeitmeldung::Start; break;
-        case u'1': m.Channel = TZeitmeldung::Zwischenzeit1; break;
-        case u'2': m.Channel = TZeitmeldung::Zwischenzeit2; break;
-        case u'Z': m.Channel = TZeitmeldung::Ziel; break;
-        default: return;
-        }
-        m.StartNr = text.mid(2, 4).trimmed().toInt();
         try {
-            m.Time = ParseDeviceTime(text.mid(7));
+            if (!ReadTestTimeLine(text, m))
+                return;
         } catch (const std::exception &e) {
             LogBadLine(line, QString::fromUtf8(e.what()));
             return;

@@ -52,8 +52,10 @@ TAlgeZeile DisplayLine(const QByteArray &line, const QByteArray &lastLine, bool 
     QString why;
     if (line.size() < 17 || (line[16] != '.' && line.mid(16).trimmed().isEmpty())) {
         // Whole seconds, nothing or blanks after them: read them with a zero tenth.
-        const QByteArray field = line.mid(8, 8) + ".0";
-        if (!TimeOf(field, 0, field.size(), time, why))
+        char field[10] = {0, 0, 0, 0, 0, 0, 0, 0, '.', '0'};
+        const QByteArrayView seconds = Field(line, 8, 8);
+        std::copy(seconds.begin(), seconds.end(), field);
+        if (!TimeOf(QByteArrayView(field, 10), 0, 10, time, why))
             return Ignored(why);
     } else if (!TimeOf(line, 8, 12, time, why)) {
         return Ignored(why);
@@ -106,7 +108,8 @@ TAlgeZeile ParseTdC4000OnlineLine(const QByteArray &line, const QByteArray &last
 {
     if (line.size() < 16)
         return {};
-    if (line.first(std::min<qsizetype>(20, line.size())) == lastLine.first(std::min<qsizetype>(20, lastLine.size())))
+    if (QByteArrayView(line).first(std::min<qsizetype>(20, line.size()))
+        == QByteArrayView(lastLine).first(std::min<qsizetype>(20, lastLine.size())))
         return Ignored(QStringLiteral("repeats the line before"));
     if (Matches(TdC4000Display, line, 16 + 2 * stand.displayDecimals))
         return DisplayLine(line, lastLine, szeMode, stand);
@@ -184,12 +187,15 @@ const QByteArray S3TimeTemplate = "##:##:#\xA7.\xA7";
 
 TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
 {
-    QByteArray line = raw;
+    QByteArrayView line(raw);
     // Time-of-day lines: the record type to the front, the time to where running times stand.
+    char moved[20];
     if (MatchBytes("#### SZ", raw, TTemplateFit::LineStart) || MatchBytes("#### ZZ", raw, TTemplateFit::LineStart)) {
-        line = raw.mid(4, 3);
-        line += "     ";
-        line += Field(raw, 9, 12);
+        const QByteArrayView type = Field(raw, 4, 3), time = Field(raw, 9, 12);
+        std::copy(type.begin(), type.end(), moved);
+        std::fill_n(moved + 3, 5, ' ');
+        std::copy(time.begin(), time.end(), moved + 8);
+        line = QByteArrayView(moved, 8 + time.size());
     }
 
     const QByteArrayView type = Field(line, 0, 3);
@@ -205,7 +211,7 @@ TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
     QByteArray &last = startSide ? stand.lastStartSide : stand.lastFinishSide;
     if (line == last)
         return Ignored(QStringLiteral("repeats the line of its side"));
-    last = line;
+    last = line.data() == raw.constData() ? raw : line.toByteArray();
 
     const QByteArrayView field = Field(line, 8, 12);
     double time = 0;
