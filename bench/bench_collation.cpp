@@ -6,6 +6,7 @@
 #include "core/DM1Unit.h"
 #include "platform/SqliteCollation.h"
 
+#include "BenchSqlite.h"
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
@@ -163,23 +164,6 @@ BENCHMARK_CAPTURE(BM_Sort, nocase, "NOCASE")->Apply(BenchZweiGroessen)->Unit(ben
 
 // --- the same read through the C API, and the floor -------------------------------------------
 
-struct Stmt {
-    sqlite3_stmt *s = nullptr;
-    Stmt(sqlite3 *h, const std::string &sql)
-    {
-        if (sqlite3_prepare_v2(h, sql.c_str(), int(sql.size()), &s, nullptr) != SQLITE_OK)
-            throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)));
-    }
-    Stmt(const Stmt &) = delete;
-    Stmt &operator=(const Stmt &) = delete;
-    ~Stmt() { sqlite3_finalize(s); }
-    std::string_view Text(int c) const
-    {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-        return t ? std::string_view(t, size_t(sqlite3_column_bytes(s, c))) : std::string_view();
-    }
-};
-
 struct Zeile {
     int id = 0;
     std::string nachname, vorname, verein;
@@ -191,7 +175,7 @@ struct Zeile {
 std::vector<Zeile> Lesen(sqlite3 *h, const std::string &sql)
 {
     std::vector<Zeile> out;
-    Stmt q(h, sql);
+    BenchStmt q(h, sql);
     while (sqlite3_step(q.s) == SQLITE_ROW) {
         Zeile z;
         z.id = sqlite3_column_int(q.s, 0);
@@ -205,8 +189,12 @@ std::vector<Zeile> Lesen(sqlite3 *h, const std::string &sql)
 
 std::string Sql(const char *collation, bool ordered)
 {
-    return std::string("SELECT id, nachname, vorname, verein FROM tbl") + collation
-        + (ordered ? " ORDER BY nachname, vorname, verein" : "");
+    // Appended: GCC 12 takes the sum of a literal and a text for an out-of-bounds copy.
+    std::string sql = "SELECT id, nachname, vorname, verein FROM tbl";
+    sql += collation;
+    if (ordered)
+        sql += " ORDER BY nachname, vorname, verein";
+    return sql;
 }
 
 // The floor: read unordered, each row's keys built once, std::sort over them.

@@ -15,6 +15,7 @@
 #include "platform/ZipArchive.h"
 #include "registration/import/ImportFISUnit.h"
 
+#include "BenchSqlite.h"
 #include "BenchSupport.h"
 #include "TestSupport.h"
 
@@ -168,35 +169,12 @@ void Import(const QString &zip)
 
 // --- the floor --------------------------------------------------------------------------------
 
-[[noreturn]] void Fail(sqlite3 *h) { throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h))); }
-
-void Exec(sqlite3 *h, const char *sql)
-{
-    if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        Fail(h);
-}
-
-struct Stmt {
-    sqlite3 *h = nullptr;
-    sqlite3_stmt *s = nullptr;
-    Stmt(sqlite3 *db, const std::string &sql) : h(db)
-    {
-        if (sqlite3_prepare_v2(h, sql.c_str(), int(sql.size()), &s, nullptr) != SQLITE_OK)
-            Fail(h);
-    }
-    Stmt(const Stmt &) = delete;
-    Stmt &operator=(const Stmt &) = delete;
-    ~Stmt() { sqlite3_finalize(s); }
+struct Stmt : BenchStmt {
+    using BenchStmt::BenchStmt;
     // Empty text, never NULL, as the import writes it.
-    void Text(int i, std::string_view v)
+    void Bind(int i, std::string_view v)
     {
         sqlite3_bind_text(s, i, v.data() ? v.data() : "", int(v.size()), SQLITE_STATIC);
-    }
-    void Run()
-    {
-        if (sqlite3_step(s) != SQLITE_DONE)
-            Fail(h);
-        sqlite3_reset(s);
     }
 };
 
@@ -420,18 +398,18 @@ qint64 BodenImport(const QString &zipPath, sqlite3 *h, const QString &countryFil
         }
     std::stable_sort(folge.begin(), folge.end(), [](const Folge &x, const Folge &y) { return x.key < y.key; });
 
-    Exec(h, "BEGIN");
-    Exec(h, "DELETE FROM tblFISalina");
-    Exec(h, "DELETE FROM tblFISalarl");
-    Exec(h, "DELETE FROM tblFISalarm");
+    BenchSqlExec(h, "BEGIN");
+    BenchSqlExec(h, "DELETE FROM tblFISalina");
+    BenchSqlExec(h, "DELETE FROM tblFISalarl");
+    BenchSqlExec(h, "DELETE FROM tblFISalarm");
     {
         Stmt version(h, "UPDATE tblListenVersion SET version=? WHERE typ in (0,1,2)");
-        version.Text(1, "ALFP1224F");
+        version.Bind(1, "ALFP1224F");
         version.Run();
         Stmt k(h, "INSERT INTO tblFISalina (LISTNUMBER, LISTSEASON, VALIDFROM, VALIDTO) VALUES (?,?,?,?)");
         for (const Kopf &row : kopf) {
-            k.Text(1, row.number);
-            k.Text(2, row.season);
+            k.Bind(1, row.number);
+            k.Bind(2, row.season);
             sqlite3_bind_double(k.s, 3, row.from);
             sqlite3_bind_double(k.s, 4, row.to);
             k.Run();
@@ -449,20 +427,20 @@ qint64 BodenImport(const QString &zipPath, sqlite3 *h, const QString &countryFil
         const BodenAthlet *a = f.a;
         Stmt &q = a->gender == "L" ? ladies : men;
         int b = 1;
-        q.Text(b++, a->code);
-        q.Text(b++, a->surname);
-        q.Text(b++, a->firstName);
-        q.Text(b++, a->nation);
+        q.Bind(b++, a->code);
+        q.Bind(b++, a->surname);
+        q.Bind(b++, a->firstName);
+        q.Bind(b++, a->nation);
         if (a->hasBirth)
             sqlite3_bind_double(q.s, b++, a->birth);
         else
             sqlite3_bind_null(q.s, b++);
-        q.Text(b++, a->status);
+        q.Bind(b++, a->status);
         for (const BodenSlot &s : a->disziplinen) {
             sqlite3_bind_double(q.s, b++, s.points);
             sqlite3_bind_int(q.s, b++, s.position);
-            q.Text(b++, s.penalty);
-            q.Text(b++, s.active);
+            q.Bind(b++, s.penalty);
+            q.Bind(b++, s.active);
         }
         q.Run();
     }
@@ -479,7 +457,7 @@ qint64 BodenImport(const QString &zipPath, sqlite3 *h, const QString &countryFil
     for (const std::string_view n : nations)
         if (!known.count(QByteArray(n.data(), qsizetype(n.size())).toUpper().toStdString()))
             throw EDatabaseError(QStringLiteral("a nation the file lacks: the command adds it"));
-    Exec(h, "COMMIT");
+    BenchSqlExec(h, "COMMIT");
     return qint64(folge.size());
 }
 
@@ -653,7 +631,7 @@ void RawInsert(const std::vector<RawRow> &rows)
             columns += std::string(", ") + d + stem;
             marks += ",?";
         }
-    Exec(h, "BEGIN");
+    BenchSqlExec(h, "BEGIN");
     {
         Stmt men(h, "INSERT INTO tblFISalarm (" + columns + ") VALUES (" + marks + ")");
         Stmt ladies(h, "INSERT INTO tblFISalarl (" + columns + ") VALUES (" + marks + ")");
@@ -661,22 +639,22 @@ void RawInsert(const std::vector<RawRow> &rows)
             Stmt &s = r.ladies ? ladies : men;
             int b = 1;
             for (int i = 0; i < 4; ++i)
-                s.Text(b++, r.texts[i]);
+                s.Bind(b++, r.texts[i]);
             if (r.hasBirth)
                 sqlite3_bind_double(s.s, b++, r.birth);
             else
                 sqlite3_bind_null(s.s, b++);
-            s.Text(b++, r.texts[4]);
+            s.Bind(b++, r.texts[4]);
             for (int d = 0; d < FisSlotCount; ++d) {
                 sqlite3_bind_double(s.s, b++, r.points[d]);
                 sqlite3_bind_int(s.s, b++, r.positions[d]);
-                s.Text(b++, r.texts[5 + 2 * d]);
-                s.Text(b++, r.texts[6 + 2 * d]);
+                s.Bind(b++, r.texts[5 + 2 * d]);
+                s.Bind(b++, r.texts[6 + 2 * d]);
             }
             s.Run();
         }
     }
-    Exec(h, "COMMIT");
+    BenchSqlExec(h, "COMMIT");
 }
 
 void BM_InsertsAlone(benchmark::State &state)

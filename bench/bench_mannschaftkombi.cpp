@@ -21,6 +21,7 @@
 #include "results/ranking/Mannschaftswertung.h"
 #include "results/ranking/Rangliste.h"
 
+#include "BenchSqlite.h"
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
@@ -182,30 +183,6 @@ void BM_Kombination(benchmark::State &state)
 
 // --- the floors --------------------------------------------------------------------------------
 
-void Check(int rc, sqlite3 *h)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)), rc);
-}
-
-struct Stmt {
-    sqlite3 *h;
-    sqlite3_stmt *s = nullptr;
-    Stmt(sqlite3 *db, const QString &sql) : h(db)
-    {
-        const QByteArray u = sql.toUtf8();
-        Check(sqlite3_prepare_v2(h, u.constData(), int(u.size()), &s, nullptr), h);
-    }
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt(const Stmt &) = delete;
-    Stmt &operator=(const Stmt &) = delete;
-    std::string Text(int c) const
-    {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-        return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
-    }
-};
-
 struct BodenZeile {
     int id = 0, startnr = 0, jahrgang = 0, team = 0;
     std::string code, nachname, vorname, sex, nation, verein, mname, mgname;
@@ -222,7 +199,7 @@ std::vector<BodenZeile> BodenLesen(sqlite3 *h, const TBewerb &b, int d)
     std::vector<BodenZeile> zeilen;
     std::vector<int> index; // by id
     {
-        Stmt q(h, RanglisteTeilnehmerQuery(b, d));
+        BenchStmt q(h, RanglisteTeilnehmerQuery(b, d));
         while (sqlite3_step(q.s) == SQLITE_ROW) {
             BodenZeile z;
             z.id = sqlite3_column_int(q.s, 0);
@@ -247,9 +224,9 @@ std::vector<BodenZeile> BodenLesen(sqlite3 *h, const TBewerb &b, int d)
         }
     }
     {
-        Stmt q(h,
-               QStringLiteral("SELECT teilnehmer, durchgang, netto, ergcode FROM tblZeit "
-                              "WHERE disziplin = ? AND durchgang <= ? ORDER BY teilnehmer, durchgang"));
+        BenchStmt q(h,
+                    QStringLiteral("SELECT teilnehmer, durchgang, netto, ergcode FROM tblZeit "
+                                   "WHERE disziplin = ? AND durchgang <= ? ORDER BY teilnehmer, durchgang"));
         sqlite3_bind_int(q.s, 1, d);
         sqlite3_bind_int(q.s, 2, 2);
         while (sqlite3_step(q.s) == SQLITE_ROW) {

@@ -20,6 +20,7 @@
 #include "registration/import/ImportProgress.h"
 #include "registration/import/NennlisteUnit.h"
 
+#include "BenchSqlite.h"
 #include "BenchSupport.h"
 #include "TestSupport.h"
 
@@ -190,61 +191,25 @@ Fixture &TheFixture()
 
 // --- the floor --------------------------------------------------------------------------------
 
-[[noreturn]] void Fail(sqlite3 *h) { throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h))); }
-
-void Exec(sqlite3 *h, const char *sql)
-{
-    if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        Fail(h);
-}
-
-struct Stmt {
-    sqlite3 *h = nullptr;
-    sqlite3_stmt *s = nullptr;
-    Stmt(sqlite3 *db, const std::string &sql) : h(db)
-    {
-        if (sqlite3_prepare_v2(h, sql.c_str(), int(sql.size()), &s, nullptr) != SQLITE_OK)
-            Fail(h);
-    }
-    Stmt(const Stmt &) = delete;
-    Stmt &operator=(const Stmt &) = delete;
-    ~Stmt() { sqlite3_finalize(s); }
-    std::string_view Text(int c) const
-    {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-        return t ? std::string_view(t, size_t(sqlite3_column_bytes(s, c))) : std::string_view();
-    }
+struct Stmt : BenchStmt {
+    using BenchStmt::BenchStmt;
     // Empty text is stored as NULL, as the program stores it.
     void Bind(int i, std::string_view v)
     {
         const int rc =
             v.empty() ? sqlite3_bind_null(s, i) : sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
         if (rc != SQLITE_OK)
-            Fail(h);
+            BenchSqlFail(h);
     }
     void Bind(int i, int v)
     {
         if (sqlite3_bind_int(s, i, v) != SQLITE_OK)
-            Fail(h);
+            BenchSqlFail(h);
     }
     void Bind(int i, double v)
     {
         if (sqlite3_bind_double(s, i, v) != SQLITE_OK)
-            Fail(h);
-    }
-    bool Row()
-    {
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            Fail(h);
-        return false;
-    }
-    void Done()
-    {
-        Row();
-        sqlite3_reset(s);
+            BenchSqlFail(h);
     }
 };
 
@@ -390,26 +355,26 @@ public:
                 continue;
             }
             if (!open) {
-                Exec(m_bew, "BEGIN");
+                BenchSqlExec(m_bew, "BEGIN");
                 open = true;
                 since.start();
             }
-            Exec(m_bew, "SAVEPOINT zeile");
+            BenchSqlExec(m_bew, "SAVEPOINT zeile");
             try {
                 if (Zeile(values))
                     ++stored;
-                Exec(m_bew, "RELEASE zeile");
+                BenchSqlExec(m_bew, "RELEASE zeile");
             } catch (const EDatabaseError &) {
-                Exec(m_bew, "ROLLBACK TO zeile");
-                Exec(m_bew, "RELEASE zeile");
+                BenchSqlExec(m_bew, "ROLLBACK TO zeile");
+                BenchSqlExec(m_bew, "RELEASE zeile");
             }
             if (since.elapsed() >= 250) {
-                Exec(m_bew, "COMMIT");
+                BenchSqlExec(m_bew, "COMMIT");
                 open = false;
             }
         }
         if (open)
-            Exec(m_bew, "COMMIT");
+            BenchSqlExec(m_bew, "COMMIT");
         return stored;
     }
 
@@ -683,7 +648,7 @@ private:
             r.id = m_nextId++;
         }
         q.Bind(b++, r.id);
-        q.Done();
+        q.Run();
         if (teilnehmer && sqlite3_changes(m_bew) != 1)
             throw EDatabaseError(QStringLiteral("the participant went"));
         Merken(r.id, r.code, r.nachname, r.vorname, r.jahrgang);

@@ -15,6 +15,7 @@
 #include "platform/SqliteCollation.h"
 #include "results/ranking/Rangliste.h"
 
+#include "BenchSqlite.h"
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
@@ -129,28 +130,6 @@ void BM_Zurueckschreiben(benchmark::State &state)
 
 // --- the floor --------------------------------------------------------------------------------
 
-void Check(int rc, sqlite3 *h)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)), rc);
-}
-
-struct Stmt {
-    sqlite3 *h;
-    sqlite3_stmt *s = nullptr;
-    Stmt(sqlite3 *db, const QString &sql) : h(db)
-    {
-        const QByteArray u = sql.toUtf8();
-        Check(sqlite3_prepare_v2(h, u.constData(), int(u.size()), &s, nullptr), h);
-    }
-    ~Stmt() { sqlite3_finalize(s); }
-    std::string Text(int c) const
-    {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-        return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
-    }
-};
-
 struct BodenZeile {
     int id = 0;
     std::string startnr, code, nachname, vorname, sex, nation, verein, klname, grpname, kname, mname, mgname;
@@ -169,18 +148,17 @@ struct Boden {
 
 void BodenSchreiben(sqlite3 *h, const Boden &b)
 {
-    Check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
+    BenchSqlExec(h, "BEGIN");
     {
-        Stmt u(h, QStringLiteral("UPDATE tblTeilnehmer SET rpktegs = ? WHERE id = ?"));
+        BenchStmt u(h, QStringLiteral("UPDATE tblTeilnehmer SET rpktegs = ? WHERE id = ?"));
         for (const unsigned i : b.reihenfolge) {
             const BodenZeile &z = b.zeilen[i];
             sqlite3_bind_double(u.s, 1, z.rennpunkte);
             sqlite3_bind_int(u.s, 2, z.id);
-            Check(sqlite3_step(u.s), h);
-            sqlite3_reset(u.s);
+            u.Run();
         }
     }
-    Check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
+    BenchSqlExec(h, "COMMIT");
 }
 
 Boden BodenRangliste(sqlite3 *h, const TBewerb &bewerb)
@@ -188,7 +166,7 @@ Boden BodenRangliste(sqlite3 *h, const TBewerb &bewerb)
     std::vector<BodenZeile> zeilen;
     std::vector<int> index; // by id
     {
-        Stmt q(h, RanglisteTeilnehmerQuery(bewerb, kDisziplin));
+        BenchStmt q(h, RanglisteTeilnehmerQuery(bewerb, kDisziplin));
         while (sqlite3_step(q.s) == SQLITE_ROW) {
             BodenZeile z;
             z.id = sqlite3_column_int(q.s, 0);
@@ -214,9 +192,9 @@ Boden BodenRangliste(sqlite3 *h, const TBewerb &bewerb)
         }
     }
     {
-        Stmt q(h,
-               QStringLiteral("SELECT teilnehmer, durchgang, netto, ergcode FROM tblZeit "
-                              "WHERE disziplin = ? AND durchgang <= ? ORDER BY teilnehmer, durchgang"));
+        BenchStmt q(h,
+                    QStringLiteral("SELECT teilnehmer, durchgang, netto, ergcode FROM tblZeit "
+                                   "WHERE disziplin = ? AND durchgang <= ? ORDER BY teilnehmer, durchgang"));
         sqlite3_bind_int(q.s, 1, kDisziplin);
         sqlite3_bind_int(q.s, 2, 2);
         while (sqlite3_step(q.s) == SQLITE_ROW) {

@@ -12,6 +12,7 @@
 #include "platform/SqliteCollation.h"
 #include "timing/Startliste.h"
 
+#include "BenchSqlite.h"
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
@@ -125,21 +126,6 @@ void BM_FirstRun(benchmark::State &state)
 
 // --- the floor --------------------------------------------------------------------------------
 
-struct Stmt {
-    sqlite3_stmt *s = nullptr;
-    Stmt(sqlite3 *h, const char *sql)
-    {
-        if (sqlite3_prepare_v2(h, sql, -1, &s, nullptr) != SQLITE_OK)
-            throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)));
-    }
-    ~Stmt() { sqlite3_finalize(s); }
-    std::string Text(int c) const
-    {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-        return t ? std::string(t, size_t(sqlite3_column_bytes(s, c))) : std::string();
-    }
-};
-
 struct BodenZeile {
     int startnr = 0, id = 0, sstartnr = 0, jahrgang = 0;
     std::string code, nachname, vorname, sex, nation, verein, grp;
@@ -160,11 +146,12 @@ BodenFeld BodenTeilnehmer(sqlite3 *h)
     std::vector<BodenZeile> &zeilen = f.zeilen;
     std::vector<int> &index = f.index;
     {
-        Stmt q(h,
-               "SELECT t.startnrgs, t.id, t.code, t.nachname, t.vorname, t.sex, t.nation, t.sstartnrgs, "
-               "t.verein, t.jahrgang, t.pktegs, CASE WHEN kg.kat IS NULL THEN 'unbek.' ELSE kg.kname END, kg.sortpos "
-               "FROM tblTeilnehmer AS t LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id "
-               "LEFT OUTER JOIN tblKategorie AS kg ON t.sex = kg.kat WHERE t.gsaktiv");
+        BenchStmt q(
+            h,
+            "SELECT t.startnrgs, t.id, t.code, t.nachname, t.vorname, t.sex, t.nation, t.sstartnrgs, "
+            "t.verein, t.jahrgang, t.pktegs, CASE WHEN kg.kat IS NULL THEN 'unbek.' ELSE kg.kname END, kg.sortpos "
+            "FROM tblTeilnehmer AS t LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id "
+            "LEFT OUTER JOIN tblKategorie AS kg ON t.sex = kg.kat WHERE t.gsaktiv");
         while (sqlite3_step(q.s) == SQLITE_ROW) {
             BodenZeile z;
             z.startnr = sqlite3_column_int(q.s, 0);
@@ -196,7 +183,7 @@ std::vector<BodenZeile> BodenStartliste(sqlite3 *h)
     std::vector<BodenZeile> &zeilen = f.zeilen;
     const std::vector<int> &index = f.index;
     {
-        Stmt q(h, "SELECT teilnehmer, ergcode, netto FROM tblZeit WHERE disziplin = 2 AND durchgang = 1");
+        BenchStmt q(h, "SELECT teilnehmer, ergcode, netto FROM tblZeit WHERE disziplin = 2 AND durchgang = 1");
         while (sqlite3_step(q.s) == SQLITE_ROW) {
             const int id = sqlite3_column_int(q.s, 0);
             if (id < 0 || size_t(id) >= index.size() || index[size_t(id)] < 0)
@@ -236,22 +223,16 @@ std::vector<BodenZeile> BodenStartliste(sqlite3 *h)
     return liste;
 }
 
-void Exec(sqlite3 *h, const char *sql)
-{
-    if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)));
-}
-
 // Run 1 as printed: the marks an earlier limit left in this run, looked for in one transaction
 // (there are none to take back), then everyone by category and start number.
 std::vector<BodenZeile> BodenErsterLauf(sqlite3 *h)
 {
-    Exec(h, "BEGIN");
+    BenchSqlExec(h, "BEGIN");
     {
-        Stmt q(h,
-               "SELECT t.id, t.startnrgs, z.start, z.zwischen1, z.zwischen2, z.ziel FROM tblTeilnehmer AS t "
-               "INNER JOIN tblZeit AS z ON t.id = z.teilnehmer WHERE z.disziplin=? AND z.durchgang=? AND "
-               "z.ergcode=? AND z.disqualtext=? AND t.gsaktiv");
+        BenchStmt q(h,
+                    "SELECT t.id, t.startnrgs, z.start, z.zwischen1, z.zwischen2, z.ziel FROM tblTeilnehmer AS t "
+                    "INNER JOIN tblZeit AS z ON t.id = z.teilnehmer WHERE z.disziplin=? AND z.durchgang=? AND "
+                    "z.ergcode=? AND z.disqualtext=? AND t.gsaktiv");
         sqlite3_bind_int(q.s, 1, 2);
         sqlite3_bind_int(q.s, 2, 1);
         sqlite3_bind_int(q.s, 3, 4);
@@ -262,7 +243,7 @@ std::vector<BodenZeile> BodenErsterLauf(sqlite3 *h)
         if (!marken.empty())
             throw EDatabaseError(QStringLiteral("the floor takes back no marks"));
     }
-    Exec(h, "COMMIT");
+    BenchSqlExec(h, "COMMIT");
     std::vector<BodenZeile> zeilen = BodenTeilnehmer(h).zeilen;
     std::vector<unsigned> folge(zeilen.size());
     for (unsigned i = 0; i < folge.size(); ++i)

@@ -14,6 +14,7 @@
 #include "platform/SqliteCollation.h"
 #include "registration/StartnrAuto.h"
 
+#include "BenchSqlite.h"
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
@@ -151,25 +152,6 @@ void BM_DrawAndStore(benchmark::State &state)
 
 // --- the floor --------------------------------------------------------------------------------
 
-void Check(int rc, sqlite3 *h)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)), rc);
-}
-
-struct Stmt {
-    sqlite3 *h;
-    sqlite3_stmt *s = nullptr;
-    Stmt(sqlite3 *db, const QString &sql) : h(db)
-    {
-        const QByteArray u = sql.toUtf8();
-        Check(sqlite3_prepare_v2(h, u.constData(), int(u.size()), &s, nullptr), h);
-    }
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt(const Stmt &) = delete;
-    Stmt &operator=(const Stmt &) = delete;
-};
-
 struct BodenKandidat {
     int id = 0;
     double punkte = 0;
@@ -181,7 +163,7 @@ struct BodenKandidat {
 std::vector<BodenKandidat> BodenKandidaten(sqlite3 *h)
 {
     std::vector<BodenKandidat> k;
-    Stmt q(h, KandidatenSql(Abfrage()));
+    BenchStmt q(h, KandidatenSql(Abfrage()));
     while (sqlite3_step(q.s) == SQLITE_ROW) {
         BodenKandidat c;
         c.id = sqlite3_column_int(q.s, 0);
@@ -238,7 +220,7 @@ void DrawAndStoreBoden(sqlite3 *h, quint32 seed)
 {
     const std::vector<BodenKandidat> k = BodenKandidaten(h);
     TRandomGenerator rng(seed);
-    Stmt u(h, QStringLiteral("UPDATE tblTeilnehmer SET startnrgs=? WHERE id=?"));
+    BenchStmt u(h, QStringLiteral("UPDATE tblTeilnehmer SET startnrgs=? WHERE id=?"));
     std::vector<std::pair<int, int>> nummern;
     int next = 1;
     for (size_t von = 0; von < k.size();) {
@@ -247,14 +229,13 @@ void DrawAndStoreBoden(sqlite3 *h, quint32 seed)
             ++bis;
         nummern.clear();
         BodenGruppe(k, von, bis, next, rng, nummern);
-        Check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
+        BenchSqlExec(h, "BEGIN");
         for (const auto &[id, nr] : nummern) {
             sqlite3_bind_int(u.s, 1, nr);
             sqlite3_bind_int(u.s, 2, id);
-            Check(sqlite3_step(u.s), h);
-            sqlite3_reset(u.s);
+            u.Run();
         }
-        Check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
+        BenchSqlExec(h, "COMMIT");
         von = bis;
     }
 }
