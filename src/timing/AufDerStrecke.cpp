@@ -11,15 +11,17 @@ void WriteAufDerStrecke(const QSqlDatabase &db, int disziplin, int durchgang,
     TDbTransaction tx(db);
     QSqlQuery q(db);
     DbExec(q, QStringLiteral("DELETE FROM tblAufDerStrecke WHERE disziplin=? AND durchgang=?"), {disziplin, durchgang});
+    // Every store tick rewrites the runners on course: the INSERT is prepared once for them all.
+    TDbStatement insert(db,
+                        QStringLiteral("INSERT INTO tblAufDerStrecke (disziplin, durchgang, pos, startnr, teilnehmer, "
+                                       "start, zwischen1, zwischen2, ziel, pcstart, meldung, ausscheiden, neuer_start, "
+                                       "zeile) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     int pos = 0;
     for (const TStreckenEintrag &e : runners)
-        DbExec(q,
-               QStringLiteral("INSERT INTO tblAufDerStrecke (disziplin, durchgang, pos, startnr, teilnehmer, start, "
-                              "zwischen1, zwischen2, ziel, pcstart, meldung, ausscheiden, neuer_start, zeile) VALUES "
-                              "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-               {disziplin, durchgang, ++pos, e.startnr, e.teilnehmer, FloatToVarNull(e.zeiten.start),
-                FloatToVarNull(e.zeiten.zwischen1), FloatToVarNull(e.zeiten.zwischen2), FloatToVarNull(e.zeiten.ziel),
-                FloatToVarNull(e.pcStart), e.meldung, e.ausscheiden ? 1 : 0, e.neuerStart ? 1 : 0, e.zeile});
+        insert.Run({disziplin, durchgang, ++pos, e.startnr, e.teilnehmer, FloatToVarNull(e.zeiten.start),
+                    FloatToVarNull(e.zeiten.zwischen1), FloatToVarNull(e.zeiten.zwischen2),
+                    FloatToVarNull(e.zeiten.ziel), FloatToVarNull(e.pcStart), e.meldung, e.ausscheiden ? 1 : 0,
+                    e.neuerStart ? 1 : 0, e.zeile});
     tx.Commit();
 }
 
