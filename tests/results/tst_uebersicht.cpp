@@ -12,6 +12,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/SqliteCollation.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -219,6 +220,56 @@ private slots:
         m.ApplySort();
         QCOMPARE(m.SortierungText(), QStringLiteral("Sortierung: keine."));
         QCOMPARE(m.headerData(name, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    }
+
+    // The sort by name reads the first letters of each row's key beside it and the whole keys
+    // only where those agree: the order stays the collation's, surname then first name, equal
+    // names in the order they came, up and down.
+    void sortierungNachNameWieDieCollation_data()
+    {
+        QTest::addColumn<QStringList>("namen"); // "surname|first name"
+        QTest::newRow("same first letters")
+            << QStringList{"Maierhofer|Hans", "Maier|Hans", "Mai|Eva", "Maie|Eva", "Maier|Anna", "Mai|Eva"};
+        QTest::newRow("umlauts and case")
+            << QStringList{"Müller|Eva", "Mueller|Eva", "Muller|Eva", "MÜLLER|Eva", "müller|Eva", "Müllner|Eva"};
+        QTest::newRow("short and empty") << QStringList{"Ab|", "A|", "|", "A|Zoe", "|Anna", "B|"};
+        QTest::newRow("accents only") << QStringList{"Élan|Eva", "Elan|Eva", "elan|Eva", "Elán|Eva", "Elan|Éva"};
+        QTest::newRow("beyond the first plane")
+            << QStringList{QStringLiteral("\U0001D504bel|Eva"), "Abel|Eva", QStringLiteral("\U0001D504b|Eva")};
+    }
+    void sortierungNachNameWieDieCollation()
+    {
+        QFETCH(QStringList, namen);
+        for (const bool ab : {false, true}) {
+            TUebersichtKontext k;
+            k.durchgaenge = 1;
+            TUebersichtModel m(k, Breite);
+            std::vector<TPersonRang> rows;
+            for (int i = 0; i < namen.size(); ++i) {
+                TPersonRang e = Zeile(i + 1, namen[i].section(u'|', 0, 0), 0, 60);
+                e.vorname = namen[i].section(u'|', 1);
+                rows.push_back(e);
+            }
+            std::vector<TPersonRang> soll = rows;
+            std::stable_sort(soll.begin(), soll.end(), [ab](const TPersonRang &a, const TPersonRang &b) {
+                int c = SqliteCollation::Compare(a.nachname, b.nachname);
+                if (c == 0)
+                    c = SqliteCollation::Compare(a.vorname, b.vorname);
+                return ab ? c > 0 : c < 0;
+            });
+            m.SetEintraege(Liste(std::move(rows)));
+            const int name = m.ColumnOfId(3);
+            m.ToggleSortFeld(name);
+            if (ab)
+                m.ToggleSortFeld(name);
+            m.ApplySort();
+            QStringList ist, erwartet;
+            for (int r = 0; r < m.Eintraege(); ++r)
+                ist << QString::number(m.Eintrag(r)->id);
+            for (const TPersonRang &e : soll)
+                erwartet << QString::number(e.id);
+            QCOMPARE(ist, erwartet);
+        }
     }
 
     // Points and cells of the remaining columns.

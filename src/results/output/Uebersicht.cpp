@@ -525,14 +525,36 @@ void TUebersichtModel::SortRows()
             spans[i * k + j] = {start, keys.size() - start};
         }
     const std::u32string_view all(keys);
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = uint32_t(i);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    // The first key's first three units, packed in order, go with each row: most comparisons
+    // end there, on the rows being merged, instead of reading two runs of the large buffer
+    // scattered over it (at 32,000 rows that buffer no longer stays in the cache).
+    struct TZeile {
+        uint64_t anfang;
+        uint32_t index;
+    };
+    constexpr int kAnfangEinheiten = 3, kEinheitBits = 21;
+    bool mitAnfang = k > 0 && text[0];
+    std::vector<TZeile> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t anfang = 0;
+        if (mitAnfang) {
+            const TSpan &sp = spans[i * k];
+            for (int u = 0; u < kAnfangEinheiten; ++u) {
+                const char32_t e = size_t(u) < sp.length ? all[sp.start + size_t(u)] : 0;
+                mitAnfang = mitAnfang && e < (char32_t(1) << kEinheitBits);
+                anfang = (anfang << kEinheitBits) | (e & ((1u << kEinheitBits) - 1));
+            }
+        }
+        order[i] = {anfang, uint32_t(i)};
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const TZeile &za, const TZeile &zb) {
+        const uint32_t a = za.index, b = zb.index;
         for (size_t j = 0; j < k; ++j) {
             const TFeld *f = m_sortFelder[j];
             int c;
-            if (text[j]) {
+            if (j == 0 && mitAnfang && za.anfang != zb.anfang) {
+                c = za.anfang < zb.anfang ? -1 : 1;
+            } else if (text[j]) {
                 const TSpan &sa = spans[a * k + j], &sb = spans[b * k + j];
                 c = all.substr(sa.start, sa.length).compare(all.substr(sb.start, sb.length));
             } else {
@@ -545,8 +567,8 @@ void TUebersichtModel::SortRows()
     });
     TRangListe sorted;
     sorted.reserve(n);
-    for (uint32_t i : order)
-        sorted.push_back(std::move(m_rows[i]));
+    for (const TZeile &z : order)
+        sorted.push_back(std::move(m_rows[z.index]));
     m_rows = std::move(sorted);
 }
 
