@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 namespace CodePage {
 
 enum class TEncoding {
@@ -35,5 +37,9 @@ bool CanEncode(const QString &text, TEncoding encoding);
 // Text files of unknown origin: UTF-8 (with or without BOM) when the bytes are valid UTF-8,
 // Windows-1252 otherwise. Real Windows-1252 text with umlauts is practically never valid UTF-8.
 QString DecodeUtf8OrWindows1252(const QByteArray &bytes);
+
+// The UTF-8 of text appended to out, without a buffer of its own; at most three bytes per UTF-16
+// unit are added. A half surrogate pair becomes U+FFFD (QString::toUtf8 makes it a '?').
+void AppendUtf8(std::string &out, QStringView text);
 
 } // namespace CodePage

@@ -1,10 +1,13 @@
 #include "platform/SqliteCollation.h"
 
+#include "platform/CodePage.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -284,6 +287,18 @@ void AppendSortKey(QByteArrayView utf8, std::u32string &out)
     out.push_back(0);
     while (p < end)
         out.push_back(SecondaryOf(DecodeUtf8(p, end)) + 1);
+}
+
+void AppendSortKey(QStringView text, std::u32string &out)
+{
+    // A half surrogate pair keeps the '?' that toUtf8, and so Compare, makes of it.
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
+        AppendSortKey(QByteArrayView(text.toUtf8()), out);
+        return;
+    }
+    std::string utf8;
+    CodePage::AppendUtf8(utf8, text);
+    AppendSortKey(QByteArrayView(utf8.data(), qsizetype(utf8.size())), out);
 }
 
 bool StartsWith(QStringView text, QStringView prefix)

@@ -29,6 +29,8 @@ void AppendFolded(QByteArrayView utf8, std::u32string &out);
 // units, a 0, then the accents' units, each unit one above its value so that only the 0 is 0.
 // A sort over many texts builds each key once instead of folding both texts at every comparison.
 void AppendSortKey(QByteArrayView utf8, std::u32string &out);
+// The same of a text held as UTF-16; a short one, as names are, needs no buffer on the heap.
+void AppendSortKey(QStringView text, std::u32string &out);
 // Folded prefix and substring tests, the rule of the SQL functions GERMAN_PREFIX(text, prefix)
 // and GERMAN_CONTAINS(text, part). The pattern is plain text: no character is a wildcard.
 // An empty pattern matches everything; a NULL text matches nothing.

@@ -475,7 +475,7 @@ private slots:
     {
         QFETCH(QString, text);
         std::string out = "x";
-        ImportCommon::AppendUtf8(out, text);
+        CodePage::AppendUtf8(out, text);
         QCOMPARE(QByteArray::fromStdString(out), "x" + text.toUtf8());
     }
 

@@ -234,6 +234,9 @@ private slots:
             << QStringList{"Müller|Eva", "Mueller|Eva", "Muller|Eva", "MÜLLER|Eva", "müller|Eva", "Müllner|Eva"};
         QTest::newRow("short and empty") << QStringList{"Ab|", "A|", "|", "A|Zoe", "|Anna", "B|"};
         QTest::newRow("accents only") << QStringList{"Élan|Eva", "Elan|Eva", "elan|Eva", "Elán|Eva", "Elan|Éva"};
+        QTest::newRow("half a surrogate pair")
+            << QStringList{QString(QChar(0xD800)) + "b|Eva", QString(QChar(0xFFFD)) + "a|Eva", "b|Eva",
+                           QString(QChar(0xDC00)) + "|Eva"};
         QTest::newRow("beyond the first plane")
             << QStringList{QStringLiteral("\U0001D504bel|Eva"), "Abel|Eva", QStringLiteral("\U0001D504b|Eva")};
     }

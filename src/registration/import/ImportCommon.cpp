@@ -169,32 +169,6 @@ bool ToColumnValue(const QVariant &value, TColumnKind kind, QVariant &out, QStri
     return true;
 }
 
-void AppendUtf8(std::string &out, QStringView text)
-{
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char32_t c = p[i];
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-            const char32_t u = QChar::surrogateToUcs4(char16_t(c), p[++i]);
-            out.push_back(char(0xF0 | (u >> 18)));
-            out.push_back(char(0x80 | ((u >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (u & 0x3F)));
-        } else {
-            const char32_t u = QChar::isSurrogate(c) ? char32_t(0xFFFD) : c; // a half pair is no character
-            out.push_back(char(0xE0 | (u >> 12)));
-            out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (u & 0x3F)));
-        }
-    }
-}
-
 TFastInsert::TFastInsert(const QSqlDatabase &db, const QString &sql) : m_db(SqliteCollation::Handle(db))
 {
     if (!m_db)

@@ -69,9 +69,6 @@ QList<TColumnInfo> TableColumns(const QSqlDatabase &db, const QString &table);
 // false with a message when the value does not fit the column.
 bool ToColumnValue(const QVariant &value, TColumnKind kind, QVariant &out, QString *error);
 
-// The UTF-8 of text appended to out; at most three bytes per UTF-16 unit are added.
-void AppendUtf8(std::string &out, QStringView text);
-
 // One INSERT (or UPDATE) run many times on the connection's own SQLite handle: the tens of
 // thousands of rows of a points list go in without the per-value overhead of the Qt SQL layer.
 // Inside the caller's transaction like any other statement. Indexes of the bind calls count from 0.

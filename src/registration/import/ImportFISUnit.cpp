@@ -553,7 +553,7 @@ void TCompetitor::SetTexts(QStringView fisCode, QStringView surname, QStringView
     const QStringView texts[TextCount] = {fisCode, surname, firstName, nationCode};
     for (int i = 0; i < TextCount; ++i) {
         const size_t at = m_texts.size();
-        ImportCommon::AppendUtf8(m_texts, texts[i]);
+        CodePage::AppendUtf8(m_texts, texts[i]);
         Q_ASSERT(m_texts.size() - at <= 0xFFFF);
         m_sizes[size_t(i)] = quint16(m_texts.size() - at);
     }
@@ -1023,7 +1023,7 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
         auto mark = [&](QChar m) {
             const size_t at = markBytes.size();
             if (!m.isNull())
-                ImportCommon::AppendUtf8(markBytes, QStringView(&m, 1));
+                CodePage::AppendUtf8(markBytes, QStringView(&m, 1));
             ins->BindUtf8(b++, markBytes.data() + at, markBytes.size() - at);
         };
         text(TCompetitor::FisCode);

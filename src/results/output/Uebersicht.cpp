@@ -37,7 +37,7 @@ int CmpText(const QString &a, const QString &b) { return SqliteCollation::Compar
 
 bool TextKey(const QString &t, std::u32string &key)
 {
-    SqliteCollation::AppendSortKey(t.toUtf8(), key);
+    SqliteCollation::AppendSortKey(QStringView(t), key);
     return true;
 }
 
