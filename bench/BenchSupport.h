@@ -141,6 +141,15 @@ inline bool RunBeforeAndAfterTuning(TimeReporter &before, TimeReporter &after)
     return true;
 }
 
+// "/n", the part of a benchmark's name its size gives. Appended: GCC 12 at -O3 takes
+// "/" + std::to_string(n) for an overlapping copy (-Wrestrict).
+inline std::string BenchArg(int n)
+{
+    std::string arg(1, '/');
+    arg += std::to_string(n);
+    return arg;
+}
+
 inline double MsOf(const TimeReporter &r, const std::string &name)
 {
     const auto it = r.ms.find(name);

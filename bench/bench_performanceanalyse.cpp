@@ -176,7 +176,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedian of the repetitions, against the floor of the same run:\n");
     for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
-        const std::string arg = "/" + std::to_string(n);
+        const std::string arg = BenchArg(n);
         const std::string what = "split-time analysis, " + std::to_string(n) + " participants";
         PrintAgainstFloor(what.c_str(), MsOf(reporter, "BM_PerformanceAnalyse" + arg), MsOf(reporter, "BM_Boden" + arg),
                           2.0);

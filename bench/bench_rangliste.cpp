@@ -268,7 +268,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedian of the repetitions, each against its floor of the same run:\n");
     for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
-        const std::string arg = "/" + std::to_string(n);
+        const std::string arg = BenchArg(n);
         const std::string befehl = "ranking command, " + std::to_string(n) + " participants";
         const std::string schreiben = "  its write-back alone";
         PrintAgainstFloor(befehl.c_str(), MsOf(reporter, "BM_Befehl" + arg), MsOf(reporter, "BM_Boden" + arg), 2.0);

@@ -571,7 +571,7 @@ int main(int argc, char **argv)
     for (const TimeReporter *r : {&before, &after}) {
         std::printf("%s\n", r == &before ? "untuned heap" : "tuned heap");
         for (int n : {BenchSize(kBenchKlein, 40), BenchSize(kBenchGross, 40)}) {
-            const std::string arg = "/" + std::to_string(n), what = "result list, " + std::to_string(n) + " entries";
+            const std::string arg = BenchArg(n), what = "result list, " + std::to_string(n) + " entries";
             PrintAgainstFloor(what.c_str(), MsOf(*r, "BM_RanglistePdf" + arg), MsOf(*r, "BM_Boden" + arg), 1.2);
         }
         std::printf("start list, %d entries %.0f ms; certificates %.0f ms\n", F().zeilen, MsOf(*r, "BM_StartlistePdf"),
