@@ -3,53 +3,24 @@
 // prepare or to step throws.
 #include "core/DbRohAbfrage.h"
 
-#include "TestSupport.h"
+#include "UntypedTable.h"
 
 #include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
 
-namespace {
-
-// What a conversion gives, or that it refused the value.
-template<typename F>
-QString Gelesen(F lesen)
-{
-    try {
-        return QStringLiteral("%1").arg(lesen());
-    } catch (const std::exception &) {
-        return QStringLiteral("refused");
-    }
-}
-
-} // namespace
-
 class TestDbRohAbfrage : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempProgramDir> m_dir;
-    std::unique_ptr<TScopedDatabase> m_db;
+    std::unique_ptr<TUntypedTable> m_tabelle;
 
-    QSqlDatabase db() const { return m_db->db(); }
+    QSqlDatabase db() const { return m_tabelle->db(); }
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<TempProgramDir>();
-        const QString path = m_dir->file(QStringLiteral("t.db"));
-        CreateDatabaseFile(path);
-        m_db = std::make_unique<TScopedDatabase>(path, false);
-        // No declared type: every value stays as it was stored.
-        DbExec(db(), QStringLiteral("CREATE TABLE v (id INTEGER PRIMARY KEY, x)"));
-    }
-
-    void cleanup()
-    {
-        m_db.reset();
-        m_dir.reset();
-    }
+    void init() { m_tabelle = std::make_unique<TUntypedTable>(); }
+    void cleanup() { m_tabelle.reset(); }
 
     void everyValueReadsAsThroughTheDriver_data()
     {
