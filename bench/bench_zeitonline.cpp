@@ -323,20 +323,22 @@ void BM_TickAfterReconnection(benchmark::State &state)
     }
 }
 
+// Late in the run: everyone behind the finishes timed here has finished already.
+void FinishedBehind(const TTeilnehmerFixture &f, int field)
+{
+    TDbTransaction tx(f.db());
+    for (int i = kFinishes + 1; i <= field; ++i)
+        f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
+                              "VALUES (?, 0, 1, 0, ?, ?, ?)"),
+               {i, sec(36000), sec(36060 + i % 97), sec(60 + i % 97)});
+    tx.Commit();
+}
+
 void BM_FinishOnPtyToFile(benchmark::State &state)
 {
     const int field = int(state.range(0));
     auto f = Field(field);
-    // Late in the run: everyone behind the 200 timed here has finished already.
-    {
-        TDbTransaction tx(f->db());
-        for (int i = kFinishes + 1; i <= field; ++i)
-            f->exec(
-                QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
-                               "VALUES (?, 0, 1, 0, ?, ?, ?)"),
-                {i, sec(36000), sec(36060 + i % 97), sec(60 + i % 97)});
-        tx.Commit();
-    }
+    FinishedBehind(*f, field);
     PtyFixture pty;
     TDeviceTypeList types;
     AddTestDevice(types);
@@ -432,15 +434,7 @@ void BM_FinishOnPtyToFileBoden(benchmark::State &state)
 {
     const int field = int(state.range(0));
     auto f = Field(field);
-    {
-        TDbTransaction tx(f->db());
-        for (int i = kFinishes + 1; i <= field; ++i)
-            f->exec(
-                QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
-                               "VALUES (?, 0, 1, 0, ?, ?, ?)"),
-                {i, sec(36000), sec(36060 + i % 97), sec(60 + i % 97)});
-        tx.Commit();
-    }
+    FinishedBehind(*f, field);
     sqlite3 *h = SqliteCollation::Handle(f->db());
     BodenSpeicher speicher(h);
     Stmt rangliste(h,
