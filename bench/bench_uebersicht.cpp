@@ -2,7 +2,8 @@
 // opening the window (the ranking run read from the competition file, the columns, the saved
 // settings, the grid) at 2,000 and 32,000 participants; the model's sort by name alone at 2,000,
 // 8,000, 16,000 and 32,000 (goal: at most 5 times the time per 4 times the rows) and at 3,000
-// (goal: under 20 ms); re-sorting with the repaint by name, by club then name and by total at 3,000.
+// (goal: under 20 ms), once re-sorting the rows shown and once sorting rows that came anew, their
+// texts folded afresh; re-sorting with the repaint by name, by club then name and by total at 3,000.
 // Floors of the same run: for the opening the participants and runs read through the SQLite C API
 // with the program's own query, totals summed, an order of the rows sorted with std::sort, and the
 // rows shown in a plain dialog with a table view of the same columns, checked to hold the
@@ -454,6 +455,34 @@ void BM_SortNameModell(benchmark::State &state)
         m.ApplySort();
     }
 }
+
+// Rows that came anew (each reload after a stored time) sorted by name: their texts folded and
+// ranked, then the sort, against the same floor. The rows before are freed off the clock: that is
+// the ranking run's part of a reload, not the sort's.
+void BM_SortNameNeueZeilen(benchmark::State &state)
+{
+    const TUebersichtAufruf a = F(int(state.range(0))).Aufruf();
+    TUebersicht form(a);
+    TUebersichtModel &m = form.Model();
+    m.ClearSort();
+    m.ToggleSortFeld(m.ColumnOfId(3));
+    std::vector<TPersonRang> rows;
+    for (int r = 0; r < m.Eintraege(); ++r)
+        rows.push_back(*m.Eintrag(r));
+    // Another order each time, as the ranking run gives it.
+    std::reverse(rows.begin(), rows.end());
+    for (auto _ : state) {
+        state.PauseTiming();
+        TRangListe neu;
+        neu.reserve(rows.size());
+        for (const TPersonRang &e : rows)
+            neu.push_back(std::make_unique<TPersonRang>(e));
+        std::reverse(rows.begin(), rows.end());
+        m.SetEintraege({});
+        state.ResumeTiming();
+        m.SetEintraege(std::move(neu));
+    }
+}
 void BM_SortVereinName(benchmark::State &state) { Sortieren(state, {7, 3}); }
 void BM_SortTotal(benchmark::State &state) { Sortieren(state, {9}); }
 
@@ -473,6 +502,7 @@ BENCHMARK(BM_BodenOeffnen)->Apply(BenchZweiGroessen)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_Oeffnen)->Apply(BenchZweiGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
 BENCHMARK(BM_BodenSortName)->Apply(SortGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
 BENCHMARK(BM_SortNameModell)->Apply(SortGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
+BENCHMARK(BM_SortNameNeueZeilen)->Apply(SortGroessen)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
 BENCHMARK(BM_SortName)->Apply(Dreitausend)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
 BENCHMARK(BM_SortVereinName)->Apply(Dreitausend)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
 BENCHMARK(BM_SortTotal)->Apply(Dreitausend)->Unit(benchmark::kMillisecond)->Repetitions(BenchSize(3));
@@ -502,15 +532,18 @@ int main(int argc, char **argv)
             const std::string what = "opening, " + std::to_string(n) + " participants";
             PrintAgainstFloor(what.c_str(), MsOf(*r, "BM_Oeffnen" + arg(n)), MsOf(*r, "BM_BodenOeffnen" + arg(n)), 2.0);
         }
-        double vorher = 0;
-        for (int n : {kBenchKlein, 8000, kBenchGross}) {
-            const double ms = MsOf(*r, "BM_SortNameModell" + arg(n));
-            std::printf("model sort by name, %5d rows %8.2f ms, floor %8.2f ms", n, ms,
-                        MsOf(*r, "BM_BodenSortName" + arg(n)));
-            if (vorher > 0)
-                std::printf(", %.1f times the time of a quarter of the rows (goal: at most 5)", ms / vorher);
-            std::printf("\n");
-            vorher = ms;
+        for (const char *bm : {"BM_SortNameModell", "BM_SortNameNeueZeilen"}) {
+            double vorher = 0;
+            for (int n : {kBenchKlein, 8000, kBenchGross}) {
+                const double ms = MsOf(*r, bm + arg(n));
+                std::printf("model sort by name%s, %5d rows %8.2f ms, floor %8.2f ms",
+                            bm == std::string("BM_SortNameModell") ? "" : " of new rows", n, ms,
+                            MsOf(*r, "BM_BodenSortName" + arg(n)));
+                if (vorher > 0)
+                    std::printf(", %.1f times the time of a quarter of the rows (goal: at most 5)", ms / vorher);
+                std::printf("\n");
+                vorher = ms;
+            }
         }
         std::printf("at %d rows: model sort by name %.2f ms (goal: under 20 ms), floor %.2f ms; with the repaint: "
                     "by name %.2f ms, by club and name %.2f ms, by total %.2f ms\n",

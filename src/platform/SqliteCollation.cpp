@@ -301,6 +301,22 @@ void AppendSortKey(QStringView text, std::u32string &out)
     AppendSortKey(QByteArrayView(utf8.data(), qsizetype(utf8.size())), out);
 }
 
+void AppendKeyBytes(std::u32string_view key, std::string &out)
+{
+    for (const char32_t u : key) {
+        if (u < 0x80) {
+            out.push_back(char(u));
+            continue;
+        }
+        // The lead byte tells how many bytes follow, so a longer form sorts after every shorter.
+        int folgende = u < 0x800 ? 1 : u < 0x10000 ? 2 : u < 0x200000 ? 3 : u < 0x4000000 ? 4 : u < 0x80000000 ? 5 : 6;
+        const unsigned lead = (0xFFu << (7 - folgende)) & 0xFF;
+        out.push_back(char(lead | (folgende < 6 ? unsigned(u >> (6 * folgende)) : 0u)));
+        while (folgende-- > 0)
+            out.push_back(char(0x80 | ((u >> (6 * folgende)) & 0x3F)));
+    }
+}
+
 bool StartsWith(QStringView text, QStringView prefix)
 {
     const QByteArray t = text.toUtf8(), p = prefix.toUtf8();

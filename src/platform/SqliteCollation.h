@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 
@@ -31,6 +32,9 @@ void AppendFolded(QByteArrayView utf8, std::u32string &out);
 void AppendSortKey(QByteArrayView utf8, std::u32string &out);
 // The same of a text held as UTF-16; a short one, as names are, needs no buffer on the heap.
 void AppendSortKey(QStringView text, std::u32string &out);
+// A key's units as bytes whose plain order (memcmp, the shorter first) is the key's: UTF-8's forms
+// stretched over all 32 bits, so a name's units, nearly all below 128, take a byte each.
+void AppendKeyBytes(std::u32string_view key, std::string &out);
 // Folded prefix and substring tests, the rule of the SQL functions GERMAN_PREFIX(text, prefix)
 // and GERMAN_CONTAINS(text, part). The pattern is plain text: no character is a wildcard.
 // An empty pattern matches everything; a NULL text matches nothing.

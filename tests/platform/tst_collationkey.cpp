@@ -16,6 +16,13 @@ std::u32string Key(const QByteArray &utf8)
     return k;
 }
 
+std::string Bytes(const std::u32string &key)
+{
+    std::string b;
+    SqliteCollation::AppendKeyBytes(key, b);
+    return b;
+}
+
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 } // namespace
@@ -52,6 +59,51 @@ private slots:
         const int expected = SqliteCollation::Compare(QByteArrayView(a), QByteArrayView(b));
         QCOMPARE(Sign(Key(a).compare(Key(b))), expected);
         QCOMPARE(Sign(Key(b).compare(Key(a))), -expected);
+        QCOMPARE(Sign(Bytes(Key(a)).compare(Bytes(Key(b)))), expected);
+    }
+
+    // The bytes of a key order as its units, at each border between the lengths of their forms,
+    // a unit against a longer key and a 0 against the end.
+    void keyBytesOrderAsTheUnits_data()
+    {
+        QTest::addColumn<QList<uint>>("a");
+        QTest::addColumn<QList<uint>>("b");
+        const QList<uint> grenzen{0x7F,     0x80,      0x7FF,     0x800,      0xFFFF,     0x10000,   0x1FFFFF,
+                                  0x200000, 0x3FFFFFF, 0x4000000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+        for (qsizetype i = 0; i + 1 < grenzen.size(); ++i) {
+            const QByteArray tag = QByteArray::number(grenzen[i], 16);
+            QTest::newRow(tag + " against the next") << QList<uint>{grenzen[i]} << QList<uint>{grenzen[i + 1]};
+            QTest::newRow(tag + " before more against the next")
+                << QList<uint>{grenzen[i], 0xFFFFFFFF} << QList<uint>{grenzen[i + 1], 0};
+            QTest::newRow(tag + " in the last bits")
+                << QList<uint>{grenzen[i + 1] | 1} << QList<uint>{grenzen[i + 1] | 2};
+        }
+        QTest::newRow("a 0 against the end") << QList<uint>{5} << QList<uint>{5, 0};
+        QTest::newRow("equal") << QList<uint>{1, 0x800, 0xFFFFFFFF} << QList<uint>{1, 0x800, 0xFFFFFFFF};
+    }
+    void keyBytesOrderAsTheUnits()
+    {
+        QFETCH(QList<uint>, a);
+        QFETCH(QList<uint>, b);
+        const std::u32string ka(a.begin(), a.end()), kb(b.begin(), b.end());
+        QCOMPARE(Sign(Bytes(ka).compare(Bytes(kb))), Sign(ka.compare(kb)));
+        QCOMPARE(Sign(Bytes(kb).compare(Bytes(ka))), Sign(kb.compare(ka)));
+    }
+
+    // Every pair of a few hundred keys of units of every magnitude.
+    void keyBytesOrderAsTheUnitsOfEveryPair()
+    {
+        QRandomGenerator rng(815);
+        std::vector<std::u32string> keys(300);
+        for (std::u32string &k : keys) {
+            const int len = int(rng.bounded(1, 4));
+            for (int i = 0; i < len; ++i)
+                k.push_back(char32_t(rng.generate() >> rng.bounded(32)));
+        }
+        for (const std::u32string &a : keys)
+            for (const std::u32string &b : keys)
+                if (Sign(Bytes(a).compare(Bytes(b))) != Sign(a.compare(b)))
+                    QFAIL(qPrintable(QStringLiteral("%1 vs %2").arg(uint(a[0]), 0, 16).arg(uint(b[0]), 0, 16)));
     }
 
     // Every pair of a few hundred words over letters that fold, accents, blanks and a letter
@@ -78,7 +130,8 @@ private slots:
         for (qsizetype i = 0; i < words.size(); ++i)
             for (qsizetype j = 0; j < words.size(); ++j) {
                 const int expected = SqliteCollation::Compare(QByteArrayView(words[i]), QByteArrayView(words[j]));
-                if (Sign(keys[size_t(i)].compare(keys[size_t(j)])) != expected)
+                if (Sign(keys[size_t(i)].compare(keys[size_t(j)])) != expected
+                    || Sign(Bytes(keys[size_t(i)]).compare(Bytes(keys[size_t(j)]))) != expected)
                     QFAIL(qPrintable(QStringLiteral("\"%1\" vs \"%2\"")
                                          .arg(QString::fromUtf8(words[i]), QString::fromUtf8(words[j]))));
             }

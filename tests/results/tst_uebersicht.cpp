@@ -275,6 +275,56 @@ private slots:
         }
     }
 
+    // A sort reads the texts of the rows it has now: after other sorts have moved them, and after
+    // new rows of the same size came in place of the old.
+    void sortierungFolgtDenZeilen()
+    {
+        TUebersichtKontext k;
+        k.durchgaenge = 1;
+        k.verein = true;
+        TUebersichtModel m(k, Breite);
+        CheckModel(&m);
+        const auto zeilen = [](const QStringList &namen) {
+            std::vector<TPersonRang> rows;
+            for (int i = 0; i < namen.size(); ++i) {
+                TPersonRang e = Zeile(i + 1, namen[i].section(u'|', 0, 0), 0, 60 - i);
+                e.verein = namen[i].section(u'|', 1);
+                rows.push_back(e);
+            }
+            return Liste(std::move(rows));
+        };
+        const auto ids = [&m] {
+            QStringList out;
+            for (int r = 0; r < m.Eintraege(); ++r)
+                out << QString::number(m.Eintrag(r)->id);
+            return out.join(u' ');
+        };
+        const auto sortiere = [&m](std::initializer_list<int> felder, bool ab = false) {
+            m.ClearSort();
+            for (const int id : felder) {
+                m.ToggleSortFeld(m.ColumnOfId(id));
+                if (ab)
+                    m.ToggleSortFeld(m.ColumnOfId(id));
+            }
+            m.ApplySort();
+        };
+        const int name = 3, verein = 7, total = 9;
+        m.SetEintraege(zeilen({"Dorn|SC B", "Abel|SC A", "Egger|SC B", "Chur|SC A", "Berg|SC B"}));
+        sortiere({name});
+        QCOMPARE(ids(), QStringLiteral("2 5 4 1 3"));
+        sortiere({total});
+        QCOMPARE(ids(), QStringLiteral("5 4 3 2 1"));
+        sortiere({name}, true);
+        QCOMPARE(ids(), QStringLiteral("3 1 4 5 2"));
+        sortiere({verein, name});
+        QCOMPARE(ids(), QStringLiteral("2 4 5 1 3"));
+
+        m.SetEintraege(zeilen({"Zorn|SC A", "Yeti|SC B", "Xaver|SC A", "Wolf|SC B", "Vogt|SC A"}));
+        QCOMPARE(ids(), QStringLiteral("5 3 1 4 2"));
+        sortiere({name});
+        QCOMPARE(ids(), QStringLiteral("5 4 3 2 1"));
+    }
+
     // Points and cells of the remaining columns.
     void zellen_data()
     {

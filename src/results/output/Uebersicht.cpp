@@ -11,7 +11,6 @@
 #include "platform/SqliteCollation.h"
 
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -382,6 +381,10 @@ void TUebersichtModel::SetEintraege(TRangListe rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_geladen.resize(m_rows.size());
+    for (size_t i = 0; i < m_geladen.size(); ++i)
+        m_geladen[i] = uint32_t(i);
+    m_textRang.clear();
     endResetModel();
     ApplySort();
 }
@@ -487,18 +490,11 @@ void TUebersichtModel::ApplySort()
     if (!m_rows.empty() && !m_sortFelder.empty()) {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList before = persistentIndexList();
-        std::vector<const TPersonRang *> was;
-        was.reserve(size_t(before.size()));
-        for (const QModelIndex &i : before)
-            was.push_back(Eintrag(i.row()));
-        SortRows();
+        const std::vector<uint32_t> neu = SortRows();
         if (!before.isEmpty()) {
-            QHash<const TPersonRang *, int> row;
-            for (size_t i = 0; i < m_rows.size(); ++i)
-                row.insert(m_rows[i].get(), int(i));
             QModelIndexList after;
-            for (qsizetype i = 0; i < before.size(); ++i)
-                after << (was[size_t(i)] ? index(row.value(was[size_t(i)]), before[i].column()) : before[i]);
+            for (const QModelIndex &i : before)
+                after << (size_t(i.row()) < neu.size() ? index(int(neu[size_t(i.row())]), i.column()) : i);
             changePersistentIndexList(before, after);
         }
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -506,60 +502,91 @@ void TUebersichtModel::ApplySort()
     emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
 }
 
-void TUebersichtModel::SortRows()
+const TUebersichtModel::TTextRang *TUebersichtModel::TextRang(const TFeld *f)
 {
-    // Each text key is built once per sort, all of them in one buffer: comparing two rows by
-    // their texts then reads two runs of that buffer instead of encoding and folding both texts
-    // again at every one of the n log n comparisons.
-    const size_t n = m_rows.size(), k = m_sortFelder.size();
-    struct TSpan {
+    for (const auto &[feld, rang] : m_textRang)
+        if (feld == f)
+            return rang.get();
+    // The keys are folded in the order the rows came, the order they lie in on the heap, into one
+    // buffer; sorted, each distinct key is one rank.
+    const size_t n = m_rows.size();
+    std::vector<const TPersonRang *> geladen(n);
+    for (size_t i = 0; i < n; ++i)
+        geladen[m_geladen[i]] = m_rows[i].get();
+    struct TSpanne {
         size_t start = 0, length = 0;
     };
-    std::u32string keys;
-    std::vector<TSpan> spans(n * k);
-    std::vector<char> text(k, 0);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < k; ++j) {
-            const size_t start = keys.size();
-            text[j] = m_sortFelder[j]->AppendSortKey(*m_rows[i], keys);
-            spans[i * k + j] = {start, keys.size() - start};
+    std::string keys;
+    std::u32string units;
+    std::vector<TSpanne> spannen(n);
+    bool text = true;
+    for (size_t i = 0; i < n && text; ++i) {
+        units.clear();
+        text = f->AppendSortKey(*geladen[i], units);
+        const size_t start = keys.size();
+        SqliteCollation::AppendKeyBytes(units, keys);
+        spannen[i] = {start, keys.size() - start};
+    }
+    std::unique_ptr<TTextRang> rang;
+    if (text) {
+        const std::string_view all(keys);
+        const auto key = [&](uint32_t i) { return all.substr(spannen[i].start, spannen[i].length); };
+        // The first eight bytes in order end most comparisons before the buffer is read; a shorter
+        // key is filled with 0, below every byte that could follow.
+        struct TKey {
+            uint64_t anfang;
+            uint32_t geladen;
+        };
+        std::vector<TKey> order(n);
+        for (size_t i = 0; i < n; ++i) {
+            uint64_t anfang = 0;
+            for (size_t b = 0; b < 8; ++b)
+                anfang = (anfang << 8) | (b < spannen[i].length ? uint8_t(all[spannen[i].start + b]) : 0u);
+            order[i] = {anfang, uint32_t(i)};
         }
-    const std::u32string_view all(keys);
-    // The first key's first three units, packed in order, go with each row: most comparisons
-    // end there, on the rows being merged, instead of reading two runs of the large buffer
-    // scattered over it (at 32,000 rows that buffer no longer stays in the cache).
+        std::sort(order.begin(), order.end(), [&](const TKey &a, const TKey &b) {
+            if (a.anfang != b.anfang)
+                return a.anfang < b.anfang;
+            return key(a.geladen) < key(b.geladen);
+        });
+        rang = std::make_unique<TTextRang>(n);
+        uint32_t r = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0 && (order[i - 1].anfang != order[i].anfang || key(order[i - 1].geladen) != key(order[i].geladen)))
+                ++r;
+            (*rang)[order[i].geladen] = r;
+        }
+    }
+    m_textRang.emplace_back(f, std::move(rang));
+    return m_textRang.back().second.get();
+}
+
+std::vector<uint32_t> TUebersichtModel::SortRows()
+{
+    // A re-sort compares numbers: each row's rank in its first key beside its index, the ranks of
+    // the further text keys in one array each, and only a column without text reads the rows.
+    const size_t n = m_rows.size(), k = m_sortFelder.size();
+    std::vector<const TTextRang *> rang(k);
+    for (size_t j = 0; j < k; ++j)
+        rang[j] = TextRang(m_sortFelder[j]);
     struct TZeile {
-        uint64_t anfang;
-        uint32_t index;
+        uint32_t rang, geladen, zeile;
     };
-    constexpr int kAnfangEinheiten = 3, kEinheitBits = 21;
-    bool mitAnfang = k > 0 && text[0];
     std::vector<TZeile> order(n);
     for (size_t i = 0; i < n; ++i) {
-        uint64_t anfang = 0;
-        if (mitAnfang) {
-            const TSpan &sp = spans[i * k];
-            for (int u = 0; u < kAnfangEinheiten; ++u) {
-                const char32_t e = size_t(u) < sp.length ? all[sp.start + size_t(u)] : 0;
-                mitAnfang = mitAnfang && e < (char32_t(1) << kEinheitBits);
-                anfang = (anfang << kEinheitBits) | (e & ((1u << kEinheitBits) - 1));
-            }
-        }
-        order[i] = {anfang, uint32_t(i)};
+        const uint32_t g = m_geladen[i];
+        order[i] = {k > 0 && rang[0] ? (*rang[0])[g] : 0, g, uint32_t(i)};
     }
     std::stable_sort(order.begin(), order.end(), [&](const TZeile &za, const TZeile &zb) {
-        const uint32_t a = za.index, b = zb.index;
         for (size_t j = 0; j < k; ++j) {
             const TFeld *f = m_sortFelder[j];
             int c;
-            if (j == 0 && mitAnfang && za.anfang != zb.anfang) {
-                c = za.anfang < zb.anfang ? -1 : 1;
-            } else if (text[j]) {
-                const TSpan &sa = spans[a * k + j], &sb = spans[b * k + j];
-                c = all.substr(sa.start, sa.length).compare(all.substr(sb.start, sb.length));
-            } else {
-                c = f->Compare(*m_rows[a], *m_rows[b]);
-            }
+            if (j == 0 && rang[0])
+                c = Cmp(za.rang, zb.rang);
+            else if (const TTextRang *r = rang[j])
+                c = Cmp((*r)[za.geladen], (*r)[zb.geladen]);
+            else
+                c = f->Compare(*m_rows[za.zeile], *m_rows[zb.zeile]);
             if (c != 0)
                 return (c < 0 ? -1 : 1) * f->SortDir < 0;
         }
@@ -567,9 +594,14 @@ void TUebersichtModel::SortRows()
     });
     TRangListe sorted;
     sorted.reserve(n);
-    for (const TZeile &z : order)
-        sorted.push_back(std::move(m_rows[z.index]));
+    std::vector<uint32_t> neu(n);
+    for (size_t i = 0; i < n; ++i) {
+        sorted.push_back(std::move(m_rows[order[i].zeile]));
+        m_geladen[i] = order[i].geladen;
+        neu[order[i].zeile] = uint32_t(i);
+    }
     m_rows = std::move(sorted);
+    return neu;
 }
 
 QString TUebersichtModel::SortierungText() const

@@ -10,9 +10,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class IniFile;
@@ -122,11 +124,21 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    // A text column's order of every row as a number, by the row's place as loaded, equal texts
+    // equal: a re-sort compares these instead of the texts, folded once when the rows came.
+    using TTextRang = std::vector<uint32_t>;
+
     void SortFelderByIndex();
-    void SortRows();
+    // Returns the new row of each row.
+    std::vector<uint32_t> SortRows();
+    // The ranks of a text column, made on its first sort after the rows came; null for a column
+    // that compares otherwise.
+    const TTextRang *TextRang(const TFeld *f);
 
     const TUebersichtKontext &m_k;
     TRangListe m_rows;
+    std::vector<uint32_t> m_geladen; // per shown row: its place in the rows as loaded
+    std::vector<std::pair<const TFeld *, std::unique_ptr<TTextRang>>> m_textRang;
     TFeldListe m_felder;
     std::vector<TFeld *> m_sortFelder;
 };
