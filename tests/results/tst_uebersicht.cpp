@@ -310,6 +310,8 @@ private slots:
         };
         const int name = 3, verein = 7, total = 9;
         m.SetEintraege(zeilen({"Dorn|SC B", "Abel|SC A", "Egger|SC B", "Chur|SC A", "Berg|SC B"}));
+        // A selected cell stays on its runner.
+        const QPersistentModelIndex gewaehlt = m.index(m.RowOfId(4), 1);
         sortiere({name});
         QCOMPARE(ids(), QStringLiteral("2 5 4 1 3"));
         sortiere({total});
@@ -318,6 +320,8 @@ private slots:
         QCOMPARE(ids(), QStringLiteral("3 1 4 5 2"));
         sortiere({verein, name});
         QCOMPARE(ids(), QStringLiteral("2 4 5 1 3"));
+        QCOMPARE(m.Eintrag(gewaehlt.row())->id, 4);
+        QCOMPARE(gewaehlt.column(), 1);
 
         m.SetEintraege(zeilen({"Zorn|SC A", "Yeti|SC B", "Xaver|SC A", "Wolf|SC B", "Vogt|SC A"}));
         QCOMPARE(ids(), QStringLiteral("5 3 1 4 2"));
