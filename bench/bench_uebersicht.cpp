@@ -475,8 +475,13 @@ void BM_SortNameNeueZeilen(benchmark::State &state)
         state.PauseTiming();
         TRangListe neu;
         neu.reserve(rows.size());
-        for (const TPersonRang &e : rows)
-            neu.push_back(std::make_unique<TPersonRang>(e));
+        for (const TPersonRang &e : rows) {
+            // Each name its own text made with its row, as the ranking run's read gives them.
+            auto z = std::make_unique<TPersonRang>(e);
+            z->nachname = QString(e.nachname.constData(), e.nachname.size());
+            z->vorname = QString(e.vorname.constData(), e.vorname.size());
+            neu.push_back(std::move(z));
+        }
         std::reverse(rows.begin(), rows.end());
         m.SetEintraege({});
         state.ResumeTiming();

@@ -507,12 +507,8 @@ const TUebersichtModel::TTextRang *TUebersichtModel::TextRang(const TFeld *f)
     for (const auto &[feld, rang] : m_textRang)
         if (feld == f)
             return rang.get();
-    // The keys are folded in the order the rows came, the order they lie in on the heap, into one
-    // buffer; sorted, each distinct key is one rank.
+    // The keys are folded into one buffer; sorted, each distinct key is one rank.
     const size_t n = m_rows.size();
-    std::vector<const TPersonRang *> geladen(n);
-    for (size_t i = 0; i < n; ++i)
-        geladen[m_geladen[i]] = m_rows[i].get();
     struct TSpanne {
         size_t start = 0, length = 0;
     };
@@ -522,10 +518,10 @@ const TUebersichtModel::TTextRang *TUebersichtModel::TextRang(const TFeld *f)
     bool text = true;
     for (size_t i = 0; i < n && text; ++i) {
         units.clear();
-        text = f->AppendSortKey(*geladen[i], units);
+        text = f->AppendSortKey(*m_rows[i], units);
         const size_t start = keys.size();
         SqliteCollation::AppendKeyBytes(units, keys);
-        spannen[i] = {start, keys.size() - start};
+        spannen[m_geladen[i]] = {start, keys.size() - start};
     }
     std::unique_ptr<TTextRang> rang;
     if (text) {
