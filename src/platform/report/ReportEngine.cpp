@@ -3,6 +3,7 @@
 #include "platform/IoErrorText.h"
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
+#include "platform/report/FlatHashTable.h"
 #include "platform/report/ReportExpression.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,7 +20,6 @@
 #include <cerrno>
 #include <cmath>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 
 namespace Rpt {
@@ -77,10 +77,10 @@ struct ActiveBand {
 struct FitKey {
     QString text;
     QString family;
-    double size;
-    quint8 style;
-    double width;
-    double height;
+    double size = 0;
+    quint8 style = 0;
+    double width = 0;
+    double height = 0;
     bool operator==(const FitKey &o) const
     {
         return size == o.size && width == o.width && height == o.height && style == o.style && text == o.text
@@ -149,8 +149,12 @@ private:
     QStringList m_viewOrder;
     QHash<QString, QVector<ExprTerm>> m_exprCache;
     QHash<QString, QImage> m_fileImages;
-    std::unordered_map<FitKey, FittedText, FitKeyHash> m_fits, m_fitsOld; // two generations
-    FittedText m_fitAsIs;                                                 // the last text that surely fits, as it is
+    struct Fit {
+        FitKey key;
+        FittedText fit;
+    };
+    FlatHashMap<Fit> m_fits, m_fitsOld; // two generations
+    FittedText m_fitAsIs;               // the last text that surely fits, as it is
     const FittedText &fitted(const QString &text, const FontSpec &fs, quint8 style, double width, double height);
 
     const Component *m_pageTemplate = nullptr;
@@ -860,21 +864,20 @@ const FittedText &Layouter::fitted(const QString &text, const FontSpec &fs, quin
         return m_fitAsIs;
     }
     FitKey key{text, fs.family, fs.size, style, width, height};
-    auto it = m_fits.find(key);
-    if (it != m_fits.end())
-        return it->second;
-    FittedText fit;
-    if (auto was = m_fitsOld.find(key); was != m_fitsOld.end()) {
-        fit = std::move(was->second);
-        m_fitsOld.erase(was);
-    } else {
-        fit = FitText(text, fs.family, fs.size, style, width, height, m_out.shaped.get());
-    }
+    const size_t hash = FitKeyHash()(key);
+    auto same = [&key](const Fit &f) { return f.key == key; };
+    if (Fit *f = m_fits.Find(hash, same))
+        return f->fit;
+    Fit was;
+    if (!m_fitsOld.Take(hash, same, was))
+        was.fit = FitText(text, fs.family, fs.size, style, width, height, m_out.shaped.get());
     // Unique texts (names, numbers) would otherwise pile up over a long list; the texts of the
     // last pages stay.
-    if (m_fits.size() >= 10000)
-        m_fitsOld = std::exchange(m_fits, {});
-    return m_fits.emplace(std::move(key), std::move(fit)).first->second;
+    if (m_fits.Size() >= 10000) {
+        std::swap(m_fitsOld, m_fits);
+        m_fits.Clear();
+    }
+    return m_fits.Add(hash, Fit{std::move(key), std::move(was.fit)}).fit;
 }
 
 void Layouter::emitComponent(const Component &c, double x, double y)
