@@ -157,6 +157,14 @@ private:
     FittedText m_fitAsIs;               // the last text that surely fits, as it is
     const FittedText &fitted(const QString &text, const FontSpec &fs, quint8 style, double width, double height);
 
+    // Items whose text may hold a page count still to come, in page order: TotalPages was read
+    // while they were made.
+    struct Counted {
+        int page, item;
+    };
+    std::vector<Counted> m_counted;
+    mutable bool m_markGiven = false;
+
     const Component *m_pageTemplate = nullptr;
     // Page numbering: the first page index of each section; a new one starts where a group
     // that restarts the numbers begins a page.
@@ -234,8 +242,10 @@ QString Layouter::engineValue(const QString &name) const
 {
     if (name.compare(QLatin1String("PageNum"), Qt::CaseInsensitive) == 0)
         return QString::number(m_out.pages.size() - sectionFirstPage());
-    if (name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0)
+    if (name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0) {
+        m_markGiven = true;
         return totalPagesMark(int(m_sections.size()) - 1);
+    }
     if (name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)
         return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (name.compare(QLatin1String("Time"), Qt::CaseInsensitive) == 0)
@@ -342,14 +352,17 @@ PageStream Layouter::run(const QString &reportName)
             m_out.title = title;
     }
 
+    // Only the items that asked for a page count are read again, not every page of the list.
+    size_t next = 0;
     for (size_t n = 0; n < m_sections.size(); ++n) {
         const int from = m_sections[n];
         const int to = n + 1 < m_sections.size() ? m_sections[n + 1] : int(m_out.pages.size());
         const QString mark = totalPagesMark(int(n)), total = QString::number(to - from);
-        for (int i = from; i < to; ++i)
-            for (PageItem &it : m_out.pages[i].items)
-                if (it.text.contains(mark))
-                    it.text.replace(mark, total);
+        for (; next < m_counted.size() && m_counted[next].page < to; ++next) {
+            PageItem &it = m_out.pages[m_counted[next].page].items[m_counted[next].item];
+            if (it.text.contains(mark))
+                it.text.replace(mark, total);
+        }
     }
     return std::move(m_out);
 }
@@ -883,6 +896,7 @@ const FittedText &Layouter::fitted(const QString &text, const FontSpec &fs, quin
 void Layouter::emitComponent(const Component &c, double x, double y)
 {
     Page &page = m_out.pages.last();
+    m_markGiven = false;
     PageItem it;
     it.name = c.name;
     it.rect = QRectF(x + c.left, y + c.top, c.width, c.height);
@@ -988,6 +1002,8 @@ void Layouter::emitComponent(const Component &c, double x, double y)
     }
     default: return;
     }
+    if (m_markGiven)
+        m_counted.push_back(Counted{int(m_out.pages.size()) - 1, int(page.items.size())});
     page.items.append(std::move(it));
 }
 
