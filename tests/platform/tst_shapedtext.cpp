@@ -1,6 +1,8 @@
 // One shaping for fitting and drawing: a text fitted by the line it is drawn from fits as the font
 // metrics fit it, that line draws on the PDF's resolution as one shaped there, a text told to fit
-// without shaping does, and the cache of lines stays bounded without forgetting the texts in use.
+// without shaping does, and the cache of lines stays bounded without forgetting the texts in use;
+// its tables tell texts of one hash apart.
+#include "platform/report/FlatHashTable.h"
 #include "platform/report/ReportRender.h"
 
 #include <QFontMetricsF>
@@ -170,6 +172,66 @@ private slots:
         QVERIFY(!cache.SurelyFits(text, kArial, 9, style, shaped - 0.5));
         QCOMPARE(cache.SurelyFits(text, kArial, 9, style, shaped * 4 / 3), told);
         QCOMPARE(cache.Size(), size_t(0)); // nothing shaped
+    }
+
+    // The caches' tables tell texts of one hash apart by their texts, find every text still held
+    // after some were taken out and the table grew past its room, and none after it was emptied.
+    void theTablesTellTextsOfOneHashApart_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one hash for all") << 0 << 300;
+        QTest::newRow("the same lower half") << 1 << 3000; // one run of slots, told apart by the tag
+        QTest::newRow("the same upper half") << 2 << 3000; // the same tag in every slot
+        QTest::newRow("hashes of their own") << 3 << 3000;
+    }
+    void theTablesTellTextsOfOneHashApart()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, count);
+        const auto hashOf = [kind](int i) {
+            const quint64 n = quint64(i);
+            return size_t(kind == 0 ? 42 : kind == 1 ? n << 32 | 7 : kind == 2 ? quint64(5) << 32 | n : qHash(i));
+        };
+        struct Entry {
+            QString text;
+            int n = -1;
+        };
+        const auto same = [](int i) { return [t = QString::number(i)](const Entry &e) { return e.text == t; }; };
+        const auto held = [](FlatHashMap<Entry> &map, size_t hash, auto &&same, int n) {
+            const Entry *e = map.Find(hash, same);
+            return e && e->n == n;
+        };
+        FlatHashMap<Entry> map;
+        FlatHashSet seen;
+        for (int i = 0; i < count; ++i) {
+            map.Add(hashOf(i), Entry{QString::number(i), i});
+            QCOMPARE(seen.Insert(hashOf(i)), kind != 0 || i == 0);
+        }
+        QVERIFY(!map.Find(hashOf(count), same(count)));
+        for (int i = 0; i < count; i += 3) {
+            Entry out;
+            QVERIFY(map.Take(hashOf(i), same(i), out));
+            QCOMPARE(out.n, i);
+            QVERIFY(!map.Take(hashOf(i), same(i), out));
+        }
+        for (int i = count; i < 2 * count; ++i)
+            map.Add(hashOf(i), Entry{QString::number(i), i});
+        int left = 0;
+        for (int i = 0; i < 2 * count; ++i) {
+            const bool kept = i >= count || i % 3 != 0;
+            QVERIFY2(held(map, hashOf(i), same(i), i) == kept, qPrintable(QString::number(i)));
+            left += kept ? 1 : 0;
+            QVERIFY(seen.Contains(hashOf(i)) == (i < count || kind == 0));
+        }
+        QCOMPARE(map.Size(), size_t(left));
+        map.Clear();
+        seen.Clear();
+        QCOMPARE(map.Size(), size_t(0));
+        QVERIFY(!map.Find(hashOf(1), same(1)));
+        QVERIFY(!seen.Contains(hashOf(1)));
+        map.Add(hashOf(1), Entry{QStringLiteral("1"), 1});
+        QVERIFY(held(map, hashOf(1), same(1), 1));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "platform/IoErrorText.h"
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
+#include "platform/report/FlatHashTable.h"
 #include "platform/report/ReportExpression.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,7 +20,6 @@
 #include <cerrno>
 #include <cmath>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 
 namespace Rpt {
@@ -77,10 +77,10 @@ struct ActiveBand {
 struct FitKey {
     QString text;
     QString family;
-    double size;
-    quint8 style;
-    double width;
-    double height;
+    double size = 0;
+    quint8 style = 0;
+    double width = 0;
+    double height = 0;
     bool operator==(const FitKey &o) const
     {
         return size == o.size && width == o.width && height == o.height && style == o.style && text == o.text
@@ -149,9 +149,21 @@ private:
     QStringList m_viewOrder;
     QHash<QString, QVector<ExprTerm>> m_exprCache;
     QHash<QString, QImage> m_fileImages;
-    std::unordered_map<FitKey, FittedText, FitKeyHash> m_fits, m_fitsOld; // two generations
-    FittedText m_fitAsIs;                                                 // the last text that surely fits, as it is
+    struct Fit {
+        FitKey key;
+        FittedText fit;
+    };
+    FlatHashMap<Fit> m_fits, m_fitsOld; // two generations
+    FittedText m_fitAsIs;               // the last text that surely fits, as it is
     const FittedText &fitted(const QString &text, const FontSpec &fs, quint8 style, double width, double height);
+
+    // Items whose text may hold a page count still to come, in page order: TotalPages was read
+    // while they were made.
+    struct Counted {
+        int page, item;
+    };
+    std::vector<Counted> m_counted;
+    mutable bool m_markGiven = false;
 
     const Component *m_pageTemplate = nullptr;
     // Page numbering: the first page index of each section; a new one starts where a group
@@ -230,8 +242,10 @@ QString Layouter::engineValue(const QString &name) const
 {
     if (name.compare(QLatin1String("PageNum"), Qt::CaseInsensitive) == 0)
         return QString::number(m_out.pages.size() - sectionFirstPage());
-    if (name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0)
+    if (name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0) {
+        m_markGiven = true;
         return totalPagesMark(int(m_sections.size()) - 1);
+    }
     if (name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)
         return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (name.compare(QLatin1String("Time"), Qt::CaseInsensitive) == 0)
@@ -338,14 +352,17 @@ PageStream Layouter::run(const QString &reportName)
             m_out.title = title;
     }
 
+    // Only the items that asked for a page count are read again, not every page of the list.
+    size_t next = 0;
     for (size_t n = 0; n < m_sections.size(); ++n) {
         const int from = m_sections[n];
         const int to = n + 1 < m_sections.size() ? m_sections[n + 1] : int(m_out.pages.size());
         const QString mark = totalPagesMark(int(n)), total = QString::number(to - from);
-        for (int i = from; i < to; ++i)
-            for (PageItem &it : m_out.pages[i].items)
-                if (it.text.contains(mark))
-                    it.text.replace(mark, total);
+        for (; next < m_counted.size() && m_counted[next].page < to; ++next) {
+            PageItem &it = m_out.pages[m_counted[next].page].items[m_counted[next].item];
+            if (it.text.contains(mark))
+                it.text.replace(mark, total);
+        }
     }
     return std::move(m_out);
 }
@@ -860,26 +877,26 @@ const FittedText &Layouter::fitted(const QString &text, const FontSpec &fs, quin
         return m_fitAsIs;
     }
     FitKey key{text, fs.family, fs.size, style, width, height};
-    auto it = m_fits.find(key);
-    if (it != m_fits.end())
-        return it->second;
-    FittedText fit;
-    if (auto was = m_fitsOld.find(key); was != m_fitsOld.end()) {
-        fit = std::move(was->second);
-        m_fitsOld.erase(was);
-    } else {
-        fit = FitText(text, fs.family, fs.size, style, width, height, m_out.shaped.get());
-    }
+    const size_t hash = FitKeyHash()(key);
+    auto same = [&key](const Fit &f) { return f.key == key; };
+    if (Fit *f = m_fits.Find(hash, same))
+        return f->fit;
+    Fit was;
+    if (!m_fitsOld.Take(hash, same, was))
+        was.fit = FitText(text, fs.family, fs.size, style, width, height, m_out.shaped.get());
     // Unique texts (names, numbers) would otherwise pile up over a long list; the texts of the
     // last pages stay.
-    if (m_fits.size() >= 10000)
-        m_fitsOld = std::exchange(m_fits, {});
-    return m_fits.emplace(std::move(key), std::move(fit)).first->second;
+    if (m_fits.Size() >= 10000) {
+        std::swap(m_fitsOld, m_fits);
+        m_fits.Clear();
+    }
+    return m_fits.Add(hash, Fit{std::move(key), std::move(was.fit)}).fit;
 }
 
 void Layouter::emitComponent(const Component &c, double x, double y)
 {
     Page &page = m_out.pages.last();
+    m_markGiven = false;
     PageItem it;
     it.name = c.name;
     it.rect = QRectF(x + c.left, y + c.top, c.width, c.height);
@@ -985,6 +1002,8 @@ void Layouter::emitComponent(const Component &c, double x, double y)
     }
     default: return;
     }
+    if (m_markGiven)
+        m_counted.push_back(Counted{int(m_out.pages.size()) - 1, int(page.items.size())});
     page.items.append(std::move(it));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/report/ReportRender.h"
 
 #include "platform/SafeFile.h"
+#include "platform/report/FlatHashTable.h"
 #include "platform/report/ReportModel.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -23,7 +24,6 @@
 
 #include <array>
 #include <cmath>
-#include <unordered_map>
 
 namespace Rpt {
 
@@ -257,10 +257,15 @@ struct ShapedTextCache::Impl {
         size_t hash;
         bool operator==(const Key &o) const { return hash == o.hash && text == o.text && font == o.font; }
     };
-    struct Hash {
-        size_t operator()(const Key &k) const { return k.hash; }
+    struct Shaped {
+        Key key;
+        std::unique_ptr<QTextLayout> layout;
     };
-    using Map = std::unordered_map<Key, std::unique_ptr<QTextLayout>, Hash>;
+    using Map = FlatHashMap<Shaped>;
+    static auto Same(const Key &key)
+    {
+        return [&key](const Shaped &s) { return s.key == key; };
+    }
     // Unique texts (names, numbers) would otherwise pile up over a long list. Two generations:
     // when the current one is full it becomes the old one and the one before goes, so a text in
     // use on the last pages is kept (moved back to the current one when asked for again).
@@ -286,13 +291,13 @@ struct ShapedTextCache::Impl {
 
     // Measuring fills the first generation only: what it shapes is drawn later, after every page
     // is laid out, and a text shaped for measuring and then dropped would cost twice.
-    bool RoomForMeasuring() const { return old.empty() && current.size() < kGeneration; }
+    bool RoomForMeasuring() const { return old.Size() == 0 && current.Size() < kGeneration; }
     QTextLayout *Held(const Key &key)
     {
-        if (auto it = current.find(key); it != current.end())
-            return it->second.get();
-        if (auto it = old.find(key); it != old.end())
-            return it->second.get();
+        if (Shaped *s = current.Find(key.hash, Same(key)))
+            return s->layout.get();
+        if (Shaped *s = old.Find(key.hash, Same(key)))
+            return s->layout.get();
         return nullptr;
     }
 
@@ -303,25 +308,23 @@ struct ShapedTextCache::Impl {
 
     QTextLayout &layoutFor(Key key, QPaintDevice *device)
     {
-        auto found = current.find(key);
-        if (found != current.end())
-            return *found->second;
-        std::unique_ptr<QTextLayout> layout;
-        if (auto was = old.find(key); was != old.end()) {
-            layout = std::move(was->second);
-            old.erase(was);
+        if (Shaped *s = current.Find(key.hash, Same(key)))
+            return *s->layout;
+        Shaped was{key, nullptr};
+        old.Take(key.hash, Same(key), was);
+        if (current.Size() >= kGeneration) {
+            std::swap(old, current);
+            current.Clear();
         }
-        if (current.size() >= kGeneration) {
-            old = std::move(current);
-            current = Map();
+        std::unique_ptr<QTextLayout> layout = std::move(was.layout);
+        if (!layout) {
+            layout = std::make_unique<QTextLayout>(key.text, MakeFont(key.font.family, key.font.size, key.font.style),
+                                                   device);
+            Shape(*layout);
+            SeenBefore(key);
         }
-        if (layout)
-            return *current.emplace(std::move(key), std::move(layout)).first->second;
-        layout =
-            std::make_unique<QTextLayout>(key.text, MakeFont(key.font.family, key.font.size, key.font.style), device);
-        Shape(*layout);
-        SeenBefore(key);
-        return *current.emplace(std::move(key), std::move(layout)).first->second;
+        const size_t hash = key.hash;
+        return *current.Add(hash, Shaped{std::move(key), std::move(layout)}).layout;
     }
 
     // Lays out one unwrapped line as QPainter::drawText does: trailing blanks count for the
@@ -345,16 +348,19 @@ struct ShapedTextCache::Impl {
     // Texts drawn or kept, by hash: a text drawn once is not kept, one that comes again is. A
     // list's unique texts (names, numbers) are most of it and would only push the repeated ones
     // out. A held text whose hash has gone from here is drawn once more from a layout of its own.
-    QSet<size_t> seen, seenOld;
+    FlatHashSet seen, seenOld;
     bool SeenBefore(const Key &key)
     {
         const size_t h = key.hash;
-        if (seen.contains(h) || seenOld.contains(h))
+        if (seenOld.Contains(h))
             return true;
-        if (size_t(seen.size()) >= 4 * kGeneration)
-            seenOld = std::exchange(seen, {});
-        seen.insert(h);
-        return false;
+        if (seen.Size() >= 4 * kGeneration) {
+            if (seen.Contains(h))
+                return true;
+            std::swap(seen, seenOld);
+            seen.Clear();
+        }
+        return !seen.Insert(h);
     }
 };
 
@@ -389,7 +395,7 @@ bool ShapedTextCache::SurelyFits(const QString &text, const QString &family, dou
     return sum * 1.01 <= width;
 }
 
-size_t ShapedTextCache::Size() const { return d->current.size() + d->old.size(); }
+size_t ShapedTextCache::Size() const { return d->current.Size() + d->old.Size(); }
 
 // A single line that drawText would lay out the same way: no wrapping, no line or tab breaks,
 // no underline (drawn as decoration by drawText).
@@ -405,12 +411,8 @@ static void drawPlainLine(QPainter &p, const QRectF &r, const PageItem &it, Shap
     Impl &c = *cache.d;
     // A text not seen before is not held either: most of a long list's texts are looked up once.
     const QTextLayout *held = nullptr;
-    if (c.SeenBefore(key)) {
-        if (auto f = c.current.find(key); f != c.current.end())
-            held = f->second.get();
-        else
-            held = &c.layoutFor(key, p.device()); // back into the current generation, or kept from now on
-    }
+    if (c.SeenBefore(key))
+        held = &c.layoutFor(key, p.device()); // held, back into the current generation, or kept from now on
     // A text drawn once is laid out for the drawing alone.
     std::optional<QTextLayout> once;
     if (!held) {
