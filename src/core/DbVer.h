@@ -21,7 +21,7 @@
 #include <QStringList>
 #include <functional>
 
-inline constexpr int BwbVersion = 16; // competition file
+inline constexpr int BwbVersion = 17; // competition file
 inline constexpr int StmVersion = 7;  // master database
 
 // The season that the templates' class years refer to (tblBewerb.saison of a template).

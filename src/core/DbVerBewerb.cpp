@@ -1,4 +1,4 @@
-// The competition file: base tables of version 1 and the steps to version 16.
+// The competition file: base tables of version 1 and the steps to version 17.
 #include "core/DbVerSteps.h"
 
 #include "core/Bewerbsart.h"
@@ -286,6 +286,21 @@ void Step16(const QSqlDatabase &db)
                         "  PRIMARY KEY (disziplin, durchgang, pos)\n)"));
 }
 
+// What online capture of a run gives the office to check, until it is settled or dismissed.
+void Step17(const QSqlDatabase &db)
+{
+    Exec(db,
+         QStringLiteral("CREATE TABLE tblZuPruefen (\n"
+                        "  disziplin INTEGER NOT NULL,\n"
+                        "  durchgang INTEGER NOT NULL,\n"
+                        "  pos INTEGER NOT NULL,\n"
+                        "  entscheidung INTEGER NOT NULL DEFAULT 0,\n"
+                        "  teilnehmer INTEGER NOT NULL DEFAULT 0,\n"
+                        "  zeile VARCHAR(255)" G ",\n"
+                        "  text TEXT" G ",\n"
+                        "  PRIMARY KEY (disziplin, durchgang, pos)\n)"));
+}
+
 } // namespace
 
 void CreateBwbBase(const QSqlDatabase &db)
@@ -405,6 +420,7 @@ TStepNotes BwbStep(const QSqlDatabase &db, int target)
     case 14: Step14(db); break;
     case 15: return Step15(db);
     case 16: Step16(db); break;
+    case 17: Step17(db); break;
     default: throw EDatabaseError(QStringLiteral("Kein Schemaschritt %1").arg(target));
     }
     return {};

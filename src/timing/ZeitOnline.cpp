@@ -613,9 +613,10 @@ bool TZeitOnlineCapture::StoreRunner(int id)
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit, ohne Ergebnis gespeichert"),
                 {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true)});
         // After a restart they come by the score: one list, one box.
-        Pruefen(
+        PruefenLauf(
             LoadStrFmt(Msg::PruefenOhneStartzeit,
-                       {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)}));
+                       {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)}),
+            runner.Teilnehmer);
         if (std::find(m_ohneStart.begin(), m_ohneStart.end(), runner.Startnr) == m_ohneStart.end())
             m_ohneStart.push_back(runner.Startnr);
         AddMessage(m_ohneStart.size() == 1
@@ -698,7 +699,7 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
                                    "Durchgang)"),
                     {runner.Startnr});
         else if (overtime && runner.Unterbrochen)
-            NachUnterbrechungAusgeschieden(runner.Startnr);
+            NachUnterbrechungAusgeschieden(runner.Startnr, runner.Teilnehmer);
     } catch (const std::exception &e) {
         DbError(QStringLiteral("Online.Disqual"), MessageOf(e));
     }
@@ -709,6 +710,7 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
 
 bool TZeitOnlineCapture::StoreTick()
 {
+    SavePruefliste();
     const double now = Now();
     bool stored = false;
     int lastStored = 0;
@@ -726,6 +728,7 @@ bool TZeitOnlineCapture::StoreTick()
     // once, and a synced commit each would hold the window for seconds. Each runner's rows are
     // still replaced together, in a savepoint of their own.
     const std::vector<TLaeufer> before = m_runners;
+    const std::vector<TPruefZeile> prueflisteBefore = m_pruefliste;
     std::optional<TDbTransaction> tx;
     try {
         tx.emplace(m_u.db);
@@ -759,6 +762,9 @@ bool TZeitOnlineCapture::StoreTick()
         tx.reset();
         m_runners = before;
         m_gespeichert.reset();
+        // Its lines are not in the file either; the next tick brings them again.
+        m_pruefliste = prueflisteBefore;
+        ++m_pruefStand;
         LogLine(QStringLiteral("Online: %d Läufer nicht gespeichert, sie bleiben auf der Strecke"), {int(ids.size())});
         DbError(QStringLiteral("Online.Store"), MessageOf(e));
         return false;
@@ -955,7 +961,7 @@ void TZeitOnlineCapture::TakeOverFromFile()
             LogLine(QStringLiteral("Online: Startnummer %d nicht wieder auf der Strecke, sein Lauf wurde inzwischen "
                                    "gespeichert"),
                     {e.startnr});
-            Pruefen(LoadStrFmt(Msg::PruefenNichtWiederAufStrecke, {e.startnr}));
+            Hinweis(LoadStrFmt(Msg::PruefenNichtWiederAufStrecke, {e.startnr}));
             continue;
         }
         r.Start = e.zeiten.start;
@@ -982,15 +988,127 @@ void TZeitOnlineCapture::LinkLost()
         r.Unterbrochen = true;
 }
 
+// --- what the office should check --------------------------------------------------------------
+
 void TZeitOnlineCapture::Pruefen(const QString &line)
 {
-    if (!m_pruefliste.contains(line))
-        m_pruefliste << line;
+    TPruefZeile z;
+    z.entscheidung = true;
+    z.text = line;
+    NeuePruefZeile(std::move(z));
 }
 
-void TZeitOnlineCapture::NachUnterbrechungAusgeschieden(int startnr)
+void TZeitOnlineCapture::PruefenLauf(const QString &line, int teilnehmer)
 {
-    Pruefen(LoadStrFmt(Msg::PruefenNachUnterbrechung, {startnr}));
+    TPruefZeile z;
+    z.entscheidung = true;
+    z.teilnehmer = teilnehmer;
+    z.text = line;
+    try {
+        z.zeile = ZeilenStand(ReadZeit(m_u.db, teilnehmer, m_u.disziplin, m_u.durchgang));
+    } catch (const std::exception &e) {
+        // Without it the line is only dismissed, never settled by itself.
+        z.teilnehmer = 0;
+        DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
+    }
+    NeuePruefZeile(std::move(z));
+}
+
+void TZeitOnlineCapture::Hinweis(const QString &line)
+{
+    TPruefZeile z;
+    z.text = line;
+    NeuePruefZeile(std::move(z));
+}
+
+void TZeitOnlineCapture::NeuePruefZeile(TPruefZeile z)
+{
+    for (const TPruefZeile &p : m_pruefliste)
+        if (p.entscheidung == z.entscheidung && p.text == z.text)
+            return;
+    m_pruefliste.push_back(std::move(z));
+    ++m_pruefStand;
+    SavePruefliste();
+}
+
+void TZeitOnlineCapture::SavePruefliste()
+{
+    for (TPruefZeile &z : m_pruefliste) {
+        if (z.pos != 0)
+            continue;
+        try {
+            AddPruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, z);
+        } catch (const std::exception &e) {
+            DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
+            return;
+        }
+    }
+}
+
+QStringList TZeitOnlineCapture::Pruefliste() const
+{
+    QStringList out;
+    for (const TPruefZeile &z : m_pruefliste)
+        if (z.entscheidung)
+            out << z.text;
+    return out;
+}
+
+QStringList TZeitOnlineCapture::Hinweise() const
+{
+    QStringList out;
+    for (const TPruefZeile &z : m_pruefliste)
+        if (!z.entscheidung)
+            out << z.text;
+    return out;
+}
+
+void TZeitOnlineCapture::TakeOverPruefliste()
+{
+    std::vector<TPruefZeile> zeilen;
+    try {
+        zeilen = ReadPruefliste(m_u.db, m_u.disziplin, m_u.durchgang);
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
+        return;
+    }
+    for (TPruefZeile &z : zeilen) {
+        try {
+            if (z.teilnehmer != 0
+                && ZeilenStand(ReadZeit(m_u.db, z.teilnehmer, m_u.disziplin, m_u.durchgang)) != z.zeile) {
+                DeletePruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, z.pos);
+                LogLine(QStringLiteral("Online: erledigt, der Lauf wurde inzwischen geändert: %s"), {z.text});
+                continue;
+            }
+        } catch (const std::exception &e) {
+            DbError(QStringLiteral("Online.Pruefen"), MessageOf(e)); // it stays on the list
+        }
+        m_pruefliste.push_back(std::move(z));
+    }
+    ++m_pruefStand;
+}
+
+bool TZeitOnlineCapture::DismissPruefZeile(int pos)
+{
+    const auto it =
+        std::find_if(m_pruefliste.begin(), m_pruefliste.end(), [pos](const TPruefZeile &z) { return z.pos == pos; });
+    if (pos == 0 || it == m_pruefliste.end())
+        return false;
+    try {
+        DeletePruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, pos);
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
+        return false;
+    }
+    LogLine(QStringLiteral("Online: erledigt: %s"), {it->text});
+    m_pruefliste.erase(it);
+    ++m_pruefStand;
+    return true;
+}
+
+void TZeitOnlineCapture::NachUnterbrechungAusgeschieden(int startnr, int teilnehmer)
+{
+    PruefenLauf(LoadStrFmt(Msg::PruefenNachUnterbrechung, {startnr}), teilnehmer);
     if (std::find(m_nachUnterbrechung.begin(), m_nachUnterbrechung.end(), startnr) == m_nachUnterbrechung.end())
         m_nachUnterbrechung.push_back(startnr);
     AddMessage(LoadStrFmt(Msg::NachUnterbrechungAusgeschieden, {Nummern(m_nachUnterbrechung)}),

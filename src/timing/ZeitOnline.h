@@ -10,6 +10,7 @@
 #include "timing/DisqualStore.h"
 #include "timing/TimingStore.h"
 #include "timing/ZeitCapture.h"
+#include "timing/ZuPruefen.h"
 #include "timing/devices/ComProt.h"
 
 #include <QSqlDatabase>
@@ -133,12 +134,23 @@ public:
     // The runners the file keeps for this run come back on course with their times, unless their
     // run was stored or eliminated meanwhile (classement reception, manual capture).
     void TakeOverFromFile();
-    // Nothing comes from the device any more: whom the maximum time then takes off the course
-    // may have finished unseen.
+    // Nothing comes from the device any more (a lost link, a silence): whom the maximum time then
+    // takes off the course may have finished unseen.
     void LinkLost();
-    // What the office should check, one line each: finishes without start kept without result,
-    // runners the maximum time eliminated after a lost link or a restart, runners not taken back.
-    const QStringList &Pruefliste() const { return m_pruefliste; }
+    // What the office should check, one line each, kept in the file until settled or dismissed.
+    // The lines that need a decision (finishes without start kept without result, runners the
+    // maximum time eliminated after a lost link, a silence or a restart) stand apart from the
+    // notices (runners not taken back), which would bury them in a long race.
+    QStringList Pruefliste() const;
+    QStringList Hinweise() const;
+    const std::vector<TPruefZeile> &PruefZeilen() const { return m_pruefliste; }
+    // Counts every change of the lines, for the display.
+    int PrueflisteStand() const { return m_pruefStand; }
+    // The lines the file keeps for this run come back, less those whose run changed meanwhile
+    // (classement reception, manual capture): the office has settled them.
+    void TakeOverPruefliste();
+    // The office is done with a line (by its key). False when the file refused; it stays then.
+    bool DismissPruefZeile(int pos);
 
     // TAusscheidungZeiterfassung
     int Durchgang() const override { return m_u.durchgang; }
@@ -185,8 +197,16 @@ private:
     void CancelStoredFinish(TLaeufer &r);
     void MaybeSetClock(double start);
     void DbError(const QString &tag, const QString &message);
+    // A line that needs a decision.
     void Pruefen(const QString &line);
-    void NachUnterbrechungAusgeschieden(int startnr);
+    // One about a participant's run: settled once that run changes.
+    void PruefenLauf(const QString &line, int teilnehmer);
+    // A line that only tells.
+    void Hinweis(const QString &line);
+    void NeuePruefZeile(TPruefZeile z);
+    // Lines the file refused are written with the next one; none is lost while the capture runs.
+    void SavePruefliste();
+    void NachUnterbrechungAusgeschieden(int startnr, int teilnehmer);
     double DateTimeNow() const;
     // The runners by id as the file would keep them, their start still on the steady clock.
     std::vector<std::pair<int, TStreckenEintrag>> StreckenStand() const;
@@ -202,7 +222,8 @@ private:
     std::vector<TMeldungText> m_messages;
     bool m_clockRefusalShown = false;
     bool m_clockOffShown = false;
-    QStringList m_pruefliste;
+    std::vector<TPruefZeile> m_pruefliste;
+    int m_pruefStand = 0;
     std::vector<int> m_ohneStart;         // start numbers of finishes kept without start
     std::vector<int> m_nachUnterbrechung; // start numbers the maximum time took after a break
     std::optional<std::vector<std::pair<int, TStreckenEintrag>>> m_gespeichert; // as last written

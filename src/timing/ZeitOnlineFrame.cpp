@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -251,12 +252,28 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     box->addWidget(lvOnline, 1);
     lblPruefen = new QLabel(tr("Zu prüfen:"), this);
     lstPruefen = new QListWidget(this);
-    lstPruefen->setFocusPolicy(Qt::ClickFocus);
+    lblHinweise = new QLabel(tr("Hinweise:"), this);
+    lstHinweise = new QListWidget(this);
+    for (QListWidget *l : {lstPruefen, lstHinweise}) {
+        l->setFocusPolicy(Qt::ClickFocus);
+        l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        l->installEventFilter(this);
+    }
     lstPruefen->setMaximumHeight(fontMetrics().height() * 5);
-    box->addWidget(lblPruefen);
+    lstHinweise->setMaximumHeight(fontMetrics().height() * 3);
+    btnErledigt = new QPushButton(tr("Erledigt (Entf)"), this);
+    btnErledigt->setFocusPolicy(Qt::ClickFocus);
+    auto *pruefKopf = new QHBoxLayout;
+    pruefKopf->addWidget(lblPruefen);
+    pruefKopf->addStretch();
+    pruefKopf->addWidget(btnErledigt);
+    box->addLayout(pruefKopf);
     box->addWidget(lstPruefen);
-    lblPruefen->hide();
-    lstPruefen->hide();
+    box->addWidget(lblHinweise);
+    box->addWidget(lstHinweise);
+    for (QWidget *w : std::initializer_list<QWidget *>{lblPruefen, lstPruefen, lblHinweise, lstHinweise, btnErledigt})
+        w->hide();
+    connect(btnErledigt, &QPushButton::clicked, this, [this] { DismissSelected(); });
     LayoutColumns(b, kontext.durchgang);
     for (QWidget *w : std::initializer_list<QWidget *>{lblStart, edtStart, lblZiel, edtZiel})
         w->setVisible(m_numbering);
@@ -288,6 +305,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
 
     // Runners on course when online capture of this run last stopped, or the program, go on;
     // creation cannot fail any more.
+    m_capture->TakeOverPruefliste();
     m_capture->TakeOverFromFile();
     ShowPruefliste();
 
@@ -485,14 +503,42 @@ void TFrameZeitOnline::ShowMessages() { m_capture->ShowMessages(); }
 
 void TFrameZeitOnline::ShowPruefliste()
 {
-    const QStringList &lines = m_capture->Pruefliste();
-    if (lines.size() == lstPruefen->count())
+    if (m_capture->PrueflisteStand() == m_prueflisteShown)
         return;
-    for (qsizetype i = lstPruefen->count(); i < lines.size(); ++i)
-        lstPruefen->addItem(lines.at(i));
-    lstPruefen->scrollToBottom();
-    lblPruefen->show();
-    lstPruefen->show();
+    m_prueflisteShown = m_capture->PrueflisteStand();
+    for (QListWidget *l : {lstPruefen, lstHinweise}) {
+        const bool entscheidung = l == lstPruefen;
+        QSet<int> selected;
+        for (const QListWidgetItem *item : l->selectedItems())
+            selected.insert(item->data(Qt::UserRole).toInt());
+        // The newest line is shown unless the office is choosing.
+        const bool atBottom = selected.isEmpty();
+        l->clear();
+        for (const TPruefZeile &z : m_capture->PruefZeilen()) {
+            if (z.entscheidung != entscheidung)
+                continue;
+            auto *item = new QListWidgetItem(z.text, l);
+            item->setData(Qt::UserRole, z.pos);
+            item->setSelected(z.pos != 0 && selected.contains(z.pos));
+        }
+        if (atBottom)
+            l->scrollToBottom();
+    }
+    const bool pruefen = lstPruefen->count() > 0, hinweise = lstHinweise->count() > 0;
+    lblPruefen->setVisible(pruefen || hinweise);
+    lstPruefen->setVisible(pruefen);
+    lblHinweise->setVisible(hinweise);
+    lstHinweise->setVisible(hinweise);
+    btnErledigt->setVisible(pruefen || hinweise);
+}
+
+void TFrameZeitOnline::DismissSelected()
+{
+    for (QListWidget *l : {lstPruefen, lstHinweise})
+        for (const QListWidgetItem *item : l->selectedItems())
+            m_capture->DismissPruefZeile(item->data(Qt::UserRole).toInt());
+    ShowPruefliste();
+    ShowMessages();
 }
 
 void TFrameZeitOnline::CommitEdit(QLineEdit *edit)
@@ -532,6 +578,11 @@ bool TFrameZeitOnline::eventFilter(QObject *watched, QEvent *event)
             break;
         default: break;
         }
+    }
+    if ((watched == lstPruefen || watched == lstHinweise) && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        DismissSelected();
+        return true;
     }
     if (watched == lvOnline && event->type() == QEvent::FocusIn && m_model->rowCount() > 0
         && lvOnline->selectionModel()->selectedRows().isEmpty())
@@ -583,6 +634,8 @@ void TFrameZeitOnline::WatchSilence()
     m_silenceWarned = true;
     LogLine(QStringLiteral("Online: seit %d s keine Zeile vom Zeitmeßgerät, %d Läufer auf der Strecke"),
             {seconds, onCourse});
+    // Their finishes may be in the device only, as after a pulled cable.
+    m_capture->LinkLost();
     m_capture->AddMessage(LoadStrFmt(onCourse == 1 ? Msg::StilleEinLaeufer : Msg::StilleLaeufer, {seconds, onCourse}),
                           QStringLiteral("Stille"));
 }

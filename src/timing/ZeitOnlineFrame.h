@@ -120,9 +120,14 @@ public:
     QLineEdit *edtZiel = nullptr;
     QPushButton *btnCancel = nullptr;
     QLabel *lblStatus = nullptr;
-    // What the office should check (TZeitOnlineCapture::Pruefliste); shown once there is something.
+    // What the office should check (TZeitOnlineCapture::PruefZeilen): the lines that need a
+    // decision apart from the notices, each list shown once it has a line. "Erledigt (Entf)" or Del
+    // dismisses the selected lines.
     QLabel *lblPruefen = nullptr;
     QListWidget *lstPruefen = nullptr;
+    QLabel *lblHinweise = nullptr;
+    QListWidget *lstHinweise = nullptr;
+    QPushButton *btnErledigt = nullptr;
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
 
@@ -144,6 +149,7 @@ private:
     void WatchSilence();
     void ShowMessages();
     void ShowPruefliste();
+    void DismissSelected();
     [[noreturn]] void Fail(const QString &message);
 
     TZeitCaptureKontext m_kontext;
@@ -162,6 +168,7 @@ private:
     quint64 m_linesSeen = 0;
     double m_lastLineAt = 0; // on the capture's steady clock
     bool m_silenceWarned = false;
+    int m_prueflisteShown = -1; // the PrueflisteStand the lists show
     QString m_linkNote;
 };
 

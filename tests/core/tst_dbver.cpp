@@ -1,4 +1,4 @@
-// Competition-file schema: version 1 to 16, the templates of the build, failing steps.
+// Competition-file schema: version 1 to 17, the templates of the build, failing steps.
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
 #include "core/DbVerTable.h"
@@ -35,8 +35,8 @@ QStringList PerD(const QString &pattern)
 QString Counter() { return QStringLiteral("id INTEGER PK1 AUTOINCREMENT"); }
 const QString kCascade = QStringLiteral(" ON UPDATE CASCADE ON DELETE NO ACTION");
 
-// Every table of a competition file at version 16: its columns in file order, its indexes and keys.
-QList<TableExpect> Version16()
+// Every table of a competition file at version 17: its columns in file order, its indexes and keys.
+QList<TableExpect> Version17()
 {
     return {
         {QStringLiteral("tblVersion"), {QStringLiteral("version INTEGER")}, {}, {}},
@@ -141,6 +141,13 @@ QList<TableExpect> Version16()
           T(QStringLiteral("zeile"), QStringLiteral("VARCHAR(255)"))},
          {},
          {}},
+        {QStringLiteral("tblZuPruefen"),
+         {QStringLiteral("disziplin INTEGER NOT NULL PK1"), QStringLiteral("durchgang INTEGER NOT NULL PK2"),
+          QStringLiteral("pos INTEGER NOT NULL PK3"), QStringLiteral("entscheidung INTEGER NOT NULL DEFAULT 0"),
+          QStringLiteral("teilnehmer INTEGER NOT NULL DEFAULT 0"),
+          T(QStringLiteral("zeile"), QStringLiteral("VARCHAR(255)")), T(QStringLiteral("text"))},
+         {},
+         {}},
     };
 }
 
@@ -219,14 +226,14 @@ private Q_SLOTS:
     }
 
     // The upgraded old file and every template of the build have the same, complete schema.
-    void schemaAtVersion16_data()
+    void schemaAtVersion17_data()
     {
         QTest::addColumn<QString>("source");
         QTest::newRow("file of version 1, upgraded") << QString();
         for (const QString &name : TemplateFileNames())
             QTest::newRow(qPrintable(name)) << name;
     }
-    void schemaAtVersion16()
+    void schemaAtVersion17()
     {
         QFETCH(QString, source);
         QString path;
@@ -242,7 +249,7 @@ private Q_SLOTS:
         }
         TScopedDatabase s(path, true);
         QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
-        const QString diff = SchemaDump::Compare(s.db(), Version16());
+        const QString diff = SchemaDump::Compare(s.db(), Version17());
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
@@ -365,7 +372,7 @@ private Q_SLOTS:
         QTest::newRow("0") << QVariant(0) << 0;
         QTest::newRow("NULL") << QVariant() << 0;
         QTest::newRow("negative") << QVariant(-3) << -3;
-        QTest::newRow("17") << QVariant(17) << 17;
+        QTest::newRow("one past") << QVariant(BwbVersion + 1) << BwbVersion + 1;
     }
     void versionOutOfRangeIsRefused()
     {
@@ -435,7 +442,7 @@ private Q_SLOTS:
     void failedStepLeavesFileAsBefore_data()
     {
         QTest::addColumn<int>("step");
-        for (int step : {2, 4, 6, 7, 10, 12, 13, 14, 15, 16})
+        for (int step : {2, 4, 6, 7, 10, 12, 13, 14, 15, 16, 17})
             QTest::newRow(qPrintable(QStringLiteral("step %1").arg(step))) << step;
     }
     void failedStepLeavesFileAsBefore()

@@ -4,6 +4,7 @@
 #include "timing/Ausscheidung.h"
 #include "timing/AufDerStrecke.h"
 #include "timing/ZeitOnline.h"
+#include "timing/ZuPruefen.h"
 
 #include "../registration/TeilnehmerFixture.h"
 
@@ -134,6 +135,7 @@ private slots:
     void finishWithoutStartIsKeptForReview();
     void runnersOnCourseOutliveTheProgram();
     void eliminatedAfterALostLinkAreNamed();
+    void prueflisteOutlivesTheCapture();
     void clockDecision_data();
     void clockDecision();
     void clockSetAndItsRefusal();
@@ -525,8 +527,10 @@ void TstZeitOnline::runnersOnCourseOutliveTheProgram()
     // His clock runs on from the device's count: 20.5 s at the split, 5 s dead.
     QVERIFY2(std::fabs(rig.c->GetRunTime(12) * 86400 - 25.65) < 0.01,
              qPrintable(QString::number(rig.c->GetRunTime(12) * 86400)));
-    QCOMPARE(rig.c->Pruefliste(),
+    // Only a notice: nothing to decide.
+    QCOMPARE(rig.c->Hinweise(),
              QStringList{"Startnummer 13: nicht wieder auf der Strecke, Lauf inzwischen gespeichert"});
+    QCOMPARE(rig.c->Pruefliste(), QStringList());
 
     rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 1.23)));
     rig.c->StoreTick();
@@ -566,6 +570,73 @@ void TstZeitOnline::eliminatedAfterALostLinkAreNamed()
     rig.c->StoreTick();
     QCOMPARE(rig.row(9), QStringLiteral("2|36090|NULL|NULL"));
     QCOMPARE(rig.c->Pruefliste().size(), 2);
+}
+
+static QString ImFile(const TTeilnehmerFixture &f)
+{
+    QStringList out;
+    for (const TPruefZeile &z : ReadPruefliste(f.db(), 0, 1))
+        out << (z.entscheidung ? QStringLiteral("? ") : QStringLiteral("i ")) + z.text.section(u':', 0, 0);
+    return out.join(QStringLiteral(", "));
+}
+
+// What the office should check is in the file as it comes, and comes back with the next capture
+// of the run until it is settled or dismissed.
+void TstZeitOnline::prueflisteOutlivesTheCapture()
+{
+    Rig rig;
+    // A tick whose commit fails leaves no line: its finish comes again with the next tick.
+    rig.f.exec(QStringLiteral("CREATE TABLE pruef_eltern (id INTEGER PRIMARY KEY)"));
+    rig.f.exec(QStringLiteral("CREATE TABLE pruef_kind (eltern INTEGER REFERENCES pruef_eltern(id) DEFERRABLE "
+                              "INITIALLY DEFERRED)"));
+    rig.f.exec(QStringLiteral("CREATE TRIGGER pruef AFTER INSERT ON tblZeit BEGIN INSERT INTO pruef_kind VALUES "
+                              "(99); END"));
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    QVERIFY(!rig.c->StoreTick());
+    QCOMPARE(rig.c->Pruefliste(), QStringList());
+    QCOMPARE(ImFile(rig.f), QString());
+    rig.f.exec(QStringLiteral("DROP TRIGGER pruef"));
+    QVERIFY(rig.c->StoreTick());
+    QCOMPARE(ImFile(rig.f), QStringLiteral("? Startnummer 12"));
+
+    // 13 and 14 are taken by the maximum time after a lost link; 5 is on course.
+    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 2, 0)));
+    rig.report(meldung(14, TZeitmeldung::Start, tod(10, 2, 0)));
+    rig.c->LinkLost();
+    rig.advance(10);
+    rig.report(meldung(5, TZeitmeldung::Start, tod(10, 2, 10)));
+    rig.advance(111);
+    rig.c->StoreTick();
+    QCOMPARE(rig.onCourse(), QStringLiteral("5"));
+    QCOMPARE(ImFile(rig.f), QStringLiteral("? Startnummer 12, ? Startnummer 13, ? Startnummer 14"));
+    rig.c->SaveOnCourse();
+
+    // Killed. Meanwhile classement reception stored the runs of 12 and 13, and of 5 who was on course.
+    rig.f.exec(QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer IN (7, 8)"));
+    rig.storeRow(7, tod(10, 0, 0), tod(10, 1, 0));
+    rig.storeRow(8, tod(10, 2, 0), tod(10, 3, 0));
+    rig.storeRow(10, tod(10, 2, 10), tod(10, 3, 10));
+    rig.steady = 100;
+    rig.make(1, false);
+    rig.c->TakeOverPruefliste();
+    rig.c->TakeOverFromFile();
+    QCOMPARE(rig.c->Pruefliste(),
+             QStringList{"Startnummer 14: nach einer Unterbrechung über der Maximalzeit als nicht im Ziel "
+                         "ausgeschieden; Zielzeit mit dem Classement-Empfang prüfen"});
+    QCOMPARE(rig.c->Hinweise(),
+             QStringList{"Startnummer 5: nicht wieder auf der Strecke, Lauf inzwischen gespeichert"});
+    QCOMPARE(ImFile(rig.f), QStringLiteral("? Startnummer 14, i Startnummer 5"));
+    QVERIFY(rig.f.logText().contains(QStringLiteral("erledigt, der Lauf wurde inzwischen geändert: Startnummer 12")));
+
+    // The office is done with both; an unknown key does nothing.
+    QVERIFY(!rig.c->DismissPruefZeile(99));
+    for (const TPruefZeile &z : std::vector<TPruefZeile>(rig.c->PruefZeilen()))
+        QVERIFY(rig.c->DismissPruefZeile(z.pos));
+    QVERIFY(rig.c->PruefZeilen().empty());
+    QCOMPARE(ImFile(rig.f), QString());
+    rig.make(1, false);
+    rig.c->TakeOverPruefliste();
+    QVERIFY(rig.c->PruefZeilen().empty());
 }
 
 void TstZeitOnline::clockDecision_data()
