@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -99,6 +101,8 @@ private slots:
     void replugKeepsTheRunnersOnCourse();
     void runnersOnCourseOutliveARestart();
     void silentDeviceWarnsOnce();
+    void silenceNamesTheRunnersThenOnCourse();
+    void prueflisteComesBackWhenCaptureReopens();
     void boxesLeftStandingHoldUpNoTiming_data();
     void boxesLeftStandingHoldUpNoTiming();
     void runDisplaySwitchReachesTheDriver();
@@ -764,6 +768,117 @@ void TstZeitOnlineFrame::silentDeviceWarnsOnce()
     rig.steady += 25.0 / 86400;
     rig.frame->StoreTick();
     QCOMPARE(warnings(), 2);
+}
+
+static QStringList Zeilen(const QListWidget *l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i)
+        out << l->item(i)->text().section(u':', 0, 0);
+    return out;
+}
+
+// The device stops sending with runners on course: the maximum time takes them, and the office is
+// told whom, as after a pulled cable.
+void TstZeitOnlineFrame::silenceNamesTheRunnersThenOnCourse()
+{
+    Rig rig;
+    TZeitOnlineStart s = rig.start();
+    s.steadyNow = [&rig] { return rig.steady; };
+    s.settings.TimeSilence = 20.0 / 86400;
+    rig.make(s);
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0) + TestLine('S', 13, 10, 0, 5)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
+    rig.steady += 25.0 / 86400;
+    rig.frame->StoreTick();
+    rig.steady += 100.0 / 86400;
+    rig.frame->StoreTick();
+    QCOMPARE(rig.onCourse(), 0);
+    QCOMPARE(rig.row(7), QStringLiteral("2|36000|NULL|NULL"));
+    QCOMPARE(Zeilen(rig.frame->lstPruefen), (QStringList{"Startnummer 12", "Startnummer 13"}));
+    QVERIFY(rig.frame->lstPruefen->item(0)->text().contains(QStringLiteral("Classement-Empfang")));
+    QVERIFY(rig.frame->lstPruefen->isVisibleTo(&rig.parent));
+    const QStringList notices = rig.f.answers.noticeTexts().filter(QStringLiteral("Nach einer Unterbrechung"));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(QStringLiteral("Startnummer 12, 13.")), qPrintable(notices.first()));
+
+    // The device speaks again: one who starts now is not named.
+    QVERIFY(rig.pty.write(TestLine('S', 14, 10, 5, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 1, 3000);
+    rig.steady += 125.0 / 86400;
+    rig.frame->StoreTick();
+    QCOMPARE(rig.onCourse(), 0);
+    QCOMPARE(rig.frame->lstPruefen->count(), 2);
+
+    // Checked with the classement: the office dismisses both lines.
+    rig.frame->lstPruefen->selectAll();
+    QTest::mouseClick(rig.frame->btnErledigt, Qt::LeftButton);
+    QCOMPARE(rig.frame->lstPruefen->count(), 0);
+    QVERIFY(!rig.frame->btnErledigt->isVisibleTo(&rig.parent));
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZuPruefen")).toInt(), 0);
+}
+
+// Time capture is closed for classement reception and opened again: what is still to check is
+// shown again, the notices apart, and what the reception settled is gone.
+void TstZeitOnlineFrame::prueflisteComesBackWhenCaptureReopens()
+{
+    Rig rig;
+    TZeiterfassungParameter p;
+    p.onlineFactory = [&rig](QWidget *parent, const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
+        return std::make_unique<TFrameZeitOnline>(parent, k, rig.start());
+    };
+    const auto online = [](TFrameZeiterfassung &z) { return static_cast<TFrameZeitOnline *>(z.OnlineFrame.get()); };
+    const auto close = [&rig](std::unique_ptr<TFrameZeiterfassung> &z) {
+        rig.f.answers.messageAnswers << UserDialogs::Yes;
+        z->OnlineFrame->Stop();
+        QCoreApplication::processEvents();
+        QVERIFY(!z->OnlineFrame);
+        rig.f.answers.messageAnswers << UserDialogs::Yes;
+        z->Schliessen();
+        z.reset();
+    };
+    auto zeiterfassung = std::make_unique<TFrameZeiterfassung>(rig.f.context(), p);
+    zeiterfassung->Online();
+    // A finish without start, and a runner still on course at the close.
+    QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 0) + TestLine('S', 13, 10, 2, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("NULL|NULL|36060|NULL"), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(zeiterfassung->OnCourse(13), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(Zeilen(online(*zeiterfassung)->lstPruefen), QStringList{"Startnummer 12"}, 3000);
+    close(zeiterfassung);
+
+    // The reception stores the run of 13.
+    rig.f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, netto) "
+                              "VALUES (8, 0, 1, 0, ?, ?, ?)"),
+               {36120.0 / 86400, 36190.0 / 86400, 70.0 / 86400});
+    zeiterfassung = std::make_unique<TFrameZeiterfassung>(rig.f.context(), p);
+    zeiterfassung->Online();
+    TFrameZeitOnline *frame = online(*zeiterfassung);
+    QCOMPARE(Zeilen(frame->lstPruefen), QStringList{"Startnummer 12"});
+    QVERIFY(frame->lstPruefen->isVisibleTo(zeiterfassung.get()));
+    QCOMPARE(Zeilen(frame->lstHinweise), QStringList{"Startnummer 13"});
+    QVERIFY(frame->lstHinweise->item(0)->text().contains(QStringLiteral("nicht wieder auf der Strecke")));
+    QVERIFY(frame->lstHinweise->isVisibleTo(zeiterfassung.get()));
+
+    // The notice read, Del dismisses it for good.
+    frame->lstHinweise->setFocus();
+    frame->lstHinweise->item(0)->setSelected(true);
+    QTest::keyClick(frame->lstHinweise, Qt::Key_Delete);
+    QCOMPARE(frame->lstHinweise->count(), 0);
+    QVERIFY(!frame->lblHinweise->isVisibleTo(zeiterfassung.get()));
+    QCOMPARE(Zeilen(frame->lstPruefen), QStringList{"Startnummer 12"});
+    close(zeiterfassung);
+
+    // The reception gives 12 his start: settled.
+    rig.f.exec(QStringLiteral("UPDATE tblZeit SET ergcode=0, start=?, netto=? WHERE teilnehmer=7"),
+               {36000.0 / 86400, 60.0 / 86400});
+    zeiterfassung = std::make_unique<TFrameZeiterfassung>(rig.f.context(), p);
+    zeiterfassung->Online();
+    frame = online(*zeiterfassung);
+    QCOMPARE(frame->lstPruefen->count(), 0);
+    QCOMPARE(frame->lstHinweise->count(), 0);
+    QVERIFY(!frame->lblPruefen->isVisibleTo(zeiterfassung.get()));
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZuPruefen")).toInt(), 0);
+    close(zeiterfassung);
 }
 
 void TstZeitOnlineFrame::boxesLeftStandingHoldUpNoTiming_data()

@@ -1,12 +1,13 @@
 // A capture killed mid-race: the child captures from a pseudo-terminal and is killed with SIGKILL
 // while finishes keep coming. Every run it had committed is in the file afterwards, whole, and
 // the file is sound; a second child takes the runners still on course back, and their finishes
-// become valid runs.
+// become valid runs, and what it gave the office to check is shown again.
 #include "PtyFixture.h"
 #include "ZeitOnlineRig.h"
 
 #include "../registration/TeilnehmerFixture.h"
 
+#include <QListWidget>
 #include <QProcess>
 #include <QTest>
 
@@ -67,6 +68,7 @@ class TstZeitOnlineKill : public QObject {
     Q_OBJECT
 private slots:
     void everyCommittedRunSurvivesAKill();
+    void prueflisteSurvivesAKill();
 };
 
 void TstZeitOnlineKill::everyCommittedRunSurvivesAKill()
@@ -142,6 +144,47 @@ void TstZeitOnlineKill::everyCommittedRunSurvivesAKill()
     const int onCourse = f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblAufDerStrecke")).toInt();
     QCOMPARE(int(end->size()) + onCourse, Runners);
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE ergcode IS NOT 0")).toInt(), 0);
+}
+
+// A finish without start is stored without result and listed; the child is killed before it is
+// checked. Online capture started again shows the line.
+void TstZeitOnlineKill::prueflisteSurvivesAKill()
+{
+    TTeilnehmerFixture f(2);
+    f.add(101, QStringLiteral("Huber"), QStringLiteral("Anna"), 1);
+    f.add(102, QStringLiteral("Moser"), QStringLiteral("Eva"), 2);
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    const auto listed = [&f]() -> int {
+        try {
+            return f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZuPruefen")).toInt();
+        } catch (const std::exception &) {
+            return -1; // locked by the child
+        }
+    };
+    {
+        KillChild child(f, pty, QStringLiteral("LOGS/child.txt"));
+        QVERIFY2(child.ready(), child.process.readAllStandardError().constData());
+        QVERIFY(pty.write(TestLine('Z', 1, 10, 1, 0) + TestLine('S', 2, 10, 1, 30)));
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), 1, 10000);
+        QCOMPARE(::kill(pid_t(child.process.processId()), SIGKILL), 0);
+        QVERIFY(child.process.waitForFinished(5000));
+    }
+
+    TDeviceTypeList types;
+    AddTestDevice(types);
+    TZeitCaptureRequests requests;
+    TZeitCaptureKontext k;
+    k.bewerb = f.bewerb.get();
+    k.requests = &requests;
+    QWidget parent;
+    TFrameZeitOnline frame(&parent, k, TestStart(types, pty.portName(), f.db()));
+    QCOMPARE(frame.lstPruefen->count(), 1);
+    QVERIFY2(frame.lstPruefen->item(0)->text().startsWith(QStringLiteral("Startnummer 1: Zielzeit 10:01:00,00 ohne "
+                                                                         "Startzeit")),
+             qPrintable(frame.lstPruefen->item(0)->text()));
+    QVERIFY(frame.lstPruefen->isVisibleTo(&parent));
+    QVERIFY(frame.Capture().FindRunner(2));
 }
 
 QTEST_MAIN(TstZeitOnlineKill)
