@@ -69,7 +69,7 @@ struct TLaeufer {
     bool ZielStorniert = false;   // the device cancelled that stored finish
     double GespeicherterLauf = 0; // the run time of his valid stored run; 0 when the file holds none
     QString Zeile;                // his stored run when he went on course (ZeilenStand)
-    bool Unterbrochen = false;    // on course while nothing was received: a lost link, a restart
+    bool Unterbrochen = false;    // on course while nothing was received: a lost link, a silence, a restart
 
     TLaufZeiten Zeiten() const { return {Start, Zwischen1, Zwischen2, Ziel}; }
 };
