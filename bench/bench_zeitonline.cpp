@@ -9,7 +9,10 @@
 // SQLite C API with statements prepared once, in one transaction on the same file; for the finish
 // on the pseudo-terminal a bare reader thread (poll, read, the test device's reading of the line,
 // a locked queue) whose consumer writes the run row the same way, and, to the ranking, reads the
-// run's ranking through the C API and puts it in order with std::sort.
+// run's ranking through the C API and puts it in order with std::sort. On a slow disk, each sync
+// waiting as a USB stick's does (TORVANA_BENCH_SYNC_MS, 20 ms unless set), the window's work for
+// one impulse read from the pseudo-terminal and its store tick, beside a bare commit on that disk.
+#include "SlowSyncVfs.h"
 #include "ZeitOnlineRig.h"
 #include "platform/SqliteCollation.h"
 #include "timing/Zeiterfassung.h"
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -503,6 +507,132 @@ void BM_FinishOnPtyToFileBoden(benchmark::State &state)
     }
 }
 
+// A stick's sync: tens of milliseconds, more when it is busy.
+std::chrono::microseconds SyncDelay()
+{
+    const int ms = BenchSmoke() ? 1 : qEnvironmentVariableIntValue("TORVANA_BENCH_SYNC_MS");
+    return std::chrono::milliseconds(ms > 0 ? ms : 20);
+}
+
+// The syncs of the file on the slow disk, per runner timed, and the delay of each.
+struct {
+    int runners = 0, drainSyncs = 0, storeSyncs = 0;
+    double delayMs = 0;
+} SlowDisk;
+
+void BM_SlowDisk(benchmark::State &state)
+{
+    const int field = int(state.range(0));
+    // First, so that the file's connection goes through the shim, and is closed before it goes.
+    TSlowSyncVfs disk;
+    if (!disk.isValid()) {
+        state.SkipWithError("the slow disk does not register");
+        return;
+    }
+    auto f = Field(field);
+    disk.setDelay(SyncDelay());
+    SlowDisk.delayMs = double(SyncDelay().count()) / 1000.0;
+    PtyFixture pty;
+    TDeviceTypeList types;
+    AddTestDevice(types);
+    TZeitCaptureRequests requests;
+    TZeitCaptureKontext k;
+    k.bewerb = f->bewerb.get();
+    k.disziplin = 0;
+    k.durchgang = 1;
+    k.requests = &requests;
+    TZeitOnlineStart start = TestStart(types, pty.portName(), f->db());
+    start.settings.TimeMaxTime = 0;
+    QWidget parent;
+    auto frame = std::make_unique<TFrameZeitOnline>(&parent, k, start);
+    // The benchmark ticks, each tick timed alone.
+    frame->Timer1->stop();
+    frame->Timer2->stop();
+    const TZeitOnlineCapture &c = frame->Capture();
+    const auto line = [](char channel, int nr, double dayFraction) {
+        const qint64 tenThousandths = qRound64(dayFraction * 86400 * 10000);
+        const int whole = int(tenThousandths / 10000);
+        return TestLine(channel, nr, whole / 3600, whole / 60 % 60,
+                        whole % 60 + double(tenThousandths % 10000) / 10000);
+    };
+    // One line on the port; the drain ticks until it is applied, and the tick that applied it is
+    // the window's work for the impulse. -1 when it never is.
+    const auto drain = [&](const QByteArray &l, const std::function<bool()> &applied) {
+        pty.write(l);
+        QElapsedTimer limit;
+        limit.start();
+        while (limit.elapsed() < 5000) {
+            const auto a = std::chrono::steady_clock::now();
+            frame->DrainTick();
+            const auto b = std::chrono::steady_clock::now();
+            if (applied())
+                return Ms(a, b);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return -1.0;
+    };
+    int next = 1;
+    double t = sec(36000);
+    for (; next <= kOnCourse; ++next)
+        if (drain(line('S', next, t += sec(10)), [&] { return c.FindRunner(next) != nullptr; }) < 0) {
+            state.SkipWithError("a start was not applied");
+            return;
+        }
+    frame->StoreTick();
+
+    for (auto _ : state) {
+        std::vector<double> impulses, store, commit;
+        for (int i = 0; i < BenchSize(150, 3) && next <= field; ++i, ++next) {
+            // A new runner starts, the longest on course passes split 1 and finishes.
+            const int front = c.Runners().front().Startnr;
+            const double frontStart = c.Runners().front().Start;
+            const int syncs0 = disk.mainSyncs();
+            impulses.push_back(drain(line('S', next, t += sec(10)), [&] { return c.FindRunner(next) != nullptr; }));
+            impulses.push_back(
+                drain(line('1', front, frontStart + sec(20)), [&] { return c.FindRunner(front)->Zwischen1 != 0; }));
+            impulses.push_back(
+                drain(line('Z', front, frontStart + sec(60)), [&] { return c.FindRunner(front)->Ziel != 0; }));
+            const int syncs1 = disk.mainSyncs();
+            const auto s0 = std::chrono::steady_clock::now();
+            frame->StoreTick();
+            const auto s1 = std::chrono::steady_clock::now();
+            const int syncs2 = disk.mainSyncs();
+            if (std::count(impulses.end() - 3, impulses.end(), -1.0) || c.FindRunner(front)) {
+                state.SkipWithError("an impulse was not applied or the finish not stored");
+                return;
+            }
+            // Baseline: the bare commit of one row on the same disk.
+            const auto c0 = std::chrono::steady_clock::now();
+            {
+                TDbTransaction tx(f->db());
+                DbExec(f->db(), QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer=? AND disziplin=5"), {1});
+                DbExec(f->db(),
+                       QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                      "VALUES (?, 5, 1, 0, ?)"),
+                       {1, t});
+                tx.Commit();
+            }
+            const auto c1 = std::chrono::steady_clock::now();
+            store.push_back(Ms(s0, s1));
+            commit.push_back(Ms(c0, c1));
+            ++SlowDisk.runners;
+            SlowDisk.drainSyncs += syncs1 - syncs0;
+            SlowDisk.storeSyncs += syncs2 - syncs1;
+        }
+        double total = 0;
+        for (double v : impulses)
+            total += v;
+        for (double v : store)
+            total += v;
+        state.SetIterationTime(total / 1000.0);
+        Samples[Key("slow_impulse", field)].push_back(impulses);
+        Samples[Key("slow_store", field)].push_back(store);
+        Samples[Key("slow_commit", field)].push_back(commit);
+        state.counters["impulse_p99_ms"] = Percentile(impulses, 0.99);
+        state.counters["store_p99_ms"] = Percentile(store, 0.99);
+    }
+}
+
 void FieldSizes(benchmark::internal::Benchmark *b)
 {
     for (int n : kFieldSizes)
@@ -513,6 +643,7 @@ BENCHMARK(BM_Ticks)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(ben
 BENCHMARK(BM_TickAfterReconnection)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinishOnPtyToFile)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinishOnPtyToFileBoden)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlowDisk)->Arg(kFieldSizes.front())->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -536,6 +667,10 @@ int main(int argc, char **argv)
         {"ranked", "finish on the pty to its row in the frame's ranking",
          "none; the file's and one frame tick of 200 ms"},
         {"ranked_floor", "  its floor: the same, then the ranking read and sorted", "none"},
+        {"slow_impulse", "slow disk: drain tick applying one impulse from the pty (start, split, finish)",
+         "far below the bare commit"},
+        {"slow_store", "slow disk: store tick (one finish stored, the course written with it)", "near the bare commit"},
+        {"slow_commit", "slow disk: bare commit of one row on the same disk", "none, the disk's own"},
     };
     const auto all = [](const std::string &key) {
         std::vector<double> v;
@@ -547,6 +682,8 @@ int main(int argc, char **argv)
         std::printf("\nOnline capture, field of %d, %d runners on course:\n", field, kOnCourse);
         for (const auto &fig : figures) {
             const auto &runs = Samples[Key(fig.key, field)];
+            if (runs.empty())
+                continue;
             for (size_t r = 0; runs.size() > 1 && r < runs.size(); ++r) {
                 const auto &v = runs[r];
                 std::printf("  %s, repetition %zu: %zu samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", fig.what,
@@ -556,6 +693,11 @@ int main(int argc, char **argv)
             std::printf("  %s, all %zu repetitions: p50 %.2f ms, p99 %.2f ms, max %.2f ms (target: %s)\n", fig.what,
                         runs.size(), Percentile(v, 0.50), Percentile(v, 0.99), Percentile(v, 1.0), fig.target);
         }
+        if (SlowDisk.runners > 0 && field == kFieldSizes.front())
+            std::printf("  slow disk, each sync %.1f ms: %.2f synced commits per runner in the drain ticks, %.2f "
+                        "in the store ticks\n",
+                        SlowDisk.delayMs, double(SlowDisk.drainSyncs) / SlowDisk.runners,
+                        double(SlowDisk.storeSyncs) / SlowDisk.runners);
         std::printf("Against the floors of the same run, all repetitions:\n");
         for (const auto &[key, floor, what] :
              {std::tuple{"store", "store_floor", "store tick"},

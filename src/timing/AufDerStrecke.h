@@ -1,8 +1,9 @@
 #pragma once
 // The runners on course of online capture as the competition file keeps them (tblAufDerStrecke),
-// one set per discipline and run: written as they change, so that online capture started after a
-// crash, or after time capture was closed for classement reception, takes them back with their
-// start and split times. Main thread only; errors go to the caller.
+// one set per discipline and run: written with the store tick that follows a change, so that
+// online capture started after a crash, or after time capture was closed for classement
+// reception, takes them back with their start and split times. Main thread only; errors go to
+// the caller.
 #include "timing/TimingStore.h"
 
 #include <QSqlDatabase>

@@ -722,11 +722,14 @@ bool TZeitOnlineCapture::StoreTick()
     for (const TLaeufer &r : m_runners)
         if (faellig(r))
             ids.push_back(r.Id);
-    if (ids.empty())
+    if (ids.empty()) {
+        // The starts and splits of the last second, in one commit of their own.
+        SaveOnCourse();
         return false;
-    // One commit for the whole tick: after a reconnection or a restart a score of runners comes at
-    // once, and a synced commit each would hold the window for seconds. Each runner's rows are
-    // still replaced together, in a savepoint of their own.
+    }
+    // One commit for the whole tick, the runners on course with it: after a reconnection or a
+    // restart a score of runners comes at once, and a synced commit each would hold the window for
+    // seconds. Each runner's rows are still replaced together, in a savepoint of their own.
     const std::vector<TLaeufer> before = m_runners;
     const std::vector<TPruefZeile> prueflisteBefore = m_pruefliste;
     std::optional<TDbTransaction> tx;

@@ -96,7 +96,8 @@ public:
     // dropped, the next one goes on.
     void ProcessZeitmeldung(TZeitmeldung m);
     // The one-second work: stores every finished runner, eliminates the reported and those over
-    // the maximum time. True when a runner was stored.
+    // the maximum time, and writes the runners on course, all in one commit (none when nothing
+    // changed). True when a runner was stored.
     bool StoreTick();
 
     // Shows, once, what the last reports and ticks collected (errors, warnings), each as a notice

@@ -463,8 +463,8 @@ void TFrameZeitOnline::DrainTick()
             m_silenceWarned = false;
             m_linkNote.clear();
         }
-        // A crash loses no start: what changed is in the file before the next tick.
-        m_capture->SaveOnCourse();
+        // No commit here: a synced commit per impulse would hold the window on a slow disk. The
+        // store tick writes what changed, so a crash loses at most the last second's reports.
         // The top rows tick; a report may have changed any row.
         RefreshVisible(applied);
         ShowNumbers();
@@ -490,7 +490,6 @@ void TFrameZeitOnline::StoreTick()
         if (lvOnline->hasFocus() && m_model->rowCount() > 0 && lvOnline->selectionModel()->selectedRows().isEmpty())
             lvOnline->selectRow(0);
         m_capture->StoreTick();
-        m_capture->SaveOnCourse();
         RefreshVisible(false);
         ShowNumbers();
         WatchSilence();

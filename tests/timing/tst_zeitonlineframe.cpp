@@ -1,5 +1,6 @@
 // The online sub-frame end to end: device lines on a pseudo-terminal become stored runs through
 // the frame's own timers; its creation failures; the number edits; stopping; a device unplugged.
+#include "SlowSyncVfs.h"
 #include "ZeitOnlineRig.h"
 #include "timing/ZeitManuell.h"
 #include "timing/Zeiterfassung.h"
@@ -100,6 +101,7 @@ private slots:
     void restartedRunnerHoldsHisStoredRun();
     void replugKeepsTheRunnersOnCourse();
     void runnersOnCourseOutliveARestart();
+    void reportsGoToTheFileWithTheStoreTick();
     void silentDeviceWarnsOnce();
     void silenceNamesTheRunnersThenOnCourse();
     void prueflisteComesBackWhenCaptureReopens();
@@ -727,6 +729,48 @@ void TstZeitOnlineFrame::runnersOnCourseOutliveARestart()
     QVERIFY(again.OnCourse(13));
     QVERIFY(rig.pty.write(TestLine('Z', 13, 10, 3, 10.75)));
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(8), QStringLiteral("0|36120|36190.75|70.75"), 4000);
+}
+
+// Each synced commit holds the window, on a USB stick for a good part of a second: what the
+// reports change on course goes to the file with the store tick, in its one commit.
+void TstZeitOnlineFrame::reportsGoToTheFileWithTheStoreTick()
+{
+    TSlowSyncVfs disk;
+    QVERIFY(disk.isValid());
+    Rig rig;
+    rig.make(rig.start());
+    rig.frame->Timer2->stop(); // the test ticks
+    const auto inFile = [&rig] {
+        return rig.f.rows(QStringLiteral("SELECT startnr FROM tblAufDerStrecke ORDER BY pos")).join(u' ');
+    };
+    disk.resetCount();
+
+    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0) + TestLine('S', 13, 10, 0, 30)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
+    QVERIFY(rig.pty.write(TestLine('1', 12, 10, 0, 20.5) + TestLine('Z', 12, 10, 1, 1.23)));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Capture().FindRunner(12)->Ziel != 0, 3000);
+    QCOMPARE(disk.mainSyncs(), 0);
+    QCOMPARE(inFile(), QString());
+
+    // The finish stored and the one still running kept, together.
+    rig.frame->StoreTick();
+    QCOMPARE(disk.mainSyncs(), 1);
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
+    QCOMPARE(inFile(), QStringLiteral("13"));
+    rig.frame->StoreTick();
+    QCOMPARE(disk.mainSyncs(), 1);
+
+    // A second with starts and splits only.
+    QVERIFY(rig.pty.write(TestLine('S', 14, 10, 1, 0) + TestLine('1', 13, 10, 0, 50)));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Capture().FindRunner(13)->Zwischen1 != 0, 3000);
+    QCOMPARE(disk.mainSyncs(), 1);
+    rig.frame->StoreTick();
+    QCOMPARE(disk.mainSyncs(), 2);
+    QCOMPARE(inFile(), QStringLiteral("13 14"));
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT ROUND(zwischen1*86400,2) FROM tblAufDerStrecke WHERE startnr=13"))
+                 .toDouble(),
+             36050.0);
 }
 
 // A cable pulled at the device's end gives no error, only silence.

@@ -32,6 +32,20 @@ std::optional<std::map<int, qint64>> ValidRuns(const TTeilnehmerFixture &f)
     }
 }
 
+// Start number -> start time of day in hundredths of a second, of the runners on course in the
+// file; empty while the file is locked by the child.
+std::optional<std::map<int, qint64>> OnCourseInFile(const TTeilnehmerFixture &f)
+{
+    try {
+        std::map<int, qint64> out;
+        for (const QString &r : f.rows(QStringLiteral("SELECT startnr, ROUND(start*8640000) FROM tblAufDerStrecke")))
+            out[r.section(u'|', 0, 0).toInt()] = qint64(r.section(u'|', 1, 1).toDouble());
+        return out;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 // A child capturing from the port into the file, until it is killed.
@@ -69,6 +83,7 @@ class TstZeitOnlineKill : public QObject {
 private slots:
     void everyCommittedRunSurvivesAKill();
     void prueflisteSurvivesAKill();
+    void aKillBetweenTicksLosesOnlyTheLastSecond();
 };
 
 void TstZeitOnlineKill::everyCommittedRunSurvivesAKill()
@@ -185,6 +200,65 @@ void TstZeitOnlineKill::prueflisteSurvivesAKill()
              qPrintable(frame.lstPruefen->item(0)->text()));
     QVERIFY(frame.lstPruefen->isVisibleTo(&parent));
     QVERIFY(frame.Capture().FindRunner(2));
+}
+
+// The runners on course reach the file with the store tick, once a second: a kill between two
+// ticks loses what came since the last one, a start and a finish of that second. What the tick
+// wrote is all there: the runner on course before it is back after a restart, and whoever lost
+// his start gets no run time from someone else's.
+void TstZeitOnlineKill::aKillBetweenTicksLosesOnlyTheLastSecond()
+{
+    TTeilnehmerFixture f(2);
+    for (int i = 1; i <= 2; ++i)
+        f.add(100 + i, QStringLiteral("Läufer %1").arg(i), QStringLiteral("Test"), i);
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    auto first = std::make_unique<KillChild>(f, pty, QStringLiteral("LOGS/child.txt"));
+    QProcess &child = first->process;
+    QVERIFY2(first->ready(), child.readAllStandardError().constData());
+
+    // Runner 1 is in the file: a tick has just written him. Runner 2 starts and 1 finishes; the
+    // child has read both by the time it dies, most likely before the next tick.
+    QVERIFY(pty.write(TestLine('S', 1, 10, 0, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(OnCourseInFile(f) && OnCourseInFile(f)->count(1), 5000);
+    QVERIFY(pty.write(TestLine('S', 2, 10, 0, 30) + TestLine('Z', 1, 10, 1, 1.5)));
+    QTest::qWait(300);
+    QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
+    QVERIFY(child.waitForFinished(5000));
+    first.reset();
+
+    QCOMPARE(f.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    const auto runs = ValidRuns(f);
+    const auto onCourse = OnCourseInFile(f);
+    QVERIFY(runs && onCourse);
+    // Runner 1 on course with his start, or his run stored whole.
+    QVERIFY(onCourse->count(1) != runs->count(101));
+    if (onCourse->count(1))
+        QCOMPARE(onCourse->at(1), qint64(3600000));
+    else
+        QCOMPARE(runs->at(101), qint64(6150));
+    // Runner 2 on course with his own start, or not at all.
+    if (onCourse->count(2))
+        QCOMPARE(onCourse->at(2), qint64(3603000));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), int(runs->size()));
+
+    // Started again, the device sends both finishes once more.
+    KillChild second(f, pty, QStringLiteral("LOGS/child2.txt"));
+    QVERIFY2(second.ready(), second.process.readAllStandardError().constData());
+    const bool startOf2Kept = onCourse->count(2) > 0;
+    QVERIFY(pty.write(TestLine('Z', 1, 10, 1, 1.5) + TestLine('Z', 2, 10, 1, 42.25)));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ValidRuns(f) && ValidRuns(f)->count(101)
+            && f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE teilnehmer=102")).toInt() == 1,
+        15000);
+    second.process.kill();
+    QVERIFY(second.process.waitForFinished(5000));
+    QCOMPARE(ValidRuns(f)->at(101), qint64(6150));
+    const QString row2 = f.rows(QStringLiteral("SELECT ergcode, ROUND(start*86400,2), ROUND(ziel*86400,2), "
+                                               "ROUND(netto*86400,2) FROM tblZeit WHERE teilnehmer=102"))
+                             .join(u';');
+    // A finish without its start is kept without a result, for the office to check.
+    QCOMPARE(row2, startOf2Kept ? QStringLiteral("0|36030|36102.25|72.25") : QStringLiteral("NULL|NULL|36102.25|NULL"));
 }
 
 QTEST_MAIN(TstZeitOnlineKill)
