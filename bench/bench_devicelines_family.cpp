@@ -632,10 +632,10 @@ std::vector<QByteArray> TL5005Online()
                 [](QByteArray &l, int n) { Put(l, 1, Digits(n, 3)); });
 }
 
-// A run heading, two records and the end line.
+// A run heading, two records (the second padded with blanks) and the end line.
 std::vector<QByteArray> TL5005Stored()
 {
-    return Race({"K   0001", "N00101200005234003N", "N00201300005300013N", "T1"}, [](QByteArray &l, int n) {
+    return Race({"K   0001", "N00101200005234003N", "N00201300005300013N   ", "T1"}, [](QByteArray &l, int n) {
         if (l.startsWith('N'))
             Put(l, 4, Digits(n, 3));
     });
@@ -705,7 +705,7 @@ Out TL5005StoredBoden(const char *p, qsizetype n, TL5005Boden &c)
 {
     Out o;
     if (c.inPrintout && n > 0 && p[0] == 'N') {
-        if (!Fits(LonginesRecordT, 19, p, n, true)) {
+        if (!Padded(LonginesRecordT, 19, p, n)) {
             o.Add(Refused());
             return o;
         }
