@@ -99,7 +99,8 @@ void BM_TdC8000(benchmark::State &state)
 
 std::vector<QByteArray> TdC4000Online()
 {
-    return Race({"012.    00:00:12", "012A    00:00:21.500", "012C    00:00:52.123", "012.    00:00:53"},
+    return Race({"012.    00:00:12", "012A    00:00:21.500", "012C    00:00:52.123", "012.    00:00:53",
+                 "012B    00:00:31.500  "},
                 [](QByteArray &l, int n) { Put(l, 0, Digits(n, 3)); });
 }
 
@@ -128,15 +129,23 @@ struct TdC4000Boden {
 };
 
 constexpr char TdC4000DisplayT[] = "\xA7\xA7\xA7.    ##:##:#\xA7?#";
+constexpr char TdC4000DisplayShapeT[] = "\xA7\xA7\xA7.    ##:##:#\xA7.\xA7";
 constexpr char TdC4000TimeT[] = "##\xA7?    ##:##:#\xA7.\xA7\xA7\xA7";
 constexpr char TdC4000RecordT[] = "### ?? ##:##:#\xA7.\xA7";
 
-bool AllSpace(const char *p, qsizetype n)
+// Nothing but the blanks a device pads a line with.
+bool Blanks(const char *p, qsizetype n)
 {
     for (qsizetype i = 0; i < n; ++i)
-        if (!std::strchr(" \t\n\v\f\r", p[i]) || p[i] == 0)
+        if (p[i] != ' ')
             return false;
     return true;
+}
+
+// The first `count` bytes of the template, then blanks at most.
+bool Padded(const char *t, int count, const char *p, qsizetype n)
+{
+    return Fits(t, count, p, n, false) && Blanks(p + count, n - count);
 }
 
 Out TdC4000OnlineBoden(const char *p, qsizetype n, const char *last, qsizetype lastN, TdC4000Boden &s)
@@ -150,23 +159,24 @@ Out TdC4000OnlineBoden(const char *p, qsizetype n, const char *last, qsizetype l
     double t = 0;
     if (Fits(TdC4000DisplayT, 16 + 2 * s.displayDecimals, p, n, false)) {
         const int nr = Number(p, 3);
-        if (nr <= 0)
+        const bool tenth = n > 16 && p[16] == '.';
+        if (nr <= 0 || !Padded(TdC4000DisplayShapeT, tenth ? 18 : 16, p, n))
             return o;
-        if (n < 17 || (p[16] != '.' && AllSpace(p + 16, n - 16))) {
+        if (!tenth) {
             char f[10];
             std::memcpy(f, p + 8, 8);
             f[8] = '.';
             f[9] = '0';
             if (!Printed(f, 10, true, -1, t))
                 return o;
-        } else if (!Printed(p + 8, std::min<qsizetype>(12, n - 8), true, -1, t)) {
+        } else if (!Printed(p + 8, 10, true, -1, t)) {
             return o;
         }
         if (s.lastTimeLong && std::memcmp(s.lastTime, p, 3) == 0 && s.lastTime[3] == 'C')
             o.Add(Time(nr, TZeitmeldung::Storno,
                        lastN >= 4 && last[3] == 'C' ? TZeitmeldung::Ziel : TZeitmeldung::Start, 0));
         if (t != 0) {
-            s.displayDecimals = n >= 17 && p[16] == '.' ? 1 : 0;
+            s.displayDecimals = tenth ? 1 : 0;
             o.Add(Time(nr, TZeitmeldung::Zeit, TZeitmeldung::Anzeige, t));
         }
         s.TimeLineRead(p, n);
@@ -175,12 +185,15 @@ Out TdC4000OnlineBoden(const char *p, qsizetype n, const char *last, qsizetype l
     if (!Fits(TdC4000TimeT, 17 + s.timeDecimals, p, n, false) || (p[3] != 'A' && p[3] != 'B' && p[3] != 'C'))
         return o;
     const int nr = Number(p, 3);
-    if (nr <= 0 || !Printed(p + 8, std::min<qsizetype>(12, n - 8), true, -1, t))
+    int decimals = s.timeDecimals;
+    if (decimals == 0)
+        while (decimals < 3 && 17 + decimals < n && Digit(p[17 + decimals]))
+            ++decimals;
+    if (nr <= 0 || !Padded(TdC4000TimeT, 17 + decimals, p, n) || !Printed(p + 8, 9 + decimals, true, -1, t))
         return o;
     if (t > 0) {
         if (s.timeDecimals == 0)
-            for (qsizetype i = 17; i < std::min<qsizetype>(20, n); ++i)
-                s.timeDecimals += Digit(p[i]);
+            s.timeDecimals = decimals;
         o.Add(Time(nr, TZeitmeldung::Zeit,
                    p[3] == 'A'       ? TZeitmeldung::Zwischenzeit1
                        : p[3] == 'B' ? TZeitmeldung::Zwischenzeit2
@@ -619,10 +632,10 @@ std::vector<QByteArray> TL5005Online()
                 [](QByteArray &l, int n) { Put(l, 1, Digits(n, 3)); });
 }
 
-// A run heading, two records and the end line.
+// A run heading, two records (the second padded with blanks) and the end line.
 std::vector<QByteArray> TL5005Stored()
 {
-    return Race({"K   0001", "N00101200005234003N", "N00201300005300013N", "T1"}, [](QByteArray &l, int n) {
+    return Race({"K   0001", "N00101200005234003N", "N00201300005300013N   ", "T1"}, [](QByteArray &l, int n) {
         if (l.startsWith('N'))
             Put(l, 4, Digits(n, 3));
     });
@@ -692,7 +705,7 @@ Out TL5005StoredBoden(const char *p, qsizetype n, TL5005Boden &c)
 {
     Out o;
     if (c.inPrintout && n > 0 && p[0] == 'N') {
-        if (!Fits(LonginesRecordT, 19, p, n, true)) {
+        if (!Padded(LonginesRecordT, 19, p, n)) {
             o.Add(Refused());
             return o;
         }

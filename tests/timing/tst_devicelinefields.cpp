@@ -1,5 +1,5 @@
 // The field readers every device family's lines go through: each form of a time of day with what
-// it accepts and refuses, and the number fields.
+// it accepts and refuses, the fits of a line to a template, and the number fields.
 #include "timing/devices/DeviceLineFields.h"
 
 #include <QTest>
@@ -81,6 +81,37 @@ private Q_SLOTS:
             QCOMPARE(got, time);
         else
             QVERIFY(!why.isEmpty());
+    }
+
+    void templateFits_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("start");
+        QTest::addColumn<bool>("padded");
+        // Against "\xA7##:#": a digit, two digits or blanks, a colon, a digit or a blank.
+        QTest::newRow("exactly") << QByteArray("1 2:3") << true << true << true;
+        QTest::newRow("blanks after") << QByteArray("1 2:3   ") << false << true << true;
+        QTest::newRow("a byte after") << QByteArray("1 2:3 x") << false << true << false;
+        QTest::newRow("a digit after") << QByteArray("1 2:3  4") << false << true << false;
+        QTest::newRow("a tab after") << QByteArray("1 2:3\t") << false << true << false;
+        QTest::newRow("short, blanks where the end was") << QByteArray("1 2:") << false << false << false;
+        QTest::newRow("blank at the template's last place") << QByteArray("1 2:   ") << false << true << true;
+        QTest::newRow("blanks in front") << QByteArray(" 1 2:3") << false << false << false;
+    }
+
+    void templateFits()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, whole);
+        QFETCH(bool, start);
+        QFETCH(bool, padded);
+        const QByteArray templ = "\xA7##:#";
+        QCOMPARE(MatchBytes(templ, line, TTemplateFit::WholeLine), whole);
+        QCOMPARE(MatchBytes(templ, line, TTemplateFit::LineStart), start);
+        QCOMPARE(MatchBytes(templ, line, TTemplateFit::PaddedLine), padded);
+        QCOMPARE(WithoutPadding(line + "   "), WithoutPadding(line));
+        QVERIFY(!WithoutPadding(line).endsWith(' '));
     }
 
     void fieldNumbers_data()

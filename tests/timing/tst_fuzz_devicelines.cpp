@@ -1,6 +1,7 @@
 // Damaged device output: the bytes of an ALGE session changed, cut and repeated, fed in random
 // pieces through every line rule and then read as online and stored-result lines by each ALGE
 // device. Nothing may crash, and nothing a line gives may be a time no clock shows.
+#include "DeviceFuzzSupport.h"
 #include "timing/devices/LineAssembler.h"
 #include "timing/devices/ProtAlgeTdC8000.h"
 
@@ -29,6 +30,9 @@ const QByteArray kSession = "ALGE TIMING  TdC 8001\r"
                             " 0012 RT  00:00:52.3400       3\r"
                             "i0000 MT  00:00:50.0000\r"
                             " 0013 C2  00:00:20.5000\r"
+                            " 0014 RT  00:00:54.45      \r"
+                            " 0015 RT  00:00:55.4500 xy  \r"
+                            " 0016 RT  00:00:56.45         4   \r"
                             "?0013 C0  10:00:00.0000\r"
                             "i0013 C1  10:00:52.0000\n"
                             "\x02 0014 RT  00:00:54.0000\r"
@@ -136,6 +140,34 @@ private slots:
                 }
             }
             QVERIFY2(clock.ElapsedMs() < kInputLimitMs, (recipe + " took too long").constData());
+        }
+    }
+
+    // A device may pad its records with blanks: each of its record forms, padded to any width,
+    // gives the record the bare form gives.
+    void paddedRecordsReadAsTheBareOnes()
+    {
+        const struct {
+            TAlgeGeraet geraet;
+            QByteArray record;
+        } records[] = {{TAlgeGeraet::TdC8000, " 0012 RT  00:00:52.3400"},
+                       {TAlgeGeraet::TdC8000, "i0013 C2  00:00:20.45  "},
+                       {TAlgeGeraet::TdC8000, " 0014 MT  00:00:53.4500 xy"},
+                       {TAlgeGeraet::TdC8000Netto, " 0101 RT  00:01:23.4   "},
+                       {TAlgeGeraet::Timy, " 0012 RT  00:00:52.34  "},
+                       {TAlgeGeraet::Timy, " 0013 RT  00:00:53.3400    1234"}};
+        for (const auto &r : records) {
+            for (const bool sze : {false, true}) {
+                int stand = InClassement;
+                const TAlgeZeile bare = ParseAlgeClassementLine(r.geraet, r.record, sze, stand);
+                QVERIFY2(bare.ignored.isEmpty() && bare.items.size() == 1 && !DeviceFuzz::IsRefused(bare.items[0]),
+                         r.record.constData());
+                for (int pad = 1; pad <= 12; ++pad) {
+                    const QByteArray padded = r.record + QByteArray(pad, ' ');
+                    const TAlgeZeile z = ParseAlgeClassementLine(r.geraet, padded, sze, stand);
+                    QVERIFY2(z.ignored.isEmpty() && z.items == bare.items, padded.constData());
+                }
+            }
         }
     }
 

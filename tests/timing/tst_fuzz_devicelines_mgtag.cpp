@@ -104,13 +104,18 @@ TFamily Microgate()
                 " 120 25510:15:23.456  \r"
                 " 12r 25510:15:24.100  \r"
                 "CLS   000100120010002551  000052340\r"
+                "RT2 01000100130020002551  000053000    \r"
                 "0012 001 101500000 000021500 000052340          \r\n"
                 "0013\t001\t235930000\t000000000\t000052340          \n";
     f.rules = {StandardByteRule(), CrOrLfByteRule()};
     f.read = [](const QByteArray &line, bool sze) -> QString {
         TZeilenKontext k;
         k.szeMode = sze;
-        const QByteArray tail = line.right(MicrogateRT2ClassementLength);
+        // The RACETIME2's record: the last 29 characters before the blanks that pad a line.
+        QByteArray unpadded = line;
+        while (unpadded.endsWith(' '))
+            unpadded.chop(1);
+        const QByteArray tail = unpadded.right(MicrogateRT2ClassementLength);
         const struct {
             TMicrogateGeraet g;
             const QString &online, &stored;
@@ -227,6 +232,26 @@ private slots:
 
     // One byte of a valid line changed at every place to every value: whatever still gives a
     // report matches its layout and holds a time of day.
+    // A RACETIME2 may pad its records with blanks and put any head before them: each gives the
+    // record the bare one gives.
+    void racetime2PaddedRecordsReadAsTheBareOne()
+    {
+        const QByteArray record = "000100120010002551  000052340";
+        for (const bool sze : {false, true}) {
+            TZeilenKontext k;
+            k.szeMode = sze;
+            const TZeilenErgebnis bare = ParseMicrogateClassementLine(TMicrogateGeraet::RT2, record, k);
+            QVERIFY(bare.items.size() == 1 && bare.ignored.isEmpty());
+            for (const QByteArray &head : {QByteArray(), QByteArray("CLS   "), QByteArray("RT2 01"), QByteArray("9")}) {
+                for (int pad = 0; pad <= 12; ++pad) {
+                    const QByteArray line = head + record + QByteArray(pad, ' ');
+                    const TZeilenErgebnis z = ParseMicrogateClassementLine(TMicrogateGeraet::RT2, line, k);
+                    QVERIFY2(z.ignored.isEmpty() && z.items == bare.items, line.constData());
+                }
+            }
+        }
+    }
+
     void everyByteOfAValidLine_data()
     {
         QTest::addColumn<int>("family");

@@ -21,8 +21,9 @@ const QByteArray kSession = "F012101500000010\r"
                             "K   0002\r"
                             "N00101200005234003N\r"
                             "N00201300005300013N\r"
+                            "N00301400005400003N   \r"
                             "T1\r"
-                            "N00301400005400003N\r";
+                            "N00401500005500003N\r";
 
 bool OnlineShape(const QByteArray &l)
 {
@@ -69,6 +70,26 @@ private slots:
                 }
             }
             QVERIFY2(clock.ElapsedMs() < kInputLimitMs, (recipe + " took too long").constData());
+        }
+    }
+
+    // A device may pad its records with blanks: a record padded to any width gives the record
+    // the bare one gives.
+    void paddedRecordsReadAsTheBareOnes()
+    {
+        for (const QByteArray &record : {QByteArray("N00101200005234003N"), QByteArray("N  3  700005234013N")}) {
+            for (const bool sze : {false, true}) {
+                TLonginesClassement c;
+                c.inPrintout = true;
+                c.run = 1;
+                const TLonginesZeile bare = ParseLonginesClassementLine(record, sze, c);
+                QVERIFY2(bare.items.size() == 1 && !DeviceFuzz::IsRefused(bare.items[0]), record.constData());
+                for (int pad = 1; pad <= 12; ++pad) {
+                    const QByteArray padded = record + QByteArray(pad, ' ');
+                    const TLonginesZeile z = ParseLonginesClassementLine(padded, sze, c);
+                    QVERIFY2(z.ignored.isEmpty() && z.items == bare.items, padded.constData());
+                }
+            }
         }
     }
 };

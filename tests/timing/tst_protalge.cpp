@@ -153,6 +153,8 @@ private Q_SLOTS:
     void timyIsAskedForItsStoredResults_data();
     void timyIsAskedForItsStoredResults();
     void tdc8000StoredResultsArePrintedByTheUser();
+    void paddedStoredResultsOnTheLine_data();
+    void paddedStoredResultsOnTheLine();
     void nextStartNumberReachesTheScoreboard();
     void unpluggedMidRunEndsReceptionCleanly();
     void aRunOfThirtyFromTheConfiguredTdC8000();
@@ -307,6 +309,37 @@ void TestProtAlge::classementLines_data()
         << TAlgeGeraet::Timy << false
         << QList<QByteArray>{" 0018 RT  00:00:57.0000      -5", " 0019 RT  00:00:58.0000      +7"}
         << Items{Refused(" 0018 RT  00:00:57.0000      -5"), Refused(" 0019 RT  00:00:58.0000      +7")};
+    // Blanks a device pads a record with move no field; anything else after it, or a record cut
+    // short, is refused.
+    QTest::newRow("TdC 8000: padded records") << TAlgeGeraet::TdC8000 << false
+                                              << QList<QByteArray>{"CLASSEMENT",
+                                                                   " 0012 RT  00:01:23.45   ",
+                                                                   " 0013 RT  00:00:53.0000       ",
+                                                                   " 0014 C2  00:00:20.5000 xy",
+                                                                   " 0015 RT  00:00:55.0000 xy  ",
+                                                                   " 0016 RT  00:00:56.0000 x5",
+                                                                   " 0017 RT  00:00:57.0000   7",
+                                                                   " 0018 RT  00:00:58.00  x",
+                                                                   " 0019 RT  00:00:5"}
+                                              << Items{C(0, 12, Tod(0, 1, 23.45)),
+                                                       C(0, 13, Tod(0, 0, 53.0)),
+                                                       C(0, 14, Tod(0, 0, 20.5), Z1),
+                                                       C(0, 15, Tod(0, 0, 55.0)),
+                                                       Refused(" 0016 RT  00:00:56.0000 x5"),
+                                                       Refused(" 0017 RT  00:00:57.0000   7"),
+                                                       Refused(" 0018 RT  00:00:58.00  x"),
+                                                       Refused(" 0019 RT  00:00:5")};
+    QTest::newRow("mass start: padded record")
+        << TAlgeGeraet::TdC8000Netto << true << QList<QByteArray>{"CLASSEMENT", "i0101 RT  00:01:23.45    "}
+        << Items{M(101, Zeit, Ziel, Tod(0, 1, 23.45))};
+    // The sequence stands at the end: one that is not is a character lost before the padding.
+    QTest::newRow("Timy: padded records")
+        << TAlgeGeraet::Timy << false
+        << QList<QByteArray>{" 0012 RT  00:00:52.3400       3   ", " 0013 RT  00:00:53.00      ",
+                             " 0014 RT  00:00:54.0000      4 ", " 0015 RT  00:00:55.0000      5",
+                             " 0016 RT  00:00:56.0000  x    6"}
+        << Items{C(3, 12, Tod(0, 0, 52.34)), C(0, 13, Tod(0, 0, 53.0)), Refused(" 0014 RT  00:00:54.0000      4 "),
+                 Refused(" 0015 RT  00:00:55.0000      5"), Refused(" 0016 RT  00:00:56.0000  x    6")};
     QTest::newRow("Timy special timing: start and finish impulses")
         << TAlgeGeraet::Timy << true
         << QList<QByteArray>{" 0012 RT  00:00:52.3400       3", "?0013 C0  10:00:00.0000", "i0013 C1  10:00:52.0000",
@@ -422,7 +455,9 @@ void TestProtAlge::damagedLinesGiveNoReport_data()
 
     stored("decimal lost", TdC8000, " 0012 RT  00:01:23.5", " 0012 RT  00:01:23.4500", {C(0, 12, Tod(0, 1, 23.45))});
     stored("digit added", TdC8000, " 0012 RT  00:01:23.04500", " 0012 RT  00:01:23.4500", {C(0, 12, Tod(0, 1, 23.45))});
-    stored("decimal lost, printed as long as a time line", TdC8000, " 0012 RT  00:01:23.500   ",
+    stored("digit added, printed as long as a time line", TdC8000, " 0012 RT  00:01:23.04500  ",
+           " 0012 RT  00:01:23.4500   ", {C(0, 12, Tod(0, 1, 23.45))});
+    stored("seconds digit lost, printed as long as a time line", TdC8000, " 0012 RT  00:01:3.4500   ",
            " 0012 RT  00:01:23.4500   ", {C(0, 12, Tod(0, 1, 23.45))});
     stored("blank for a seconds digit", TdC8000, " 0012 RT  00:01: 3.4500", " 0012 RT  00:01:23.4500",
            {C(0, 12, Tod(0, 1, 23.45))});
@@ -505,6 +540,43 @@ void TestProtAlge::tdc8000StoredResultsArePrintedByTheUser()
     QVERIFY(rig.pty.write(" 0014 RT  00:00:54.0000\r"));
     QTest::qWait(200);
     QCOMPARE(rig.queue->Count(), size_t(0));
+}
+
+// A device that pads its printout with blanks: every record is taken, and one with a character
+// added before the padding is listed as refused.
+void TestProtAlge::paddedStoredResultsOnTheLine_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Items>("expected");
+
+    QTest::newRow("TdC 8000/8001") << TdC8000
+                                   << QByteArray("CLASSEMENT  RUN 1   \r 0012 RT  00:01:23.45   \r"
+                                                 " 0013 RT  00:01:24.4500      \r 0014 RT  00:01:25.45 0  \r")
+                                   << Items{C(0, 12, Tod(0, 1, 23.45)), C(0, 13, Tod(0, 1, 24.45)),
+                                            Refused(" 0014 RT  00:01:25.45 0  ")};
+    QTest::newRow("mass start") << Netto << QByteArray("CLASSEMENT\r 0101 RT  00:01:23.45          \r")
+                                << Items{C(0, 101, Tod(0, 1, 23.45))};
+    QTest::newRow("Timy") << Timy
+                          << QByteArray(" 0012 RT  00:01:23.45         1   \r 0013 RT  00:01:24.45     \r"
+                                        " 0014 RT  00:01:25.45        3 \r")
+                          << Items{C(1, 12, Tod(0, 1, 23.45)), C(0, 13, Tod(0, 1, 24.45)),
+                                   Refused(" 0014 RT  00:01:25.45        3 ")};
+}
+
+void TestProtAlge::paddedStoredResultsOnTheLine()
+{
+    QFETCH(QString, device);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Items, expected);
+    Rig rig;
+    QVERIFY(rig.pty.isValid());
+    rig.start(device, rig.config(true));
+    rig.driver->StartClassement();
+    QVERIFY(rig.pty.write(bytes));
+    const Items got = rig.take(expected.size());
+    QTest::qWait(100);
+    QCOMPARE(Describe(got) + Describe(rig.queue->TakeAll()), Describe(expected));
 }
 
 void TestProtAlge::nextStartNumberReachesTheScoreboard()

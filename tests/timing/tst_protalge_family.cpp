@@ -94,6 +94,15 @@ void TestProtAlgeFamily::tdc4000OnlineLines_data()
     row("second 60 on the display", {"012.    00:00:60"}, {});
     row("blank after an hour digit", {"012C    0 :00:52.123"}, {});
     row("blank inside the seconds", {"012C    00:00:5 .123"}, {});
+    // A line is its shape and blanks at most: a character added or lost after the seconds would
+    // give another time.
+    row("lines padded with blanks", {"012.    00:00:12   ", "012C    00:00:52.123  ", "013.    00:00:05.3 "},
+        {M(12, Zeit, Anz, Tod(0, 0, 12)), M(12, Zeit, Ziel, Tod(0, 0, 52.123)), M(13, Zeit, Anz, Tod(0, 0, 5.3))});
+    row("a digit added to the decimals learnt", {"012C    00:00:52.123", "013A    00:00:30.0123"},
+        {M(12, Zeit, Ziel, Tod(0, 0, 52.123))});
+    row("a digit added before the decimals are learnt", {"013A    00:00:30.0123", "013A    00:00:30.12x"}, {});
+    row("display: a point without its tenth", {"014.    00:00:05. ", "015.    00:00:05."}, {});
+    row("display: a second decimal", {"014.    00:00:05.34", "015.    00:00:05.3 4"}, {});
     row("special timing: display without number", {"000.    00:00:12"}, {M(0, Zeit, Anz, Tod(0, 0, 12))}, true);
     row("special timing: a time line still needs its number", {"000C    00:00:52.123"}, {}, true);
 }
@@ -215,6 +224,11 @@ void TestProtAlgeFamily::s4Lines_data()
         {M(0, Zeit, Start, 0), M(0, Zeit, Ziel, Tod(0, 0, 52.34)), M(0, Zeit, Start, 0),
          M(0, Zeit, Ziel, Tod(0, 0, 53))});
     row("two decimals cut the time", 2, {"0002 K09 10:15:52.456"}, {M(0, Zeit, Ziel, Tod(10, 15, 52.45))});
+    // The time runs to the end of the line: blanks may pad it, anything else is a garbled time.
+    row("padded with blanks", 4, {"0002 K01 10:01:23.456   ", "0003  B  00:01:23.4  "},
+        {M(0, Zeit, Ziel, Tod(10, 1, 23.456)), M(0, Zeit, Start, 0), M(0, Zeit, Ziel, Tod(0, 1, 23.4))});
+    row("anything but blanks after the time", 4,
+        {"0002 K01 10:01:23.456y", "0003 K01 10:01:23.4 5", "0004 K01 10:01:23.45.6", "0005 K01 10:01:23.456 x"}, {});
     row("garbled and foreign lines", 4,
         {"0007 K01 10:60:00.000", "0008 K01 24:00:00.000", "0009 K0x 10:15:00.000", "0010 K01 00:00:00.000",
          "0011 X01 10:15:00.000", "001a K01 10:15:00.000", "0012 K01 10:15:0", "0013 K01 1 :15:00.000"},
@@ -448,6 +462,10 @@ void TestProtAlgeFamily::damagedLinesGiveNoReport_data()
         {M(12, Zeit, Ziel, Tod(0, 0, 52.123))});
     row("TdC 4000: blank for a minutes digit on the display", tdc4000, "012.    00: 1:12.3", "012.    00:01:12.3",
         {M(12, Zeit, Anz, Tod(0, 1, 12.3))});
+    row("TdC 4000: digit added to the decimals", tdc4000, "013A    00:00:30.0123", "013A    00:00:30.123",
+        {M(13, Zeit, Z1, Tod(0, 0, 30.123))});
+    row("TdC 4000: tenth lost on the display", tdc4000, "014.    00:00:05. ", "014.    00:00:05.3",
+        {M(14, Zeit, Anz, Tod(0, 0, 5.3))});
     QTest::newRow("TdC 4000 stored: blank for a seconds digit")
         << tdc4000 << true << QByteArray("  1.\r") << QByteArray(" 12 LZ 00:00: 2.12")
         << QByteArray(" 12 LZ 00:00:52.12") << Items{C(1, 12, 1, Tod(0, 0, 52.12))} << false;

@@ -116,6 +116,12 @@ void TestProtLongines::classementLines_data()
                                               Refused("N001012000052340"),    Refused("N0010120000523403N"),
                                               Refused("N001012000052340003N")}
                                      << false;
+    // Blanks after a record move no field; anything else there is a character added.
+    QTest::newRow("records padded with blanks")
+        << false
+        << QList<QByteArray>{"K   0001", "N00101200005234003N   ", "N00201300005300013N x", "N0030140000540003N "}
+        << Items{C(1, 12, 1, Tod(0, 0, 52.34)), Refused("N00201300005300013N x"), Refused("N0030140000540003N ")}
+        << false;
     QTest::newRow("start number 000 taken") << false << QList<QByteArray>{"K   0001", "N00100000005234003N"}
                                             << Items{C(1, 0, 1, Tod(0, 0, 52.34))} << false;
     QTest::newRow("special timing: run 0 is a finish report")
@@ -174,7 +180,7 @@ void TestProtLongines::printoutOnThePtyEndsAtTheEndLine()
     c.receiveTimeout = 60000ms; // only the end line can complete the transfer here
     TComProtPtr driver = CreateDriver(types, QStringLiteral("Longines TL 5005"), c);
     driver->StartClassement();
-    QVERIFY(pty.write("K   0002\rN00101200005234003N\rN002013\x02N00201300005300013N\r"));
+    QVERIFY(pty.write("K   0002\rN00101200005234003N  \rN002013\x02N00201300005300013N\r"));
     QTRY_COMPARE(queue->Count(), size_t(2));
     QVERIFY(!driver->ClassementComplete());
     QVERIFY(pty.write("T1\r"));

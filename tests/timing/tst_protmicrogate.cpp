@@ -197,9 +197,14 @@ void TestProtMicrogate::storedResults_data()
     QTest::newRow("RT2 record on its last 29 characters") << RT2 << false << "CLS   " + rt2 << Items{C(0, 12, 1, t)};
     // A record with a character lost or added is listed as refused.
     QTest::newRow("RT2 28 characters") << RT2 << false << rt2.mid(1) << Items{Refused(rt2.mid(1))};
-    QTest::newRow("RT2 digit added in the start number")
-        << RT2 << false << QByteArray("CLS   0001001020010002551  000052340")
-        << Items{Refused("CLS   0001001020010002551  000052340")};
+    QTest::newRow("RT2 record padded with blanks") << RT2 << false << "CLS   " + rt2 + "    " << Items{C(0, 12, 1, t)};
+    QTest::newRow("RT2 record after a head with digits")
+        << RT2 << false << QByteArray("RT2 01000000120020002551  000123450") << Items{C(0, 12, 2, Tod(0, 1, 23.45))};
+    QTest::newRow("RT2 padded, a character short")
+        << RT2 << false << rt2.mid(1) + "   " << Items{Refused(rt2.mid(1) + "   ")};
+    QTest::newRow("RT2 digit after the record") << RT2 << false << rt2 + "5 " << Items{Refused(rt2 + "5 ")};
+    QTest::newRow("RT2 digit added in the time") << RT2 << false << QByteArray("CLS   000100120010002551  0000523400")
+                                                 << Items{Refused("CLS   000100120010002551  0000523400")};
     QTest::newRow("RT2 digit lost in the start number")
         << RT2 << false << QByteArray("CLS   00010120010002551  000052340")
         << Items{Refused("CLS   00010120010002551  000052340")};
@@ -278,8 +283,9 @@ void TestProtMicrogate::eachDriverOnTheLine()
     QCOMPARE(rig.driver->HandlerErrors(), 0);
 }
 
-// The RACETIME2's stored record is read on its last 29 characters, and those are what the next
-// line is compared with: the bare tail right after it is the same line.
+// The RACETIME2's stored record is read on its last 29 characters before any padding, after
+// whatever head, and those are what the next line is compared with: the bare tail right after it
+// is the same line.
 void TestProtMicrogate::racetime2StoredResultsOnTheLine()
 {
     DeviceRig rig;
@@ -288,10 +294,12 @@ void TestProtMicrogate::racetime2StoredResultsOnTheLine()
     rig.start(DevRT2, c);
     rig.driver->StartClassement();
     QVERIFY(rig.pty.read(200ms).isEmpty()); // nothing is asked of the device
-    QVERIFY(rig.pty.write("CLS   000100120010002551  000052340\r000100120010002551  000052340\r"
-                          "CLS   000100130020002551  000053000\r"));
+    QVERIFY(rig.pty.write("CLS   000100120010002551  000052340   \r000100120010002551  000052340\r"
+                          "RT2 01000100130020002551  000053000\r"));
     const Items got = rig.take(2);
-    QCOMPARE(Describe(got), Describe(Items{C(0, 12, 1, Tod(0, 0, 52.34)), C(0, 13, 2, Tod(0, 0, 53))}));
+    QTest::qWait(100);
+    QCOMPARE(Describe(got) + Describe(rig.queue->TakeAll()),
+             Describe(Items{C(0, 12, 1, Tod(0, 0, 52.34)), C(0, 13, 2, Tod(0, 0, 53))}));
     QTRY_VERIFY_WITH_TIMEOUT(rig.driver->ClassementComplete(), 3000);
 }
 
@@ -306,8 +314,8 @@ void TestProtMicrogate::damagedLinesGiveNoReport_data()
     QTest::addColumn<Items>("expected"); // of the intact line
 
     const QByteArray rt2 = "CLS   000100120010002551  000052340";
-    QTest::newRow("RACETIME2 stored: digit added in the start number")
-        << DevRT2 << true << QByteArray("CLS   0001001020010002551  000052340") << rt2
+    QTest::newRow("RACETIME2 stored: digit added in the time")
+        << DevRT2 << true << QByteArray("CLS   000100120010002551  0000523400") << rt2
         << Items{C(0, 12, 1, Tod(0, 0, 52.34))};
     QTest::newRow("RACETIME2 stored: digit lost in the run")
         << DevRT2 << true << QByteArray("CLS   00010012000002551  000052340") << rt2

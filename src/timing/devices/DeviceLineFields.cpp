@@ -122,9 +122,19 @@ TDriverConfig DeviceLine(TDriverConfig config, int baud, int dataBits, TSerialPo
     return config;
 }
 
+QByteArrayView WithoutPadding(QByteArrayView line)
+{
+    qsizetype n = line.size();
+    while (n > 0 && line[n - 1] == ' ')
+        --n;
+    return line.first(n);
+}
+
 bool MatchBytes(QByteArrayView templ, QByteArrayView line, TTemplateFit fit)
 {
     if (fit == TTemplateFit::WholeLine ? line.size() != templ.size() : line.size() < templ.size())
+        return false;
+    if (fit == TTemplateFit::PaddedLine && WithoutPadding(line).size() > templ.size())
         return false;
     for (qsizetype i = 0; i < templ.size(); ++i) {
         const char c = line[i];

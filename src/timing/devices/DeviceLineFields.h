@@ -61,7 +61,13 @@ inline constexpr char TemplateDigitByte = '\xA7';
 enum class TTemplateFit {
     WholeLine, // the line has the template's length
     LineStart, // the line begins with the template's length of bytes matching it
+    // The line has the template's length, blanks after it at most: a device may pad a line to a
+    // width, and blanks at the end move no field, but any other byte there is one lost or added.
+    PaddedLine,
 };
+
+// The line without the blanks a device may pad it with at its end.
+QByteArrayView WithoutPadding(QByteArrayView line);
 
 // A line against a template by the rules of MatchTemplate, the line's bytes read as Latin-1: '#'
 // digit or blank, '\xA7' digit, '&' digit 1-9, '0' zero or blank, ':' colon or blank, '?' any

@@ -39,7 +39,11 @@ bool Matches(QByteArrayView templ, QByteArrayView line, qsizetype count)
 // --- TdC 4000 -----------------------------------------------------------------------------------
 
 const QByteArray TdC4000Display = "\xA7\xA7\xA7.    ##:##:#\xA7?#";
+// A display line whole: its whole seconds, or them with a point and the tenth.
+const QByteArray TdC4000DisplayShape = "\xA7\xA7\xA7.    ##:##:#\xA7.\xA7";
+constexpr qsizetype TdC4000WholeSeconds = 16;
 const QByteArray TdC4000Time = "##\xA7?    ##:##:#\xA7.\xA7\xA7\xA7";
+constexpr qsizetype TdC4000TimeBeforeDecimals = 17;
 const QByteArray TdC4000Heading = "##\xA7.";
 const QByteArray TdC4000Record = "### ?? ##:##:#\xA7.\xA7";
 
@@ -48,16 +52,22 @@ TAlgeZeile DisplayLine(const QByteArray &line, const QByteArray &lastLine, bool 
     const int startNr = FieldNumber(Field(line, 0, 3));
     if (startNr <= 0 && !szeMode)
         return Ignored(QStringLiteral("start number not above 0"));
+    // A point after the seconds brings its tenth: without it, or with a second decimal, a byte
+    // was lost or added.
+    const bool tenth = line.size() > TdC4000WholeSeconds && line[TdC4000WholeSeconds] == '.';
+    const qsizetype shape = tenth ? TdC4000WholeSeconds + 2 : TdC4000WholeSeconds;
+    if (!MatchBytes(QByteArrayView(TdC4000DisplayShape).first(shape), line, TTemplateFit::PaddedLine))
+        return Ignored(QStringLiteral("display line garbled"));
     double time = 0;
     QString why;
-    if (line.size() < 17 || (line[16] != '.' && line.mid(16).trimmed().isEmpty())) {
-        // Whole seconds, nothing or blanks after them: read them with a zero tenth.
+    if (!tenth) {
+        // Whole seconds: read them with a zero tenth.
         char field[10] = {0, 0, 0, 0, 0, 0, 0, 0, '.', '0'};
         const QByteArrayView seconds = Field(line, 8, 8);
         std::copy(seconds.begin(), seconds.end(), field);
         if (!TimeOf(QByteArrayView(field, 10), 0, 10, time, why))
             return Ignored(why);
-    } else if (!TimeOf(line, 8, 12, time, why)) {
+    } else if (!TimeOf(line, 8, 10, time, why)) {
         return Ignored(why);
     }
 
@@ -69,7 +79,7 @@ TAlgeZeile DisplayLine(const QByteArray &line, const QByteArray &lastLine, bool 
         z.items.emplace_back(Meldung(startNr, TZeitmeldung::Storno, channel, 0));
     }
     if (time != 0) {
-        stand.displayDecimals = line.size() >= 17 && line[16] == '.' ? 1 : 0;
+        stand.displayDecimals = tenth ? 1 : 0;
         z.items.emplace_back(Meldung(startNr, TZeitmeldung::Zeit, TZeitmeldung::Anzeige, time));
     }
     stand.lastTimeLine = line;
@@ -81,17 +91,24 @@ TAlgeZeile TimeLine(const QByteArray &line, TTdC4000Stand &stand)
     const int startNr = FieldNumber(Field(line, 0, 3));
     if (startNr <= 0)
         return Ignored(QStringLiteral("start number not above 0"));
+    // The decimals the device shows, or until they are learnt those of the line; the line is
+    // them and blanks at most, so that a digit added or lost cannot shift the time.
+    qsizetype decimals = stand.timeDecimals;
+    if (decimals == 0) {
+        const QByteArrayView shown = Field(line, TdC4000TimeBeforeDecimals, 3);
+        decimals = std::find_if(shown.begin(), shown.end(), [](char c) { return c < '0' || c > '9'; }) - shown.begin();
+    }
+    if (!MatchBytes(QByteArrayView(TdC4000Time).first(TdC4000TimeBeforeDecimals + decimals), line,
+                    TTemplateFit::PaddedLine))
+        return Ignored(QStringLiteral("time line garbled"));
     double time = 0;
     QString why;
-    if (!TimeOf(line, 8, 12, time, why))
+    if (!TimeOf(line, 8, 9 + decimals, time, why))
         return Ignored(why);
     TAlgeZeile z;
     if (time > 0) {
-        if (stand.timeDecimals == 0) {
-            const QByteArrayView decimals = Field(line, 17, 3);
-            stand.timeDecimals =
-                int(std::count_if(decimals.begin(), decimals.end(), [](char c) { return c >= '0' && c <= '9'; }));
-        }
+        if (stand.timeDecimals == 0)
+            stand.timeDecimals = int(decimals);
         const quint8 channel = line[3] == 'A' ? TZeitmeldung::Zwischenzeit1
             : line[3] == 'B'                  ? TZeitmeldung::Zwischenzeit2
                                               : TZeitmeldung::Ziel;

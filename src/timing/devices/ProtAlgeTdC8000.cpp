@@ -15,9 +15,14 @@ const QByteArray &TdcOnlineTemplate(TAlgeGeraet geraet)
 
 const QByteArray NextStartNrTemplate = "n###\xA7";
 const QByteArray ClassementTemplate = "?\xA7\xA7\xA7\xA7 ??? ##:##:#\xA7.\xA7###";
-constexpr qsizetype ClassementMarks = 10;      // status, start number, record type
-constexpr qsizetype ClassementLength = 23;     // a record; the TdC 8000 may print it as long as a time line
-constexpr qsizetype TimyClassementLength = 31; // the Timy may add its sequence number
+// The TdC 8000 may print a record as long as a time line, with its last three characters (no
+// digit: one there is a digit added to the time).
+const QByteArray ClassementAsTimeLine = ClassementTemplate + "???";
+// The Timy may add its sequence number, right-aligned.
+const QByteArray TimyClassementTemplate = ClassementTemplate + "    ###\xA7";
+constexpr qsizetype ClassementMarks = 10; // status, start number, record type
+constexpr qsizetype ClassementLength = 23;
+constexpr qsizetype TimySequenceAt = 27;
 
 constexpr qsizetype TimeLineLength = 26;
 constexpr qsizetype NextStartNrLineLength = 5;
@@ -191,16 +196,17 @@ TAlgeZeile ParseAlgeClassementLine(TAlgeGeraet geraet, const QByteArray &line, b
         isStart = type == "C0";
     }
 
-    // The whole record as the device prints it: a byte lost or added anywhere would move the
-    // decimals or the sequence.
-    const qsizetype n = text.size();
-    const bool shape = MatchBytes(ClassementTemplate, text.first(std::min(n, ClassementLength)))
-        && (n == ClassementLength || (!timy && n == TimeLineLength)
-            || (timy && n == TimyClassementLength && text.sliced(ClassementLength, 4).trimmed().isEmpty()
-                && (text.sliced(27, 4).trimmed().isEmpty() || FieldNumber(text.sliced(27, 4)) >= 0)));
+    // The whole record as the device prints it, padded with blanks or not: a byte lost or added
+    // anywhere would move the decimals or the sequence.
+    const bool shape = MatchBytes(ClassementTemplate, text, TTemplateFit::PaddedLine)
+        || (timy ? MatchBytes(TimyClassementTemplate, text, TTemplateFit::PaddedLine)
+                    && FieldNumber(text.sliced(TimySequenceAt, 4)) >= 0
+                 : MatchBytes(ClassementAsTimeLine, text, TTemplateFit::PaddedLine)
+                    && std::none_of(text.begin() + ClassementLength, text.begin() + TimeLineLength,
+                                    [](char c) { return c >= '0' && c <= '9'; }));
     if (!shape)
-        return RecordRefused<TAlgeZeile>(line, QStringLiteral("stored record of %1 characters garbled").arg(n),
-                                         szeMode);
+        return RecordRefused<TAlgeZeile>(
+            line, QStringLiteral("stored record of %1 characters garbled").arg(text.size()), szeMode);
     const int startNr = FieldNumber(text.sliced(1, 4), 0);
     double time = 0;
     QString why;
@@ -211,7 +217,7 @@ TAlgeZeile ParseAlgeClassementLine(TAlgeGeraet geraet, const QByteArray &line, b
         z.items.push_back(PostTimeItem(startNr, 0, time, isStart));
         return z;
     }
-    const int sequence = timy ? FieldNumber(TdcField(text, 27, 4), 0) : 0;
+    const int sequence = timy ? FieldNumber(TdcField(text, TimySequenceAt, 4), 0) : 0;
     // Special timing takes the intermediate records for finishes too, as the device stores them
     // alike; the receiving dialog offers them as split times only.
     z.items.push_back(TdcSatz(startNr, sequence, time, szeMode, channel));

@@ -109,11 +109,13 @@ TLonginesZeile ParseLonginesOnlineLine(const QByteArray &line, bool szeMode)
 
 TLonginesZeile ParseLonginesClassementLine(const QByteArray &line, bool szeMode, TLonginesClassement &c)
 {
-    // A record as the device prints it, whole: a byte lost or added would move its fields.
-    if (c.inPrintout && line.startsWith('N') && !MatchBytes(LonginesRecordTemplate, line))
+    // A record as the device prints it, whole, padded with blanks or not: a byte lost or added
+    // would move its fields.
+    const bool record = MatchBytes(LonginesRecordTemplate, line, TTemplateFit::PaddedLine);
+    if (c.inPrintout && line.startsWith('N') && !record)
         return RecordRefused<TLonginesZeile>(
             line, QStringLiteral("stored record of %1 characters garbled").arg(line.size()), szeMode);
-    if (c.inPrintout && MatchBytes(LonginesRecordTemplate, line)) {
+    if (c.inPrintout && record) {
         const int startNr = FieldNumber(LonginesField(line, 4, 3));
         if (startNr < 0 && !szeMode)
             return RecordRefused<TLonginesZeile>(line, QStringLiteral("start number not a number"), szeMode);

@@ -158,6 +158,12 @@ TZeilenErgebnis ParseMicrogateOnlineLine(TMicrogateGeraet geraet, const QByteArr
     return z;
 }
 
+QByteArrayView MicrogateRT2Record(QByteArrayView line)
+{
+    const QByteArrayView text = WithoutPadding(line);
+    return text.size() < MicrogateRT2ClassementLength ? QByteArrayView() : text.last(MicrogateRT2ClassementLength);
+}
+
 TZeilenErgebnis ParseMicrogateClassementLine(TMicrogateGeraet geraet, const QByteArray &line, const TZeilenKontext &k)
 {
     const QByteArrayView v(line);
@@ -185,16 +191,13 @@ TZeilenErgebnis ParseMicrogateClassementLine(TMicrogateGeraet geraet, const QByt
         return z;
     }
     case TMicrogateGeraet::RT2: {
-        // The record stands at the line's end after text without digits: a digit lost or added
-        // inside it moves a digit into that text or a blank into the record.
+        // The record stands at the line's end, after a head the device writes as it likes.
         const bool marked = v.contains(RT2FinishRecordMark);
-        if (v.size() < MicrogateRT2ClassementLength)
+        const QByteArrayView tail = MicrogateRT2Record(v);
+        if (tail.isEmpty())
             return marked ? RecordRefused(line, QStringLiteral("RACETIME2 stored result garbled"), k.szeMode)
                           : LineIgnored(QStringLiteral("shorter than a RACETIME2 stored result"));
-        const QByteArrayView tail = v.last(MicrogateRT2ClassementLength);
-        const QByteArrayView head = v.first(v.size() - MicrogateRT2ClassementLength);
-        if (!MatchBytes(RT2ClassementTemplate, tail)
-            || std::any_of(head.begin(), head.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (!MatchBytes(RT2ClassementTemplate, tail))
             return marked ? RecordRefused(line, QStringLiteral("RACETIME2 stored result garbled"), k.szeMode)
                           : LineIgnored(QStringLiteral("no RACETIME2 stored result"));
         if (tail.sliced(14, 3) != "255" || tail[17] != '1')
@@ -257,8 +260,9 @@ void TProt_Microgate::ParseClassementLine(QByteArray &line)
     MarkClassementActivity();
     QueueLine(ParseMicrogateClassementLine(m_geraet, line, m_kontext), line);
     // The line the next one is compared with is the part that was read.
-    if (m_geraet == TMicrogateGeraet::RT2 && line.size() >= MicrogateRT2ClassementLength)
-        line = line.right(MicrogateRT2ClassementLength);
+    if (m_geraet == TMicrogateGeraet::RT2)
+        if (const QByteArrayView record = MicrogateRT2Record(line); !record.isEmpty())
+            line = record.toByteArray();
 }
 
 TByteAction TProt_Microgate::ClassifyByte(uchar byte, const QByteArray &current) const

@@ -10,12 +10,16 @@
 
 enum class TMicrogateGeraet { REI2, RT2, REI };
 
-// The RACETIME2's stored results are read on the last this many characters of a line.
+// The RACETIME2's stored results are read on the last this many characters of a line, before the
+// blanks it may be padded with.
 constexpr qsizetype MicrogateRT2ClassementLength = 29;
+
+// Those characters; empty when the line is shorter.
+QByteArrayView MicrogateRT2Record(QByteArrayView line);
 
 TZeilenErgebnis ParseMicrogateOnlineLine(TMicrogateGeraet geraet, const QByteArray &line,
                                          const TZeilenKontext &kontext);
-// A line of the stored results; the RACETIME2's is its last 29 characters.
+// A line of the stored results; the RACETIME2's is read on MicrogateRT2Record.
 TZeilenErgebnis ParseMicrogateClassementLine(TMicrogateGeraet geraet, const QByteArray &line,
                                              const TZeilenKontext &kontext);
 
