@@ -268,6 +268,14 @@
       "Dieser Teilnehmer wurde ausgeschieden.\r\nMit der Speicherung einer Laufzeit würde die Ausscheidung "           \
       "gelöscht.\r\nSind sie sicher?")                                                                                  \
     X(ZeitenNichtPlausibel, "Die Zeitangaben sind nicht plausibel")                                                     \
+    X(ZielAlsTageszeit,                                                                                                 \
+      "Die Zielzeit liegt vor der Startzeit und ist als Laufzeit nicht eindeutig.\r\nBitte die Zielzeit als "           \
+      "Tageszeit eingeben.")                                                                                            \
+    X(ZeitEingabeAbgelehnt, "\"%s\" ist keine gültige Zeit: %s. Weiter mit Esc.")                                       \
+    X(ZeitEingabeZeichen, "nur Ziffern und ein Komma")                                                                  \
+    X(ZeitEingabeSekunden, "Sekunden über 59")                                                                          \
+    X(ZeitEingabeMinuten, "Minuten über 59")                                                                            \
+    X(ZeitEingabeStunden, "Stunden über 23")                                                                            \
     X(LaufzeitUeberMaximalzeit,                                                                                         \
       "Die Laufzeit %s von Startnummer %d ist länger als die Maximalzeit %s.\r\nTrotzdem speichern?")                   \
     X(ZeitWirklichLoeschen, "Wirklich Zeit für Startnummer %d löschen?")                                                \

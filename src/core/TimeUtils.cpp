@@ -195,10 +195,28 @@ QString TimeToHHMMSS(double t, TZeitGenauigkeit genauigkeit)
     return r;
 }
 
-double ParseTimeInput(const QString &text, TZeitGenauigkeit genauigkeit)
+namespace {
+
+// "6316" typed as a run time: seconds and hundredths ("63,16"), for four digits (leading zeros
+// aside) that cannot be minutes and seconds. Any other text as it is.
+QString laufzeitSekunden(const QString &s, TZeitEingabe art)
+{
+    if (art != TZeitEingabe::Laufzeit || s.contains(TimeDecimalSeparator))
+        return s;
+    qsizetype first = 0;
+    while (first < s.size() && s[first] == u'0')
+        ++first;
+    if (s.size() - first != 4 || !std::all_of(s.begin(), s.end(), isAsciiDigit) || s[first] < u'6')
+        return s;
+    return s.left(s.size() - 2) + TimeDecimalSeparator + s.right(2);
+}
+
+} // namespace
+
+double ParseTimeInput(const QString &text, TZeitGenauigkeit genauigkeit, TZeitEingabe art)
 {
     // Trimmed first: trailing blanks counted as decimals would turn into a blank inside the number.
-    QString s = text.trimmed();
+    QString s = laufzeitSekunden(text.trimmed(), art);
     if (s.isEmpty())
         s = QStringLiteral("0");
     const int td = std::max(0, genauigkeit.dezimalen);
@@ -215,9 +233,9 @@ double ParseTimeInput(const QString &text, TZeitGenauigkeit genauigkeit)
     return (double((n / 10000) * 3600 + ((n / 100) % 100) * 60 + n % 100) + (x - whole)) / SecondsPerDay;
 }
 
-bool IsValidTimeInput(const QString &text)
+TZeitEingabeFehler TimeInputFehler(const QString &text, TZeitEingabe art)
 {
-    QString s = text.trimmed();
+    QString s = laufzeitSekunden(text.trimmed(), art);
     if (s.isEmpty())
         s = QStringLiteral("0");
     qsizetype sep = -1;
@@ -225,7 +243,7 @@ bool IsValidTimeInput(const QString &text)
         if (isAsciiDigit(s[i]))
             continue;
         if (s[i] != TimeDecimalSeparator || sep >= 0 || i == 0)
-            return false;
+            return TZeitEingabeFehler::Zeichen;
         sep = i;
     }
     qsizetype p = (sep >= 0 ? sep : s.size()) - 1; // last digit before the separator
@@ -240,15 +258,18 @@ bool IsValidTimeInput(const QString &text)
         }
         return v;
     };
-    if (take() >= 60)
-        return false;
+    if (take() >= 60) {
+        // A run time's seconds from 60 stand alone: "1:63" is a slip, not 2:03.
+        const bool alone = std::all_of(s.begin(), s.begin() + (p + 1), [](QChar c) { return c == u'0'; });
+        return art == TZeitEingabe::Laufzeit && alone ? TZeitEingabeFehler::Keiner : TZeitEingabeFehler::Sekunden;
+    }
     if (p < 0)
-        return true;
+        return TZeitEingabeFehler::Keiner;
     if (take() >= 60)
-        return false;
+        return TZeitEingabeFehler::Minuten;
     if (p < 0)
-        return true;
-    return take() < 24;
+        return TZeitEingabeFehler::Keiner;
+    return take() < 24 ? TZeitEingabeFehler::Keiner : TZeitEingabeFehler::Stunden;
 }
 
 double ParseDeviceTime(const QString &text)

@@ -34,14 +34,26 @@ QString FormatZeit(double t, TZeitGenauigkeit genauigkeit, int keepLast = 0, int
 // The time in the form it is typed: hhmmss with the precision's decimals ("12345,6780").
 QString TimeToHHMMSS(double t, TZeitGenauigkeit genauigkeit);
 
+// How a typed time is read. A run time may also be typed as the seconds a strip or stopwatch
+// shows: "63,16" or "000063,16" (seconds from 60 with nothing typed before them), and "6316"
+// (four digits that are no minutes and seconds: seconds and hundredths).
+enum class TZeitEingabe { Tageszeit, Laufzeit };
+
+// What is wrong with a typed time.
+enum class TZeitEingabeFehler { Keiner, Zeichen, Sekunden, Minuten, Stunden };
+
 // A typed time hhmmss[,f]: the last two whole digits are seconds, the two before minutes, the
 // rest hours. Blank text is 0; decimals beyond the precision are dropped. Throws EConvertError
 // when the text is not a number.
-double ParseTimeInput(const QString &text, TZeitGenauigkeit genauigkeit);
+double ParseTimeInput(const QString &text, TZeitGenauigkeit genauigkeit, TZeitEingabe art = TZeitEingabe::Tageszeit);
 
-// Whether a typed time has only digits and one inner decimal comma, seconds and minutes below 60
-// and hours below 24.
-bool IsValidTimeInput(const QString &text);
+// Why a typed time is refused: anything but digits and one inner decimal comma, seconds or minutes
+// from 60 (but for a run time's plain seconds), hours from 24. Keiner for blank text.
+TZeitEingabeFehler TimeInputFehler(const QString &text, TZeitEingabe art = TZeitEingabe::Tageszeit);
+inline bool IsValidTimeInput(const QString &text, TZeitEingabe art = TZeitEingabe::Tageszeit)
+{
+    return TimeInputFehler(text, art) == TZeitEingabeFehler::Keiner;
+}
 
 // The time of a device line part "hh:mm:ss.ffff" (the 9th character is the decimal point). Blank or
 // unreadable hours or minutes count as 0. Throws EConvertError for seconds that are no number, a text

@@ -8,11 +8,13 @@
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
+#include "core/ui/KeyTargetUnit.h"
 #include "platform/Format.h"
 #include "platform/UserDialogs.h"
 #include "timing/ZeitParameter.h"
 #include "timing/ZeiterfassungRangliste.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -31,6 +33,18 @@
 namespace {
 
 int dezimalen(const TManuellKontext &k) { return ZeitDezimalen(k.disziplin, k.timeDecimals); }
+
+QString ZeitEingabeFehlerText(TZeitEingabeFehler why)
+{
+    switch (why) {
+    case TZeitEingabeFehler::Sekunden: return LoadStr(Msg::ZeitEingabeSekunden);
+    case TZeitEingabeFehler::Minuten: return LoadStr(Msg::ZeitEingabeMinuten);
+    case TZeitEingabeFehler::Stunden: return LoadStr(Msg::ZeitEingabeStunden);
+    case TZeitEingabeFehler::Zeichen:
+    case TZeitEingabeFehler::Keiner: break;
+    }
+    return LoadStr(Msg::ZeitEingabeZeichen);
+}
 
 } // namespace
 
@@ -55,12 +69,15 @@ std::optional<double> UeberMaximalzeit(const TLaufZeiten &z, const TManuellKonte
     return netto;
 }
 
-double ZwischenzeitAlsTageszeit(double v, double start)
+double SeitStartAlsTageszeit(double v, double start)
 {
-    if (v >= start || v + start >= 1.0)
-        return v;
+    constexpr double eineStunde = 1.0 / 24;
+    if (v <= 0 || v >= start || v >= eineStunde || v + start >= 1.0)
+        return std::max(v, 0.0);
     return v + start;
 }
+
+bool ZielVorDemStart(const TLaufZeiten &z) { return z.ziel > 0 && z.ziel < z.start; }
 
 std::optional<TManuellEintrag> LoadManuellEintrag(const TManuellKontext &k, int startnr)
 {
@@ -126,25 +143,69 @@ void TZeitEdit::ShowValue(double t, bool force)
 
 bool TZeitEdit::Commit()
 {
-    if (!m_editing && !isModified())
-        return true;
-    const QString t = text().trimmed();
-    if (!IsValidTimeInput(t)) {
-        ShowValue(m_value, true);
+    if (m_refused) {
+        QApplication::beep();
         return false;
     }
+    // Passed through untouched, the field keeps what it holds: none, or the loaded time.
+    if (!isModified())
+        return true;
+    const QString t = text().trimmed();
+    TZeitEingabeFehler why = TimeInputFehler(t, m_art);
     double v = 0;
-    try {
-        v = ParseTimeInput(t, TZeitGenauigkeit{m_timeDecimals});
-    } catch (const std::exception &) {
-        ShowValue(m_value, true);
+    if (why == TZeitEingabeFehler::Keiner) {
+        try {
+            v = ParseTimeInput(t, TZeitGenauigkeit{m_timeDecimals}, m_art);
+        } catch (const std::exception &) {
+            why = TZeitEingabeFehler::Zeichen;
+        }
+    }
+    if (why != TZeitEingabeFehler::Keiner) {
+        Refuse(t, why);
         return false;
     }
     setModified(false);
     m_value = v;
-    if (onValue)
-        onValue(v); // the owner shows the value it keeps (a split may become a time of day)
+    if (onValue) // the owner shows the value it keeps (a split may become a time of day)
+        onValue(t.isEmpty() ? std::nullopt : std::optional<double>(v));
     return true;
+}
+
+void TZeitEdit::Refuse(const QString &text, TZeitEingabeFehler why)
+{
+    ShowValue(m_value, true);
+    selectAll();
+    m_refused = true;
+    m_palette = palette();
+    QPalette p = m_palette;
+    p.setColor(QPalette::Base, RefusedFieldColour());
+    setPalette(p);
+    QApplication::beep();
+    emit refused(text, why);
+}
+
+bool TZeitEdit::Acknowledge()
+{
+    if (!m_refused)
+        return false;
+    m_refused = false;
+    setPalette(m_palette);
+    selectAll();
+    emit acknowledged();
+    return true;
+}
+
+bool TZeitEdit::event(QEvent *event)
+{
+    // Tab is taken before keyPressEvent sees it: it would carry the refusal away unseen.
+    if (m_refused && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            QApplication::beep();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
 }
 
 void TZeitEdit::focusInEvent(QFocusEvent *event)
@@ -168,6 +229,13 @@ void TZeitEdit::focusOutEvent(QFocusEvent *event)
 
 void TZeitEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (m_refused) {
+        if (event->key() == Qt::Key_Escape)
+            Acknowledge();
+        else
+            QApplication::beep();
+        return;
+    }
     const QString t = event->text();
     if (t == QStringLiteral(",") || t == QStringLiteral(".")) {
         insert(QString(TimeDecimalSeparator));
@@ -213,22 +281,34 @@ TFrameZeitManuell::TFrameZeitManuell(QWidget *parent, const TManuellKontext &k, 
     edtZw1 = timeEdit("edtZw1");
     edtZw2 = timeEdit("edtZw2");
     edtZiel = timeEdit("edtZiel");
-    edtStart->onValue = [this](double v) {
-        m_e.zeiten.start = v;
+    // An emptied field is no time; splits and finish typed below the start count from it.
+    edtStart->onValue = [this](std::optional<double> v) {
+        m_e.zeiten.start = v.value_or(0);
         ShowValues();
     };
-    edtZw1->onValue = [this](double v) {
-        m_e.zeiten.zwischen1 = ZwischenzeitAlsTageszeit(v, m_e.zeiten.start);
-        ShowValues();
+    const auto seitStart = [this](double TLaufZeiten::*feld) {
+        return [this, feld](std::optional<double> v) {
+            m_e.zeiten.*feld = v ? SeitStartAlsTageszeit(*v, m_e.zeiten.start) : 0;
+            ShowValues();
+        };
     };
-    edtZw2->onValue = [this](double v) {
-        m_e.zeiten.zwischen2 = ZwischenzeitAlsTageszeit(v, m_e.zeiten.start);
-        ShowValues();
-    };
-    edtZiel->onValue = [this](double v) {
-        m_e.zeiten.ziel = v;
-        ShowValues();
-    };
+    edtZw1->onValue = seitStart(&TLaufZeiten::zwischen1);
+    edtZw2->onValue = seitStart(&TLaufZeiten::zwischen2);
+    edtZiel->onValue = seitStart(&TLaufZeiten::ziel);
+    lblHinweis = new QLabel(this);
+    lblHinweis->setObjectName(QStringLiteral("lblHinweis"));
+    lblHinweis->setWordWrap(true);
+    {
+        QPalette p = lblHinweis->palette();
+        p.setColor(QPalette::WindowText, Qt::red);
+        lblHinweis->setPalette(p);
+    }
+    for (TZeitEdit *e : {edtStart, edtZw1, edtZw2, edtZiel}) {
+        connect(e, &TZeitEdit::refused, this, [this](const QString &text, TZeitEingabeFehler why) {
+            lblHinweis->setText(LoadStrFmt(Msg::ZeitEingabeAbgelehnt, {text, ZeitEingabeFehlerText(why)}));
+        });
+        connect(e, &TZeitEdit::acknowledged, lblHinweis, &QLabel::clear);
+    }
     edtTotal = new QLineEdit(this);
     edtTotal->setObjectName(QStringLiteral("edtTotal"));
     edtTotal->setReadOnly(true);
@@ -260,6 +340,7 @@ TFrameZeitManuell::TFrameZeitManuell(QWidget *parent, const TManuellKontext &k, 
     }
     grid->addWidget(new QLabel(tr("Total:"), this), 4, 0);
     grid->addWidget(edtTotal, 4, 1);
+    grid->addWidget(lblHinweis, 4, 2, 1, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnSpeichern);
@@ -275,6 +356,7 @@ TFrameZeitManuell::TFrameZeitManuell(QWidget *parent, const TManuellKontext &k, 
         setTabOrder(order[i], order[i + 1]);
 
     edtStartnr->installEventFilter(this);
+    connect(edtStartnr, &QLineEdit::textChanged, this, [this] { emit selectionChanged(HasSelection()); });
     connect(btnSpeichern, &QPushButton::clicked, this, &TFrameZeitManuell::Speichern);
     connect(btnCancel, &QPushButton::clicked, this, &TFrameZeitManuell::Close);
     connect(chkTageszeitmodus, &QCheckBox::clicked, this, [this](bool on) {
@@ -297,6 +379,9 @@ TFrameZeitManuell::~TFrameZeitManuell() { Timer1->stop(); }
 
 void TFrameZeitManuell::EnableEdits()
 {
+    // Painted anew below: a refusal's colour would stay as the edit's own.
+    if (TZeitEdit *e = RefusedEdit())
+        e->Acknowledge();
     auto paint = [](QLineEdit *e, bool on) {
         e->setEnabled(on);
         QPalette p = e->palette();
@@ -306,6 +391,20 @@ void TFrameZeitManuell::EnableEdits()
     paint(edtStart, chkTageszeitmodus->isChecked());
     paint(edtZw1, m_k.zwischenzeiten);
     paint(edtZw2, m_k.zwischenzeiten);
+    // Without a start, what is typed after it is a run time, read as a strip or stopwatch shows it.
+    const TZeitEingabe art = chkTageszeitmodus->isChecked() ? TZeitEingabe::Tageszeit : TZeitEingabe::Laufzeit;
+    for (TZeitEdit *e : {edtZw1, edtZw2, edtZiel})
+        e->SetEingabe(art);
+}
+
+bool TFrameZeitManuell::HasSelection() const { return HasEntry() && StartnrAusText(edtStartnr->text()) == m_e.startnr; }
+
+TZeitEdit *TFrameZeitManuell::RefusedEdit() const
+{
+    for (TZeitEdit *e : {edtStart, edtZw1, edtZw2, edtZiel})
+        if (e->Refused())
+            return e;
+    return nullptr;
 }
 
 void TFrameZeitManuell::SetTageszeitmodus(bool on)
@@ -375,7 +474,7 @@ void TFrameZeitManuell::ShowValues(bool force)
     edtTotal->setText(ManuellTotalText(m_e, m_k));
     // At once, not at the next tick: Enter after the finish lands on it.
     btnSpeichern->setEnabled(HasEntry());
-    emit entryChanged(HasEntry());
+    emit selectionChanged(HasSelection());
 }
 
 void TFrameZeitManuell::LoadStartnr()
@@ -442,6 +541,11 @@ void TFrameZeitManuell::LoadStartnr()
 
 void TFrameZeitManuell::Speichern()
 {
+    if (TZeitEdit *e = RefusedEdit()) {
+        QApplication::beep();
+        e->setFocus();
+        return;
+    }
     // A start number typed but not yet left is loaded first, as leaving the edit would.
     const int typed = StartnrAusText(edtStartnr->text());
     if (typed != 0 && typed != m_e.startnr) {
@@ -459,7 +563,10 @@ void TFrameZeitManuell::Speichern()
     if (!HasEntry())
         return;
     if (!ZeitenPlausibel(m_e.zeiten)) {
-        UserDialogs::message(LoadStr(Msg::ZeitenNichtPlausibel), UserDialogs::Icon::Error);
+        QString text = LoadStr(Msg::ZeitenNichtPlausibel);
+        if (ZielVorDemStart(m_e.zeiten))
+            text += QStringLiteral("\r\n") + LoadStr(Msg::ZielAlsTageszeit);
+        UserDialogs::message(text, UserDialogs::Icon::Error);
         return;
     }
     const TLaufZeiten &z = m_e.zeiten;
@@ -487,7 +594,11 @@ void TFrameZeitManuell::Speichern()
 
 void TFrameZeitManuell::DeleteTime()
 {
-    if (m_e.teilnehmer == 0)
+    if (RefusedEdit()) {
+        QApplication::beep();
+        return;
+    }
+    if (m_e.teilnehmer == 0 || !HasSelection())
         return;
     if (!UserDialogs::askYesNo(LoadStrFmt(Msg::ZeitWirklichLoeschen, {m_e.startnr})))
         return;
@@ -503,6 +614,11 @@ void TFrameZeitManuell::DeleteTime()
 
 void TFrameZeitManuell::Close()
 {
+    if (TZeitEdit *e = RefusedEdit()) {
+        e->Acknowledge();
+        e->setFocus();
+        return;
+    }
     if (m_requests)
         emit m_requests->manualCloseRequested();
 }

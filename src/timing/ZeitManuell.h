@@ -3,6 +3,7 @@
 // or as a run time. Loading, the checks and storing are plain functions; the sub-frame only reads
 // its edits and calls them.
 #include "core/ErgCode.h"
+#include "core/TimeUtils.h"
 #include "timing/ZeitCapture.h"
 
 #include <QFrame>
@@ -21,9 +22,13 @@ class QTimer;
 // (a split of 0 is none).
 bool ZeitenPlausibel(const TLaufZeiten &z);
 
-// A typed split: a value below the start is taken as the time since the start, unless adding the
-// start passes midnight.
-double ZwischenzeitAlsTageszeit(double v, double start);
+// A typed split or finish as a time of day: a value below the start is the time since the start
+// (a stopwatch's run), unless it could as well be a time of day typed wrong: it has hours, or
+// adding the start passes midnight. 0 stays none.
+double SeitStartAlsTageszeit(double v, double start);
+
+// A finish kept below the start by SeitStartAlsTageszeit: the message asks for a time of day.
+bool ZielVorDemStart(const TLaufZeiten &z);
 
 // What the sub-frame edits.
 struct TManuellEintrag {
@@ -61,29 +66,45 @@ std::optional<TManuellEintrag> LoadManuellEintrag(const TManuellKontext &k, int 
 QString ManuellTotalText(const TManuellEintrag &e, const TManuellKontext &k);
 
 // A time edit of manual capture: "hh:mm:ss,dddd" outside, hhmmss digits while typing; "," and
-// "." give the decimal comma. Leaving it hands a valid value to `onValue`; an invalid text brings
-// the old one back and keeps the focus.
+// "." give the decimal comma. Leaving it hands what was typed to `onValue` (none for an emptied
+// field; a field only passed through hands nothing). An invalid text brings the old value back,
+// beeps and keeps the focus; until Acknowledge the edit takes no keys, so that what is typed ahead
+// (the next start number, its time) does not become this field's time.
 class TZeitEdit : public QLineEdit {
     Q_OBJECT
 public:
     // `timeDecimals`: the program's time precision (TSettings::TimeDecimals).
     explicit TZeitEdit(int timeDecimals, QWidget *parent = nullptr);
-    std::function<void(double)> onValue;
+    std::function<void(std::optional<double>)> onValue;
+    void SetEingabe(TZeitEingabe art) { m_art = art; }
     // `force`: also over text typed and not yet committed.
     void ShowValue(double t, bool force = false);
-    // Ends typing as leaving the edit would; false when the text was refused.
+    // Ends typing as leaving the edit would; false when the text was refused or a refusal waits.
     bool Commit();
     bool Editing() const { return m_editing; }
+    bool Refused() const { return m_refused; }
+    // The refusal was seen: the edit takes keys again. False when none was waiting.
+    bool Acknowledge();
+
+signals:
+    void refused(const QString &text, TZeitEingabeFehler why);
+    void acknowledged();
 
 protected:
+    bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void Refuse(const QString &text, TZeitEingabeFehler why);
+
     int m_timeDecimals;
+    TZeitEingabe m_art = TZeitEingabe::Tageszeit;
     double m_value = 0;
     bool m_editing = false;
+    bool m_refused = false;
+    QPalette m_palette; // the edit's colours while no refusal shows
 };
 
 class TFrameZeitManuell : public QFrame {
@@ -100,7 +121,8 @@ public:
     void Speichern();
     // "Löschen (F4)" of the time-capture frame.
     void DeleteTime();
-    // "Schließen (Esc)": the frame frees the sub-frame once the event loop is back.
+    // "Schließen (Esc)": the frame frees the sub-frame once the event loop is back. A refused
+    // time waiting to be seen is acknowledged instead: Esc is the key that says it was seen.
     void Close();
     void ClearEntry();
     void ShowValues(bool force = false);
@@ -109,8 +131,13 @@ public:
     // one hands the focus to the next field, a refused one keeps it there. False for a control
     // that is none of the fields.
     bool Enter(QWidget *focus);
-    // "Speichern (F2)" and the frame's "Löschen (F4)" are enabled exactly while this holds.
+    // "Speichern (F2)" is enabled exactly while this holds.
     bool HasEntry() const { return m_e.startnr != 0; }
+    // The frame's "Löschen (F4)" is enabled exactly while this holds: an entry whose start number
+    // the number field shows, not one kept behind a number refused or typed and not yet loaded.
+    bool HasSelection() const;
+    // The time edit whose refusal waits to be seen, or null.
+    TZeitEdit *RefusedEdit() const;
     const TManuellEintrag &Entry() const { return m_e; }
 
     QLineEdit *edtStartnr = nullptr;
@@ -121,13 +148,14 @@ public:
     TZeitEdit *edtZw2 = nullptr;
     TZeitEdit *edtZiel = nullptr;
     QLineEdit *edtTotal = nullptr;
+    QLabel *lblHinweis = nullptr; // why a typed time was refused
     QPushButton *btnSpeichern = nullptr;
     QPushButton *btnCancel = nullptr;
     QTimer *Timer1 = nullptr;
 
 signals:
-    // An entry was loaded or cleared: HasEntry() is `hasEntry` now.
-    void entryChanged(bool hasEntry);
+    // An entry was loaded or cleared, or the number field changed: HasSelection() is `selected` now.
+    void selectionChanged(bool selected);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -483,7 +483,7 @@ void TFrameZeiterfassung::CloseOnline()
 // "Löschen (F4)" deletes the manual entry's run, or takes the selected runner off the course.
 void TFrameZeiterfassung::ShowLoeschen()
 {
-    btnLoeschen->setEnabled(ManualFrame ? ManualFrame->HasEntry() : bool(OnlineFrame));
+    btnLoeschen->setEnabled(ManualFrame ? ManualFrame->HasSelection() : bool(OnlineFrame));
 }
 
 void TFrameZeiterfassung::ShowAusscheiden()
@@ -530,7 +530,7 @@ void TFrameZeiterfassung::Manuell()
     k.timeDecimals = m_settings.TimeDecimals;
     k.timeMaxTime = m_settings.TimeMaxTime;
     ManualFrame = new TFrameZeitManuell(Panel1, k, &Requests, [this] { return OnlineFrame.get(); });
-    connect(ManualFrame, &TFrameZeitManuell::entryChanged, this, &TFrameZeiterfassung::ShowLoeschen);
+    connect(ManualFrame, &TFrameZeitManuell::selectionChanged, this, &TFrameZeiterfassung::ShowLoeschen);
     Panel1->layout()->addWidget(ManualFrame);
     ManualFrame->show();
     btnManuell->setEnabled(false);

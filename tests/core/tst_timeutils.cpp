@@ -34,6 +34,8 @@ private slots:
     void parseTimeInputRefuses();
     void isValidTimeInput_data();
     void isValidTimeInput();
+    void runTimeTypedAsSeconds_data();
+    void runTimeTypedAsSeconds();
     void validInputParses();
 
     void parseDeviceTime_data();
@@ -252,6 +254,49 @@ void TestTimeUtils::isValidTimeInput()
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QCOMPARE(IsValidTimeInput(text), valid);
+}
+
+void TestTimeUtils::runTimeTypedAsSeconds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("laufzeit");
+    QTest::addColumn<int>("fehler"); // TZeitEingabeFehler
+    QTest::addColumn<double>("seconds");
+    const int ok = int(TZeitEingabeFehler::Keiner);
+    const int sek = int(TZeitEingabeFehler::Sekunden);
+    const int min = int(TZeitEingabeFehler::Minuten);
+    // A run over a minute as the strip or a stopwatch shows it.
+    QTest::newRow("seconds with a comma") << "63,16" << true << ok << 63.16;
+    QTest::newRow("seconds behind zero hours and minutes") << "000063,16" << true << ok << 63.16;
+    QTest::newRow("four digits, seconds and hundredths") << "6316" << true << ok << 63.16;
+    QTest::newRow("four digits behind zeros") << "006316" << true << ok << 63.16;
+    QTest::newRow("99,99 s") << "9999" << true << ok << 99.99;
+    QTest::newRow("whole seconds") << "75" << true << ok << 75.0;
+    // What can be minutes and seconds still is.
+    QTest::newRow("59:59 stays minutes") << "5959" << true << ok << 3599.0;
+    QTest::newRow("1:05,43") << "105,43" << true << ok << 65.43;
+    // Seconds from 60 behind minutes are a slip, not a carry into the next minute.
+    QTest::newRow("1:63,16") << "163,16" << true << sek << 0.0;
+    QTest::newRow("1:75") << "175" << true << sek << 0.0;
+    QTest::newRow("five digits are no seconds") << "16316" << true << min << 0.0;
+    // A time of day knows no seconds from 60.
+    QTest::newRow("time of day, seconds") << "63,16" << false << sek << 0.0;
+    QTest::newRow("time of day, four digits") << "6316" << false << min << 0.0;
+    QTest::newRow("time of day, hours") << "250000" << false << int(TZeitEingabeFehler::Stunden) << 0.0;
+    QTest::newRow("letters") << "1a" << true << int(TZeitEingabeFehler::Zeichen) << 0.0;
+}
+
+void TestTimeUtils::runTimeTypedAsSeconds()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, laufzeit);
+    QFETCH(int, fehler);
+    QFETCH(double, seconds);
+    const TZeitEingabe art = laufzeit ? TZeitEingabe::Laufzeit : TZeitEingabe::Tageszeit;
+    QCOMPARE(int(TimeInputFehler(text, art)), fehler);
+    QCOMPARE(IsValidTimeInput(text, art), fehler == int(TZeitEingabeFehler::Keiner));
+    if (fehler == int(TZeitEingabeFehler::Keiner))
+        QVERIFY(std::fabs(ParseTimeInput(text, TZeitGenauigkeit{}, art) * 86400.0 - seconds) < 1e-6);
 }
 
 // Callers parse what the validator let through without guarding against the conversion error.

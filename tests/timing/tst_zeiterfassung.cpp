@@ -651,13 +651,16 @@ void TstZeiterfassung::enterMovesFromFieldToField()
     QCOMPARE(f.answers.texts().last(), QStringLiteral("Ungültige Startnummer"));
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), m->edtStartnr);
-    // A time that is none: the old value is back, the field keeps the focus.
+    // A time that is none: the old value is back, the field keeps the focus and takes the next
+    // keys only once Esc has said the refusal was seen.
     type(QStringLiteral("2"));
     QCOMPARE(QApplication::focusWidget(), m->edtZiel);
     type(QStringLiteral("175"));
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), m->edtZiel);
     QCOMPARE(m->edtZiel->text(), QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(frame.ManualFrame);
     type(QStringLiteral("104"));
     QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
     QCOMPARE(m->Entry().zeiten.ziel, sec(64));

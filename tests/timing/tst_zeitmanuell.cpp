@@ -1,17 +1,23 @@
 // Manual time capture: the plausibility checks, loading a start number (the mode that follows the
-// stored row, the elimination question, what is not a start number), storing and deleting, and
-// the interplay with a runner on course online.
+// stored row, the elimination question, what is not a start number), storing and deleting, the
+// interplay with a runner on course online, and typing through the fields by Enter in the
+// time-capture frame with a TdC 8000 on the line.
 #include "timing/ZeitManuell.h"
 
+#include "ZeitOnlineRig.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
+#include "core/ui/KeyTargetUnit.h"
+#include "timing/Zeiterfassung.h"
 
 #include "../registration/TeilnehmerFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -89,6 +95,119 @@ struct Rig {
     std::unique_ptr<TFrameZeitManuell> frame;
 };
 
+// "   12 C0  10:00:00.0000   " as the TdC 8000 prints it; C0 start, C1 finish, C2 and C3 splits.
+QByteArray AlgeLine(int startnr, int channel, double secondsOfDay)
+{
+    const int h = int(secondsOfDay / 3600);
+    const int m = int(secondsOfDay / 60) % 60;
+    const double s = secondsOfDay - h * 3600 - m * 60;
+    QByteArray time = QByteArray::number(h).rightJustified(2, '0') + ':' + QByteArray::number(m).rightJustified(2, '0')
+        + ':' + QByteArray::number(s, 'f', 4).rightJustified(7, '0');
+    return QByteArray::number(startnr).rightJustified(5, ' ') + " C" + QByteArray::number(channel) + "  " + time
+        + "   \r";
+}
+
+// The time-capture frame in a window with the main window's key router and a TdC 8000 on a
+// pseudo-terminal: every key goes where a typist's goes. Runners 1 to 8, start number = id; by
+// default with time-of-day mode and intermediate times.
+struct CaptureRig {
+    explicit CaptureRig(bool tageszeitmodus = true, bool zwischenzeiten = true)
+    {
+        f.bewerb->disziplin[0].durchgaenge = 1;
+        f.bewerb->zwischenzeiterfassung = zwischenzeiten;
+        for (int i = 1; i <= 8; ++i)
+            f.add(i, QStringLiteral("Läufer%1").arg(i), QStringLiteral("Max"), i);
+        for (const TDeviceTypeRow &row : TimingDeviceTypes())
+            types.Add(row.name, row.type);
+        TZeiterfassungParameter p;
+        p.onlineFactory = [this](QWidget *parent, const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
+            TZeitOnlineStart s = TestStart(types, pty.portName(), f.db());
+            s.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
+            s.settings.TimeMaxTime = 0;
+            return std::make_unique<TFrameZeitOnline>(parent, k, s);
+        };
+        window.resize(1000, 700);
+        TFrameContext c = f.context();
+        c.owner = &window;
+        frame = std::make_unique<TFrameZeiterfassung>(c, std::move(p));
+        router = std::make_unique<TKeyRouter>(&window, [this] { return frame.get(); });
+        qApp->installEventFilter(router.get());
+        window.show();
+        ManualTimeOfDayMode = tageszeitmodus;
+    }
+    ~CaptureRig()
+    {
+        qApp->removeEventFilter(router.get());
+        ManualTimeOfDayMode = false;
+    }
+    bool online()
+    {
+        frame->Online();
+        return frame->OnlineFrame != nullptr;
+    }
+    // "Manuell (F3)".
+    TFrameZeitManuell *manual()
+    {
+        if (!QTest::qWaitForWindowActive(&window))
+            return nullptr;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key_F3);
+        return frame->ManualFrame;
+    }
+    // Keys as typed ahead, each to the widget that has the focus then: "\n" Enter, "\t" Tab, "#" F2,
+    // "~" F4, "\x1b" Esc; the characters between them go in with one keyClicks.
+    static void keys(const QString &script)
+    {
+        QString run;
+        const auto flush = [&run] {
+            if (!run.isEmpty())
+                QTest::keyClicks(QApplication::focusWidget(), run);
+            run.clear();
+        };
+        for (QChar c : script) {
+            const Qt::Key key = c == u'\n' ? Qt::Key_Return
+                : c == u'\t'               ? Qt::Key_Tab
+                : c == u'#'                ? Qt::Key_F2
+                : c == u'~'                ? Qt::Key_F4
+                : c == QChar(0x1b)         ? Qt::Key_Escape
+                                           : Qt::Key_unknown;
+            if (key == Qt::Key_unknown) {
+                run += c;
+                continue;
+            }
+            flush();
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCoreApplication::processEvents(); // what the event loop does between two keys
+        }
+        flush();
+        QCoreApplication::processEvents();
+    }
+    QStringList zeit(const QSqlDatabase &db) const
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT teilnehmer, ROUND(start*86400,2), ROUND(zwischen1*86400,2), "
+                              "ROUND(zwischen2*86400,2), ROUND(ziel*86400,2), ROUND(netto*86400,2) FROM tblZeit "
+                              "WHERE ergcode = 0 ORDER BY teilnehmer"));
+        QStringList rows;
+        while (q.next()) {
+            QStringList r;
+            for (int i = 0; i < 6; ++i)
+                r << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
+            rows << r.join(u'|');
+        }
+        return rows;
+    }
+    QStringList zeit() const { return zeit(f.db()); }
+    int stored() const { return f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE ergcode = 0")).toInt(); }
+
+    TTeilnehmerFixture f{2};
+    PtyFixture pty;
+    TDeviceTypeList types;
+    QWidget window;
+    std::unique_ptr<TFrameZeiterfassung> frame;
+    std::unique_ptr<TKeyRouter> router;
+};
+
 } // namespace
 
 class TstZeitManuell : public QObject {
@@ -96,6 +215,8 @@ class TstZeitManuell : public QObject {
 private slots:
     void plausibility_data();
     void plausibility();
+    void typedSinceTheStart_data();
+    void typedSinceTheStart();
     void splitTypedSinceTheStart();
     void runTimeModeStoresTheFinishAsRunTime();
     void runAboveTheMaximumTimeAsks_data();
@@ -113,6 +234,15 @@ private slots:
     void deleteAsksFirst();
     void leavingTheStartNumberLoadsIt();
     void emptyTimeShowsItsFormat();
+    void fieldsPassedByEnterKeepWhatTheyHold_data();
+    void fieldsPassedByEnterKeepWhatTheyHold();
+    void runTimesOverAMinute();
+    void refusedTimeTakesNoKeysUntilSeen_data();
+    void refusedTimeTakesNoKeysUntilSeen();
+    void runTimeForARunnerOnCourse_data();
+    void runTimeForARunnerOnCourse();
+    void deleteNeedsTheRunnerShown();
+    void officeTypesMissedFinishesByEnter();
 };
 
 void TstZeitManuell::plausibility_data()
@@ -145,13 +275,31 @@ void TstZeitManuell::plausibility()
     QCOMPARE(ZeitenPlausibel({start, zw1, zw2, ziel}), ok);
 }
 
+void TstZeitManuell::typedSinceTheStart_data()
+{
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("kept");
+    const double s = tod(10, 0, 0);
+    QTest::newRow("45.3 s after the start") << sec(45.3) << s << tod(10, 0, 45.3);
+    QTest::newRow("a time of day") << tod(10, 0, 45.3) << s << tod(10, 0, 45.3);
+    QTest::newRow("no start: a run time") << sec(65.43) << 0.0 << sec(65.43);
+    QTest::newRow("0 is none, not the start") << 0.0 << s << 0.0;
+    // Either could be meant: kept as typed, below the start, and so refused.
+    QTest::newRow("adding the start passes midnight") << tod(1, 0, 0) << tod(23, 30, 0) << tod(1, 0, 0);
+    QTest::newRow("hours: a time of day typed wrong") << tod(9, 59, 59) << s << tod(9, 59, 59);
+}
+
+void TstZeitManuell::typedSinceTheStart()
+{
+    QFETCH(double, typed);
+    QFETCH(double, start);
+    QFETCH(double, kept);
+    QCOMPARE(SeitStartAlsTageszeit(typed, start), kept);
+}
+
 void TstZeitManuell::splitTypedSinceTheStart()
 {
-    QCOMPARE(ZwischenzeitAlsTageszeit(sec(45.3), tod(10, 0, 0)), tod(10, 0, 45.3));
-    QCOMPARE(ZwischenzeitAlsTageszeit(tod(10, 0, 45.3), tod(10, 0, 0)), tod(10, 0, 45.3));
-    // Adding the start would pass midnight: kept as typed.
-    QCOMPARE(ZwischenzeitAlsTageszeit(tod(1, 0, 0), tod(23, 30, 0)), tod(1, 0, 0));
-
     Rig rig;
     rig.load(QStringLiteral("11"));
     rig.frame->SetTageszeitmodus(true);
@@ -304,7 +452,10 @@ void TstZeitManuell::implausibleAndFailedStoresKeepTheEntry()
     Rig::type(rig.frame->edtStart, QStringLiteral("100000"));
     Rig::type(rig.frame->edtZiel, QStringLiteral("95959"));
     rig.frame->Speichern();
-    QCOMPARE(rig.f.answers.texts(), QStringList{"Die Zeitangaben sind nicht plausibel"});
+    // 9:59:59 has hours: rather a time of day typed wrong than a run since the start.
+    QCOMPARE(rig.f.answers.texts(),
+             QStringList{"Die Zeitangaben sind nicht plausibel\r\nDie Zielzeit liegt vor der Startzeit und ist als "
+                         "Laufzeit nicht eindeutig.\r\nBitte die Zielzeit als Tageszeit eingeben."});
     QCOMPARE(rig.f.answers.messages[0].icon, UserDialogs::Icon::Error);
     QVERIFY(rig.zeit().isEmpty());
     QVERIFY(rig.frame->HasEntry());
@@ -454,6 +605,262 @@ void TstZeitManuell::emptyTimeShowsItsFormat()
     QTRY_COMPARE(QApplication::focusWidget(), rig.frame->edtStartnr);
     QCOMPARE(rig.frame->edtZiel->text(), QString());
     QCOMPARE(rig.frame->Entry().zeiten.ziel, 0.0);
+}
+
+void TstZeitManuell::fieldsPassedByEnterKeepWhatTheyHold_data()
+{
+    QTest::addColumn<QByteArray>("device");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("row");
+    const double st = 36000; // 10:00:00
+    // Runner 1 on course; the number, then split 1, split 2 and the finish, each left by Enter.
+    QTest::newRow("no split") << AlgeLine(1, 0, st) << "1\n\n\n100101,2345\n#"
+                              << "1|36000|NULL|NULL|36061.23|61.23";
+    QTest::newRow("split 1 from the device")
+        << AlgeLine(1, 0, st) + AlgeLine(1, 2, st + 30.5) << "1\n\n\n100101,2345\n#"
+        << "1|36000|36030.5|NULL|36061.23|61.23";
+    QTest::newRow("split left by Tab") << AlgeLine(1, 0, st) << "1\n\t\t100101,2345\n#"
+                                       << "1|36000|NULL|NULL|36061.23|61.23";
+    QTest::newRow("split typed and cleared again") << AlgeLine(1, 0, st) << "1\n20\b\b\n\n100101,2345\n#"
+                                                   << "1|36000|NULL|NULL|36061.23|61.23";
+    QTest::newRow("split typed since the start") << AlgeLine(1, 0, st) << "1\n30,5\n\n100101,2345\n#"
+                                                 << "1|36000|36030.5|NULL|36061.23|61.23";
+    // A stored device run of runner 2 whose finish is corrected: start, splits, finish by Enter.
+    QTest::newRow("stored run without splits") << AlgeLine(2, 0, st) + AlgeLine(2, 1, st + 90) << "2\n\n\n\n100135\n#"
+                                               << "2|36000|NULL|NULL|36095|95";
+    QTest::newRow("stored run with splits")
+        << AlgeLine(2, 0, st) + AlgeLine(2, 2, st + 30) + AlgeLine(2, 3, st + 60) + AlgeLine(2, 1, st + 90)
+        << "2\n\n\n\n100135\n#"
+        << "2|36000|36030|36060|36095|95";
+}
+
+// An empty or untouched field keeps what it holds: none, or the time loaded.
+void TstZeitManuell::fieldsPassedByEnterKeepWhatTheyHold()
+{
+    QFETCH(QByteArray, device);
+    QFETCH(QString, keys);
+    QFETCH(QString, row);
+    CaptureRig rig;
+    QVERIFY(rig.online());
+    QVERIFY(rig.pty.write(device));
+    if (device.contains(" C1 "))
+        QTRY_COMPARE_WITH_TIMEOUT(rig.stored(), 1, 5000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(rig.frame->OnCourse(1), 5000);
+    QVERIFY(rig.manual());
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    CaptureRig::keys(keys);
+    QVERIFY2(rig.f.answers.texts().isEmpty(), qPrintable(rig.f.answers.texts().join(u'/')));
+    QCOMPARE(rig.zeit(), QStringList{row});
+}
+
+// Runs over a minute as read off the strip, one after the other without a pause.
+void TstZeitManuell::runTimesOverAMinute()
+{
+    CaptureRig rig(false, false);
+    TFrameZeitManuell *m = rig.manual();
+    QVERIFY(m);
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    QTRY_COMPARE(QApplication::focusWidget(), m->edtStartnr);
+    CaptureRig::keys(QStringLiteral("1\n000063,16#2\n6316#3\n63,16#4\n105,43#"));
+    QVERIFY2(rig.f.answers.texts().isEmpty(), qPrintable(rig.f.answers.texts().join(u'/')));
+    QCOMPARE(rig.zeit(),
+             (QStringList{"1|NULL|NULL|NULL|63.16|63.16", "2|NULL|NULL|NULL|63.16|63.16",
+                          "3|NULL|NULL|NULL|63.16|63.16", "4|NULL|NULL|NULL|65.43|65.43"}));
+}
+
+void TstZeitManuell::refusedTimeTakesNoKeysUntilSeen_data()
+{
+    QTest::addColumn<bool>("tageszeitmodus");
+    QTest::addColumn<QString>("refused"); // typed into "Ziel" of runner 1
+    QTest::addColumn<QString>("leave");   // the key that leaves it
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("seconds behind minutes, Enter") << false << "163,16"
+                                                   << "\n"
+                                                   << "Sekunden über 59";
+    QTest::newRow("seconds behind minutes, Tab") << false << "163,16"
+                                                 << "\t"
+                                                 << "Sekunden über 59";
+    QTest::newRow("a strip's seconds as a time of day") << true << "100063,16"
+                                                        << "\n"
+                                                        << "Sekunden über 59";
+    QTest::newRow("hours") << true << "250000"
+                           << "\n"
+                           << "Stunden über 23";
+}
+
+// What is typed ahead after a refused time (the next number, its time, F2) is not taken into the
+// field: the refusal is seen first, and Esc says so.
+void TstZeitManuell::refusedTimeTakesNoKeysUntilSeen()
+{
+    QFETCH(bool, tageszeitmodus);
+    QFETCH(QString, refused);
+    QFETCH(QString, leave);
+    QFETCH(QString, reason);
+    CaptureRig rig(tageszeitmodus, tageszeitmodus);
+    if (tageszeitmodus) { // runner 1 on course: his start is a time of day
+        QVERIFY(rig.online());
+        QVERIFY(rig.pty.write(AlgeLine(1, 0, 36000)));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.frame->OnCourse(1), 5000);
+    }
+    TFrameZeitManuell *m = rig.manual();
+    QVERIFY(m);
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    QTRY_COMPARE(QApplication::focusWidget(), m->edtStartnr);
+    const QString start = tageszeitmodus ? QStringLiteral("\n\n") : QString(); // past the splits
+    CaptureRig::keys(QStringLiteral("1\n") + start + refused + leave + QStringLiteral("2\n105#3\n104#"));
+    QVERIFY(rig.zeit().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), m->edtZiel);
+    QCOMPARE(m->edtZiel->text(), QString());
+    auto *hinweis = m->findChild<QLabel *>(QStringLiteral("lblHinweis"));
+    QVERIFY(hinweis);
+    QCOMPARE(hinweis->text(),
+             QStringLiteral("\"%1\" ist keine gültige Zeit: %2. Weiter mit Esc.").arg(refused, reason));
+    QVERIFY(rig.f.answers.texts().isEmpty()); // no box: the reason stands beside the field
+
+    // Esc: seen. The sub-frame stays, the field takes keys again.
+    CaptureRig::keys(QStringLiteral("\x1b"));
+    QVERIFY(rig.frame->ManualFrame);
+    QCOMPARE(QApplication::focusWidget(), m->edtZiel);
+    QCOMPARE(hinweis->text(), QString());
+    CaptureRig::keys((tageszeitmodus ? QStringLiteral("100103,16") : QStringLiteral("103,16"))
+                     + QStringLiteral("\n\n"));
+    QCOMPARE(rig.zeit().size(), 1);
+    QVERIFY(rig.zeit().front().endsWith(QLatin1String("|63.16")));
+    QTRY_COMPARE(QApplication::focusWidget(), m->edtStartnr);
+}
+
+void TstZeitManuell::runTimeForARunnerOnCourse_data()
+{
+    QTest::addColumn<QString>("typed"); // the finish of runner 7, started by the device at 10:02:20
+    QTest::addColumn<QString>("shown"); // the finish the field shows before the save
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a stopwatch's run time") << "105,43"
+                                            << "10:03:25,4300"
+                                            << "7|36140|NULL|NULL|36205.43|65.43"
+                                            << "";
+    QTest::newRow("the time of day") << "100325,43"
+                                     << "10:03:25,4300"
+                                     << "7|36140|NULL|NULL|36205.43|65.43"
+                                     << "";
+    // With hours it may be a time of day typed wrong as well as a long run.
+    QTest::newRow("hours: cannot be told apart")
+        << "10201"
+        << "01:02:01,0000"
+        << ""
+        << "Die Zeitangaben sind nicht plausibel\r\nDie Zielzeit liegt vor der Startzeit und ist als Laufzeit nicht "
+           "eindeutig.\r\nBitte die Zielzeit als Tageszeit eingeben.";
+}
+
+// A finish typed below the start of a runner on course is his run time, as a split is.
+void TstZeitManuell::runTimeForARunnerOnCourse()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, row);
+    QFETCH(QString, message);
+    CaptureRig rig;
+    QVERIFY(rig.online());
+    QVERIFY(rig.pty.write(AlgeLine(7, 0, 36140)));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->OnCourse(7), 5000);
+    TFrameZeitManuell *m = rig.manual();
+    QVERIFY(m);
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    CaptureRig::keys(QStringLiteral("7\n\n\n") + typed + QStringLiteral("\n"));
+    QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
+    QCOMPARE(m->edtZiel->text(), shown);
+    CaptureRig::keys(QStringLiteral("#"));
+    QCOMPARE(rig.zeit(), row.isEmpty() ? QStringList{} : QStringList{row});
+    QCOMPARE(rig.f.answers.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    if (row.isEmpty())
+        QVERIFY(rig.frame->OnCourse(7)); // refused: he stays on course with his start
+}
+
+// "Löschen (F4)" deletes the run of the runner the sub-frame shows, and only while it shows him.
+void TstZeitManuell::deleteNeedsTheRunnerShown()
+{
+    CaptureRig rig(false);
+    QVERIFY(TimingStore(rig.f.db(), 1, 0, 1, 0, 0, 0, sec(61), 4));
+    QVERIFY(TimingStore(rig.f.db(), 2, 0, 1, 0, 0, 0, sec(62), 4));
+    TFrameZeitManuell *m = rig.manual();
+    QVERIFY(m);
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    QTRY_COMPARE(QApplication::focusWidget(), m->edtStartnr);
+    QVERIFY(!rig.frame->btnLoeschen->isEnabled());
+    CaptureRig::keys(QStringLiteral("1\n"));
+    QVERIFY(rig.frame->btnLoeschen->isEnabled());
+
+    // A number without participant: the box, the number field empty, nobody shown.
+    m->edtStartnr->setFocus();
+    CaptureRig::keys(QStringLiteral("99\n"));
+    QCOMPARE(rig.f.answers.texts(), QStringList{"Ungültige Startnummer"});
+    QCOMPARE(m->edtStartnr->text(), QString());
+    QVERIFY(!rig.frame->btnLoeschen->isEnabled());
+    CaptureRig::keys(QStringLiteral("~"));
+    QCOMPARE(rig.f.answers.texts().size(), 1);
+    // A number typed and not yet loaded is not the one shown.
+    CaptureRig::keys(QStringLiteral("2"));
+    QVERIFY(!rig.frame->btnLoeschen->isEnabled());
+    CaptureRig::keys(QStringLiteral("\n"));
+    QVERIFY(rig.frame->btnLoeschen->isEnabled());
+    rig.f.answers.messageAnswers = {UserDialogs::Yes};
+    CaptureRig::keys(QStringLiteral("~"));
+    QCOMPARE(rig.f.answers.texts().last(), QStringLiteral("Wirklich Zeit für Startnummer 2 löschen?"));
+    QCOMPARE(rig.zeit(), QStringList{"1|NULL|NULL|NULL|61|61"});
+    QVERIFY(!rig.frame->btnLoeschen->isEnabled());
+}
+
+// A run with two splits on race day: the secretary types three missed finishes, one of them a
+// stopwatch's run time, and corrects a stored run, every field left by Enter and saved by Enter on
+// "Speichern"; the file holds the device's splits and none made up.
+void TstZeitManuell::officeTypesMissedFinishesByEnter()
+{
+    CaptureRig rig;
+    QVERIFY(rig.online());
+    const auto start = [](int n) { return 36000.0 + 60 * n; };
+    QByteArray lines;
+    for (int n = 1; n <= 5; ++n) {
+        lines += AlgeLine(n, 0, start(n));
+        if (n != 4)
+            lines += AlgeLine(n, 2, start(n) + 20.5); // 4 passed split 1 unseen
+        if (n != 3 && n != 4)
+            lines += AlgeLine(n, 3, start(n) + 40.25);
+        if (n == 1)
+            lines += AlgeLine(n, 1, start(n) + 61.1);
+        if (n == 5)
+            lines += AlgeLine(n, 1, start(n) + 99); // a wrong impulse
+    }
+    QVERIFY(rig.pty.write(lines));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.stored(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->OnCourse(2) && rig.frame->OnCourse(3) && rig.frame->OnCourse(4), 5000);
+
+    TFrameZeitManuell *m = rig.manual();
+    QVERIFY(m);
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    QTRY_COMPARE(QApplication::focusWidget(), m->edtStartnr);
+    // On course: the number, split 1, split 2, the finish, Enter on "Speichern".
+    CaptureRig::keys(QStringLiteral("2\n\n\n100302,12\n\n"));
+    CaptureRig::keys(QStringLiteral("3\n\n\n102,5\n\n")); // the stopwatch's 1:02,5
+    CaptureRig::keys(QStringLiteral("4\n\n\n100505,3\n\n"));
+    // The stored run: the number, the start, split 1, split 2, the finish.
+    CaptureRig::keys(QStringLiteral("5\n\n\n\n100603,33\n\n"));
+    QVERIFY2(rig.f.answers.texts().isEmpty(), qPrintable(rig.f.answers.texts().join(u'/')));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.frame->OnCourse(2) && !rig.frame->OnCourse(3) && !rig.frame->OnCourse(4), 5000);
+    QCoreApplication::processEvents();
+
+    const QStringList expected{"1|36060|36080.5|36100.25|36121.1|61.1", "2|36120|36140.5|36160.25|36182.12|62.12",
+                               "3|36180|36200.5|NULL|36242.5|62.5", "4|36240|NULL|NULL|36305.3|65.3",
+                               "5|36300|36320.5|36340.25|36363.33|63.33"};
+    QCOMPARE(rig.zeit(), expected);
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("readback"));
+        file.setDatabaseName(rig.f.datei);
+        QVERIFY(file.open());
+        QCOMPARE(rig.zeit(file), expected);
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("readback"));
 }
 
 QTEST_MAIN(TstZeitManuell)

@@ -506,10 +506,10 @@ void TstZeitOnlineFrame::typedFinishOfARunnerOnCourse_data()
     QTest::newRow("run-time mode switches to the time of day") << false << "100105,43"
                                                                << "0|36000|36065.43|65.43"
                                                                << "";
-    // Read as a time of day before his start: refused, and he stays on course with his start.
-    QTest::newRow("a run time is no finish of a runner with a start") << false << "105,43"
-                                                                      << "none"
-                                                                      << "nicht plausibel";
+    // Below his start: the run time since the start, as a stopwatch gives it.
+    QTest::newRow("a run time for a runner with a start") << false << "105,43"
+                                                          << "0|36000|36065.43|65.43"
+                                                          << "";
 }
 
 // A missed finish cell, the commonest entry on race day: the finish typed for a runner the device
