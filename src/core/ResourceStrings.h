@@ -399,6 +399,21 @@
       "Nach einer Unterbrechung wurden über der Maximalzeit als nicht im Ziel ausgeschieden: Startnummer "             \
       "%s.\r\nIhre Zielzeiten können im Zeitmeßgerät gespeichert sein: bitte die Zeiterfassung schließen und "      \
       "die Zeiten mit dem Classement-Empfang übernehmen.")                                                              \
+    X(OnlineLaufStart, "Start %s")                                                                                      \
+    X(OnlineLaufZiel, "Ziel %s")                                                                                        \
+    X(OnlineLaufZeit, "Lauf %s")                                                                                        \
+    X(PruefenAusgeschieden, "Startnummer %d ist ausgeschieden: %s vom Zeitmeßgerät nicht gespeichert")                  \
+    X(PruefenOhneStartberechtigung,                                                                                     \
+      "Startnummer %d hat keine Startberechtigung in Durchgang %d: %s vom Zeitmeßgerät nicht gespeichert")              \
+    X(PruefenAusscheidungOhneStartberechtigung,                                                                         \
+      "Startnummer %d hat keine Startberechtigung in Durchgang %d: Ausscheidung nicht gespeichert")                     \
+    X(PruefenStartNachgetragen,                                                                                         \
+      "Startnummer %d: Startzeit %s zur Zielzeit %s ohne Startzeit nachgetragen, Lauf %s gespeichert")                  \
+    X(PruefenZielOhneStartBleibt,                                                                                       \
+      "Startnummer %d: über der Maximalzeit, seine Zielzeit %s ohne Startzeit bleibt gespeichert")                      \
+    X(PruefenZielVorStart, "Startnummer %d: Zielzeit %s vor seiner Startzeit %s, nicht als Zielzeit genommen")          \
+    X(PruefenZielErsetzt, "Startnummer %d: Zielzeit %s ersetzt %s, Lauf %s statt %s")                                   \
+    X(PruefenZielErsetztOhneLauf, "Startnummer %d: Zielzeit %s ersetzt %s")                                             \
     X(NameGespeichert, "  [gespeichert %s]")                                                                            \
     X(GespeicherterLaufBleibt, "Gespeicherter Lauf %s: er bleibt, bis eine neue Zielzeit ihn ersetzt.")                 \
     X(OnlineAbgebrochen, "Online-Zeiterfassung wurde abgebrochen.")                                                     \

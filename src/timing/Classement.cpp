@@ -227,15 +227,15 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueb
             for (const auto &[id, r] : geschrieben[lauf])
                 laeufe[id][lauf] = r;
         }
-        TFruehereLaeufe zeiten;
-        for (auto &[id, byRun] : laeufe)
-            for (auto &[lauf, r] : byRun)
-                zeiten[id].push_back(r);
-        TStartlisteList liste = *teilnehmer;
-        ApplyFruehereLaeufe(liste, zeiten, p);
         std::set<int> startet;
-        for (const TStartlistePerson &e : liste)
-            startet.insert(e.id);
+        for (const TStartlistePerson &e : *teilnehmer) {
+            std::vector<TZeitRow> fruehere;
+            if (const auto it = laeufe.find(e.id); it != laeufe.end())
+                for (const auto &[lauf, r] : it->second)
+                    fruehere.push_back(r);
+            if (Startberechtigt(fruehere, p))
+                startet.insert(e.id);
+        }
         for (size_t i : rows)
             if (!startet.count(m_eintraege[i].ParticipantId))
                 plan.grund[i] = TClassementGrund::OhneStartberechtigung;

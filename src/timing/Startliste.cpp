@@ -198,10 +198,29 @@ TFruehereLaeufe ReadFruehereLaeufe(const QSqlDatabase &db, const TStartlistePara
 
 double PreviousRunTime(const TStartlistePerson &e, int durchgang) { return durchgang >= 3 ? e.netto2 : e.punkte; }
 
+namespace {
+
+bool Gescheitert(int ergcode, int ergcode2, int durchgang)
+{
+    return ergcode != ErgGueltig || (durchgang >= 3 && ergcode2 != ErgGueltig);
+}
+
+} // namespace
+
+bool Startberechtigt(const std::vector<TZeitRow> &fruehere, const TStartlisteParameter &p)
+{
+    if (p.durchgang < 2)
+        return true;
+    const int ergcode = fruehere.empty() ? ErgKeinErgebnis : fruehere[0].ergcode;
+    const int ergcode2 = fruehere.size() > 1 ? fruehere[1].ergcode : ErgKeinErgebnis;
+    return !Gescheitert(ergcode, ergcode2, p.durchgang) || (p.IsBestRun() && ergcode != ErgNichtAmStart);
+}
+
 void ApplyFruehereLaeufe(TStartlisteList &list, const TFruehereLaeufe &zeiten, const TStartlisteParameter &p)
 {
     if (p.durchgang < 2)
         return;
+    static const std::vector<TZeitRow> keine;
     TStartlisteList kept;
     kept.reserve(list.size());
     for (TStartlistePerson &e : list) {
@@ -210,20 +229,19 @@ void ApplyFruehereLaeufe(TStartlisteList &list, const TFruehereLaeufe &zeiten, c
         e.ergcode2 = ErgKeinErgebnis;
         e.netto2 = 0;
         const auto it = zeiten.find(e.id);
-        if (it != zeiten.end() && !it->second.empty()) {
-            e.ergcode = it->second[0].ergcode;
-            e.punkte = it->second[0].netto;
-            if (p.durchgang >= 3 && it->second.size() > 1) {
-                e.ergcode2 = it->second[1].ergcode;
-                e.netto2 = it->second[1].netto;
+        const std::vector<TZeitRow> &rows = it != zeiten.end() ? it->second : keine;
+        if (!rows.empty()) {
+            e.ergcode = rows[0].ergcode;
+            e.punkte = rows[0].netto;
+            if (p.durchgang >= 3 && rows.size() > 1) {
+                e.ergcode2 = rows[1].ergcode;
+                e.netto2 = rows[1].netto;
             }
         }
-        const bool failed = e.ergcode != ErgGueltig || (p.durchgang >= 3 && e.ergcode2 != ErgGueltig);
-        if (failed) {
-            if (!p.IsBestRun() || e.ergcode == ErgNichtAmStart)
-                continue;
+        if (!Startberechtigt(rows, p))
+            continue;
+        if (Gescheitert(e.ergcode, e.ergcode2, p.durchgang))
             e.punkte = KeineZeit;
-        }
         kept.push_back(std::move(e));
     }
     list = std::move(kept);

@@ -88,6 +88,11 @@ TFruehereLaeufe ReadFruehereLaeufe(const QSqlDatabase &db, const TStartlistePara
 // The time later runs are ordered by: run 3 on the run-2 time, else `punkte`.
 double PreviousRunTime(const TStartlistePerson &e, int durchgang);
 
+// Whether a participant with these rows of the earlier runs (in run order) may start in run
+// p.durchgang: every earlier run valid, or in the best-run types any run 1 he started. The start
+// list, classement reception and online capture all ask here.
+bool Startberechtigt(const std::vector<TZeitRow> &fruehere, const TStartlisteParameter &p);
+
 // Takes the earlier results into the entries of a later run and leaves out who does not start.
 // Run 1 leaves the list as it is.
 void ApplyFruehereLaeufe(TStartlisteList &list, const TFruehereLaeufe &zeiten, const TStartlisteParameter &p);

@@ -11,6 +11,7 @@
 #include "platform/Format.h"
 #include "platform/SystemClock.h"
 #include "platform/UserDialogs.h"
+#include "timing/Startliste.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -35,6 +36,9 @@ double steadyDays()
 double pcTimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 86400000.0; }
 
 QString nr(int n) { return QString::number(n); }
+
+// Two times of the same impulse: the device's digits read back from the file.
+bool Gleich(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
 QString Nummern(const std::vector<int> &startnummern)
 {
@@ -326,8 +330,13 @@ bool TZeitOnlineCapture::AcceptNumber(int n)
         UserDialogs::showInfo(LoadStr(Msg::UngueltigeStartnummer));
         return false;
     }
-    if (IsAusgeschieden(VarToErgCode(q.value(1))) && !IsBesterDGArt(m_u.typ))
-        return UserDialogs::askYesNo(LoadStr(Msg::AusscheidungWirdGeloescht), true);
+    if (IsAusgeschieden(VarToErgCode(q.value(1))) && !IsBesterDGArt(m_u.typ)) {
+        if (!UserDialogs::askYesNo(LoadStr(Msg::AusscheidungWirdGeloescht), true))
+            return false;
+        // Said yes to: his next run replaces the elimination.
+        if (std::find(m_ausscheidungFrei.begin(), m_ausscheidungFrei.end(), n) == m_ausscheidungFrei.end())
+            m_ausscheidungFrei.push_back(n);
+    }
     return true;
 }
 
@@ -427,7 +436,15 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
     if (m.StartNr < 0)
         m.StartNr = 0;
 
+    // A start sent again (after a reconnection) is the one held: it changes nothing.
+    const auto startGehalten = [&m](const TLaeufer &x) {
+        return m.Channel == TZeitmeldung::Start && m.Kind == TZeitmeldung::Zeit && m.Time > 0 && x.Start > 0
+            && Gleich(x.Start, m.Time);
+    };
     TLaeufer *r = Find(m.StartNr);
+    const bool neu = !r;
+    if (r && startGehalten(*r))
+        return;
     if (!r) {
         TLaeufer n;
         n.Id = m_nextId++;
@@ -453,6 +470,8 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
                 return;
             }
         }
+        if (startGehalten(n))
+            return;
         m_runners.push_back(n);
         r = &m_runners.back();
     } else if (m.Kind == TZeitmeldung::Storno && CancelsStoredFinish(m, *r)) {
@@ -472,8 +491,26 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
     const double now = Now();
     switch (m.Channel) {
     case TZeitmeldung::Start:
+        // The start of a finish kept without one, come late (a line held back by the device): the
+        // two make his run. A start after that finish begins a new run.
+        if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Start == 0 && r->Ziel > 0 && r->GespeicherterLauf == 0
+            && !m_u.sendsRunTimes) {
+            if (const auto lauf = ZeitNetto(t, r->Ziel, m_u.timeDecimals)) {
+                r->Start = t;
+                r->ZielAusDatei = false;
+                r->NeueStartzeit = true;
+                r->ZielElapsed = r->Ziel - t < 0 ? r->Ziel - t + 1.0 : r->Ziel - t;
+                const QString text = FormatZeit(*lauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2);
+                LogLine(QStringLiteral("Online: Startnummer %d Start %s zur Zielzeit %s ohne Startzeit, Lauf %s"),
+                        {r->Startnr, Uhrzeit(t), Uhrzeit(r->Ziel), text});
+                Pruefen(LoadStrFmt(Msg::PruefenStartNachgetragen, {r->Startnr, Uhrzeit(t), Uhrzeit(r->Ziel), text}));
+                // Older than a finish already in: no news of the clock.
+                return;
+            }
+        }
         r->Start = t;
         r->Zwischen1 = r->Zwischen2 = r->Ziel = 0;
+        r->ZielVorher = 0;
         r->ZielAusDatei = false;
         if (m.Kind == TZeitmeldung::Zeit && t > 0) {
             r->NeueStartzeit = true;
@@ -500,9 +537,27 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
             r->Zwischen2 = t;
         }
         r->Ziel = 0;
+        r->ZielVorher = 0;
         r->ZielAusDatei = false;
         break;
     case TZeitmeldung::Ziel:
+        if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Start > 0 && !m_u.sendsRunTimes
+            && !ZeitNetto(r->Start, t, m_u.timeDecimals)) {
+            // Older than the start held (lines out of order after a reconnection): the finish
+            // of an earlier start, not of this one.
+            LogLine(QStringLiteral("Online: Startnummer %d Ziel %s vor der Startzeit %s, nicht genommen"),
+                    {r->Startnr, Uhrzeit(t), Uhrzeit(r->Start)});
+            Pruefen(LoadStrFmt(Msg::PruefenZielVorStart, {r->Startnr, Uhrzeit(t), Uhrzeit(r->Start)}));
+            if (neu)
+                RemoveById(r->Id, false);
+            return;
+        }
+        if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Ziel > 0 && !Gleich(r->Ziel, t)) {
+            if (r->ZielVorher == 0)
+                r->ZielVorher = r->Ziel;
+        } else if (t == 0) {
+            r->ZielVorher = 0;
+        }
         r->Ziel = t;
         r->ZielAusDatei = false;
         break;
@@ -588,14 +643,14 @@ bool TZeitOnlineCapture::StoreRunner(int id)
     // A time of day is no run time: a finish without start is kept for review, without result.
     const bool review = runner.Start == 0 && !m_u.sendsRunTimes;
     try {
+        const auto row = ReadZeit(m_u.db, runner.Teilnehmer, m_u.disziplin, m_u.durchgang);
+        if (HaeltGespeichertes(runner, row))
+            return false;
         // What gives no run time never replaces a valid run (one typed in or received from the
         // device's memory, and then this finish line came late).
-        if (review) {
-            if (const auto row = ReadZeit(m_u.db, runner.Teilnehmer, m_u.disziplin, m_u.durchgang);
-                row && row->ergcode == ErgGueltig && row->netto > 0) {
-                KeepStoredRun(runner, *row);
-                return false;
-            }
+        if (review && row && row->ergcode == ErgGueltig && row->netto > 0) {
+            KeepStoredRun(runner, *row);
+            return false;
         }
         TimingStoreRow(m_u.db, runner.Teilnehmer, m_u.disziplin, m_u.durchgang, runner.Zeiten(), m_u.timeDecimals,
                        review);
@@ -608,6 +663,20 @@ bool TZeitOnlineCapture::StoreRunner(int id)
                  FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true)});
         DbError(QStringLiteral("Online.Store"), MessageOf(e));
         return false;
+    }
+    if (runner.ZielVorher > 0 && !Gleich(runner.ZielVorher, runner.Ziel)) {
+        // The last finish counts, but never unseen.
+        const auto alt = ZeitNetto(runner.Start, runner.ZielVorher, m_u.timeDecimals);
+        const auto neu = ZeitNetto(runner.Start, runner.Ziel, m_u.timeDecimals);
+        LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ersetzt Ziel %s"),
+                {runner.Startnr, Uhrzeit(runner.Ziel), Uhrzeit(runner.ZielVorher)});
+        const TZeitGenauigkeit g{m_u.timeDecimals};
+        Pruefen(runner.Start > 0 && alt && neu
+                    ? LoadStrFmt(Msg::PruefenZielErsetzt,
+                                 {runner.Startnr, Uhrzeit(runner.Ziel), Uhrzeit(runner.ZielVorher),
+                                  FormatZeit(*neu, g, 0, 0, 2), FormatZeit(*alt, g, 0, 0, 2)})
+                    : LoadStrFmt(Msg::PruefenZielErsetztOhneLauf,
+                                 {runner.Startnr, Uhrzeit(runner.Ziel), Uhrzeit(runner.ZielVorher)}));
     }
     if (review) {
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit, ohne Ergebnis gespeichert"),
@@ -629,12 +698,70 @@ bool TZeitOnlineCapture::StoreRunner(int id)
     return true;
 }
 
+// Whether the rule of the start list lets him start in this run, on his stored earlier runs.
+bool TZeitOnlineCapture::HatStartberechtigung(int teilnehmer) const
+{
+    if (m_u.durchgang < 2)
+        return true;
+    std::vector<TZeitRow> fruehere;
+    for (int lauf = 1; lauf < m_u.durchgang; ++lauf)
+        if (auto row = ReadZeit(m_u.db, teilnehmer, m_u.disziplin, lauf))
+            fruehere.push_back(std::move(*row));
+    TStartlisteParameter p;
+    p.typ = m_u.typ;
+    p.disziplin = m_u.disziplin;
+    p.durchgang = m_u.durchgang;
+    p.durchgaenge = m_u.durchgaenge;
+    return Startberechtigt(fruehere, p);
+}
+
+// A device run the file must not take: none in a run he may not start in, and none over an
+// elimination (a forerunner with his bib, a test impulse) unless the number typed for it was
+// confirmed. It goes to the review list with its times. Errors go to the caller.
+bool TZeitOnlineCapture::HaeltGespeichertes(const TLaeufer &runner, const std::optional<TZeitRow> &row)
+{
+    if (!HatStartberechtigung(runner.Teilnehmer)) {
+        LogLine(QStringLiteral("Online: Startnummer %d ohne Startberechtigung in Durchgang %d, %s nicht gespeichert"),
+                {runner.Startnr, m_u.durchgang, LaufText(runner)});
+        Pruefen(LoadStrFmt(Msg::PruefenOhneStartberechtigung, {runner.Startnr, m_u.durchgang, LaufText(runner)}));
+        return true;
+    }
+    if (!row || !IsAusgeschieden(row->ergcode))
+        return false;
+    const auto frei = std::find(m_ausscheidungFrei.begin(), m_ausscheidungFrei.end(), runner.Startnr);
+    if (frei != m_ausscheidungFrei.end()) {
+        m_ausscheidungFrei.erase(frei);
+        return false;
+    }
+    LogLine(QStringLiteral("Online: Startnummer %d ausgeschieden (Code %d), %s nicht gespeichert"),
+            {runner.Startnr, row->ergcode, LaufText(runner)});
+    Pruefen(LoadStrFmt(Msg::PruefenAusgeschieden, {runner.Startnr, LaufText(runner)}));
+    return true;
+}
+
+QString TZeitOnlineCapture::Uhrzeit(double timeOfDay) const
+{
+    return FormatZeit(timeOfDay, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true);
+}
+
+// "Start …, Ziel …, Lauf …" of what the device gave him; what is missing is left out.
+QString TZeitOnlineCapture::LaufText(const TLaeufer &runner) const
+{
+    QStringList teile;
+    if (runner.Start > 0)
+        teile << LoadStrFmt(Msg::OnlineLaufStart, {Uhrzeit(runner.Start)});
+    if (runner.Ziel > 0)
+        teile << LoadStrFmt(Msg::OnlineLaufZiel, {Uhrzeit(runner.Ziel)});
+    if (const auto lauf = ZeitNetto(runner.Start, runner.Ziel, m_u.timeDecimals); lauf && runner.Start > 0)
+        teile << LoadStrFmt(Msg::OnlineLaufZeit, {FormatZeit(*lauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2)});
+    return teile.join(QStringLiteral(", "));
+}
+
 // A runner whose report gives no run time leaves the course; his valid stored run stands.
 void TZeitOnlineCapture::KeepStoredRun(const TLaeufer &runner, const TZeitRow &row)
 {
     // The run typed in for him, handed back to the course: stored already.
-    constexpr double Gleich = 1e-9;
-    if (std::fabs(row.start - runner.Start) < Gleich && std::fabs(row.ziel - runner.Ziel) < Gleich)
+    if (Gleich(row.start, runner.Start) && Gleich(row.ziel, runner.Ziel))
         return;
     const QString lauf = FormatZeit(row.netto, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2);
     if (runner.Ziel != 0) {
@@ -667,17 +794,41 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
             return;
         }
         // The maximum time gives no run: a valid one in the file stands (a re-start that may be a
-        // stray impulse). A finish the device cancelled is none: he did not finish.
+        // stray impulse), so do an elimination and a finish kept for review. A finish the device
+        // cancelled is none: he did not finish.
         try {
-            if (const auto row = ReadZeit(m_u.db, runner.Teilnehmer, m_u.disziplin, m_u.durchgang);
-                row && row->ergcode == ErgGueltig && row->netto > 0) {
+            const auto row = ReadZeit(m_u.db, runner.Teilnehmer, m_u.disziplin, m_u.durchgang);
+            if (row && row->ergcode == ErgGueltig && row->netto > 0) {
                 KeepStoredRun(runner, *row);
+                return;
+            }
+            if (row && IsAusgeschieden(row->ergcode)) {
+                LogLine(QStringLiteral("Online: Startnummer %d über der Maximalzeit, gespeicherte Ausscheidung bleibt"),
+                        {runner.Startnr});
+                return;
+            }
+            if (row && row->ergcode == ErgKeinErgebnis && row->start == 0 && row->ziel > 0 && !runner.ZielStorniert) {
+                LogLine(QStringLiteral("Online: Startnummer %d über der Maximalzeit, Ziel %s ohne Startzeit bleibt"),
+                        {runner.Startnr, Uhrzeit(row->ziel)});
+                Pruefen(LoadStrFmt(Msg::PruefenZielOhneStartBleibt, {runner.Startnr, Uhrzeit(row->ziel)}));
                 return;
             }
         } catch (const std::exception &e) {
             DbError(QStringLiteral("Online.Disqual"), MessageOf(e));
             return;
         }
+    }
+    try {
+        if (!HatStartberechtigung(runner.Teilnehmer)) {
+            LogLine(QStringLiteral("Online: Startnummer %d ohne Startberechtigung in Durchgang %d, Ausscheidung nicht "
+                                   "gespeichert"),
+                    {runner.Startnr, m_u.durchgang});
+            Pruefen(LoadStrFmt(Msg::PruefenAusscheidungOhneStartberechtigung, {runner.Startnr, m_u.durchgang}));
+            return;
+        }
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Disqual"), MessageOf(e));
+        return;
     }
     TAusscheidungKontext k;
     k.db = m_u.db;

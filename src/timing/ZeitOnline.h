@@ -62,6 +62,7 @@ struct TLaeufer {
     double Zwischen2 = 0;
     double Ziel = 0;
     double ZielElapsed = 0; // elapsed time at his finish, to resume the clock on a cancel
+    double ZielVorher = 0;  // the finish (stored, typed or sent) a different finish replaced
     double PrevTotal = 0;
     quint8 LastKind = 0;
     bool NeueStartzeit = false;   // a start report of this session gave his start
@@ -194,6 +195,10 @@ private:
     bool StoreRunner(int id);
     void EliminateRunner(int id, int grund, bool overtime);
     void KeepStoredRun(const TLaeufer &runner, const TZeitRow &row);
+    bool HatStartberechtigung(int teilnehmer) const;
+    bool HaeltGespeichertes(const TLaeufer &runner, const std::optional<TZeitRow> &row);
+    QString Uhrzeit(double timeOfDay) const;
+    QString LaufText(const TLaeufer &runner) const;
     bool CancelsStoredFinish(const TZeitmeldung &m, const TLaeufer &r) const;
     void CancelStoredFinish(TLaeufer &r);
     void MaybeSetClock(double start);
@@ -227,5 +232,6 @@ private:
     int m_pruefStand = 0;
     std::vector<int> m_ohneStart;         // start numbers of finishes kept without start
     std::vector<int> m_nachUnterbrechung; // start numbers the maximum time took after a break
+    std::vector<int> m_ausscheidungFrei;  // numbers typed whose elimination the next run may replace
     std::optional<std::vector<std::pair<int, TStreckenEintrag>>> m_gespeichert; // as last written
 };

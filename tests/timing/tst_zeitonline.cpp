@@ -858,6 +858,12 @@ void TstZeitOnline::typedNumbersAreChecked()
     QVERIFY(rig.f.answers.texts().last().startsWith(QStringLiteral("Dieser Teilnehmer wurde ausgeschieden.")));
     QVERIFY(rig.c->CommitZielEdit(QStringLiteral("12")));
     QCOMPARE(rig.c->NextFinishNumber(), 12);
+    // Said yes to, his run replaces the elimination; without the question it would be held.
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.report(meldung(0, TZeitmeldung::Ziel, tod(10, 0, 50)));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36050|50"));
+    QVERIFY(rig.c->Pruefliste().isEmpty());
 
     // Blank empties the field; text that is no number is refused and empties it too.
     QVERIFY(rig.c->CommitZielEdit(QString()));
