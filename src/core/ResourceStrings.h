@@ -285,6 +285,7 @@
     X(ClassementDoppelt, "doppelt empfangen")                                                                           \
     X(ClassementUnlesbar, "unlesbar empfangen")                                                                         \
     X(ClassementOhneStart, "Zielzeit ohne Startzeit")                                                                   \
+    X(ClassementMehrereLaeufe, "Gerätespeicher enthält mehrere Läufe, die sich nicht unterscheiden lassen.")            \
     X(StartnummernvergabeNichtKomplett,                                                                                 \
       "Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich.")                             \
     X(KeinClassementEmpfang, "Kein Classement-Empfang für dieses Gerät verfügbar.\r\nFunktion nicht möglich.")          \
