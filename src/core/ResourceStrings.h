@@ -342,6 +342,7 @@
     X(ModusWirklichAendern, "Wirklich Modus ändern? Alle Startzeiten gehen bei Moduswechsel verloren!")                 \
     X(AenderungenGehenVerloren, "Wirklich abrechen? Alle Änderungen gehen verloren!")                                   \
     X(StartzeitUeberschritten, "Hinweis: Startzeit der nächsten Gruppierung wird überschritten!")                       \
+    X(SZEUnlesbarEmpfangen, "Vom Zeitmeßgerät unlesbar empfangen und nicht übernommen (%d):\r\n%s")                     \
     X(WerteGespeichert, "Die Werte wurden gespeichert.")                                                                \
     X(StartnummerOhneGruppierung, "Funktion nicht möglich: Startnummer %d entspricht keiner Gruppierung.")              \
     X(UngueltigeNettozeit, "Funktion nicht möglich: Startnummer %d hat ungültige Nettozeit.")                           \
