@@ -1,6 +1,6 @@
 // Classement reception: records matched to the start list, the save's refusal rules, conflicts,
-// split times and a failed save on a competition file; then the dialog with a TdC 8000 and a
-// Timy on a pseudo-terminal, their stored results saved as run times.
+// split times and a failed save on a competition file; then the dialog with a TdC 8000, a Timy
+// and a Comet on a pseudo-terminal, their stored results saved as run times.
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 #include "DeviceRaceRun.h"
@@ -134,6 +134,7 @@ private slots:
     void finishesLostOnlineAreTakenFromTheStoredResults();
     void cometMemoryOfTwoRunsAfterRun2();
     void runsCountedInTheDeviceMemory();
+    void keptRecordsShowWhyAfterANo();
     void dialogKeys();
 };
 
@@ -778,6 +779,46 @@ void TstClassement::runsCountedInTheDeviceMemory()
     QCOMPARE(l.Speichern(TClassementTyp::Laufzeit, QString()), TClassementErgebnis::Gespeichert);
     QCOMPARE(r.zeiten(), (QStringList{Row(1, 1, 51.0), Row(4, 1, 48.0), Row(1, 2, 52.0)}));
     QCOMPARE(Nummern(l), (QStringList{"2/3", "3/0"}));
+}
+
+// Run 1 of runner 1 stays not finished after a No: the dialog shows why his run 2 stays, and the
+// next save asks nothing.
+void TstClassement::keptRecordsShowWhyAfterANo()
+{
+    Rennen r;
+    r.zeit(1, 1, int(ErgNichtImZiel), 0, 0);
+    TDeviceTypeList types;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        types.Add(row.name, row.type);
+    PtyFixture pty;
+    TClassementStart s;
+    s.kontext = r.kontext();
+    s.types = &types;
+    s.settings.TimeDevice = QStringLiteral("Alge Comet");
+    s.settings.TimeInterface = pty.portName();
+    s.driverPacing.idlePause = 5ms;
+    std::unique_ptr<TClassement> d = TClassement::Create(s);
+    QVERIFY(d);
+    d->show();
+    QTRY_VERIFY(d->lblBereit->isVisible());
+    QVERIFY(pty.write("0011   010:00:00.000\r0014   010:00:52.000\r0011   013:00:00.000\r0014   013:00:51.000\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(d->Liste().Count(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(d->btnSave->isEnabled(), 5000);
+    const auto hinweis = [&d](int row) { return d->model->data(d->model->index(row, 6), Qt::DisplayRole).toString(); };
+    QCOMPARE(Nummern(d->Liste()), (QStringList{"1/1", "1/2"}));
+    QCOMPARE(hinweis(0), QStringLiteral("Ergebnis bereits gespeichert"));
+    QCOMPARE(hinweis(1), QString());
+
+    r.f.answers.messageAnswers = {UserDialogs::No};
+    d->Speichern();
+    QCOMPARE(r.f.answers.messages.size(), 1);
+    QCOMPARE(Nummern(d->Liste()), (QStringList{"1/1", "1/2"}));
+    QCOMPARE(hinweis(0), QStringLiteral("Ergebnis bereits gespeichert"));
+    QCOMPARE(hinweis(1), QStringLiteral("hat keine Startberechtigung"));
+    d->Speichern();
+    QCOMPARE(r.f.answers.messages.size(), 1);
+    QVERIFY(d->isVisible());
+    QCOMPARE(r.zeiten(), QStringList{"1|1|2|||"});
 }
 
 // F9 goes to the list and selects the last record, F4 and Del delete (F4 opens no combo box), Esc
