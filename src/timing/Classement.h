@@ -88,8 +88,9 @@ public:
     // Saves what can be saved as `typ`, in one transaction, earlier runs first: asks first when
     // results stored before would be overwritten and when finishes without a start would be
     // stored as run times (Yes: store them, No: keep those records and their stored results, not
-    // asked again for them, Cancel: nothing), shows the conflicts that stay. Stored records leave the list; a failed write leaves the
-    // competition file and the list as they were ("DB-Fehler [<boxName>]: …").
+    // asked again for them, Cancel: nothing), shows the conflicts that stay. Stored records leave
+    // the list; a failed write leaves the competition file and the list as they were
+    // ("DB-Fehler [<boxName>]: …").
     TClassementErgebnis Speichern(TClassementTyp typ, const QString &boxName);
 
 private:

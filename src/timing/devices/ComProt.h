@@ -35,7 +35,6 @@ struct TZeitmeldung {
     bool operator==(const TZeitmeldung &) const = default;
 };
 
-// One stored result of a device (classement).
 // How the run of a stored result is known.
 enum class TSpeicherLauf : quint8 {
     Geraet,   // as the device gave it; Run 0 for none, and the run chosen for the transfer applies
@@ -43,6 +42,7 @@ enum class TSpeicherLauf : quint8 {
     Unklar,   // a memory of several runs that cannot be told apart for this runner: listed as refused
 };
 
+// One stored result of a device (classement).
 struct TClassementSatz {
     int ParticipantId = 0; // set by the receiver
     int Sequence = 0;      // rank or sequence number the device printed; 0 for none

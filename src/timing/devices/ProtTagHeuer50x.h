@@ -1,8 +1,8 @@
 #pragma once
 // The TAG Heuer 502 and 505, whose records begin with a lead byte above 127. Online both send the
-// same record; their stored results differ: the 502 sends start and finish times of day, which the
-// driver pairs per start number and delivers sorted once the transfer has ended, the 505 binary
-// records with BCD fields.
+// same record; their stored results differ: the 502 sends start and finish times of day, whose
+// runs the driver counts per start number and delivers sorted once the transfer has ended, the 505
+// binary records with BCD fields.
 #include "timing/devices/DeviceLineFields.h"
 #include "timing/devices/DeviceRow.h"
 #include "timing/devices/SpeicherLaeufe.h"
