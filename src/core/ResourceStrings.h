@@ -293,6 +293,7 @@
     X(ClassementDoppelt, "doppelt empfangen")                                                                           \
     X(ClassementUnlesbar, "unlesbar empfangen")                                                                         \
     X(ClassementOhneStart, "Zielzeit ohne Startzeit")                                                                   \
+    X(ClassementMehrereLaeufe, "Gerätespeicher enthält mehrere Läufe, die sich nicht unterscheiden lassen.")            \
     X(StartnummernvergabeNichtKomplett,                                                                                 \
       "Startnummernvergabe in dieser Disziplin nicht komplett,\r\nFunktion nicht möglich.")                             \
     X(KeinClassementEmpfang, "Kein Classement-Empfang für dieses Gerät verfügbar.\r\nFunktion nicht möglich.")          \
@@ -349,6 +350,7 @@
     X(ModusWirklichAendern, "Wirklich Modus ändern? Alle Startzeiten gehen bei Moduswechsel verloren!")                 \
     X(AenderungenGehenVerloren, "Wirklich abrechen? Alle Änderungen gehen verloren!")                                   \
     X(StartzeitUeberschritten, "Hinweis: Startzeit der nächsten Gruppierung wird überschritten!")                       \
+    X(SZEUnlesbarEmpfangen, "Vom Zeitmeßgerät unlesbar empfangen und nicht übernommen (%d):\r\n%s")                     \
     X(WerteGespeichert, "Die Werte wurden gespeichert.")                                                                \
     X(StartnummerOhneGruppierung, "Funktion nicht möglich: Startnummer %d entspricht keiner Gruppierung.")              \
     X(UngueltigeNettozeit, "Funktion nicht möglich: Startnummer %d hat ungültige Nettozeit.")                           \

@@ -72,6 +72,7 @@ QString ClassementGrundText(TClassementGrund g)
     case TClassementGrund::Doppelt: return LoadStr(Msg::ClassementDoppelt);
     case TClassementGrund::Unlesbar: return LoadStr(Msg::ClassementUnlesbar);
     case TClassementGrund::OhneStart: return LoadStr(Msg::ClassementOhneStart);
+    case TClassementGrund::MehrereLaeufe: return LoadStr(Msg::ClassementMehrereLaeufe);
     }
     return {};
 }
@@ -104,9 +105,12 @@ TClassementListe::TClassementListe(TClassementKontext k) : m_k(std::move(k)) { }
 
 bool TClassementListe::Add(TClassementSatz satz, int durchgang)
 {
-    if (durchgang > 0)
+    // A run counted in the device's memory is the record's own; one the discipline does not have
+    // is listed as refused rather than dropped.
+    const bool eigenerLauf = satz.Lauf != TSpeicherLauf::Geraet;
+    if (durchgang > 0 && !eigenerLauf)
         satz.Run = durchgang;
-    if (satz.Run < 0 || satz.Run > m_k.durchgaenge)
+    if (satz.Run < 0 || (satz.Run > m_k.durchgaenge && !eigenerLauf))
         return false;
 
     if (!satz.Unlesbar.isEmpty()) {
@@ -115,6 +119,7 @@ bool TClassementListe::Add(TClassementSatz satz, int durchgang)
         satz.Name = satz.Unlesbar;
         satz.ClubOrNation.clear();
         m_eintraege.push_back(std::move(satz));
+        m_nein.push_back(0);
         return true;
     }
     // Among all participants of the discipline; one taking part wins over one who does not.
@@ -137,13 +142,16 @@ bool TClassementListe::Add(TClassementSatz satz, int durchgang)
         satz.ClubOrNation.clear();
     }
     m_eintraege.push_back(std::move(satz));
+    m_nein.push_back(0);
     return true;
 }
 
 void TClassementListe::Remove(int row)
 {
-    if (row >= 0 && row < Count())
+    if (row >= 0 && row < Count()) {
         m_eintraege.erase(m_eintraege.begin() + row);
+        m_nein.erase(m_nein.begin() + row);
+    }
 }
 
 QStringList TClassementListe::Zeile(int row) const
@@ -177,6 +185,9 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueb
     plan.vertreter.assign(n, -1);
     const int zwKanal =
         typ == TClassementTyp::Zwischenzeit1 ? TZeitmeldung::Zwischenzeit1 : TZeitmeldung::Zwischenzeit2;
+    // What counts as answered for a row: No once the user said so for it.
+    const auto ersetzen = [&](size_t i) { return (m_nein[i] & NeinBit(typ)) ? TAntwort::Nein : ueberschreiben; };
+    const auto alsLaufzeit = [&](size_t i) { return (m_nein[i] & NeinOhneStart) ? TAntwort::Nein : ohneStart; };
 
     // What the record is.
     for (size_t i = 0; i < n; ++i) {
@@ -184,6 +195,8 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueb
         TClassementGrund &g = plan.grund[i];
         if (!s.Unlesbar.isEmpty())
             g = TClassementGrund::Unlesbar;
+        else if (s.Lauf == TSpeicherLauf::Unklar)
+            g = TClassementGrund::MehrereLaeufe;
         else if (s.ParticipantId == 0)
             g = TClassementGrund::Unbekannt;
         else if (s.Run < 1 || s.Run > m_k.durchgaenge)
@@ -275,7 +288,7 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueb
                     const bool gleich = row->ergcode == ErgGueltig && std::abs(row->netto - plan.wert[i]) < GleicheZeit;
                     if (gleich)
                         g = TClassementGrund::Gespeichert;
-                    else if (ueberschreiben != TAntwort::Ja)
+                    else if (ersetzen(i) != TAntwort::Ja)
                         g = TClassementGrund::Vorhanden;
                 }
             } else if (!row) {
@@ -286,11 +299,11 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueb
                 const double vorher = typ == TClassementTyp::Zwischenzeit1 ? row->zwischen1 : row->zwischen2;
                 if (vorher != 0 && std::abs(vorher - plan.wert[i]) < GleicheZeit)
                     g = TClassementGrund::Gespeichert;
-                else if (vorher != 0 && ueberschreiben != TAntwort::Ja)
+                else if (vorher != 0 && ersetzen(i) != TAntwort::Ja)
                     g = TClassementGrund::Vorhanden;
             }
             // The device's finish without its start: a run time only if the office says so.
-            if (g == TClassementGrund::Speicherbar && s.ZielOhneStart > 0 && ohneStart != TAntwort::Ja)
+            if (g == TClassementGrund::Speicherbar && s.ZielOhneStart > 0 && alsLaufzeit(i) != TAntwort::Ja)
                 g = TClassementGrund::OhneStart;
         }
 
@@ -299,8 +312,8 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueb
         for (size_t i : rows) {
             const TClassementGrund g = plan.grund[i];
             const bool schreibt = g == TClassementGrund::Speicherbar
-                || (g == TClassementGrund::Vorhanden && offenOderJa(ueberschreiben))
-                || (g == TClassementGrund::OhneStart && offenOderJa(ohneStart));
+                || (g == TClassementGrund::Vorhanden && offenOderJa(ersetzen(i)))
+                || (g == TClassementGrund::OhneStart && offenOderJa(alsLaufzeit(i)));
             if (!schreibt)
                 continue;
             TZeitRow r;
@@ -339,9 +352,9 @@ TClassementErgebnis TClassementListe::Speichern(TClassementTyp typ, const QStrin
     }
     const size_t n = m_eintraege.size();
     for (size_t i = 0; i < n; ++i) {
-        if (plan.grund[i] == TClassementGrund::Vorhanden)
+        if (plan.grund[i] == TClassementGrund::Vorhanden && !(m_nein[i] & NeinBit(typ)))
             vorhanden.push_back(int(i));
-        else if (plan.grund[i] == TClassementGrund::OhneStart)
+        else if (plan.grund[i] == TClassementGrund::OhneStart && !(m_nein[i] & NeinOhneStart))
             ohneStart.push_back(int(i));
     }
     const auto frage = [](const QString &text) {
@@ -414,12 +427,20 @@ TClassementErgebnis TClassementListe::Speichern(TClassementTyp typ, const QStrin
     }
     if (!ok)
         return TClassementErgebnis::Fehler;
+    // A No holds for those records: kept with their reasons, not asked again.
+    if (ueberschreiben == TAntwort::Nein)
+        for (int i : vorhanden)
+            m_nein[size_t(i)] |= NeinBit(typ);
+    if (alsLaufzeit == TAntwort::Nein)
+        for (int i : ohneStart)
+            m_nein[size_t(i)] |= NeinOhneStart;
 
     const QString konfliktNummern = Startnummern(m_eintraege, konflikte);
     bool weg = false;
     for (size_t i = n; i-- > 0;)
         if (erledigt(i)) {
             m_eintraege.erase(m_eintraege.begin() + qsizetype(i));
+            m_nein.erase(m_nein.begin() + qsizetype(i));
             weg = true;
         }
     if (!konflikte.empty())

@@ -45,6 +45,7 @@ enum class TClassementGrund {
     Doppelt,               // the same time as a later record of the runner: goes with that one
     Unlesbar,              // a line the driver refused as a garbled record
     OhneStart,             // a finish the device gave no start for: asked before the save
+    MehrereLaeufe,         // the device memory's runs of the runner cannot be told apart
 };
 QString ClassementGrundText(TClassementGrund g);
 
@@ -86,14 +87,20 @@ public:
 
     // Saves what can be saved as `typ`, in one transaction, earlier runs first: asks first when
     // results stored before would be overwritten and when finishes without a start would be
-    // stored as run times (Yes: store them, No: keep those records, Cancel: nothing), shows the
-    // conflicts that stay. Stored records leave the list; a failed write leaves the
-    // competition file and the list as they were ("DB-Fehler [<boxName>]: …").
+    // stored as run times (Yes: store them, No: keep those records and their stored results, not
+    // asked again for them, Cancel: nothing), shows the conflicts that stay. Stored records leave
+    // the list; a failed write leaves the competition file and the list as they were
+    // ("DB-Fehler [<boxName>]: …").
     TClassementErgebnis Speichern(TClassementTyp typ, const QString &boxName);
 
 private:
     TClassementKontext m_k;
     std::vector<TClassementSatz> m_eintraege;
+    // Per record, the questions the user answered No for it (NeinBit): not asked again, and what
+    // a later save plans, as what the list shows, follows the answer.
+    std::vector<quint8> m_nein;
+    static quint8 NeinBit(TClassementTyp typ) { return quint8(1u << int(typ)); }
+    static constexpr quint8 NeinOhneStart = 1u << 3;
 
     struct TPlan;
     // What the user answered to a question of the save; Offen while not asked.

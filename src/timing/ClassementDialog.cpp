@@ -83,7 +83,7 @@ QVariant TClassementModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         // Conflicts and garbled records need the user's eye; what a save leaves for another reason
         // is grey.
-        if (g == TClassementGrund::Konflikt || g == TClassementGrund::Unlesbar)
+        if (g == TClassementGrund::Konflikt || g == TClassementGrund::Unlesbar || g == TClassementGrund::MehrereLaeufe)
             return QColor(Qt::red);
         if (g != TClassementGrund::Speicherbar && g != TClassementGrund::Vorhanden && g != TClassementGrund::Doppelt
             && g != TClassementGrund::OhneStart)
@@ -230,9 +230,10 @@ TClassement::TClassement(TClassementStart start, QWidget *parent)
     const int zeit = fm.horizontalAdvance(QStringLiteral("5:55:55,5555").left(std::min(2, k.decimals) + 8)) + 15;
     const int dg = k.durchgaenge > 1 ? fm.horizontalAdvance(QStringLiteral("DG")) + 16 : 0;
     int hinweis = fm.horizontalAdvance(LoadStr(Msg::SpalteHinweis));
-    for (int g = int(TClassementGrund::Speicherbar); g <= int(TClassementGrund::OhneStart); ++g)
+    for (int g = int(TClassementGrund::Speicherbar); g <= int(TClassementGrund::MehrereLaeufe); ++g)
         hinweis = std::max(hinweis, fm.horizontalAdvance(ClassementGrundText(TClassementGrund(g))));
-    hinweis += 16;
+    // The longest reasons are cut in the column; the tooltip has them whole.
+    hinweis = std::min(hinweis, fm.averageCharWidth() * 40) + 16;
     resize(510 + hinweis, 456);
     const int frei = 510 - 2 * 12 - lvOnline->verticalScrollBar()->sizeHint().width() - rang - stnr - dg - zeit - 5;
     int name, vierte;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -868,7 +869,20 @@ void TSZErfassung::Tick()
     Drain(receiving, false);
     if (receiving && m_driver)
         m_driver->PollClassement();
+    if (!m_unlesbar.isEmpty() && (!receiving || !m_driver || m_driver->ClassementComplete()))
+        ShowUnreadable();
     Q_EMIT buttonsChanged();
+}
+
+void TSZErfassung::ShowUnreadable()
+{
+    QStringList zeilen = std::exchange(m_unlesbar, {});
+    const int anzahl = int(zeilen.size());
+    if (zeilen.size() > 12) {
+        zeilen.resize(12);
+        zeilen << QStringLiteral("…");
+    }
+    UserDialogs::showInfo(LoadStrFmt(Msg::SZEUnlesbarEmpfangen, {anzahl, zeilen.join(QStringLiteral("\r\n"))}));
 }
 
 void TSZErfassung::Drain(bool receiving, bool quiet)
@@ -893,6 +907,12 @@ void TSZErfassung::Drain(bool receiving, bool quiet)
             n = m->StartNr;
             t = m->Time;
         } else if (const auto *r = std::get_if<TClassementSatz>(&item)) {
+            if (!r->Unlesbar.isEmpty()) {
+                // No time to list: the user is told, as the stored-results dialog shows it.
+                if (!quiet)
+                    m_unlesbar << r->Unlesbar;
+                continue;
+            }
             ziel = r->FinishFlag == 1 ? SZEZiele : r->FinishFlag == 0 ? SZEStarts : SZEKeineListe;
             angenommen = ziel != SZEKeineListe && m_receptionTarget == ziel;
             mitZeit = true;

@@ -175,7 +175,8 @@ public:
 
     // --- capture ---------------------------------------------------------------------------
     // One timer tick: shows a pending overlap warning, drains the queue, pairs what arrived.
-    // Every time received online is in its table before it enters a list.
+    // Every time received online is in its table before it enters a list. Stored records received
+    // garbled are shown once the transfer is complete or stopped.
     void Tick();
     // "Speicherempfang (F12)" on the active list; throws std::runtime_error with the user's text.
     void ToggleReception();
@@ -222,6 +223,7 @@ private:
     double LatestStartOfGroup(int g) const;
     bool ApplyStartnr(TSZEListe liste, int row, const QString &text);
     void Drain(bool receiving, bool quiet);
+    void ShowUnreadable();
     std::unique_ptr<TStartlisteList> DefaultStartliste(int durchgang) const;
 
     TSZEUmgebung m_u;
@@ -248,6 +250,8 @@ private:
     TSZEListe m_receptionTarget = SZEZiele;
     std::shared_ptr<TTimeQueue> m_queue;
     TComProtPtr m_driver;
+    // Stored records the driver refused as garbled, shown once the transfer is over.
+    QStringList m_unlesbar;
 };
 
 // The captured start times of a discipline as a hidden instance loads them: the start entries as

@@ -35,6 +35,38 @@ inline TTimeQueueItem C(int sequence, int startNr, int run, double time, quint8 
     return r;
 }
 
+// A run counted in a memory of several runs: the runner's n-th run is run n.
+inline TTimeQueueItem Counted(int sequence, int startNr, int run, double time)
+{
+    TClassementSatz r;
+    r.Sequence = sequence;
+    r.StartNr = startNr;
+    r.Run = run;
+    r.Time = time;
+    r.FinishFlag = 1;
+    r.Lauf = TSpeicherLauf::Gezaehlt;
+    return r;
+}
+
+// A run of a memory of several runs that cannot be told apart for the runner: refused.
+inline TTimeQueueItem Unclear(int startNr, double time, double zielOhneStart = 0)
+{
+    TClassementSatz r;
+    r.StartNr = startNr;
+    r.Time = time;
+    r.FinishFlag = 1;
+    r.ZielOhneStart = zielOhneStart;
+    r.Lauf = TSpeicherLauf::Unklar;
+    return r;
+}
+
+inline QString LaufText(TSpeicherLauf l)
+{
+    return l == TSpeicherLauf::Gezaehlt ? QStringLiteral(" gezählt")
+        : l == TSpeicherLauf::Unklar    ? QStringLiteral(" unklar")
+                                        : QString();
+}
+
 // A stored-result line refused as garbled, as the dialog lists it.
 inline TTimeQueueItem Refused(const QByteArray &line)
 {
@@ -69,7 +101,7 @@ inline QString Describe(const Items &items)
                 s += QStringLiteral(",ohne Start %1").arg(r->ZielOhneStart * 86400.0, 0, 'f', 4);
             if (!r->Unlesbar.isEmpty())
                 s += QStringLiteral(",unlesbar '%1'").arg(r->Unlesbar);
-            out << s + u')';
+            out << s + LaufText(r->Lauf) + u')';
         }
     }
     return out.join(u' ');

@@ -1,6 +1,6 @@
 // Classement reception: records matched to the start list, the save's refusal rules, conflicts,
-// split times and a failed save on a competition file; then the dialog with a TdC 8000 and a
-// Timy on a pseudo-terminal, their stored results saved as run times.
+// split times and a failed save on a competition file; then the dialog with a TdC 8000, a Timy
+// and a Comet on a pseudo-terminal, their stored results saved as run times.
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 #include "DeviceRaceRun.h"
@@ -8,6 +8,7 @@
 #include "timing/ClassementDialog.h"
 #include "timing/TimingStore.h"
 #include "timing/Zeiterfassung.h"
+#include "timing/devices/ProtAlgeFamilie.h"
 
 #include "../registration/TeilnehmerFixture.h"
 
@@ -131,6 +132,9 @@ private slots:
     void devicesOnTheLineSaveTheirStoredResults_data();
     void devicesOnTheLineSaveTheirStoredResults();
     void finishesLostOnlineAreTakenFromTheStoredResults();
+    void cometMemoryOfTwoRunsAfterRun2();
+    void runsCountedInTheDeviceMemory();
+    void keptRecordsShowWhyAfterANo();
     void dialogKeys();
 };
 
@@ -344,8 +348,17 @@ void TstClassement::earlierRunsAreSavedFirstInOneSave()
     QCOMPARE(r.f.answers.messages.size(), 1);
     QCOMPARE(r.zeiten(), stored);
     QCOMPARE(Nummern(l), left);
-    if (!left.isEmpty())
-        QCOMPARE(int(l.Pruefe(TClassementTyp::Laufzeit)[0]), int(TClassementGrund::Speicherbar));
+    if (left.isEmpty())
+        return;
+    // The answer holds: the list shows why each record stays, and the next save does not ask
+    // again.
+    const std::vector<TClassementGrund> nachher = l.Pruefe(TClassementTyp::Laufzeit);
+    QCOMPARE(int(nachher[0]), int(TClassementGrund::OhneStartberechtigung));
+    QCOMPARE(int(nachher[1]), int(TClassementGrund::Vorhanden));
+    QCOMPARE(l.Speichern(TClassementTyp::Laufzeit, QString()), TClassementErgebnis::Nichts);
+    QCOMPARE(r.f.answers.messages.size(), 1);
+    QCOMPARE(r.zeiten(), stored);
+    QCOMPARE(Nummern(l), left);
 }
 
 // A stored finish the device gave no start for: listed with its finish time as run time and
@@ -698,6 +711,114 @@ void TstClassement::finishesLostOnlineAreTakenFromTheStoredResults()
     QCOMPARE(got, (QStringList{"1|0|1:01,01", "2|0|1:02,02", "3|0|1:03,03", "4|0|1:04,04", "5|0|1:05,05"}));
     TLaufZaehlung lauf{2, 0, 1, QStringLiteral("dhaktiv")};
     QCOMPARE(CompletedRuns(r.f.db(), lauf), 1);
+}
+
+// After run 2 the Comet's memory holds both runs: runner 12 with two complete runs, 13 with run 1
+// and the start of run 2. Run 1 of 12 was stored online, 13's run 1 and 12's run 2 were lost.
+// Each runner's n-th run is stored as run n, whatever run the dialog offers.
+void TstClassement::cometMemoryOfTwoRunsAfterRun2()
+{
+    Rennen r;
+    r.f.add(12, QStringLiteral("Zwölf"), QStringLiteral("Max"), 12);
+    r.f.add(13, QStringLiteral("Dreizehn"), QStringLiteral("Max"), 13);
+    r.zeit(12, 1, 0, Tod(10, 0, 0), Sec(83.45));
+    TDeviceTypeList types;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        types.Add(row.name, row.type);
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    TClassementStart s;
+    s.kontext = r.kontext();
+    s.types = &types;
+    s.settings.TimeDevice = QStringLiteral("Alge Comet");
+    s.settings.TimeInterface = pty.portName();
+    s.driverPacing.idlePause = 5ms;
+    std::unique_ptr<TClassement> d = TClassement::Create(s);
+    QVERIFY(d);
+    d->show();
+    QCOMPARE(d->cbbDurchgang->currentText(), QStringLiteral("1"));
+    QTRY_VERIFY(d->lblBereit->isVisible());
+    QCOMPARE(pty.read(2000ms, 5), AlgeCometClassementCommand);
+    QVERIFY(pty.write("0121   010:00:00.000\r0124   010:01:23.450\r0131   010:02:00.000\r0134   010:03:30.000\r"
+                      "0121   013:00:00.000\r0124   013:01:20.000\r0131   013:02:00.000\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(d->Liste().Count(), 3, 5000);
+    QCOMPARE(Nummern(d->Liste()), (QStringList{"12/1", "13/1", "12/2"}));
+    QTRY_VERIFY_WITH_TIMEOUT(d->btnSave->isEnabled(), 5000);
+    d->Speichern();
+
+    QVERIFY2(r.f.answers.messages.isEmpty(), qPrintable(r.f.answers.texts().join(u'\n')));
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+    QCOMPARE(r.zeiten(), (QStringList{"12|1|0|10:00:00,00||1:23,45", Row(13, 1, 90.0), Row(12, 2, 80.0)}));
+}
+
+// The records of a memory of several runs keep the run counted in it; those whose runs could
+// not be told apart are listed with their reason and never stored.
+void TstClassement::runsCountedInTheDeviceMemory()
+{
+    Rennen r;
+    TClassementListe l(r.kontext());
+    TClassementSatz gezaehlt = Satz(1, 52.0, 2);
+    gezaehlt.Lauf = TSpeicherLauf::Gezaehlt;
+    TClassementSatz gezaehlt1 = Satz(1, 51.0, 1);
+    gezaehlt1.Lauf = TSpeicherLauf::Gezaehlt;
+    TClassementSatz dritter = Satz(2, 50.0, 3);
+    dritter.Lauf = TSpeicherLauf::Gezaehlt;
+    TClassementSatz unklar = Satz(3, 49.0, 0);
+    unklar.Lauf = TSpeicherLauf::Unklar;
+    for (const TClassementSatz &satz : {gezaehlt, gezaehlt1, dritter, unklar})
+        QVERIFY(l.Add(satz, 1)); // run 1 chosen in the dialog
+    QVERIFY(l.Add(Satz(4, 48.0, 0), 1));
+    QCOMPARE(Nummern(l), (QStringList{"1/2", "1/1", "2/3", "3/0", "4/1"}));
+    using G = TClassementGrund;
+    const std::vector<G> g = l.Pruefe(TClassementTyp::Laufzeit);
+    QCOMPARE(int(g[2]), int(G::OhneDurchgang));
+    QCOMPARE(int(g[3]), int(G::MehrereLaeufe));
+    QCOMPARE(ClassementGrundText(G::MehrereLaeufe),
+             QStringLiteral("Gerätespeicher enthält mehrere Läufe, die sich nicht unterscheiden lassen."));
+
+    QCOMPARE(l.Speichern(TClassementTyp::Laufzeit, QString()), TClassementErgebnis::Gespeichert);
+    QCOMPARE(r.zeiten(), (QStringList{Row(1, 1, 51.0), Row(4, 1, 48.0), Row(1, 2, 52.0)}));
+    QCOMPARE(Nummern(l), (QStringList{"2/3", "3/0"}));
+}
+
+// Run 1 of runner 1 stays not finished after a No: the dialog shows why his run 2 stays, and the
+// next save asks nothing.
+void TstClassement::keptRecordsShowWhyAfterANo()
+{
+    Rennen r;
+    r.zeit(1, 1, int(ErgNichtImZiel), 0, 0);
+    TDeviceTypeList types;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        types.Add(row.name, row.type);
+    PtyFixture pty;
+    TClassementStart s;
+    s.kontext = r.kontext();
+    s.types = &types;
+    s.settings.TimeDevice = QStringLiteral("Alge Comet");
+    s.settings.TimeInterface = pty.portName();
+    s.driverPacing.idlePause = 5ms;
+    std::unique_ptr<TClassement> d = TClassement::Create(s);
+    QVERIFY(d);
+    d->show();
+    QTRY_VERIFY(d->lblBereit->isVisible());
+    QVERIFY(pty.write("0011   010:00:00.000\r0014   010:00:52.000\r0011   013:00:00.000\r0014   013:00:51.000\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(d->Liste().Count(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(d->btnSave->isEnabled(), 5000);
+    const auto hinweis = [&d](int row) { return d->model->data(d->model->index(row, 6), Qt::DisplayRole).toString(); };
+    QCOMPARE(Nummern(d->Liste()), (QStringList{"1/1", "1/2"}));
+    QCOMPARE(hinweis(0), QStringLiteral("Ergebnis bereits gespeichert"));
+    QCOMPARE(hinweis(1), QString());
+
+    r.f.answers.messageAnswers = {UserDialogs::No};
+    d->Speichern();
+    QCOMPARE(r.f.answers.messages.size(), 1);
+    QCOMPARE(Nummern(d->Liste()), (QStringList{"1/1", "1/2"}));
+    QCOMPARE(hinweis(0), QStringLiteral("Ergebnis bereits gespeichert"));
+    QCOMPARE(hinweis(1), QStringLiteral("hat keine Startberechtigung"));
+    d->Speichern();
+    QCOMPARE(r.f.answers.messages.size(), 1);
+    QVERIFY(d->isVisible());
+    QCOMPARE(r.zeiten(), QStringList{"1|1|2|||"});
 }
 
 // F9 goes to the list and selects the last record, F4 and Del delete (F4 opens no combo box), Esc

@@ -191,7 +191,7 @@ TFamily TagHeuerLeadByte()
     f.rules = {LeadByteRule({TagHeuerOnlineLead}), LeadByteRule({TagHeuer502ClassementLead, TagHeuer505TimeLead}, 0),
                FixedLengthLeadByteRule({TagHeuer502ClassementLead, TagHeuer505TimeLead}, TagHeuer505RecordLength)};
     // The 502's buffer and the 505's start number last over the lines of a session.
-    f.read = [buffer = std::make_shared<std::vector<TTagHeuer502Zeit>>(),
+    f.read = [buffer = std::make_shared<std::vector<TSpeicherZeit>>(),
               startNr = std::make_shared<int>(0)](const QByteArray &line, bool sze) -> QString {
         TZeilenKontext k;
         k.szeMode = sze;
@@ -208,7 +208,7 @@ TFamily TagHeuerLeadByte()
             return QStringLiteral("505 start number %1").arg(*startNr);
         if (e.isEmpty()) {
             TZeilenErgebnis delivered;
-            for (const TClassementSatz &r : TagHeuer502Classement(*buffer))
+            for (const TClassementSatz &r : SpeicherLaeufe(*buffer))
                 delivered.items.emplace_back(r);
             e = Check(delivered, true, "502 delivery", line);
         }

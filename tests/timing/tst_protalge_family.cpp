@@ -302,6 +302,26 @@ void TestProtAlgeFamily::cometPairsSortsAndMarksItsStoredResults_data()
     QTest::newRow("a new start of the runner replaces the old")
         << false << QList<QByteArray>{"0121   010:15:00.000", "0122   010:15:01.000", "0124   010:15:52.000"} << Items{}
         << Items{C(1, 12, 0, Tod(0, 0, 51))} << 1;
+    // A memory not cleared between runs: runner 12 ran twice, 13 ran once and stands in the start
+    // of run 2. Each runner's n-th run is run n, whatever run is chosen for the transfer.
+    const QList<QByteArray> zweiLaeufe{"0121   010:00:00.000", "0124   010:01:23.450", "0131   010:02:00.000",
+                                       "0134   010:03:30.000", "0121   013:00:00.000", "0124   013:01:20.000",
+                                       "0131   013:02:00.000"};
+    QTest::newRow("two runs in one memory: counted per runner")
+        << false << zweiLaeufe << Items{}
+        << Items{Counted(1, 12, 1, Tod(0, 1, 23.45)), Counted(2, 13, 1, Tod(0, 1, 30)),
+                 Counted(1, 12, 2, Tod(0, 1, 20))}
+        << 2;
+    // Two starts before a finish (a restart, or a run without finish?), a finish before the first
+    // start: in a memory of several runs such a runner's times are refused, not guessed.
+    QTest::newRow("runs that cannot be told apart are refused")
+        << false
+        << zweiLaeufe + QList<QByteArray>{"0141   010:04:00.000", "0141   013:04:00.000", "0144   013:05:10.000",
+                                          "0154   010:06:00.000", "0151   013:06:00.000", "0154   013:07:05.000"}
+        << Items{} << Items{Counted(1, 12, 1, Tod(0, 1, 23.45)),       Counted(2, 13, 1, Tod(0, 1, 30)),
+                            Counted(1, 12, 2, Tod(0, 1, 20)),          Unclear(14, Tod(0, 1, 10)),
+                            Unclear(15, Tod(10, 6, 0), Tod(10, 6, 0)), Unclear(15, Tod(0, 1, 5))}
+        << 4;
     QTest::newRow("special timing: reports at once, nothing collected")
         << true << QList<QByteArray>{"0121   010:15:00.123", "0128   010:15:52.456", "0121 L 010:15:53.000"}
         << Items{M(12, Zeit, Start, Tod(10, 15, 0.123)), M(12, Zeit, Ziel, Tod(10, 15, 52.456)),

@@ -232,7 +232,19 @@ void TestProtTagHeuer::th502StoredResults_data()
     QTest::newRow("start and finish") << false << QList<QByteArray>{s12, f12} << Items{C(1, 12, 0, Tod(0, 0, 52.34))};
     QTest::newRow("sorted by run time") << false << QList<QByteArray>{s12, s13, f12, f13}
                                         << Items{C(1, 13, 0, Tod(0, 0, 50)), C(2, 12, 0, Tod(0, 0, 52.34))};
-    QTest::newRow("a start after the finish clears it") << false << QList<QByteArray>{s12, f12, s12} << Items{};
+    // A memory not cleared between runs: each runner's n-th run is run n. Runner 12 ran twice,
+    // 13 ran once and stands in the start of run 2.
+    const QByteArray s12b = Record(250, "0121130000000"), f12b = Record(250, "0122130120000");
+    const QByteArray s13b = Record(250, "0131130200000");
+    QTest::newRow("a start after the finish begins the next run")
+        << false << QList<QByteArray>{s12, f12, s12b} << Items{Counted(1, 12, 1, Tod(0, 0, 52.34))};
+    QTest::newRow("two runs in one memory: counted per runner")
+        << false << QList<QByteArray>{s12, f12, s13, f13, s12b, f12b, s13b}
+        << Items{Counted(1, 13, 1, Tod(0, 0, 50)), Counted(2, 12, 1, Tod(0, 0, 52.34)),
+                 Counted(1, 12, 2, Tod(0, 1, 20))};
+    QTest::newRow("runs that cannot be told apart are refused")
+        << false << QList<QByteArray>{s12, f12, s12b, f12b, s13, s13b, Record(250, "0132130250000")}
+        << Items{Counted(1, 12, 1, Tod(0, 0, 52.34)), Counted(1, 12, 2, Tod(0, 1, 20)), Unclear(13, Tod(0, 0, 50))};
     QTest::newRow("a start without finish") << false << QList<QByteArray>{s13} << Items{};
     // A finish without start keeps its finish time as run time, marked for review.
     TClassementSatz review;
@@ -260,14 +272,14 @@ void TestProtTagHeuer::th502StoredResults()
     QFETCH(Items, expected);
     TZeilenKontext k;
     k.szeMode = sze;
-    std::vector<TTagHeuer502Zeit> buffer;
+    std::vector<TSpeicherZeit> buffer;
     Items got;
     for (const QByteArray &r : records)
         for (const auto &item : ParseTagHeuer502ClassementRecord(r, k, buffer).items)
             got.push_back(item);
     if (sze)
         QVERIFY(buffer.empty());
-    for (const TClassementSatz &r : TagHeuer502Classement(buffer))
+    for (const TClassementSatz &r : SpeicherLaeufe(buffer))
         got.emplace_back(r);
     QCOMPARE(Describe(got), Describe(expected));
 }

@@ -162,6 +162,7 @@ private slots:
     void tdc4000IsRefused();
     void fromDeviceToStoredRuns();
     void massStartOnTdC8000();
+    void garbledStoredRecordsAreShown();
 };
 
 // --- pairing ---------------------------------------------------------------------------------------
@@ -949,6 +950,36 @@ void TstSZErfassung::fromDeviceToStoredRuns()
              (QStringList{QStringLiteral("101|1|0|36015|36091|76"), QStringLiteral("102|1|0|36030|36070.25|40.25"),
                           QStringLiteral("103|1|0|36045|36080.5|35.5"), QStringLiteral("105|1|0|36075|36120|45")}));
     QCOMPARE(e.ohneStartnummer, std::vector<int>{2});
+}
+
+// A TdC 8000's memory received into the finish list with one record garbled: the good ones are
+// listed, the garbled one is shown to the user once the transfer is over, never only logged.
+void TstSZErfassung::garbledStoredRecordsAreShown()
+{
+    Feld feld(2, 5);
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    TDeviceTypeList geraete;
+    for (const TDeviceTypeRow &r : TimingDeviceTypes())
+        geraete.Add(r.name, r.type);
+    TSZEUmgebung u = feld.umgebung(pty.portName());
+    u.types = &geraete;
+    u.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
+    auto m = feld.open(std::move(u));
+    QVERIFY(m);
+    m->SetActiveList(SZEZiele);
+    m->ToggleReception();
+    QVERIFY(m->Receiving());
+    QVERIFY(pty.write("CLASSEMENT  RUN 1\r 0001 RT  10:01:01.0100\r 0002 RT  10:01:0x.0200\r"
+                      " 0003 RT  10:01:03.0300\r"));
+    QTRY_COMPARE_WITH_TIMEOUT((m->Tick(), m->Ziele().size()), size_t(2), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((m->Tick(), !feld.f.answers.messages.isEmpty()), 5000);
+    QCOMPARE(feld.f.answers.texts(),
+             QStringList{QStringLiteral("Vom Zeitmeßgerät unlesbar empfangen und nicht "
+                                        "übernommen (1):\r\n 0002 RT  10:01:0x.0200")});
+    QCOMPARE(ZielText(*m), QStringLiteral("10:01:01,01/1;10:01:03,03/3"));
+    m->Tick(); // shown once
+    QCOMPARE(feld.f.answers.messages.size(), 1);
 }
 
 void TstSZErfassung::massStartOnTdC8000()

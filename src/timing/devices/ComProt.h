@@ -35,6 +35,13 @@ struct TZeitmeldung {
     bool operator==(const TZeitmeldung &) const = default;
 };
 
+// How the run of a stored result is known.
+enum class TSpeicherLauf : quint8 {
+    Geraet,   // as the device gave it; Run 0 for none, and the run chosen for the transfer applies
+    Gezaehlt, // counted in a memory of several runs: the runner's n-th run is run n, whatever is chosen
+    Unklar,   // a memory of several runs that cannot be told apart for this runner: listed as refused
+};
+
 // One stored result of a device (classement).
 struct TClassementSatz {
     int ParticipantId = 0; // set by the receiver
@@ -54,6 +61,7 @@ struct TClassementSatz {
     // A line with a record's marks but not its whole shape, as received (PrintableLine): listed as
     // refused so that a missing record is seen. Nothing else of the record is set then.
     QString Unlesbar;
+    TSpeicherLauf Lauf = TSpeicherLauf::Geraet;
 
     bool operator==(const TClassementSatz &) const = default;
 };

@@ -30,17 +30,16 @@ TZeile LineIgnored(const QString &why)
     return z;
 }
 
-// A stored-result line with a record's marks but not its whole shape: logged with the reason and,
-// outside special timing (which has no list for it), handed on as a refused record.
+// A stored-result line with a record's marks but not its whole shape: logged with the reason and
+// handed on as a refused record, which the receiving window shows (special timing too), so that a
+// missing record is seen.
 template<class TZeile = TZeilenErgebnis>
-TZeile RecordRefused(const QByteArray &line, const QString &why, bool szeMode)
+TZeile RecordRefused(const QByteArray &line, const QString &why, bool /*szeMode*/)
 {
     TZeile z = LineIgnored<TZeile>(why);
-    if (!szeMode) {
-        TClassementSatz r;
-        r.Unlesbar = PrintableLine(line);
-        z.items.emplace_back(r);
-    }
+    TClassementSatz r;
+    r.Unlesbar = PrintableLine(line);
+    z.items.emplace_back(r);
     return z;
 }
 

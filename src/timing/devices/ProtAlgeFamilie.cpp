@@ -379,44 +379,24 @@ TAlgeZeile TCometPuffer::Add(const QByteArray &line, bool szeMode, bool &added, 
         z.items.push_back(PostTimeItem(c.startNr, 0, c.time, isStart));
         return z;
     }
-    auto it =
-        std::find_if(m_entries.rbegin(), m_entries.rend(), [&](const TClsZeit &e) { return e.startNr == c.startNr; });
-    TClsZeit *entry;
-    if (it == m_entries.rend()) {
-        m_entries.push_back({c.startNr, 0, 0});
-        entry = &m_entries.back();
-        added = true;
-    } else {
-        entry = &*it;
-    }
-    (isStart ? entry->start : entry->finish) = c.time;
+    m_zeiten.push_back({c.startNr, isStart, c.time});
+    added = m_nummern.insert(c.startNr).second;
     return z;
 }
 
 std::vector<TTimeQueueItem> TCometPuffer::Deliver()
 {
-    // A finish without a start keeps its finish time as the run time (a stopwatch counts from
-    // zero) and is marked, so that the office decides.
-    std::vector<TClsZeit> timed;
-    for (const TClsZeit &e : m_entries)
-        if (e.finish - e.start > 0)
-            timed.push_back(e);
-    m_entries.clear();
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const TClsZeit &a, const TClsZeit &b) { return a.finish - a.start < b.finish - b.start; });
     std::vector<TTimeQueueItem> out;
-    int sequence = 0;
-    for (const TClsZeit &e : timed) {
-        TClassementSatz r;
-        r.Sequence = ++sequence;
-        r.StartNr = e.startNr;
-        r.Time = e.finish - e.start;
-        r.FinishFlag = 1;
-        if (e.start == 0)
-            r.ZielOhneStart = e.finish;
-        out.emplace_back(r);
-    }
+    for (TClassementSatz &r : SpeicherLaeufe(m_zeiten))
+        out.emplace_back(std::move(r));
+    Clear();
     return out;
+}
+
+void TCometPuffer::Clear()
+{
+    m_zeiten.clear();
+    m_nummern.clear();
 }
 
 // --- drivers ------------------------------------------------------------------------------------
@@ -500,7 +480,11 @@ void TProt_Alge_Comet::PollClassement()
         records = m_puffer.Deliver();
     }
     for (const TTimeQueueItem &item : records)
-        if (const auto *r = std::get_if<TClassementSatz>(&item); r && r->ZielOhneStart > 0)
+        if (const auto *r = std::get_if<TClassementSatz>(&item); r && r->Lauf == TSpeicherLauf::Unklar)
+            LogLine(QStringLiteral("Timing device on %s: the memory holds several runs of start number %d that "
+                                   "cannot be told apart, handed on as refused"),
+                    {Config().line.port, r->StartNr});
+        else if (r && r->ZielOhneStart > 0)
             LogLine(QStringLiteral("Timing device on %s: start number %d finished at %s without a start, "
                                    "handed on for review"),
                     {Config().line.port, r->StartNr,

@@ -5,12 +5,14 @@
 #include "timing/devices/ComProt.h"
 #include "timing/devices/DeviceRow.h"
 #include "timing/devices/ProtAlgeTdC8000.h" // TAlgeZeile
+#include "timing/devices/SpeicherLaeufe.h"
 
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
 
 #include <atomic>
+#include <set>
 #include <vector>
 
 // --- TdC 4000 -----------------------------------------------------------------------------------
@@ -55,27 +57,22 @@ TAlgeZeile ParseS4Line(const QByteArray &line, int timeDecimals = 4);
 
 TAlgeZeile ParseCometOnlineLine(const QByteArray &line, bool szeMode, int timeDecimals = 4);
 
-// The Comet's stored results as they come in: each runner's start and finish, paired by number.
+// The Comet's stored results as they come in: each start and finish in the order received, whose
+// runs are counted per start number once the transfer is complete (SpeicherLaeufe).
 // Not locked: the driver guards it.
 class TCometPuffer {
 public:
-    struct TClsZeit {
-        int startNr = 0;
-        double start = 0;
-        double finish = 0;
-    };
-
     // One stored-result line. In special timing the times go on as start and finish reports
     // (returned); otherwise they fill the buffer. `added` tells whether a new runner entered it.
     TAlgeZeile Add(const QByteArray &line, bool szeMode, bool &added, int timeDecimals = 4);
-    // The runners sorted by run time (sequence 1, 2, ...). A runner without finish is dropped; one
-    // without start has his finish time as run time, marked for review (ZielOhneStart).
+    // The records of the transfer (SpeicherLaeufe); the buffer is empty afterwards.
     std::vector<TTimeQueueItem> Deliver();
-    void Clear() { m_entries.clear(); }
-    size_t Size() const { return m_entries.size(); }
+    void Clear();
+    size_t Size() const { return m_zeiten.size(); }
 
 private:
-    std::vector<TClsZeit> m_entries;
+    std::vector<TSpeicherZeit> m_zeiten;
+    std::set<int> m_nummern;
 };
 
 // What the Comet is sent to deliver its stored results: DLE ESC "3" CR DLE.

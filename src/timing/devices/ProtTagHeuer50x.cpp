@@ -55,7 +55,7 @@ TZeilenErgebnis ParseTagHeuer50xOnlineRecord(const QByteArray &record, const TZe
 }
 
 TZeilenErgebnis ParseTagHeuer502ClassementRecord(const QByteArray &record, const TZeilenKontext &k,
-                                                 std::vector<TTagHeuer502Zeit> &buffer)
+                                                 std::vector<TSpeicherZeit> &buffer)
 {
     if (!MatchesRecord(record, TagHeuer502ClassementLead))
         return LineIgnored(QStringLiteral("no stored record"));
@@ -75,47 +75,8 @@ TZeilenErgebnis ParseTagHeuer502ClassementRecord(const QByteArray &record, const
         z.items.push_back(PostTimeItem(startNr, 0, time, isStart));
         return z;
     }
-    auto it = std::find_if(buffer.rbegin(), buffer.rend(), [startNr](const auto &e) { return e.startNr == startNr; });
-    TTagHeuer502Zeit *entry = nullptr;
-    if (it == buffer.rend()) {
-        buffer.push_back({startNr, 0, 0});
-        entry = &buffer.back();
-    } else {
-        entry = &*it;
-    }
-    if (isStart) {
-        // A new start begins a new run: a finish before it is not his.
-        entry->start = time;
-        entry->ziel = 0;
-    } else {
-        entry->ziel = time;
-    }
+    buffer.push_back({startNr, isStart, time});
     return {};
-}
-
-std::vector<TClassementSatz> TagHeuer502Classement(const std::vector<TTagHeuer502Zeit> &buffer)
-{
-    // A finish without a start keeps its finish time as the run time and is marked, so that the
-    // office decides.
-    std::vector<TTagHeuer502Zeit> timed;
-    for (const TTagHeuer502Zeit &e : buffer)
-        if (e.ziel - e.start > 0)
-            timed.push_back(e);
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const auto &a, const auto &b) { return a.ziel - a.start < b.ziel - b.start; });
-    std::vector<TClassementSatz> out;
-    out.reserve(timed.size());
-    for (const TTagHeuer502Zeit &e : timed) {
-        TClassementSatz r;
-        r.Sequence = int(out.size()) + 1;
-        r.StartNr = e.startNr;
-        r.Time = e.ziel - e.start;
-        r.FinishFlag = 1;
-        if (e.start == 0)
-            r.ZielOhneStart = e.ziel;
-        out.push_back(r);
-    }
-    return out;
 }
 
 TZeilenErgebnis ParseTagHeuer505ClassementRecord(const QByteArray &record, const TZeilenKontext &k, int &startNr)
@@ -233,14 +194,18 @@ void TProt_TAGHeuer_50x::PollClassement()
 {
     if (m_geraet != TTagHeuer50xGeraet::TH502 || !ClassementComplete())
         return;
-    std::vector<TTagHeuer502Zeit> buffer;
+    std::vector<TSpeicherZeit> buffer;
     {
         QMutexLocker guard(&m_bufferLock);
         buffer.swap(m_buffer);
     }
     std::vector<TTimeQueueItem> items;
-    for (TClassementSatz &r : TagHeuer502Classement(buffer)) {
-        if (r.ZielOhneStart > 0)
+    for (TClassementSatz &r : SpeicherLaeufe(buffer)) {
+        if (r.Lauf == TSpeicherLauf::Unklar)
+            LogLine(QStringLiteral("Timing device on %s: the memory holds several runs of start number %d that "
+                                   "cannot be told apart, handed on as refused"),
+                    {Config().line.port, r.StartNr});
+        else if (r.ZielOhneStart > 0)
             LogLine(QStringLiteral("Timing device on %s: start number %d finished at %s without a start, "
                                    "handed on for review"),
                     {Config().line.port, r.StartNr,

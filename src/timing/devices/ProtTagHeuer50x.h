@@ -1,10 +1,11 @@
 #pragma once
 // The TAG Heuer 502 and 505, whose records begin with a lead byte above 127. Online both send the
-// same record; their stored results differ: the 502 sends start and finish times of day, which the
-// driver pairs per start number and delivers sorted once the transfer has ended, the 505 binary
-// records with BCD fields.
+// same record; their stored results differ: the 502 sends start and finish times of day, whose
+// runs the driver counts per start number and delivers sorted once the transfer has ended, the 505
+// binary records with BCD fields.
 #include "timing/devices/DeviceLineFields.h"
 #include "timing/devices/DeviceRow.h"
+#include "timing/devices/SpeicherLaeufe.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -20,23 +21,14 @@ inline constexpr uchar TagHeuer505TimeLead = 210;
 // A 505 stored record: its lead byte and seven data bytes.
 inline constexpr qsizetype TagHeuer505RecordLength = 8;
 
-// One runner of a 502 transfer.
-struct TTagHeuer502Zeit {
-    int startNr = 0;
-    double start = 0;
-    double ziel = 0;
-};
-
 // An online record (both devices), lead byte included, CR not.
 TZeilenErgebnis ParseTagHeuer50xOnlineRecord(const QByteArray &record, const TZeilenKontext &kontext);
 
-// A 502 stored record. Outside special timing it goes into `buffer` and gives nothing yet; in
-// special timing it gives its start or finish at once.
+// A 502 stored record. Outside special timing its time goes into `buffer` and gives nothing yet;
+// in special timing it gives its start or finish at once. A complete transfer's buffer gives its
+// records through SpeicherLaeufe.
 TZeilenErgebnis ParseTagHeuer502ClassementRecord(const QByteArray &record, const TZeilenKontext &kontext,
-                                                 std::vector<TTagHeuer502Zeit> &buffer);
-// The records of a complete 502 transfer, fastest first; a runner with a finish but no start has
-// his finish time as run time, marked for review (ZielOhneStart).
-std::vector<TClassementSatz> TagHeuer502Classement(const std::vector<TTagHeuer502Zeit> &buffer);
+                                                 std::vector<TSpeicherZeit> &buffer);
 
 // A 505 stored record; `startNr` is the start number its start-number records set.
 TZeilenErgebnis ParseTagHeuer505ClassementRecord(const QByteArray &record, const TZeilenKontext &kontext, int &startNr);
@@ -67,7 +59,7 @@ private:
     int m_startNr = 0; // 505: of the start-number record before
     // 502: filled by the driver thread, delivered by the receiving window's timer. It exists from
     // the start: a record may come before the transfer is started.
-    std::vector<TTagHeuer502Zeit> m_buffer;
+    std::vector<TSpeicherZeit> m_buffer;
     bool m_recordSeen = false; // a transfer is not complete before its first record
 };
 
