@@ -558,6 +558,16 @@ void TstClassement::devicesOnTheLineSaveTheirStoredResults_data()
                       " 0003 RT  00:01:03.0300\r\n 0004 RT  00:01:04.0400\r\ni0005 RT  00:01:05.0500\r\n"
                       "x0005 RT  00:01:09.0000\r\n 0005 RT  0x:01:05.0500\r\nALGE TIMING\r\n")
         << QStringLiteral("Classement bitte jetzt vom Zeitmeßgerät absenden.");
+    // A device that pads every line of its printout to a width: the same records.
+    QTest::newRow("TdC 8000: a printout padded with blanks")
+        << QStringLiteral("Alge TdC 8000/8001") << QByteArray()
+        << QByteArray("ALGE TIMING                     \r\nCLASSEMENT  RUN 1               \r\n"
+                      " 0001 RT  00:01:01.0100         \r\n 0001 C2  00:00:31.5000         \r\n"
+                      " 0002 RT  00:01:02.0200         \r\n 0003 RT  00:01:03.0300         \r\n"
+                      " 0004 RT  00:01:04.0400         \r\ni0005 RT  00:01:05.0500         \r\n"
+                      "x0005 RT  00:01:09.0000         \r\n 0005 RT  0x:01:05.0500         \r\n"
+                      "ALGE TIMING                     \r\n")
+        << QStringLiteral("Classement bitte jetzt vom Zeitmeßgerät absenden.");
     QTest::newRow("Timy: asked with RSM")
         << QStringLiteral("Alge Timy") << QByteArray("RSM\r")
         << QByteArray(" 0001 RT  00:01:01.0100       1\r\n 0002 RT  00:01:02.0200       2\r\n"
