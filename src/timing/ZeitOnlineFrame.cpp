@@ -225,6 +225,8 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     }
     btnCancel = new QPushButton(tr("Stop (Esc)"), this);
     lblStatus = new QLabel(this);
+    // Beside the manual sub-frame a long link text would push the buttons out of the frame.
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lvOnline = new QTableView(this);
     lvOnline->setModel(m_model);
     lvOnline->setSelectionBehavior(QAbstractItemView::SelectRows);

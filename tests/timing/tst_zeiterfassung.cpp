@@ -16,11 +16,16 @@
 #include "../registration/TeilnehmerFixture.h"
 #include "PtyFixture.h"
 #include "TestDriver.h"
+#include "ZeitOnlineRig.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollArea>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -141,6 +146,7 @@ private slots:
     void enterMovesFromFieldToField();
     void throughTheMainWindow();
     void retryGoesToTheEliminationsAndAsksAgain();
+    void rankingKeepsItsRowsBesideBothSubFrames();
 };
 
 void TstZeiterfassung::rankingOfEachKind_data()
@@ -793,6 +799,68 @@ void TstZeiterfassung::retryGoesToTheEliminationsAndAsksAgain()
     QCOMPARE(int(MainForm->FMode), int(ModeBewerb));
     delete MainForm;
     MainForm = nullptr;
+}
+
+// At the main window's default size, with the online sub-frame on the device, something for
+// "Zu prüfen" and the manual sub-frame open, the ranking keeps its rows and nothing is cut off.
+void TstZeiterfassung::rankingKeepsItsRowsBesideBothSubFrames()
+{
+    TTeilnehmerFixture f(2);
+    seed(f, 0, {{45.12, 65.43}});
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    TDeviceTypeList types;
+    AddTestDevice(types);
+    MainForm = new TMainForm;
+    const auto freeMain = qScopeGuard([] {
+        delete MainForm;
+        MainForm = nullptr;
+    });
+    MainForm->Timer1->stop();
+    MainForm->resize(1010, 730);
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    TZeiterfassungParameter p{TGruppierung::Keine, 1, {}, {}, {}, {}};
+    p.onlineFactory = [&](QWidget *parent, const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
+        return std::make_unique<TFrameZeitOnline>(parent, k, TestStart(types, pty.portName(), f.db()));
+    };
+    TFrameContext c = f.context();
+    auto *frame = static_cast<TFrameZeiterfassung *>(MainForm->HostFrame([&](const TFrameContext &context) {
+        TFrameContext k = c;
+        k.owner = context.owner;
+        k.host = context.host;
+        return new TFrameZeiterfassung(k, std::move(p));
+    }));
+    QVERIFY(frame);
+    frame->Online();
+    auto *online = dynamic_cast<TFrameZeitOnline *>(frame->OnlineFrame.get());
+    QVERIFY(online);
+    // Two on course, one finish without a start for the list to check.
+    QVERIFY(pty.write(TestLine('S', 4, 10, 0, 0) + TestLine('S', 5, 10, 0, 30) + TestLine('Z', 3, 10, 1, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(online->lstPruefen->isVisible(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(online->Model().rowCount(), 2, 3000);
+    frame->Manuell();
+    QVERIFY(frame->ManualFrame);
+    QCoreApplication::processEvents();
+
+    const auto rowsShown = [](const QTableView *view) {
+        return view->viewport()->height() / std::max(1, view->verticalHeader()->defaultSectionSize());
+    };
+    QVERIFY2(rowsShown(frame->lvStart) >= 12, qPrintable(QString::number(rowsShown(frame->lvStart))));
+    QVERIFY2(rowsShown(online->lvOnline) >= 2, qPrintable(QString::number(rowsShown(online->lvOnline))));
+    QWidget *view = MainForm->ScrollBox1->viewport();
+    const auto whole = [view](const QWidget *w) {
+        const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+        return w->isVisible() && view->rect().contains(r);
+    };
+    for (const QWidget *w :
+         std::initializer_list<const QWidget *>{online->lstPruefen, online->btnCancel, frame->ManualFrame->btnSpeichern,
+                                                frame->ManualFrame->edtZiel, frame->btnSave})
+        QVERIFY2(whole(w), qPrintable(w->objectName() + QStringLiteral(" ") + w->metaObject()->className()));
+
+    f.answers.messageAnswers << UserDialogs::Yes;
+    frame->OnlineFrame->Stop();
+    QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(TstZeiterfassung)
