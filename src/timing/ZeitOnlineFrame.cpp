@@ -327,6 +327,10 @@ TFrameZeitOnline::~TFrameZeitOnline()
     // The thread ends first and has queued every line it read; nothing received is lost.
     m_driver.reset();
     ApplyQueued(std::chrono::milliseconds(1000), true);
+    // Silence and link concern the device of this capture only; the office need not click them
+    // away after the run.
+    m_capture->CloseMessage(QStringLiteral("Stille"));
+    CloseLinkNotice(m_start.settings.TimeInterface);
     // The file keeps those still running for the next online capture of this run.
     const std::vector<TLaeufer> rest = m_capture->StoreFinishedAndRelease();
     if (!rest.empty())
