@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -181,8 +182,7 @@ private:
 };
 
 // Drops the keys that reach a box before it has been on the screen for MessageSettleMs: a space
-// typed for the next field would otherwise press the box's button unread. A box that comes in
-// front again, such as a notice, counts from then.
+// typed for the next field would otherwise press the box's button unread.
 class SettledKeysOnly final : public QObject {
 public:
     explicit SettledKeysOnly(QWidget *box, QObject *parent = nullptr) : QObject(parent), m_box(box)
@@ -197,10 +197,6 @@ protected:
         switch (event->type()) {
         case QEvent::Show:
             if (watched == m_box && !m_shown.isValid())
-                m_shown.start();
-            return false;
-        case QEvent::WindowActivate:
-            if (watched == m_box)
                 m_shown.start();
             return false;
         case QEvent::KeyPress:
@@ -220,6 +216,35 @@ protected:
 
 private:
     QWidget *m_box;
+    QElapsedTimer m_shown;
+};
+
+// A notice comes without the focus. Where the platform activates a window as it shows, the window
+// that was active gets it back at once; the user who turns to the notice later keeps it there.
+class ShownWithoutFocus final : public QObject {
+public:
+    explicit ShownWithoutFocus(QWidget *box) : QObject(box), m_box(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_box)
+            return false;
+        if (event->type() == QEvent::Show) {
+            QWidget *active = QApplication::activeWindow();
+            m_previous = active != m_box ? active : nullptr;
+            m_shown.start();
+        } else if (event->type() == QEvent::WindowActivate && m_previous && m_shown.elapsed() < MessageSettleMs) {
+            QWidget *back = m_previous;
+            m_previous = nullptr;
+            QTimer::singleShot(0, back, [back] { back->activateWindow(); });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_box;
+    QPointer<QWidget> m_previous;
     QElapsedTimer m_shown;
 };
 
@@ -308,6 +333,7 @@ public:
             box->setWindowModality(Qt::NonModal);
             box->setStandardButtons(QMessageBox::Ok);
             new SettledKeysOnly(box, box);
+            new ShownWithoutFocus(box);
             m_modals.watch();
         }
         box->setWindowTitle(req.caption);

@@ -23,8 +23,8 @@ private slots:
     void statusGoesToTheWindowInFront();
     void noticeHoldsNobodyUp();
     void noticesOfAKindShareOneBoxApartFromTheOthers();
-    void noticeClosesByEnterOrEscOnceTheUserIsOnIt_data();
-    void noticeClosesByEnterOrEscOnceTheUserIsOnIt();
+    void noticeClosesByEnterOrEscWhenTheUserIsOnIt_data();
+    void noticeClosesByEnterOrEscWhenTheUserIsOnIt();
     void noticeStaysInFrontOfAModalDialogOpenedLater();
     void boxStandsAboveAProgressKeptOnTop();
 };
@@ -217,7 +217,7 @@ void TestUserDialogs::noticesOfAKindShareOneBoxApartFromTheOthers()
         b->close();
 }
 
-void TestUserDialogs::noticeClosesByEnterOrEscOnceTheUserIsOnIt_data()
+void TestUserDialogs::noticeClosesByEnterOrEscWhenTheUserIsOnIt_data()
 {
     QTest::addColumn<int>("key");
     QTest::newRow("Enter") << int(Qt::Key_Return);
@@ -225,7 +225,7 @@ void TestUserDialogs::noticeClosesByEnterOrEscOnceTheUserIsOnIt_data()
     QTest::newRow("Escape") << int(Qt::Key_Escape);
 }
 
-void TestUserDialogs::noticeClosesByEnterOrEscOnceTheUserIsOnIt()
+void TestUserDialogs::noticeClosesByEnterOrEscWhenTheUserIsOnIt()
 {
     QFETCH(int, key);
     QMainWindow main;
@@ -243,17 +243,18 @@ void TestUserDialogs::noticeClosesByEnterOrEscOnceTheUserIsOnIt()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QCOMPARE(field->text(), QStringLiteral("13"));
     QVERIFY(box && box->isVisible());
+    // Nor does the notice take the focus a moment later, where the platform gives a window it
+    // as it shows.
+    QTest::qWait(UserDialogs::MessageSettleMs + 50);
+    QCOMPARE(QApplication::activeWindow(), &main);
+    QCOMPARE(QApplication::focusWidget(), field);
 
-    // The notice comes in front under the keys typed for the field: they do not close it unread.
+    // The user on it: the key closes it.
     box->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(box));
     QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), Qt::Key(key));
-    QCoreApplication::processEvents();
-    QVERIFY(box && box->isVisible());
-    // The user on it, a moment later: the key closes it.
-    QTest::qWait(UserDialogs::MessageSettleMs + 100);
-    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), Qt::Key(key));
     QTRY_VERIFY(!box || !box->isVisible());
+    QCOMPARE(field->text(), QStringLiteral("13"));
 }
 
 // The eliminations dialog, opened while notices stand, neither hides them nor blocks their button.
