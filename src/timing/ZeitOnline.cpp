@@ -417,7 +417,7 @@ void TZeitOnlineCapture::MaybeSetClock(double start)
             LogLine(QStringLiteral("Online: Geräteuhr %s, PC-Uhr %s: PC-Uhr nicht gestellt"),
                     {FormatZeit(start, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true),
                      FormatZeit(pc, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)});
-            AddMessage(LoadStr(Msg::GeraeteuhrWeichtAb), QStringLiteral("Uhr"));
+            AddMessage(LoadStr(Msg::GeraeteuhrWeichtAb), QStringLiteral("Uhr"), UserDialogs::NoticeUpdate::Add);
         }
         return;
     case TUhrEntscheidung::Stellen: break;
@@ -429,7 +429,8 @@ void TZeitOnlineCapture::MaybeSetClock(double start)
     } else if (!m_clockRefusalShown) {
         m_clockRefusalShown = true;
         LogLine(QStringLiteral("Online: PC-Uhr nicht gestellt: %s"), {r.reason});
-        AddMessage(LoadStrFmt(Msg::PcUhrNichtGestellt, {r.reason}), QStringLiteral("Uhr"));
+        AddMessage(LoadStrFmt(Msg::PcUhrNichtGestellt, {r.reason}), QStringLiteral("Uhr"),
+                   UserDialogs::NoticeUpdate::Add);
     }
 }
 
