@@ -237,7 +237,11 @@ protected:
         } else if (event->type() == QEvent::WindowActivate && m_previous && m_shown.elapsed() < MessageSettleMs) {
             QWidget *back = m_previous;
             m_previous = nullptr;
-            QTimer::singleShot(0, back, [back] { back->activateWindow(); });
+            // A dialog opened meanwhile is where the keys go now.
+            QTimer::singleShot(0, back, [back] {
+                QWidget *modal = QApplication::activeModalWidget();
+                (modal && modal->objectName() != QStringLiteral("Notice") ? modal : back)->activateWindow();
+            });
         }
         return false;
     }

@@ -270,7 +270,7 @@ void TestUserDialogs::noticeStaysInFrontOfAModalDialogOpenedLater()
     QPointer<QMessageBox> second;
 
     QDialog dialog(&main);
-    bool above = false, clickedAway = false;
+    bool above = false, clickedAway = false, dialogActive = false;
     QTimer::singleShot(0, &dialog, [&] {
         QVERIFY(QApplication::activeModalWidget() == &dialog);
         above = box && box->isVisible() && box->windowHandle()
@@ -279,6 +279,9 @@ void TestUserDialogs::noticeStaysInFrontOfAModalDialogOpenedLater()
         for (QMessageBox *b : dialog.findChildren<QMessageBox *>())
             if (b != box)
                 second = b;
+        // The dialog keeps the keys.
+        QTest::qWait(UserDialogs::MessageSettleMs + 50);
+        dialogActive = QApplication::activeWindow() == &dialog;
         // A click on its button reaches it while the dialog is open.
         if (box && box->button(QMessageBox::Ok)) {
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
@@ -289,6 +292,7 @@ void TestUserDialogs::noticeStaysInFrontOfAModalDialogOpenedLater()
     });
     dialog.exec();
     QVERIFY(above);
+    QVERIFY(dialogActive);
     QVERIFY(clickedAway);
     // The dialog gone, what still stands is above the main window again.
     QVERIFY(second);
