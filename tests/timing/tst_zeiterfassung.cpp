@@ -918,8 +918,9 @@ void TstZeiterfassung::noticeTakesNoKeyOfTheManualSubFrame()
     QVERIFY(h.pty.write("c   4 C1  10:01:00.0000   \r"));
     QTRY_VERIFY_WITH_TIMEOUT(notice(), 4000);
     QPointer<QMessageBox> box = notice();
-    QCOMPARE(QApplication::activeWindow(), MainForm);
-    QCOMPARE(QApplication::focusWidget(), m->edtZiel);
+    // Where the platform activates the notice as it shows, the window has the focus back at once.
+    QTRY_COMPARE(QApplication::activeWindow(), MainForm);
+    QTRY_COMPARE(QApplication::focusWidget(), m->edtZiel);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("105,43"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
