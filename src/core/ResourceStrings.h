@@ -330,6 +330,9 @@
       "nächste Online-Erfassung dieses Durchgangs übernimmt sie.\r\n\r\n")                                              \
     X(ZeiterfassungWirklichVerlassen, "Wirklich Zeiterfassung verlassen?")                                              \
     X(VerbindungZeitmessgeraetWieder, "Die Verbindung zum Zeitmeßgerät an der Schnittstelle \"%s\" besteht wieder.")    \
+    X(FISOhneUmkehrung,                                                                                                 \
+      "Für Durchgang %d des FIS-Bewerbs ist keine Umkehrung der ersten (ab 2) angegeben:\r\ndie Startliste folgt "     \
+      "dann der Laufzeit des Vordurchgangs.\r\nWirklich ohne Umkehrung weiter?")                                        \
     X(QualifikationBegrenzen,                                                                                           \
       "Wirklich im Durchgang %d auf %d qualifizierte Teilnehmer pro Gruppierung begrenzen?\r\n(Überzählige "          \
       "würden als \"nicht qualifiziert\" ausgeschieden.)")                                                              \

@@ -19,8 +19,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -183,7 +185,10 @@ private:
 // typed for the next field would otherwise press the box's button unread.
 class SettledKeysOnly final : public QObject {
 public:
-    explicit SettledKeysOnly(QWidget *box) : m_box(box) { qApp->installEventFilter(this); }
+    explicit SettledKeysOnly(QWidget *box, QObject *parent = nullptr) : QObject(parent), m_box(box)
+    {
+        qApp->installEventFilter(this);
+    }
     ~SettledKeysOnly() override { qApp->removeEventFilter(this); }
 
 protected:
@@ -211,6 +216,39 @@ protected:
 
 private:
     QWidget *m_box;
+    QElapsedTimer m_shown;
+};
+
+// A notice comes without the focus. Where the platform activates a window as it shows, the window
+// that was active gets it back at once; the user who turns to the notice later keeps it there.
+class ShownWithoutFocus final : public QObject {
+public:
+    explicit ShownWithoutFocus(QWidget *box) : QObject(box), m_box(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_box)
+            return false;
+        if (event->type() == QEvent::Show) {
+            QWidget *active = QApplication::activeWindow();
+            m_previous = active != m_box ? active : nullptr;
+            m_shown.start();
+        } else if (event->type() == QEvent::WindowActivate && m_previous && m_shown.elapsed() < MessageSettleMs) {
+            QWidget *back = m_previous;
+            m_previous = nullptr;
+            // A dialog opened meanwhile is where the keys go now.
+            QTimer::singleShot(0, back, [back] {
+                QWidget *modal = QApplication::activeModalWidget();
+                (modal && modal->objectName() != QStringLiteral("Notice") ? modal : back)->activateWindow();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_box;
+    QPointer<QWidget> m_previous;
     QElapsedTimer m_shown;
 };
 
@@ -278,22 +316,37 @@ public:
             bar->showMessage(text, StatusNoticeMs);
     }
 
-    void notice(const QString &key, const MessageRequest &req, bool replaceOnly) override
+    void closeNotice(const QString &key) override
+    {
+        if (const QPointer<QMessageBox> box = m_notices.take(key))
+            box->close();
+    }
+
+    void notice(const QString &key, const MessageRequest &req, NoticeUpdate update) override
     {
         QPointer<QMessageBox> &box = m_notices[key];
-        if (!box) {
-            if (replaceOnly)
+        const QString text = QString(req.text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const bool isNew = !box;
+        if (isNew) {
+            if (update == NoticeUpdate::ReplaceOnly)
                 return;
-            // Above the main window, which outlives the dialog that may be in front now.
-            box = new QMessageBox(mainWindow());
+            box = new QMessageBox(noticeParent());
+            box->setObjectName(QStringLiteral("Notice"));
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setAttribute(Qt::WA_ShowWithoutActivating);
             box->setWindowModality(Qt::NonModal);
             box->setStandardButtons(QMessageBox::Ok);
+            new SettledKeysOnly(box, box);
+            new ShownWithoutFocus(box);
+            m_modals.watch();
         }
         box->setWindowTitle(req.caption);
-        box->setText(QString(req.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        box->setText(update == NoticeUpdate::Add && !isNew ? AddedNoticeText(box->text(), text) : text);
         box->setIcon(iconOf(req.icon));
+        if (isNew) {
+            box->adjustSize();
+            box->move(FreePlace(box));
+        }
         box->show();
         box->raise();
     }
@@ -307,7 +360,95 @@ private:
         return QApplication::activeWindow();
     }
 
+    // Above the modal dialog in front, or the main window, which outlives the dialog that may be
+    // in front now.
+    static QWidget *noticeParent()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        return modal && modal->objectName() != QStringLiteral("Notice") ? modal : mainWindow();
+    }
+
+    QList<QMessageBox *> openNotices() const
+    {
+        QList<QMessageBox *> open;
+        for (const QPointer<QMessageBox> &b : m_notices)
+            if (b && b->isVisible())
+                open << b;
+        return open;
+    }
+
+    // Down the right side of the window, below the notices already there: none hides another.
+    QPoint FreePlace(QMessageBox *box) const
+    {
+        QWidget *over = mainWindow();
+        const QRect area = over ? over->frameGeometry() : box->screen()->availableGeometry();
+        constexpr int Gap = 8;
+        int y = area.top() + 4 * Gap;
+        for (QMessageBox *other : openNotices())
+            if (other != box)
+                y = std::max(y, other->frameGeometry().bottom() + Gap);
+        QPoint at(area.right() - box->frameGeometry().width() - 2 * Gap, y);
+        const QRect screen = box->screen()->availableGeometry();
+        at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - box->width())));
+        at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - box->height())));
+        return at;
+    }
+
+    // A modal dialog opened while notices stand would hide them and take their keys and clicks:
+    // they move above it while it is open, and back above the main window when it goes.
+    class ModalWatch final : public QObject {
+    public:
+        explicit ModalWatch(ScreenAnswerer &owner) : m_owner(owner) { }
+        void watch()
+        {
+            if (!m_installed)
+                qApp->installEventFilter(this);
+            m_installed = true;
+        }
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+                return false;
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (!w || !w->isWindow() || w->objectName() == QStringLiteral("Notice")
+                || (event->type() == QEvent::Show && !w->isModal()))
+                return false;
+            for (QMessageBox *box : m_owner.openNotices()) {
+                if (event->type() == QEvent::Show && box->parentWidget() != w)
+                    MoveUnder(box, w);
+                else if (event->type() == QEvent::Hide && box->parentWidget() == w)
+                    MoveUnder(box, noticeParentBesides(w));
+            }
+            return false;
+        }
+
+    private:
+        // The window the closing dialog stood over, when it still stands.
+        static QWidget *noticeParentBesides(QWidget *closing)
+        {
+            QWidget *below = closing->parentWidget() ? closing->parentWidget()->window() : nullptr;
+            return below && below->isVisible() && below->objectName() != QStringLiteral("Notice") ? below
+                                                                                                  : mainWindow();
+        }
+        static void MoveUnder(QMessageBox *box, QWidget *parent)
+        {
+            if (!parent || parent == box || box->parentWidget() == parent)
+                return;
+            const QPoint at = box->pos();
+            box->setParent(parent, box->windowFlags());
+            box->move(at);
+            box->show();
+            box->raise();
+        }
+
+        ScreenAnswerer &m_owner;
+        bool m_installed = false;
+    };
+
     QHash<QString, QPointer<QMessageBox>> m_notices;
+    ModalWatch m_modals{*this};
 };
 
 ScreenAnswerer &screenAnswerer()
@@ -449,14 +590,30 @@ MessageRequest noticeRequest(const QString &text, Icon icon, const QString &capt
 
 } // namespace
 
-void showNotice(const QString &key, const QString &text, Icon icon, const QString &caption)
+void showNotice(const QString &key, const QString &text, Icon icon, const QString &caption, NoticeUpdate update)
 {
-    answerer()->notice(key, noticeRequest(text, icon, caption), false);
+    answerer()->notice(key, noticeRequest(text, icon, caption), update);
 }
 
 void replaceNotice(const QString &key, const QString &text, Icon icon, const QString &caption)
 {
-    answerer()->notice(key, noticeRequest(text, icon, caption), true);
+    answerer()->notice(key, noticeRequest(text, icon, caption), NoticeUpdate::ReplaceOnly);
+}
+
+void closeNotice(const QString &key) { answerer()->closeNotice(key); }
+
+QString AddedNoticeText(const QString &open, const QString &added)
+{
+    if (open.isEmpty())
+        return added;
+    const QString sep = open.contains(QLatin1String("\r\n")) || added.contains(QLatin1String("\r\n"))
+        ? QStringLiteral("\r\n\r\n")
+        : QStringLiteral("\n\n");
+    QString text = open;
+    for (const QString &paragraph : added.split(sep, Qt::SkipEmptyParts))
+        if (!(sep + text + sep).contains(sep + paragraph + sep))
+            text += sep + paragraph;
+    return text;
 }
 
 void showFileWritten(const QString &fileName)

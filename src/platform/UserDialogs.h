@@ -45,6 +45,11 @@ struct FileRequest {
     QStringList filterSuffixes; // default suffix for each filter in turn, following the choice
 };
 
+// How a notice meets an open one of its key: its text replaces the open one's, is added to it as
+// a paragraph of its own (a notice per runner that many runners may give), or only replaces it
+// and shows nothing when none is open.
+enum class NoticeUpdate { Replace, Add, ReplaceOnly };
+
 struct InputRequest {
     QString caption;
     QString prompt;
@@ -62,14 +67,16 @@ public:
     virtual bool input(const InputRequest &req, QString &value) = 0;
     // A notice for the status line, such as where a file went; nothing by default.
     virtual void status(const QString &text) { (void)text; }
-    // A box that holds nobody up (see showNotice). By default a message box; `replaceOnly`: only
-    // the text of the open notice of that key changes, and nothing is shown when none is open.
-    virtual void notice(const QString &key, const MessageRequest &req, bool replaceOnly)
+    // A box that holds nobody up (see showNotice); `req.text` is the text given, before any Add.
+    // By default a message box.
+    virtual void notice(const QString &key, const MessageRequest &req, NoticeUpdate update)
     {
         (void)key;
-        if (!replaceOnly)
+        if (update != NoticeUpdate::ReplaceOnly)
             message(req);
     }
+    // Closes the open notice of that key, when there is one.
+    virtual void closeNotice(const QString &key) { (void)key; }
 };
 
 // Installs an answerer (not owned); nullptr restores the screen dialogs. Returns the previous one.
@@ -98,12 +105,21 @@ bool getText(const InputRequest &req, QString &value);
 
 // A box that stays on the screen without holding up its caller: it runs no event loop of its own,
 // so timers and queued work go on while it stands, and it takes no key typed for the window
-// below. A notice under the key of one still open changes that one's text instead of opening a
-// second box. For what a running process reports (timing), not for questions.
-void showNotice(const QString &key, const QString &text, Icon icon = Icon::Warning, const QString &caption = QString());
+// below. A notice under the key of one still open changes that one (see NoticeUpdate) and brings
+// it to the front instead of opening a second box. Notices stand beside each other, above the
+// window in front and above a modal dialog opened after them; the focus stays where it was as
+// one comes, and Enter or Esc closes the one the user turns to. For what a running process
+// reports (timing), not for questions.
+void showNotice(const QString &key, const QString &text, Icon icon = Icon::Warning, const QString &caption = QString(),
+                NoticeUpdate update = NoticeUpdate::Replace);
 // The text of the notice of that key, when it is still open; nothing otherwise.
 void replaceNotice(const QString &key, const QString &text, Icon icon = Icon::Information,
                    const QString &caption = QString());
+
+// A notice that no longer holds, such as one about a capture that has ended, goes unread.
+void closeNotice(const QString &key);
+// `open` with each paragraph of `added` it does not hold yet, one blank line between paragraphs.
+QString AddedNoticeText(const QString &open, const QString &added);
 
 // Shown in the status bar of the window in front, or of the main window when that one has none.
 void showStatus(const QString &text);

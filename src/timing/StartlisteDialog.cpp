@@ -150,6 +150,11 @@ TStartlisteParameter StartlisteParameterAus(const TStartlisteKontext &k, TGruppi
     return p;
 }
 
+bool FragtOhneUmkehrung(const TStartlisteParameter &p)
+{
+    return IsFISArt(p.typ) && p.durchgang >= 2 && p.umkehrung <= 1 && !p.options.StartlisteNachStartnr;
+}
+
 TStartlisteDialog::TStartlisteDialog(const TStartlisteKontext &k, QWidget *parent) : QDialog(parent), m_k(k)
 {
     setWindowTitle(StartlisteCaption());
@@ -267,6 +272,11 @@ void TStartlisteDialog::Weiter()
         } else {
             cbbDurchgang->setFocus();
         }
+        return;
+    }
+    if (FragtOhneUmkehrung(Parameter())
+        && !UserDialogs::askYesNo(LoadStrFmt(Msg::FISOhneUmkehrung, {durchgang}), true)) {
+        edtUmkehrung->setFocus();
         return;
     }
     m_result = TModalResult::Yes;

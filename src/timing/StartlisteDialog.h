@@ -70,6 +70,10 @@ TStartlisteParameter StartlisteParameterAus(const TStartlisteKontext &k, TGruppi
                                             const QString &umkehrung, const QString &maxDamen,
                                             const QString &maxHerren);
 
+// A FIS race starts run 2 and later with the fastest reversed; an empty reversal gives plain time
+// order, which the office may have forgotten rather than meant. Start-number order asks nothing.
+bool FragtOhneUmkehrung(const TStartlisteParameter &p);
+
 class TStartlisteDialog : public QDialog {
     Q_OBJECT
 public:
@@ -81,7 +85,8 @@ public:
     TStartlisteParameter Parameter() const;
     // The modal result: Yes, Retry (to the eliminations) or Cancel.
     TModalResult Result() const { return m_result; }
-    // "Weiter": the check of the open run, then Yes; Retry when the user goes to the eliminations.
+    // "Weiter": the check of the open run and, in a FIS race, of a missing reversal, then Yes;
+    // Retry when the user goes to the eliminations.
     void Weiter();
 
     QComboBox *cbbGruppierung = nullptr;

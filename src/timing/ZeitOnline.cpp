@@ -116,15 +116,15 @@ const TLaeufer *TZeitOnlineCapture::RunnerById(int id) const
     return const_cast<TZeitOnlineCapture *>(this)->ById(id);
 }
 
-void TZeitOnlineCapture::AddMessage(const QString &text, const QString &key)
+void TZeitOnlineCapture::AddMessage(const QString &text, const QString &key, UserDialogs::NoticeUpdate update)
 {
     const QString k = key.isEmpty() ? text : key;
     for (TMeldungText &m : m_messages)
         if (m.key == k) {
-            m.text = text;
+            m.text = update == UserDialogs::NoticeUpdate::Add ? UserDialogs::AddedNoticeText(m.text, text) : text;
             return;
         }
-    m_messages.push_back({k, text});
+    m_messages.push_back({k, text, update});
 }
 
 QStringList TZeitOnlineCapture::PendingMessages() const
@@ -138,7 +138,20 @@ QStringList TZeitOnlineCapture::PendingMessages() const
 void TZeitOnlineCapture::DbError(const QString &tag, const QString &message)
 {
     LogLine(QStringLiteral("DB-Error (%s): %s"), {tag, message});
-    AddMessage(LoadStrFmt(Msg::DBFehler, {DbErrorBoxName(tag), message}));
+    AddMessage(LoadStrFmt(Msg::DBFehler, {DbErrorBoxName(tag), message}), QStringLiteral("DBFehler"),
+               UserDialogs::NoticeUpdate::Add);
+}
+
+namespace {
+
+QString OnlineNoticeKey(const QString &key) { return QStringLiteral("Online-Zeiterfassung: ") + key; }
+
+} // namespace
+
+void TZeitOnlineCapture::CloseMessage(const QString &key)
+{
+    std::erase_if(m_messages, [&key](const TMeldungText &m) { return m.key == key; });
+    UserDialogs::closeNotice(OnlineNoticeKey(key));
 }
 
 void TZeitOnlineCapture::ShowMessages()
@@ -146,11 +159,11 @@ void TZeitOnlineCapture::ShowMessages()
     // A box of its own event loop would stop the ticks that drain and store while it stands.
     const std::vector<TMeldungText> messages = std::exchange(m_messages, {});
     for (const TMeldungText &m : messages) {
-        const QString key = QStringLiteral("Online-Zeiterfassung: ") + m.key;
+        const QString key = OnlineNoticeKey(m.key);
         if (m.text.startsWith(LoadStr(Msg::DBFehlerCaption)))
-            UserDialogs::showNotice(key, m.text, UserDialogs::Icon::Error, LoadStr(Msg::DBFehlerCaption));
+            UserDialogs::showNotice(key, m.text, UserDialogs::Icon::Error, LoadStr(Msg::DBFehlerCaption), m.update);
         else
-            UserDialogs::showNotice(key, m.text);
+            UserDialogs::showNotice(key, m.text, UserDialogs::Icon::Warning, QString(), m.update);
     }
 }
 
@@ -413,7 +426,7 @@ void TZeitOnlineCapture::MaybeSetClock(double start)
             LogLine(QStringLiteral("Online: Geräteuhr %s, PC-Uhr %s: PC-Uhr nicht gestellt"),
                     {FormatZeit(start, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true),
                      FormatZeit(pc, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)});
-            AddMessage(LoadStr(Msg::GeraeteuhrWeichtAb));
+            AddMessage(LoadStr(Msg::GeraeteuhrWeichtAb), QStringLiteral("Uhr"), UserDialogs::NoticeUpdate::Add);
         }
         return;
     case TUhrEntscheidung::Stellen: break;
@@ -425,7 +438,8 @@ void TZeitOnlineCapture::MaybeSetClock(double start)
     } else if (!m_clockRefusalShown) {
         m_clockRefusalShown = true;
         LogLine(QStringLiteral("Online: PC-Uhr nicht gestellt: %s"), {r.reason});
-        AddMessage(LoadStrFmt(Msg::PcUhrNichtGestellt, {r.reason}));
+        AddMessage(LoadStrFmt(Msg::PcUhrNichtGestellt, {r.reason}), QStringLiteral("Uhr"),
+                   UserDialogs::NoticeUpdate::Add);
     }
 }
 
@@ -611,7 +625,8 @@ void TZeitOnlineCapture::CancelStoredFinish(TLaeufer &r)
     LogLine(QStringLiteral("Online: Startnummer %d, gespeicherte Zeit %s vom Zeitmeßgerät storniert, Lauf ohne "
                            "Ergebnis gespeichert"),
             {r.Startnr, text});
-    AddMessage(LoadStrFmt(Msg::ZeitStorniert, {text, r.Startnr}));
+    AddMessage(LoadStrFmt(Msg::ZeitStorniert, {text, r.Startnr}), QStringLiteral("Storno"),
+               UserDialogs::NoticeUpdate::Add);
     RequestReload();
 }
 
@@ -769,11 +784,13 @@ void TZeitOnlineCapture::KeepStoredRun(const TLaeufer &runner, const TZeitRow &r
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit nicht gespeichert, gespeicherter Lauf %s "
                                "bleibt"),
                 {runner.Startnr, ziel, lauf});
-        AddMessage(LoadStrFmt(Msg::GespeicherterLaufBleibtZiel, {runner.Startnr, ziel, lauf}));
+        AddMessage(LoadStrFmt(Msg::GespeicherterLaufBleibtZiel, {runner.Startnr, ziel, lauf}),
+                   QStringLiteral("GespeicherterLauf"), UserDialogs::NoticeUpdate::Add);
     } else {
         LogLine(QStringLiteral("Online: Startnummer %d über der Maximalzeit, gespeicherter Lauf %s bleibt"),
                 {runner.Startnr, lauf});
-        AddMessage(LoadStrFmt(Msg::GespeicherterLaufBleibtMaximalzeit, {runner.Startnr, lauf}));
+        AddMessage(LoadStrFmt(Msg::GespeicherterLaufBleibtMaximalzeit, {runner.Startnr, lauf}),
+                   QStringLiteral("GespeicherterLauf"), UserDialogs::NoticeUpdate::Add);
     }
 }
 

@@ -6,6 +6,7 @@
 // Everything runs in the main thread. A runner is known by its own id, never by its start number:
 // several runners may carry 0 until they are numbered.
 #include "platform/SystemClock.h"
+#include "platform/UserDialogs.h"
 #include "timing/AufDerStrecke.h"
 #include "timing/DisqualStore.h"
 #include "timing/TimingStore.h"
@@ -105,9 +106,13 @@ public:
     // that holds nothing up: the timing goes on while it stands.
     void ShowMessages();
     QStringList PendingMessages() const;
-    // A text for the next ShowMessages; the same text waiting once only. Notices of one key share
-    // one box, the later text replacing the earlier; without a key the text is its own.
-    void AddMessage(const QString &text, const QString &key = QString());
+    // A text for the next ShowMessages; the same text waiting once only. Notices of one key (one
+    // kind) share one box, the later text replacing the earlier or, with Add, joining it as a
+    // paragraph of its own; without a key the text is its own.
+    void AddMessage(const QString &text, const QString &key = QString(),
+                    UserDialogs::NoticeUpdate update = UserDialogs::NoticeUpdate::Replace);
+    // Closes the notice of that key, shown or waiting: what it said holds no more.
+    void CloseMessage(const QString &key);
 
     const std::vector<TLaeufer> &Runners() const { return m_runners; }
     const TLaeufer *FindRunner(int startnr) const;
@@ -224,6 +229,7 @@ private:
     int m_nextStart = 0, m_nextFinish = 0, m_lastStart = 0, m_lastFinish = 0;
     struct TMeldungText {
         QString key, text;
+        UserDialogs::NoticeUpdate update = UserDialogs::NoticeUpdate::Replace;
     };
     std::vector<TMeldungText> m_messages;
     bool m_clockRefusalShown = false;

@@ -226,6 +226,8 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     }
     btnCancel = new QPushButton(tr("Stop (Esc)"), this);
     lblStatus = new QLabel(this);
+    // Beside the manual sub-frame a long link text would push the buttons out of the frame.
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lvOnline = new QTableView(this);
     lvOnline->setModel(m_model);
     lvOnline->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -343,6 +345,10 @@ TFrameZeitOnline::~TFrameZeitOnline()
     // The thread ends first and has queued every line it read; nothing received is lost.
     m_driver.reset();
     ApplyQueued(std::chrono::milliseconds(1000), true);
+    // Silence and link concern the device of this capture only; the office need not click them
+    // away after the run.
+    m_capture->CloseMessage(QStringLiteral("Stille"));
+    CloseLinkNotice(m_start.settings.TimeInterface);
     // The file keeps those still running for the next online capture of this run.
     const std::vector<TLaeufer> rest = m_capture->StoreFinishedAndRelease();
     if (!rest.empty())

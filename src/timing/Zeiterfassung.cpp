@@ -180,7 +180,9 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
     lvStart->setSelectionMode(QAbstractItemView::SingleSelection);
     lvStart->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvStart->setStyleSheet(QStringLiteral("QTableView { background: black; color: yellow; font-size: 16px; }"));
-    lvStart->verticalHeader()->setDefaultSectionSize(22);
+    lvStart->verticalHeader()->setDefaultSectionSize(RankingRowHeight);
+    // The ranking is what the office watches: the sub-frames below share what it leaves.
+    lvStart->setMinimumHeight(RankingMinRows * RankingRowHeight + 2 * lvStart->frameWidth());
     // The columns share the list's width, known only once the frame is laid out.
     lvStart->viewport()->installEventFilter(this);
 
@@ -193,9 +195,11 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
     boardLayout->addWidget(headings);
     boardLayout->addWidget(lvStart, 1);
 
+    // The online and the manual sub-frame side by side: one above the other they would leave the
+    // ranking a few rows.
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *panelLayout = new QVBoxLayout(Panel1);
+    auto *panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(2, 2, 2, 2);
     Panel1->setMinimumHeight(160);
 
@@ -504,7 +508,8 @@ void TFrameZeiterfassung::Online()
     if (!OnlineFrame)
         return;
     if (QWidget *w = OnlineFrame->Widget()) {
-        Panel1->layout()->addWidget(w);
+        // Left of a manual sub-frame already open, with the wider share: its list has eight columns.
+        static_cast<QBoxLayout *>(Panel1->layout())->insertWidget(0, w, 3);
         w->show();
     }
     btnOnline->setEnabled(false);
@@ -531,7 +536,7 @@ void TFrameZeiterfassung::Manuell()
     k.timeMaxTime = m_settings.TimeMaxTime;
     ManualFrame = new TFrameZeitManuell(Panel1, k, &Requests, [this] { return OnlineFrame.get(); });
     connect(ManualFrame, &TFrameZeitManuell::selectionChanged, this, &TFrameZeiterfassung::ShowLoeschen);
-    Panel1->layout()->addWidget(ManualFrame);
+    static_cast<QBoxLayout *>(Panel1->layout())->addWidget(ManualFrame, 2);
     ManualFrame->show();
     btnManuell->setEnabled(false);
     btnOnline->setEnabled(false);

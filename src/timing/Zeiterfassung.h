@@ -1,10 +1,10 @@
 #pragma once
 // The work frame of time capture (main-window mode 10): the running ranking of the run on a black
-// board, for one value of the chosen grouping, above the online and/or the manual sub-frame. A
-// run stored or deleted by a sub-frame or the eliminations reaches it as a signal of its requests;
-// the ranking reloads once the event loop is back, once for any number of them. A sub-frame that
-// asks to be closed is freed then too. Nothing polls: the buttons follow the signals of what
-// they stand for.
+// board, for one value of the chosen grouping, above the online and/or the manual sub-frame (side
+// by side, so that the ranking keeps its rows). A run stored or deleted by a sub-frame or the
+// eliminations reaches it as a signal of its requests; the ranking reloads once the event loop
+// is back, once for any number of them. A sub-frame that asks to be closed is freed then too.
+// Nothing polls: the buttons follow the signals of what they stand for.
 #include "core/ui/KeyTargetUnit.h"
 #include "timing/ZeitCapture.h"
 #include "timing/ZeiterfassungRangliste.h"
@@ -74,6 +74,10 @@ private:
     int m_dezimalen = 2;
     TZeitGenauigkeit m_genauigkeit;
 };
+
+// The rows the running ranking keeps in view whatever sub-frames are open below it.
+inline constexpr int RankingMinRows = 12;
+inline constexpr int RankingRowHeight = 22;
 
 class TFrameZeiterfassung : public TKeyTarget, public TAusscheidungZeiterfassung {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 class TestUserDialogs : public QObject {
     Q_OBJECT
@@ -21,6 +22,10 @@ private slots:
     void statusGoesToTheWindowInFront_data();
     void statusGoesToTheWindowInFront();
     void noticeHoldsNobodyUp();
+    void noticesOfAKindShareOneBoxApartFromTheOthers();
+    void noticeClosesByEnterOrEscWhenTheUserIsOnIt_data();
+    void noticeClosesByEnterOrEscWhenTheUserIsOnIt();
+    void noticeStaysInFrontOfAModalDialogOpenedLater();
     void boxStandsAboveAProgressKeptOnTop();
 };
 
@@ -147,6 +152,153 @@ void TestUserDialogs::noticeHoldsNobodyUp()
     UserDialogs::showNotice(QStringLiteral("Verbindung"), QStringLiteral("Die Verbindung ist unterbrochen."));
     QCOMPARE(boxes().size(), 2);
     QTRY_VERIFY(ticks > 0);
+}
+
+namespace {
+
+QList<QMessageBox *> openNotices(QWidget *main)
+{
+    QList<QMessageBox *> open;
+    for (QMessageBox *b : main->findChildren<QMessageBox *>())
+        if (b->isVisible())
+            open << b;
+    return open;
+}
+
+} // namespace
+
+// Per runner, as a device cancels one finish after another: one box for the kind, each text once;
+// the boxes of other kinds stand beside it, none over another.
+void TestUserDialogs::noticesOfAKindShareOneBoxApartFromTheOthers()
+{
+    QMainWindow main;
+    main.resize(1010, 708);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const QString twelve = QStringLiteral("Startnummer 12 storniert.\r\nBitte prüfen.");
+    const QString thirteen = QStringLiteral("Startnummer 13 storniert.\r\nBitte prüfen.");
+    UserDialogs::showNotice(QStringLiteral("Storno"), twelve, UserDialogs::Icon::Warning, QString(),
+                            UserDialogs::NoticeUpdate::Add);
+    UserDialogs::showNotice(QStringLiteral("Storno"), thirteen, UserDialogs::Icon::Warning, QString(),
+                            UserDialogs::NoticeUpdate::Add);
+    UserDialogs::showNotice(QStringLiteral("Storno"), twelve, UserDialogs::Icon::Warning, QString(),
+                            UserDialogs::NoticeUpdate::Add);
+    QCOMPARE(openNotices(&main).size(), 1);
+    QCOMPARE(openNotices(&main).first()->text(),
+             QStringLiteral("Startnummer 12 storniert.\nBitte prüfen.\n\nStartnummer 13 storniert.\nBitte prüfen."));
+
+    UserDialogs::showNotice(QStringLiteral("Uhr"), QStringLiteral("Die PC-Uhr konnte nicht gestellt werden."));
+    UserDialogs::showNotice(QStringLiteral("Verbindung"), QStringLiteral("Die Verbindung ist unterbrochen."));
+    UserDialogs::replaceNotice(QStringLiteral("Verbindung"), QStringLiteral("Die Verbindung besteht wieder."));
+    const QList<QMessageBox *> open = openNotices(&main);
+    QCOMPARE(open.size(), 3);
+    for (QMessageBox *a : open)
+        for (QMessageBox *b : open)
+            QVERIFY2(a == b || !a->frameGeometry().intersects(b->frameGeometry()),
+                     qPrintable(a->text() + QStringLiteral(" / ") + b->text()));
+
+    // Closed: the next one of the kind begins anew.
+    QPointer<QMessageBox> storno = open.first();
+    storno->close();
+    QTRY_VERIFY(!storno);
+    UserDialogs::showNotice(QStringLiteral("Storno"), thirteen, UserDialogs::Icon::Warning, QString(),
+                            UserDialogs::NoticeUpdate::Add);
+    QCOMPARE(UserDialogs::AddedNoticeText(QString(), thirteen), thirteen);
+    bool found = false;
+    for (QMessageBox *b : openNotices(&main))
+        found = found || b->text() == QStringLiteral("Startnummer 13 storniert.\nBitte prüfen.");
+    QVERIFY(found);
+    // One that no longer holds is closed by its key, the others stay.
+    UserDialogs::closeNotice(QStringLiteral("Uhr"));
+    QTRY_COMPARE(openNotices(&main).size(), 2);
+    for (QMessageBox *b : openNotices(&main))
+        QVERIFY(!b->text().contains(QStringLiteral("PC-Uhr")));
+    for (QMessageBox *b : openNotices(&main))
+        b->close();
+}
+
+void TestUserDialogs::noticeClosesByEnterOrEscWhenTheUserIsOnIt_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Enter of the number pad") << int(Qt::Key_Enter);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+void TestUserDialogs::noticeClosesByEnterOrEscWhenTheUserIsOnIt()
+{
+    QFETCH(int, key);
+    QMainWindow main;
+    auto *field = new QLineEdit(&main);
+    main.setCentralWidget(field);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    field->setFocus();
+    UserDialogs::showNotice(QStringLiteral("Unterbrechung"),
+                            QStringLiteral("Nach einer Unterbrechung ausgeschieden: Startnummer 12."));
+    QPointer<QMessageBox> box = openNotices(&main).value(0);
+    QVERIFY(box);
+    // Typed into the field: the field has it, the notice stays.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("13"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(field->text(), QStringLiteral("13"));
+    QVERIFY(box && box->isVisible());
+    // Nor does the notice take the focus a moment later, where the platform gives a window it
+    // as it shows.
+    QTest::qWait(UserDialogs::MessageSettleMs + 50);
+    QCOMPARE(QApplication::activeWindow(), &main);
+    QCOMPARE(QApplication::focusWidget(), field);
+
+    // The user on it: the key closes it.
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), Qt::Key(key));
+    QTRY_VERIFY(!box || !box->isVisible());
+    QCOMPARE(field->text(), QStringLiteral("13"));
+}
+
+// The eliminations dialog, opened while notices stand, neither hides them nor blocks their button.
+void TestUserDialogs::noticeStaysInFrontOfAModalDialogOpenedLater()
+{
+    QMainWindow main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    UserDialogs::showNotice(QStringLiteral("Unterbrechung"),
+                            QStringLiteral("Nach einer Unterbrechung ausgeschieden: Startnummer 12."));
+    QPointer<QMessageBox> box = openNotices(&main).value(0);
+    QVERIFY(box);
+    QPointer<QMessageBox> second;
+
+    QDialog dialog(&main);
+    bool above = false, clickedAway = false, dialogActive = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        QVERIFY(QApplication::activeModalWidget() == &dialog);
+        above = box && box->isVisible() && box->windowHandle()
+            && box->windowHandle()->transientParent() == dialog.windowHandle();
+        UserDialogs::showNotice(QStringLiteral("Storno"), QStringLiteral("Startnummer 13 storniert."));
+        for (QMessageBox *b : dialog.findChildren<QMessageBox *>())
+            if (b != box)
+                second = b;
+        // The dialog keeps the keys.
+        QTest::qWait(UserDialogs::MessageSettleMs + 50);
+        dialogActive = QApplication::activeWindow() == &dialog;
+        // A click on its button reaches it while the dialog is open.
+        if (box && box->button(QMessageBox::Ok)) {
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            QTest::qWait(50);
+            clickedAway = !box || !box->isVisible();
+        }
+        dialog.reject();
+    });
+    dialog.exec();
+    QVERIFY(above);
+    QVERIFY(dialogActive);
+    QVERIFY(clickedAway);
+    // The dialog gone, what still stands is above the main window again.
+    QVERIFY(second);
+    QVERIFY(second->isVisible());
+    QCOMPARE(second->parentWidget(), &main);
+    second->close();
 }
 
 QTEST_MAIN(TestUserDialogs)

@@ -28,12 +28,16 @@ int ScriptedAnswerer::message(const UserDialogs::MessageRequest &req)
     return messageAnswers.isEmpty() ? defaultAnswer : messageAnswers.takeFirst();
 }
 
-void ScriptedAnswerer::notice(const QString &key, const UserDialogs::MessageRequest &req, bool replaceOnly)
+void ScriptedAnswerer::notice(const QString &key, const UserDialogs::MessageRequest &req,
+                              UserDialogs::NoticeUpdate update)
 {
-    if (replaceOnly && !openNotices.contains(key))
+    const bool open = openNotices.contains(key);
+    if (update == UserDialogs::NoticeUpdate::ReplaceOnly && !open)
         return;
     notices.append({key, req});
-    openNotices[key] = req.text;
+    openNotices[key] = update == UserDialogs::NoticeUpdate::Add && open
+        ? UserDialogs::AddedNoticeText(openNotices.value(key), req.text)
+        : req.text;
 }
 
 QString ScriptedAnswerer::file(const UserDialogs::FileRequest &req)

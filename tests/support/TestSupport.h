@@ -49,13 +49,15 @@ public:
     QString file(const UserDialogs::FileRequest &req) override;
     bool input(const UserDialogs::InputRequest &req, QString &value) override;
     void status(const QString &text) override { statusTexts << text; }
-    void notice(const QString &key, const UserDialogs::MessageRequest &req, bool replaceOnly) override;
+    void closeNotice(const QString &key) override { openNotices.remove(key); }
+    void notice(const QString &key, const UserDialogs::MessageRequest &req, UserDialogs::NoticeUpdate update) override;
 
     QList<UserDialogs::MessageRequest> messages;
     QList<UserDialogs::FileRequest> fileRequests;
     QList<UserDialogs::InputRequest> inputRequests;
     QStringList statusTexts;
-    // Every notice shown or replaced, in order, and the text each key's open notice shows now.
+    // Every notice shown or replaced, in order, as given, and the text each key's open notice
+    // shows now (an added text joined to the open one's).
     QList<std::pair<QString, UserDialogs::MessageRequest>> notices;
     QMap<QString, QString> openNotices;
     // Runs while a message box is open, before it is answered: a box the user leaves standing

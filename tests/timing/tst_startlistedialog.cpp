@@ -34,6 +34,8 @@ private slots:
     void sicht();
     void parameter();
     void weiterOnOpenRun();
+    void fisOhneUmkehrung_data();
+    void fisOhneUmkehrung();
 };
 
 void TestStartlisteDialog::checks()
@@ -169,6 +171,56 @@ void TestStartlisteDialog::weiterOnOpenRun()
     QCOMPARE(online.Result(), TModalResult::Yes);
     QCOMPARE(online.Parameter().durchgang, 2);
     QCOMPARE(online.Parameter().umkehrung, 3);
+}
+
+void TestStartlisteDialog::fisOhneUmkehrung_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<QString>("umkehrung");
+    QTest::addColumn<bool>("nachStartnummer");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("result"); // TModalResult
+
+    const int yes = int(TModalResult::Yes), cancel = int(TModalResult::Cancel);
+    QTest::newRow("FIS, empty, Yes: plain time order") << 0 << "" << false << int(UserDialogs::Yes) << true << yes;
+    QTest::newRow("FIS, empty, No: the dialog stays") << 1 << "" << false << int(UserDialogs::No) << true << cancel;
+    QTest::newRow("FIS, 1 reverses nobody") << 1 << "1" << false << int(UserDialogs::No) << true << cancel;
+    QTest::newRow("FIS, reversal 30") << 0 << "30" << false << int(UserDialogs::No) << false << yes;
+    QTest::newRow("FIS by start number") << 0 << "" << true << int(UserDialogs::No) << false << yes;
+    QTest::newRow("association, empty") << 2 << "" << false << int(UserDialogs::No) << false << yes;
+}
+
+void TestStartlisteDialog::fisOhneUmkehrung()
+{
+    QFETCH(int, typ);
+    QFETCH(QString, umkehrung);
+    QFETCH(bool, nachStartnummer);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(int, result);
+
+    TTeilnehmerFixture f(2);
+    ScriptedAnswerer answers;
+    f.add(1, QStringLiteral("A"), QStringLiteral("A"), 1);
+    f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) VALUES "
+                          "(1,0,1,0,0.001)"));
+    TStartlisteDialog dlg(kontext(f, typ));
+    QCOMPARE(dlg.cbbDurchgang->currentText(), QStringLiteral("2")); // run 1 is complete
+    dlg.edtUmkehrung->setText(umkehrung);
+    dlg.chkNachStartnummer->setChecked(nachStartnummer);
+    answers.messageAnswers = {answer};
+    dlg.Weiter();
+    QCOMPARE(!answers.messages.isEmpty(), asked);
+    if (asked) {
+        QCOMPARE(answers.texts(),
+                 QStringList{QStringLiteral("Für Durchgang 2 des FIS-Bewerbs ist keine Umkehrung der ersten (ab 2) "
+                                            "angegeben:\r\ndie Startliste folgt dann der Laufzeit des "
+                                            "Vordurchgangs.\r\nWirklich ohne Umkehrung weiter?")});
+        QCOMPARE(answers.messages.first().defaultButton, int(UserDialogs::No));
+    }
+    QCOMPARE(int(dlg.Result()), result);
+    QCOMPARE(dlg.edtUmkehrung->text(), umkehrung); // the empty field stays empty: no value, not 0
 }
 
 QTEST_MAIN(TestStartlisteDialog)

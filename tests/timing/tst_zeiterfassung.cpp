@@ -16,11 +16,18 @@
 #include "../registration/TeilnehmerFixture.h"
 #include "PtyFixture.h"
 #include "TestDriver.h"
+#include "ZeitOnlineRig.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollArea>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -141,6 +148,8 @@ private slots:
     void enterMovesFromFieldToField();
     void throughTheMainWindow();
     void retryGoesToTheEliminationsAndAsksAgain();
+    void rankingKeepsItsRowsBesideBothSubFrames();
+    void noticeTakesNoKeyOfTheManualSubFrame();
 };
 
 void TstZeiterfassung::rankingOfEachKind_data()
@@ -796,6 +805,142 @@ void TstZeiterfassung::retryGoesToTheEliminationsAndAsksAgain()
     QCOMPARE(int(MainForm->FMode), int(ModeBewerb));
     delete MainForm;
     MainForm = nullptr;
+}
+
+namespace {
+
+// The time-capture frame in the main window at its default size, its online sub-frame on a
+// pseudo-terminal with the tests' device or `device`; participants 1 and 2 have run 1 stored.
+struct HostedCapture {
+    TTeilnehmerFixture f{2};
+    PtyFixture pty;
+    TDeviceTypeList types;
+    TFrameZeiterfassung *frame = nullptr;
+    TFrameZeitOnline *online = nullptr;
+
+    explicit HostedCapture(const QString &device = TestGeraet)
+    {
+        seed(f, 0, {{45.12, 65.43}});
+        AddTestDevice(types);
+        for (const TDeviceTypeRow &row : TimingDeviceTypes())
+            types.Add(row.name, row.type);
+        MainForm = new TMainForm;
+        MainForm->Timer1->stop();
+        MainForm->resize(1010, 730);
+        MainForm->show();
+        TZeiterfassungParameter p{TGruppierung::Keine, 1, {}, {}, {}, {}};
+        p.onlineFactory = [this, device](QWidget *parent,
+                                         const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
+            TZeitOnlineStart s = TestStart(types, pty.portName(), f.db());
+            s.settings.TimeDevice = device;
+            return std::make_unique<TFrameZeitOnline>(parent, k, std::move(s));
+        };
+        const TFrameContext c = f.context();
+        frame = static_cast<TFrameZeiterfassung *>(MainForm->HostFrame([&](const TFrameContext &context) {
+            TFrameContext k = c;
+            k.owner = context.owner;
+            k.host = context.host;
+            return new TFrameZeiterfassung(k, std::move(p));
+        }));
+        frame->Online();
+        online = dynamic_cast<TFrameZeitOnline *>(frame->OnlineFrame.get());
+    }
+    ~HostedCapture()
+    {
+        if (frame && frame->OnlineFrame) {
+            f.answers.messageAnswers << UserDialogs::Yes;
+            frame->OnlineFrame->Stop();
+            QCoreApplication::processEvents();
+        }
+        delete MainForm;
+        MainForm = nullptr;
+    }
+};
+
+} // namespace
+
+// At the main window's default size, with the online sub-frame on the device, something for
+// "Zu prüfen" and the manual sub-frame open, the ranking keeps its rows and nothing is cut off.
+void TstZeiterfassung::rankingKeepsItsRowsBesideBothSubFrames()
+{
+    HostedCapture h;
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    QVERIFY(h.online);
+    // Two on course, one finish without a start for the list to check.
+    QVERIFY(h.pty.write(TestLine('S', 4, 10, 0, 0) + TestLine('S', 5, 10, 0, 30) + TestLine('Z', 3, 10, 1, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(h.online->lstPruefen->isVisible(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(h.online->Model().rowCount(), 2, 3000);
+    h.frame->Manuell();
+    QVERIFY(h.frame->ManualFrame);
+    QCoreApplication::processEvents();
+
+    const auto rowsShown = [](const QTableView *view) {
+        return view->viewport()->height() / std::max(1, view->verticalHeader()->defaultSectionSize());
+    };
+    QVERIFY2(rowsShown(h.frame->lvStart) >= 12, qPrintable(QString::number(rowsShown(h.frame->lvStart))));
+    QVERIFY2(rowsShown(h.online->lvOnline) >= 2, qPrintable(QString::number(rowsShown(h.online->lvOnline))));
+    QWidget *view = MainForm->ScrollBox1->viewport();
+    const auto whole = [view](const QWidget *w) {
+        const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+        return w->isVisible() && view->rect().contains(r);
+    };
+    for (const QWidget *w : std::initializer_list<const QWidget *>{h.online->lstPruefen, h.online->btnCancel,
+                                                                   h.frame->ManualFrame->btnSpeichern,
+                                                                   h.frame->ManualFrame->edtZiel, h.frame->btnSave})
+        QVERIFY2(whole(w), qPrintable(w->objectName() + QStringLiteral(" ") + w->metaObject()->className()));
+}
+
+// The office types a run time into the manual sub-frame while the device cancels a finish: the
+// notice comes without taking a key, and the Esc that closes it closes nothing else.
+void TstZeiterfassung::noticeTakesNoKeyOfTheManualSubFrame()
+{
+    HostedCapture h(QStringLiteral("Alge TdC 8000/8001"));
+    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    QVERIFY(h.online);
+    QVERIFY(h.pty.write("    4 C0  10:00:00.0000   \r    4 C1  10:01:00.0000   \r"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.f.rows(QStringLiteral("SELECT ergcode FROM tblZeit WHERE teilnehmer=4")),
+                              QStringList{"0"}, 4000);
+    ManualTimeOfDayMode = false;
+    h.frame->Manuell();
+    TFrameZeitManuell *m = h.frame->ManualFrame;
+    QVERIFY(m);
+    QTRY_COMPARE(QApplication::focusWidget(), m->edtStartnr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), m->edtZiel);
+
+    // The screen's own notices from here on.
+    UserDialogs::Answerer *scripted = UserDialogs::setAnswerer(nullptr);
+    const auto restore = qScopeGuard([scripted] { UserDialogs::setAnswerer(scripted); });
+    const auto notice = [] {
+        for (QMessageBox *b : MainForm->findChildren<QMessageBox *>())
+            if (b->isVisible() && b->text().contains(QStringLiteral("storniert")))
+                return b;
+        return static_cast<QMessageBox *>(nullptr);
+    };
+    QVERIFY(h.pty.write("c   4 C1  10:01:00.0000   \r"));
+    QTRY_VERIFY_WITH_TIMEOUT(notice(), 4000);
+    QPointer<QMessageBox> box = notice();
+    // Where the platform activates the notice as it shows, the window has the focus back at once.
+    QTRY_COMPARE(QApplication::activeWindow(), MainForm);
+    QTRY_COMPARE(QApplication::focusWidget(), m->edtZiel);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("105,43"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
+    QCOMPARE(m->Entry().zeiten.ziel, sec(65.43));
+    QVERIFY(box && box->isVisible());
+
+    // A moment later the field still has the focus; then the user turns to the notice.
+    QTest::qWait(UserDialogs::MessageSettleMs + 50);
+    QCOMPARE(QApplication::activeWindow(), MainForm);
+    QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), Qt::Key_Escape);
+    QTRY_VERIFY(!box || !box->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(h.frame->ManualFrame, m); // the manual sub-frame stays open
+    QVERIFY(h.frame->OnlineFrame);
 }
 
 QTEST_MAIN(TstZeiterfassung)

@@ -93,6 +93,7 @@ private slots:
     void finishesAtTheStopAreStored();
     void cancelOfAStoredFinish_data();
     void cancelOfAStoredFinish();
+    void cancelsOfTwoRunnersShareOneNotice();
     void typedFinishOfARunnerOnCourse_data();
     void typedFinishOfARunnerOnCourse();
     void finishWithoutStartKeepsAStoredRun_data();
@@ -494,6 +495,38 @@ void TstZeitOnlineFrame::cancelOfAStoredFinish()
     QCOMPARE(rig.row(7), overMaximum);
 }
 
+// The device cancels one finish after another: one notice of the kind says both, in turn.
+void TstZeitOnlineFrame::cancelsOfTwoRunnersShareOneNotice()
+{
+    Rig rig;
+    for (const TDeviceTypeRow &row : TimingDeviceTypes())
+        rig.types.Add(row.name, row.type);
+    TZeitOnlineStart s = rig.start();
+    s.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
+    rig.make(s);
+    QVERIFY(rig.pty.write("   12 C0  10:00:00.0000   \r   13 C0  10:00:30.0000   \r   12 C1  10:01:14.2900   \r"
+                          "   13 C1  10:01:40.0000   \r"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(8), QStringLiteral("0|36030|36100|70"), 4000);
+    const auto cancelNotices = [&rig] {
+        QStringList open;
+        for (const QString &text : std::as_const(rig.f.answers.openNotices))
+            if (text.contains(QStringLiteral("storniert")))
+                open << text;
+        return open;
+    };
+    QVERIFY(rig.pty.write("c  12 C1  10:01:14.2900   \r"));
+    QTRY_COMPARE_WITH_TIMEOUT(cancelNotices().size(), 1, 3000);
+    QVERIFY(rig.pty.write("c  13 C1  10:01:40.0000   \r"));
+    QTRY_VERIFY_WITH_TIMEOUT(cancelNotices().join(u' ').contains(QStringLiteral("Startnummer 13")), 3000);
+    QCOMPARE(cancelNotices().size(), 1);
+    const QString text = cancelNotices().first();
+    QVERIFY2(text.indexOf(QStringLiteral("Startnummer 12")) < text.indexOf(QStringLiteral("Startnummer 13"))
+                 && text.contains(QStringLiteral("Startnummer 12")),
+             qPrintable(text));
+    QCOMPARE(rig.row(7).left(5), QStringLiteral("NULL|"));
+    QCOMPARE(rig.row(8).left(5), QStringLiteral("NULL|"));
+}
+
 void TstZeitOnlineFrame::typedFinishOfARunnerOnCourse_data()
 {
     QTest::addColumn<bool>("tageszeitmodus"); // the manual sub-frame's mode before the number is typed
@@ -683,6 +716,9 @@ void TstZeitOnlineFrame::replugKeepsTheRunnersOnCourse()
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(7), QStringLiteral("0|36000|36060.5|60.5"), 4000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(8), QStringLiteral("0|36030|36100.25|70.25"), 4000);
     QVERIFY(rig.f.logText().contains(QStringLiteral("link restored")));
+    // With the capture the notice goes: after the run there is nothing of it to click away.
+    rig.frame.reset();
+    QVERIFY(!rig.f.answers.openNotices.contains(link));
 }
 
 // Stop, then F9 again: the runner still running goes on with his start time.
@@ -812,6 +848,10 @@ void TstZeitOnlineFrame::silentDeviceWarnsOnce()
     rig.steady += 25.0 / 86400;
     rig.frame->StoreTick();
     QCOMPARE(warnings(), 2);
+    QCOMPARE(rig.f.answers.openNotices.keys().filter(QStringLiteral("Stille")).size(), 1);
+    // Once capture ends, the silence it warned of is over too.
+    rig.frame.reset();
+    QVERIFY(rig.f.answers.openNotices.keys().filter(QStringLiteral("Stille")).isEmpty());
 }
 
 static QStringList Zeilen(const QListWidget *l)

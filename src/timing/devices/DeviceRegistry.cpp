@@ -144,6 +144,8 @@ void ReportLinkRestored(const QString &port)
     UserDialogs::replaceNotice(LinkNoticeKey(port), LoadStrFmt(Msg::VerbindungZeitmessgeraetWieder, {port}));
 }
 
+void CloseLinkNotice(const QString &port) { UserDialogs::closeNotice(LinkNoticeKey(port)); }
+
 void ShowRunningOnScoreboard(const QString &startNr)
 {
     if (ZielanzDriver)

@@ -95,6 +95,8 @@ QString DriverStartErrorText(const std::exception &e);
 // nothing up; connected to every driver CreateDriver starts.
 void ReportLinkLost(const QString &port, const QString &reason);
 void ReportLinkRestored(const QString &port);
+// The notice of the link of `port` goes with the capture that had the port open.
+void CloseLinkNotice(const QString &port);
 
 // The device named the runner now on course: the scoreboard, when one runs, shows his running
 // time (main thread; connected to every driver CreateDriver starts).
