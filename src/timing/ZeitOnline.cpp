@@ -679,6 +679,7 @@ bool TZeitOnlineCapture::StoreRunner(int id)
         DbError(QStringLiteral("Online.Store"), MessageOf(e));
         return false;
     }
+    ErledigtDurchLauf(runner.Teilnehmer);
     if (runner.ZielVorher > 0 && !Gleich(runner.ZielVorher, runner.Ziel)) {
         // The last finish counts, but never unseen.
         const auto alt = ZeitNetto(runner.Start, runner.ZielVorher, m_u.timeDecimals);
@@ -1183,6 +1184,28 @@ void TZeitOnlineCapture::PruefenLauf(const QString &line, int teilnehmer)
         DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
     }
     NeuePruefZeile(std::move(z));
+}
+
+void TZeitOnlineCapture::ErledigtDurchLauf(int teilnehmer)
+{
+    const auto seine = [teilnehmer](const TPruefZeile &z) { return z.teilnehmer == teilnehmer && z.pos != 0; };
+    if (teilnehmer == 0 || std::none_of(m_pruefliste.begin(), m_pruefliste.end(), seine))
+        return;
+    try {
+        const QString stand = ZeilenStand(ReadZeit(m_u.db, teilnehmer, m_u.disziplin, m_u.durchgang));
+        for (auto it = m_pruefliste.begin(); it != m_pruefliste.end();) {
+            if (!seine(*it) || it->zeile == stand) {
+                ++it;
+                continue;
+            }
+            DeletePruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, it->pos);
+            LogLine(QStringLiteral("Online: erledigt, der Lauf wurde gespeichert: %s"), {it->text});
+            it = m_pruefliste.erase(it);
+            ++m_pruefStand;
+        }
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Pruefen"), MessageOf(e)); // the lines stay
+    }
 }
 
 void TZeitOnlineCapture::Hinweis(const QString &line)

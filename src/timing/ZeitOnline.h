@@ -212,6 +212,8 @@ private:
     void Pruefen(const QString &line);
     // One about a participant's run: settled once that run changes.
     void PruefenLauf(const QString &line, int teilnehmer);
+    // His run was stored anew: the lines about the run as it was are settled.
+    void ErledigtDurchLauf(int teilnehmer);
     // A line that only tells.
     void Hinweis(const QString &line);
     void NeuePruefZeile(TPruefZeile z);

@@ -136,6 +136,7 @@ private slots:
     void runnersOnCourseOutliveTheProgram();
     void eliminatedAfterALostLinkAreNamed();
     void prueflisteOutlivesTheCapture();
+    void aStoredRunSettlesItsLines();
     void clockDecision_data();
     void clockDecision();
     void clockSetAndItsRefusal();
@@ -637,6 +638,26 @@ void TstZeitOnline::prueflisteOutlivesTheCapture()
     rig.make(1, false);
     rig.c->TakeOverPruefliste();
     QVERIFY(rig.c->PruefZeilen().empty());
+}
+
+// The start of a finish kept without one comes late: the run they make settles the line about
+// the finish at once, in the list and in the file; the pairing is what is left to check.
+void TstZeitOnline::aStoredRunSettlesItsLines()
+{
+    Rig rig;
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    QVERIFY(rig.c->StoreTick());
+    QCOMPARE(ImFile(rig.f), QStringLiteral("? Startnummer 12"));
+    QVERIFY(rig.c->Pruefliste().at(0).contains(QStringLiteral("ohne Ergebnis")));
+
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36060|60"));
+    QCOMPARE(rig.c->Pruefliste().size(), 1);
+    QVERIFY2(rig.c->Pruefliste().at(0).contains(QStringLiteral("nachgetragen")),
+             qPrintable(rig.c->Pruefliste().join(u'\n')));
+    QCOMPARE(ImFile(rig.f), QStringLiteral("? Startnummer 12"));
+    QCOMPARE(ReadPruefliste(rig.f.db(), 0, 1).at(0).text, rig.c->Pruefliste().at(0));
 }
 
 void TstZeitOnline::clockDecision_data()
