@@ -2,6 +2,7 @@
 // What the device-family tests share: reports written as (start number, kind, channel, time),
 // stored records as (sequence, start number, run, time), a readable form of both, and five
 // runners timed by a real device's driver through online capture on a pseudo-terminal.
+#include "DeviceItems.h"
 #include "ZeitOnlineRig.h"
 #include "timing/ZeitCapture.h"
 
@@ -16,59 +17,6 @@
 #include <optional>
 #include <vector>
 
-using Items = std::vector<TTimeQueueItem>;
-Q_DECLARE_METATYPE(Items)
-
-inline double Tod(int h, int m, double s) { return (h * 3600.0 + m * 60.0 + s) / 86400.0; }
-
-inline TTimeQueueItem M(int startNr, quint8 kind, quint8 channel, double time)
-{
-    return TZeitmeldung{startNr, kind, channel, time};
-}
-
-inline TTimeQueueItem C(int sequence, int startNr, int run, double time)
-{
-    TClassementSatz r;
-    r.Sequence = sequence;
-    r.StartNr = startNr;
-    r.Run = run;
-    r.Time = time;
-    r.FinishFlag = 1;
-    return r;
-}
-
-// A run counted in a memory of several runs: the runner's n-th run is run n.
-inline TTimeQueueItem Counted(int sequence, int startNr, int run, double time)
-{
-    TClassementSatz r;
-    r.Sequence = sequence;
-    r.StartNr = startNr;
-    r.Run = run;
-    r.Time = time;
-    r.FinishFlag = 1;
-    r.Lauf = TSpeicherLauf::Gezaehlt;
-    return r;
-}
-
-// A run of a memory of several runs that cannot be told apart for the runner: refused.
-inline TTimeQueueItem Unclear(int startNr, double time, double zielOhneStart = 0)
-{
-    TClassementSatz r;
-    r.StartNr = startNr;
-    r.Time = time;
-    r.FinishFlag = 1;
-    r.ZielOhneStart = zielOhneStart;
-    r.Lauf = TSpeicherLauf::Unklar;
-    return r;
-}
-
-inline QString LaufText(TSpeicherLauf l)
-{
-    return l == TSpeicherLauf::Gezaehlt ? QStringLiteral(" gezählt")
-        : l == TSpeicherLauf::Unklar    ? QStringLiteral(" unklar")
-                                        : QString();
-}
-
 // A finish without its start: its finish time as run time, marked for review.
 inline TTimeQueueItem WithoutStart(int sequence, int startNr, double finish)
 {
@@ -78,14 +26,6 @@ inline TTimeQueueItem WithoutStart(int sequence, int startNr, double finish)
     r.FinishFlag = 1;
     r.Time = finish;
     r.ZielOhneStart = finish;
-    return r;
-}
-
-// A stored-result line refused as garbled, as the dialog lists it.
-inline TTimeQueueItem Refused(const QByteArray &line)
-{
-    TClassementSatz r;
-    r.Unlesbar = QString::fromLatin1(line);
     return r;
 }
 

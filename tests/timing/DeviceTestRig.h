@@ -4,6 +4,7 @@
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/Settings.h"
+#include "DeviceItems.h"
 #include "PtyFixture.h"
 #include "TestSupport.h"
 #include "timing/devices/DeviceRegistry.h"
@@ -13,67 +14,6 @@
 
 #include <memory>
 #include <vector>
-
-using Items = std::vector<TTimeQueueItem>;
-Q_DECLARE_METATYPE(Items)
-
-inline double Tod(int h, int m, double s) { return (h * 3600.0 + m * 60.0 + s) / 86400.0; }
-
-inline TTimeQueueItem M(int startNr, quint8 kind, quint8 channel, double time)
-{
-    return TZeitmeldung{startNr, kind, channel, time};
-}
-
-inline TTimeQueueItem C(int sequence, int startNr, int run, double time, quint8 finishFlag = 1)
-{
-    TClassementSatz r;
-    r.Sequence = sequence;
-    r.StartNr = startNr;
-    r.Run = run;
-    r.Time = time;
-    r.FinishFlag = finishFlag;
-    return r;
-}
-
-// A run counted in a memory of several runs: the runner's n-th run is run n.
-inline TTimeQueueItem Counted(int sequence, int startNr, int run, double time)
-{
-    TClassementSatz r;
-    r.Sequence = sequence;
-    r.StartNr = startNr;
-    r.Run = run;
-    r.Time = time;
-    r.FinishFlag = 1;
-    r.Lauf = TSpeicherLauf::Gezaehlt;
-    return r;
-}
-
-// A run of a memory of several runs that cannot be told apart for the runner: refused.
-inline TTimeQueueItem Unclear(int startNr, double time, double zielOhneStart = 0)
-{
-    TClassementSatz r;
-    r.StartNr = startNr;
-    r.Time = time;
-    r.FinishFlag = 1;
-    r.ZielOhneStart = zielOhneStart;
-    r.Lauf = TSpeicherLauf::Unklar;
-    return r;
-}
-
-inline QString LaufText(TSpeicherLauf l)
-{
-    return l == TSpeicherLauf::Gezaehlt ? QStringLiteral(" gezählt")
-        : l == TSpeicherLauf::Unklar    ? QStringLiteral(" unklar")
-                                        : QString();
-}
-
-// A stored-result line refused as garbled, as the dialog lists it.
-inline TTimeQueueItem Refused(const QByteArray &line)
-{
-    TClassementSatz r;
-    r.Unlesbar = QString::fromLatin1(line);
-    return r;
-}
 
 inline constexpr quint8 Zeit = TZeitmeldung::Zeit, Storno = TZeitmeldung::Storno, Disq = TZeitmeldung::Disqualifiziert,
                         NichtGestartet = TZeitmeldung::NichtGestartet, NichtImZiel = TZeitmeldung::NichtImZiel;
