@@ -7,7 +7,21 @@
 #include "timing/ZeitOnlineFrame.h"
 #include "timing/devices/DeviceRegistry.h"
 
+#include <QByteArray>
 #include <QString>
+
+// "   12 C0  10:00:00.0000   \r" as the TdC 8000 prints it: C0 the start, C1 the finish, C2 and C3
+// the splits.
+inline QByteArray AlgeLine(int startnr, int channel, double secondsOfDay)
+{
+    const int h = int(secondsOfDay / 3600);
+    const int m = int(secondsOfDay / 60) % 60;
+    const double s = secondsOfDay - h * 3600 - m * 60;
+    QByteArray time = QByteArray::number(h).rightJustified(2, '0') + ':' + QByteArray::number(m).rightJustified(2, '0')
+        + ':' + QByteArray::number(s, 'f', 4).rightJustified(7, '0');
+    return QByteArray::number(startnr).rightJustified(5, ' ') + " C" + QByteArray::number(channel) + "  " + time
+        + "   \r";
+}
 
 inline const QString TestGeraet = QStringLiteral("Testgerät");
 

@@ -10,22 +10,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-namespace {
-
-// "   12 C0  10:00:00.0000   " as the device prints it.
-QByteArray AlgeLine(int startnr, int channel, double secondsOfDay)
-{
-    const int h = int(secondsOfDay / 3600);
-    const int m = int(secondsOfDay / 60) % 60;
-    const double s = secondsOfDay - h * 3600 - m * 60;
-    QByteArray time = QByteArray::number(h).rightJustified(2, '0') + ':' + QByteArray::number(m).rightJustified(2, '0')
-        + ':' + QByteArray::number(s, 'f', 4).rightJustified(7, '0');
-    return QByteArray::number(startnr).rightJustified(5, ' ') + " C" + QByteArray::number(channel) + "  " + time
-        + "   \r";
-}
-
-} // namespace
-
 class TstRennen30 : public QObject {
     Q_OBJECT
 private slots:

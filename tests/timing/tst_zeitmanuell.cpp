@@ -95,18 +95,6 @@ struct Rig {
     std::unique_ptr<TFrameZeitManuell> frame;
 };
 
-// "   12 C0  10:00:00.0000   " as the TdC 8000 prints it; C0 start, C1 finish, C2 and C3 splits.
-QByteArray AlgeLine(int startnr, int channel, double secondsOfDay)
-{
-    const int h = int(secondsOfDay / 3600);
-    const int m = int(secondsOfDay / 60) % 60;
-    const double s = secondsOfDay - h * 3600 - m * 60;
-    QByteArray time = QByteArray::number(h).rightJustified(2, '0') + ':' + QByteArray::number(m).rightJustified(2, '0')
-        + ':' + QByteArray::number(s, 'f', 4).rightJustified(7, '0');
-    return QByteArray::number(startnr).rightJustified(5, ' ') + " C" + QByteArray::number(channel) + "  " + time
-        + "   \r";
-}
-
 // The time-capture frame in a window with the main window's key router and a TdC 8000 on a
 // pseudo-terminal: every key goes where a typist's goes. Runners 1 to 8, start number = id; by
 // default with time-of-day mode and intermediate times.

@@ -18,12 +18,10 @@
 
 namespace {
 
-// "   12 C0  10:00:00.0000   \r": channel C0 is the start, C1 the finish.
+// Channel "C0" is the start, "C1" the finish.
 QByteArray Alge(int startnr, const char *kanal, int h, int m, double s)
 {
-    return QByteArray::number(startnr).rightJustified(5, ' ') + ' ' + kanal + "  "
-        + QByteArray::number(h).rightJustified(2, '0') + ':' + QByteArray::number(m).rightJustified(2, '0') + ':'
-        + QByteArray::number(s, 'f', 4).rightJustified(7, '0') + "   \r";
+    return AlgeLine(startnr, kanal[1] - '0', h * 3600 + m * 60 + s);
 }
 
 struct Rig {
