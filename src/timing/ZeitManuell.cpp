@@ -271,10 +271,16 @@ TFrameZeitManuell::TFrameZeitManuell(QWidget *parent, const TManuellKontext &k, 
     chkTageszeitmodus->setObjectName(QStringLiteral("chkTageszeitmodus"));
     chkTageszeitmodus->setChecked(ManualTimeOfDayMode);
 
-    auto timeEdit = [this](const char *name) {
+    // Wide enough for a whole time of day with its decimals, also beside the online sub-frame.
+    const QString breitesteZeit = QStringLiteral("00:00:00,") + QString(std::max(0, m_k.timeDecimals), u'0');
+    const auto zeitBreite = [&breitesteZeit](const QLineEdit *e) {
+        return e->fontMetrics().horizontalAdvance(breitesteZeit) + 2 * e->fontMetrics().averageCharWidth();
+    };
+    auto timeEdit = [this, &zeitBreite](const char *name) {
         auto *e = new TZeitEdit(m_k.timeDecimals, this);
         e->setObjectName(QString::fromLatin1(name));
         e->installEventFilter(this);
+        e->setMinimumWidth(zeitBreite(e));
         return e;
     };
     edtStart = timeEdit("edtStart");
@@ -313,6 +319,7 @@ TFrameZeitManuell::TFrameZeitManuell(QWidget *parent, const TManuellKontext &k, 
     edtTotal->setObjectName(QStringLiteral("edtTotal"));
     edtTotal->setReadOnly(true);
     edtTotal->setFocusPolicy(Qt::NoFocus);
+    edtTotal->setMinimumWidth(zeitBreite(edtTotal));
     btnSpeichern = new QPushButton(tr("Speichern (F2)"), this);
     btnSpeichern->setObjectName(QStringLiteral("btnSpeichern"));
     btnSpeichern->setEnabled(false);

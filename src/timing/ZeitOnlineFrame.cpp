@@ -260,6 +260,10 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
         l->setFocusPolicy(Qt::ClickFocus);
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
         l->installEventFilter(this);
+        // A line to check is read whole, beside the manual sub-frame too.
+        l->setWordWrap(true);
+        l->setResizeMode(QListView::Adjust);
+        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     lstPruefen->setMaximumHeight(fontMetrics().height() * 5);
     lstHinweise->setMaximumHeight(fontMetrics().height() * 3);

@@ -888,6 +888,11 @@ void TstZeiterfassung::rankingKeepsItsRowsBesideBothSubFrames()
                                                                    h.frame->ManualFrame->btnSpeichern,
                                                                    h.frame->ManualFrame->edtZiel, h.frame->btnSave})
         QVERIFY2(whole(w), qPrintable(w->objectName() + QStringLiteral(" ") + w->metaObject()->className()));
+    // Beside the online sub-frame a time field still shows a whole time of day.
+    TFrameZeitManuell *m = h.frame->ManualFrame;
+    for (const QLineEdit *e : std::initializer_list<const QLineEdit *>{m->edtStart, m->edtZw1, m->edtZw2, m->edtZiel})
+        QVERIFY2(e->fontMetrics().horizontalAdvance(QStringLiteral("10:00:00,0000")) < e->width() - 4,
+                 qPrintable(e->objectName() + QStringLiteral(" ") + QString::number(e->width())));
 }
 
 // The office types a run time into the manual sub-frame while the device cancels a finish: the
