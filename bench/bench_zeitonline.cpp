@@ -96,6 +96,18 @@ TZeitOnlineUmgebung Umgebung(TTeilnehmerFixture &f, TZeitCaptureRequests &reques
     return u;
 }
 
+// The baseline of a store: one row replaced in its own commit, as the disk allows it now.
+void BareCommit(const QSqlDatabase &db, double netto)
+{
+    TDbTransaction tx(db);
+    DbExec(db, QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer=? AND disziplin=5"), {1});
+    DbExec(db,
+           QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                          "VALUES (?, 5, 1, 0, ?)"),
+           {1, netto});
+    tx.Commit();
+}
+
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -264,15 +276,7 @@ void BM_Ticks(benchmark::State &state)
             const auto f1 = std::chrono::steady_clock::now();
             // Baseline: the bare commit of one row on the same file, as the disk allows it now.
             const auto c0 = std::chrono::steady_clock::now();
-            {
-                TDbTransaction tx(f->db());
-                DbExec(f->db(), QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer=? AND disziplin=5"), {1});
-                DbExec(f->db(),
-                       QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
-                                      "VALUES (?, 5, 1, 0, ?)"),
-                       {1, t});
-                tx.Commit();
-            }
+            BareCommit(f->db(), t);
             const auto c1 = std::chrono::steady_clock::now();
             drain.push_back(Ms(a, b));
             store.push_back(Ms(s0, s1));
@@ -603,15 +607,7 @@ void BM_SlowDisk(benchmark::State &state)
             }
             // Baseline: the bare commit of one row on the same disk.
             const auto c0 = std::chrono::steady_clock::now();
-            {
-                TDbTransaction tx(f->db());
-                DbExec(f->db(), QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer=? AND disziplin=5"), {1});
-                DbExec(f->db(),
-                       QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
-                                      "VALUES (?, 5, 1, 0, ?)"),
-                       {1, t});
-                tx.Commit();
-            }
+            BareCommit(f->db(), t);
             const auto c1 = std::chrono::steady_clock::now();
             store.push_back(Ms(s0, s1));
             commit.push_back(Ms(c0, c1));
