@@ -34,8 +34,6 @@ qint64 quantum(double t)
     return qint64(std::llround(t * 86400.0 * 1e5));
 }
 
-bool sameTime(double a, double b) { return std::fabs(a - b) < ZeitToleranz; }
-
 struct TGroupSql {
     QString from;
     QString grp;
@@ -326,8 +324,8 @@ void ReverseFirst(TStartlisteList &list, const TStartlisteParameter &p)
     forEachGroup(list, [&](int s, int e) {
         int r = std::min(e, s + n - 1);
         while (r < e
-               && sameTime(PreviousRunTime(list[size_t(r)], p.durchgang),
-                           PreviousRunTime(list[size_t(r + 1)], p.durchgang)))
+               && ZeitenGleich(PreviousRunTime(list[size_t(r)], p.durchgang),
+                               PreviousRunTime(list[size_t(r + 1)], p.durchgang)))
             ++r;
         std::reverse(list.begin() + s, list.begin() + r + 1);
     });
@@ -352,8 +350,8 @@ std::vector<int> NichtQualifiziert(const TStartlisteList &list, const TStartlist
             return;
         int q = std::min(e, s + c - 1);
         while (q < e
-               && sameTime(PreviousRunTime(list[size_t(q)], p.durchgang),
-                           PreviousRunTime(list[size_t(q + 1)], p.durchgang)))
+               && ZeitenGleich(PreviousRunTime(list[size_t(q)], p.durchgang),
+                               PreviousRunTime(list[size_t(q + 1)], p.durchgang)))
             ++q;
         std::vector<int> group;
         for (int i = e; i > q; --i)
@@ -370,7 +368,7 @@ void SetForcePage(TStartlisteList &list, const TStartlisteParameter &p)
         return;
     size_t pos = 15;
     if (p.durchgang >= 2)
-        while (pos < list.size() && sameTime(list[pos].punkte, list[14].punkte))
+        while (pos < list.size() && ZeitenGleich(list[pos].punkte, list[14].punkte))
             ++pos;
     for (size_t i = pos; i < list.size(); ++i)
         list[i].forcepage = 1;

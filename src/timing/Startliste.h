@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <cmath>
 #include <vector>
 
 namespace Startliste {
@@ -52,6 +53,7 @@ using TStartlisteList = std::vector<TStartlistePerson>;
 inline constexpr double KeineZeit = 1e100;
 // Two times closer than this (a day fraction, 0.00001 s) are equal.
 inline constexpr double ZeitToleranz = 1.1574074e-10;
+inline bool ZeitenGleich(double a, double b) { return std::fabs(a - b) < ZeitToleranz; }
 
 // Everything one build reads: the dialog's choices, the switches of the caller and the facts of
 // the competition.

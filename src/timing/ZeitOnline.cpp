@@ -37,9 +37,6 @@ double pcTimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 8640
 
 QString nr(int n) { return QString::number(n); }
 
-// Two times of the same impulse: the device's digits read back from the file.
-bool Gleich(double a, double b) { return std::fabs(a - b) < 1e-9; }
-
 QString Nummern(const std::vector<int> &startnummern)
 {
     QStringList out;
@@ -453,7 +450,7 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
     // A start sent again (after a reconnection) is the one held: it changes nothing.
     const auto startGehalten = [&m](const TLaeufer &x) {
         return m.Channel == TZeitmeldung::Start && m.Kind == TZeitmeldung::Zeit && m.Time > 0 && x.Start > 0
-            && Gleich(x.Start, m.Time);
+            && ZeitenGleich(x.Start, m.Time);
     };
     TLaeufer *r = Find(m.StartNr);
     const bool neu = !r;
@@ -566,7 +563,7 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
                 RemoveById(r->Id, false);
             return;
         }
-        if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Ziel > 0 && !Gleich(r->Ziel, t)) {
+        if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Ziel > 0 && !ZeitenGleich(r->Ziel, t)) {
             if (r->ZielVorher == 0)
                 r->ZielVorher = r->Ziel;
         } else if (t == 0) {
@@ -680,7 +677,7 @@ bool TZeitOnlineCapture::StoreRunner(int id)
         return false;
     }
     ErledigtDurchLauf(runner.Teilnehmer);
-    if (runner.ZielVorher > 0 && !Gleich(runner.ZielVorher, runner.Ziel)) {
+    if (runner.ZielVorher > 0 && !ZeitenGleich(runner.ZielVorher, runner.Ziel)) {
         // The last finish counts, but never unseen.
         const auto alt = ZeitNetto(runner.Start, runner.ZielVorher, m_u.timeDecimals);
         const auto neu = ZeitNetto(runner.Start, runner.Ziel, m_u.timeDecimals);
@@ -777,7 +774,7 @@ QString TZeitOnlineCapture::LaufText(const TLaeufer &runner) const
 void TZeitOnlineCapture::KeepStoredRun(const TLaeufer &runner, const TZeitRow &row)
 {
     // The run typed in for him, handed back to the course: stored already.
-    if (Gleich(row.start, runner.Start) && Gleich(row.ziel, runner.Ziel))
+    if (ZeitenGleich(row.start, runner.Start) && ZeitenGleich(row.ziel, runner.Ziel))
         return;
     const QString lauf = FormatZeit(row.netto, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2);
     if (runner.Ziel != 0) {
