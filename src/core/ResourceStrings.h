@@ -580,7 +580,7 @@
     X(NennlisteOhneNamen,                                                                                               \
       "Die Nennliste hat weder die Spalte \"nachname\" noch \"code\".\r\nEs wurde nichts importiert.")                  \
     X(NennlisteAbgebrochen, "Import abgebrochen in Zeile %d: %s\r\nAnzahl übernommener Datensätze bis dahin: %d.")      \
-    X(NennlisteNichtGespeichert, "Die %d danach eingelesenen Datensätze wurden nicht gespeichert.")                     \
+    X(NennlisteNichtGespeichert, "Die %d zuletzt eingelesenen Datensätze wurden nicht gespeichert.")                    \
     X(OhneAngabe, "(ohne Angabe)")                                                                                      \
     X(OhneGruppe, "Ohne Gruppe")                                                                                        \
     /* categories, classes, groups, teams and start numbers */                                                          \

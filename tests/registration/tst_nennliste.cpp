@@ -889,7 +889,7 @@ void TestNennliste::failedCommitReportsWhatWasKept()
     QCOMPARE(f.answers.messages.size(), 1);
     const QString text = f.answers.messages.first().text;
     QVERIFY2(text.contains(QStringLiteral("Anzahl übernommener Datensätze bis dahin: 2.\r\n"
-                                          "Die 2 danach eingelesenen Datensätze wurden nicht gespeichert.")),
+                                          "Die 2 zuletzt eingelesenen Datensätze wurden nicht gespeichert.")),
              qPrintable(text));
     QVERIFY(!DbInTransaction(f.db()));
 }
