@@ -218,6 +218,7 @@
     X(ImportWerteGeaendert, "%d Werte gekürzt oder verworfen.")                                                         \
     X(ImportWeitereMeldungen, "... und %d weitere")                                                                     \
     X(ImportKategorieUnbekannt, "Kategorie \"%s\" ist unbekannt, Zeile übersprungen")                                   \
+    X(FISGeschlechtUnbekannt, "Geschlecht \"%s\" ist weder L noch M, Zeile übersprungen")                               \
     X(ImportZeileMeldung, "Zeile %d: %s")                                                                               \
     X(ImportWenigerWerte, "%d Werte statt mindestens %d")                                                               \
     X(RKBZeilenNachListenende, "%d Zeilen nach dem Listenende wurden nicht importiert (Zeile %s).")                     \

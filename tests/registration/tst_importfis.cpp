@@ -419,6 +419,13 @@ private slots:
             << sl9 << 1 << 0
             << "Wert der Spalte \"nationcode\" ist länger als 3 Zeichen, Zeile übersprungen (xcom.csv, Zeile 3)" << -1
             << 0.0 << 0;
+        // Read with its points, but in neither list: named, so that the counts add up.
+        QTest::newRow("gender neither L nor M")
+            << QByteArray("9\t44\tKURZ\tEva\tX\tAUT\t1990-01-01\tO\n") << sl9 << 1 << 0
+            << "Geschlecht \"X\" ist weder L noch M, Zeile übersprungen (xcom.csv, Zeile 3)" << 4 << 12.5 << 7;
+        QTest::newRow("no gender") << QByteArray("9\t44\tKURZ\tEva\t\tAUT\t1990-01-01\tO\n") << sl9 << 1 << 0
+                                   << "Geschlecht \"\" ist weder L noch M, Zeile übersprungen (xcom.csv, Zeile 3)" << 4
+                                   << 12.5 << 7;
         QTest::newRow("FIS code of 12 characters")
             << QByteArray("9\t123456789012\tKURZ\tEva\tL\tAUT\t1990-01-01\tO\n") << sl9 << 1 << 0
             << "Wert der Spalte \"fiscode\" ist länger als 11 Zeichen, Zeile übersprungen (xcom.csv, Zeile 3)" << -1
@@ -517,7 +524,8 @@ private slots:
         QVERIFY(result.imported);
         QCOMPARE(result.ladies, 2);
         QCOMPARE(result.men, 3);
-        QCOMPARE(result.notes.skippedLines, 2 + 3); // two header lines, two athletes, one points line
+        // Two header lines, the athlete of gender X, two athletes, one points line.
+        QCOMPARE(result.notes.skippedLines, 2 + 1 + 3);
         QCOMPARE(result.notes.changedValues, 1);
         QCOMPARE(answers.texts(), QStringList{result.Message()});
         QCOMPARE(Row(db(), QStringLiteral("tblFISalarl"), QStringLiteral("6530006"),
@@ -541,12 +549,14 @@ private slots:
         QVERIFY(WriteRawZip(path, AlfpMembers()));
         ScriptedAnswerer answers;
         const TFISImportResult result = ImportFISPunkteliste(path, static_cast<TImportProgress *>(nullptr));
-        // The two header lines that are not used are named; gender X and code "zz" are rules, not junk.
+        // The two header lines that are not used are named, and so is the athlete of gender X, who
+        // is in neither list; code "zz" is a rule, not junk.
         QCOMPARE(answers.texts(),
                  QStringList{QStringLiteral(
-                     "FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren, 2 Zeilen übersprungen.\r\n"
+                     "FIS-Punkteliste TEST2024 importiert: 1 Damen, 3 Herren, 3 Zeilen übersprungen.\r\n"
                      "\"1.6.2024\" ist kein gültiges Datum, Zeile übersprungen (TEST2024hdr.csv, Zeile 3)\r\n"
-                     "3 Werte statt 5, Zeile übersprungen (TEST2024hdr.csv, Zeile 4)")});
+                     "3 Werte statt 5, Zeile übersprungen (TEST2024hdr.csv, Zeile 4)\r\n"
+                     "Geschlecht \"X\" ist weder L noch M, Zeile übersprungen (TEST2024com.csv, Zeile 6)")});
         QCOMPARE(answers.messages[0].icon, UserDialogs::Icon::Information);
         QVERIFY(result.imported);
         QCOMPARE(result.Message(), answers.messages[0].text);

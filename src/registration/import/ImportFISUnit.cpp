@@ -463,6 +463,9 @@ int DisciplineSlot(QStringView code)
 // A mark as its one character; null for an empty value.
 QChar Mark(QStringView v) { return v.isEmpty() ? QChar() : v.front(); }
 
+// Only the ladies' and the men's list are kept; anyone else is not written.
+bool WrittenGender(QChar gender) { return gender == QLatin1Char('L') || gender == QLatin1Char('M'); }
+
 // --- the plain line read from its bytes ----------------------------------------------------------
 
 constexpr qsizetype kMaxRawValues = 16;
@@ -693,6 +696,8 @@ TFISReadResult ImportFISCompetitors(const QByteArray &member, const QString &mem
                 const QStringView firstName = Capped(v[3].trimmed(), kNameLength, names[3], notes, r);
                 c.SetTexts(v[1], surname, firstName, v[5]);
                 c.gender = Mark(v[4]);
+                if (!WrittenGender(c.gender))
+                    SkipLine(notes, r, Format(LoadStr(Msg::FISGeschlechtUnbekannt), {Shown(v[4])}));
                 c.birthDate = ReadBirthDate(v[6]);
                 c.status = Mark(Capped(v[7], kMarkLength, names[7], notes, r));
                 competitors.push_back(std::move(c));
@@ -1001,7 +1006,7 @@ TFISWrite WriteFISTables(const QSqlDatabase &db, const TFISList &list, TImportPr
     for (const TCompetitor &c : list.competitors) {
         // A competitor without gender sorts first and matches the null start value of table.
         if (!ins || c.gender != table) {
-            if (c.gender != QLatin1Char('L') && c.gender != QLatin1Char('M'))
+            if (!WrittenGender(c.gender))
                 continue; // neither ladies nor men: not written
             const bool isLadies = c.gender == QLatin1Char('L');
             std::optional<ImportCommon::TFastInsert> &target = isLadies ? ladies : men;
@@ -1297,7 +1302,7 @@ TFISImportResult ImportCsvArchive(const QSqlDatabase &db, Zip::TZipReader &archi
             // The nations of the rows written, from the list in memory: no second pass over the tables.
             std::set<std::string_view> nations;
             for (const TCompetitor &c : list.competitors)
-                if (c.gender == QLatin1Char('L') || c.gender == QLatin1Char('M'))
+                if (WrittenGender(c.gender))
                     nations.insert(c.Utf8(TCompetitor::NationCode));
             QStringList codes;
             codes.reserve(qsizetype(nations.size()));
