@@ -646,6 +646,9 @@
     X(NamenslisteImportieren, "Lokale Namensliste importieren")                                                         \
     X(NamenslisteFilter, "Namensliste (*.zip)")                                                                         \
     X(NamenslisteKeineDaten, "Es wurden keine geeigneten Daten zum Importieren gefunden.")                              \
+    X(NamenslisteTrennzeichen,                                                                                          \
+      "Die Spalten der Datei sind durch \"%s\" getrennt; eine Namensliste muss sie durch Tabulatoren trennen.\r\n"      \
+      "Bitte die Datei als Text (Tabstopp-getrennt) speichern.")                                                        \
     X(NamenslisteUebernommen, "Anzahl übernommener Datensätze: %d von %d.")                                             \
     X(NamenslisteAbgebrochen, "Es wurde nichts übernommen: %s\r\nDie lokale Namensliste ist unverändert.")              \
     X(NamenslisteNurNamen, "Davon %d nur am Namen erkannt und mit neuem Jahrgang gespeichert.")                         \

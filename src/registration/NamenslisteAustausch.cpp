@@ -294,8 +294,11 @@ TNamenslisteErgebnis ImportNamelistText(const QSqlDatabase &stammdat, const QStr
     if (zeilen.isEmpty())
         return r;
     const QStringList kopf = NamenslisteKopf(zeilen.first());
-    if (!kopf.contains(QLatin1String("nachname")) && !kopf.contains(QLatin1String("code")))
+    if (!kopf.contains(QLatin1String("nachname")) && !kopf.contains(QLatin1String("code"))) {
+        r.trennzeichen =
+            ImportText::OtherSeparator(zeilen.first(), {QStringLiteral("nachname"), QStringLiteral("code")});
         return r;
+    }
     r.daten = true;
     r.gesamt = int(zeilen.size()) - 1;
     progress.SetRange(r.gesamt);
@@ -314,7 +317,7 @@ TNamenslisteErgebnis ImportNamelistText(const QSqlDatabase &stammdat, const QStr
             }
             QStringList meldungen;
             TPersonFund fund = TPersonFund::Keiner;
-            if (ImportNamelistLine(stammdat, kopf, ImportText::SplitTabs(zeile), &meldungen, &fund)) {
+            if (ImportNamelistLine(stammdat, kopf, ImportText::SplitQuotedTabs(zeile), &meldungen, &fund)) {
                 ++uebernommen;
                 if (fund == TPersonFund::NurNamen)
                     ++nurNamen;
@@ -342,6 +345,13 @@ QString NamenslisteMeldung(const TNamenslisteErgebnis &r)
     if (r.nurNamen > 0)
         text += QStringLiteral("\r\n") + LoadStrFmt(Msg::NamenslisteNurNamen, {r.nurNamen});
     return text + r.meldungen.Text();
+}
+
+QString NamenslisteOhneDatenMeldung(const TNamenslisteErgebnis &r)
+{
+    if (!r.trennzeichen.isNull())
+        return LoadStrFmt(Msg::NamenslisteTrennzeichen, {QString(r.trennzeichen)});
+    return LoadStr(Msg::NamenslisteKeineDaten);
 }
 
 QString MergePunkteSpalte(const TBewerb &bewerb, int disziplin)

@@ -48,6 +48,7 @@ enum class TPersonFund { Keiner, Code, NamenUndJahrgang, NurNamen };
 
 struct TNamenslisteErgebnis {
     bool daten = false;  // false: nothing that reads as a name list (empty, another format)
+    QChar trennzeichen;  // with no data: the separator the header uses instead of TAB, if any
     int uebernommen = 0; // 0 after an error
     int nurNamen = 0;    // of those, found by their names alone
     int gesamt = 0;      // lines after the header, empty ones included
@@ -59,9 +60,13 @@ struct TNamenslisteErgebnis {
 // The closing message of an import or merge: the count, how many were found by names alone and
 // the refused lines, or why it stopped; empty when nothing read as a name list.
 QString NamenslisteMeldung(const TNamenslisteErgebnis &r);
+// What to say when nothing read as a name list: which separator the file must use when its
+// header uses another, else that there were no data.
+QString NamenslisteOhneDatenMeldung(const TNamenslisteErgebnis &r);
 
 // Imports a whole exchange text. A header that names neither "nachname" nor "code" is no name
-// list: nothing is read and `daten` stays false. The line's own errors leave it out; an error of
+// list: nothing is read and `daten` stays false. Values may be quoted as a spreadsheet saves
+// them (ImportText::SplitQuotedTabs). The line's own errors leave it out; an error of
 // the file itself (a full disk) ends the run with `fehler` set and nothing of it stored.
 TNamenslisteErgebnis ImportNamelistText(const QSqlDatabase &stammdat, const QString &text, TImportProgress &progress);
 

@@ -720,7 +720,7 @@ void TFrameVerein::btnImportClick()
     else if (r.daten)
         UserDialogs::showInfo(NamenslisteMeldung(r));
     else if (error.isEmpty())
-        UserDialogs::showInfo(LoadStr(Msg::NamenslisteKeineDaten));
+        UserDialogs::showInfo(NamenslisteOhneDatenMeldung(r));
     try {
         LoadVListe();
     } catch (const std::exception &e) {

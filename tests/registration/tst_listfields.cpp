@@ -1,4 +1,5 @@
 #include "registration/import/ListFields.h"
+#include "registration/import/ImportText.h"
 
 #include "core/DbValues.h"
 
@@ -10,6 +11,8 @@ private slots:
     void readsByPosition_data();
     void readsByPosition();
     void floatThatIsNoNumberRaises();
+    void spreadsheetQuotes_data();
+    void spreadsheetQuotes();
 };
 
 static const QStringList Line = {QStringLiteral("Müller"), QString(),
@@ -71,6 +74,31 @@ void TestListFields::floatThatIsNoNumberRaises()
     for (const char *word : {"nan", "inf", "-inf"})
         QVERIFY_THROWS_EXCEPTION(EConvertError, GetListFieldFloat({QString::fromLatin1(word)}, 0, d));
     QCOMPARE(d, 0.0);
+}
+
+// A line as a spreadsheet saves it with TABs: only a value whose quotes close at its end loses
+// them; anything else is taken as written, as the program's own files never quote.
+void TestListFields::spreadsheetQuotes_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("doubled quotes and comma")
+        << QStringLiteral("\"SC \"\"Alpen\"\", Tal\"\t\"12,50\"") << QStringList{"SC \"Alpen\", Tal", "12,50"};
+    QTest::newRow("TAB inside quotes") << QStringLiteral("\"a\tb\"\tc") << QStringList{"a\tb", "c"};
+    QTest::newRow("empty quoted and empty plain") << QStringLiteral("\"\"\t\tx\t") << QStringList{"", "", "x"};
+    QTest::newRow("quoted last value, TAB after it") << QStringLiteral("a\t\"b\"\t") << QStringList{"a", "b"};
+    QTest::newRow("unclosed quote stays") << QStringLiteral("\"Alpen SC\tx") << QStringList{"\"Alpen SC", "x"};
+    QTest::newRow("text after the closing quote stays")
+        << QStringLiteral("\"Alpen\" SC\tx") << QStringList{"\"Alpen\" SC", "x"};
+    QTest::newRow("quote inside a plain value stays") << QStringLiteral("SC \"A\"\tx") << QStringList{"SC \"A\"", "x"};
+    QTest::newRow("blank before the quote stays") << QStringLiteral(" \"a\"") << QStringList{" \"a\""};
+}
+
+void TestListFields::spreadsheetQuotes()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, values);
+    QCOMPARE(ImportText::SplitQuotedTabs(line), values);
 }
 
 QTEST_APPLESS_MAIN(TestListFields)

@@ -378,22 +378,62 @@ private Q_SLOTS:
         QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt(), 2);
     }
 
-    // Files that are no name list: nothing is written and the caller can say so.
+    // A list saved by a spreadsheet as text with TABs: its quotes go, doubled quotes inside become
+    // one, quoted points read as points; a value whose quotes do not close is kept as written.
+    void tabellenkalkulation()
+    {
+        TTeilnehmerFixture f(8);
+        const QString text = Lines({
+            QStringLiteral("\"code\"\t\"nachname\"\t\"vorname\"\t\"verein\"\t\"jahrgang\"\t\"punkte\""),
+            QStringLiteral("\"Q1\"\t\"HUBER\"\t\"Eva\"\t\"SC \"\"Alpen\"\", Tal\"\t\"1991\"\t\"12,50\""),
+            QStringLiteral("\t\"MAIER\"\t\"Hans\"\t\"SC Alpen\t1990\t"),
+        });
+        TNoProgress none;
+        const TNamenslisteErgebnis r = ImportNamelistText(Stm(), text, none);
+        QCOMPARE(r.uebernommen, 2);
+        QCOMPARE(r.meldungen.anzahl, 0);
+        QCOMPARE(DumpRows(Stm(),
+                          QStringLiteral("SELECT code, nachname, vorname, verein, jahrgang, punkte "
+                                         "FROM tblVerein ORDER BY id")),
+                 (QStringList{QStringLiteral("Q1|HUBER|Eva|SC \"Alpen\", Tal|1991|12.5"),
+                              QStringLiteral("NULL|MAIER|Hans|\"SC Alpen|1990|NULL")}));
+        // The same list once more finds both again.
+        QCOMPARE(ImportNamelistText(Stm(), text, none).uebernommen, 2);
+        QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt(), 2);
+    }
+
+    // Files that are no name list: nothing is written and the caller can say so, naming the
+    // separator when the header uses another than TAB.
     void keineNamensliste_data()
     {
         QTest::addColumn<QByteArray>("member");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("readable");
-        QTest::newRow("kein .txt") << QByteArray("liste.csv") << QByteArray("nachname\tvorname\r\nA\ta\r\n") << false;
-        QTest::newRow("leeres .txt") << QByteArray("LISTE.TXT") << QByteArray() << true;
-        QTest::newRow("anderes Format") << QByteArray("a.txt") << QByteArray("Stnr;Name;Zeit\r\n1;A;1:00\r\n") << true;
-        QTest::newRow("binär") << QByteArray("a.txt") << QByteArray("\x00\x01\xFF\xFE\x00\r\n\x00", 8) << true;
+        QTest::addColumn<QString>("message");
+        const QString keine = QStringLiteral("Es wurden keine geeigneten Daten zum Importieren gefunden.");
+        auto getrennt = [](const char *sep) {
+            return QStringLiteral("Die Spalten der Datei sind durch \"%1\" getrennt; eine Namensliste muss sie durch "
+                                  "Tabulatoren trennen.\r\nBitte die Datei als Text (Tabstopp-getrennt) speichern.")
+                .arg(QLatin1String(sep));
+        };
+        QTest::newRow("kein .txt") << QByteArray("liste.csv") << QByteArray("nachname\tvorname\r\nA\ta\r\n") << false
+                                   << QString();
+        QTest::newRow("leeres .txt") << QByteArray("LISTE.TXT") << QByteArray() << true << keine;
+        QTest::newRow("anderes Format") << QByteArray("a.txt") << QByteArray("Stnr;Name;Zeit\r\n1;A;1:00\r\n") << true
+                                        << keine;
+        QTest::newRow("binär") << QByteArray("a.txt") << QByteArray("\x00\x01\xFF\xFE\x00\r\n\x00", 8) << true << keine;
+        QTest::newRow("Semikolon, gequotet")
+            << QByteArray("a.txt") << QByteArray("\"Code\";\"Nachname\";\"Vorname\"\r\n\"A1\";\"HUBER\";\"Eva\"\r\n")
+            << true << getrennt(";");
+        QTest::newRow("Komma") << QByteArray("a.txt") << QByteArray("Vorname,Nachname\r\nEva,HUBER\r\n") << true
+                               << getrennt(",");
     }
     void keineNamensliste()
     {
         QFETCH(QByteArray, member);
         QFETCH(QByteArray, content);
         QFETCH(bool, readable);
+        QFETCH(QString, message);
         TTeilnehmerFixture f(8);
         const QString zip = MakeZip(f.dir.file(QStringLiteral("x.zip")), {{QString::fromLatin1(member), content}});
         QVERIFY(!zip.isEmpty());
@@ -402,7 +442,9 @@ private Q_SLOTS:
         QVERIFY(error.isEmpty());
         if (readable) {
             TNoProgress none;
-            QVERIFY(!ImportNamelistText(Stm(), text, none).daten);
+            const TNamenslisteErgebnis r = ImportNamelistText(Stm(), text, none);
+            QVERIFY(!r.daten);
+            QCOMPARE(NamenslisteOhneDatenMeldung(r), message);
         }
         QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt(), 0);
     }

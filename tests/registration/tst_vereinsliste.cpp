@@ -420,8 +420,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
         QTest::newRow("kein Zip") << QByteArray("nachname\tvorname\r\nA\ta\r\n") << QString();
-        QTest::newRow("anderes Format") << QByteArray("zip")
+        QTest::newRow("anderes Format") << QByteArray("zip:Stnr;Name\r\n1;A\r\n")
                                         << QStringLiteral("Es wurden keine geeigneten Daten zum Importieren gefunden.");
+        QTest::newRow("Namensliste mit Semikolon")
+            << QByteArray("zip:Code;Nachname;Vorname\r\nA2;BERG;Ida\r\n")
+            << QStringLiteral("Die Spalten der Datei sind durch \";\" getrennt; eine Namensliste muss sie durch "
+                              "Tabulatoren trennen.\r\nBitte die Datei als Text (Tabstopp-getrennt) speichern.");
     }
     void importOhneNamensliste()
     {
@@ -430,10 +434,10 @@ private Q_SLOTS:
         TTeilnehmerFixture f(8);
         AddVerein(1, "A1", "BERG", "Eva", 1990);
         const QString path = f.dir.file(QStringLiteral("liste.zip"));
-        if (bytes == "zip") {
+        if (bytes.startsWith("zip:")) {
             Zip::TZipWriter w;
             QVERIFY(w.Open(path));
-            QVERIFY(w.AddData(QStringLiteral("liste.txt"), QByteArray("Stnr;Name\r\n1;A\r\n")));
+            QVERIFY(w.AddData(QStringLiteral("liste.txt"), bytes.mid(4)));
             QVERIFY(w.Commit());
         } else {
             QVERIFY(WriteFile(path, bytes));

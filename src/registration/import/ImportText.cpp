@@ -39,6 +39,82 @@ QStringList SplitTabs(QStringView line, bool *endsWithTab)
     return values;
 }
 
+namespace {
+
+// The value quoted at `from` (line[from] is the quote) up to its closing quote, which a TAB or the
+// line's end must follow; *next is then where the next value starts (after the TAB, or past the
+// end). false when the quotes do not close so.
+bool QuotedValue(QStringView line, qsizetype from, QString &value, qsizetype *next)
+{
+    value.clear();
+    const qsizetype n = line.size();
+    for (qsizetype i = from + 1; i < n; ++i) {
+        if (line[i] != QLatin1Char('"')) {
+            value += line[i];
+            continue;
+        }
+        if (i + 1 < n && line[i + 1] == QLatin1Char('"')) {
+            value += QLatin1Char('"');
+            ++i;
+            continue;
+        }
+        if (i + 1 == n || line[i + 1] == QLatin1Char('\t')) {
+            *next = i + 2;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// The text between separators without blanks and quotes around it, in lower case.
+QString BareName(QStringView v)
+{
+    QStringView t = v.trimmed();
+    if (t.size() >= 2 && t.front() == QLatin1Char('"') && t.back() == QLatin1Char('"'))
+        t = t.sliced(1, t.size() - 2).trimmed();
+    return t.toString().toLower();
+}
+
+} // namespace
+
+QStringList SplitQuotedTabs(QStringView line)
+{
+    QStringList values;
+    const qsizetype n = line.size();
+    qsizetype start = 0;
+    while (start < n) {
+        QString value;
+        qsizetype next = 0;
+        if (line[start] == QLatin1Char('"') && QuotedValue(line, start, value, &next)) {
+            values.append(value);
+            start = next;
+            continue;
+        }
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'), start);
+        if (tab < 0) {
+            values.append(line.sliced(start).toString());
+            break;
+        }
+        values.append(line.sliced(start, tab - start).toString());
+        start = tab + 1;
+    }
+    return values;
+}
+
+QChar OtherSeparator(QStringView header, const QStringList &wanted)
+{
+    for (const QChar sep : {QLatin1Char(';'), QLatin1Char(','), QLatin1Char('|')}) {
+        if (!header.contains(sep))
+            continue;
+        for (const QStringView name : header.tokenize(sep)) {
+            if (wanted.contains(BareName(name)))
+                return sep;
+        }
+    }
+    return QChar();
+}
+
 bool ReadWholeFile(const QString &path, QByteArray &bytes, QString *error)
 {
     QFile file(path);

@@ -85,6 +85,17 @@ void SplitTabs(QStringView line, Container &out, bool *endsWithTab)
         *endsWithTab = trailing;
 }
 
+// Values separated by TAB as a spreadsheet saves them: a value that begins with a double quote
+// and whose quote closes before the next TAB (or the line's end) loses its quotes, a doubled
+// quote inside it becomes one, and a TAB inside it is part of the value. A value whose quotes
+// do not close so is taken as it stands, as SplitTabs takes it.
+QStringList SplitQuotedTabs(QStringView line);
+
+// The separator other than TAB that a header line uses when splitting it there gives one of the
+// names wanted (lower case, blanks and quotes around them ignored): ';', ',' or '|'. A null
+// character when none does.
+QChar OtherSeparator(QStringView header, const QStringList &wanted);
+
 // Reads a file whole. false with the reason in *error.
 bool ReadWholeFile(const QString &path, QByteArray &bytes, QString *error = nullptr);
 
