@@ -582,6 +582,8 @@
       "Die Nennliste hat weder die Spalte \"nachname\" noch \"code\".\r\nEs wurde nichts importiert.")                  \
     X(NennlisteAbgebrochen, "Import abgebrochen in Zeile %d: %s\r\nAnzahl übernommener Datensätze bis dahin: %d.")      \
     X(NennlisteNichtGespeichert, "Die %d zuletzt eingelesenen Datensätze wurden nicht gespeichert.")                    \
+    X(NennlisteAktualisiert, "Davon %d neu angelegt und %d bestehende Teilnehmer aktualisiert.")                        \
+    X(NennlisteCodeVergeben, "Code \"%s\" hat schon %s, Zeile übersprungen")                                            \
     X(OhneAngabe, "(ohne Angabe)")                                                                                      \
     X(OhneGruppe, "Ohne Gruppe")                                                                                        \
     /* categories, classes, groups, teams and start numbers */                                                          \

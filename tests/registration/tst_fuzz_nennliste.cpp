@@ -68,11 +68,16 @@ private:
             QVERIFY2(rows <= r.stored, qPrintable(recipe));
             QVERIFY2(r.stored <= r.total, qPrintable(recipe));
             QVERIFY2(f.answers.messages.size() == 1, qPrintable(recipe));
-            if (r.completed)
-                QVERIFY2(f.answers.messages.first().text
-                             == QStringLiteral("Anzahl übernommener Datensätze: %1 von %2.").arg(r.stored).arg(r.total)
-                                 + r.meldungen.Text(),
-                         qPrintable(recipe));
+            if (r.completed) {
+                // Into an empty competition every line stored either appended a rider or updated one.
+                QVERIFY2(rows == r.stored - r.updated, qPrintable(recipe));
+                QString box = QStringLiteral("Anzahl übernommener Datensätze: %1 von %2.").arg(r.stored).arg(r.total);
+                if (r.updated > 0)
+                    box += QStringLiteral("\r\nDavon %1 neu angelegt und %2 bestehende Teilnehmer aktualisiert.")
+                               .arg(rows)
+                               .arg(r.updated);
+                QVERIFY2(f.answers.messages.first().text == box + r.meldungen.Text(), qPrintable(recipe));
+            }
             QVERIFY2(clock.ElapsedMs() < kInputLimitMs, qPrintable(recipe + QStringLiteral(" took too long")));
         }
     }

@@ -109,6 +109,9 @@ private slots:
     void clubTakenUnderClubSwitch_data();
     void clubTakenUnderClubSwitch();
     void existingParticipantKeepsAndLoses();
+    void correctedRiderIsFoundByCode_data();
+    void correctedRiderIsFoundByCode();
+    void codeOfAnEarlierLineIsNotTakenTwice();
     void noBirthYearTakesClassWithoutLimit();
     void implausibleValuesAreRefusedAndNamed_data();
     void implausibleValuesAreRefusedAndNamed();
@@ -572,7 +575,10 @@ void TestNennliste::roundTripIntoFreshClubRace()
     r = ImportNennlisteData(prefix + zip, QStringLiteral("77.zip"), &progress);
     QCOMPARE(r.stored, 4);
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 4);
-    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 4 von 4.")});
+    QCOMPARE(f.answers.texts(),
+             QStringList{QStringLiteral("Anzahl übernommener Datensätze: 4 von 4.\r\n"
+                                        "Davon 0 neu angelegt und 4 bestehende Teilnehmer "
+                                        "aktualisiert.")});
 }
 
 void TestNennliste::fisMatchesByCodeThenNamesAndSkips()
@@ -767,6 +773,79 @@ void TestNennliste::existingParticipantKeepsAndLoses()
                               "sstartnrdh, pktedh, pktesg, dhaktiv, sgaktiv, gsaktiv FROM tblTeilnehmer ORDER BY id")),
         (QStringList{QStringLiteral("5|%1|4|11|12|NULL|42.5|3|77.7|5.5|1|1|0").arg(herren),
                      QStringLiteral("6|0|0|NULL|NULL|NULL|9999.99|0|9999.99|3.5|0|1|0")}));
+}
+
+void TestNennliste::correctedRiderIsFoundByCode_data()
+{
+    QTest::addColumn<bool>("codes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("codes recorded: the code names the rider")
+        << true
+        << QStringList{"1|K1|MEIER|Hans|1990|8.25|1", "2|K2|HUBER|Eva|1992|9999.99|2", "3|NULL|BERG|Ida|1992|9999.99|3"}
+        << QStringLiteral("Anzahl übernommener Datensätze: 3 von 3.\r\n"
+                          "Davon 0 neu angelegt und 3 bestehende Teilnehmer aktualisiert.");
+    // Without codes the names and year alone can tell, so the corrected two are new riders.
+    QTest::newRow("no codes: names and year decide")
+        << false
+        << QStringList{"1|NULL|MAIER|Hans|1990|10.5|1", "2|NULL|HUBER|Eva|1991|9999.99|2",
+                       "3|NULL|BERG|Ida|1992|9999.99|3", "4|NULL|MEIER|Hans|1990|8.25|NULL",
+                       "5|NULL|HUBER|Eva|1992|9999.99|NULL"}
+        << QStringLiteral("Anzahl übernommener Datensätze: 3 von 3.\r\n"
+                          "Davon 2 neu angelegt und 1 bestehende Teilnehmer aktualisiert.");
+}
+
+// An entry list imported, corrected and imported again: where codes are recorded the riders whose
+// name or year was corrected are updated, keep their start numbers and are counted as updates.
+void TestNennliste::correctedRiderIsFoundByCode()
+{
+    QFETCH(bool, codes);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, message);
+    TTeilnehmerFixture f(8);
+    f.bewerb->code_aktiv = codes;
+    f.bewerb->disziplin[DzAbfahrt].bewerbsnummer = QStringLiteral("77");
+    auto list = [](const char *maier, const char *huberJg, const char *punkte) {
+        return EntryZip(QStringLiteral("T_77.txt"),
+                        {kHeader, L({"K1", maier, "Hans", "M", "", "", "1990", punkte, "", "", ""}),
+                         L({"K2", "HUBER", "Eva", "W", "", "", huberJg, "", "", "", ""}),
+                         L({"", "BERG", "Ida", "W", "", "", "1992", "", "", "", ""})});
+    };
+    TNoProgress progress;
+    QCOMPARE(ImportNennlisteData(list("MAIER", "1991", "10,5"), QStringLiteral("77.zip"), &progress).stored, 3);
+    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 3 von 3.")});
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET startnrdh=id"));
+
+    f.answers.messages.clear();
+    const TNennlisteImportResult r =
+        ImportNennlisteData(list("MEIER", "1992", "8,25"), QStringLiteral("77.zip"), &progress);
+    QCOMPARE(r.stored, 3);
+    QCOMPARE(f.rows(QStringLiteral("SELECT id, code, nachname, vorname, jahrgang, pktedh, startnrdh FROM tblTeilnehmer "
+                                   "ORDER BY id")),
+             rows);
+    QCOMPARE(f.answers.texts(), QStringList{message});
+}
+
+// Two lines of one file with the same code and other riders: the second would make a second
+// holder of the code, which the frame would not let anyone type either; it is refused and names
+// the rider who holds the code.
+void TestNennliste::codeOfAnEarlierLineIsNotTakenTwice()
+{
+    TTeilnehmerFixture f(8);
+    f.bewerb->disziplin[DzAbfahrt].bewerbsnummer = QStringLiteral("77");
+    const QByteArray zip = EntryZip(QStringLiteral("T_77.txt"),
+                                    {kHeader, L({"K3", "NEU", "Nora", "W", "", "", "2000", "", "", "", ""}),
+                                     L({"K3", "ANDERS", "Olga", "W", "", "", "2001", "", "", "", ""}),
+                                     L({"K3", "NEU", "Nora", "W", "", "", "2000", "", "", "", ""})});
+    TNoProgress progress;
+    const TNennlisteImportResult r = ImportNennlisteData(zip, QStringLiteral("77.zip"), &progress);
+    QCOMPARE(r.stored, 2);
+    QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, vorname FROM tblTeilnehmer ORDER BY id")),
+             QStringList{"K3|NEU|Nora"});
+    QCOMPARE(f.answers.texts(),
+             QStringList{QStringLiteral("Anzahl übernommener Datensätze: 2 von 3.\r\n"
+                                        "Davon 1 neu angelegt und 1 bestehende Teilnehmer aktualisiert.\r\n"
+                                        "Zeile 3: Code \"K3\" hat schon NEU Nora (2000), Zeile übersprungen")});
 }
 
 // A line without a year gets the class without a year limit, not the one of 2000.
@@ -1114,7 +1193,10 @@ void TestNennliste::commandsWriteAndImportThroughDialogs()
     f.answers.messages.clear();
     MainCommands::ImportDroppedNennliste(form, path);
     QCOMPARE(f.answers.fileRequests.size(), 1);
-    QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Anzahl übernommener Datensätze: 1 von 1.")});
+    QCOMPARE(f.answers.texts(),
+             QStringList{QStringLiteral("Anzahl übernommener Datensätze: 1 von 1.\r\n"
+                                        "Davon 0 neu angelegt und 1 bestehende Teilnehmer "
+                                        "aktualisiert.")});
     QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, dhaktiv FROM tblTeilnehmer")),
              QStringList{"501111|MÜLLER|1"});
 }

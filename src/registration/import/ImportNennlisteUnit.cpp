@@ -46,6 +46,17 @@ int YearOfDayNumber(const QVariant &v)
 
 bool SameText(const QString &a, const QString &b) { return SqliteCollation::Compare(a, b) == 0; }
 
+// "MAIER Hans (1990)": the rider a note names.
+QString Fahrer(const TTeilnehmer &t)
+{
+    QString text = t.nachname;
+    if (!t.vorname.isEmpty())
+        text += QLatin1Char(' ') + t.vorname;
+    if (t.jahrgang != 0)
+        text += QStringLiteral(" (") + QString::number(t.jahrgang) + QLatin1Char(')');
+    return text;
+}
+
 // The widths of a participant's names and club.
 constexpr qsizetype kNennNameBreite = 75;
 
@@ -418,6 +429,7 @@ void TNennlisteImport::Begin(QStringView header)
 {
     m_spalten = ReadNennlisteHeader(header);
     m_teilnehmer.Load(m_db);
+    m_gespeichert.clear();
     m_liste.Open(m_stammdat, m_bewerb.typ);
     m_abkz.clear();
 }
@@ -570,8 +582,10 @@ bool TNennlisteImport::WithinLimits(TTeilnehmer &record, QStringList *meldungen)
     return true;
 }
 
-bool TNennlisteImport::ImportNennlisteLine(const QStringList &line, QStringList *meldungen)
+bool TNennlisteImport::ImportNennlisteLine(const QStringList &line, QStringList *meldungen, bool *updated)
 {
+    if (updated)
+        *updated = false;
     const TBewerb &b = m_bewerb;
     const int typ = b.typ;
     const TNennlisteSpalten &s = m_spalten;
@@ -589,6 +603,21 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &line, QStringList 
         return false;
     if (!IsVereinsart(typ) && !ListValue(values, s.code).isEmpty() && !inList)
         return false;
+
+    // Where the club types record codes, a code names one rider: a corrected name or year must
+    // update him, not enter him twice. A code an earlier line of this run gave to another stays
+    // his.
+    if (IsVereinsart(typ) && b.code_aktiv && !isParticipant) {
+        const QString code = ListValue(values, s.code);
+        const int holder = m_teilnehmer.FindCode(code);
+        if (holder > 0 && m_gespeichert.contains(holder)) {
+            TTeilnehmer other;
+            if (meldungen && ReadTeilnehmerRow(holder, other))
+                meldungen->append(LoadStrFmt(Msg::NennlisteCodeVergeben, {code.left(20), Fahrer(other)}));
+            return false;
+        }
+        isParticipant = ReadTeilnehmerRow(holder, record);
+    }
 
     // The list's code names the person: a participant stored under the list's names is found by
     // it even when the file spells the names otherwise.
@@ -647,8 +676,11 @@ bool TNennlisteImport::ImportNennlisteLine(const QStringList &line, QStringList 
     if (!WithinLimits(record, meldungen))
         return false;
     record.klasse = m_klassen.Find(record.sex, KlassenJahrgang(record.jahrgang));
-    if (StoreTeilnehmer(record, isParticipant, inList))
+    if (StoreTeilnehmer(record, isParticipant, inList)) {
+        if (updated)
+            *updated = isParticipant;
         return true;
+    }
     if (meldungen && !m_storeError.isEmpty())
         meldungen->append(m_storeError);
     return false;
@@ -743,8 +775,10 @@ bool TNennlisteImport::StoreTeilnehmer(TTeilnehmer &record, bool isParticipant, 
         m_storeError = MessageOf(e);
         ReportDbError(QStringLiteral("Participant.Import"), m_storeError, DbErrorStyle::LogOnly);
     }
-    if (stored)
+    if (stored) {
         m_teilnehmer.Stored(record.id, record.code, record.nachname, record.vorname, record.jahrgang);
+        m_gespeichert.insert(record.id);
+    }
     return stored;
 }
 
@@ -833,8 +867,11 @@ TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStri
             values = ImportText::SplitTabs(line);
             batch.Before();
             QStringList meldungen;
-            if (import.ImportNennlisteLine(values, &meldungen)) {
+            bool updated = false;
+            if (import.ImportNennlisteLine(values, &meldungen, &updated)) {
                 ++result.stored;
+                if (updated)
+                    ++result.updated;
                 progress->SetPosition(result.stored);
             }
             for (const QString &m : std::as_const(meldungen)) {
@@ -861,9 +898,11 @@ TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStri
         return result;
     }
     result.completed = true;
-    ImportCommon::ShowMessage(Format(LoadStr(Msg::AnzahlUebernommen), {result.stored, result.total})
-                                  + result.meldungen.Text(),
-                              UserDialogs::Icon::Information);
+    QString text = Format(LoadStr(Msg::AnzahlUebernommen), {result.stored, result.total});
+    if (result.updated > 0)
+        text += QStringLiteral("\r\n")
+            + LoadStrFmt(Msg::NennlisteAktualisiert, {result.stored - result.updated, result.updated});
+    ImportCommon::ShowMessage(text + result.meldungen.Text(), UserDialogs::Icon::Information);
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -138,9 +139,10 @@ struct TNennlisteImportResult {
     bool completed = false;   // the loop ended without error (finished or cancelled): closing message shown
     bool cancelled = false;
     int stored = 0;
-    int total = 0; // lines after the header, empty ones included
-    QString error; // why the run ended early or found nothing to read
-    int lost = 0;  // lines stored but lost with a commit that failed
+    int updated = 0; // of the stored, participants already there
+    int total = 0;   // lines after the header, empty ones included
+    QString error;   // why the run ended early or found nothing to read
+    int lost = 0;    // lines stored but lost with a commit that failed
     TZeilenMeldungen meldungen;
 };
 
@@ -162,7 +164,10 @@ public:
     // reason is appended to *meldungen, as is the error of a line that could not be stored.
     // Throws EConvertError for points that are no number (the run ends there), EDatabaseError
     // when a search fails or the file itself (full, unwritable, damaged).
-    bool ImportNennlisteLine(const QStringList &values, QStringList *meldungen = nullptr);
+    // *updated tells whether a participant already there was updated rather than appended. In the
+    // club types with codes a line whose code a participant holds updates him, whatever its names
+    // and year; a code that an earlier line of the run stored for another refuses the line.
+    bool ImportNennlisteLine(const QStringList &values, QStringList *meldungen = nullptr, bool *updated = nullptr);
 
     bool FindTeilnehmer(const QStringList &values, TTeilnehmer &record) const;
     const TPunktelisteEintrag *FindInPunkteliste(const QStringList &values) const;
@@ -184,6 +189,7 @@ private:
     TPunkteliste m_liste;
     mutable QHash<int, QString> m_abkz; // tblVG by id
     TTeilnehmerIndex m_teilnehmer;
+    QSet<int> m_gespeichert;                                              // ids this run stored
     mutable std::optional<ImportCommon::TFastSelect> m_readRow, m_nextId; // prepared once per run
     mutable std::map<QString, std::unique_ptr<ImportCommon::TFastInsert>> m_statements;
     mutable QHash<QString, bool> m_kategorien; // code -> known
@@ -192,9 +198,10 @@ private:
 };
 
 // Every line after the header; the progress bar shows the stored count and cancel stops before the
-// next line. Ends with "Anzahl übernommener Datensätze: %d von %d." and the lines refused or cut,
-// unless a line or a commit raised, which ends the run with a message naming the line, the count
-// committed and the lines lost with a failed commit. lines[0] is the header.
+// next line. Ends with "Anzahl übernommener Datensätze: %d von %d.", how many of them updated a
+// participant (when any did) and the lines refused or cut, unless a line or a commit raised, which
+// ends the run with a message naming the line, the count committed and the lines lost with a
+// failed commit. lines[0] is the header.
 TNennlisteImportResult ImportNennlisteText(TNennlisteImport &import, const QStringList &lines,
                                            TImportProgress *progress);
 
