@@ -196,6 +196,9 @@ int CompareRangReverse(const TPersonRang &a, const TPersonRang &b, const TRangRe
         return c;
     if (const int c = RangCmp(a.gsort, b.gsort))
         return c;
+    // More points first, and no points are not the most.
+    if (const int c = RangCmp(IstKeinePunkte(a.total), IstKeinePunkte(b.total)))
+        return c;
     return -CompareWithinGroup(a, b, false, g);
 }
 
