@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -206,11 +207,10 @@ int CompareTeamRang(const TPersonRang &a, const TPersonRang &b, const TRangRegel
 {
     if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
         return c;
-    const long long ka = std::llround(a.gsort), kb = std::llround(b.gsort);
-    if (const int c = RangCmp(ka / 1000, kb / 1000))
+    if (const int c = RangCmp(a.tgsort, b.tgsort))
         return c;
     if (std::fabs(a.teamtotal - b.teamtotal) <= RangTieTeam) {
-        if (const int c = RangCmp(ka % 1000, kb % 1000))
+        if (const int c = RangCmp(a.gsort, b.gsort))
             return c;
         return CompareWithinGroup(a, b, g.druckart == 1, g);
     }
@@ -371,24 +371,24 @@ void RankGroups(TRanglisteErgebnis &r, int mode)
         return;
     SortRangliste(l, CompareTeamRang, g);
     int c = 1;
-    double lastTotal = -1.0;
-    double lastKey = -1;
-    long long lastTG = -1;
+    std::optional<double> lastTotal; // of the team group's last ranked team
+    std::optional<double> lastKey;
+    std::optional<double> lastTG;
     for (size_t k = 0; k < l.size(); ++k) {
         TPersonRang &e = *l[k];
-        const long long tg = std::llround(e.gsort) / 1000;
-        if (tg != lastTG) {
+        if (e.tgsort != lastTG) {
             c = 1;
             if (k != 0)
                 e.forcepage = 1;
-            lastTG = tg;
+            lastTG = e.tgsort;
+            lastTotal.reset();
         }
         if (e.gsort != lastKey) {
             if (g.Variante() && GueltigeLaeufe(e, g) < g.durchgaenge) {
                 e.rang = 0;
                 continue;
             }
-            if (std::fabs(e.teamtotal - lastTotal) <= RangTieTeam) {
+            if (lastTotal && std::fabs(e.teamtotal - *lastTotal) <= RangTieTeam) {
                 e.rang = 0;
             } else {
                 lastTotal = e.teamtotal;
@@ -761,6 +761,18 @@ TRanglisteErgebnis TakeRangliste(TRanglisteErgebnis &r)
 }
 
 const TRangListe &CurrentRangliste(const TRanglisteErgebnis &r) { return r.liste; }
+
+void TeamSchluessel(std::vector<TPersonRang> &teilnehmer)
+{
+    std::vector<std::pair<double, double>> paare;
+    paare.reserve(teilnehmer.size());
+    for (const TPersonRang &e : teilnehmer)
+        paare.emplace_back(e.tgsort, e.gsort);
+    std::sort(paare.begin(), paare.end());
+    paare.erase(std::unique(paare.begin(), paare.end()), paare.end());
+    for (TPersonRang &e : teilnehmer)
+        e.gsort = double(std::lower_bound(paare.begin(), paare.end(), std::pair{e.tgsort, e.gsort}) - paare.begin());
+}
 
 void SetRangliste(TRanglisteErgebnis &r, TRangListe liste, bool reverse)
 {

@@ -137,6 +137,11 @@ double RennpunkteWert(const TPersonRang &e, bool schueler);
 // Hand-over of a ranking. The value the caller holds is the ranking; these keep its lists in step.
 TRanglisteErgebnis TakeRangliste(TRanglisteErgebnis &r);
 const TRangListe &CurrentRangliste(const TRanglisteErgebnis &r);
+// A team grouping's entries carry the team group's sort position in tgsort and the team's in
+// gsort; gsort becomes the place of that pair among all pairs, one group key however large the
+// positions are.
+void TeamSchluessel(std::vector<TPersonRang> &teilnehmer);
+
 // Installs `liste` (a merged list) in place of r's, sorted reverse or by time and ranked afresh.
 void SetRangliste(TRanglisteErgebnis &r, TRangListe liste, bool reverse);
 // Orders r by the groups of `other`: an entry's sort key is the gsort of the entry with its id.
