@@ -122,6 +122,7 @@ private slots:
     void lengths();
 
     void readByClubAndPrint();
+    void teamGroupsKeptApart();
     void deviceTimesAddUpOnThePage();
     void printWithoutIntermediateTimes();
     void longNameKeepsItsInitial();
@@ -417,6 +418,28 @@ qint64 Hundertstel(const QString &t)
 }
 
 } // namespace
+
+// By team group: team A of "Herren" at position 1000 and team B of "Damen" at 0 are two groups,
+// each ranked from 1.
+void TestPerformanceAnalyse::teamGroupsKeptApart()
+{
+    ListenFixture f;
+    SpeichereRennen(f, true);
+    f.exec(QStringLiteral("INSERT INTO tblGrpMannschaft (id, grpname, sortpos) VALUES (1, 'Herren', 1), "
+                          "(2, 'Damen', 2)"));
+    f.exec(QStringLiteral("INSERT INTO tblMannschaft (id, mname, sortpos, gruppe) VALUES (1, 'SC Team A', 1000, 1), "
+                          "(2, 'SC Team B', 0, 2)"));
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET mannschaft = CASE WHEN id <= 2 THEN 1 ELSE 2 END"));
+    TSettings settings;
+    TPerformanceAuswahl a;
+    a.gruppierung = TGruppierung::Mannschaftsgruppe;
+    QStringList gruppen;
+    for (const TPersonPerformance &e : LoadPerformance(Kontext(f, settings), a))
+        gruppen << QStringLiteral("%1 #%2 %3.").arg(e.grp).arg(e.startnr).arg(e.rang);
+    QCOMPARE(gruppen,
+             (QStringList{"Herren / SC Team A #2 1.", "Herren / SC Team A #1 2.", "Damen / SC Team B #3 1.",
+                          "Damen / SC Team B #4 2."}));
+}
 
 // Times of day to the ten-thousandth from a device, stored as timing stores them: on the page
 // every row's sections add up to the printed times from the start, and every section ranks by

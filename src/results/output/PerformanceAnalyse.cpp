@@ -5,6 +5,7 @@
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
+#include "results/ranking/RanglisteCore.h"
 #include "results/ranking/WertListe.h"
 
 #include <QSqlError>
@@ -227,6 +228,7 @@ std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase
             .arg(StartnrColumns[d], AktivColumns[d]);
     const QString ohneAngabe = LoadStr(Msg::OhneAngabe);
     std::vector<TPerformanceTeilnehmer> out;
+    std::vector<std::pair<double, double>> teams; // by team group: each row's pair of positions
     QSqlQuery q = DbExec(db, sql);
     while (DbNext(q)) {
         const auto s = [&q](Spalte c) { return VarToStrNull(q.value(int(c))); };
@@ -254,7 +256,7 @@ std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase
         case TGruppierung::Mannschaftsgruppe:
             t.grp = (q.value(cMgId).isNull() ? QString() : s(cMgGrpname) + QStringLiteral(" / "))
                 + (i(cMannschaft) > 0 ? s(cMname) : ohneAngabe);
-            t.gsort = f(cMgSortpos) * 1000 + f(cMSortpos);
+            teams.emplace_back(f(cMgSortpos), f(cMSortpos));
             break;
         case TGruppierung::Kategorie:
             t.grp = q.value(cKat).isNull() ? QStringLiteral("unbek.") : s(cKname);
@@ -275,6 +277,11 @@ std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase
     }
     if (q.lastError().isValid())
         throw EDatabaseError(q.lastError().text());
+    if (g == TGruppierung::Mannschaftsgruppe) {
+        const std::vector<double> keys = TeamPositionen(teams);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i].gsort = keys[i];
+    }
     return out;
 }
 

@@ -762,16 +762,27 @@ TRanglisteErgebnis TakeRangliste(TRanglisteErgebnis &r)
 
 const TRangListe &CurrentRangliste(const TRanglisteErgebnis &r) { return r.liste; }
 
+std::vector<double> TeamPositionen(const std::vector<std::pair<double, double>> &paare)
+{
+    std::vector<std::pair<double, double>> folge = paare;
+    std::sort(folge.begin(), folge.end());
+    folge.erase(std::unique(folge.begin(), folge.end()), folge.end());
+    std::vector<double> out;
+    out.reserve(paare.size());
+    for (const auto &p : paare)
+        out.push_back(double(std::lower_bound(folge.begin(), folge.end(), p) - folge.begin()));
+    return out;
+}
+
 void TeamSchluessel(std::vector<TPersonRang> &teilnehmer)
 {
     std::vector<std::pair<double, double>> paare;
     paare.reserve(teilnehmer.size());
     for (const TPersonRang &e : teilnehmer)
         paare.emplace_back(e.tgsort, e.gsort);
-    std::sort(paare.begin(), paare.end());
-    paare.erase(std::unique(paare.begin(), paare.end()), paare.end());
-    for (TPersonRang &e : teilnehmer)
-        e.gsort = double(std::lower_bound(paare.begin(), paare.end(), std::pair{e.tgsort, e.gsort}) - paare.begin());
+    const std::vector<double> positionen = TeamPositionen(paare);
+    for (size_t i = 0; i < teilnehmer.size(); ++i)
+        teilnehmer[i].gsort = positionen[i];
 }
 
 void SetRangliste(TRanglisteErgebnis &r, TRangListe liste, bool reverse)

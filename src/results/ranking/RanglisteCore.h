@@ -137,9 +137,11 @@ double RennpunkteWert(const TPersonRang &e, bool schueler);
 // Hand-over of a ranking. The value the caller holds is the ranking; these keep its lists in step.
 TRanglisteErgebnis TakeRangliste(TRanglisteErgebnis &r);
 const TRangListe &CurrentRangliste(const TRanglisteErgebnis &r);
-// A team grouping's entries carry the team group's sort position in tgsort and the team's in
-// gsort; gsort becomes the place of that pair among all pairs, one group key however large the
-// positions are.
+// The key of a team grouping from the team group's and the team's sort positions: the place of
+// each pair among the distinct pairs in order, one number however large the positions are.
+std::vector<double> TeamPositionen(const std::vector<std::pair<double, double>> &paare);
+// The entries of a team grouping carry the team group's position in tgsort and the team's in
+// gsort; gsort becomes their TeamPositionen.
 void TeamSchluessel(std::vector<TPersonRang> &teilnehmer);
 
 // Installs `liste` (a merged list) in place of r's, sorted reverse or by time and ranked afresh.
