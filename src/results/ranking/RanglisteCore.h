@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 class TRanglisteDialoge;
@@ -134,9 +135,6 @@ bool SchreibtRennpunkte(const TRanglisteOptions &p);
 // The value stored for an entry: KeinePunkte for no race points, else the points within 0..KeinePunkte.
 double RennpunkteWert(const TPersonRang &e, bool schueler);
 
-// Hand-over of a ranking. The value the caller holds is the ranking; these keep its lists in step.
-TRanglisteErgebnis TakeRangliste(TRanglisteErgebnis &r);
-const TRangListe &CurrentRangliste(const TRanglisteErgebnis &r);
 // The key of a team grouping from the team group's and the team's sort positions: the place of
 // each pair among the distinct pairs in order, one number however large the positions are.
 std::vector<double> TeamPositionen(const std::vector<std::pair<double, double>> &paare);
@@ -144,6 +142,9 @@ std::vector<double> TeamPositionen(const std::vector<std::pair<double, double>> 
 // gsort; gsort becomes their TeamPositionen.
 void TeamSchluessel(std::vector<TPersonRang> &teilnehmer);
 
+// Hand-over of a ranking. The value the caller holds is the ranking; these keep its lists in step.
+TRanglisteErgebnis TakeRangliste(TRanglisteErgebnis &r);
+const TRangListe &CurrentRangliste(const TRanglisteErgebnis &r);
 // Installs `liste` (a merged list) in place of r's, sorted reverse or by time and ranked afresh.
 void SetRangliste(TRanglisteErgebnis &r, TRangListe liste, bool reverse);
 // Orders r by the groups of `other`: an entry's sort key is the gsort of the entry with its id.
