@@ -180,6 +180,19 @@ QString FormatZeit(double t, TZeitGenauigkeit genauigkeit, int keepLast, int pad
     return QString(reinterpret_cast<const QChar *>(buf + pos), size());
 }
 
+double ZeitGezeigt(double t, TZeitGenauigkeit genauigkeit, int decimals)
+{
+    if (!(t >= 0) || !std::isfinite(t))
+        return t;
+    const int td = timeDecimals(genauigkeit);
+    if (decimals == 0)
+        decimals = genauigkeit.dezimalen;
+    const int shown = decimals >= 1 ? std::min(decimals, td) : 0;
+    const qint64 cut = pow10(td - shown);
+    const qint64 units = dayUnits(t, td) / cut * cut;
+    return std::trunc(t) + double(units) / double(pow10(td)) / SecondsPerDay;
+}
+
 QString TimeToHHMMSS(double t, TZeitGenauigkeit genauigkeit)
 {
     if (!std::isfinite(t))

@@ -30,6 +30,9 @@ TZeitGenauigkeit ZeitGenauigkeit(const TSettings &settings); // the precision th
 // the last keepLast characters. A negative time, or zero without showZero, gives empty text.
 QString FormatZeit(double t, TZeitGenauigkeit genauigkeit, int keepLast = 0, int padWidth = 0, int decimals = 0,
                    bool showZero = false);
+// The time FormatZeit shows with these `decimals`, as a number, so that a list ranks and
+// subtracts what it prints. A negative or non-finite time is returned as it is.
+double ZeitGezeigt(double t, TZeitGenauigkeit genauigkeit, int decimals = 0);
 
 // The time in the form it is typed: hhmmss with the precision's decimals ("12345,6780").
 QString TimeToHHMMSS(double t, TZeitGenauigkeit genauigkeit);

@@ -27,6 +27,8 @@ private slots:
     void timeToHHMMSS();
     void precisionIsTheOneGiven_data();
     void precisionIsTheOneGiven();
+    void shownTimeAsANumber_data();
+    void shownTimeAsANumber();
 
     void parseTimeInput_data();
     void parseTimeInput();
@@ -182,6 +184,38 @@ void TestTimeUtils::precisionIsTheOneGiven()
     QCOMPARE(FormatZeit(83.456 * Sec, g, 0, 0, 2), shown);
     QCOMPARE(TimeToHHMMSS(hms(1, 23, 45.678), g), typed);
     QVERIFY(std::fabs(ParseTimeInput(QStringLiteral("1,23456"), g) * 86400.0 - parsed) < 1e-6);
+}
+
+// The number of what FormatZeit prints, so that a list that subtracts and ranks it reads true.
+void TestTimeUtils::shownTimeAsANumber_data()
+{
+    QTest::addColumn<double>("t");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("seconds"); // from the day's start
+    QTest::newRow("cut, not rounded") << 30.0011 * Sec << 4 << 2 << 30.00;
+    QTest::newRow("a device's 59,9999") << 59.9999 * Sec << 4 << 2 << 59.99;
+    QTest::newRow("rounded to the precision first") << 14.5751 * Sec << 2 << 2 << 14.58;
+    QTest::newRow("the rounding carries into the minute") << 59.99996 * Sec << 4 << 2 << 60.0;
+    QTest::newRow("tenths") << 14.5999 * Sec << 4 << 1 << 14.5;
+    QTest::newRow("no decimals given: the precision's") << 1.23456 * Sec << 4 << 0 << 1.2346;
+    QTest::newRow("a time of day keeps its date") << 2.0 + hms(10, 0, 1.239) << 4 << 2 << 36001.23;
+}
+
+void TestTimeUtils::shownTimeAsANumber()
+{
+    QFETCH(double, t);
+    QFETCH(int, precision);
+    QFETCH(int, decimals);
+    QFETCH(double, seconds);
+    const TZeitGenauigkeit g{precision};
+    const double shown = ZeitGezeigt(t, g, decimals);
+    QVERIFY2(std::fabs((shown - std::trunc(t)) * 86400.0 - seconds) < 1e-6,
+             qPrintable(QString::number(shown * 86400.0, 'f', 6)));
+    QCOMPARE(std::trunc(shown), std::trunc(t));
+    QCOMPARE(FormatZeit(shown, g, 0, 0, decimals), FormatZeit(t, g, 0, 0, decimals));
+    QCOMPARE(ZeitGezeigt(shown, g, decimals), shown);
+    QCOMPARE(ZeitGezeigt(-Sec, g, decimals), -Sec); // no time stays none
 }
 
 void TestTimeUtils::parseTimeInput_data()

@@ -2,6 +2,7 @@
 // participants missing in a discipline) as a table, the title and number texts, which
 // disciplines can be combined, a two-discipline combination of a club race with its official
 // race points left as stored, the list on the page stream and the command from its dialog.
+#include "core/DbVer.h"
 #include "core/TimeUtils.h"
 #include "platform/report/PageStream.h"
 #include "results/output/KombinationswertungDialog.h"
@@ -64,6 +65,7 @@ private slots:
     void clubRaceOfTwoDisciplines();
     void fValueCancelledForOneDiscipline();
     void combinationOnThePageStream();
+    void pointsTableRanksMorePointsFirst();
     void combinationToPdf();
     void commandFromTheDialogToThePreview();
     void commandWithNobodyInEveryDiscipline();
@@ -82,8 +84,14 @@ void TestKombinationswertung::merge_data()
     QTest::newRow("race points capped for the F-value")
         << QStringList{"1=45.10 2=12", "1=9999.99 2=30.5"} << 1 << 0
         << QStringList{"1: 45.10|9999.99|- = 9999.00", "2: 12.00|30.50|- = 42.50"};
-    QTest::newRow("race points capped for the points table")
-        << QStringList{"1=45.10", "1=9999.99"} << 1 << 1 << QStringList{"1: 45.10|9999.99|- = 10000.00"};
+    // A rank beyond the table has no points (10000, or 9999.99 as a file keeps them): it adds none.
+    QTest::newRow("no table points add nothing")
+        << QStringList{"1=45.10 2=10000 3=10000", "1=9999.99 2=80 3=10000"} << 1 << 1
+        << QStringList{"1: 45.10|9999.99|- = 45.10", "2: 10000.00|80.00|- = 80.00",
+                       "3: 10000.00|10000.00|- = 10000.00"};
+    QTest::newRow("table points of three")
+        << QStringList{"1=100 2=80", "1=10000 2=100", "1=60 2=10000"} << 1 << 1
+        << QStringList{"1: 100.00|10000.00|60.00 = 160.00", "2: 80.00|100.00|10000.00 = 180.00"};
     QTest::newRow("three, one missing in the second")
         << QStringList{"1=60 2=61", "1=62", "1=63 2=64"} << 0 << 0 << QStringList{"1: 60.00|62.00|63.00 = 185.00"};
     QTest::newRow("absent from the first")
@@ -280,6 +288,98 @@ void TestKombinationswertung::combinationOnThePageStream()
                 .join(QString())
                 .startsWith(QStringLiteral("Bewerbsnummer 1234, 1235,")));
     QCOMPARE(eins.textsOf(QStringLiteral("dtTitel")), QStringList{QStringLiteral("OFFIZIELLE ERGEBNISLISTE")});
+}
+
+// A club combination of 38 by a points table of ten ranks: the winner of both disciplines first,
+// more points before fewer, a discipline beyond the table adding nothing, and the runners without
+// any points after all others, on the page and in the PDF.
+void TestKombinationswertung::pointsTableRanksMorePointsFirst()
+{
+    TVereinsrennen f;
+    const QString stammdat = f.prog.file(QStringLiteral("DATA/STAMMDAT.db"));
+    QVERIFY(CreateStammdatIfMissing(stammdat));
+    f.dm->SetStammdatFile(stammdat);
+    DbExec(f.dm->cxnStammdat(), QStringLiteral("DELETE FROM tblPunkte"));
+    const double tabelle[] = {100, 80, 60, 50, 45, 40, 36, 32, 29, 26};
+    for (int rang = 1; rang <= 10; ++rang)
+        DbExec(f.dm->cxnStammdat(), QStringLiteral("INSERT INTO tblPunkte (rang, punkte) VALUES (?, ?)"),
+               {rang, tabelle[rang - 1]});
+    TScriptDialoge d;
+    TKombiDisziplinen disziplinen{};
+    disziplinen[DzRiesenslalom] = disziplinen[DzSlalom] = true;
+    TRanglisteOptions p;
+    p.Druckart = 1;
+    p.Berechnungsschema = 1;
+    const TKombinationErgebnis k = BuildKombinationswertung(
+        f.Kontext(DzRiesenslalom), p, disziplinen,
+        [&](const TBefehlsKontext &c, const TRanglisteOptions &o) { return BuildRangliste(c, o, d); }, d);
+    QVERIFY(!k.abgebrochen);
+    PageStream pages;
+    ReportSystem1().OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    ReportSystem1().output.destination = Destination::Preview;
+    QVERIFY(PrintKombinationswertung(f.Kontext(DzRiesenslalom), k.rangliste, disziplinen));
+    QStringList rang, namen, z1, z2, total; // the ranks of the tied ones are empty
+    for (const Page &pg : pages.pages) {
+        rang += pg.textsOf(QStringLiteral("dtRng"));
+        namen += pg.textsOf(QStringLiteral("dtName"));
+        z1 += pg.textsOf(QStringLiteral("dtZ1"));
+        z2 += pg.textsOf(QStringLiteral("dtZ2"));
+        total += pg.textsOf(QStringLiteral("dtTotal"));
+    }
+    const int n = TVereinsrennen::Laeufer - 2;
+    QCOMPARE(namen.size(), n);
+    // Runner 23 is the fastest in both.
+    QCOMPARE(namen.first(), QStringLiteral("LÄUFER23 Max"));
+    QCOMPARE(rang.first(), QStringLiteral("1."));
+    QCOMPARE(total.first(), QStringLiteral("200,00"));
+    const QString keine = QStringLiteral("---");
+    const auto punkte = [&keine](const QString &t) {
+        return t == keine ? 0.0 : QString(t).replace(u',', u'.').toDouble();
+    };
+    int ohne = 0;
+    for (int i = 0; i < n; ++i) {
+        if (total[i] == keine) {
+            QCOMPARE(z1[i], keine);
+            QCOMPARE(z2[i], keine);
+            ++ohne;
+        } else {
+            QVERIFY2(ohne == 0, qPrintable(namen[i] + QStringLiteral(" after a runner without points")));
+            QCOMPARE(punkte(total[i]), punkte(z1[i]) + punkte(z2[i]));
+            if (i > 0)
+                QVERIFY2(punkte(total[i]) <= punkte(total[i - 1]), qPrintable(namen[i]));
+        }
+    }
+    // Those without points share the last rank.
+    const TPersonRang &ersterOhne = *k.rangliste.liste[size_t(n - ohne)];
+    QCOMPARE(ersterOhne.rang, n - ohne + 1);
+    QCOMPARE(rang.last(), QStringLiteral("%1.").arg(n - ohne + 1));
+    // Ten ranks in each discipline of 36: most runners get points in neither.
+    QVERIFY(ohne > 10);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdf = f.prog.file(QStringLiteral("KombinationTabelle.pdf"));
+    ReportSystem &system = ReportSystem1();
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintKombinationswertung(f.Kontext(DzRiesenslalom), k.rangliste, disziplinen));
+    system.output.destination = Destination::Preview;
+    QProcess pt;
+    pt.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(pt.waitForFinished(30000));
+    const QStringList zeilen = QString::fromUtf8(pt.readAllStandardOutput()).split(u'\n');
+    const auto zeile = [&zeilen](const QString &name) {
+        for (const QString &z : zeilen)
+            if (z.contains(name + u' '))
+                return z.simplified();
+        return QString();
+    };
+    const QString sieger = zeile(QStringLiteral("LÄUFER23"));
+    QVERIFY2(sieger.startsWith(QStringLiteral("1. ")) && sieger.endsWith(QStringLiteral("200,00")), qPrintable(sieger));
+    const QString ohnePunkte = zeile(namen.last().section(u' ', 0, 0));
+    QVERIFY2(!ohnePunkte.startsWith(QStringLiteral("1. ")) && ohnePunkte.endsWith(keine), qPrintable(ohnePunkte));
 }
 
 void TestKombinationswertung::combinationToPdf()

@@ -34,7 +34,7 @@ namespace {
 const QString NG = QStringLiteral("[NG]         ");
 
 // "A:50,51,52,60 B:49,x,56": teams in key order, their members' run times in seconds, x a
-// disqualification. Ids count from 1 over all members.
+// disqualification; "2/C:..." puts team C into team group 2. Ids count from 1 over all members.
 struct TFeld {
     std::vector<TPersonRang> teilnehmer;
     std::vector<TRangZeitZeile> zeiten;
@@ -46,9 +46,11 @@ TFeld Feld(const QString &teams)
     for (const QString &team : teams.split(u' ', Qt::SkipEmptyParts)) {
         ++key;
         const QStringList teile = team.split(u':');
+        const QStringList name = teile[0].split(u'/');
         for (const QString &zeit : teile[1].split(u',')) {
             TPersonRang e = Teilnehmer(++id);
-            e.grp = teile[0];
+            e.grp = name.last();
+            e.tgsort = name.size() > 1 ? name.first().toDouble() : 0;
             e.gsort = key;
             f.teilnehmer.push_back(e);
             f.zeiten.push_back(zeit == QLatin1String("x") ? Lauf(id, 1, 3) : Lauf(id, 1, 0, zeit.toDouble()));
@@ -121,6 +123,11 @@ class TestMannschaftswertung : public QObject {
 private slots:
     void teamsOfTheSecondPass_data();
     void teamsOfTheSecondPass();
+    void teamGroupsRankedApart_data();
+    void teamGroupsRankedApart();
+    void teamKeyOfGroupAndTeam_data();
+    void teamKeyOfGroupAndTeam();
+    void teamsOfTwoGroupsOnThePage();
     void allMembersOfTickedTeamsWithAlleAusdrucken();
     void tickRules_data();
     void tickRules();
@@ -192,6 +199,135 @@ void TestMannschaftswertung::teamsOfTheSecondPass()
     QTEST(zaehlend, "zaehlend");
     // Each team lists its counting members, and only those.
     QCOMPARE(int(r.liste.size()), std::accumulate(zaehlend.begin(), zaehlend.end(), 0));
+}
+
+// Each team group ranks its teams from 1, even when its best total equals the last total of the
+// group before it; by the points table more points rank first.
+void TestMannschaftswertung::teamGroupsRankedApart_data()
+{
+    QTest::addColumn<QString>("feld");
+    QTest::addColumn<int>("ersten");
+    QTest::addColumn<bool>("tabelle");
+    QTest::addColumn<QStringList>("teams");
+    QTest::newRow("by time") << "1/A:50,51,52,60 1/B:53,54,55 2/C:53,54,55 2/D:56,57,58" << 3 << false
+                             << QStringList{"A=153.00/1", "B=162.00/2", "C=162.00/1", "D=171.00/2"};
+    QTest::newRow("tied within the second group")
+        << "1/A:50,51,52 1/B:53,54,55 2/C:53,54,55 2/D:52,55,55" << 3 << false
+        << QStringList{"A=153.00/1", "B=162.00/2", "C=162.00/1", "D=162.00/-"};
+    // Ranks 1 to 8 of the first pass give 100, 90, 70, 60, 50, 40, 30, 10.
+    QTest::newRow("by the points table") << "1/A:51,52 1/B:53,57 2/C:54,56 2/D:55,58" << 2 << true
+                                         << QStringList{"A=190.00/1", "B=100.00/2", "C=100.00/1", "D=60.00/2"};
+}
+
+void TestMannschaftswertung::teamGroupsRankedApart()
+{
+    QFETCH(QString, feld);
+    QFETCH(int, ersten);
+    QFETCH(bool, tabelle);
+    TScriptDialoge d;
+    const TFeld f = Feld(feld);
+    TRangKontext k = Verein();
+    TRanglisteOptions p = NachZeit();
+    p.Gruppierung = TGruppierung::Mannschaftsgruppe;
+    if (tabelle) {
+        k = Kontext(BaAllgemeinMitPunkten, 1, 2);
+        k.punktetabelle = {{1, 100}, {2, 90}, {3, 70}, {4, 60}, {5, 50}, {6, 40}, {7, 30}, {8, 10}};
+        p.Druckart = 1;
+        p.Berechnungsschema = 1;
+    }
+    p = MannschaftErsterLauf(p);
+    TRanglisteErgebnis erster = RankEntries(f.teilnehmer, f.zeiten, k, p, d);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
+    a.SelectFirst(ersten);
+    const TRanglisteErgebnis r = RankEntries(f.teilnehmer, f.zeiten, k, MannschaftZweiterLauf(p, a, false), d);
+    QTEST(Teams(r), "teams");
+    // A new page for every team group but the first.
+    QStringList seiten;
+    for (const auto &e : r.liste)
+        if (e->forcepage)
+            seiten << e->grp;
+    QCOMPARE(seiten, QStringList{"C"});
+}
+
+// A team grouping keys a team by its team group's and its own sort position: the team dialog
+// numbers positions over all teams, so a team's may reach 1000 and more.
+void TestMannschaftswertung::teamKeyOfGroupAndTeam_data()
+{
+    QTest::addColumn<QList<double>>("gruppen"); // per team: its team group's position, its own
+    QTest::addColumn<QList<double>>("schluessel");
+    QTest::newRow("the 1000th team") << QList<double>{1, 1000, 2, 0} << QList<double>{0, 1};
+    QTest::newRow("team groups first") << QList<double>{2, 1, 1, 5, 1, 1500} << QList<double>{2, 0, 1};
+    QTest::newRow("one team, its members alike") << QList<double>{3, 7, 3, 7} << QList<double>{0, 0};
+}
+
+void TestMannschaftswertung::teamKeyOfGroupAndTeam()
+{
+    QFETCH(QList<double>, gruppen);
+    std::vector<TPersonRang> t;
+    for (qsizetype i = 0; i + 1 < gruppen.size(); i += 2) {
+        TPersonRang e = Teilnehmer(int(i / 2 + 1));
+        e.tgsort = gruppen[i];
+        e.gsort = gruppen[i + 1];
+        t.push_back(e);
+    }
+    TeamSchluessel(t);
+    QList<double> schluessel;
+    for (const TPersonRang &e : t)
+        schluessel << e.gsort;
+    QTEST(schluessel, "schluessel");
+}
+
+// Team A in the team group "Herren" at position 1000, team B in "Damen" at 0: two teams, each first
+// of its group, on the page and in the PDF.
+void TestMannschaftswertung::teamsOfTwoGroupsOnThePage()
+{
+    TVereinsrennen f;
+    const QSqlDatabase db = f.dm->cxnBewerb();
+    DbExec(db,
+           QStringLiteral("INSERT INTO tblGrpMannschaft (id, grpname, sortpos) VALUES (1, 'Herren', 1), "
+                          "(2, 'Damen', 2)"));
+    DbExec(db, QStringLiteral("UPDATE tblMannschaft SET gruppe = 1, sortpos = 1000 WHERE id = 1"));
+    DbExec(db, QStringLiteral("UPDATE tblMannschaft SET gruppe = 2, sortpos = 0 WHERE id = 2"));
+    TScriptDialoge d;
+    TRanglisteOptions p;
+    p.Gruppierung = TGruppierung::Mannschaftsgruppe;
+    p = MannschaftErsterLauf(p);
+    TRanglisteErgebnis erster = BuildRangliste(f.Kontext(DzRiesenslalom), p, d);
+    TMannschaftAuswahl a = BuildMannschaftAuswahl(erster, 2, TZeitGenauigkeit{});
+    QCOMPARE(int(a.teams.size()), TVereinsrennen::Teams + 1);
+    a.SelectFirst(3);
+    const TRanglisteErgebnis r = BuildRangliste(f.Kontext(DzRiesenslalom), MannschaftZweiterLauf(p, a, false), d);
+
+    PageStream pages;
+    ReportSystem1().OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    ReportSystem1().output.destination = Destination::Preview;
+    QVERIFY(PrintMannschaftswertung(f.Kontext(DzRiesenslalom), r));
+    QStringList teams, raenge;
+    for (const Page &pg : pages.pages) {
+        teams += pg.textsOf(QStringLiteral("dtGruppe"));
+        raenge += pg.textsOf(QStringLiteral("dtTeamRng"));
+    }
+    QCOMPARE(teams.size(), TVereinsrennen::Teams);
+    QCOMPARE(raenge.size(), TVereinsrennen::Teams);
+    QCOMPARE(teams.mid(teams.size() - 2), (QStringList{"Herren / SC Team A", "Damen / SC Team B"}));
+    QCOMPARE(raenge.mid(raenge.size() - 2), (QStringList{"1.", "1."}));
+
+    if (!PdfWoerterMoeglich())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdf = f.prog.file(QStringLiteral("Mannschaftsgruppen.pdf"));
+    ReportSystem &system = ReportSystem1();
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintMannschaftswertung(f.Kontext(DzRiesenslalom), r));
+    system.output.destination = Destination::Preview;
+    QProcess pt;
+    pt.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(pt.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pt.readAllStandardOutput()).simplified();
+    for (const QString &t : {QStringLiteral("1. Herren / SC Team A"), QStringLiteral("1. Damen / SC Team B")})
+        QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
 }
 
 void TestMannschaftswertung::allMembersOfTickedTeamsWithAlleAusdrucken()

@@ -12,6 +12,7 @@
 #include "results/output/PerformanceAnalyse.h"
 #include "results/output/PerformanceAnalyseDialog.h"
 #include "results/output/PrintPerformanceAnalyse.h"
+#include "timing/TimingStore.h"
 
 #include "ListenFixture.h"
 #include "TestSupport.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QTest>
+
+#include <random>
 
 namespace {
 
@@ -119,6 +122,8 @@ private slots:
     void lengths();
 
     void readByClubAndPrint();
+    void teamGroupsKeptApart();
+    void deviceTimesAddUpOnThePage();
     void printWithoutIntermediateTimes();
     void longNameKeepsItsInitial();
     void printFisHeaderAndPdf();
@@ -209,11 +214,20 @@ void TestPerformanceAnalyse::sectionsRankedAsShown_data()
     QTest::newRow("gap of the shown times")
         << v({{1, 15.5700, 0, 60.00}, {2, 14.5701, 0, 61.00}}) << 4 << 2
         << QStringList{"1 1. 15,57(2)1,00 - - - 1:00,00(1)0,00", "2 2. 14,57(1)0,00 - - - 1:01,00(2)1,00"};
-    // Sections between two splits and from a split to the finish are cut after the subtraction.
+    // Sections between two splits and from a split to the finish are the differences of the shown
+    // times from the start, so that they add up as printed.
     QTest::newRow("every section") << v({{1, 20.0000, 44.9999, 70.00}, {2, 20.0001, 45.0100, 70.01}}) << 4 << 2
                                    << QStringList{
-                                          "1 1. 20,00(1)0,00 24,99(1)0,00 44,99(1)0,00 25,00(1)0,00 1:10,00(1)0,00",
-                                          "2 2. 20,00(1)0,00 25,00(2)0,01 45,01(2)0,02 25,00(1)0,00 1:10,01(2)0,01"};
+                                          "1 1. 20,00(1)0,00 24,99(1)0,00 44,99(1)0,00 25,01(2)0,01 1:10,00(1)0,00",
+                                          "2 2. 20,00(1)0,00 25,01(2)0,02 45,01(2)0,02 25,00(1)0,00 1:10,01(2)0,01"};
+    // The run time as stored from a finish at +60,0049 s: 60,00.
+    QTest::newRow("last section of the stored run time")
+        << v({{1, 0, 30.0011, 60.00}}) << 4 << 2 << QStringList{"1 1. - - 30,00(1)0,00 30,00(1)0,00 1:00,00(1)0,00"};
+    // Finishes at +59,9999 and +59,9960 s, both stored as 59,99: split 2 to the finish reads 29,99
+    // for both, so they share the rank instead of swapping on hidden digits.
+    QTest::newRow("last sections ranked as shown") << v({{1, 0, 30.0010, 59.99}, {2, 0, 30.0000, 59.99}}) << 4 << 2
+                                                   << QStringList{"2 1. - - 30,00(1)0,00 29,99(1)0,00 59,99(1)0,00",
+                                                                  "1 - - - 30,00(1)0,00 29,99(1)0,00 59,99(1)0,00"};
     // Rounded to the program's precision first, as a stored run time is.
     QTest::newRow("rounded, then cut") << v({{1, 14.5751, 0, 60.00}, {2, 14.5849, 0, 61.00}}) << 2 << 2
                                        << QStringList{"1 1. 14,58(1)0,00 - - - 1:00,00(1)0,00",
@@ -389,6 +403,118 @@ void TestPerformanceAnalyse::readByClubAndPrint()
     QCOMPARE(ListenFixture::textsOf(s, "dtStrecken"),
              QStringList{"Streckenlängen: Start - Zw1 400 m,  Start - Zw2 900 m,  Start - Ziel 1400 m"});
     QVERIFY(ListenFixture::textsOf(s, "dtHdr10").isEmpty());
+}
+
+namespace {
+
+// A printed time "1:02,34" or "59,99" in hundredths.
+qint64 Hundertstel(const QString &t)
+{
+    const QStringList teile = t.split(u',');
+    qint64 s = 0;
+    for (const QString &feld : teile.front().split(u':'))
+        s = s * 60 + feld.toLongLong();
+    return s * 100 + teile.value(1).toLongLong();
+}
+
+} // namespace
+
+// By team group: team A of "Herren" at position 1000 and team B of "Damen" at 0 are two groups,
+// each ranked from 1.
+void TestPerformanceAnalyse::teamGroupsKeptApart()
+{
+    ListenFixture f;
+    SpeichereRennen(f, true);
+    f.exec(QStringLiteral("INSERT INTO tblGrpMannschaft (id, grpname, sortpos) VALUES (1, 'Herren', 1), "
+                          "(2, 'Damen', 2)"));
+    f.exec(QStringLiteral("INSERT INTO tblMannschaft (id, mname, sortpos, gruppe) VALUES (1, 'SC Team A', 1000, 1), "
+                          "(2, 'SC Team B', 0, 2)"));
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET mannschaft = CASE WHEN id <= 2 THEN 1 ELSE 2 END"));
+    TSettings settings;
+    TPerformanceAuswahl a;
+    a.gruppierung = TGruppierung::Mannschaftsgruppe;
+    QStringList gruppen;
+    for (const TPersonPerformance &e : LoadPerformance(Kontext(f, settings), a))
+        gruppen << QStringLiteral("%1 #%2 %3.").arg(e.grp).arg(e.startnr).arg(e.rang);
+    QCOMPARE(gruppen,
+             (QStringList{"Herren / SC Team A #2 1.", "Herren / SC Team A #1 2.", "Damen / SC Team B #3 1.",
+                          "Damen / SC Team B #4 2."}));
+}
+
+// Times of day to the ten-thousandth from a device, stored as timing stores them: on the page
+// every row's sections add up to the printed times from the start, and every section ranks by
+// what it shows. On the PDF a finish at +60,0049 s after a split 2 at +30,0011 s reads
+// 30,00 + 30,00 = 1:00,00.
+void TestPerformanceAnalyse::deviceTimesAddUpOnThePage()
+{
+    ListenFixture f;
+    f.bewerb->zwischenzeiterfassung = true;
+    f.bewerb->disziplin[2].durchgaenge = 1;
+    Speichern(f);
+    std::mt19937 zufall(58);
+    const auto zehntausendstel = [&zufall](int vonSekunden, int bisSekunden) {
+        return std::uniform_int_distribution<int>(vonSekunden * 10000, bisSekunden * 10000)(zufall) / 10000.0;
+    };
+    constexpr int Anzahl = 37;
+    for (int id = 1; id <= Anzahl; ++id) {
+        f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, gsaktiv, startnrgs) VALUES (?, ?, 1, ?)"),
+               {id, QStringLiteral("L%1").arg(id), id});
+        const double start = StartTageszeit + sec(id * 40 + zehntausendstel(0, 1));
+        const double z1 = id == 1 ? 0 : start + sec(zehntausendstel(19, 21));
+        const double z2 = id == 1 ? start + sec(30.0011) : z1 + sec(zehntausendstel(19, 21));
+        const double ziel = id == 1 ? start + sec(60.0049) : z2 + sec(zehntausendstel(19, 21));
+        TimingStoreRow(f.db(), id, 2, 1, {start, z1, z2, ziel}, 4);
+    }
+    TSettings settings;
+    TPerformanceAuswahl a;
+    a.gruppierung = TGruppierung::Keine;
+    auto print = [&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); };
+    const Rpt::PageStream s = f.pages(print);
+
+    const QStringList stn = ListenFixture::textsOf(s, "dtStn");
+    QCOMPARE(stn.size(), Anzahl);
+    const int einzeln = int(stn.indexOf(QStringLiteral("1")));
+    const auto zeiten = [&](const char *name) {
+        std::vector<qint64> out;
+        for (const QString &t : ListenFixture::textsOf(s, name))
+            out.push_back(Hundertstel(t));
+        return out;
+    };
+    const std::vector<qint64> s1 = zeiten("dtTS1"), t12 = zeiten("dtT12"), s2 = zeiten("dtTS2"), t2z = zeiten("dtT2Z"),
+                              sz = zeiten("dtTSZ");
+    QCOMPARE(s2.size(), size_t(Anzahl));
+    QCOMPARE(t2z.size(), size_t(Anzahl));
+    QCOMPARE(sz.size(), size_t(Anzahl));
+    QCOMPARE(s1.size(), size_t(Anzahl - 1)); // runner 1 lost split 1
+    QCOMPARE(t12.size(), size_t(Anzahl - 1));
+    for (int i = 0, j = 0; i < Anzahl; ++i) {
+        QVERIFY2(s2[size_t(i)] + t2z[size_t(i)] == sz[size_t(i)], qPrintable(stn[i]));
+        if (i == einzeln)
+            continue;
+        QVERIFY2(s1[size_t(j)] + t12[size_t(j)] == s2[size_t(i)], qPrintable(stn[i]));
+        ++j;
+    }
+    // A rank per shown time: shorter ranks before, equal shares.
+    const QStringList r2z = ListenFixture::textsOf(s, "dtR2Z");
+    const auto rang = [&r2z](int i) { return r2z[i].mid(1, r2z[i].size() - 2).toInt(); };
+    for (int i = 0; i < Anzahl; ++i)
+        for (int k = 0; k < Anzahl; ++k)
+            if (t2z[size_t(i)] < t2z[size_t(k)])
+                QVERIFY2(rang(i) < rang(k), qPrintable(stn[i] + u' ' + stn[k]));
+            else if (t2z[size_t(i)] == t2z[size_t(k)])
+                QCOMPARE(rang(i), rang(k));
+    QCOMPARE(s2[size_t(einzeln)], 3000);
+    QCOMPARE(t2z[size_t(einzeln)], 3000);
+    QCOMPARE(sz[size_t(einzeln)], 6000);
+
+    // The lone runner alone on the PDF.
+    f.exec(QStringLiteral("DELETE FROM tblZeit WHERE teilnehmer <> 1"));
+    const QString pdf = f.pdfText(print, QStringLiteral("zwischenzeit-summe"));
+    if (pdf.isEmpty())
+        QSKIP("pdftotext is not installed");
+    QCOMPARE(pdf.count(QStringLiteral("30,00")), 2);
+    QVERIFY(pdf.contains(QStringLiteral("1:00,00")));
+    QVERIFY(!pdf.contains(QStringLiteral("29,99")));
 }
 
 // A competition without intermediate times prints the course times alone, and a discipline of

@@ -5,6 +5,7 @@
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
+#include "results/ranking/RanglisteCore.h"
 #include "results/ranking/WertListe.h"
 
 #include <QSqlError>
@@ -17,24 +18,6 @@ namespace {
 
 // Two ranks are shared when the times differ by no more than this many seconds.
 constexpr double RangToleranzSekunden = 1e-6;
-
-// A section time as the list shows it (FormatZeit): rounded to the program's precision, then cut
-// to the shown decimals, the way a run time is cut when it is stored.
-double alsGezeigt(double t, int dezimalen, int timeDecimals)
-{
-    if (!(t > 0) || !(t < 1.0))
-        return t;
-    const int td = std::clamp(timeDecimals, 0, 9);
-    const int shown = std::clamp(dezimalen, 0, td);
-    double scale = 1;
-    for (int i = 0; i < td; ++i)
-        scale *= 10;
-    double cut = 1;
-    for (int i = shown; i < td; ++i)
-        cut *= 10;
-    const qint64 units = std::llround(t * 86400.0 * scale) / qint64(cut);
-    return double(units) * cut / scale / 86400.0;
-}
 
 bool zeitGleich(double a, double b) { return std::abs(a - b) <= ZeitToleranz; }
 
@@ -168,16 +151,20 @@ std::vector<TPersonPerformance> BuildPerformance(const std::vector<TPerformanceT
             s2 = s1;
             s1 = 0;
         }
-        const auto setze = [&](int abschnitt, double t) {
-            e.SetSectionTime(abschnitt, alsGezeigt(t, o.dezimalen, o.timeDecimals), o.laengen);
-        };
-        setze(AbschnittSZ, netto);
+        // Every section from the times from the start as shown, so that the shown sections add up
+        // to the shown run time and rank as they read.
+        const auto gezeigt = [&o](double t) { return ZeitGezeigt(t, TZeitGenauigkeit{o.timeDecimals}, o.dezimalen); };
+        const double sz = gezeigt(netto);
+        s1 = gezeigt(s1);
+        s2 = gezeigt(s2);
+        const auto setze = [&](int abschnitt, double t) { e.SetSectionTime(abschnitt, gezeigt(t), o.laengen); };
+        setze(AbschnittSZ, sz);
         if (o.zwischenzeiten) {
             if (s1 > 0)
                 setze(AbschnittS1, s1);
             if (s2 > 0) {
                 setze(AbschnittS2, s2);
-                setze(Abschnitt2Z, netto - s2);
+                setze(Abschnitt2Z, sz - s2);
             }
             if (s1 > 0 && s2 > 0)
                 setze(Abschnitt12, s2 - s1);
@@ -241,6 +228,7 @@ std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase
             .arg(StartnrColumns[d], AktivColumns[d]);
     const QString ohneAngabe = LoadStr(Msg::OhneAngabe);
     std::vector<TPerformanceTeilnehmer> out;
+    std::vector<std::pair<double, double>> teams; // by team group: each row's pair of positions
     QSqlQuery q = DbExec(db, sql);
     while (DbNext(q)) {
         const auto s = [&q](Spalte c) { return VarToStrNull(q.value(int(c))); };
@@ -268,7 +256,7 @@ std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase
         case TGruppierung::Mannschaftsgruppe:
             t.grp = (q.value(cMgId).isNull() ? QString() : s(cMgGrpname) + QStringLiteral(" / "))
                 + (i(cMannschaft) > 0 ? s(cMname) : ohneAngabe);
-            t.gsort = f(cMgSortpos) * 1000 + f(cMSortpos);
+            teams.emplace_back(f(cMgSortpos), f(cMSortpos));
             break;
         case TGruppierung::Kategorie:
             t.grp = q.value(cKat).isNull() ? QStringLiteral("unbek.") : s(cKname);
@@ -289,6 +277,11 @@ std::vector<TPerformanceTeilnehmer> ReadPerformanceTeilnehmer(const QSqlDatabase
     }
     if (q.lastError().isValid())
         throw EDatabaseError(q.lastError().text());
+    if (g == TGruppierung::Mannschaftsgruppe) {
+        const std::vector<double> keys = TeamPositionen(teams);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i].gsort = keys[i];
+    }
     return out;
 }
 

@@ -12,7 +12,8 @@
 void MergeKombination(std::optional<TRangListe> &kombi, TRangListe disziplin, const TRanglisteOptions &p)
 {
     const bool punkte = p.Druckart != 0;
-    const double cap = punkte && p.Berechnungsschema != 0 ? KombiMaxPunkteTabelle : KombiMaxPunkteFWert;
+    const bool tabelle = punkte && p.Berechnungsschema != 0;
+    const double cap = tabelle ? KombiMaxPunkteTabelle : KombiMaxPunkteFWert;
     if (!kombi) {
         kombi.emplace();
         kombi->reserve(disziplin.size());
@@ -45,7 +46,12 @@ void MergeKombination(std::optional<TRangListe> &kombi, TRangListe disziplin, co
             continue;
         if (punkte) {
             e.lauf[size_t(e.kombiFunde)].netto = d.rpunkte;
-            e.total = std::min(e.total + d.rpunkte, cap);
+            // More points rank first by the table: a rank beyond it adds nothing, and an entry
+            // keeps "no points" only while none of its disciplines has any.
+            if (!tabelle)
+                e.total = std::min(e.total + d.rpunkte, cap);
+            else if (!IstKeinePunkte(d.rpunkte))
+                e.total = IstKeinePunkte(e.total) ? d.rpunkte : std::min(e.total + d.rpunkte, cap);
         } else {
             e.lauf[size_t(e.kombiFunde)].netto = d.total;
             e.total += d.total;

@@ -25,6 +25,7 @@ inline constexpr double KombiMaxPunkteTabelle = 10000;
 
 // Folds one discipline's ranking into the combination (made on the first call). Run block k holds
 // the result in the k-th discipline; `kombiFunde` counts the later disciplines the entry was found in.
+// By the points table a discipline without points adds none; an entry without any has none.
 void MergeKombination(std::optional<TRangListe> &kombi, TRangListe disziplin, const TRanglisteOptions &p);
 // Keeps the entries found in each of `disziplinen` disciplines, as classified.
 void KeepCompleteKombination(TRangListe &kombi, int disziplinen);

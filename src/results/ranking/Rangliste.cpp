@@ -134,7 +134,6 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         e.rpunkte = q.Null(cRPunkte) ? KeinePunkte : f(cRPunkte);
         const bool klasse = i(cKlasse) > 0;
         const bool team = i(cMannschaft) > 0;
-        const double teamKey = f(cMgsort) * 1000 + f(cMsort);
         switch (gr) {
         case TGruppierung::Gruppe:
             e.grp = klasse && i(cKgruppe) > 0 ? s(cGrpname) : ns;
@@ -147,12 +146,14 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         case TGruppierung::Mannschaftsgruppe: {
             const QString tg = s(cMgname);
             e.grp = team ? (tg.isEmpty() ? QString() : tg + QStringLiteral(" / ")) + s(cMname) : ns;
-            e.gsort = teamKey;
+            e.tgsort = f(cMgsort);
+            e.gsort = f(cMsort); // made one key with the team group below
             break;
         }
         case TGruppierung::Mannschaft:
             e.grp = team ? s(cMname) : ns;
-            e.gsort = teamKey;
+            e.tgsort = f(cMgsort);
+            e.gsort = f(cMsort);
             break;
         case TGruppierung::Kategorie:
             e.grp = q.Null(cKname) ? QStringLiteral("unbek.") : s(cKname);
@@ -194,6 +195,8 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         }
         out.teilnehmer.push_back(std::move(e));
     }
+    if (gr == TGruppierung::Mannschaftsgruppe || gr == TGruppierung::Mannschaft)
+        TeamSchluessel(out.teilnehmer);
 
     TDbRohAbfrage z(bewerbDb,
                     QStringLiteral("SELECT teilnehmer, durchgang, start, zwischen1, zwischen2, netto, ergcode, "

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -196,6 +197,9 @@ int CompareRangReverse(const TPersonRang &a, const TPersonRang &b, const TRangRe
         return c;
     if (const int c = RangCmp(a.gsort, b.gsort))
         return c;
+    // More points first, and no points are not the most.
+    if (const int c = RangCmp(IstKeinePunkte(a.total), IstKeinePunkte(b.total)))
+        return c;
     return -CompareWithinGroup(a, b, false, g);
 }
 
@@ -203,11 +207,10 @@ int CompareTeamRang(const TPersonRang &a, const TPersonRang &b, const TRangRegel
 {
     if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
         return c;
-    const long long ka = std::llround(a.gsort), kb = std::llround(b.gsort);
-    if (const int c = RangCmp(ka / 1000, kb / 1000))
+    if (const int c = RangCmp(a.tgsort, b.tgsort))
         return c;
     if (std::fabs(a.teamtotal - b.teamtotal) <= RangTieTeam) {
-        if (const int c = RangCmp(ka % 1000, kb % 1000))
+        if (const int c = RangCmp(a.gsort, b.gsort))
             return c;
         return CompareWithinGroup(a, b, g.druckart == 1, g);
     }
@@ -368,24 +371,24 @@ void RankGroups(TRanglisteErgebnis &r, int mode)
         return;
     SortRangliste(l, CompareTeamRang, g);
     int c = 1;
-    double lastTotal = -1.0;
-    double lastKey = -1;
-    long long lastTG = -1;
+    std::optional<double> lastTotal; // of the team group's last ranked team
+    std::optional<double> lastKey;
+    std::optional<double> lastTG;
     for (size_t k = 0; k < l.size(); ++k) {
         TPersonRang &e = *l[k];
-        const long long tg = std::llround(e.gsort) / 1000;
-        if (tg != lastTG) {
+        if (e.tgsort != lastTG) {
             c = 1;
             if (k != 0)
                 e.forcepage = 1;
-            lastTG = tg;
+            lastTG = e.tgsort;
+            lastTotal.reset();
         }
         if (e.gsort != lastKey) {
             if (g.Variante() && GueltigeLaeufe(e, g) < g.durchgaenge) {
                 e.rang = 0;
                 continue;
             }
-            if (std::fabs(e.teamtotal - lastTotal) <= RangTieTeam) {
+            if (lastTotal && std::fabs(e.teamtotal - *lastTotal) <= RangTieTeam) {
                 e.rang = 0;
             } else {
                 lastTotal = e.teamtotal;
@@ -758,6 +761,29 @@ TRanglisteErgebnis TakeRangliste(TRanglisteErgebnis &r)
 }
 
 const TRangListe &CurrentRangliste(const TRanglisteErgebnis &r) { return r.liste; }
+
+std::vector<double> TeamPositionen(const std::vector<std::pair<double, double>> &paare)
+{
+    std::vector<std::pair<double, double>> folge = paare;
+    std::sort(folge.begin(), folge.end());
+    folge.erase(std::unique(folge.begin(), folge.end()), folge.end());
+    std::vector<double> out;
+    out.reserve(paare.size());
+    for (const auto &p : paare)
+        out.push_back(double(std::lower_bound(folge.begin(), folge.end(), p) - folge.begin()));
+    return out;
+}
+
+void TeamSchluessel(std::vector<TPersonRang> &teilnehmer)
+{
+    std::vector<std::pair<double, double>> paare;
+    paare.reserve(teilnehmer.size());
+    for (const TPersonRang &e : teilnehmer)
+        paare.emplace_back(e.tgsort, e.gsort);
+    const std::vector<double> positionen = TeamPositionen(paare);
+    for (size_t i = 0; i < teilnehmer.size(); ++i)
+        teilnehmer[i].gsort = positionen[i];
+}
 
 void SetRangliste(TRanglisteErgebnis &r, TRangListe liste, bool reverse)
 {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 class TRanglisteDialoge;
@@ -133,6 +134,13 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
 bool SchreibtRennpunkte(const TRanglisteOptions &p);
 // The value stored for an entry: KeinePunkte for no race points, else the points within 0..KeinePunkte.
 double RennpunkteWert(const TPersonRang &e, bool schueler);
+
+// The key of a team grouping from the team group's and the team's sort positions: the place of
+// each pair among the distinct pairs in order, one number however large the positions are.
+std::vector<double> TeamPositionen(const std::vector<std::pair<double, double>> &paare);
+// The entries of a team grouping carry the team group's position in tgsort and the team's in
+// gsort; gsort becomes their TeamPositionen.
+void TeamSchluessel(std::vector<TPersonRang> &teilnehmer);
 
 // Hand-over of a ranking. The value the caller holds is the ranking; these keep its lists in step.
 TRanglisteErgebnis TakeRangliste(TRanglisteErgebnis &r);

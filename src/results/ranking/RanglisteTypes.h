@@ -72,6 +72,7 @@ struct TPersonRang {
     QString nation;
     QString grp;                   // text of the entry's group
     double gsort = 0;              // equal keys form one group
+    double tgsort = 0;             // a team grouping's team group, ranked apart; 0 otherwise
     double psort = 0;              // equal keys form one points group
     std::array<TRangLauf, 3> lauf; // runs 1 to 3 at 0 to 2
     TRangStatus status;
