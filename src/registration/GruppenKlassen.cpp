@@ -540,7 +540,7 @@ namespace {
 // Mode while the dialog is open, refresh before and after, and the participant frame's reload
 // after a save.
 void RunModal(TMainForm &f, quint8 mode, const std::function<std::unique_ptr<QDialog>()> &make,
-              const std::function<void(TFrameTeilnehmer &)> &reload)
+              const std::function<void(TFrameTeilnehmer &, QDialog &)> &reload)
 {
     if (!Bewerb || !DM1)
         return;
@@ -548,8 +548,9 @@ void RunModal(TMainForm &f, quint8 mode, const std::function<std::unique_ptr<QDi
     f.FMode = mode;
     f.ShowTitle(Bewerb);
     int result = QDialog::Rejected;
+    std::unique_ptr<QDialog> dlg;
     try {
-        std::unique_ptr<QDialog> dlg = make();
+        dlg = make();
         result = dlg->exec();
     } catch (...) {
         f.FMode = saved;
@@ -562,7 +563,7 @@ void RunModal(TMainForm &f, quint8 mode, const std::function<std::unique_ptr<QDi
         return;
     if (auto *frame = f.FrameOwner()->findChild<TFrameTeilnehmer *>(QString(), Qt::FindDirectChildrenOnly)) {
         try {
-            reload(*frame);
+            reload(*frame, *dlg);
         } catch (const std::exception &e) {
             ReportDbError(QStringLiteral("Teilnehmer.Load"), MessageOf(e));
         }
@@ -576,19 +577,21 @@ void RunGruppenKlassen(TMainForm &f)
     RunModal(
         f, ModeKlassenGruppen,
         [&f] { return std::make_unique<TFormGruppenKlassen>(*Bewerb, DM1->cxnBewerb(), YearOf(NowDateTime()), &f); },
-        [](TFrameTeilnehmer &frame) { frame.LoadClasses(); });
+        [](TFrameTeilnehmer &frame, QDialog &) { frame.TakeStoredChanges(); });
 }
 
 void RunKategorien(TMainForm &f)
 {
     RunModal(
         f, ModeKategorien, [&f] { return std::make_unique<TFormKategorien>(DM1->cxnBewerb(), &f); },
-        [](TFrameTeilnehmer &frame) { frame.LoadCategories(); });
+        [](TFrameTeilnehmer &frame, QDialog &dlg) {
+            frame.TakeStoredChanges(static_cast<TFormKategorien &>(dlg).Umbenannt());
+        });
 }
 
 void RunMannschaften(TMainForm &f)
 {
     RunModal(
         f, ModeMannschaften, [&f] { return std::make_unique<TFormMannschaften>(*Bewerb, DM1->cxnBewerb(), &f); },
-        [](TFrameTeilnehmer &frame) { frame.LoadTeams(); });
+        [](TFrameTeilnehmer &frame, QDialog &) { frame.TakeStoredChanges(); });
 }

@@ -6,6 +6,7 @@
 #include "registration/GruppenKlassen.h"
 #include "registration/Kategorien.h"
 #include "registration/TeilnehmerFrame.h"
+#include "registration/TeilnehmerModel.h"
 #include "TestSupport.h"
 
 #include "TeilnehmerFixture.h"
@@ -697,6 +698,83 @@ private Q_SLOTS:
             QCOMPARE(modeInside, quint8(ModeMannschaften));
         }
         QCOMPARE(form.FMode, quint8(ModeTeilnehmer));
+        form.FreeFrame();
+    }
+
+    // Class years corrected with the last participant still open in the frame: the reassignment
+    // reaches the entry, which counts as modified only with an edit of its own, and its next save
+    // keeps the new class unless the user chose the class himself.
+    void reassignmentReachesTheOpenParticipant_data()
+    {
+        QTest::addColumn<QString>("edit");  // before the dialog: "", "club" or "class"
+        QTest::addColumn<QString>("shown"); // the class field after the dialog
+        QTest::addColumn<QString>("saved"); // HUBER's class after the club is corrected and saved
+
+        QTest::newRow("no edit") << ""
+                                 << "3 - Herren"
+                                 << "Herren";
+        QTest::newRow("club typed") << "club"
+                                    << "3 - Herren"
+                                    << "Herren";
+        QTest::newRow("class chosen by hand") << "class"
+                                              << "1 - Senioren"
+                                              << "Senioren";
+    }
+    void reassignmentReachesTheOpenParticipant()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, shown);
+        QFETCH(QString, saved);
+        TKlassenFixture f;
+        AddClasses(f, QStringLiteral("Senioren:M:1960;Jugend:M:2008;Herren:M"));
+        f.add(1, QStringLiteral("HUBER"), QStringLiteral("Hans"), QVariant(), QString(), QStringLiteral("SC Nord"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M', jahrgang=2007, klasse=(SELECT id FROM tblKlasse "
+                              "WHERE klname='Jugend')"));
+        TMainForm form;
+        const TPointTo pointMainForm(MainForm, &form);
+        form.Timer1->stop();
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        MainCommands::Teilnehmer1(form);
+        auto *fr = qobject_cast<TFrameTeilnehmer *>(CurrentFrame);
+        QVERIFY(fr);
+        QCOMPARE(fr->FRec.id, 1);
+        QCOMPARE(fr->cbbKlasse->currentText(), QStringLiteral("2 - Jugend"));
+        if (edit == QLatin1String("club"))
+            fr->edtVerein->setText(QStringLiteral("SC Süd"));
+        if (edit == QLatin1String("class")) {
+            fr->cbbKlasse->setCurrentIndex(fr->cbbKlasse->findText(QStringLiteral("1 - Senioren")));
+            fr->cbbKlasseChange();
+        }
+        const bool edited = !edit.isEmpty();
+        QCOMPARE(fr->FModified, edited);
+
+        OnModal<TFormGruppenKlassen>([&](TFormGruppenKlassen &d) {
+            d.Select(nullptr, Named(d.Daten(), QStringLiteral("Jugend")));
+            d.edtJahrgang->setText(QStringLiteral("2006"));
+            f.answers.messageAnswers = {UserDialogs::Yes};
+            d.SaveIfValid();
+        });
+        MainCommands::KlassenGruppen1(form);
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Klassen neu an Teilnehmer zuweisen?")});
+        const QString klasse =
+            QStringLiteral("SELECT k.klname FROM tblTeilnehmer t JOIN tblKlasse k ON k.id=t.klasse WHERE t.id=1");
+        QCOMPARE(f.scalar(klasse).toString(), QStringLiteral("Herren"));
+        QCoreApplication::processEvents(); // the file's change notices
+        QCOMPARE(fr->cbbKlasse->currentText(), shown);
+        QCOMPARE(fr->FModified, edited);
+        fr->Timer1Timer();
+        QCOMPARE(fr->btnSave->isEnabled(), edited);
+        // The list the next entry loads from holds the new class too.
+        QCOMPARE(fr->FListe->Zeile(0).daten.klasse,
+                 f.scalar(QStringLiteral("SELECT id FROM tblKlasse WHERE klname='Herren'")).toInt());
+
+        fr->edtVerein->setText(QStringLiteral("SC West"));
+        fr->btnSaveClick();
+        QCOMPARE(f.answers.messages.size(), 1);
+        QCOMPARE(f.scalar(klasse).toString(), saved);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT verein FROM tblTeilnehmer WHERE id=1")).toString(),
+                 QStringLiteral("SC West"));
         form.FreeFrame();
     }
 
