@@ -778,6 +778,66 @@ private Q_SLOTS:
         form.FreeFrame();
     }
 
+    // A category code renamed while a participant is open: the entry's category follows the
+    // rename, edited or not, new or stored, and saves without a question.
+    void categoryRenameReachesTheOpenEntry_data()
+    {
+        QTest::addColumn<QString>("entry"); // "stored", "stored, club typed" or "new"
+        QTest::newRow("stored, no edit") << "stored";
+        QTest::newRow("stored, club typed") << "club";
+        QTest::newRow("new entry") << "new";
+    }
+    void categoryRenameReachesTheOpenEntry()
+    {
+        QFETCH(QString, entry);
+        TKlassenFixture f;
+        f.bewerb->klassenwertung = false;
+        f.add(1, QStringLiteral("HUBER"), QStringLiteral("Hans"), QVariant(), QString(), QStringLiteral("SC Nord"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M', jahrgang=2007"));
+        TMainForm form;
+        const TPointTo pointMainForm(MainForm, &form);
+        form.Timer1->stop();
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        MainCommands::Teilnehmer1(form);
+        auto *fr = qobject_cast<TFrameTeilnehmer *>(CurrentFrame);
+        QVERIFY(fr);
+        if (entry == QLatin1String("club"))
+            fr->edtVerein->setText(QStringLiteral("SC Süd"));
+        if (entry == QLatin1String("new")) {
+            fr->btnNeueingabeClick();
+            fr->edtNachname->setText(QStringLiteral("MAIER"));
+            fr->edtVorname->setText(QStringLiteral("Max"));
+            fr->edtVerein->setText(QStringLiteral("SC Süd"));
+            fr->edtJahrgang->setText(QStringLiteral("2009"));
+            fr->SelectKategorie(QStringLiteral("M"));
+        }
+        QCOMPARE(fr->SelectedKategorie(), QStringLiteral("M"));
+        const bool edited = entry != QLatin1String("stored");
+        QCOMPARE(fr->FModified, edited);
+
+        OnModal<TFormKategorien>([&](TFormKategorien &d) {
+            for (const auto &k : d.Daten().FCategories)
+                if (k->kat == QLatin1String("M"))
+                    d.Select(k.get());
+            QCOMPARE(d.Selected()->kat, QStringLiteral("M"));
+            d.edtKategorie->setText(QStringLiteral("X"));
+            d.SaveIfValid();
+        });
+        MainCommands::Kategorien1(form);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT sex FROM tblTeilnehmer WHERE id=1")).toString(), QStringLiteral("X"));
+        QCoreApplication::processEvents();
+        QCOMPARE(fr->SelectedKategorie(), QStringLiteral("X"));
+        QCOMPARE(fr->FModified, edited);
+
+        fr->edtOrt->setText(QStringLiteral("Wald"));
+        fr->btnSaveClick();
+        QCOMPARE(f.answers.texts(), QStringList());
+        QCOMPARE(f.rows(QStringLiteral("SELECT nachname, sex, ort FROM tblTeilnehmer ORDER BY id")).last(),
+                 QStringLiteral("%1|X|Wald").arg(entry == QLatin1String("new") ? "MAIER" : "HUBER"));
+        form.FreeFrame();
+    }
+
     // The keys of the tree dialog: Delete in the tree, F10 to the order dialog, Esc asks once
     // something changed; a refused name keeps the selection where it is.
     void treeDialogKeys()
