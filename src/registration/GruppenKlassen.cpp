@@ -369,6 +369,13 @@ bool TFormGKBaum::ApplyEdits(bool leaving)
         UserDialogs::showInfo(a.message);
         Select(e ? nullptr : g, e);
         Focus(a.feld);
+        // A move by the tree's keys selects its target after this handler: the highlight goes
+        // back to the object whose fields stay shown once the move is over.
+        if (m_inSelectionChange)
+            QTimer::singleShot(0, this, [this, g, e] {
+                if (m_shownElement == e && m_shownGroup == (e ? nullptr : g))
+                    Select(e ? nullptr : g, e);
+            });
     } else if (changed) {
         // Names and groups decide the tree; it is built anew once the selection has settled.
         if (m_inSelectionChange)

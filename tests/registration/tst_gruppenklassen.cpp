@@ -404,6 +404,42 @@ private Q_SLOTS:
                  (QStringList{"Herren|M|NULL", "Jugend|M|2008", "Junioren|M|2010", "Kinder|M|2012"}));
     }
 
+    // A pair refused when the tree is left by its keys: the tree keeps the class highlighted whose
+    // fields are shown and edited.
+    void refusedPairKeepsTheTreeOnTheClass()
+    {
+        TKlassenFixture f;
+        AddClasses(f, QStringLiteral("Jugend:M:2008;Herren:M"));
+        TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.Select(dlg.Daten().Pseudo(), nullptr);
+        dlg.btnNeueKlasseClick();
+        QTest::keyClicks(dlg.edtName, QStringLiteral("Doppel"));
+        dlg.cbbGeschlecht->setFocus();
+        const int m = dlg.cbbGeschlecht->findData(QStringLiteral("M"));
+        dlg.cbbGeschlecht->setCurrentIndex(m);
+        Q_EMIT dlg.cbbGeschlecht->activated(m);
+        QTest::keyClick(dlg.cbbGeschlecht, Qt::Key_F7);
+        QCOMPARE(QApplication::focusWidget(), dlg.tv);
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(dlg.tv, Qt::Key_Up);
+            QCoreApplication::processEvents();
+            QCOMPARE(f.answers.texts().size(), i + 1);
+            QCOMPARE(f.answers.texts().last(),
+                     QStringLiteral("Klasse mit dieser Kategorie und Jahrgang existiert bereits!"));
+            QCOMPARE(dlg.SelectedElement()->name, QStringLiteral("Doppel"));
+            QCOMPARE(dlg.edtName->text(), QStringLiteral("Doppel"));
+            QVERIFY(dlg.tv->currentItem());
+            QCOMPARE(dlg.tv->currentItem()->text(0), QStringLiteral("Doppel"));
+            const QList<QTreeWidgetItem *> selected = dlg.tv->selectedItems();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.first()->text(0), QStringLiteral("Doppel"));
+            dlg.tv->setFocus();
+        }
+    }
+
     // An open class without category, shown again unchanged, is no change: no question, nothing written.
     void unchangedOpenClassAsksNothing()
     {
