@@ -358,6 +358,8 @@ bool TFormGKBaum::ApplyEdits(bool leaving)
             || m_shownElement->bis_jahrgang != m_shownJahrgang;
         if (a.ok && leaving && in.jahrgangSichtbar && paarGeaendert)
             a = m_daten.PruefePaar(m_shownElement);
+        if (a.ok && leaving && !AcceptClassWithoutCategory())
+            a = {false, QString(), TGKAntwort::Geschlecht};
     } else {
         a = m_daten.Apply(m_shownGroup, edtName->text());
     }
@@ -366,7 +368,8 @@ bool TFormGKBaum::ApplyEdits(bool leaving)
     TGKGruppe *g = m_shownGroup;
     TGKElement *e = m_shownElement;
     if (!a.ok) {
-        UserDialogs::showInfo(a.message);
+        if (!a.message.isEmpty())
+            UserDialogs::showInfo(a.message);
         Select(e ? nullptr : g, e);
         Focus(a.feld);
         // A move by the tree's keys selects its target after this handler: the highlight goes
@@ -388,6 +391,20 @@ bool TFormGKBaum::ApplyEdits(bool leaving)
     }
     m_applying = false;
     return a.ok;
+}
+
+bool TFormGKBaum::AcceptClassWithoutCategory()
+{
+    TGKElement *e = m_shownElement;
+    if (m_art != TGKArt::Klassen || !e || !e->geschlecht.isEmpty() || m_ohneKategorie.contains(e))
+        return true;
+    // A class stored so already was meant so; a new one or one whose category went may be a slip.
+    if (e->status != GkNeu && m_shownGeschlecht.isEmpty())
+        return true;
+    if (!UserDialogs::askYesNo(LoadStrFmt(Msg::KlasseOhneKategorie, {e->name})))
+        return false;
+    m_ohneKategorie.insert(e);
+    return true;
 }
 
 void TFormGKBaum::btnNeueGruppeClick()

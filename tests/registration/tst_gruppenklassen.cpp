@@ -236,9 +236,12 @@ private Q_SLOTS:
 
         TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
         dlg.Select(dlg.Daten().Pseudo(), nullptr);
+        const int m = dlg.cbbGeschlecht->findData(QStringLiteral("M"));
         dlg.btnNeueKlasseClick();
+        dlg.cbbGeschlecht->setCurrentIndex(m);
         dlg.btnNeueKlasseClick();
-        // Distinct years: two open blank classes would be refused.
+        dlg.cbbGeschlecht->setCurrentIndex(m);
+        // Distinct years: two open classes of one category would be refused.
         dlg.edtJahrgang->setText(QStringLiteral("2010"));
         QVERIFY(dlg.ApplyEdits());
         dlg.Select(GroupNamed(dlg.Daten(), QStringLiteral("Alpin")), nullptr);
@@ -438,6 +441,88 @@ private Q_SLOTS:
             QCOMPARE(selected.first()->text(0), QStringLiteral("Doppel"));
             dlg.tv->setFocus();
         }
+    }
+
+    // A class left without a category (a slip in the combo) takes every category: F2 asks first, No
+    // keeps the dialog with the category focused, Yes saves it so and is not asked again.
+    void classWithoutCategoryAsks_data()
+    {
+        QTest::addColumn<bool>("stored"); // Herren's category taken away, else a new class
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QStringList>("classes"); // afterwards, in the file
+        QTest::newRow("new class, No") << false << false << QStringList{"Herren|M"};
+        QTest::newRow("new class, Yes") << false << true << QStringList{"Herren|M", "Damen|NULL"};
+        QTest::newRow("stored class, No") << true << false << QStringList{"Herren|M"};
+        QTest::newRow("stored class, Yes") << true << true << QStringList{"Herren|NULL"};
+    }
+    void classWithoutCategoryAsks()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, yes);
+        QFETCH(QStringList, classes);
+        TKlassenFixture f;
+        AddClasses(f, QStringLiteral("Herren:M"));
+        TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        if (stored) {
+            dlg.Select(nullptr, Named(dlg.Daten(), QStringLiteral("Herren")));
+        } else {
+            dlg.Select(dlg.Daten().Pseudo(), nullptr);
+            dlg.btnNeueKlasseClick();
+            QTest::keyClicks(dlg.edtName, QStringLiteral("Damen"));
+        }
+        dlg.cbbGeschlecht->setFocus();
+        const int blank = dlg.cbbGeschlecht->findData(QStringLiteral(" "));
+        dlg.cbbGeschlecht->setCurrentIndex(blank);
+        Q_EMIT dlg.cbbGeschlecht->activated(blank);
+        QVERIFY(f.answers.texts().isEmpty());
+
+        f.answers.messageAnswers = {yes ? UserDialogs::Yes : UserDialogs::No, UserDialogs::No};
+        QTest::keyClick(dlg.cbbGeschlecht, Qt::Key_F2);
+        const QString frage = stored ? QStringLiteral("Herren") : QStringLiteral("Damen");
+        QCOMPARE(f.answers.texts().value(0),
+                 QStringLiteral("Klasse \"%1\" hat keine Kategorie und nimmt so Teilnehmer jeder Kategorie "
+                                "auf.\r\nTrotzdem ohne Kategorie speichern?")
+                     .arg(frage));
+        if (!yes) {
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(f.answers.texts().size(), 1);
+            QCOMPARE(QApplication::focusWidget(), dlg.cbbGeschlecht);
+            QCOMPARE(dlg.SelectedElement()->name, frage);
+            QVERIFY(dlg.tv->currentItem() && dlg.tv->currentItem()->text(0) == frage);
+            // Leaving it by the tree asks the same.
+            dlg.tv->setCurrentItem(dlg.tv->topLevelItem(0));
+            QCOMPARE(f.answers.texts().size(), 2);
+            QCOMPARE(dlg.SelectedElement()->name, frage);
+            dlg.done(QDialog::Rejected);
+        } else {
+            QCOMPARE(f.answers.texts().value(1), QStringLiteral("Klassen neu an Teilnehmer zuweisen?"));
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(f.rows(QStringLiteral("SELECT klname, geschlecht FROM tblKlasse ORDER BY id")), classes);
+    }
+
+    // Confirmed once, a class without category is not asked about again on leaving it.
+    void classWithoutCategoryAskedOnce()
+    {
+        TKlassenFixture f;
+        TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
+        dlg.Select(dlg.Daten().Pseudo(), nullptr);
+        dlg.btnNeueKlasseClick();
+        TGKElement *alle = dlg.SelectedElement();
+        f.answers.messageAnswers = {UserDialogs::Yes};
+        dlg.btnNeueKlasseClick();
+        QCOMPARE(f.answers.texts().size(), 1);
+        TGKElement *zweite = dlg.SelectedElement();
+        QVERIFY(zweite != alle);
+        dlg.cbbGeschlecht->setCurrentIndex(dlg.cbbGeschlecht->findData(QStringLiteral("W")));
+        QVERIFY(dlg.ApplyEdits());
+        dlg.Select(nullptr, alle);
+        QVERIFY(dlg.ApplyEdits());
+        QCOMPARE(f.answers.texts().size(), 1);
+        QVERIFY(alle->geschlecht.isEmpty());
     }
 
     // An open class without category, shown again unchanged, is no change: no question, nothing written.
