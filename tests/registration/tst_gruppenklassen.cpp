@@ -890,8 +890,14 @@ private Q_SLOTS:
         QCOMPARE(fr->FListe->Zeile(0).daten.klasse,
                  f.scalar(QStringLiteral("SELECT id FROM tblKlasse WHERE klname='Herren'")).toInt());
 
-        fr->edtVerein->setText(QStringLiteral("SC West"));
-        fr->btnSaveClick();
+        // The club corrected by keys and F2, as the office does.
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        fr->edtVerein->setFocus();
+        fr->edtVerein->selectAll();
+        QTest::keyClicks(fr->edtVerein, QStringLiteral("SC West"));
+        QTest::keyClick(fr->edtVerein, Qt::Key_F2);
         QCOMPARE(f.answers.messages.size(), 1);
         QCOMPARE(f.scalar(klasse).toString(), saved);
         QCOMPARE(f.scalar(QStringLiteral("SELECT verein FROM tblTeilnehmer WHERE id=1")).toString(),
