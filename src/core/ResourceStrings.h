@@ -616,6 +616,9 @@
     X(MannschaftsnameExistiert, "Mannschaftsname existiert bereits!")                                                   \
     X(KategorieEinzelnesZeichen, "Die Kategorie ist ein einzelnes Zeichen!")                                            \
     X(KlasseExistiert, "Klasse mit dieser Kategorie und Jahrgang existiert bereits!")                                   \
+    X(KlasseOhneKategorie,                                                                                              \
+      "Klasse \"%s\" hat keine Kategorie und nimmt so Teilnehmer jeder Kategorie auf.\r\nTrotzdem ohne Kategorie "      \
+      "speichern?")                                                                                                     \
     X(StartnummernReichenNicht,                                                                                         \
       "Diese Gruppe bräuchte Startnummern bis %d; es gibt nur Nummern bis %d.\r\nVergabe nicht möglich.")               \
     X(StartnummernWirklichLoeschen, "Wirklich Startnummern löschen?")                                                   \

@@ -358,6 +358,8 @@ bool TFormGKBaum::ApplyEdits(bool leaving)
             || m_shownElement->bis_jahrgang != m_shownJahrgang;
         if (a.ok && leaving && in.jahrgangSichtbar && paarGeaendert)
             a = m_daten.PruefePaar(m_shownElement);
+        if (a.ok && leaving && !AcceptClassWithoutCategory())
+            a = {false, QString(), TGKAntwort::Geschlecht};
     } else {
         a = m_daten.Apply(m_shownGroup, edtName->text());
     }
@@ -366,9 +368,17 @@ bool TFormGKBaum::ApplyEdits(bool leaving)
     TGKGruppe *g = m_shownGroup;
     TGKElement *e = m_shownElement;
     if (!a.ok) {
-        UserDialogs::showInfo(a.message);
+        if (!a.message.isEmpty())
+            UserDialogs::showInfo(a.message);
         Select(e ? nullptr : g, e);
         Focus(a.feld);
+        // A move by the tree's keys selects its target after this handler: the highlight goes
+        // back to the object whose fields stay shown once the move is over.
+        if (m_inSelectionChange)
+            QTimer::singleShot(0, this, [this, g, e] {
+                if (m_shownElement == e && m_shownGroup == (e ? nullptr : g))
+                    Select(e ? nullptr : g, e);
+            });
     } else if (changed) {
         // Names and groups decide the tree; it is built anew once the selection has settled.
         if (m_inSelectionChange)
@@ -381,6 +391,20 @@ bool TFormGKBaum::ApplyEdits(bool leaving)
     }
     m_applying = false;
     return a.ok;
+}
+
+bool TFormGKBaum::AcceptClassWithoutCategory()
+{
+    TGKElement *e = m_shownElement;
+    if (m_art != TGKArt::Klassen || !e || !e->geschlecht.isEmpty() || m_ohneKategorie.contains(e))
+        return true;
+    // A class stored so already was meant so; a new one or one whose category went may be a slip.
+    if (e->status != GkNeu && m_shownGeschlecht.isEmpty())
+        return true;
+    if (!UserDialogs::askYesNo(LoadStrFmt(Msg::KlasseOhneKategorie, {e->name})))
+        return false;
+    m_ohneKategorie.insert(e);
+    return true;
 }
 
 void TFormGKBaum::btnNeueGruppeClick()
@@ -540,7 +564,7 @@ namespace {
 // Mode while the dialog is open, refresh before and after, and the participant frame's reload
 // after a save.
 void RunModal(TMainForm &f, quint8 mode, const std::function<std::unique_ptr<QDialog>()> &make,
-              const std::function<void(TFrameTeilnehmer &)> &reload)
+              const std::function<void(TFrameTeilnehmer &, QDialog &)> &reload)
 {
     if (!Bewerb || !DM1)
         return;
@@ -548,8 +572,9 @@ void RunModal(TMainForm &f, quint8 mode, const std::function<std::unique_ptr<QDi
     f.FMode = mode;
     f.ShowTitle(Bewerb);
     int result = QDialog::Rejected;
+    std::unique_ptr<QDialog> dlg;
     try {
-        std::unique_ptr<QDialog> dlg = make();
+        dlg = make();
         result = dlg->exec();
     } catch (...) {
         f.FMode = saved;
@@ -562,7 +587,7 @@ void RunModal(TMainForm &f, quint8 mode, const std::function<std::unique_ptr<QDi
         return;
     if (auto *frame = f.FrameOwner()->findChild<TFrameTeilnehmer *>(QString(), Qt::FindDirectChildrenOnly)) {
         try {
-            reload(*frame);
+            reload(*frame, *dlg);
         } catch (const std::exception &e) {
             ReportDbError(QStringLiteral("Teilnehmer.Load"), MessageOf(e));
         }
@@ -576,19 +601,21 @@ void RunGruppenKlassen(TMainForm &f)
     RunModal(
         f, ModeKlassenGruppen,
         [&f] { return std::make_unique<TFormGruppenKlassen>(*Bewerb, DM1->cxnBewerb(), YearOf(NowDateTime()), &f); },
-        [](TFrameTeilnehmer &frame) { frame.LoadClasses(); });
+        [](TFrameTeilnehmer &frame, QDialog &) { frame.TakeStoredChanges(); });
 }
 
 void RunKategorien(TMainForm &f)
 {
     RunModal(
         f, ModeKategorien, [&f] { return std::make_unique<TFormKategorien>(DM1->cxnBewerb(), &f); },
-        [](TFrameTeilnehmer &frame) { frame.LoadCategories(); });
+        [](TFrameTeilnehmer &frame, QDialog &dlg) {
+            frame.TakeStoredChanges(static_cast<TFormKategorien &>(dlg).Umbenannt());
+        });
 }
 
 void RunMannschaften(TMainForm &f)
 {
     RunModal(
         f, ModeMannschaften, [&f] { return std::make_unique<TFormMannschaften>(*Bewerb, DM1->cxnBewerb(), &f); },
-        [](TFrameTeilnehmer &frame) { frame.LoadTeams(); });
+        [](TFrameTeilnehmer &frame, QDialog &) { frame.TakeStoredChanges(); });
 }

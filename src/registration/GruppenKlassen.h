@@ -4,6 +4,7 @@
 #include "registration/GruppenBaum.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QSqlDatabase>
 
 class QComboBox;
@@ -70,6 +71,9 @@ private:
     void UpdateButtons();
     void LoadMembers();
     void Focus(TGKAntwort::Feld feld);
+    // A class left without a category takes participants of every category: asked once per class
+    // when it is new or its category was taken away; false on No.
+    bool AcceptClassWithoutCategory();
 
     TGKArt m_art;
     const TBewerb &m_bewerb;
@@ -85,6 +89,7 @@ private:
     bool m_reverting = false;
     bool m_applying = false;
     bool m_inSelectionChange = false;
+    QSet<const TGKElement *> m_ohneKategorie;
 };
 
 class TFormGruppenKlassen : public TFormGKBaum {

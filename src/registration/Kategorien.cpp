@@ -440,8 +440,11 @@ void TFormKategorien::btnSaveClick()
     if (m_daten.FChanged) {
         DbChangeOptions o;
         o.boxName = windowTitle();
-        RunDbChange(
-            m_db, QStringLiteral("Kategorien.Save"), [this] { m_daten.Save(m_db); }, o);
+        if (RunDbChange(
+                m_db, QStringLiteral("Kategorien.Save"), [this] { m_daten.Save(m_db); }, o))
+            for (const TKategorie *k : m_daten.InOrder())
+                if (k->status == KatGespeichert && k->kat != k->kat_alt)
+                    m_umbenannt.insert(k->kat_alt, k->kat);
     }
     accept();
 }

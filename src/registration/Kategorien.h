@@ -6,6 +6,7 @@
 #include "registration/GKReihenfolge.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -94,6 +95,9 @@ public:
     TKategorie *Selected() const;
     void Select(const TKategorie *kategorie);
 
+    // The codes the save renamed in the file, old to new; empty when nothing was saved.
+    QHash<QString, QString> Umbenannt() const { return m_umbenannt; }
+
     QListWidget *lv = nullptr;
     QLineEdit *edtKategorie = nullptr;
     QLineEdit *edtName = nullptr;
@@ -121,4 +125,5 @@ private:
     bool m_reverting = false;
     bool m_applying = false;
     bool m_inSelectionChange = false;
+    QHash<QString, QString> m_umbenannt;
 };

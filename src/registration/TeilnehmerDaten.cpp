@@ -419,3 +419,32 @@ int AktiveTeilnehmer(const QSqlDatabase &db, int disziplin)
                                  QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE ")
                                      + AktivColumns[size_t(disziplin)] + QStringLiteral(" <> 0")));
 }
+
+TTeilnehmerDaten MergeTeilnehmer(const TTeilnehmerDaten &loaded, const TTeilnehmerDaten &edited,
+                                 const TTeilnehmerDaten &stored)
+{
+    TTeilnehmerDaten out = stored;
+    const auto take = [](auto &field, const auto &was, const auto &now) {
+        if (now != was)
+            field = now;
+    };
+    take(out.startnr, loaded.startnr, edited.startnr);
+    take(out.code, loaded.code, edited.code);
+    take(out.sex, loaded.sex, edited.sex);
+    take(out.nachname, loaded.nachname, edited.nachname);
+    take(out.vorname, loaded.vorname, edited.vorname);
+    take(out.verein, loaded.verein, edited.verein);
+    take(out.nation, loaded.nation, edited.nation);
+    take(out.jahrgang, loaded.jahrgang, edited.jahrgang);
+    take(out.klasse, loaded.klasse, edited.klasse);
+    take(out.mannschaft, loaded.mannschaft, edited.mannschaft);
+    for (size_t d = 0; d < out.aktiv.size(); ++d) {
+        take(out.aktiv[d], loaded.aktiv[d], edited.aktiv[d]);
+        take(out.punkte[d], loaded.punkte[d], edited.punkte[d]);
+    }
+    take(out.strasse, loaded.strasse, edited.strasse);
+    take(out.plz, loaded.plz, edited.plz);
+    take(out.ort, loaded.ort, edited.ort);
+    take(out.pktesc, loaded.pktesc, edited.pktesc);
+    return out;
+}

@@ -173,3 +173,11 @@ int AktiveTeilnehmer(const QSqlDatabase &db, int disziplin);
 
 // Name of the class's group; empty without group.
 QString GruppenName(const QSqlDatabase &db, int gruppe);
+
+// ---- a stored record changed elsewhere ----------------------------------------------------------
+
+// The entry after another window changed the participant's stored record while he was edited:
+// a field the user changed (edited differs from loaded) keeps his value, every other takes the
+// stored one.
+TTeilnehmerDaten MergeTeilnehmer(const TTeilnehmerDaten &loaded, const TTeilnehmerDaten &edited,
+                                 const TTeilnehmerDaten &stored);

@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -199,6 +200,7 @@ TFrameTeilnehmer::TFrameTeilnehmer(const TFrameContext &context, TNamenslisteCac
 
     if (FBewerb->klassenwertung && cbbKlasse->count() == 0)
         UserDialogs::showWarning(LoadStr(Msg::KlassenDefinieren));
+    WatchTeilnehmer();
 
     CenterInParent();
     FNewEntry = true;
@@ -215,6 +217,8 @@ TFrameTeilnehmer::TFrameTeilnehmer(const TFrameContext &context, TNamenslisteCac
 TFrameTeilnehmer::~TFrameTeilnehmer()
 {
     Timer1->stop();
+    if (m_subscribed && m_driver)
+        m_driver->unsubscribeFromNotification(QStringLiteral("tblTeilnehmer"));
     WaitCursor wait;
     FListe->Clear();
     FKlassen.clear();
@@ -515,7 +519,6 @@ void TFrameTeilnehmer::LoadClasses()
         cbbKlasse->setCurrentIndex(cbbKlasse->findData(current));
     cbbKlasse->setUpdatesEnabled(true);
     RefreshGroup();
-    FModified = true;
 }
 
 void TFrameTeilnehmer::LoadTeams()
@@ -542,7 +545,6 @@ void TFrameTeilnehmer::LoadTeams()
         ShowMannschaft(current);
     else
         cbbMannschaft->setCurrentIndex(cbbMannschaft->findData(current));
-    FModified = true;
 }
 
 void TFrameTeilnehmer::LoadCategories()
@@ -588,7 +590,6 @@ void TFrameTeilnehmer::LoadCategories()
         ShowKategorie(current);
     else
         cbbGeschlecht->setCurrentIndex(index);
-    FModified = true;
 }
 
 void TFrameTeilnehmer::LoadNations()
@@ -616,6 +617,132 @@ void TFrameTeilnehmer::LoadNations()
     cbbNation->clear();
     cbbNation->addItems(items);
     cbbNation->setCurrentIndex(-1);
+}
+
+namespace {
+
+// A category code after the categories dialog's renames; codes compare ignoring case.
+QString UmbenannteKategorie(const QHash<QString, QString> &kategorien, const QString &code)
+{
+    for (auto it = kategorien.cbegin(); it != kategorien.cend(); ++it)
+        if (!code.isEmpty() && it.key().compare(code, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return code;
+}
+
+} // namespace
+
+void TFrameTeilnehmer::TakeStoredChanges(const QHash<QString, QString> &kategorien)
+{
+    FollowStoredRecord(true, kategorien, true);
+}
+
+// The list's rows are what an entry loads from: they must not bring back what was stored before.
+void TFrameTeilnehmer::ReloadListKeepingSelection()
+{
+    const int selectedId = SelectedRow() >= 0 ? FListe->Zeile(SelectedRow()).daten.id : 0;
+    LoadParticipants();
+    const int row = selectedId != 0 ? FListe->RowOfId(selectedId) : -1;
+    if (row >= 0)
+        SelectRow(row, false);
+}
+
+void TFrameTeilnehmer::WatchTeilnehmer()
+{
+    m_gespeichertGeaendert = new QTimer(this);
+    m_gespeichertGeaendert->setSingleShot(true);
+    m_gespeichertGeaendert->setInterval(0);
+    connect(m_gespeichertGeaendert, &QTimer::timeout, this, [this] {
+        const QSet<qint64> ids = std::exchange(m_geaenderteIds, {});
+        try {
+            FollowStoredRecord(false, {}, ListeVeraltet(ids));
+        } catch (const std::exception &e) {
+            ReportDbError(QStringLiteral("Teilnehmer.Load"), MessageOf(e));
+        }
+    });
+    const QString tabelle = QStringLiteral("tblTeilnehmer");
+    QSqlDriver *d = TeilnehmerDb(Context().dm).driver();
+    if (!d || !d->hasFeature(QSqlDriver::EventNotifications))
+        return;
+    m_driver = d;
+    if (!d->subscribedToNotifications().contains(tabelle))
+        m_subscribed = d->subscribeToNotification(tabelle);
+    connect(d, &QSqlDriver::notification, this,
+            [this, tabelle](const QString &name, QSqlDriver::NotificationSource, const QVariant &rowid) {
+                if (name != tabelle)
+                    return;
+                m_geaenderteIds.insert(rowid.toLongLong());
+                m_gespeichertGeaendert->start();
+            });
+}
+
+bool TFrameTeilnehmer::ListeVeraltet(const QSet<qint64> &ids) const
+{
+    // The frame's own saves come too, and find their rows as the list holds them; a burst larger
+    // than a few rows (an import) reloads without comparing.
+    if (ids.size() > 20)
+        return true;
+    const QSqlDatabase db = TeilnehmerDb(Context().dm);
+    for (const qint64 id : ids) {
+        const int row = FListe->RowOfId(int(id));
+        TTeilnehmerDaten stored;
+        const bool found = LadeTeilnehmer(db, int(id), Context().discipline, stored);
+        if (row < 0 ? found : !found || stored != FListe->Zeile(row).daten)
+            return true;
+    }
+    return false;
+}
+
+void TFrameTeilnehmer::FollowStoredRecord(bool choicesChanged, const QHash<QString, QString> &kategorien,
+                                          bool listStale)
+{
+    const QSqlDatabase db = TeilnehmerDb(Context().dm);
+    const bool edited = FModified;
+    TTeilnehmerDaten stored;
+    bool zugewiesen = FZugewiesen;
+    const bool found =
+        !FNewEntry && FRec.id != 0 && LadeTeilnehmer(db, FRec.id, Context().discipline, stored, &zugewiesen);
+    const bool recordChanged = found && stored != m_geladen;
+    if (!choicesChanged && !recordChanged) {
+        if (listStale)
+            ReloadListKeepingSelection();
+        return;
+    }
+
+    // What is typed is read before the choices are refilled: a refill drops a choice that went.
+    const TTeilnehmerDaten before = FRec;
+    GetData();
+    TTeilnehmerDaten typed = FRec;
+    FRec = before;
+    typed.sex = UmbenannteKategorie(kategorien, typed.sex);
+    m_klasseKategorie = UmbenannteKategorie(kategorien, m_klasseKategorie);
+
+    if (choicesChanged) {
+        LoadClasses();
+        LoadTeams();
+        LoadCategories();
+    }
+    ReloadListKeepingSelection();
+
+    if (found) {
+        TTeilnehmerDaten loaded = m_geladen;
+        loaded.sex = UmbenannteKategorie(kategorien, loaded.sex);
+        FRec = edited ? MergeTeilnehmer(loaded, typed, stored) : stored;
+        m_geladen = stored;
+        FZugewiesen = zugewiesen;
+    } else {
+        // A new entry, or a participant no longer stored: only what is typed.
+        FRec = typed;
+    }
+    const int klasseJahrgang = m_klasseJahrgang;
+    const QString klasseKategorie = m_klasseKategorie;
+    ShowData();
+    if (edited) {
+        // A year or category typed but not yet left still decides the class when it is left.
+        m_klasseJahrgang = klasseJahrgang;
+        m_klasseKategorie = klasseKategorie;
+    }
+    FModified = edited;
 }
 
 // ---- the participant list -------------------------------------------------------------------------
@@ -882,6 +1009,7 @@ void TFrameTeilnehmer::LoadForEdit(bool askDiscard)
     }
     const TTeilnehmerZeile &z = FListe->Zeile(row);
     FRec = z.daten;
+    m_geladen = z.daten;
     FZugewiesen = z.zugewiesen;
 
     const bool listFocused = focusWidget() == lvTeilnehmer;

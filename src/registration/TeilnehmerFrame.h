@@ -13,7 +13,10 @@
 #include "registration/TeilnehmerFelder.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 #include <QPointer>
+#include <QSqlDriver>
 #include <QTableView>
 
 #include <array>
@@ -64,12 +67,20 @@ public:
     ~TFrameTeilnehmer() override;
 
     // Refill the class, team and category fields from the competition file, keeping the current
-    // choice where it still exists (classes and teams by id, categories by code). Each marks the
-    // entry as modified. Database errors go on to the caller.
+    // choice where it still exists (classes and teams by id, categories by code). A refill is no
+    // edit: the modified state stays. Database errors go on to the caller.
     void LoadClasses();
     void LoadTeams();
     void LoadCategories();
     void LoadNations();
+
+    // After a dialog saved classes, teams or categories (and may have changed participants with
+    // them): the choices refilled, the list and the open participant as the file now holds them.
+    // Without an edit of its own the entry shows the stored record and stays unmodified; with one,
+    // each field the user changed keeps his value and every other takes the file's. `kategorien`
+    // maps the codes the categories dialog renamed (old to new), which a new entry follows too.
+    // Database errors go on to the caller.
+    void TakeStoredChanges(const QHash<QString, QString> &kategorien = {});
 
     // The participant list in the order of FListByEntry; a database error is reported and leaves
     // the list empty.
@@ -247,6 +258,20 @@ private:
     QString m_nationGezeigt;
     QString m_kategorieTyped;
     QElapsedTimer m_kategorieKey;
+
+    // The open participant as the file held it when he was shown: what the user changed is told
+    // from it when the stored record changes under the entry.
+    TTeilnehmerDaten m_geladen;
+    // Another window's change of participants (SQLite reports each row on this connection,
+    // queued) is taken once the burst is over: the open participant's and the list's rows.
+    void WatchTeilnehmer();
+    bool ListeVeraltet(const QSet<qint64> &ids) const;
+    void ReloadListKeepingSelection();
+    void FollowStoredRecord(bool choicesChanged, const QHash<QString, QString> &kategorien, bool listStale);
+    QTimer *m_gespeichertGeaendert = nullptr;
+    QSet<qint64> m_geaenderteIds;
+    QPointer<QSqlDriver> m_driver;
+    bool m_subscribed = false;
 };
 
 // The main window's participants command: hosts this frame on the open competition.

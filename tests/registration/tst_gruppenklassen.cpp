@@ -6,6 +6,7 @@
 #include "registration/GruppenKlassen.h"
 #include "registration/Kategorien.h"
 #include "registration/TeilnehmerFrame.h"
+#include "registration/TeilnehmerModel.h"
 #include "TestSupport.h"
 
 #include "TeilnehmerFixture.h"
@@ -235,9 +236,12 @@ private Q_SLOTS:
 
         TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
         dlg.Select(dlg.Daten().Pseudo(), nullptr);
+        const int m = dlg.cbbGeschlecht->findData(QStringLiteral("M"));
         dlg.btnNeueKlasseClick();
+        dlg.cbbGeschlecht->setCurrentIndex(m);
         dlg.btnNeueKlasseClick();
-        // Distinct years: two open blank classes would be refused.
+        dlg.cbbGeschlecht->setCurrentIndex(m);
+        // Distinct years: two open classes of one category would be refused.
         dlg.edtJahrgang->setText(QStringLiteral("2010"));
         QVERIFY(dlg.ApplyEdits());
         dlg.Select(GroupNamed(dlg.Daten(), QStringLiteral("Alpin")), nullptr);
@@ -401,6 +405,124 @@ private Q_SLOTS:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(f.rows(QStringLiteral("SELECT klname, geschlecht, bis_jahrgang FROM tblKlasse ORDER BY id")),
                  (QStringList{"Herren|M|NULL", "Jugend|M|2008", "Junioren|M|2010", "Kinder|M|2012"}));
+    }
+
+    // A pair refused when the tree is left by its keys: the tree keeps the class highlighted whose
+    // fields are shown and edited.
+    void refusedPairKeepsTheTreeOnTheClass()
+    {
+        TKlassenFixture f;
+        AddClasses(f, QStringLiteral("Jugend:M:2008;Herren:M"));
+        TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.Select(dlg.Daten().Pseudo(), nullptr);
+        dlg.btnNeueKlasseClick();
+        QTest::keyClicks(dlg.edtName, QStringLiteral("Doppel"));
+        dlg.cbbGeschlecht->setFocus();
+        const int m = dlg.cbbGeschlecht->findData(QStringLiteral("M"));
+        dlg.cbbGeschlecht->setCurrentIndex(m);
+        Q_EMIT dlg.cbbGeschlecht->activated(m);
+        QTest::keyClick(dlg.cbbGeschlecht, Qt::Key_F7);
+        QCOMPARE(QApplication::focusWidget(), dlg.tv);
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(dlg.tv, Qt::Key_Up);
+            QCoreApplication::processEvents();
+            QCOMPARE(f.answers.texts().size(), i + 1);
+            QCOMPARE(f.answers.texts().last(),
+                     QStringLiteral("Klasse mit dieser Kategorie und Jahrgang existiert bereits!"));
+            QCOMPARE(dlg.SelectedElement()->name, QStringLiteral("Doppel"));
+            QCOMPARE(dlg.edtName->text(), QStringLiteral("Doppel"));
+            QVERIFY(dlg.tv->currentItem());
+            QCOMPARE(dlg.tv->currentItem()->text(0), QStringLiteral("Doppel"));
+            const QList<QTreeWidgetItem *> selected = dlg.tv->selectedItems();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.first()->text(0), QStringLiteral("Doppel"));
+            dlg.tv->setFocus();
+        }
+    }
+
+    // A class left without a category (a slip in the combo) takes every category: F2 asks first, No
+    // keeps the dialog with the category focused, Yes saves it so and is not asked again.
+    void classWithoutCategoryAsks_data()
+    {
+        QTest::addColumn<bool>("stored"); // Herren's category taken away, else a new class
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QStringList>("classes"); // afterwards, in the file
+        QTest::newRow("new class, No") << false << false << QStringList{"Herren|M"};
+        QTest::newRow("new class, Yes") << false << true << QStringList{"Herren|M", "Damen|NULL"};
+        QTest::newRow("stored class, No") << true << false << QStringList{"Herren|M"};
+        QTest::newRow("stored class, Yes") << true << true << QStringList{"Herren|NULL"};
+    }
+    void classWithoutCategoryAsks()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, yes);
+        QFETCH(QStringList, classes);
+        TKlassenFixture f;
+        AddClasses(f, QStringLiteral("Herren:M"));
+        TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        if (stored) {
+            dlg.Select(nullptr, Named(dlg.Daten(), QStringLiteral("Herren")));
+        } else {
+            dlg.Select(dlg.Daten().Pseudo(), nullptr);
+            dlg.btnNeueKlasseClick();
+            QTest::keyClicks(dlg.edtName, QStringLiteral("Damen"));
+        }
+        dlg.cbbGeschlecht->setFocus();
+        const int blank = dlg.cbbGeschlecht->findData(QStringLiteral(" "));
+        dlg.cbbGeschlecht->setCurrentIndex(blank);
+        Q_EMIT dlg.cbbGeschlecht->activated(blank);
+        QVERIFY(f.answers.texts().isEmpty());
+
+        f.answers.messageAnswers = {yes ? UserDialogs::Yes : UserDialogs::No, UserDialogs::No};
+        QTest::keyClick(dlg.cbbGeschlecht, Qt::Key_F2);
+        const QString frage = stored ? QStringLiteral("Herren") : QStringLiteral("Damen");
+        QCOMPARE(f.answers.texts().value(0),
+                 QStringLiteral("Klasse \"%1\" hat keine Kategorie und nimmt so Teilnehmer jeder Kategorie "
+                                "auf.\r\nTrotzdem ohne Kategorie speichern?")
+                     .arg(frage));
+        if (!yes) {
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(f.answers.texts().size(), 1);
+            QCOMPARE(QApplication::focusWidget(), dlg.cbbGeschlecht);
+            QCOMPARE(dlg.SelectedElement()->name, frage);
+            QVERIFY(dlg.tv->currentItem() && dlg.tv->currentItem()->text(0) == frage);
+            // Leaving it by the tree asks the same.
+            dlg.tv->setCurrentItem(dlg.tv->topLevelItem(0));
+            QCOMPARE(f.answers.texts().size(), 2);
+            QCOMPARE(dlg.SelectedElement()->name, frage);
+            dlg.done(QDialog::Rejected);
+        } else {
+            QCOMPARE(f.answers.texts().value(1), QStringLiteral("Klassen neu an Teilnehmer zuweisen?"));
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(f.rows(QStringLiteral("SELECT klname, geschlecht FROM tblKlasse ORDER BY id")), classes);
+    }
+
+    // Confirmed once, a class without category is not asked about again on leaving it.
+    void classWithoutCategoryAskedOnce()
+    {
+        TKlassenFixture f;
+        TFormGruppenKlassen dlg(*f.bewerb, f.db(), ThisYear);
+        dlg.Select(dlg.Daten().Pseudo(), nullptr);
+        dlg.btnNeueKlasseClick();
+        TGKElement *alle = dlg.SelectedElement();
+        f.answers.messageAnswers = {UserDialogs::Yes};
+        dlg.btnNeueKlasseClick();
+        QCOMPARE(f.answers.texts().size(), 1);
+        TGKElement *zweite = dlg.SelectedElement();
+        QVERIFY(zweite != alle);
+        dlg.cbbGeschlecht->setCurrentIndex(dlg.cbbGeschlecht->findData(QStringLiteral("W")));
+        QVERIFY(dlg.ApplyEdits());
+        dlg.Select(nullptr, alle);
+        QVERIFY(dlg.ApplyEdits());
+        QCOMPARE(f.answers.texts().size(), 1);
+        QVERIFY(alle->geschlecht.isEmpty());
     }
 
     // An open class without category, shown again unchanged, is no change: no question, nothing written.
@@ -697,6 +819,149 @@ private Q_SLOTS:
             QCOMPARE(modeInside, quint8(ModeMannschaften));
         }
         QCOMPARE(form.FMode, quint8(ModeTeilnehmer));
+        form.FreeFrame();
+    }
+
+    // Class years corrected with the last participant still open in the frame: the reassignment
+    // reaches the entry, which counts as modified only with an edit of its own, and its next save
+    // keeps the new class unless the user chose the class himself.
+    void reassignmentReachesTheOpenParticipant_data()
+    {
+        QTest::addColumn<QString>("edit");  // before the dialog: "", "club" or "class"
+        QTest::addColumn<QString>("shown"); // the class field after the dialog
+        QTest::addColumn<QString>("saved"); // HUBER's class after the club is corrected and saved
+
+        QTest::newRow("no edit") << ""
+                                 << "3 - Herren"
+                                 << "Herren";
+        QTest::newRow("club typed") << "club"
+                                    << "3 - Herren"
+                                    << "Herren";
+        QTest::newRow("class chosen by hand") << "class"
+                                              << "1 - Senioren"
+                                              << "Senioren";
+    }
+    void reassignmentReachesTheOpenParticipant()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, shown);
+        QFETCH(QString, saved);
+        TKlassenFixture f;
+        AddClasses(f, QStringLiteral("Senioren:M:1960;Jugend:M:2008;Herren:M"));
+        f.add(1, QStringLiteral("HUBER"), QStringLiteral("Hans"), QVariant(), QString(), QStringLiteral("SC Nord"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M', jahrgang=2007, klasse=(SELECT id FROM tblKlasse "
+                              "WHERE klname='Jugend')"));
+        TMainForm form;
+        const TPointTo pointMainForm(MainForm, &form);
+        form.Timer1->stop();
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        MainCommands::Teilnehmer1(form);
+        auto *fr = qobject_cast<TFrameTeilnehmer *>(CurrentFrame);
+        QVERIFY(fr);
+        QCOMPARE(fr->FRec.id, 1);
+        QCOMPARE(fr->cbbKlasse->currentText(), QStringLiteral("2 - Jugend"));
+        if (edit == QLatin1String("club"))
+            fr->edtVerein->setText(QStringLiteral("SC Süd"));
+        if (edit == QLatin1String("class")) {
+            fr->cbbKlasse->setCurrentIndex(fr->cbbKlasse->findText(QStringLiteral("1 - Senioren")));
+            fr->cbbKlasseChange();
+        }
+        const bool edited = !edit.isEmpty();
+        QCOMPARE(fr->FModified, edited);
+
+        OnModal<TFormGruppenKlassen>([&](TFormGruppenKlassen &d) {
+            d.Select(nullptr, Named(d.Daten(), QStringLiteral("Jugend")));
+            d.edtJahrgang->setText(QStringLiteral("2006"));
+            f.answers.messageAnswers = {UserDialogs::Yes};
+            d.SaveIfValid();
+        });
+        MainCommands::KlassenGruppen1(form);
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Klassen neu an Teilnehmer zuweisen?")});
+        const QString klasse =
+            QStringLiteral("SELECT k.klname FROM tblTeilnehmer t JOIN tblKlasse k ON k.id=t.klasse WHERE t.id=1");
+        QCOMPARE(f.scalar(klasse).toString(), QStringLiteral("Herren"));
+        QCoreApplication::processEvents(); // the file's change notices
+        QCOMPARE(fr->cbbKlasse->currentText(), shown);
+        QCOMPARE(fr->FModified, edited);
+        fr->Timer1Timer();
+        QCOMPARE(fr->btnSave->isEnabled(), edited);
+        // The list the next entry loads from holds the new class too.
+        QCOMPARE(fr->FListe->Zeile(0).daten.klasse,
+                 f.scalar(QStringLiteral("SELECT id FROM tblKlasse WHERE klname='Herren'")).toInt());
+
+        // The club corrected by keys and F2, as the office does.
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        fr->edtVerein->setFocus();
+        fr->edtVerein->selectAll();
+        QTest::keyClicks(fr->edtVerein, QStringLiteral("SC West"));
+        QTest::keyClick(fr->edtVerein, Qt::Key_F2);
+        QCOMPARE(f.answers.messages.size(), 1);
+        QCOMPARE(f.scalar(klasse).toString(), saved);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT verein FROM tblTeilnehmer WHERE id=1")).toString(),
+                 QStringLiteral("SC West"));
+        form.FreeFrame();
+    }
+
+    // A category code renamed while a participant is open: the entry's category follows the
+    // rename, edited or not, new or stored, and saves without a question.
+    void categoryRenameReachesTheOpenEntry_data()
+    {
+        QTest::addColumn<QString>("entry"); // "stored", "stored, club typed" or "new"
+        QTest::newRow("stored, no edit") << "stored";
+        QTest::newRow("stored, club typed") << "club";
+        QTest::newRow("new entry") << "new";
+    }
+    void categoryRenameReachesTheOpenEntry()
+    {
+        QFETCH(QString, entry);
+        TKlassenFixture f;
+        f.bewerb->klassenwertung = false;
+        f.add(1, QStringLiteral("HUBER"), QStringLiteral("Hans"), QVariant(), QString(), QStringLiteral("SC Nord"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M', jahrgang=2007"));
+        TMainForm form;
+        const TPointTo pointMainForm(MainForm, &form);
+        form.Timer1->stop();
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        MainCommands::Teilnehmer1(form);
+        auto *fr = qobject_cast<TFrameTeilnehmer *>(CurrentFrame);
+        QVERIFY(fr);
+        if (entry == QLatin1String("club"))
+            fr->edtVerein->setText(QStringLiteral("SC Süd"));
+        if (entry == QLatin1String("new")) {
+            fr->btnNeueingabeClick();
+            fr->edtNachname->setText(QStringLiteral("MAIER"));
+            fr->edtVorname->setText(QStringLiteral("Max"));
+            fr->edtVerein->setText(QStringLiteral("SC Süd"));
+            fr->edtJahrgang->setText(QStringLiteral("2009"));
+            fr->SelectKategorie(QStringLiteral("M"));
+        }
+        QCOMPARE(fr->SelectedKategorie(), QStringLiteral("M"));
+        const bool edited = entry != QLatin1String("stored");
+        QCOMPARE(fr->FModified, edited);
+
+        OnModal<TFormKategorien>([&](TFormKategorien &d) {
+            for (const auto &k : d.Daten().FCategories)
+                if (k->kat == QLatin1String("M"))
+                    d.Select(k.get());
+            QCOMPARE(d.Selected()->kat, QStringLiteral("M"));
+            d.edtKategorie->setText(QStringLiteral("X"));
+            d.SaveIfValid();
+        });
+        MainCommands::Kategorien1(form);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT sex FROM tblTeilnehmer WHERE id=1")).toString(), QStringLiteral("X"));
+        QCoreApplication::processEvents();
+        QCOMPARE(fr->SelectedKategorie(), QStringLiteral("X"));
+        QCOMPARE(fr->FModified, edited);
+
+        fr->edtOrt->setText(QStringLiteral("Wald"));
+        fr->btnSaveClick();
+        QCOMPARE(f.answers.texts(), QStringList());
+        QCOMPARE(f.rows(QStringLiteral("SELECT nachname, sex, ort FROM tblTeilnehmer ORDER BY id")).last(),
+                 QStringLiteral("%1|X|Wald").arg(entry == QLatin1String("new") ? "MAIER" : "HUBER"));
         form.FreeFrame();
     }
 

@@ -472,7 +472,8 @@ private Q_SLOTS:
         QCOMPARE(fr->cbbKlasse->currentText(), QStringLiteral("1 - Jugend U16"));
         QCOMPARE(fr->SelectedMannschaft(), t2);
         QCOMPARE(fr->cbbMannschaft->currentIndex(), 1);
-        QVERIFY(fr->FModified);
+        // A refill is no edit.
+        QVERIFY(!fr->FModified);
 
         // Saved with the chosen team, not the first of that name.
         fr->edtNachname->setText(QStringLiteral("X"));
@@ -487,6 +488,51 @@ private Q_SLOTS:
         fr->LoadClasses();
         QCOMPARE(fr->cbbKlasse->count(), 0);
         Q_UNUSED(a);
+    }
+
+    // Another window changes the open participant's stored row: without an edit the entry shows
+    // the file, with one each field the user changed stays and every other follows the file; a
+    // change of another participant leaves the entry alone.
+    void outsideChangeOfTheOpenParticipant_data()
+    {
+        QTest::addColumn<bool>("typed");      // a first name typed before the change
+        QTest::addColumn<int>("changedId");   // whose row the other window changes
+        QTest::addColumn<QString>("vorname"); // shown afterwards
+        QTest::addColumn<QString>("verein");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("no edit") << false << 2 << "Zweiter"
+                                 << "SC Neu" << false;
+        QTest::newRow("first name typed") << true << 2 << "Geändert"
+                                          << "SC Neu" << true;
+        QTest::newRow("another participant") << false << 1 << "Zweiter"
+                                             << "SC Alt" << false;
+    }
+    void outsideChangeOfTheOpenParticipant()
+    {
+        QFETCH(bool, typed);
+        QFETCH(int, changedId);
+        QFETCH(QString, vorname);
+        QFETCH(QString, verein);
+        QFETCH(bool, modified);
+        TTeilnehmerFixture f(3);
+        f.add(1, QStringLiteral("A"), QStringLiteral("Erster"), QVariant(), QString(), QStringLiteral("SC Alt"));
+        f.add(2, QStringLiteral("B"), QStringLiteral("Zweiter"), QVariant(), QString(), QStringLiteral("SC Alt"));
+        auto fr = MakeFrame(f);
+        QCOMPARE(fr->FRec.id, 2);
+        if (typed)
+            fr->edtVorname->setText(QStringLiteral("Geändert"));
+        QCOMPARE(fr->FModified, typed);
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET verein='SC Neu' WHERE id=?"), {changedId});
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(fr->edtVorname->text(), vorname);
+        QCOMPARE(fr->edtVerein->text(), verein);
+        QCOMPARE(fr->FModified, modified);
+        // The list holds the file's rows, so loading the changed participant shows the change.
+        fr->FModified = false;
+        fr->SelectRow(changedId == 2 ? 0 : 1, true);
+        fr->SelectRow(changedId - 1, true);
+        QCOMPARE(fr->edtVerein->text(), QStringLiteral("SC Neu"));
     }
 
     void classWarning()
