@@ -5,7 +5,7 @@
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
-#include "results/ranking/WertListe.h"
+#include "core/WertListe.h"
 
 #include <QSqlError>
 
