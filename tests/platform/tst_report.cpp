@@ -788,7 +788,7 @@ void TestReport::textFitsItsField()
 }
 
 // The rows come sorted with the collation GERMAN, which holds case and accent variants together;
-// the headings follow that and not the bytes.
+// the headings follow that and not the bytes, nor the blanks around and inside a text.
 void TestReport::groupKeysCompareAsTheSort()
 {
     ReportProject project;
@@ -807,6 +807,7 @@ void TestReport::groupKeysCompareAsTheSort()
                       {"sc mittenwald", "c"},
                       {"sc mittenwald ", "d"},
                       {" SC Mittenwald", "e"},
+                      {"SC  Mittenwald", "f"},
                       {"A", "Adam"},
                       {"Ä", "Ärger"},
                       {"A", "Albert"},
@@ -816,8 +817,26 @@ void TestReport::groupKeysCompareAsTheSort()
     project.addConnection(&m);
     const PageStream s = project.execute(QStringLiteral("rpt"));
     QCOMPARE(s.pages[0].texts(),
-             QStringList({"# SC Mittenwald", "a", "b", "c", "d", "e", "Ende  SC Mittenwald", "# A", "Adam", "Ärger",
-                          "Albert", "Ende A", "# Ö", "Öfele", "Ott", "Ende O", "# P", "Pfaff", "Ende P"}));
+             QStringList({"# SC Mittenwald",
+                          "a",
+                          "b",
+                          "c",
+                          "d",
+                          "e",
+                          "f",
+                          "Ende SC  Mittenwald",
+                          "# A",
+                          "Adam",
+                          "Ärger",
+                          "Albert",
+                          "Ende A",
+                          "# Ö",
+                          "Öfele",
+                          "Ott",
+                          "Ende O",
+                          "# P",
+                          "Pfaff",
+                          "Ende P"}));
 }
 
 void TestReport::nameShortensItsFirstNameFirst_data()
