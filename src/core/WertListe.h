@@ -7,8 +7,8 @@
 #include <vector>
 
 // The groups of a grouping text of every participant: the club ("verein") or the association or
-// nation ("nation"). One group per key (SqliteCollation::GroupKey), so case, accents and blanks
-// never split a club; a group's position is its place in the collation's order, as the lists by
+// nation ("nation"). One group per key (SqliteCollation::GroupKey), so neither case nor blanks
+// split a club; a group's position is its place in the collation's order, as the lists by
 // club or nation sort them. A group prints in the spelling most of its participants carry, blanks
 // tidied (on a tie the first in the collation's order); the stored texts stay as typed.
 class TWertListe {

@@ -199,25 +199,25 @@ std::u32string FoldUtf8(const unsigned char *p, int len)
     return out;
 }
 
-inline bool IsBlank(long long unit) { return unit < 0x110000 && QChar::isSpace(char32_t(unit)); }
-
-// Fold's units without the blanks around them, a run inside as one blank (the primary unit of a
-// blank is the blank itself, so the test on units is the test on characters).
+// The characters as Compare's second level sees them (case folded, accents kept), without the
+// blanks around them and a run inside as one blank: equal keys are texts the collation holds equal
+// once their blanks are tidied.
 std::u32string GroupKeyUtf8(const unsigned char *p, int len)
 {
     std::u32string out;
     out.reserve(size_t(len));
-    PrimaryStream s(p, p + len);
+    const unsigned char *end = p + len;
     bool blank = false;
-    for (long long u = s.Next(); u >= 0; u = s.Next()) {
-        if (IsBlank(u)) {
+    while (p < end) {
+        const char32_t c = SecondaryOf(DecodeUtf8(p, end));
+        if (c < 0x110000 && QChar::isSpace(c)) {
             blank = !out.empty();
             continue;
         }
         if (blank)
             out.push_back(U' ');
         blank = false;
-        out.push_back(char32_t(u));
+        out.push_back(c);
     }
     return out;
 }

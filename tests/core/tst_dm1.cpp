@@ -638,8 +638,10 @@ private slots:
                                               << "SC Musterdorf" << true;
         QTest::newRow("tab and no-break space") << "SC\t\u00A0Musterdorf"
                                                 << "sc musterdorf" << true;
-        QTest::newRow("accents as the collation folds them") << "WSV Mühlbach"
-                                                             << "WSV Muhlbach" << true;
+        QTest::newRow("case of an umlaut and a sharp s") << "WSV MÜHLBACH-STRAẞE"
+                                                         << "wsv mühlbach-straße" << true;
+        QTest::newRow("accents apart, as the collation keeps them") << "WSV Mühlbach"
+                                                                    << "WSV Muhlbach" << false;
         QTest::newRow("blank inside is kept") << "SC Muster dorf"
                                               << "SC Musterdorf" << false;
         QTest::newRow("other club") << "SC Musterdorf"

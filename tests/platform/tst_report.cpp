@@ -787,8 +787,8 @@ void TestReport::textFitsItsField()
         QVERIFY2(ink.left() - field.left() < 0.08 * dpi, qPrintable(QString::number(ink.left() - field.left())));
 }
 
-// The rows come sorted with the collation GERMAN, which holds case and accent variants together;
-// the headings follow that and not the bytes, nor the blanks around and inside a text.
+// The rows come sorted by the group key: case and blanks, around a text or inside it, never split
+// a group; accents do, as in the collation's equality.
 void TestReport::groupKeysCompareAsTheSort()
 {
     ReportProject project;
@@ -809,10 +809,10 @@ void TestReport::groupKeysCompareAsTheSort()
                       {" SC Mittenwald", "e"},
                       {"SC  Mittenwald", "f"},
                       {"A", "Adam"},
+                      {"a", "Albert"},
                       {"Ä", "Ärger"},
-                      {"A", "Albert"},
-                      {"Ö", "Öfele"},
                       {"O", "Ott"},
+                      {"Ö", "Öfele"},
                       {"P", "Pfaff"}});
     project.addConnection(&m);
     const PageStream s = project.execute(QStringLiteral("rpt"));
@@ -827,13 +827,17 @@ void TestReport::groupKeysCompareAsTheSort()
                           "Ende SC  Mittenwald",
                           "# A",
                           "Adam",
-                          "Ärger",
                           "Albert",
-                          "Ende A",
-                          "# Ö",
-                          "Öfele",
+                          "Ende a",
+                          "# Ä",
+                          "Ärger",
+                          "Ende Ä",
+                          "# O",
                           "Ott",
                           "Ende O",
+                          "# Ö",
+                          "Öfele",
+                          "Ende Ö",
                           "# P",
                           "Pfaff",
                           "Ende P"}));

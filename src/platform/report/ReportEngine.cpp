@@ -683,7 +683,7 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
             const ContextScope scope(*this, vs, false);
             m_ctxComponent = nullptr;
             // Rows come sorted by the group key (GERMAN_KEY) or the collation GERMAN: texts that
-            // differ only in case, accents or blanks stand together and form one group.
+            // differ only in case or blanks stand together and form one group.
             for (const QString &k : levelKeys)
                 keys << SqliteCollation::GroupKey(evaluate(k));
         }
