@@ -290,7 +290,8 @@ void TestPrintListen::quotaList()
     const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, nation, gsaktiv, startnrgs,"
                                        " pktedh, pktesg, pktegs, pktesl, pkteks, pkteps) VALUES"
                                        " (?, ?, 'X', ?, ?, ?, 1, 2, ?, 4, 999.99, 6)");
-    m_f->exec(sql, {1, "MAIER", "GER", 1, 12, 3.5});
+    // MAIER's nation in another case, with a blank in front, is still GER.
+    m_f->exec(sql, {1, "MAIER", " ger", 1, 12, 3.5});
     m_f->exec(sql, {2, "HUBER", "AUT", 1, QVariant(), 9999.99});
     m_f->exec(sql, {3, "ABEL", "GER", 1, 0, 7.25});
     m_f->exec(sql, {4, "ZANDER", "AUT", 0, 4, 1.0});
