@@ -13,7 +13,6 @@
 #include "platform/UserDialogs.h"
 #include "timing/DisqualStore.h"
 
-#include <QHash>
 #include <QSqlQuery>
 
 #include <algorithm>
