@@ -18,7 +18,6 @@ public:
     int Position(const QString &v) const;
     // The group's spelling at a position, empty for -1.
     QString Text(int position) const;
-    int Count() const { return int(m_texte.size()); }
 
 private:
     std::vector<QString> m_texte;   // by position
