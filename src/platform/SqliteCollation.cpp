@@ -199,6 +199,29 @@ std::u32string FoldUtf8(const unsigned char *p, int len)
     return out;
 }
 
+// The characters as Compare's second level sees them (case folded, accents kept), without the
+// blanks around them and a run inside as one blank: equal keys are texts the collation holds equal
+// once their blanks are tidied.
+std::u32string GroupKeyUtf8(const unsigned char *p, int len)
+{
+    std::u32string out;
+    out.reserve(size_t(len));
+    const unsigned char *end = p + len;
+    bool blank = false;
+    while (p < end) {
+        const char32_t c = SecondaryOf(DecodeUtf8(p, end));
+        if (c < 0x110000 && QChar::isSpace(c)) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out.push_back(U' ');
+        blank = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
 bool StartsWithUtf8(const unsigned char *t, int lt, const unsigned char *p, int lp)
 {
     PrimaryStream st(t, t + lt), sp(p, p + lp);
@@ -237,13 +260,14 @@ void MatchFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, Match(t, lt, p, lp) ? 1 : 0);
 }
 
+template<std::u32string (*Fold)(const unsigned char *, int)>
 void FoldFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    const std::u32string f = FoldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]));
+    const std::u32string f = Fold(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]));
     const QByteArray utf8 = QString::fromUcs4(f.data(), qsizetype(f.size())).toUtf8();
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
@@ -264,6 +288,31 @@ QString Fold(QStringView text)
     const QByteArray u = text.toUtf8();
     const std::u32string f = FoldUtf8(reinterpret_cast<const unsigned char *>(u.constData()), int(u.size()));
     return QString::fromUcs4(f.data(), qsizetype(f.size()));
+}
+
+QString GroupKey(QStringView text)
+{
+    const QByteArray u = text.toUtf8();
+    const std::u32string k = GroupKeyUtf8(reinterpret_cast<const unsigned char *>(u.constData()), int(u.size()));
+    return QString::fromUcs4(k.data(), qsizetype(k.size()));
+}
+
+QString TidyBlanks(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            blank = !out.isEmpty();
+            continue;
+        }
+        if (blank)
+            out += QLatin1Char(' ');
+        blank = false;
+        out += c;
+    }
+    return out;
 }
 
 void AppendFolded(QByteArrayView utf8, std::u32string &out)
@@ -344,8 +393,11 @@ bool Register(sqlite3 *handle)
         && sqlite3_create_function_v2(handle, "GERMAN_CONTAINS", 2, flags, nullptr, &MatchFunction<&ContainsUtf8>,
                                       nullptr, nullptr, nullptr)
         == SQLITE_OK
-        && sqlite3_create_function_v2(handle, "GERMAN_FOLD", 1, flags, nullptr, &FoldFunction, nullptr, nullptr,
-                                      nullptr)
+        && sqlite3_create_function_v2(handle, "GERMAN_FOLD", 1, flags, nullptr, &FoldFunction<&FoldUtf8>, nullptr,
+                                      nullptr, nullptr)
+        == SQLITE_OK
+        && sqlite3_create_function_v2(handle, "GERMAN_KEY", 1, flags, nullptr, &FoldFunction<&GroupKeyUtf8>, nullptr,
+                                      nullptr, nullptr)
         == SQLITE_OK;
 }
 

@@ -24,6 +24,14 @@ int Compare(QStringView a, QStringView b);
 
 // The text with case and accents folded away (the primary key of Compare): "Müller" -> "muller".
 QString Fold(QStringView text);
+// The key of a text that groups rows (a club, an association, a nation): the text in small
+// letters, accents kept, the blanks around it dropped and a run of blanks inside read as one. Two
+// texts are one group exactly when their keys are equal, which is when the collation holds them
+// equal once their blanks are tidied; the SQL function GERMAN_KEY(text) is the same fold.
+QString GroupKey(QStringView text);
+// The text as typed with the blanks around it dropped and a run inside made one blank; case and
+// accents stay. A group's printed spelling, never its key.
+QString TidyBlanks(QStringView text);
 // The same units appended to a buffer straight from UTF-8, for readers that fold many texts.
 void AppendFolded(QByteArrayView utf8, std::u32string &out);
 // The key whose plain order (std::u32string's compare) is Compare's order, appended: the primary

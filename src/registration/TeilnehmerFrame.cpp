@@ -1156,6 +1156,9 @@ void TFrameTeilnehmer::edtVornameExit()
 
 void TFrameTeilnehmer::edtVereinExit()
 {
+    // The record's club (from a list, or as stored) keeps its spelling; only typed text is tidied.
+    if (edtVerein->text() == FRec.verein)
+        return;
     const QString s = VereinBereinigt(edtVerein->text());
     if (s != edtVerein->text())
         edtVerein->setText(s);

@@ -7,17 +7,18 @@
 #include "core/DM1Unit.h"
 #include "core/DbRohAbfrage.h"
 #include "core/DbValues.h"
+#include "core/WertListe.h"
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
 #include "platform/UserDialogs.h"
 #include "timing/DisqualStore.h"
 
-#include <QHash>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 
@@ -129,22 +130,9 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
         + QStringLiteral(" AS gsort FROM ") + g.from + QStringLiteral(" WHERE t.") + AktivColumns[d];
 
     // Clubs and nations sort by name, a participant without one before every group.
-    QHash<QString, int> namen; // name -> its place in the name order
-    const bool byName = IsNachNamen(p.gruppierung);
-    if (byName) {
-        const QString col = p.gruppierung == TGruppierung::Verein ? QStringLiteral("verein") : QStringLiteral("nation");
-        QSqlQuery n = DbExec(db,
-                             QStringLiteral("SELECT ") + col + QStringLiteral(" FROM tblTeilnehmer GROUP BY ") + col
-                                 + QStringLiteral(" ORDER BY ") + col);
-        for (int platz = 0; DbNext(n);) {
-            const QString name = VarToStrNull(n.value(0));
-            if (name.isEmpty())
-                continue;
-            if (!namen.contains(name))
-                namen.insert(name, platz);
-            ++platz;
-        }
-    }
+    std::optional<TWertListe> namen;
+    if (IsNachNamen(p.gruppierung))
+        namen.emplace(db, p.gruppierung == TGruppierung::Verein ? QStringLiteral("verein") : QStringLiteral("nation"));
 
     std::function<double(int)> szeStartzeit;
     if (p.disziplin == DzNordicBlading && p.durchgang == 1 && p.szeStartzeiten)
@@ -169,11 +157,10 @@ TStartlisteList ReadStartlisteTeilnehmer(const QSqlDatabase &db, const TStartlis
         e.punkte = q.Zahl(10);
         e.grp = q.Text(11, gruppen);
         e.gsort = q.Zahl(12);
-        if (byName) {
-            const int i = namen.value(e.grp, -1);
+        if (namen) {
+            const int i = namen->Position(e.grp);
             e.gsort = i;
-            if (i < 0)
-                e.grp = LoadStr(Msg::OhneAngabe);
+            e.grp = i < 0 ? LoadStr(Msg::OhneAngabe) : namen->Text(i);
         }
         if (szeStartzeit)
             e.startzeit = szeStartzeit(e.startnr);

@@ -623,6 +623,50 @@ private slots:
             }
     }
 
+    // A club typed in many ways is one group; C++ and SQL fold alike, so a list grouped in SQL and
+    // one grouped in memory agree.
+    void groupKeyJoinsEverySpellingOfOneText_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("case") << "SC Musterdorf"
+                              << "sc MUSTERDORF" << true;
+        QTest::newRow("blanks around") << " SC Musterdorf"
+                                       << "SC Musterdorf  " << true;
+        QTest::newRow("run of blanks inside") << "SC  Musterdorf"
+                                              << "SC Musterdorf" << true;
+        QTest::newRow("tab and no-break space") << "SC\t\u00A0Musterdorf"
+                                                << "sc musterdorf" << true;
+        QTest::newRow("case of an umlaut and a sharp s") << "WSV MÜHLBACH-STRAẞE"
+                                                         << "wsv mühlbach-straße" << true;
+        QTest::newRow("accents apart, as the collation keeps them") << "WSV Mühlbach"
+                                                                    << "WSV Muhlbach" << false;
+        QTest::newRow("blank inside is kept") << "SC Muster dorf"
+                                              << "SC Musterdorf" << false;
+        QTest::newRow("other club") << "SC Musterdorf"
+                                    << "SC Musterdorf II" << false;
+        QTest::newRow("only blanks is empty") << "   "
+                                              << "" << true;
+    }
+
+    void groupKeyJoinsEverySpellingOfOneText()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(SqliteCollation::GroupKey(a) == SqliteCollation::GroupKey(b), same);
+
+        const QString path = m_dir->file(QStringLiteral("k.db"));
+        if (!QFile::exists(path))
+            CreateDatabaseFile(path);
+        TScopedDatabase s(path, true);
+        QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT GERMAN_KEY(?)"), {a}).toString(),
+                 SqliteCollation::GroupKey(a));
+        QCOMPARE(DbScalar(s.db(), QStringLiteral("SELECT GERMAN_KEY(?) = GERMAN_KEY(?)"), {a, b}).toBool(), same);
+        QVERIFY(DbScalar(s.db(), QStringLiteral("SELECT GERMAN_KEY(NULL)")).isNull());
+    }
+
     void collationInSchemaAndQueries()
     {
         const QString path = newDb(QStringLiteral("q.db"),

@@ -787,8 +787,8 @@ void TestReport::textFitsItsField()
         QVERIFY2(ink.left() - field.left() < 0.08 * dpi, qPrintable(QString::number(ink.left() - field.left())));
 }
 
-// The rows come sorted with the collation GERMAN, which holds case and accent variants together;
-// the headings follow that and not the bytes.
+// The rows come sorted by the group key: case and blanks, around a text or inside it, never split
+// a group; accents do, as in the collation's equality.
 void TestReport::groupKeysCompareAsTheSort()
 {
     ReportProject project;
@@ -807,17 +807,40 @@ void TestReport::groupKeysCompareAsTheSort()
                       {"sc mittenwald", "c"},
                       {"sc mittenwald ", "d"},
                       {" SC Mittenwald", "e"},
+                      {"SC  Mittenwald", "f"},
                       {"A", "Adam"},
+                      {"a", "Albert"},
                       {"Ä", "Ärger"},
-                      {"A", "Albert"},
-                      {"Ö", "Öfele"},
                       {"O", "Ott"},
+                      {"Ö", "Öfele"},
                       {"P", "Pfaff"}});
     project.addConnection(&m);
     const PageStream s = project.execute(QStringLiteral("rpt"));
     QCOMPARE(s.pages[0].texts(),
-             QStringList({"# SC Mittenwald", "a", "b", "c", "d", "e", "Ende  SC Mittenwald", "# A", "Adam", "Ärger",
-                          "Albert", "Ende A", "# Ö", "Öfele", "Ott", "Ende O", "# P", "Pfaff", "Ende P"}));
+             QStringList({"# SC Mittenwald",
+                          "a",
+                          "b",
+                          "c",
+                          "d",
+                          "e",
+                          "f",
+                          "Ende SC  Mittenwald",
+                          "# A",
+                          "Adam",
+                          "Albert",
+                          "Ende a",
+                          "# Ä",
+                          "Ärger",
+                          "Ende Ä",
+                          "# O",
+                          "Ott",
+                          "Ende O",
+                          "# Ö",
+                          "Öfele",
+                          "Ende Ö",
+                          "# P",
+                          "Pfaff",
+                          "Ende P"}));
 }
 
 void TestReport::nameShortensItsFirstNameFirst_data()

@@ -6,6 +6,7 @@
 #include "registration/Teilnehmersuche.h"
 
 #include "TeilnehmerFixture.h"
+#include "core/Bewerbsart.h"
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
@@ -1392,6 +1393,53 @@ private Q_SLOTS:
         QCOMPARE(f.answers.texts(), QStringList{});
         QCOMPARE(f.rows(QStringLiteral("SELECT code, nachname, vorname, verein, nation, jahrgang FROM tblTeilnehmer")),
                  QStringList{person + QStringLiteral("|SC Oberdorf|GER|1990")});
+        delete form;
+    }
+
+    // A club taken over from the association's list is stored as the list has it; only a club
+    // typed by hand gets its capitals.
+    void clubTakenOverKeepsTheListsText_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<QString>("typed"); // over the club, empty: nothing typed
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("without points") << int(BaAllgemeinOhnePunkte) << ""
+                                        << "WSV Reit im Winkl";
+        QTest::newRow("schoolchildren without points") << int(BaSchuelerOhnePunkte) << ""
+                                                       << "WSV Reit im Winkl";
+        QTest::newRow("typed over") << int(BaAllgemeinOhnePunkte) << "sc reit im winkl"
+                                    << "SC Reit Im Winkl";
+    }
+    void clubTakenOverKeepsTheListsText()
+    {
+        QFETCH(int, typ);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TTeilnehmerFixture f(typ);
+        DbExec(f.dm->cxnStammdat(),
+               QStringLiteral("INSERT INTO tblRKBPunkte (typ, code, nachname, vorname, verein, geschlecht, jahrgang, "
+                              "punkte) VALUES (?, '12345678', 'HUBER', 'Sepp', 'WSV Reit im Winkl', 'M', 1990, 0)"),
+               {QVariant(IsSchuelerart(typ) ? 1 : 0)});
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        TMainForm *form = nullptr;
+        TFrameTeilnehmer *fr = StartHosted(form);
+        QVERIFY(fr);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTRY_COMPARE(QApplication::focusWidget(), fr->edtCode);
+        Type(fr->edtCode, QStringLiteral("12345678"));
+        QTest::keyClick(fr->edtCode, Qt::Key_Return);
+        QVERIFY(fr->FZugewiesen);
+        QCOMPARE(QApplication::focusWidget(), fr->edtVerein);
+        QCOMPARE(fr->edtVerein->text(), QStringLiteral("WSV Reit im Winkl"));
+        if (!typed.isEmpty()) {
+            fr->edtVerein->selectAll();
+            Type(fr->edtVerein, typed);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(f.rows(QStringLiteral("SELECT code, verein FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("12345678|") + stored});
         delete form;
     }
 

@@ -105,7 +105,8 @@ void TestNenngeld::sumsPerClub()
                           "1:2 12 NORD2 Schüler", "1:3 18 NORD4 Jugend", "2:1 16 SUED1 (ohne Angabe)"}));
 }
 
-// Each participant's row finds the group the collation put it in, whatever the spelling.
+// Each participant's row finds its club's group, whatever the spelling; accents keep clubs apart,
+// as the collation does.
 void TestNenngeld::spellingsOfOneClub_data()
 {
     QTest::addColumn<QStringList>("vereine");
@@ -114,6 +115,7 @@ void TestNenngeld::spellingsOfOneClub_data()
     QTest::newRow("case of an umlaut") << QStringList({"WSV Müller", "wsv müller", "WSV MÜLLER"}) << QList<int>{3};
     QTest::newRow("accents apart") << QStringList({"WSV Süd", "WSV Sud", "WSV Süd"}) << QList<int>{1, 2};
     QTest::newRow("blanks around") << QStringList({" SC Ost", "SC Ost ", "sc ost"}) << QList<int>{3};
+    QTest::newRow("blanks inside") << QStringList({"SC  Ost", "SC Ost", " sc \t ost "}) << QList<int>{3};
     QTest::newRow("many clubs") << QStringList({"SC 3", "SC 1", "sc 2", "SC 3", "SC 2", "SC 1", "sc 1"})
                                 << QList<int>{3, 2, 2};
 }

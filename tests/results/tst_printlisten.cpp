@@ -84,12 +84,14 @@ void TestPrintListen::oneGroupWhateverTheSpelling_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QStringList>("spellings");
     QTest::newRow("club") << int(TTeilnehmerliste::MeldelisteNachVereinen) << "verein"
-                          << QStringList{"SC Musterdorf", "sc musterdorf ", "  SC MUSTERDORF", "WSV Nord"};
+                          << QStringList{"SC Musterdorf", "sc musterdorf ", "  SC MUSTERDORF", "SC  Musterdorf",
+                                         "WSV Nord"};
     QTest::newRow("nation") << int(TTeilnehmerliste::MeldelisteNachVerbandNation) << "nation"
-                            << QStringList{"AUT", "aut ", " AUT", "GER"};
+                            << QStringList{"AUT", "aut ", " AUT", "A UT", "GER"};
 }
 
-// Case and blanks around a name do not split a group: one heading over the three rows.
+// Case and blanks around or inside a name do not split a group: one heading over its rows, in
+// the spelling most of them carry ("A UT" is another nation).
 void TestPrintListen::oneGroupWhateverTheSpelling()
 {
     QFETCH(int, command);
@@ -108,10 +110,11 @@ void TestPrintListen::oneGroupWhateverTheSpelling()
         &ok);
     QVERIFY(ok);
     const QStringList gruppen = ListenFixture::textsOf(s, "dtGruppe");
-    QCOMPARE(gruppen.size(), 2);
-    QCOMPARE(gruppen.first().compare(spellings.first(), Qt::CaseInsensitive), 0);
-    QCOMPARE(gruppen.last(), spellings.last());
-    QCOMPARE(ListenFixture::textsOf(s, "dtName").size(), 4);
+    if (column == QLatin1String("nation"))
+        QCOMPARE(gruppen, (QStringList{"A UT", spellings.first(), spellings.last()}));
+    else
+        QCOMPARE(gruppen, (QStringList{spellings.first(), spellings.last()}));
+    QCOMPARE(ListenFixture::textsOf(s, "dtName").size(), spellings.size());
 }
 
 void TestPrintListen::addressList()
@@ -287,7 +290,8 @@ void TestPrintListen::quotaList()
     const QString sql = QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, nation, gsaktiv, startnrgs,"
                                        " pktedh, pktesg, pktegs, pktesl, pkteks, pkteps) VALUES"
                                        " (?, ?, 'X', ?, ?, ?, 1, 2, ?, 4, 999.99, 6)");
-    m_f->exec(sql, {1, "MAIER", "GER", 1, 12, 3.5});
+    // MAIER's nation in another case, with a blank in front, is still GER.
+    m_f->exec(sql, {1, "MAIER", " ger", 1, 12, 3.5});
     m_f->exec(sql, {2, "HUBER", "AUT", 1, QVariant(), 9999.99});
     m_f->exec(sql, {3, "ABEL", "GER", 1, 0, 7.25});
     m_f->exec(sql, {4, "ZANDER", "AUT", 0, 4, 1.0});

@@ -122,9 +122,9 @@ private slots:
         QCOMPARE(Eintrag(r, 12)->status.Gepackt(), 13);
     }
 
-    // One club in three spellings, blanks around one of them, is one group with one winner: by
-    // club in the ranking, and in the participant list's groups.
-    void einVereinInDreiSchreibweisen()
+    // One club in four spellings, blanks around and inside, is one group with one winner, headed
+    // by the spelling most of its runners carry.
+    void einVereinInJederSchreibweise()
     {
         TTeilnehmerFixture f(2);
         f.bewerb->disziplin[GS].durchgaenge = 1;
@@ -132,26 +132,30 @@ private slots:
         AddGS(f, 2, 12, QStringLiteral("M"), 20, QStringLiteral("sc musterdorf "));
         AddGS(f, 3, 13, QStringLiteral("M"), 20, QStringLiteral("  SC MUSTERDORF"));
         AddGS(f, 4, 14, QStringLiteral("M"), 20, QStringLiteral("SC Nord"));
+        AddGS(f, 5, 15, QStringLiteral("M"), 20, QStringLiteral("SC  Musterdorf"));
+        AddGS(f, 6, 16, QStringLiteral("M"), 20, QStringLiteral("SC Musterdorf"));
         AddRun(f, 1, 1, 0, 52);
         AddRun(f, 2, 1, 0, 50);
         AddRun(f, 3, 1, 0, 51);
         AddRun(f, 4, 1, 0, 49);
+        AddRun(f, 5, 1, 0, 53);
+        AddRun(f, 6, 1, 0, 54);
 
         TRanglisteOptions p;
         p.Gruppierung = TGruppierung::Verein;
         TScriptDialoge dialoge;
         const TRanglisteErgebnis r = BuildRangliste(Kontext(f), p, dialoge);
-        QCOMPARE(Reihenfolge(r), (QList<int>{12, 13, 11, 14}));
+        QCOMPARE(Reihenfolge(r), (QList<int>{12, 13, 11, 15, 16, 14}));
         QStringList gruppen, raenge;
         for (const auto &e : r.liste) {
             gruppen << e->grp;
             raenge << QString::number(e->rang);
         }
-        QCOMPARE(gruppen.mid(0, 3), QStringList(3, gruppen.first()));
-        QCOMPARE(gruppen.first().trimmed(), gruppen.first());
-        QCOMPARE(gruppen.last(), QStringLiteral("SC Nord"));
-        QCOMPARE(raenge, (QStringList{"1", "2", "3", "1"}));
-        QCOMPARE(Eintrag(r, 12)->gsort, Eintrag(r, 11)->gsort);
+        QCOMPARE(gruppen,
+                 (QStringList{"SC Musterdorf", "SC Musterdorf", "SC Musterdorf", "SC Musterdorf", "SC Musterdorf",
+                              "SC Nord"}));
+        QCOMPARE(raenge, (QStringList{"1", "2", "3", "4", "5", "1"}));
+        QCOMPARE(Eintrag(r, 15)->gsort, Eintrag(r, 11)->gsort);
     }
 
     // The schoolchildren's scale value from the best five women who started.

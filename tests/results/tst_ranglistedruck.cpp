@@ -162,6 +162,7 @@ private slots:
     void runListAndEmptyList();
     void pageBreaks();
     void listToPdf();
+    void clubInManySpellingsOnPaper();
     void commandFromDialogToPreview();
     void commandRetryLeadsBackToAFreshDialog();
     void commandWithTheRankingEngine();
@@ -918,6 +919,39 @@ void TestRanglisteDruck::listToPdf()
                              QStringLiteral("Disqualifiziert 2. Durchgang"), QStringLiteral("Tor 12 eingefädelt"),
                              QStringLiteral("Berechnung des Punktezuschlags"), QStringLiteral("Seite 1 von")})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+}
+
+// The result list by club: one club in five spellings is one group with one winner and one
+// heading, on the page as in the ranking.
+void TestRanglisteDruck::clubInManySpellingsOnPaper()
+{
+    const QStringList vereine{"SC Alp", "sc alp ", "SC  Alp", " SC ALP", "WSV Tal", "SC Alp"};
+    for (int i = 1; i <= 6; ++i)
+        DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblTeilnehmer SET verein = ? WHERE id = ?"),
+               {vereine.at(i - 1), i});
+    TScriptDialoge dialoge;
+    TRanglisteOptions p;
+    p.Gruppierung = TGruppierung::Verein;
+    const TRanglisteErgebnis r = BuildRangliste(CurrentBefehlsKontext(), p, dialoge);
+    ReportSystem &system = ReportSystem1();
+    PageStream pages;
+    system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    system.output.destination = Destination::Preview;
+    QVERIFY(PrintRangliste(CurrentBefehlsKontext(), r));
+    QCOMPARE(column(pages, QStringLiteral("dtGruppe")), (QStringList{"SC Alp", "WSV Tal"}));
+    QCOMPARE(column(pages, QStringLiteral("dtRng")), (QStringList{"1.", "2.", "3.", "4.", "5.", "1."}));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdf = m_prog->file(QStringLiteral("ErgebnislisteVerein.pdf"));
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintRangliste(CurrentBefehlsKontext(), r));
+    const QString text = PdfText(pdf).simplified();
+    QVERIFY2(text.contains(QStringLiteral("SC Alp 1. 1 54001 FAHRER1 Max")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("(ohne Angabe)")), qPrintable(text));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -65,6 +66,8 @@ private slots:
     void rowTexts_data();
     void rowTexts();
     void secondRunToPdf();
+    void oneGroupPerClubInEverySpelling_data();
+    void oneGroupPerClubInEverySpelling();
     void nobodyQualifiedPrintsNothing();
     void headerItemsOnTheFirstPage_data();
     void headerItemsOnTheFirstPage();
@@ -245,6 +248,54 @@ void TestStartlisteDruck::secondRunToPdf()
     for (const QString &t : {QStringLiteral("Startliste 2. Durchgang"), QStringLiteral("FAHRER30 Max"),
                              QStringLiteral("1:13,00"), QStringLiteral("Seite 1 von %1").arg(pages.pageCount())})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+}
+
+void TestStartlisteDruck::oneGroupPerClubInEverySpelling_data()
+{
+    QTest::addColumn<int>("gruppierung");
+    QTest::addColumn<QString>("spalte");
+    QTest::addColumn<QStringList>("schreibweisen"); // the last one is another group
+    QTest::newRow("club") << int(TGruppierung::Verein) << "verein"
+                          << QStringList{"SC Musterdorf",  "SC Musterdorf ", "sc musterdorf", "SC MUSTERDORF",
+                                         " SC Musterdorf", "SC  Musterdorf", "WSV Nord"};
+    QTest::newRow("association or nation")
+        << int(TGruppierung::VerbandNation) << "nation" << QStringList{"AUT", "AUT ", "aut", " AUT", "GER"};
+}
+
+// A club typed in many ways is one group under one heading, never "(ohne Angabe)".
+void TestStartlisteDruck::oneGroupPerClubInEverySpelling()
+{
+    QFETCH(int, gruppierung);
+    QFETCH(QString, spalte);
+    QFETCH(QStringList, schreibweisen);
+    const QSqlDatabase db = DM1->cxnBewerb();
+    for (int i = 1; i <= 80; ++i)
+        DbExec(db, QStringLiteral("UPDATE tblTeilnehmer SET %1 = ? WHERE id = ?").arg(spalte),
+               {schreibweisen.at(i % schreibweisen.size()), i});
+    const TStartlisteParameter p = StartlisteParameterAus(
+        StartlisteKontextAus(db, *Bewerb, 2, &Settings), TGruppierung(gruppierung), 1, QString(), QString(), QString());
+    ReportSystem &system = ReportSystem1();
+    PageStream pages;
+    system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    system.output.destination = Destination::Preview;
+    QVERIFY(PrintStartliste(CurrentBefehlsKontext(), p));
+    QStringList gruppen = column(pages, QStringLiteral("dtGruppe"));
+    gruppen.removeDuplicates(); // a heading repeats on every page of its group
+    QCOMPARE(gruppen, (QStringList{schreibweisen.first(), schreibweisen.last()}));
+    QCOMPARE(column(pages, QStringLiteral("dtStn")).size(), 80);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdf = m_prog->file(QStringLiteral("StartlisteVerein.pdf"));
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    const auto zurueck = qScopeGuard([&] { system.output.destination = Destination::Preview; });
+    QVERIFY(PrintStartliste(CurrentBefehlsKontext(), p));
+    const QString text = PdfText(pdf);
+    QVERIFY2(!text.contains(LoadStr(Msg::OhneAngabe)), qPrintable(text.left(2000)));
+    QVERIFY2(text.contains(schreibweisen.first()), qPrintable(text.left(2000)));
 }
 
 // Everyone out in run 1: a message, and no empty list goes to the printer.

@@ -99,6 +99,8 @@ private slots:
     void kindsOfDivision();
     void valuesAndParticipants_data();
     void valuesAndParticipants();
+    void oneClubIsOneValueInEverySpelling_data();
+    void oneClubIsOneValueInEverySpelling();
     void title_data();
     void title();
     void rankingKeepsItsPart_data();
@@ -380,14 +382,41 @@ void TestTeillisten::valuesAndParticipants()
     QFETCH(QString, value);
     QFETCH(QList<int>, ids);
     const QSqlDatabase db = DM1->cxnBewerb();
-    QStringList got = TeillisteWerte(db, 2, GruppierungAusText(kind).value());
-    // Which spelling stands for a club in two cases is not fixed.
-    for (QString &v : got)
-        if (v.compare(QStringLiteral("SC Alp"), Qt::CaseInsensitive) == 0)
-            v = QStringLiteral("SC Alp");
-    QCOMPARE(got, values);
+    // "SC Alp" stands for the club: three of its four runners spell it so.
+    QCOMPARE(TeillisteWerte(db, 2, GruppierungAusText(kind).value()), values);
     const std::vector<int> gotIds = TeillisteIds(db, 2, GruppierungAusText(kind).value(), value);
     QCOMPARE(QList<int>(gotIds.begin(), gotIds.end()), ids);
+}
+
+void TestTeillisten::oneClubIsOneValueInEverySpelling_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("as most write it") << "SC Musterdorf";
+    QTest::newRow("another spelling") << "sc musterdorf ";
+    QTest::newRow("blanks inside") << "SC  MUSTERDORF";
+}
+
+// Twenty runners of one club in four spellings: one value, and choosing it keeps all twenty.
+void TestTeillisten::oneClubIsOneValueInEverySpelling()
+{
+    QFETCH(QString, chosen);
+    const QSqlDatabase db = DM1->cxnBewerb();
+    QList<int> musterdorf;
+    for (int id = 11; id <= 30; ++id) {
+        const char *verein = id <= 22 ? "SC Musterdorf"
+            : id <= 25                ? " SC Musterdorf"
+            : id <= 28                ? "sc musterdorf "
+                                      : "SC  Musterdorf";
+        DbExec(db,
+               QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, sex, gsaktiv, startnrgs) "
+                              "VALUES (?, ?, 'Max', ?, 'M', 1, ?)"),
+               {id, QStringLiteral("LÄUFER%1").arg(id), QString::fromLatin1(verein), id});
+        musterdorf << id;
+    }
+    QCOMPARE(TeillisteWerte(db, 2, TGruppierung::Verein),
+             (QStringList{"SC Alp", "SC Musterdorf", "SV O'Neill", "WSV Tal"}));
+    const std::vector<int> ids = TeillisteIds(db, 2, TGruppierung::Verein, chosen);
+    QCOMPARE(QList<int>(ids.begin(), ids.end()), musterdorf);
 }
 
 void TestTeillisten::title_data()

@@ -682,10 +682,10 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
         {
             const ContextScope scope(*this, vs, false);
             m_ctxComponent = nullptr;
-            // Rows come sorted with the collation GERMAN: keys that differ only in case or
-            // accents, or in blanks around them, stand together and form one group.
+            // Rows come sorted by the group key (GERMAN_KEY) or the collation GERMAN: texts that
+            // differ only in case or blanks stand together and form one group.
             for (const QString &k : levelKeys)
-                keys << SqliteCollation::Fold(evaluate(k).trimmed());
+                keys << SqliteCollation::GroupKey(evaluate(k));
         }
         int changed = first ? 0 : -1;
         if (!first)

@@ -5,8 +5,8 @@
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
+#include "core/WertListe.h"
 #include "results/ranking/RanglisteCore.h"
-#include "results/ranking/WertListe.h"
 
 #include <QSqlError>
 

@@ -9,6 +9,7 @@
 #include "core/ResourceStrings.h"
 #include "core/ui/DialogKeys.h"
 #include "core/TimeUtils.h"
+#include "core/WertListe.h"
 #include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
@@ -18,6 +19,7 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QDate>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,9 +30,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
-#include <string>
-#include <unordered_map>
 
 using namespace Rpt;
 
@@ -86,18 +87,26 @@ QString NenngeldBetrag(qint64 betrag)
 std::vector<TNenngeldGruppe> LadeNenngeldGruppen(const QSqlDatabase &db, int disziplin, TNenngeldArt art)
 {
     const QString col = Spalte(art);
-    // Empty text is as missing as NULL: one group "(ohne Angabe)" that also gets its rows. Blanks
-    // around a name do not make a group of their own.
+    // Empty text is as missing as NULL: one group "(ohne Angabe)" that also gets its rows. Case and
+    // blanks do not make a club of their own; a club or nation is named in its one spelling.
+    std::optional<TWertListe> werte;
+    if (art != TNenngeldArt::Mannschaft)
+        werte.emplace(db, col);
     QSqlQuery q = DbExec(db,
-                         QStringLiteral("SELECT nullif(trim(") + col
-                             + QStringLiteral("), '') COLLATE GERMAN AS grp FROM tblTeilnehmer AS t"
+                         QStringLiteral("SELECT ") + col
+                             + QStringLiteral(" FROM tblTeilnehmer AS t"
                                               " LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id WHERE ")
-                             + AktivColumns[DisziplinSlot(disziplin)] + QStringLiteral(" GROUP BY 1 ORDER BY 1"));
+                             + AktivColumns[DisziplinSlot(disziplin)] + QStringLiteral(" GROUP BY coalesce(GERMAN_KEY(")
+                             + col + QStringLiteral("), '')"));
     std::vector<TNenngeldGruppe> out;
     const QString ohne = LoadStr(Msg::OhneAngabe);
     while (DbNext(q)) {
+        const QString text = VarToStrNull(q.value(0));
         TNenngeldGruppe g;
-        g.name = q.value(0).isNull() ? ohne : q.value(0).toString();
+        const int pos = werte ? werte->Position(text) : -1;
+        g.name = pos >= 0                               ? werte->Text(pos)
+            : SqliteCollation::GroupKey(text).isEmpty() ? ohne
+                                                        : SqliteCollation::TidyBlanks(text);
         out.push_back(g);
     }
     QCollator collator(QLocale(QLocale::German, QLocale::Germany));
@@ -116,17 +125,17 @@ void BerechneNenngeld(const QSqlDatabase &db, const TBewerb &b, int disziplin, T
     const QString stn = StartnrColumns[d];
     const QString ohne = LoadStr(Msg::OhneAngabe);
     // A class id of NULL is no class, like 0.
-    QSqlQuery q =
-        DbExec(db,
-               QStringLiteral("SELECT ") + stn + QStringLiteral(" AS id, nachname, vorname, CASE WHEN nullif(trim(")
-                   + col + QStringLiteral("), '') IS NULL THEN ? ELSE trim(") + col
-                   + QStringLiteral(") END AS grp, CASE WHEN coalesce(klasse, 0) = 0 THEN ? ELSE klname END AS klsname,"
-                                    " CASE WHEN coalesce(klasse, 0) = 0 THEN -1 ELSE k.nenngeld END AS betrag"
-                                    " FROM tblTeilnehmer AS t LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id"
-                                    " LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id WHERE ")
-                   + AktivColumns[d] + QStringLiteral(" AND ") + stn
-                   + QStringLiteral(" > 0 ORDER BY grp COLLATE GERMAN, id, nachname, vorname"),
-               {ohne, ohne});
+    QSqlQuery q = DbExec(
+        db,
+        QStringLiteral("SELECT ") + stn + QStringLiteral(" AS id, nachname, vorname, CASE WHEN coalesce(GERMAN_KEY(")
+            + col + QStringLiteral("), '') = '' THEN ? ELSE ") + col
+            + QStringLiteral(" END AS grp, CASE WHEN coalesce(klasse, 0) = 0 THEN ? ELSE klname END AS klsname,"
+                             " CASE WHEN coalesce(klasse, 0) = 0 THEN -1 ELSE k.nenngeld END AS betrag"
+                             " FROM tblTeilnehmer AS t LEFT OUTER JOIN tblKlasse AS k ON t.klasse = k.id"
+                             " LEFT OUTER JOIN tblMannschaft AS m ON t.mannschaft = m.id WHERE ")
+            + AktivColumns[d] + QStringLiteral(" AND ") + stn
+            + QStringLiteral(" > 0 ORDER BY GERMAN_KEY(grp) COLLATE GERMAN, id, nachname, vorname"),
+        {ohne, ohne});
     for (TNenngeldGruppe &g : liste.gruppen) {
         g.summe = 0;
         g.anzahl = 0;
@@ -134,14 +143,10 @@ void BerechneNenngeld(const QSqlDatabase &db, const TBewerb &b, int disziplin, T
     liste.zeilen.clear();
     const std::set<int> druck(gedruckt.begin(), gedruckt.end());
     const qint64 standard = std::max<qint64>(0, b.nenngeld);
-    // Groups by the collation's key, the first of equal ones winning: a club's rows find it
-    // without comparing with every club before it.
-    std::unordered_map<std::u32string, int> gruppeNach;
-    for (int i = 0; i < int(liste.gruppen.size()); ++i) {
-        std::u32string key;
-        SqliteCollation::AppendSortKey(QByteArrayView(liste.gruppen[size_t(i)].name.toUtf8()), key);
-        gruppeNach.emplace(std::move(key), i);
-    }
+    // Groups by their key: a club's rows find it without comparing with every club before it.
+    QHash<QString, int> gruppeNach;
+    for (int i = 0; i < int(liste.gruppen.size()); ++i)
+        gruppeNach.insert(SqliteCollation::GroupKey(liste.gruppen[size_t(i)].name), i);
     QString voriger; // the rows come by group: looked up where it changes
     int gi = -1;
     bool gesucht = false;
@@ -153,10 +158,7 @@ void BerechneNenngeld(const QSqlDatabase &db, const TBewerb &b, int disziplin, T
             fee = standard;
         const QString grp = VarToStrNull(q.value(QStringLiteral("grp")));
         if (!gesucht || grp != voriger) {
-            std::u32string key;
-            SqliteCollation::AppendSortKey(QByteArrayView(grp.toUtf8()), key);
-            const auto it = gruppeNach.find(key);
-            gi = it == gruppeNach.end() ? -1 : it->second;
+            gi = gruppeNach.value(SqliteCollation::GroupKey(grp), -1);
             voriger = grp;
             gesucht = true;
         }

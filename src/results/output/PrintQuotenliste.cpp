@@ -14,7 +14,8 @@ QString QuotenlisteQuery(int disziplin)
 {
     const size_t d = DisziplinSlot(disziplin);
     return QStringLiteral("SELECT * FROM (SELECT *, ") + AktivColumns[d]
-        + QStringLiteral(" AS aktiv FROM tblTeilnehmer) WHERE aktiv ORDER BY nation, nachname, vorname, id");
+        + QStringLiteral(" AS aktiv FROM tblTeilnehmer) WHERE aktiv"
+                         " ORDER BY coalesce(GERMAN_KEY(nation), '') COLLATE GERMAN, nachname, vorname, id");
 }
 
 TNatQuoteConnection::TNatQuoteConnection(const QSqlDatabase &db, const TBewerb &b, int disziplin)

@@ -9,12 +9,15 @@
 #include "core/ListUtils.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
+#include "core/WertListe.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace Rpt;
 
-TTeilnehmerConnection::TTeilnehmerConnection(const QSqlDatabase &db, const QString &query, const QVariantList &binds)
+TTeilnehmerConnection::TTeilnehmerConnection(const QSqlDatabase &db, const QString &query, const QVariantList &binds,
+                                             const QString &textSpalte)
     : TQueryConnection(QStringLiteral("rvcxnTeilnehmer"))
 {
     auto add = [this](const char *name, ColumnType type) {
@@ -53,7 +56,15 @@ TTeilnehmerConnection::TTeilnehmerConnection(const QSqlDatabase &db, const QStri
     };
     const TSpalten v{"id",     "code", "nachname", "vorname", "jg",      "verein", "nation", "klasse",
                      "klname", "pkte", "aktiv",    "grpkrit", "strasse", "plz",    "ort",    "startnr"};
-    writeRow = [v](const QSqlRecord &r, RowWriter &w) {
+    // A club's or nation's heading in its one spelling, whichever its first row carries.
+    std::shared_ptr<const TWertListe> werte;
+    if (!textSpalte.isEmpty())
+        werte = std::make_shared<const TWertListe>(db, textSpalte);
+    const auto gruppe = [werte](const QString &grpkrit) {
+        const int pos = werte ? werte->Position(grpkrit) : -1;
+        return pos < 0 ? grpkrit : werte->Text(pos);
+    };
+    writeRow = [v, gruppe](const QSqlRecord &r, RowWriter &w) {
         w.writeInteger(VarToIntNull(v(r, Id)));
         w.writeText(VarToStrNull(v(r, Code)));
         w.writeText(VarToStrNull(v(r, Nachname)));
@@ -66,7 +77,7 @@ TTeilnehmerConnection::TTeilnehmerConnection(const QSqlDatabase &db, const QStri
         w.writeText(VarToStrNull(v(r, Klname)));
         w.writeText(ListenPunkteText(VarToFloatNull(v(r, Pkte))));
         w.writeBoolean(VarToBoolNull(v(r, Aktiv)));
-        w.writeText(VarToStrNull(v(r, Grpkrit)));
+        w.writeText(gruppe(VarToStrNull(v(r, Grpkrit))));
         w.writeText(AdressText(VarToStrNull(v(r, Strasse))));
         w.writeText(VarToStrNull(v(r, Plz)));
         w.writeText(AdressText(VarToStrNull(v(r, Ort))));
@@ -102,7 +113,8 @@ QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &gro
 }
 
 bool PrintTeilnehmerliste(const TBefehlsKontext &c, const QString &sortText, const QString &groupKey,
-                          const QString &orderBy, ReportProject &project, const QVariantList &binds)
+                          const QString &orderBy, ReportProject &project, const QVariantList &binds,
+                          const QString &textSpalte)
 {
     const bool adressliste = sortText == QLatin1String("Adresse");
     const QString sortierung = adressliste ? QStringLiteral("Alphabet") : sortText;
@@ -136,7 +148,8 @@ bool PrintTeilnehmerliste(const TBefehlsKontext &c, const QString &sortText, con
     const QString report = adressliste ? QStringLiteral("rptAdressliste")
         : b.nennliste                  ? QStringLiteral("rptNennliste")
                                        : QStringLiteral("rptTeilnehmer");
-    TTeilnehmerConnection connection(c.dm->cxnBewerb(), TeilnehmerlisteQuery(b, d, groupKey, orderBy), binds);
+    TTeilnehmerConnection connection(c.dm->cxnBewerb(), TeilnehmerlisteQuery(b, d, groupKey, orderBy), binds,
+                                     textSpalte);
     TReportRun run(report, project);
     run.addConnection(&connection);
     run.preparePages(c);
@@ -145,8 +158,8 @@ bool PrintTeilnehmerliste(const TBefehlsKontext &c, const QString &sortText, con
 
 QString GroupedKey(const QString &column)
 {
-    // Blanks around an imported name would split its group.
-    return QStringLiteral("CASE WHEN nullif(trim(%1), '') IS NULL THEN ? ELSE trim(%1) END").arg(column);
+    // A text of blanks only is no value, as NULL is.
+    return QStringLiteral("CASE WHEN coalesce(GERMAN_KEY(%1), '') = '' THEN ? ELSE trim(%1) END").arg(column);
 }
 
 bool PrintTeilnehmerlisteCommand(const TBefehlsKontext &c, TTeilnehmerliste art, ReportProject &project)
@@ -168,12 +181,16 @@ bool PrintTeilnehmerlisteCommand(const TBefehlsKontext &c, TTeilnehmerliste art,
         return PrintTeilnehmerliste(c, QStringLiteral("Alphabet"), initial, QStringLiteral("nachname, vorname"),
                                     project);
     case TTeilnehmerliste::MeldelisteNachVereinen:
-        return PrintTeilnehmerliste(c, QStringLiteral("Vereinen"), GroupedKey(QStringLiteral("verein")),
-                                    QStringLiteral("trim(verein) COLLATE GERMAN, nachname, vorname"), project, ohne);
+        return PrintTeilnehmerliste(
+            c, QStringLiteral("Vereinen"), GroupedKey(QStringLiteral("verein")),
+            QStringLiteral("coalesce(GERMAN_KEY(verein), '') COLLATE GERMAN, nachname, vorname"), project, ohne,
+            QStringLiteral("verein"));
     case TTeilnehmerliste::MeldelisteNachVerbandNation:
-        return PrintTeilnehmerliste(c, !IsFISArt(c.bewerb->typ) ? QStringLiteral("Verband") : QStringLiteral("Nation"),
-                                    GroupedKey(QStringLiteral("nation")),
-                                    QStringLiteral("trim(nation) COLLATE GERMAN, nachname, vorname"), project, ohne);
+        return PrintTeilnehmerliste(
+            c, !IsFISArt(c.bewerb->typ) ? QStringLiteral("Verband") : QStringLiteral("Nation"),
+            GroupedKey(QStringLiteral("nation")),
+            QStringLiteral("coalesce(GERMAN_KEY(nation), '') COLLATE GERMAN, nachname, vorname"), project, ohne,
+            QStringLiteral("nation"));
     case TTeilnehmerliste::MeldelisteNachGeschlecht:
     case TTeilnehmerliste::MeldelisteNachPunkten:
         return PrintTeilnehmerliste(c, QStringLiteral("Punkten / Kategorie"), GroupedKey(QStringLiteral("kg.kname")),

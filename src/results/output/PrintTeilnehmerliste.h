@@ -15,10 +15,12 @@
 class TBewerb;
 
 // "rvcxnTeilnehmer": the rows of `query` (with `binds` for its placeholders) on `db` as they
-// come, one value per column of the list.
+// come, one value per column of the list. With `textSpalte` ("verein", "nation") grpkrit is that
+// column's group and prints in the group's one spelling (TWertListe).
 class TTeilnehmerConnection : public TQueryConnection {
 public:
-    TTeilnehmerConnection(const QSqlDatabase &db, const QString &query, const QVariantList &binds = {});
+    TTeilnehmerConnection(const QSqlDatabase &db, const QString &query, const QVariantList &binds = {},
+                          const QString &textSpalte = QString());
 };
 
 // The list's query (SQLite) for competition `b` and discipline `disziplin`: the group key as
@@ -33,10 +35,10 @@ QString TeilnehmerlisteQuery(const TBewerb &b, int disziplin, const QString &gro
 // project is closed on the way out. false when nothing was printed.
 bool PrintTeilnehmerliste(const TBefehlsKontext &c, const QString &sortText, const QString &groupKey,
                           const QString &orderBy, Rpt::ReportProject &project = ravReport(),
-                          const QVariantList &binds = {});
+                          const QVariantList &binds = {}, const QString &textSpalte = QString());
 
 // The group key of a list grouped by `column`: "(ohne Angabe)" (the one placeholder) where the
-// column is NULL or empty, else the value and " ...".
+// column is NULL, empty or blanks, else the value trimmed.
 QString GroupedKey(const QString &column);
 
 // The participant, address and entry lists of the menu.

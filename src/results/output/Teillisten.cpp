@@ -12,6 +12,7 @@
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/TimeUtils.h"
+#include "core/WertListe.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 #include "results/output/RanglisteDialog.h"
@@ -33,6 +34,7 @@ int teillistenCount(const QSqlDatabase &db, const QString &sql) { return DbScala
 struct TWertAusdruck {
     QString wert;
     QString sortierung;
+    QString textSpalte{}; // a club or nation: its groups are the column's (TWertListe), not its texts
 };
 
 // None for no division; a kind the partial list does not offer throws.
@@ -54,9 +56,12 @@ std::optional<TWertAusdruck> WertAusdruck(TGruppierung art)
             QStringLiteral("CASE WHEN t.mannschaft > 0 THEN t.mannschaft ELSE 0 END")};
     case TGruppierung::Kategorie:
         return TWertAusdruck{QStringLiteral("COALESCE(kg.kname, 'unbek.')"), QStringLiteral("kg.sortpos")};
-    case TGruppierung::Verein: return TWertAusdruck{QStringLiteral("COALESCE(t.verein, '')"), QStringLiteral("NULL")};
+    case TGruppierung::Verein:
+        return TWertAusdruck{QStringLiteral("COALESCE(t.verein, '')"), QStringLiteral("NULL"),
+                             QStringLiteral("verein")};
     case TGruppierung::VerbandNation:
-        return TWertAusdruck{QStringLiteral("COALESCE(t.nation, '')"), QStringLiteral("NULL")};
+        return TWertAusdruck{QStringLiteral("COALESCE(t.nation, '')"), QStringLiteral("NULL"),
+                             QStringLiteral("nation")};
     case TGruppierung::Keine: return std::nullopt;
     case TGruppierung::Mannschaftsgruppe: break;
     }
@@ -257,12 +262,46 @@ TTeillisteArten TeillisteArten(const TTeillistenKontext &k)
     return a;
 }
 
+namespace {
+
+// A club's or nation's values: one per group in the list's order and spelling, the group of no
+// text (the empty value) first.
+QStringList textGruppenWerte(const QSqlDatabase &db, int disziplin, const QString &spalte)
+{
+    const TWertListe werte(db, spalte);
+    QSqlQuery q = DbExec(db,
+                         QStringLiteral("SELECT DISTINCT t.%1 FROM tblTeilnehmer AS t WHERE t.%2 <> 0")
+                             .arg(spalte, AktivColumns[DisziplinSlot(disziplin)]));
+    std::vector<int> positionen;
+    bool ohne = false;
+    while (DbNext(q)) {
+        const int pos = werte.Position(VarToStrNull(q.value(0)));
+        if (pos < 0)
+            ohne = true;
+        else
+            positionen.push_back(pos);
+    }
+    pruefeLesen(q);
+    std::sort(positionen.begin(), positionen.end());
+    positionen.erase(std::unique(positionen.begin(), positionen.end()), positionen.end());
+    QStringList out;
+    if (ohne)
+        out << QString();
+    for (int pos : positionen)
+        out << werte.Text(pos);
+    return out;
+}
+
+} // namespace
+
 QStringList TeillisteWerte(const QSqlDatabase &db, int disziplin, TGruppierung art)
 {
     QStringList out;
     const std::optional<TWertAusdruck> a = WertAusdruck(art);
     if (!a)
         return out;
+    if (!a->textSpalte.isEmpty())
+        return textGruppenWerte(db, disziplin, a->textSpalte);
     // One entry per value and sort position, as the lists group them; values compare without
     // regard to case.
     QSqlQuery q = DbExec(db,
@@ -284,10 +323,13 @@ std::vector<int> TeillisteIds(const QSqlDatabase &db, int disziplin, TGruppierun
     const std::optional<TWertAusdruck> a = WertAusdruck(art);
     if (!a)
         return ids;
+    // A club is chosen by its group: every spelling of it, as the list by club gathers them.
+    const QString gleich = a->textSpalte.isEmpty() ? QStringLiteral("((%1) COLLATE GERMAN) = ?").arg(a->wert)
+                                                   : QStringLiteral("GERMAN_KEY(%1) = GERMAN_KEY(?)").arg(a->wert);
     QSqlQuery q = DbExec(db,
                          QStringLiteral("SELECT t.id") + TeilnehmerJoins
-                             + QStringLiteral("WHERE t.%1 <> 0 AND ((%2) COLLATE GERMAN) = ? ORDER BY t.id")
-                                   .arg(AktivColumns[DisziplinSlot(disziplin)], a->wert),
+                             + QStringLiteral("WHERE t.%1 <> 0 AND %2 ORDER BY t.id")
+                                   .arg(AktivColumns[DisziplinSlot(disziplin)], gleich),
                          {wert});
     while (DbNext(q))
         ids.push_back(VarToIntNull(q.value(0)));

@@ -9,8 +9,8 @@
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
+#include "core/WertListe.h"
 #include "results/ranking/MaxPunkte.h"
-#include "results/ranking/WertListe.h"
 
 #include <QSqlQuery>
 #include <QStringList>
