@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 #include "results/output/ReportRun.h"
+#include "results/ranking/FisZuschlag.h"
 #include "results/ranking/MaxPunkte.h"
 
 #include <algorithm>
@@ -369,8 +370,8 @@ TRanglisteVerbindungen::TRanglisteVerbindungen(const TRanglisteErgebnis &r, TRan
         w.writeText(zahl2(z.sumA));
         w.writeText(zahl2(z.sumB));
         w.writeText(zahl2(z.sumC));
-        w.writeText((z.katadder >= 0 ? QStringLiteral("+ ") : QStringLiteral("- ")) + zahl2(std::abs(z.katadder)));
-        w.writeText((z.zvalue > 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) + zahl2(std::abs(z.zvalue)));
+        w.writeText(AdderSummand(z.katadder));
+        w.writeText(ZWertSummand(z.zvalue));
         w.writeText(FormatDecimal(z.zuschlagRoh, 3));
         w.writeText(zahl2(RoundTo(2, z.zuschlagRoh)));
         w.writeText(zahl2(z.berechnet));
