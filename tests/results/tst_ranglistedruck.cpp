@@ -784,9 +784,9 @@ void TestRanglisteDruck::overallListOnPages()
         QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first));
     // The penalty page follows, in the FIS form.
     const QString last = pages.pages.last().texts().join(u'|');
-    for (const QString &t :
-         {QStringLiteral("Punktezuschlag Herren"), QStringLiteral("Die zehn Besten"), QStringLiteral("GLEICHAUF Max"),
-          QStringLiteral("Kategorie-Adder - 1,50"), QStringLiteral("angewandt: 12,30")})
+    for (const QString &t : {QStringLiteral("Punktezuschlag Herren"), QStringLiteral("Die zehn Besten"),
+                             QStringLiteral("GLEICHAUF Max"), QStringLiteral("Kategorie-Adder - 1,50"),
+                             QStringLiteral("Z-Wert - (-3,50)"), QStringLiteral("angewandt: 12,30")})
         QVERIFY2(last.contains(t), qPrintable(t + QStringLiteral(" not in ") + last));
     QVERIFY(pages.pages.last().textsOf(QStringLiteral("dtGFSum")).isEmpty());
     QCOMPARE(pages.pages.last().textsOf(QStringLiteral("dtB5Wk")), (QStringList{"4.", "DIS2", "3."}));

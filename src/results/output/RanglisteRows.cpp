@@ -430,7 +430,10 @@ TRanglisteVerbindungen::TRanglisteVerbindungen(const TRanglisteErgebnis &r, TRan
         writePerson(e, m_d, w);
         w.writeText(IsNoPoints(e.punkte) ? ListenPunkteText(e.punkte) : zahl2(ZuschlagPunkte(e.punkte, m_r.maxPunkte)));
         if (!e.status.IsKlassiert())
-            w.writeText(kurz(e.status.Code()) + (m_d.durchgaenge > 1 ? QString::number(e.status.Lauf()) : QString()));
+            // A best-run list keeps no run with the code ("NIZ", not "NIZ0").
+            w.writeText(
+                kurz(e.status.Code())
+                + (m_d.durchgaenge > 1 && !IsBesterDGArt(m_d.typ) ? QString::number(e.status.Lauf()) : QString()));
         else
             w.writeText(e.position == 0 ? QString() : QString::number(e.position) + u'.');
     };
