@@ -739,6 +739,7 @@
     X(ZielzeitProtokoll, "Zielzeit-Protokoll")                                                                          \
     X(StartzeitProtokoll, "Startzeit-Protokoll")                                                                        \
     X(FormatIntern, "Internes Format (NDR)")                                                                            \
+    X(FormatDrucker, "Druckerspezifisches Format (PRN)")                                                                \
     X(DruckerAuf, "%s auf %s")                                                                                          \
     X(AusgabedateiErsetzen, "Die Datei \"%s\" besteht bereits.\r\nSoll sie ersetzt werden?")                            \
     X(AuswahlOhneSeite, "Die Auswahl \"%s\" enthält keine Seite des Reports (1 bis %d).")                               \
