@@ -758,6 +758,8 @@ void TestRanglisteDruck::penaltyPageLongNames()
     const QString penalty = text.mid(text.lastIndexOf(QStringLiteral("Die zehn Besten")));
     const QRegularExpression apart(QStringLiteral("MAIR-SCHWARZENBACHER[^\\n]*\\S\\s+NOR\\s"));
     QCOMPARE(penalty.count(apart), 2);
+    // The Z-value as typed, after the minus the sum takes it with.
+    QVERIFY2(penalty.contains(QStringLiteral("Z-Wert - (-3,50)")), qPrintable(penalty));
 }
 
 void TestRanglisteDruck::overallListOnPages()
