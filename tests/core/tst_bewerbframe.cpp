@@ -471,7 +471,7 @@ private Q_SLOTS:
         QCOMPARE(TFrameBewerb::EditText(e), QStringLiteral("GER0012.005"));
         // Beside the numbers the frame says where the TD's number goes.
         QVERIFY(!fr->lblTdNummer->isHidden());
-        QVERIFY(fr->lblTdNummer->text().contains(QStringLiteral("FIS-Nummer des TD")));
+        QVERIFY(fr->lblTdNummer->text().contains(QStringLiteral("steht die TD-Nummer")));
 
         // Association numbers keep their letters.
         MainForm->FreeFrame();

@@ -435,9 +435,8 @@ void TFrameBewerb::BuildControls()
         connect(chkDisziplin[d], &QCheckBox::toggled, this, [this, d] { chkDisziplinClick(d); });
     }
     main->addLayout(grid);
-    lblTdNummer = new QLabel(tr("Nach dem Punkt der Bewerbsnummer steht die FIS-Nummer des TD (z. B. GER5123.123); "
-                                "die FIS-Ergebnisdatei nimmt sie von dort."),
-                             this);
+    lblTdNummer = new QLabel(
+        tr("Nach dem Punkt der Bewerbsnummer steht die TD-Nummer (z. B. GER5123.123) für die FIS-Datei."), this);
     lblTdNummer->setObjectName(QStringLiteral("lblTdNummer"));
     lblTdNummer->setWordWrap(true);
     main->addWidget(lblTdNummer);
