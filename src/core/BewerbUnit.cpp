@@ -54,6 +54,13 @@ void LoadDisziplinTexts()
     DisziplinPunkteKopf = textsOf(DisziplinPunkteKopfIds, LoadStr);
 }
 
+bool TDisziplin::HatFISTdNummer() const
+{
+    const QString n = FISTdNummer();
+    return n.size() == 3 && n != QLatin1String("000")
+        && std::all_of(n.begin(), n.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 QString TDisziplin::ListenkopfItem(int n) const
 {
     if (n == LkFreierListenkopf)

@@ -42,6 +42,11 @@ struct TDisziplin {
     // change outside 0..100.
     QString ListenkopfItem(int n) const;
     void SetListenkopfItem(int n, const QString &text);
+
+    // A FIS competition number "GER5123.123" carries the FIS number of the TD after its dot; the
+    // FIS files take it from there. "000" or blanks, as the number's mask leaves them, are none.
+    QString FISTdNummer() const { return bewerbsnummer.mid(8, 3); }
+    bool HatFISTdNummer() const;
 };
 
 class TBewerb {

@@ -679,6 +679,9 @@
     X(XmlZeichenreferenzen,                                                                                             \
       "Diese Teilnehmer haben Zeichen außerhalb von ISO-8859-1 im Namen, Code oder Nation; sie stehen in der "         \
       "Datei als XML-Zeichenreferenzen:\r\n%s")                                                                         \
+    X(XmlOhneTdNummer,                                                                                                  \
+      "Die Datei enthält keine TD-Nummer: die Bewerbsnummer \"%s\" hat nach dem Punkt keine TD-Nummer (z. B. "         \
+      "GER5123.123). Bitte die TD-Nummer in der Bewerbsnummer eintragen und die Datei neu schreiben.")                  \
     X(KeineBewerbsnummer, "Keine Bewerbsnummer gesetzt, Funktion nicht möglich.")                                       \
     X(BewerbsnummerKeinDateiname,                                                                                       \
       "Die Bewerbsnummer \"%s\" ergibt keinen gültigen Dateinamen, Funktion nicht möglich.")                            \
@@ -745,6 +748,7 @@
     X(ZielzeitProtokoll, "Zielzeit-Protokoll")                                                                          \
     X(StartzeitProtokoll, "Startzeit-Protokoll")                                                                        \
     X(FormatIntern, "Internes Format (NDR)")                                                                            \
+    X(FormatDrucker, "Druckerspezifisches Format (PRN)")                                                                \
     X(DruckerAuf, "%s auf %s")                                                                                          \
     X(AusgabedateiErsetzen, "Die Datei \"%s\" besteht bereits.\r\nSoll sie ersetzt werden?")                            \
     X(AuswahlOhneSeite, "Die Auswahl \"%s\" enthält keine Seite des Reports (1 bis %d).")                               \

@@ -190,6 +190,14 @@ bool CanEncode(const QString &text, TEncoding encoding)
     return true;
 }
 
+QByteArray Windows1252OrUtf8(const QString &text, TUtf8Mark mark)
+{
+    if (CanEncode(text, TEncoding::Windows1252))
+        return FromUnicode(text, TEncoding::Windows1252);
+    QByteArray bytes = mark == TUtf8Mark::Bom ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
+    return bytes + text.toUtf8();
+}
+
 QString DecodeUtf8OrWindows1252(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))

@@ -34,6 +34,12 @@ QByteArray FromUnicode(const QString &text, TEncoding encoding, char replacement
 // True when every character of text can be written in the encoding.
 bool CanEncode(const QString &text, TEncoding encoding);
 
+// A text file for programs that expect Windows ANSI: Windows-1252 while every character fits,
+// else UTF-8, with a byte-order mark when asked so that a reader without our line-wise guess
+// (a spreadsheet) does not take the UTF-8 for ANSI.
+enum class TUtf8Mark { None, Bom };
+QByteArray Windows1252OrUtf8(const QString &text, TUtf8Mark mark);
+
 // Text files of unknown origin: UTF-8 (with or without BOM) when the bytes are valid UTF-8,
 // Windows-1252 otherwise. Real Windows-1252 text with umlauts is practically never valid UTF-8.
 QString DecodeUtf8OrWindows1252(const QByteArray &bytes);

@@ -373,7 +373,5 @@ QByteArray IniFile::EncodeText(const QString &text)
 {
     // The Windows 8-bit form other programs expect; UTF-8 only for a text with a character that
     // form lacks, which the reader takes line by line as well.
-    if (CodePage::CanEncode(text, CodePage::TEncoding::Windows1252))
-        return CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252);
-    return text.toUtf8();
+    return CodePage::Windows1252OrUtf8(text, CodePage::TUtf8Mark::None);
 }

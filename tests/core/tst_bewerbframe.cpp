@@ -469,6 +469,9 @@ private Q_SLOTS:
         fr->edtBewerbsbezeichnung[3]->setFocus();
         QCoreApplication::processEvents();
         QCOMPARE(TFrameBewerb::EditText(e), QStringLiteral("GER0012.005"));
+        // Beside the numbers the frame says where the TD's number goes.
+        QVERIFY(!fr->lblTdNummer->isHidden());
+        QVERIFY(fr->lblTdNummer->text().contains(QStringLiteral("steht die TD-Nummer")));
 
         // Association numbers keep their letters.
         MainForm->FreeFrame();
@@ -547,6 +550,7 @@ private Q_SLOTS:
         QVERIFY(fr->chkPunkteAktiv->isEnabled());
         QVERIFY(!fr->chkFreierLK->isEnabled());
         QVERIFY(fr->chkSuperCombi->isHidden());
+        QVERIFY(fr->lblTdNummer->isHidden());
     }
 
     void entryListLayout()

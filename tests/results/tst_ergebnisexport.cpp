@@ -103,6 +103,8 @@ private slots:
     void leftoversOfKilledExportsGo();
     void savingOverAnArchiveLeavesNoOldMember();
     void fisFileAndItsRefusal();
+    void fisFileWithoutTdNumber_data();
+    void fisFileWithoutTdNumber();
     void unfinishedRunsAndChecks_data();
     void unfinishedRunsAndChecks();
     void noCompetitionNumber_data();
@@ -471,6 +473,39 @@ void TestErgebnisExport::fisFileAndItsRefusal()
     QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Warning);
     QVERIFY(m_answers->messages[0].text.contains(QLatin1String("Kein F-Wert gesetzt")));
     QVERIFY(!QFileInfo::exists(xml));
+}
+
+// The TD number is the competition number's part after the dot; a file without it is written,
+// and the user is told it lacks one.
+void TestErgebnisExport::fisFileWithoutTdNumber_data()
+{
+    QTest::addColumn<int>("art");
+    QTest::addColumn<QString>("nummer");
+    QTest::addColumn<QByteArray>("td");
+    const int fis = int(TErgebnisExportArt::FIS);
+    QTest::newRow("zeros the mask left") << fis << "AUT0123.000" << QByteArray("<Tdnumber>000</Tdnumber>");
+    QTest::newRow("no dot") << fis << "AUT0123" << QByteArray("<Tdnumber></Tdnumber>");
+    QTest::newRow("blanks after the dot") << fis << "AUT0123.   " << QByteArray("<Tdnumber>   </Tdnumber>");
+    QTest::newRow("masters archive") << int(TErgebnisExportArt::Masters) << "AUT0123.000" << QByteArray();
+}
+
+void TestErgebnisExport::fisFileWithoutTdNumber()
+{
+    QFETCH(int, art);
+    QFETCH(QString, nummer);
+    QFETCH(QByteArray, td);
+    MakeCompetition(art == int(TErgebnisExportArt::FIS) ? 0 : 1, nummer);
+    const QString file = m_prog->file(td.isEmpty() ? QStringLiteral("AUT0123.zip") : QStringLiteral("AUT0123.xml"));
+    m_answers->fileAnswers << file;
+    RunErgebnisExport(TErgebnisExportArt(art), ExportKontext(3), Dienste());
+    QVERIFY(QFileInfo::exists(file));
+    if (!td.isEmpty())
+        QVERIFY2(ReadFile(file).contains(td), ReadFile(file).constData());
+    QCOMPARE(m_answers->messages.size(), 1);
+    QCOMPARE(m_answers->messages[0].icon, UserDialogs::Icon::Warning);
+    QVERIFY2(m_answers->messages[0].text.startsWith(
+                 QStringLiteral("Die Datei enthält keine TD-Nummer: die Bewerbsnummer \"%1\"").arg(nummer.trimmed())),
+             qPrintable(m_answers->messages[0].text));
 }
 
 void TestErgebnisExport::unfinishedRunsAndChecks_data()

@@ -449,9 +449,9 @@ void TestErgebnisFIS::textsThatBreakTheDocument_data()
         << QByteArray("<Lastname>&#268;erm\xE1k</Lastname>") << QString::fromUtf8("Čermák")
         << QString::fromUtf8("Coupe €");
     QTest::newRow("two-line event name and a control character")
-        << QStringLiteral("Ab\x01") + QStringLiteral("c") << QStringLiteral("Slalom\r\nDamen")
-        << QByteArray("<Eventname>Slalom  Damen</Eventname>") << "Ab c"
-        << "Slalom  Damen";
+        << QStringLiteral("Ab\x01") + QStringLiteral("c") << QStringLiteral("FIS Slalom Damen\r\nOberstdorf Cup")
+        << QByteArray("<Eventname>FIS Slalom Damen Oberstdorf Cup</Eventname>") << "Ab c"
+        << "FIS Slalom Damen Oberstdorf Cup";
 }
 
 void TestErgebnisFIS::textsThatBreakTheDocument()

@@ -41,6 +41,8 @@ private slots:
     void saveFillsOnlyEmptyHeaders_data();
     void saveFillsOnlyEmptyHeaders();
     void oneRunDisciplineEmptiesRunTwo();
+    void fisHeaderShowsTheTdNumber_data();
+    void fisHeaderShowsTheTdNumber();
     void failedSaveLeavesTheCompetitionAsItWas_data();
     void failedSaveLeavesTheCompetitionAsItWas();
     void startTimeFieldRefusesNoTime_data();
@@ -272,6 +274,34 @@ void TestListenkopf::oneRunDisciplineEmptiesRunTwo()
     auto fresh = TBewerb::CreateFromFile(Bewerb->datei);
     QCOMPARE(fresh->disziplin[3].ListenkopfItem(0), QStringLiteral("SC Auswertung"));
     QCOMPARE(fresh->disziplin[3].ListenkopfItem(33), QString());
+}
+
+// The TD's row has name and nation; its number comes from the competition number, and the
+// header says which, or that there is none.
+void TestListenkopf::fisHeaderShowsTheTdNumber_data()
+{
+    QTest::addColumn<QString>("nummer");
+    QTest::addColumn<QString>("hinweis");
+    QTest::newRow("with the TD's number") << "GER5123.123"
+                                          << "TD-Nr. 123 (aus der Bewerbsnummer)";
+    QTest::newRow("zeros the mask left") << "GER5123.000"
+                                         << "TD-Nr. fehlt: nach dem Punkt der Bewerbsnummer eintragen";
+    QTest::newRow("without a dot") << "GER5123"
+                                   << "TD-Nr. fehlt: nach dem Punkt der Bewerbsnummer eintragen";
+}
+
+void TestListenkopf::fisHeaderShowsTheTdNumber()
+{
+    QFETCH(QString, nummer);
+    QFETCH(QString, hinweis);
+    OpenFile(0);
+    Bewerb->disziplin[3].bewerbsnummer = nummer;
+    TListenkopfForm form(CurrentBefehlsKontext(), TListenkopfArt::FIS);
+    QVERIFY(form.lblTdNummer);
+    QCOMPARE(form.lblTdNummer->text(), hinweis);
+    // Only the FIS header has a TD.
+    TListenkopfForm verband(CurrentBefehlsKontext(), TListenkopfArt::RKB);
+    QVERIFY(!verband.lblTdNummer);
 }
 
 // A save that cannot be written leaves nothing in memory, copies to the other disciplines

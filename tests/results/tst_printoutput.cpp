@@ -8,6 +8,7 @@
 #include "results/output/PrintPreview.h"
 #include "results/output/PrintSetup.h"
 
+#include "PostScriptPpd.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -126,6 +127,9 @@ private slots:
     void setupWithoutPrinter_data();
     void setupWithoutPrinter();
     void choicesReachPdf();
+    void formatList();
+    void choicesReachPrinterFile();
+    void printerFileFromThePreview();
     void existingFileReplacedOnlyWhenChosenOrConfirmed_data();
     void existingFileReplacedOnlyWhenChosenOrConfirmed();
     void cancelledSetupChangesNothing();
@@ -174,6 +178,9 @@ void TestPrintOutput::setupChoice_data()
         << int(FileFormat::Pdf) << 1 << 9999 << "" << 1;
     QTest::newRow("own format gets .ndr") << FileChoice(QStringLiteral("/tmp/liste"), QStringLiteral("NDR")) << file
                                           << "/tmp/liste.ndr" << int(FileFormat::Native) << 1 << 9999 << "" << 1;
+    QTest::newRow("printer's own format gets .prn")
+        << FileChoice(QStringLiteral("/tmp/liste"), QStringLiteral("PRN")) << file << "/tmp/liste.prn"
+        << int(FileFormat::Printer) << 1 << 9999 << "" << 1;
     QTest::newRow("a dot in the folder is no extension")
         << FileChoice(QStringLiteral("/tmp/cup.2026/liste"), QStringLiteral("NDR")) << file << "/tmp/cup.2026/liste.ndr"
         << int(FileFormat::Native) << 1 << 9999 << "" << 1;
@@ -339,6 +346,87 @@ void TestPrintOutput::choicesReachPdf()
     const QString text = PdfText(pdf);
     QCOMPARE(text.count(QLatin1Char('\f')), 3);
     QVERIFY(text.contains(QStringLiteral("Seite 3 Zeile 40")));
+}
+
+// Our own format, the printer's, then the renderers, in the list and in the file dialog alike.
+void TestPrintOutput::formatList()
+{
+    OutputOptions out;
+    TPrintSetupForm form(out, false, 0, QString(), nullptr, OnePrinter);
+    QStringList names;
+    for (int i = 0; i < form.cboxFormat->count(); ++i)
+        names << form.cboxFormat->itemText(i);
+    QCOMPARE(names,
+             (QStringList{"Internes Format (NDR)", "Druckerspezifisches Format (PRN)", "Adobe Acrobat (PDF)",
+                          "Webseite (HTML)"}));
+    QCOMPARE(form.cboxFormat->currentText(), QStringLiteral("Adobe Acrobat (PDF)"));
+    QCOMPARE(OutputFormatFilter(),
+             QStringLiteral("Internes Format (NDR) (*.ndr);;Druckerspezifisches Format (PRN) "
+                            "(*.prn);;Adobe Acrobat (PDF) (*.pdf);;Webseite (HTML) (*.html *.htm)"));
+}
+
+// A run to a file in the chosen printer's language: the list's pages as the printer's PPD makes
+// them; a printer without a PPD is refused with the reason, and nothing is written.
+void TestPrintOutput::choicesReachPrinterFile()
+{
+    if (!HaveCupsfilter())
+        QSKIP("cupsfilter (package cups) is not installed");
+    QVERIFY(QDir().mkpath(m_prog->file(QStringLiteral("ppd"))));
+    QVERIFY(WriteFile(m_prog->file(QStringLiteral("ppd/Laser.ppd")), PostScriptPpd));
+    ReportSystem system;
+    system.cups.ppdDir = m_prog->file(QStringLiteral("ppd"));
+    system.cups.askScheduler = false;
+    const QString typed = m_prog->file(QStringLiteral("Liste"));
+    system.OverrideSetup = [&typed](ReportSystem &s) {
+        TPrintSetupForm form(s.output, false, 0, QString(), nullptr, OnePrinter);
+        form.FileRB->setChecked(true);
+        form.cboxFormat->setCurrentIndex(OutputFormatIndex(QStringLiteral("PRN")));
+        form.editFileName->setText(typed);
+        form.bbtnOKClick();
+        return form.result() == QDialog::Accepted;
+    };
+    QVERIFY(system.OverrideSetup(system));
+    QCOMPARE(system.output.printerName, QStringLiteral("Laser"));
+    system.deliver(ThreePages());
+    const QString prn = typed + QStringLiteral(".prn");
+    QCOMPARE(m_answers->statusTexts,
+             QStringList{QStringLiteral("Datei geschrieben: ") + QDir::toNativeSeparators(prn)});
+    const QByteArray ps = ReadFile(prn);
+    QVERIFY2(ps.startsWith("%!PS-Adobe-3.0"), ps.left(80).constData());
+    QVERIFY(ps.contains("%%Pages: 3"));
+
+    system.output.printerName = QStringLiteral("Etiketten");
+    system.output.fileName = m_prog->file(QStringLiteral("Etiketten.prn"));
+    try {
+        system.deliver(ThreePages());
+        QFAIL("a printer without a PPD made a file");
+    } catch (const EReportError &e) {
+        QVERIFY2(
+            QString::fromUtf8(e.what()).startsWith(QStringLiteral("Der Drucker \"Etiketten\" hat keine PPD-Datei")),
+            e.what());
+    }
+    QVERIFY(!QFileInfo::exists(system.output.fileName));
+}
+
+// The preview saves a ".prn" for the printer its set-up last chose.
+void TestPrintOutput::printerFileFromThePreview()
+{
+    if (!HaveCupsfilter())
+        QSKIP("cupsfilter (package cups) is not installed");
+    QVERIFY(QDir().mkpath(m_prog->file(QStringLiteral("ppd"))));
+    QVERIFY(WriteFile(m_prog->file(QStringLiteral("ppd/Laser.ppd")), PostScriptPpd));
+    TPreviewForm preview(ThreePages());
+    preview.PrintOptions.printerName = QStringLiteral("Laser");
+    preview.Cups.ppdDir = m_prog->file(QStringLiteral("ppd"));
+    preview.Cups.askScheduler = false;
+    const QString prn = m_prog->file(QStringLiteral("liste.prn"));
+    m_answers->fileAnswers = {prn};
+    preview.actnFile_Save();
+    QVERIFY(
+        m_answers->fileRequests.first().filter.contains(QStringLiteral("Druckerspezifisches Format (PRN) (*.prn)")));
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join(u'|')));
+    QVERIFY(ReadFile(prn).startsWith("%!PS-Adobe-3.0"));
+    QVERIFY(ReadFile(prn).contains("%%Pages: 3"));
 }
 
 void TestPrintOutput::existingFileReplacedOnlyWhenChosenOrConfirmed_data()

@@ -2,6 +2,7 @@
 // tblZuschlag, the F-value dialog storing and discarding, and the points table's row rule and save.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
+#include "core/DbValues.h"
 #include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
@@ -17,6 +18,7 @@
 #include "results/points/ZuschlagVormaske.h"
 #include "results/ranking/RanglisteCore.h"
 #include "results/ranking/ErgebnisText.h"
+#include "results/ranking/FisZuschlag.h"
 
 #include "TestSupport.h"
 
@@ -57,12 +59,16 @@ private slots:
     void penaltyText();
     void penaltyKeys_data();
     void penaltyKeys();
+    void fisPenaltySum_data();
+    void fisPenaltySum();
     void penaltyStore();
     void penaltyColumnOutsideTheSet();
     void penaltyDialogAdderMode();
     void penaltyDialogKeepsHandChangedPenalty();
     void penaltyDialogOfTheRunsCompetition();
     void penaltyDialogShowsWhyNothingWasCalculated();
+    void penaltyDialogTitleFits_data();
+    void penaltyDialogTitleFits();
     void penaltyStoreErrorReachesTheRankingRun();
 
     void fWertText_data();
@@ -211,6 +217,27 @@ void TestPunkteEinstellungen::penaltyKeys()
     QCOMPARE(ZuschlagTaste(key, vorzeichen), typed);
 }
 
+// The Z-value is subtracted: the sum writes it after its minus as typed, never folded into a "+".
+void TestPunkteEinstellungen::fisPenaltySum_data()
+{
+    QTest::addColumn<double>("adder");
+    QTest::addColumn<double>("zvalue");
+    QTest::addColumn<QString>("formel");
+    QTest::newRow("negative Z-value") << 5.0 << -3.5 << "13,60 + 5,00 - (-3,50) = 22,10";
+    QTest::newRow("positive Z-value") << 5.0 << 3.5 << "13,60 + 5,00 - 3,50 = 15,10";
+    QTest::newRow("negative adder") << -1.5 << 2.0 << "13,60 - 1,50 - 2,00 = 10,10";
+    QTest::newRow("both zero") << 0.0 << -0.0 << "13,60 + 0,00 - 0,00 = 13,60";
+}
+
+void TestPunkteEinstellungen::fisPenaltySum()
+{
+    QFETCH(double, adder);
+    QFETCH(double, zvalue);
+    QFETCH(QString, formel);
+    QCOMPARE(FisZuschlagFormel(13.6, adder, zvalue), formel);
+    QCOMPARE(FormatDecimal(FisZuschlag(13.6, adder, zvalue), 2), formel.section(u' ', -1));
+}
+
 void TestPunkteEinstellungen::penaltyStore()
 {
     const QString grp = QStringLiteral("Damen");
@@ -355,6 +382,33 @@ void TestPunkteEinstellungen::penaltyDialogShowsWhyNothingWasCalculated()
         TProgramRanglisteDialoge(CurrentBefehlsKontext()).Zuschlag(QStringLiteral("Herren"), 0, 0, true, hinweis);
     QVERIFY(sawDialog);
     QCOMPARE(werte, std::make_pair(0.0, 12.5));
+}
+
+// The title bar cut "Zuschlagsberechnung Mädchen" in the middle: the dialog is as wide as its
+// title and the title bar's buttons need.
+void TestPunkteEinstellungen::penaltyDialogTitleFits_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<bool>("durchlauf");
+    QTest::addColumn<QString>("gruppe");
+    QTest::newRow("club race, girls") << 8 << false << "Mädchen";
+    QTest::newRow("FIS adder, women") << 0 << false << "Damen";
+    QTest::newRow("FIS penalty, women") << 0 << true << "Damen";
+}
+
+void TestPunkteEinstellungen::penaltyDialogTitleFits()
+{
+    QFETCH(int, typ);
+    QFETCH(bool, durchlauf);
+    QFETCH(QString, gruppe);
+    TZuschlagVormaske dlg(Bwb(), DzRiesenslalom, typ, durchlauf);
+    dlg.GruppenName = gruppe;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Zuschlagsberechnung ") + gruppe);
+    QVERIFY2(dlg.width() >= dlg.fontMetrics().horizontalAdvance(dlg.windowTitle()) + 120,
+             qPrintable(QString::number(dlg.width())));
+    dlg.SaveIfValid();
 }
 
 void TestPunkteEinstellungen::penaltyStoreErrorReachesTheRankingRun()
@@ -693,6 +747,7 @@ void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
     Settings.FWertFIS[DzRiesenslalom] = 0; // not set: the run asks
 
     QStringList seen;
+    QString abzug, ergebnis;
     QTimer answerer;
     connect(&answerer, &QTimer::timeout, this, [&] {
         QWidget *w = QApplication::activeModalWidget();
@@ -708,6 +763,8 @@ void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
                 z->edtFeld1->setText(QStringLiteral("5"));
                 z->edtFeld2->setFocus(); // a value counts once its field is left
                 z->edtFeld2->setText(QStringLiteral("-1,5"));
+                abzug = z->lblAbzug->isVisible() ? z->lblAbzug->text() : QString();
+                ergebnis = z->lblErgebnis->isVisible() ? z->lblErgebnis->text() : QString();
             }
             z->SaveIfValid();
         }
@@ -730,6 +787,11 @@ void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
     QCOMPARE(r.zuschlaege.size(), size_t(1));
     QCOMPARE(r.zuschlaege[0].katadder, 5.0);
     QCOMPARE(r.zuschlaege[0].zvalue, -1.5);
+    // Before "Weiter" the adder dialog said the Z-value is subtracted and showed the penalty that came.
+    QCOMPARE(abzug, QStringLiteral("wird abgezogen"));
+    QCOMPARE(ergebnis,
+             QStringLiteral("Zuschlag: ") + FormatDecimal(RoundTo(2, r.zuschlaege[0].zuschlagRoh), 2)
+                 + QStringLiteral(" + 5,00 - (-1,50) = ") + FormatDecimal(r.zuschlaege[0].berechnet, 2));
     const QStringList stored = DumpRows(Bwb(),
                                         QStringLiteral("SELECT disziplin, gruppierung, katadder, zvalue, "
                                                        "berechnet = angewandt FROM tblZuschlag"));

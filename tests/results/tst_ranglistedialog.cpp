@@ -251,11 +251,21 @@ void TestRanglisteDialog::choices_data()
         << "keine Unterteilung|Klasse|Gruppe|Kategorie|Mannschaftsgruppe|Verein|Verband/Nation"
         << "Kategorie"
         << "keine Unterteilung|Klasse|Gruppe|Kategorie|Mannschaftsgruppe" << 0 << 0;
-    QTest::newRow("club race: by team group, points table")
+    QTest::newRow("club race with classes: by class, points table")
+        << 8 << "sex klassen team"
+        << "keine Unterteilung|Klasse|Kategorie|Mannschaftsgruppe"
+        << "Klasse"
+        << "keine Unterteilung|Klasse|Kategorie|Mannschaftsgruppe" << 1 << 0;
+    QTest::newRow("club race with groups: by group")
         << 8 << "sex klassen gruppe team"
         << "keine Unterteilung|Klasse|Gruppe|Kategorie|Mannschaftsgruppe"
-        << "Mannschaftsgruppe"
+        << "Gruppe"
         << "keine Unterteilung|Klasse|Gruppe|Kategorie|Mannschaftsgruppe" << 1 << 0;
+    QTest::newRow("club race without classes: by team group")
+        << 8 << "sex team"
+        << "keine Unterteilung|Kategorie|Mannschaftsgruppe"
+        << "Mannschaftsgruppe"
+        << "keine Unterteilung|Kategorie|Mannschaftsgruppe" << 1 << 0;
     QTest::newRow("without points: by group before class") << 3 << "klassen gruppe"
                                                            << "keine Unterteilung|Klasse|Gruppe"
                                                            << "Gruppe"

@@ -127,7 +127,7 @@ TRanglisteErgebnis KleineRangliste()
     z.sumB = 105.0;
     z.sumC = 60.0;
     z.katadder = -1.5;
-    z.zvalue = 2.0;
+    z.zvalue = -3.5;
     z.zuschlagRoh = 15.4999;
     z.berechnet = 12.0;
     z.angewandt = 12.3;
@@ -409,7 +409,7 @@ void TestRanglisteDruck::penaltyRows()
     v.rvcxnZuschlGrp.OnFirst();
     RowWriter g;
     v.rvcxnZuschlGrp.OnGetRow(g);
-    QCOMPARE(joined(g), QStringLiteral("Herren|110,00|105,00|60,00|- 1,50|- 2,00|15,500|15,50|12,00|12,30"));
+    QCOMPARE(joined(g), QStringLiteral("Herren|110,00|105,00|60,00|- 1,50|- (-3,50)|15,500|15,50|12,00|12,30"));
     const QStringList top = rows(v.rvcxnZuschlB10);
     QCOMPARE(top.size(), 4);
     QCOMPARE(top[0], QStringLiteral("Herren|1.|1:41,00|3|54003|ERSTER|Max|SC Alp|AUT|23,00|23,00|0,00"));
@@ -420,6 +420,11 @@ void TestRanglisteDruck::penaltyRows()
     QCOMPARE(best[0], QStringLiteral("Herren|1.|1:44,00|1|54001|VIERTER|Max|SC Alp|AUT|21,00|4."));
     QCOMPARE(best[1], QStringLiteral("Herren|2.||2|54002|AUSFALL|Max|SC Alp|AUT|22,00|DIS2"));
     QCOMPARE(best[2], QStringLiteral("Herren|3.|1:41,50|4|54004|GLEICHAUF|Max|SC Alp|AUT|22,50|3."));
+    // A best-run race keeps no run with the code of one out in both: the code alone.
+    r.liste[4]->status = TRangStatus::AusGepackt(ErgNichtImZiel);
+    d.typ = BaBesterDGMitPunkten;
+    TRanglisteVerbindungen besterLauf(r, d);
+    QCOMPARE(rows(besterLauf.rvcxnZuschlB5)[1], QStringLiteral("Herren|2.||2|54002|AUSFALL|Max|SC Alp|AUT|22,00|NIZ"));
     // Without a penalty list every penalty connection is empty at once.
     TRanglisteErgebnis leer;
     TRanglisteVerbindungen keine(leer, d);
@@ -754,6 +759,8 @@ void TestRanglisteDruck::penaltyPageLongNames()
     const QString penalty = text.mid(text.lastIndexOf(QStringLiteral("Die zehn Besten")));
     const QRegularExpression apart(QStringLiteral("MAIR-SCHWARZENBACHER[^\\n]*\\S\\s+NOR\\s"));
     QCOMPARE(penalty.count(apart), 2);
+    // The Z-value as typed, after the minus the sum takes it with.
+    QVERIFY2(penalty.contains(QStringLiteral("Z-Wert - (-3,50)")), qPrintable(penalty));
 }
 
 void TestRanglisteDruck::overallListOnPages()
@@ -780,9 +787,9 @@ void TestRanglisteDruck::overallListOnPages()
         QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first));
     // The penalty page follows, in the FIS form.
     const QString last = pages.pages.last().texts().join(u'|');
-    for (const QString &t :
-         {QStringLiteral("Punktezuschlag Herren"), QStringLiteral("Die zehn Besten"), QStringLiteral("GLEICHAUF Max"),
-          QStringLiteral("Kategorie-Adder - 1,50"), QStringLiteral("angewandt: 12,30")})
+    for (const QString &t : {QStringLiteral("Punktezuschlag Herren"), QStringLiteral("Die zehn Besten"),
+                             QStringLiteral("GLEICHAUF Max"), QStringLiteral("Kategorie-Adder - 1,50"),
+                             QStringLiteral("Z-Wert - (-3,50)"), QStringLiteral("angewandt: 12,30")})
         QVERIFY2(last.contains(t), qPrintable(t + QStringLiteral(" not in ") + last));
     QVERIFY(pages.pages.last().textsOf(QStringLiteral("dtGFSum")).isEmpty());
     QCOMPARE(pages.pages.last().textsOf(QStringLiteral("dtB5Wk")), (QStringList{"4.", "DIS2", "3."}));

@@ -421,20 +421,33 @@ private slots:
             QCOMPARE(m.Feld(c).Index, c);
     }
 
-    // The export: captions without marks, rows in the shown order, trimmed cells, TAB, CR LF, 8-bit.
+    // The export: captions without marks, rows in the shown order, trimmed cells, TAB, CR LF;
+    // Windows-1252 while it holds every letter, else UTF-8 behind a byte-order mark.
+    void export__data()
+    {
+        QTest::addColumn<QString>("zweiter");
+        QTest::addColumn<QByteArray>("vorspann");
+        QTest::addColumn<int>("kodierung");
+        QTest::addRow("western letters") << "Zürn " << QByteArray() << int(CodePage::TEncoding::Windows1252);
+        QTest::addRow("Polish letters") << "Łukasiewicz " << QByteArray("\xEF\xBB\xBF")
+                                        << int(CodePage::TEncoding::Utf8);
+    }
     void export_()
     {
+        QFETCH(QString, zweiter);
+        QFETCH(QByteArray, vorspann);
+        QFETCH(int, kodierung);
         TUebersichtKontext k;
         TUebersichtModel m(k, Breite);
         CheckModel(&m);
-        m.SetEintraege(Liste({Zeile(2, "Zürn ", 0, 61), Zeile(1, "Abel", 2)}));
+        m.SetEintraege(Liste({Zeile(2, zweiter, 0, 61), Zeile(1, "Abel", 2)}));
         m.ToggleSortFeld(m.ColumnOfId(3));
         m.ApplySort();
-        const QByteArray want = CodePage::FromUnicode(QStringLiteral("Idnr\tStnr\tName\tKateg\tTotal\tZeit 1\r\n"
-                                                                     "1\t1\tAbel\tM\tNIZ1\tNIZ\r\n"
-                                                                     "2\t2\tZürn\tM\t1:01,00\t1:01,00\r\n"),
-                                                      CodePage::TEncoding::Windows1252);
-        QCOMPARE(m.ExportText(), want);
+        const QString text = QStringLiteral("Idnr\tStnr\tName\tKateg\tTotal\tZeit 1\r\n"
+                                            "1\t1\tAbel\tM\tNIZ1\tNIZ\r\n"
+                                            "2\t2\t%1\tM\t1:01,00\t1:01,00\r\n")
+                                 .arg(zweiter.trimmed());
+        QCOMPARE(m.ExportText(), vorspann + CodePage::FromUnicode(text, CodePage::TEncoding(kodierung)));
     }
 
     void exportName_data()

@@ -349,6 +349,7 @@ TFrameBewerb::TFrameBewerb(const TFrameContext &context) : TKeyTarget(context), 
     chkSuperCombi->setChecked(m_bewerb->supercombi);
     chkPage_1st_15->setVisible(IsFISArt(typ));
     chkSuperCombi->setVisible(IsFISArt(typ));
+    lblTdNummer->setVisible(IsFISArt(typ) && !m_bewerb->nennliste);
 
     adjustSize();
     CenterInParent();
@@ -434,6 +435,11 @@ void TFrameBewerb::BuildControls()
         connect(chkDisziplin[d], &QCheckBox::toggled, this, [this, d] { chkDisziplinClick(d); });
     }
     main->addLayout(grid);
+    lblTdNummer = new QLabel(
+        tr("Nach dem Punkt der Bewerbsnummer steht die TD-Nummer (z. B. GER5123.123) für die FIS-Datei."), this);
+    lblTdNummer->setObjectName(QStringLiteral("lblTdNummer"));
+    lblTdNummer->setWordWrap(true);
+    main->addWidget(lblTdNummer);
 
     auto *lower = new QHBoxLayout;
     grpListendatum = new QGroupBox(tr("Listendatum"), this);

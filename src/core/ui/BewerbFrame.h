@@ -126,6 +126,7 @@ public:
     QGroupBox *grpListendatum = nullptr;
     QLabel *lblStartliste = nullptr;
     QLabel *lblErgebnisliste = nullptr;
+    QLabel *lblTdNummer = nullptr; // FIS: the TD's number is part of the competition number
     QGroupBox *grpEinteilung = nullptr;
     QCheckBox *chkKlassenwertung = nullptr;
     QCheckBox *chkMannschaftswertung = nullptr;

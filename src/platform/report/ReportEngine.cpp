@@ -1026,6 +1026,9 @@ void ReportSystem::deliver(const PageStream &pages)
             throw EReportError(QStringLiteral("Für die Ausgabe in eine Datei fehlt der Dateiname."));
         switch (output.format) {
         case FileFormat::Native: pages.saveToFile(output.fileName); break;
+        case FileFormat::Printer:
+            WritePrinterFile(pages, output.fileName, output.printerName, output.print, cups);
+            break;
         case FileFormat::Pdf: WritePdf(pages, output.fileName); break;
         case FileFormat::Html: WriteHtml(pages, output.fileName); break;
         }

@@ -18,7 +18,7 @@
 namespace Rpt {
 
 enum class Destination { Printer, Preview, File };
-enum class FileFormat { Native, Pdf, Html };
+enum class FileFormat { Native, Printer, Pdf, Html }; // Printer: the chosen printer's own language
 
 struct OutputOptions {
     Destination destination = Destination::File;
@@ -45,6 +45,8 @@ public:
     QString jobTitle = QStringLiteral("ReportPrinter Report");
 
     OutputOptions output;
+    // Where the printer-language file finds the printer's PPD and CUPS's filter program.
+    PrinterFile::TCupsPlaces cups;
 
     // Asked before every run; false aborts the run (nothing is produced).
     std::function<bool(ReportSystem &)> OverrideSetup;

@@ -15,10 +15,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QUrl>
 
@@ -559,6 +561,24 @@ void WritePdf(const PageStream &s, const QString &fileName)
     QFile check(fileName);
     if (!check.exists() || check.size() == 0)
         throw EReportError(QStringLiteral("Die PDF-Datei \"%1\" kann nicht geschrieben werden.").arg(fileName));
+}
+
+void WritePrinterFile(const PageStream &s, const QString &fileName, const QString &printer, const PrintOptions &options,
+                      const PrinterFile::TCupsPlaces &places)
+{
+    const QString name = printer.isEmpty() ? QPrinterInfo::defaultPrinterName() : printer;
+    if (name.isEmpty())
+        throw EReportError(QStringLiteral("Es ist kein Drucker installiert."));
+    // The chain starts from a PDF, as a job the spooler gets from the program would.
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw EReportError(QStringLiteral("Für die Druckerdatei kann kein temporärer Ordner angelegt werden: %1")
+                               .arg(work.errorString()));
+    const QString pdf = work.filePath(QStringLiteral("liste.pdf"));
+    WritePdf(s, pdf);
+    const QString error = PrinterFile::WriteFromPdf(pdf, name, fileName, places, {options.copies, options.duplex});
+    if (!error.isEmpty())
+        throw EReportError(error);
 }
 
 static QString cssColor(const QColor &c) { return c.isValid() ? c.name(QColor::HexRgb) : QStringLiteral("#000000"); }

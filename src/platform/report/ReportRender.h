@@ -1,5 +1,6 @@
 #pragma once
 // Drawing a page stream: onto any painter, into a PDF file, onto a printer, into an HTML file.
+#include "platform/PrinterFile.h"
 #include "platform/report/PageStream.h"
 
 #include <QFont>
@@ -108,6 +109,12 @@ struct PrintOptions {
     bool collate = false;
     bool duplex = false;
 };
+
+// The pages in the printer's own language, through the filter chain of its PPD (the system's
+// default printer when `printer` is empty); copies and duplex go into the job. Throws
+// EReportError with the reason when the printer or the machine cannot make it.
+void WritePrinterFile(const PageStream &stream, const QString &fileName, const QString &printer,
+                      const PrintOptions &options, const PrinterFile::TCupsPlaces &places);
 
 // Page numbers (1-based) of a selection such as "1-3,5,8-" within 1..pageCount, in order,
 // without repeats; nonsense parts are ignored.

@@ -296,8 +296,12 @@ void RunErgebnisExport(TErgebnisExportArt art, const TBefehlsKontext &c, const T
                     return;
                 }
                 UserDialogs::showFileWritten(file);
-                if (art != TErgebnisExportArt::Verband)
+                if (art != TErgebnisExportArt::Verband) {
                     ZeigeZeichenreferenzen(r);
+                    // The file is written all the same: the federation's office can add the number.
+                    if (!d.HatFISTdNummer())
+                        UserDialogs::showWarning(LoadStrFmt(Msg::XmlOhneTdNummer, {d.bewerbsnummer.trimmed()}));
+                }
                 return;
             }
             if (!UserDialogs::askYesNo(

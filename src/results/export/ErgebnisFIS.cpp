@@ -100,7 +100,8 @@ private:
                 m_b.supercombi ? QStringLiteral("SC") : QString::fromLatin1(codes[m_k.disziplin]));
         Element(QStringLiteral("Category"), QStringLiteral("FIS"));
         WriteFISRacedate();
-        Element(QStringLiteral("Eventname"), Clean(m_d.bewerbsbezeichnung).trimmed());
+        // The name's two lines joined by one blank, not the two a line break leaves.
+        Element(QStringLiteral("Eventname"), Clean(m_d.bewerbsbezeichnung).simplified());
         Element(QStringLiteral("Place"), Clean(m_b.ort).trimmed());
         WriteFISTD();
         m_w.writeEndElement();

@@ -127,6 +127,13 @@ QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art)
     return f;
 }
 
+QString TdNummerHinweis(const TDisziplin &d)
+{
+    if (d.HatFISTdNummer())
+        return TLkText::tr("TD-Nr. %1 (aus der Bewerbsnummer)").arg(d.FISTdNummer());
+    return TLkText::tr("TD-Nr. fehlt: nach dem Punkt der Bewerbsnummer eintragen");
+}
+
 QString NameRuleMessage() { return LoadStr(Msg::NamenFormat); }
 QString NameFormatHint() { return LoadStr(Msg::NamenFormatHinweis); }
 

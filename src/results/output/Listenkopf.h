@@ -11,6 +11,7 @@
 #include <functional>
 
 class TBewerb;
+struct TDisziplin;
 struct TSettings;
 
 enum class TLkFeldArt {
@@ -44,6 +45,8 @@ struct TLkFeld {
 // header has its own dialog.
 QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art);
 QString ListenkopfCaption(TListenkopfArt art);
+// Beside the FIS header's TD: the TD's number, which is typed into the competition number.
+QString TdNummerHinweis(const TDisziplin &d);
 
 // Name rule. The text trimmed; one or two characters are cleared; with "." as second character
 // the blanks after it go and the first and third characters become capitals. false (the field

@@ -209,6 +209,11 @@ TListenkopfForm::TListenkopfForm(const TBefehlsKontext &c, TListenkopfArt art, Q
             grid->addWidget(e, row, col++);
             if (!feld.suffix.isEmpty())
                 grid->addWidget(new QLabel(feld.suffix, this), row, col++);
+            if (art == TListenkopfArt::FIS && feld.item == 4 && dz) {
+                lblTdNummer = new QLabel(TdNummerHinweis(*dz), this);
+                lblTdNummer->setObjectName(QStringLiteral("lblTdNummer"));
+                grid->addWidget(lblTdNummer, row, col++);
+            }
         }
         cols[grid] = col;
         m_edits.insert(feld.item, e);

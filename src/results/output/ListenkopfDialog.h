@@ -59,6 +59,7 @@ public:
     QLineEdit *edit(int item) const { return m_edits.value(item); }
     QGroupBox *lauf1Box = nullptr;
     QGroupBox *lauf2Box = nullptr;
+    QLabel *lblTdNummer = nullptr; // FIS: beside the TD, the number the competition number gives
 
 protected:
     bool LeaveControl(QWidget *w) override;

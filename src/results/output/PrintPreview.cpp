@@ -494,6 +494,8 @@ bool TPreviewForm::SaveFile(const QString &fileName)
             WritePdf(m_pages, fileName);
         else if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
             WriteHtml(m_pages, fileName);
+        else if (suffix == QLatin1String("prn"))
+            WritePrinterFile(m_pages, fileName, PrintOptions.printerName, PrintOptions.print, Cups);
         else
             m_pages.saveToFile(fileName);
     } catch (const std::exception &e) {
@@ -575,6 +577,7 @@ void ReportSystemPreview(ReportSystem &system, const PageStream &pages, const QS
     form.Folder = folder;
     form.setWindowTitle(system.previewTitle);
     form.PrintOptions = system.output;
+    form.Cups = system.cups;
     form.exec();
     // Printer and copies chosen for the preview's print stay for the next run.
     system.output.printerName = form.PrintOptions.printerName;

@@ -92,6 +92,8 @@ public:
     TSetupPrinters Printers;
     // Printer, copies and the like, as the set-up last chose them; the page range is asked anew.
     Rpt::OutputOptions PrintOptions;
+    // A ".prn" file is saved for the printer of PrintOptions through these.
+    PrinterFile::TCupsPlaces Cups;
     // Where the file dialogs open.
     QString Folder;
 

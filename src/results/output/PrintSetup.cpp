@@ -30,6 +30,7 @@ QVector<TOutputFormat> OutputFormats()
 {
     QVector<TOutputFormat> f;
     f.append({LoadStr(Msg::FormatIntern), QStringLiteral("*.ndr"), QStringLiteral(".ndr"), FileFormat::Native});
+    f.append({LoadStr(Msg::FormatDrucker), QStringLiteral("*.prn"), QStringLiteral(".prn"), FileFormat::Printer});
     for (const RendererInfo &r : ReportSystem::renderers())
         f.append({r.name, r.filter, r.extension, r.format});
     return f;
@@ -56,7 +57,8 @@ QString OutputFileName(const QString &typed, int format)
 {
     const QString name = typed.trimmed();
     const QVector<TOutputFormat> f = OutputFormats();
-    if (name.isEmpty() || format < 0 || format >= f.size() || f[format].format != FileFormat::Native)
+    if (name.isEmpty() || format < 0 || format >= f.size()
+        || (f[format].format != FileFormat::Native && f[format].format != FileFormat::Printer))
         return name;
     // Only the file's own name counts: a dot in a folder name is no extension.
     if (QFileInfo(name).fileName().contains(QLatin1Char('.')))

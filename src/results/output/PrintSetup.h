@@ -1,6 +1,6 @@
 #pragma once
 // The output set-up asked before every report run: printer, preview or file (in our own page
-// format or through a renderer), copies, collation and duplex; and, printing from the preview,
+// format, in the chosen printer's own language or through a renderer), copies, collation and duplex; and, printing from the preview,
 // the page range. What the window's fields say is one value (TPrintSetupChoice); turning it into
 // the run's output options is a function a test can call without the window.
 #include "platform/report/ReportEngine.h"
@@ -22,7 +22,8 @@ class QRadioButton;
 class QStackedWidget;
 class QToolButton;
 
-// One entry of the format list: our own page format first, then the renderers.
+// One entry of the format list: our own page format, the chosen printer's own language (through
+// its PPD's filters), then the renderers.
 struct TOutputFormat {
     QString name;   // "Internes Format (NDR)", "Adobe Acrobat (PDF)"
     QString filter; // "*.ndr"
@@ -65,7 +66,7 @@ using TSetupPrinters = std::function<QVector<TSetupPrinter>()>;
 QVector<TSetupPrinter> MachinePrinters();
 
 // The chosen file name with the format's extension when the name itself (not its folder) has
-// none: only our own format adds one; a renderer takes the name as typed.
+// none: only our own format and the printer's add one; a renderer takes the name as typed.
 QString OutputFileName(const QString &typed, int format);
 
 // The existing file that output to a file would replace without having been chosen in the

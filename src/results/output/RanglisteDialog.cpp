@@ -147,7 +147,9 @@ void LoadRanglisteGruppierungen(const TRanglisteKontext &k, TRanglisteWahl &w)
         if (has(TGruppierung::Kategorie))
             w.gruppierung = TGruppierung::Kategorie;
     } else if (!IsFISArt(typ)) {
-        for (TGruppierung g : {TGruppierung::Mannschaftsgruppe, TGruppierung::Gruppe, TGruppierung::Klasse})
+        // A result list is read by class; the team group is for the team ranking, which has a
+        // preselection of its own.
+        for (TGruppierung g : {TGruppierung::Gruppe, TGruppierung::Klasse, TGruppierung::Mannschaftsgruppe})
             if (has(g)) {
                 w.gruppierung = g;
                 break;

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 #include "results/output/ReportRun.h"
+#include "results/ranking/FisZuschlag.h"
 #include "results/ranking/MaxPunkte.h"
 
 #include <algorithm>
@@ -369,8 +370,8 @@ TRanglisteVerbindungen::TRanglisteVerbindungen(const TRanglisteErgebnis &r, TRan
         w.writeText(zahl2(z.sumA));
         w.writeText(zahl2(z.sumB));
         w.writeText(zahl2(z.sumC));
-        w.writeText((z.katadder >= 0 ? QStringLiteral("+ ") : QStringLiteral("- ")) + zahl2(std::abs(z.katadder)));
-        w.writeText((z.zvalue > 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) + zahl2(std::abs(z.zvalue)));
+        w.writeText(AdderSummand(z.katadder));
+        w.writeText(ZWertSummand(z.zvalue));
         w.writeText(FormatDecimal(z.zuschlagRoh, 3));
         w.writeText(zahl2(RoundTo(2, z.zuschlagRoh)));
         w.writeText(zahl2(z.berechnet));
@@ -429,7 +430,10 @@ TRanglisteVerbindungen::TRanglisteVerbindungen(const TRanglisteErgebnis &r, TRan
         writePerson(e, m_d, w);
         w.writeText(IsNoPoints(e.punkte) ? ListenPunkteText(e.punkte) : zahl2(ZuschlagPunkte(e.punkte, m_r.maxPunkte)));
         if (!e.status.IsKlassiert())
-            w.writeText(kurz(e.status.Code()) + (m_d.durchgaenge > 1 ? QString::number(e.status.Lauf()) : QString()));
+            // A best-run list keeps no run with the code ("NIZ", not "NIZ0").
+            w.writeText(
+                kurz(e.status.Code())
+                + (m_d.durchgaenge > 1 && !IsBesterDGArt(m_d.typ) ? QString::number(e.status.Lauf()) : QString()));
         else
             w.writeText(e.position == 0 ? QString() : QString::number(e.position) + u'.');
     };

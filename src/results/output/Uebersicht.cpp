@@ -644,7 +644,7 @@ QByteArray TUebersichtModel::ExportText() const
             cells << f->GetText(*e).trimmed();
         text += cells.join(u'\t') + QStringLiteral("\r\n");
     }
-    return CodePage::FromUnicode(text, CodePage::TEncoding::Windows1252);
+    return CodePage::Windows1252OrUtf8(text, CodePage::TUtf8Mark::Bom);
 }
 
 int TUebersichtModel::rowCount(const QModelIndex &parent) const

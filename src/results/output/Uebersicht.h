@@ -115,7 +115,7 @@ public:
     void SetWidth(int column, int width);
 
     // The export: heading and rows in the current order, cells trimmed, TAB separated, CR LF, in
-    // the program's 8-bit character set.
+    // Windows-1252 while every letter fits it, else UTF-8 with a byte-order mark.
     QByteArray ExportText() const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -24,3 +24,12 @@ std::pair<double, double> TProgramRanglisteDialoge::Zuschlag(const QString &grup
     return RunZuschlagVormaske(c.dm->cxnBewerb(), c.disziplin, c.bewerb->typ, durchlauf, gruppe, feld1, feld2,
                                QApplication::activeWindow(), hinweis);
 }
+
+std::pair<double, double> TProgramRanglisteDialoge::ZuschlagAdder(const QString &gruppe, double basis)
+{
+    const TBefehlsKontext &c = m_k;
+    if (!c.bewerb || !c.dm)
+        throw EDatabaseError(LoadStr(Msg::KeinBewerbOffen));
+    return RunZuschlagVormaske(c.dm->cxnBewerb(), c.disziplin, c.bewerb->typ, false, gruppe, 0, 0,
+                               QApplication::activeWindow(), QString(), basis);
+}

@@ -13,6 +13,7 @@ public:
     bool FWertMaxPunkte(bool verband) override;
     std::pair<double, double> Zuschlag(const QString &gruppe, double feld1, double feld2, bool durchlauf,
                                        const QString &hinweis) override;
+    std::pair<double, double> ZuschlagAdder(const QString &gruppe, double basis) override;
 
 private:
     TBefehlsKontext m_k;

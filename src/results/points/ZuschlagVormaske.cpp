@@ -3,6 +3,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/ResourceStrings.h"
+#include "results/ranking/FisZuschlag.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -185,6 +186,16 @@ TZuschlagVormaske::TZuschlagVormaske(const QSqlDatabase &db, int disziplin, int 
     grid->addWidget(edtFeld1, 0, 1);
     grid->addWidget(lbl2, 1, 0);
     grid->addWidget(edtFeld2, 1, 1);
+    lblAbzug = new QLabel(tr("wird abgezogen"), this);
+    lblAbzug->setVisible(AdderModus);
+    grid->addWidget(lblAbzug, 1, 2);
+    lblErgebnis = new QLabel(this);
+    lblErgebnis->setObjectName(QStringLiteral("lblErgebnis"));
+    lblErgebnis->hide();
+    grid->addWidget(lblErgebnis, 2, 0, 1, 3);
+    if (AdderModus)
+        for (QLineEdit *e : {edtFeld1, edtFeld2})
+            connect(e, &QLineEdit::textChanged, this, &TZuschlagVormaske::ShowErgebnis);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnSave);
@@ -219,11 +230,28 @@ void TZuschlagVormaske::ShowValues()
 {
     edtFeld1->setText(ZuschlagText(Feld1Wert, false));
     edtFeld2->setText(ZuschlagText(Feld2Wert, AdderModus));
+    ShowErgebnis();
+}
+
+void TZuschlagVormaske::ShowErgebnis()
+{
+    if (!AdderModus || !Basis) {
+        lblErgebnis->hide();
+        return;
+    }
+    // What the fields hold as typed, so the penalty is seen before "Weiter" takes it.
+    double adder = Feld1Wert;
+    double zvalue = Feld2Wert;
+    const bool ok = ParseZuschlagText(edtFeld1->text(), adder) && ParseZuschlagText(edtFeld2->text(), zvalue);
+    lblErgebnis->setText(ok ? tr("Zuschlag: %1").arg(FisZuschlagFormel(*Basis, adder, zvalue)) : QString());
+    lblErgebnis->show();
 }
 
 void TZuschlagVormaske::showEvent(QShowEvent *event)
 {
     setWindowTitle(LoadStrFmt(Msg::DlgZuschlagsberechnung, {GruppenName}));
+    // The title bar shows the whole title beside its buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 140);
     ShowValues();
     TListenkopfBase::showEvent(event);
     (AdderModus ? edtFeld1 : edtFeld2)->setFocus();
@@ -280,10 +308,11 @@ bool TZuschlagVormaske::Save()
 
 std::pair<double, double> RunZuschlagVormaske(const QSqlDatabase &db, int disziplin, int typ, bool durchlauf,
                                               const QString &gruppe, double feld1, double feld2, QWidget *parent,
-                                              const QString &hinweis)
+                                              const QString &hinweis, std::optional<double> basis)
 {
     TZuschlagVormaske dlg(db, disziplin, typ, durchlauf, parent);
     dlg.GruppenName = gruppe;
+    dlg.Basis = basis;
     dlg.SetHinweis(hinweis);
     dlg.Feld1Wert = feld1;
     dlg.Feld2Wert = feld2;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 class QLabel;
@@ -71,6 +72,10 @@ public:
     QLabel *lbl1 = nullptr;
     QLabel *lbl2 = nullptr;
     QLabel *lblHinweis = nullptr; // why no penalty was calculated; hidden when empty
+    // With the adder and Z-value: the formula value they go with, and the penalty they give.
+    std::optional<double> Basis;
+    QLabel *lblAbzug = nullptr;
+    QLabel *lblErgebnis = nullptr;
     void SetHinweis(const QString &text);
     QLineEdit *edtFeld1 = nullptr;
     QLineEdit *edtFeld2 = nullptr;
@@ -92,6 +97,7 @@ protected:
 
 private:
     void ShowValues();
+    void ShowErgebnis();
 
     QSqlDatabase m_db;
     int m_disziplin;
@@ -102,6 +108,8 @@ private:
 // The calling protocol of the calculation: the dialog made for the group, its stored values read,
 // shown modally, both values stored; gives the two values it was left with. Throws
 // EDatabaseError from reading or storing.
+// `basis`: with the adder and Z-value, the formula value the penalty is built on.
 std::pair<double, double> RunZuschlagVormaske(const QSqlDatabase &db, int disziplin, int typ, bool durchlauf,
                                               const QString &gruppe, double feld1, double feld2,
-                                              QWidget *parent = nullptr, const QString &hinweis = QString());
+                                              QWidget *parent = nullptr, const QString &hinweis = QString(),
+                                              std::optional<double> basis = std::nullopt);

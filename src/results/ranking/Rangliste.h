@@ -29,6 +29,13 @@ public:
     // calculated and the applied penalty. `hinweis`, when not empty, tells why nothing was calculated.
     virtual std::pair<double, double> Zuschlag(const QString &gruppe, double feld1, double feld2, bool durchlauf,
                                                const QString &hinweis) = 0;
+    // The first dialog of a FIS group, which asks for the adder and the Z-value and shows the
+    // penalty they give with `basis`, the rounded formula value.
+    virtual std::pair<double, double> ZuschlagAdder(const QString &gruppe, double basis)
+    {
+        (void)basis;
+        return Zuschlag(gruppe, 0, 0, false, QString());
+    }
 };
 
 // Ranks the discipline of the context's competition with `p`. Database errors are thrown, and so

@@ -3,6 +3,7 @@
 #include "core/Bewerbsart.h"
 #include "core/DbValues.h"
 #include "core/ResourceStrings.h"
+#include "results/ranking/FisZuschlag.h"
 #include "results/ranking/MaxPunkte.h"
 #include "results/ranking/Rangliste.h"
 
@@ -565,10 +566,11 @@ void ComputeGruppenZuschlag(TRanglisteErgebnis &r, int f, int last, const TRangK
         z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, false, QString()).second;
     } else {
         z.zuschlagRoh = RoundTo(3, (z.sumA + z.sumB - z.sumC) / 10);
-        const auto [adder, zvalue] = dialoge.Zuschlag(z.gruppe, 0, 0, false, QString());
+        const double basis = RoundTo(2, z.zuschlagRoh);
+        const auto [adder, zvalue] = dialoge.ZuschlagAdder(z.gruppe, basis);
         z.katadder = adder;
         z.zvalue = zvalue;
-        z.berechnet = RoundTo(2, RoundTo(2, z.zuschlagRoh) + z.katadder - z.zvalue);
+        z.berechnet = FisZuschlag(basis, z.katadder, z.zvalue);
         z.angewandt = z.berechnet;
         z.angewandt = dialoge.Zuschlag(z.gruppe, z.berechnet, z.angewandt, true, QString()).second;
     }
