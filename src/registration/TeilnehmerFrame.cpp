@@ -844,7 +844,9 @@ void TFrameTeilnehmer::btnNeueingabeClick()
     const bool punkte = b.punktewertung && !IsVerbandsartMitPunkten(b.typ);
     for (int i : {0, 1, 2, 3, 5})
         edtPunkte[size_t(i)]->setEnabled(punkte);
-    FocusFirstEntryField(false);
+    // A new person starts with who he is, drawn start numbers or not: a code typed at once
+    // belongs in the code field. The start number is a field away.
+    FocusFirstEntryField(true);
 
     FRec = NeuerTeilnehmer(b);
     ShowData();

@@ -1000,9 +1000,10 @@ private Q_SLOTS:
             QTRY_VERIFY(!Flashed(w));
     }
 
-    // A late entry typed in the order of a first entry, with the start number first: the letter
-    // meant for the category is signalled in the number field, the surname in the category, and
-    // the save asks about the missing year and the year typed as the club before it stores.
+    // A late entry typed in the order of a first entry, with the start number first (clicked
+    // into; a new entry starts in the category): the letter meant for the category is signalled
+    // in the number field, the surname in the category, and the save asks about the missing year
+    // and the year typed as the club before it stores.
     void lateEntryTypedOutOfStep()
     {
         TTeilnehmerFixture f(8);
@@ -1015,6 +1016,8 @@ private Q_SLOTS:
         QVERIFY(fr);
         QVERIFY(QTest::qWaitForWindowActive(form));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        QCOMPARE(QApplication::focusWidget(), fr->cbbGeschlecht);
+        QTest::mouseClick(fr->edtStartnr, Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), fr->edtStartnr);
 
         // Enter moves on once the key is done.
@@ -1137,6 +1140,39 @@ private Q_SLOTS:
         fr->btnSaveClick();
         QCOMPARE(f.rows(QStringLiteral("SELECT nachname, verein, klasse FROM tblTeilnehmer")),
                  QStringList{QStringLiteral("MEIER|%1|0").arg(verein)});
+    }
+
+    // F3 starts a new person in the code field whether start numbers are drawn or not: a FIS
+    // code typed at once lands there, not in the start number.
+    void newEntryStartsInTheCode_data()
+    {
+        QTest::addColumn<QVariant>("startnr");
+        QTest::newRow("before the draw") << QVariant();
+        QTest::newRow("after the draw") << QVariant(1);
+    }
+    void newEntryStartsInTheCode()
+    {
+        QFETCH(QVariant, startnr);
+        TTeilnehmerFixture f(1);
+        f.add(1, QStringLiteral("ALT"), QStringLiteral("Anna"), startnr);
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        TMainForm *form = nullptr;
+        TFrameTeilnehmer *fr = StartHosted(form);
+        QVERIFY(fr);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QCOMPARE(fr->FStartnrInUse, startnr.isValid());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        QVERIFY(fr->FNewEntry);
+        for (QChar c : QStringLiteral("6530001")) {
+            QTest::keyClick(QApplication::focusWidget(), char(c.unicode()));
+            QTest::qWait(30);
+        }
+        QCOMPARE(QApplication::focusWidget(), fr->edtCode);
+        QCOMPARE(fr->edtCode->text(), QStringLiteral("6530001"));
+        QCOMPARE(fr->edtStartnr->text(), QString());
+        QCOMPARE(form->statusBar()->currentMessage(), QString());
+        delete form;
     }
 
     // F3 drops nothing typed without asking; after a save there is nothing to ask about.
