@@ -557,6 +557,7 @@
     X(HinweisCodeVerband, "Code: 5 Ziffern, ein Buchstabe, 2 Ziffern")                                                  \
     X(HinweisJahrgang, "Jahrgang: nur Ziffern, 4 Stellen")                                                              \
     X(HinweisPunkte, "Punkte: nur Ziffern und Komma")                                                                   \
+    X(PunkteAusserhalbFeld, "Punkte: \"%s\" liegt nicht zwischen 0 und %s.")                                          \
     X(HinweisKategorie, "Kategorie: Code oder Name einer Kategorie (%s)")                                               \
     X(HinweisLaenge, "%s höchstens %d Zeichen")                                                                         \
     /* list headers and report pages */                                                                                 \

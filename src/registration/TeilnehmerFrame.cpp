@@ -21,6 +21,7 @@
 #include "registration/TeilnehmerFelder.h"
 #include "registration/TeilnehmerModel.h"
 #include "registration/Teilnehmersuche.h"
+#include "registration/import/ListFields.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -925,6 +926,19 @@ QLineEdit *TFrameTeilnehmer::PunkteZeile(int disziplin) const
     }
 }
 
+double TFrameTeilnehmer::GezeigtePunkte(const QLineEdit *field) const
+{
+    const TBewerb &b = *FBewerb;
+    if (field == edtPunkte[3])
+        return FRec.punkte[size_t(ZeileVierDisziplin(b, FRec))];
+    if (field == edtPunkte[5])
+        return b.supercombi ? FRec.pktesc : FRec.punkte[5];
+    for (int d : {0, 1, 2})
+        if (field == edtPunkte[size_t(d)])
+            return FRec.punkte[size_t(d)];
+    return KeinePunkte;
+}
+
 int TFrameTeilnehmer::SelectedKlasse() const
 {
     return cbbKlasse->currentIndex() < 0 ? 0 : cbbKlasse->currentData().toInt();
@@ -1070,11 +1084,22 @@ bool TFrameTeilnehmer::KlassenGrundlageGeaendert() const
     return ZahlAusText(edtJahrgang->text()) != m_klasseJahrgang || SelectedKategorie() != m_klasseKategorie;
 }
 
-void TFrameTeilnehmer::edtPunkte1Exit(QLineEdit *field)
+bool TFrameTeilnehmer::edtPunkte1Exit(QLineEdit *field)
 {
-    const QString s = PunkteText(PunkteAusText(field->text()));
+    const double punkte = PunkteAusText(field->text());
+    // Stored, such points would read as none in the entry list and sort behind every rider
+    // without points: refused as the imports refuse them.
+    if (!PunkteImBereich(punkte)) {
+        UserDialogs::showError(
+            LoadStrFmt(Msg::PunkteAusserhalbFeld, {field->text().trimmed(), PunkteText(KeinePunkte)}));
+        field->setText(PunkteText(GezeigtePunkte(field)));
+        field->selectAll();
+        return false;
+    }
+    const QString s = PunkteText(punkte);
     if (s != field->text())
         field->setText(s);
+    return true;
 }
 
 void TFrameTeilnehmer::edtCodeEnter()
@@ -1167,7 +1192,7 @@ bool TFrameTeilnehmer::CommitFocusedField()
         cbbNationExit();
     else if (auto *e = qobject_cast<QLineEdit *>(w);
              e && std::find(edtPunkte.begin(), edtPunkte.end(), e) != edtPunkte.end())
-        edtPunkte1Exit(e);
+        return edtPunkte1Exit(e);
     return true;
 }
 
@@ -1265,7 +1290,11 @@ bool TFrameTeilnehmer::eventFilter(QObject *watched, QEvent *event)
                 cbbNationExit();
             } else if (auto *e = qobject_cast<QLineEdit *>(watched);
                        e && std::find(edtPunkte.begin(), edtPunkte.end(), e) != edtPunkte.end()) {
-                edtPunkte1Exit(e);
+                if (!edtPunkte1Exit(e))
+                    QTimer::singleShot(0, e, [p = QPointer<QLineEdit>(e)] {
+                        if (p)
+                            p->setFocus();
+                    });
             }
         }
     } else if (event->type() == QEvent::ShortcutOverride) {

@@ -116,7 +116,9 @@ public:
     void edtStrasseExit(QLineEdit *field);
     void edtJahrgangExit();
     void cbbGeschlechtExit();
-    void edtPunkte1Exit(QLineEdit *field);
+    // Reformats typed points; false when they lie outside the points of a list (the field then
+    // shows the record's points again).
+    bool edtPunkte1Exit(QLineEdit *field);
     void edtCodeEnter();
     void cbbNationExit();
     void cbbKlasseChange();
@@ -235,6 +237,8 @@ private:
     QString m_klasseKategorie;
     void AfterSave();
     QLineEdit *PunkteZeile(int disziplin) const;
+    // The record's points that a points field shows.
+    double GezeigtePunkte(const QLineEdit *field) const;
 
     std::unique_ptr<TSearchCombo> m_searchKlasse;
     std::unique_ptr<TSearchCombo> m_searchMannschaft;

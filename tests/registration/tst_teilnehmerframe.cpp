@@ -1142,6 +1142,55 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("MEIER|%1|0").arg(verein)});
     }
 
+    // Points typed for a late entrant keep the limits of a points list: leaving the field or
+    // saving from it with points above "no points" is refused, the field shows what it held and
+    // keeps the focus, nothing is stored; points up to 9999,99 pass.
+    void pointsAboveTheListRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("bySave");    // F2 from the field, else Tab
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("five digits, Tab") << "12345" << false << "";
+        QTest::newRow("five digits, save") << "12345" << true << "";
+        QTest::newRow("just above") << "9999,991" << false << "";
+        QTest::newRow("no points") << "9999,99" << true << "9999.99";
+        QTest::newRow("list points") << "123.45" << true << "123.45";
+    }
+    void pointsAboveTheListRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, bySave);
+        QFETCH(QString, stored);
+        TTeilnehmerFixture f(8);
+        f.bewerb->code_aktiv = f.bewerb->nation_aktiv = f.bewerb->jahrgang_aktiv = false;
+        auto fr = MakeFrame(f);
+        fr->show();
+        fr->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fr.get()));
+        fr->SelectKategorie(QStringLiteral("M"));
+        fr->edtNachname->setText(QStringLiteral("SPAET"));
+        fr->edtVorname->setText(QStringLiteral("Karl"));
+        fr->edtVerein->setText(QStringLiteral("SC A"));
+        fr->edtPunkte[0]->setFocus();
+        fr->edtPunkte[0]->selectAll();
+        QTest::keyClicks(fr->edtPunkte[0], typed);
+        if (bySave)
+            fr->btnSaveClick();
+        else
+            QTest::keyClick(fr->edtPunkte[0], Qt::Key_Tab);
+        if (stored.isEmpty()) {
+            QCOMPARE(f.answers.texts(),
+                     QStringList{QStringLiteral("Punkte: \"%1\" liegt nicht zwischen 0 und 9999,99.").arg(typed)});
+            QCOMPARE(fr->edtPunkte[0]->text(), QStringLiteral("9999,99"));
+            QTRY_COMPARE(QApplication::focusWidget(), fr->edtPunkte[0]);
+            fr->btnSaveClick(); // what the field shows now is fine
+        } else if (!bySave) {
+            fr->btnSaveClick();
+        }
+        QCOMPARE(f.rows(QStringLiteral("SELECT nachname, pktedh FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("SPAET|") + (stored.isEmpty() ? QStringLiteral("9999.99") : stored)});
+    }
+
     // F3 starts a new person in the code field whether start numbers are drawn or not: a FIS
     // code typed at once lands there, not in the start number.
     void newEntryStartsInTheCode_data()
