@@ -534,6 +534,14 @@
     X(PersonWirklichLoeschen, "Person \"%s\" wirklich löschen?")                                                        \
     X(StartnummerVergeben, "Die angegebene Startnummer wurde bereits vergeben.")                                        \
     X(KeinePersonAusRKBListe, "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.")         \
+    X(ListeFehltZurUebernahme,                                                                                          \
+      "%s.\r\nIn diesem Bewerb werden neue Teilnehmer aus ihr übernommen; bitte zuerst importieren (Datei > "          \
+      "Importieren > RKB-Punkteliste).\r\nSpeichern nicht möglich.")                                                    \
+    X(KeineFISPunkteliste, "Keine FIS-Punkteliste importiert")                                                          \
+    X(KeineAllgemeinePunkteliste, "Keine allgemeine RKB-Punkteliste importiert")                                        \
+    X(KeineSchuelerPunkteliste, "Keine Schüler-Punkteliste importiert")                                                 \
+    X(KeineAlternativePunkteliste, "Keine alternative Punkteliste importiert")                                          \
+    X(LokaleNamenslisteLeer, "Die lokale Namensliste ist leer")                                                         \
     X(NameNichtKomplett, "Name ist nicht komplett.\r\nSpeichern nicht möglich.")                                        \
     X(KategorieFehlt, "Keine Kategorie gewählt.\r\nSpeichern nicht möglich.")                                           \
     X(CodeFehlt, "Kein Code eingegeben.\r\nSpeichern nicht möglich.")                                                   \
@@ -557,7 +565,7 @@
     X(HinweisCodeVerband, "Code: 5 Ziffern, ein Buchstabe, 2 Ziffern")                                                  \
     X(HinweisJahrgang, "Jahrgang: nur Ziffern, 4 Stellen")                                                              \
     X(HinweisPunkte, "Punkte: nur Ziffern und Komma")                                                                   \
-    X(PunkteAusserhalbFeld, "Punkte: \"%s\" liegt nicht zwischen 0 und %s.")                                          \
+    X(PunkteAusserhalbFeld, "Punkte: \"%s\" liegt nicht zwischen 0 und %s.")                                            \
     X(HinweisKategorie, "Kategorie: Code oder Name einer Kategorie (%s)")                                               \
     X(HinweisLaenge, "%s höchstens %d Zeichen")                                                                         \
     /* list headers and report pages */                                                                                 \

@@ -1374,7 +1374,15 @@ void TFrameTeilnehmer::btnSaveClick()
         target->setFocus();
         return;
     }
-    case TPruefung::KeinListeneintrag: UserDialogs::showInfo(LoadStr(Msg::KeinePersonAusRKBListe)); return;
+    case TPruefung::KeinListeneintrag:
+        // With nothing to take over, "no person chosen" would send the user searching an empty
+        // list: say which list is missing.
+        if (lvNamen->Modell()->Liste().Gesamt() == 0)
+            UserDialogs::showInfo(
+                LoadStrFmt(Msg::ListeFehltZurUebernahme, {NamenslisteLeerText(lvNamen->Modell()->Liste().Art())}));
+        else
+            UserDialogs::showInfo(LoadStr(Msg::KeinePersonAusRKBListe));
+        return;
     case TPruefung::NameUnvollstaendig: UserDialogs::showInfo(LoadStr(Msg::NameNichtKomplett)); return;
     case TPruefung::Duplikat:
         // What was typed stays, so that one field can be corrected.

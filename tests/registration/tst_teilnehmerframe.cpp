@@ -235,9 +235,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("no category") << 3 << "category"
                                      << "Keine Kategorie gewählt.\r\nSpeichern nicht möglich.";
-        QTest::newRow("association list duty")
-            << 2 << ""
-            << "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.";
         QTest::newRow("no first name") << 3 << "name"
                                        << "Name ist nicht komplett.\r\nSpeichern nicht möglich.";
         QTest::newRow("duplicate")
@@ -270,6 +267,53 @@ private Q_SLOTS:
         QCOMPARE(fr->edtVerein->text(), QStringLiteral("SC A"));
         QVERIFY(fr->FModified);
         QVERIFY(fr->FNewEntry);
+    }
+
+    // The association types with points take a new person only from their list: a typed one is
+    // refused, and when the list the type reads holds nobody (a school race with only the
+    // general list imported) the refusal says which list is missing, as the empty list does.
+    void listDutyNamesTheMissingList_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<QString>("imported"); // lists in tblRKBPunkte: "0" general, "1" schoolchildren
+        QTest::addColumn<QString>("missing");  // empty: the list holds persons
+        QTest::newRow("school race, general list only") << 4 << "0"
+                                                        << "Keine Schüler-Punkteliste importiert";
+        QTest::newRow("best run, general list only") << 6 << "0"
+                                                     << "Keine Schüler-Punkteliste importiert";
+        QTest::newRow("general race, no list") << 2 << ""
+                                               << "Keine allgemeine RKB-Punkteliste importiert";
+        QTest::newRow("general race, schoolchildren list only") << 2 << "1"
+                                                                << "Keine allgemeine RKB-Punkteliste importiert";
+        QTest::newRow("school race with its list") << 4 << "01"
+                                                   << "";
+    }
+    void listDutyNamesTheMissingList()
+    {
+        QFETCH(int, typ);
+        QFETCH(QString, imported);
+        QFETCH(QString, missing);
+        TTeilnehmerFixture f(typ);
+        for (QChar liste : imported)
+            DbExec(f.dm->cxnStammdat(),
+                   QStringLiteral("INSERT INTO tblRKBPunkte (typ, nachname, vorname, code, geschlecht, jahrgang, "
+                                  "verein, punkte) VALUES (?, 'LISTE', 'Lea', '01234A01', 'W', 2012, 'SC L', 50)"),
+                   {liste.digitValue()});
+        auto fr = MakeFrame(f);
+        fr->Timer1Timer();
+        QCOMPARE(fr->lvNamen->LeerText(), missing);
+        fr->SelectKategorie(QStringLiteral("W"));
+        fr->edtNachname->setText(QStringLiteral("MEIER"));
+        fr->edtVorname->setText(QStringLiteral("Eva"));
+        fr->btnSaveClick();
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 0);
+        QCOMPARE(f.answers.texts(),
+                 QStringList{missing.isEmpty() ? QStringLiteral("Es wurde keine Person aus der RKB-Liste ausgwählt.\r\n"
+                                                                "Speichern nicht möglich.")
+                                               : missing
+                                     + QStringLiteral(".\r\nIn diesem Bewerb werden neue Teilnehmer aus ihr "
+                                                      "übernommen; bitte zuerst importieren (Datei > Importieren > "
+                                                      "RKB-Punkteliste).\r\nSpeichern nicht möglich.")});
     }
 
     void editAndSave()
