@@ -557,6 +557,13 @@
     X(EingabeVerwerfenBeenden, "Eingabe verwerfen und Programm beenden?")                                               \
     X(KeineKlassePasst, "Für Kategorie \"%s\", Jahrgang %s passt keine Klasse.\r\nTrotzdem ohne Klasse speichern?")     \
     X(KeineKlasseGewaehlt, "Keine Klasse gewählt.\r\nTrotzdem ohne Klasse speichern?")                                  \
+    X(KlasseAndereKategorie,                                                                                            \
+      "Die Klasse \"%s\" ist für Kategorie \"%s\", der Teilnehmer hat Kategorie \"%s\".\r\nTrotzdem in dieser "        \
+      "Klasse speichern?")                                                                                              \
+    X(KlasseAndererJahrgang,                                                                                            \
+      "Die Klasse \"%s\" umfasst die Jahrgänge %s, der Teilnehmer ist Jahrgang %d.\r\nTrotzdem in dieser Klasse "      \
+      "speichern?")                                                                                                     \
+    X(JahrgaengeBis, "bis %d")                                                                                          \
     X(JahrgangLeerFrage, "Kein Jahrgang eingegeben.\r\nTrotzdem speichern?")                                            \
     X(VereinNurZiffern, "Der Verein \"%s\" besteht nur aus Ziffern.\r\nTrotzdem speichern?")                            \
     X(HinweisStnr, "Stnr: nur Ziffern, höchstens 5 Stellen")                                                            \

@@ -885,6 +885,7 @@ void TFrameTeilnehmer::LoadForEdit(bool askDiscard)
     }
     const TTeilnehmerZeile &z = FListe->Zeile(row);
     FRec = z.daten;
+    m_geladen = FRec;
     FZugewiesen = z.zugewiesen;
 
     const bool listFocused = focusWidget() == lvTeilnehmer;
@@ -1416,6 +1417,8 @@ bool TFrameTeilnehmer::ConfirmUnusualEntry()
         if (!ask(text, cbbKlasse))
             return false;
     }
+    if (const QString frage = KlassenWiderspruchFrage(); !frage.isEmpty() && shown(cbbKlasse) && !ask(frage, cbbKlasse))
+        return false;
     // What typing into the wrong fields leaves behind in a new entry: the year in the club, none
     // in its own field.
     if (!FNewEntry)
@@ -1426,6 +1429,30 @@ bool TFrameTeilnehmer::ConfirmUnusualEntry()
         && !ask(LoadStrFmt(Msg::VereinNurZiffern, {FRec.verein}), edtVerein))
         return false;
     return true;
+}
+
+QString TFrameTeilnehmer::KlassenWiderspruchFrage() const
+{
+    if (!FBewerb->klassenwertung || FRec.klasse == 0)
+        return QString();
+    if (!FNewEntry && FRec.klasse == m_geladen.klasse && FRec.sex == m_geladen.sex
+        && FRec.jahrgang == m_geladen.jahrgang)
+        return QString();
+    TKlassenGrenzen k;
+    if (!LeseKlassenGrenzen(TeilnehmerDb(Context().dm), FRec.klasse, k))
+        return QString();
+    switch (KlassenWiderspruch(k, FRec, FBewerb->jahrgang_aktiv)) {
+    case TKlassenWiderspruch::Keiner: break;
+    case TKlassenWiderspruch::Kategorie:
+        return LoadStrFmt(Msg::KlasseAndereKategorie, {k.klname, k.geschlecht, FRec.sex});
+    case TKlassenWiderspruch::Jahrgang: {
+        const QString jahre = k.vonJahrgang > 0
+            ? QString::number(k.vonJahrgang) + QStringLiteral("–") + QString::number(k.bisJahrgang)
+            : LoadStrFmt(Msg::JahrgaengeBis, {k.bisJahrgang});
+        return LoadStrFmt(Msg::KlasseAndererJahrgang, {k.klname, jahre, FRec.jahrgang});
+    }
+    }
+    return QString();
 }
 
 void TFrameTeilnehmer::AfterSave()

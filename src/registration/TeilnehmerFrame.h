@@ -214,6 +214,12 @@ private:
     // The questions before a participant is stored that the user may answer with "save anyway";
     // false (and the focus in the field concerned) on No.
     bool ConfirmUnusualEntry();
+    // The question about a class chosen against the participant's category or birth year (a
+    // digit meant for another field changes it unseen); empty when the class fits, or when an
+    // edited participant keeps the class, category and year he was loaded with.
+    QString KlassenWiderspruchFrage() const;
+    // The participant as LoadForEdit loaded him.
+    TTeilnehmerDaten m_geladen;
     // The field left for a button or a question, to go back to when the question is answered No.
     QPointer<QWidget> m_leftField;
     void FocusFirstEntryField(bool skipStartnr);

@@ -798,6 +798,91 @@ private Q_SLOTS:
         QCOMPARE(fr->SelectedKlasse(), offen);
     }
 
+    // A class chosen against the participant's category or birth year (a digit meant for the
+    // team lands in the class) is asked about before it is stored: No keeps the entry with the
+    // focus in the class, Yes stores it. A class that fits, an open class and an edited
+    // participant whose class, category and year stay as loaded pass without a question.
+    void classAgainstCategoryOrYearAsked_data()
+    {
+        QTest::addColumn<QString>("kategorie");
+        QTest::addColumn<int>("jahrgang");
+        QTest::addColumn<QString>("klasse");
+        QTest::addColumn<bool>("edit"); // stored with this class first, then loaded and saved
+        QTest::addColumn<QString>("question");
+        const QString nochmal = QStringLiteral(".\r\nTrotzdem in dieser Klasse speichern?");
+        QTest::newRow("girl born before the class")
+            << "W" << 2001 << "Maedchen II" << false
+            << "Die Klasse \"Maedchen II\" umfasst die Jahrgänge 2005–2009, der Teilnehmer ist Jahrgang 2001" + nochmal;
+        QTest::newRow("girl born after the class")
+            << "W" << 2012 << "Maedchen II" << false
+            << "Die Klasse \"Maedchen II\" umfasst die Jahrgänge 2005–2009, der Teilnehmer ist Jahrgang 2012" + nochmal;
+        QTest::newRow("girl after the oldest class")
+            << "W" << 2006 << "Maedchen I" << false
+            << "Die Klasse \"Maedchen I\" umfasst die Jahrgänge bis 2004, der Teilnehmer ist Jahrgang 2006" + nochmal;
+        QTest::newRow("boy in a girls' class")
+            << "M" << 2002 << "Maedchen I" << false
+            << "Die Klasse \"Maedchen I\" ist für Kategorie \"W\", der Teilnehmer hat Kategorie \"M\"" + nochmal;
+        QTest::newRow("girl who fits") << "W" << 2007 << "Maedchen II" << false << "";
+        QTest::newRow("oldest class, any year before") << "W" << 1990 << "Maedchen I" << false << "";
+        QTest::newRow("open class") << "M" << 2012 << "Offen" << false << "";
+        QTest::newRow("edited, class kept") << "W" << 2001 << "Maedchen II" << true << "";
+    }
+    void classAgainstCategoryOrYearAsked()
+    {
+        QFETCH(QString, kategorie);
+        QFETCH(int, jahrgang);
+        QFETCH(QString, klasse);
+        QFETCH(bool, edit);
+        QFETCH(QString, question);
+        TTeilnehmerFixture f(5);
+        f.bewerb->klassenwertung = true;
+        f.bewerb->code_aktiv = f.bewerb->nation_aktiv = false;
+        std::map<QString, int> klassen;
+        klassen[QStringLiteral("Maedchen I")] = f.addKlasse(QStringLiteral("Maedchen I"), QStringLiteral("W"), 2004, 1);
+        klassen[QStringLiteral("Maedchen II")] =
+            f.addKlasse(QStringLiteral("Maedchen II"), QStringLiteral("W"), 2009, 2);
+        f.addKlasse(QStringLiteral("Buben I"), QStringLiteral("M"), 2004, 3);
+        f.addKlasse(QStringLiteral("Buben II"), QStringLiteral("M"), 2009, 4);
+        klassen[QStringLiteral("Offen")] = f.addKlasse(QStringLiteral("Offen"), QVariant(), QVariant(), 5);
+        if (edit) {
+            f.add(1, QStringLiteral("ALT"), QStringLiteral("Anna"), QVariant(), QString(), QStringLiteral("SC A"));
+            f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex=?, jahrgang=?, klasse=?"),
+                   {kategorie, jahrgang, klassen.at(klasse)});
+        }
+        auto fr = MakeFrame(f);
+        fr->show();
+        fr->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fr.get()));
+        if (edit) {
+            QVERIFY(!fr->FNewEntry);
+            fr->edtVorname->setText(QStringLiteral("Annamaria"));
+        } else {
+            fr->btnNeueingabeClick();
+            fr->SelectKategorie(kategorie);
+            fr->edtNachname->setText(QStringLiteral("NEU"));
+            fr->edtVorname->setText(QStringLiteral("Nina"));
+            fr->edtVerein->setText(QStringLiteral("SC A"));
+            fr->edtJahrgang->setText(QString::number(jahrgang));
+            // Chosen in the class field itself: leaving the year or category would choose anew.
+            fr->cbbKlasse->setFocus();
+            fr->cbbKlasse->setCurrentIndex(fr->cbbKlasse->findData(klassen.at(klasse)));
+        }
+        const QString stored = QStringLiteral("%1|%2").arg(jahrgang).arg(klassen.at(klasse));
+        const QString sql = QStringLiteral("SELECT jahrgang, klasse FROM tblTeilnehmer WHERE vorname<>'Anna'");
+        if (!question.isEmpty()) {
+            f.answers.messageAnswers = {UserDialogs::No};
+            fr->btnSaveClick();
+            QCOMPARE(f.answers.texts(), QStringList{question});
+            QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No));
+            QCOMPARE(f.rows(sql), QStringList());
+            QCOMPARE(QApplication::focusWidget(), fr->cbbKlasse);
+            f.answers.messageAnswers = {UserDialogs::Yes};
+        }
+        fr->btnSaveClick();
+        QCOMPARE(f.answers.texts(), question.isEmpty() ? QStringList() : (QStringList{question, question}));
+        QCOMPARE(f.rows(sql), QStringList{stored});
+    }
+
     void questions()
     {
         TTeilnehmerFixture f(3);
