@@ -564,6 +564,7 @@
       "Die Klasse \"%s\" umfasst die Jahrgänge %s, der Teilnehmer ist Jahrgang %d.\r\nTrotzdem in dieser Klasse "      \
       "speichern?")                                                                                                     \
     X(JahrgaengeBis, "bis %d")                                                                                          \
+    X(WertVorgetragen, "%s: vom vorigen Teilnehmer übernommen")                                                         \
     X(JahrgangLeerFrage, "Kein Jahrgang eingegeben.\r\nTrotzdem speichern?")                                            \
     X(VereinNurZiffern, "Der Verein \"%s\" besteht nur aus Ziffern.\r\nTrotzdem speichern?")                            \
     X(HinweisStnr, "Stnr: nur Ziffern, höchstens 5 Stellen")                                                            \

@@ -456,6 +456,11 @@ void TFrameTeilnehmer::ConnectHandlers()
     connect(cbbNation, &QComboBox::currentIndexChanged, this, modified);
     connect(cbbNation, &QComboBox::editTextChanged, this, modified);
     connect(cbbMannschaft, &QComboBox::currentIndexChanged, this, modified);
+    for (QLineEdit *e : {edtVerein, edtPlz, edtOrt})
+        connect(e, &QLineEdit::textEdited, this, [this, e] { MarkVorgetragen(e, false); });
+    connect(cbbMannschaft, &QComboBox::activated, this, [this] { MarkVorgetragen(cbbMannschaft, false); });
+    connect(m_searchMannschaft.get(), &TSearchCombo::ItemSelected, this,
+            [this] { MarkVorgetragen(cbbMannschaft, false); });
     connect(cbbKlasse, &QComboBox::currentIndexChanged, this, [this] { RefreshGroup(); });
     connect(cbbKlasse, &QComboBox::activated, this, [this] { cbbKlasseChange(); });
 
@@ -763,8 +768,9 @@ void TFrameTeilnehmer::FocusFieldToFill()
             return false;
         if (w == cbbKlasse)
             return cbbKlasse->count() > 0 && SelectedKlasse() == 0;
+        // A carried team is the last one's: a digit meant for it must not go on to the class.
         if (w == cbbMannschaft)
-            return cbbMannschaft->count() > 1 && SelectedMannschaft() == 0;
+            return cbbMannschaft->count() > 1 && (SelectedMannschaft() == 0 || IstVorgetragen(cbbMannschaft));
         if (auto *c = qobject_cast<QComboBox *>(w))
             return c->currentText().trimmed().isEmpty();
         return static_cast<QLineEdit *>(w)->text().trimmed().isEmpty();
@@ -850,6 +856,7 @@ void TFrameTeilnehmer::btnNeueingabeClick()
     FocusFirstEntryField(true);
 
     FRec = NeuerTeilnehmer(b);
+    ClearVorgetragen();
     ShowData();
     FModified = false;
     FZugewiesen = false;
@@ -886,6 +893,7 @@ void TFrameTeilnehmer::LoadForEdit(bool askDiscard)
     const TTeilnehmerZeile &z = FListe->Zeile(row);
     FRec = z.daten;
     m_geladen = FRec;
+    ClearVorgetragen();
     FZugewiesen = z.zugewiesen;
 
     const bool listFocused = focusWidget() == lvTeilnehmer;
@@ -1310,6 +1318,14 @@ bool TFrameTeilnehmer::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::FocusIn && watched == edtCode) {
         edtCodeEnter();
+    } else if (event->type() == QEvent::FocusIn && Host()) {
+        if (auto *w = qobject_cast<QWidget *>(watched); w && IstVorgetragen(w)) {
+            QString caption;
+            for (const QLabel *l : findChildren<QLabel *>())
+                if (l->buddy() == w)
+                    caption = l->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
+            Host()->FrameHint(LoadStrFmt(Msg::WertVorgetragen, {caption}));
+        }
     }
     return TKeyTarget::eventFilter(watched, event);
 }
@@ -1431,6 +1447,47 @@ bool TFrameTeilnehmer::ConfirmUnusualEntry()
     return true;
 }
 
+bool TFrameTeilnehmer::IstVorgetragen(const QWidget *field) const
+{
+    return field && std::any_of(m_vorgetragen.cbegin(), m_vorgetragen.cend(), [field](const QPointer<QWidget> &w) {
+               return w == field;
+           });
+}
+
+void TFrameTeilnehmer::MarkVorgetragen(QWidget *field, bool on)
+{
+    if (IstVorgetragen(field) == on)
+        return;
+    if (on)
+        m_vorgetragen.append(field);
+    else
+        m_vorgetragen.removeIf([field](const QPointer<QWidget> &w) { return w == field || !w; });
+    QFont font = field->font();
+    font.setItalic(on);
+    field->setFont(font);
+}
+
+void TFrameTeilnehmer::ClearVorgetragen()
+{
+    const QList<QPointer<QWidget>> fields = m_vorgetragen;
+    for (const QPointer<QWidget> &w : fields)
+        if (w)
+            MarkVorgetragen(w, false);
+    m_vorgetragen.clear();
+}
+
+void TFrameTeilnehmer::VortragNachUebernahme(const TTeilnehmerDaten &vorher)
+{
+    if (FRec.verein != vorher.verein)
+        MarkVorgetragen(edtVerein, false);
+    if (FRec.mannschaft != vorher.mannschaft)
+        MarkVorgetragen(cbbMannschaft, false);
+    if (FRec.plz != vorher.plz)
+        MarkVorgetragen(edtPlz, false);
+    if (FRec.ort != vorher.ort)
+        MarkVorgetragen(edtOrt, false);
+}
+
 QString TFrameTeilnehmer::KlassenWiderspruchFrage() const
 {
     if (!FBewerb->klassenwertung || FRec.klasse == 0)
@@ -1465,6 +1522,10 @@ void TFrameTeilnehmer::AfterSave()
         btnNeueingabeClick();
         FRec = NaechsterTeilnehmer(*FBewerb, carry);
         ShowData();
+        MarkVorgetragen(edtVerein, !FRec.verein.isEmpty());
+        MarkVorgetragen(cbbMannschaft, FRec.mannschaft != 0);
+        MarkVorgetragen(edtPlz, !FRec.plz.isEmpty());
+        MarkVorgetragen(edtOrt, !FRec.ort.isEmpty());
         FModified = false;
         return;
     }

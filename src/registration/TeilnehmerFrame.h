@@ -199,6 +199,9 @@ public:
     // Chooses the item of a code, ignoring case; the blank (first) item when there is none.
     void SelectKategorie(const QString &code);
 
+    // Whether the field shows a value carried over from the last saved participant.
+    bool IstVorgetragen(const QWidget *field) const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -220,6 +223,17 @@ private:
     QString KlassenWiderspruchFrage() const;
     // The participant as LoadForEdit loaded him.
     TTeilnehmerDaten m_geladen;
+
+    // The fields that show a value carried over from the last saved participant (club, team,
+    // postcode, place), until the user changes it or another participant is shown: drawn in
+    // italics and named in the status bar when entered, and a carried team is offered again
+    // after a take-over rather than passed by.
+    void MarkVorgetragen(QWidget *field, bool on);
+    void ClearVorgetragen();
+    // Drops the mark of the fields whose value a take-over replaced.
+    void VortragNachUebernahme(const TTeilnehmerDaten &vorher);
+    QList<QPointer<QWidget>> m_vorgetragen;
+
     // The field left for a button or a question, to go back to when the question is answered No.
     QPointer<QWidget> m_leftField;
     void FocusFirstEntryField(bool skipStartnr);

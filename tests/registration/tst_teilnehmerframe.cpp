@@ -1563,6 +1563,91 @@ private Q_SLOTS:
         delete form;
     }
 
+    // A school race typed by keys in the hosted frame: code and Enter take the child over, the
+    // focus goes to the team, which is chosen by its name or its number; the team carried over to
+    // the next child is marked as carried and offered again, so that a digit typed for it changes
+    // the team and never the class; Enter keeps it.
+    void schoolRaceTeamsByKeys_data()
+    {
+        QTest::addColumn<int>("pause");
+        QTest::newRow("30 ms a key") << 30;
+        QTest::newRow("150 ms a key") << 150;
+    }
+    void schoolRaceTeamsByKeys()
+    {
+        QFETCH(int, pause);
+        TTeilnehmerFixture f(4);
+        f.bewerb->klassenwertung = f.bewerb->mannschaftswertung = true;
+        f.addKlasse(QStringLiteral("Maedchen I"), QStringLiteral("W"), 2004, 1);
+        f.addKlasse(QStringLiteral("Maedchen II"), QStringLiteral("W"), 2009, 2);
+        f.addKlasse(QStringLiteral("Buben I"), QStringLiteral("M"), 2004, 3);
+        f.addKlasse(QStringLiteral("Buben II"), QStringLiteral("M"), 2009, 4);
+        for (const char *team : {"Schule A", "Schule B", "Schule C", "Schule D"})
+            f.addTeam(QString::fromLatin1(team),
+                      f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMannschaft")).toInt());
+        for (const auto &[code, nachname, geschlecht, jahrgang] :
+             std::initializer_list<std::tuple<const char *, const char *, const char *, int>>{
+                 {"01234A01", "ERSTE", "W", 2007},
+                 {"01234A02", "ZWEITER", "M", 2006},
+                 {"01234A03", "DRITTE", "W", 2001}})
+            DbExec(
+                f.dm->cxnStammdat(),
+                QStringLiteral("INSERT INTO tblRKBPunkte (typ, nachname, vorname, code, geschlecht, jahrgang, "
+                               "verein, punkte) VALUES (1, ?, 'Kind', ?, ?, ?, 'SC S', 80)"),
+                {QString::fromLatin1(nachname), QString::fromLatin1(code), QString::fromLatin1(geschlecht), jahrgang});
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        TMainForm *form = nullptr;
+        TFrameTeilnehmer *fr = StartHosted(form);
+        QVERIFY(fr);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTRY_COMPARE(QApplication::focusWidget(), fr->edtCode);
+        const auto press = [pause](const QString &text) {
+            for (QChar c : text) {
+                QWidget *w = QApplication::focusWidget();
+                if (c == QLatin1Char('\r'))
+                    QTest::keyClick(w, Qt::Key_Return);
+                else
+                    Type(w, QString(c));
+                QTest::qWait(pause);
+            }
+        };
+
+        press(QStringLiteral("01234A01\r"));
+        QCOMPARE(QApplication::focusWidget(), fr->cbbMannschaft);
+        QVERIFY(!fr->IstVorgetragen(fr->cbbMannschaft));
+        press(QStringLiteral("Schule B"));
+        QCOMPARE(fr->cbbMannschaft->currentText(), QStringLiteral("2 - Schule B"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+
+        // The next child: the code's prefix stays; the team is the last one's, and says so.
+        QCOMPARE(QApplication::focusWidget(), fr->edtCode);
+        press(QStringLiteral("A02\r"));
+        QCOMPARE(QApplication::focusWidget(), fr->cbbMannschaft);
+        QVERIFY(fr->IstVorgetragen(fr->cbbMannschaft));
+        QVERIFY(fr->cbbMannschaft->font().italic());
+        QCOMPARE(form->statusBar()->currentMessage(), QStringLiteral("Mannschaft: vom vorigen Teilnehmer übernommen"));
+        press(QStringLiteral("3"));
+        QCOMPARE(fr->cbbMannschaft->currentText(), QStringLiteral("3 - Schule C"));
+        QVERIFY(!fr->cbbMannschaft->font().italic());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+
+        // Enter keeps the carried team.
+        press(QStringLiteral("A03\r"));
+        QCOMPARE(QApplication::focusWidget(), fr->cbbMannschaft);
+        press(QStringLiteral("\r"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+
+        QCOMPARE(f.answers.texts(), QStringList());
+        QCOMPARE(
+            f.rows(QStringLiteral("SELECT t.code, m.mname, k.klname FROM tblTeilnehmer AS t "
+                                  "LEFT JOIN tblMannschaft AS m ON t.mannschaft = m.id "
+                                  "LEFT JOIN tblKlasse AS k ON t.klasse = k.id ORDER BY t.id")),
+            (QStringList{QStringLiteral("01234A01|Schule B|Maedchen II"), QStringLiteral("01234A02|Schule C|Buben II"),
+                         QStringLiteral("01234A03|Schule C|Maedchen I")}));
+        delete form;
+    }
+
     // The keys that switch between the list and the entry.
     void keys()
     {
