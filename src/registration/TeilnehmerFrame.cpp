@@ -325,12 +325,15 @@ void TFrameTeilnehmer::BuildControls()
     edtPlz->setMaxLength(15);
     edtOrt = new QLineEdit(pgAdresse);
     edtOrt->setMaxLength(80);
-    adresse->addWidget(new QLabel(tr("Straße"), pgAdresse), 0, 0);
-    adresse->addWidget(edtStrasse, 0, 1);
-    adresse->addWidget(new QLabel(tr("Plz"), pgAdresse), 1, 0);
-    adresse->addWidget(edtPlz, 1, 1);
-    adresse->addWidget(new QLabel(tr("Ort"), pgAdresse), 2, 0);
-    adresse->addWidget(edtOrt, 2, 1);
+    int arow = 0;
+    for (const auto &[caption, field] :
+         {std::pair{tr("Straße"), edtStrasse}, {tr("Plz"), edtPlz}, {tr("Ort"), edtOrt}}) {
+        // The buddy names the field in the status bar's hints.
+        auto *l = new QLabel(caption, pgAdresse);
+        l->setBuddy(field);
+        adresse->addWidget(l, arow, 0);
+        adresse->addWidget(field, arow++, 1);
+    }
     adresse->setRowStretch(3, 1);
     PageControl1->addTab(pgAdresse, tr("Adr&esse"));
     // Typed at pace, the points after the year would land on the page tabs, which drop digits;
@@ -1101,7 +1104,9 @@ bool TFrameTeilnehmer::edtPunkte1Exit(QLineEdit *field)
     if (!PunkteImBereich(punkte)) {
         UserDialogs::showError(
             LoadStrFmt(Msg::PunkteAusserhalbFeld, {field->text().trimmed(), PunkteText(KeinePunkte)}));
-        field->setText(PunkteText(GezeigtePunkte(field)));
+        // Points stored before such a check are no points, not a field that cannot be left.
+        const double vorher = GezeigtePunkte(field);
+        field->setText(PunkteText(PunkteImBereich(vorher) ? vorher : KeinePunkte));
         field->selectAll();
         return false;
     }
@@ -1496,8 +1501,14 @@ QString TFrameTeilnehmer::KlassenWiderspruchFrage() const
         && FRec.jahrgang == m_geladen.jahrgang)
         return QString();
     TKlassenGrenzen k;
-    if (!LeseKlassenGrenzen(TeilnehmerDb(Context().dm), FRec.klasse, k))
+    try {
+        if (!LeseKlassenGrenzen(TeilnehmerDb(Context().dm), FRec.klasse, k))
+            return QString();
+    } catch (const std::exception &e) {
+        // A question that cannot be asked must not stop the save.
+        LogLine(QStringLiteral("DB-Error (Teilnehmer.KlassenGrenzen): %s"), {MessageOf(e)});
         return QString();
+    }
     switch (KlassenWiderspruch(k, FRec, FBewerb->jahrgang_aktiv)) {
     case TKlassenWiderspruch::Keiner: break;
     case TKlassenWiderspruch::Kategorie:
