@@ -1320,6 +1320,28 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("SPAET|") + (stored.isEmpty() ? QStringLiteral("9999.99") : stored)});
     }
 
+    // Points stored out of range before the check (an older file) do not trap the field: refused
+    // typed points bring back no points, and the next leave passes.
+    void storedPointsOutOfRangeComeBackAsNone()
+    {
+        TTeilnehmerFixture f(8);
+        f.add(1, QStringLiteral("ALT"), QStringLiteral("Anna"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='W', pktedh=12345"));
+        auto fr = MakeFrame(f);
+        fr->show();
+        fr->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fr.get()));
+        QVERIFY(!fr->FNewEntry);
+        fr->edtPunkte[0]->setFocus();
+        fr->edtPunkte[0]->selectAll();
+        QTest::keyClicks(fr->edtPunkte[0], QStringLiteral("20000"));
+        QTest::keyClick(fr->edtPunkte[0], Qt::Key_Tab);
+        QCOMPARE(f.answers.texts().size(), 1);
+        QCOMPARE(fr->edtPunkte[0]->text(), QStringLiteral("9999,99"));
+        QTRY_COMPARE(QApplication::focusWidget(), fr->edtPunkte[0]);
+        QVERIFY(fr->CommitFocusedField());
+    }
+
     // F3 starts a new person in the code field whether start numbers are drawn or not: a FIS
     // code typed at once lands there, not in the start number.
     void newEntryStartsInTheCode_data()
