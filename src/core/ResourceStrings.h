@@ -535,6 +535,14 @@
     X(PersonWirklichLoeschen, "Person \"%s\" wirklich löschen?")                                                        \
     X(StartnummerVergeben, "Die angegebene Startnummer wurde bereits vergeben.")                                        \
     X(KeinePersonAusRKBListe, "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.")         \
+    X(ListeFehltZurUebernahme,                                                                                          \
+      "%s.\r\nIn diesem Bewerb werden neue Teilnehmer aus ihr übernommen; bitte zuerst importieren (Datei > "          \
+      "Importieren > RKB-Punkteliste).\r\nSpeichern nicht möglich.")                                                    \
+    X(KeineFISPunkteliste, "Keine FIS-Punkteliste importiert")                                                          \
+    X(KeineAllgemeinePunkteliste, "Keine allgemeine RKB-Punkteliste importiert")                                        \
+    X(KeineSchuelerPunkteliste, "Keine Schüler-Punkteliste importiert")                                                 \
+    X(KeineAlternativePunkteliste, "Keine alternative Punkteliste importiert")                                          \
+    X(LokaleNamenslisteLeer, "Die lokale Namensliste ist leer")                                                         \
     X(NameNichtKomplett, "Name ist nicht komplett.\r\nSpeichern nicht möglich.")                                        \
     X(KategorieFehlt, "Keine Kategorie gewählt.\r\nSpeichern nicht möglich.")                                           \
     X(CodeFehlt, "Kein Code eingegeben.\r\nSpeichern nicht möglich.")                                                   \
@@ -550,6 +558,14 @@
     X(EingabeVerwerfenBeenden, "Eingabe verwerfen und Programm beenden?")                                               \
     X(KeineKlassePasst, "Für Kategorie \"%s\", Jahrgang %s passt keine Klasse.\r\nTrotzdem ohne Klasse speichern?")     \
     X(KeineKlasseGewaehlt, "Keine Klasse gewählt.\r\nTrotzdem ohne Klasse speichern?")                                  \
+    X(KlasseAndereKategorie,                                                                                            \
+      "Die Klasse \"%s\" ist für Kategorie \"%s\", der Teilnehmer hat Kategorie \"%s\".\r\nTrotzdem in dieser "        \
+      "Klasse speichern?")                                                                                              \
+    X(KlasseAndererJahrgang,                                                                                            \
+      "Die Klasse \"%s\" umfasst die Jahrgänge %s, der Teilnehmer ist Jahrgang %d.\r\nTrotzdem in dieser Klasse "      \
+      "speichern?")                                                                                                     \
+    X(JahrgaengeBis, "bis %d")                                                                                          \
+    X(WertVorgetragen, "%s: vom vorigen Teilnehmer übernommen")                                                         \
     X(JahrgangLeerFrage, "Kein Jahrgang eingegeben.\r\nTrotzdem speichern?")                                            \
     X(VereinNurZiffern, "Der Verein \"%s\" besteht nur aus Ziffern.\r\nTrotzdem speichern?")                            \
     X(HinweisStnr, "Stnr: nur Ziffern, höchstens 5 Stellen")                                                            \
@@ -558,6 +574,7 @@
     X(HinweisCodeVerband, "Code: 5 Ziffern, ein Buchstabe, 2 Ziffern")                                                  \
     X(HinweisJahrgang, "Jahrgang: nur Ziffern, 4 Stellen")                                                              \
     X(HinweisPunkte, "Punkte: nur Ziffern und Komma")                                                                   \
+    X(PunkteAusserhalbFeld, "Punkte: \"%s\" liegt nicht zwischen 0 und %s.")                                            \
     X(HinweisKategorie, "Kategorie: Code oder Name einer Kategorie (%s)")                                               \
     X(HinweisLaenge, "%s höchstens %d Zeichen")                                                                         \
     /* list headers and report pages */                                                                                 \

@@ -88,6 +88,19 @@ TNamenslisteArt NamenslisteFuer(int typ, bool alternativListe)
     return a;
 }
 
+QString NamenslisteLeerText(const TNamenslisteArt &art)
+{
+    switch (art.quelle) {
+    case TNamenslisteQuelle::FISDamen:
+    case TNamenslisteQuelle::FISHerren: return LoadStr(Msg::KeineFISPunkteliste);
+    case TNamenslisteQuelle::RKBAllgemein: return LoadStr(Msg::KeineAllgemeinePunkteliste);
+    case TNamenslisteQuelle::RKBSchueler: return LoadStr(Msg::KeineSchuelerPunkteliste);
+    case TNamenslisteQuelle::Alternativ: return LoadStr(Msg::KeineAlternativePunkteliste);
+    case TNamenslisteQuelle::Lokal: break;
+    }
+    return LoadStr(Msg::LokaleNamenslisteLeer);
+}
+
 QString NamenslisteTitel(const QSqlDatabase &stammdat, const TNamenslisteArt &art)
 {
     if (art.quelle == TNamenslisteQuelle::Lokal)

@@ -42,6 +42,9 @@ struct TNamenslisteArt {
 // alternative list when `alternativListe` (DisplayAlternativeList), else the local name list.
 TNamenslisteArt NamenslisteFuer(int typ, bool alternativListe);
 
+// What an empty list lacks: "Keine Schüler-Punkteliste importiert" and the like.
+QString NamenslisteLeerText(const TNamenslisteArt &art);
+
 // Caption of the list's tab: "&Namensliste (<version>)" when the list's version row holds a
 // version, else "&Namensliste"; "Lokale &Namensliste" for the local name list. Throws
 // EDatabaseError.

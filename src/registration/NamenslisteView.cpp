@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -104,7 +105,9 @@ TNamenslisteView::TNamenslisteView(QWidget *parent) : QTableView(parent), m_mode
 QString TNamenslisteView::Oeffnen(const QSqlDatabase &stammdat, int typ, bool alternativListe, TNamenslisteCache *cache)
 {
     const TNamenslisteArt art = NamenslisteFuer(typ, alternativListe);
+    m_leerText.clear(); // a list that could not be read is not said to be missing
     m_model->Oeffnen(stammdat, art, cache);
+    m_leerText = NamenslisteLeerText(art);
     SpaltenBreiten();
     return NamenslisteTitel(stammdat, art);
 }
@@ -182,6 +185,20 @@ void TNamenslisteView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+QString TNamenslisteView::LeerText() const { return m_model->Liste().Gesamt() == 0 ? m_leerText : QString(); }
+
+void TNamenslisteView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    const QString text = LeerText();
+    if (text.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     text);
 }
 
 void TNamenslisteView::resizeEvent(QResizeEvent *event)

@@ -70,6 +70,10 @@ public:
 
     void keyboardSearch(const QString &search) override;
 
+    // What the view shows in place of rows while the opened list holds nobody ("Keine
+    // Schüler-Punkteliste importiert"); empty otherwise.
+    QString LeerText() const;
+
 signals:
     // The person Enter or a double click takes over.
     void PersonGewaehlt(const TNamenPerson &person);
@@ -77,11 +81,13 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void Waehlen();
 
     TNamenslisteModel *m_model;
+    QString m_leerText;
     QString m_suche;
     QElapsedTimer m_letzteTaste;
 };

@@ -1,5 +1,6 @@
 #include "registration/SearchCombo.h"
 
+#include "core/FileUtils.h"
 #include "platform/SqliteCollation.h"
 
 #include <QComboBox>
@@ -50,16 +51,26 @@ bool TSearchCombo::ComboKeyPress(QChar key)
         taken = false;
 
     if (taken && FComboBox) {
-        for (int i = 0; i < FComboBox->count(); ++i) {
-            if (SqliteCollation::StartsWith(FComboBox->itemText(i), FSearchText)) {
-                FComboBox->setCurrentIndex(i);
-                Q_EMIT ItemSelected(i);
-                break;
-            }
+        const int i = ItemFor(FSearchText);
+        if (i >= 0) {
+            FComboBox->setCurrentIndex(i);
+            Q_EMIT ItemSelected(i);
         }
     }
     FLastKeyTime = now;
     return taken;
+}
+
+int TSearchCombo::ItemFor(const QString &text) const
+{
+    for (int i = 0; i < FComboBox->count(); ++i)
+        if (SqliteCollation::StartsWith(FComboBox->itemText(i), text))
+            return i;
+    // "Schule B" names the item "2 - Schule B" as well as its number does.
+    for (int i = 0; i < FComboBox->count(); ++i)
+        if (SqliteCollation::StartsWith(ComboItemNameOf(FComboBox->itemText(i)), text))
+            return i;
+    return -1;
 }
 
 void TSearchCombo::ComboExit() { FSearchText.clear(); }

@@ -1,9 +1,9 @@
 #pragma once
-// Type-ahead over the whole item text of a drop-down list whose items read "12 - Schüler": the
-// characters typed within a second of each other build one search text, and the first item that
-// begins with it (ignoring case and accents, no character a wildcard) is selected. A pause of more
-// than a second starts a new search; leaving the combo forgets it. The combo's own first-letter
-// search does not run.
+// Type-ahead over the items of a drop-down list whose items read "12 - Schüler": the characters
+// typed within a second of each other build one search text, and the first item that begins with
+// it (ignoring case and accents, no character a wildcard) is selected; when no item does, the
+// first whose name (behind "12 - ") begins with it. A pause of more than a second starts a new
+// search; leaving the combo forgets it. The combo's own first-letter search does not run.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -36,6 +36,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The item the search text chooses, -1 when none.
+    int ItemFor(const QString &text) const;
+
     QPointer<QComboBox> FComboBox;
     Clock m_clock;
     QString FSearchText;

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 bool IstTrenner(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.'); }
@@ -200,6 +202,45 @@ TPruefErgebnis PruefeTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
     if (neu && IstDuplikat(db, rec, bewerb.verein_aktiv))
         return {TPruefung::Duplikat, TTeilnehmerFeld::Keins};
     return {};
+}
+
+bool LeseKlassenGrenzen(const QSqlDatabase &db, int klasse, TKlassenGrenzen &grenzen)
+{
+    QSqlQuery q =
+        DbExec(db, QStringLiteral("SELECT klname, geschlecht, bis_jahrgang FROM tblKlasse WHERE id=?"), {klasse});
+    if (!DbNext(q))
+        return false;
+    grenzen = {};
+    grenzen.klname = VarToStrNull(q.value(0));
+    grenzen.geschlecht = VarToStrNull(q.value(1)).trimmed();
+    grenzen.bisJahrgang = std::max(0, VarToIntNull(q.value(2)));
+    q.finish();
+    if (grenzen.bisJahrgang == 0)
+        return true;
+    // The classes FindKlasse weighs against this one: the same category, or likewise none.
+    const QString sql = QStringLiteral("SELECT MAX(bis_jahrgang) FROM tblKlasse WHERE bis_jahrgang > 0 AND "
+                                       "bis_jahrgang < ? AND ")
+        + (grenzen.geschlecht.isEmpty() ? QStringLiteral("(geschlecht IS NULL OR TRIM(geschlecht) = '')")
+                                        : QStringLiteral("geschlecht = ?"));
+    QVariantList binds{grenzen.bisJahrgang};
+    if (!grenzen.geschlecht.isEmpty())
+        binds << grenzen.geschlecht;
+    const int aelter = VarToIntNull(DbScalar(db, sql, binds));
+    grenzen.vonJahrgang = aelter > 0 ? aelter + 1 : 0;
+    return true;
+}
+
+TKlassenWiderspruch KlassenWiderspruch(const TKlassenGrenzen &klasse, const TTeilnehmerDaten &rec, bool jahrgangAktiv)
+{
+    // The category by its code's first character, as FindKlasse reads it.
+    const QString kategorie = rec.sex.trimmed().left(1);
+    if (!klasse.geschlecht.isEmpty() && !kategorie.isEmpty()
+        && klasse.geschlecht.left(1).compare(kategorie, Qt::CaseInsensitive) != 0)
+        return TKlassenWiderspruch::Kategorie;
+    if (jahrgangAktiv && rec.jahrgang > 0 && klasse.bisJahrgang > 0
+        && (rec.jahrgang > klasse.bisJahrgang || rec.jahrgang < klasse.vonJahrgang))
+        return TKlassenWiderspruch::Jahrgang;
+    return TKlassenWiderspruch::Keiner;
 }
 
 bool IstDuplikat(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool vereinAktiv)

@@ -130,6 +130,23 @@ TPruefErgebnis PruefeTeilnehmer(const QSqlDatabase &db, const TBewerb &bewerb, c
 // birth year, no class and no club match both NULL and 0 or empty text.
 bool IstDuplikat(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool vereinAktiv);
 
+// A class's category and the birth years it spans: from the year after the latest year of the
+// next older class of the same category (0: there is none) to its own latest year (0: open), the
+// years within which FindKlasse chooses it.
+struct TKlassenGrenzen {
+    QString klname;
+    QString geschlecht; // empty: every category
+    int vonJahrgang = 0;
+    int bisJahrgang = 0;
+};
+// False when there is no such class.
+bool LeseKlassenGrenzen(const QSqlDatabase &db, int klasse, TKlassenGrenzen &grenzen);
+
+enum class TKlassenWiderspruch { Keiner, Kategorie, Jahrgang };
+// Whether the participant's category, or his birth year when birth years are recorded, lies
+// outside the class; a participant without a category or a year contradicts nothing there.
+TKlassenWiderspruch KlassenWiderspruch(const TKlassenGrenzen &klasse, const TTeilnehmerDaten &rec, bool jahrgangAktiv);
+
 // ---- reading and writing ------------------------------------------------------------------------
 
 // The highest id plus 1; 1 in an empty table.

@@ -21,6 +21,7 @@
 #include "registration/TeilnehmerFelder.h"
 #include "registration/TeilnehmerModel.h"
 #include "registration/Teilnehmersuche.h"
+#include "registration/import/ListFields.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -328,12 +329,15 @@ void TFrameTeilnehmer::BuildControls()
     edtPlz->setMaxLength(15);
     edtOrt = new QLineEdit(pgAdresse);
     edtOrt->setMaxLength(80);
-    adresse->addWidget(new QLabel(tr("Straße"), pgAdresse), 0, 0);
-    adresse->addWidget(edtStrasse, 0, 1);
-    adresse->addWidget(new QLabel(tr("Plz"), pgAdresse), 1, 0);
-    adresse->addWidget(edtPlz, 1, 1);
-    adresse->addWidget(new QLabel(tr("Ort"), pgAdresse), 2, 0);
-    adresse->addWidget(edtOrt, 2, 1);
+    int arow = 0;
+    for (const auto &[caption, field] :
+         {std::pair{tr("Straße"), edtStrasse}, {tr("Plz"), edtPlz}, {tr("Ort"), edtOrt}}) {
+        // The buddy names the field in the status bar's hints.
+        auto *l = new QLabel(caption, pgAdresse);
+        l->setBuddy(field);
+        adresse->addWidget(l, arow, 0);
+        adresse->addWidget(field, arow++, 1);
+    }
     adresse->setRowStretch(3, 1);
     PageControl1->addTab(pgAdresse, tr("Adr&esse"));
     // Typed at pace, the points after the year would land on the page tabs, which drop digits;
@@ -459,6 +463,11 @@ void TFrameTeilnehmer::ConnectHandlers()
     connect(cbbNation, &QComboBox::currentIndexChanged, this, modified);
     connect(cbbNation, &QComboBox::editTextChanged, this, modified);
     connect(cbbMannschaft, &QComboBox::currentIndexChanged, this, modified);
+    for (QLineEdit *e : {edtVerein, edtPlz, edtOrt})
+        connect(e, &QLineEdit::textEdited, this, [this, e] { MarkVorgetragen(e, false); });
+    connect(cbbMannschaft, &QComboBox::activated, this, [this] { MarkVorgetragen(cbbMannschaft, false); });
+    connect(m_searchMannschaft.get(), &TSearchCombo::ItemSelected, this,
+            [this] { MarkVorgetragen(cbbMannschaft, false); });
     connect(cbbKlasse, &QComboBox::currentIndexChanged, this, [this] { RefreshGroup(); });
     connect(cbbKlasse, &QComboBox::activated, this, [this] { cbbKlasseChange(); });
 
@@ -889,8 +898,9 @@ void TFrameTeilnehmer::FocusFieldToFill()
             return false;
         if (w == cbbKlasse)
             return cbbKlasse->count() > 0 && SelectedKlasse() == 0;
+        // A carried team is the last one's: a digit meant for it must not go on to the class.
         if (w == cbbMannschaft)
-            return cbbMannschaft->count() > 1 && SelectedMannschaft() == 0;
+            return cbbMannschaft->count() > 1 && (SelectedMannschaft() == 0 || IstVorgetragen(cbbMannschaft));
         if (auto *c = qobject_cast<QComboBox *>(w))
             return c->currentText().trimmed().isEmpty();
         return static_cast<QLineEdit *>(w)->text().trimmed().isEmpty();
@@ -971,9 +981,12 @@ void TFrameTeilnehmer::btnNeueingabeClick()
     const bool punkte = b.punktewertung && !IsVerbandsartMitPunkten(b.typ);
     for (int i : {0, 1, 2, 3, 5})
         edtPunkte[size_t(i)]->setEnabled(punkte);
-    FocusFirstEntryField(false);
+    // A new person starts with who he is, drawn start numbers or not: a code typed at once
+    // belongs in the code field. The start number is a field away.
+    FocusFirstEntryField(true);
 
     FRec = NeuerTeilnehmer(b);
+    ClearVorgetragen();
     ShowData();
     FModified = false;
     FZugewiesen = false;
@@ -1010,6 +1023,7 @@ void TFrameTeilnehmer::LoadForEdit(bool askDiscard)
     const TTeilnehmerZeile &z = FListe->Zeile(row);
     FRec = z.daten;
     m_geladen = z.daten;
+    ClearVorgetragen();
     FZugewiesen = z.zugewiesen;
 
     const bool listFocused = focusWidget() == lvTeilnehmer;
@@ -1049,6 +1063,19 @@ QLineEdit *TFrameTeilnehmer::PunkteZeile(int disziplin) const
     case 4: return edtPunkte[3];
     default: return edtPunkte[5];
     }
+}
+
+double TFrameTeilnehmer::GezeigtePunkte(const QLineEdit *field) const
+{
+    const TBewerb &b = *FBewerb;
+    if (field == edtPunkte[3])
+        return FRec.punkte[size_t(ZeileVierDisziplin(b, FRec))];
+    if (field == edtPunkte[5])
+        return b.supercombi ? FRec.pktesc : FRec.punkte[5];
+    for (int d : {0, 1, 2})
+        if (field == edtPunkte[size_t(d)])
+            return FRec.punkte[size_t(d)];
+    return KeinePunkte;
 }
 
 int TFrameTeilnehmer::SelectedKlasse() const
@@ -1199,11 +1226,24 @@ bool TFrameTeilnehmer::KlassenGrundlageGeaendert() const
     return ZahlAusText(edtJahrgang->text()) != m_klasseJahrgang || SelectedKategorie() != m_klasseKategorie;
 }
 
-void TFrameTeilnehmer::edtPunkte1Exit(QLineEdit *field)
+bool TFrameTeilnehmer::edtPunkte1Exit(QLineEdit *field)
 {
-    const QString s = PunkteText(PunkteAusText(field->text()));
+    const double punkte = PunkteAusText(field->text());
+    // Stored, such points would read as none in the entry list and sort behind every rider
+    // without points: refused as the imports refuse them.
+    if (!PunkteImBereich(punkte)) {
+        UserDialogs::showError(
+            LoadStrFmt(Msg::PunkteAusserhalbFeld, {field->text().trimmed(), PunkteText(KeinePunkte)}));
+        // Points stored before such a check are no points, not a field that cannot be left.
+        const double vorher = GezeigtePunkte(field);
+        field->setText(PunkteText(PunkteImBereich(vorher) ? vorher : KeinePunkte));
+        field->selectAll();
+        return false;
+    }
+    const QString s = PunkteText(punkte);
     if (s != field->text())
         field->setText(s);
+    return true;
 }
 
 void TFrameTeilnehmer::edtCodeEnter()
@@ -1296,7 +1336,7 @@ bool TFrameTeilnehmer::CommitFocusedField()
         cbbNationExit();
     else if (auto *e = qobject_cast<QLineEdit *>(w);
              e && std::find(edtPunkte.begin(), edtPunkte.end(), e) != edtPunkte.end())
-        edtPunkte1Exit(e);
+        return edtPunkte1Exit(e);
     return true;
 }
 
@@ -1394,7 +1434,11 @@ bool TFrameTeilnehmer::eventFilter(QObject *watched, QEvent *event)
                 cbbNationExit();
             } else if (auto *e = qobject_cast<QLineEdit *>(watched);
                        e && std::find(edtPunkte.begin(), edtPunkte.end(), e) != edtPunkte.end()) {
-                edtPunkte1Exit(e);
+                if (!edtPunkte1Exit(e))
+                    QTimer::singleShot(0, e, [p = QPointer<QLineEdit>(e)] {
+                        if (p)
+                            p->setFocus();
+                    });
             }
         }
     } else if (event->type() == QEvent::ShortcutOverride) {
@@ -1409,6 +1453,14 @@ bool TFrameTeilnehmer::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::FocusIn && watched == edtCode) {
         edtCodeEnter();
+    } else if (event->type() == QEvent::FocusIn && Host()) {
+        if (auto *w = qobject_cast<QWidget *>(watched); w && IstVorgetragen(w)) {
+            QString caption;
+            for (const QLabel *l : findChildren<QLabel *>())
+                if (l->buddy() == w)
+                    caption = l->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
+            Host()->FrameHint(LoadStrFmt(Msg::WertVorgetragen, {caption}));
+        }
     }
     return TKeyTarget::eventFilter(watched, event);
 }
@@ -1474,7 +1526,15 @@ void TFrameTeilnehmer::btnSaveClick()
         target->setFocus();
         return;
     }
-    case TPruefung::KeinListeneintrag: UserDialogs::showInfo(LoadStr(Msg::KeinePersonAusRKBListe)); return;
+    case TPruefung::KeinListeneintrag:
+        // With nothing to take over, "no person chosen" would send the user searching an empty
+        // list: say which list is missing.
+        if (lvNamen->Modell()->Liste().Gesamt() == 0)
+            UserDialogs::showInfo(
+                LoadStrFmt(Msg::ListeFehltZurUebernahme, {NamenslisteLeerText(lvNamen->Modell()->Liste().Art())}));
+        else
+            UserDialogs::showInfo(LoadStr(Msg::KeinePersonAusRKBListe));
+        return;
     case TPruefung::NameUnvollstaendig: UserDialogs::showInfo(LoadStr(Msg::NameNichtKomplett)); return;
     case TPruefung::Duplikat:
         // What was typed stays, so that one field can be corrected.
@@ -1508,6 +1568,8 @@ bool TFrameTeilnehmer::ConfirmUnusualEntry()
         if (!ask(text, cbbKlasse))
             return false;
     }
+    if (const QString frage = KlassenWiderspruchFrage(); !frage.isEmpty() && shown(cbbKlasse) && !ask(frage, cbbKlasse))
+        return false;
     // What typing into the wrong fields leaves behind in a new entry: the year in the club, none
     // in its own field.
     if (!FNewEntry)
@@ -1520,6 +1582,77 @@ bool TFrameTeilnehmer::ConfirmUnusualEntry()
     return true;
 }
 
+bool TFrameTeilnehmer::IstVorgetragen(const QWidget *field) const
+{
+    return field && std::any_of(m_vorgetragen.cbegin(), m_vorgetragen.cend(), [field](const QPointer<QWidget> &w) {
+               return w == field;
+           });
+}
+
+void TFrameTeilnehmer::MarkVorgetragen(QWidget *field, bool on)
+{
+    if (IstVorgetragen(field) == on)
+        return;
+    if (on)
+        m_vorgetragen.append(field);
+    else
+        m_vorgetragen.removeIf([field](const QPointer<QWidget> &w) { return w == field || !w; });
+    QFont font = field->font();
+    font.setItalic(on);
+    field->setFont(font);
+}
+
+void TFrameTeilnehmer::ClearVorgetragen()
+{
+    const QList<QPointer<QWidget>> fields = m_vorgetragen;
+    for (const QPointer<QWidget> &w : fields)
+        if (w)
+            MarkVorgetragen(w, false);
+    m_vorgetragen.clear();
+}
+
+void TFrameTeilnehmer::VortragNachUebernahme(const TTeilnehmerDaten &vorher)
+{
+    if (FRec.verein != vorher.verein)
+        MarkVorgetragen(edtVerein, false);
+    if (FRec.mannschaft != vorher.mannschaft)
+        MarkVorgetragen(cbbMannschaft, false);
+    if (FRec.plz != vorher.plz)
+        MarkVorgetragen(edtPlz, false);
+    if (FRec.ort != vorher.ort)
+        MarkVorgetragen(edtOrt, false);
+}
+
+QString TFrameTeilnehmer::KlassenWiderspruchFrage() const
+{
+    if (!FBewerb->klassenwertung || FRec.klasse == 0)
+        return QString();
+    if (!FNewEntry && FRec.klasse == m_geladen.klasse && FRec.sex == m_geladen.sex
+        && FRec.jahrgang == m_geladen.jahrgang)
+        return QString();
+    TKlassenGrenzen k;
+    try {
+        if (!LeseKlassenGrenzen(TeilnehmerDb(Context().dm), FRec.klasse, k))
+            return QString();
+    } catch (const std::exception &e) {
+        // A question that cannot be asked must not stop the save.
+        LogLine(QStringLiteral("DB-Error (Teilnehmer.KlassenGrenzen): %s"), {MessageOf(e)});
+        return QString();
+    }
+    switch (KlassenWiderspruch(k, FRec, FBewerb->jahrgang_aktiv)) {
+    case TKlassenWiderspruch::Keiner: break;
+    case TKlassenWiderspruch::Kategorie:
+        return LoadStrFmt(Msg::KlasseAndereKategorie, {k.klname, k.geschlecht, FRec.sex});
+    case TKlassenWiderspruch::Jahrgang: {
+        const QString jahre = k.vonJahrgang > 0
+            ? QString::number(k.vonJahrgang) + QStringLiteral("–") + QString::number(k.bisJahrgang)
+            : LoadStrFmt(Msg::JahrgaengeBis, {k.bisJahrgang});
+        return LoadStrFmt(Msg::KlasseAndererJahrgang, {k.klname, jahre, FRec.jahrgang});
+    }
+    }
+    return QString();
+}
+
 void TFrameTeilnehmer::AfterSave()
 {
     if (FNewEntry) {
@@ -1530,6 +1663,10 @@ void TFrameTeilnehmer::AfterSave()
         btnNeueingabeClick();
         FRec = NaechsterTeilnehmer(*FBewerb, carry);
         ShowData();
+        MarkVorgetragen(edtVerein, !FRec.verein.isEmpty());
+        MarkVorgetragen(cbbMannschaft, FRec.mannschaft != 0);
+        MarkVorgetragen(edtPlz, !FRec.plz.isEmpty());
+        MarkVorgetragen(edtOrt, !FRec.ort.isEmpty());
         FModified = false;
         return;
     }

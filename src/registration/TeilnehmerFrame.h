@@ -127,7 +127,9 @@ public:
     void edtStrasseExit(QLineEdit *field);
     void edtJahrgangExit();
     void cbbGeschlechtExit();
-    void edtPunkte1Exit(QLineEdit *field);
+    // Reformats typed points; false when they lie outside the points of a list (the field then
+    // shows the record's points again).
+    bool edtPunkte1Exit(QLineEdit *field);
     void edtCodeEnter();
     void cbbNationExit();
     void cbbKlasseChange();
@@ -208,6 +210,9 @@ public:
     // Chooses the item of a code, ignoring case; the blank (first) item when there is none.
     void SelectKategorie(const QString &code);
 
+    // Whether the field shows a value carried over from the last saved participant.
+    bool IstVorgetragen(const QWidget *field) const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -223,6 +228,21 @@ private:
     // The questions before a participant is stored that the user may answer with "save anyway";
     // false (and the focus in the field concerned) on No.
     bool ConfirmUnusualEntry();
+    // The question about a class chosen against the participant's category or birth year (a
+    // digit meant for another field changes it unseen); empty when the class fits, or when an
+    // edited participant keeps the class, category and year he was loaded with.
+    QString KlassenWiderspruchFrage() const;
+
+    // The fields that show a value carried over from the last saved participant (club, team,
+    // postcode, place), until the user changes it or another participant is shown: drawn in
+    // italics and named in the status bar when entered, and a carried team is offered again
+    // after a take-over rather than passed by.
+    void MarkVorgetragen(QWidget *field, bool on);
+    void ClearVorgetragen();
+    // Drops the mark of the fields whose value a take-over replaced.
+    void VortragNachUebernahme(const TTeilnehmerDaten &vorher);
+    QList<QPointer<QWidget>> m_vorgetragen;
+
     // The field left for a button or a question, to go back to when the question is answered No.
     QPointer<QWidget> m_leftField;
     void FocusFirstEntryField(bool skipStartnr);
@@ -246,6 +266,8 @@ private:
     QString m_klasseKategorie;
     void AfterSave();
     QLineEdit *PunkteZeile(int disziplin) const;
+    // The record's points that a points field shows.
+    double GezeigtePunkte(const QLineEdit *field) const;
 
     std::unique_ptr<TSearchCombo> m_searchKlasse;
     std::unique_ptr<TSearchCombo> m_searchMannschaft;

@@ -56,6 +56,7 @@ bool TFrameTeilnehmer::TakeFromNamelist()
     if (!ok)
         startnr = FRec.startnr;
 
+    const TTeilnehmerDaten vorher = FRec;
     try {
         UebernimmPerson(person, *FBewerb, Context().dm->cxnBewerb(), Context().dm->cxnStammdat(), IsAustrian(), FRec);
     } catch (const std::exception &e) {
@@ -64,6 +65,7 @@ bool TFrameTeilnehmer::TakeFromNamelist()
         return false;
     }
 
+    VortragNachUebernahme(vorher);
     edtID->setFocus();
     LockPersonFields(true);
     edtVerein->setEnabled(VereinFreiNachUebernahme(*FBewerb));

@@ -819,8 +819,16 @@ private Q_SLOTS:
                                                           << "12 - Senioren";
         QTest::newRow("backspace to nothing") << "1<"
                                               << " ";
-        QTest::newRow("a letter selects nothing") << "s"
-                                                  << "";
+        QTest::newRow("a letter finds the name") << "s"
+                                                 << "2 - Schüler";
+        QTest::newRow("a name typed whole") << "senioren"
+                                            << "12 - Senioren";
+        QTest::newRow("a name ignoring accents") << "mun"
+                                                 << "3 - MÜNCHEN";
+        QTest::newRow("a number before a name of digits") << "1"
+                                                          << "1 - Kinder";
+        QTest::newRow("a name of digits no number has") << "100"
+                                                        << "5 - 100";
         QTest::newRow("a blank selects the blank item") << " "
                                                         << " ";
         QTest::newRow("umlaut ignoring case") << "3 - mü"

@@ -236,9 +236,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("no category") << 3 << "category"
                                      << "Keine Kategorie gewählt.\r\nSpeichern nicht möglich.";
-        QTest::newRow("association list duty")
-            << 2 << ""
-            << "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.";
         QTest::newRow("no first name") << 3 << "name"
                                        << "Name ist nicht komplett.\r\nSpeichern nicht möglich.";
         QTest::newRow("duplicate")
@@ -271,6 +268,53 @@ private Q_SLOTS:
         QCOMPARE(fr->edtVerein->text(), QStringLiteral("SC A"));
         QVERIFY(fr->FModified);
         QVERIFY(fr->FNewEntry);
+    }
+
+    // The association types with points take a new person only from their list: a typed one is
+    // refused, and when the list the type reads holds nobody (a school race with only the
+    // general list imported) the refusal says which list is missing, as the empty list does.
+    void listDutyNamesTheMissingList_data()
+    {
+        QTest::addColumn<int>("typ");
+        QTest::addColumn<QString>("imported"); // lists in tblRKBPunkte: "0" general, "1" schoolchildren
+        QTest::addColumn<QString>("missing");  // empty: the list holds persons
+        QTest::newRow("school race, general list only") << 4 << "0"
+                                                        << "Keine Schüler-Punkteliste importiert";
+        QTest::newRow("best run, general list only") << 6 << "0"
+                                                     << "Keine Schüler-Punkteliste importiert";
+        QTest::newRow("general race, no list") << 2 << ""
+                                               << "Keine allgemeine RKB-Punkteliste importiert";
+        QTest::newRow("general race, schoolchildren list only") << 2 << "1"
+                                                                << "Keine allgemeine RKB-Punkteliste importiert";
+        QTest::newRow("school race with its list") << 4 << "01"
+                                                   << "";
+    }
+    void listDutyNamesTheMissingList()
+    {
+        QFETCH(int, typ);
+        QFETCH(QString, imported);
+        QFETCH(QString, missing);
+        TTeilnehmerFixture f(typ);
+        for (QChar liste : imported)
+            DbExec(f.dm->cxnStammdat(),
+                   QStringLiteral("INSERT INTO tblRKBPunkte (typ, nachname, vorname, code, geschlecht, jahrgang, "
+                                  "verein, punkte) VALUES (?, 'LISTE', 'Lea', '01234A01', 'W', 2012, 'SC L', 50)"),
+                   {liste.digitValue()});
+        auto fr = MakeFrame(f);
+        fr->Timer1Timer();
+        QCOMPARE(fr->lvNamen->LeerText(), missing);
+        fr->SelectKategorie(QStringLiteral("W"));
+        fr->edtNachname->setText(QStringLiteral("MEIER"));
+        fr->edtVorname->setText(QStringLiteral("Eva"));
+        fr->btnSaveClick();
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 0);
+        QCOMPARE(f.answers.texts(),
+                 QStringList{missing.isEmpty() ? QStringLiteral("Es wurde keine Person aus der RKB-Liste ausgwählt.\r\n"
+                                                                "Speichern nicht möglich.")
+                                               : missing
+                                     + QStringLiteral(".\r\nIn diesem Bewerb werden neue Teilnehmer aus ihr "
+                                                      "übernommen; bitte zuerst importieren (Datei > Importieren > "
+                                                      "RKB-Punkteliste).\r\nSpeichern nicht möglich.")});
     }
 
     void editAndSave()
@@ -801,6 +845,91 @@ private Q_SLOTS:
         QCOMPARE(fr->SelectedKlasse(), offen);
     }
 
+    // A class chosen against the participant's category or birth year (a digit meant for the
+    // team lands in the class) is asked about before it is stored: No keeps the entry with the
+    // focus in the class, Yes stores it. A class that fits, an open class and an edited
+    // participant whose class, category and year stay as loaded pass without a question.
+    void classAgainstCategoryOrYearAsked_data()
+    {
+        QTest::addColumn<QString>("kategorie");
+        QTest::addColumn<int>("jahrgang");
+        QTest::addColumn<QString>("klasse");
+        QTest::addColumn<bool>("edit"); // stored with this class first, then loaded and saved
+        QTest::addColumn<QString>("question");
+        const QString nochmal = QStringLiteral(".\r\nTrotzdem in dieser Klasse speichern?");
+        QTest::newRow("girl born before the class")
+            << "W" << 2001 << "Maedchen II" << false
+            << "Die Klasse \"Maedchen II\" umfasst die Jahrgänge 2005–2009, der Teilnehmer ist Jahrgang 2001" + nochmal;
+        QTest::newRow("girl born after the class")
+            << "W" << 2012 << "Maedchen II" << false
+            << "Die Klasse \"Maedchen II\" umfasst die Jahrgänge 2005–2009, der Teilnehmer ist Jahrgang 2012" + nochmal;
+        QTest::newRow("girl after the oldest class")
+            << "W" << 2006 << "Maedchen I" << false
+            << "Die Klasse \"Maedchen I\" umfasst die Jahrgänge bis 2004, der Teilnehmer ist Jahrgang 2006" + nochmal;
+        QTest::newRow("boy in a girls' class")
+            << "M" << 2002 << "Maedchen I" << false
+            << "Die Klasse \"Maedchen I\" ist für Kategorie \"W\", der Teilnehmer hat Kategorie \"M\"" + nochmal;
+        QTest::newRow("girl who fits") << "W" << 2007 << "Maedchen II" << false << "";
+        QTest::newRow("oldest class, any year before") << "W" << 1990 << "Maedchen I" << false << "";
+        QTest::newRow("open class") << "M" << 2012 << "Offen" << false << "";
+        QTest::newRow("edited, class kept") << "W" << 2001 << "Maedchen II" << true << "";
+    }
+    void classAgainstCategoryOrYearAsked()
+    {
+        QFETCH(QString, kategorie);
+        QFETCH(int, jahrgang);
+        QFETCH(QString, klasse);
+        QFETCH(bool, edit);
+        QFETCH(QString, question);
+        TTeilnehmerFixture f(5);
+        f.bewerb->klassenwertung = true;
+        f.bewerb->code_aktiv = f.bewerb->nation_aktiv = false;
+        std::map<QString, int> klassen;
+        klassen[QStringLiteral("Maedchen I")] = f.addKlasse(QStringLiteral("Maedchen I"), QStringLiteral("W"), 2004, 1);
+        klassen[QStringLiteral("Maedchen II")] =
+            f.addKlasse(QStringLiteral("Maedchen II"), QStringLiteral("W"), 2009, 2);
+        f.addKlasse(QStringLiteral("Buben I"), QStringLiteral("M"), 2004, 3);
+        f.addKlasse(QStringLiteral("Buben II"), QStringLiteral("M"), 2009, 4);
+        klassen[QStringLiteral("Offen")] = f.addKlasse(QStringLiteral("Offen"), QVariant(), QVariant(), 5);
+        if (edit) {
+            f.add(1, QStringLiteral("ALT"), QStringLiteral("Anna"), QVariant(), QString(), QStringLiteral("SC A"));
+            f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex=?, jahrgang=?, klasse=?"),
+                   {kategorie, jahrgang, klassen.at(klasse)});
+        }
+        auto fr = MakeFrame(f);
+        fr->show();
+        fr->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fr.get()));
+        if (edit) {
+            QVERIFY(!fr->FNewEntry);
+            fr->edtVorname->setText(QStringLiteral("Annamaria"));
+        } else {
+            fr->btnNeueingabeClick();
+            fr->SelectKategorie(kategorie);
+            fr->edtNachname->setText(QStringLiteral("NEU"));
+            fr->edtVorname->setText(QStringLiteral("Nina"));
+            fr->edtVerein->setText(QStringLiteral("SC A"));
+            fr->edtJahrgang->setText(QString::number(jahrgang));
+            // Chosen in the class field itself: leaving the year or category would choose anew.
+            fr->cbbKlasse->setFocus();
+            fr->cbbKlasse->setCurrentIndex(fr->cbbKlasse->findData(klassen.at(klasse)));
+        }
+        const QString stored = QStringLiteral("%1|%2").arg(jahrgang).arg(klassen.at(klasse));
+        const QString sql = QStringLiteral("SELECT jahrgang, klasse FROM tblTeilnehmer WHERE vorname<>'Anna'");
+        if (!question.isEmpty()) {
+            f.answers.messageAnswers = {UserDialogs::No};
+            fr->btnSaveClick();
+            QCOMPARE(f.answers.texts(), QStringList{question});
+            QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No));
+            QCOMPARE(f.rows(sql), QStringList());
+            QCOMPARE(QApplication::focusWidget(), fr->cbbKlasse);
+            f.answers.messageAnswers = {UserDialogs::Yes};
+        }
+        fr->btnSaveClick();
+        QCOMPARE(f.answers.texts(), question.isEmpty() ? QStringList() : (QStringList{question, question}));
+        QCOMPARE(f.rows(sql), QStringList{stored});
+    }
+
     void questions()
     {
         TTeilnehmerFixture f(3);
@@ -1047,9 +1176,10 @@ private Q_SLOTS:
             QTRY_VERIFY(!Flashed(w));
     }
 
-    // A late entry typed in the order of a first entry, with the start number first: the letter
-    // meant for the category is signalled in the number field, the surname in the category, and
-    // the save asks about the missing year and the year typed as the club before it stores.
+    // A late entry typed in the order of a first entry, with the start number first (clicked
+    // into; a new entry starts in the category): the letter meant for the category is signalled
+    // in the number field, the surname in the category, and the save asks about the missing year
+    // and the year typed as the club before it stores.
     void lateEntryTypedOutOfStep()
     {
         TTeilnehmerFixture f(8);
@@ -1062,6 +1192,8 @@ private Q_SLOTS:
         QVERIFY(fr);
         QVERIFY(QTest::qWaitForWindowActive(form));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        QCOMPARE(QApplication::focusWidget(), fr->cbbGeschlecht);
+        QTest::mouseClick(fr->edtStartnr, Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), fr->edtStartnr);
 
         // Enter moves on once the key is done.
@@ -1184,6 +1316,110 @@ private Q_SLOTS:
         fr->btnSaveClick();
         QCOMPARE(f.rows(QStringLiteral("SELECT nachname, verein, klasse FROM tblTeilnehmer")),
                  QStringList{QStringLiteral("MEIER|%1|0").arg(verein)});
+    }
+
+    // Points typed for a late entrant keep the limits of a points list: leaving the field or
+    // saving from it with points above "no points" is refused, the field shows what it held and
+    // keeps the focus, nothing is stored; points up to 9999,99 pass.
+    void pointsAboveTheListRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("bySave");    // F2 from the field, else Tab
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("five digits, Tab") << "12345" << false << "";
+        QTest::newRow("five digits, save") << "12345" << true << "";
+        QTest::newRow("just above") << "9999,991" << false << "";
+        QTest::newRow("no points") << "9999,99" << true << "9999.99";
+        QTest::newRow("list points") << "123.45" << true << "123.45";
+    }
+    void pointsAboveTheListRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, bySave);
+        QFETCH(QString, stored);
+        TTeilnehmerFixture f(8);
+        f.bewerb->code_aktiv = f.bewerb->nation_aktiv = f.bewerb->jahrgang_aktiv = false;
+        auto fr = MakeFrame(f);
+        fr->show();
+        fr->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fr.get()));
+        fr->SelectKategorie(QStringLiteral("M"));
+        fr->edtNachname->setText(QStringLiteral("SPAET"));
+        fr->edtVorname->setText(QStringLiteral("Karl"));
+        fr->edtVerein->setText(QStringLiteral("SC A"));
+        fr->edtPunkte[0]->setFocus();
+        fr->edtPunkte[0]->selectAll();
+        QTest::keyClicks(fr->edtPunkte[0], typed);
+        if (bySave)
+            fr->btnSaveClick();
+        else
+            QTest::keyClick(fr->edtPunkte[0], Qt::Key_Tab);
+        if (stored.isEmpty()) {
+            QCOMPARE(f.answers.texts(),
+                     QStringList{QStringLiteral("Punkte: \"%1\" liegt nicht zwischen 0 und 9999,99.").arg(typed)});
+            QCOMPARE(fr->edtPunkte[0]->text(), QStringLiteral("9999,99"));
+            QTRY_COMPARE(QApplication::focusWidget(), fr->edtPunkte[0]);
+            fr->btnSaveClick(); // what the field shows now is fine
+        } else if (!bySave) {
+            fr->btnSaveClick();
+        }
+        QCOMPARE(f.rows(QStringLiteral("SELECT nachname, pktedh FROM tblTeilnehmer")),
+                 QStringList{QStringLiteral("SPAET|") + (stored.isEmpty() ? QStringLiteral("9999.99") : stored)});
+    }
+
+    // Points stored out of range before the check (an older file) do not trap the field: refused
+    // typed points bring back no points, and the next leave passes.
+    void storedPointsOutOfRangeComeBackAsNone()
+    {
+        TTeilnehmerFixture f(8);
+        f.add(1, QStringLiteral("ALT"), QStringLiteral("Anna"));
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='W', pktedh=12345"));
+        auto fr = MakeFrame(f);
+        fr->show();
+        fr->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fr.get()));
+        QVERIFY(!fr->FNewEntry);
+        fr->edtPunkte[0]->setFocus();
+        fr->edtPunkte[0]->selectAll();
+        QTest::keyClicks(fr->edtPunkte[0], QStringLiteral("20000"));
+        QTest::keyClick(fr->edtPunkte[0], Qt::Key_Tab);
+        QCOMPARE(f.answers.texts().size(), 1);
+        QCOMPARE(fr->edtPunkte[0]->text(), QStringLiteral("9999,99"));
+        QTRY_COMPARE(QApplication::focusWidget(), fr->edtPunkte[0]);
+        QVERIFY(fr->CommitFocusedField());
+    }
+
+    // F3 starts a new person in the code field whether start numbers are drawn or not: a FIS
+    // code typed at once lands there, not in the start number.
+    void newEntryStartsInTheCode_data()
+    {
+        QTest::addColumn<QVariant>("startnr");
+        QTest::newRow("before the draw") << QVariant();
+        QTest::newRow("after the draw") << QVariant(1);
+    }
+    void newEntryStartsInTheCode()
+    {
+        QFETCH(QVariant, startnr);
+        TTeilnehmerFixture f(1);
+        f.add(1, QStringLiteral("ALT"), QStringLiteral("Anna"), startnr);
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        TMainForm *form = nullptr;
+        TFrameTeilnehmer *fr = StartHosted(form);
+        QVERIFY(fr);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QCOMPARE(fr->FStartnrInUse, startnr.isValid());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        QVERIFY(fr->FNewEntry);
+        for (QChar c : QStringLiteral("6530001")) {
+            QTest::keyClick(QApplication::focusWidget(), char(c.unicode()));
+            QTest::qWait(30);
+        }
+        QCOMPARE(QApplication::focusWidget(), fr->edtCode);
+        QCOMPARE(fr->edtCode->text(), QStringLiteral("6530001"));
+        QCOMPARE(fr->edtStartnr->text(), QString());
+        QCOMPARE(form->statusBar()->currentMessage(), QString());
+        delete form;
     }
 
     // F3 drops nothing typed without asking; after a save there is nothing to ask about.
@@ -1395,6 +1631,92 @@ private Q_SLOTS:
                  QStringList{person + QStringLiteral("|SC Oberdorf|GER|1990")});
         delete form;
     }
+
+    // A school race typed by keys in the hosted frame: code and Enter take the child over, the
+    // focus goes to the team, which is chosen by its name or its number; the team carried over to
+    // the next child is marked as carried and offered again, so that a digit typed for it changes
+    // the team and never the class; Enter keeps it.
+    void schoolRaceTeamsByKeys_data()
+    {
+        QTest::addColumn<int>("pause");
+        QTest::newRow("30 ms a key") << 30;
+        QTest::newRow("150 ms a key") << 150;
+    }
+    void schoolRaceTeamsByKeys()
+    {
+        QFETCH(int, pause);
+        TTeilnehmerFixture f(4);
+        f.bewerb->klassenwertung = f.bewerb->mannschaftswertung = true;
+        f.addKlasse(QStringLiteral("Maedchen I"), QStringLiteral("W"), 2004, 1);
+        f.addKlasse(QStringLiteral("Maedchen II"), QStringLiteral("W"), 2009, 2);
+        f.addKlasse(QStringLiteral("Buben I"), QStringLiteral("M"), 2004, 3);
+        f.addKlasse(QStringLiteral("Buben II"), QStringLiteral("M"), 2009, 4);
+        for (const char *team : {"Schule A", "Schule B", "Schule C", "Schule D"})
+            f.addTeam(QString::fromLatin1(team),
+                      f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMannschaft")).toInt());
+        for (const auto &[code, nachname, geschlecht, jahrgang] :
+             std::initializer_list<std::tuple<const char *, const char *, const char *, int>>{
+                 {"01234A01", "ERSTE", "W", 2007},
+                 {"01234A02", "ZWEITER", "M", 2006},
+                 {"01234A03", "DRITTE", "W", 2001}})
+            DbExec(
+                f.dm->cxnStammdat(),
+                QStringLiteral("INSERT INTO tblRKBPunkte (typ, nachname, vorname, code, geschlecht, jahrgang, "
+                               "verein, punkte) VALUES (1, ?, 'Kind', ?, ?, ?, 'SC S', 80)"),
+                {QString::fromLatin1(nachname), QString::fromLatin1(code), QString::fromLatin1(geschlecht), jahrgang});
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        TMainForm *form = nullptr;
+        TFrameTeilnehmer *fr = StartHosted(form);
+        QVERIFY(fr);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTRY_COMPARE(QApplication::focusWidget(), fr->edtCode);
+        const auto press = [pause](const QString &text) {
+            for (QChar c : text) {
+                QWidget *w = QApplication::focusWidget();
+                if (c == QLatin1Char('\r'))
+                    QTest::keyClick(w, Qt::Key_Return);
+                else
+                    Type(w, QString(c));
+                QTest::qWait(pause);
+            }
+        };
+
+        press(QStringLiteral("01234A01\r"));
+        QCOMPARE(QApplication::focusWidget(), fr->cbbMannschaft);
+        QVERIFY(!fr->IstVorgetragen(fr->cbbMannschaft));
+        press(QStringLiteral("Schule B"));
+        QCOMPARE(fr->cbbMannschaft->currentText(), QStringLiteral("2 - Schule B"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+
+        // The next child: the code's prefix stays; the team is the last one's, and says so.
+        QCOMPARE(QApplication::focusWidget(), fr->edtCode);
+        press(QStringLiteral("A02\r"));
+        QCOMPARE(QApplication::focusWidget(), fr->cbbMannschaft);
+        QVERIFY(fr->IstVorgetragen(fr->cbbMannschaft));
+        QVERIFY(fr->cbbMannschaft->font().italic());
+        QCOMPARE(form->statusBar()->currentMessage(), QStringLiteral("Mannschaft: vom vorigen Teilnehmer übernommen"));
+        press(QStringLiteral("3"));
+        QCOMPARE(fr->cbbMannschaft->currentText(), QStringLiteral("3 - Schule C"));
+        QVERIFY(!fr->cbbMannschaft->font().italic());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+
+        // Enter keeps the carried team.
+        press(QStringLiteral("A03\r"));
+        QCOMPARE(QApplication::focusWidget(), fr->cbbMannschaft);
+        press(QStringLiteral("\r"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+
+        QCOMPARE(f.answers.texts(), QStringList());
+        QCOMPARE(
+            f.rows(QStringLiteral("SELECT t.code, m.mname, k.klname FROM tblTeilnehmer AS t "
+                                  "LEFT JOIN tblMannschaft AS m ON t.mannschaft = m.id "
+                                  "LEFT JOIN tblKlasse AS k ON t.klasse = k.id ORDER BY t.id")),
+            (QStringList{QStringLiteral("01234A01|Schule B|Maedchen II"), QStringLiteral("01234A02|Schule C|Buben II"),
+                         QStringLiteral("01234A03|Schule C|Maedchen I")}));
+        delete form;
+    }
+
 
     // A club taken over from the association's list is stored as the list has it; only a club
     // typed by hand gets its capitals.

@@ -43,9 +43,14 @@ void GetListFieldFloat(const QStringList &values, int position, double &value)
     value = d;
 }
 
+bool PunkteImBereich(double punkte)
+{
+    return punkte >= 0 && punkte <= KeinePunkte; // NaN fails too
+}
+
 QString PunkteAusserhalb(double punkte)
 {
-    if (punkte >= 0 && punkte <= KeinePunkte) // NaN fails too
+    if (PunkteImBereich(punkte))
         return QString();
     return LoadStrFmt(Msg::ImportWertAusserhalb,
                       {QString::number(punkte).left(20), QStringLiteral("0"), KeinePunkteText()});

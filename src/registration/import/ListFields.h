@@ -16,7 +16,8 @@ void GetListFieldFloat(const QStringList &values, int position, double &value);
 
 // The limits a value from an exchange file must keep before it becomes data, the same as for
 // the FIS list: each gives empty text when the value is fine, else why the line is refused.
-// Points lie between 0 and KeinePunkte ("no points").
+// Points lie between 0 and KeinePunkte ("no points"); typed points keep the same limits.
+bool PunkteImBereich(double punkte);
 QString PunkteAusserhalb(double punkte);
 // A birth year is 0 (none) or lies between 1900 and currentYear.
 QString JahrgangAusserhalb(int jahrgang, int currentYear);
