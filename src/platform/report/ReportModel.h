@@ -16,7 +16,8 @@
 //   <band name= kind= height= [font] ...>          printables; kind is one of
 //       title|static|summary  printed once where it stands among the bands
 //       pageheader|pagefooter every page (on the first page a page header stands where it is
-//                             placed; occurrence="every|first|last|none")
+//                             placed; occurrence="every|first|last|continued|none",
+//                             continued: every page but the first)
 //       detail                one row of dataview= each; master= (runs per row of that band),
 //                             startnewpage=, newpagefield= (non-zero value: new page),
 //                             columns= columnwidth= (label sheets)
@@ -84,8 +85,9 @@ enum class BandKind {
     Detail,      // once per row of its data view
 };
 
-// On which pages a page header or footer prints; None is the "empty band style": nowhere.
-enum class Occurrence { Every, First, Last, None };
+// On which pages a page header or footer prints; Continued: all but the first; None is the
+// "empty band style": nowhere.
+enum class Occurrence { Every, First, Last, Continued, None };
 
 enum class HAlign { Left, Center, Right, Justify };
 
