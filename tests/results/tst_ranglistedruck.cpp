@@ -163,6 +163,7 @@ private slots:
     void pageBreaks();
     void listToPdf();
     void clubRaceOnPaper();
+    void countLineNeverStandsAlone();
     void commandFromDialogToPreview();
     void commandRetryLeadsBackToAFreshDialog();
     void commandWithTheRankingEngine();
@@ -986,6 +987,32 @@ void TestRanglisteDruck::clubRaceOnPaper()
     QVERIFY2(erste.contains(QStringLiteral("Skiclub Garmisch-Partenkirchen e.V.")), qPrintable(erste));
     static const QRegularExpression kurz(QStringLiteral("Bäumler-Oberhollenzer-\\S+\\. B\\."));
     QVERIFY2(erste.contains(kurz), qPrintable(erste));
+}
+
+// A class list of every length from one page to three: its count line always has rows of the
+// list above it on its page.
+void TestRanglisteDruck::countLineNeverStandsAlone()
+{
+    int alleinMoeglich = 0;
+    for (int n = 20; n <= 75; ++n) {
+        TRanglisteErgebnis r;
+        r.options.Druckart = 0;
+        r.options.ModusKlassenliste = true;
+        r.options.TeillisteWert = QStringLiteral("Herren");
+        for (int i = 0; i < n; ++i) {
+            r.liste.push_back(Person(i + 1, QStringLiteral("FAHRER%1").arg(i + 1), 50 + i, 50));
+            r.liste.back()->rang = r.liste.back()->position = i + 1;
+        }
+        const PageStream pages = Preview(r);
+        const Page &last = pages.pages.last();
+        QVERIFY2(!last.textsOf(QStringLiteral("dtZahlen")).isEmpty(), qPrintable(QString::number(n)));
+        QVERIFY2(!last.textsOf(QStringLiteral("dtName")).isEmpty(),
+                 qPrintable(QStringLiteral("%1 entries: %2").arg(n).arg(last.texts().join(u'|'))));
+        if (pages.pageCount() > 1 && last.textsOf(QStringLiteral("dtName")).size() == 1)
+            ++alleinMoeglich;
+    }
+    // Lengths at which the line would have stood alone were among them.
+    QVERIFY(alleinMoeglich > 0);
 }
 
 // ---------------------------------------------------------------------------------------------
