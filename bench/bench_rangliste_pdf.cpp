@@ -171,7 +171,8 @@ struct BodenFeld {
     const char *text;
 };
 
-// The first page's heading and list header, as the fixture's competition fills them.
+// The first page's heading and list header, as the fixture's competition fills them: the
+// captions of what it leaves empty are left out.
 constexpr BodenFeld kKopf[] = {
     {1.75, 0.40, 4.77, 0.50, S14Fett, MitteUmbrochen, "Bezirkscup Riesentorlauf"},
     {1.75, 0.92, 4.77, 0.22, S12Fett, Mitte, "Riesentorlauf"},
@@ -180,28 +181,15 @@ constexpr BodenFeld kKopf[] = {
     {0.45, 1.58, 7.37, 0.24, S12Fett, Mitte, "OFFIZIELLE ERGEBNISLISTE"},
     {0.45, 1.96, 1.20, 0.15, S8, Links, "Wettkampfleiter"},
     {1.65, 1.96, 2.40, 0.15, S8, Links, "K.Leiter.................................................. "},
-    {0.45, 2.12, 1.20, 0.15, S8, Links, "Schiedsrichter"},
     {1.65, 2.12, 2.40, 0.15, S8, Links, " "},
-    {0.45, 2.28, 1.20, 0.15, S8, Links, "Streckenchef"},
     {1.65, 2.28, 2.40, 0.15, S8, Links, " "},
-    {0.45, 2.44, 1.20, 0.15, S8, Links, "Startrichter"},
     {1.65, 2.44, 2.40, 0.15, S8, Links, " "},
-    {4.20, 1.96, 1.20, 0.15, S8, Links, "Zielrichter"},
     {5.40, 1.96, 2.40, 0.15, S8, Links, " "},
-    {4.20, 2.12, 1.20, 0.15, S8, Links, "Chef Zeitnahme"},
     {5.40, 2.12, 2.40, 0.15, S8, Links, " "},
-    {4.20, 2.44, 1.20, 0.15, S8, Links, "Organisator"},
-    {0.45, 2.62, 7.37, 0.15, S8, Links, "Strecke:    Start:  m   Ziel:  m   Höhendifferenz:  m   Streckenlänge:  m"},
-    {0.45, 2.80, 3.60, 0.15, S8Fett, Links, "1. Durchgang  Tore: "},
-    {0.45, 2.96, 0.90, 0.15, S8, Links, "Kurssetzer:"},
+    {0.45, 2.80, 3.60, 0.15, S8Fett, Links, "1. Durchgang"},
     {1.35, 2.96, 2.70, 0.15, S8, Links, " "},
-    {0.45, 3.12, 0.90, 0.15, S8, Links, "Startzeit:"},
-    {0.45, 3.28, 0.90, 0.15, S8, Links, "Vorläufer:"},
-    {4.20, 2.80, 3.60, 0.15, S8Fett, Links, "2. Durchgang  Tore: "},
-    {4.20, 2.96, 0.90, 0.15, S8, Links, "Kurssetzer:"},
+    {4.20, 2.80, 3.60, 0.15, S8Fett, Links, "2. Durchgang"},
     {5.10, 2.96, 2.70, 0.15, S8, Links, " "},
-    {4.20, 3.12, 0.90, 0.15, S8, Links, "Startzeit:"},
-    {4.20, 3.28, 0.90, 0.15, S8, Links, "Vorläufer:"},
 };
 constexpr double kKopfLinie = 1.92, kKopfEnde = 3.79, kKopfSpalten = 3.90; // first page
 
@@ -214,6 +202,8 @@ constexpr BodenFeld kSpalten[] = {
     {5.71, 0, 0.70, 0.18, S8Fett, Rechts, "Total"},  {6.43, 0, 0.60, 0.18, S8Fett, Rechts, "Diff"},
 };
 constexpr double kSpaltenOben = 0.46, kSpaltenLinie = 0.21, kSpaltenHoehe = 0.25;
+// The short head above the column heads of every page after the first.
+constexpr double kFolgeText = 0.42, kFolgeLinie = 0.62, kFolgeHoehe = 0.26;
 constexpr double kGruppeText = 0.07, kGruppeHoehe = 0.30, kZeile = 0.34, kFuss = 11.05;
 constexpr double kLinks = 0.45, kBreite = 7.37;
 
@@ -277,6 +267,8 @@ void BodenSeiten(const Fixture &f, int seiten, const QString &druckzeit, Ausgabe
     };
     const QString copyright = CopyrightText();
     const QString datumOrt = QStringLiteral("Bewerbsnummer     DRHR,  Musterdorf (GER)");
+    const QString folgeKopf =
+        QStringLiteral("Bezirkscup Riesentorlauf – Riesentorlauf – OFFIZIELLE ERGEBNISLISTE – Musterdorf (GER)");
     int seite = 0;
     double y = 0;
     auto feld = [&](double x, double yy, double w, double h, BodenSchrift s, BodenAusrichtung a, const QString &t) {
@@ -287,12 +279,15 @@ void BodenSeiten(const Fixture &f, int seiten, const QString &druckzeit, Ausgabe
             out.page();
         ++seite;
         out.line(kLinks, kFuss, kBreite);
-        feld(0.45, 11.09, 3.60, 0.14, S7, Links, QStringLiteral("Auswertung: "));
-        feld(4.22, 11.09, 3.60, 0.14, S7, Rechts, QStringLiteral("Zeitmessung: "));
         feld(0.45, 11.25, 2.20, 0.14, S7, Links, druckzeit);
         feld(2.85, 11.25, 2.57, 0.14, S7, Mitte, copyright);
         feld(5.82, 11.25, 2.00, 0.16, S8, Rechts, QStringLiteral("Seite %1 von %2").arg(seite).arg(seiten));
         double oben = kSpaltenOben;
+        if (seite > 1) {
+            feld(kLinks, kFolgeText, kBreite, 0.16, S8Fett, Links, folgeKopf);
+            out.line(kLinks, kFolgeLinie, kBreite);
+            oben += kFolgeHoehe;
+        }
         if (seite == 1) {
             for (const BodenFeld &k : kKopf)
                 setzen(k, k.text ? QString::fromUtf8(k.text) : datumOrt);

@@ -133,6 +133,8 @@ private slots:
     void groupHeadingsAtPageBreaks();
     void expressions_data();
     void expressions();
+    void damagedExpression_data();
+    void damagedExpression();
     void damagedProject_data();
     void damagedProject();
     void runErrorsRestoreConnections();
@@ -144,6 +146,10 @@ private slots:
     void nameShortensItsFirstNameFirst_data();
     void nameShortensItsFirstNameFirst();
     void lineOfEmptyValuesLeftOut();
+    void continuedPagesRepeatTheListsHead();
+    void closingBandKeepsTheLastRow_data();
+    void closingBandKeepsTheLastRow();
+    void textTakesTheRoomBesideIt();
     void pageNumbersPerGroup();
     void noHeadingForAnEmptyGroupKey();
     void textFitsItsField();
@@ -172,10 +178,11 @@ void TestReport::paginatesGroupsAndPerRowBreaks()
 
     const PageStream s = project.execute(QStringLiteral("rptListe"));
     QCOMPARE(s.pageCount(), 3);
-    QCOMPARE(s.pages[0].texts(),
-             QStringList({"Titel", "Kopf", "Spalten", "Gruppe G1", "a1", "a2", "a3", "Seite 1 von 3"}));
-    // The group footer that ends up on the next page still names its own group.
-    QCOMPARE(s.pages[1].texts(), QStringList({"Kopf", "Spalten", "Summe G1", "Gruppe G2", "b1", "Seite 2 von 3"}));
+    QCOMPARE(s.pages[0].texts(), QStringList({"Titel", "Kopf", "Spalten", "Gruppe G1", "a1", "a2", "Seite 1 von 3"}));
+    // The group footer that no longer fits takes its group's last row along and still names its
+    // own group.
+    QCOMPARE(s.pages[1].texts(),
+             QStringList({"Kopf", "Spalten", "a3", "Summe G1", "Gruppe G2", "b1", "Seite 2 von 3"}));
     QCOMPARE(s.pages[2].texts(),
              QStringList({"Kopf", "Spalten", "b2", "b3", "Summe G2", "c1", "c2", "Ende 2", "Seite 3 von 3"}));
 
@@ -505,6 +512,10 @@ namespace {
 struct MapResolver : FieldResolver {
     QString param(const QString &n) const override
     {
+        if (n == QLatin1String("LEER"))
+            return QString();
+        if (n == QLatin1String("BLANK"))
+            return QStringLiteral(" ");
         return n == QLatin1String("CRLF") ? QStringLiteral("\r\n") : QStringLiteral("<%1>").arg(n);
     }
     QString column(const QString &v, const QString &n) const override
@@ -539,6 +550,32 @@ void TestReport::expressions_data()
                                  << "[dvTeilnehmer:verein]";
     QTest::newRow("page number") << "Report.PageNum"
                                  << "{PageNum}";
+    QTest::newRow("part with its value") << "\"Wetter: \" & Param.W & [\"   Schnee: \" & Param.S & \" cm\"]"
+                                         << "Wetter: <W>   Schnee: <S> cm";
+    QTest::newRow("part without its value") << "\"Wetter: \" & Param.W & [\"   Schnee: \" & Param.LEER & \" cm\"]"
+                                            << "Wetter: <W>";
+    QTest::newRow("left-out part at the start")
+        << "[\"Wetter: \" & Param.LEER] & [\"   Schnee: \" & Param.S] & [\"   Ziel: \" & Param.LEER]"
+        << "Schnee: <S>";
+    QTest::newRow("a blank is no value") << "[\"Ziel: \" & Param.BLANK] & [\"Start: \" & nachname]"
+                                         << "Start: [nachname]";
+    QTest::newRow("no part has a value") << "[\"Teilnehmer: \" & Param.LEER] & [\"  klassiert: \" & Param.LEER]"
+                                         << "";
+}
+
+void TestReport::damagedExpression_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::newRow("part not closed") << "[\"Ziel: \" & Param.Z";
+    QTest::newRow("part in a part") << "[\"a\" & [Param.Z]]";
+    QTest::newRow("empty part") << "\"a\" & []";
+    QTest::newRow("part without a join") << "\"a\" [Param.Z]";
+}
+
+void TestReport::damagedExpression()
+{
+    QFETCH(QString, expr);
+    QVERIFY_THROWS_EXCEPTION(EReportError, ParseExpression(expr));
 }
 
 void TestReport::expressions()
@@ -717,16 +754,18 @@ void TestReport::textFitsItsField()
     const QByteArray xml = regionProject(QStringLiteral(R"(
       <band name="B" kind="title" height="1">
         <datatext name="dt" field="Param.T" left="1" top="0.2" width="%1" height="%2" size="10" align="%3"
-                  truncate="true"/></band>)")
+                  truncate="true"/>
+        <line name="lnRechts" left="%4" top="0.2" width="0" height="%2" color="#ffffff"/></band>)")
                                              .arg(width)
                                              .arg(height)
-                                             .arg(align));
+                                             .arg(align)
+                                             .arg(1 + width));
     ReportProject project;
     project.setProjectFile(writeProject(m_dir, xml, QStringLiteral("fit.rav")));
     project.open();
     project.setParam(QStringLiteral("T"), text);
     const PageStream s = project.execute(QStringLiteral("rpt"));
-    QCOMPARE(s.pages[0].items.size(), 1);
+    QCOMPARE(s.pages[0].items.size(), 2);
     const PageItem &it = s.pages[0].items[0];
     const QString body = text.section(QStringLiteral(".........."), 0, 0);
     QVERIFY2(it.text.startsWith(body.left(4)), qPrintable(it.text));
@@ -845,49 +884,62 @@ void TestReport::groupKeysCompareAsTheSort()
 
 void TestReport::nameShortensItsFirstNameFirst_data()
 {
-    QTest::addColumn<QString>("room"); // what the field is wide enough for
-    QTest::addColumn<QString>("shown");
-    const QString name = QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher Anna-Lena");
-    QTest::newRow("the whole name") << "whole" << name;
-    QTest::newRow("the initial") << "initial" << QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher A.");
-    QTest::newRow("not even the surname") << "less" << QStringLiteral("Öttl-Oberhollenzer-");
-    QTest::newRow("no first name") << "noFirst" << QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher ");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("measuredAt"); // the field holds `room` at this size
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<QString>("vorname");
+    QTest::addColumn<QString>("shown"); // ending in "…": what the text starts with, then ". A."
+    const QString nachname = QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher");
+    const QString name = nachname + QStringLiteral(" Anna-Lena");
+    const QString mitInitial = nachname + QStringLiteral(" A.");
+    QTest::newRow("the whole name") << 10.0 << 7.0 << name << "Anna-Lena" << name;
+    QTest::newRow("the initial") << 10.0 << 7.0 << mitInitial << "Anna-Lena" << mitInitial;
+    QTest::newRow("the surname cut before the initial")
+        << 10.0 << 7.0 << QStringLiteral("Öttl-Oberhollenzer-") << "Anna-Lena" << QStringLiteral("Öttl-Ober…");
+    QTest::newRow("no first name") << 10.0 << 7.0 << mitInitial << "" << nachname;
+    // Set small enough to fit, the whole name would be too small to read.
+    QTest::newRow("small type gives way to the initial") << 8.0 << 5.8 << name << "Anna-Lena" << mitInitial;
 }
 
 // A name too long for its field, even set smaller, loses its first name to the initial before
-// its surname is cut.
+// its surname is cut, and keeps the initial when the surname must be cut too.
 void TestReport::nameShortensItsFirstNameFirst()
 {
+    QFETCH(double, size);
+    QFETCH(double, measuredAt);
     QFETCH(QString, room);
+    QFETCH(QString, vorname);
     QFETCH(QString, shown);
-    const QFontMetricsF fm(MakeFont(QStringLiteral("Arial"), 10 * kFitFloor, 0), MeasureDevice());
-    auto inches = [&](const QString &t) { return fm.horizontalAdvance(t) / kMeasureDpi + kFieldGap; };
-    const double width = room == QLatin1String("whole")
-        ? inches(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher Anna-Lena")) + 0.02
-        : room == QLatin1String("less") ? inches(QStringLiteral("Öttl-Oberhollenzer-")) + 0.01
-                                        : inches(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher A.")) + 0.02;
+    const QFontMetricsF fm(MakeFont(QStringLiteral("Arial"), measuredAt, 0), MeasureDevice());
+    const double width = fm.horizontalAdvance(room) / kMeasureDpi + kFieldGap + 0.01;
     ReportProject project;
+    // The white line to its right prints on the row: the name has no room beside it.
     project.setProjectFile(writeProject(m_dir,
                                         regionProject(QStringLiteral(R"(
       <band name="M" kind="detail" dataview="dvM" height="0.3">
         <datatext name="dtName" field="nachname &amp; &quot; &quot; &amp; vorname" initial="vorname" width="%1"
-                  height="0.2" size="10" font="Arial" truncate="true"/></band>)")
-                                                          .arg(width)),
+                  height="0.2" size="%2" font="Arial" truncate="true"/>
+        <line name="lnRechts" left="%1" width="0" height="0.2" color="#ffffff"/></band>)")
+                                                          .arg(width)
+                                                          .arg(size)),
                                         QStringLiteral("initial.rav")));
     project.open();
-    const QString vorname = room == QLatin1String("noFirst") ? QString() : QStringLiteral("Anna-Lena");
     ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("nachname"), QStringLiteral("vorname")},
                      {{"Öttl-Oberhollenzer-Schwarzenbacher", vorname}});
     project.addConnection(&m);
     const PageStream s = project.execute(QStringLiteral("rpt"));
-    QStringList texts = s.pages[0].texts();
-    QCOMPARE(texts.size(), 1);
-    if (room == QLatin1String("less"))
-        QVERIFY2(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher").startsWith(texts.first())
-                     && texts.first().startsWith(shown.left(10)),
-                 qPrintable(texts.first()));
-    else
-        QCOMPARE(texts.first().trimmed(), shown.trimmed());
+    const PageItem &it = s.pages[0].items[0];
+    QCOMPARE(it.name, QStringLiteral("dtName"));
+    if (shown.endsWith(u'…')) {
+        QVERIFY2(it.text.startsWith(shown.chopped(1)) && it.text.endsWith(QLatin1String(". A."))
+                     && it.text.size() < QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher A.").size(),
+                 qPrintable(it.text));
+        const QFontMetricsF drawn(MakeFont(QStringLiteral("Arial"), it.fontSize, 0), MeasureDevice());
+        QVERIFY(drawn.horizontalAdvance(it.text) / kMeasureDpi <= width - kFieldGap + 1e-3);
+    } else {
+        QCOMPARE(it.text.trimmed(), shown);
+    }
+    QVERIFY2(it.fontSize >= std::min(size, 6.5), qPrintable(QString::number(it.fontSize)));
 }
 
 // Captions with values that are all empty make no line: "Wetter: Schnee:" without weather.
@@ -911,6 +963,166 @@ void TestReport::lineOfEmptyValuesLeftOut()
     project.setParam(QStringLiteral("S"), QStringLiteral(" "));
     project.setParam(QStringLiteral("SR"), QString());
     QCOMPARE(project.execute(QStringLiteral("rpt")).pages[0].texts(), QStringList());
+}
+
+// Pages after the first repeat the list's short head above the column heads; the first has its
+// title instead.
+void TestReport::continuedPagesRepeatTheListsHead()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="Titel" kind="title" height="1"><text name="txtTitel" width="3" height="0.3">Startliste</text></band>
+      <band name="Folge" kind="pageheader" occurrence="continued" height="0.5">
+        <datatext name="dtFolge" field="Param.NAME &amp; [&quot; – &quot; &amp; Param.LAUF]" width="4" height="0.3"/></band>
+      <band name="Spalten" kind="pageheader" height="0.5"><text name="txtSpalten" width="3" height="0.3">Name</text></band>
+      <band name="M" kind="detail" dataview="dvM" height="1">
+        <datatext name="dtName" field="name" width="3" height="0.3"/></band>)")),
+                                        QStringLiteral("continued.rav")));
+    project.open();
+    project.setParam(QStringLiteral("NAME"), QStringLiteral("Vereinsrennen"));
+    project.setParam(QStringLiteral("LAUF"), QStringLiteral("1. Durchgang"));
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 20; ++i)
+        rows.append({QStringLiteral("R%1").arg(i)});
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("name")}, rows);
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    QCOMPARE(s.pageCount(), 3);
+    QCOMPARE(s.pages[0].texts().mid(0, 3), QStringList({"Startliste", "Name", "R1"}));
+    for (int p = 1; p < s.pageCount(); ++p) {
+        QCOMPARE(s.pages[p].texts().mid(0, 2), QStringList({"Vereinsrennen – 1. Durchgang", "Name"}));
+        QCOMPARE(s.pages[p].items[0].rect.top(), 0.0);
+    }
+}
+
+void TestReport::closingBandKeepsTheLastRow_data()
+{
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<QString>("closing"); // the band after the rows
+    // The column head, the group's heading and fifteen rows of 0.5 in fill the 8.5 in above the
+    // page footer to the last line.
+    QTest::newRow("summary after a full page") << 15 << "summary";
+    QTest::newRow("footer after a full page") << 15 << "footer";
+    QTest::newRow("group footer after a full page") << 15 << "groupfooter";
+    QTest::newRow("summary after two full pages") << 30 << "summary";
+    QTest::newRow("summary after a page and a row") << 16 << "summary";
+    QTest::newRow("summary after one row") << 1 << "summary";
+}
+
+// The line that closes a list or a group never stands alone on a page: it takes the last row
+// along, under the repeated heads of its page.
+void TestReport::closingBandKeepsTheLastRow()
+{
+    QFETCH(int, rowCount);
+    QFETCH(QString, closing);
+    const QString extra = closing == QLatin1String("summary") ? QString()
+                                                              : QStringLiteral(" controller=\"M\"")
+            + (closing == QLatin1String("groupfooter") ? QStringLiteral(" groupkey=\"grp\"") : QString());
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir,
+                                        regionProject(QStringLiteral(R"(
+      <band name="Spalten" kind="pageheader" height="0.5"><text name="txtSpalten" width="3" height="0.3">Name</text></band>
+      <band name="G" kind="groupheader" controller="M" groupkey="grp" repeat="true" height="0.5">
+        <datatext name="dtGruppe" field="grp" width="3" height="0.3"/></band>
+      <band name="M" kind="detail" dataview="dvM" height="0.5">
+        <datatext name="dtName" field="name" width="3" height="0.3"/></band>
+      <band name="Zahlen" kind="%1"%2 height="0.5">
+        <datatext name="dtZahlen" field="&quot;Teilnehmer: &quot; &amp; Param.N" width="3" height="0.3"/></band>
+      <band name="Fuss" kind="pagefooter" height="0.5">
+        <datatext name="dtSeite" field="Report.PageNum &amp; &quot;/&quot; &amp; Report.TotalPages" width="2" height="0.2"/>
+      </band>)")
+                                                          .arg(closing, extra)),
+                                        QStringLiteral("closing.rav")));
+    try {
+        project.open();
+    } catch (const EReportError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    project.setParam(QStringLiteral("N"), QString::number(rowCount));
+    QList<QVariantList> rows;
+    for (int i = 1; i <= rowCount; ++i)
+        rows.append({QStringLiteral("Mädchen U12"), QStringLiteral("R%1").arg(i)});
+    ListConnection m(QStringLiteral("cxnM"), {QStringLiteral("grp"), QStringLiteral("name")}, rows);
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+
+    QStringList printed;
+    for (int p = 0; p < s.pageCount(); ++p) {
+        const QStringList texts = s.pages[p].texts();
+        const QString where = QStringLiteral("page %1: %2").arg(p + 1).arg(texts.join(u'|'));
+        const qsizetype zahlen = texts.indexOf(QStringLiteral("Teilnehmer: %1").arg(rowCount));
+        if (zahlen >= 0) {
+            QVERIFY2(zahlen > 0 && texts[zahlen - 1].startsWith(u'R'), qPrintable(where));
+            QCOMPARE(p, s.pageCount() - 1);
+        }
+        // Every page's rows stand under the column head and their group's heading, in order.
+        QVERIFY2(texts.value(0) == QLatin1String("Name") && texts.value(1) == QStringLiteral("Mädchen U12"),
+                 qPrintable(where));
+        QCOMPARE(texts.last(), QStringLiteral("%1/%2").arg(p + 1).arg(s.pageCount()));
+        for (const QString &t : texts)
+            if (t.startsWith(u'R'))
+                printed << t;
+        double bottom = 0;
+        for (const PageItem &it : s.pages[p].items)
+            if (it.name != QLatin1String("dtSeite"))
+                bottom = std::max(bottom, it.rect.bottom());
+        QVERIFY2(bottom <= 8.5 + 1e-6, qPrintable(where));
+    }
+    QCOMPARE(printed.size(), rowCount);
+    for (int i = 0; i < rowCount; ++i)
+        QCOMPARE(printed[i], QStringLiteral("R%1").arg(i + 1));
+}
+
+// A club too long for its column takes the room of the column beside it where that is empty on
+// its row, up to where the next text there begins; a text aligned right keeps its field.
+void TestReport::textTakesTheRoomBesideIt()
+{
+    ReportProject project;
+    project.setProjectFile(writeProject(m_dir, regionProject(QStringLiteral(R"(
+      <band name="M" kind="detail" dataview="dvM" height="0.4" font="Arial">
+        <datatext name="dtVerein" field="verein" width="1" height="0.17" size="9" truncate="true"/>
+        <datatext name="dtNation" field="nation" left="1.05" width="0.4" height="0.17" size="9"/>
+        <datatext name="dtKlasse" field="klasse" left="1.5" width="0.6" height="0.17" size="9" truncate="true"/>
+        <datatext name="dtPunkte" field="punkte" left="2.1" width="0.5" height="0.17" size="9"/>
+        <datatext name="dtZeit" field="zeit" left="2.7" width="1" height="0.17" size="9" align="right"/>
+        <datatext name="dtZeile2" field="nation" left="1.05" top="0.2" width="0.4" height="0.17" size="9"/></band>)")),
+                                        QStringLiteral("room.rav")));
+    project.open();
+    const QString verein = QStringLiteral("Skiclub Garmisch-Partenkirchen e.V.");
+    ListConnection m(QStringLiteral("cxnM"),
+                     {QStringLiteral("verein"), QStringLiteral("nation"), QStringLiteral("klasse"),
+                      QStringLiteral("punkte"), QStringLiteral("zeit")},
+                     {{verein, "", "Mädchen U12", "", "1:02,34"}, {verein, "GER", "Mädchen U12", "12,5", "1:02,34"}});
+    project.addConnection(&m);
+    const PageStream s = project.execute(QStringLiteral("rpt"));
+    const auto item = [&](const QString &name, int row) -> const PageItem & {
+        int n = 0;
+        for (const PageItem &it : s.pages[0].items)
+            if (it.name == name && n++ == row)
+                return it;
+        static const PageItem none;
+        return none;
+    };
+    // Without a nation the club reaches the class; with one it keeps its own column.
+    QCOMPARE(item(QStringLiteral("dtVerein"), 0).rect.width(), 1.5);
+    QCOMPARE(item(QStringLiteral("dtVerein"), 1).rect.width(), 1.05);
+    // Without points the class reaches the time set to the right of its column, whatever prints
+    // on the row's second line.
+    const QFontMetricsF zeit(MakeFont(QStringLiteral("Arial"), 9, 0), MeasureDevice());
+    const double zeitLinks = 2.7 + 1 - zeit.horizontalAdvance(QStringLiteral("1:02,34")) / kMeasureDpi - kFieldGap;
+    QCOMPARE(item(QStringLiteral("dtKlasse"), 0).rect.width(), zeitLinks - 1.5);
+    QCOMPARE(item(QStringLiteral("dtKlasse"), 0).text, QStringLiteral("Mädchen U12"));
+    QCOMPARE(item(QStringLiteral("dtKlasse"), 0).fontSize, 9.0);
+    QCOMPARE(item(QStringLiteral("dtKlasse"), 1).rect.width(), 0.6);
+    QCOMPARE(item(QStringLiteral("dtZeit"), 0).rect.width(), 1.0);
+    // Every text keeps the gap to what prints beside it.
+    for (int row = 0; row < 2; ++row)
+        for (const QString &name : {QStringLiteral("dtVerein"), QStringLiteral("dtKlasse")}) {
+            const PageItem &it = item(name, row);
+            const QFontMetricsF fm(MakeFont(it.fontFamily, it.fontSize, it.fontStyle), MeasureDevice());
+            QVERIFY2(fm.horizontalAdvance(it.text) / kMeasureDpi <= it.rect.width() - kFieldGap + 1e-3,
+                     qPrintable(it.text));
+        }
 }
 
 // Confirmations handed out per club count their pages per club; the summary page after them

@@ -9,6 +9,7 @@
 #include "results/output/PrintEtiketten.h"
 #include "results/output/PrintPreview.h"
 #include "results/output/PrintSetup.h"
+#include "platform/report/ReportRender.h"
 
 #include "ListenFixture.h"
 
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include <optional>
@@ -52,6 +54,7 @@ private slots:
     void sheetPositions_data();
     void sheetPositions();
     void singlePrint();
+    void longDoubleSurnameKeepsItsInitial();
     void longNamesStayInTheirField();
     void startCards_data();
     void startCards();
@@ -194,6 +197,21 @@ void TestEtiketten::singlePrint()
     c.OnRestore();
 }
 
+// A long double surname on the printed label keeps the first name's initial, the surname cut
+// before it where need be.
+void TestEtiketten::longDoubleSurnameKeepsItsInitial()
+{
+    m_f->exec("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, gsaktiv, startnrgs) VALUES (1, ?, ?, ?, 1, 7)",
+              {"Bäumler-Oberhollenzer-Schwarzenbacher", "Björn", "SC Musterdorf"});
+    const QString text = m_f->pdfText(
+        [](ReportProject &p) { return PrintEtiketten(CurrentBefehlsKontext(), false, TGruppierung::Keine, {}, p); },
+        QStringLiteral("Etiketten-lang"));
+    if (text.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    static const QRegularExpression kurz(QStringLiteral("Bäumler-Oberhollenzer-\\S* B\\.(\\s|$)"));
+    QVERIFY2(text.contains(kurz), qPrintable(text));
+}
+
 void TestEtiketten::longNamesStayInTheirField()
 {
     m_f->exec(
@@ -210,14 +228,23 @@ void TestEtiketten::longNamesStayInTheirField()
         QVERIFY(name && club);
         QVERIFY(name->flags & PageItem::Clip);
         QVERIFY(club->flags & PageItem::Clip);
-        // Too long even when set smaller: cut at its end, its start kept.
-        QVERIFY2(QString(60, QLatin1Char('W')).startsWith(name->text) && name->text.size() > 10,
+        // Too long even when set smaller: the surname cut at its end, its start and the first
+        // name's initial kept.
+        QVERIFY2(name->text.endsWith(QLatin1String("W. M.")) && name->text.size() > 10
+                     && QString(60, QLatin1Char('W')).startsWith(name->text.chopped(4)),
                  qPrintable(name->text));
         // The cut is at the field: nothing reaches the start number or the next label.
         const PageItem *stnr = ItemOf(page, "dtStartnr", 0);
         QVERIFY(stnr);
-        if (!startkarten)
-            QVERIFY(name->rect.right() <= stnr->rect.left());
+        if (!startkarten) {
+            // The name may take the start number's column up to where its digits begin.
+            const auto advance = [](const PageItem &it) {
+                return QFontMetricsF(MakeFont(it.fontFamily, it.fontSize, it.fontStyle), MeasureDevice())
+                           .horizontalAdvance(it.text)
+                    / kMeasureDpi;
+            };
+            QVERIFY(name->rect.left() + advance(*name) + kFieldGap <= stnr->rect.right() - advance(*stnr) + 1e-3);
+        }
         const double cell = startkarten ? 4.1339 : kLabelW;
         QVERIFY(name->rect.right() <= cell);
         QVERIFY(club->rect.right() <= cell);

@@ -407,10 +407,13 @@ void TestKombinationswertung::combinationToPdf()
     pt.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(pt.waitForFinished(30000));
     const QString text = QString::fromUtf8(pt.readAllStandardOutput()).simplified();
+    // The combination counts its entries, all classified, and prints no caption for the none left out.
+    const QString zahlen = QStringLiteral("Teilnehmer: %1 klassiert: %1").arg(k.rangliste.liste.size());
     for (const QString &t : {QStringLiteral("Kombination"), QStringLiteral("Riesentorlauf, Torlauf"),
                              QStringLiteral("Bewerbsnummer 1234, 1235"), QStringLiteral("OFFIZIELLE ERGEBNISLISTE"),
-                             QStringLiteral("Seite 1 von")})
+                             QStringLiteral("Seite 1 von"), zahlen})
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
+    QVERIFY(!text.contains(QStringLiteral("nicht klassiert")));
 }
 
 void TestKombinationswertung::commandFromTheDialogToThePreview()

@@ -540,13 +540,15 @@ void TestPerformanceAnalyse::printWithoutIntermediateTimes()
     QVERIFY(ListenFixture::textsOf(s, "dtGruppe").isEmpty());
 }
 
-// A long double surname keeps the first name's initial on the page, its birth year of 0 nothing.
+// A long double surname keeps the first name's initial on the page rather than being set too
+// small to read, its birth year of 0 nothing.
 void TestPerformanceAnalyse::longNameKeepsItsInitial()
 {
     ListenFixture f;
     SpeichereRennen(f, true);
-    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET nachname = 'Öttl-Oberhollenzer-Schwarzenbacher', "
-                          "vorname = 'Anna-Lena', jahrgang = 0 WHERE id = 1"));
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET jahrgang = 0 WHERE id = 1"));
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET nachname = 'Bäumler-Oberhollenzer-Schwarzenbacher', "
+                          "vorname = 'Björn' WHERE id = 2"));
     TSettings settings;
     TPerformanceAuswahl a;
     a.durchgang = 1;
@@ -554,10 +556,13 @@ void TestPerformanceAnalyse::longNameKeepsItsInitial()
     a.laengen = SectionLengths(400, 900, 1400);
     const Rpt::PageStream s =
         f.pages([&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); });
-    const QStringList namen = ListenFixture::textsOf(s, "dtName");
-    QVERIFY2(namen.contains(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher Anna-Lena"))
-                 || namen.contains(QStringLiteral("Öttl-Oberhollenzer-Schwarzenbacher A.")),
-             qPrintable(namen.join(u'|')));
+    const Rpt::PageItem *name = nullptr;
+    for (const Rpt::PageItem &it : s.pages[0].items)
+        if (it.name == QLatin1String("dtName") && it.text.startsWith(QStringLiteral("Bäumler")))
+            name = &it;
+    QVERIFY(name);
+    QVERIFY2(name->text.endsWith(QLatin1String(" B.")) && name->fontSize >= 6.5,
+             qPrintable(QStringLiteral("%1 at %2 pt").arg(name->text).arg(name->fontSize)));
     QCOMPARE(ListenFixture::textsOf(s, "dtJg"), QStringList({"09", "09", "09"}));
     if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
         f.pdfText([&](Rpt::ReportProject &p) { return PrintPerformanceAnalyse(Kontext(f, settings), a, p); },

@@ -1,5 +1,6 @@
 // The participant, address and entry lists, the group/class and group/team lists and the quota
 // list of a small competition, printed to the page stream and to PDF.
+#include "core/Bewerbsart.h"
 #include "core/ResourceStrings.h"
 #include "results/output/PrintGruppenKlassen.h"
 #include "results/output/PrintQuotenliste.h"
@@ -41,6 +42,8 @@ private slots:
     void addressListKeepsLongNamesAndClubs();
     void longTextsStayInTheirColumns_data();
     void longTextsStayInTheirColumns();
+    void classAndClubTakeTheRoomOfTheirRow_data();
+    void classAndClubTakeTheRoomOfTheirRow();
     void listOfTheCommandsCompetition_data();
     void listOfTheCommandsCompetition();
 
@@ -434,6 +437,41 @@ void TestPrintListen::longTextsStayInTheirColumns()
                 return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste(command), p);
             },
             QStringLiteral("Lang-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+}
+
+void TestPrintListen::classAndClubTakeTheRoomOfTheirRow_data()
+{
+    QTest::addColumn<bool>("punkte");
+    QTest::newRow("without points") << false;
+    QTest::newRow("without points of the runner") << true;
+}
+
+// A club race without points or nations: the class and the club spread into the empty columns
+// beside them instead of being set smaller.
+void TestPrintListen::classAndClubTakeTheRoomOfTheirRow()
+{
+    QFETCH(bool, punkte);
+    m_f->bewerb->typ = BaVereinsBewerb;
+    m_f->bewerb->nation_aktiv = m_f->bewerb->code_aktiv = false;
+    m_f->bewerb->punktewertung = punkte;
+    m_f->exec("INSERT INTO tblKlasse (id, klname, geschlecht, bis_jahrgang, sortpos) VALUES (1, 'Mädchen U12', 'W', "
+              "2015, 1)");
+    m_f->exec("INSERT INTO tblTeilnehmer (id, nachname, vorname, verein, jahrgang, klasse, gsaktiv, startnrgs)"
+              " VALUES (1, 'Berger', 'Lena', 'Skiclub Garmisch-Partenkirchen e.V.', 2015, 1, 1, 1)");
+    const PageStream s = m_f->pages([](ReportProject &p) {
+        return PrintTeilnehmerlisteCommand(CurrentBefehlsKontext(), TTeilnehmerliste::MeldelisteNachIDNummer, p);
+    });
+    QVERIFY(s.pageCount() >= 1);
+    for (const char *field : {"dtKlasse", "dtVerein"}) {
+        const PageItem *it = nullptr;
+        for (const PageItem &i : s.pages[0].items)
+            if (i.name == QLatin1String(field))
+                it = &i;
+        QVERIFY2(it, field);
+        QVERIFY2(it->fontSize == 9.0,
+                 qPrintable(QStringLiteral("%1 \"%2\" at %3 pt").arg(field, it->text).arg(it->fontSize)));
+    }
+    QCOMPARE(ListenFixture::textsOf(s, "dtKlasse"), QStringList{QStringLiteral("Mädchen U12")});
 }
 
 QTEST_MAIN(TestPrintListen)

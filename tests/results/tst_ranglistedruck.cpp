@@ -163,6 +163,8 @@ private slots:
     void pageBreaks();
     void listToPdf();
     void clubInManySpellingsOnPaper();
+    void clubRaceOnPaper();
+    void countLineNeverStandsAlone();
     void commandFromDialogToPreview();
     void commandRetryLeadsBackToAFreshDialog();
     void commandWithTheRankingEngine();
@@ -842,9 +844,10 @@ void TestRanglisteDruck::headerItemsOnTheFirstPage()
                  << "12:45";
     for (const QString &t : expected)
         QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first));
-    for (const QString &label :
-         {QStringLiteral("Kurssetzer:"), QStringLiteral("Startzeit:"), QStringLiteral("Vorläufer:")})
+    // A caption stands only beside a value: no run has a course setter.
+    for (const QString &label : {QStringLiteral("Startzeit:"), QStringLiteral("Vorläufer:")})
         QCOMPARE(texts.count(label), durchgaenge);
+    QCOMPARE(texts.count(QStringLiteral("Kurssetzer:")), 0);
     // Names lead with dots to their nation.
     QVERIFY(first.contains(QStringLiteral("A.Eins....")));
 }
@@ -928,6 +931,100 @@ void TestRanglisteDruck::listToPdf()
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
 }
 
+// A club race of one run with forty runners, a weather line half filled in and only the finish
+// referee named, read back from the PDF page by page.
+void TestRanglisteDruck::clubRaceOnPaper()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    TBewerb &b = *Bewerb;
+    b.typ = BaVereinsBewerb;
+    b.code_aktiv = b.nation_aktiv = false;
+    TDisziplin &d = b.disziplin[2];
+    d.durchgaenge = 1;
+    for (int item : {3, 4, 5})
+        d.SetListenkopfItem(item, QString());
+    d.SetListenkopfItem(11, QStringLiteral("Z.Richter"));
+    d.SetListenkopfItem(43, QStringLiteral("bewölkt"));
+    b.WriteData();
+    TRanglisteErgebnis r;
+    r.options.Druckart = 0;
+    for (int i = 0; i < 40; ++i) {
+        r.liste.push_back(Person(i + 1, QStringLiteral("FAHRER%1").arg(i + 1), 50 + i, 0));
+        r.liste.back()->rang = r.liste.back()->position = i + 1;
+    }
+    r.liste[0]->verein = QStringLiteral("Skiclub Garmisch-Partenkirchen e.V.");
+    r.liste[1]->nachname = QStringLiteral("Bäumler-Oberhollenzer-Schwarzenbacher-Hohenstein");
+    r.liste[1]->vorname = QStringLiteral("Björn");
+
+    const QString pdf = m_prog->file(QStringLiteral("Vereinsrennen.pdf"));
+    ReportSystem &system = ReportSystem1();
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintRangliste(CurrentBefehlsKontext(), r));
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
+    QStringList seiten = PdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+    for (QString &t : seiten)
+        t = t.simplified();
+    seiten.removeAll(QString());
+    QVERIFY2(seiten.size() >= 2, qPrintable(seiten.join(u'\n')));
+    const QString &erste = seiten.first(), &letzte = seiten.last();
+
+    // Only the official who is named has a caption.
+    QVERIFY2(erste.contains(QStringLiteral("Zielrichter Z.Richter")), qPrintable(erste));
+    for (const QString &ohne :
+         {QStringLiteral("Wettkampfleiter"), QStringLiteral("Schiedsrichter"), QStringLiteral("Streckenchef"),
+          QStringLiteral("Startrichter"), QStringLiteral("Chef Zeitnahme"), QStringLiteral("Strecke:"),
+          QStringLiteral("Kurssetzer"), QStringLiteral("Tore:")})
+        QVERIFY2(!erste.contains(ohne), qPrintable(ohne + QStringLiteral(" on ") + erste));
+    // The counts print, a count of none without its caption; the weather as far as it is known.
+    QVERIFY2(letzte.contains(QStringLiteral("Teilnehmer: 40 klassiert: 40")), qPrintable(letzte));
+    QVERIFY2(letzte.contains(QStringLiteral("Wetter: bewölkt")), qPrintable(letzte));
+    for (const QString &ohne : {QStringLiteral("nicht klassiert"), QStringLiteral("Schnee"),
+                                QStringLiteral("Temperatur"), QStringLiteral("Ziel:")})
+        QVERIFY2(!letzte.contains(ohne), qPrintable(ohne + QStringLiteral(" on ") + letzte));
+    // A loose page names its list.
+    for (qsizetype i = 1; i < seiten.size(); ++i)
+        QVERIFY2(seiten[i].startsWith(QStringLiteral("FIS Riesentorlauf Herren – Riesentorlauf – OFFIZIELLE "
+                                                     "ERGEBNISLISTE – ")),
+                 qPrintable(seiten[i].left(200)));
+    // The club takes the room the total leaves; the long surname is cut before the initial.
+    QVERIFY2(erste.contains(QStringLiteral("Skiclub Garmisch-Partenkirchen e.V.")), qPrintable(erste));
+    static const QRegularExpression kurz(QStringLiteral("Bäumler-Oberhollenzer-\\S+\\. B\\."));
+    QVERIFY2(erste.contains(kurz), qPrintable(erste));
+}
+
+// A class list of every length from one page to three: its count line always has rows of the
+// list above it on its page.
+void TestRanglisteDruck::countLineNeverStandsAlone()
+{
+    int alleinMoeglich = 0;
+    for (int n = 20; n <= 75; ++n) {
+        TRanglisteErgebnis r;
+        r.options.Druckart = 0;
+        r.options.ModusKlassenliste = true;
+        r.options.TeillisteWert = QStringLiteral("Herren");
+        for (int i = 0; i < n; ++i) {
+            r.liste.push_back(Person(i + 1, QStringLiteral("FAHRER%1").arg(i + 1), 50 + i, 50));
+            r.liste.back()->rang = r.liste.back()->position = i + 1;
+        }
+        const PageStream pages = Preview(r);
+        const Page &last = pages.pages.last();
+        QVERIFY2(!last.textsOf(QStringLiteral("dtZahlen")).isEmpty(), qPrintable(QString::number(n)));
+        QVERIFY2(!last.textsOf(QStringLiteral("dtName")).isEmpty(),
+                 qPrintable(QStringLiteral("%1 entries: %2").arg(n).arg(last.texts().join(u'|'))));
+        if (pages.pageCount() > 1 && last.textsOf(QStringLiteral("dtName")).size() == 1)
+            ++alleinMoeglich;
+    }
+    // Lengths at which the line would have stood alone were among them.
+    QVERIFY(alleinMoeglich > 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 // The result list by club: one club in five spellings is one group with one winner and one
 // heading, on the page as in the ranking.
 void TestRanglisteDruck::clubInManySpellingsOnPaper()
@@ -960,8 +1057,6 @@ void TestRanglisteDruck::clubInManySpellingsOnPaper()
     QVERIFY2(text.contains(QStringLiteral("SC Alp 1. 1 54001 FAHRER1 Max")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("(ohne Angabe)")), qPrintable(text));
 }
-
-// ---------------------------------------------------------------------------------------------
 
 void TestRanglisteDruck::commandFromDialogToPreview()
 {

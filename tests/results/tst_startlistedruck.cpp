@@ -68,6 +68,7 @@ private slots:
     void secondRunToPdf();
     void oneGroupPerClubInEverySpelling_data();
     void oneGroupPerClubInEverySpelling();
+    void clubRaceOnPaper();
     void nobodyQualifiedPrintsNothing();
     void headerItemsOnTheFirstPage_data();
     void headerItemsOnTheFirstPage();
@@ -250,6 +251,49 @@ void TestStartlisteDruck::secondRunToPdf()
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" not in PDF text:\n") + text));
 }
 
+// A club race without nations: a long club keeps its size where the row has room for it, and
+// every page after the first names its list.
+void TestStartlisteDruck::clubRaceOnPaper()
+{
+    TBewerb &b = *Bewerb;
+    b.typ = BaVereinsBewerb;
+    b.code_aktiv = b.nation_aktiv = false;
+    b.WriteData();
+    const QString verein = QStringLiteral("Skiclub Garmisch-Partenkirchen e.V.");
+    DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblTeilnehmer SET verein = ? WHERE id = 3"), {verein});
+    const TStartlisteParameter p = StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
+                                                          TGruppierung::Keine, 1, QString(), QString(), QString());
+    ReportSystem &system = ReportSystem1();
+    PageStream pages;
+    system.OverridePreview = [&](ReportSystem &, const PageStream &s) { pages = s; };
+    system.output.destination = Destination::Preview;
+    QVERIFY(PrintStartliste(CurrentBefehlsKontext(), p));
+    QVERIFY(pages.pageCount() >= 2);
+    const PageItem *club = nullptr;
+    for (const PageItem &it : pages.pages[0].items)
+        if (it.name == QLatin1String("dtVerein") && it.text == verein)
+            club = &it;
+    QVERIFY(club);
+    QCOMPARE(club->fontSize, 9.0);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdf = m_prog->file(QStringLiteral("Startliste-Verein.pdf"));
+    system.OverridePreview = nullptr;
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintStartliste(CurrentBefehlsKontext(), p));
+    if (!qEnvironmentVariableIsEmpty("TORVANA_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("TORVANA_KEEP_PDF"));
+    const QStringList seiten = PdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+    QCOMPARE(seiten.size(), pages.pageCount());
+    for (qsizetype i = 1; i < seiten.size(); ++i)
+        QVERIFY2(seiten[i].simplified().startsWith(
+                     QStringLiteral("FIS Riesentorlauf Herren – Riesentorlauf – Startliste 1. Durchgang – ")),
+                 qPrintable(seiten[i].left(300)));
+}
+
 void TestStartlisteDruck::oneGroupPerClubInEverySpelling_data()
 {
     QTest::addColumn<int>("gruppierung");
@@ -356,9 +400,10 @@ void TestStartlisteDruck::headerItemsOnTheFirstPage()
                  << "12:45";
     for (const QString &t : expected)
         QVERIFY2(first.contains(t), qPrintable(t + QStringLiteral(" not in ") + first));
-    for (const QString &label :
-         {QStringLiteral("Kurssetzer:"), QStringLiteral("Startzeit:"), QStringLiteral("Vorläufer:")})
+    // A caption stands only beside a value: only the first run has a course setter.
+    for (const QString &label : {QStringLiteral("Startzeit:"), QStringLiteral("Vorläufer:")})
         QCOMPARE(texts.count(label), durchgaenge);
+    QCOMPARE(texts.count(QStringLiteral("Kurssetzer:")), 1);
 }
 
 // The free header replaces the officials' block: the list goes on right below its text.

@@ -524,9 +524,9 @@ void TestTeillisten::classListCommandToPages()
     QCOMPARE(column(pages, QStringLiteral("dtName")), (QStringList{"CLARA Max", "DIETER Max"}));
     QCOMPARE(column(pages, QStringLiteral("dtGruppe")), QStringList{QStringLiteral("Schüler")});
     QCOMPARE(column(pages, QStringLiteral("dtTitel")).value(0), QStringLiteral("Teil-Ergebnisliste [Klasse]"));
-    // A list of part of the field counts nobody.
+    // A list of part of the field counts what it lists; a count of none prints no caption.
     QCOMPARE(column(pages, QStringLiteral("dtZahlen")).value(0).simplified(),
-             QStringLiteral("Teilnehmer: klassiert: nicht klassiert:"));
+             QStringLiteral("Teilnehmer: 2 klassiert: 2"));
     QCOMPARE(m_stand.listenDurchgang, 0);
     QCOMPARE(GruppierungText(m_stand.teillisteAuswahl), QStringLiteral("Klasse"));
     QCOMPARE(m_stand.teillisteWert, QStringLiteral("Schüler"));

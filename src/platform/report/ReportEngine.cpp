@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace Rpt {
@@ -31,6 +32,10 @@ constexpr qint64 kMaxRowsPerPass = 50'000'000;
 constexpr double kEps = 1e-6;
 // Stands for the page count of numbering section n until the run knows it.
 QString totalPagesMark(int section) { return QStringLiteral("\xE000TP%1\xE001").arg(section); }
+constexpr QChar kInitialOpen{0xE010}, kInitialClose{0xE011};
+// A name set smaller than this is hard to read on a notice board: its first name gives way first.
+constexpr double kLeastNamePoints = 6.5;
+double leastNameSize(double size) { return std::min(size, std::max(size * kFitFloor, kLeastNamePoints)); }
 
 struct ViewState {
     QString name;
@@ -58,6 +63,20 @@ struct RegionState {
     bool dataOnPage = false; // rows of the running data band are on the current page
     int cellColumn = 0;      // label sheets: next cell in the current line
     double cellTop = 0, cellHeight = 0;
+    // Where the last row began, so that a footer that no longer fits takes it along to the next
+    // page instead of standing there alone; and the headings that page would repeat above it.
+    struct Heading {
+        const Component *band;
+        ViewState *view;
+        bool previous;
+    };
+    struct RowMark {
+        int page = -1;
+        qsizetype item = 0;
+        double y = 0;
+        int rowsOnPage = 0;
+        std::vector<Heading> headings;
+    } lastRow;
 };
 
 struct ActiveBand {
@@ -117,7 +136,9 @@ private:
     void startPage();
     void emitStatic(const Component &parent, double x, double y);
     void layoutRegion(const Component *region);
-    void newPage(RegionState &rs);
+    void newPage(RegionState &rs, bool repeatHeaders = true);
+    void markRow(RegionState &rs);
+    bool takeLastRowAlong(RegionState &rs, ViewState *ctxView, bool previousRow);
     double availableBottom(const RegionState &rs) const;
     double footerReserve(const RegionState &rs) const;
     void printPageHeaders(RegionState &rs);
@@ -180,8 +201,15 @@ private:
     ViewState *m_ctxView = nullptr;
     bool m_ctxPrevious = false;
     const Component *m_ctxComponent = nullptr;
-    // While set, this column reads as its initial (a name that must shorten).
+    // While set, this column reads as its initial (a name that must shorten); with the marks,
+    // the initial stands between kInitialOpen and kInitialClose.
     QString m_initialColumn;
+    bool m_markInitial = false;
+    QString nameWithInitial(const Component &c, const FontSpec &fs, quint8 style, double room);
+    // Where a component's ink begins on the row being drawn; infinity where it shows nothing.
+    double inkLeft(const Component &c);
+    // The width a text may take: its own and the room beside it up to what else prints there.
+    double freeWidth(const Component &c);
 
     // Another view (and row) to evaluate in for a while; the one before comes back at its end.
     class ContextScope {
@@ -234,6 +262,8 @@ QString Layouter::column(const QString &viewName, const QString &name) const
         t = t.trimmed();
         if (!t.isEmpty())
             t = t.left(t.at(0).isHighSurrogate() ? 2 : 1) + QLatin1Char('.');
+        if (m_markInitial)
+            t = kInitialOpen + t + kInitialClose;
     }
     return t;
 }
@@ -422,7 +452,8 @@ double Layouter::footerReserve(const RegionState &rs) const
     for (const auto &b : rs.region->children())
         if (b->isBand() && b->bandKind == BandKind::PageFooter
             && (b->occurrence == Occurrence::Every || b->occurrence == Occurrence::Last
-                || (b->occurrence == Occurrence::First && rs.firstPage)))
+                || (b->occurrence == Occurrence::First && rs.firstPage)
+                || (b->occurrence == Occurrence::Continued && !rs.firstPage)))
             h += b->height;
     return h;
 }
@@ -446,7 +477,7 @@ void Layouter::layoutRegion(const Component *region)
         if (!b->isBand())
             continue;
         if (b->bandKind == BandKind::PageHeader) {
-            if (b->occurrence != Occurrence::None) {
+            if (b->occurrence != Occurrence::None && b->occurrence != Occurrence::Continued) {
                 const bool body = rs.body;
                 m_inPageSetup = true;
                 printBand(rs, b, nullptr, false);
@@ -462,7 +493,7 @@ void Layouter::layoutRegion(const Component *region)
     m_pageFlowY = std::max(m_pageFlowY, rs.y);
 }
 
-void Layouter::newPage(RegionState &rs)
+void Layouter::newPage(RegionState &rs, bool repeatHeaders)
 {
     printPageFooters(rs, false);
     startPage();
@@ -472,7 +503,75 @@ void Layouter::newPage(RegionState &rs)
     rs.dataOnPage = false;
     rs.cellColumn = 0;
     printPageHeaders(rs);
-    printRepeatedHeaders(rs);
+    if (repeatHeaders)
+        printRepeatedHeaders(rs);
+}
+
+void Layouter::markRow(RegionState &rs)
+{
+    RegionState::RowMark &m = rs.lastRow;
+    const int page = int(m_out.pages.size()) - 1;
+    m.rowsOnPage = m.page == page ? m.rowsOnPage + 1 : 1;
+    m.page = page;
+    m.item = m_out.pages.last().items.size();
+    m.y = rs.y;
+    m.headings.clear();
+    for (const ActiveBand &a : m_active) {
+        if (a.headersShown)
+            for (const Component *h : a.headers)
+                if (h->repeatOnNewPage)
+                    m.headings.push_back({h, a.view, a.previousRow});
+        for (int l = 0; l < a.openLevels && l < int(a.groupHeaders.size()); ++l)
+            for (const Component *h : a.groupHeaders[size_t(l)])
+                if (h->repeatOnNewPage)
+                    m.headings.push_back({h, a.view, a.previousRow});
+    }
+}
+
+bool Layouter::takeLastRowAlong(RegionState &rs, ViewState *ctxView, bool previousRow)
+{
+    RegionState::RowMark &m = rs.lastRow;
+    const int page = int(m_out.pages.size()) - 1;
+    // A row stays on the page it began, and the rows moved must leave the page some rows of its own.
+    if (m.page != page || m.rowsOnPage < 2 || rs.cellColumn != 0 || rs.y - m.y > (rs.bottom - rs.top) / 2)
+        return false;
+    QList<PageItem> &items = m_out.pages.last().items;
+    QList<PageItem> moved(items.begin() + m.item, items.end());
+    items.resize(m.item);
+    std::vector<qsizetype> counted;
+    for (size_t i = m_counted.size(); i-- > 0 && m_counted[i].page == page;)
+        if (m_counted[i].item >= m.item) {
+            counted.push_back(m_counted[i].item - m.item);
+            m_counted.erase(m_counted.begin() + qsizetype(i));
+        }
+    const double height = rs.y - m.y;
+    rs.y = m.y;
+    newPage(rs, false);
+    m_inPageSetup = true;
+    // A group's footer reads the row before: so do the headings of the rows it takes along.
+    for (const RegionState::Heading &h : m.headings) {
+        const bool previous = h.view == ctxView ? previousRow : h.previous;
+        if (headingShows(h.band, h.view, previous))
+            printBand(rs, h.band, h.view, previous);
+    }
+    m_inPageSetup = false;
+    Page &now = m_out.pages.last();
+    const qsizetype base = now.items.size();
+    const double dy = rs.y - m.y;
+    for (PageItem &it : moved) {
+        it.rect.translate(0, dy);
+        now.items.append(std::move(it));
+    }
+    for (auto i = counted.rbegin(); i != counted.rend(); ++i)
+        m_counted.push_back(Counted{int(m_out.pages.size()) - 1, int(base + *i)});
+    m.page = int(m_out.pages.size()) - 1;
+    m.item = base;
+    m.y = rs.y;
+    m.rowsOnPage = 1;
+    rs.y += height;
+    rs.body = true;
+    rs.dataOnPage = true;
+    return true;
 }
 
 void Layouter::printPageHeaders(RegionState &rs)
@@ -481,7 +580,8 @@ void Layouter::printPageHeaders(RegionState &rs)
     for (const auto &b : rs.region->children()) {
         if (!b->isBand() || b->bandKind != BandKind::PageHeader)
             continue;
-        if (b->occurrence == Occurrence::None || (b->occurrence == Occurrence::First && !rs.firstPage))
+        if (b->occurrence == Occurrence::None || (b->occurrence == Occurrence::First && !rs.firstPage)
+            || (b->occurrence == Occurrence::Continued && rs.firstPage))
             continue;
         const double h = measureBand(b.get());
         emitBand(b.get(), rs.left, rs.y, h);
@@ -496,10 +596,11 @@ void Layouter::printPageFooters(RegionState &rs, bool last)
     for (const auto &b : rs.region->children()) {
         if (!b->isBand() || b->bandKind != BandKind::PageFooter)
             continue;
+        const bool continued = b->occurrence == Occurrence::Continued && !rs.firstPage;
         const bool prints = b->occurrence == Occurrence::Every || (b->occurrence == Occurrence::First && rs.firstPage)
-            || (b->occurrence == Occurrence::Last && last);
+            || (b->occurrence == Occurrence::Last && last) || continued;
         const bool reserved = b->occurrence == Occurrence::Every || b->occurrence == Occurrence::Last
-            || (b->occurrence == Occurrence::First && rs.firstPage);
+            || (b->occurrence == Occurrence::First && rs.firstPage) || continued;
         if (prints)
             emitBand(b.get(), rs.left, y, b->height);
         if (reserved)
@@ -532,8 +633,13 @@ bool Layouter::printBand(RegionState &rs, const Component *band, ViewState *ctxV
     const ContextScope scope(*this, ctxView, previousRow);
     rs.cellColumn = 0;
     const double h = measureBand(band);
-    if (!m_inPageSetup && rs.body && rs.y + h > availableBottom(rs) + kEps)
-        newPage(rs);
+    if (!m_inPageSetup && rs.body && rs.y + h > availableBottom(rs) + kEps) {
+        // What closes a list or a group keeps its last row with it.
+        const bool closing = band->bandKind == BandKind::Static || band->bandKind == BandKind::Footer
+            || band->bandKind == BandKind::GroupFooter;
+        if (!closing || !takeLastRowAlong(rs, ctxView, previousRow))
+            newPage(rs);
+    }
     emitBand(band, rs.left, rs.y, h);
     rs.y += h;
     rs.body = true;
@@ -741,6 +847,13 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
                 newPage(rs);
         }
 
+        if (band->columns == 1) {
+            // The row's page is known before it is marked: a row that breaks the page is the
+            // first of the next.
+            if (lead.empty() && rs.body && printed(band) && rs.y + measureBand(band, vs) > availableBottom(rs) + kEps)
+                newPage(rs);
+            markRow(rs);
+        }
         if (first) {
             for (const Component *h : active.headers)
                 printBand(rs, h, vs, false);
@@ -893,6 +1006,100 @@ const FittedText &Layouter::fitted(const QString &text, const FontSpec &fs, quin
     return m_fits.Add(hash, Fit{std::move(key), std::move(was.fit)}).fit;
 }
 
+double Layouter::inkLeft(const Component &c)
+{
+    constexpr double nothing = std::numeric_limits<double>::infinity();
+    if (!c.isTextLike())
+        return c.kind != Kind::Bitmap || !imageOf(c).isNull() ? c.left : nothing;
+    if (!c.needs.isEmpty()) {
+        m_ctxComponent = &c;
+        const bool blank = evaluate(c.needs).trimmed().isEmpty();
+        m_ctxComponent = nullptr;
+        if (blank)
+            return nothing;
+    }
+    const QString t = componentText(c);
+    if (t.trimmed().isEmpty())
+        return nothing;
+    if (c.align != HAlign::Right && c.align != HAlign::Center)
+        return c.left;
+    // A time set to the right of its column leaves the column's left part free.
+    const FontSpec fs = c.effectiveFont();
+    const double used =
+        QFontMetricsF(MakeFont(fs.family, fs.size, styleOf(fs)), MeasureDevice()).horizontalAdvance(t) / kMeasureDpi
+        + kFieldGap;
+    if (used >= c.width)
+        return c.left;
+    return c.left + (c.align == HAlign::Right ? c.width - used : (c.width - used) / 2);
+}
+
+double Layouter::freeWidth(const Component &c)
+{
+    const Component *band = c.parent();
+    if (!band || !band->isBand() || !band->parent())
+        return c.width;
+    double right = band->parent()->width;
+    if (band->columns > 1)
+        right = band->columnWidth > 0 ? band->columnWidth : right / band->columns;
+    const double bottom = c.top + c.height;
+    for (const auto &s : band->children()) {
+        if (s.get() == &c || s->left < c.left + c.width - kEps || s->left >= right)
+            continue;
+        const double sBottom = s->top + s->height;
+        const bool beside =
+            s->height > 0 ? s->top < bottom - kEps && sBottom > c.top + kEps : s->top >= c.top && s->top <= bottom;
+        if (beside)
+            right = std::min(right, inkLeft(*s));
+    }
+    return std::max(c.width, right - c.left);
+}
+
+QString Layouter::nameWithInitial(const Component &c, const FontSpec &fs, quint8 style, double room)
+{
+    m_initialColumn = c.initial;
+    m_markInitial = true;
+    const QString marked = componentText(c);
+    m_initialColumn.clear();
+    m_markInitial = false;
+    const qsizetype open = marked.indexOf(kInitialOpen), close = marked.indexOf(kInitialClose);
+    if (open < 0 || close < open)
+        return QString(marked).remove(kInitialOpen).remove(kInitialClose);
+    const QString head = marked.left(open);
+    const QString kurz = QString(marked).remove(kInitialOpen).remove(kInitialClose);
+    const QString initial = marked.mid(open + 1, close - open - 1);
+    if (initial.isEmpty())
+        return kurz;
+    const double least = leastNameSize(fs.size);
+    const QFontMetricsF m(MakeFont(fs.family, least, style), MeasureDevice());
+    const double w = room * kMeasureDpi;
+    if (m.horizontalAdvance(kurz) <= w)
+        return kurz;
+    // The surname shortened with a dot, then the blanks before the initial and what follows it.
+    qsizetype end = head.size();
+    while (end > 0 && head.at(end - 1).isSpace())
+        --end;
+    const QString gap = head.mid(end), rest = marked.mid(close + 1);
+    auto shortened = [&](qsizetype n) {
+        QString s = head.left(n);
+        if (!s.isEmpty() && s.back().isHighSurrogate())
+            s.chop(1);
+        while (!s.isEmpty() && (s.back().isSpace() || s.back() == QLatin1Char('-') || s.back() == QLatin1Char('.')))
+            s.chop(1);
+        return s.isEmpty() ? QString() : s + QLatin1Char('.') + gap + initial + rest;
+    };
+    qsizetype lo = 0, hi = end - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        const QString s = shortened(mid);
+        if (!s.isEmpty() && m.horizontalAdvance(s) <= w)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const QString best = shortened(lo);
+    return best.isEmpty() || m.horizontalAdvance(best) > w ? kurz : best;
+}
+
 void Layouter::emitComponent(const Component &c, double x, double y)
 {
     Page &page = m_out.pages.last();
@@ -945,14 +1152,25 @@ void Layouter::emitComponent(const Component &c, double x, double y)
         else if (!memo && it.rect.height() <= 0)
             it.rect.setHeight(fs.size / 72.0 * 1.2);
         if (!memo && c.width > 0) {
-            const double room = c.width > 4 * kFieldGap ? c.width - kFieldGap : c.width;
-            const FittedText *fit = &fitted(t, fs, it.fontStyle, room, it.rect.height());
-            if (fit->cut && !c.initial.isEmpty()) {
-                // A name loses its first name to the initial before the surname is cut.
-                m_initialColumn = c.initial;
-                const QString kurz = componentText(c);
-                m_initialColumn.clear();
-                fit = &fitted(kurz, fs, it.fontStyle, room, it.rect.height());
+            auto fitInto = [&](double width) {
+                const double room = width > 4 * kFieldGap ? width - kFieldGap : width;
+                const FittedText *f = &fitted(t, fs, it.fontStyle, room, it.rect.height());
+                if (!c.initial.isEmpty() && (f->cut || f->fontSize < leastNameSize(fs.size))) {
+                    // A name loses its first name to the initial before it is set too small to
+                    // read, and its surname is cut before the initial.
+                    const QString kurz = nameWithInitial(c, fs, it.fontStyle, room);
+                    f = &fitted(kurz, fs, it.fontStyle, room, it.rect.height());
+                }
+                return f;
+            };
+            const FittedText *fit = fitInto(c.width);
+            if ((fit->cut || fit->wrap || fit->fontSize < fs.size) && c.align == HAlign::Left) {
+                // A text too long for its column takes the room its row leaves empty beside it.
+                const double wider = freeWidth(c);
+                if (wider > c.width + kEps) {
+                    it.rect.setWidth(wider);
+                    fit = fitInto(wider);
+                }
             }
             it.text = fit->text;
             it.fontSize = fit->fontSize;

@@ -13,12 +13,25 @@ QVector<ExprTerm> ParseExpression(const QString &expr)
     const int n = int(expr.size());
     int i = 0;
     bool wantTerm = true;
+    int parts = 0, part = 0;
     auto bad = [&](const QString &why) {
         return EReportError(QStringLiteral("Ungültiger Feldausdruck \"%1\": %2").arg(expr, why));
     };
     while (i < n) {
         const QChar c = expr[i];
         if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (wantTerm && c == QLatin1Char('[')) {
+            if (part)
+                throw bad(QStringLiteral("Teil in einem Teil an Stelle %1").arg(i + 1));
+            part = ++parts;
+            ++i;
+            continue;
+        }
+        if (!wantTerm && c == QLatin1Char(']') && part) {
+            part = 0;
             ++i;
             continue;
         }
@@ -50,7 +63,7 @@ QVector<ExprTerm> ParseExpression(const QString &expr)
             }
             if (!closed)
                 throw bad(QStringLiteral("Text ohne schließendes Anführungszeichen"));
-            terms.append({ExprTerm::Literal, lit, {}});
+            terms.append({ExprTerm::Literal, lit, {}, part});
         } else if (c.isLetter() || c == QLatin1Char('_')) {
             int j = i;
             while (j < n && (expr[j].isLetterOrNumber() || expr[j] == QLatin1Char('_') || expr[j] == QLatin1Char('.')))
@@ -59,23 +72,25 @@ QVector<ExprTerm> ParseExpression(const QString &expr)
             i = j;
             const int dot = id.indexOf(QLatin1Char('.'));
             if (dot < 0) {
-                terms.append({ExprTerm::Column, id, {}});
+                terms.append({ExprTerm::Column, id, {}, part});
             } else {
                 const QString head = id.left(dot), tail = id.mid(dot + 1);
                 if (tail.isEmpty())
                     throw bad(QStringLiteral("Name fehlt nach \"%1.\"").arg(head));
                 if (head.compare(QLatin1String("Param"), Qt::CaseInsensitive) == 0)
-                    terms.append({ExprTerm::Param, tail, {}});
+                    terms.append({ExprTerm::Param, tail, {}, part});
                 else if (head.compare(QLatin1String("Report"), Qt::CaseInsensitive) == 0)
-                    terms.append({ExprTerm::Engine, tail, {}});
+                    terms.append({ExprTerm::Engine, tail, {}, part});
                 else
-                    terms.append({ExprTerm::Column, tail, head});
+                    terms.append({ExprTerm::Column, tail, head, part});
             }
         } else {
             throw bad(QStringLiteral("unerwartetes Zeichen \"%1\"").arg(c));
         }
         wantTerm = false;
     }
+    if (part)
+        throw bad(QStringLiteral("Teil ohne schließende Klammer"));
     if (wantTerm && !terms.isEmpty())
         throw bad(QStringLiteral("Ausdruck endet mit \"&\""));
     return terms;
@@ -83,14 +98,40 @@ QVector<ExprTerm> ParseExpression(const QString &expr)
 
 QString EvaluateExpression(const QVector<ExprTerm> &terms, const FieldResolver &r)
 {
-    QString out;
-    for (const ExprTerm &t : terms) {
-        switch (t.type) {
-        case ExprTerm::Literal: out += t.text; break;
-        case ExprTerm::Param: out += r.param(t.text); break;
-        case ExprTerm::Column: out += r.column(t.view, t.text); break;
-        case ExprTerm::Engine: out += r.engineValue(t.text); break;
+    QString out, partText;
+    bool partHasValue = false;
+    auto endPart = [&] {
+        if (partHasValue) {
+            if (out.trimmed().isEmpty()) {
+                out.clear();
+                qsizetype lead = 0;
+                while (lead < partText.size() && partText.at(lead).isSpace())
+                    ++lead;
+                partText.remove(0, lead);
+            }
+            out += partText;
         }
+        partText.clear();
+        partHasValue = false;
+    };
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const ExprTerm &t = terms[i];
+        QString v;
+        switch (t.type) {
+        case ExprTerm::Literal: v = t.text; break;
+        case ExprTerm::Param: v = r.param(t.text); break;
+        case ExprTerm::Column: v = r.column(t.view, t.text); break;
+        case ExprTerm::Engine: v = r.engineValue(t.text); break;
+        }
+        if (!t.part) {
+            out += v;
+            continue;
+        }
+        partText += v;
+        if (t.type != ExprTerm::Literal && !v.trimmed().isEmpty())
+            partHasValue = true;
+        if (i + 1 == terms.size() || terms[i + 1].part != t.part)
+            endPart();
     }
     return out;
 }

@@ -2,7 +2,9 @@
 // Field expressions of data texts and group keys: a column ("nachname"), a column of a named view
 // ("dvTeilnehmer.nachname"), a parameter ("Param.BEWERBSBEZEICHNUNG"), an engine value
 // ("Report.PageNum", "Report.TotalPages"), a quoted literal ("\"...\"" or '...'), joined by "&"
-// or "+".
+// or "+". A part in brackets, ["Schnee: " & Param.SCHNEE], prints only where a field or
+// parameter in it is not blank, so that a caption never stands without its value; the blanks a
+// left-out part leaves at the start of the text go with it.
 #include <QString>
 #include <QVector>
 
@@ -12,6 +14,7 @@ struct ExprTerm {
     enum Type { Literal, Param, Column, Engine } type = Literal;
     QString text; // literal text, parameter name, engine value name or column name
     QString view; // Column: the view named before the dot, or empty
+    int part = 0; // the bracketed part it belongs to, from 1; 0: none
 };
 
 class FieldResolver {
@@ -24,7 +27,7 @@ public:
     virtual QString engineValue(const QString &name) const = 0;
 };
 
-// Throws EReportError for an unterminated literal or a stray character.
+// Throws EReportError for an unterminated literal or part, a nested part or a stray character.
 QVector<ExprTerm> ParseExpression(const QString &expr);
 
 QString EvaluateExpression(const QVector<ExprTerm> &terms, const FieldResolver &resolver);

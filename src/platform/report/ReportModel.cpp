@@ -585,6 +585,8 @@ std::unique_ptr<Component> Reader::readElement()
             c->occurrence = Occurrence::First;
         else if (occ == QLatin1String("last"))
             c->occurrence = Occurrence::Last;
+        else if (occ == QLatin1String("continued"))
+            c->occurrence = Occurrence::Continued;
         else if (occ == QLatin1String("none"))
             c->occurrence = Occurrence::None;
         else

@@ -16,7 +16,8 @@
 //   <band name= kind= height= [font] ...>          printables; kind is one of
 //       title|static|summary  printed once where it stands among the bands
 //       pageheader|pagefooter every page (on the first page a page header stands where it is
-//                             placed; occurrence="every|first|last|none")
+//                             placed; occurrence="every|first|last|continued|none",
+//                             continued: every page but the first)
 //       detail                one row of dataview= each; master= (runs per row of that band),
 //                             startnewpage=, newpagefield= (non-zero value: new page),
 //                             columns= columnwidth= (label sheets)
@@ -25,15 +26,17 @@
 //                             restartpagenumbers= (header): each group counts its own pages, and
 //                             so does every page template of the report that follows;
 //                             hideemptykey= (header): prints nowhere for a group of empty key
-//     cangrow="false" keeps the band at its height.
+//     cangrow="false" keeps the band at its height. A summary, footer or group footer that does
+//     not fit below the last row takes that row along to the next page.
 //   printables: <text>content</text> (or text=), <memo> (wraps; format="plain|rich|auto"),
 //     <datatext field=>, <datamemo field=> (field expression, see ReportExpression.h;
 //     dataview= for a column of another view; initial= a column, a first name, that a text too
-//     long for its field shows as its initial before the rest is cut), <bitmap file= fit="stretch|aspect|none">,
+//     long for its field shows as its initial, the rest cut before it), <bitmap file= fit="stretch|aspect|none">,
 //     <line> (height 0: horizontal), <rect fill=>; each with name=, tag=, left=, top=,
 //     width=, height=; texts also align="left|center|right|justify", truncate=, cangrow=,
 //     needs= (an expression: the text prints only where it is not blank, so that a line of
-//     captions whose values are all empty is left out);
+//     captions whose values are all empty is left out); a one-line text aligned left that does
+//     not fit its field takes the room beside it up to what else prints there on the row;
 //     lines and rectangles pen= (points) color=.
 //   [font]: font= size= bold= italic= underline= color=, inherited from the parent.
 #include <QColor>
@@ -84,8 +87,9 @@ enum class BandKind {
     Detail,      // once per row of its data view
 };
 
-// On which pages a page header or footer prints; None is the "empty band style": nowhere.
-enum class Occurrence { Every, First, Last, None };
+// On which pages a page header or footer prints; Continued: all but the first; None is the
+// "empty band style": nowhere.
+enum class Occurrence { Every, First, Last, Continued, None };
 
 enum class HAlign { Left, Center, Right, Justify };
 

@@ -227,6 +227,7 @@ TRanglisteReportWahl RanglisteReportWahl(const TBewerb &b, int disziplin, const 
     w.listenkopfAus = listHeaderBlank || klassenliste || p.ModusJahrgangsliste || p.ModusKombination
         || (p.ModusTeilliste && !z.mitListenkopf);
     w.variante = istVariante(p);
+    w.ohneZahlen = p.ModusMannschaftswertung;
     w.laufTexteAus = w.variante && (z.listenDurchgang == 0 || p.ModusKombination);
     w.lauf2TexteAus = durchgaenge < 2;
     w.teamPunkte = p.ModusMannschaftswertung && p.Druckart == 1;
@@ -270,9 +271,10 @@ void ApplyRanglisteReport(TReportRun &run, const TRanglisteReportWahl &w, const 
     if (w.listenkopfAus)
         if (Component *c = find(QStringLiteral("Band3")))
             c->setEmptyBandStyle();
-    if (w.variante) {
+    if (w.ohneZahlen)
         for (const char *n : {"HDR17", "HDR18", "HDR19"})
             project.setParam(QLatin1String(n), QString());
+    if (w.variante) {
         if (w.laufTexteAus)
             for (const QString &t :
                  {QStringLiteral("Text2"), QStringLiteral("Text22"), QStringLiteral("Text24"), QStringLiteral("Text25"),

@@ -51,7 +51,8 @@ struct TRanglisteReportWahl {
     QString zuschlagBandAus;     // "BandGF" or "BandGFa" of that page prints nowhere
     bool fis = false;            // "Text23" reads "TD-FIS", "DataTextSR" the delegate
     bool listenkopfAus = false;  // "Band3" prints nowhere
-    bool variante = false;       // HDR17 to HDR19 empty
+    bool variante = false;       // the runs' labels may go
+    bool ohneZahlen = false;     // HDR17 to HDR19 empty: a team ranking counts teams, not entries
     bool laufTexteAus = false;   // the labels of both runs' header lines empty
     bool lauf2TexteAus = false;  // a one-run discipline: the second run's labels empty
     bool teamPunkte = false;     // no gap column; the members' column holds points

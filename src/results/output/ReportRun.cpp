@@ -109,7 +109,8 @@ void SetListenkopfParams(ReportProject &project, const TBefehlsKontext &c, bool 
         if (id < 0 || id >= ListenkopfCount)
             continue;
         QString value = VarToStrNull(q.value(1));
-        if (mitPunktreihen && isNameItem(id))
+        // An empty item stays empty, so that its caption is left out with it.
+        if (mitPunktreihen && isNameItem(id) && !value.trimmed().isEmpty())
             value += Punktreihe();
         project.setParam(QStringLiteral("LK%1").arg(id), value);
     }

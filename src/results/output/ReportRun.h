@@ -52,7 +52,7 @@ void SetCommonReportParams(Rpt::ReportProject &project, const TBefehlsKontext &c
                            const QDateTime &now = QDateTime::currentDateTime());
 
 // LK0..LK99: all emptied, then the rows of tblListenkopf of the context's discipline. With
-// `mitPunktreihen` the name items get a line of 50 dots appended (start, result and split-time
+// `mitPunktreihen` the name items that are filled in get a line of 50 dots appended (start, result and split-time
 // lists); the entry list takes them as they are.
 void SetListenkopfParams(Rpt::ReportProject &project, const TBefehlsKontext &c, bool mitPunktreihen);
 
