@@ -351,7 +351,7 @@
     X(AlleStartzeitenLoeschen, "Wirklich alle STARTZEITEN LÖSCHEN ?")                                                   \
     X(GruppierungWirklichAendern, "Wirklich Gruppierung ändern? Alle Startzeiten gehen bei Moduswechsel verloren!")     \
     X(ModusWirklichAendern, "Wirklich Modus ändern? Alle Startzeiten gehen bei Moduswechsel verloren!")                 \
-    X(AenderungenGehenVerloren, "Wirklich abrechen? Alle Änderungen gehen verloren!")                                   \
+    X(AenderungenGehenVerloren, "Wirklich abbrechen? Alle Änderungen gehen verloren!")                                  \
     X(StartzeitUeberschritten, "Hinweis: Startzeit der nächsten Gruppierung wird überschritten!")                       \
     X(SZEUnlesbarEmpfangen, "Vom Zeitmeßgerät unlesbar empfangen und nicht übernommen (%d):\r\n%s")                     \
     X(WerteGespeichert, "Die Werte wurden gespeichert.")                                                                \
@@ -533,7 +533,7 @@
     X(AenderungenVerwerfen, "Änderungen verwerfen?")                                                                    \
     X(PersonWirklichLoeschen, "Person \"%s\" wirklich löschen?")                                                        \
     X(StartnummerVergeben, "Die angegebene Startnummer wurde bereits vergeben.")                                        \
-    X(KeinePersonAusRKBListe, "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.")         \
+    X(KeinePersonAusRKBListe, "Es wurde keine Person aus der RKB-Liste ausgewählt.\r\nSpeichern nicht möglich.")        \
     X(NameNichtKomplett, "Name ist nicht komplett.\r\nSpeichern nicht möglich.")                                        \
     X(KategorieFehlt, "Keine Kategorie gewählt.\r\nSpeichern nicht möglich.")                                           \
     X(CodeFehlt, "Kein Code eingegeben.\r\nSpeichern nicht möglich.")                                                   \
@@ -584,7 +584,7 @@
     X(OhneAngabe, "(ohne Angabe)")                                                                                      \
     X(OhneGruppe, "Ohne Gruppe")                                                                                        \
     /* categories, classes, groups, teams and start numbers */                                                          \
-    X(WirklichAbrechenFrage, "Wirklich abrechen?")                                                                      \
+    X(WirklichAbrechenFrage, "Wirklich abbrechen?")                                                                     \
     X(DlgStartreihenfolge, "Startreihenfolge")                                                                          \
     X(DlgStartreihenfolgeKlassen, "Startreihenfolge Klassen")                                                           \
     X(DlgStartreihenfolgeGruppen, "Startreihenfolge Gruppen")                                                           \
@@ -639,7 +639,7 @@
     X(PersonNeueingabe, "Personendaten Neueingabe")                                                                     \
     X(PersonEditieren, "Personendaten editieren")                                                                       \
     X(PersonLoeschen, "Person wirklich löschen?")                                                                       \
-    X(NamenslisteLoeschen, "Wirkliche die lokale Namensliste löschen?")                                                 \
+    X(NamenslisteLoeschen, "Wirklich die lokale Namensliste löschen?")                                                  \
     X(NamenslisteVonBewerb, "Aktuelle Bewerbsteilnehmer in lokale\r\nNamensliste importieren. (F12)")                   \
     X(NamenslisteExportieren, "Lokale Namensliste exportieren")                                                         \
     X(NamenslisteImportieren, "Lokale Namensliste importieren")                                                         \
@@ -650,7 +650,7 @@
     X(NamenslisteNurNamen, "Davon %d nur am Namen erkannt und mit neuem Jahrgang gespeichert.")                         \
     X(NamenslisteZuVieleWerte, "%d Werte bei %d Spaltennamen, Zeile nicht übernommen")                                  \
     X(NamenslisteUnbekannteSpalte, "Spalte \"%s\" gibt es in der Namensliste nicht, Zeile nicht übernommen")            \
-    X(NamenslisteMergeFrage, "Wirkliche aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?")                 \
+    X(NamenslisteMergeFrage, "Wirklich aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?")                  \
     X(DlgNenngeld, "Nenngeld")                                                                                          \
     X(DlgDeaktivierenNachID, "Teilnehmer deaktivieren nach IDNr")                                                       \
     X(KeineGueltigeIdentnummer, "Die %d ist keine gültige Identnummer")                                                 \

@@ -593,7 +593,7 @@ private Q_SLOTS:
             QVERIFY(dlg.btnSave->isEnabled());
             answers.messageAnswers = {UserDialogs::No};
             dlg.btnCancelClick();
-            QCOMPARE(answers.texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+            QCOMPARE(answers.texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
             dlg.btnSaveClick();
             QVERIFY(dlg.Changed());
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -743,7 +743,7 @@ private Q_SLOTS:
         f.answers.messageAnswers = {UserDialogs::No};
         QTest::keyClick(dlg.tv, Qt::Key_Escape);
         QVERIFY(dlg.isVisible());
-        QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirklich abrechen?"));
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirklich abbrechen?"));
         f.answers.messageAnswers = {UserDialogs::Yes};
         QTest::keyClick(dlg.tv, Qt::Key_Escape);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));

@@ -214,7 +214,7 @@ private Q_SLOTS:
         again.btnNeueKategorieClick();
         f.answers.messageAnswers = {UserDialogs::No};
         again.btnCancelClick();
-        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
         QCOMPARE(f.dump(), before);
     }
 };

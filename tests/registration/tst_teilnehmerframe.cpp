@@ -237,7 +237,7 @@ private Q_SLOTS:
                                      << "Keine Kategorie gewählt.\r\nSpeichern nicht möglich.";
         QTest::newRow("association list duty")
             << 2 << ""
-            << "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.";
+            << "Es wurde keine Person aus der RKB-Liste ausgewählt.\r\nSpeichern nicht möglich.";
         QTest::newRow("no first name") << 3 << "name"
                                        << "Name ist nicht komplett.\r\nSpeichern nicht möglich.";
         QTest::newRow("duplicate")

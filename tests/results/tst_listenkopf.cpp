@@ -507,7 +507,7 @@ void TestListenkopf::freeHeaderStoredAsRichTextAndAsksOnCancel()
         m_answers->messageAnswers = {UserDialogs::No};
         QTest::keyClick(form.memoLK, Qt::Key_Escape);
         QVERIFY(form.isVisible());
-        QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+        QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
         form.SaveIfValid();
         QCOMPARE(form.result(), int(QDialog::Accepted));
     }
