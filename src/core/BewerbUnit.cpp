@@ -54,6 +54,11 @@ void LoadDisziplinTexts()
     DisziplinPunkteKopf = textsOf(DisziplinPunkteKopfIds, LoadStr);
 }
 
+QString EinzeiligeBezeichnung(const QString &bewerbsbezeichnung)
+{
+    return QString(bewerbsbezeichnung).replace(QLatin1String("\r\n"), QLatin1String(" "));
+}
+
 QString TDisziplin::ListenkopfItem(int n) const
 {
     if (n == LkFreierListenkopf)
