@@ -582,7 +582,7 @@ void TFrameVerein::btnLoeschenEditierenClick()
         return;
     }
     if (UserDialogs::message(LoadStr(Msg::PersonLoeschen), UserDialogs::Icon::None, UserDialogs::Yes | UserDialogs::No,
-                             UserDialogs::Yes)
+                             UserDialogs::No)
         != UserDialogs::Yes)
         return;
     int p = SelectedRow();

@@ -333,6 +333,7 @@ private Q_SLOTS:
         f.answers.messageAnswers << UserDialogs::Yes;
         Key(fr, Qt::Key_F4);
         QCOMPARE(f.answers.texts().last(), QStringLiteral("Person wirklich löschen?"));
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the person
         QCOMPARE(fr.FListe->rowCount(), 1);
         QCOMPARE(fr.SelectedRow(), 0);
         QCOMPARE(fr.FPerson.id, 1);
