@@ -624,6 +624,7 @@
     X(IdentnummerUnbekannt, "Ein Teilnehmer mit dieser Identnummer existiert nicht.")                                   \
     X(NimmtNichtTeil, "Der gewählte Teilnehmer nimmt an dieser Disziplin nicht teil.")                                  \
     X(HatBereitsStartnummer, "Der gewählte Teilnehmer hat bereits die Startnummer %d.\r\nÜberschreiben?")               \
+    X(NichtUebernommen, "Nicht übernommen: %s")                                                                         \
     X(NochZuSetzen, "%d Teilnehmer noch zu setzen: (F12)")                                                              \
     X(SternchenfahrerGesetzt, "%d &Sternchenfahrer gesetzt (F11):")                                                     \
     X(DlgSternchenfahrer, "Sternchenfahrer")                                                                            \
