@@ -594,6 +594,7 @@ private Q_SLOTS:
             answers.messageAnswers = {UserDialogs::No};
             dlg.btnCancelClick();
             QCOMPARE(answers.texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
+            QCOMPARE(answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the order
             dlg.btnSaveClick();
             QVERIFY(dlg.Changed());
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -744,6 +745,7 @@ private Q_SLOTS:
         QTest::keyClick(dlg.tv, Qt::Key_Escape);
         QVERIFY(dlg.isVisible());
         QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirklich abbrechen?"));
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
         f.answers.messageAnswers = {UserDialogs::Yes};
         QTest::keyClick(dlg.tv, Qt::Key_Escape);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));

@@ -215,6 +215,7 @@ private Q_SLOTS:
         f.answers.messageAnswers = {UserDialogs::No};
         again.btnCancelClick();
         QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
         QCOMPARE(f.dump(), before);
     }
 };

@@ -769,6 +769,7 @@ private Q_SLOTS:
         fr->LoadForEdit();
         QCOMPARE(fr->FRec.id, 2);
         QCOMPARE(f.answers.texts().last(), QStringLiteral("Änderungen verwerfen?"));
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
 
         // Closing asks with No preselected; Yes lets the main window free the frame.
         f.answers.messageAnswers << UserDialogs::No;

@@ -322,6 +322,7 @@ private Q_SLOTS:
         fr.SelectRow(0);
         fr.EditSelected();
         QCOMPARE(f.answers.texts().last(), QStringLiteral("Änderungen verwerfen?"));
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
         QCOMPARE(fr.FPerson.id, 2);
         QCOMPARE(fr.edtOrt->text(), QStringLiteral("X"));
         fr.SelectRow(1);

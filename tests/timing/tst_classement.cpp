@@ -870,6 +870,7 @@ void TstClassement::dialogKeys()
     QVERIFY(!d->isVisible());
     QCOMPARE(d->result(), int(QDialog::Rejected));
     QCOMPARE(r.f.answers.texts(), (QStringList{"Wirklich abbrechen?", "Wirklich abbrechen?"}));
+    QCOMPARE(r.f.answers.messages.first().defaultButton, int(UserDialogs::No)); // Enter keeps what came
     // Nothing was saved.
     QCOMPARE(r.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 0);
 }
