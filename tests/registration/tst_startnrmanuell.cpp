@@ -10,6 +10,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -291,6 +293,49 @@ private slots:
         QCOMPARE(nummer(30).toInt(), 1);
         QCOMPARE(nummer(3).toInt(), 2);
         QCOMPARE(f.answers.beeps, 1);
+        delete form;
+    }
+
+    // The same with the screen's own box: what it drops reaches the main window's status line.
+    void idsTypedIntoTheScreensBoxAreReported()
+    {
+        TTeilnehmerFixture f(0);
+        for (int id = 1; id <= 40; ++id)
+            f.add(id, QStringLiteral("N%1").arg(id, 2, 10, QLatin1Char('0')), QStringLiteral("v"),
+                  id == 34 ? QVariant(16) : QVariant());
+        auto *form = new TMainForm;
+        MainForm = form;
+        form->Timer1->stop();
+        HostStartnrManuellFrame(*form);
+        auto *fr = dynamic_cast<TFrameStartnrManuell *>(CurrentFrame);
+        QVERIFY(fr);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        fr->SelectPlace(1);
+        fr->lvStart->setFocus();
+        for (const Qt::Key key : {Qt::Key_3, Qt::Key_4})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        UserDialogs::Answerer *scripted = UserDialogs::setAnswerer(nullptr);
+        bool asked = false;
+        QObject typist; // takes the timer along when the box never came
+        QTimer::singleShot(0, &typist, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            asked = true;
+            const auto target = [box]() -> QWidget * { return box->focusWidget() ? box->focusWidget() : box; };
+            for (const Qt::Key key : {Qt::Key_3, Qt::Key_0, Qt::Key_Return, Qt::Key_3, Qt::Key_Return}) {
+                QTest::keyClick(target(), key);
+                QTest::qWait(40);
+            }
+            QTest::qWait(UserDialogs::MessageSettleMs);
+            QTest::keyClick(target(), Qt::Key_Return); // read, and Enter: No
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        UserDialogs::setAnswerer(scripted);
+        QVERIFY(asked);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id=34")).toInt(), 16);
+        QCOMPARE(form->StatusBar1->currentMessage(), QStringLiteral("Nicht übernommen: 30, 3"));
         delete form;
     }
 
