@@ -61,6 +61,11 @@ bool TDisziplin::HatFISTdNummer() const
         && std::all_of(n.begin(), n.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+QString EinzeiligeBezeichnung(const QString &bewerbsbezeichnung)
+{
+    return QString(bewerbsbezeichnung).replace(QLatin1String("\r\n"), QLatin1String(" "));
+}
+
 QString TDisziplin::ListenkopfItem(int n) const
 {
     if (n == LkFreierListenkopf)

@@ -49,6 +49,10 @@ struct TDisziplin {
     bool HatFISTdNummer() const;
 };
 
+// A competition's name where one line is all there is (certificates, labels, file names, the entry
+// list's head): its two lines joined by a blank.
+QString EinzeiligeBezeichnung(const QString &bewerbsbezeichnung);
+
 class TBewerb {
 public:
     // A new, unsaved record with the defaults of the type.

@@ -52,7 +52,7 @@ bool ZeitenLoeschen(int durchgang)
     if (!Open())
         return false;
     const Msg item = durchgang <= 1 ? Msg::AlleDurchgaenge : durchgang == 2 ? Msg::Durchgang2 : Msg::Durchgang3;
-    if (!UserDialogs::askYesNo(FormatArgs(LoadStr(Msg::ZeitenWirklichLoeschen), LoadStr(item))))
+    if (!UserDialogs::askYesNo(FormatArgs(LoadStr(Msg::ZeitenWirklichLoeschen), LoadStr(item)), true))
         return false;
     const int d = CurrentDiscipline;
     const QSqlDatabase db = DM1->cxnBewerb();
@@ -79,8 +79,8 @@ bool AlleTeilnehmerAktivieren()
 
 bool AlleTeilnehmerLoeschen()
 {
-    if (!Open() || !UserDialogs::askYesNo(LoadStr(Msg::AlleTeilnehmerLoeschen))
-        || !UserDialogs::askYesNo(LoadStr(Msg::AlleTeilnehmerLoeschenSicher)))
+    if (!Open() || !UserDialogs::askYesNo(LoadStr(Msg::AlleTeilnehmerLoeschen), true)
+        || !UserDialogs::askYesNo(LoadStr(Msg::AlleTeilnehmerLoeschenSicher), true))
         return false;
     const QSqlDatabase db = DM1->cxnBewerb();
     if (!RunDbChange(db, QStringLiteral("Main.AlleTeilnehmerLoeschen"), [&] { DeleteAllParticipants(db); }))

@@ -206,7 +206,9 @@ TCommandState ComputeCommandState(const TTitleInput &in, const TCommandState &pr
             s.checked[size_t(DisziplinItems[i])] = i == d;
         }
     }
-    en(TCmd::Teilnehmer1, m == 1);
+    // F6 leaves every frame of the open competition for its participants; a dialog or an import
+    // keeps it.
+    en(TCmd::Teilnehmer1, m == 1 || (open && mIn({2, 8, 9, 10, 12, 13})));
     const bool masterData = !E && mIn({1, 2, 7}) && notNew;
     en(TCmd::KlassenGruppen1, masterData && B.klassenwertung);
     en(TCmd::Kategorien1, masterData && B.klassenwertung);

@@ -352,7 +352,7 @@
     X(AlleStartzeitenLoeschen, "Wirklich alle STARTZEITEN LÖSCHEN ?")                                                   \
     X(GruppierungWirklichAendern, "Wirklich Gruppierung ändern? Alle Startzeiten gehen bei Moduswechsel verloren!")     \
     X(ModusWirklichAendern, "Wirklich Modus ändern? Alle Startzeiten gehen bei Moduswechsel verloren!")                 \
-    X(AenderungenGehenVerloren, "Wirklich abrechen? Alle Änderungen gehen verloren!")                                   \
+    X(AenderungenGehenVerloren, "Wirklich abbrechen? Alle Änderungen gehen verloren!")                                  \
     X(StartzeitUeberschritten, "Hinweis: Startzeit der nächsten Gruppierung wird überschritten!")                       \
     X(SZEUnlesbarEmpfangen, "Vom Zeitmeßgerät unlesbar empfangen und nicht übernommen (%d):\r\n%s")                     \
     X(WerteGespeichert, "Die Werte wurden gespeichert.")                                                                \
@@ -534,7 +534,7 @@
     X(AenderungenVerwerfen, "Änderungen verwerfen?")                                                                    \
     X(PersonWirklichLoeschen, "Person \"%s\" wirklich löschen?")                                                        \
     X(StartnummerVergeben, "Die angegebene Startnummer wurde bereits vergeben.")                                        \
-    X(KeinePersonAusRKBListe, "Es wurde keine Person aus der RKB-Liste ausgwählt.\r\nSpeichern nicht möglich.")         \
+    X(KeinePersonAusRKBListe, "Es wurde keine Person aus der RKB-Liste ausgewählt.\r\nSpeichern nicht möglich.")        \
     X(ListeFehltZurUebernahme,                                                                                          \
       "%s.\r\nIn diesem Bewerb werden neue Teilnehmer aus ihr übernommen; bitte zuerst importieren (Datei > "          \
       "Importieren > RKB-Punkteliste).\r\nSpeichern nicht möglich.")                                                    \
@@ -604,7 +604,7 @@
     X(OhneAngabe, "(ohne Angabe)")                                                                                      \
     X(OhneGruppe, "Ohne Gruppe")                                                                                        \
     /* categories, classes, groups, teams and start numbers */                                                          \
-    X(WirklichAbrechenFrage, "Wirklich abrechen?")                                                                      \
+    X(WirklichAbrechenFrage, "Wirklich abbrechen?")                                                                     \
     X(DlgStartreihenfolge, "Startreihenfolge")                                                                          \
     X(DlgStartreihenfolgeKlassen, "Startreihenfolge Klassen")                                                           \
     X(DlgStartreihenfolgeGruppen, "Startreihenfolge Gruppen")                                                           \
@@ -647,6 +647,7 @@
     X(IdentnummerUnbekannt, "Ein Teilnehmer mit dieser Identnummer existiert nicht.")                                   \
     X(NimmtNichtTeil, "Der gewählte Teilnehmer nimmt an dieser Disziplin nicht teil.")                                  \
     X(HatBereitsStartnummer, "Der gewählte Teilnehmer hat bereits die Startnummer %d.\r\nÜberschreiben?")               \
+    X(NichtUebernommen, "Nicht übernommen: %s")                                                                         \
     X(NochZuSetzen, "%d Teilnehmer noch zu setzen: (F12)")                                                              \
     X(SternchenfahrerGesetzt, "%d &Sternchenfahrer gesetzt (F11):")                                                     \
     X(DlgSternchenfahrer, "Sternchenfahrer")                                                                            \
@@ -662,7 +663,7 @@
     X(PersonNeueingabe, "Personendaten Neueingabe")                                                                     \
     X(PersonEditieren, "Personendaten editieren")                                                                       \
     X(PersonLoeschen, "Person wirklich löschen?")                                                                       \
-    X(NamenslisteLoeschen, "Wirkliche die lokale Namensliste löschen?")                                                 \
+    X(NamenslisteLoeschen, "Wirklich die lokale Namensliste löschen?")                                                  \
     X(NamenslisteVonBewerb, "Aktuelle Bewerbsteilnehmer in lokale\r\nNamensliste importieren. (F12)")                   \
     X(NamenslisteExportieren, "Lokale Namensliste exportieren")                                                         \
     X(NamenslisteImportieren, "Lokale Namensliste importieren")                                                         \
@@ -676,7 +677,7 @@
     X(NamenslisteNurNamen, "Davon %d nur am Namen erkannt und mit neuem Jahrgang gespeichert.")                         \
     X(NamenslisteZuVieleWerte, "%d Werte bei %d Spaltennamen, Zeile nicht übernommen")                                  \
     X(NamenslisteUnbekannteSpalte, "Spalte \"%s\" gibt es in der Namensliste nicht, Zeile nicht übernommen")            \
-    X(NamenslisteMergeFrage, "Wirkliche aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?")                 \
+    X(NamenslisteMergeFrage, "Wirklich aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?")                  \
     X(DlgNenngeld, "Nenngeld")                                                                                          \
     X(DlgDeaktivierenNachID, "Teilnehmer deaktivieren nach IDNr")                                                       \
     X(KeineGueltigeIdentnummer, "Die %d ist keine gültige Identnummer")                                                 \

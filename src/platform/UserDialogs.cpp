@@ -185,7 +185,8 @@ private:
 // typed for the next field would otherwise press the box's button unread.
 class SettledKeysOnly final : public QObject {
 public:
-    explicit SettledKeysOnly(QWidget *box, QObject *parent = nullptr) : QObject(parent), m_box(box)
+    explicit SettledKeysOnly(QWidget *box, QObject *parent = nullptr, KeyNotTaken notTaken = {})
+        : QObject(parent), m_box(box), m_notTaken(std::move(notTaken))
     {
         qApp->installEventFilter(this);
     }
@@ -208,7 +209,16 @@ protected:
         auto *w = qobject_cast<QWidget *>(watched);
         if (!w || (w != m_box && !m_box->isAncestorOf(w)))
             return false;
-        if (m_shown.isValid() && m_shown.elapsed() >= MessageSettleMs)
+        const bool settled = m_shown.isValid() && m_shown.elapsed() >= MessageSettleMs;
+        // Told once, where the key arrives first: an unused key goes on up to the box.
+        if (event->type() == QEvent::KeyPress && m_notTaken
+            && w == (m_box->focusWidget() ? m_box->focusWidget() : m_box)) {
+            const auto *k = static_cast<QKeyEvent *>(event);
+            // A settled box has no use for a digit; it drops nothing else unread.
+            if (!settled || (k->text().size() == 1 && k->text().at(0).isDigit()))
+                m_notTaken(k->key(), k->text());
+        }
+        if (settled)
             return false;
         event->accept(); // an accepted override keeps the key from any shortcut as well
         return true;
@@ -216,6 +226,7 @@ protected:
 
 private:
     QWidget *m_box;
+    KeyNotTaken m_notTaken;
     QElapsedTimer m_shown;
 };
 
@@ -288,7 +299,7 @@ public:
         box.setStandardButtons(buttons);
         if (req.defaultButton != NoButton)
             box.setDefaultButton(toQt(req.defaultButton));
-        SettledKeysOnly guard(&box);
+        SettledKeysOnly guard(&box, nullptr, req.keyNotTaken);
         return fromQt(box.exec());
     }
 
@@ -576,6 +587,10 @@ bool getText(const InputRequest &req, QString &value)
 }
 
 void showStatus(const QString &text) { answerer()->status(text); }
+
+void beep() { answerer()->beep(); }
+
+void Answerer::beep() { QApplication::beep(); }
 
 namespace {
 

@@ -25,12 +25,18 @@ enum Button : int {
     Ignore = 0x40,
 };
 
+// A key typed while a box stood that the box did not take: its key code and its text.
+using KeyNotTaken = std::function<void(int key, const QString &text)>;
+
 struct MessageRequest {
     QString caption;
     QString text;
     Icon icon = Icon::None;
     int buttons = Ok;
     int defaultButton = NoButton; // NoButton: the platform's default (the first)
+    // Told of each key the box drops (typed before it settled) or has no use for (a digit), so
+    // that the caller can say what was lost; unset, they go unseen.
+    KeyNotTaken keyNotTaken;
 };
 
 struct FileRequest {
@@ -77,6 +83,8 @@ public:
     }
     // Closes the open notice of that key, when there is one.
     virtual void closeNotice(const QString &key) { (void)key; }
+    // A short sound; the platform's by default.
+    virtual void beep();
 };
 
 // Installs an answerer (not owned); nullptr restores the screen dialogs. Returns the previous one.
@@ -123,6 +131,8 @@ QString AddedNoticeText(const QString &open, const QString &added);
 
 // Shown in the status bar of the window in front, or of the main window when that one has none.
 void showStatus(const QString &text);
+// A short sound, for something the user should look at without being stopped.
+void beep();
 // "Datei geschrieben: …" with the file's full path, after a list or an export was written.
 void showFileWritten(const QString &fileName);
 // How long a status notice stays before the bar shows its own fields again.

@@ -250,7 +250,7 @@ void TFormGKReihenfolge::btnSaveClick()
 
 void TFormGKReihenfolge::btnCancelClick()
 {
-    if (m_daten.Moved() && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage)))
+    if (m_daten.Moved() && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage), true))
         return;
     QDialog::reject();
 }

@@ -503,7 +503,7 @@ void TFormGKBaum::btnSaveClick()
 
 void TFormGKBaum::btnCancelClick()
 {
-    if (m_daten.FChanged && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage)))
+    if (m_daten.FChanged && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage), true))
         return;
     QDialog::reject();
 }

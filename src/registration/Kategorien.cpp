@@ -451,7 +451,7 @@ void TFormKategorien::btnSaveClick()
 
 void TFormKategorien::btnCancelClick()
 {
-    if (m_daten.FChanged && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage)))
+    if (m_daten.FChanged && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage), true))
         return;
     QDialog::reject();
 }

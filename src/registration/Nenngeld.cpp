@@ -245,7 +245,7 @@ void TNenngeld::btnSaveClick()
 
 void TNenngeld::btnCancelClick()
 {
-    if (FModified && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbbrechen)))
+    if (FModified && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbbrechen), true))
         return;
     m_discardQuietly = true;
     QDialog::reject();

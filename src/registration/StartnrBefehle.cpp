@@ -67,7 +67,7 @@ bool StartnrBefehl(const QSqlDatabase &db, int d, TStartnrBefehl befehl)
         const QString frage = LoadStr(befehl == TStartnrBefehl::Loeschen ? Msg::StartnummernWirklichLoeschen
                                                                          : Msg::StartnummernNeuVergeben);
         if (UserDialogs::message(frage, UserDialogs::Icon::Question, UserDialogs::Yes | UserDialogs::No,
-                                 UserDialogs::Yes)
+                                 UserDialogs::No)
             != UserDialogs::Yes)
             return false;
     }

@@ -53,9 +53,41 @@ std::vector<int> InhaberVon(const QSqlDatabase &db, int d, int platz)
     return out;
 }
 
+int Meldung(const QString &text, UserDialogs::Icon icon, int buttons, int defaultButton,
+            const UserDialogs::KeyNotTaken &nichtGenommen)
+{
+    UserDialogs::MessageRequest req;
+    req.text = text;
+    req.icon = icon;
+    req.buttons = buttons;
+    req.defaultButton = defaultButton;
+    req.keyNotTaken = nichtGenommen;
+    return UserDialogs::message(req);
+}
+
+void Hinweis(const QString &text, const UserDialogs::KeyNotTaken &nichtGenommen)
+{
+    Meldung(text, UserDialogs::Icon::Information, UserDialogs::Ok, UserDialogs::NoButton, nichtGenommen);
+}
+
 } // namespace
 
-TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QString &text)
+QStringList VerloreneIds(const QString &tasten)
+{
+    QStringList ids;
+    for (const QString &teil : tasten.split(QLatin1Char('\r'))) {
+        QString id;
+        for (QChar c : teil)
+            if (c.isDigit())
+                id += c;
+        if (!id.isEmpty())
+            ids << id;
+    }
+    return ids;
+}
+
+TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QString &text,
+                           const UserDialogs::KeyNotTaken &nichtGenommen)
 {
     // A typo must not free an occupied place: only an empty field does.
     const QString t = text.trimmed();
@@ -67,7 +99,7 @@ TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QStri
         if (ok)
             neu = t.toInt(&ok);
         if (!ok || neu <= 0) {
-            UserDialogs::showInfo(LoadStrFmt(Msg::KeineIdentnummer, {t}));
+            Hinweis(LoadStrFmt(Msg::KeineIdentnummer, {t}), nichtGenommen);
             return TPlatzEdit::Abgelehnt;
         }
     }
@@ -81,17 +113,18 @@ TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QStri
                                  + QStringLiteral(" FROM tblTeilnehmer WHERE id=?"),
                              {neu});
         if (!DbNext(q)) {
-            UserDialogs::showInfo(LoadStr(Msg::IdentnummerUnbekannt));
+            Hinweis(LoadStr(Msg::IdentnummerUnbekannt), nichtGenommen);
             return TPlatzEdit::Abgelehnt;
         }
         if (!VarToBoolNull(q.value(0))) {
-            UserDialogs::showInfo(LoadStr(Msg::NimmtNichtTeil));
+            Hinweis(LoadStr(Msg::NimmtNichtTeil), nichtGenommen);
             return TPlatzEdit::Abgelehnt;
         }
         const int bisher = VarToIntNull(q.value(1));
+        // Enter keeps the number the participant holds.
         if (bisher > 0 && bisher != platz
-            && UserDialogs::message(LoadStrFmt(Msg::HatBereitsStartnummer, {bisher}), UserDialogs::Icon::Question,
-                                    UserDialogs::Yes | UserDialogs::No)
+            && Meldung(LoadStrFmt(Msg::HatBereitsStartnummer, {bisher}), UserDialogs::Icon::Question,
+                       UserDialogs::Yes | UserDialogs::No, UserDialogs::No, nichtGenommen)
                 != UserDialogs::Yes)
             return TPlatzEdit::Abgelehnt;
     }

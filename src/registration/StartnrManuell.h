@@ -2,8 +2,11 @@
 // Manual start numbers without a widget: how many places the list offers, the participants still
 // without a number, putting a participant on a place, and inserting or removing a place. Each
 // change runs in one transaction and reports its own database error.
+#include "platform/UserDialogs.h"
+
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -28,8 +31,12 @@ enum class TPlatzEdit {
 // The text typed on place `platz`: an id puts that participant there (asking when it holds
 // another number), an empty text frees the place, and anything else is refused with a message.
 // Whoever holds the number in the file loses it in the same transaction, whatever a list on the
-// screen still shows: a number is never held twice.
-TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QString &text);
+// screen still shows: a number is never held twice. `nichtGenommen` hears of the keys typed while
+// one of its messages stood that the message did not take.
+TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QString &text,
+                           const UserDialogs::KeyNotTaken &nichtGenommen = {});
+// The ids in keys a message did not take, an Enter ending each ("30\r3\r": 30 and 3).
+QStringList VerloreneIds(const QString &tasten);
 
 // Place k becomes free: every active participant from k on moves up by one.
 bool PlatzEinfuegen(const QSqlDatabase &db, int d, int k);

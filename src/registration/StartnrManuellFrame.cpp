@@ -366,7 +366,16 @@ void TFrameStartnrManuell::SelectPlace(int startnr)
 
 void TFrameStartnrManuell::lvStartEdited(int platz, const QString &text)
 {
-    const TPlatzEdit r = PlatzBearbeiten(ManuellDb(Context().dm), FDisziplin, platz, text);
+    // Ids typed on while a message stood are lost; the office hears and reads which.
+    QString verloren;
+    const TPlatzEdit r =
+        PlatzBearbeiten(ManuellDb(Context().dm), FDisziplin, platz, text, [&verloren](int key, const QString &t) {
+            verloren += key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r") : t;
+        });
+    if (const QStringList ids = VerloreneIds(verloren); !ids.isEmpty()) {
+        UserDialogs::beep();
+        UserDialogs::showStatus(LoadStrFmt(Msg::NichtUebernommen, {ids.join(QStringLiteral(", "))}));
+    }
     if (r == TPlatzEdit::Geschrieben) {
         bool ok = false;
         if (platz == FPlaetze->rowCount() && text.trimmed().toInt(&ok) > 0 && ok)

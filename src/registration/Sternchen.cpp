@@ -302,7 +302,7 @@ void TSternchen::btnCancelClick()
 {
     if (btnSave->isEnabled()
         && UserDialogs::message(LoadStr(Msg::AenderungenVerwerfen), UserDialogs::Icon::Question,
-                                UserDialogs::Yes | UserDialogs::No)
+                                UserDialogs::Yes | UserDialogs::No, UserDialogs::No)
             != UserDialogs::Yes)
         return;
     QDialog::reject();

@@ -819,7 +819,7 @@ void TFrameTeilnehmer::ShowListTab(bool participants)
     m_selecting = false;
 }
 
-bool TFrameTeilnehmer::AskDiscardChanges() { return UserDialogs::askYesNo(LoadStr(Msg::AenderungenVerwerfen)); }
+bool TFrameTeilnehmer::AskDiscardChanges() { return UserDialogs::askYesNo(LoadStr(Msg::AenderungenVerwerfen), true); }
 
 QString TFrameTeilnehmer::SelectedKategorie() const
 {

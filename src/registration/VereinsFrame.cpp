@@ -391,7 +391,7 @@ void TFrameVerein::EditSelected()
     const int row = SelectedRow();
     if (row < 0)
         return;
-    if (FModified && !UserDialogs::askYesNo(LoadStr(Msg::AenderungenVerwerfen)))
+    if (FModified && !UserDialogs::askYesNo(LoadStr(Msg::AenderungenVerwerfen), true))
         return;
     FPerson = FListe->Person(row);
     if (!lvTeilnehmer->hasFocus())
@@ -498,7 +498,7 @@ void TFrameVerein::Timer1Timer()
 
 void TFrameVerein::btnNeueingabeClick()
 {
-    if (FModified && !FNewEntry && !UserDialogs::askYesNo(LoadStr(Msg::AenderungenVerwerfen)))
+    if (FModified && !FNewEntry && !UserDialogs::askYesNo(LoadStr(Msg::AenderungenVerwerfen), true))
         return;
     edtCode->setFocus();
     FPerson = NeueVereinPerson();
@@ -582,7 +582,7 @@ void TFrameVerein::btnLoeschenEditierenClick()
         return;
     }
     if (UserDialogs::message(LoadStr(Msg::PersonLoeschen), UserDialogs::Icon::None, UserDialogs::Yes | UserDialogs::No,
-                             UserDialogs::Yes)
+                             UserDialogs::No)
         != UserDialogs::Yes)
         return;
     int p = SelectedRow();

@@ -427,7 +427,7 @@ void TClassement::Abbrechen()
 {
     if (m_dataReceived && !m_liste.IsEmpty()
         && UserDialogs::message(LoadStr(Msg::WirklichAbrechenFrage), UserDialogs::Icon::Question,
-                                UserDialogs::Yes | UserDialogs::No, UserDialogs::Yes)
+                                UserDialogs::Yes | UserDialogs::No, UserDialogs::No)
             != UserDialogs::Yes)
         return;
     done(QDialog::Rejected);

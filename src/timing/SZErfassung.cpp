@@ -657,8 +657,9 @@ bool TSZErfassung::ApplyStartnr(TSZEListe liste, int row, const QString &text)
     if (n != 0 && andere >= 0 && andere != row) {
         bool &frage = liste == SZEStarts ? m_frageStart : m_frageZiel;
         frage = true;
+        // Enter leaves the number where it is.
         const int antwort = UserDialogs::message(LoadStr(Msg::StartnummerUmsetzen), UserDialogs::Icon::Question,
-                                                 UserDialogs::Yes | UserDialogs::No, UserDialogs::Yes);
+                                                 UserDialogs::Yes | UserDialogs::No, UserDialogs::No);
         frage = false;
         if (antwort != UserDialogs::Yes)
             return false;

@@ -607,7 +607,7 @@ void TFrameZeitManuell::DeleteTime()
     }
     if (m_e.teilnehmer == 0 || !HasSelection())
         return;
-    if (!UserDialogs::askYesNo(LoadStrFmt(Msg::ZeitWirklichLoeschen, {m_e.startnr})))
+    if (!UserDialogs::askYesNo(LoadStrFmt(Msg::ZeitWirklichLoeschen, {m_e.startnr}), true))
         return;
     const bool ok = RunDbChange(m_k.db, QStringLiteral("Timing.DeleteZeit"),
                                 [&] { DeleteZeit(m_k.db, m_e.teilnehmer, m_k.disziplin, m_k.durchgang); });

@@ -956,7 +956,7 @@ bool TZeitOnlineCapture::RemoveSelectedRunner(int runnerId)
     const TLaeufer *r = ById(runnerId);
     if (!r)
         return false;
-    if (r->Teilnehmer != 0 && !UserDialogs::askYesNo(LoadStrFmt(Msg::ZeitWirklichLoeschen, {r->Startnr})))
+    if (r->Teilnehmer != 0 && !UserDialogs::askYesNo(LoadStrFmt(Msg::ZeitWirklichLoeschen, {r->Startnr}), true))
         return false;
     return RemoveById(runnerId, true);
 }

@@ -1,5 +1,5 @@
-// The main window's bulk changes: what each deletes or switches, that No changes nothing, and
-// that a failure half-way leaves the file as it was and is shown.
+// The main window's bulk changes: what each deletes or switches, that No (the preselected answer)
+// changes nothing, and that a failure half-way leaves the file as it was and is shown.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DataCommands.h"
@@ -127,9 +127,9 @@ void TestDataCommands::effect()
     QCOMPARE(m_answers->messages.size(), int(answers.size()) + (confirmation.isEmpty() ? 0 : 1));
     if (!confirmation.isEmpty())
         QCOMPARE(m_answers->messages.last().text, confirmation);
-    // Switching participants on or off: Enter answers No.
-    const bool switching = QByteArray(QTest::currentDataTag()).contains("activ");
-    QCOMPARE(m_answers->messages.first().defaultButton, switching ? int(UserDialogs::No) : int(UserDialogs::Yes));
+    // Enter answers No to every question: a key pressed in haste changes nothing.
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        QCOMPARE(m_answers->messages.at(i).defaultButton, int(UserDialogs::No));
     QVERIFY(!DbInTransaction(DM1->cxnBewerb()));
 }
 

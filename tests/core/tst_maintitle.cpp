@@ -276,10 +276,9 @@ void TestMainTitle::commandState_data()
     QTest::newRow("2 parameters of the open competition")
         << 2 << "rkb"
         << "rkb"
-        << ""
-        << QStringList{"Disziplin1", "KlassenGruppen1", "Mannschaften1", "Importieren1", "Uebersicht1", "Zeitenlschen1"}
-        << QStringList{"Listenkopf1", "Teilnehmer1", "Startliste1", "Sonderzeiterfassung1"} << QStringList{"btnSL"}
-        << QStringList{};
+        << "" << QStringList{"Disziplin1",  "KlassenGruppen1", "Mannschaften1", "Importieren1",
+                             "Uebersicht1", "Zeitenlschen1",   "Teilnehmer1",   "btnTeilnehmer"}
+        << QStringList{"Listenkopf1", "Startliste1", "Sonderzeiterfassung1"} << QStringList{"btnSL"} << QStringList{};
 
     QTest::newRow("7 participants") << 7 << "rkb"
                                     << "rkb"
@@ -295,14 +294,15 @@ void TestMainTitle::commandState_data()
     QTest::newRow("10 time capture") << 10 << "rkb"
                                      << "rkb"
                                      << "" << QStringList{"Ausscheidung1", "btnAusscheidung",     "Startliste1",
-                                                          "Rangliste1",    "Mannschaftswertung1", "btnStartliste"}
+                                                          "Rangliste1",    "Mannschaftswertung1", "btnStartliste",
+                                                          "Teilnehmer1"}
                                      << QStringList{"Zeiterfassung1", "btnZeiterfassung", "KlassenGruppen1",
                                                     "Sonderzeiterfassung1"}
                                      << QStringList{} << QStringList{};
 
     QTest::newRow("13 special timing") << 13 << "rkb"
                                        << "rkb"
-                                       << "" << QStringList{"Zeitenlschen1"}
+                                       << "" << QStringList{"Zeitenlschen1", "Teilnehmer1"}
                                        << QStringList{"btnStartliste", "btnRangliste", "Startliste1", "Ausscheidung1",
                                                       "Sonderzeiterfassung1"}
                                        << QStringList{} << QStringList{};
@@ -310,8 +310,14 @@ void TestMainTitle::commandState_data()
     QTest::newRow("12 name list without competition")
         << 12 << "none"
         << "none"
-        << "" << QStringList{} << QStringList{"Listenkopf1", "Uebersicht1", "Nenngeld1"} << QStringList{}
+        << "" << QStringList{} << QStringList{"Listenkopf1", "Uebersicht1", "Nenngeld1", "Teilnehmer1"} << QStringList{}
         << QStringList{};
+    // F6 leaves the draw for the participants; the other commands wait for the frame's close.
+    QTest::newRow("9 automatic draw") << 9 << "fis"
+                                      << "fis"
+                                      << "" << QStringList{"Teilnehmer1", "btnTeilnehmer"}
+                                      << QStringList{"Startnummern1", "Bewerb2", "Zeiterfassung1"} << QStringList{}
+                                      << QStringList{};
     QTest::newRow("3 import without competition")
         << 3 << "none"
         << "none"
@@ -319,7 +325,8 @@ void TestMainTitle::commandState_data()
     QTest::newRow("3 import with competition")
         << 3 << "rkb"
         << "rkb"
-        << "" << QStringList{"Listenkopf1"} << QStringList{"Importieren1"} << QStringList{} << QStringList{};
+        << "" << QStringList{"Listenkopf1"} << QStringList{"Importieren1", "Teilnehmer1"} << QStringList{}
+        << QStringList{};
 }
 
 void TestMainTitle::commandState()

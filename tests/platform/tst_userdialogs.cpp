@@ -19,6 +19,7 @@ class TestUserDialogs : public QObject {
 private slots:
     void boxTakesNoKeyTypedBeforeIt_data();
     void boxTakesNoKeyTypedBeforeIt();
+    void boxTellsOfTheKeysItDidNotTake();
     void statusGoesToTheWindowInFront_data();
     void statusGoesToTheWindowInFront();
     void noticeHoldsNobodyUp();
@@ -76,6 +77,43 @@ void TestUserDialogs::boxTakesNoKeyTypedBeforeIt()
     QVERIFY(answeredLate);
     QCOMPARE(answer, int(UserDialogs::No)); // the late Escape counts
     QCOMPARE(field->text(), QString());
+}
+
+// Typed on for the window below at a typist's pace, then a digit once the box has settled: the
+// asker hears of every one, but not of the key that answers.
+void TestUserDialogs::boxTellsOfTheKeysItDidNotTake()
+{
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QString notTaken;
+    UserDialogs::MessageRequest req;
+    req.text = QStringLiteral("Der gewählte Teilnehmer hat bereits die Startnummer 16.\r\nÜberschreiben?");
+    req.icon = UserDialogs::Icon::Question;
+    req.buttons = UserDialogs::Yes | UserDialogs::No;
+    req.defaultButton = UserDialogs::No;
+    req.keyNotTaken = [&notTaken](int key, const QString &text) {
+        notTaken += key == Qt::Key_Return ? QStringLiteral("<Enter>") : text;
+    };
+    bool answered = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto target = [box]() -> QWidget * { return box->focusWidget() ? box->focusWidget() : box; };
+        for (const Qt::Key key : {Qt::Key_3, Qt::Key_0, Qt::Key_Return, Qt::Key_3, Qt::Key_Return}) {
+            QTest::keyClick(target(), key);
+            QTest::qWait(40);
+        }
+        QVERIFY(box->isVisible());
+        QTest::qWait(UserDialogs::MessageSettleMs);
+        QTest::keyClick(target(), Qt::Key_7);
+        QVERIFY(box->isVisible());
+        answered = true;
+        QTest::keyClick(target(), Qt::Key_Return);
+    });
+    QCOMPARE(UserDialogs::message(req), int(UserDialogs::No));
+    QVERIFY(answered);
+    QCOMPARE(notTaken, QStringLiteral("30<Enter>3<Enter>7"));
 }
 
 void TestUserDialogs::statusGoesToTheWindowInFront_data()

@@ -715,7 +715,8 @@ private Q_SLOTS:
             QVERIFY(dlg.btnSave->isEnabled());
             answers.messageAnswers = {UserDialogs::No};
             dlg.btnCancelClick();
-            QCOMPARE(answers.texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+            QCOMPARE(answers.texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
+            QCOMPARE(answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the order
             dlg.btnSaveClick();
             QVERIFY(dlg.Changed());
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -1008,7 +1009,8 @@ private Q_SLOTS:
         f.answers.messageAnswers = {UserDialogs::No};
         QTest::keyClick(dlg.tv, Qt::Key_Escape);
         QVERIFY(dlg.isVisible());
-        QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirklich abrechen?"));
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirklich abbrechen?"));
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
         f.answers.messageAnswers = {UserDialogs::Yes};
         QTest::keyClick(dlg.tv, Qt::Key_Escape);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));

@@ -214,7 +214,8 @@ private Q_SLOTS:
         again.btnNeueKategorieClick();
         f.answers.messageAnswers = {UserDialogs::No};
         again.btnCancelClick();
-        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+        QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
         QCOMPARE(f.dump(), before);
     }
 };

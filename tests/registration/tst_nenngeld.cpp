@@ -179,6 +179,7 @@ private Q_SLOTS:
         f.answers.messageAnswers << UserDialogs::No;
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
         QVERIFY(dlg.isVisible());
 
         dlg.SetCurrentRow(0);

@@ -3,9 +3,13 @@
 // group-by-group writing, also when a write fails halfway through a group.
 #include "core/RandomUnit.h"
 #include "core/ui/Main.h"
+#include "core/ui/SubsystemRegistrar.h"
+#include "registration/RegistrationSubsystem.h"
 #include "registration/StartnrAuto.h"
 #include "registration/StartnrAutoFrame.h"
 #include "registration/StartnrListe.h"
+#include "registration/StartnrManuellFrame.h"
+#include "registration/TeilnehmerFrame.h"
 
 #include "TeilnehmerFixture.h"
 
@@ -482,6 +486,68 @@ private slots:
         f.answers.messageAnswers = {UserDialogs::Yes};
         fr.btnCancelClick();
         QVERIFY(fr.FCloseRequested);
+    }
+
+    // F6 goes from the draw to the participants, also when the draw just ended and the manual
+    // numbers that follow a FIS draw are about to open or have opened; the draw's own question
+    // comes first.
+    void f6LeavesTheDrawForTheParticipants_data()
+    {
+        QTest::addColumn<bool>("gezogen");
+        QTest::addColumn<bool>("tick");     // the main window's timer ran between Esc and F6
+        QTest::addColumn<int>("antwort");   // to the draw's question, when it asks
+        QTest::addColumn<QString>("frame"); // hosted afterwards
+        QTest::newRow("drawn, F6 at once") << true << false << 0 << "participants";
+        QTest::newRow("drawn, F6 after the manual numbers opened") << true << true << 0 << "participants";
+        QTest::newRow("not drawn, Yes to the question") << false << false << int(UserDialogs::Yes) << "participants";
+        QTest::newRow("not drawn, No keeps the draw") << false << false << int(UserDialogs::No) << "draw";
+    }
+    void f6LeavesTheDrawForTheParticipants()
+    {
+        QFETCH(bool, gezogen);
+        QFETCH(bool, tick);
+        QFETCH(int, antwort);
+        QFETCH(QString, frame);
+        TTeilnehmerFixture f(0);
+        f.bewerb->punktewertung = false;
+        for (int id = 1; id <= 5; ++id)
+            f.add(id, QStringLiteral("N%1").arg(id), QStringLiteral("v"));
+        auto *form = new TMainForm;
+        MainForm = form;
+        form->Timer1->stop();
+        TSubsystemRegistrar registrar;
+        RegisterRegistration(registrar);
+        HostStartnrAutoFrame(*form);
+        auto *draw = dynamic_cast<TFrameStartnrAuto *>(CurrentFrame);
+        QVERIFY(draw);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        draw->lvStart->setFocus();
+        if (gezogen) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+            QVERIFY(!draw->btnVergabe->isEnabled());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(form->FCloseFrameRequested);
+            if (tick) {
+                form->Timer1Timer();
+                QVERIFY(dynamic_cast<TFrameStartnrManuell *>(CurrentFrame));
+            }
+        } else {
+            f.answers.messageAnswers = {antwort};
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QCOMPARE(f.answers.texts(), gezogen ? QStringList{} : QStringList{QStringLiteral("Wirklich abbrechen?")});
+        form->Timer1Timer(); // a later tick opens nothing in between
+        if (frame == QLatin1String("draw")) {
+            QCOMPARE(CurrentFrame, draw);
+            QCOMPARE(form->FMode, quint8(ModeStartnrAuto));
+        } else {
+            QVERIFY(dynamic_cast<TFrameTeilnehmer *>(CurrentFrame));
+            QCOMPARE(form->FMode, quint8(ModeTeilnehmer));
+            QVERIFY(!form->FManualStartnrAfterClose);
+        }
+        delete form;
     }
 };
 

@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(
             f.answers.texts(),
             (QStringList{NeuVergeben, QStringLiteral("Vergabe war erfolgreich, es wurden 5 Startnummern vergeben.")}));
-        QCOMPARE(f.answers.messages.first().defaultButton, int(UserDialogs::Yes));
+        QCOMPARE(f.answers.messages.first().defaultButton, int(UserDialogs::No)); // Enter keeps the old numbers
         QCOMPARE(Numbers(f), QStringLiteral("3|1,5|2,7|2,12|3,20|4,21|5"));
     }
 

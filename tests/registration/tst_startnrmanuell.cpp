@@ -10,6 +10,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -234,6 +236,123 @@ private slots:
         QCOMPARE(fr->SelectedPlace(), platz + 3);
         QCOMPARE(fr->Offene().size(), size_t(platz == 13 ? 12 : 15));
         delete form;
+    }
+
+    // Ids typed on while the overwrite question stands do not land, and the office is told which:
+    // a sound and the status line. Enter on the question keeps the number held.
+    void idsTypedDuringTheQuestionAreReported()
+    {
+        TTeilnehmerFixture f(0);
+        for (int id = 1; id <= 40; ++id)
+            f.add(id, QStringLiteral("N%1").arg(id, 2, 10, QLatin1Char('0')), QStringLiteral("v"),
+                  id == 34 ? QVariant(16) : QVariant());
+        auto *form = new TMainForm;
+        MainForm = form;
+        form->Timer1->stop();
+        HostStartnrManuellFrame(*form);
+        auto *fr = dynamic_cast<TFrameStartnrManuell *>(CurrentFrame);
+        QVERIFY(fr);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        fr->SelectPlace(1);
+        fr->lvStart->setFocus();
+        const auto typed = [&](const QString &keys) {
+            for (QChar c : keys) {
+                QWidget *w = QApplication::focusWidget();
+                QVERIFY(w);
+                if (c == QLatin1Char('\r'))
+                    QTest::keyClick(w, Qt::Key_Return);
+                else
+                    QTest::keyClick(w, c.toLatin1());
+                QTest::qWait(40);
+            }
+        };
+        // "30⏎3⏎" follows at the same pace, into the question's box.
+        f.answers.messageAnswers = {UserDialogs::No};
+        f.answers.keysWhileOpen = QStringLiteral("30\r3\r");
+        typed(QStringLiteral("34\r"));
+        QTest::qWait(250);
+        const auto nummer = [&](int id) {
+            return f.scalar(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id=?"), {id});
+        };
+        QCOMPARE(
+            f.answers.texts(),
+            QStringList{QStringLiteral("Der gewählte Teilnehmer hat bereits die Startnummer 16.\r\nÜberschreiben?")});
+        QCOMPARE(f.answers.messages.first().defaultButton, int(UserDialogs::No));
+        QCOMPARE(nummer(34).toInt(), 16);
+        QVERIFY(nummer(30).isNull());
+        QVERIFY(nummer(3).isNull());
+        QCOMPARE(f.answers.beeps, 1);
+        QCOMPARE(f.answers.statusTexts, QStringList{QStringLiteral("Nicht übernommen: 30, 3")});
+
+        // Typed again, they go onto the place still waiting and the next.
+        QCOMPARE(fr->SelectedPlace(), 1);
+        typed(QStringLiteral("30\r3\r"));
+        QTest::qWait(250);
+        QCOMPARE(nummer(30).toInt(), 1);
+        QCOMPARE(nummer(3).toInt(), 2);
+        QCOMPARE(f.answers.beeps, 1);
+        delete form;
+    }
+
+    // The same with the screen's own box: what it drops reaches the main window's status line.
+    void idsTypedIntoTheScreensBoxAreReported()
+    {
+        TTeilnehmerFixture f(0);
+        for (int id = 1; id <= 40; ++id)
+            f.add(id, QStringLiteral("N%1").arg(id, 2, 10, QLatin1Char('0')), QStringLiteral("v"),
+                  id == 34 ? QVariant(16) : QVariant());
+        auto *form = new TMainForm;
+        MainForm = form;
+        form->Timer1->stop();
+        HostStartnrManuellFrame(*form);
+        auto *fr = dynamic_cast<TFrameStartnrManuell *>(CurrentFrame);
+        QVERIFY(fr);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        fr->SelectPlace(1);
+        fr->lvStart->setFocus();
+        for (const Qt::Key key : {Qt::Key_3, Qt::Key_4})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        UserDialogs::Answerer *scripted = UserDialogs::setAnswerer(nullptr);
+        bool asked = false;
+        QObject typist; // takes the timer along when the box never came
+        QTimer::singleShot(0, &typist, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            asked = true;
+            const auto target = [box]() -> QWidget * { return box->focusWidget() ? box->focusWidget() : box; };
+            for (const Qt::Key key : {Qt::Key_3, Qt::Key_0, Qt::Key_Return, Qt::Key_3, Qt::Key_Return}) {
+                QTest::keyClick(target(), key);
+                QTest::qWait(40);
+            }
+            QTest::qWait(UserDialogs::MessageSettleMs);
+            QTest::keyClick(target(), Qt::Key_Return); // read, and Enter: No
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        UserDialogs::setAnswerer(scripted);
+        QVERIFY(asked);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer WHERE id=34")).toInt(), 16);
+        QCOMPARE(form->StatusBar1->currentMessage(), QStringLiteral("Nicht übernommen: 30, 3"));
+        delete form;
+    }
+
+    void lostIds_data()
+    {
+        QTest::addColumn<QString>("tasten");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("each Enter ends one") << "30\r3\r" << QStringList{"30", "3"};
+        QTest::newRow("the last without Enter") << "30\r3" << QStringList{"30", "3"};
+        QTest::newRow("an Enter alone, blanks") << "\r 7 \r\r" << QStringList{"7"};
+        QTest::newRow("nothing typed") << "" << QStringList{};
+    }
+    void lostIds()
+    {
+        QFETCH(QString, tasten);
+        QFETCH(QStringList, ids);
+        QCOMPARE(VerloreneIds(tasten), ids);
     }
 
     // The frame as typed: digits and Enter on a place, the next place selected, the participant

@@ -134,6 +134,7 @@ private slots:
         f.answers.messageAnswers = {UserDialogs::No};
         d.btnCancelClick();
         QCOMPARE(f.answers.texts(), QStringList{QStringLiteral("Änderungen verwerfen?")});
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
         QVERIFY(!d.isHidden() || d.result() == QDialog::Rejected);
         f.answers.messageAnswers = {UserDialogs::Yes};
         d.btnCancelClick();

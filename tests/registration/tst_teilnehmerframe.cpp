@@ -309,7 +309,7 @@ private Q_SLOTS:
         fr->btnSaveClick();
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 0);
         QCOMPARE(f.answers.texts(),
-                 QStringList{missing.isEmpty() ? QStringLiteral("Es wurde keine Person aus der RKB-Liste ausgwählt.\r\n"
+                 QStringList{missing.isEmpty() ? QStringLiteral("Es wurde keine Person aus der RKB-Liste ausgewählt.\r\n"
                                                                 "Speichern nicht möglich.")
                                                : missing
                                      + QStringLiteral(".\r\nIn diesem Bewerb werden neue Teilnehmer aus ihr "
@@ -945,6 +945,7 @@ private Q_SLOTS:
         fr->LoadForEdit();
         QCOMPARE(fr->FRec.id, 2);
         QCOMPARE(f.answers.texts().last(), QStringLiteral("Änderungen verwerfen?"));
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
 
         // Closing asks with No preselected; Yes lets the main window free the frame.
         f.answers.messageAnswers << UserDialogs::No;

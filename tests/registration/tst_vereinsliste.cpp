@@ -322,6 +322,7 @@ private Q_SLOTS:
         fr.SelectRow(0);
         fr.EditSelected();
         QCOMPARE(f.answers.texts().last(), QStringLiteral("Änderungen verwerfen?"));
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
         QCOMPARE(fr.FPerson.id, 2);
         QCOMPARE(fr.edtOrt->text(), QStringLiteral("X"));
         fr.SelectRow(1);
@@ -333,6 +334,7 @@ private Q_SLOTS:
         f.answers.messageAnswers << UserDialogs::Yes;
         Key(fr, Qt::Key_F4);
         QCOMPARE(f.answers.texts().last(), QStringLiteral("Person wirklich löschen?"));
+        QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the person
         QCOMPARE(fr.FListe->rowCount(), 1);
         QCOMPARE(fr.SelectedRow(), 0);
         QCOMPARE(fr.FPerson.id, 1);
@@ -402,7 +404,7 @@ private Q_SLOTS:
         f.answers.messageAnswers << UserDialogs::Yes;
         Key(fr, Qt::Key_F12);
         QCOMPARE(f.answers.texts().mid(f.answers.texts().size() - 2),
-                 (QStringList{QStringLiteral("Wirkliche aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?"),
+                 (QStringList{QStringLiteral("Wirklich aktuelle Bewerbsteilnehmer in lokale Namensliste importieren?"),
                               QStringLiteral("Anzahl übernommener Datensätze: 4 von 4.\r\n"
                                              "Davon 1 nur am Namen erkannt und mit neuem Jahrgang gespeichert.")}));
         QCOMPARE(fr.FListe->rowCount(), 21);
@@ -487,7 +489,7 @@ private Q_SLOTS:
         f.answers.messageAnswers << UserDialogs::No;
         Key(fr, Qt::Key_F4, Qt::ControlModifier);
         QCOMPARE(f.answers.messages.last().defaultButton, int(UserDialogs::No));
-        QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirkliche die lokale Namensliste löschen?"));
+        QCOMPARE(f.answers.texts().last(), QStringLiteral("Wirklich die lokale Namensliste löschen?"));
         QCOMPARE(DbScalar(Stm(), QStringLiteral("SELECT COUNT(*) FROM tblVerein")).toInt(), 1);
         f.answers.messageAnswers << UserDialogs::Yes;
         Key(fr, Qt::Key_F4, Qt::ControlModifier);

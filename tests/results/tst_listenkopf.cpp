@@ -537,7 +537,8 @@ void TestListenkopf::freeHeaderStoredAsRichTextAndAsksOnCancel()
         m_answers->messageAnswers = {UserDialogs::No};
         QTest::keyClick(form.memoLK, Qt::Key_Escape);
         QVERIFY(form.isVisible());
-        QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Wirklich abrechen?")});
+        QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
+        QCOMPARE(m_answers->messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
         form.SaveIfValid();
         QCOMPARE(form.result(), int(QDialog::Accepted));
     }

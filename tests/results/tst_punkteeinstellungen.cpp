@@ -660,6 +660,7 @@ void TestPunkteEinstellungen::pointsTableDialog()
         m_answers->messageAnswers = {UserDialogs::No};
         QTest::keyClick(editor, Qt::Key_Escape);
         QCOMPARE(m_answers->texts(), QStringList{QStringLiteral("Wirklich abbrechen?")});
+        QCOMPARE(m_answers->messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the changes
         QVERIFY(dlg.isVisible());
         QTest::keyClick(editor, Qt::Key_F2);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));

@@ -110,7 +110,8 @@ void TestUrkunden::init()
     TDisziplin &d = b.disziplin[2];
     d.aktiv = true;
     d.durchgaenge = 1;
-    d.bewerbsbezeichnung = QStringLiteral("Vereinsmeisterschaft RTL");
+    // Two lines: the certificate and the proposed export file join them with a blank.
+    d.bewerbsbezeichnung = QStringLiteral("Vereinsmeisterschaft\r\nRTL");
     d.SetListenkopfItem(55, QStringLiteral("H. Obmann"));
     d.SetListenkopfItem(56, QStringLiteral("Obmann"));
     Bewerb = m_bewerb.get();
@@ -310,9 +311,13 @@ void TestUrkunden::exportFileName_data()
     QTest::newRow("no name: the file's without extension") << ""
                                                            << "/x/Cup.db"
                                                            << "Cup.txt";
-    QTest::newRow("two lines") << "Cup\r\nRTL"
+    // The two lines read as the certificate prints them, not glued together.
+    QTest::newRow("two-line title") << "Vereinsmeisterschaft 2026\r\nRiesentorlauf der Schüler und Jugend"
+                                    << "/x/Cup.db"
+                                    << "Vereinsmeisterschaft 2026 Riesentorlauf der Schüler und Jugend.txt";
+    QTest::newRow("two names") << "Riesenslalom Herren\r\nFIS Cup"
                                << "/x/Cup.db"
-                               << "CupRTL.txt";
+                               << "Riesenslalom Herren FIS Cup.txt";
 }
 
 void TestUrkunden::exportFileName()

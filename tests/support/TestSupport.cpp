@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <utility>
 
 ScriptedAnswerer::ScriptedAnswerer() : m_previous(UserDialogs::setAnswerer(this)) { }
 
@@ -25,6 +26,9 @@ int ScriptedAnswerer::message(const UserDialogs::MessageRequest &req)
     messages.append(req);
     if (whileOpen)
         whileOpen(req);
+    for (QChar c : std::exchange(keysWhileOpen, QString()))
+        if (req.keyNotTaken)
+            req.keyNotTaken(c == QLatin1Char('\r') ? int(Qt::Key_Return) : int(c.unicode()), QString(c));
     return messageAnswers.isEmpty() ? defaultAnswer : messageAnswers.takeFirst();
 }
 

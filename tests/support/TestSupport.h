@@ -49,6 +49,7 @@ public:
     QString file(const UserDialogs::FileRequest &req) override;
     bool input(const UserDialogs::InputRequest &req, QString &value) override;
     void status(const QString &text) override { statusTexts << text; }
+    void beep() override { ++beeps; }
     void closeNotice(const QString &key) override { openNotices.remove(key); }
     void notice(const QString &key, const UserDialogs::MessageRequest &req, UserDialogs::NoticeUpdate update) override;
 
@@ -63,6 +64,10 @@ public:
     // Runs while a message box is open, before it is answered: a box the user leaves standing
     // runs its own event loop (QTest::qWait) meanwhile.
     std::function<void(const UserDialogs::MessageRequest &)> whileOpen;
+    // Typed while the next box stands, too soon for it: each key goes to the request's
+    // keyNotTaken, "\r" as Enter.
+    QString keysWhileOpen;
+    int beeps = 0;
 
     QList<int> messageAnswers; // UserDialogs::Button values, taken front first
     QStringList fileAnswers;

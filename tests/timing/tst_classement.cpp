@@ -869,7 +869,8 @@ void TstClassement::dialogKeys()
     QTest::keyClick(d->lvOnline, Qt::Key_Escape);
     QVERIFY(!d->isVisible());
     QCOMPARE(d->result(), int(QDialog::Rejected));
-    QCOMPARE(r.f.answers.texts(), (QStringList{"Wirklich abrechen?", "Wirklich abrechen?"}));
+    QCOMPARE(r.f.answers.texts(), (QStringList{"Wirklich abbrechen?", "Wirklich abbrechen?"}));
+    QCOMPARE(r.f.answers.messages.first().defaultButton, int(UserDialogs::No)); // Enter keeps what came
     // Nothing was saved.
     QCOMPARE(r.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 0);
 }

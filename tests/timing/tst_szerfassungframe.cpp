@@ -353,6 +353,7 @@ void TstSZErfassungFrame::numberTypedTwiceAsks()
     QCOMPARE(r.f.answers.texts().last(),
              QStringLiteral("Achtung: Ein Eintrag mit dieser Startnummer existiert bereits.\r\n"
                             "Startnummer wirklich nach hier umsetzen?"));
+    QCOMPARE(r.f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter leaves it
     QCOMPARE(r.m().Ziele()[0].startnr, 3);
     QCOMPARE(r.m().Ziele()[1].startnr, 0);
     QCOMPARE(r.f.answers.messages.size(), 1);

@@ -548,6 +548,7 @@ void TstZeitManuell::deleteAsksFirst()
     rig.frame->DeleteTime();
     QVERIFY(rig.zeit().isEmpty());
     QCOMPARE(rig.f.answers.texts().last(), QStringLiteral("Wirklich Zeit für Startnummer 11 löschen?"));
+    QCOMPARE(rig.f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the time
     QCOMPARE(rig.changed.size(), 1);
     QVERIFY(!rig.frame->HasEntry());
 }

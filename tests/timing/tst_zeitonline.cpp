@@ -237,6 +237,7 @@ void TstZeitOnline::unknownAndNumberlessRunnersAreNotStored()
     rig.f.answers.messageAnswers << UserDialogs::No;
     QVERIFY(!rig.c->RemoveSelectedRunner(rig.c->Runners().front().Id));
     QCOMPARE(rig.f.answers.texts(), QStringList{QStringLiteral("Wirklich Zeit für Startnummer 12 löschen?")});
+    QCOMPARE(rig.f.answers.messages.last().defaultButton, int(UserDialogs::No)); // Enter keeps the runner
     QCOMPARE(rig.onCourse(), QStringLiteral("12"));
 }
 

@@ -682,15 +682,19 @@ bool TMainForm::FormCloseQuery()
         == UserDialogs::Ok;
 }
 
-bool TMainForm::CloseFrameForExit()
+bool TMainForm::CloseFrameForExit() { return LeaveFrame(true); }
+
+bool TMainForm::LeaveFrame() { return LeaveFrame(false); }
+
+bool TMainForm::LeaveFrame(bool forExit)
 {
     TKeyTarget *frame = CurrentFrame;
     if (!frame)
         return true;
     if (!FCloseFrameRequested) {
-        // The frame's own Esc: its question about typed data comes before the exit's.
+        // The frame's own Esc: its question about typed data comes first.
         int key = Qt::Key_Escape;
-        frame->SetClosingForExit(true);
+        frame->SetClosingForExit(forExit);
         frame->FrameKeyDown(key, Qt::NoModifier);
         if (CurrentFrame == frame)
             frame->SetClosingForExit(false);
@@ -698,6 +702,8 @@ bool TMainForm::CloseFrameForExit()
         if (key == 0 && !FCloseFrameRequested)
             return false;
     }
+    // The user goes elsewhere: the manual numbers a draw would open next stand in the way.
+    FManualStartnrAfterClose = false;
     RunFrameCloseProtocol();
     return true;
 }

@@ -63,6 +63,10 @@ public:
     // The close protocol: take over a stored competition of the parameters frame, free the frame,
     // mode 1 or 0, refresh, and the manual start numbers after a FIS draw.
     void RunFrameCloseProtocol();
+    // The hosted frame closed as its Esc closes it, its questions first, for a command that goes
+    // elsewhere (F6): the close protocol runs at once, without the follow-up of a draw. False when
+    // the frame stays. True without a frame.
+    bool LeaveFrame();
 
     // The scoreboard driver: started when the window is first shown and after the settings dialog.
     void StartZielanz();
@@ -118,9 +122,9 @@ private:
     void ApplyState();
     TTitleInput MakeInput(const TTitleCompetition &passed, bool readRunResults) const;
     void ChooseDiscipline(int index, bool fromButton);
-    // The hosted frame's close, as its Esc runs it, before the program ends; false when the
-    // frame stays.
+    // LeaveFrame before the program ends: the frame's question may say so.
     bool CloseFrameForExit();
+    bool LeaveFrame(bool forExit);
     void FormClose();
     void ScrollBox1Resize();
 

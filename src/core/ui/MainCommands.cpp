@@ -52,7 +52,12 @@ void ImportDroppedNennliste(TMainForm &f, const QString &fileName)
 
 // &Bearbeiten
 void Bewerb2(TMainForm &f) { BewerbFileCommands::BewerbBearbeiten(f); }
-void Teilnehmer1(TMainForm &f) { RunOrNotAvailable(TCmd::Teilnehmer1, f); }
+// From any frame: the frame closes first, as its Esc would close it.
+void Teilnehmer1(TMainForm &f)
+{
+    if (f.LeaveFrame())
+        RunOrNotAvailable(TCmd::Teilnehmer1, f);
+}
 void KlassenGruppen1(TMainForm &f) { RunOrNotAvailable(TCmd::KlassenGruppen1, f); }
 void Kategorien1(TMainForm &f) { RunOrNotAvailable(TCmd::Kategorien1, f); }
 void Mannschaften1(TMainForm &f) { RunOrNotAvailable(TCmd::Mannschaften1, f); }

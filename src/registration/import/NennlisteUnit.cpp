@@ -84,10 +84,8 @@ QString BewerbsTyp(int typ)
 QStringList HeadValues(const TBewerb &bewerb, int d, const TNennlisteAbsender &absender)
 {
     const TDisziplin &dz = bewerb.disziplin.at(size_t(d));
-    QString bez = dz.bewerbsbezeichnung;
-    bez.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     return {NennlisteNummer(bewerb, d),
-            TrimControls(bez),
+            TrimControls(EinzeiligeBezeichnung(dz.bewerbsbezeichnung)),
             DisziplinKuerzel.at(size_t(d)).toUpper(),
             bewerb.ort,
             bewerb.nation,

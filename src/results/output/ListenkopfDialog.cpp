@@ -491,7 +491,7 @@ bool TListenkopfFrei::Save()
 
 void TListenkopfFrei::CancelRequested()
 {
-    if (m_modified && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage))) {
+    if (m_modified && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbrechenFrage), true)) {
         memoLK->setFocus();
         return;
     }

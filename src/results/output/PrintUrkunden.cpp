@@ -157,10 +157,9 @@ QString UrkundenVersatzText(double cm) { return FormatDecimal(cm, 2); }
 
 QString UrkundenExportDateiname(const QString &bewerbsbezeichnung, const QString &bewerbsdatei)
 {
-    QString name = bewerbsbezeichnung;
-    if (name.isEmpty()) {
+    QString name = EinzeiligeBezeichnung(bewerbsbezeichnung);
+    if (name.isEmpty())
         name = QFileInfo(bewerbsdatei).completeBaseName();
-    }
     return SafeFileName(name) + QStringLiteral(".txt");
 }
 

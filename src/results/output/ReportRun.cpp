@@ -63,9 +63,8 @@ void SetCommonReportParams(ReportProject &project, const TBefehlsKontext &c, con
         if (o.which & flag)
             project.setParam(QLatin1String(name), value);
     };
-    QString bezeichnung = dz->bewerbsbezeichnung;
-    if (o.bezeichnungEinzeilig)
-        bezeichnung.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    const QString bezeichnung =
+        o.bezeichnungEinzeilig ? EinzeiligeBezeichnung(dz->bewerbsbezeichnung) : dz->bewerbsbezeichnung;
     set(cpBewerbsbezeichnung, "BEWERBSBEZEICHNUNG", bezeichnung);
     const QString disziplin = dz->ListenkopfItem(LkDisziplinName);
     set(cpDisziplin, "DISZIPLIN", o.disziplinGross ? disziplin.toUpper() : disziplin);

@@ -287,7 +287,7 @@ bool TPunktetabelle::Save()
 
 void TPunktetabelle::CancelRequested()
 {
-    if (Geaendert && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbbrechen)))
+    if (Geaendert && !UserDialogs::askYesNo(LoadStr(Msg::WirklichAbbrechen), true))
         return;
     QDialog::reject();
 }
