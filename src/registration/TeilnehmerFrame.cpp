@@ -5,7 +5,6 @@
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
-#include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
@@ -992,7 +991,8 @@ void TFrameTeilnehmer::btnNeueingabeClick()
     FZugewiesen = false;
     FNewEntry = true;
     SetTitle(LoadStr(Msg::TeilnehmerNeueingabe));
-    if (!(b.typ == BaVereinsBewerb && Settings.DisplayHideLocalList && !Settings.DisplayAlternativeList))
+    if (!(b.typ == BaVereinsBewerb && Context().settings->DisplayHideLocalList
+          && !Context().settings->DisplayAlternativeList))
         ShowListTab(false);
 }
 
@@ -1658,7 +1658,7 @@ void TFrameTeilnehmer::AfterSave()
     if (FNewEntry) {
         LoadParticipants();
         const TUebernahme carry =
-            UebernahmeNachSpeichern(*FBewerb, FRec, IsAustrian(), Settings.DisplayAlternativeList);
+            UebernahmeNachSpeichern(*FBewerb, FRec, IsAustrian(), Context().settings->DisplayAlternativeList);
         FModified = false; // stored: nothing to ask about
         btnNeueingabeClick();
         FRec = NaechsterTeilnehmer(*FBewerb, carry);

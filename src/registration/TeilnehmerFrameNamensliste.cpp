@@ -5,9 +5,9 @@
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
-#include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
+#include "core/Settings.h"
 #include "platform/WaitCursor.h"
 #include "registration/Namensliste.h"
 #include "registration/NamenslisteView.h"
@@ -22,9 +22,9 @@ void TFrameTeilnehmer::LoadPointlist()
     const int tab = tabsListen->indexOf(pgNamensliste);
     tabsListen->setTabText(tab, LoadStr(Msg::TabNamensliste));
     try {
-        tabsListen->setTabText(
-            tab,
-            lvNamen->Oeffnen(Context().dm->cxnStammdat(), FBewerb->typ, Settings.DisplayAlternativeList, FNamenCache));
+        tabsListen->setTabText(tab,
+                               lvNamen->Oeffnen(Context().dm->cxnStammdat(), FBewerb->typ,
+                                                Context().settings->DisplayAlternativeList, FNamenCache));
     } catch (const std::exception &e) {
         WaitCursor::resetAll();
         ReportDbError(QStringLiteral("Teilnehmer.LoadPointlist"), MessageOf(e));

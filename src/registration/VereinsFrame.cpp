@@ -5,7 +5,6 @@
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
-#include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/ui/Main.h"
@@ -653,7 +652,7 @@ void TFrameVerein::btnExportClick()
     UserDialogs::FileRequest req;
     req.kind = UserDialogs::FileRequest::Save;
     req.caption = LoadStr(Msg::NamenslisteExportieren);
-    req.directory = Settings.DataDir;
+    req.directory = Context().settings->DataDir;
     req.fileName = QLatin1String(NamenslisteZip);
     req.filter = LoadStr(Msg::NamenslisteFilter);
     req.defaultSuffix = QStringLiteral("zip");
@@ -695,7 +694,7 @@ void TFrameVerein::btnImportClick()
     UserDialogs::FileRequest req;
     req.kind = UserDialogs::FileRequest::Open;
     req.caption = LoadStr(Msg::NamenslisteImportieren);
-    req.directory = Settings.DataDir;
+    req.directory = Context().settings->DataDir;
     req.fileName = QLatin1String(NamenslisteZip);
     req.filter = LoadStr(Msg::NamenslisteFilter);
     req.defaultSuffix = QStringLiteral("zip");

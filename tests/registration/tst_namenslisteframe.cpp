@@ -145,6 +145,26 @@ private Q_SLOTS:
         QCOMPARE(namen->model()->rowCount(), 1);
     }
 
+    // Which list a club race opens follows the settings the frame was handed.
+    void listeNachDenEinstellungenDesKontexts()
+    {
+        TTeilnehmerFixture f(8);
+        const auto caption = [](TFrameTeilnehmer &fr) {
+            return fr.tabsListen->tabText(fr.tabsListen->indexOf(fr.pgNamensliste));
+        };
+        TSettings alternativ = Settings;
+        alternativ.DisplayAlternativeList = true;
+        TFrameContext c = f.context();
+        c.settings = &alternativ;
+        TFrameTeilnehmer mitAlternativer(c);
+        const QString erwartet = caption(mitAlternativer);
+
+        Settings.DisplayAlternativeList = true;
+        TFrameTeilnehmer global(f.context());
+        QCOMPARE(erwartet, caption(global));
+        QVERIFY(erwartet != QStringLiteral("Lokale &Namensliste"));
+    }
+
     // Opened again with the main window's cache, the frame takes the list kept, and after a change
     // of the local name list it shows the change.
     void wiederOeffnenMitCache()

@@ -478,6 +478,25 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("DVO?ÁK\tJi?í")));
     }
 
+    // Export and import start in the data folder of the settings the frame was handed, not in
+    // whatever the program's copy holds.
+    void dateiauswahlImDatenordnerDesKontexts()
+    {
+        TTeilnehmerFixture f(8);
+        AddVerein(1, "A1", "BERG", "Eva", 1990);
+        TSettings eigene = Settings;
+        eigene.DataDir = f.dir.file(QStringLiteral("anderer Ordner"));
+        TFrameContext c = f.context();
+        c.settings = &eigene;
+        TFrameVerein fr(c);
+        Show(fr);
+        fr.btnExportClick();
+        fr.btnImportClick();
+        QCOMPARE(f.answers.fileRequests.size(), 2);
+        for (const UserDialogs::FileRequest &req : f.answers.fileRequests)
+            QCOMPARE(req.directory, eigene.DataDir);
+    }
+
     // Clearing the whole list asks with No preselected; closing with changes asks "Wirklich
     // abbrechen?" and No keeps the frame and its changes.
     void listeLoeschenUndSchliessen()
