@@ -23,7 +23,7 @@
 #include "results/output/PrintSetup.h"
 #include "results/output/PrintStartliste.h"
 #include "results/output/PrintTeilnehmerliste.h"
-#include "results/output/PrintUrkunden.h"
+#include "results/output/UrkundenDialog.h"
 #include "results/output/UebersichtForm.h"
 #include "results/output/Teillisten.h"
 #include "results/points/FWertMaxPunkte.h"

@@ -11,7 +11,7 @@
 #include "core/TimeUtils.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
-#include "timing/StartlisteDialog.h"
+#include "timing/StartlisteWahl.h"
 #include "timing/TimingStore.h"
 
 #include <QPointer>
@@ -1080,8 +1080,8 @@ std::unique_ptr<TStartlisteList> TSZErfassung::DefaultStartliste(int durchgang) 
 {
     if (!m_u.bewerb)
         return nullptr;
-    TStartlisteKontext k = StartlisteKontextAus(m_u.db, *m_u.bewerb, m_u.disziplin, &m_u.settings);
-    k.szeStartzeiten = nullptr; // the take-over has its own start times
+    // Without special timing's start times: the take-over has its own.
+    const TStartlisteKontext k = StartlisteKontextAus(m_u.db, *m_u.bewerb, m_u.disziplin);
     if (!LoadStartlisteWahl(k).ready)
         return nullptr;
     const TStartlisteParameter p =

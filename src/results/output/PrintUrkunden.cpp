@@ -6,14 +6,12 @@
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
-#include "core/GlobalVars.h"
 #include "core/ListUtils.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 #include "results/output/PrintStartliste.h"
-#include "results/output/UrkundenDialog.h"
 #include "results/ranking/ErgebnisText.h"
 #include "results/ranking/RanglisteCore.h"
 
@@ -315,31 +313,4 @@ bool PrintUrkunden(const TBefehlsKontext &context, const TUrkundenAuswahl &a, co
     run.addConnection(verbindung.get());
     run.preparePages(c);
     return run.run();
-}
-
-void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, ReportProject &project)
-{
-    const TBefehlsKontext c = CurrentBefehlsKontext();
-    if (!c.bewerb || !c.dm || !build)
-        return;
-    try {
-        for (;;) {
-            TUrkundenAuswahl a;
-            TUrkundenKontext k = UrkundenKontextAus(c);
-            k.settings = &Settings;
-            k.iniFile = IniFileName;
-            const TModalResult res = RunUrkundenDialog(k, a, parent);
-            if (res == TModalResult::Retry) {
-                if (TTimingServices *timing = TimingServices())
-                    timing->ShowAusscheidung();
-                continue;
-            }
-            if (res != TModalResult::Yes || EnsureListHeader(c))
-                return;
-            PrintUrkunden(c, a, build, project);
-            return;
-        }
-    } catch (const std::exception &e) {
-        UserDialogs::showError(MessageOf(e));
-    }
 }

@@ -114,8 +114,3 @@ std::unique_ptr<TStartlisteList> BuildUrkundenStartliste(const TBefehlsKontext &
 // shown); database and report errors are thrown.
 bool PrintUrkunden(const TBefehlsKontext &c, const TUrkundenAuswahl &a, const TRanglisteBuilder &build,
                    Rpt::ReportProject &project = ravReport());
-
-// The certificate command of the menu: dialog, list header, build, print or export; incomplete
-// runs lead to the eliminations and back to a fresh dialog. Errors are shown.
-void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent = nullptr,
-                        Rpt::ReportProject &project = ravReport());

@@ -1,7 +1,11 @@
 #include "results/output/UrkundenDialog.h"
 
 #include "core/BewerbUnit.h"
+#include "core/BefehlsKontext.h"
 #include "core/ErrorText.h"
+#include "core/GlobalVars.h"
+#include "core/ListUtils.h"
+#include "core/Services.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "core/ui/DialogKeys.h"
@@ -262,4 +266,31 @@ TModalResult RunUrkundenDialog(const TUrkundenKontext &k, TUrkundenAuswahl &a, Q
     if (dlg.Result() == TModalResult::Yes)
         a = dlg.Auswahl();
     return dlg.Result();
+}
+
+void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent, Rpt::ReportProject &project)
+{
+    const TBefehlsKontext c = CurrentBefehlsKontext();
+    if (!c.bewerb || !c.dm || !build)
+        return;
+    try {
+        for (;;) {
+            TUrkundenAuswahl a;
+            TUrkundenKontext k = UrkundenKontextAus(c);
+            k.settings = &Settings;
+            k.iniFile = IniFileName;
+            const TModalResult res = RunUrkundenDialog(k, a, parent);
+            if (res == TModalResult::Retry) {
+                if (TTimingServices *timing = TimingServices())
+                    timing->ShowAusscheidung();
+                continue;
+            }
+            if (res != TModalResult::Yes || EnsureListHeader(c))
+                return;
+            PrintUrkunden(c, a, build, project);
+            return;
+        }
+    } catch (const std::exception &e) {
+        UserDialogs::showError(MessageOf(e));
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The certificate dialog "Urkundendruck (Parameterabfrage)": grouping, sort, ranks per group,
 // signer and function, the print offsets. It shows what LoadUrkundenWahl found and reads its
-// fields through the rules of PrintUrkunden.h.
+// fields through the rules of PrintUrkunden.h; the menu command that runs it and prints is here.
 #include "results/output/PrintUrkunden.h"
 
 #include <QDialog>
@@ -70,3 +70,8 @@ private:
 
 // The dialog from its creation to its answer: No or Retry when it is not shown; Yes fills `a`.
 TModalResult RunUrkundenDialog(const TUrkundenKontext &k, TUrkundenAuswahl &a, QWidget *parent);
+
+// The certificate command of the menu: dialog, list header, build, print or export; incomplete
+// runs lead to the eliminations and back to a fresh dialog. Errors are shown.
+void RunUrkundenCommand(const TRanglisteBuilder &build, QWidget *parent = nullptr,
+                        Rpt::ReportProject &project = ravReport());

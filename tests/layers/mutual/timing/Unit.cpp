@@ -1,0 +1,3 @@
+#include "timing/Unit.h"
+
+#include "timing/Dialog.h"
