@@ -1,9 +1,7 @@
 #include "timing/StartlisteDialog.h"
 
 #include "core/BewerbUnit.h"
-#include "core/Bewerbsart.h"
-#include "core/DM1Unit.h"
-#include "core/ListenPruefung.h"
+#include "core/Disziplinen.h"
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/Settings.h"
