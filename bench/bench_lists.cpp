@@ -9,6 +9,7 @@
 // list prints, in its order. Goal: each list within 1.2 times its floor. All run twice: with
 // glibc's own heap thresholds and in a fresh process that tunes its heap at start, as the program
 // runs. TORVANA_LISTS_PDF_DIR keeps each list's PDF there to be looked at.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"

@@ -7,6 +7,7 @@
 // the list within 1.2 times its floor. Beside them the start list of the same entries and a
 // certificate for every classified entry (2,000 only). All run twice: with glibc's own heap
 // thresholds and in a fresh process that tunes its heap at start, as the program runs.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
@@ -72,7 +73,7 @@ struct Fixture {
         d.SetListenkopfItem(94, QStringLiteral("Riesentorlauf"));
         Bewerb = bewerb.get();
         CurrentDiscipline = 2;
-        b.WriteData();
+        b.WriteData(CurrentBefehlsKontext());
         ReportProjectFile = QStringLiteral(TORVANA_RESOURCES "/Torvana.rav");
 
         rangliste.options.Gruppierung = TGruppierung::Kategorie;

@@ -5,6 +5,7 @@
 #include "core/DbVer.h"
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
+#include "core/BefehlsKontext.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
@@ -372,7 +373,7 @@ bool OpenFile(const QString &path)
         wait.emplace();
     }
     try {
-        const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(path);
+        const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(path, CurrentBefehlsKontext());
         std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*read);
         delete Bewerb;
         Bewerb = copy.release();
@@ -434,7 +435,7 @@ bool CopyTo(const QString &chosen)
         }
     }
     try {
-        Bewerb->RefreshData();
+        Bewerb->RefreshData(CurrentBefehlsKontext());
     } catch (const std::exception &) {
         // shown by the record
     }
@@ -462,9 +463,10 @@ bool SaveAs(const QString &chosen)
             CopyFileTo(Bewerb->datei, target);
             copied = true;
         }
-        copy->RefreshData();
+        const TBefehlsKontext c = CurrentBefehlsKontext();
+        copy->RefreshData(c);
         copy->bname = name;
-        copy->WriteData();
+        copy->WriteData(c);
         Bewerb->Assign(*copy);
         if (DM1)
             DM1->SetBewerbFile(Bewerb->datei);

@@ -53,6 +53,8 @@ struct TDisziplin {
 // list's head): its two lines joined by a blank.
 QString EinzeiligeBezeichnung(const QString &bewerbsbezeichnung);
 
+struct TBefehlsKontext;
+
 class TBewerb {
 public:
     // A new, unsaved record with the defaults of the type.
@@ -65,15 +67,18 @@ public:
     // The record of an existing competition file: upgrades the file's schema, points the
     // competition connection at it and loads it. Throws the upgrade's or the load's error (both
     // have been shown to the user by then).
-    static std::unique_ptr<TBewerb> CreateFromFile(const QString &path);
+    //
+    // Loading and storing go through the data module of `c`; when another record's file fails,
+    // the module goes back to the file of the context's competition.
+    static std::unique_ptr<TBewerb> CreateFromFile(const QString &path, const TBefehlsKontext &c);
 
     // Loads the record from its file. Any error is logged, shown and thrown on; the record then
     // stays as it was.
-    void RefreshData();
+    void RefreshData(const TBefehlsKontext &c);
     // Stores the record in its file, first making the file from its type's template when `neu`.
     // Template and upgrade errors are thrown as they are; an error while writing is rolled back,
     // logged, shown and thrown on, and leaves geladen and neu as they were.
-    void WriteData();
+    void WriteData(const TBefehlsKontext &c);
     // DataDir/<FIS|RKB|VEREIN>/<bname>.db; empty without a name or for an unknown type.
     QString DefaultFileName() const;
 
@@ -117,8 +122,8 @@ public:
 
 private:
     TBewerb() = default; // no defaults: filled by the caller
-    void WriteInto(const QSqlDatabase &db, bool created);
-    void WriteNewFile();
+    void WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKontext &c);
+    void WriteNewFile(const TBefehlsKontext &c);
 };
 
 // Competition types 0..8, 10 and 11; 9 is never used.

@@ -2,6 +2,7 @@
 // template of its type.
 #include "core/BewerbUnit.h"
 
+#include "core/BefehlsKontext.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
@@ -43,33 +44,33 @@ bool SameFile(const QString &a, const QString &b)
     return !a.isEmpty() && !b.isEmpty() && CanonicalPath(a) == CanonicalPath(b);
 }
 
-TDM1 &Module()
+TDM1 &Module(const TBefehlsKontext &c)
 {
-    if (!DM1)
+    if (!c.dm)
         throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
-    return *DM1;
+    return *c.dm;
 }
 
 // The shared connection is reused only when it is open on this very file; it used to be kept on
 // whatever file it had open when no competition was current.
-QSqlDatabase Connect(TBewerb &b)
+QSqlDatabase Connect(TBewerb &b, const TBefehlsKontext &c)
 {
     if (b.datei.isEmpty())
         b.datei = b.DefaultFileName();
     b.verbindung = QStringLiteral("Data Source=") + b.datei;
-    TDM1 &dm = Module();
+    TDM1 &dm = Module(c);
     dm.SetBewerbFile(b.datei);
     return dm.cxnBewerb();
 }
 
 // A record other than the open competition failed on its own file: the rest of the program must
 // go on working on the open competition's file, not on the one that failed.
-void ReturnToOpenCompetition(const TBewerb &b)
+void ReturnToOpenCompetition(const TBewerb &b, const TBefehlsKontext &c)
 {
-    if (!DM1 || !Bewerb || Bewerb == &b || Bewerb->datei.isEmpty())
+    if (!c.dm || !c.bewerb || c.bewerb == &b || c.bewerb->datei.isEmpty())
         return;
-    if (!SameFile(Bewerb->datei, DM1->BewerbFile()))
-        DM1->SetBewerbFile(Bewerb->datei);
+    if (!SameFile(c.bewerb->datei, c.dm->BewerbFile()))
+        c.dm->SetBewerbFile(c.bewerb->datei);
 }
 
 void ReportError(const QString &tag, const QString &message)
@@ -121,28 +122,28 @@ QString TBewerb::DefaultFileName() const
     return QDir(QDir(Settings.DataDir).filePath(folder)).filePath(name + QStringLiteral(".db"));
 }
 
-std::unique_ptr<TBewerb> TBewerb::CreateFromFile(const QString &path)
+std::unique_ptr<TBewerb> TBewerb::CreateFromFile(const QString &path, const TBefehlsKontext &c)
 {
     std::unique_ptr<TBewerb> b(new TBewerb);
     try {
         UpdateBwbVer(path);
     } catch (...) {
-        ReturnToOpenCompetition(*b);
+        ReturnToOpenCompetition(*b, c);
         throw;
     }
     b->datei = path;
     b->bname = QFileInfo(path).completeBaseName();
-    b->RefreshData();
+    b->RefreshData(c);
     return b;
 }
 
-void TBewerb::RefreshData()
+void TBewerb::RefreshData(const TBefehlsKontext &c)
 {
     // Read into a copy: a file that breaks off half-way must not leave half a record.
     TBewerb r;
     r.disziplin = disziplin;
     try {
-        const QSqlDatabase db = Connect(*this);
+        const QSqlDatabase db = Connect(*this, c);
         {
             QSqlQuery q = DbExec(
                 db,
@@ -209,7 +210,7 @@ void TBewerb::RefreshData()
         }
     } catch (const std::exception &e) {
         ReportError(kRefreshTag, MessageOf(e));
-        ReturnToOpenCompetition(*this);
+        ReturnToOpenCompetition(*this, c);
         throw;
     }
     bname = r.bname;
@@ -239,7 +240,7 @@ void TBewerb::RefreshData()
 }
 
 // The record's rows in db, in one transaction. Errors are rolled back, reported and thrown on.
-void TBewerb::WriteInto(const QSqlDatabase &db, bool created)
+void TBewerb::WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKontext &c)
 {
     std::optional<TDbTransaction> tx;
     try {
@@ -324,21 +325,21 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created)
         if (tx)
             tx->Rollback();
         ReportError(kWriteTag, message);
-        ReturnToOpenCompetition(*this);
+        ReturnToOpenCompetition(*this, c);
         throw;
     }
 }
 
 // The template is copied, upgraded and given the record beside the target, and only then renamed
 // into place: a crash on the way must not leave a competition file without its name and type.
-void TBewerb::WriteNewFile()
+void TBewerb::WriteNewFile(const TBefehlsKontext &c)
 {
     QString temp;
-    auto dropTemp = [&temp] {
+    auto dropTemp = [&temp, &c] {
         if (temp.isEmpty())
             return;
-        if (DM1 && SameFile(DM1->BewerbFile(), temp))
-            DM1->SetBewerbFile(QString());
+        if (c.dm && SameFile(c.dm->BewerbFile(), temp))
+            c.dm->SetBewerbFile(QString());
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-journal"));
     };
@@ -346,28 +347,28 @@ void TBewerb::WriteNewFile()
         if (datei.isEmpty())
             datei = DefaultFileName();
         // Replacing the open competition's file under its own connection would destroy it.
-        if (Bewerb && Bewerb != this && SameFile(Bewerb->datei, datei))
+        if (c.bewerb && c.bewerb != this && SameFile(c.bewerb->datei, datei))
             throw EFileError(LoadStrFmt(Msg::BewerbsdateiGeoeffnet, {datei}));
-        if (DM1 && SameFile(DM1->BewerbFile(), datei))
-            DM1->CloseBewerb();
+        if (c.dm && SameFile(c.dm->BewerbFile(), datei))
+            c.dm->CloseBewerb();
         if (datei.isEmpty())
             throw EFileError(LoadStr(Msg::BewerbsdateiOhneNamen));
         temp = datei + QStringLiteral(".neu");
         dropTemp();
         CopyFileTo(ProgramFile(TemplateFileName(typ)), temp);
         UpdateBwbVer(temp);
-        if (DM1)
-            DM1->SetBewerbFile(QString());
+        if (c.dm)
+            c.dm->SetBewerbFile(QString());
     } catch (...) {
         dropTemp();
-        ReturnToOpenCompetition(*this);
+        ReturnToOpenCompetition(*this, c);
         throw;
     }
 
     try {
         {
             TScopedDatabase cxn(temp, false);
-            WriteInto(cxn.db(), true);
+            WriteInto(cxn.db(), true, c);
         }
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
@@ -380,13 +381,13 @@ void TBewerb::WriteNewFile()
         }
     } catch (...) {
         dropTemp();
-        ReturnToOpenCompetition(*this);
+        ReturnToOpenCompetition(*this, c);
         throw;
     }
-    Connect(*this);
+    Connect(*this, c);
 }
 
-void TBewerb::WriteData()
+void TBewerb::WriteData(const TBefehlsKontext &c)
 {
     // No template, no folder and no list knows such a type; storing it would make a file that
     // every later load refuses.
@@ -398,9 +399,9 @@ void TBewerb::WriteData()
 
     const bool created = neu;
     if (created)
-        WriteNewFile();
+        WriteNewFile(c);
     else
-        WriteInto(Connect(*this), false);
+        WriteInto(Connect(*this, c), false, c);
     LogLine(QStringLiteral("Event data written (C=%d): T=%d N=%d \"%s\""),
             {created ? 1 : 0, int(typ), nennliste ? 1 : 0, bname});
     geladen = true;

@@ -78,7 +78,8 @@ void AlleGleich(std::vector<TKlasse> &klassen, int zeile)
         k.nenngeld = fee;
 }
 
-bool SpeichereNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const std::vector<TKlasse> &klassen)
+bool SpeichereNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const std::vector<TKlasse> &klassen,
+                       const TBefehlsKontext &c)
 {
     const qint64 vorher = bewerb.nenngeld;
     DbChangeOptions options;
@@ -89,7 +90,7 @@ bool SpeichereNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const std::vecto
             if (!klassen.empty()) {
                 bewerb.nenngeld = klassen.front().nenngeld;
                 // Its own transaction becomes a savepoint of this one.
-                bewerb.WriteData();
+                bewerb.WriteData(c);
             }
             QSqlQuery upd(db);
             upd.prepare(QStringLiteral("UPDATE tblKlasse SET nenngeld=? WHERE id=?"));
@@ -117,8 +118,8 @@ constexpr int kFeeColumn = 3;
 
 } // namespace
 
-TNenngeld::TNenngeld(const QSqlDatabase &db, TBewerb &bewerb, QWidget *parent)
-    : QDialog(parent), m_db(db), m_bewerb(bewerb), FKlassen(LadeNenngeld(db, bewerb))
+TNenngeld::TNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const TBefehlsKontext &c, QWidget *parent)
+    : QDialog(parent), m_db(db), m_bewerb(bewerb), m_c(c), FKlassen(LadeNenngeld(db, bewerb))
 {
     setWindowTitle(LoadStr(Msg::DlgNenngeld));
     StringGrid1 = new QTableWidget(int(FKlassen.size()), 4, this);
@@ -239,7 +240,7 @@ void TNenngeld::btnAlleGleichClick()
 void TNenngeld::btnSaveClick()
 {
     // Failed or not, the dialog closes with OK.
-    SpeichereNenngeld(m_db, m_bewerb, FKlassen);
+    SpeichereNenngeld(m_db, m_bewerb, FKlassen, m_c);
     accept();
 }
 

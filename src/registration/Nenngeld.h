@@ -4,6 +4,8 @@
 // class), and the modal dialog "Nenngeld" that sets them.
 //
 // Fees are fixed point, ten-thousandths of the currency unit, as TBewerb keeps its own.
+#include "core/BefehlsKontext.h"
+
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
@@ -45,7 +47,8 @@ void AlleGleich(std::vector<TKlasse> &klassen, int zeile);
 // transaction) and every class fee, all in one transaction on db: a failure anywhere leaves every
 // fee in the file and in `bewerb` as it was. A class deleted meanwhile is skipped. The error is
 // logged "DB-Error (Nenngeld.SaveData): ..." and shown. True when stored.
-bool SpeichereNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const std::vector<TKlasse> &klassen);
+bool SpeichereNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const std::vector<TKlasse> &klassen,
+                       const TBefehlsKontext &c);
 
 } // namespace Nenngeld
 
@@ -54,8 +57,9 @@ bool SpeichereNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const std::vecto
 class TNenngeld : public QDialog {
     Q_OBJECT
 public:
-    // Loads the fees of bewerb from db; a database error is thrown.
-    TNenngeld(const QSqlDatabase &db, TBewerb &bewerb, QWidget *parent = nullptr);
+    // Loads the fees of bewerb from db; a database error is thrown. The record is stored through
+    // the data module of `c`.
+    TNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const TBefehlsKontext &c, QWidget *parent = nullptr);
 
     const std::vector<Nenngeld::TKlasse> &Klassen() const { return FKlassen; }
     bool Modified() const { return FModified; }
@@ -86,6 +90,7 @@ private:
 
     QSqlDatabase m_db;
     TBewerb &m_bewerb;
+    TBefehlsKontext m_c;
     std::vector<Nenngeld::TKlasse> FKlassen;
     bool FModified = false;
     bool m_discardQuietly = false;

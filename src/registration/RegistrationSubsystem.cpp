@@ -35,7 +35,7 @@ void RegisterRegistration(TSubsystemRegistrar &r)
     r.Command(TCmd::Nenngeld1, [](TMainForm &f) {
         if (!Bewerb || !DM1)
             return;
-        TNenngeld dlg(DM1->cxnBewerb(), *Bewerb, &f);
+        TNenngeld dlg(DM1->cxnBewerb(), *Bewerb, CurrentBefehlsKontext(), &f);
         dlg.exec();
     });
     r.Command(TCmd::TeilnehmernachIDNrdeaktivieren1, [](TMainForm &f) {

@@ -1037,8 +1037,6 @@ bool TSZErfassung::Save()
             try {
                 if (m_u.bewerbSpeichern)
                     m_u.bewerbSpeichern(*m_u.bewerb);
-                else
-                    m_u.bewerb->WriteData();
             } catch (const std::exception &) {
                 // The record's own write has reported its error.
                 tx->Rollback();

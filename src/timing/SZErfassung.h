@@ -81,7 +81,8 @@ struct TSZEUmgebung {
     std::function<std::unique_ptr<TStartlisteList>(int durchgang)> startliste;
     // The run the take-over writes: the frame shows the run choice; none: cancelled.
     std::function<std::optional<int>()> durchgangswahl;
-    // Writes the competition record (list-header item 95); the default calls TBewerb::WriteData.
+    // Writes the competition record (list-header item 95); none: the record is not written, as
+    // in a model that only loads.
     std::function<void(TBewerb &)> bewerbSpeichern;
 };
 

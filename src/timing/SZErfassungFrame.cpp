@@ -803,6 +803,7 @@ TSZEUmgebung ProgramSZEUmgebung(const TBefehlsKontext &c, TBewerb *bewerb, QWidg
     QPointer<QWidget> owner = parent;
     const QSqlDatabase db = u.db;
     const int disziplin = u.disziplin;
+    u.bewerbSpeichern = [c](TBewerb &b) { b.WriteData(c); };
     u.durchgangswahl = [db, bewerb, disziplin, owner]() -> std::optional<int> {
         if (!bewerb)
             return std::nullopt;

@@ -1,5 +1,6 @@
 // The competition record against its file: new files from the templates, storing and loading,
 // the season shift of classes, and the files and types that must be refused.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -101,7 +103,7 @@ private:
     std::unique_ptr<TBewerb> Stored(int typ, const QString &name, bool nennliste = false)
     {
         auto b = Filled(nennliste, typ, name);
-        b->WriteData();
+        b->WriteData(CurrentBefehlsKontext());
         return b;
     }
 
@@ -134,6 +136,24 @@ private Q_SLOTS:
         Bewerb = nullptr;
         m_open.reset();
         m_env.reset();
+    }
+
+    // A record is written and read through the data module it is handed, whatever the program's
+    // own points at.
+    void durchDasUebergebeneDatenmodul()
+    {
+        TDM1 *module = DM1;
+        DM1 = nullptr;
+        const auto restore = qScopeGuard([module] { DM1 = module; });
+        const TBefehlsKontext c{nullptr, module};
+        auto b = Filled(false, 2, QStringLiteral("Eigenes Modul"));
+        b->WriteData(c);
+        QCOMPARE(module->BewerbFile(), b->datei);
+        b->ort = QStringLiteral("Lech");
+        b->WriteData(c);
+        QVERIFY(TBewerb::CreateFromFile(b->datei, c)->IsEqual(*b));
+        QVERIFY(!DM1);
+        QVERIFY(m_env->answers().messages.isEmpty());
     }
 
     void defaultFileName_data()
@@ -188,7 +208,7 @@ private Q_SLOTS:
         QFETCH(int, typ);
         QFETCH(bool, nennliste);
         auto b = Filled(nennliste, typ, QStringLiteral("Bewerb %1").arg(typ));
-        b->WriteData();
+        b->WriteData(CurrentBefehlsKontext());
         QCOMPARE(b->datei, b->DefaultFileName());
         QVERIFY(QFileInfo::exists(b->datei));
         QVERIFY(b->geladen);
@@ -196,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(b->verbindung, QStringLiteral("Data Source=") + b->datei);
         QCOMPARE(ScalarOn(b->datei, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
 
-        auto r = TBewerb::CreateFromFile(b->datei);
+        auto r = TBewerb::CreateFromFile(b->datei, CurrentBefehlsKontext());
         QVERIFY(r->IsEqual(*b));
         QCOMPARE(r->datei, b->datei);
 
@@ -204,8 +224,8 @@ private Q_SLOTS:
         b->ort = QStringLiteral("Lech");
         b->disziplin[2].listenkopf[7] = QStringLiteral("neu");
         b->disziplin[2].listenkopf[0].clear();
-        b->WriteData();
-        QVERIFY(TBewerb::CreateFromFile(b->datei)->IsEqual(*b));
+        b->WriteData(CurrentBefehlsKontext());
+        QVERIFY(TBewerb::CreateFromFile(b->datei, CurrentBefehlsKontext())->IsEqual(*b));
 
         QVERIFY(m_env->answers().messages.isEmpty());
         const QString log = logText();
@@ -226,7 +246,7 @@ private Q_SLOTS:
         dz.datum_startliste = 0;
         dz.freier_listenkopf.clear();
         dz.listenkopf[LkDisziplinName].clear();
-        b->WriteData();
+        b->WriteData(CurrentBefehlsKontext());
 
         const QString f = b->datei;
         QVERIFY(ScalarOn(f, QStringLiteral("SELECT bewerbsnummer FROM tblDisziplin WHERE dtyp=1")).isNull());
@@ -243,13 +263,13 @@ private Q_SLOTS:
                QStringLiteral(
                    "INSERT INTO tblListenkopf (disziplin, id, value) VALUES "
                    "(0, 100, 'zu hoch'), (6, 1, 'keine Disziplin'), (-1, 1, 'x'), (NULL, 2, 'y'), (2, NULL, 'z')"));
-        auto r = TBewerb::CreateFromFile(f);
+        auto r = TBewerb::CreateFromFile(f, CurrentBefehlsKontext());
         QCOMPARE(r->disziplin[1].bewerbsnummer, QString());
         QCOMPARE(r->disziplin[1].datum_startliste, 0.0);
         QCOMPARE(r->disziplin[1].listenkopf[LkDisziplinName], Settings.DisziplinDefaultNamen[1]);
         QCOMPARE(r->disziplin[0].freier_listenkopf, b->disziplin[0].freier_listenkopf);
         QCOMPARE(r->disziplin[2].listenkopf[0], b->disziplin[2].listenkopf[0]);
-        r->WriteData();
+        r->WriteData(CurrentBefehlsKontext());
         QCOMPARE(ScalarOn(f,
                           QStringLiteral("SELECT count(*) FROM tblListenkopf WHERE id IS NULL OR id>99 "
                                          "OR disziplin IS NULL OR disziplin NOT BETWEEN 0 AND 5"))
@@ -282,7 +302,7 @@ private Q_SLOTS:
                               "(3, 'c', NULL)"));
         ExecOn(b->datei, QStringLiteral("UPDATE tblBewerb SET saison=?"), {stored});
         b->saison = qint16(saison);
-        b->WriteData();
+        b->WriteData(CurrentBefehlsKontext());
         QCOMPARE(ColumnOn(b->datei, QStringLiteral("SELECT bis_jahrgang FROM tblKlasse ORDER BY id")),
                  (QStringList{QString::number(2010 + shift), QString::number(2012 + shift), QStringLiteral("NULL")}));
     }
@@ -305,14 +325,14 @@ private Q_SLOTS:
         QFETCH(bool, keeps);
         auto b = Filled(false, typ, QStringLiteral("Klassen"));
         b->saison = TemplateSaison + 2;
-        b->WriteData();
+        b->WriteData(CurrentBefehlsKontext());
         const auto years = ColumnOn(b->datei, QStringLiteral("SELECT bis_jahrgang FROM tblKlasse ORDER BY id"));
         if (keeps)
             QCOMPARE(years, (QStringList{QStringLiteral("2012"), QStringLiteral("2011"), QStringLiteral("NULL")}));
         else
             QVERIFY(years.isEmpty());
         // The next save of the same record moves nothing.
-        b->WriteData();
+        b->WriteData(CurrentBefehlsKontext());
         QCOMPARE(ColumnOn(b->datei, QStringLiteral("SELECT bis_jahrgang FROM tblKlasse ORDER BY id")), years);
     }
 
@@ -340,7 +360,7 @@ private Q_SLOTS:
 
         const QString reason = QStringLiteral("In der Bewerbsdatei \"%1\" fehlt der Datensatz %2.").arg(b->datei, row);
         try {
-            b->WriteData();
+            b->WriteData(CurrentBefehlsKontext());
             QFAIL("stored without its rows");
         } catch (const EDatabaseError &e) {
             QCOMPARE(e.message(), reason);
@@ -387,7 +407,7 @@ private Q_SLOTS:
         ExecOn(path, damage);
         const QString text = reason.arg(path);
         try {
-            TBewerb::CreateFromFile(path);
+            TBewerb::CreateFromFile(path, CurrentBefehlsKontext());
             QFAIL("loaded");
         } catch (const EDatabaseError &e) {
             QCOMPARE(e.message(), text);
@@ -414,7 +434,7 @@ private Q_SLOTS:
         for (TDisziplin &dz : b->disziplin)
             for (int id = 0; id < ListenkopfCount; ++id)
                 dz.listenkopf[id] = QStringLiteral("Kopfzeile %1 mit etwas mehr Text, damit es Seiten werden").arg(id);
-        b->WriteData();
+        b->WriteData(CurrentBefehlsKontext());
         QCOMPARE(ScalarOn(b->datei, QStringLiteral("SELECT count(*) FROM tblListenkopf")).toInt(),
                  DisziplinCount * ListenkopfCount);
         auto loaded = TBewerb::CreateCopy(*b);
@@ -426,13 +446,13 @@ private Q_SLOTS:
         for (const QString &t : tables)
             QVERIFY(DamageTablePage(b->datei, t, lastLeaf ? TDamagedPage::LastLeaf : TDamagedPage::Root) > 1);
 
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, TBewerb::CreateFromFile(b->datei));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, TBewerb::CreateFromFile(b->datei, CurrentBefehlsKontext()));
         QCOMPARE(m_env->answers().texts().size(), 1);
         const QString text = m_env->answers().texts().constFirst();
         QVERIFY2(text.startsWith(kReadBox + QStringLiteral("Die Datei ist beschädigt")), qPrintable(text));
         QVERIFY(logText().contains(QStringLiteral("DB-Error (TBewerb.RefreshData): ")));
 
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, loaded->RefreshData());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, loaded->RefreshData(CurrentBefehlsKontext()));
         QVERIFY(loaded->IsEqual(*before));
         QCOMPARE(loaded->ort, QStringLiteral("Im Speicher"));
         QCOMPARE(loaded->disziplin[5].listenkopf[99], QStringLiteral("Im Speicher"));
@@ -450,7 +470,7 @@ private Q_SLOTS:
         TBewerb b(false, quint8(typ));
         b.bname = QStringLiteral("Typlos");
         b.datei = QDir(Settings.DataDir).filePath(QStringLiteral("RKB/Typlos.db"));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.WriteData());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, b.WriteData(CurrentBefehlsKontext()));
         QCOMPARE(
             m_env->answers().texts(),
             QStringList{
@@ -469,7 +489,7 @@ private Q_SLOTS:
 
         auto b = Filled(false, 2, QStringLiteral("Kreis"));
         try {
-            b->WriteData();
+            b->WriteData(CurrentBefehlsKontext());
             QFAIL("replaced the open competition");
         } catch (const EFileError &e) {
             QCOMPARE(e.message(),
@@ -495,7 +515,7 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::remove(ProgramFile(TemplateFileName(0))));
         auto b = Filled(false, 0, QStringLiteral("Alt"));
-        QVERIFY_THROWS_EXCEPTION(EFileError, b->WriteData());
+        QVERIFY_THROWS_EXCEPTION(EFileError, b->WriteData(CurrentBefehlsKontext()));
         QCOMPARE(ReadFile(target), QByteArray("alter Inhalt"));
         QVERIFY(b->neu);
         QVERIFY(!b->geladen);
@@ -508,7 +528,7 @@ private Q_SLOTS:
         ExecOn(ProgramFile(TemplateFileName(0)), QStringLiteral("DELETE FROM tblDisziplin WHERE dtyp=5"));
 
         auto b = Filled(false, 0, QStringLiteral("Neu"));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, b->WriteData());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, b->WriteData(CurrentBefehlsKontext()));
         QCOMPARE(m_env->answers().messages.size(), 1);
         QVERIFY(m_env->answers().messages[0].text.startsWith(kWriteBox));
         QVERIFY(b->neu);
@@ -518,9 +538,9 @@ private Q_SLOTS:
         // A retry makes the file from the template again.
         ExecOn(ProgramFile(TemplateFileName(0)),
                QStringLiteral("INSERT INTO tblDisziplin (dtyp, aktiv, durchgaenge, finalisten) VALUES (5, 0, 1, 32)"));
-        b->WriteData();
+        b->WriteData(CurrentBefehlsKontext());
         QVERIFY(!b->neu);
-        QVERIFY(TBewerb::CreateFromFile(b->datei)->IsEqual(*b));
+        QVERIFY(TBewerb::CreateFromFile(b->datei, CurrentBefehlsKontext())->IsEqual(*b));
     }
 
     // A new file appears only with its record: a failure on the way leaves no nameless file, and
@@ -542,7 +562,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("alter Inhalt");
         }
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, b->WriteData());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, b->WriteData(CurrentBefehlsKontext()));
         if (existed)
             QCOMPARE(ReadFile(b->datei), QByteArray("alter Inhalt"));
         else
@@ -557,7 +577,7 @@ private Q_SLOTS:
     void namelessRecordMakesNoFile()
     {
         auto b = Filled(false, 8, QString());
-        QVERIFY_THROWS_EXCEPTION(EFileError, b->WriteData());
+        QVERIFY_THROWS_EXCEPTION(EFileError, b->WriteData(CurrentBefehlsKontext()));
         QVERIFY(!QFileInfo::exists(QStringLiteral(".neu")));
         QVERIFY(b->neu);
     }
@@ -568,7 +588,7 @@ private Q_SLOTS:
         const QString a = Stored(8, QStringLiteral("Erster"))->datei;
         const QString bPath = Stored(8, QStringLiteral("Zweiter"))->datei;
         DM1->OpenBewerb(a);
-        auto r = TBewerb::CreateFromFile(bPath);
+        auto r = TBewerb::CreateFromFile(bPath, CurrentBefehlsKontext());
         QCOMPARE(r->bname, QStringLiteral("Zweiter"));
         QCOMPARE(DM1->BewerbFile(), bPath);
     }
@@ -580,7 +600,7 @@ private Q_SLOTS:
         const QString copy = QDir(Settings.DataDir).filePath(QStringLiteral("VEREIN/Kopie.db"));
         DM1->CloseBewerb();
         CopyFileTo(path, copy);
-        QCOMPARE(TBewerb::CreateFromFile(copy)->bname, QStringLiteral("Datei"));
+        QCOMPARE(TBewerb::CreateFromFile(copy, CurrentBefehlsKontext())->bname, QStringLiteral("Datei"));
     }
 };
 

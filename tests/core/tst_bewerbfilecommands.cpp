@@ -1,6 +1,7 @@
 // The commands of the menu "&Datei" on competition files, run as the main window runs them, on a
 // data directory of their own: new, open, copy, save under another name, delete, close, and
 // compact and repair.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbFileCommands.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
@@ -68,7 +69,7 @@ private:
         b.ort = QStringLiteral("Ort von ") + name;
         b.disziplin[3].aktiv = true;
         b.disziplin[3].bewerbsbezeichnung = QStringLiteral("Slalom");
-        b.WriteData();
+        b.WriteData(CurrentBefehlsKontext());
         DM1->CloseBewerb();
         return b.datei;
     }

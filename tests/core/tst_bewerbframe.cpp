@@ -1,5 +1,6 @@
 // The competition parameters frame: the rules of its fields, typing into the masked edits, and
 // saving and discarding against real competition files.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -117,7 +118,7 @@ private:
             b->disziplin[3].bewerbsnummer = QStringLiteral("GER0012.005");
         else if (typ == 2 || typ == 4 || typ == 6)
             b->disziplin[3].bewerbsnummer.replace(0, 4, QStringLiteral("4711"));
-        b->WriteData();
+        b->WriteData(CurrentBefehlsKontext());
         Bewerb = b.release();
         MainForm->FMode = ModeBewerb;
     }

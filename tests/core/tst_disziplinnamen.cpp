@@ -1,5 +1,6 @@
 // The discipline-names dialog: the open competition's names into its file, the defaults into
 // the settings file, and its keys.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -31,7 +32,7 @@ private:
     {
         auto b = std::make_unique<TBewerb>(false, 8);
         b->bname = QStringLiteral("Klub");
-        b->WriteData();
+        b->WriteData(CurrentBefehlsKontext());
         Bewerb = b.release();
     }
 
@@ -89,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(
             DbScalar(s.db(), QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=94")).isNull());
         Settings.DisziplinDefaultNamen[0] = QStringLiteral("Downhill");
-        Bewerb->RefreshData();
+        Bewerb->RefreshData(CurrentBefehlsKontext());
         QCOMPARE(Bewerb->disziplin[0].listenkopf[LkDisziplinName], QStringLiteral("Downhill"));
         QVERIFY(!IniText().contains(QStringLiteral("Torlauf")));
     }
@@ -119,7 +120,7 @@ private Q_SLOTS:
 
         // New competitions take it; existing ones keep their own.
         QCOMPARE(TBewerb(false, 2).disziplin[1].listenkopf[LkDisziplinName], QStringLiteral("Super G"));
-        QCOMPARE(TBewerb::CreateFromFile(file)->disziplin[1].listenkopf[LkDisziplinName], own);
+        QCOMPARE(TBewerb::CreateFromFile(file, CurrentBefehlsKontext())->disziplin[1].listenkopf[LkDisziplinName], own);
     }
 
     void failedWriteKeepsDialogOpen()

@@ -21,7 +21,7 @@ void StoreRecord(TTeilnehmerFixture &f, qint64 fee)
     f.bewerb->geladen = true;
     f.bewerb->bname = QStringLiteral("bewerb");
     f.bewerb->nenngeld = fee;
-    f.bewerb->WriteData();
+    f.bewerb->WriteData(CurrentBefehlsKontext());
 }
 
 QStringList Fees(const std::vector<TKlasse> &klassen)
@@ -99,11 +99,11 @@ private Q_SLOTS:
         k[1].nenngeld = 55000;
         k[2].nenngeld = 75000;
         f.exec(QStringLiteral("DELETE FROM tblKlasse WHERE id=?"), {b});
-        QVERIFY(SpeichereNenngeld(f.db(), *f.bewerb, k));
+        QVERIFY(SpeichereNenngeld(f.db(), *f.bewerb, k, CurrentBefehlsKontext()));
         QCOMPARE(f.rows(QStringLiteral("SELECT id, nenngeld FROM tblKlasse")),
                  QStringList{QStringLiteral("%1|5.5").arg(a)});
         QCOMPARE(f.scalar(QStringLiteral("SELECT nenngeld FROM tblBewerb")).toDouble(), 10.0);
-        f.bewerb->RefreshData();
+        f.bewerb->RefreshData(CurrentBefehlsKontext());
         QCOMPARE(f.bewerb->nenngeld, qint64(100000));
         QVERIFY(!DbInTransaction(f.db()));
     }
@@ -124,7 +124,7 @@ private Q_SLOTS:
         AlleGleich(k, 0);
         for (TKlasse &x : k)
             x.nenngeld = 990000;
-        QVERIFY(!SpeichereNenngeld(f.db(), *f.bewerb, k));
+        QVERIFY(!SpeichereNenngeld(f.db(), *f.bewerb, k, CurrentBefehlsKontext()));
         QCOMPARE(f.bewerb->nenngeld, qint64(20000));
         QCOMPARE(f.scalar(QStringLiteral("SELECT nenngeld FROM tblBewerb")).toDouble(), 2.0);
         QCOMPARE(f.rows(QStringLiteral("SELECT id, nenngeld FROM tblKlasse ORDER BY id")),
@@ -143,7 +143,7 @@ private Q_SLOTS:
         StoreRecord(f, 0);
         f.addKlasse(QStringLiteral("Kinder"));
         f.addKlasse(QStringLiteral("Jugend"));
-        TNenngeld dlg(f.db(), *f.bewerb);
+        TNenngeld dlg(f.db(), *f.bewerb, CurrentBefehlsKontext());
         dlg.show();
         dlg.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -152,7 +152,7 @@ private Q_SLOTS:
 
         // Esc without changes closes at once.
         {
-            TNenngeld quick(f.db(), *f.bewerb);
+            TNenngeld quick(f.db(), *f.bewerb, CurrentBefehlsKontext());
             quick.show();
             QTest::keyClick(&quick, Qt::Key_Escape);
             QVERIFY(!quick.isVisible());

@@ -3,6 +3,7 @@
 // slalom of one run and a slalom of two. Runner 3 is disqualified in the giant slalom, runner 10
 // does not start the second slalom run. Every runner holds official race points that no team or
 // combination pass may overwrite.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
@@ -72,7 +73,7 @@ public:
         }
         Bewerb = bewerb.get();
         CurrentDiscipline = DzRiesenslalom;
-        b.WriteData();
+        b.WriteData(CurrentBefehlsKontext());
 
         const QSqlDatabase db = dm->cxnBewerb();
         TDbTransaction tx(db);

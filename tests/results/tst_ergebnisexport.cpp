@@ -171,7 +171,7 @@ void TestErgebnisExport::MakeCompetition(int typ, const QString &nummer)
     d.aktiv = true;
     d.durchgaenge = 2;
     d.bewerbsnummer = nummer;
-    m_bewerb->WriteData();
+    m_bewerb->WriteData(CurrentBefehlsKontext());
     const QString stammdat = m_prog->file(QStringLiteral("STAMMDAT.db"));
     QVERIFY(CreateStammdatIfMissing(stammdat));
     m_dm->OpenStammdat(stammdat);

@@ -178,7 +178,7 @@ void TestErgebnisExportLauf::MakeRace(int typ, const QString &nummer)
     d.SetListenkopfItem(4, QStringLiteral("SUI"));
     d.SetListenkopfItem(31, QStringLiteral("10:00"));
     d.SetListenkopfItem(42, QStringLiteral("13:00"));
-    b.WriteData();
+    b.WriteData(CurrentBefehlsKontext());
     Bewerb = m_bewerb.get();
     CurrentDiscipline = GS;
 

@@ -1,5 +1,6 @@
 // The files written from a ranking: the association's fixed-width result and header files (bytes,
 // widths, check lines, times that do not fit their field) and the tab-separated result file.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
@@ -295,15 +296,15 @@ void TestErgebnisText::listenkopfZeroDateSetAndSaved()
     TDM1 dm;
     const TPointTo dataModule(DM1, &dm);
     dm.OpenBewerb(file);
-    std::unique_ptr<TBewerb> b = TBewerb::CreateFromFile(file);
+    std::unique_ptr<TBewerb> b = TBewerb::CreateFromFile(file, CurrentBefehlsKontext());
     const TPointTo open(Bewerb, b.get());
     b->disziplin[DzSlalom].datum_rangliste = 0;
 
     const QString rxt = m_prog->file(QStringLiteral("erg.rxt"));
-    WriteListenkopfText(rxt, TRanglisteErgebnis(), *b, DzSlalom, TZeitGenauigkeit{});
+    WriteListenkopfText(rxt, TRanglisteErgebnis(), *b, CurrentBefehlsKontext(), DzSlalom, TZeitGenauigkeit{});
     const QByteArray today = QDate::currentDate().toString(QStringLiteral("dd.MM.yy")).toLatin1();
     QCOMPARE(ReadFile(rxt).split('\r').at(1), "\n" + today);
-    std::unique_ptr<TBewerb> again = TBewerb::CreateFromFile(file);
+    std::unique_ptr<TBewerb> again = TBewerb::CreateFromFile(file, CurrentBefehlsKontext());
     QCOMPARE(DateTimeToDate(again->disziplin[DzSlalom].datum_rangliste), QDate::currentDate());
 }
 

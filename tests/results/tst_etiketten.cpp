@@ -1,5 +1,6 @@
 // Labels and start cards: their order, the places on the sheet, single printing, the start
 // card's run and points texts, long names, and the selection dialog with its two lists.
+#include "core/BefehlsKontext.h"
 #include "core/ResourceStrings.h"
 #include "results/output/AuswahlListen.h"
 #include "core/Services.h"

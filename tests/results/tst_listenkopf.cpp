@@ -80,7 +80,7 @@ void TestListenkopf::OpenFile(int typ, bool nennliste)
     m_dm = std::make_unique<TDM1>();
     DM1 = m_dm.get();
     m_dm->OpenBewerb(file);
-    m_bewerb = TBewerb::CreateFromFile(file);
+    m_bewerb = TBewerb::CreateFromFile(file, CurrentBefehlsKontext());
     m_bewerb->nennliste = nennliste;
     Bewerb = m_bewerb.get();
     CurrentDiscipline = 3;
@@ -271,7 +271,7 @@ void TestListenkopf::oneRunDisciplineEmptiesRunTwo()
         QCOMPARE(dz.ListenkopfItem(i), QString());
     QCOMPARE(dz.ListenkopfItem(21), QStringLiteral("x"));
     // Saved in the file: a fresh record reads the same.
-    auto fresh = TBewerb::CreateFromFile(Bewerb->datei);
+    auto fresh = TBewerb::CreateFromFile(Bewerb->datei, CurrentBefehlsKontext());
     QCOMPARE(fresh->disziplin[3].ListenkopfItem(0), QStringLiteral("SC Auswertung"));
     QCOMPARE(fresh->disziplin[3].ListenkopfItem(33), QString());
 }
@@ -319,7 +319,7 @@ void TestListenkopf::failedSaveLeavesTheCompetitionAsItWas()
     OpenFile(2);
     Bewerb->freien_lk_benutzen = frei;
     Bewerb->disziplin[2].SetListenkopfItem(15, QStringLiteral("Eigene Strecke"));
-    Bewerb->WriteData();
+    Bewerb->WriteData(CurrentBefehlsKontext());
     const std::unique_ptr<TBewerb> vorher = TBewerb::CreateCopy(*Bewerb);
     DbExec(DM1->cxnBewerb(),
            QStringLiteral("CREATE TRIGGER voll BEFORE INSERT ON tblListenkopf "
@@ -345,8 +345,8 @@ void TestListenkopf::failedSaveLeavesTheCompetitionAsItWas()
 
     // The next write of the competition stores the header as it was.
     DbExec(DM1->cxnBewerb(), QStringLiteral("DROP TRIGGER voll"));
-    Bewerb->WriteData();
-    const auto fresh = TBewerb::CreateFromFile(Bewerb->datei);
+    Bewerb->WriteData(CurrentBefehlsKontext());
+    const auto fresh = TBewerb::CreateFromFile(Bewerb->datei, CurrentBefehlsKontext());
     QCOMPARE(fresh->disziplin[3].ListenkopfItem(15), QString());
     QCOMPARE(fresh->disziplin[3].ListenkopfItem(0), QString());
     QCOMPARE(fresh->disziplin[2].ListenkopfItem(15), QStringLiteral("Eigene Strecke"));
@@ -391,7 +391,7 @@ void TestListenkopf::storedStartTimesWalkedByEnterAndSaved()
     TDisziplin &dz = Bewerb->disziplin[3];
     dz.SetListenkopfItem(31, QStringLiteral("09:30"));
     dz.SetListenkopfItem(42, QStringLiteral("13:05"));
-    Bewerb->WriteData();
+    Bewerb->WriteData(CurrentBefehlsKontext());
     TListenkopfForm form(CurrentBefehlsKontext(), TListenkopfArt::FIS);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -420,7 +420,7 @@ void TestListenkopf::storedStartTimesWalkedByEnterAndSaved()
     QTest::keyClick(form.edit(31), Qt::Key_F2);
     QCOMPARE(m_answers->texts(), QStringList());
     QCOMPARE(form.result(), int(QDialog::Accepted));
-    auto fresh = TBewerb::CreateFromFile(Bewerb->datei);
+    auto fresh = TBewerb::CreateFromFile(Bewerb->datei, CurrentBefehlsKontext());
     QCOMPARE(fresh->disziplin[3].ListenkopfItem(31), QStringLiteral("09:30"));
     QCOMPARE(fresh->disziplin[3].ListenkopfItem(42), QStringLiteral("13:05"));
 }

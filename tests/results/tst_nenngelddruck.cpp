@@ -1,6 +1,7 @@
 // Entry-fee confirmations: the fee of each participant, the sums per group with missing and
 // empty group values and with spellings that differ in case, single printing of some groups, the
 // two pages of the report, and the dialog.
+#include "core/BefehlsKontext.h"
 #include "core/ResourceStrings.h"
 #include "results/output/AuswahlListen.h"
 #include "core/Services.h"

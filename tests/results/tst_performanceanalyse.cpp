@@ -334,7 +334,7 @@ namespace {
 void Speichern(ListenFixture &f)
 {
     f.bewerb->neu = false;
-    f.bewerb->WriteData();
+    f.bewerb->WriteData(CurrentBefehlsKontext());
 }
 
 // The race of Rennen() stored for run 1 of the giant slalom, with clubs: two spellings of one
@@ -680,7 +680,7 @@ void TestPerformanceAnalyse::dialogStoresLengths()
         QVERIFY(dlg.Auswahl().setzeZw2);
     }
     QVERIFY(answers.messages.isEmpty());
-    f.bewerb->RefreshData();
+    f.bewerb->RefreshData(CurrentBefehlsKontext());
     QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeS1), QStringLiteral("400"));
     QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeS2), QString());
     QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeSZ), QStringLiteral("1400"));
@@ -727,7 +727,7 @@ void TestPerformanceAnalyse::dialogRefusesLengths()
     dlg.Weiter();
     QVERIFY(dlg.Result() != TModalResult::Yes);
     QCOMPARE(answers.texts(), QStringList{LaengenNichtPlausibel()});
-    f.bewerb->RefreshData();
+    f.bewerb->RefreshData(CurrentBefehlsKontext());
     QCOMPARE(f.bewerb->disziplin[2].ListenkopfItem(LkStreckeSZ), QStringLiteral("2000"));
 }
 

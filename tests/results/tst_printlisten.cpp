@@ -1,5 +1,6 @@
 // The participant, address and entry lists, the group/class and group/team lists and the quota
 // list of a small competition, printed to the page stream and to PDF.
+#include "core/BefehlsKontext.h"
 #include "core/Bewerbsart.h"
 #include "core/ResourceStrings.h"
 #include "results/output/PrintGruppenKlassen.h"

@@ -1,5 +1,6 @@
 // The settings of the race-points calculation: the penalty dialog's value rule and its store in
 // tblZuschlag, the F-value dialog storing and discarding, and the points table's row rule and save.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
@@ -115,7 +116,7 @@ void TestPunkteEinstellungen::init()
     DM1 = m_dm.get();
     m_dm->OpenBewerb(file);
     m_dm->SetStammdatFile(stm);
-    m_bewerb = TBewerb::CreateFromFile(file);
+    m_bewerb = TBewerb::CreateFromFile(file, CurrentBefehlsKontext());
     Bewerb = m_bewerb.get();
     CurrentDiscipline = DzRiesenslalom;
     Settings = DefaultSettings();
@@ -801,7 +802,7 @@ void TestPunkteEinstellungen::fisRaceRankedThroughTheProgramsDialogs()
     const QString ext = m_prog->file(QStringLiteral("erg.ext"));
     const QString rxt = m_prog->file(QStringLiteral("erg.rxt"));
     WriteErgebnisText(ext, r, *Bewerb, DzRiesenslalom, false, TZeitGenauigkeit{});
-    WriteListenkopfText(rxt, r, *Bewerb, DzRiesenslalom, TZeitGenauigkeit{});
+    WriteListenkopfText(rxt, r, *Bewerb, CurrentBefehlsKontext(), DzRiesenslalom, TZeitGenauigkeit{});
     const QList<QByteArray> lines = ReadFile(ext).split('\n');
     QCOMPARE(lines.size(), 8); // six entries, the check line, nothing after it
     QVERIFY(lines[0].startsWith("511      " + QString::fromUtf8("Läufer1 Max").toLatin1()));

@@ -2,6 +2,7 @@
 // with the best-run rule) and its choices by competition type as tables over small competition
 // files; the run, print-mode and calculation-mode logic; the dialog driven by keys, with the
 // question for an unfinished run, and the scale values of the Austrian schoolchildren.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -119,6 +120,7 @@ TRanglisteKontext TestRanglisteDialog::Kontext(int typ, int durchgaenge)
     k.pruef.typ = typ;
     k.pruef.disziplin = 2;
     k.pruef.durchgaenge = durchgaenge;
+    k.dm = m_dm.get();
     return k;
 }
 
@@ -498,7 +500,7 @@ void TestRanglisteDialog::scaleValuesNotSavedKeepDialogOpen()
     b.bname = QStringLiteral("B4");
     b.datei = m_prog->file(QStringLiteral("B4.db"));
     b.neu = false;
-    b.WriteData();
+    b.WriteData(CurrentBefehlsKontext());
     k.bewerb = &b;
     DbExec(k.pruef.db,
            QStringLiteral("CREATE TRIGGER voll BEFORE DELETE ON tblListenkopf BEGIN SELECT RAISE(ABORT, 'database or "

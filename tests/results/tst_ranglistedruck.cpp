@@ -2,6 +2,7 @@
 // choice as tables; a small two-run ranking (a tie, a disqualification, a non-starter) and its
 // penalty page on the engine's page stream; one list read back from a PDF; the command from the
 // dialog to the preview with a ranking of our own.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -211,7 +212,7 @@ void TestRanglisteDruck::init()
     d.SetListenkopfItem(LkDisziplinName, QStringLiteral("Riesentorlauf"));
     Bewerb = m_bewerb.get();
     CurrentDiscipline = 2;
-    b.WriteData();
+    b.WriteData(CurrentBefehlsKontext());
 
     const QSqlDatabase db = DM1->cxnBewerb();
     TDbTransaction tx(db);
@@ -822,7 +823,7 @@ void TestRanglisteDruck::headerItemsOnTheFirstPage()
     for (const auto &[item, text] : items)
         if (durchgaenge > 1 || item < 32 || (item >= 47 && item <= 50))
             d.SetListenkopfItem(item, text);
-    Bewerb->WriteData();
+    Bewerb->WriteData(CurrentBefehlsKontext());
     TRanglisteErgebnis r = KleineRangliste();
     r.zuschlagBerechnet = false;
     const PageStream pages = Preview(r);
@@ -895,7 +896,7 @@ void TestRanglisteDruck::pageBreaks()
     QCOMPARE(pages.pages[1].textsOf(QStringLiteral("dtName")).first(), QStringLiteral("FAHRER16 Max"));
 
     Bewerb->typ = 2;
-    Bewerb->WriteData();
+    Bewerb->WriteData(CurrentBefehlsKontext());
     r.liste[15]->forcepage = 0;
     for (int i = 0; i < 20; ++i)
         r.liste[size_t(i)]->grp = i < 10 ? QStringLiteral("Damen") : QStringLiteral("Herren");
@@ -946,7 +947,7 @@ void TestRanglisteDruck::clubRaceOnPaper()
         d.SetListenkopfItem(item, QString());
     d.SetListenkopfItem(11, QStringLiteral("Z.Richter"));
     d.SetListenkopfItem(43, QStringLiteral("bewölkt"));
-    b.WriteData();
+    b.WriteData(CurrentBefehlsKontext());
     TRanglisteErgebnis r;
     r.options.Druckart = 0;
     for (int i = 0; i < 40; ++i) {

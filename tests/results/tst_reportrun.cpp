@@ -1,5 +1,6 @@
 // Report runs: the common parameters from the open competition, the row rules, the connections
 // and the order of a run; and the participant list of a real competition file printed to PDF.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"

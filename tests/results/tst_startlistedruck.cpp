@@ -1,6 +1,7 @@
 // The printed start list: a FIS giant slalom of 80 with points, run 2 with the best 30 reversed,
 // on the engine's page stream (rows, order, page break, header texts) and as a PDF read back;
 // the row texts of run 1 and of later runs.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -111,7 +112,7 @@ void TestStartlisteDruck::init()
     Bewerb = m_bewerb.get();
     CurrentDiscipline = 2;
     b.SetSeitenwechsel15(true);
-    b.WriteData();
+    b.WriteData(CurrentBefehlsKontext());
 
     const QSqlDatabase db = DM1->cxnBewerb();
     TDbTransaction tx(db);
@@ -258,7 +259,7 @@ void TestStartlisteDruck::clubRaceOnPaper()
     TBewerb &b = *Bewerb;
     b.typ = BaVereinsBewerb;
     b.code_aktiv = b.nation_aktiv = false;
-    b.WriteData();
+    b.WriteData(CurrentBefehlsKontext());
     const QString verein = QStringLiteral("Skiclub Garmisch-Partenkirchen e.V.");
     DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblTeilnehmer SET verein = ? WHERE id = 3"), {verein});
     const TStartlisteParameter p = StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
@@ -381,7 +382,7 @@ void TestStartlisteDruck::headerItemsOnTheFirstPage()
     for (const auto &[item, text] : items)
         if (durchgaenge > 1 || item < 32 || (item >= 47 && item <= 50))
             d.SetListenkopfItem(item, text);
-    Bewerb->WriteData();
+    Bewerb->WriteData(CurrentBefehlsKontext());
     TStartlisteParameter p = StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
                                                     TGruppierung::Keine, 1, QString(), QString(), QString());
     ReportSystem &system = ReportSystem1();
@@ -412,7 +413,7 @@ void TestStartlisteDruck::freeHeaderLeavesNoGap()
     TBewerb &b = *Bewerb;
     b.freien_lk_benutzen = true;
     b.disziplin[2].freier_listenkopf = QStringLiteral("<p><b>Jury</b></p><p>TD: M. Muster</p><p>Start: 10:00</p>");
-    b.WriteData();
+    b.WriteData(CurrentBefehlsKontext());
     const TStartlisteParameter p =
         StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), b, 2, &Settings), TGruppierung::Keine, 1,
                                QStringLiteral("30"), QString(), QString());

@@ -1,6 +1,7 @@
 // The class list, the birth-year list and the partial list of a club race: what their dialogs
 // offer and remember, which participants each list keeps, that none of them touches the stored
 // race points, and the commands from the dialog to the pages.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -157,7 +158,7 @@ void TestTeillisten::init()
     d.SetListenkopfItem(LkDisziplinName, QStringLiteral("Riesentorlauf"));
     Bewerb = m_bewerb.get();
     CurrentDiscipline = 2;
-    b.WriteData();
+    b.WriteData(CurrentBefehlsKontext());
 
     const QSqlDatabase db = DM1->cxnBewerb();
     // GERD's category is not in the category table.
@@ -621,7 +622,7 @@ void TestTeillisten::partialListCommandStoresItsTitle()
     QCOMPARE(column(pages, QStringLiteral("dtTitel")).value(0), QStringLiteral("Teil-Ergebnisliste [Kategorie]"));
     // The default title is stored empty, in the competition file too.
     QCOMPARE(Bewerb->disziplin[2].ListenkopfItem(LkTeillisteTitel), QString());
-    Bewerb->RefreshData();
+    Bewerb->RefreshData(CurrentBefehlsKontext());
     QCOMPARE(Bewerb->disziplin[2].ListenkopfItem(LkTeillisteTitel), QString());
     QCOMPARE(GruppierungText(m_stand.teillisteAuswahl), QStringLiteral("Kategorie"));
     QCOMPARE(m_stand.teillisteWert, QStringLiteral("Damen"));

@@ -1,6 +1,7 @@
 // Certificates: the dialog's opening checks (completeness of the runs, the question, the start
 // list), its field rules and groupings, and a small race printed through "rptUrkunden" (one page
 // each, the region offset, a tie on the last counted rank) and exported.
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -116,7 +117,7 @@ void TestUrkunden::init()
     d.SetListenkopfItem(56, QStringLiteral("Obmann"));
     Bewerb = m_bewerb.get();
     CurrentDiscipline = 2;
-    b.WriteData();
+    b.WriteData(CurrentBefehlsKontext());
     ReportProjectFile = SourceProject();
     Settings.CertificateCount = 10;
     Settings.CertificateXOffset = 0;
@@ -137,7 +138,7 @@ void TestUrkunden::cleanup()
 void TestUrkunden::Rennen(int durchgaenge, const QList<QList<int>> &codes)
 {
     m_bewerb->disziplin[2].durchgaenge = durchgaenge;
-    m_bewerb->WriteData();
+    m_bewerb->WriteData(CurrentBefehlsKontext());
     const QSqlDatabase db = DM1->cxnBewerb();
     TDbTransaction tx(db);
     // Times 50, 51, 51, 53, … s: the second and third tie.
@@ -242,7 +243,7 @@ void TestUrkunden::noParticipants()
 void TestUrkunden::groupings()
 {
     m_bewerb->mannschaftswertung = true;
-    m_bewerb->WriteData();
+    m_bewerb->WriteData(CurrentBefehlsKontext());
     Rennen(1, {{0}, {0}});
     TUrkundenKontext k = UrkundenKontextAus(CurrentBefehlsKontext());
     const TUrkundenWahl w = LoadUrkundenWahl(k);

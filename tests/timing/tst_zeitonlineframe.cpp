@@ -6,6 +6,7 @@
 #include "timing/Zeiterfassung.h"
 
 #include "../registration/TeilnehmerFixture.h"
+#include "core/BefehlsKontext.h"
 #include "core/GlobalVars.h"
 #include "core/Settings.h"
 

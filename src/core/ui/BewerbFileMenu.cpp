@@ -3,6 +3,7 @@
 #include "core/BewerbFileCommands.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
+#include "core/BefehlsKontext.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
@@ -75,7 +76,7 @@ void BewerbBearbeiten(TMainForm &f)
         return;
     f.FreeFrame();
     try {
-        Bewerb->RefreshData();
+        Bewerb->RefreshData(CurrentBefehlsKontext());
     } catch (const std::exception &) {
         // shown by the record; a half-read record is not edited
         f.FMode = ModeBewerb;

@@ -5,6 +5,7 @@
 #include "core/DbValues.h"
 #include "core/ErrorText.h"
 #include "core/FileUtils.h"
+#include "core/BefehlsKontext.h"
 #include "core/GlobalVars.h"
 #include "core/KlassenUtils.h"
 #include "core/LogFile.h"
@@ -1027,7 +1028,7 @@ void TFrameBewerb::btnSaveClick()
                 DbExec(q, QStringLiteral("UPDATE tblTeilnehmer SET ") + AktivColumns[d] + QStringLiteral("=1"));
             }
         }
-        copy->WriteData();
+        copy->WriteData(TBefehlsKontext{Context().open, Context().dm});
         m_bewerb->Assign(*copy);
         if (IsSchuelerOderBesterDG(m_bewerb->typ) && !IsAustrian()) {
             TDM1 *const dm = Context().dm;

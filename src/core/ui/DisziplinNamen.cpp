@@ -1,6 +1,7 @@
 #include "core/ErrorText.h"
 #include "core/ui/DisziplinNamen.h"
 
+#include "core/BefehlsKontext.h"
 #include "core/GlobalVars.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
@@ -34,7 +35,7 @@ bool Speichern(const Namen &namen)
         for (int d = 0; d < DisziplinCount; ++d)
             Bewerb->disziplin[d].listenkopf[LkDisziplinName] = namen[d];
         try {
-            Bewerb->WriteData();
+            Bewerb->WriteData(CurrentBefehlsKontext());
         } catch (const std::exception &) {
             return false; // the record has shown its error
         }

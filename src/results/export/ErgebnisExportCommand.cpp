@@ -36,7 +36,7 @@ TErgebnisExportDienste ProgramExportDienste(const TBefehlsKontext &c)
         WriteErgebnisText(file, r, b, disziplin, nation, ZeitGenauigkeit(*c.settings));
     };
     d.listenkopfText = [&b, c, disziplin](const QString &file, const TRanglisteErgebnis &r) {
-        WriteListenkopfText(file, r, b, disziplin, ZeitGenauigkeit(*c.settings));
+        WriteListenkopfText(file, r, b, c, disziplin, ZeitGenauigkeit(*c.settings));
     };
     d.ausscheidung = [] {
         if (TTimingServices *timing = TimingServices())

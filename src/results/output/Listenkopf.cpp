@@ -249,25 +249,26 @@ QString ListenkopfPreset(TListenkopfArt art, int item, const QString &current, c
     return current;
 }
 
-void SaveListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen)
+void SaveListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen,
+                    const TBefehlsKontext &c)
 {
     // Applied to the record itself, with a copy of what it held to take back.
     const std::unique_ptr<TBewerb> vorher = TBewerb::CreateCopy(bewerb);
     ApplyListenkopf(bewerb, disziplin, werte, andereFuellen);
     try {
-        bewerb.WriteData();
+        bewerb.WriteData(c);
     } catch (...) {
         bewerb.Assign(*vorher);
         throw;
     }
 }
 
-bool SpeichereAufKopie(TBewerb &bewerb, const std::function<void(TBewerb &)> &aendern)
+bool SpeichereAufKopie(TBewerb &bewerb, const TBefehlsKontext &c, const std::function<void(TBewerb &)> &aendern)
 {
     const std::unique_ptr<TBewerb> neu = TBewerb::CreateCopy(bewerb);
     aendern(*neu);
     try {
-        neu->WriteData();
+        neu->WriteData(c);
     } catch (const std::exception &) {
         return false; // reported by WriteData
     }

@@ -318,7 +318,7 @@ bool TListenkopfForm::Save()
     }
     try {
         WaitCursor wait;
-        SaveListenkopf(*m_k.bewerb, m_k.disziplin, werte, true);
+        SaveListenkopf(*m_k.bewerb, m_k.disziplin, werte, true, m_k);
     } catch (const std::exception &) {
         return false; // reported by WriteData; the dialog stays open
     }
@@ -482,7 +482,7 @@ bool TListenkopfFrei::Save()
                                     {LkFreierListenkopf, memoLK->document()->isEmpty() ? QString() : memoLK->toHtml()}};
     try {
         WaitCursor wait;
-        SaveListenkopf(*m_k.bewerb, m_k.disziplin, werte, false);
+        SaveListenkopf(*m_k.bewerb, m_k.disziplin, werte, false, m_k);
     } catch (const std::exception &) {
         return false;
     }

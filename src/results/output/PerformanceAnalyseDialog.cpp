@@ -144,7 +144,7 @@ void TPerformanceAnalyse::Weiter()
         dz.SetListenkopfItem(LkStreckeS2, edtS2->text());
         dz.SetListenkopfItem(LkStreckeSZ, edtSZ->text());
         try {
-            m_k.bewerb->WriteData();
+            m_k.bewerb->WriteData(TBefehlsKontext{m_k.bewerb, m_k.rangliste.dm});
         } catch (const std::exception &) {
             // Shown by the write; the dialog stays for another try or a cancel.
             return;

@@ -82,7 +82,7 @@ void RunMannschaftswertungCommand(const TRanglisteLauf &lauf, TRanglisteDialoge 
             TDisziplin &dz = c.bewerb->disziplin[size_t(c.disziplin)];
             if (dz.datum_rangliste == 0) {
                 dz.datum_rangliste = NowDateTime();
-                c.bewerb->WriteData();
+                c.bewerb->WriteData(c);
             }
             TRanglisteErgebnis erster;
             {

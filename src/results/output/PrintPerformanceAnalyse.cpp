@@ -156,7 +156,7 @@ bool PrintPerformanceAnalyse(const TBefehlsKontext &c, const TPerformanceAuswahl
     for (const auto &p : PerformanceParameterWerte(b, k.disziplin, a.durchgang, k.austrian))
         auftrag.parameter.append(p);
     auftrag.parameter.append({QStringLiteral("STRECKEN"), StreckenText(a.laengen)});
-    b.RefreshData();
+    b.RefreshData(c);
     SetListenkopfParams(project, k, true);
     auftrag.connections = {&verbindung};
     auftrag.anpassen = [&verbindung, fis](TReportRun &run) {

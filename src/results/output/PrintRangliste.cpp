@@ -193,7 +193,7 @@ void SetRanglisteReportParams(ReportProject &project, const TBefehlsKontext &c, 
     }
     for (const auto &[name, value] : werte)
         project.setParam(name, value);
-    b.RefreshData();
+    b.RefreshData(c);
     SetListenkopfParams(project, c, true);
 }
 
@@ -372,7 +372,7 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
             const int d = DisziplinIndex(c.disziplin);
             if (b.disziplin[size_t(d)].datum_rangliste == 0) {
                 b.disziplin[size_t(d)].datum_rangliste = NowDateTime();
-                b.WriteData();
+                b.WriteData(c);
             }
             const int typ = b.typ;
             if (c.austrian && (IsSchuelerOderBesterDG(typ) || IsVereinsart(typ)))

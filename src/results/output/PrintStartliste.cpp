@@ -210,7 +210,7 @@ void SetStartlisteReportParams(ReportProject &project, const TBefehlsKontext &c,
         set("HDR15", QStringLiteral("Chef Zeitnahme"));
         set("HDR16", dz.ListenkopfItem(20).isEmpty() ? QString() : QStringLiteral("Homolog Nr."));
     }
-    b.RefreshData();
+    b.RefreshData(c);
     SetListenkopfParams(project, c, true);
 }
 
@@ -223,7 +223,7 @@ bool PrintStartliste(const TBefehlsKontext &c, TStartlisteParameter p, ReportPro
     const int d = DisziplinIndex(p.disziplin);
     if (b.disziplin[size_t(d)].datum_startliste == 0) {
         b.disziplin[size_t(d)].datum_startliste = NowDateTime();
-        b.WriteData();
+        b.WriteData(c);
     }
     p.options.StartlistePrintMode = true;
     const std::unique_ptr<TStartlisteList> list = BuildStartliste(c.dm->cxnBewerb(), p, limit);

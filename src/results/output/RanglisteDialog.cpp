@@ -97,6 +97,7 @@ TRanglisteKontext RanglisteKontextAus(const TBefehlsKontext &c)
     k.skalenwertDamen = dz.ListenkopfItem(96);
     k.skalenwertHerren = dz.ListenkopfItem(97);
     k.bewerb = c.bewerb;
+    k.dm = c.dm;
     return k;
 }
 
@@ -396,7 +397,7 @@ void TRangliste::Weiter()
     if (m_k.bewerb && SkalenwerteGezeigt()) {
         const size_t slot = DisziplinSlot(m_k.pruef.disziplin);
         const QString damen = SkalenwertDamen(), herren = SkalenwertHerren();
-        if (!SpeichereAufKopie(*m_k.bewerb, [&](TBewerb &neu) {
+        if (!SpeichereAufKopie(*m_k.bewerb, TBefehlsKontext{m_k.bewerb, m_k.dm}, [&](TBewerb &neu) {
                 neu.disziplin[slot].SetListenkopfItem(96, damen);
                 neu.disziplin[slot].SetListenkopfItem(97, herren);
             }))

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TBewerb;
+class TDM1;
 struct TBefehlsKontext;
 
 inline QString RanglisteCaption() { return LoadStr(Msg::DlgRangliste); }
@@ -63,6 +64,7 @@ struct TRanglisteKontext {
     QString skalenwertDamen; // list-header items 96 and 97
     QString skalenwertHerren;
     TBewerb *bewerb = nullptr; // takes the scale values typed; none: they are not stored
+    TDM1 *dm = nullptr;        // the data module bewerb is stored through
 };
 
 // Of the context's competition and discipline (the competition must be there).

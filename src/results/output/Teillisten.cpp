@@ -133,6 +133,7 @@ TTeillistenKontext TeillistenKontextAus(const TBefehlsKontext &c)
     k.austrian = c.austrian;
     k.titel = dz.ListenkopfItem(LkTeillisteTitel);
     k.bewerb = c.bewerb;
+    k.dm = c.dm;
     return k;
 }
 
@@ -394,7 +395,7 @@ bool DruckeTeilliste(const TBefehlsKontext &c, const TRanglisteBuilder &build, c
     TDisziplin &dz = b.disziplin[DisziplinSlot(c.disziplin)];
     if (dz.datum_rangliste == 0) {
         dz.datum_rangliste = NowDateTime();
-        b.WriteData();
+        b.WriteData(c);
     }
     TRanglisteErgebnis r;
     {

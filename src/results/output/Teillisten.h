@@ -44,6 +44,7 @@ struct TTeillistenKontext {
     bool austrian = false;
     QString titel;             // list-header item 93
     TBewerb *bewerb = nullptr; // takes the partial list's title typed; none: it is not stored
+    TDM1 *dm = nullptr;        // the data module bewerb is stored through
 };
 TTeillistenKontext TeillistenKontextAus(const TBefehlsKontext &c);
 

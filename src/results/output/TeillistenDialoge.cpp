@@ -293,8 +293,9 @@ void TZwischenRangliste::Weiter()
         const size_t slot = DisziplinSlot(m_k.disziplin);
         const QString titel = TeillisteTitelSpeichern(w.titel);
         if (titel != m_k.bewerb->disziplin[slot].ListenkopfItem(LkTeillisteTitel)
-            && !SpeichereAufKopie(
-                *m_k.bewerb, [&](TBewerb &neu) { neu.disziplin[slot].SetListenkopfItem(LkTeillisteTitel, titel); }))
+            && !SpeichereAufKopie(*m_k.bewerb, TBefehlsKontext{m_k.bewerb, m_k.dm}, [&](TBewerb &neu) {
+                   neu.disziplin[slot].SetListenkopfItem(LkTeillisteTitel, titel);
+               }))
             return;
     }
     m_stand.listenDurchgang = w.durchgang;

@@ -27,7 +27,7 @@
 
 #include <algorithm>
 
-bool StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QString &iniFile, TBewerb *b,
+bool StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QString &iniFile, TBewerb *b, TDM1 *dm,
                        int disziplin, const QString &unterzeichnet, const QString &funktion)
 {
     // Each change is made on a copy and taken only once its file holds it: a value kept in memory
@@ -53,7 +53,7 @@ bool StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QSt
     const QString u = unterzeichnet.trimmed(), f = funktion.trimmed();
     if (u == dz.ListenkopfItem(55) && f == dz.ListenkopfItem(56))
         return true;
-    return SpeichereAufKopie(*b, [&](TBewerb &neu) {
+    return SpeichereAufKopie(*b, TBefehlsKontext{b, dm}, [&](TBewerb &neu) {
         TDisziplin &nd = neu.disziplin[DisziplinSlot(disziplin)];
         nd.SetListenkopfItem(55, u);
         nd.SetListenkopfItem(56, f);
@@ -205,8 +205,8 @@ void TUrkunden::Weiter()
     m_auswahl.yOffset = m_yOffset;
     m_auswahl.exportDatei = m_exportDatei;
     // A failed save keeps the dialog open with the fields as typed.
-    if (!StoreUrkundenWahl(m_auswahl, m_k.settings, m_k.iniFile, m_k.bewerb, m_k.rangliste.pruef.disziplin,
-                           edtUnterzeichnet->text(), edtFunktion->text()))
+    if (!StoreUrkundenWahl(m_auswahl, m_k.settings, m_k.iniFile, m_k.bewerb, m_k.rangliste.dm,
+                           m_k.rangliste.pruef.disziplin, edtUnterzeichnet->text(), edtFunktion->text()))
         return;
     m_result = TModalResult::Yes;
     accept();

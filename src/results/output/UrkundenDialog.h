@@ -7,15 +7,16 @@
 #include <QDialog>
 
 class QComboBox;
+class TDM1;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // After Yes: count and offsets go into `settings`, which is written whole to `iniFile`; a changed
 // signer or function becomes items 55 and 56 of the discipline of `b` (and the competition is
-// saved). Without settings or competition that part is left out. Each takes its values only when
-// its write succeeded; false when one failed (the error has been shown).
-bool StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QString &iniFile, TBewerb *b,
+// saved through `dm`). Without settings or competition that part is left out. Each takes its values
+// only when its write succeeded; false when one failed (the error has been shown).
+bool StoreUrkundenWahl(const TUrkundenAuswahl &a, TSettings *settings, const QString &iniFile, TBewerb *b, TDM1 *dm,
                        int disziplin, const QString &unterzeichnet, const QString &funktion);
 
 class TUrkunden : public QDialog {

@@ -208,13 +208,13 @@ void WriteErgebnisText(const QString &fileName, const TRanglisteErgebnis &r, con
     WriteBytes(fileName, ErgebnisTextBytes(r, disziplin, nation, genauigkeit));
 }
 
-void WriteListenkopfText(const QString &fileName, const TRanglisteErgebnis &r, TBewerb &b, int disziplin,
-                         TZeitGenauigkeit genauigkeit)
+void WriteListenkopfText(const QString &fileName, const TRanglisteErgebnis &r, TBewerb &b, const TBefehlsKontext &c,
+                         int disziplin, TZeitGenauigkeit genauigkeit)
 {
     TDisziplin &d = b.disziplin.at(size_t(disziplin));
     if (d.datum_rangliste == 0) {
         d.datum_rangliste = NowDateTime();
-        b.WriteData();
+        b.WriteData(c);
     }
     WriteBytes(fileName, ListenkopfTextBytes(r, b, disziplin, d.datum_rangliste, genauigkeit));
 }

@@ -10,12 +10,13 @@
 #include <QString>
 
 class TBewerb;
+struct TBefehlsKontext;
 
 void WriteErgebnisText(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,
                        bool nation, TZeitGenauigkeit genauigkeit);
 // A result-list date of zero is set to now and the competition saved first.
-void WriteListenkopfText(const QString &fileName, const TRanglisteErgebnis &r, TBewerb &b, int disziplin,
-                         TZeitGenauigkeit genauigkeit);
+void WriteListenkopfText(const QString &fileName, const TRanglisteErgebnis &r, TBewerb &b, const TBefehlsKontext &c,
+                         int disziplin, TZeitGenauigkeit genauigkeit);
 // The classified entries ranked at most `maxRang`.
 void ExportErgebnisText(const QString &fileName, const TRanglisteErgebnis &r, const TBewerb &b, int disziplin,
                         int maxRang, TZeitGenauigkeit genauigkeit);
