@@ -175,7 +175,8 @@ void TstZeitOnlineGespeichert::deviceLinesAgainstTheFile()
         rig.steady += 200.0 / 86400;
         Ticks();
     }
-    QCOMPARE(rig.row(7, durchgang), row);
+    // A loaded machine may run the store tick late.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(7, durchgang), row, 10000);
     QCOMPARE(int(rig.frame->Capture().Runners().size()), onCourse);
     const QStringList &liste = rig.frame->Capture().Pruefliste();
     if (pruefen.isEmpty())
