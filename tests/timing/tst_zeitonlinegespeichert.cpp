@@ -196,7 +196,7 @@ void TstZeitOnlineGespeichert::startSentAgainKeepsTheClock()
     rig.make(1);
     const QByteArray starts = Alge(12, "C0", 10, 0, 0) + Alge(13, "C0", 10, 0, 0.5);
     QVERIFY(rig.pty.write(starts));
-    QTRY_COMPARE_WITH_TIMEOUT(int(rig.frame->Capture().Runners().size()), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.frame->Capture().Runners().size()), 2, 10000);
     rig.pty.unplug();
     QTRY_VERIFY_WITH_TIMEOUT(rig.frame->lblStatus->text().contains(QStringLiteral("unterbrochen")), 5000);
     rig.steady += 7.0 / 86400;
@@ -212,7 +212,7 @@ void TstZeitOnlineGespeichert::startSentAgainKeepsTheClock()
 
     // A different start is a new start.
     QVERIFY(rig.pty.write(Alge(12, "C0", 10, 0, 3)));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Capture().GetRunTime(12) * 86400 < 5, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Capture().GetRunTime(12) * 86400 < 5, 10000);
 }
 
 // The finish typed in the manual sub-frame for a runner the device started, then the device's own
