@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -314,6 +315,45 @@ private Q_SLOTS:
         const TSettings fromFile = ReadSettings(IniFile(IniFileName));
         QCOMPARE(fromFile.TimeInterface, QStringLiteral("/dev/ttyUSB0"));
         QCOMPARE(fromFile.ZielanzInterface, QStringLiteral("/dev/ttyACM0"));
+    }
+
+    // A device name the registry lacks (spelt differently, or of an older program) is shown as no
+    // choice and not written back; a known one shows its hint.
+    void dialogDeviceList_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<int>("selected"); // index in the sorted list, -1 none
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("known") << QStringLiteral("Alge TdC 8000/8001") << 0 << QStringLiteral("Alge TdC 8000/8001")
+                               << true;
+        QTest::newRow("unknown spelling") << QStringLiteral("ALGE TdC 8000") << -1 << QString() << false;
+        QTest::newRow("none") << QString() << -1 << QString() << false;
+    }
+    void dialogDeviceList()
+    {
+        QFETCH(QString, configured);
+        QFETCH(int, selected);
+        QFETCH(QString, saved);
+        QFETCH(bool, hint);
+        SettingsEnv env;
+        TDeviceTypeList devices;
+        devices.Add(QStringLiteral("Alge TdC 8000/8001"), std::make_shared<FakeDriver>(true));
+        devices.Add(QStringLiteral("Microgate"), std::make_shared<FakeDriver>(true));
+        TDeviceTypeList *const before = DeviceTypes;
+        DeviceTypes = &devices;
+        const auto restore = qScopeGuard([before] { DeviceTypes = before; });
+        Settings.TimeDevice = configured;
+        Settings.DataDir = env.dir.file(QStringLiteral("D"));
+        TEinstellungenForm dlg;
+        QCOMPARE(dlg.cbbZeitmessgeraet->count(), 2);
+        QCOMPARE(dlg.cbbZeitmessgeraet->currentIndex(), selected);
+        QCOMPARE(dlg.memoInfo->toPlainText().startsWith(QStringLiteral("9600 Baud")), hint);
+        env.answers.messageAnswers = {UserDialogs::Yes};
+        dlg.OKClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(IniFile(IniFileName).ReadString(QStringLiteral("TIME"), QStringLiteral("DEVICE"), QStringLiteral("?")),
+                 saved);
     }
 
     // The menu command as a race office uses it: the dialog opens over the main window, the new

@@ -317,11 +317,11 @@ QComboBox *PortList(QWidget *parent, const char *name)
     return c;
 }
 
-// A sorted list that also holds `current` when the machine does not offer it now: a port of an
-// unplugged adapter or a device of a driver not loaded must survive an unrelated save.
-void FillSorted(QComboBox *box, QStringList items, const QString &current)
+// A sorted list with `current` selected. `keep`: a value the list lacks is added, as a port of an
+// adapter not plugged in must survive an unrelated save; otherwise nothing is selected.
+void FillSorted(QComboBox *box, QStringList items, const QString &current, bool keep)
 {
-    if (!current.isEmpty() && !items.contains(current))
+    if (keep && !current.isEmpty() && !items.contains(current))
         items << current;
     items.sort(Qt::CaseInsensitive);
     box->addItems(items);
@@ -552,12 +552,13 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
         PageControl1->setTabVisible(PageControl1->indexOf(ProxySettings), false);
         chkAlternativeListe->hide();
     }
-    FillSorted(cbbZeitmessgeraet, DeviceTypes ? DeviceTypes->Names() : QStringList(), w.zeitmessgeraet);
+    // A device name no driver answers to would look valid and be written back unchanged.
+    FillSorted(cbbZeitmessgeraet, DeviceTypes ? DeviceTypes->Names() : QStringList(), w.zeitmessgeraet, false);
     cbbZeitmessgeraetChange();
     cbbTimePrecision->setCurrentIndex(w.nachkommaIndex);
     QStringList ports;
     ListSerialPorts(ports);
-    FillSorted(cbbSchnittstelle, ports, w.schnittstelle);
+    FillSorted(cbbSchnittstelle, ports, w.schnittstelle, true);
     chkAnzeigetafel->setChecked(w.anzeigetafel);
     edtMaxZeit->setValidator(nullptr);
     edtMaxZeit->setText(MaxZeitText(m_maxZeit));
@@ -572,7 +573,7 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
     chkAlternativeListe->setChecked(w.alternativeListe);
     chkHideLocalList->setChecked(w.hideLocalList);
     chkUseZielanz->setChecked(w.useZielanz);
-    FillSorted(cbbCOMZielanz, ports, w.comZielanz);
+    FillSorted(cbbCOMZielanz, ports, w.comZielanz, true);
     chkZielanzZielAnzeige->setChecked(w.zielAnzeige);
     edtZielanzZielAnzeigedauer->setText(w.zielAnzeigedauer);
     edtZielanzZielLaufzeit->setText(w.zielLaufzeit);
