@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/SerialPorts.h"
 
+#include "MnemonicCheck.h"
 #include "TestSupport.h"
 
 #include <QCheckBox>
@@ -354,6 +355,21 @@ private Q_SLOTS:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(IniFile(IniFileName).ReadString(QStringLiteral("TIME"), QStringLiteral("DEVICE"), QStringLiteral("?")),
                  saved);
+    }
+
+    // Each page with the tabs and buttons around it: Alt plus a letter reaches one control. At its
+    // first size every tab shows, none behind scroll arrows.
+    void dialogAccessKeysAndTabs()
+    {
+        SettingsEnv env;
+        TEinstellungenForm dlg;
+        const QStringList shared = MnemonicCheck::InWindow(&dlg);
+        QVERIFY2(shared.isEmpty(), qPrintable(shared.join(u'\n')));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTabBar *tabs = dlg.PageControl1->tabBar();
+        QVERIFY2(tabs->sizeHint().width() <= tabs->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(tabs->sizeHint().width()).arg(tabs->width())));
     }
 
     // The menu command as a race office uses it: the dialog opens over the main window, the new

@@ -350,6 +350,8 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
     auto *main = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // A tab behind scroll arrows is a page the office never finds: the dialog is as wide as its tabs.
+    PageControl1->setUsesScrollButtons(false);
     main->addWidget(PageControl1);
 
     // Zeiterfassung
