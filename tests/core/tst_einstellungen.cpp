@@ -270,9 +270,10 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(IniFileName));
         QVERIFY(dlg.isVisible());
 
-        env.answers.messageAnswers = {UserDialogs::Yes};
+        env.answers.messageAnswers = {UserDialogs::Yes, UserDialogs::Yes};
         QTest::keyClick(&dlg, Qt::Key_F2);
-        QCOMPARE(env.answers.texts().last(), QStringLiteral("Wirklich Einstellungen speichern?"));
+        QCOMPARE(env.answers.texts().mid(env.answers.texts().size() - 2, 1),
+                 QStringList{"Wirklich Einstellungen speichern?"});
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         const TSettings fromFile = ReadSettings(IniFile(IniFileName));
         QCOMPARE(fromFile.PrintYEndPadding, 15);
@@ -318,6 +319,33 @@ private Q_SLOTS:
         QCOMPARE(fromFile.ZielanzInterface, QStringLiteral("/dev/ttyACM0"));
     }
 
+    // A typed data folder that is missing (a stick not plugged in) is made only when the office
+    // says so; otherwise the dialog stays open and nothing is saved or made.
+    void dialogAsksBeforeMakingTheDataFolder()
+    {
+        SettingsEnv env;
+        const QString stick = env.dir.file(QStringLiteral("media/stick/Rennbuero"));
+        TEinstellungenForm dlg;
+        dlg.show();
+        dlg.edtDatenverzeichnis->setText(stick + QStringLiteral("\\"));
+        env.answers.messageAnswers = {UserDialogs::Yes, UserDialogs::No};
+        dlg.OKClick();
+        QCOMPARE(env.answers.texts().value(1),
+                 QStringLiteral("Das Datenverzeichnis \"%1\" ist nicht vorhanden "
+                                "(Datenträger nicht eingesteckt?).\r\nSoll es angelegt "
+                                "werden?")
+                     .arg(QDir::toNativeSeparators(stick)));
+        QVERIFY(dlg.isVisible());
+        QVERIFY(!QFileInfo::exists(env.dir.file(QStringLiteral("media"))));
+        QVERIFY(!QFile::exists(IniFileName));
+
+        env.answers.messageAnswers = {UserDialogs::Yes, UserDialogs::Yes};
+        dlg.OKClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(Settings.DataDir, stick);
+        QVERIFY(QFileInfo(stick + QStringLiteral("/RKB")).isDir());
+    }
+
     // A device name the registry lacks (spelt differently, or of an older program) is shown as no
     // choice and not written back; a known one shows its hint.
     void dialogDeviceList_data()
@@ -346,6 +374,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([before] { DeviceTypes = before; });
         Settings.TimeDevice = configured;
         Settings.DataDir = env.dir.file(QStringLiteral("D"));
+        QVERIFY(QDir().mkpath(Settings.DataDir));
         TEinstellungenForm dlg;
         QCOMPARE(dlg.cbbZeitmessgeraet->count(), 2);
         QCOMPARE(dlg.cbbZeitmessgeraet->currentIndex(), selected);
@@ -384,6 +413,7 @@ private Q_SLOTS:
             auto *dlg = qobject_cast<TEinstellungenForm *>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             seen = true;
+            QVERIFY(QDir().mkpath(env.dir.file(QStringLiteral("Rennen"))));
             dlg->edtDatenverzeichnis->setText(env.dir.file(QStringLiteral("Rennen")));
             dlg->PageControl1->setCurrentWidget(dlg->ProxySettings);
             dlg->activateWindow();

@@ -185,6 +185,14 @@ TWerte Anzeige(const TSettings &s)
     return w;
 }
 
+QString GetippterOrdner(const QString &text)
+{
+    QString dir = text.trimmed();
+    while (dir.size() > 1 && (dir.endsWith(u'\\') || dir.endsWith(u'/')))
+        dir.chop(1);
+    return QDir::fromNativeSeparators(dir);
+}
+
 TErgebnis Speichern(const TWerte &w, TSettings &settings, const TDeviceTypeList *devices, const QString &iniFileName,
                     QString *fehler, bool *laufzeitAus)
 {
@@ -195,10 +203,7 @@ TErgebnis Speichern(const TWerte &w, TSettings &settings, const TDeviceTypeList 
 
     const TSettings vorher = settings;
     try {
-        QString dir = w.datenverzeichnis.trimmed();
-        while (dir.size() > 1 && (dir.endsWith(u'\\') || dir.endsWith(u'/')))
-            dir.chop(1);
-        dir = QDir::fromNativeSeparators(dir);
+        const QString dir = GetippterOrdner(w.datenverzeichnis);
         const QString cannot = Format(LoadStr(Msg::VerzeichnisNichtErzeugt), {QDir::toNativeSeparators(dir)});
         // A relative folder would depend on where the program was started from.
         if (dir.isEmpty() || QDir::isRelativePath(dir))
@@ -777,6 +782,11 @@ void TEinstellungenForm::keyPressEvent(QKeyEvent *event)
 void TEinstellungenForm::OKClick()
 {
     if (!UserDialogs::askYesNo(LoadStr(Msg::EinstellungenSpeichern)))
+        return;
+    // Made unasked, the folder of a stick not plugged in would lie on the local disk.
+    const QString ordner = GetippterOrdner(edtDatenverzeichnis->text());
+    if (!ordner.isEmpty() && !QDir::isRelativePath(ordner) && !QFileInfo(ordner).isDir()
+        && !UserDialogs::askYesNo(LoadStrFmt(Msg::DatenverzeichnisAnlegen, {QDir::toNativeSeparators(ordner)})))
         return;
     QString fehler;
     bool laufzeitAus = false;
