@@ -77,6 +77,7 @@ private slots:
     void missingMasterDatabaseAborts();
     void unreadableLogoAborts();
     void exceptionInAHandlerIsShownAndTheProgramGoesOn();
+    void startsWithItsDataFolderOnAStickNotPluggedIn();
     void dataFolderAtStart_data();
     void dataFolderAtStart();
     void dataFolderWithoutRoomForItsFolders();
@@ -387,6 +388,39 @@ int main(int argc, char *argv[])
 }
 
 #include "tst_startup.moc"
+
+// The whole start as the office meets it: the box before the window, the day's work in DATA, the
+// log saying so, nothing on the local disk beneath the stick's mount point.
+void TestStartup::startsWithItsDataFolderOnAStickNotPluggedIn()
+{
+    CreateStammdatIfMissing(m_dir->file(QStringLiteral("STAMMDAT.db")));
+    const QString stick = m_dir->file(QStringLiteral("media/stick/Rennbuero"));
+    QVERIFY(QDir().mkpath(m_dir->file(QStringLiteral("media/stick"))));
+    {
+        IniFile ini(IniFileName);
+        ini.WriteString(QStringLiteral("DATA"), QStringLiteral("DATADIR"), stick);
+        ini.UpdateFile();
+    }
+    m_answers->messageAnswers = {UserDialogs::Cancel};
+    bool windowLater = false;
+    m_answers->whileOpen = [&windowLater](const UserDialogs::MessageRequest &) {
+        windowLater = MainForm && !MainForm->isVisible();
+    };
+    QString dataDir;
+    QTimer::singleShot(0, [&dataDir] {
+        dataDir = Settings.DataDir;
+        MainForm->close();
+    });
+    QCOMPARE(Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG")}, logo()), 0);
+    QCOMPARE(m_answers->messages.size(), 1);
+    QVERIFY(m_answers->messages.first().text.contains(stick));
+    QVERIFY(windowLater);
+    QCOMPARE(dataDir, m_dir->file(QStringLiteral("DATA")));
+    QVERIFY(QFileInfo(m_dir->file(QStringLiteral("DATA/RKB"))).isDir());
+    QVERIFY(QDir(m_dir->file(QStringLiteral("media/stick"))).isEmpty());
+    QVERIFY(logLines().contains(
+        QStringLiteral("Datenverzeichnis %1 nicht vorhanden, weiter mit %2").arg(stick, m_dir->file("DATA"))));
+}
 
 void TestStartup::dataFolderAtStart_data()
 {
