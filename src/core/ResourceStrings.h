@@ -460,6 +460,15 @@
     X(EinstellungenSpeichern, "Wirklich Einstellungen speichern?")                                                      \
     X(GleicheSchnittstelle, "Für Zeitmeßgerät und Zielanz ist dieselbe Schnittstelle gesetzt.")                         \
     X(VerzeichnisNichtErzeugt, "Verzeichnispfad \"%s\" kann nicht erzeugt werden")                                      \
+    X(DatenverzeichnisFehlt,                                                                                            \
+      "Das Datenverzeichnis \"%s\" ist nicht vorhanden (Datenträger nicht eingesteckt?).\r\n\r\nJa: das Verzeichnis "  \
+      "anlegen\r\nNein: ein anderes Verzeichnis wählen\r\nAbbrechen: mit dem Verzeichnis \"%s\" weiterarbeiten")        \
+    X(DatenverzeichnisLaufwerk,                                                                                         \
+      "Das Datenverzeichnis \"%s\" ist ein Windows-Pfad mit Laufwerksbuchstaben und auf diesem Rechner nicht "          \
+      "verwendbar.\r\n\r\nJa: ein anderes Verzeichnis wählen\r\nNein: mit dem Verzeichnis \"%s\" weiterarbeiten")       \
+    X(DatenverzeichnisWaehlen, "Datenverzeichnis wählen")                                                               \
+    X(DatenverzeichnisAnlegen,                                                                                          \
+      "Das Datenverzeichnis \"%s\" ist nicht vorhanden (Datenträger nicht eingesteckt?).\r\nSoll es angelegt werden?")  \
     X(KeineLaufzeitanzeige,                                                                                             \
       "Die Zieleingabe-Auswertung ist für das gewählte Zeitmeßgerät nicht implementiert, es erfolgt daher keine "   \
       "Laufzeitanzeige auf dem Zielanz.")                                                                               \

@@ -199,6 +199,29 @@ QString ProgramFile(const QString &name)
     return path;
 }
 
+bool IsDriveLetterPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    (void)path;
+    return false;
+#else
+    return path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() && path.at(0).unicode() < 128;
+#endif
+}
+
+QString ResolveDataDir(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return ProgramFile(QStringLiteral("DATA"));
+    if (IsDriveLetterPath(t))
+        return t;
+    t.replace(u'\\', u'/');
+    if (QDir::isRelativePath(t) && !ProgramDir.isEmpty())
+        t = QDir(ProgramDir).filePath(t);
+    return QDir::cleanPath(t);
+}
+
 QString EncodeStaticText(const QString &text)
 {
     QString t = text;
@@ -247,9 +270,8 @@ TSettings ReadSettings(const IniFile &ini)
         if (k.read && ini.ValueExists(k.section, k.key) && ParseSetting(k, ini.ReadString(k.section, k.key, {}), v))
             Assign(k.field(s), v);
     }
-    // An empty value would put the competition folders into the working directory.
-    if (s.DataDir.trimmed().isEmpty())
-        s.DataDir = ProgramFile(QStringLiteral("DATA"));
+    // Never against the working directory: that is wherever the program was started from.
+    s.DataDir = ResolveDataDir(s.DataDir);
     NormaliseSettings(s);
     return s;
 }

@@ -132,6 +132,14 @@ void ParseFileVersion(const QString &text, TVersionInfo &info);
 // out of the program directory (absolute, or climbing above it with "..") gives an empty text.
 QString ProgramFile(const QString &name);
 
+// DATA/DATADIR as the program uses it: trimmed, "\" read as a separator, a relative folder taken
+// in the program directory, no trailing separator; empty gives the folder DATA there. A path with
+// a drive letter ("C:\Rennen\Daten\", from a file carried over from Windows) stays as it is
+// elsewhere, for the start to refuse (IsDriveLetterPath).
+QString ResolveDataDir(const QString &text);
+// A drive-letter path on a system that has no drives.
+bool IsDriveLetterPath(const QString &path);
+
 // The global Settings from IniFileName; a missing file or key gives the defaults.
 void ReadSettings();
 

@@ -16,6 +16,7 @@
 #include "platform/WaitCursor.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) { }
@@ -125,10 +126,56 @@ void PrepareProgram(const QString &programDir, const QStringList &arguments)
     LoadDisziplinTexts();
 }
 
+void PrepareDataDir()
+{
+    const QString fallback = ProgramFile(QStringLiteral("DATA"));
+    QString dir = ResolveDataDir(Settings.DataDir);
+    // The program's own folder is always there to be made in.
+    while (dir != fallback && !QFileInfo(dir).isDir()) {
+        const QString shown = QDir::toNativeSeparators(dir);
+        const QString fallbackShown = QDir::toNativeSeparators(fallback);
+        const bool drive = IsDriveLetterPath(dir);
+        const int answer = drive
+            ? UserDialogs::message(LoadStrFmt(Msg::DatenverzeichnisLaufwerk, {shown, fallbackShown}),
+                                   UserDialogs::Icon::Warning, UserDialogs::Yes | UserDialogs::No)
+            : UserDialogs::message(LoadStrFmt(Msg::DatenverzeichnisFehlt, {shown, fallbackShown}),
+                                   UserDialogs::Icon::Warning,
+                                   UserDialogs::Yes | UserDialogs::No | UserDialogs::Cancel);
+        const bool create = !drive && answer == UserDialogs::Yes;
+        const bool pick = drive ? answer == UserDialogs::Yes : answer == UserDialogs::No;
+        if (create) {
+            if (QDir().mkpath(dir))
+                break;
+            UserDialogs::showError(LoadStrFmt(Msg::VerzeichnisNichtErzeugt, {shown}));
+        } else if (pick) {
+            QString start = drive ? ProgramDir : dir;
+            // The nearest folder that is there: the mount point of the missing stick, say.
+            while (!QFileInfo(start).isDir() && QFileInfo(start).path() != start)
+                start = QFileInfo(start).path();
+            UserDialogs::FileRequest req;
+            req.kind = UserDialogs::FileRequest::Directory;
+            req.caption = LoadStr(Msg::DatenverzeichnisWaehlen);
+            req.directory = start;
+            const QString picked = UserDialogs::getExistingDirectory(req);
+            if (!picked.isEmpty())
+                dir = ResolveDataDir(picked);
+        } else {
+            LogLine(QStringLiteral("Datenverzeichnis %s nicht vorhanden, weiter mit %s"), {shown, fallbackShown});
+            dir = fallback;
+        }
+    }
+    Settings.DataDir = dir;
+    for (Msg folder : {Msg::OrdnerFIS, Msg::OrdnerRKB, Msg::OrdnerVerein}) {
+        const QString path = QDir(dir).filePath(LoadStr(folder));
+        // Said now, not at the first save, which could only name the file it failed to write.
+        if (!QDir().mkpath(path))
+            UserDialogs::showError(LoadStrFmt(Msg::VerzeichnisNichtErzeugt, {QDir::toNativeSeparators(path)}));
+    }
+}
+
 void CreateMainParts(const QString &logoResource)
 {
-    for (Msg folder : {Msg::OrdnerFIS, Msg::OrdnerRKB, Msg::OrdnerVerein})
-        makeFolder(QDir(Settings.DataDir).filePath(LoadStr(folder)));
+    PrepareDataDir();
 
     DM1 = new TDM1;
     DM1->SetStammdatFile(ProgramFile(LoadStr(Msg::DateiStammdaten)));

@@ -157,6 +157,8 @@ private Q_SLOTS:
     void fitFormRect();
     void emptyDataDirMeansTheDefault_data();
     void emptyDataDirMeansTheDefault();
+    void dataDirResolved_data();
+    void dataDirResolved();
     void programFile_data();
     void programFile();
     void versionInfo_data();
@@ -576,6 +578,31 @@ void TestSettings::emptyDataDirMeansTheDefault()
     Put("[DATA]\r\nDATADIR=" + value + "\r\n");
     ReadSettings();
     QCOMPARE(Settings.DataDir, QDir(m_prog->path()).filePath("DATA"));
+}
+
+void TestSettings::dataDirResolved_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected"); // "~/" for the program directory
+    QTest::newRow("absolute") << QByteArray("/srv/Rennen/") << "/srv/Rennen";
+    QTest::newRow("relative: the program's, not the working folder") << QByteArray("Daten") << "~/Daten";
+    QTest::newRow("relative with backslashes and trailing blanks")
+        << QByteArray("Daten\\Winter\\  ") << "~/Daten/Winter";
+    QTest::newRow("dot") << QByteArray(".\\Daten") << "~/Daten";
+    QTest::newRow("drive letter kept for the start to refuse")
+        << QByteArray("C:\\Rennen\\Daten\\") << "C:\\Rennen\\Daten\\";
+    QTest::newRow("drive-relative") << QByteArray("d:Daten") << "d:Daten";
+}
+
+void TestSettings::dataDirResolved()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+    Put("[DATA]\r\nDATADIR=" + value + "\r\n");
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    ReadSettings();
+    QCOMPARE(Settings.DataDir, expected.replace(QStringLiteral("~"), m_prog->path()));
+    QCOMPARE(IsDriveLetterPath(Settings.DataDir), expected.at(1) == u':');
 }
 
 void TestSettings::programFile_data()
