@@ -29,6 +29,13 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 using namespace BewerbFileCommands;
 
 namespace {
@@ -43,6 +50,28 @@ void ExecOn(const QString &path, const QString &sql)
 {
     TScopedDatabase s(path, false);
     DbExec(s.db(), sql);
+}
+
+// Sets or clears the file's immutable flag; false where the file system or the user cannot.
+bool SetImmutable(const QString &path, bool on)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(on);
+    return false;
+#endif
 }
 
 QString BnameOnConnection()
@@ -333,16 +362,33 @@ private Q_SLOTS:
 
     // An older file that cannot be written opens from an upgraded copy, and says where; the file
     // itself is only read, and the competition can be saved elsewhere.
+    // Marked read-only, or immutable: the one protection root cannot write through, as a stick
+    // with its switch on refuses every writer.
+    void readOnlyOlderFileOpensFromACopy_data()
+    {
+        QTest::addColumn<bool>("immutable");
+        QTest::newRow("marked read-only") << false;
+        QTest::newRow("immutable") << true;
+    }
     void readOnlyOlderFileOpensFromACopy()
     {
+        QFETCH(bool, immutable);
         QVERIFY(QDir().mkpath(ProgramFile(QStringLiteral("TEMP"))));
         const QString path = data(QStringLiteral("RKB/Alt.db"));
         CreateBwbBaseFile(path, 2);
         ExecOn(path, QStringLiteral("UPDATE tblBewerb SET bname='Alt'"));
         const QByteArray bytes = ReadFile(path);
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        const auto writable =
-            qScopeGuard([&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        if (immutable) {
+            if (!SetImmutable(path, true))
+                QSKIP("the file system or the user cannot mark a file immutable");
+        } else {
+            QVERIFY(
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        const auto writable = qScopeGuard([&] {
+            SetImmutable(path, false);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
         m_env->answers().fileAnswers = {path};
         Oeffnen(*MainForm);
 
