@@ -287,14 +287,25 @@ int StoredVersion(const QString &path)
 // EDatabaseError (shown by the upgrade).
 QString UpgradedCopy(const QString &path)
 {
+    // QDir::tempPath() is empty for a TMPDIR that does not exist: never the working directory.
+    const auto usable = [](const QString &dir) {
+        return !dir.isEmpty() && QDir::isAbsolutePath(dir) && QFileInfo(dir).isDir() && QFileInfo(dir).isWritable();
+    };
     QString base = ProgramFile(QStringLiteral("TEMP"));
-    if (base.isEmpty() || !QFileInfo(base).isDir() || !QFileInfo(base).isWritable())
+    if (!usable(base))
         base = QDir::tempPath();
+    if (!usable(base))
+        throw EFileError(QStringLiteral("kein beschreibbarer Ordner für temporäre Dateien"));
     QTemporaryDir folder(QDir(base).filePath(QStringLiteral("Torvana-XXXXXX")));
     if (!folder.isValid())
         throw EFileError(folder.errorString());
     const QString copy = folder.filePath(QFileInfo(path).fileName());
     CopyFileTo(path, copy);
+    try {
+        TScopedDatabase probe(copy, false); // the upgrade would pass this error on unshown
+    } catch (const EDatabaseError &e) {
+        throw EFileError(e.message());
+    }
     UpdateBwbVerFile(copy);
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     folder.setAutoRemove(false);

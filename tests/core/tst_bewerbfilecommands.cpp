@@ -418,6 +418,41 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(path), bytes);
     }
 
+    // Without a folder for the copy the file is not opened, and the box says why.
+    void readOnlyOlderFileWithoutRoomForACopy()
+    {
+        const QString a = stored(8, QStringLiteral("Erster"));
+        open(a);
+        TBewerb *before = Bewerb;
+        QDir(ProgramFile(QStringLiteral("TEMP"))).removeRecursively();
+        QVERIFY(WriteFile(ProgramFile(QStringLiteral("TEMP")), "kein Ordner"));
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(ProgramFile(QStringLiteral("TEMP/fehlt"))));
+        const auto restore = qScopeGuard([&] {
+            if (tmpdir.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmpdir);
+        });
+        const QString path = data(QStringLiteral("RKB/Alt.db"));
+        CreateBwbBaseFile(path, 2);
+        const QByteArray bytes = ReadFile(path);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const auto writable =
+            qScopeGuard([&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        m_env->answers().fileAnswers = {path};
+        Oeffnen(*MainForm);
+        const QStringList texts = m_env->answers().texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(QStringLiteral("Die Bewerbsdatei \"%1\" ist schreibgeschützt; eine aktualisierte "
+                                                    "Kopie konnte nicht angelegt werden: ")
+                                         .arg(path)),
+                 qPrintable(texts[0]));
+        QCOMPARE(Bewerb, before);
+        QCOMPARE(DM1->BewerbFile(), a);
+        QCOMPARE(ReadFile(path), bytes);
+    }
+
     void fileDialogs_data()
     {
         QTest::addColumn<QString>("command");
