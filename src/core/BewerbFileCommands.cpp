@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -66,6 +67,8 @@ UserDialogs::FileRequest Request(UserDialogs::FileRequest::Kind kind, Msg captio
     return r;
 }
 
+} // namespace
+
 // The messages of the integrity check, "ok" alone when there is nothing to report.
 QStringList IntegrityFindings(const QSqlDatabase &db)
 {
@@ -81,6 +84,8 @@ QStringList IntegrityFindings(const QSqlDatabase &db)
 }
 
 QString FirstFindings(const QStringList &findings) { return findings.mid(0, 5).join(QStringLiteral("\r\n")); }
+
+namespace {
 
 // A file that has reached the disk before it replaces another.
 void SyncFile(const QString &path)
@@ -265,6 +270,48 @@ bool IsReadOnlyFile(const QString &path)
     return !fi.isWritable() || !(fi.permissions() & QFileDevice::WriteOwner) || !folder.isWritable();
 }
 
+// The schema version of the file, read without writing; 0 when it cannot be read.
+int StoredVersion(const QString &path)
+{
+    try {
+        TScopedDatabase s(path, true);
+        return DbScalar(s.db(), QStringLiteral("SELECT version FROM tblVersion")).toInt();
+    } catch (const EDatabaseError &) {
+        return 0;
+    }
+}
+
+// An older file that cannot be written cannot be upgraded in place: it is upgraded as a copy in
+// a folder of its own below TEMP, so that the competition keeps its name. The copy is marked
+// read-only, so that no change is saved where nobody would look for it. Throws EFileError or
+// EDatabaseError (shown by the upgrade).
+QString UpgradedCopy(const QString &path)
+{
+    // QDir::tempPath() is empty for a TMPDIR that does not exist: never the working directory.
+    const auto usable = [](const QString &dir) {
+        return !dir.isEmpty() && QDir::isAbsolutePath(dir) && QFileInfo(dir).isDir() && QFileInfo(dir).isWritable();
+    };
+    QString base = ProgramFile(QStringLiteral("TEMP"));
+    if (!usable(base))
+        base = QDir::tempPath();
+    if (!usable(base))
+        throw EFileError(QStringLiteral("kein beschreibbarer Ordner für temporäre Dateien"));
+    QTemporaryDir folder(QDir(base).filePath(QStringLiteral("Torvana-XXXXXX")));
+    if (!folder.isValid())
+        throw EFileError(folder.errorString());
+    const QString copy = folder.filePath(QFileInfo(path).fileName());
+    CopyFileTo(path, copy);
+    try {
+        TScopedDatabase probe(copy, false); // the upgrade would pass this error on unshown
+    } catch (const EDatabaseError &e) {
+        throw EFileError(e.message());
+    }
+    UpdateBwbVerFile(copy);
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    folder.setAutoRemove(false);
+    return copy;
+}
+
 } // namespace
 
 UserDialogs::FileRequest OpenRequest()
@@ -339,6 +386,13 @@ bool OpenFile(const QString &path)
 {
     std::optional<WaitCursor> wait;
     wait.emplace();
+    // SQLite would call it damaged or no database at all.
+    if (const QString access = AccessDatabaseFormat(path); !access.isEmpty()) {
+        wait.reset();
+        UserDialogs::showError(LoadStrFmt(Msg::AccessDatei, {path, access}));
+        ReturnToOpenCompetition();
+        return false;
+    }
     // The upgrade passes an error of opening the file on without showing it, and would run the
     // competition steps on any database it is given, the master database too.
     bool competition = false;
@@ -366,13 +420,31 @@ bool OpenFile(const QString &path)
         return false;
     }
     // Opened all the same, for reading and printing; every save will fail and say so.
+    QString opened = path;
     if (IsReadOnlyFile(path)) {
-        wait.reset();
-        UserDialogs::showWarning(LoadStrFmt(Msg::BewerbsdateiSchreibgeschuetzt, {path}));
+        if (const int version = StoredVersion(path); version >= 1 && version < BwbVersion) {
+            try {
+                opened = UpgradedCopy(path);
+            } catch (const std::exception &e) {
+                wait.reset();
+                WaitCursor::resetAll();
+                // A failed step has been shown by the upgrade.
+                if (dynamic_cast<const EFileError *>(&e))
+                    UserDialogs::showError(LoadStrFmt(Msg::KopieNichtAngelegt, {path, MessageOf(e)}));
+                ReturnToOpenCompetition();
+                return false;
+            }
+            wait.reset();
+            UserDialogs::showWarning(LoadStrFmt(Msg::BewerbsdateiAltSchreibgeschuetzt,
+                                                {path, QDir::toNativeSeparators(QFileInfo(opened).absolutePath())}));
+        } else {
+            wait.reset();
+            UserDialogs::showWarning(LoadStrFmt(Msg::BewerbsdateiSchreibgeschuetzt, {path}));
+        }
         wait.emplace();
     }
     try {
-        const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(path);
+        const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(opened);
         std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*read);
         delete Bewerb;
         Bewerb = copy.release();

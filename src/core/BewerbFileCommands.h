@@ -6,6 +6,8 @@
 #include "platform/UserDialogs.h"
 
 #include <QList>
+#include <QSqlDatabase>
+#include <QStringList>
 #include <QString>
 
 class TBewerb;
@@ -47,6 +49,12 @@ bool DeleteCompetitionFile(const QString &path);
 
 // Drops the open competition and closes its connection.
 void CloseCompetition();
+
+// What PRAGMA integrity_check reports; empty for a sound file. Throws EDatabaseError, with
+// SQLITE_CORRUPT for a page so damaged that the check itself breaks off.
+QStringList IntegrityFindings(const QSqlDatabase &db);
+// The first five findings, one a line, for a message.
+QString FirstFindings(const QStringList &findings);
 
 // Compacts the database file into a copy beside it that passes PRAGMA integrity_check and then
 // replaces the file in one step. A damaged file, a failed copy or a failed replacement throws

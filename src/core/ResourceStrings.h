@@ -134,6 +134,21 @@
     X(DatenbankNichtKomprimiert,                                                                                        \
       "Die Datenbank \"%s\" konnte nicht komprimiert werden und wurde nicht verändert:\r\n%s")                          \
     X(KeineBewerbsdatei, "Die Datei \"%s\" ist keine Bewerbsdatei.")                                                    \
+    X(AccessDatei,                                                                                                      \
+      "Die Datei \"%s\" ist eine Access-Datenbank (%s-Format) einer früheren Programmversion. Diese Version liest "    \
+      "nur Bewerbsdateien im SQLite-Format.")                                                                           \
+    X(BewerbsdateiAltSchreibgeschuetzt,                                                                                 \
+      "Die Bewerbsdatei \"%s\" ist schreibgeschützt und hat ein älteres Format, das erst aktualisiert werden muss. "  \
+      "Sie wird aus einer aktualisierten Kopie in \"%s\" nur zum Lesen geöffnet; Änderungen können nicht "           \
+      "gespeichert werden. Mit \"Speichern unter\" kann der Bewerb an einem beschreibbaren Ort weitergeführt werden.")  \
+    X(StammdatenBeschaedigt,                                                                                            \
+      "Die Stammdatenbank \"%s\" ist beschädigt:\r\n%s\r\n\r\nPunktelisten, Namensliste und Verbände können "        \
+      "unvollständig sein. Abhilfe: eine Sicherung der Datei zurückspielen, oder mit \"Optionen - Datenbank "         \
+      "komprimieren/reparieren - Stammdaten\" die lesbaren Zeilen in eine Kopie retten und diese bei beendetem "        \
+      "Programm an die Stelle der Stammdatenbank setzen.")                                                              \
+    X(KopieNichtAngelegt,                                                                                               \
+      "Die Bewerbsdatei \"%s\" ist schreibgeschützt; eine aktualisierte Kopie konnte nicht "                           \
+      "angelegt werden: %s")                                                                                            \
     /* online exchange and support file */                                                                              \
     X(DlgDiagnosedatei, "Diagnosedatei für Supporthotline erstellen")                                                   \
     X(FilterErgebnisdateien, "Ergebnisdateien (*.zip)")                                                                 \

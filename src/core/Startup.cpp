@@ -1,6 +1,7 @@
 #include "core/ErrorText.h"
 #include "core/Startup.h"
 
+#include "core/BewerbFileCommands.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -86,6 +87,24 @@ int Abort(TBuilt &built, const QString &reason)
     delete AppLog;
     AppLog = nullptr;
     return 1;
+}
+
+// A damaged master database still opens and upgrades while its version row can be read; its
+// lists would then lack rows or break off unnoticed.
+void CheckStammdat(const QString &path)
+{
+    QStringList findings;
+    try {
+        TScopedDatabase db(path, true);
+        findings = BewerbFileCommands::IntegrityFindings(db.db());
+    } catch (const EDatabaseError &e) {
+        findings = QStringList{e.message()};
+    }
+    if (findings.isEmpty())
+        return;
+    LogLine(QStringLiteral("Master database damaged: %s"), {findings.join(QStringLiteral("; "))});
+    UserDialogs::showWarning(LoadStrFmt(Msg::StammdatenBeschaedigt,
+                                        {QDir::toNativeSeparators(path), BewerbFileCommands::FirstFindings(findings)}));
 }
 
 } // namespace
@@ -180,6 +199,7 @@ void CreateMainParts(const QString &logoResource)
     DM1 = new TDM1;
     DM1->SetStammdatFile(ProgramFile(LoadStr(Msg::DateiStammdaten)));
     UpdateStmVer();
+    CheckStammdat(DM1->StammdatFile());
     // The associations are the office's file; a program without it still starts.
     try {
         LoadVerbaende(DM1->cxnStammdat(), ProgramFile(LoadStr(Msg::DateiVerbaende)));

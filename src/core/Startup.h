@@ -69,8 +69,9 @@ void PrepareProgram(const QString &programDir, const QStringList &arguments);
 // one or go on with the folder DATA of the program directory; the settings file stays as it is.
 void PrepareDataDir();
 
-// The parts after the main window, in their order: data folders, data modules, master database,
-// report project, association logo. Throws on the first failure.
+// The parts after the main window, in their order: data folders, data modules, master database
+// (a damaged one is said, and the start goes on), report project, association logo. Throws on
+// the first failure.
 void CreateMainParts(const QString &logoResource = QStringLiteral(":/RKB_JPG"));
 
 // The whole program, in this order: PrepareProgram, the subsystems start (registration, timing,

@@ -23,10 +23,18 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 using namespace BewerbFileCommands;
 
@@ -42,6 +50,28 @@ void ExecOn(const QString &path, const QString &sql)
 {
     TScopedDatabase s(path, false);
     DbExec(s.db(), sql);
+}
+
+// Sets or clears the file's immutable flag; false where the file system or the user cannot.
+bool SetImmutable(const QString &path, bool on)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(on);
+    return false;
+#endif
 }
 
 QString BnameOnConnection()
@@ -302,6 +332,125 @@ private Q_SLOTS:
         QVERIFY(Bewerb);
         QCOMPARE(Bewerb->datei, path);
         QCOMPARE(MainForm->FMode, quint8(ModeBewerb));
+    }
+
+    // An office's file of the earlier Access format is named for what it is, not called damaged.
+    void accessFileIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("engine");
+        QTest::newRow("Jet") << QByteArray("Jet");
+        QTest::newRow("ACE") << QByteArray("ACE");
+    }
+    void accessFileIsNamed()
+    {
+        QFETCH(QByteArray, engine);
+        const QString a = stored(8, QStringLiteral("Erster"));
+        open(a);
+        TBewerb *before = Bewerb;
+        const QString path = data(QStringLiteral("VEREIN/Alt.mdb"));
+        QByteArray header = QByteArray::fromRawData("\0\1\0\0", 4) + "Standard " + engine + " DB" + '\0';
+        QVERIFY(WriteFile(path, header + QByteArray(4096 - header.size(), char(0x5A))));
+        m_env->answers().fileAnswers = {path};
+        Oeffnen(*MainForm);
+        QCOMPARE(m_env->answers().texts(),
+                 QStringList{QStringLiteral("Die Datei \"%1\" ist eine Access-Datenbank (%2-Format) einer früheren "
+                                            "Programmversion. Diese Version liest nur Bewerbsdateien im SQLite-Format.")
+                                 .arg(path, QLatin1String(engine))});
+        QCOMPARE(Bewerb, before);
+        QCOMPARE(DM1->BewerbFile(), a);
+    }
+
+    // An older file that cannot be written opens from an upgraded copy, and says where; the file
+    // itself is only read, and the competition can be saved elsewhere.
+    // Marked read-only, or immutable: the one protection root cannot write through, as a stick
+    // with its switch on refuses every writer.
+    void readOnlyOlderFileOpensFromACopy_data()
+    {
+        QTest::addColumn<bool>("immutable");
+        QTest::newRow("marked read-only") << false;
+        QTest::newRow("immutable") << true;
+    }
+    void readOnlyOlderFileOpensFromACopy()
+    {
+        QFETCH(bool, immutable);
+        QVERIFY(QDir().mkpath(ProgramFile(QStringLiteral("TEMP"))));
+        const QString path = data(QStringLiteral("RKB/Alt.db"));
+        CreateBwbBaseFile(path, 2);
+        ExecOn(path, QStringLiteral("UPDATE tblBewerb SET bname='Alt'"));
+        const QByteArray bytes = ReadFile(path);
+        if (immutable) {
+            if (!SetImmutable(path, true))
+                QSKIP("the file system or the user cannot mark a file immutable");
+        } else {
+            QVERIFY(
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        const auto writable = qScopeGuard([&] {
+            SetImmutable(path, false);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
+        m_env->answers().fileAnswers = {path};
+        Oeffnen(*MainForm);
+
+        QVERIFY(Bewerb);
+        const QString copy = Bewerb->datei;
+        const QString folder = QDir::toNativeSeparators(QFileInfo(copy).absolutePath());
+        QCOMPARE(m_env->answers().texts(),
+                 QStringList{QStringLiteral("Die Bewerbsdatei \"%1\" ist schreibgeschützt und hat ein älteres Format, "
+                                            "das erst aktualisiert werden muss. Sie wird aus einer aktualisierten "
+                                            "Kopie in \"%2\" nur zum Lesen geöffnet; Änderungen können nicht "
+                                            "gespeichert werden. Mit \"Speichern unter\" kann der Bewerb an einem "
+                                            "beschreibbaren Ort weitergeführt werden.")
+                                 .arg(path, folder)});
+        QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Warning);
+        QVERIFY2(copy.startsWith(ProgramFile(QStringLiteral("TEMP")) + u'/'), qPrintable(copy));
+        QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("Alt.db"));
+        QCOMPARE(Bewerb->bname, QStringLiteral("Alt"));
+        QCOMPARE(MainForm->FMode, quint8(ModeBewerb));
+        QVERIFY(!(QFileInfo(copy).permissions() & QFileDevice::WriteOwner));
+        QCOMPARE(ScalarOn(copy, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
+        QCOMPARE(ReadFile(path), bytes);
+
+        const QString saved = data(QStringLiteral("RKB/Weiter.db"));
+        QVERIFY(SaveAs(saved));
+        QCOMPARE(Bewerb->datei, saved);
+        QCOMPARE(ScalarOn(saved, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
+        QCOMPARE(ReadFile(path), bytes);
+    }
+
+    // Without a folder for the copy the file is not opened, and the box says why.
+    void readOnlyOlderFileWithoutRoomForACopy()
+    {
+        const QString a = stored(8, QStringLiteral("Erster"));
+        open(a);
+        TBewerb *before = Bewerb;
+        QDir(ProgramFile(QStringLiteral("TEMP"))).removeRecursively();
+        QVERIFY(WriteFile(ProgramFile(QStringLiteral("TEMP")), "kein Ordner"));
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(ProgramFile(QStringLiteral("TEMP/fehlt"))));
+        const auto restore = qScopeGuard([&] {
+            if (tmpdir.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmpdir);
+        });
+        const QString path = data(QStringLiteral("RKB/Alt.db"));
+        CreateBwbBaseFile(path, 2);
+        const QByteArray bytes = ReadFile(path);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const auto writable =
+            qScopeGuard([&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        m_env->answers().fileAnswers = {path};
+        Oeffnen(*MainForm);
+        const QStringList texts = m_env->answers().texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(QStringLiteral("Die Bewerbsdatei \"%1\" ist schreibgeschützt; eine aktualisierte "
+                                                    "Kopie konnte nicht angelegt werden: ")
+                                         .arg(path)),
+                 qPrintable(texts[0]));
+        QCOMPARE(Bewerb, before);
+        QCOMPARE(DM1->BewerbFile(), a);
+        QCOMPARE(ReadFile(path), bytes);
     }
 
     void fileDialogs_data()

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include "core/ui/Main.h"
 
+#include "DamagedPages.h"
 #include "TestPaths.h"
 #include "TestSupport.h"
 
@@ -75,6 +76,7 @@ private slots:
     void languageFileBesideTheProgram();
     void associationsFileBesideTheProgram();
     void missingMasterDatabaseAborts();
+    void damagedMasterDatabaseIsSaidAtStart();
     void unreadableLogoAborts();
     void exceptionInAHandlerIsShownAndTheProgramGoesOn();
     void startsWithItsDataFolderOnAStickNotPluggedIn();
@@ -354,6 +356,37 @@ void TestStartup::missingMasterDatabaseAborts()
     QCOMPARE(m_answers->messages.size(), 1);
     QCOMPARE(m_answers->messages.first().icon, UserDialogs::Icon::Error);
     QVERIFY(m_answers->messages.first().text.contains(QLatin1String("STAMMDAT.db")));
+}
+
+// A master database with a damaged page still opens; the office is told at start what is wrong
+// and what to do, and the program starts.
+void TestStartup::damagedMasterDatabaseIsSaidAtStart()
+{
+    const QString stammdat = m_dir->file(QStringLiteral("STAMMDAT.db"));
+    CreateStammdatIfMissing(stammdat);
+    {
+        TScopedDatabase db(stammdat, false);
+        DbExec(db.db(),
+               QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES (1, 'BY', 'Bayern'), (2, 'SW', "
+                              "'Schwaben')"));
+    }
+    QVERIFY(DamageTablePage(stammdat, QStringLiteral("tblVG"), TDamagedPage::Root) > 0);
+    bool windowShown = false;
+    QTimer::singleShot(0, [&] {
+        windowShown = MainForm && MainForm->isVisible();
+        MainForm->close();
+    });
+    QCOMPARE(Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG")}, logo()), 0);
+    QVERIFY(windowShown);
+    QCOMPARE(m_answers->messages.size(), 1);
+    QCOMPARE(m_answers->messages.first().icon, UserDialogs::Icon::Warning);
+    const QString text = m_answers->messages.first().text;
+    QVERIFY2(
+        text.startsWith(
+            QStringLiteral("Die Stammdatenbank \"%1\" ist beschädigt:\r\n").arg(QDir::toNativeSeparators(stammdat)))
+            && text.contains(QStringLiteral("\"Optionen - Datenbank komprimieren/reparieren - Stammdaten\"")),
+        qPrintable(text));
+    QVERIFY(logLines().filter(QStringLiteral("Master database damaged: ")).size() == 1);
 }
 
 void TestStartup::unreadableLogoAborts()
