@@ -123,13 +123,16 @@ QStringList RecoverColumns(const QSqlDatabase &db, const QString &table)
     return names;
 }
 
-// True when a read of the rows after `after` starts on a page that can be read.
-bool RecoverReadableAfter(const QSqlDatabase &db, const QString &table, qint64 after)
+// True when a read of the rows from key `from` on starts on a page that can be read. The seek
+// lands on the page that holds `from` or would hold it, so ">=" is asked here as in the copy:
+// "> from-1" may land on the damaged page before.
+bool RecoverReadableFrom(const QSqlDatabase &db, const QString &table, qint64 from)
 {
     try {
         QSqlQuery q = DbExec(
-            db, QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT 1").arg(RecoverQuoted(table)),
-            {after});
+            db,
+            QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT 1").arg(RecoverQuoted(table)),
+            {from});
         DbNext(q);
         return true;
     } catch (const EDatabaseError &) {
@@ -137,18 +140,20 @@ bool RecoverReadableAfter(const QSqlDatabase &db, const QString &table, qint64 a
     }
 }
 
-// The end of the damaged stretch that starts after `after` (at least -1): the smallest key from
-// which on the rows can be read again. Rows are stored in key order, so the keys whose read
-// fails form one stretch per damaged page, and its end is found by halving. None when the rest
-// is unreadable.
-std::optional<qint64> RecoverSkipDamaged(const QSqlDatabase &db, const QString &table, qint64 after)
+// The end of the damaged stretch that starts at `from`: the smallest key from `from` on from
+// which the rows can be read again. Rows are stored in key order, so the keys whose read fails
+// form one stretch per damaged page, and its end is found by halving. None when the rest is
+// unreadable.
+std::optional<qint64> RecoverSkipDamaged(const QSqlDatabase &db, const QString &table, qint64 from)
 {
-    qint64 lo = after, hi = after;
+    if (RecoverReadableFrom(db, table, from))
+        return from;
+    qint64 lo = from, hi = from;
     for (qint64 step = 1;; step *= 2) {
-        if (after > std::numeric_limits<qint64>::max() - step)
+        if (from > std::numeric_limits<qint64>::max() - step)
             return std::nullopt;
-        hi = after + step;
-        if (RecoverReadableAfter(db, table, hi))
+        hi = from + step;
+        if (RecoverReadableFrom(db, table, hi))
             break;
         lo = hi;
         if (step > std::numeric_limits<qint64>::max() / 2)
@@ -156,7 +161,7 @@ std::optional<qint64> RecoverSkipDamaged(const QSqlDatabase &db, const QString &
     }
     while (hi - lo > 1) {
         const qint64 mid = lo + (hi - lo) / 2;
-        (RecoverReadableAfter(db, table, mid) ? hi : lo) = mid;
+        (RecoverReadableFrom(db, table, mid) ? hi : lo) = mid;
     }
     return hi;
 }
@@ -173,7 +178,7 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
             columns << RecoverQuoted(c);
     if (columns.isEmpty())
         return t;
-    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? ORDER BY rowid")
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ? ORDER BY rowid")
                                .arg(columns.join(QLatin1Char(',')), RecoverQuoted(table));
     QSqlQuery insert(target);
     const QString placeholders = QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','));
@@ -183,14 +188,20 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
 
     TDbTransaction tx(target);
     DbExec(target, QStringLiteral("DELETE FROM %1").arg(RecoverQuoted(table)));
-    std::optional<qint64> last; // the key of the last row read
-    qint64 from = std::numeric_limits<qint64>::min();
-    bool copyFailed = false; // the copy's own write failed: no damaged page to skip
+    std::optional<qint64> last;                       // the key of the last row read
+    qint64 from = std::numeric_limits<qint64>::min(); // the next key to read
+    bool copyFailed = false;                          // the copy's own write failed: no damaged page to skip
     for (;;) {
+        bool readAny = false;
         try {
             QSqlQuery q = DbExec(source, select, {from});
-            while (DbNext(q)) {
-                last = from = q.value(0).toLongLong();
+            bool atEnd = false;
+            while (!atEnd && DbNext(q)) {
+                readAny = true;
+                last = q.value(0).toLongLong();
+                atEnd = *last == std::numeric_limits<qint64>::max();
+                if (!atEnd)
+                    from = *last + 1;
                 for (int i = 0; i < columns.size(); ++i)
                     insert.bindValue(i, q.value(i + 1));
                 if (insert.exec()) {
@@ -211,17 +222,24 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
         } catch (const EDatabaseError &) {
             if (copyFailed)
                 throw;
-            // Before the first row the stretch starts at the keys SQLite gives (from 1).
-            const std::optional<qint64> next = RecoverSkipDamaged(source, table, last ? from : qint64(-1));
+            // A read that broke off before its first row has lost at least the key it started
+            // at; before any row the keys SQLite gives start at 1.
+            const bool firstStretch = !last && from == std::numeric_limits<qint64>::min();
+            if (!readAny && from == std::numeric_limits<qint64>::max()) {
+                t.countKnown = false;
+                break;
+            }
+            const qint64 start = firstStretch ? 0 : readAny ? from : from + 1;
+            const std::optional<qint64> next = RecoverSkipDamaged(source, table, start);
             if (!next) {
                 t.countKnown = false;
                 break;
             }
-            // The keys of the stretch skipped tell how many rows it held (keys count from 1).
-            if (last)
+            // The keys of the stretch skipped tell how many rows it held.
+            if (!firstStretch)
                 t.unreadable += *next - from;
             else if (*next > 0)
-                t.unreadable += *next;
+                t.unreadable += *next - 1;
             else
                 t.countKnown = false;
             from = *next;

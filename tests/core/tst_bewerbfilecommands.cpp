@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -85,6 +87,46 @@ private:
     {
         MainForm->show();
         QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    }
+
+    // A race of `runners` entrants with two runs each in the giant slalom.
+    static void fillRace(const QString &path, int runners)
+    {
+        TScopedDatabase s(path, false);
+        TDbTransaction tx(s.db());
+        for (int i = 1; i <= runners; ++i) {
+            DbExec(s.db(),
+                   QStringLiteral(
+                       "INSERT INTO tblTeilnehmer (id, nachname, vorname, slaktiv, startnrsl) VALUES (?, ?, ?, 1, ?)"),
+                   {i, QStringLiteral("NACHNAME%1").arg(i), QStringLiteral("Vorname mit Text %1").arg(i), i});
+            for (int run = 1; run <= 2; ++run)
+                DbExec(s.db(),
+                       QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                      "VALUES (?, 3, ?, 0, ?)"),
+                       {i, run, 60.0 + i / 100.0 + run});
+        }
+        tx.Commit();
+    }
+
+    // How many rows the page holds, read before it is damaged.
+    static int rowsOnPage(const QString &path, int page)
+    {
+        return ScalarOn(path, QStringLiteral("SELECT ncell FROM dbstat WHERE pageno=%1").arg(page)).toInt();
+    }
+
+    // The runners' ids from 1 to `runners` missing in the file.
+    static QList<int> missingRunners(const QString &path, int runners)
+    {
+        QSet<int> present;
+        TScopedDatabase s(path, true);
+        QSqlQuery q = DbExec(s.db(), QStringLiteral("SELECT id FROM tblTeilnehmer"));
+        while (DbNext(q))
+            present.insert(q.value(0).toInt());
+        QList<int> missing;
+        for (int i = 1; i <= runners; ++i)
+            if (!present.contains(i))
+                missing << i;
+        return missing;
     }
 
 private Q_SLOTS:
@@ -826,6 +868,36 @@ private Q_SLOTS:
         m_env->answers().fileAnswers = {path};
         MainForm->Action(TCmd::Andere1)->trigger();
         QVERIFY(QFileInfo::exists(data(QStringLiteral("VEREIN/Rennen (gerettet 2).db"))));
+    }
+
+    // A destroyed leaf costs its own rows and no more: the rows of the leaf after it are read
+    // from their first key on.
+    void repairLosesOnlyTheDamagedLeaves()
+    {
+        const QString path = stored(8, QStringLiteral("Blatt"));
+        const int runners = 600;
+        fillRace(path, runners);
+        const int runs = ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt();
+        const QString whole = data(QStringLiteral("Heil.db"));
+        QVERIFY(QFile::copy(path, whole));
+        const int runnerPage = DamageTablePage(path, QStringLiteral("tblTeilnehmer"), TDamagedPage::MiddleLeaf);
+        const int runPage = DamageTablePage(path, QStringLiteral("tblZeit"), TDamagedPage::MiddleLeaf);
+        QVERIFY(runnerPage > 1 && runPage > 1);
+        const int runnersLost = rowsOnPage(whole, runnerPage), runsLost = rowsOnPage(whole, runPage);
+        QVERIFY(runnersLost > 0 && runsLost > 0);
+
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblTeilnehmer")).toInt(), runners - runnersLost);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt(), runs - runsLost);
+        // The lost runners are the one page's stretch of keys.
+        const QList<int> missing = missingRunners(r.copy, runners);
+        QCOMPARE(missing.size(), runnersLost);
+        QCOMPARE(missing.last() - missing.first() + 1, runnersLost);
+        const QString report = RecoveryReport(r);
+        QVERIFY2(report.contains(QStringLiteral("tblTeilnehmer: %1 Zeilen gerettet, %2 nicht lesbar")
+                                     .arg(runners - runnersLost)
+                                     .arg(runnersLost)),
+                 qPrintable(report));
     }
 };
 
