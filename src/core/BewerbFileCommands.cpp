@@ -262,6 +262,21 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
     return t;
 }
 
+// The competition type of the damaged file: its parameters' row, else the row of its own that
+// the template gave every file.
+std::optional<int> RecoverBewerbsart(const QSqlDatabase &db)
+{
+    for (const QString &sql : {QStringLiteral("SELECT typ FROM tblBewerb LIMIT 1"),
+                               QStringLiteral("SELECT typ FROM tblBewerbsTyp LIMIT 1")}) {
+        try {
+            const QVariant typ = DbScalar(db, sql);
+            if (!typ.isNull() && IsKnownBewerbsart(typ.toInt()))
+                return typ.toInt();
+        } catch (const EDatabaseError &) { }
+    }
+    return std::nullopt;
+}
+
 // The first free name "<name> (gerettet).<suffix>", "<name> (gerettet 2).<suffix>", ...
 QString RecoveredName(const QFileInfo &fi)
 {
@@ -538,21 +553,30 @@ TRecovery RecoverDatabase(const QString &path)
     const QString temp = r.copy + QStringLiteral(".$$$");
     QFile::remove(temp);
     auto cleanup = qScopeGuard([&] { QFile::remove(temp); });
+    int version = BwbVersion; // the competition file's schema, the copy's rows start at
     {
         TScopedDatabase source(path, true);
         const QStringList tables = RecoverTables(source.db());
-        // The current schema where the file is known; any other file gets its own.
-        bool fresh = true;
+        // The program's schema where the file is known; any other file gets its own.
         if (tables.contains(QStringLiteral("tblBewerb"))) {
-            int typ = 0;
+            r.kind = TRecovery::Competition;
+            const std::optional<int> typ = RecoverBewerbsart(source.db());
+            r.typKnown = typ.has_value();
             try {
-                typ = DbScalar(source.db(), QStringLiteral("SELECT typ FROM tblBewerb LIMIT 1")).toInt();
+                version = DbScalar(source.db(), QStringLiteral("SELECT max(version) FROM tblVersion")).toInt();
             } catch (const EDatabaseError &) { }
-            CreateBwbTemplate(temp, IsKnownBewerbsart(typ) ? typ : 0);
+            if (version < 1 || version > BwbVersion)
+                version = BwbVersion;
+            // An old file's rows go into its own version's tables and take the upgrade's road
+            // from there, as the file itself would on opening.
+            CreateBwbBaseFile(temp, typ.value_or(0));
+            TScopedDatabase target(temp, false);
+            for (int step = 2; step <= version; ++step)
+                UpgradeBwbStep(target.db(), step);
         } else if (tables.contains(QStringLiteral("tblListenVersion"))) {
+            r.kind = TRecovery::Master;
             CreateStammdatIfMissing(temp);
         } else {
-            fresh = false;
             CreateDatabaseFile(temp);
             TScopedDatabase target(temp, false);
             QSqlQuery q = DbExec(source.db(),
@@ -562,6 +586,7 @@ TRecovery RecoverDatabase(const QString &path)
             while (DbNext(q))
                 DbExec(target.db(), q.value(0).toString());
         }
+        const bool fresh = r.kind != TRecovery::Other;
         TScopedDatabase target(temp, false);
         // Rows whose parents were lost are still worth having.
         DbExec(target.db(), QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -572,7 +597,13 @@ TRecovery RecoverDatabase(const QString &path)
                 continue;
             r.tables << RecoverTable(source.db(), target.db(), table);
         }
+        // A competition needs a name to be opened under; the file's is the best guess.
+        if (r.kind == TRecovery::Competition && r.lostWhole(QStringLiteral("tblBewerb")))
+            DbExec(target.db(), QStringLiteral("UPDATE tblBewerb SET bname=? WHERE bname IS NULL"),
+                   {fi.completeBaseName()});
     }
+    if (r.kind == TRecovery::Competition && version < BwbVersion)
+        UpdateRescuedBwbVer(temp);
     SyncFile(temp);
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
@@ -584,6 +615,14 @@ TRecovery RecoverDatabase(const QString &path)
     return r;
 }
 
+bool TRecovery::lostWhole(const QString &table) const
+{
+    for (const TRecoveredTable &t : tables)
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            return t.saved == 0 && (t.unreadable > 0 || !t.countKnown);
+    return false;
+}
+
 QString RecoveryReport(const TRecovery &r)
 {
     QString text = LoadStrFmt(Msg::RettungKopie, {r.copy});
@@ -592,6 +631,22 @@ QString RecoveryReport(const TRecovery &r)
             continue;
         const QString lost = t.countKnown ? QString::number(t.unreadable) : LoadStr(Msg::RettungUnbekannteZahl);
         text += LoadStrFmt(Msg::RettungTabelle, {t.name, t.saved, lost});
+    }
+    if (r.kind == TRecovery::Competition) {
+        // What the copy holds only as the template gave it.
+        QStringList again;
+        if (!r.typKnown)
+            again << LoadStr(Msg::RettungBewerbsart);
+        for (const auto &[table, what] :
+             {std::pair{"tblBewerb", Msg::RettungBewerbsdaten}, std::pair{"tblDisziplin", Msg::RettungDisziplinen},
+              std::pair{"tblListenkopf", Msg::RettungListenkoepfe}})
+            if (r.lostWhole(QLatin1String(table)))
+                again << LoadStr(what);
+        if (!again.isEmpty())
+            text += LoadStrFmt(Msg::RettungNeuEingeben, {again.join(QStringLiteral(", "))});
+        text += LoadStr(Msg::RettungBewerbOeffnen);
+    } else if (r.kind == TRecovery::Master) {
+        text += LoadStrFmt(Msg::RettungStammdaten, {LoadStr(Msg::DateiStammdaten)});
     }
     return text;
 }

@@ -899,6 +899,86 @@ private Q_SLOTS:
                                      .arg(runnersLost)),
                  qPrintable(report));
     }
+
+    // Without its parameters' row the copy still has the competition's type, from the row the
+    // template gave the file, and its name; the report says what must be entered again.
+    void repairWithoutTheParametersRow_data()
+    {
+        QTest::addColumn<bool>("typeLost");
+        QTest::newRow("type kept beside") << false;
+        QTest::newRow("type lost too") << true;
+    }
+
+    void repairWithoutTheParametersRow()
+    {
+        QFETCH(bool, typeLost);
+        const QString path = stored(8, QStringLiteral("Ohne"));
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblBewerb"), TDamagedPage::Root) > 1);
+        if (typeLost)
+            QVERIFY(DamageTablePage(path, QStringLiteral("tblBewerbsTyp"), TDamagedPage::Root) > 1);
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerb")).toInt(), typeLost ? 0 : 8);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerbsTyp")).toInt(), typeLost ? 0 : 8);
+        const QString report = RecoveryReport(r);
+        QVERIFY2(report.contains(QStringLiteral("Nicht lesbar waren die Bewerbsparameter")) != typeLost,
+                 qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("die Bewerbsart")) == typeLost, qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("Bewerbsparameter (Name, Ort")), qPrintable(report));
+        QVERIFY(OpenFile(r.copy));
+        QCOMPARE(Bewerb->bname, QStringLiteral("Ohne"));
+        QCOMPARE(int(Bewerb->typ), typeLost ? 0 : 8);
+    }
+
+    // An old file's rows get what the upgrade gives them: teams keep their order.
+    void repairOfAnOldFileUpgradesItsRows()
+    {
+        const QString path = data(QStringLiteral("RKB/Alt.db"));
+        CreateBwbBaseFile(path, 2);
+        const int runners = 400;
+        {
+            TScopedDatabase s(path, false);
+            TDbTransaction tx(s.db());
+            DbExec(s.db(), QStringLiteral("UPDATE tblBewerb SET bname='Alt', ort='Altort'"));
+            for (int id : {7, 3, 12})
+                DbExec(s.db(), QStringLiteral("INSERT INTO tblMannschaft (id, mname) VALUES (?, ?)"),
+                       {id, QStringLiteral("Team %1").arg(id)});
+            for (int i = 1; i <= runners; ++i)
+                DbExec(s.db(), QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname) VALUES (?, ?, ?)"),
+                       {i, QStringLiteral("NACHNAME%1").arg(i), QStringLiteral("Vorname mit Text %1").arg(i)});
+            tx.Commit();
+        }
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblTeilnehmer"), TDamagedPage::MiddleLeaf) > 1);
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
+        QCOMPARE(ScalarOn(r.copy,
+                          QStringLiteral("SELECT group_concat(CAST(sortpos AS INTEGER)) FROM (SELECT "
+                                         "sortpos FROM tblMannschaft ORDER BY id)"))
+                     .toString(),
+                 QStringLiteral("3,7,12"));
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT ort FROM tblBewerb")).toString(), QStringLiteral("Altort"));
+        const int saved = ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblTeilnehmer")).toInt();
+        QVERIFY(saved > 0 && saved < runners);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QVERIFY(OpenFile(r.copy));
+        QCOMPARE(Bewerb->bname, QStringLiteral("Alt"));
+    }
+
+    // The master database's copy says how it comes into use; the damaged file stays as it is.
+    void repairOfTheMasterDatabaseSaysWhatToDoWithTheCopy()
+    {
+        const QString master = ProgramFile(QStringLiteral("STAMMDAT.db"));
+        QVERIFY(CreateStammdatIfMissing(master));
+        QVERIFY(DamageTablePage(master, QStringLiteral("tblListenVersion"), TDamagedPage::Root) > 1);
+        const QByteArray before = ReadFile(master);
+        MainForm->Action(TCmd::Stammdaten1)->trigger();
+        QCOMPARE(m_env->answers().messages.size(), 1);
+        const QString text = m_env->answers().messages[0].text;
+        QVERIFY2(text.contains(QStringLiteral("STAMMDAT (gerettet).db")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("setzen Sie die Kopie unter dem Namen \"STAMMDAT.db\" an ihre Stelle, "
+                                              "oder lesen Sie die Punktelisten neu ein")),
+                 qPrintable(text));
+        QCOMPARE(ReadFile(master), before);
+    }
 };
 
 QTEST_MAIN(TestBewerbFileCommands)
