@@ -10,11 +10,13 @@
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
 #include "platform/Format.h"
+#include "platform/SqlitePages.h"
 #include "platform/WaitCursor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,6 +25,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -166,8 +169,93 @@ std::optional<qint64> RecoverSkipDamaged(const QSqlDatabase &db, const QString &
     return hi;
 }
 
+struct TRecoverColumn {
+    QString name;
+    QString type;
+    bool rowid = false; // the INTEGER PRIMARY KEY: its value is the row's key, the record holds null
+};
+
+QList<TRecoverColumn> RecoverColumnInfo(const QSqlDatabase &db, const QString &table)
+{
+    QList<TRecoverColumn> columns;
+    int keys = 0;
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"), {table});
+    while (DbNext(q)) {
+        columns << TRecoverColumn{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() > 0};
+        keys += q.value(2).toInt() > 0;
+    }
+    for (TRecoverColumn &c : columns)
+        c.rowid = c.rowid && keys == 1 && c.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    return columns;
+}
+
+// The value could have been stored in a column of the declared type (SQLite's affinities).
+bool RecoverFits(const QVariant &v, const TRecoverColumn &c)
+{
+    if (v.isNull())
+        return true;
+    if (c.rowid)
+        return false;
+    const QString t = c.type.toUpper();
+    const bool text = v.typeId() == QMetaType::QString, blob = v.typeId() == QMetaType::QByteArray;
+    if (t.contains(QLatin1String("INT")))
+        return !text && !blob;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return text || blob;
+    return true;
+}
+
+// The rows of the table leaves that no intact tree leads to (their interior page is damaged),
+// each leaf given to the one table with damaged pages whose columns its records fit. Freed pages
+// are left out: their rows were deleted.
+QHash<QString, QList<SqlitePages::TRow>> RecoverLostLeaves(const QString &path, const QSqlDatabase &db,
+                                                           const QStringList &tables)
+{
+    QHash<QString, QList<SqlitePages::TRow>> lost;
+    const SqlitePages::TPageFile file(path);
+    if (!file.isValid())
+        return lost;
+    QSet<quint32> reached = file.treePages(1);
+    QHash<QString, QList<TRecoverColumn>> damaged;
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT type, name, rootpage FROM sqlite_master WHERE rootpage > 0"));
+    while (DbNext(q)) {
+        bool whole = true;
+        reached.unite(file.treePages(quint32(q.value(2).toLongLong()), &whole));
+        if (!whole && q.value(0).toString() == QLatin1String("table") && tables.contains(q.value(1).toString()))
+            damaged.insert(q.value(1).toString(), RecoverColumnInfo(db, q.value(1).toString()));
+    }
+    if (damaged.isEmpty())
+        return lost;
+    reached.unite(file.freePages());
+    for (const quint32 page : file.tableLeaves()) {
+        if (reached.contains(page))
+            continue;
+        const QList<SqlitePages::TRow> rows = file.leafRows(page);
+        if (rows.isEmpty())
+            continue;
+        // A record is as long as its table or shorter (columns added later read their default).
+        QStringList fitting, exact;
+        for (auto it = damaged.cbegin(); it != damaged.cend(); ++it) {
+            bool fits = true, full = true;
+            for (const SqlitePages::TRow &row : rows) {
+                fits = fits && !row.values.isEmpty() && row.values.size() <= it->size();
+                for (qsizetype i = 0; fits && i < row.values.size(); ++i)
+                    fits = RecoverFits(row.values[i], it->at(i));
+                full = full && row.values.size() == it->size();
+            }
+            if (fits)
+                (full ? exact : fitting) << it.key();
+        }
+        const QStringList &choice = exact.isEmpty() ? fitting : exact;
+        if (choice.size() == 1)
+            lost[choice.first()] << rows;
+    }
+    return lost;
+}
+
 // Copies the rows of one table that can be read, in key order, skipping damaged stretches.
-TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &target, const QString &table)
+TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &target, const QString &table,
+                             const QList<SqlitePages::TRow> &lostLeaves)
 {
     TRecoveredTable t;
     t.name = table;
@@ -191,6 +279,7 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
     std::optional<qint64> last;                       // the key of the last row read
     qint64 from = std::numeric_limits<qint64>::min(); // the next key to read
     bool copyFailed = false;                          // the copy's own write failed: no damaged page to skip
+    QSet<qint64> keys;                                // of the rows read
     for (;;) {
         bool readAny = false;
         try {
@@ -199,6 +288,7 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
             while (!atEnd && DbNext(q)) {
                 readAny = true;
                 last = q.value(0).toLongLong();
+                keys.insert(*last);
                 atEnd = *last == std::numeric_limits<qint64>::max();
                 if (!atEnd)
                     from = *last + 1;
@@ -243,6 +333,46 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
             else
                 t.countKnown = false;
             from = *next;
+        }
+    }
+    // The rows of leaves that the walk could not reach, with their own keys.
+    if (!lostLeaves.isEmpty()) {
+        const QList<TRecoverColumn> sourceColumns = RecoverColumnInfo(source, table);
+        QHash<qsizetype, std::shared_ptr<QSqlQuery>> inserts; // by the records' length
+        for (const SqlitePages::TRow &row : lostLeaves) {
+            if (keys.contains(row.rowid))
+                continue;
+            keys.insert(row.rowid);
+            std::shared_ptr<QSqlQuery> &insertLost = inserts[row.values.size()];
+            QList<qsizetype> fields;
+            for (qsizetype i = 0; i < row.values.size() && i < sourceColumns.size(); ++i)
+                if (targetColumns.contains(sourceColumns[i].name, Qt::CaseInsensitive))
+                    fields << i;
+            if (fields.isEmpty())
+                continue;
+            if (!insertLost) {
+                QStringList names;
+                for (const qsizetype i : fields)
+                    names << RecoverQuoted(sourceColumns[i].name);
+                insertLost = std::make_shared<QSqlQuery>(target);
+                if (!insertLost->prepare(
+                        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(RecoverQuoted(table), names.join(QLatin1Char(',')),
+                                 QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')))))
+                    throw EDatabaseError(insertLost->lastError().text());
+            }
+            for (qsizetype f = 0; f < fields.size(); ++f)
+                insertLost->bindValue(int(f),
+                                      sourceColumns[fields[f]].rowid ? QVariant(row.rowid) : row.values[fields[f]]);
+            if (insertLost->exec()) {
+                ++t.saved;
+                continue;
+            }
+            const QSqlError e = insertLost->lastError();
+            bool known = false;
+            const int code = e.nativeErrorCode().toInt(&known);
+            if (known && (code & 0xff) != SQLITE_CONSTRAINT && (code & 0xff) != SQLITE_MISMATCH)
+                throw EDatabaseError(SqliteErrorText(code, e.databaseText()), code & 0xff);
         }
     }
     // An index may still know how many rows there were.
@@ -587,6 +717,7 @@ TRecovery RecoverDatabase(const QString &path)
                 DbExec(target.db(), q.value(0).toString());
         }
         const bool fresh = r.kind != TRecovery::Other;
+        const QHash<QString, QList<SqlitePages::TRow>> lost = RecoverLostLeaves(path, source.db(), tables);
         TScopedDatabase target(temp, false);
         // Rows whose parents were lost are still worth having.
         DbExec(target.db(), QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -595,7 +726,7 @@ TRecovery RecoverDatabase(const QString &path)
             // The fresh file's version row belongs to its schema.
             if (!targetTables.contains(table) || (fresh && table == QLatin1String("tblVersion")))
                 continue;
-            r.tables << RecoverTable(source.db(), target.db(), table);
+            r.tables << RecoverTable(source.db(), target.db(), table, lost.value(table));
         }
         // A competition needs a name to be opened under; the file's is the best guess.
         if (r.kind == TRecovery::Competition && r.lostWhole(QStringLiteral("tblBewerb")))

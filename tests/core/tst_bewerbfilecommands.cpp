@@ -979,6 +979,36 @@ private Q_SLOTS:
                  qPrintable(text));
         QCOMPARE(ReadFile(master), before);
     }
+
+    // Leaves whose interior page is damaged are read from the pages themselves: no row of an
+    // intact leaf is lost, runners keep their ids, and rows the template gave stay out.
+    void repairReadsLeavesUnderADamagedInteriorPage()
+    {
+        const QString path = stored(8, QStringLiteral("Innen"));
+        const int runners = 600;
+        fillRace(path, runners);
+        const int runs = ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt();
+        QVERIFY(ScalarOn(path, QStringLiteral("SELECT count(*) FROM dbstat WHERE name='tblTeilnehmer'")).toInt() > 2);
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblTeilnehmer"), TDamagedPage::Root) > 1);
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblZeit"), TDamagedPage::Root) > 1);
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblTeilnehmer")).toInt(), runners);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt(), runs);
+        QVERIFY(missingRunners(r.copy, runners).isEmpty());
+        QCOMPARE(ScalarOn(r.copy,
+                          QStringLiteral("SELECT nachname || '/' || vorname || '/' || startnrsl FROM "
+                                         "tblTeilnehmer WHERE id=417"))
+                     .toString(),
+                 QStringLiteral("NACHNAME417/Vorname mit Text 417/417"));
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT sum(netto) FROM tblZeit WHERE teilnehmer=417")).toDouble(),
+                 2 * (60.0 + 4.17) + 3);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        const QString report = RecoveryReport(r);
+        QVERIFY2(report.contains(QStringLiteral("tblTeilnehmer: %1 Zeilen gerettet").arg(runners)), qPrintable(report));
+        // A table that was not damaged gets nothing of the lost leaves.
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblListenkopf")),
+                 ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblListenkopf")));
+    }
 };
 
 QTEST_MAIN(TestBewerbFileCommands)
