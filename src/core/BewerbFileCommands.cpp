@@ -253,6 +253,17 @@ QHash<QString, QList<SqlitePages::TRow>> RecoverLostLeaves(const QString &path, 
     return lost;
 }
 
+// A row the fresh schema refuses is not saved either; any other failed write of the copy (a full
+// disk) ends it.
+std::optional<EDatabaseError> RecoverWriteFailure(const QSqlError &e)
+{
+    bool known = false;
+    const int code = e.nativeErrorCode().toInt(&known);
+    if (known && (code & 0xff) != SQLITE_CONSTRAINT && (code & 0xff) != SQLITE_MISMATCH)
+        return EDatabaseError(SqliteErrorText(code, e.databaseText()), code & 0xff);
+    return std::nullopt;
+}
+
 // Copies the rows of one table that can be read, in key order, skipping damaged stretches.
 TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &target, const QString &table,
                              const QList<SqlitePages::TRow> &lostLeaves)
@@ -298,13 +309,9 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
                     ++t.saved;
                     continue;
                 }
-                // A row the fresh schema refuses is not saved either; a full disk ends the copy.
-                const QSqlError e = insert.lastError();
-                bool known = false;
-                const int code = e.nativeErrorCode().toInt(&known);
-                if (known && (code & 0xff) != SQLITE_CONSTRAINT && (code & 0xff) != SQLITE_MISMATCH) {
+                if (std::optional<EDatabaseError> failure = RecoverWriteFailure(insert.lastError())) {
                     copyFailed = true;
-                    throw EDatabaseError(SqliteErrorText(code, e.databaseText()), code & 0xff);
+                    throw *failure;
                 }
                 ++t.unreadable;
             }
@@ -368,11 +375,8 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
                 ++t.saved;
                 continue;
             }
-            const QSqlError e = insertLost->lastError();
-            bool known = false;
-            const int code = e.nativeErrorCode().toInt(&known);
-            if (known && (code & 0xff) != SQLITE_CONSTRAINT && (code & 0xff) != SQLITE_MISMATCH)
-                throw EDatabaseError(SqliteErrorText(code, e.databaseText()), code & 0xff);
+            if (std::optional<EDatabaseError> failure = RecoverWriteFailure(insertLost->lastError()))
+                throw *failure;
         }
     }
     // An index may still know how many rows there were.
