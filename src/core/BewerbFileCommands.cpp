@@ -770,8 +770,6 @@ QString RecoveryReport(const TRecovery &r)
     if (r.kind == TRecovery::Competition) {
         // What the copy holds only as the template gave it.
         QStringList again;
-        if (!r.typKnown)
-            again << LoadStr(Msg::RettungBewerbsart);
         for (const auto &[table, what] :
              {std::pair{"tblBewerb", Msg::RettungBewerbsdaten}, std::pair{"tblDisziplin", Msg::RettungDisziplinen},
               std::pair{"tblListenkopf", Msg::RettungListenkoepfe}})
@@ -779,6 +777,8 @@ QString RecoveryReport(const TRecovery &r)
                 again << LoadStr(what);
         if (!again.isEmpty())
             text += LoadStrFmt(Msg::RettungNeuEingeben, {again.join(QStringLiteral(", "))});
+        if (!r.typKnown)
+            text += LoadStr(Msg::RettungBewerbsart);
         text += LoadStr(Msg::RettungBewerbOeffnen);
     } else if (r.kind == TRecovery::Master) {
         text += LoadStrFmt(Msg::RettungStammdaten, {LoadStr(Msg::DateiStammdaten)});

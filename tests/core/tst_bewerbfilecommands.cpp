@@ -920,10 +920,9 @@ private Q_SLOTS:
         QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerb")).toInt(), typeLost ? 0 : 8);
         QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerbsTyp")).toInt(), typeLost ? 0 : 8);
         const QString report = RecoveryReport(r);
-        QVERIFY2(report.contains(QStringLiteral("Nicht lesbar waren die Bewerbsparameter")) != typeLost,
+        QVERIFY2(report.contains(QStringLiteral("Nicht lesbar waren die Bewerbsparameter (Name, Ort")),
                  qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("die Bewerbsart")) == typeLost, qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("Bewerbsparameter (Name, Ort")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("Die Bewerbsart war nicht lesbar")) == typeLost, qPrintable(report));
         QVERIFY(OpenFile(r.copy));
         QCOMPARE(Bewerb->bname, QStringLiteral("Ohne"));
         QCOMPARE(int(Bewerb->typ), typeLost ? 0 : 8);
