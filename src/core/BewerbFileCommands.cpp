@@ -800,9 +800,11 @@ void CompactDatabase(const QString &path)
     if (QFileInfo::exists(temp) && !QFile::remove(temp))
         throw EDatabaseError(LoadStrFmt(Msg::DatenbankNichtKomprimiert, {path, temp}));
 
+    // The repair's own messages do not send the user to the repair.
+    const auto withoutHint = [](QString why) { return why.remove(LoadStr(Msg::BeschaedigtAusweg)); };
     auto fail = [&](Msg id, const QString &why) {
         QFile::remove(temp);
-        return EDatabaseError(LoadStrFmt(id, {path, why}));
+        return EDatabaseError(LoadStrFmt(id, {path, withoutHint(why)}));
     };
     QStringList findings;
     try {
@@ -826,7 +828,7 @@ void CompactDatabase(const QString &path)
         try {
             recovered = RecoveryReport(RecoverDatabase(path));
         } catch (const std::exception &e) {
-            recovered = LoadStrFmt(Msg::RettungFehlgeschlagen, {MessageOf(e)});
+            recovered = LoadStrFmt(Msg::RettungFehlgeschlagen, {withoutHint(MessageOf(e))});
         }
         LogLine(QStringLiteral("Database damaged, rows recovered: %s"), {recovered});
         throw EDatabaseError(damaged.message() + QStringLiteral("\r\n\r\n") + recovered);

@@ -750,6 +750,8 @@ private Q_SLOTS:
                                         << "konnte nicht komprimiert werden und wurde nicht verändert";
         QTest::newRow("broken pages") << "pages"
                                       << "wurde nicht verändert";
+        QTest::newRow("list of tables damaged") << "schema"
+                                                << "wurde nicht verändert";
         QTest::newRow("index out of step") << "index"
                                            << "ist beschädigt und wurde nicht verändert";
     }
@@ -786,6 +788,13 @@ private Q_SLOTS:
                 DbExec(s.db(), QStringLiteral("UPDATE sqlite_schema SET rootpage=? WHERE name='ib'"), {ia});
             }
         }
+        if (damage == QLatin1String("schema")) {
+            // The list of tables is page 1, behind the file's header.
+            QByteArray bytes = ReadFile(path);
+            for (qsizetype i = 100; i < 4096; ++i)
+                bytes[i] = char(0xA5);
+            QVERIFY(WriteFile(path, bytes));
+        }
         if (damage == QLatin1String("pages")) {
             QByteArray bytes = ReadFile(path);
             for (qsizetype i = 3 * 4096; i < 6 * 4096 && i < bytes.size(); ++i)
@@ -809,6 +818,9 @@ private Q_SLOTS:
         QCOMPARE(m_env->answers().messages.size(), 1);
         QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Error);
         QVERIFY(m_env->answers().messages[0].text.contains(message));
+        // The repair's own message does not send the user to the repair.
+        QVERIFY2(!m_env->answers().messages[0].text.contains(QStringLiteral("Optionen › Datenbank")),
+                 qPrintable(m_env->answers().messages[0].text));
         QCOMPARE(ReadFile(path), before);
     }
 
