@@ -69,16 +69,22 @@ struct TRecoveredTable {
     bool countKnown = true; // false: how many rows were lost cannot be told
 };
 struct TRecovery {
+    enum Kind { Competition, Master, Other };
     QString copy; // "<name> (gerettet).<suffix>" beside the file
+    Kind kind = Other;
+    bool typKnown = true; // false: the competition's type could not be read
     QList<TRecoveredTable> tables;
+    // Nothing of the table could be read: the copy holds the template's rows.
+    bool lostWhole(const QString &table) const;
 };
 // Every row of the file that can still be read, table by table, into a fresh file beside it: a
 // competition file or the master database gets the current schema (the template's rows stay in
-// a table of which nothing could be read), any other file its own. Damaged pages are skipped;
-// the file itself is only read. Throws EDatabaseError when not even its list of tables can be
+// a table of which nothing could be read; an old competition file's rows go through the
+// upgrade), any other file its own. Damaged pages are skipped; the file itself is only read. Throws EDatabaseError when not even its list of tables can be
 // read or the copy cannot be made.
 TRecovery RecoverDatabase(const QString &path);
-// "Was noch lesbar war, steht in der Kopie ...", then per table its rows saved and lost.
+// "Was noch lesbar war, steht in der Kopie ...", then per table its rows saved and lost, what
+// must be entered again and what to do with the copy.
 QString RecoveryReport(const TRecovery &r);
 
 } // namespace BewerbFileCommands

@@ -31,7 +31,8 @@ QString SqliteErrorText(int sqliteCode, const QString &engineText)
 {
     Msg id;
     switch (sqliteCode & 0xff) {
-    case SQLITE_CORRUPT:
+    // Damaged pages: repair can still rescue the rest. A file that is no database at all cannot.
+    case SQLITE_CORRUPT: return LoadStrFmt(Msg::DbDateiBeschaedigt, {engineText}) + LoadStr(Msg::BeschaedigtAusweg);
     case SQLITE_NOTADB: id = Msg::DbDateiBeschaedigt; break;
     case SQLITE_FULL: id = Msg::DatentraegerVoll; break;
     case SQLITE_READONLY: id = Msg::DateiSchreibgeschuetzt; break;

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -115,6 +117,46 @@ private:
     {
         MainForm->show();
         QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    }
+
+    // A race of `runners` entrants with two runs each in the giant slalom.
+    static void fillRace(const QString &path, int runners)
+    {
+        TScopedDatabase s(path, false);
+        TDbTransaction tx(s.db());
+        for (int i = 1; i <= runners; ++i) {
+            DbExec(s.db(),
+                   QStringLiteral(
+                       "INSERT INTO tblTeilnehmer (id, nachname, vorname, slaktiv, startnrsl) VALUES (?, ?, ?, 1, ?)"),
+                   {i, QStringLiteral("NACHNAME%1").arg(i), QStringLiteral("Vorname mit Text %1").arg(i), i});
+            for (int run = 1; run <= 2; ++run)
+                DbExec(s.db(),
+                       QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                      "VALUES (?, 3, ?, 0, ?)"),
+                       {i, run, 60.0 + i / 100.0 + run});
+        }
+        tx.Commit();
+    }
+
+    // How many rows the page holds, read before it is damaged.
+    static int rowsOnPage(const QString &path, int page)
+    {
+        return ScalarOn(path, QStringLiteral("SELECT ncell FROM dbstat WHERE pageno=%1").arg(page)).toInt();
+    }
+
+    // The runners' ids from 1 to `runners` missing in the file.
+    static QList<int> missingRunners(const QString &path, int runners)
+    {
+        QSet<int> present;
+        TScopedDatabase s(path, true);
+        QSqlQuery q = DbExec(s.db(), QStringLiteral("SELECT id FROM tblTeilnehmer"));
+        while (DbNext(q))
+            present.insert(q.value(0).toInt());
+        QList<int> missing;
+        for (int i = 1; i <= runners; ++i)
+            if (!present.contains(i))
+                missing << i;
+        return missing;
     }
 
 private Q_SLOTS:
@@ -857,6 +899,8 @@ private Q_SLOTS:
                                         << "konnte nicht komprimiert werden und wurde nicht verändert";
         QTest::newRow("broken pages") << "pages"
                                       << "wurde nicht verändert";
+        QTest::newRow("list of tables damaged") << "schema"
+                                                << "wurde nicht verändert";
         QTest::newRow("index out of step") << "index"
                                            << "ist beschädigt und wurde nicht verändert";
     }
@@ -893,6 +937,13 @@ private Q_SLOTS:
                 DbExec(s.db(), QStringLiteral("UPDATE sqlite_schema SET rootpage=? WHERE name='ib'"), {ia});
             }
         }
+        if (damage == QLatin1String("schema")) {
+            // The list of tables is page 1, behind the file's header.
+            QByteArray bytes = ReadFile(path);
+            for (qsizetype i = 100; i < 4096; ++i)
+                bytes[i] = char(0xA5);
+            QVERIFY(WriteFile(path, bytes));
+        }
         if (damage == QLatin1String("pages")) {
             QByteArray bytes = ReadFile(path);
             for (qsizetype i = 3 * 4096; i < 6 * 4096 && i < bytes.size(); ++i)
@@ -916,6 +967,9 @@ private Q_SLOTS:
         QCOMPARE(m_env->answers().messages.size(), 1);
         QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Error);
         QVERIFY(m_env->answers().messages[0].text.contains(message));
+        // The repair's own message does not send the user to the repair.
+        QVERIFY2(!m_env->answers().messages[0].text.contains(QStringLiteral("Optionen › Datenbank")),
+                 qPrintable(m_env->answers().messages[0].text));
         QCOMPARE(ReadFile(path), before);
     }
 
@@ -975,6 +1029,145 @@ private Q_SLOTS:
         m_env->answers().fileAnswers = {path};
         MainForm->Action(TCmd::Andere1)->trigger();
         QVERIFY(QFileInfo::exists(data(QStringLiteral("VEREIN/Rennen (gerettet 2).db"))));
+    }
+
+    // A destroyed leaf costs its own rows and no more: the rows of the leaf after it are read
+    // from their first key on.
+    void repairLosesOnlyTheDamagedLeaves()
+    {
+        const QString path = stored(8, QStringLiteral("Blatt"));
+        const int runners = 600;
+        fillRace(path, runners);
+        const int runs = ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt();
+        const QString whole = data(QStringLiteral("Heil.db"));
+        QVERIFY(QFile::copy(path, whole));
+        const int runnerPage = DamageTablePage(path, QStringLiteral("tblTeilnehmer"), TDamagedPage::MiddleLeaf);
+        const int runPage = DamageTablePage(path, QStringLiteral("tblZeit"), TDamagedPage::MiddleLeaf);
+        QVERIFY(runnerPage > 1 && runPage > 1);
+        const int runnersLost = rowsOnPage(whole, runnerPage), runsLost = rowsOnPage(whole, runPage);
+        QVERIFY(runnersLost > 0 && runsLost > 0);
+
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblTeilnehmer")).toInt(), runners - runnersLost);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt(), runs - runsLost);
+        // The lost runners are the one page's stretch of keys.
+        const QList<int> missing = missingRunners(r.copy, runners);
+        QCOMPARE(missing.size(), runnersLost);
+        QCOMPARE(missing.last() - missing.first() + 1, runnersLost);
+        const QString report = RecoveryReport(r);
+        QVERIFY2(report.contains(QStringLiteral("tblTeilnehmer: %1 Zeilen gerettet, %2 nicht lesbar")
+                                     .arg(runners - runnersLost)
+                                     .arg(runnersLost)),
+                 qPrintable(report));
+    }
+
+    // Without its parameters' row the copy still has the competition's type, from the row the
+    // template gave the file, and its name; the report says what must be entered again.
+    void repairWithoutTheParametersRow_data()
+    {
+        QTest::addColumn<bool>("typeLost");
+        QTest::newRow("type kept beside") << false;
+        QTest::newRow("type lost too") << true;
+    }
+
+    void repairWithoutTheParametersRow()
+    {
+        QFETCH(bool, typeLost);
+        const QString path = stored(8, QStringLiteral("Ohne"));
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblBewerb"), TDamagedPage::Root) > 1);
+        if (typeLost)
+            QVERIFY(DamageTablePage(path, QStringLiteral("tblBewerbsTyp"), TDamagedPage::Root) > 1);
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerb")).toInt(), typeLost ? 0 : 8);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerbsTyp")).toInt(), typeLost ? 0 : 8);
+        const QString report = RecoveryReport(r);
+        QVERIFY2(report.contains(QStringLiteral("Nicht lesbar waren die Bewerbsparameter (Name, Ort")),
+                 qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("Die Bewerbsart war nicht lesbar")) == typeLost, qPrintable(report));
+        QVERIFY(OpenFile(r.copy));
+        QCOMPARE(Bewerb->bname, QStringLiteral("Ohne"));
+        QCOMPARE(int(Bewerb->typ), typeLost ? 0 : 8);
+    }
+
+    // An old file's rows get what the upgrade gives them: teams keep their order.
+    void repairOfAnOldFileUpgradesItsRows()
+    {
+        const QString path = data(QStringLiteral("RKB/Alt.db"));
+        CreateBwbBaseFile(path, 2);
+        const int runners = 400;
+        {
+            TScopedDatabase s(path, false);
+            TDbTransaction tx(s.db());
+            DbExec(s.db(), QStringLiteral("UPDATE tblBewerb SET bname='Alt', ort='Altort'"));
+            for (int id : {7, 3, 12})
+                DbExec(s.db(), QStringLiteral("INSERT INTO tblMannschaft (id, mname) VALUES (?, ?)"),
+                       {id, QStringLiteral("Team %1").arg(id)});
+            for (int i = 1; i <= runners; ++i)
+                DbExec(s.db(), QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname) VALUES (?, ?, ?)"),
+                       {i, QStringLiteral("NACHNAME%1").arg(i), QStringLiteral("Vorname mit Text %1").arg(i)});
+            tx.Commit();
+        }
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblTeilnehmer"), TDamagedPage::MiddleLeaf) > 1);
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
+        QCOMPARE(ScalarOn(r.copy,
+                          QStringLiteral("SELECT group_concat(CAST(sortpos AS INTEGER)) FROM (SELECT "
+                                         "sortpos FROM tblMannschaft ORDER BY id)"))
+                     .toString(),
+                 QStringLiteral("3,7,12"));
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT ort FROM tblBewerb")).toString(), QStringLiteral("Altort"));
+        const int saved = ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblTeilnehmer")).toInt();
+        QVERIFY(saved > 0 && saved < runners);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QVERIFY(OpenFile(r.copy));
+        QCOMPARE(Bewerb->bname, QStringLiteral("Alt"));
+    }
+
+    // The master database's copy says how it comes into use; the damaged file stays as it is.
+    void repairOfTheMasterDatabaseSaysWhatToDoWithTheCopy()
+    {
+        const QString master = ProgramFile(QStringLiteral("STAMMDAT.db"));
+        QVERIFY(CreateStammdatIfMissing(master));
+        QVERIFY(DamageTablePage(master, QStringLiteral("tblListenVersion"), TDamagedPage::Root) > 1);
+        const QByteArray before = ReadFile(master);
+        MainForm->Action(TCmd::Stammdaten1)->trigger();
+        QCOMPARE(m_env->answers().messages.size(), 1);
+        const QString text = m_env->answers().messages[0].text;
+        QVERIFY2(text.contains(QStringLiteral("STAMMDAT (gerettet).db")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("setzen Sie die Kopie unter dem Namen \"STAMMDAT.db\" an ihre Stelle, "
+                                              "oder lesen Sie die Punktelisten neu ein")),
+                 qPrintable(text));
+        QCOMPARE(ReadFile(master), before);
+    }
+
+    // Leaves whose interior page is damaged are read from the pages themselves: no row of an
+    // intact leaf is lost, runners keep their ids, and rows the template gave stay out.
+    void repairReadsLeavesUnderADamagedInteriorPage()
+    {
+        const QString path = stored(8, QStringLiteral("Innen"));
+        const int runners = 600;
+        fillRace(path, runners);
+        const int runs = ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt();
+        QVERIFY(ScalarOn(path, QStringLiteral("SELECT count(*) FROM dbstat WHERE name='tblTeilnehmer'")).toInt() > 2);
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblTeilnehmer"), TDamagedPage::Root) > 1);
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblZeit"), TDamagedPage::Root) > 1);
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblTeilnehmer")).toInt(), runners);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt(), runs);
+        QVERIFY(missingRunners(r.copy, runners).isEmpty());
+        QCOMPARE(ScalarOn(r.copy,
+                          QStringLiteral("SELECT nachname || '/' || vorname || '/' || startnrsl FROM "
+                                         "tblTeilnehmer WHERE id=417"))
+                     .toString(),
+                 QStringLiteral("NACHNAME417/Vorname mit Text 417/417"));
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT sum(netto) FROM tblZeit WHERE teilnehmer=417")).toDouble(),
+                 2 * (60.0 + 4.17) + 3);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        const QString report = RecoveryReport(r);
+        QVERIFY2(report.contains(QStringLiteral("tblTeilnehmer: %1 Zeilen gerettet").arg(runners)), qPrintable(report));
+        // A table that was not damaged gets nothing of the lost leaves.
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblListenkopf")),
+                 ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblListenkopf")));
     }
 };
 
