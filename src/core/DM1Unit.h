@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -198,6 +199,10 @@ public:
     void CloseBewerb();
     void CloseStammdat();
     bool IsBewerbOpen() const;
+    // A competition file another program holds is opened for reading only: a write then fails
+    // and says so instead of overwriting what the other one stores.
+    void SetBewerbReadOnly(const QString &path, bool readOnly);
+    bool IsReadOnlyBewerbFile(const QString &path) const;
     bool IsStammdatOpen() const;
 
     // Connection names, for QSqlDatabase::database().
@@ -219,10 +224,11 @@ public:
 
 private:
     static QSqlQuery MakeQuery(const QSqlDatabase &db);
-    QSqlDatabase Ensure(const QString &name, const QString &file, const char *what);
+    QSqlDatabase Ensure(const QString &name, const QString &file, const char *what, bool readOnly);
 
     QString m_bewerbName, m_stammdatName;
     QString m_bewerbFile, m_stammdatFile;
+    QStringList m_readOnlyFiles;
 };
 
 extern TDM1 *DM1;
