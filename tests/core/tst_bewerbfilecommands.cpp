@@ -173,11 +173,15 @@ private Q_SLOTS:
         QCOMPARE(Bewerb->datei, file);
         QVERIFY(f.windowTitle().contains(name));
         const std::unique_ptr<TBewerb> saved = TBewerb::CreateCopy(*Bewerb);
+        // The new competition is held against a second program from its first save on.
+        QCOMPARE(ReadLockFileText(ReadFile(TFileLock::LockFileNameOf(file))),
+                 std::optional<TLockOwner>(ThisLockOwner()));
 
         m_env->answers().messageAnswers = {UserDialogs::Yes};
         f.Action(TCmd::Schliessen1)->trigger();
         QCOMPARE(m_env->answers().texts(), QStringList{QStringLiteral("Wirklich Bewerb schließen?")});
         QVERIFY(!Bewerb);
+        QVERIFY(!QFileInfo::exists(TFileLock::LockFileNameOf(file)));
         QCOMPARE(f.FMode, quint8(ModeKeinBewerb));
 
         m_env->answers().fileAnswers = {file};
