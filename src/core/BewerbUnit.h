@@ -116,7 +116,7 @@ private:
     TBewerb() = default; // no defaults: filled by the caller
     void CopyFields(const TBewerb &source);
     void ReadFields(const QSqlDatabase &db);
-    void TakeRead(const TBewerb &read);
+    void TakeRead(const TBewerb &read, bool defaultNames);
     void WriteInto(const QSqlDatabase &db, bool created);
     void WriteNewFile();
 

@@ -251,12 +251,15 @@ void TBewerb::ReadFields(const QSqlDatabase &db)
     }
 }
 
-void TBewerb::TakeRead(const TBewerb &read)
+void TBewerb::TakeRead(const TBewerb &read, bool defaultNames)
 {
     CopyFields(read);
     auto stand = std::shared_ptr<TBewerb>(new TBewerb);
     stand->CopyFields(read);
     m_stand = std::move(stand);
+    // After a write the names stay as stored: an emptied one shows the default at the next load.
+    if (!defaultNames)
+        return;
     for (int d = 0; d < DisziplinCount; ++d)
         if (disziplin[d].listenkopf[LkDisziplinName].isEmpty())
             disziplin[d].listenkopf[LkDisziplinName] = Settings.DisziplinDefaultNamen[d];
@@ -276,7 +279,7 @@ void TBewerb::RefreshData()
         ReturnToOpenCompetition(*this);
         throw;
     }
-    TakeRead(r);
+    TakeRead(r, true);
     geladen = true;
     neu = false;
     LogLine(QStringLiteral("Event data read: %s"), {bname});
@@ -401,7 +404,7 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created)
         r.ReadFields(db);
 
         tx->Commit();
-        TakeRead(r);
+        TakeRead(r, false);
     } catch (const std::exception &e) {
         const QString message = MessageOf(e);
         // Rolled back before the box: the box runs an event loop.
