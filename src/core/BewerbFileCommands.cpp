@@ -555,6 +555,9 @@ bool SaveAs(const QString &chosen)
     std::optional<WaitCursor> wait;
     wait.emplace();
     bool copied = false;
+    // A file gone from under the connection: the new file is then the only copy left, kept even
+    // when the steps after it fail.
+    const bool moved = !same && DM1 && DM1->IsBewerbOpen() && DbFileMoved(DM1->cxnBewerb());
     try {
         if (!same) {
             BackupOpenCompetition(target);
@@ -575,7 +578,7 @@ bool SaveAs(const QString &chosen)
         wait.reset();
         WaitCursor::resetAll();
         UserDialogs::showError(LoadStrFmt(Msg::FehlerSpeichern, {MessageOf(e)}));
-        if (copied) {
+        if (copied && !moved) {
             if (DM1 && SameFileIgnoringCase(DM1->BewerbFile(), target))
                 DM1->SetBewerbFile(QString());
             QFile::remove(target);

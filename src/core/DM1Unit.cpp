@@ -379,6 +379,8 @@ void CreateDatabaseFile(const QString &path)
     QSqlDatabase::removeDatabase(name);
 }
 
+bool DbFileMoved(const QSqlDatabase &db) { return db.isOpen() && !MovedFileOf(db.driver()).isEmpty(); }
+
 void CloseDatabaseConnection(const QString &connectionName)
 {
     if (!QSqlDatabase::contains(connectionName))

@@ -147,6 +147,9 @@ QString DbErrorBoxName(const QString &tag);
 QSqlDatabase OpenDatabaseFile(const QString &path, const QString &connectionName, bool readOnly = false);
 // Creates a new, empty database file (refuses an existing one) with the file settings above.
 void CreateDatabaseFile(const QString &path);
+// True when the file under the open connection was replaced or deleted: the connection then still
+// reads the old pages, and every write is refused.
+bool DbFileMoved(const QSqlDatabase &db);
 // Closes and forgets the named connection (no-op when unknown).
 void CloseDatabaseConnection(const QString &connectionName);
 

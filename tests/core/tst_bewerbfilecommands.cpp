@@ -470,6 +470,25 @@ private Q_SLOTS:
         }
     }
 
+    // The file gone and save-as failing after its copy: the copy is then all that is left of the
+    // competition, and stays.
+    void movedFileKeepsAFailedSaveAsCopy()
+    {
+        const QString path = stored(8, QStringLiteral("Weg"));
+        open(path);
+        DbExec(
+            DM1->cxnBewerb(),
+            QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE ON tblBewerb BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
+        QVERIFY(QFile::remove(path));
+        const QString rescue = data(QStringLiteral("Gerettet.db"));
+        QVERIFY(!SaveAs(rescue));
+        QCOMPARE(m_env->answers().texts().filter(QStringLiteral("Fehler beim Speichern: ")).size(), 1);
+        QVERIFY(QFileInfo::exists(rescue));
+        DM1->CloseBewerb();
+        QCOMPARE(ScalarOn(rescue, QStringLiteral("SELECT ort FROM tblBewerb")).toString(),
+                 QStringLiteral("Ort von Weg"));
+    }
+
     void fileDialogs_data()
     {
         QTest::addColumn<QString>("command");
