@@ -9,8 +9,10 @@
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
+#include "platform/FileLock.h"
 #include "platform/Format.h"
 #include "platform/SqlitePages.h"
+#include "platform/SqliteCollation.h"
 #include "platform/WaitCursor.h"
 
 #include <QDir>
@@ -479,6 +481,77 @@ QString UpgradedCopy(const QString &path)
     return copy;
 }
 
+// The open competition's pages, read through its own connection: the file under that name may
+// have been replaced or deleted meanwhile, and the connection is then the only copy left. Written
+// beside the target and renamed onto it once complete.
+void BackupOpenCompetition(const QString &target)
+{
+    if (!DM1)
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
+    DM1->SetBewerbFile(Bewerb->datei);
+    sqlite3 *from = SqliteCollation::Handle(DM1->cxnBewerb());
+    if (!from)
+        throw EDatabaseError(LoadStr(Msg::DatenbankNichtOffen));
+    const QString temp = target + QStringLiteral(".neu");
+    QFile::remove(temp);
+    sqlite3 *to = nullptr;
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(temp).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    bool done = false;
+    auto cleanup = qScopeGuard([&] {
+        sqlite3_close(to);
+        if (!done) {
+            QFile::remove(temp);
+            QFile::remove(temp + QStringLiteral("-journal"));
+        }
+    });
+    auto fail = [&](int code) {
+        const QString text = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString::fromUtf8(sqlite3_errstr(code));
+        return EDatabaseError(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), SqliteErrorText(code, text)), code & 0xff);
+    };
+    if (rc != SQLITE_OK)
+        throw fail(rc);
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        throw fail(sqlite3_errcode(to));
+    rc = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw fail(rc);
+    if (finish != SQLITE_OK)
+        throw fail(finish);
+    rc = sqlite3_close(to);
+    to = nullptr;
+    if (rc != SQLITE_OK)
+        throw fail(rc);
+    SyncFile(temp);
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
+                            std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
+    if (ec)
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target),
+                                                          QString::fromLocal8Bit(ec.message().c_str())));
+    SyncFile(QFileInfo(target).absolutePath());
+    done = true;
+}
+
+QString HolderText(Msg id, const QString &path, const TLockOwner &holder)
+{
+    return LoadStrFmt(id, {path, holder.machine, holder.user, QString::number(holder.pid)});
+}
+
+// The lock of `path` for the record that is to be the open competition: the open competition's
+// own when it is the same file, so that handing it over never frees it in between.
+std::unique_ptr<TFileLock> TakeLock(const QString &path)
+{
+    if (Bewerb && Bewerb->sperre && SameFileIgnoringCase(Bewerb->sperre->FileName(), path))
+        return std::move(Bewerb->sperre);
+    auto lock = std::make_unique<TFileLock>(path);
+    lock->TryLock();
+    return lock;
+}
+
 } // namespace
 
 UserDialogs::FileRequest OpenRequest()
@@ -610,9 +683,24 @@ bool OpenFile(const QString &path)
         }
         wait.emplace();
     }
+    // Another program on the file: two saves would overwrite each other, so this one only reads.
+    std::unique_ptr<TFileLock> lock = TakeLock(path);
+    const bool readOnly = !lock->IsLocked() && lock->Holder();
+    if (readOnly) {
+        wait.reset();
+        if (!UserDialogs::askYesNo(HolderText(Msg::BewerbsdateiInBenutzung, path, *lock->Holder()))) {
+            ReturnToOpenCompetition();
+            return false;
+        }
+        wait.emplace();
+    }
+    if (DM1)
+        DM1->SetBewerbReadOnly(path, readOnly);
     try {
         const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(opened);
         std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*read);
+        if (lock->IsLocked())
+            copy->sperre = std::move(lock);
         delete Bewerb;
         Bewerb = copy.release();
         if (DM1)
@@ -622,6 +710,8 @@ bool OpenFile(const QString &path)
         // Shown by the upgrade or the record.
         wait.reset();
         WaitCursor::resetAll();
+        if (Bewerb && lock->IsLocked() && SameFileIgnoringCase(Bewerb->datei, path))
+            Bewerb->sperre = std::move(lock);
         ReturnToOpenCompetition();
         return false;
     }
@@ -647,9 +737,18 @@ bool AcceptTarget(const QString &chosen, Msg failure, QString &target, bool &sam
             && !UserDialogs::askYesNo(LoadStrFmt(Msg::DateiExistiertUeberschreiben, {target}), true))
             return false;
     }
-    if (DM1)
-        DM1->CloseBewerb();
     return true;
+}
+
+// The lock of a target another program has open: replacing its file under it would lose both.
+std::unique_ptr<TFileLock> LockTarget(const QString &target, Msg failure)
+{
+    auto lock = std::make_unique<TFileLock>(target);
+    if (!lock->TryLock() && lock->Holder()) {
+        UserDialogs::showError(LoadStrFmt(failure, {HolderText(Msg::DateiInAnderemProgramm, target, *lock->Holder())}));
+        return nullptr;
+    }
+    return lock;
 }
 
 } // namespace
@@ -660,24 +759,20 @@ bool CopyTo(const QString &chosen)
     bool same = false;
     if (!AcceptTarget(chosen, Msg::FehlerKopieren, target, same))
         return false;
-    bool ok = true;
-    {
-        WaitCursor wait;
-        try {
-            CopyFileTo(Bewerb->datei, target);
-        } catch (const std::exception &e) {
-            ok = false;
-            WaitCursor::resetAll();
-            // The copy replaces the target only once complete: a failure left it as it was.
-            UserDialogs::showError(LoadStrFmt(Msg::FehlerKopieren, {MessageOf(e)}));
-        }
-    }
+    if (same)
+        return false;
+    if (!LockTarget(target, Msg::FehlerKopieren))
+        return false;
+    WaitCursor wait;
     try {
-        Bewerb->RefreshData();
-    } catch (const std::exception &) {
-        // shown by the record
+        BackupOpenCompetition(target);
+    } catch (const std::exception &e) {
+        WaitCursor::resetAll();
+        // The copy replaces the target only once complete: a failure left it as it was.
+        UserDialogs::showError(LoadStrFmt(Msg::FehlerKopieren, {MessageOf(e)}));
+        return false;
     }
-    return ok && !same;
+    return true;
 }
 
 bool SaveAs(const QString &chosen)
@@ -685,6 +780,9 @@ bool SaveAs(const QString &chosen)
     QString target;
     bool same = false;
     if (!AcceptTarget(chosen, Msg::FehlerSpeichern, target, same))
+        return false;
+    std::unique_ptr<TFileLock> lock;
+    if (!same && !(lock = LockTarget(target, Msg::FehlerSpeichern)))
         return false;
     const QString name = QFileInfo(target).completeBaseName();
     std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*Bewerb);
@@ -696,15 +794,22 @@ bool SaveAs(const QString &chosen)
     std::optional<WaitCursor> wait;
     wait.emplace();
     bool copied = false;
+    // A file gone from under the connection: the new file is then the only copy left, kept even
+    // when the steps after it fail.
+    const bool moved = !same && DM1 && DM1->IsBewerbOpen() && DbFileMoved(DM1->cxnBewerb());
     try {
         if (!same) {
-            CopyFileTo(Bewerb->datei, target);
+            BackupOpenCompetition(target);
             copied = true;
+            if (DM1)
+                DM1->SetBewerbReadOnly(target, false);
         }
         copy->RefreshData();
         copy->bname = name;
         copy->WriteData();
         Bewerb->Assign(*copy);
+        if (lock && lock->IsLocked())
+            Bewerb->sperre = std::move(lock);
         if (DM1)
             DM1->SetBewerbFile(Bewerb->datei);
         return true;
@@ -712,8 +817,8 @@ bool SaveAs(const QString &chosen)
         wait.reset();
         WaitCursor::resetAll();
         UserDialogs::showError(LoadStrFmt(Msg::FehlerSpeichern, {MessageOf(e)}));
-        if (copied) {
-            if (DM1)
+        if (copied && !moved) {
+            if (DM1 && SameFileIgnoringCase(DM1->BewerbFile(), target))
                 DM1->SetBewerbFile(QString());
             QFile::remove(target);
         }
@@ -741,6 +846,15 @@ bool DeleteCompetitionFile(const QString &path)
     QFile::remove(path + QStringLiteral("-journal"));
     LogLine(QStringLiteral("Event file deleted: %s"), {path});
     return true;
+}
+
+void LockCompetition(TBewerb &bewerb)
+{
+    if (bewerb.sperre || bewerb.datei.isEmpty())
+        return;
+    std::unique_ptr<TFileLock> lock = TakeLock(bewerb.datei);
+    if (lock->IsLocked())
+        bewerb.sperre = std::move(lock);
 }
 
 void CloseCompetition()

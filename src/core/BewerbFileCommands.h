@@ -31,12 +31,15 @@ bool IsProgramFile(const QString &path);
 // Same file (another spelling, a link, or other letter case).
 bool SameFileIgnoringCase(const QString &a, const QString &b);
 
-// Opens the file (its schema upgraded) as the competition. On failure the competition open
-// before (or none) stays, with the connection on its own file; the error has been shown.
+// Opens the file (its schema upgraded) as the competition, and takes the lock beside it. A file
+// another program holds (its lock names who) opens for reading only when the user agrees. On
+// failure the competition open before (or none) stays, with the connection on its own file; the
+// error has been shown.
 bool OpenFile(const QString &path);
 
-// A copy of the open competition's file; the open competition stays what it was. Asks before
-// replacing another file. False when refused, cancelled or failed (shown).
+// A copy of the open competition, read through its open connection (its file may be gone); the
+// open competition stays what it was. Asks before replacing another file; refuses one another
+// program holds. False when refused, cancelled or failed (shown).
 bool CopyTo(const QString &target);
 
 // The open competition stored under a new file and name; the old file is left as it was.
@@ -46,6 +49,10 @@ bool SaveAs(const QString &target);
 // Asks, then deletes the file; the open competition's file and the program's files are refused.
 // False when nothing was deleted.
 bool DeleteCompetitionFile(const QString &path);
+
+// Takes the lock beside the competition's file for the record that becomes the open one (a new
+// competition just stored); nothing when another program holds it or it cannot be written.
+void LockCompetition(TBewerb &bewerb);
 
 // Drops the open competition and closes its connection.
 void CloseCompetition();

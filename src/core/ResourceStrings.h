@@ -143,6 +143,12 @@
     X(BewerbsdateiSchreibgeschuetzt,                                                                                      \
       "Die Bewerbsdatei \"%s\" ist schreibgeschützt. Änderungen können nicht gespeichert werden.")                        \
     X(DatentraegerVollKurz, "Der Datenträger ist voll.")                                                                  \
+    X(BewerbsdateiInBenutzung,                                                                                            \
+      "Die Bewerbsdatei \"%s\" ist bereits geöffnet: Rechner %s, Benutzer %s, Prozess %s.\r\nSpeichern beide, "          \
+      "überschreiben sie einander. Den Bewerb nur zum Lesen öffnen?")                                                     \
+    X(DateiInAnderemProgramm, "Die Datei \"%s\" ist geöffnet: Rechner %s, Benutzer %s, Prozess %s.")                      \
+    X(BewerbsdateiVerschoben,                                                                                             \
+      "Die Bewerbsdatei wurde verschoben oder gelöscht: %s\r\nSichern Sie den Bewerb mit \"Speichern unter\".")           \
     X(BewerbWirklichSchliessen, "Wirklich Bewerb schließen?")                                                             \
     X(DateiExistiertUeberschreiben, "Die Datei \"%s\" existiert bereits. Wirklich überschreiben?")                        \
     X(ProgrammDateiGeschuetzt, "Die Datei \"%s\" gehört zum Programm und kann nicht ersetzt werden.")                     \

@@ -74,6 +74,9 @@ struct TBuilt {
         window.reset();
         delete DM1;
         DM1 = nullptr;
+        // A lock left behind would make the next start on this file take it over.
+        if (Bewerb)
+            Bewerb->sperre.reset();
     }
 };
 
@@ -256,7 +259,7 @@ int Run(QApplication &app, const TProgramParts &parts, const QString &programDir
     //     device-driver threads stop and close their ports while the window and the data
     //     modules are still there, so nothing a driver hands over meets a closed connection;
     //  3. the main window is freed;
-    //  4. the data module closes its connections;
+    //  4. the data module closes its connections, the open competition's lock goes;
     //  5. the device-type registry is freed, "Application terminated.", the log closes, the
     //     cursor is reset.
     built.Release();

@@ -12,8 +12,10 @@
 #include "core/ui/BewerbFileMenu.h"
 #include "core/ui/BewerbFrame.h"
 #include "core/ui/Main.h"
+#include "platform/FileLock.h"
 
 #include "DamagedPages.h"
+#include "DbSchemaDump.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -242,11 +245,15 @@ private Q_SLOTS:
         QCOMPARE(Bewerb->datei, file);
         QVERIFY(f.windowTitle().contains(name));
         const std::unique_ptr<TBewerb> saved = TBewerb::CreateCopy(*Bewerb);
+        // The new competition is held against a second program from its first save on.
+        QCOMPARE(ReadLockFileText(ReadFile(TFileLock::LockFileNameOf(file))),
+                 std::optional<TLockOwner>(ThisLockOwner()));
 
         m_env->answers().messageAnswers = {UserDialogs::Yes};
         f.Action(TCmd::Schliessen1)->trigger();
         QCOMPARE(m_env->answers().texts(), QStringList{QStringLiteral("Wirklich Bewerb schließen?")});
         QVERIFY(!Bewerb);
+        QVERIFY(!QFileInfo::exists(TFileLock::LockFileNameOf(file)));
         QCOMPARE(f.FMode, quint8(ModeKeinBewerb));
 
         m_env->answers().fileAnswers = {file};
@@ -495,6 +502,184 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(path), bytes);
     }
 
+    // A competition another program holds opens only for reading, after saying who has it; a
+    // lock whose process is gone, or that cannot be read, is taken over.
+    void lockOfAnotherProgram_data()
+    {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("writable");
+        const TLockOwner self = ThisLockOwner();
+        QProcess gone;
+        gone.start(QStringLiteral("true"));
+        gone.waitForFinished();
+        const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+        // pid 1 runs on every machine this runs on.
+        const QByteArray running = LockFileText({self.machine, QStringLiteral("anna"), 1});
+        const int Yes = UserDialogs::Yes, No = UserDialogs::No;
+        QTest::newRow("none") << QByteArray() << -1 << true << true;
+        QTest::newRow("running here, read only") << running << Yes << true << false;
+        QTest::newRow("running here, not opened") << running << No << false << false;
+        QTest::newRow("other machine") << LockFileText({QStringLiteral("zeitnehmung-2"), QStringLiteral("anna"), 1})
+                                       << Yes << true << false;
+        QTest::newRow("process gone") << LockFileText({self.machine, QStringLiteral("anna"), deadPid}) << -1 << true
+                                      << true;
+        QTest::newRow("unreadable") << QByteArray("machine=\n") << -1 << true << true;
+    }
+    void lockOfAnotherProgram()
+    {
+        QFETCH(QByteArray, lock);
+        QFETCH(int, answer);
+        QFETCH(bool, opened);
+        QFETCH(bool, writable);
+        const QString previous = stored(8, QStringLiteral("Vorher"));
+        open(previous);
+        const QString path = stored(8, QStringLiteral("Geteilt"));
+        const QString lockFile = TFileLock::LockFileNameOf(path);
+        if (!lock.isEmpty())
+            QVERIFY(WriteFile(lockFile, lock));
+        if (answer >= 0)
+            m_env->answers().messageAnswers = {answer};
+
+        QCOMPARE(OpenFile(path), opened);
+        const QStringList texts = m_env->answers().texts();
+        QCOMPARE(texts.size(), answer >= 0 ? 1 : 0);
+        if (answer >= 0) {
+            const std::optional<TLockOwner> holder = ReadLockFileText(lock);
+            QVERIFY(texts[0].contains(path));
+            QVERIFY(texts[0].contains(holder->machine));
+            QVERIFY(texts[0].contains(QStringLiteral("anna")));
+            QVERIFY(texts[0].contains(QStringLiteral("Prozess 1")));
+        }
+        QCOMPARE(Bewerb->datei, opened ? path : previous);
+        if (!writable) {
+            // The other program's lock stays, and nothing of this one reaches the file.
+            QCOMPARE(ReadFile(lockFile), lock);
+            if (opened) {
+                Bewerb->ort = QStringLiteral("Überschrieben");
+                QVERIFY_THROWS_EXCEPTION(EDatabaseError, Bewerb->WriteData());
+                QVERIFY(m_env->answers().texts().join(u'|').contains(QStringLiteral("schreibgeschützt")));
+                DM1->CloseBewerb();
+                QCOMPARE(ScalarOn(path, QStringLiteral("SELECT ort FROM tblBewerb")).toString(),
+                         QStringLiteral("Ort von Geteilt"));
+            }
+            return;
+        }
+        QCOMPARE(ReadLockFileText(ReadFile(lockFile)), std::optional<TLockOwner>(ThisLockOwner()));
+        QVERIFY(!QFileInfo::exists(TFileLock::LockFileNameOf(previous)));
+        Bewerb->ort = QStringLiteral("Geändert");
+        Bewerb->WriteData();
+        CloseCompetition();
+        QVERIFY(!QFileInfo::exists(lockFile));
+    }
+
+    // Two records of one file, each saving what it changed: neither loses the other's change.
+    void twoRecordsKeepEachOthersChanges()
+    {
+        const QString path = stored(2, QStringLiteral("Zwei"));
+        ExecOn(path, QStringLiteral("DELETE FROM tblKlasse"));
+        ExecOn(path, QStringLiteral("INSERT INTO tblKlasse (id, klname, bis_jahrgang) VALUES (1, 'a', 2010)"));
+        open(path);
+        const std::unique_ptr<TBewerb> other = TBewerb::CreateFromFile(path);
+        const int klasseBefore = ScalarOn(path, QStringLiteral("SELECT max(bis_jahrgang) FROM tblKlasse")).toInt();
+
+        // The one sets a new signer and season, the other then a venue and a discipline from its
+        // older record.
+        other->disziplin[3].listenkopf[20] = QStringLiteral("Unterschrift Neu");
+        other->saison = qint16(other->saison + 1);
+        other->WriteData();
+        Bewerb->ort = QStringLiteral("Neuer Ort");
+        Bewerb->disziplin[1].aktiv = true;
+        Bewerb->WriteData();
+
+        DM1->CloseBewerb();
+        QCOMPARE(
+            ScalarOn(path, QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=3 AND id=20")).toString(),
+            QStringLiteral("Unterschrift Neu"));
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT ort FROM tblBewerb")).toString(), QStringLiteral("Neuer Ort"));
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT saison FROM tblBewerb")).toInt(), int(other->saison));
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT aktiv FROM tblDisziplin WHERE dtyp=1")).toInt(), 1);
+        // The classes moved once, with the season that changed once.
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT max(bis_jahrgang) FROM tblKlasse")).toInt(), klasseBefore + 1);
+        // And the record that saved last holds what the file holds.
+        QCOMPARE(Bewerb->disziplin[3].listenkopf[20], QStringLiteral("Unterschrift Neu"));
+        QCOMPARE(Bewerb->saison, other->saison);
+    }
+
+    // The open file deleted or replaced under the program: a save says so, and save-as and copy
+    // write what the open connection still reads.
+    void movedFileRescuedFromTheConnection_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("deleted, save as") << false << true;
+        QTest::newRow("deleted, copy") << false << false;
+        QTest::newRow("replaced, save as") << true << true;
+        QTest::newRow("replaced, copy") << true << false;
+    }
+    void movedFileRescuedFromTheConnection()
+    {
+        QFETCH(bool, replaced);
+        QFETCH(bool, saveAs);
+        const QString other = stored(8, QStringLiteral("Fremd"));
+        const QString path = stored(8, QStringLiteral("Weg"));
+        open(path);
+        DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblListenkopf SET value='Sieger' WHERE disziplin=0 AND id=1"));
+        DbExec(DM1->cxnBewerb(),
+               QStringLiteral("INSERT OR REPLACE INTO tblListenkopf (disziplin, id, value) VALUES (0, 1, 'Sieger')"));
+        QVERIFY(QFile::remove(path));
+        if (replaced)
+            QVERIFY(QFile::rename(other, path));
+
+        Bewerb->ort = QStringLiteral("Neu");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Bewerb->WriteData());
+        const QString said = m_env->answers().texts().join(u'|');
+        QVERIFY2(said.contains(QStringLiteral("Die Bewerbsdatei wurde verschoben oder gelöscht: ")
+                               + QDir::toNativeSeparators(path)),
+                 qPrintable(said));
+        QVERIFY(!said.contains(QStringLiteral("Die Datei ist schreibgeschützt")));
+        m_env->answers().messages.clear();
+
+        const QString rescue = data(QStringLiteral("Gerettet.db"));
+        QVERIFY(saveAs ? SaveAs(rescue) : CopyTo(rescue));
+        QVERIFY2(m_env->answers().messages.isEmpty(), qPrintable(m_env->answers().texts().join(u'|')));
+        QCOMPARE(Bewerb->datei, saveAs ? rescue : path);
+        DM1->CloseBewerb();
+        QCOMPARE(ScalarOn(rescue, QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=1")),
+                 QVariant(QStringLiteral("Sieger")));
+        QCOMPARE(ScalarOn(rescue, QStringLiteral("SELECT ort FROM tblBewerb")).toString(),
+                 QStringLiteral("Ort von Weg"));
+        QCOMPARE(ScalarOn(rescue, QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
+                 saveAs ? QStringLiteral("Gerettet") : QStringLiteral("Weg"));
+        if (saveAs) {
+            // From now on the competition is stored in the rescued file.
+            Bewerb->ort = QStringLiteral("Neu");
+            Bewerb->WriteData();
+            DM1->CloseBewerb();
+            QCOMPARE(ScalarOn(rescue, QStringLiteral("SELECT ort FROM tblBewerb")).toString(), QStringLiteral("Neu"));
+        }
+    }
+
+    // The file gone and save-as failing after its copy: the copy is then all that is left of the
+    // competition, and stays.
+    void movedFileKeepsAFailedSaveAsCopy()
+    {
+        const QString path = stored(8, QStringLiteral("Weg"));
+        open(path);
+        DbExec(
+            DM1->cxnBewerb(),
+            QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE ON tblBewerb BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
+        QVERIFY(QFile::remove(path));
+        const QString rescue = data(QStringLiteral("Gerettet.db"));
+        QVERIFY(!SaveAs(rescue));
+        QCOMPARE(m_env->answers().texts().filter(QStringLiteral("Fehler beim Speichern: ")).size(), 1);
+        QVERIFY(QFileInfo::exists(rescue));
+        DM1->CloseBewerb();
+        QCOMPARE(ScalarOn(rescue, QStringLiteral("SELECT ort FROM tblBewerb")).toString(),
+                 QStringLiteral("Ort von Weg"));
+    }
+
     void fileDialogs_data()
     {
         QTest::addColumn<QString>("command");
@@ -581,7 +766,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sameFile");
         QTest::newRow("copy fails") << "fehlt/Neu.db" << false;
         QTest::newRow("write fails") << "Kaputt2.db" << false;
-        QTest::newRow("own path, write fails") << "VEREIN/Kaputt.db" << true;
+        QTest::newRow("own path, nothing to write") << "VEREIN/Kaputt.db" << true;
         QTest::newRow("own path spelled otherwise") << "../DATA/VEREIN/./Kaputt.db" << true;
     }
 
@@ -590,18 +775,18 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(bool, sameFile);
         const QString source = stored(8, QStringLiteral("Kaputt"));
-        ExecOn(source,
-               QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE OF bname ON tblBewerb "
-                              "WHEN NEW.bname LIKE 'Kaputt%' BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
+        ExecOn(
+            source,
+            QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE ON tblBewerb BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
         open(source);
         DM1->CloseBewerb();
         const QByteArray before = ReadFile(source);
         const QString caption = MainForm->windowTitle();
 
         const QString path = data(target);
-        QVERIFY(!SaveAs(path));
-        const QStringList errors = m_env->answers().texts().filter(QStringLiteral("Fehler beim Speichern: "));
-        QCOMPARE(errors.size(), 1);
+        // Onto its own file under its own name nothing differs, so nothing is written to fail.
+        QCOMPARE(SaveAs(path), sameFile);
+        QCOMPARE(m_env->answers().texts().filter(QStringLiteral("Fehler beim Speichern: ")).size(), sameFile ? 0 : 1);
         QVERIFY(QFileInfo::exists(source));
         if (!sameFile)
             QVERIFY(!QFileInfo::exists(path));
@@ -641,7 +826,7 @@ private Q_SLOTS:
         QCOMPARE(DM1->BewerbFile(), source);
         QCOMPARE(BnameOnConnection(), QStringLiteral("Weltcup"));
         DM1->CloseBewerb();
-        QCOMPARE(ReadFile(data(QStringLiteral("Sicherung.db"))), ReadFile(source));
+        QCOMPARE(SchemaDump::Snapshot(data(QStringLiteral("Sicherung.db"))), SchemaDump::Snapshot(source));
         QCOMPARE(
             ScalarOn(data(QStringLiteral("Sicherung.db")), QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
             QStringLiteral("Weltcup"));
@@ -686,7 +871,10 @@ private Q_SLOTS:
                      qPrintable(m_env->answers().texts().join(u'|')));
         DM1->CloseBewerb();
         QCOMPARE(ReadFile(source), sourceBefore);
-        QCOMPARE(ReadFile(path), copied ? sourceBefore : targetBefore);
+        if (copied)
+            QCOMPARE(SchemaDump::Snapshot(path), SchemaDump::Snapshot(source));
+        else
+            QCOMPARE(ReadFile(path), targetBefore);
         QCOMPARE(Bewerb->datei, source);
         QCOMPARE(BnameOnConnection(), QStringLiteral("Quelle"));
     }
