@@ -10,20 +10,26 @@
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
+#include "platform/FileLock.h"
 #include "platform/Format.h"
+#include "platform/SqlitePages.h"
+#include "platform/SqliteCollation.h"
 #include "platform/WaitCursor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -67,6 +73,8 @@ UserDialogs::FileRequest Request(UserDialogs::FileRequest::Kind kind, Msg captio
     return r;
 }
 
+} // namespace
+
 // The messages of the integrity check, "ok" alone when there is nothing to report.
 QStringList IntegrityFindings(const QSqlDatabase &db)
 {
@@ -82,6 +90,8 @@ QStringList IntegrityFindings(const QSqlDatabase &db)
 }
 
 QString FirstFindings(const QStringList &findings) { return findings.mid(0, 5).join(QStringLiteral("\r\n")); }
+
+namespace {
 
 // A file that has reached the disk before it replaces another.
 void SyncFile(const QString &path)
@@ -124,13 +134,16 @@ QStringList RecoverColumns(const QSqlDatabase &db, const QString &table)
     return names;
 }
 
-// True when a read of the rows after `after` starts on a page that can be read.
-bool RecoverReadableAfter(const QSqlDatabase &db, const QString &table, qint64 after)
+// True when a read of the rows from key `from` on starts on a page that can be read. The seek
+// lands on the page that holds `from` or would hold it, so ">=" is asked here as in the copy:
+// "> from-1" may land on the damaged page before.
+bool RecoverReadableFrom(const QSqlDatabase &db, const QString &table, qint64 from)
 {
     try {
         QSqlQuery q = DbExec(
-            db, QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT 1").arg(RecoverQuoted(table)),
-            {after});
+            db,
+            QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT 1").arg(RecoverQuoted(table)),
+            {from});
         DbNext(q);
         return true;
     } catch (const EDatabaseError &) {
@@ -138,18 +151,20 @@ bool RecoverReadableAfter(const QSqlDatabase &db, const QString &table, qint64 a
     }
 }
 
-// The end of the damaged stretch that starts after `after` (at least -1): the smallest key from
-// which on the rows can be read again. Rows are stored in key order, so the keys whose read
-// fails form one stretch per damaged page, and its end is found by halving. None when the rest
-// is unreadable.
-std::optional<qint64> RecoverSkipDamaged(const QSqlDatabase &db, const QString &table, qint64 after)
+// The end of the damaged stretch that starts at `from`: the smallest key from `from` on from
+// which the rows can be read again. Rows are stored in key order, so the keys whose read fails
+// form one stretch per damaged page, and its end is found by halving. None when the rest is
+// unreadable.
+std::optional<qint64> RecoverSkipDamaged(const QSqlDatabase &db, const QString &table, qint64 from)
 {
-    qint64 lo = after, hi = after;
+    if (RecoverReadableFrom(db, table, from))
+        return from;
+    qint64 lo = from, hi = from;
     for (qint64 step = 1;; step *= 2) {
-        if (after > std::numeric_limits<qint64>::max() - step)
+        if (from > std::numeric_limits<qint64>::max() - step)
             return std::nullopt;
-        hi = after + step;
-        if (RecoverReadableAfter(db, table, hi))
+        hi = from + step;
+        if (RecoverReadableFrom(db, table, hi))
             break;
         lo = hi;
         if (step > std::numeric_limits<qint64>::max() / 2)
@@ -157,13 +172,109 @@ std::optional<qint64> RecoverSkipDamaged(const QSqlDatabase &db, const QString &
     }
     while (hi - lo > 1) {
         const qint64 mid = lo + (hi - lo) / 2;
-        (RecoverReadableAfter(db, table, mid) ? hi : lo) = mid;
+        (RecoverReadableFrom(db, table, mid) ? hi : lo) = mid;
     }
     return hi;
 }
 
+struct TRecoverColumn {
+    QString name;
+    QString type;
+    bool rowid = false; // the INTEGER PRIMARY KEY: its value is the row's key, the record holds null
+};
+
+QList<TRecoverColumn> RecoverColumnInfo(const QSqlDatabase &db, const QString &table)
+{
+    QList<TRecoverColumn> columns;
+    int keys = 0;
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"), {table});
+    while (DbNext(q)) {
+        columns << TRecoverColumn{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() > 0};
+        keys += q.value(2).toInt() > 0;
+    }
+    for (TRecoverColumn &c : columns)
+        c.rowid = c.rowid && keys == 1 && c.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    return columns;
+}
+
+// The value could have been stored in a column of the declared type (SQLite's affinities).
+bool RecoverFits(const QVariant &v, const TRecoverColumn &c)
+{
+    if (v.isNull())
+        return true;
+    if (c.rowid)
+        return false;
+    const QString t = c.type.toUpper();
+    const bool text = v.typeId() == QMetaType::QString, blob = v.typeId() == QMetaType::QByteArray;
+    if (t.contains(QLatin1String("INT")))
+        return !text && !blob;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return text || blob;
+    return true;
+}
+
+// The rows of the table leaves that no intact tree leads to (their interior page is damaged),
+// each leaf given to the one table with damaged pages whose columns its records fit. Freed pages
+// are left out: their rows were deleted.
+QHash<QString, QList<SqlitePages::TRow>> RecoverLostLeaves(const QString &path, const QSqlDatabase &db,
+                                                           const QStringList &tables)
+{
+    QHash<QString, QList<SqlitePages::TRow>> lost;
+    const SqlitePages::TPageFile file(path);
+    if (!file.isValid())
+        return lost;
+    QSet<quint32> reached = file.treePages(1);
+    QHash<QString, QList<TRecoverColumn>> damaged;
+    QSqlQuery q = DbExec(db, QStringLiteral("SELECT type, name, rootpage FROM sqlite_master WHERE rootpage > 0"));
+    while (DbNext(q)) {
+        bool whole = true;
+        reached.unite(file.treePages(quint32(q.value(2).toLongLong()), &whole));
+        if (!whole && q.value(0).toString() == QLatin1String("table") && tables.contains(q.value(1).toString()))
+            damaged.insert(q.value(1).toString(), RecoverColumnInfo(db, q.value(1).toString()));
+    }
+    if (damaged.isEmpty())
+        return lost;
+    reached.unite(file.freePages());
+    for (const quint32 page : file.tableLeaves()) {
+        if (reached.contains(page))
+            continue;
+        const QList<SqlitePages::TRow> rows = file.leafRows(page);
+        if (rows.isEmpty())
+            continue;
+        // A record is as long as its table or shorter (columns added later read their default).
+        QStringList fitting, exact;
+        for (auto it = damaged.cbegin(); it != damaged.cend(); ++it) {
+            bool fits = true, full = true;
+            for (const SqlitePages::TRow &row : rows) {
+                fits = fits && !row.values.isEmpty() && row.values.size() <= it->size();
+                for (qsizetype i = 0; fits && i < row.values.size(); ++i)
+                    fits = RecoverFits(row.values[i], it->at(i));
+                full = full && row.values.size() == it->size();
+            }
+            if (fits)
+                (full ? exact : fitting) << it.key();
+        }
+        const QStringList &choice = exact.isEmpty() ? fitting : exact;
+        if (choice.size() == 1)
+            lost[choice.first()] << rows;
+    }
+    return lost;
+}
+
+// A row the fresh schema refuses is not saved either; any other failed write of the copy (a full
+// disk) ends it.
+std::optional<EDatabaseError> RecoverWriteFailure(const QSqlError &e)
+{
+    bool known = false;
+    const int code = e.nativeErrorCode().toInt(&known);
+    if (known && (code & 0xff) != SQLITE_CONSTRAINT && (code & 0xff) != SQLITE_MISMATCH)
+        return EDatabaseError(SqliteErrorText(code, e.databaseText()), code & 0xff);
+    return std::nullopt;
+}
+
 // Copies the rows of one table that can be read, in key order, skipping damaged stretches.
-TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &target, const QString &table)
+TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &target, const QString &table,
+                             const QList<SqlitePages::TRow> &lostLeaves)
 {
     TRecoveredTable t;
     t.name = table;
@@ -174,7 +285,7 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
             columns << RecoverQuoted(c);
     if (columns.isEmpty())
         return t;
-    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? ORDER BY rowid")
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ? ORDER BY rowid")
                                .arg(columns.join(QLatin1Char(',')), RecoverQuoted(table));
     QSqlQuery insert(target);
     const QString placeholders = QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','));
@@ -184,27 +295,31 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
 
     TDbTransaction tx(target);
     DbExec(target, QStringLiteral("DELETE FROM %1").arg(RecoverQuoted(table)));
-    std::optional<qint64> last; // the key of the last row read
-    qint64 from = std::numeric_limits<qint64>::min();
-    bool copyFailed = false; // the copy's own write failed: no damaged page to skip
+    std::optional<qint64> last;                       // the key of the last row read
+    qint64 from = std::numeric_limits<qint64>::min(); // the next key to read
+    bool copyFailed = false;                          // the copy's own write failed: no damaged page to skip
+    QSet<qint64> keys;                                // of the rows read
     for (;;) {
+        bool readAny = false;
         try {
             QSqlQuery q = DbExec(source, select, {from});
-            while (DbNext(q)) {
-                last = from = q.value(0).toLongLong();
+            bool atEnd = false;
+            while (!atEnd && DbNext(q)) {
+                readAny = true;
+                last = q.value(0).toLongLong();
+                keys.insert(*last);
+                atEnd = *last == std::numeric_limits<qint64>::max();
+                if (!atEnd)
+                    from = *last + 1;
                 for (int i = 0; i < columns.size(); ++i)
                     insert.bindValue(i, q.value(i + 1));
                 if (insert.exec()) {
                     ++t.saved;
                     continue;
                 }
-                // A row the fresh schema refuses is not saved either; a full disk ends the copy.
-                const QSqlError e = insert.lastError();
-                bool known = false;
-                const int code = e.nativeErrorCode().toInt(&known);
-                if (known && (code & 0xff) != SQLITE_CONSTRAINT && (code & 0xff) != SQLITE_MISMATCH) {
+                if (std::optional<EDatabaseError> failure = RecoverWriteFailure(insert.lastError())) {
                     copyFailed = true;
-                    throw EDatabaseError(SqliteErrorText(code, e.databaseText()), code & 0xff);
+                    throw *failure;
                 }
                 ++t.unreadable;
             }
@@ -212,20 +327,64 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
         } catch (const EDatabaseError &) {
             if (copyFailed)
                 throw;
-            // Before the first row the stretch starts at the keys SQLite gives (from 1).
-            const std::optional<qint64> next = RecoverSkipDamaged(source, table, last ? from : qint64(-1));
+            // A read that broke off before its first row has lost at least the key it started
+            // at; before any row the keys SQLite gives start at 1.
+            const bool firstStretch = !last && from == std::numeric_limits<qint64>::min();
+            if (!readAny && from == std::numeric_limits<qint64>::max()) {
+                t.countKnown = false;
+                break;
+            }
+            const qint64 start = firstStretch ? 0 : readAny ? from : from + 1;
+            const std::optional<qint64> next = RecoverSkipDamaged(source, table, start);
             if (!next) {
                 t.countKnown = false;
                 break;
             }
-            // The keys of the stretch skipped tell how many rows it held (keys count from 1).
-            if (last)
+            // The keys of the stretch skipped tell how many rows it held.
+            if (!firstStretch)
                 t.unreadable += *next - from;
             else if (*next > 0)
-                t.unreadable += *next;
+                t.unreadable += *next - 1;
             else
                 t.countKnown = false;
             from = *next;
+        }
+    }
+    // The rows of leaves that the walk could not reach, with their own keys.
+    if (!lostLeaves.isEmpty()) {
+        const QList<TRecoverColumn> sourceColumns = RecoverColumnInfo(source, table);
+        QHash<qsizetype, std::shared_ptr<QSqlQuery>> inserts; // by the records' length
+        for (const SqlitePages::TRow &row : lostLeaves) {
+            if (keys.contains(row.rowid))
+                continue;
+            keys.insert(row.rowid);
+            std::shared_ptr<QSqlQuery> &insertLost = inserts[row.values.size()];
+            QList<qsizetype> fields;
+            for (qsizetype i = 0; i < row.values.size() && i < sourceColumns.size(); ++i)
+                if (targetColumns.contains(sourceColumns[i].name, Qt::CaseInsensitive))
+                    fields << i;
+            if (fields.isEmpty())
+                continue;
+            if (!insertLost) {
+                QStringList names;
+                for (const qsizetype i : fields)
+                    names << RecoverQuoted(sourceColumns[i].name);
+                insertLost = std::make_shared<QSqlQuery>(target);
+                if (!insertLost->prepare(
+                        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(RecoverQuoted(table), names.join(QLatin1Char(',')),
+                                 QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')))))
+                    throw EDatabaseError(insertLost->lastError().text());
+            }
+            for (qsizetype f = 0; f < fields.size(); ++f)
+                insertLost->bindValue(int(f),
+                                      sourceColumns[fields[f]].rowid ? QVariant(row.rowid) : row.values[fields[f]]);
+            if (insertLost->exec()) {
+                ++t.saved;
+                continue;
+            }
+            if (std::optional<EDatabaseError> failure = RecoverWriteFailure(insertLost->lastError()))
+                throw *failure;
         }
     }
     // An index may still know how many rows there were.
@@ -243,6 +402,21 @@ TRecoveredTable RecoverTable(const QSqlDatabase &source, const QSqlDatabase &tar
     else
         tx.Commit();
     return t;
+}
+
+// The competition type of the damaged file: its parameters' row, else the row of its own that
+// the template gave every file.
+std::optional<int> RecoverBewerbsart(const QSqlDatabase &db)
+{
+    for (const QString &sql : {QStringLiteral("SELECT typ FROM tblBewerb LIMIT 1"),
+                               QStringLiteral("SELECT typ FROM tblBewerbsTyp LIMIT 1")}) {
+        try {
+            const QVariant typ = DbScalar(db, sql);
+            if (!typ.isNull() && IsKnownBewerbsart(typ.toInt()))
+                return typ.toInt();
+        } catch (const EDatabaseError &) { }
+    }
+    return std::nullopt;
 }
 
 // The first free name "<name> (gerettet).<suffix>", "<name> (gerettet 2).<suffix>", ...
@@ -264,6 +438,119 @@ bool IsReadOnlyFile(const QString &path)
     const QFileInfo fi(path);
     const QFileInfo folder(fi.absolutePath());
     return !fi.isWritable() || !(fi.permissions() & QFileDevice::WriteOwner) || !folder.isWritable();
+}
+
+// The schema version of the file, read without writing; 0 when it cannot be read.
+int StoredVersion(const QString &path)
+{
+    try {
+        TScopedDatabase s(path, true);
+        return DbScalar(s.db(), QStringLiteral("SELECT version FROM tblVersion")).toInt();
+    } catch (const EDatabaseError &) {
+        return 0;
+    }
+}
+
+// An older file that cannot be written cannot be upgraded in place: it is upgraded as a copy in
+// a folder of its own below TEMP, so that the competition keeps its name. The copy is marked
+// read-only, so that no change is saved where nobody would look for it. Throws EFileError or
+// EDatabaseError (shown by the upgrade).
+QString UpgradedCopy(const QString &path)
+{
+    // QDir::tempPath() is empty for a TMPDIR that does not exist: never the working directory.
+    const auto usable = [](const QString &dir) {
+        return !dir.isEmpty() && QDir::isAbsolutePath(dir) && QFileInfo(dir).isDir() && QFileInfo(dir).isWritable();
+    };
+    QString base = ProgramFile(QStringLiteral("TEMP"));
+    if (!usable(base))
+        base = QDir::tempPath();
+    if (!usable(base))
+        throw EFileError(QStringLiteral("kein beschreibbarer Ordner für temporäre Dateien"));
+    QTemporaryDir folder(QDir(base).filePath(QStringLiteral("Torvana-XXXXXX")));
+    if (!folder.isValid())
+        throw EFileError(folder.errorString());
+    const QString copy = folder.filePath(QFileInfo(path).fileName());
+    CopyFileTo(path, copy);
+    try {
+        TScopedDatabase probe(copy, false); // the upgrade would pass this error on unshown
+    } catch (const EDatabaseError &e) {
+        throw EFileError(e.message());
+    }
+    UpdateBwbVerFile(copy);
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    folder.setAutoRemove(false);
+    return copy;
+}
+
+// The open competition's pages, read through its own connection: the file under that name may
+// have been replaced or deleted meanwhile, and the connection is then the only copy left. Written
+// beside the target and renamed onto it once complete.
+void BackupOpenCompetition(const QString &target)
+{
+    if (!DM1)
+        throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
+    DM1->SetBewerbFile(Bewerb->datei);
+    sqlite3 *from = SqliteCollation::Handle(DM1->cxnBewerb());
+    if (!from)
+        throw EDatabaseError(LoadStr(Msg::DatenbankNichtOffen));
+    const QString temp = target + QStringLiteral(".neu");
+    QFile::remove(temp);
+    sqlite3 *to = nullptr;
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(temp).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    bool done = false;
+    auto cleanup = qScopeGuard([&] {
+        sqlite3_close(to);
+        if (!done) {
+            QFile::remove(temp);
+            QFile::remove(temp + QStringLiteral("-journal"));
+        }
+    });
+    auto fail = [&](int code) {
+        const QString text = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString::fromUtf8(sqlite3_errstr(code));
+        return EDatabaseError(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), SqliteErrorText(code, text)), code & 0xff);
+    };
+    if (rc != SQLITE_OK)
+        throw fail(rc);
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        throw fail(sqlite3_errcode(to));
+    rc = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw fail(rc);
+    if (finish != SQLITE_OK)
+        throw fail(finish);
+    rc = sqlite3_close(to);
+    to = nullptr;
+    if (rc != SQLITE_OK)
+        throw fail(rc);
+    SyncFile(temp);
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
+                            std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
+    if (ec)
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target),
+                                                          QString::fromLocal8Bit(ec.message().c_str())));
+    SyncFile(QFileInfo(target).absolutePath());
+    done = true;
+}
+
+QString HolderText(Msg id, const QString &path, const TLockOwner &holder)
+{
+    return LoadStrFmt(id, {path, holder.machine, holder.user, QString::number(holder.pid)});
+}
+
+// The lock of `path` for the record that is to be the open competition: the open competition's
+// own when it is the same file, so that handing it over never frees it in between.
+std::unique_ptr<TFileLock> TakeLock(const QString &path)
+{
+    if (Bewerb && Bewerb->sperre && SameFileIgnoringCase(Bewerb->sperre->FileName(), path))
+        return std::move(Bewerb->sperre);
+    auto lock = std::make_unique<TFileLock>(path);
+    lock->TryLock();
+    return lock;
 }
 
 } // namespace
@@ -340,6 +627,13 @@ bool OpenFile(const QString &path)
 {
     std::optional<WaitCursor> wait;
     wait.emplace();
+    // SQLite would call it damaged or no database at all.
+    if (const QString access = AccessDatabaseFormat(path); !access.isEmpty()) {
+        wait.reset();
+        UserDialogs::showError(LoadStrFmt(Msg::AccessDatei, {path, access}));
+        ReturnToOpenCompetition();
+        return false;
+    }
     // The upgrade passes an error of opening the file on without showing it, and would run the
     // competition steps on any database it is given, the master database too.
     bool competition = false;
@@ -367,14 +661,47 @@ bool OpenFile(const QString &path)
         return false;
     }
     // Opened all the same, for reading and printing; every save will fail and say so.
+    QString opened = path;
     if (IsReadOnlyFile(path)) {
-        wait.reset();
-        UserDialogs::showWarning(LoadStrFmt(Msg::BewerbsdateiSchreibgeschuetzt, {path}));
+        if (const int version = StoredVersion(path); version >= 1 && version < BwbVersion) {
+            try {
+                opened = UpgradedCopy(path);
+            } catch (const std::exception &e) {
+                wait.reset();
+                WaitCursor::resetAll();
+                // A failed step has been shown by the upgrade.
+                if (dynamic_cast<const EFileError *>(&e))
+                    UserDialogs::showError(LoadStrFmt(Msg::KopieNichtAngelegt, {path, MessageOf(e)}));
+                ReturnToOpenCompetition();
+                return false;
+            }
+            wait.reset();
+            UserDialogs::showWarning(LoadStrFmt(Msg::BewerbsdateiAltSchreibgeschuetzt,
+                                                {path, QDir::toNativeSeparators(QFileInfo(opened).absolutePath())}));
+        } else {
+            wait.reset();
+            UserDialogs::showWarning(LoadStrFmt(Msg::BewerbsdateiSchreibgeschuetzt, {path}));
+        }
         wait.emplace();
     }
+    // Another program on the file: two saves would overwrite each other, so this one only reads.
+    std::unique_ptr<TFileLock> lock = TakeLock(path);
+    const bool readOnly = !lock->IsLocked() && lock->Holder();
+    if (readOnly) {
+        wait.reset();
+        if (!UserDialogs::askYesNo(HolderText(Msg::BewerbsdateiInBenutzung, path, *lock->Holder()))) {
+            ReturnToOpenCompetition();
+            return false;
+        }
+        wait.emplace();
+    }
+    if (DM1)
+        DM1->SetBewerbReadOnly(path, readOnly);
     try {
-        const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(path, CurrentBefehlsKontext());
+        const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(opened, CurrentBefehlsKontext());
         std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*read);
+        if (lock->IsLocked())
+            copy->sperre = std::move(lock);
         delete Bewerb;
         Bewerb = copy.release();
         if (DM1)
@@ -384,6 +711,8 @@ bool OpenFile(const QString &path)
         // Shown by the upgrade or the record.
         wait.reset();
         WaitCursor::resetAll();
+        if (Bewerb && lock->IsLocked() && SameFileIgnoringCase(Bewerb->datei, path))
+            Bewerb->sperre = std::move(lock);
         ReturnToOpenCompetition();
         return false;
     }
@@ -409,9 +738,18 @@ bool AcceptTarget(const QString &chosen, Msg failure, QString &target, bool &sam
             && !UserDialogs::askYesNo(LoadStrFmt(Msg::DateiExistiertUeberschreiben, {target}), true))
             return false;
     }
-    if (DM1)
-        DM1->CloseBewerb();
     return true;
+}
+
+// The lock of a target another program has open: replacing its file under it would lose both.
+std::unique_ptr<TFileLock> LockTarget(const QString &target, Msg failure)
+{
+    auto lock = std::make_unique<TFileLock>(target);
+    if (!lock->TryLock() && lock->Holder()) {
+        UserDialogs::showError(LoadStrFmt(failure, {HolderText(Msg::DateiInAnderemProgramm, target, *lock->Holder())}));
+        return nullptr;
+    }
+    return lock;
 }
 
 } // namespace
@@ -422,24 +760,20 @@ bool CopyTo(const QString &chosen)
     bool same = false;
     if (!AcceptTarget(chosen, Msg::FehlerKopieren, target, same))
         return false;
-    bool ok = true;
-    {
-        WaitCursor wait;
-        try {
-            CopyFileTo(Bewerb->datei, target);
-        } catch (const std::exception &e) {
-            ok = false;
-            WaitCursor::resetAll();
-            // The copy replaces the target only once complete: a failure left it as it was.
-            UserDialogs::showError(LoadStrFmt(Msg::FehlerKopieren, {MessageOf(e)}));
-        }
-    }
+    if (same)
+        return false;
+    if (!LockTarget(target, Msg::FehlerKopieren))
+        return false;
+    WaitCursor wait;
     try {
-        Bewerb->RefreshData(CurrentBefehlsKontext());
-    } catch (const std::exception &) {
-        // shown by the record
+        BackupOpenCompetition(target);
+    } catch (const std::exception &e) {
+        WaitCursor::resetAll();
+        // The copy replaces the target only once complete: a failure left it as it was.
+        UserDialogs::showError(LoadStrFmt(Msg::FehlerKopieren, {MessageOf(e)}));
+        return false;
     }
-    return ok && !same;
+    return true;
 }
 
 bool SaveAs(const QString &chosen)
@@ -447,6 +781,9 @@ bool SaveAs(const QString &chosen)
     QString target;
     bool same = false;
     if (!AcceptTarget(chosen, Msg::FehlerSpeichern, target, same))
+        return false;
+    std::unique_ptr<TFileLock> lock;
+    if (!same && !(lock = LockTarget(target, Msg::FehlerSpeichern)))
         return false;
     const QString name = QFileInfo(target).completeBaseName();
     std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*Bewerb);
@@ -458,16 +795,23 @@ bool SaveAs(const QString &chosen)
     std::optional<WaitCursor> wait;
     wait.emplace();
     bool copied = false;
+    // A file gone from under the connection: the new file is then the only copy left, kept even
+    // when the steps after it fail.
+    const bool moved = !same && DM1 && DM1->IsBewerbOpen() && DbFileMoved(DM1->cxnBewerb());
     try {
         if (!same) {
-            CopyFileTo(Bewerb->datei, target);
+            BackupOpenCompetition(target);
             copied = true;
+            if (DM1)
+                DM1->SetBewerbReadOnly(target, false);
         }
         const TBefehlsKontext c = CurrentBefehlsKontext();
         copy->RefreshData(c);
         copy->bname = name;
         copy->WriteData(c);
         Bewerb->Assign(*copy);
+        if (lock && lock->IsLocked())
+            Bewerb->sperre = std::move(lock);
         if (DM1)
             DM1->SetBewerbFile(Bewerb->datei);
         return true;
@@ -475,8 +819,8 @@ bool SaveAs(const QString &chosen)
         wait.reset();
         WaitCursor::resetAll();
         UserDialogs::showError(LoadStrFmt(Msg::FehlerSpeichern, {MessageOf(e)}));
-        if (copied) {
-            if (DM1)
+        if (copied && !moved) {
+            if (DM1 && SameFileIgnoringCase(DM1->BewerbFile(), target))
                 DM1->SetBewerbFile(QString());
             QFile::remove(target);
         }
@@ -506,6 +850,15 @@ bool DeleteCompetitionFile(const QString &path)
     return true;
 }
 
+void LockCompetition(TBewerb &bewerb)
+{
+    if (bewerb.sperre || bewerb.datei.isEmpty())
+        return;
+    std::unique_ptr<TFileLock> lock = TakeLock(bewerb.datei);
+    if (lock->IsLocked())
+        bewerb.sperre = std::move(lock);
+}
+
 void CloseCompetition()
 {
     if (DM1)
@@ -522,21 +875,30 @@ TRecovery RecoverDatabase(const QString &path)
     const QString temp = r.copy + QStringLiteral(".$$$");
     QFile::remove(temp);
     auto cleanup = qScopeGuard([&] { QFile::remove(temp); });
+    int version = BwbVersion; // the competition file's schema, the copy's rows start at
     {
         TScopedDatabase source(path, true);
         const QStringList tables = RecoverTables(source.db());
-        // The current schema where the file is known; any other file gets its own.
-        bool fresh = true;
+        // The program's schema where the file is known; any other file gets its own.
         if (tables.contains(QStringLiteral("tblBewerb"))) {
-            int typ = 0;
+            r.kind = TRecovery::Competition;
+            const std::optional<int> typ = RecoverBewerbsart(source.db());
+            r.typKnown = typ.has_value();
             try {
-                typ = DbScalar(source.db(), QStringLiteral("SELECT typ FROM tblBewerb LIMIT 1")).toInt();
+                version = DbScalar(source.db(), QStringLiteral("SELECT max(version) FROM tblVersion")).toInt();
             } catch (const EDatabaseError &) { }
-            CreateBwbTemplate(temp, IsKnownBewerbsart(typ) ? typ : 0);
+            if (version < 1 || version > BwbVersion)
+                version = BwbVersion;
+            // An old file's rows go into its own version's tables and take the upgrade's road
+            // from there, as the file itself would on opening.
+            CreateBwbBaseFile(temp, typ.value_or(0));
+            TScopedDatabase target(temp, false);
+            for (int step = 2; step <= version; ++step)
+                UpgradeBwbStep(target.db(), step);
         } else if (tables.contains(QStringLiteral("tblListenVersion"))) {
+            r.kind = TRecovery::Master;
             CreateStammdatIfMissing(temp);
         } else {
-            fresh = false;
             CreateDatabaseFile(temp);
             TScopedDatabase target(temp, false);
             QSqlQuery q = DbExec(source.db(),
@@ -546,6 +908,8 @@ TRecovery RecoverDatabase(const QString &path)
             while (DbNext(q))
                 DbExec(target.db(), q.value(0).toString());
         }
+        const bool fresh = r.kind != TRecovery::Other;
+        const QHash<QString, QList<SqlitePages::TRow>> lost = RecoverLostLeaves(path, source.db(), tables);
         TScopedDatabase target(temp, false);
         // Rows whose parents were lost are still worth having.
         DbExec(target.db(), QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -554,9 +918,15 @@ TRecovery RecoverDatabase(const QString &path)
             // The fresh file's version row belongs to its schema.
             if (!targetTables.contains(table) || (fresh && table == QLatin1String("tblVersion")))
                 continue;
-            r.tables << RecoverTable(source.db(), target.db(), table);
+            r.tables << RecoverTable(source.db(), target.db(), table, lost.value(table));
         }
+        // A competition needs a name to be opened under; the file's is the best guess.
+        if (r.kind == TRecovery::Competition && r.lostWhole(QStringLiteral("tblBewerb")))
+            DbExec(target.db(), QStringLiteral("UPDATE tblBewerb SET bname=? WHERE bname IS NULL"),
+                   {fi.completeBaseName()});
     }
+    if (r.kind == TRecovery::Competition && version < BwbVersion)
+        UpdateRescuedBwbVer(temp);
     SyncFile(temp);
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
@@ -568,6 +938,14 @@ TRecovery RecoverDatabase(const QString &path)
     return r;
 }
 
+bool TRecovery::lostWhole(const QString &table) const
+{
+    for (const TRecoveredTable &t : tables)
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            return t.saved == 0 && (t.unreadable > 0 || !t.countKnown);
+    return false;
+}
+
 QString RecoveryReport(const TRecovery &r)
 {
     QString text = LoadStrFmt(Msg::RettungKopie, {r.copy});
@@ -576,6 +954,22 @@ QString RecoveryReport(const TRecovery &r)
             continue;
         const QString lost = t.countKnown ? QString::number(t.unreadable) : LoadStr(Msg::RettungUnbekannteZahl);
         text += LoadStrFmt(Msg::RettungTabelle, {t.name, t.saved, lost});
+    }
+    if (r.kind == TRecovery::Competition) {
+        // What the copy holds only as the template gave it.
+        QStringList again;
+        for (const auto &[table, what] :
+             {std::pair{"tblBewerb", Msg::RettungBewerbsdaten}, std::pair{"tblDisziplin", Msg::RettungDisziplinen},
+              std::pair{"tblListenkopf", Msg::RettungListenkoepfe}})
+            if (r.lostWhole(QLatin1String(table)))
+                again << LoadStr(what);
+        if (!again.isEmpty())
+            text += LoadStrFmt(Msg::RettungNeuEingeben, {again.join(QStringLiteral(", "))});
+        if (!r.typKnown)
+            text += LoadStr(Msg::RettungBewerbsart);
+        text += LoadStr(Msg::RettungBewerbOeffnen);
+    } else if (r.kind == TRecovery::Master) {
+        text += LoadStrFmt(Msg::RettungStammdaten, {LoadStr(Msg::DateiStammdaten)});
     }
     return text;
 }
@@ -594,9 +988,11 @@ void CompactDatabase(const QString &path)
     if (QFileInfo::exists(temp) && !QFile::remove(temp))
         throw EDatabaseError(LoadStrFmt(Msg::DatenbankNichtKomprimiert, {path, temp}));
 
+    // The repair's own messages do not send the user to the repair.
+    const auto withoutHint = [](QString why) { return why.remove(LoadStr(Msg::BeschaedigtAusweg)); };
     auto fail = [&](Msg id, const QString &why) {
         QFile::remove(temp);
-        return EDatabaseError(LoadStrFmt(id, {path, why}));
+        return EDatabaseError(LoadStrFmt(id, {path, withoutHint(why)}));
     };
     QStringList findings;
     try {
@@ -620,7 +1016,7 @@ void CompactDatabase(const QString &path)
         try {
             recovered = RecoveryReport(RecoverDatabase(path));
         } catch (const std::exception &e) {
-            recovered = LoadStrFmt(Msg::RettungFehlgeschlagen, {MessageOf(e)});
+            recovered = LoadStrFmt(Msg::RettungFehlgeschlagen, {withoutHint(MessageOf(e))});
         }
         LogLine(QStringLiteral("Database damaged, rows recovered: %s"), {recovered});
         throw EDatabaseError(damaged.message() + QStringLiteral("\r\n\r\n") + recovered);

@@ -6,6 +6,8 @@
 #include "platform/UserDialogs.h"
 
 #include <QList>
+#include <QSqlDatabase>
+#include <QStringList>
 #include <QString>
 
 class TBewerb;
@@ -29,12 +31,15 @@ bool IsProgramFile(const QString &path);
 // Same file (another spelling, a link, or other letter case).
 bool SameFileIgnoringCase(const QString &a, const QString &b);
 
-// Opens the file (its schema upgraded) as the competition. On failure the competition open
-// before (or none) stays, with the connection on its own file; the error has been shown.
+// Opens the file (its schema upgraded) as the competition, and takes the lock beside it. A file
+// another program holds (its lock names who) opens for reading only when the user agrees. On
+// failure the competition open before (or none) stays, with the connection on its own file; the
+// error has been shown.
 bool OpenFile(const QString &path);
 
-// A copy of the open competition's file; the open competition stays what it was. Asks before
-// replacing another file. False when refused, cancelled or failed (shown).
+// A copy of the open competition, read through its open connection (its file may be gone); the
+// open competition stays what it was. Asks before replacing another file; refuses one another
+// program holds. False when refused, cancelled or failed (shown).
 bool CopyTo(const QString &target);
 
 // The open competition stored under a new file and name; the old file is left as it was.
@@ -45,8 +50,18 @@ bool SaveAs(const QString &target);
 // False when nothing was deleted.
 bool DeleteCompetitionFile(const QString &path);
 
+// Takes the lock beside the competition's file for the record that becomes the open one (a new
+// competition just stored); nothing when another program holds it or it cannot be written.
+void LockCompetition(TBewerb &bewerb);
+
 // Drops the open competition and closes its connection.
 void CloseCompetition();
+
+// What PRAGMA integrity_check reports; empty for a sound file. Throws EDatabaseError, with
+// SQLITE_CORRUPT for a page so damaged that the check itself breaks off.
+QStringList IntegrityFindings(const QSqlDatabase &db);
+// The first five findings, one a line, for a message.
+QString FirstFindings(const QStringList &findings);
 
 // Compacts the database file into a copy beside it that passes PRAGMA integrity_check and then
 // replaces the file in one step. A damaged file, a failed copy or a failed replacement throws
@@ -61,16 +76,22 @@ struct TRecoveredTable {
     bool countKnown = true; // false: how many rows were lost cannot be told
 };
 struct TRecovery {
+    enum Kind { Competition, Master, Other };
     QString copy; // "<name> (gerettet).<suffix>" beside the file
+    Kind kind = Other;
+    bool typKnown = true; // false: the competition's type could not be read
     QList<TRecoveredTable> tables;
+    // Nothing of the table could be read: the copy holds the template's rows.
+    bool lostWhole(const QString &table) const;
 };
 // Every row of the file that can still be read, table by table, into a fresh file beside it: a
 // competition file or the master database gets the current schema (the template's rows stay in
-// a table of which nothing could be read), any other file its own. Damaged pages are skipped;
-// the file itself is only read. Throws EDatabaseError when not even its list of tables can be
+// a table of which nothing could be read; an old competition file's rows go through the
+// upgrade), any other file its own. Damaged pages are skipped; the file itself is only read. Throws EDatabaseError when not even its list of tables can be
 // read or the copy cannot be made.
 TRecovery RecoverDatabase(const QString &path);
-// "Was noch lesbar war, steht in der Kopie ...", then per table its rows saved and lost.
+// "Was noch lesbar war, steht in der Kopie ...", then per table its rows saved and lost, what
+// must be entered again and what to do with the copy.
 QString RecoveryReport(const TRecovery &r);
 
 } // namespace BewerbFileCommands

@@ -153,6 +153,13 @@ void TBewerb::Assign(const TBewerb &source)
     datei = source.datei;
     geladen = source.geladen;
     neu = source.neu;
+    CopyFields(source);
+    m_stand = source.m_stand;
+    SetSeitenwechsel15(source.GetSeitenwechsel15());
+}
+
+void TBewerb::CopyFields(const TBewerb &source)
+{
     bname = source.bname;
     nennliste = source.nennliste;
     typ = source.typ;
@@ -171,7 +178,6 @@ void TBewerb::Assign(const TBewerb &source)
     nenngeld = source.nenngeld;
     freien_lk_benutzen = source.freien_lk_benutzen;
     supercombi = source.supercombi;
-    SetSeitenwechsel15(source.GetSeitenwechsel15());
 }
 
 bool TBewerb::IsEqual(const TBewerb &other) const

@@ -3,6 +3,7 @@
 // and their list headers; and the per-discipline name tables from which all SQL names the
 // columns of tblTeilnehmer.
 #include "core/Disziplinen.h"
+#include "platform/FileLock.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -78,6 +79,8 @@ public:
     // Stores the record in its file, first making the file from its type's template when `neu`.
     // Template and upgrade errors are thrown as they are; an error while writing is rolled back,
     // logged, shown and thrown on, and leaves geladen and neu as they were.
+    // A stored record writes only the fields that differ from what it last read or wrote, so the
+    // changes another program made meanwhile stay; the record then holds the file's whole state.
     void WriteData(const TBefehlsKontext &c);
     // DataDir/<FIS|RKB|VEREIN>/<bname>.db; empty without a name or for an unknown type.
     QString DefaultFileName() const;
@@ -120,10 +123,19 @@ public:
     bool freien_lk_benutzen = false;
     bool supercombi = false;
 
+    // The lock on its file while it is the open competition; never copied.
+    std::unique_ptr<TFileLock> sperre;
+
 private:
     TBewerb() = default; // no defaults: filled by the caller
+    void CopyFields(const TBewerb &source);
+    void ReadFields(const QSqlDatabase &db);
+    void TakeRead(const TBewerb &read, bool defaultNames);
     void WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKontext &c);
     void WriteNewFile(const TBefehlsKontext &c);
+
+    // The fields as last read from or written to the file; none for a record never stored.
+    std::shared_ptr<const TBewerb> m_stand;
 };
 
 // Competition types 0..8, 10 and 11; 9 is never used.

@@ -95,6 +95,53 @@ QVariant TextOrNull(const QString &s) { return s.isEmpty() ? QVariant() : QVaria
 
 QVariant DateOrNull(double d) { return d == 0 ? QVariant() : QVariant(d); }
 
+// The columns of tblBewerb and tblDisziplin in the order of BewerbValues and DisziplinValues.
+const char *const kBewerbColumns[] = {"bname",
+                                      "nennliste",
+                                      "typ",
+                                      "punktewertung",
+                                      "ort",
+                                      "nation",
+                                      "saison",
+                                      "klassenwertung",
+                                      "mannschaftswertung",
+                                      "zwischenzeiterfassung",
+                                      "jahrgang_aktiv",
+                                      "verein_aktiv",
+                                      "nation_aktiv",
+                                      "code_aktiv",
+                                      "nenngeld",
+                                      "freien_lk_benutzen",
+                                      "supercombi"};
+const char *const kDisziplinColumns[] = {"aktiv",      "durchgaenge",      "bewerbsnummer",   "bewerbsbezeichnung",
+                                         "finalisten", "datum_startliste", "datum_rangliste", "freier_listenkopf"};
+
+// The values as stored: what is compared is what the file would hold.
+QVariantList BewerbValues(const TBewerb &b)
+{
+    return {TextOrNull(b.bname),          int(b.nennliste),      int(b.typ),
+            int(b.punktewertung),         TextOrNull(b.ort),     TextOrNull(b.nation),
+            IntToVarNull(b.saison),       int(b.klassenwertung), int(b.mannschaftswertung),
+            int(b.zwischenzeiterfassung), int(b.jahrgang_aktiv), int(b.verein_aktiv),
+            int(b.nation_aktiv),          int(b.code_aktiv),     double(b.nenngeld) / 10000.0,
+            int(b.freien_lk_benutzen),    int(b.supercombi)};
+}
+
+QVariantList DisziplinValues(const TDisziplin &dz)
+{
+    const QString nummer = dz.bewerbsnummer.trimmed();
+    return {int(dz.aktiv),
+            int(dz.durchgaenge),
+            nummer.isEmpty() || nummer == QLatin1String(".") ? QVariant() : QVariant(dz.bewerbsnummer),
+            TextOrNull(dz.bewerbsbezeichnung),
+            int(dz.finalisten),
+            DateOrNull(dz.datum_startliste),
+            DateOrNull(dz.datum_rangliste),
+            TextOrNull(dz.freier_listenkopf)};
+}
+
+bool SameValue(const QVariant &a, const QVariant &b) { return a.isNull() == b.isNull() && a == b; }
+
 } // namespace
 
 bool IsKnownBewerbsart(int typ) { return IsFISArt(typ) || IsVerbandsart(typ) || IsVereinsart(typ); }
@@ -137,6 +184,88 @@ std::unique_ptr<TBewerb> TBewerb::CreateFromFile(const QString &path, const TBef
     return b;
 }
 
+void TBewerb::ReadFields(const QSqlDatabase &db)
+{
+    {
+        QSqlQuery q = DbExec(
+            db,
+            QStringLiteral("SELECT bname, nennliste, typ, punktewertung, ort, nation, saison, klassenwertung, "
+                           "mannschaftswertung, zwischenzeiterfassung, jahrgang_aktiv, verein_aktiv, nation_aktiv, "
+                           "code_aktiv, nenngeld, freien_lk_benutzen, supercombi FROM tblBewerb LIMIT 1"));
+        if (!DbNext(q))
+            throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
+        // A type the program does not know would be taken for some other type everywhere.
+        const int storedTyp = VarToIntNull(q.value(2));
+        if (!IsKnownBewerbsart(storedTyp))
+            throw EDatabaseError(LoadStrFmt(Msg::UnbekannterBewerbstyp, {storedTyp, datei}));
+        bname = VarToStrNull(q.value(0));
+        nennliste = VarToBoolNull(q.value(1));
+        typ = quint8(storedTyp);
+        punktewertung = VarToBoolNull(q.value(3));
+        ort = VarToStrNull(q.value(4));
+        nation = VarToStrNull(q.value(5));
+        saison = qint16(VarToIntNull(q.value(6)));
+        klassenwertung = VarToBoolNull(q.value(7));
+        mannschaftswertung = VarToBoolNull(q.value(8));
+        zwischenzeiterfassung = VarToBoolNull(q.value(9));
+        jahrgang_aktiv = VarToBoolNull(q.value(10));
+        verein_aktiv = VarToBoolNull(q.value(11));
+        nation_aktiv = VarToBoolNull(q.value(12));
+        code_aktiv = VarToBoolNull(q.value(13));
+        nenngeld = std::llround(VarToCurrNull(q.value(14)) * 10000.0);
+        freien_lk_benutzen = VarToBoolNull(q.value(15));
+        supercombi = VarToBoolNull(q.value(16));
+    }
+    {
+        QSqlQuery q =
+            DbExec(db,
+                   QStringLiteral("SELECT dtyp, aktiv, durchgaenge, bewerbsnummer, bewerbsbezeichnung, finalisten, "
+                                  "datum_startliste, datum_rangliste, freier_listenkopf FROM tblDisziplin"));
+        while (DbNext(q)) {
+            if (q.value(0).isNull())
+                continue;
+            const int d = VarToIntNull(q.value(0));
+            if (d < 0 || d >= DisziplinCount)
+                continue;
+            TDisziplin &dz = disziplin[d];
+            dz.aktiv = VarToBoolNull(q.value(1));
+            dz.durchgaenge = quint8(VarToIntNull(q.value(2)));
+            dz.bewerbsnummer = VarToStrNull(q.value(3));
+            dz.bewerbsbezeichnung = VarToStrNull(q.value(4));
+            dz.finalisten = qint16(VarToIntNull(q.value(5)));
+            dz.datum_startliste = VarToFloatNull(q.value(6));
+            dz.datum_rangliste = VarToFloatNull(q.value(7));
+            dz.freier_listenkopf = VarToStrNull(q.value(8));
+        }
+    }
+    {
+        QSqlQuery q = DbExec(db, QStringLiteral("SELECT disziplin, id, value FROM tblListenkopf"));
+        while (DbNext(q)) {
+            if (q.value(0).isNull() || q.value(1).isNull())
+                continue;
+            const int d = VarToIntNull(q.value(0));
+            const int id = VarToIntNull(q.value(1));
+            if (d < 0 || d >= DisziplinCount || id < 0 || id >= ListenkopfCount)
+                continue;
+            disziplin[d].listenkopf[id] = VarToStrNull(q.value(2));
+        }
+    }
+}
+
+void TBewerb::TakeRead(const TBewerb &read, bool defaultNames)
+{
+    CopyFields(read);
+    auto stand = std::shared_ptr<TBewerb>(new TBewerb);
+    stand->CopyFields(read);
+    m_stand = std::move(stand);
+    // After a write the names stay as stored: an emptied one shows the default at the next load.
+    if (!defaultNames)
+        return;
+    for (int d = 0; d < DisziplinCount; ++d)
+        if (disziplin[d].listenkopf[LkDisziplinName].isEmpty())
+            disziplin[d].listenkopf[LkDisziplinName] = Settings.DisziplinDefaultNamen[d];
+}
+
 void TBewerb::RefreshData(const TBefehlsKontext &c)
 {
     // Read into a copy: a file that breaks off half-way must not leave half a record.
@@ -144,96 +273,14 @@ void TBewerb::RefreshData(const TBefehlsKontext &c)
     r.disziplin = disziplin;
     try {
         const QSqlDatabase db = Connect(*this, c);
-        {
-            QSqlQuery q = DbExec(
-                db,
-                QStringLiteral("SELECT bname, nennliste, typ, punktewertung, ort, nation, saison, klassenwertung, "
-                               "mannschaftswertung, zwischenzeiterfassung, jahrgang_aktiv, verein_aktiv, nation_aktiv, "
-                               "code_aktiv, nenngeld, freien_lk_benutzen, supercombi FROM tblBewerb LIMIT 1"));
-            if (!DbNext(q))
-                throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
-            // A type the program does not know would be taken for some other type everywhere.
-            const int storedTyp = VarToIntNull(q.value(2));
-            if (!IsKnownBewerbsart(storedTyp))
-                throw EDatabaseError(LoadStrFmt(Msg::UnbekannterBewerbstyp, {storedTyp, datei}));
-            r.bname = VarToStrNull(q.value(0));
-            r.nennliste = VarToBoolNull(q.value(1));
-            r.typ = quint8(storedTyp);
-            r.punktewertung = VarToBoolNull(q.value(3));
-            r.ort = VarToStrNull(q.value(4));
-            r.nation = VarToStrNull(q.value(5));
-            r.saison = qint16(VarToIntNull(q.value(6)));
-            r.klassenwertung = VarToBoolNull(q.value(7));
-            r.mannschaftswertung = VarToBoolNull(q.value(8));
-            r.zwischenzeiterfassung = VarToBoolNull(q.value(9));
-            r.jahrgang_aktiv = VarToBoolNull(q.value(10));
-            r.verein_aktiv = VarToBoolNull(q.value(11));
-            r.nation_aktiv = VarToBoolNull(q.value(12));
-            r.code_aktiv = VarToBoolNull(q.value(13));
-            r.nenngeld = std::llround(VarToCurrNull(q.value(14)) * 10000.0);
-            r.freien_lk_benutzen = VarToBoolNull(q.value(15));
-            r.supercombi = VarToBoolNull(q.value(16));
-        }
-        {
-            QSqlQuery q =
-                DbExec(db,
-                       QStringLiteral("SELECT dtyp, aktiv, durchgaenge, bewerbsnummer, bewerbsbezeichnung, finalisten, "
-                                      "datum_startliste, datum_rangliste, freier_listenkopf FROM tblDisziplin"));
-            while (DbNext(q)) {
-                if (q.value(0).isNull())
-                    continue;
-                const int d = VarToIntNull(q.value(0));
-                if (d < 0 || d >= DisziplinCount)
-                    continue;
-                TDisziplin &dz = r.disziplin[d];
-                dz.aktiv = VarToBoolNull(q.value(1));
-                dz.durchgaenge = quint8(VarToIntNull(q.value(2)));
-                dz.bewerbsnummer = VarToStrNull(q.value(3));
-                dz.bewerbsbezeichnung = VarToStrNull(q.value(4));
-                dz.finalisten = qint16(VarToIntNull(q.value(5)));
-                dz.datum_startliste = VarToFloatNull(q.value(6));
-                dz.datum_rangliste = VarToFloatNull(q.value(7));
-                dz.freier_listenkopf = VarToStrNull(q.value(8));
-            }
-        }
-        {
-            QSqlQuery q = DbExec(db, QStringLiteral("SELECT disziplin, id, value FROM tblListenkopf"));
-            while (DbNext(q)) {
-                if (q.value(0).isNull() || q.value(1).isNull())
-                    continue;
-                const int d = VarToIntNull(q.value(0));
-                const int id = VarToIntNull(q.value(1));
-                if (d < 0 || d >= DisziplinCount || id < 0 || id >= ListenkopfCount)
-                    continue;
-                r.disziplin[d].listenkopf[id] = VarToStrNull(q.value(2));
-            }
-        }
+        r.datei = datei;
+        r.ReadFields(db);
     } catch (const std::exception &e) {
         ReportError(kRefreshTag, MessageOf(e));
         ReturnToOpenCompetition(*this, c);
         throw;
     }
-    bname = r.bname;
-    nennliste = r.nennliste;
-    typ = r.typ;
-    punktewertung = r.punktewertung;
-    ort = r.ort;
-    nation = r.nation;
-    saison = r.saison;
-    klassenwertung = r.klassenwertung;
-    mannschaftswertung = r.mannschaftswertung;
-    zwischenzeiterfassung = r.zwischenzeiterfassung;
-    jahrgang_aktiv = r.jahrgang_aktiv;
-    verein_aktiv = r.verein_aktiv;
-    nation_aktiv = r.nation_aktiv;
-    code_aktiv = r.code_aktiv;
-    nenngeld = r.nenngeld;
-    freien_lk_benutzen = r.freien_lk_benutzen;
-    supercombi = r.supercombi;
-    disziplin = std::move(r.disziplin);
-    for (int d = 0; d < DisziplinCount; ++d)
-        if (disziplin[d].listenkopf[LkDisziplinName].isEmpty())
-            disziplin[d].listenkopf[LkDisziplinName] = Settings.DisziplinDefaultNamen[d];
+    TakeRead(r, true);
     geladen = true;
     neu = false;
     LogLine(QStringLiteral("Event data read: %s"), {bname});
@@ -250,6 +297,10 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKont
         if (created && IsSchuelerOderBesterDG(typ))
             DbExec(db, QStringLiteral("DELETE FROM tblKlasse"));
 
+        // Only what this record changed since it last read or wrote the file is written: another
+        // program on the same file may have stored other fields meanwhile.
+        const TBewerb *stand = created ? nullptr : m_stand.get();
+
         qint64 row = 0;
         QVariant storedSaison;
         {
@@ -260,56 +311,85 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKont
             row = q.value(0).toLongLong();
             storedSaison = q.value(1);
         }
-        DbExec(db,
-               QStringLiteral(
-                   "UPDATE tblBewerb SET bname=?, nennliste=?, typ=?, punktewertung=?, ort=?, nation=?, saison=?, "
-                   "klassenwertung=?, mannschaftswertung=?, zwischenzeiterfassung=?, jahrgang_aktiv=?, verein_aktiv=?, "
-                   "nation_aktiv=?, code_aktiv=?, nenngeld=?, freien_lk_benutzen=?, supercombi=? WHERE rowid=?"),
-               {TextOrNull(bname), int(nennliste), int(typ), int(punktewertung), TextOrNull(ort), TextOrNull(nation),
-                IntToVarNull(saison), int(klassenwertung), int(mannschaftswertung), int(zwischenzeiterfassung),
-                int(jahrgang_aktiv), int(verein_aktiv), int(nation_aktiv), int(code_aktiv), double(nenngeld) / 10000.0,
-                int(freien_lk_benutzen), int(supercombi), row});
+        const QVariantList values = BewerbValues(*this);
+        const QVariantList before = stand ? BewerbValues(*stand) : QVariantList();
+        QStringList sets;
+        QVariantList binds;
+        for (int i = 0; i < values.size(); ++i)
+            if (!stand || !SameValue(values[i], before[i])) {
+                sets << QLatin1String(kBewerbColumns[i]) + QStringLiteral("=?");
+                binds << values[i];
+            }
+        if (!sets.isEmpty()) {
+            binds << row;
+            DbExec(db,
+                   QStringLiteral("UPDATE tblBewerb SET ") + sets.join(QStringLiteral(", "))
+                       + QStringLiteral(" WHERE rowid=?"),
+                   binds);
+        }
         // A season that was never stored is no reference: shifting from it would move every
         // class by some two thousand years.
         const int oldSaison = VarToIntNull(storedSaison);
-        if (oldSaison != 0 && saison != 0 && oldSaison != saison)
+        if ((!stand || saison != stand->saison) && oldSaison != 0 && saison != 0 && oldSaison != saison)
             DbExec(
                 db,
                 QStringLiteral("UPDATE tblKlasse SET bis_jahrgang = bis_jahrgang + ? WHERE bis_jahrgang IS NOT NULL"),
                 {int(saison) - oldSaison});
 
-        QSqlQuery upd = Prepared(
-            db,
-            QStringLiteral(
-                "UPDATE tblDisziplin SET aktiv=?, durchgaenge=?, bewerbsnummer=?, bewerbsbezeichnung=?, finalisten=?, "
-                "datum_startliste=?, datum_rangliste=?, freier_listenkopf=? WHERE dtyp=?"));
-        for (int d = 0; d < DisziplinCount; ++d) {
-            const TDisziplin &dz = disziplin[d];
-            const QString nummer = dz.bewerbsnummer.trimmed();
-            const QVariantList values = {int(dz.aktiv),
-                                         int(dz.durchgaenge),
-                                         nummer.isEmpty() || nummer == QLatin1String(".") ? QVariant()
-                                                                                          : QVariant(dz.bewerbsnummer),
-                                         TextOrNull(dz.bewerbsbezeichnung),
-                                         int(dz.finalisten),
-                                         DateOrNull(dz.datum_startliste),
-                                         DateOrNull(dz.datum_rangliste),
-                                         TextOrNull(dz.freier_listenkopf),
-                                         d};
-            for (int i = 0; i < values.size(); ++i)
-                upd.bindValue(i, values[i]);
-            DbExec(upd);
-            if (upd.numRowsAffected() < 1)
+        // A discipline without its row would lose its parameters, changed here or not.
+        std::array<bool, DisziplinCount> present{};
+        {
+            QSqlQuery q =
+                DbExec(db, QStringLiteral("SELECT DISTINCT dtyp FROM tblDisziplin WHERE dtyp BETWEEN 0 AND ?"),
+                       {DisziplinCount - 1});
+            while (DbNext(q))
+                present[VarToIntNull(q.value(0))] = true;
+        }
+        for (int d = 0; d < DisziplinCount; ++d)
+            if (!present[d])
                 throw EDatabaseError(
                     LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblDisziplin (dtyp=%1)").arg(d)}));
+        for (int d = 0; d < DisziplinCount; ++d) {
+            const QVariantList dv = DisziplinValues(disziplin[d]);
+            const QVariantList dbefore = stand ? DisziplinValues(stand->disziplin[d]) : QVariantList();
+            QStringList dsets;
+            QVariantList dbinds;
+            for (int i = 0; i < dv.size(); ++i)
+                if (!stand || !SameValue(dv[i], dbefore[i])) {
+                    dsets << QLatin1String(kDisziplinColumns[i]) + QStringLiteral("=?");
+                    dbinds << dv[i];
+                }
+            if (dsets.isEmpty())
+                continue;
+            dbinds << d;
+            DbExec(db,
+                   QStringLiteral("UPDATE tblDisziplin SET ") + dsets.join(QStringLiteral(", "))
+                       + QStringLiteral(" WHERE dtyp=?"),
+                   dbinds);
         }
 
-        DbExec(db, QStringLiteral("DELETE FROM tblListenkopf"));
         QSqlQuery ins =
             Prepared(db, QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (?, ?, ?)"));
+        if (!stand) {
+            DbExec(db, QStringLiteral("DELETE FROM tblListenkopf"));
+        } else {
+            // Rows no record reads would stand in the file for ever.
+            DbExec(db,
+                   QStringLiteral("DELETE FROM tblListenkopf WHERE disziplin IS NULL OR id IS NULL "
+                                  "OR disziplin NOT BETWEEN 0 AND ? OR id NOT BETWEEN 0 AND ?"),
+                   {DisziplinCount - 1, ListenkopfCount - 1});
+        }
+        QSqlQuery del = Prepared(db, QStringLiteral("DELETE FROM tblListenkopf WHERE disziplin=? AND id=?"));
         for (int d = 0; d < DisziplinCount; ++d)
             for (int id = 0; id < ListenkopfCount; ++id) {
                 const QString &item = disziplin[d].listenkopf[id];
+                if (stand) {
+                    if (item == stand->disziplin[d].listenkopf[id])
+                        continue;
+                    del.bindValue(0, d);
+                    del.bindValue(1, id);
+                    DbExec(del);
+                }
                 if (item.isEmpty())
                     continue;
                 ins.bindValue(0, d);
@@ -318,7 +398,14 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKont
                 DbExec(ins);
             }
 
+        // What the file holds now, the other program's fields with this record's.
+        TBewerb r;
+        r.datei = datei;
+        r.disziplin = disziplin;
+        r.ReadFields(db);
+
         tx->Commit();
+        TakeRead(r, false);
     } catch (const std::exception &e) {
         const QString message = MessageOf(e);
         // Rolled back before the box: the box runs an event loop.

@@ -31,7 +31,8 @@ QString SqliteErrorText(int sqliteCode, const QString &engineText)
 {
     Msg id;
     switch (sqliteCode & 0xff) {
-    case SQLITE_CORRUPT:
+    // Damaged pages: repair can still rescue the rest. A file that is no database at all cannot.
+    case SQLITE_CORRUPT: return LoadStrFmt(Msg::DbDateiBeschaedigt, {engineText}) + LoadStr(Msg::BeschaedigtAusweg);
     case SQLITE_NOTADB: id = Msg::DbDateiBeschaedigt; break;
     case SQLITE_FULL: id = Msg::DatentraegerVoll; break;
     case SQLITE_READONLY: id = Msg::DateiSchreibgeschuetzt; break;
@@ -67,16 +68,38 @@ QString ErrorText(const QSqlError &e)
     return SqliteErrorText(SqliteCodeOf(e), t);
 }
 
-EDatabaseError SqlFailure(const QSqlError &e, const QString &suffix = QString())
+// The file of a connection whose file was replaced or deleted under it, else empty. SQLite then
+// refuses every write as read-only, which would send the user looking for a write protection.
+QString MovedFileOf(const QSqlDriver *driver)
 {
-    return EDatabaseError(ErrorText(e) + suffix, SqliteCodeOf(e));
+    if (!driver)
+        return {};
+    const QVariant v = driver->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return {};
+    sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+    int moved = 0;
+    if (!h || sqlite3_file_control(h, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
+        return {};
+    return QDir::toNativeSeparators(QString::fromUtf8(sqlite3_db_filename(h, "main")));
+}
+
+EDatabaseError SqlFailure(const QSqlError &e, const QSqlDriver *driver = nullptr, const QString &suffix = QString())
+{
+    const int code = SqliteCodeOf(e);
+    if (code == SQLITE_READONLY) {
+        const QString moved = MovedFileOf(driver);
+        if (!moved.isEmpty())
+            return EDatabaseError(LoadStrFmt(Msg::BewerbsdateiVerschoben, {moved}), code);
+    }
+    return EDatabaseError(ErrorText(e) + suffix, code);
 }
 
 void ExecRaw(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw SqlFailure(q.lastError());
+        throw SqlFailure(q.lastError(), db.driver());
 }
 
 void ApplyPragmas(const QSqlDatabase &db, bool readOnly)
@@ -109,7 +132,7 @@ void OpenWithMode(QSqlDatabase &db, const QString &path, const char *mode, bool 
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     if (!db.open())
-        throw SqlFailure(db.lastError(), QStringLiteral(" (") + path + QLatin1Char(')'));
+        throw SqlFailure(db.lastError(), nullptr, QStringLiteral(" (") + path + QLatin1Char(')'));
     try {
         ApplyPragmas(db, readOnly);
     } catch (...) {
@@ -135,13 +158,13 @@ int g_savepointSerial = 0;
 void DbExec(QSqlQuery &query)
 {
     if (!query.exec())
-        throw SqlFailure(query.lastError());
+        throw SqlFailure(query.lastError(), query.driver());
 }
 
 void DbExec(QSqlQuery &query, const QString &sql, const QVariantList &binds)
 {
     if (!query.prepare(sql))
-        throw SqlFailure(query.lastError());
+        throw SqlFailure(query.lastError(), query.driver());
     for (const QVariant &v : binds)
         query.addBindValue(v);
     DbExec(query);
@@ -168,7 +191,7 @@ bool DbNext(QSqlQuery &query)
     if (query.next())
         return true;
     if (query.lastError().isValid())
-        throw SqlFailure(query.lastError());
+        throw SqlFailure(query.lastError(), query.driver());
     return false;
 }
 
@@ -178,7 +201,7 @@ TDbStatement::TDbStatement(const QSqlDatabase &db, const QString &sql) : m_query
         throw EDatabaseError(LoadStr(Msg::DatenbankverbindungNichtOffen));
     m_query.setForwardOnly(true);
     if (!m_query.prepare(sql))
-        throw SqlFailure(m_query.lastError());
+        throw SqlFailure(m_query.lastError(), m_query.driver());
     const QVariant h = m_query.result()->handle();
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
         if (auto *stmt = *static_cast<sqlite3_stmt *const *>(h.constData()))
@@ -357,6 +380,8 @@ void CreateDatabaseFile(const QString &path)
     QSqlDatabase::removeDatabase(name);
 }
 
+bool DbFileMoved(const QSqlDatabase &db) { return db.isOpen() && !MovedFileOf(db.driver()).isEmpty(); }
+
 void CloseDatabaseConnection(const QString &connectionName)
 {
     if (!QSqlDatabase::contains(connectionName))
@@ -469,7 +494,7 @@ void TDM1::SetStammdatFile(const QString &path)
     m_stammdatFile = path;
 }
 
-QSqlDatabase TDM1::Ensure(const QString &name, const QString &file, const char *what)
+QSqlDatabase TDM1::Ensure(const QString &name, const QString &file, const char *what, bool readOnly)
 {
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -478,12 +503,36 @@ QSqlDatabase TDM1::Ensure(const QString &name, const QString &file, const char *
     }
     if (file.isEmpty())
         throw EDatabaseError(QStringLiteral("Keine %1 angegeben").arg(QString::fromUtf8(what)));
-    return OpenDatabaseFile(file, name, false);
+    return OpenDatabaseFile(file, name, readOnly);
 }
 
-QSqlDatabase TDM1::cxnBewerb() { return Ensure(m_bewerbName, m_bewerbFile, "Bewerbsdatei"); }
+void TDM1::SetBewerbReadOnly(const QString &path, bool readOnly)
+{
+    const bool was = IsReadOnlyBewerbFile(path);
+    if (was == readOnly)
+        return;
+    if (readOnly)
+        m_readOnlyFiles << path;
+    else
+        m_readOnlyFiles.removeIf([&path](const QString &f) { return SamePath(f, path); });
+    if (!m_bewerbFile.isEmpty() && SamePath(path, m_bewerbFile))
+        CloseBewerb();
+}
 
-QSqlDatabase TDM1::cxnStammdat() { return Ensure(m_stammdatName, m_stammdatFile, "Stammdatenbank"); }
+bool TDM1::IsReadOnlyBewerbFile(const QString &path) const
+{
+    for (const QString &f : m_readOnlyFiles)
+        if (SamePath(f, path))
+            return true;
+    return false;
+}
+
+QSqlDatabase TDM1::cxnBewerb()
+{
+    return Ensure(m_bewerbName, m_bewerbFile, "Bewerbsdatei", IsReadOnlyBewerbFile(m_bewerbFile));
+}
+
+QSqlDatabase TDM1::cxnStammdat() { return Ensure(m_stammdatName, m_stammdatFile, "Stammdatenbank", false); }
 
 void TDM1::OpenBewerb(const QString &path)
 {

@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -146,6 +147,9 @@ QString DbErrorBoxName(const QString &tag);
 QSqlDatabase OpenDatabaseFile(const QString &path, const QString &connectionName, bool readOnly = false);
 // Creates a new, empty database file (refuses an existing one) with the file settings above.
 void CreateDatabaseFile(const QString &path);
+// True when the file under the open connection was replaced or deleted: the connection then still
+// reads the old pages, and every write is refused.
+bool DbFileMoved(const QSqlDatabase &db);
 // Closes and forgets the named connection (no-op when unknown).
 void CloseDatabaseConnection(const QString &connectionName);
 
@@ -198,6 +202,10 @@ public:
     void CloseBewerb();
     void CloseStammdat();
     bool IsBewerbOpen() const;
+    // A competition file another program holds is opened for reading only: a write then fails
+    // and says so instead of overwriting what the other one stores.
+    void SetBewerbReadOnly(const QString &path, bool readOnly);
+    bool IsReadOnlyBewerbFile(const QString &path) const;
     bool IsStammdatOpen() const;
 
     // Connection names, for QSqlDatabase::database().
@@ -219,10 +227,11 @@ public:
 
 private:
     static QSqlQuery MakeQuery(const QSqlDatabase &db);
-    QSqlDatabase Ensure(const QString &name, const QString &file, const char *what);
+    QSqlDatabase Ensure(const QString &name, const QString &file, const char *what, bool readOnly);
 
     QString m_bewerbName, m_stammdatName;
     QString m_bewerbFile, m_stammdatFile;
+    QStringList m_readOnlyFiles;
 };
 
 extern TDM1 *DM1;

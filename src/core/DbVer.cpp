@@ -36,7 +36,8 @@ void SetForeignKeys(const QSqlDatabase &db, bool on) noexcept
 
 // One step with its version row in one transaction. Foreign keys cannot be switched inside a
 // transaction, so they go off before it and come back after it, whatever happened.
-DbVerSteps::TStepNotes RunStep(const QString &routine, const QSqlDatabase &db, int target, StepFn statements)
+DbVerSteps::TStepNotes RunStep(const QString &routine, const QSqlDatabase &db, int target, StepFn statements,
+                               bool checkForeignKeys = true)
 {
     if (DbInTransaction(db))
         throw EDatabaseError(QStringLiteral("Schemaschritt %1 innerhalb einer Transaktion").arg(target));
@@ -50,7 +51,8 @@ DbVerSteps::TStepNotes RunStep(const QString &routine, const QSqlDatabase &db, i
         DbExec(db, QStringLiteral("UPDATE tblVersion SET version=?"), {target});
         if (g_stepHook)
             g_stepHook(routine, db, target);
-        DbVerTable::CheckForeignKeys(db);
+        if (checkForeignKeys)
+            DbVerTable::CheckForeignKeys(db);
         tx.Commit();
     } catch (...) {
         if (foreignKeys)
@@ -84,7 +86,7 @@ QString UnknownSchemaText(int version)
 
 // Reads the version and runs the missing steps on a connection of its own. Opening errors pass
 // unchanged; everything after the open is reported as an upgrade error.
-void RunUpgrade(const QString &routine, const QString &path, int current, StepFn step)
+void RunUpgrade(const QString &routine, const QString &path, int current, StepFn step, bool checkForeignKeys = true)
 {
     std::optional<TScopedDatabase> cxn;
     cxn.emplace(path, false);
@@ -100,7 +102,7 @@ void RunUpgrade(const QString &routine, const QString &path, int current, StepFn
                 wait.emplace();
             while (version < current) {
                 ++version;
-                notes.push_back(RunStep(routine, db, version, step));
+                notes.push_back(RunStep(routine, db, version, step, checkForeignKeys));
             }
         }
         TellNotes(routine, path, notes);
@@ -170,6 +172,8 @@ void UpdateBwbVer(const QString &path)
 }
 
 void UpdateBwbVerFile(const QString &path) { RunUpgrade(kBwbRoutine, path, BwbVersion, DbVerSteps::BwbStep); }
+
+void UpdateRescuedBwbVer(const QString &path) { RunUpgrade(kBwbRoutine, path, BwbVersion, DbVerSteps::BwbStep, false); }
 
 void UpgradeBwbStep(const QSqlDatabase &db, int target)
 {

@@ -39,6 +39,10 @@ void UpdateBwbVer(const QString &path);
 // The same on a file of its own choosing (a copy being imported); DM1 is not touched.
 void UpdateBwbVerFile(const QString &path);
 
+// UpdateBwbVerFile on the rows rescued from a damaged file: rows whose parents were lost stay,
+// so the steps do not check the foreign keys.
+void UpdateRescuedBwbVer(const QString &path);
+
 // One step (target 2..BwbVersion) on an open connection outside any transaction: the step's
 // statements and the version row, in one transaction; its notes logged and shown after. Throws
 // EDatabaseError.

@@ -205,51 +205,55 @@ void Step14(const QSqlDatabase &db)
 // One row per participant, discipline and run, held by a unique index; the running ranking finds
 // a runner's rows through it. Of duplicates an older file may hold, the best row stays: a valid
 // time before an elimination or a row without a result, the faster time first, and of equals
-// the one stored last.
+// the one stored last. The duplicate runs are found in one sort and their rows through a plain
+// index: looked up without one, each run read the whole table three times.
 TStepNotes Step15(const QSqlDatabase &db)
 {
     TStepNotes notes;
-    const QString key = QStringLiteral("teilnehmer IS NOT NULL AND disziplin IS NOT NULL AND durchgang IS NOT NULL");
-    QSqlQuery groups = DbExec(db,
-                              QStringLiteral("SELECT teilnehmer, disziplin, durchgang FROM tblZeit WHERE ") + key
-                                  + QStringLiteral(" GROUP BY teilnehmer, disziplin, durchgang HAVING COUNT(*) > 1"));
-    std::vector<std::array<QVariant, 3>> doppelt;
-    while (DbNext(groups))
-        doppelt.push_back({groups.value(0), groups.value(1), groups.value(2)});
-    groups.finish();
-    const QString lauf = QStringLiteral(" FROM tblZeit WHERE teilnehmer=? AND disziplin=? AND durchgang=?");
+    const QString valid = QString::number(int(ErgGueltig));
+    const QString lauf = QStringLiteral("z.teilnehmer = g.teilnehmer AND z.disziplin = g.disziplin AND z.durchgang = "
+                                        "g.durchgang");
+    Exec(db,
+         QStringLiteral("CREATE TEMP TABLE zeit_doppelt AS SELECT teilnehmer, disziplin, durchgang FROM tblZeit "
+                        "WHERE teilnehmer IS NOT NULL AND disziplin IS NOT NULL AND durchgang IS NOT NULL "
+                        "GROUP BY teilnehmer, disziplin, durchgang HAVING COUNT(*) > 1"));
+    const int laeufe = DbScalar(db, QStringLiteral("SELECT COUNT(*) FROM temp.zeit_doppelt")).toInt();
     int entfernt = 0;
-    for (const auto &k : doppelt) {
-        const QVariantList binds{k[0], k[1], k[2]};
-        const QVariant best = DbScalar(
-            db,
-            QStringLiteral("SELECT rowid") + lauf
-                + QStringLiteral(" ORDER BY CASE WHEN ergcode = ? AND netto > 0 THEN 0 WHEN ergcode > ? THEN 1 "
-                                 "ELSE 2 END, CASE WHEN ergcode = ? AND netto > 0 THEN netto END, rowid DESC "
-                                 "LIMIT 1"),
-            binds + QVariantList{int(ErgGueltig), int(ErgGueltig), int(ErgGueltig)});
+    if (laeufe > 0) {
+        Exec(db, QStringLiteral("CREATE INDEX tblZeit_lauf ON tblZeit (teilnehmer, disziplin, durchgang)"));
+        const QString best = QStringLiteral("SELECT z.rowid FROM tblZeit z WHERE ") + lauf
+            + QStringLiteral(" ORDER BY CASE WHEN z.ergcode = ") + valid
+            + QStringLiteral(" AND z.netto > 0 THEN 0 WHEN z.ergcode > ") + valid
+            + QStringLiteral(" THEN 1 ELSE 2 END, CASE WHEN z.ergcode = ") + valid
+            + QStringLiteral(" AND z.netto > 0 THEN z.netto END, z.rowid DESC LIMIT 1");
+        Exec(db,
+             QStringLiteral("CREATE TEMP TABLE zeit_weg AS SELECT z.rowid AS r, z.teilnehmer, z.disziplin, "
+                            "z.durchgang, z.ergcode, z.disqualtext, z.start, z.ziel, z.netto FROM "
+                            "temp.zeit_doppelt g JOIN tblZeit z ON ")
+                 + lauf + QStringLiteral(" WHERE z.rowid <> (") + best + QStringLiteral(")"));
         QSqlQuery weg = DbExec(db,
-                               QStringLiteral("SELECT ergcode, disqualtext, start, ziel, netto") + lauf
-                                   + QStringLiteral(" AND rowid<>? ORDER BY rowid"),
-                               binds + QVariantList{best});
+                               QStringLiteral("SELECT teilnehmer, disziplin, durchgang, ergcode, disqualtext, "
+                                              "start, ziel, netto FROM temp.zeit_weg ORDER BY teilnehmer, "
+                                              "disziplin, durchgang, r"));
         while (DbNext(weg)) {
             const auto text = [&](int i) {
                 return weg.value(i).isNull() ? QStringLiteral("NULL") : weg.value(i).toString();
             };
             notes.log << QStringLiteral("tblZeit: doppelte Zeile entfernt: Teilnehmer %1, Disziplin %2, Durchgang %3, "
                                         "ergcode %4, disqualtext %5, start %6, ziel %7, netto %8")
-                             .arg(k[0].toString(), k[1].toString(), k[2].toString(), text(0), text(1), text(2), text(3),
-                                  text(4));
+                             .arg(text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7));
             ++entfernt;
         }
         weg.finish();
-        DbExec(db, QStringLiteral("DELETE") + lauf + QStringLiteral(" AND rowid<>?"), binds + QVariantList{best});
+        Exec(db, QStringLiteral("DELETE FROM tblZeit WHERE rowid IN (SELECT r FROM temp.zeit_weg)"));
+        Exec(db, QStringLiteral("DROP TABLE temp.zeit_weg"));
+        Exec(db, QStringLiteral("DROP INDEX tblZeit_lauf"));
     }
+    Exec(db, QStringLiteral("DROP TABLE temp.zeit_doppelt"));
     Exec(db,
          QStringLiteral("CREATE UNIQUE INDEX tblZeit_teilnehmer ON tblZeit (teilnehmer ASC, disziplin ASC, "
                         "durchgang ASC)"));
     if (entfernt > 0) {
-        const int laeufe = int(doppelt.size());
         notes.message =
             (laeufe == 1 ? QStringLiteral("Für einen Lauf waren") : QStringLiteral("Für %1 Läufe waren").arg(laeufe))
             + QStringLiteral(" mehrere Zeiten gespeichert (derselbe Teilnehmer, dieselbe Disziplin, derselbe "

@@ -128,6 +128,27 @@ bool IsSameFile(const QString &a, const QString &b)
     return fa.canonicalFilePath().compare(fb.canonicalFilePath(), cs) == 0;
 }
 
+QString AccessDatabaseFormat(QByteArrayView header)
+{
+    static constexpr char kMagic[4] = {0, 1, 0, 0};
+    if (header.size() < 20 || header.first(4) != QByteArrayView(kMagic, 4))
+        return QString();
+    for (const char *engine : {"Jet", "ACE"}) {
+        const QByteArray text = QByteArray("Standard ") + engine + " DB";
+        if (header.sliced(4, 16) == text + '\0')
+            return QLatin1String(engine);
+    }
+    return QString();
+}
+
+QString AccessDatabaseFormat(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return AccessDatabaseFormat(QByteArrayView(f.read(20)));
+}
+
 void CopyFileTo(const QString &source, const QString &target)
 {
     if (IsSameFile(source, target))

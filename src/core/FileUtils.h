@@ -33,6 +33,11 @@ QString ExtractDir(const QString &path);
 // letter case on a file system that ignores case is recognised; a missing file is never the same.
 bool IsSameFile(const QString &a, const QString &b);
 
+// "Jet" or "ACE" when the file begins as an Access database of the earlier versions does (the
+// engine's name at byte 4 of the first page); empty for every other file.
+QString AccessDatabaseFormat(const QString &path);
+QString AccessDatabaseFormat(QByteArrayView header);
+
 // Copies source over target. Nothing happens when both name the same file (by another spelling,
 // a link, or a name in other letter case on a file system that ignores case). The copy goes to a
 // temporary file in the target's folder that then replaces the target, so a failed copy leaves

@@ -199,6 +199,29 @@ QString ProgramFile(const QString &name)
     return path;
 }
 
+bool IsDriveLetterPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    (void)path;
+    return false;
+#else
+    return path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() && path.at(0).unicode() < 128;
+#endif
+}
+
+QString ResolveDataDir(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return ProgramFile(QStringLiteral("DATA"));
+    if (IsDriveLetterPath(t))
+        return t;
+    t.replace(u'\\', u'/');
+    if (QDir::isRelativePath(t) && !ProgramDir.isEmpty())
+        t = QDir(ProgramDir).filePath(t);
+    return QDir::cleanPath(t);
+}
+
 QString EncodeStaticText(const QString &text)
 {
     QString t = text;
@@ -239,6 +262,34 @@ void NormaliseSettings(TSettings &s)
         s.ZielanzActive = false;
 }
 
+namespace {
+
+QString StandKey(const TSettingKey &k) { return k.section.toUpper() + u'/' + k.key.toUpper(); }
+
+TSettings::TDateiStand StandOf(TSettings &s, const IniFile &ini)
+{
+    auto texte = std::make_shared<QHash<QString, QString>>();
+    auto datei = std::make_shared<QHash<QString, QString>>();
+    for (const TSettingKey &k : SettingKeys()) {
+        texte->insert(StandKey(k), SettingText(k, s));
+        if (ini.ValueExists(k.section, k.key))
+            datei->insert(StandKey(k), ini.ReadString(k.section, k.key, {}));
+    }
+    return {std::move(texte), std::move(datei)};
+}
+
+// Another program wrote the key since this one read or wrote the file. A missing key is always
+// written: nothing of another program's is lost by that.
+bool ChangedElsewhere(const TSettings::TDateiStand &stand, const TSettingKey &k, const IniFile &ini)
+{
+    if (!ini.ValueExists(k.section, k.key))
+        return false;
+    const auto was = stand.datei->constFind(StandKey(k));
+    return was == stand.datei->cend() || *was != ini.ReadString(k.section, k.key, {});
+}
+
+} // namespace
+
 TSettings ReadSettings(const IniFile &ini)
 {
     TSettings s = DefaultSettings();
@@ -247,10 +298,10 @@ TSettings ReadSettings(const IniFile &ini)
         if (k.read && ini.ValueExists(k.section, k.key) && ParseSetting(k, ini.ReadString(k.section, k.key, {}), v))
             Assign(k.field(s), v);
     }
-    // An empty value would put the competition folders into the working directory.
-    if (s.DataDir.trimmed().isEmpty())
-        s.DataDir = ProgramFile(QStringLiteral("DATA"));
+    // Never against the working directory: that is wherever the program was started from.
+    s.DataDir = ResolveDataDir(s.DataDir);
     NormaliseSettings(s);
+    s.dateiStand = StandOf(s, ini);
     return s;
 }
 
@@ -272,8 +323,25 @@ QString SettingText(const TSettingKey &key, TSettings &s)
 void WriteSettings(TSettings &s, IniFile &ini)
 {
     NormaliseSettings(s);
-    for (const TSettingKey &k : SettingKeys())
-        ini.WriteString(k.section, k.key, SettingText(k, s));
+    const TSettings::TDateiStand was = s.dateiStand;
+    const bool known = was.texte && was.datei;
+    auto texte = std::make_shared<QHash<QString, QString>>();
+    auto datei = std::make_shared<QHash<QString, QString>>();
+    for (const TSettingKey &k : SettingKeys()) {
+        const QString key = StandKey(k);
+        const QString text = SettingText(k, s);
+        // Kept as last seen, so that a later write leaves the other program's value too.
+        if (known && was.texte->value(key) == text && ChangedElsewhere(was, k, ini)) {
+            texte->insert(key, text);
+            if (const auto d = was.datei->constFind(key); d != was.datei->cend())
+                datei->insert(key, *d);
+            continue;
+        }
+        ini.WriteString(k.section, k.key, text);
+        texte->insert(key, text);
+        datei->insert(key, ini.ReadString(k.section, k.key, {}));
+    }
+    s.dateiStand = {std::move(texte), std::move(datei)};
 }
 
 void ReadSettings() { Settings = ReadSettings(IniFile(IniFileName)); }
@@ -281,8 +349,10 @@ void ReadSettings() { Settings = ReadSettings(IniFile(IniFileName)); }
 void WriteSettings()
 {
     IniFile ini(IniFileName);
-    WriteSettings(Settings, ini);
+    TSettings s = Settings;
+    WriteSettings(s, ini);
     ini.UpdateFile();
+    Settings = s;
 }
 
 void ResetSettingsToDefaults() { Settings = DefaultSettings(); }

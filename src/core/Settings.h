@@ -3,13 +3,14 @@
 //
 // The settings are one value, TSettings, and one table of its keys (section, key, default, form
 // in the file) drives the defaults, the reading and the writing. The program's copy is the global
-// `Settings` (core/GlobalVars.h), which only the main thread reads and writes; the file is
-// rewritten whole from it. A thread that needs settings (a device driver, the scoreboard) gets
+// `Settings` (core/GlobalVars.h), which only the main thread reads and writes; a write puts the
+// keys it changed into the file as the file is then. A thread that needs settings (a device driver, the scoreboard) gets
 // its own copy when it starts and never reads the global; flags that the main thread changes
 // while such a thread runs are std::atomic globals of their own, not settings.
 #include "core/Disziplinen.h"
 #include "platform/IniFile.h" // EIniFileError
 
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <variant>
 
 class QWidget;
@@ -63,6 +65,16 @@ struct TSettings {
     bool ZielanzSpeedDisplay = false;                          // ZIELANZ/SPEEDDISPLAY
     int ZielanzDistance = 0;                                   // ZIELANZ/DISTANCE, m
 
+    // Each key as this program last read or wrote it: its value's file form and the file's text.
+    // A write leaves a key this program did not change whose text another program changed since,
+    // so what that one stored stays. No setting: never compared, and none in DefaultSettings(),
+    // whose write puts every key.
+    struct TDateiStand {
+        std::shared_ptr<const QHash<QString, QString>> texte;
+        std::shared_ptr<const QHash<QString, QString>> datei; // no entry: the key was missing
+        bool operator==(const TDateiStand &) const { return true; }
+    } dateiStand;
+
     bool operator==(const TSettings &) const = default;
 };
 
@@ -99,8 +111,9 @@ TSettings DefaultSettings();
 
 // The settings a file holds; a missing or unreadable key gives its default.
 TSettings ReadSettings(const IniFile &ini);
-// Writes every key of `settings` into `ini` (not yet to disk); its other sections and keys stay.
-// The rules that tie keys together are applied to `settings` first (NormaliseSettings).
+// Writes the keys of `settings` into `ini` (not yet to disk); its other sections and keys stay.
+// A key the file holds that `settings` did not change since it was read is left as the file has
+// it. The rules that tie keys together are applied to `settings` first (NormaliseSettings).
 void WriteSettings(TSettings &settings, IniFile &ini);
 
 // The rules between keys, applied after reading and before writing: the knock-out slalom takes
@@ -131,6 +144,14 @@ void ParseFileVersion(const QString &text, TVersionInfo &info);
 // A path in the program directory. "\" in `name` counts as a separator. A name that would lead
 // out of the program directory (absolute, or climbing above it with "..") gives an empty text.
 QString ProgramFile(const QString &name);
+
+// DATA/DATADIR as the program uses it: trimmed, "\" read as a separator, a relative folder taken
+// in the program directory, no trailing separator; empty gives the folder DATA there. A path with
+// a drive letter ("C:\Rennen\Daten\", from a file carried over from Windows) stays as it is
+// elsewhere, for the start to refuse (IsDriveLetterPath).
+QString ResolveDataDir(const QString &text);
+// A drive-letter path on a system that has no drives.
+bool IsDriveLetterPath(const QString &path);
 
 // The global Settings from IniFileName; a missing file or key gives the defaults.
 void ReadSettings();

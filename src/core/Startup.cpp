@@ -1,6 +1,7 @@
 #include "core/ErrorText.h"
 #include "core/Startup.h"
 
+#include "core/BewerbFileCommands.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -16,6 +17,7 @@
 #include "platform/WaitCursor.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) { }
@@ -72,6 +74,9 @@ struct TBuilt {
         window.reset();
         delete DM1;
         DM1 = nullptr;
+        // A lock left behind would make the next start on this file take it over.
+        if (Bewerb)
+            Bewerb->sperre.reset();
     }
 };
 
@@ -85,6 +90,24 @@ int Abort(TBuilt &built, const QString &reason)
     delete AppLog;
     AppLog = nullptr;
     return 1;
+}
+
+// A damaged master database still opens and upgrades while its version row can be read; its
+// lists would then lack rows or break off unnoticed.
+void CheckStammdat(const QString &path)
+{
+    QStringList findings;
+    try {
+        TScopedDatabase db(path, true);
+        findings = BewerbFileCommands::IntegrityFindings(db.db());
+    } catch (const EDatabaseError &e) {
+        findings = QStringList{e.message()};
+    }
+    if (findings.isEmpty())
+        return;
+    LogLine(QStringLiteral("Master database damaged: %s"), {findings.join(QStringLiteral("; "))});
+    UserDialogs::showWarning(LoadStrFmt(Msg::StammdatenBeschaedigt,
+                                        {QDir::toNativeSeparators(path), BewerbFileCommands::FirstFindings(findings)}));
 }
 
 } // namespace
@@ -125,14 +148,61 @@ void PrepareProgram(const QString &programDir, const QStringList &arguments)
     LoadDisziplinTexts();
 }
 
+void PrepareDataDir()
+{
+    const QString fallback = ProgramFile(QStringLiteral("DATA"));
+    QString dir = ResolveDataDir(Settings.DataDir);
+    // The program's own folder is always there to be made in.
+    while (dir != fallback && !QFileInfo(dir).isDir()) {
+        const QString shown = QDir::toNativeSeparators(dir);
+        const QString fallbackShown = QDir::toNativeSeparators(fallback);
+        const bool drive = IsDriveLetterPath(dir);
+        const int answer = drive
+            ? UserDialogs::message(LoadStrFmt(Msg::DatenverzeichnisLaufwerk, {shown, fallbackShown}),
+                                   UserDialogs::Icon::Warning, UserDialogs::Yes | UserDialogs::No)
+            : UserDialogs::message(LoadStrFmt(Msg::DatenverzeichnisFehlt, {shown, fallbackShown}),
+                                   UserDialogs::Icon::Warning,
+                                   UserDialogs::Yes | UserDialogs::No | UserDialogs::Cancel);
+        const bool create = !drive && answer == UserDialogs::Yes;
+        const bool pick = drive ? answer == UserDialogs::Yes : answer == UserDialogs::No;
+        if (create) {
+            if (QDir().mkpath(dir))
+                break;
+            UserDialogs::showError(LoadStrFmt(Msg::VerzeichnisNichtErzeugt, {shown}));
+        } else if (pick) {
+            QString start = drive ? ProgramDir : dir;
+            // The nearest folder that is there: the mount point of the missing stick, say.
+            while (!QFileInfo(start).isDir() && QFileInfo(start).path() != start)
+                start = QFileInfo(start).path();
+            UserDialogs::FileRequest req;
+            req.kind = UserDialogs::FileRequest::Directory;
+            req.caption = LoadStr(Msg::DatenverzeichnisWaehlen);
+            req.directory = start;
+            const QString picked = UserDialogs::getExistingDirectory(req);
+            if (!picked.isEmpty())
+                dir = ResolveDataDir(picked);
+        } else {
+            LogLine(QStringLiteral("Datenverzeichnis %s nicht vorhanden, weiter mit %s"), {shown, fallbackShown});
+            dir = fallback;
+        }
+    }
+    Settings.DataDir = dir;
+    for (Msg folder : {Msg::OrdnerFIS, Msg::OrdnerRKB, Msg::OrdnerVerein}) {
+        const QString path = QDir(dir).filePath(LoadStr(folder));
+        // Said now, not at the first save, which could only name the file it failed to write.
+        if (!QDir().mkpath(path))
+            UserDialogs::showError(LoadStrFmt(Msg::VerzeichnisNichtErzeugt, {QDir::toNativeSeparators(path)}));
+    }
+}
+
 void CreateMainParts(const QString &logoResource)
 {
-    for (Msg folder : {Msg::OrdnerFIS, Msg::OrdnerRKB, Msg::OrdnerVerein})
-        makeFolder(QDir(Settings.DataDir).filePath(LoadStr(folder)));
+    PrepareDataDir();
 
     DM1 = new TDM1;
     DM1->SetStammdatFile(ProgramFile(LoadStr(Msg::DateiStammdaten)));
     UpdateStmVer();
+    CheckStammdat(DM1->StammdatFile());
     // The associations are the office's file; a program without it still starts.
     try {
         LoadVerbaende(DM1->cxnStammdat(), ProgramFile(LoadStr(Msg::DateiVerbaende)));
@@ -189,7 +259,7 @@ int Run(QApplication &app, const TProgramParts &parts, const QString &programDir
     //     device-driver threads stop and close their ports while the window and the data
     //     modules are still there, so nothing a driver hands over meets a closed connection;
     //  3. the main window is freed;
-    //  4. the data module closes its connections;
+    //  4. the data module closes its connections, the open competition's lock goes;
     //  5. the device-type registry is freed, "Application terminated.", the log closes, the
     //     cursor is reset.
     built.Release();

@@ -63,8 +63,15 @@ void ReadVersion();
 // language file. Never shows anything.
 void PrepareProgram(const QString &programDir, const QStringList &arguments);
 
-// The parts after the main window, in their order: data folders, data modules, master database,
-// report project, association logo. Throws on the first failure.
+// The data folder of Settings ready for use, with its folders FIS, RKB and VEREIN. A folder that
+// is missing is made only when the office says so: on a stick not plugged in it would lie on the
+// local disk and vanish beneath the stick once that is mounted. The office may also pick another
+// one or go on with the folder DATA of the program directory; the settings file stays as it is.
+void PrepareDataDir();
+
+// The parts after the main window, in their order: data folders, data modules, master database
+// (a damaged one is said, and the start goes on), report project, association logo. Throws on
+// the first failure.
 void CreateMainParts(const QString &logoResource = QStringLiteral(":/RKB_JPG"));
 
 // The whole program, in this order: PrepareProgram, the subsystems start (registration, timing,

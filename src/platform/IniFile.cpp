@@ -347,8 +347,8 @@ QString IniFile::FormatTime(double dayFraction)
 
 QString IniFile::DecodeText(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
+    // After a UTF-8 mark too: the editor that adds one may still save a pasted line in its 8-bit form.
+    const qsizetype first = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     if (bytes.startsWith("\xFF\xFE")) {
         QStringDecoder dec(QStringDecoder::Utf16LE);
         return dec.decode(bytes.mid(2));
@@ -356,7 +356,7 @@ QString IniFile::DecodeText(const QByteArray &bytes)
     // Line by line: a hand edit saved by a Windows editor makes its lines Windows-1252 while the
     // rest stays UTF-8, and reading the whole file as either would garble the other lines.
     QString text;
-    qsizetype start = 0;
+    qsizetype start = first;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
         end = end < 0 ? bytes.size() : end + 1;

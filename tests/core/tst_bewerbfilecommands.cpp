@@ -13,8 +13,10 @@
 #include "core/ui/BewerbFileMenu.h"
 #include "core/ui/BewerbFrame.h"
 #include "core/ui/Main.h"
+#include "platform/FileLock.h"
 
 #include "DamagedPages.h"
+#include "DbSchemaDump.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -23,11 +25,22 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 using namespace BewerbFileCommands;
 
@@ -43,6 +56,28 @@ void ExecOn(const QString &path, const QString &sql)
 {
     TScopedDatabase s(path, false);
     DbExec(s.db(), sql);
+}
+
+// Sets or clears the file's immutable flag; false where the file system or the user cannot.
+bool SetImmutable(const QString &path, bool on)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(on);
+    return false;
+#endif
 }
 
 QString BnameOnConnection()
@@ -86,6 +121,46 @@ private:
     {
         MainForm->show();
         QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    }
+
+    // A race of `runners` entrants with two runs each in the giant slalom.
+    static void fillRace(const QString &path, int runners)
+    {
+        TScopedDatabase s(path, false);
+        TDbTransaction tx(s.db());
+        for (int i = 1; i <= runners; ++i) {
+            DbExec(s.db(),
+                   QStringLiteral(
+                       "INSERT INTO tblTeilnehmer (id, nachname, vorname, slaktiv, startnrsl) VALUES (?, ?, ?, 1, ?)"),
+                   {i, QStringLiteral("NACHNAME%1").arg(i), QStringLiteral("Vorname mit Text %1").arg(i), i});
+            for (int run = 1; run <= 2; ++run)
+                DbExec(s.db(),
+                       QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                                      "VALUES (?, 3, ?, 0, ?)"),
+                       {i, run, 60.0 + i / 100.0 + run});
+        }
+        tx.Commit();
+    }
+
+    // How many rows the page holds, read before it is damaged.
+    static int rowsOnPage(const QString &path, int page)
+    {
+        return ScalarOn(path, QStringLiteral("SELECT ncell FROM dbstat WHERE pageno=%1").arg(page)).toInt();
+    }
+
+    // The runners' ids from 1 to `runners` missing in the file.
+    static QList<int> missingRunners(const QString &path, int runners)
+    {
+        QSet<int> present;
+        TScopedDatabase s(path, true);
+        QSqlQuery q = DbExec(s.db(), QStringLiteral("SELECT id FROM tblTeilnehmer"));
+        while (DbNext(q))
+            present.insert(q.value(0).toInt());
+        QList<int> missing;
+        for (int i = 1; i <= runners; ++i)
+            if (!present.contains(i))
+                missing << i;
+        return missing;
     }
 
 private Q_SLOTS:
@@ -171,11 +246,15 @@ private Q_SLOTS:
         QCOMPARE(Bewerb->datei, file);
         QVERIFY(f.windowTitle().contains(name));
         const std::unique_ptr<TBewerb> saved = TBewerb::CreateCopy(*Bewerb);
+        // The new competition is held against a second program from its first save on.
+        QCOMPARE(ReadLockFileText(ReadFile(TFileLock::LockFileNameOf(file))),
+                 std::optional<TLockOwner>(ThisLockOwner()));
 
         m_env->answers().messageAnswers = {UserDialogs::Yes};
         f.Action(TCmd::Schliessen1)->trigger();
         QCOMPARE(m_env->answers().texts(), QStringList{QStringLiteral("Wirklich Bewerb schließen?")});
         QVERIFY(!Bewerb);
+        QVERIFY(!QFileInfo::exists(TFileLock::LockFileNameOf(file)));
         QCOMPARE(f.FMode, quint8(ModeKeinBewerb));
 
         m_env->answers().fileAnswers = {file};
@@ -305,6 +384,303 @@ private Q_SLOTS:
         QCOMPARE(MainForm->FMode, quint8(ModeBewerb));
     }
 
+    // An office's file of the earlier Access format is named for what it is, not called damaged.
+    void accessFileIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("engine");
+        QTest::newRow("Jet") << QByteArray("Jet");
+        QTest::newRow("ACE") << QByteArray("ACE");
+    }
+    void accessFileIsNamed()
+    {
+        QFETCH(QByteArray, engine);
+        const QString a = stored(8, QStringLiteral("Erster"));
+        open(a);
+        TBewerb *before = Bewerb;
+        const QString path = data(QStringLiteral("VEREIN/Alt.mdb"));
+        QByteArray header = QByteArray::fromRawData("\0\1\0\0", 4) + "Standard " + engine + " DB" + '\0';
+        QVERIFY(WriteFile(path, header + QByteArray(4096 - header.size(), char(0x5A))));
+        m_env->answers().fileAnswers = {path};
+        Oeffnen(*MainForm);
+        QCOMPARE(m_env->answers().texts(),
+                 QStringList{QStringLiteral("Die Datei \"%1\" ist eine Access-Datenbank (%2-Format) einer früheren "
+                                            "Programmversion. Diese Version liest nur Bewerbsdateien im SQLite-Format.")
+                                 .arg(path, QLatin1String(engine))});
+        QCOMPARE(Bewerb, before);
+        QCOMPARE(DM1->BewerbFile(), a);
+    }
+
+    // An older file that cannot be written opens from an upgraded copy, and says where; the file
+    // itself is only read, and the competition can be saved elsewhere.
+    // Marked read-only, or immutable: the one protection root cannot write through, as a stick
+    // with its switch on refuses every writer.
+    void readOnlyOlderFileOpensFromACopy_data()
+    {
+        QTest::addColumn<bool>("immutable");
+        QTest::newRow("marked read-only") << false;
+        QTest::newRow("immutable") << true;
+    }
+    void readOnlyOlderFileOpensFromACopy()
+    {
+        QFETCH(bool, immutable);
+        QVERIFY(QDir().mkpath(ProgramFile(QStringLiteral("TEMP"))));
+        const QString path = data(QStringLiteral("RKB/Alt.db"));
+        CreateBwbBaseFile(path, 2);
+        ExecOn(path, QStringLiteral("UPDATE tblBewerb SET bname='Alt'"));
+        const QByteArray bytes = ReadFile(path);
+        if (immutable) {
+            if (!SetImmutable(path, true))
+                QSKIP("the file system or the user cannot mark a file immutable");
+        } else {
+            QVERIFY(
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        const auto writable = qScopeGuard([&] {
+            SetImmutable(path, false);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
+        m_env->answers().fileAnswers = {path};
+        Oeffnen(*MainForm);
+
+        QVERIFY(Bewerb);
+        const QString copy = Bewerb->datei;
+        const QString folder = QDir::toNativeSeparators(QFileInfo(copy).absolutePath());
+        QCOMPARE(m_env->answers().texts(),
+                 QStringList{QStringLiteral("Die Bewerbsdatei \"%1\" ist schreibgeschützt und hat ein älteres Format, "
+                                            "das erst aktualisiert werden muss. Sie wird aus einer aktualisierten "
+                                            "Kopie in \"%2\" nur zum Lesen geöffnet; Änderungen können nicht "
+                                            "gespeichert werden. Mit \"Speichern unter\" kann der Bewerb an einem "
+                                            "beschreibbaren Ort weitergeführt werden.")
+                                 .arg(path, folder)});
+        QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Warning);
+        QVERIFY2(copy.startsWith(ProgramFile(QStringLiteral("TEMP")) + u'/'), qPrintable(copy));
+        QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("Alt.db"));
+        QCOMPARE(Bewerb->bname, QStringLiteral("Alt"));
+        QCOMPARE(MainForm->FMode, quint8(ModeBewerb));
+        QVERIFY(!(QFileInfo(copy).permissions() & QFileDevice::WriteOwner));
+        QCOMPARE(ScalarOn(copy, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
+        QCOMPARE(ReadFile(path), bytes);
+
+        const QString saved = data(QStringLiteral("RKB/Weiter.db"));
+        QVERIFY(SaveAs(saved));
+        QCOMPARE(Bewerb->datei, saved);
+        QCOMPARE(ScalarOn(saved, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
+        QCOMPARE(ReadFile(path), bytes);
+    }
+
+    // Without a folder for the copy the file is not opened, and the box says why.
+    void readOnlyOlderFileWithoutRoomForACopy()
+    {
+        const QString a = stored(8, QStringLiteral("Erster"));
+        open(a);
+        TBewerb *before = Bewerb;
+        QDir(ProgramFile(QStringLiteral("TEMP"))).removeRecursively();
+        QVERIFY(WriteFile(ProgramFile(QStringLiteral("TEMP")), "kein Ordner"));
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(ProgramFile(QStringLiteral("TEMP/fehlt"))));
+        const auto restore = qScopeGuard([&] {
+            if (tmpdir.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmpdir);
+        });
+        const QString path = data(QStringLiteral("RKB/Alt.db"));
+        CreateBwbBaseFile(path, 2);
+        const QByteArray bytes = ReadFile(path);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const auto writable =
+            qScopeGuard([&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        m_env->answers().fileAnswers = {path};
+        Oeffnen(*MainForm);
+        const QStringList texts = m_env->answers().texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(QStringLiteral("Die Bewerbsdatei \"%1\" ist schreibgeschützt; eine aktualisierte "
+                                                    "Kopie konnte nicht angelegt werden: ")
+                                         .arg(path)),
+                 qPrintable(texts[0]));
+        QCOMPARE(Bewerb, before);
+        QCOMPARE(DM1->BewerbFile(), a);
+        QCOMPARE(ReadFile(path), bytes);
+    }
+
+    // A competition another program holds opens only for reading, after saying who has it; a
+    // lock whose process is gone, or that cannot be read, is taken over.
+    void lockOfAnotherProgram_data()
+    {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("writable");
+        const TLockOwner self = ThisLockOwner();
+        QProcess gone;
+        gone.start(QStringLiteral("true"));
+        gone.waitForFinished();
+        const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+        // pid 1 runs on every machine this runs on.
+        const QByteArray running = LockFileText({self.machine, QStringLiteral("anna"), 1});
+        const int Yes = UserDialogs::Yes, No = UserDialogs::No;
+        QTest::newRow("none") << QByteArray() << -1 << true << true;
+        QTest::newRow("running here, read only") << running << Yes << true << false;
+        QTest::newRow("running here, not opened") << running << No << false << false;
+        QTest::newRow("other machine") << LockFileText({QStringLiteral("zeitnehmung-2"), QStringLiteral("anna"), 1})
+                                       << Yes << true << false;
+        QTest::newRow("process gone") << LockFileText({self.machine, QStringLiteral("anna"), deadPid}) << -1 << true
+                                      << true;
+        QTest::newRow("unreadable") << QByteArray("machine=\n") << -1 << true << true;
+    }
+    void lockOfAnotherProgram()
+    {
+        QFETCH(QByteArray, lock);
+        QFETCH(int, answer);
+        QFETCH(bool, opened);
+        QFETCH(bool, writable);
+        const QString previous = stored(8, QStringLiteral("Vorher"));
+        open(previous);
+        const QString path = stored(8, QStringLiteral("Geteilt"));
+        const QString lockFile = TFileLock::LockFileNameOf(path);
+        if (!lock.isEmpty())
+            QVERIFY(WriteFile(lockFile, lock));
+        if (answer >= 0)
+            m_env->answers().messageAnswers = {answer};
+
+        QCOMPARE(OpenFile(path), opened);
+        const QStringList texts = m_env->answers().texts();
+        QCOMPARE(texts.size(), answer >= 0 ? 1 : 0);
+        if (answer >= 0) {
+            const std::optional<TLockOwner> holder = ReadLockFileText(lock);
+            QVERIFY(texts[0].contains(path));
+            QVERIFY(texts[0].contains(holder->machine));
+            QVERIFY(texts[0].contains(QStringLiteral("anna")));
+            QVERIFY(texts[0].contains(QStringLiteral("Prozess 1")));
+        }
+        QCOMPARE(Bewerb->datei, opened ? path : previous);
+        if (!writable) {
+            // The other program's lock stays, and nothing of this one reaches the file.
+            QCOMPARE(ReadFile(lockFile), lock);
+            if (opened) {
+                Bewerb->ort = QStringLiteral("Überschrieben");
+                QVERIFY_THROWS_EXCEPTION(EDatabaseError, Bewerb->WriteData(CurrentBefehlsKontext()));
+                QVERIFY(m_env->answers().texts().join(u'|').contains(QStringLiteral("schreibgeschützt")));
+                DM1->CloseBewerb();
+                QCOMPARE(ScalarOn(path, QStringLiteral("SELECT ort FROM tblBewerb")).toString(),
+                         QStringLiteral("Ort von Geteilt"));
+            }
+            return;
+        }
+        QCOMPARE(ReadLockFileText(ReadFile(lockFile)), std::optional<TLockOwner>(ThisLockOwner()));
+        QVERIFY(!QFileInfo::exists(TFileLock::LockFileNameOf(previous)));
+        Bewerb->ort = QStringLiteral("Geändert");
+        Bewerb->WriteData(CurrentBefehlsKontext());
+        CloseCompetition();
+        QVERIFY(!QFileInfo::exists(lockFile));
+    }
+
+    // Two records of one file, each saving what it changed: neither loses the other's change.
+    void twoRecordsKeepEachOthersChanges()
+    {
+        const QString path = stored(2, QStringLiteral("Zwei"));
+        ExecOn(path, QStringLiteral("DELETE FROM tblKlasse"));
+        ExecOn(path, QStringLiteral("INSERT INTO tblKlasse (id, klname, bis_jahrgang) VALUES (1, 'a', 2010)"));
+        open(path);
+        const std::unique_ptr<TBewerb> other = TBewerb::CreateFromFile(path, CurrentBefehlsKontext());
+        const int klasseBefore = ScalarOn(path, QStringLiteral("SELECT max(bis_jahrgang) FROM tblKlasse")).toInt();
+
+        // The one sets a new signer and season, the other then a venue and a discipline from its
+        // older record.
+        other->disziplin[3].listenkopf[20] = QStringLiteral("Unterschrift Neu");
+        other->saison = qint16(other->saison + 1);
+        other->WriteData(CurrentBefehlsKontext());
+        Bewerb->ort = QStringLiteral("Neuer Ort");
+        Bewerb->disziplin[1].aktiv = true;
+        Bewerb->WriteData(CurrentBefehlsKontext());
+
+        DM1->CloseBewerb();
+        QCOMPARE(
+            ScalarOn(path, QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=3 AND id=20")).toString(),
+            QStringLiteral("Unterschrift Neu"));
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT ort FROM tblBewerb")).toString(), QStringLiteral("Neuer Ort"));
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT saison FROM tblBewerb")).toInt(), int(other->saison));
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT aktiv FROM tblDisziplin WHERE dtyp=1")).toInt(), 1);
+        // The classes moved once, with the season that changed once.
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT max(bis_jahrgang) FROM tblKlasse")).toInt(), klasseBefore + 1);
+        // And the record that saved last holds what the file holds.
+        QCOMPARE(Bewerb->disziplin[3].listenkopf[20], QStringLiteral("Unterschrift Neu"));
+        QCOMPARE(Bewerb->saison, other->saison);
+    }
+
+    // The open file deleted or replaced under the program: a save says so, and save-as and copy
+    // write what the open connection still reads.
+    void movedFileRescuedFromTheConnection_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("deleted, save as") << false << true;
+        QTest::newRow("deleted, copy") << false << false;
+        QTest::newRow("replaced, save as") << true << true;
+        QTest::newRow("replaced, copy") << true << false;
+    }
+    void movedFileRescuedFromTheConnection()
+    {
+        QFETCH(bool, replaced);
+        QFETCH(bool, saveAs);
+        const QString other = stored(8, QStringLiteral("Fremd"));
+        const QString path = stored(8, QStringLiteral("Weg"));
+        open(path);
+        DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblListenkopf SET value='Sieger' WHERE disziplin=0 AND id=1"));
+        DbExec(DM1->cxnBewerb(),
+               QStringLiteral("INSERT OR REPLACE INTO tblListenkopf (disziplin, id, value) VALUES (0, 1, 'Sieger')"));
+        QVERIFY(QFile::remove(path));
+        if (replaced)
+            QVERIFY(QFile::rename(other, path));
+
+        Bewerb->ort = QStringLiteral("Neu");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Bewerb->WriteData(CurrentBefehlsKontext()));
+        const QString said = m_env->answers().texts().join(u'|');
+        QVERIFY2(said.contains(QStringLiteral("Die Bewerbsdatei wurde verschoben oder gelöscht: ")
+                               + QDir::toNativeSeparators(path)),
+                 qPrintable(said));
+        QVERIFY(!said.contains(QStringLiteral("Die Datei ist schreibgeschützt")));
+        m_env->answers().messages.clear();
+
+        const QString rescue = data(QStringLiteral("Gerettet.db"));
+        QVERIFY(saveAs ? SaveAs(rescue) : CopyTo(rescue));
+        QVERIFY2(m_env->answers().messages.isEmpty(), qPrintable(m_env->answers().texts().join(u'|')));
+        QCOMPARE(Bewerb->datei, saveAs ? rescue : path);
+        DM1->CloseBewerb();
+        QCOMPARE(ScalarOn(rescue, QStringLiteral("SELECT value FROM tblListenkopf WHERE disziplin=0 AND id=1")),
+                 QVariant(QStringLiteral("Sieger")));
+        QCOMPARE(ScalarOn(rescue, QStringLiteral("SELECT ort FROM tblBewerb")).toString(),
+                 QStringLiteral("Ort von Weg"));
+        QCOMPARE(ScalarOn(rescue, QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
+                 saveAs ? QStringLiteral("Gerettet") : QStringLiteral("Weg"));
+        if (saveAs) {
+            // From now on the competition is stored in the rescued file.
+            Bewerb->ort = QStringLiteral("Neu");
+            Bewerb->WriteData(CurrentBefehlsKontext());
+            DM1->CloseBewerb();
+            QCOMPARE(ScalarOn(rescue, QStringLiteral("SELECT ort FROM tblBewerb")).toString(), QStringLiteral("Neu"));
+        }
+    }
+
+    // The file gone and save-as failing after its copy: the copy is then all that is left of the
+    // competition, and stays.
+    void movedFileKeepsAFailedSaveAsCopy()
+    {
+        const QString path = stored(8, QStringLiteral("Weg"));
+        open(path);
+        DbExec(
+            DM1->cxnBewerb(),
+            QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE ON tblBewerb BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
+        QVERIFY(QFile::remove(path));
+        const QString rescue = data(QStringLiteral("Gerettet.db"));
+        QVERIFY(!SaveAs(rescue));
+        QCOMPARE(m_env->answers().texts().filter(QStringLiteral("Fehler beim Speichern: ")).size(), 1);
+        QVERIFY(QFileInfo::exists(rescue));
+        DM1->CloseBewerb();
+        QCOMPARE(ScalarOn(rescue, QStringLiteral("SELECT ort FROM tblBewerb")).toString(),
+                 QStringLiteral("Ort von Weg"));
+    }
+
     void fileDialogs_data()
     {
         QTest::addColumn<QString>("command");
@@ -391,7 +767,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sameFile");
         QTest::newRow("copy fails") << "fehlt/Neu.db" << false;
         QTest::newRow("write fails") << "Kaputt2.db" << false;
-        QTest::newRow("own path, write fails") << "VEREIN/Kaputt.db" << true;
+        QTest::newRow("own path, nothing to write") << "VEREIN/Kaputt.db" << true;
         QTest::newRow("own path spelled otherwise") << "../DATA/VEREIN/./Kaputt.db" << true;
     }
 
@@ -400,18 +776,18 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(bool, sameFile);
         const QString source = stored(8, QStringLiteral("Kaputt"));
-        ExecOn(source,
-               QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE OF bname ON tblBewerb "
-                              "WHEN NEW.bname LIKE 'Kaputt%' BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
+        ExecOn(
+            source,
+            QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE ON tblBewerb BEGIN SELECT RAISE(ABORT, 'kaputt'); END"));
         open(source);
         DM1->CloseBewerb();
         const QByteArray before = ReadFile(source);
         const QString caption = MainForm->windowTitle();
 
         const QString path = data(target);
-        QVERIFY(!SaveAs(path));
-        const QStringList errors = m_env->answers().texts().filter(QStringLiteral("Fehler beim Speichern: "));
-        QCOMPARE(errors.size(), 1);
+        // Onto its own file under its own name nothing differs, so nothing is written to fail.
+        QCOMPARE(SaveAs(path), sameFile);
+        QCOMPARE(m_env->answers().texts().filter(QStringLiteral("Fehler beim Speichern: ")).size(), sameFile ? 0 : 1);
         QVERIFY(QFileInfo::exists(source));
         if (!sameFile)
             QVERIFY(!QFileInfo::exists(path));
@@ -451,7 +827,7 @@ private Q_SLOTS:
         QCOMPARE(DM1->BewerbFile(), source);
         QCOMPARE(BnameOnConnection(), QStringLiteral("Weltcup"));
         DM1->CloseBewerb();
-        QCOMPARE(ReadFile(data(QStringLiteral("Sicherung.db"))), ReadFile(source));
+        QCOMPARE(SchemaDump::Snapshot(data(QStringLiteral("Sicherung.db"))), SchemaDump::Snapshot(source));
         QCOMPARE(
             ScalarOn(data(QStringLiteral("Sicherung.db")), QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
             QStringLiteral("Weltcup"));
@@ -496,7 +872,10 @@ private Q_SLOTS:
                      qPrintable(m_env->answers().texts().join(u'|')));
         DM1->CloseBewerb();
         QCOMPARE(ReadFile(source), sourceBefore);
-        QCOMPARE(ReadFile(path), copied ? sourceBefore : targetBefore);
+        if (copied)
+            QCOMPARE(SchemaDump::Snapshot(path), SchemaDump::Snapshot(source));
+        else
+            QCOMPARE(ReadFile(path), targetBefore);
         QCOMPARE(Bewerb->datei, source);
         QCOMPARE(BnameOnConnection(), QStringLiteral("Quelle"));
     }
@@ -709,6 +1088,8 @@ private Q_SLOTS:
                                         << "konnte nicht komprimiert werden und wurde nicht verändert";
         QTest::newRow("broken pages") << "pages"
                                       << "wurde nicht verändert";
+        QTest::newRow("list of tables damaged") << "schema"
+                                                << "wurde nicht verändert";
         QTest::newRow("index out of step") << "index"
                                            << "ist beschädigt und wurde nicht verändert";
     }
@@ -745,6 +1126,13 @@ private Q_SLOTS:
                 DbExec(s.db(), QStringLiteral("UPDATE sqlite_schema SET rootpage=? WHERE name='ib'"), {ia});
             }
         }
+        if (damage == QLatin1String("schema")) {
+            // The list of tables is page 1, behind the file's header.
+            QByteArray bytes = ReadFile(path);
+            for (qsizetype i = 100; i < 4096; ++i)
+                bytes[i] = char(0xA5);
+            QVERIFY(WriteFile(path, bytes));
+        }
         if (damage == QLatin1String("pages")) {
             QByteArray bytes = ReadFile(path);
             for (qsizetype i = 3 * 4096; i < 6 * 4096 && i < bytes.size(); ++i)
@@ -768,6 +1156,9 @@ private Q_SLOTS:
         QCOMPARE(m_env->answers().messages.size(), 1);
         QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Error);
         QVERIFY(m_env->answers().messages[0].text.contains(message));
+        // The repair's own message does not send the user to the repair.
+        QVERIFY2(!m_env->answers().messages[0].text.contains(QStringLiteral("Optionen › Datenbank")),
+                 qPrintable(m_env->answers().messages[0].text));
         QCOMPARE(ReadFile(path), before);
     }
 
@@ -827,6 +1218,145 @@ private Q_SLOTS:
         m_env->answers().fileAnswers = {path};
         MainForm->Action(TCmd::Andere1)->trigger();
         QVERIFY(QFileInfo::exists(data(QStringLiteral("VEREIN/Rennen (gerettet 2).db"))));
+    }
+
+    // A destroyed leaf costs its own rows and no more: the rows of the leaf after it are read
+    // from their first key on.
+    void repairLosesOnlyTheDamagedLeaves()
+    {
+        const QString path = stored(8, QStringLiteral("Blatt"));
+        const int runners = 600;
+        fillRace(path, runners);
+        const int runs = ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt();
+        const QString whole = data(QStringLiteral("Heil.db"));
+        QVERIFY(QFile::copy(path, whole));
+        const int runnerPage = DamageTablePage(path, QStringLiteral("tblTeilnehmer"), TDamagedPage::MiddleLeaf);
+        const int runPage = DamageTablePage(path, QStringLiteral("tblZeit"), TDamagedPage::MiddleLeaf);
+        QVERIFY(runnerPage > 1 && runPage > 1);
+        const int runnersLost = rowsOnPage(whole, runnerPage), runsLost = rowsOnPage(whole, runPage);
+        QVERIFY(runnersLost > 0 && runsLost > 0);
+
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblTeilnehmer")).toInt(), runners - runnersLost);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt(), runs - runsLost);
+        // The lost runners are the one page's stretch of keys.
+        const QList<int> missing = missingRunners(r.copy, runners);
+        QCOMPARE(missing.size(), runnersLost);
+        QCOMPARE(missing.last() - missing.first() + 1, runnersLost);
+        const QString report = RecoveryReport(r);
+        QVERIFY2(report.contains(QStringLiteral("tblTeilnehmer: %1 Zeilen gerettet, %2 nicht lesbar")
+                                     .arg(runners - runnersLost)
+                                     .arg(runnersLost)),
+                 qPrintable(report));
+    }
+
+    // Without its parameters' row the copy still has the competition's type, from the row the
+    // template gave the file, and its name; the report says what must be entered again.
+    void repairWithoutTheParametersRow_data()
+    {
+        QTest::addColumn<bool>("typeLost");
+        QTest::newRow("type kept beside") << false;
+        QTest::newRow("type lost too") << true;
+    }
+
+    void repairWithoutTheParametersRow()
+    {
+        QFETCH(bool, typeLost);
+        const QString path = stored(8, QStringLiteral("Ohne"));
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblBewerb"), TDamagedPage::Root) > 1);
+        if (typeLost)
+            QVERIFY(DamageTablePage(path, QStringLiteral("tblBewerbsTyp"), TDamagedPage::Root) > 1);
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerb")).toInt(), typeLost ? 0 : 8);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT typ FROM tblBewerbsTyp")).toInt(), typeLost ? 0 : 8);
+        const QString report = RecoveryReport(r);
+        QVERIFY2(report.contains(QStringLiteral("Nicht lesbar waren die Bewerbsparameter (Name, Ort")),
+                 qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("Die Bewerbsart war nicht lesbar")) == typeLost, qPrintable(report));
+        QVERIFY(OpenFile(r.copy));
+        QCOMPARE(Bewerb->bname, QStringLiteral("Ohne"));
+        QCOMPARE(int(Bewerb->typ), typeLost ? 0 : 8);
+    }
+
+    // An old file's rows get what the upgrade gives them: teams keep their order.
+    void repairOfAnOldFileUpgradesItsRows()
+    {
+        const QString path = data(QStringLiteral("RKB/Alt.db"));
+        CreateBwbBaseFile(path, 2);
+        const int runners = 400;
+        {
+            TScopedDatabase s(path, false);
+            TDbTransaction tx(s.db());
+            DbExec(s.db(), QStringLiteral("UPDATE tblBewerb SET bname='Alt', ort='Altort'"));
+            for (int id : {7, 3, 12})
+                DbExec(s.db(), QStringLiteral("INSERT INTO tblMannschaft (id, mname) VALUES (?, ?)"),
+                       {id, QStringLiteral("Team %1").arg(id)});
+            for (int i = 1; i <= runners; ++i)
+                DbExec(s.db(), QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname) VALUES (?, ?, ?)"),
+                       {i, QStringLiteral("NACHNAME%1").arg(i), QStringLiteral("Vorname mit Text %1").arg(i)});
+            tx.Commit();
+        }
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblTeilnehmer"), TDamagedPage::MiddleLeaf) > 1);
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
+        QCOMPARE(ScalarOn(r.copy,
+                          QStringLiteral("SELECT group_concat(CAST(sortpos AS INTEGER)) FROM (SELECT "
+                                         "sortpos FROM tblMannschaft ORDER BY id)"))
+                     .toString(),
+                 QStringLiteral("3,7,12"));
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT ort FROM tblBewerb")).toString(), QStringLiteral("Altort"));
+        const int saved = ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblTeilnehmer")).toInt();
+        QVERIFY(saved > 0 && saved < runners);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QVERIFY(OpenFile(r.copy));
+        QCOMPARE(Bewerb->bname, QStringLiteral("Alt"));
+    }
+
+    // The master database's copy says how it comes into use; the damaged file stays as it is.
+    void repairOfTheMasterDatabaseSaysWhatToDoWithTheCopy()
+    {
+        const QString master = ProgramFile(QStringLiteral("STAMMDAT.db"));
+        QVERIFY(CreateStammdatIfMissing(master));
+        QVERIFY(DamageTablePage(master, QStringLiteral("tblListenVersion"), TDamagedPage::Root) > 1);
+        const QByteArray before = ReadFile(master);
+        MainForm->Action(TCmd::Stammdaten1)->trigger();
+        QCOMPARE(m_env->answers().messages.size(), 1);
+        const QString text = m_env->answers().messages[0].text;
+        QVERIFY2(text.contains(QStringLiteral("STAMMDAT (gerettet).db")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("setzen Sie die Kopie unter dem Namen \"STAMMDAT.db\" an ihre Stelle, "
+                                              "oder lesen Sie die Punktelisten neu ein")),
+                 qPrintable(text));
+        QCOMPARE(ReadFile(master), before);
+    }
+
+    // Leaves whose interior page is damaged are read from the pages themselves: no row of an
+    // intact leaf is lost, runners keep their ids, and rows the template gave stay out.
+    void repairReadsLeavesUnderADamagedInteriorPage()
+    {
+        const QString path = stored(8, QStringLiteral("Innen"));
+        const int runners = 600;
+        fillRace(path, runners);
+        const int runs = ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt();
+        QVERIFY(ScalarOn(path, QStringLiteral("SELECT count(*) FROM dbstat WHERE name='tblTeilnehmer'")).toInt() > 2);
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblTeilnehmer"), TDamagedPage::Root) > 1);
+        QVERIFY(DamageTablePage(path, QStringLiteral("tblZeit"), TDamagedPage::Root) > 1);
+        const TRecovery r = RecoverDatabase(path);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblTeilnehmer")).toInt(), runners);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblZeit")).toInt(), runs);
+        QVERIFY(missingRunners(r.copy, runners).isEmpty());
+        QCOMPARE(ScalarOn(r.copy,
+                          QStringLiteral("SELECT nachname || '/' || vorname || '/' || startnrsl FROM "
+                                         "tblTeilnehmer WHERE id=417"))
+                     .toString(),
+                 QStringLiteral("NACHNAME417/Vorname mit Text 417/417"));
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT sum(netto) FROM tblZeit WHERE teilnehmer=417")).toDouble(),
+                 2 * (60.0 + 4.17) + 3);
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        const QString report = RecoveryReport(r);
+        QVERIFY2(report.contains(QStringLiteral("tblTeilnehmer: %1 Zeilen gerettet").arg(runners)), qPrintable(report));
+        // A table that was not damaged gets nothing of the lost leaves.
+        QCOMPARE(ScalarOn(r.copy, QStringLiteral("SELECT count(*) FROM tblListenkopf")),
+                 ScalarOn(path, QStringLiteral("SELECT count(*) FROM tblListenkopf")));
     }
 };
 

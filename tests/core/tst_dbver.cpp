@@ -640,6 +640,63 @@ private Q_SLOTS:
             QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (7, 3, 1, 2)")));
     }
 
+    // Several runs with duplicates among runs without: each run keeps its own best row, the log
+    // names every removed row of every run, run by run in the order stored, and the box counts
+    // the runs and the rows.
+    void duplicateRunsAmongManyRuns()
+    {
+        const QString path = makeFile(14, 2, [&](const QSqlDatabase &db, int v) {
+            if (v != 14)
+                return;
+            const QString ins = QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, "
+                                               "disqualtext, start, ziel, netto) VALUES (?,?,?,?,?,?,?,?)");
+            const QVariant n;
+            const QList<QVariantList> rows{{2, 0, 1, n, n, 1.0, n, n}, // removed: an elimination is better than nothing
+                                           {1, 0, 1, 0, n, 2.0, 62.0, 60.0},   // removed: the slower time
+                                           {1, 0, 2, 0, n, 3.0, 63.0, 61.0},   // alone
+                                           {2, 0, 1, 3, "Tor 4", 4.0, n, n},   // kept
+                                           {1, 0, 1, 0, n, 5.0, 64.5, 59.5},   // kept
+                                           {3, 5, 2, 0, n, 6.0, n, 0.0},       // removed: of equals the earlier
+                                           {2, 0, 1, n, n, 7.0, n, n},         // removed
+                                           {3, 5, 2, 0, n, 8.0, n, 0.0},       // kept
+                                           {n, 0, 1, 0, n, 9.0, n, 50.0},      // no runner: stays
+                                           {n, 0, 1, 0, n, 10.0, n, 51.0},     // no runner: stays
+                                           {1, 5, 1, 0, n, 11.0, 70.0, 65.0}}; // alone
+            for (const QVariantList &r : rows)
+                DbExec(db, ins, r);
+        });
+        TLogFile log(m_dir->file(QStringLiteral("LOGS/LOG01.txt")));
+        AppLog = &log;
+        ResetGlobal<TLogFile> resetLog{AppLog};
+        ScriptedAnswerer answers;
+        UpdateBwbVer(path);
+
+        TScopedDatabase s(path, false);
+        QCOMPARE(DbScalar(s.db(),
+                          QStringLiteral("SELECT group_concat(start) FROM (SELECT start FROM tblZeit "
+                                         "ORDER BY start)"))
+                     .toString(),
+                 QStringLiteral("3.0,4.0,5.0,8.0,9.0,10.0,11.0"));
+        QStringList removed;
+        for (const QString &line :
+             QString::fromUtf8(SchemaDump::FileBytes(log.fileName())).split(QStringLiteral("\r\n")))
+            if (const qsizetype at = line.indexOf(QLatin1String("Teilnehmer ")); at >= 0)
+                removed << line.mid(at);
+        QCOMPARE(removed,
+                 (QStringList{
+                     "Teilnehmer 1, Disziplin 0, Durchgang 1, ergcode 0, disqualtext NULL, start 2, ziel 62, netto 60",
+                     "Teilnehmer 2, Disziplin 0, Durchgang 1, ergcode NULL, disqualtext NULL, start 1, ziel NULL, "
+                     "netto NULL",
+                     "Teilnehmer 2, Disziplin 0, Durchgang 1, ergcode NULL, disqualtext NULL, start 7, ziel NULL, "
+                     "netto NULL",
+                     "Teilnehmer 3, Disziplin 5, Durchgang 2, ergcode 0, disqualtext NULL, start 6, ziel NULL, "
+                     "netto 0"}));
+        QCOMPARE(answers.messages.size(), 1);
+        QVERIFY2(answers.messages[0].text.contains(QStringLiteral("Für 3 Läufe waren"))
+                     && answers.messages[0].text.contains(QStringLiteral("4 weitere Einträge")),
+                 qPrintable(answers.messages[0].text));
+    }
+
     void splitDefinition_data()
     {
         QTest::addColumn<QString>("sql");

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <algorithm>
@@ -121,6 +122,11 @@ private slots:
         QTest::newRow("not a database") << "text"
                                         << "Die Datei ist beschädigt oder keine Datenbankdatei: file is not a database"
                                         << 26;
+        QTest::newRow("damaged page names the way out")
+            << "page"
+            << "Die Datei ist beschädigt oder keine Datenbankdatei: database disk image is malformed\r\nWas noch "
+               "lesbar ist, rettet \"Optionen › Datenbank komprimieren/reparieren\" in eine Kopie"
+            << 11;
         QTest::newRow("disk full") << "full"
                                    << "Der Datenträger ist voll: database or disk is full" << 13;
         QTest::newRow("read-only") << "readonly"
@@ -145,6 +151,16 @@ private slots:
                 f.write(QByteArray(4096, 'x'));
                 f.close();
                 TScopedDatabase s(path, false);
+            } else if (fault == QLatin1String("page")) {
+                {
+                    TScopedDatabase s(path, false);
+                    for (int i = 0; i < 300; ++i)
+                        DbExec(s.db(), QStringLiteral("INSERT INTO t (v) VALUES (?)"), {QString(80, u'x')});
+                }
+                QVERIFY(DamageTablePage(path, QStringLiteral("t"), TDamagedPage::MiddleLeaf) > 1);
+                TScopedDatabase s(path, true);
+                QSqlQuery q = DbExec(s.db(), QStringLiteral("SELECT v FROM t"));
+                while (DbNext(q)) { }
             } else {
                 TScopedDatabase s(path, fault == QLatin1String("readonly"));
                 if (fault == QLatin1String("full")) {

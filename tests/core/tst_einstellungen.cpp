@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/SerialPorts.h"
 
+#include "MnemonicCheck.h"
 #include "TestSupport.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -268,9 +270,10 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(IniFileName));
         QVERIFY(dlg.isVisible());
 
-        env.answers.messageAnswers = {UserDialogs::Yes};
+        env.answers.messageAnswers = {UserDialogs::Yes, UserDialogs::Yes};
         QTest::keyClick(&dlg, Qt::Key_F2);
-        QCOMPARE(env.answers.texts().last(), QStringLiteral("Wirklich Einstellungen speichern?"));
+        QCOMPARE(env.answers.texts().mid(env.answers.texts().size() - 2, 1),
+                 QStringList{"Wirklich Einstellungen speichern?"});
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         const TSettings fromFile = ReadSettings(IniFile(IniFileName));
         QCOMPARE(fromFile.PrintYEndPadding, 15);
@@ -316,6 +319,88 @@ private Q_SLOTS:
         QCOMPARE(fromFile.ZielanzInterface, QStringLiteral("/dev/ttyACM0"));
     }
 
+    // A typed data folder that is missing (a stick not plugged in) is made only when the office
+    // says so; otherwise the dialog stays open and nothing is saved or made.
+    void dialogAsksBeforeMakingTheDataFolder()
+    {
+        SettingsEnv env;
+        const QString stick = env.dir.file(QStringLiteral("media/stick/Rennbuero"));
+        TEinstellungenForm dlg;
+        dlg.show();
+        dlg.edtDatenverzeichnis->setText(stick + QStringLiteral("\\"));
+        env.answers.messageAnswers = {UserDialogs::Yes, UserDialogs::No};
+        dlg.OKClick();
+        QCOMPARE(env.answers.texts().value(1),
+                 QStringLiteral("Das Datenverzeichnis \"%1\" ist nicht vorhanden "
+                                "(Datenträger nicht eingesteckt?).\r\nSoll es angelegt "
+                                "werden?")
+                     .arg(QDir::toNativeSeparators(stick)));
+        QVERIFY(dlg.isVisible());
+        QVERIFY(!QFileInfo::exists(env.dir.file(QStringLiteral("media"))));
+        QVERIFY(!QFile::exists(IniFileName));
+
+        env.answers.messageAnswers = {UserDialogs::Yes, UserDialogs::Yes};
+        dlg.OKClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(Settings.DataDir, stick);
+        QVERIFY(QFileInfo(stick + QStringLiteral("/RKB")).isDir());
+    }
+
+    // A device name the registry lacks (spelt differently, or of an older program) is shown as no
+    // choice and not written back; a known one shows its hint.
+    void dialogDeviceList_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<int>("selected"); // index in the sorted list, -1 none
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("known") << QStringLiteral("Alge TdC 8000/8001") << 0 << QStringLiteral("Alge TdC 8000/8001")
+                               << true;
+        QTest::newRow("unknown spelling") << QStringLiteral("ALGE TdC 8000") << -1 << QString() << false;
+        QTest::newRow("none") << QString() << -1 << QString() << false;
+    }
+    void dialogDeviceList()
+    {
+        QFETCH(QString, configured);
+        QFETCH(int, selected);
+        QFETCH(QString, saved);
+        QFETCH(bool, hint);
+        SettingsEnv env;
+        TDeviceTypeList devices;
+        devices.Add(QStringLiteral("Alge TdC 8000/8001"), std::make_shared<FakeDriver>(true));
+        devices.Add(QStringLiteral("Microgate"), std::make_shared<FakeDriver>(true));
+        TDeviceTypeList *const before = DeviceTypes;
+        DeviceTypes = &devices;
+        const auto restore = qScopeGuard([before] { DeviceTypes = before; });
+        Settings.TimeDevice = configured;
+        Settings.DataDir = env.dir.file(QStringLiteral("D"));
+        QVERIFY(QDir().mkpath(Settings.DataDir));
+        TEinstellungenForm dlg;
+        QCOMPARE(dlg.cbbZeitmessgeraet->count(), 2);
+        QCOMPARE(dlg.cbbZeitmessgeraet->currentIndex(), selected);
+        QCOMPARE(dlg.memoInfo->toPlainText().startsWith(QStringLiteral("9600 Baud")), hint);
+        env.answers.messageAnswers = {UserDialogs::Yes};
+        dlg.OKClick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(IniFile(IniFileName).ReadString(QStringLiteral("TIME"), QStringLiteral("DEVICE"), QStringLiteral("?")),
+                 saved);
+    }
+
+    // Each page with the tabs and buttons around it: Alt plus a letter reaches one control. At its
+    // first size every tab shows, none behind scroll arrows.
+    void dialogAccessKeysAndTabs()
+    {
+        SettingsEnv env;
+        TEinstellungenForm dlg;
+        const QStringList shared = MnemonicCheck::InWindow(&dlg);
+        QVERIFY2(shared.isEmpty(), qPrintable(shared.join(u'\n')));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTabBar *tabs = dlg.PageControl1->tabBar();
+        QVERIFY2(tabs->sizeHint().width() <= tabs->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(tabs->sizeHint().width()).arg(tabs->width())));
+    }
+
     // The menu command as a race office uses it: the dialog opens over the main window, the new
     // values count at once, and a program started afresh reads them from the file.
     void menuCommandTakesEffect()
@@ -328,6 +413,7 @@ private Q_SLOTS:
             auto *dlg = qobject_cast<TEinstellungenForm *>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             seen = true;
+            QVERIFY(QDir().mkpath(env.dir.file(QStringLiteral("Rennen"))));
             dlg->edtDatenverzeichnis->setText(env.dir.file(QStringLiteral("Rennen")));
             dlg->PageControl1->setCurrentWidget(dlg->ProxySettings);
             dlg->activateWindow();

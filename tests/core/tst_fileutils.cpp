@@ -71,6 +71,8 @@ private slots:
     void extractDir();
 
     void copyReplacesTarget();
+    void accessDatabaseHeader_data();
+    void accessDatabaseHeader();
     void copyToTheSameFileKeepsIt_data();
     void copyToTheSameFileKeepsIt();
     void namesInOtherCaseAreTwoFiles();
@@ -611,4 +613,32 @@ void TestFileUtils::proxyFromEnvironment()
 }
 
 QTEST_MAIN(TestFileUtils)
+// The earlier versions' files by the first bytes alone; anything else, a cut header too, is none.
+void TestFileUtils::accessDatabaseHeader_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("format");
+    const QByteArray magic = QByteArray::fromRawData("\0\1\0\0", 4);
+    QTest::newRow("Jet") << magic + QByteArray("Standard Jet DB\0", 16) + QByteArray(200, 'x') << "Jet";
+    QTest::newRow("ACE") << magic + QByteArray("Standard ACE DB\0", 16) + QByteArray(200, 'x') << "ACE";
+    QTest::newRow("SQLite") << QByteArray("SQLite format 3\0", 16) + QByteArray(200, 'x') << "";
+    QTest::newRow("cut") << magic + QByteArray("Standard Jet D") << "";
+    QTest::newRow("the name without the magic") << QByteArray("xxxxStandard Jet DB\0", 20) + QByteArray(200, 'x') << "";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void TestFileUtils::accessDatabaseHeader()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QString, format);
+    QCOMPARE(AccessDatabaseFormat(QByteArrayView(header)), format);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f.mdb"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(header);
+    f.close();
+    QCOMPARE(AccessDatabaseFormat(file), format);
+}
+
 #include "tst_fileutils.moc"

@@ -9,6 +9,7 @@
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
 
+#include "MnemonicCheck.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -85,6 +86,7 @@ private slots:
     void cleanup();
 
     void startsInModeZeroWithItsMenus();
+    void menuEntriesHaveAccessKeysOfTheirOwn();
     void captionAndCommandsFollowTheCompetition();
     void disciplineChoice();
     void toolButtonsRunTheirCommand();
@@ -141,6 +143,13 @@ void TestMainWindow::cleanup()
     RegisterZielanzFactory({});
     m_answers.reset();
     m_dir.reset();
+}
+
+// Alt+letter in an open menu must reach the entry that shows the letter, in every menu.
+void TestMainWindow::menuEntriesHaveAccessKeysOfTheirOwn()
+{
+    const QStringList shared = MnemonicCheck::InMenuBar(MainForm->menuBar());
+    QVERIFY2(shared.isEmpty(), qPrintable(shared.join(u'\n')));
 }
 
 void TestMainWindow::startsInModeZeroWithItsMenus()

@@ -140,6 +140,7 @@ private Q_SLOTS:
     void missingFileGivesDefaults();
     void defaultsWrittenInFileForm();
     void everyKeyRoundTrips();
+    void twoProgramsKeepEachOthersKeys();
     void arraysAreCutAndKnockoutFollowsSlalom();
     void scoreboardOffWithoutPort();
     void precisionNeverRead();
@@ -157,6 +158,8 @@ private Q_SLOTS:
     void fitFormRect();
     void emptyDataDirMeansTheDefault_data();
     void emptyDataDirMeansTheDefault();
+    void dataDirResolved_data();
+    void dataDirResolved();
     void programFile_data();
     void programFile();
     void versionInfo_data();
@@ -267,6 +270,58 @@ void TestSettings::everyKeyRoundTrips()
     WriteSettings(copy, ini);
     QVERIFY(ReadSettings(ini) == copy);
     QVERIFY(!QFile::exists(m_prog->file("other.ini")));
+}
+
+// Two programs on one settings file, each writing the whole value it read: each key one of them
+// changed stays as that one wrote it, and a key neither changed is not reset.
+void TestSettings::twoProgramsKeepEachOthersKeys()
+{
+    ResetSettingsToDefaults();
+    Settings.HttpProxy = "alt.example.org";
+    WriteSettings();
+    TSettings a = ReadSettings(IniFile(IniFileName));
+    TSettings b = ReadSettings(IniFile(IniFileName));
+
+    a.TimeMaxTime = 5 * 60 / 86400.0;
+    a.HttpProxy = "neu.example.org";
+    {
+        IniFile ini(IniFileName);
+        WriteSettings(a, ini);
+        ini.UpdateFile();
+    }
+    b.CertificateCount = 3;
+    {
+        IniFile ini(IniFileName);
+        WriteSettings(b, ini);
+        ini.UpdateFile();
+    }
+    // The global write takes the same way, from the value read at start.
+    Settings = ReadSettings(IniFile(IniFileName));
+    b.DisziplinDefaultNamen[3] = "Torlauf";
+    {
+        IniFile ini(IniFileName);
+        WriteSettings(b, ini);
+        ini.UpdateFile();
+    }
+    Settings.ZielanzDistance = 900;
+    IniFile outside(IniFileName);
+    outside.WriteString("DISPLAY", "HIGHLIGHTING", "4");
+    outside.UpdateFile();
+    WriteSettings();
+
+    const IniFile file(IniFileName);
+    QCOMPARE(file.ReadString("TIME", "MAXTIME", {}), QString("00:05:00"));
+    QCOMPARE(file.ReadString("HTTP", "PROXY", {}), QString("neu.example.org"));
+    QCOMPARE(file.ReadString("CERTIFICATE", "COUNT", {}), QString("3"));
+    QCOMPARE(file.ReadString("DISCIPLINES", "D3", {}), QString("Torlauf"));
+    QCOMPARE(file.ReadString("ZIELANZ", "DISTANCE", {}), QString("900"));
+    QCOMPARE(file.ReadString("DISPLAY", "HIGHLIGHTING", {}), QString("4"));
+    // A key the file lacks is written all the same.
+    IniFile missing(IniFileName);
+    missing.DeleteKey("PRINT", "YENDPADDING");
+    missing.UpdateFile();
+    WriteSettings();
+    QCOMPARE(IniFile(IniFileName).ReadString("PRINT", "YENDPADDING", {}), QString("0"));
 }
 
 void TestSettings::arraysAreCutAndKnockoutFollowsSlalom()
@@ -576,6 +631,31 @@ void TestSettings::emptyDataDirMeansTheDefault()
     Put("[DATA]\r\nDATADIR=" + value + "\r\n");
     ReadSettings();
     QCOMPARE(Settings.DataDir, QDir(m_prog->path()).filePath("DATA"));
+}
+
+void TestSettings::dataDirResolved_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected"); // "~/" for the program directory
+    QTest::newRow("absolute") << QByteArray("/srv/Rennen/") << "/srv/Rennen";
+    QTest::newRow("relative: the program's, not the working folder") << QByteArray("Daten") << "~/Daten";
+    QTest::newRow("relative with backslashes and trailing blanks")
+        << QByteArray("Daten\\Winter\\  ") << "~/Daten/Winter";
+    QTest::newRow("dot") << QByteArray(".\\Daten") << "~/Daten";
+    QTest::newRow("drive letter kept for the start to refuse")
+        << QByteArray("C:\\Rennen\\Daten\\") << "C:\\Rennen\\Daten\\";
+    QTest::newRow("drive-relative") << QByteArray("d:Daten") << "d:Daten";
+}
+
+void TestSettings::dataDirResolved()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+    Put("[DATA]\r\nDATADIR=" + value + "\r\n");
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    ReadSettings();
+    QCOMPARE(Settings.DataDir, expected.replace(QStringLiteral("~"), m_prog->path()));
+    QCOMPARE(IsDriveLetterPath(Settings.DataDir), expected.at(1) == u':');
 }
 
 void TestSettings::programFile_data()

@@ -5,8 +5,12 @@
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/Startup.h"
+#include "core/Settings.h"
+#include "platform/IniFile.h"
+#include <QTemporaryDir>
 #include "core/ui/Main.h"
 
+#include "DamagedPages.h"
 #include "TestPaths.h"
 #include "TestSupport.h"
 
@@ -72,8 +76,13 @@ private slots:
     void languageFileBesideTheProgram();
     void associationsFileBesideTheProgram();
     void missingMasterDatabaseAborts();
+    void damagedMasterDatabaseIsSaidAtStart();
     void unreadableLogoAborts();
     void exceptionInAHandlerIsShownAndTheProgramGoesOn();
+    void startsWithItsDataFolderOnAStickNotPluggedIn();
+    void dataFolderAtStart_data();
+    void dataFolderAtStart();
+    void dataFolderWithoutRoomForItsFolders();
 
 private:
     std::unique_ptr<TempProgramDir> m_dir;
@@ -349,6 +358,37 @@ void TestStartup::missingMasterDatabaseAborts()
     QVERIFY(m_answers->messages.first().text.contains(QLatin1String("STAMMDAT.db")));
 }
 
+// A master database with a damaged page still opens; the office is told at start what is wrong
+// and what to do, and the program starts.
+void TestStartup::damagedMasterDatabaseIsSaidAtStart()
+{
+    const QString stammdat = m_dir->file(QStringLiteral("STAMMDAT.db"));
+    CreateStammdatIfMissing(stammdat);
+    {
+        TScopedDatabase db(stammdat, false);
+        DbExec(db.db(),
+               QStringLiteral("INSERT INTO tblVG (id, abkz, vgname) VALUES (1, 'BY', 'Bayern'), (2, 'SW', "
+                              "'Schwaben')"));
+    }
+    QVERIFY(DamageTablePage(stammdat, QStringLiteral("tblVG"), TDamagedPage::Root) > 0);
+    bool windowShown = false;
+    QTimer::singleShot(0, [&] {
+        windowShown = MainForm && MainForm->isVisible();
+        MainForm->close();
+    });
+    QCOMPARE(Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG")}, logo()), 0);
+    QVERIFY(windowShown);
+    QCOMPARE(m_answers->messages.size(), 1);
+    QCOMPARE(m_answers->messages.first().icon, UserDialogs::Icon::Warning);
+    const QString text = m_answers->messages.first().text;
+    QVERIFY2(
+        text.startsWith(
+            QStringLiteral("Die Stammdatenbank \"%1\" ist beschädigt:\r\n").arg(QDir::toNativeSeparators(stammdat)))
+            && text.contains(QStringLiteral("\"Optionen - Datenbank komprimieren/reparieren - Stammdaten\"")),
+        qPrintable(text));
+    QVERIFY(logLines().filter(QStringLiteral("Master database damaged: ")).size() == 1);
+}
+
 void TestStartup::unreadableLogoAborts()
 {
     CreateStammdatIfMissing(m_dir->file(QStringLiteral("STAMMDAT.db")));
@@ -381,3 +421,129 @@ int main(int argc, char *argv[])
 }
 
 #include "tst_startup.moc"
+
+// The whole start as the office meets it: the box before the window, the day's work in DATA, the
+// log saying so, nothing on the local disk beneath the stick's mount point.
+void TestStartup::startsWithItsDataFolderOnAStickNotPluggedIn()
+{
+    CreateStammdatIfMissing(m_dir->file(QStringLiteral("STAMMDAT.db")));
+    const QString stick = m_dir->file(QStringLiteral("media/stick/Rennbuero"));
+    QVERIFY(QDir().mkpath(m_dir->file(QStringLiteral("media/stick"))));
+    {
+        IniFile ini(IniFileName);
+        ini.WriteString(QStringLiteral("DATA"), QStringLiteral("DATADIR"), stick);
+        ini.UpdateFile();
+    }
+    m_answers->messageAnswers = {UserDialogs::Cancel};
+    bool windowLater = false;
+    m_answers->whileOpen = [&windowLater](const UserDialogs::MessageRequest &) {
+        windowLater = MainForm && !MainForm->isVisible();
+    };
+    QString dataDir;
+    QTimer::singleShot(0, [&dataDir] {
+        dataDir = Settings.DataDir;
+        MainForm->close();
+    });
+    QCOMPARE(Startup::Run(*qApp, programParts(), m_dir->path(), {QStringLiteral("/DEBUG")}, logo()), 0);
+    QCOMPARE(m_answers->messages.size(), 1);
+    QVERIFY(m_answers->messages.first().text.contains(stick));
+    QVERIFY(windowLater);
+    QCOMPARE(dataDir, m_dir->file(QStringLiteral("DATA")));
+    QVERIFY(QFileInfo(m_dir->file(QStringLiteral("DATA/RKB"))).isDir());
+    QVERIFY(QDir(m_dir->file(QStringLiteral("media/stick"))).isEmpty());
+    QVERIFY(logLines().contains(
+        QStringLiteral("Datenverzeichnis %1 nicht vorhanden, weiter mit %2").arg(stick, m_dir->file("DATA"))));
+}
+
+void TestStartup::dataFolderAtStart_data()
+{
+    // "~" stands for the program directory; ~/media/stick is a mount point with nothing mounted.
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QStringList>("picked");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("questions");
+    const QString stick = QStringLiteral("~/media/stick/Rennbuero");
+    using U = UserDialogs::Button;
+
+    QTest::newRow("there") << "~/Rennen" << QStringList{"~/Rennen"} << QList<int>{} << QStringList{} << "~/Rennen" << 0;
+    QTest::newRow("the program's DATA is made unasked")
+        << QString() << QStringList{} << QList<int>{} << QStringList{} << "~/DATA" << 0;
+    QTest::newRow("stick missing: go on with DATA")
+        << stick << QStringList{"~/media/stick"} << QList<int>{U::Cancel} << QStringList{} << "~/DATA" << 1;
+    QTest::newRow("stick missing: the box closed")
+        << stick << QStringList{"~/media/stick"} << QList<int>{U::Ok} << QStringList{} << "~/DATA" << 1;
+    QTest::newRow("stick missing: made on request")
+        << stick << QStringList{"~/media/stick"} << QList<int>{U::Yes} << QStringList{} << stick << 1;
+    QTest::newRow("stick missing: another picked") << stick << QStringList{"~/media/stick", "~/Anders"}
+                                                   << QList<int>{U::No} << QStringList{"~/Anders"} << "~/Anders" << 1;
+    QTest::newRow("stick missing: picking cancelled asks again")
+        << stick << QStringList{"~/media/stick"} << QList<int>{U::No, U::Cancel} << QStringList{} << "~/DATA" << 2;
+    QTest::newRow("relative: in the program directory")
+        << "Daten" << QStringList{"~/Daten"} << QList<int>{} << QStringList{} << "~/Daten" << 0;
+    QTest::newRow("drive letter: go on with DATA")
+        << "C:\\Rennen\\Daten\\" << QStringList{} << QList<int>{U::No} << QStringList{} << "~/DATA" << 1;
+    QTest::newRow("drive letter: another picked") << "C:\\Rennen\\Daten\\" << QStringList{"~/Anders"}
+                                                  << QList<int>{U::Yes} << QStringList{"~/Anders"} << "~/Anders" << 1;
+}
+
+void TestStartup::dataFolderAtStart()
+{
+    QFETCH(QString, configured);
+    QFETCH(QStringList, existing);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, picked);
+    QFETCH(QString, expected);
+    QFETCH(int, questions);
+    const auto inProgramDir = [this](QString p) { return p.replace(QStringLiteral("~"), m_dir->path()); };
+    for (const QString &d : existing)
+        QVERIFY(QDir().mkpath(inProgramDir(d)));
+    QTemporaryDir elsewhere; // the working folder, never the place of a data folder
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    const auto back = qScopeGuard([cwd] { QDir::setCurrent(cwd); });
+    {
+        IniFile ini(IniFileName);
+        ini.WriteString(QStringLiteral("DATA"), QStringLiteral("DATADIR"), inProgramDir(configured));
+        ini.UpdateFile();
+    }
+    m_answers->messageAnswers = answers;
+    for (const QString &p : picked)
+        m_answers->fileAnswers << inProgramDir(p);
+
+    ResetSettingsToDefaults();
+    ReadSettings();
+    Startup::PrepareDataDir();
+
+    QCOMPARE(Settings.DataDir, inProgramDir(expected));
+    for (const char *sub : {"FIS", "RKB", "VEREIN"})
+        QVERIFY2(QFileInfo(QDir(Settings.DataDir).filePath(QLatin1String(sub))).isDir(), sub);
+    QCOMPARE(m_answers->messages.size(), questions);
+    if (questions)
+        QVERIFY2(m_answers->texts().first().startsWith(QStringLiteral("Das Datenverzeichnis")),
+                 qPrintable(m_answers->texts().first()));
+    // Nothing below the empty mount point unless asked for, nothing in the working folder.
+    if (expected != QStringLiteral("~/media/stick/Rennbuero"))
+        QVERIFY(QDir(m_dir->file(QStringLiteral("media/stick"))).isEmpty());
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter(QStringLiteral(":")),
+             QStringList{});
+    // A choice for the day, not for the file: tomorrow the stick may be there.
+    QCOMPARE(IniFile(IniFileName).ReadString(QStringLiteral("DATA"), QStringLiteral("DATADIR"), {}),
+             inProgramDir(configured));
+}
+
+void TestStartup::dataFolderWithoutRoomForItsFolders()
+{
+    QVERIFY(QDir().mkpath(m_dir->file(QStringLiteral("Rennen"))));
+    QFile blocker(m_dir->file(QStringLiteral("Rennen/RKB")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Settings.DataDir = m_dir->file(QStringLiteral("Rennen"));
+    Startup::PrepareDataDir();
+    QCOMPARE(Settings.DataDir, m_dir->file(QStringLiteral("Rennen")));
+    QCOMPARE(m_answers->texts(),
+             QStringList{QStringLiteral("Verzeichnispfad \"%1\" kann nicht erzeugt werden").arg(blocker.fileName())});
+    QVERIFY(QFileInfo(m_dir->file(QStringLiteral("Rennen/VEREIN"))).isDir());
+}

@@ -203,6 +203,10 @@ void TestIniFile::encodings_data()
         << QByteArray("[S]\r\nOrt=Abfahrt H\xC3\xBCtte \xC2\xA7 \xE2\x82\xAC\r\nDir=/daten/M\xFC"
                       "nchen \xC4rger\r\n")
         << ort << dir << true;
+    QTest::newRow("utf-8 with bom, one line edited in windows-1252")
+        << QByteArray("\xEF\xBB\xBF[S]\r\nOrt=Abfahrt H\xFCtte \xA7 \x80\r\nDir=/daten/M\xC3\xBC"
+                      "nchen \xC3\x84rger\r\n")
+        << ort << dir << true;
     QTest::newRow("mixed, lf only") << QByteArray("[S]\nOrt=Abfahrt H\xFCtte \xA7 \x80\nDir=/daten/M\xC3\xBC"
                                                   "nchen \xC3\x84rger\n")
                                     << ort << dir << true;

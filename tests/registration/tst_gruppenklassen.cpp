@@ -898,8 +898,12 @@ private Q_SLOTS:
         fr->edtVerein->setFocus();
         fr->edtVerein->selectAll();
         QTest::keyClicks(fr->edtVerein, QStringLiteral("SC West"));
+        // A class chosen against the year is asked about once more, and kept on Yes.
+        const bool gegenJahrgang = edit == QLatin1String("class");
+        if (gegenJahrgang)
+            f.answers.messageAnswers = {UserDialogs::Yes};
         QTest::keyClick(fr->edtVerein, Qt::Key_F2);
-        QCOMPARE(f.answers.messages.size(), 1);
+        QCOMPARE(f.answers.messages.size(), gegenJahrgang ? 2 : 1);
         QCOMPARE(f.scalar(klasse).toString(), saved);
         QCOMPARE(f.scalar(QStringLiteral("SELECT verein FROM tblTeilnehmer WHERE id=1")).toString(),
                  QStringLiteral("SC West"));

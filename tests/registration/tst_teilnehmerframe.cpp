@@ -309,9 +309,10 @@ private Q_SLOTS:
         fr->btnSaveClick();
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 0);
         QCOMPARE(f.answers.texts(),
-                 QStringList{missing.isEmpty() ? QStringLiteral("Es wurde keine Person aus der RKB-Liste ausgewählt.\r\n"
-                                                                "Speichern nicht möglich.")
-                                               : missing
+                 QStringList{missing.isEmpty()
+                                 ? QStringLiteral("Es wurde keine Person aus der RKB-Liste ausgewählt.\r\n"
+                                                  "Speichern nicht möglich.")
+                                 : missing
                                      + QStringLiteral(".\r\nIn diesem Bewerb werden neue Teilnehmer aus ihr "
                                                       "übernommen; bitte zuerst importieren (Datei > Importieren > "
                                                       "RKB-Punkteliste).\r\nSpeichern nicht möglich.")});
@@ -1717,7 +1718,6 @@ private Q_SLOTS:
                          QStringLiteral("01234A03|Schule C|Maedchen I")}));
         delete form;
     }
-
 
     // A club taken over from the association's list is stored as the list has it; only a club
     // typed by hand gets its capitals.

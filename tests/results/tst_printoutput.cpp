@@ -9,6 +9,7 @@
 #include "results/output/PrintSetup.h"
 
 #include "PostScriptPpd.h"
+#include "MnemonicCheck.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -124,6 +125,7 @@ private slots:
     void setupRefuses_data();
     void setupRefuses();
     void setupWindowKeepsRefusedRangeOpen();
+    void setupAccessKeys();
     void setupWithoutPrinter_data();
     void setupWithoutPrinter();
     void choicesReachPdf();
@@ -267,6 +269,15 @@ void TestPrintOutput::setupWindowKeepsRefusedRangeOpen()
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(out.print.fromPage, 2);
     QCOMPARE(out.print.toPage, 3);
+}
+
+// Both sheets with the printer box, the options and the buttons: Alt plus a letter reaches one.
+void TestPrintOutput::setupAccessKeys()
+{
+    OutputOptions out;
+    TPrintSetupForm form(out, true, 3, QStringLiteral("1"), nullptr, OnePrinter);
+    const QStringList shared = MnemonicCheck::InWindow(&form);
+    QVERIFY2(shared.isEmpty(), qPrintable(shared.join(u'\n')));
 }
 
 void TestPrintOutput::setupWithoutPrinter_data()

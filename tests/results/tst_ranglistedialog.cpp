@@ -505,6 +505,10 @@ void TestRanglisteDialog::scaleValuesNotSavedKeepDialogOpen()
     DbExec(k.pruef.db,
            QStringLiteral("CREATE TRIGGER voll BEFORE DELETE ON tblListenkopf BEGIN SELECT RAISE(ABORT, 'database or "
                           "disk is full'); END"));
+    DbExec(
+        k.pruef.db,
+        QStringLiteral("CREATE TRIGGER vollNeu BEFORE INSERT ON tblListenkopf BEGIN SELECT RAISE(ABORT, 'database or "
+                       "disk is full'); END"));
     TRangliste dlg(k, nullptr, [] { return std::pair<int, int>{140, 200}; });
     dlg.show();
     QVERIFY(!dlg.edtSWDamen->isHidden());
@@ -518,6 +522,7 @@ void TestRanglisteDialog::scaleValuesNotSavedKeepDialogOpen()
     QCOMPARE(dlg.edtSWDamen->text(), QStringLiteral("360"));
 
     DbExec(k.pruef.db, QStringLiteral("DROP TRIGGER voll"));
+    DbExec(k.pruef.db, QStringLiteral("DROP TRIGGER vollNeu"));
     QTest::keyClick(&dlg, Qt::Key_F2);
     QCOMPARE(dlg.Result(), TModalResult::Yes);
     QCOMPARE(b.disziplin[2].ListenkopfItem(96), QStringLiteral("360"));

@@ -2,6 +2,7 @@
 // on the engine's page stream (rows, order, page break, header texts) and as a PDF read back;
 // the row texts of run 1 and of later runs.
 #include "core/BefehlsKontext.h"
+#include "core/BewerbFileCommands.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -12,6 +13,7 @@
 #include "core/TimeUtils.h"
 #include "results/output/PrintStartliste.h"
 
+#include "DamagedPages.h"
 #include "TestPaths.h"
 #include "TestSupport.h"
 
@@ -75,6 +77,7 @@ private slots:
     void headerItemsOnTheFirstPage();
     void freeHeaderLeavesNoGap();
     void certificateRows();
+    void listFromARescuedCopy();
 
 private:
     std::unique_ptr<TempProgramDir> m_prog;
@@ -467,6 +470,42 @@ void TestStartlisteDruck::certificateRows()
     // No birth year: nothing, not "00".
     QCOMPARE(joined(w2),
              QStringLiteral("0|Herren||12|54321|Müller|Jörg||SC Lech|AUT||||") + blanks + QStringLiteral("|||0|0|||"));
+}
+
+// A file with three damaged tables and a damaged interior page above intact leaves: the repaired
+// copy opens and prints its start list with every runner.
+void TestStartlisteDruck::listFromARescuedCopy()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString file = Bewerb->datei;
+    DM1->CloseBewerb();
+    QVERIFY(DbScalar(DM1->cxnBewerb(), QStringLiteral("SELECT count(*) FROM dbstat WHERE name='tblTeilnehmer'")).toInt()
+            > 2);
+    DM1->CloseBewerb();
+    for (const char *table : {"tblTeilnehmer", "tblZeit", "tblBewerb", "tblListenkopf"})
+        QVERIFY2(DamageTablePage(file, QLatin1String(table), TDamagedPage::Root) > 1, table);
+    const BewerbFileCommands::TRecovery r = BewerbFileCommands::RecoverDatabase(file);
+    std::unique_ptr<TBewerb> copy = TBewerb::CreateFromFile(r.copy, CurrentBefehlsKontext());
+    Bewerb = copy.get();
+    m_bewerb = std::move(copy);
+    QCOMPARE(Bewerb->bname, QStringLiteral("GS"));
+    QCOMPARE(int(Bewerb->typ), 0);
+    QVERIFY(Bewerb->disziplin[2].aktiv);
+
+    const TStartlisteParameter p = StartlisteParameterAus(StartlisteKontextAus(DM1->cxnBewerb(), *Bewerb, 2, &Settings),
+                                                          TGruppierung::Keine, 1, QString(), QString(), QString());
+    ReportSystem &system = ReportSystem1();
+    const QString pdf = m_prog->file(QStringLiteral("Gerettet.pdf"));
+    system.output.destination = Destination::File;
+    system.output.format = FileFormat::Pdf;
+    system.output.fileName = pdf;
+    QVERIFY(PrintStartliste(CurrentBefehlsKontext(), p));
+    const QString text = PdfText(pdf).simplified();
+    QVERIFY2(text.contains(QStringLiteral("Startliste")), qPrintable(text.left(500)));
+    for (int i = 1; i <= 80; ++i)
+        QVERIFY2(text.contains(QStringLiteral("FAHRER%1 Max").arg(i, 2, 10, QLatin1Char('0'))),
+                 qPrintable(QString::number(i)));
 }
 
 QTEST_MAIN(TestStartlisteDruck)

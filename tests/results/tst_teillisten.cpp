@@ -636,6 +636,10 @@ void TestTeillisten::partialListTitleNotSavedKeepsDialogOpen()
     DbExec(DM1->cxnBewerb(),
            QStringLiteral("CREATE TRIGGER voll BEFORE DELETE ON tblListenkopf BEGIN SELECT RAISE(ABORT, 'database or "
                           "disk is full'); END"));
+    DbExec(
+        DM1->cxnBewerb(),
+        QStringLiteral("CREATE TRIGGER vollNeu BEFORE INSERT ON tblListenkopf BEGIN SELECT RAISE(ABORT, 'database or "
+                       "disk is full'); END"));
     bool offen = false;
     AmDialog<TZwischenRangliste>([&offen](TZwischenRangliste &dlg) {
         dlg.edtTitel->setText(QStringLiteral("Zwischenstand"));

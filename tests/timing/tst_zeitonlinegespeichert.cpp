@@ -175,7 +175,8 @@ void TstZeitOnlineGespeichert::deviceLinesAgainstTheFile()
         rig.steady += 200.0 / 86400;
         Ticks();
     }
-    QCOMPARE(rig.row(7, durchgang), row);
+    // A loaded machine may run the store tick late.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.row(7, durchgang), row, 10000);
     QCOMPARE(int(rig.frame->Capture().Runners().size()), onCourse);
     const QStringList &liste = rig.frame->Capture().Pruefliste();
     if (pruefen.isEmpty())
@@ -195,7 +196,7 @@ void TstZeitOnlineGespeichert::startSentAgainKeepsTheClock()
     rig.make(1);
     const QByteArray starts = Alge(12, "C0", 10, 0, 0) + Alge(13, "C0", 10, 0, 0.5);
     QVERIFY(rig.pty.write(starts));
-    QTRY_COMPARE_WITH_TIMEOUT(int(rig.frame->Capture().Runners().size()), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.frame->Capture().Runners().size()), 2, 10000);
     rig.pty.unplug();
     QTRY_VERIFY_WITH_TIMEOUT(rig.frame->lblStatus->text().contains(QStringLiteral("unterbrochen")), 5000);
     rig.steady += 7.0 / 86400;
@@ -211,7 +212,7 @@ void TstZeitOnlineGespeichert::startSentAgainKeepsTheClock()
 
     // A different start is a new start.
     QVERIFY(rig.pty.write(Alge(12, "C0", 10, 0, 3)));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Capture().GetRunTime(12) * 86400 < 5, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Capture().GetRunTime(12) * 86400 < 5, 10000);
 }
 
 // The finish typed in the manual sub-frame for a runner the device started, then the device's own

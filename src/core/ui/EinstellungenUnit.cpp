@@ -185,6 +185,14 @@ TWerte Anzeige(const TSettings &s)
     return w;
 }
 
+QString GetippterOrdner(const QString &text)
+{
+    QString dir = text.trimmed();
+    while (dir.size() > 1 && (dir.endsWith(u'\\') || dir.endsWith(u'/')))
+        dir.chop(1);
+    return QDir::fromNativeSeparators(dir);
+}
+
 TErgebnis Speichern(const TWerte &w, TSettings &settings, const TDeviceTypeList *devices, const QString &iniFileName,
                     QString *fehler, bool *laufzeitAus)
 {
@@ -195,10 +203,7 @@ TErgebnis Speichern(const TWerte &w, TSettings &settings, const TDeviceTypeList 
 
     const TSettings vorher = settings;
     try {
-        QString dir = w.datenverzeichnis.trimmed();
-        while (dir.size() > 1 && (dir.endsWith(u'\\') || dir.endsWith(u'/')))
-            dir.chop(1);
-        dir = QDir::fromNativeSeparators(dir);
+        const QString dir = GetippterOrdner(w.datenverzeichnis);
         const QString cannot = Format(LoadStr(Msg::VerzeichnisNichtErzeugt), {QDir::toNativeSeparators(dir)});
         // A relative folder would depend on where the program was started from.
         if (dir.isEmpty() || QDir::isRelativePath(dir))
@@ -317,11 +322,11 @@ QComboBox *PortList(QWidget *parent, const char *name)
     return c;
 }
 
-// A sorted list that also holds `current` when the machine does not offer it now: a port of an
-// unplugged adapter or a device of a driver not loaded must survive an unrelated save.
-void FillSorted(QComboBox *box, QStringList items, const QString &current)
+// A sorted list with `current` selected. `keep`: a value the list lacks is added, as a port of an
+// adapter not plugged in must survive an unrelated save; otherwise nothing is selected.
+void FillSorted(QComboBox *box, QStringList items, const QString &current, bool keep)
 {
-    if (!current.isEmpty() && !items.contains(current))
+    if (keep && !current.isEmpty() && !items.contains(current))
         items << current;
     items.sort(Qt::CaseInsensitive);
     box->addItems(items);
@@ -350,6 +355,8 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
     auto *main = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // A tab behind scroll arrows is a page the office never finds: the dialog is as wide as its tabs.
+    PageControl1->setUsesScrollButtons(false);
     main->addWidget(PageControl1);
 
     // Zeiterfassung
@@ -552,12 +559,13 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
         PageControl1->setTabVisible(PageControl1->indexOf(ProxySettings), false);
         chkAlternativeListe->hide();
     }
-    FillSorted(cbbZeitmessgeraet, DeviceTypes ? DeviceTypes->Names() : QStringList(), w.zeitmessgeraet);
+    // A device name no driver answers to would look valid and be written back unchanged.
+    FillSorted(cbbZeitmessgeraet, DeviceTypes ? DeviceTypes->Names() : QStringList(), w.zeitmessgeraet, false);
     cbbZeitmessgeraetChange();
     cbbTimePrecision->setCurrentIndex(w.nachkommaIndex);
     QStringList ports;
     ListSerialPorts(ports);
-    FillSorted(cbbSchnittstelle, ports, w.schnittstelle);
+    FillSorted(cbbSchnittstelle, ports, w.schnittstelle, true);
     chkAnzeigetafel->setChecked(w.anzeigetafel);
     edtMaxZeit->setValidator(nullptr);
     edtMaxZeit->setText(MaxZeitText(m_maxZeit));
@@ -572,7 +580,7 @@ TEinstellungenForm::TEinstellungenForm(QWidget *parent) : QDialog(parent)
     chkAlternativeListe->setChecked(w.alternativeListe);
     chkHideLocalList->setChecked(w.hideLocalList);
     chkUseZielanz->setChecked(w.useZielanz);
-    FillSorted(cbbCOMZielanz, ports, w.comZielanz);
+    FillSorted(cbbCOMZielanz, ports, w.comZielanz, true);
     chkZielanzZielAnzeige->setChecked(w.zielAnzeige);
     edtZielanzZielAnzeigedauer->setText(w.zielAnzeigedauer);
     edtZielanzZielLaufzeit->setText(w.zielLaufzeit);
@@ -774,6 +782,11 @@ void TEinstellungenForm::keyPressEvent(QKeyEvent *event)
 void TEinstellungenForm::OKClick()
 {
     if (!UserDialogs::askYesNo(LoadStr(Msg::EinstellungenSpeichern)))
+        return;
+    // Made unasked, the folder of a stick not plugged in would lie on the local disk.
+    const QString ordner = GetippterOrdner(edtDatenverzeichnis->text());
+    if (!ordner.isEmpty() && !QDir::isRelativePath(ordner) && !QFileInfo(ordner).isDir()
+        && !UserDialogs::askYesNo(LoadStrFmt(Msg::DatenverzeichnisAnlegen, {QDir::toNativeSeparators(ordner)})))
         return;
     QString fehler;
     bool laufzeitAus = false;

@@ -97,6 +97,9 @@ enum class TErgebnis {
     Fehler,               // *fehler says why; settings and file as before
 };
 
+// The data folder a typed text names: trimmed, without trailing separators.
+QString GetippterOrdner(const QString &text);
+
 // Saving: the same-port check, the three data folders, the settings taken over, the running-time
 // display cleared for a device that does not support it (*laufzeitAus), the whole file written.
 TErgebnis Speichern(const TWerte &werte, TSettings &settings, const TDeviceTypeList *devices,

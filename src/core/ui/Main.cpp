@@ -1,6 +1,7 @@
 #include "core/ErrorText.h"
 #include "core/ui/Main.h"
 
+#include "core/BewerbFileCommands.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
@@ -602,6 +603,7 @@ void TMainForm::RunFrameCloseProtocol()
         TBewerb *edited = frame->EditedCompetition();
         if (edited && edited->geladen && edited != Bewerb) {
             std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*edited);
+            BewerbFileCommands::LockCompetition(*copy);
             delete Bewerb;
             Bewerb = copy.release();
         }

@@ -196,7 +196,7 @@ TPrintSetupForm::TPrintSetupForm(OutputOptions &out, bool fromPreview, int pageC
     auto *dl = new QGridLayout(dest);
     PrinterRB = new QRadioButton(tr("&Drucker"), dest);
     PreviewRB = new QRadioButton(tr("&Voransicht"), dest);
-    FileRB = new QRadioButton(tr("&Datei"), dest);
+    FileRB = new QRadioButton(tr("Da&tei"), dest);
     editFileName = new QLineEdit(dest);
     FileNameSB = new QToolButton(dest);
     FileNameSB->setText(QStringLiteral("..."));
@@ -238,7 +238,7 @@ TPrintSetupForm::TPrintSetupForm(OutputOptions &out, bool fromPreview, int pageC
 
     auto *opt = new QGroupBox(tr("Optionen"), this);
     auto *ol = new QHBoxLayout(opt);
-    CopiesLabel = new QLabel(tr("&Kopien:"), opt);
+    CopiesLabel = new QLabel(tr("Ko&pien:"), opt);
     CopiesED = new QLineEdit(opt);
     CopiesED->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     CopiesLabel->setBuddy(CopiesED);
