@@ -3,12 +3,14 @@
 // list, labels, start cards, entry-fee confirmations and the participant list by club. Each
 // against its floor in the same run (bench/PdfBoden.h): its rows read with the list's own query
 // through the SQLite C API into plain structs, and the list's pages written by a hand-written
-// QPdfWriter/QPainter loop. The floor takes the pages from one run of the list outside the
-// timing, so it leaves out the placement of each row's texts: it is a lower bound. Before it is
-// measured it is checked to draw the list's texts, lines and pictures and to read the rows the
-// list prints, in its order. Goal: each list within 1.2 times its floor. All run twice: with
-// glibc's own heap thresholds and in a fresh process that tunes its heap at start, as the program
-// runs. TORVANA_LISTS_PDF_DIR keeps each list's PDF there to be looked at.
+// QPdfWriter/QPainter loop. The participant and address lists' floors place their rows by hand
+// (texts formatted from the row, columns, group headings, page breaks, page numbers): the whole
+// command's work. The other floors take the pages from one run of the list outside the timing,
+// so they leave out the placement of each row's texts: a lower bound. Before it is measured each
+// floor is checked to draw the list's texts, lines and pictures and to read the rows the list
+// prints, in its order. Goal: each list within 1.2 times its floor. All run twice: with glibc's
+// own heap thresholds and in a fresh process that tunes its heap at start, as the program runs.
+// TORVANA_LISTS_PDF_DIR keeps each list's PDF there to be looked at.
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -21,6 +23,8 @@
 #include "results/output/PrintNenngeld.h"
 #include "results/output/PrintQuotenliste.h"
 #include "results/output/PrintTeilnehmerliste.h"
+#include "results/output/ReportRun.h"
+#include "core/DbValues.h"
 
 #include "BenchSupport.h"
 #include "PdfBoden.h"
@@ -204,29 +208,221 @@ void Boden(benchmark::State &state, const char *name, const Drucken &print, Lese
 sqlite3 *Handle(const Fixture &f) { return SqliteCollation::Handle(f.dm->cxnBewerb()); }
 
 // --- the participant lists: by club, and the address list ----------------------------------------
+// Their floor places the rows itself, as the layout does: each row's texts formatted from the
+// row, set in their columns, the group's heading before its first row and again at the top of
+// a page it runs onto, the page broken where the next band no longer fits, the heading never
+// alone at a page's foot, "Seite n von N" on every page. The competition's fixed texts (title,
+// column heads, footer) are taken once from the list, as the layout reads them from the report.
 
 struct TeilnehmerZeile {
-    int id, jg, klasse;
-    bool ohneJg, aktiv;
-    double pkte;
-    QString grpkrit, code, nachname, vorname, verein, nation, klname, strasse, plz, ort, startnr;
+    QString grpkrit, code, name, jg, verein, nation, klname, pkte, strasse, plz, ort, startnr;
 };
 
 std::vector<TeilnehmerZeile> TeilnehmerLesen(const Fixture &f, const QString &groupKey, const QString &orderBy,
                                              const std::vector<QString> &binds)
 {
     PdfBoden::Abfrage q(Handle(f), TeilnehmerlisteQuery(*f.bewerb, 2, groupKey, orderBy), binds);
-    const int cGrp = q.Spalte("grpkrit"), cId = q.Spalte("id"), cCode = q.Spalte("code"), cName = q.Spalte("nachname"),
+    const int cGrp = q.Spalte("grpkrit"), cCode = q.Spalte("code"), cName = q.Spalte("nachname"),
               cVor = q.Spalte("vorname"), cJg = q.Spalte("jg"), cVerein = q.Spalte("verein"),
-              cNation = q.Spalte("nation"), cKlasse = q.Spalte("klasse"), cKlname = q.Spalte("klname"),
-              cPkte = q.Spalte("pkte"), cAktiv = q.Spalte("aktiv"), cStrasse = q.Spalte("strasse"),
-              cPlz = q.Spalte("plz"), cOrt = q.Spalte("ort"), cStartnr = q.Spalte("startnr");
+              cNation = q.Spalte("nation"), cKlname = q.Spalte("klname"), cPkte = q.Spalte("pkte"),
+              cStrasse = q.Spalte("strasse"), cPlz = q.Spalte("plz"), cOrt = q.Spalte("ort"),
+              cStartnr = q.Spalte("startnr");
     std::vector<TeilnehmerZeile> out;
     while (q.Naechste())
-        out.push_back({q.Int(cId), q.Int(cJg), q.Int(cKlasse), q.Null(cJg), q.Int(cAktiv) != 0, q.Zahl(cPkte),
-                       q.Text(cGrp), q.Text(cCode), q.Text(cName), q.Text(cVor), q.Text(cVerein), q.Text(cNation),
-                       q.Text(cKlname), q.Text(cStrasse), q.Text(cPlz), q.Text(cOrt), q.Text(cStartnr)});
+        out.push_back({q.Text(cGrp), q.Text(cCode), q.Text(cName) + QLatin1Char(' ') + q.Text(cVor),
+                       q.Null(cJg) ? QString() : QStringLiteral("%1").arg(q.Int(cJg), 2, 10, QLatin1Char('0')),
+                       q.Text(cVerein), q.Text(cNation), q.Text(cKlname),
+                       ListenPunkteText(q.Null(cPkte) ? VarToFloatNull(QVariant()) : q.Zahl(cPkte)),
+                       AdressText(q.Text(cStrasse)), q.Text(cPlz), AdressText(q.Text(cOrt)),
+                       q.Null(cStartnr) ? QString() : StartnrText(q.Int(cStartnr))});
     return out;
+}
+
+// One column of a row: where it stands in its band, its font, and the row's text for it.
+struct TeilnehmerSpalte {
+    double x, y, w, h;
+    int schrift; // into the floor's fonts
+    quint32 flags;
+    QString TeilnehmerZeile::*text;
+};
+
+// The frame of a list's pages as one run of it printed them: the title above the first page
+// header, the column heads, the footer without its page number.
+struct TeilnehmerRahmen {
+    PdfBoden::Seiten vorlage; // its fonts and pictures, no pages
+    std::vector<PdfBoden::Stueck> titel, kopf, fuss;
+    int gruppeSchrift = -1, seiteSchrift = -1;
+    std::vector<TeilnehmerSpalte> spalten;
+};
+
+constexpr double kTlLinks = 0.45, kTlOben = 0.4, kTlUnten = 11.0, kTlBreite = 7.37, kTlTitel = 1.5;
+constexpr double kTlGruppe = 0.3, kTlEnde = 0.1;
+
+int SchriftIndex(PdfBoden::Seiten &s, const QString &familie, double punkte, quint8 stil)
+{
+    for (size_t i = 0; i < s.schriften.size(); ++i)
+        if (s.schriften[i].familie == familie && s.schriften[i].punkte == punkte && s.schriften[i].stil == stil)
+            return int(i);
+    s.schriften.push_back({familie, punkte, stil});
+    return int(s.schriften.size()) - 1;
+}
+
+struct TeilnehmerListe {
+    bool adressen;
+    double kopf, zeile; // band heights
+};
+
+TeilnehmerRahmen RahmenAus(const Rpt::PageStream &liste, const TeilnehmerListe &art)
+{
+    TeilnehmerRahmen r;
+    r.vorlage = PdfBoden::AusLayout(liste);
+    const PdfBoden::Seite &erste = r.vorlage.seiten.front();
+    const double kopfOben = kTlOben + kTlTitel;
+    for (const PdfBoden::Stueck &st : erste.stuecke) {
+        const double y = st.feld.y();
+        if (y >= 11.05 - 1e-6) {
+            if (!st.text.startsWith(QLatin1String("Seite ")))
+                r.fuss.push_back(st);
+        } else if (y < kopfOben - 1e-6) {
+            r.titel.push_back(st);
+        } else if (y < kopfOben + art.kopf - 1e-6) {
+            PdfBoden::Stueck k = st;
+            k.feld.translate(0, -kopfOben);
+            r.kopf.push_back(k);
+        }
+    }
+    r.vorlage.seiten.clear();
+    const QString arial = QStringLiteral("Arial");
+    const int normal = SchriftIndex(r.vorlage, arial, 9, 0);
+    r.gruppeSchrift = SchriftIndex(r.vorlage, arial, 10, Rpt::PageItem::Bold);
+    r.seiteSchrift = SchriftIndex(r.vorlage, arial, 8, 0);
+    const quint32 links = Rpt::PageItem::AlignLeft, rechts = Rpt::PageItem::AlignRight, clip = Rpt::PageItem::Clip;
+    using Z = TeilnehmerZeile;
+    if (art.adressen)
+        r.spalten = {{0, 0.01, 0.4, 0.17, normal, rechts, &Z::startnr},
+                     {0.5, 0.01, 2.1, 0.17, normal, links | clip, &Z::name},
+                     {2.65, 0.01, 0.3, 0.17, normal, links, &Z::jg},
+                     {3.0, 0.01, 1.95, 0.17, normal, links | clip, &Z::strasse},
+                     {5.0, 0.01, 0.45, 0.17, normal, links | clip, &Z::plz},
+                     {5.5, 0.01, 1.87, 0.17, normal, links | clip, &Z::ort},
+                     {0.5, 0.18, 6.87, 0.15, SchriftIndex(r.vorlage, arial, 7, Rpt::PageItem::Italic), links | clip,
+                      &Z::verein}};
+    else
+        r.spalten = {{0, 0.01, 0.4, 0.17, normal, rechts, &Z::startnr},
+                     {0.5, 0.01, 0.65, 0.17, normal, links | clip, &Z::code},
+                     {1.2, 0.01, 2.15, 0.17, normal, links | clip, &Z::name},
+                     {3.4, 0.01, 0.3, 0.17, normal, links, &Z::jg},
+                     {3.75, 0.01, 1.85, 0.17, normal, links | clip, &Z::verein},
+                     {5.65, 0.01, 0.4, 0.17, normal, links, &Z::nation},
+                     {6.1, 0.01, 0.7, 0.17, normal, links | clip, &Z::klname},
+                     {6.82, 0.01, 0.55, 0.17, normal, rechts, &Z::pkte}};
+    return r;
+}
+
+// The pages of the rows, placed by hand.
+PdfBoden::Seiten TeilnehmerSeiten(const TeilnehmerRahmen &r, const TeilnehmerListe &art,
+                                  const std::vector<TeilnehmerZeile> &zeilen, const QString &titel)
+{
+    PdfBoden::Seiten s;
+    s.titel = titel;
+    s.schriften = r.vorlage.schriften;
+    s.bilder = r.vorlage.bilder;
+    double y = 0;
+    auto text = [&](double x, double yy, double w, double h, int schrift, quint32 flags, const QString &t) {
+        if (!t.isEmpty())
+            s.seiten.back().stuecke.push_back(
+                {Rpt::PageItem::Text, t, schrift, QRectF(kTlLinks + x, yy, w, h), flags, {}, {}, 0, -1});
+    };
+    auto linie = [&](double yy) {
+        s.seiten.back().stuecke.push_back(
+            {Rpt::PageItem::Line, {}, -1, QRectF(kTlLinks, yy, kTlBreite, 0), 0, {}, {}, 0.5, -1});
+    };
+    auto gruppe = [&](const QString &name) {
+        text(0, y + 0.08, kTlBreite, 0.19, r.gruppeSchrift, Rpt::PageItem::AlignLeft, name);
+        y += kTlGruppe;
+    };
+    auto neueSeite = [&] {
+        s.seiten.push_back({8.2677, 11.6929, {}});
+        auto &st = s.seiten.back().stuecke;
+        st.insert(st.end(), r.fuss.begin(), r.fuss.end());
+        y = kTlOben;
+        if (s.seiten.size() == 1) {
+            st.insert(st.end(), r.titel.begin(), r.titel.end());
+            y += kTlTitel;
+        }
+        for (PdfBoden::Stueck k : r.kopf) {
+            k.feld.translate(0, y);
+            st.push_back(std::move(k));
+        }
+        y += art.kopf;
+    };
+    neueSeite();
+    const QString *offen = nullptr;
+    for (const TeilnehmerZeile &z : zeilen) {
+        const bool neu = !offen || z.grpkrit != *offen;
+        const double braucht = (neu && !z.grpkrit.isEmpty() ? kTlGruppe : 0) + art.zeile;
+        if (y + braucht > kTlUnten + 1e-9) {
+            neueSeite();
+            if (!neu && !z.grpkrit.isEmpty())
+                gruppe(z.grpkrit);
+        }
+        if (neu && !z.grpkrit.isEmpty())
+            gruppe(z.grpkrit);
+        offen = &z.grpkrit;
+        for (const TeilnehmerSpalte &c : r.spalten)
+            text(c.x, y + c.y, c.w, c.h, c.schrift, c.flags, z.*c.text);
+        y += art.zeile;
+    }
+    if (y + kTlEnde > kTlUnten + 1e-9)
+        neueSeite();
+    linie(y + 0.05);
+    const int n = int(s.seiten.size());
+    for (int i = 0; i < n; ++i) {
+        s.seiten[size_t(i)].stuecke.push_back({Rpt::PageItem::Text,
+                                               QStringLiteral("Seite %1 von %2").arg(i + 1).arg(n),
+                                               r.seiteSchrift,
+                                               QRectF(kTlLinks + 5.37, 11.25, 2, 0.16),
+                                               Rpt::PageItem::AlignRight,
+                                               {},
+                                               {},
+                                               0,
+                                               -1});
+    }
+    return s;
+}
+
+// The floor of a participant list: read, place, draw.
+template<typename Lesen>
+void TeilnehmerBoden(benchmark::State &state, const char *name, const Drucken &print, const TeilnehmerListe &art,
+                     Lesen lesen)
+{
+    Fixture &f = F(int(state.range(0)));
+    Rpt::ReportSystem &system = *f.project.system();
+    Rpt::PageStream liste;
+    system.output.destination = Rpt::Destination::Preview;
+    system.OverridePreview = [&liste](Rpt::ReportSystem &, const Rpt::PageStream &s) { liste = s; };
+    const bool printed = print(f.project);
+    system.OverridePreview = nullptr;
+    system.output.destination = Rpt::Destination::File;
+    if (!printed || liste.pageCount() == 0) {
+        state.SkipWithError("the list printed nothing");
+        return;
+    }
+    const TeilnehmerRahmen rahmen = RahmenAus(liste, art);
+    const std::string d = PdfBoden::Abweichung(TeilnehmerSeiten(rahmen, art, lesen(f), liste.title), liste);
+    if (!d.empty()) {
+        state.SkipWithError(("the floor is not the list: " + d).c_str());
+        return;
+    }
+    const QString file = f.pdf(name);
+    for (auto _ : state) {
+        const PdfBoden::Seiten seiten = TeilnehmerSeiten(rahmen, art, lesen(f), liste.title);
+        PdfBoden::Pdf pdf(file, seiten.titel);
+        PdfBoden::Zeichnen(seiten, pdf);
+        if (!pdf.Ende())
+            state.SkipWithError("the floor's PDF was not written");
+    }
+    Behalten(file, name, state, "-floor");
 }
 
 const Drucken kTeilnehmerliste = [](Rpt::ReportProject &p) {
@@ -235,14 +431,11 @@ const Drucken kTeilnehmerliste = [](Rpt::ReportProject &p) {
 void BM_Teilnehmerliste(benchmark::State &s) { Liste(s, "Teilnehmerliste", kTeilnehmerliste); }
 void BM_TeilnehmerlisteBoden(benchmark::State &s)
 {
-    Boden(
-        s, "Teilnehmerliste", kTeilnehmerliste,
-        [](const Fixture &f) {
-            return TeilnehmerLesen(f, GroupedKey(QStringLiteral("verein")),
-                                   QStringLiteral("trim(verein) COLLATE GERMAN, nachname, vorname"),
-                                   {LoadStr(Msg::OhneAngabe)});
-        },
-        [](const TeilnehmerZeile &z) { return z.code; });
+    TeilnehmerBoden(s, "Teilnehmerliste", kTeilnehmerliste, {false, 0.3, 0.19}, [](const Fixture &f) {
+        return TeilnehmerLesen(f, GroupedKey(QStringLiteral("verein")),
+                               QStringLiteral("coalesce(GERMAN_KEY(verein), '') COLLATE GERMAN, nachname, vorname"),
+                               {LoadStr(Msg::OhneAngabe)});
+    });
 }
 
 const Drucken kAdressliste = [](Rpt::ReportProject &p) {
@@ -251,13 +444,10 @@ const Drucken kAdressliste = [](Rpt::ReportProject &p) {
 void BM_Adressliste(benchmark::State &s) { Liste(s, "Adressliste", kAdressliste); }
 void BM_AdresslisteBoden(benchmark::State &s)
 {
-    Boden(
-        s, "Adressliste", kAdressliste,
-        [](const Fixture &f) {
-            return TeilnehmerLesen(f, QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))"),
-                                   QStringLiteral("nachname, vorname"), {});
-        },
-        [](const TeilnehmerZeile &z) { return z.strasse; });
+    TeilnehmerBoden(s, "Adressliste", kAdressliste, {true, 0.42, 0.34}, [](const Fixture &f) {
+        return TeilnehmerLesen(f, QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))"),
+                               QStringLiteral("nachname, vorname"), {});
+    });
 }
 
 // --- groups and classes --------------------------------------------------------------------------
