@@ -208,11 +208,7 @@ void Boden(benchmark::State &state, const char *name, const Drucken &print, Lese
 sqlite3 *Handle(const Fixture &f) { return SqliteCollation::Handle(f.dm->cxnBewerb()); }
 
 // --- the participant lists: by club, and the address list ----------------------------------------
-// Their floor places the rows itself, as the layout does: each row's texts formatted from the
-// row, set in their columns, the group's heading before its first row and again at the top of
-// a page it runs onto, the page broken where the next band no longer fits, the heading never
-// alone at a page's foot, "Seite n von N" on every page. The competition's fixed texts (title,
-// column heads, footer) are taken once from the list, as the layout reads them from the report.
+// Their floors place the rows by hand (PdfBoden::Platzieren), each row's texts formatted from it.
 
 struct TeilnehmerZeile {
     QString grpkrit, code, name, jg, verein, nation, klname, pkte, strasse, plz, ort, startnr;
@@ -238,187 +234,55 @@ std::vector<TeilnehmerZeile> TeilnehmerLesen(const Fixture &f, const QString &gr
     return out;
 }
 
-// One column of a row: where it stands in its band, its font, and the row's text for it.
-struct TeilnehmerSpalte {
-    double x, y, w, h;
-    int schrift; // into the floor's fonts
-    quint32 flags;
-    QString TeilnehmerZeile::*text;
-};
+constexpr PdfBoden::Baender kTeilnehmerBaender{1.5, 0, 0.3, 0.19}, kAdressBaender{1.5, 0, 0.42, 0.34};
 
-// The frame of a list's pages as one run of it printed them: the title above the first page
-// header, the column heads, the footer without its page number.
-struct TeilnehmerRahmen {
-    PdfBoden::Seiten vorlage; // its fonts and pictures, no pages
-    std::vector<PdfBoden::Stueck> titel, kopf, fuss;
-    int gruppeSchrift = -1, seiteSchrift = -1;
-    std::vector<TeilnehmerSpalte> spalten;
-};
-
-constexpr double kTlLinks = 0.45, kTlOben = 0.4, kTlUnten = 11.0, kTlBreite = 7.37, kTlTitel = 1.5;
-constexpr double kTlGruppe = 0.3, kTlEnde = 0.1;
-
-int SchriftIndex(PdfBoden::Seiten &s, const QString &familie, double punkte, quint8 stil)
+std::vector<PdfBoden::Spalte<TeilnehmerZeile>> TeilnehmerSpalten(PdfBoden::Rahmen &r, bool adressen)
 {
-    for (size_t i = 0; i < s.schriften.size(); ++i)
-        if (s.schriften[i].familie == familie && s.schriften[i].punkte == punkte && s.schriften[i].stil == stil)
-            return int(i);
-    s.schriften.push_back({familie, punkte, stil});
-    return int(s.schriften.size()) - 1;
-}
-
-struct TeilnehmerListe {
-    bool adressen;
-    double kopf, zeile; // band heights
-};
-
-TeilnehmerRahmen RahmenAus(const Rpt::PageStream &liste, const TeilnehmerListe &art)
-{
-    TeilnehmerRahmen r;
-    r.vorlage = PdfBoden::AusLayout(liste);
-    const PdfBoden::Seite &erste = r.vorlage.seiten.front();
-    const double kopfOben = kTlOben + kTlTitel;
-    for (const PdfBoden::Stueck &st : erste.stuecke) {
-        const double y = st.feld.y();
-        if (y >= 11.05 - 1e-6) {
-            if (!st.text.startsWith(QLatin1String("Seite ")))
-                r.fuss.push_back(st);
-        } else if (y < kopfOben - 1e-6) {
-            r.titel.push_back(st);
-        } else if (y < kopfOben + art.kopf - 1e-6) {
-            PdfBoden::Stueck k = st;
-            k.feld.translate(0, -kopfOben);
-            r.kopf.push_back(k);
-        }
-    }
-    r.vorlage.seiten.clear();
-    const QString arial = QStringLiteral("Arial");
-    const int normal = SchriftIndex(r.vorlage, arial, 9, 0);
-    r.gruppeSchrift = SchriftIndex(r.vorlage, arial, 10, Rpt::PageItem::Bold);
-    r.seiteSchrift = SchriftIndex(r.vorlage, arial, 8, 0);
     const quint32 links = Rpt::PageItem::AlignLeft, rechts = Rpt::PageItem::AlignRight, clip = Rpt::PageItem::Clip;
+    const int n = r.normal;
     using Z = TeilnehmerZeile;
-    if (art.adressen)
-        r.spalten = {{0, 0.01, 0.4, 0.17, normal, rechts, &Z::startnr},
-                     {0.5, 0.01, 2.1, 0.17, normal, links | clip, &Z::name},
-                     {2.65, 0.01, 0.3, 0.17, normal, links, &Z::jg},
-                     {3.0, 0.01, 1.95, 0.17, normal, links | clip, &Z::strasse},
-                     {5.0, 0.01, 0.45, 0.17, normal, links | clip, &Z::plz},
-                     {5.5, 0.01, 1.87, 0.17, normal, links | clip, &Z::ort},
-                     {0.5, 0.18, 6.87, 0.15, SchriftIndex(r.vorlage, arial, 7, Rpt::PageItem::Italic), links | clip,
-                      &Z::verein}};
-    else
-        r.spalten = {{0, 0.01, 0.4, 0.17, normal, rechts, &Z::startnr},
-                     {0.5, 0.01, 0.65, 0.17, normal, links | clip, &Z::code},
-                     {1.2, 0.01, 2.15, 0.17, normal, links | clip, &Z::name},
-                     {3.4, 0.01, 0.3, 0.17, normal, links, &Z::jg},
-                     {3.75, 0.01, 1.85, 0.17, normal, links | clip, &Z::verein},
-                     {5.65, 0.01, 0.4, 0.17, normal, links, &Z::nation},
-                     {6.1, 0.01, 0.7, 0.17, normal, links | clip, &Z::klname},
-                     {6.82, 0.01, 0.55, 0.17, normal, rechts, &Z::pkte}};
-    return r;
-}
-
-// The pages of the rows, placed by hand.
-PdfBoden::Seiten TeilnehmerSeiten(const TeilnehmerRahmen &r, const TeilnehmerListe &art,
-                                  const std::vector<TeilnehmerZeile> &zeilen, const QString &titel)
-{
-    PdfBoden::Seiten s;
-    s.titel = titel;
-    s.schriften = r.vorlage.schriften;
-    s.bilder = r.vorlage.bilder;
-    double y = 0;
-    auto text = [&](double x, double yy, double w, double h, int schrift, quint32 flags, const QString &t) {
-        if (!t.isEmpty())
-            s.seiten.back().stuecke.push_back(
-                {Rpt::PageItem::Text, t, schrift, QRectF(kTlLinks + x, yy, w, h), flags, {}, {}, 0, -1});
-    };
-    auto linie = [&](double yy) {
-        s.seiten.back().stuecke.push_back(
-            {Rpt::PageItem::Line, {}, -1, QRectF(kTlLinks, yy, kTlBreite, 0), 0, {}, {}, 0.5, -1});
-    };
-    auto gruppe = [&](const QString &name) {
-        text(0, y + 0.08, kTlBreite, 0.19, r.gruppeSchrift, Rpt::PageItem::AlignLeft, name);
-        y += kTlGruppe;
-    };
-    auto neueSeite = [&] {
-        s.seiten.push_back({8.2677, 11.6929, {}});
-        auto &st = s.seiten.back().stuecke;
-        st.insert(st.end(), r.fuss.begin(), r.fuss.end());
-        y = kTlOben;
-        if (s.seiten.size() == 1) {
-            st.insert(st.end(), r.titel.begin(), r.titel.end());
-            y += kTlTitel;
-        }
-        for (PdfBoden::Stueck k : r.kopf) {
-            k.feld.translate(0, y);
-            st.push_back(std::move(k));
-        }
-        y += art.kopf;
-    };
-    neueSeite();
-    const QString *offen = nullptr;
-    for (const TeilnehmerZeile &z : zeilen) {
-        const bool neu = !offen || z.grpkrit != *offen;
-        const double braucht = (neu && !z.grpkrit.isEmpty() ? kTlGruppe : 0) + art.zeile;
-        if (y + braucht > kTlUnten + 1e-9) {
-            neueSeite();
-            if (!neu && !z.grpkrit.isEmpty())
-                gruppe(z.grpkrit);
-        }
-        if (neu && !z.grpkrit.isEmpty())
-            gruppe(z.grpkrit);
-        offen = &z.grpkrit;
-        for (const TeilnehmerSpalte &c : r.spalten)
-            text(c.x, y + c.y, c.w, c.h, c.schrift, c.flags, z.*c.text);
-        y += art.zeile;
-    }
-    if (y + kTlEnde > kTlUnten + 1e-9)
-        neueSeite();
-    linie(y + 0.05);
-    const int n = int(s.seiten.size());
-    for (int i = 0; i < n; ++i) {
-        s.seiten[size_t(i)].stuecke.push_back({Rpt::PageItem::Text,
-                                               QStringLiteral("Seite %1 von %2").arg(i + 1).arg(n),
-                                               r.seiteSchrift,
-                                               QRectF(kTlLinks + 5.37, 11.25, 2, 0.16),
-                                               Rpt::PageItem::AlignRight,
-                                               {},
-                                               {},
-                                               0,
-                                               -1});
-    }
-    return s;
+    if (adressen)
+        return {{0, 0.01, 0.4, 0.17, n, rechts, &Z::startnr},
+                {0.5, 0.01, 2.1, 0.17, n, links | clip, &Z::name},
+                {2.65, 0.01, 0.3, 0.17, n, links, &Z::jg},
+                {3.0, 0.01, 1.95, 0.17, n, links | clip, &Z::strasse},
+                {5.0, 0.01, 0.45, 0.17, n, links | clip, &Z::plz},
+                {5.5, 0.01, 1.87, 0.17, n, links | clip, &Z::ort},
+                {0.5, 0.18, 6.87, 0.15,
+                 PdfBoden::SchriftIndex(r.vorlage, QStringLiteral("Arial"), 7, Rpt::PageItem::Italic), links | clip,
+                 &Z::verein}};
+    return {{0, 0.01, 0.4, 0.17, n, rechts, &Z::startnr},          {0.5, 0.01, 0.65, 0.17, n, links | clip, &Z::code},
+            {1.2, 0.01, 2.15, 0.17, n, links | clip, &Z::name},    {3.4, 0.01, 0.3, 0.17, n, links, &Z::jg},
+            {3.75, 0.01, 1.85, 0.17, n, links | clip, &Z::verein}, {5.65, 0.01, 0.4, 0.17, n, links, &Z::nation},
+            {6.1, 0.01, 0.7, 0.17, n, links | clip, &Z::klname},   {6.82, 0.01, 0.55, 0.17, n, rechts, &Z::pkte}};
 }
 
 // The floor of a participant list: read, place, draw.
 template<typename Lesen>
-void TeilnehmerBoden(benchmark::State &state, const char *name, const Drucken &print, const TeilnehmerListe &art,
+void TeilnehmerBoden(benchmark::State &state, const char *name, const Drucken &print, const PdfBoden::Baender &baender,
                      Lesen lesen)
 {
     Fixture &f = F(int(state.range(0)));
-    Rpt::ReportSystem &system = *f.project.system();
-    Rpt::PageStream liste;
-    system.output.destination = Rpt::Destination::Preview;
-    system.OverridePreview = [&liste](Rpt::ReportSystem &, const Rpt::PageStream &s) { liste = s; };
-    const bool printed = print(f.project);
-    system.OverridePreview = nullptr;
-    system.output.destination = Rpt::Destination::File;
-    if (!printed || liste.pageCount() == 0) {
+    const Rpt::PageStream liste = PdfBoden::ListenSeiten(*f.project.system(), [&] { return print(f.project); });
+    if (liste.pageCount() == 0) {
         state.SkipWithError("the list printed nothing");
         return;
     }
-    const TeilnehmerRahmen rahmen = RahmenAus(liste, art);
-    const std::string d = PdfBoden::Abweichung(TeilnehmerSeiten(rahmen, art, lesen(f), liste.title), liste);
+    PdfBoden::Rahmen rahmen = PdfBoden::RahmenAus(liste, baender);
+    const auto spalten = TeilnehmerSpalten(rahmen, &baender == &kAdressBaender);
+    const auto seiten = [&] {
+        return PdfBoden::Platzieren(rahmen, baender, spalten, lesen(f), &TeilnehmerZeile::grpkrit, liste.title);
+    };
+    const std::string d = PdfBoden::Abweichung(seiten(), liste);
     if (!d.empty()) {
         state.SkipWithError(("the floor is not the list: " + d).c_str());
         return;
     }
     const QString file = f.pdf(name);
     for (auto _ : state) {
-        const PdfBoden::Seiten seiten = TeilnehmerSeiten(rahmen, art, lesen(f), liste.title);
-        PdfBoden::Pdf pdf(file, seiten.titel);
-        PdfBoden::Zeichnen(seiten, pdf);
+        const PdfBoden::Seiten s = seiten();
+        PdfBoden::Pdf pdf(file, s.titel);
+        PdfBoden::Zeichnen(s, pdf);
         if (!pdf.Ende())
             state.SkipWithError("the floor's PDF was not written");
     }
@@ -431,7 +295,7 @@ const Drucken kTeilnehmerliste = [](Rpt::ReportProject &p) {
 void BM_Teilnehmerliste(benchmark::State &s) { Liste(s, "Teilnehmerliste", kTeilnehmerliste); }
 void BM_TeilnehmerlisteBoden(benchmark::State &s)
 {
-    TeilnehmerBoden(s, "Teilnehmerliste", kTeilnehmerliste, {false, 0.3, 0.19}, [](const Fixture &f) {
+    TeilnehmerBoden(s, "Teilnehmerliste", kTeilnehmerliste, kTeilnehmerBaender, [](const Fixture &f) {
         return TeilnehmerLesen(f, GroupedKey(QStringLiteral("verein")),
                                QStringLiteral("coalesce(GERMAN_KEY(verein), '') COLLATE GERMAN, nachname, vorname"),
                                {LoadStr(Msg::OhneAngabe)});
@@ -444,7 +308,7 @@ const Drucken kAdressliste = [](Rpt::ReportProject &p) {
 void BM_Adressliste(benchmark::State &s) { Liste(s, "Adressliste", kAdressliste); }
 void BM_AdresslisteBoden(benchmark::State &s)
 {
-    TeilnehmerBoden(s, "Adressliste", kAdressliste, {true, 0.42, 0.34}, [](const Fixture &f) {
+    TeilnehmerBoden(s, "Adressliste", kAdressliste, kAdressBaender, [](const Fixture &f) {
         return TeilnehmerLesen(f, QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))"),
                                QStringLiteral("nachname, vorname"), {});
     });
