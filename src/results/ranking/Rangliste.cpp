@@ -114,7 +114,10 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
     else if (gr == TGruppierung::VerbandNation)
         werte = std::make_unique<TWertListe>(bewerbDb, QStringLiteral("nation"));
 
-    // Read on the handle itself: the command reads the whole field every time it runs.
+    // Read on the handle itself: the command reads the whole field every time it runs. Rows are
+    // large, so the vector is sized once from the table's count (an upper bound).
+    out.teilnehmer.reserve(
+        size_t(std::max(0, DbScalar(bewerbDb, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt())));
     TDbRohAbfrage q(bewerbDb, sql);
     while (q.Weiter()) {
         const auto s = [&](RangSpalte c) { return q.Text(int(c)); };
@@ -203,6 +206,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
                                    "disqualtext FROM tblZeit WHERE disziplin = ? AND durchgang <= ? "
                                    "ORDER BY teilnehmer, durchgang"),
                     {d, k.durchgaenge});
+    out.zeiten.reserve(out.teilnehmer.size() * size_t(k.durchgaenge));
     while (z.Weiter()) {
         TRangZeitZeile r;
         r.teilnehmer = z.Ganzzahl(0);
