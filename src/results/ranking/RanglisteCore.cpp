@@ -240,10 +240,14 @@ int CompareListPoints(const TPersonRang &a, const TPersonRang &b)
 
 void SortRangliste(TRangListe &liste, TRangVergleich cmp, const TRangRegeln &g)
 {
-    std::stable_sort(liste.begin(), liste.end(), [&](const auto &a, const auto &b) {
+    const auto vor = [&](const auto &a, const auto &b) {
         const int c = cmp(*a, *b, g);
         return c != 0 ? c < 0 : a->id < b->id;
-    });
+    };
+    // A run often sorts by a second order that the first already gave (one group, one points
+    // group): one look at neighbours then spares a whole sort.
+    if (!std::is_sorted(liste.begin(), liste.end(), vor))
+        std::stable_sort(liste.begin(), liste.end(), vor);
 }
 
 void AddRunRow(TPersonRang &e, const TRangZeitZeile &z, const TRangRegeln &g)
