@@ -198,6 +198,10 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         }
         out.teilnehmer.push_back(std::move(e));
     }
+    // The ranking keeps the vector while its list lives: a discipline of a few in a large field
+    // gives back the rest.
+    if (out.teilnehmer.capacity() > 2 * out.teilnehmer.size() + 64)
+        out.teilnehmer.shrink_to_fit();
     if (gr == TGruppierung::Mannschaftsgruppe || gr == TGruppierung::Mannschaft)
         TeamSchluessel(out.teilnehmer);
 
