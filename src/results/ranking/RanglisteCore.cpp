@@ -678,9 +678,12 @@ std::vector<const TRangZeitZeile *> LaufZeilenNachTeilnehmer(const std::vector<T
         if (z.durchgang >= 1 && z.durchgang <= durchgaenge)
             rows.push_back(&z);
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const TRangZeitZeile *a, const TRangZeitZeile *b) {
+    const auto vor = [](const TRangZeitZeile *a, const TRangZeitZeile *b) {
         return a->teilnehmer != b->teilnehmer ? a->teilnehmer < b->teilnehmer : a->durchgang < b->durchgang;
-    });
+    };
+    // The file's read gives them in this order already.
+    if (!std::is_sorted(rows.begin(), rows.end(), vor))
+        std::stable_sort(rows.begin(), rows.end(), vor);
     return rows;
 }
 

@@ -58,9 +58,9 @@ struct TRangLauf {
     QString disqualtext;
 };
 
-// One participant of a ranking. The keys the sorts compare come first, so that a comparison
-// reads one or two cache lines of each row rather than four.
-struct TPersonRang {
+// One participant of a ranking. The keys the sorts compare come first, on a cache line of their
+// own, so that a comparison reads one line of each row rather than four.
+struct alignas(64) TPersonRang {
     int id = 0; // tblTeilnehmer.id
     int startnr = 0;
     TRangStatus status;
