@@ -2,9 +2,10 @@
 // The floor of a printed list: its pages written the plainest way, a QPdfWriter at the layout's
 // resolution and one QPainter drawing every text in its font and field (each text measured once
 // and set smaller where it does not fit, as the layout sets it), every line, frame and picture;
-// and its rows read through the SQLite C API into plain structs. The pages it draws are the
-// list's own, taken once from a run of the list outside the timing: the floor leaves out where
-// the layout places each row's texts, so it is a lower bound on laying out and painting.
+// and its rows read through the SQLite C API into plain structs. The pages it draws are either
+// the list's own, taken once from a run of the list outside the timing (a lower bound that leaves
+// out where the layout places each row's texts), or the rows placed by hand (Platzieren): the
+// list's whole work.
 #include "platform/SqliteCollation.h"
 #include "platform/report/ReportRender.h"
 
@@ -20,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -200,7 +202,7 @@ void Zeichnen(const Seiten &s, Ausgabe &out)
             case Rpt::PageItem::Text: {
                 const Schrift &f = s.schriften[size_t(st.schrift)];
                 const auto [punkte, tiefer] = setzer.Setzen(f, st);
-                out.text(st, f, punkte, st.feld.translated(0, tiefer));
+                out.text(st, f, punkte, st.feld.adjusted(0, tiefer, 0, 0)); // the bottom stays, as the layout keeps it
                 break;
             }
             case Rpt::PageItem::RichText: out.reich(st, s.schriften[size_t(st.schrift)]); break;
@@ -351,6 +353,157 @@ private:
     bool m_textStift = false;
 };
 
+// --- pages placed by hand ----------------------------------------------------------------------
+// A list of rows in one region of an A4 page, placed as the layout places them: each row's
+// texts in their columns, the group's heading before its first row and again at the top of a
+// page it runs onto, the page broken where the next band no longer fits, the heading never
+// alone at a page's foot, "Seite n von N" on every page. The fixed texts (title, the first and
+// the continued page's head, column heads, footer) are taken once from a run of the list, as the
+// layout reads them from the report and the competition.
+
+struct Baender {
+    double titel;     // above the first page's column heads
+    double folge;     // above the column heads of every later page
+    double kopf;      // the column heads
+    double zeile;     // one row
+    double vorne = 0; // a band of no texts before the first row
+};
+constexpr double kLinks = 0.45, kOben = 0.4, kUnten = 11.0, kBreite = 7.37, kGruppe = 0.3, kEnde = 0.1;
+
+inline int SchriftIndex(Seiten &s, const QString &familie, double punkte, quint8 stil)
+{
+    for (size_t i = 0; i < s.schriften.size(); ++i)
+        if (s.schriften[i].familie == familie && s.schriften[i].punkte == punkte && s.schriften[i].stil == stil)
+            return int(i);
+    s.schriften.push_back({familie, punkte, stil});
+    return int(s.schriften.size()) - 1;
+}
+
+struct Rahmen {
+    Seiten vorlage; // its fonts and pictures, no pages
+    std::vector<Stueck> titel, folge, kopf, fuss;
+    int gruppeSchrift = -1, seiteSchrift = -1, normal = -1;
+};
+
+inline Rahmen RahmenAus(const Rpt::PageStream &liste, const Baender &b)
+{
+    Rahmen r;
+    r.vorlage = AusLayout(liste);
+    const double kopfOben = kOben + b.titel, folgeKopf = kOben + b.folge;
+    for (size_t p = 0; p < std::min<size_t>(2, r.vorlage.seiten.size()); ++p)
+        for (const Stueck &st : r.vorlage.seiten[p].stuecke) {
+            const double y = st.feld.y();
+            if (y >= 11.05 - 1e-6) {
+                if (p == 0 && !st.text.startsWith(QLatin1String("Seite ")))
+                    r.fuss.push_back(st);
+            } else if (p == 0 && y < kopfOben - 1e-6) {
+                r.titel.push_back(st);
+            } else if (p == 0 && y < kopfOben + b.kopf - 1e-6) {
+                Stueck k = st;
+                k.feld.translate(0, -kopfOben);
+                r.kopf.push_back(k);
+            } else if (p == 1 && y < folgeKopf - 1e-6) {
+                r.folge.push_back(st);
+            }
+        }
+    r.vorlage.seiten.clear();
+    const QString arial = QStringLiteral("Arial");
+    r.normal = SchriftIndex(r.vorlage, arial, 9, 0);
+    r.gruppeSchrift = SchriftIndex(r.vorlage, arial, 10, Rpt::PageItem::Bold);
+    r.seiteSchrift = SchriftIndex(r.vorlage, arial, 8, 0);
+    return r;
+}
+
+// One column of a row: where it stands in its band, its font, and the row's text for it.
+template<typename Zeile>
+struct Spalte {
+    double x, y, w, h;
+    int schrift; // into the frame's fonts
+    quint32 flags;
+    QString Zeile::*text;
+};
+
+template<typename Zeile>
+Seiten Platzieren(const Rahmen &r, const Baender &b, const std::vector<Spalte<Zeile>> &spalten,
+                  const std::vector<Zeile> &zeilen, QString Zeile::*gruppeVon, const QString &titel)
+{
+    Seiten s;
+    s.titel = titel;
+    s.schriften = r.vorlage.schriften;
+    s.bilder = r.vorlage.bilder;
+    double y = 0;
+    auto text = [&](double x, double yy, double w, double h, int schrift, quint32 flags, const QString &t) {
+        if (!t.isEmpty())
+            s.seiten.back().stuecke.push_back(
+                {Rpt::PageItem::Text, t, schrift, QRectF(kLinks + x, yy, w, h), flags, {}, {}, 0, -1});
+    };
+    auto gruppe = [&](const QString &name) {
+        text(0, y + 0.08, kBreite, 0.19, r.gruppeSchrift, Rpt::PageItem::AlignLeft, name);
+        y += kGruppe;
+    };
+    auto neueSeite = [&] {
+        s.seiten.push_back({8.2677, 11.6929, {}});
+        auto &st = s.seiten.back().stuecke;
+        st.insert(st.end(), r.fuss.begin(), r.fuss.end());
+        const bool erste = s.seiten.size() == 1;
+        st.insert(st.end(), erste ? r.titel.begin() : r.folge.begin(), erste ? r.titel.end() : r.folge.end());
+        y = kOben + (erste ? b.titel : b.folge);
+        for (Stueck k : r.kopf) {
+            k.feld.translate(0, y);
+            st.push_back(std::move(k));
+        }
+        y += b.kopf;
+    };
+    neueSeite();
+    y += b.vorne;
+    const QString *offen = nullptr;
+    for (const Zeile &z : zeilen) {
+        const QString &g = z.*gruppeVon;
+        const bool neu = !offen || g != *offen;
+        if (y + (neu && !g.isEmpty() ? kGruppe : 0) + b.zeile > kUnten + 1e-9) {
+            neueSeite();
+            if (!neu && !g.isEmpty())
+                gruppe(g);
+        }
+        if (neu && !g.isEmpty())
+            gruppe(g);
+        offen = &g;
+        for (const Spalte<Zeile> &c : spalten)
+            text(c.x, y + c.y, c.w, c.h, c.schrift, c.flags, z.*c.text);
+        y += b.zeile;
+    }
+    if (y + kEnde > kUnten + 1e-9)
+        neueSeite();
+    s.seiten.back().stuecke.push_back(
+        {Rpt::PageItem::Line, {}, -1, QRectF(kLinks, y + 0.05, kBreite, 0), 0, {}, {}, 0.5, -1});
+    const int n = int(s.seiten.size());
+    for (int i = 0; i < n; ++i)
+        s.seiten[size_t(i)].stuecke.push_back({Rpt::PageItem::Text,
+                                               QStringLiteral("Seite %1 von %2").arg(i + 1).arg(n),
+                                               r.seiteSchrift,
+                                               QRectF(kLinks + 5.37, 11.25, 2, 0.16),
+                                               Rpt::PageItem::AlignRight,
+                                               {},
+                                               {},
+                                               0,
+                                               -1});
+    return s;
+}
+
+// The pages a run of the list printed, taken through the preview: empty when it printed none.
+template<typename Drucken>
+Rpt::PageStream ListenSeiten(Rpt::ReportSystem &system, Drucken drucken)
+{
+    Rpt::PageStream liste;
+    const Rpt::Destination vorher = system.output.destination;
+    system.output.destination = Rpt::Destination::Preview;
+    system.OverridePreview = [&liste](Rpt::ReportSystem &, const Rpt::PageStream &s) { liste = s; };
+    const bool printed = drucken();
+    system.OverridePreview = nullptr;
+    system.output.destination = vorher;
+    return printed ? liste : Rpt::PageStream();
+}
+
 // --- the checks --------------------------------------------------------------------------------
 
 inline std::string TextZeile(const QString &t, const QRectF &r, double punkte, int stil)
@@ -409,9 +562,12 @@ inline std::string Abweichung(const Seiten &boden, const Rpt::PageStream &liste)
         std::sort(soll.begin(), soll.end());
         std::sort(ist.begin(), ist.end());
         if (soll != ist) {
-            const auto [a, b] = std::mismatch(soll.begin(), soll.end(), ist.begin(), ist.end());
-            return "page " + std::to_string(i + 1) + ": list \"" + (a == soll.end() ? "" : *a) + "\", floor \""
-                + (b == ist.end() ? "" : *b) + "\"";
+            // What only one of the two draws.
+            std::vector<std::string> nurListe, nurBoden;
+            std::set_difference(soll.begin(), soll.end(), ist.begin(), ist.end(), std::back_inserter(nurListe));
+            std::set_difference(ist.begin(), ist.end(), soll.begin(), soll.end(), std::back_inserter(nurBoden));
+            return "page " + std::to_string(i + 1) + ": list \"" + (nurListe.empty() ? "" : nurListe.front())
+                + "\", floor \"" + (nurBoden.empty() ? "" : nurBoden.front()) + "\"";
         }
     }
     return {};

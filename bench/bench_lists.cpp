@@ -3,12 +3,14 @@
 // list, labels, start cards, entry-fee confirmations and the participant list by club. Each
 // against its floor in the same run (bench/PdfBoden.h): its rows read with the list's own query
 // through the SQLite C API into plain structs, and the list's pages written by a hand-written
-// QPdfWriter/QPainter loop. The floor takes the pages from one run of the list outside the
-// timing, so it leaves out the placement of each row's texts: it is a lower bound. Before it is
-// measured it is checked to draw the list's texts, lines and pictures and to read the rows the
-// list prints, in its order. Goal: each list within 1.2 times its floor. All run twice: with
-// glibc's own heap thresholds and in a fresh process that tunes its heap at start, as the program
-// runs. TORVANA_LISTS_PDF_DIR keeps each list's PDF there to be looked at.
+// QPdfWriter/QPainter loop. The participant and address lists' floors place their rows by hand
+// (texts formatted from the row, columns, group headings, page breaks, page numbers): the whole
+// command's work. The other floors take the pages from one run of the list outside the timing,
+// so they leave out the placement of each row's texts: a lower bound. Before it is measured each
+// floor is checked to draw the list's texts, lines and pictures and to read the rows the list
+// prints, in its order. Goal: each list within 1.2 times its floor. All run twice: with glibc's
+// own heap thresholds and in a fresh process that tunes its heap at start, as the program runs.
+// TORVANA_LISTS_PDF_DIR keeps each list's PDF there to be looked at.
 #include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
@@ -22,6 +24,8 @@
 #include "results/output/PrintNenngeld.h"
 #include "results/output/PrintQuotenliste.h"
 #include "results/output/PrintTeilnehmerliste.h"
+#include "results/output/ReportRun.h"
+#include "core/DbValues.h"
 
 #include "BenchSupport.h"
 #include "PdfBoden.h"
@@ -205,29 +209,85 @@ void Boden(benchmark::State &state, const char *name, const Drucken &print, Lese
 sqlite3 *Handle(const Fixture &f) { return SqliteCollation::Handle(f.dm->cxnBewerb()); }
 
 // --- the participant lists: by club, and the address list ----------------------------------------
+// Their floors place the rows by hand (PdfBoden::Platzieren), each row's texts formatted from it.
 
 struct TeilnehmerZeile {
-    int id, jg, klasse;
-    bool ohneJg, aktiv;
-    double pkte;
-    QString grpkrit, code, nachname, vorname, verein, nation, klname, strasse, plz, ort, startnr;
+    QString grpkrit, code, name, jg, verein, nation, klname, pkte, strasse, plz, ort, startnr;
 };
 
 std::vector<TeilnehmerZeile> TeilnehmerLesen(const Fixture &f, const QString &groupKey, const QString &orderBy,
                                              const std::vector<QString> &binds)
 {
     PdfBoden::Abfrage q(Handle(f), TeilnehmerlisteQuery(*f.bewerb, 2, groupKey, orderBy), binds);
-    const int cGrp = q.Spalte("grpkrit"), cId = q.Spalte("id"), cCode = q.Spalte("code"), cName = q.Spalte("nachname"),
+    const int cGrp = q.Spalte("grpkrit"), cCode = q.Spalte("code"), cName = q.Spalte("nachname"),
               cVor = q.Spalte("vorname"), cJg = q.Spalte("jg"), cVerein = q.Spalte("verein"),
-              cNation = q.Spalte("nation"), cKlasse = q.Spalte("klasse"), cKlname = q.Spalte("klname"),
-              cPkte = q.Spalte("pkte"), cAktiv = q.Spalte("aktiv"), cStrasse = q.Spalte("strasse"),
-              cPlz = q.Spalte("plz"), cOrt = q.Spalte("ort"), cStartnr = q.Spalte("startnr");
+              cNation = q.Spalte("nation"), cKlname = q.Spalte("klname"), cPkte = q.Spalte("pkte"),
+              cStrasse = q.Spalte("strasse"), cPlz = q.Spalte("plz"), cOrt = q.Spalte("ort"),
+              cStartnr = q.Spalte("startnr");
     std::vector<TeilnehmerZeile> out;
     while (q.Naechste())
-        out.push_back({q.Int(cId), q.Int(cJg), q.Int(cKlasse), q.Null(cJg), q.Int(cAktiv) != 0, q.Zahl(cPkte),
-                       q.Text(cGrp), q.Text(cCode), q.Text(cName), q.Text(cVor), q.Text(cVerein), q.Text(cNation),
-                       q.Text(cKlname), q.Text(cStrasse), q.Text(cPlz), q.Text(cOrt), q.Text(cStartnr)});
+        out.push_back({q.Text(cGrp), q.Text(cCode), q.Text(cName) + QLatin1Char(' ') + q.Text(cVor),
+                       q.Null(cJg) ? QString() : QStringLiteral("%1").arg(q.Int(cJg), 2, 10, QLatin1Char('0')),
+                       q.Text(cVerein), q.Text(cNation), q.Text(cKlname),
+                       ListenPunkteText(q.Null(cPkte) ? VarToFloatNull(QVariant()) : q.Zahl(cPkte)),
+                       AdressText(q.Text(cStrasse)), q.Text(cPlz), AdressText(q.Text(cOrt)),
+                       q.Null(cStartnr) ? QString() : StartnrText(q.Int(cStartnr))});
     return out;
+}
+
+constexpr PdfBoden::Baender kTeilnehmerBaender{1.5, 0, 0.3, 0.19}, kAdressBaender{1.5, 0, 0.42, 0.34};
+
+std::vector<PdfBoden::Spalte<TeilnehmerZeile>> TeilnehmerSpalten(PdfBoden::Rahmen &r, bool adressen)
+{
+    const quint32 links = Rpt::PageItem::AlignLeft, rechts = Rpt::PageItem::AlignRight, clip = Rpt::PageItem::Clip;
+    const int n = r.normal;
+    using Z = TeilnehmerZeile;
+    if (adressen)
+        return {{0, 0.01, 0.4, 0.17, n, rechts, &Z::startnr},
+                {0.5, 0.01, 2.1, 0.17, n, links | clip, &Z::name},
+                {2.65, 0.01, 0.3, 0.17, n, links, &Z::jg},
+                {3.0, 0.01, 1.95, 0.17, n, links | clip, &Z::strasse},
+                {5.0, 0.01, 0.45, 0.17, n, links | clip, &Z::plz},
+                {5.5, 0.01, 1.87, 0.17, n, links | clip, &Z::ort},
+                {0.5, 0.18, 6.87, 0.15,
+                 PdfBoden::SchriftIndex(r.vorlage, QStringLiteral("Arial"), 7, Rpt::PageItem::Italic), links | clip,
+                 &Z::verein}};
+    return {{0, 0.01, 0.4, 0.17, n, rechts, &Z::startnr},          {0.5, 0.01, 0.65, 0.17, n, links | clip, &Z::code},
+            {1.2, 0.01, 2.15, 0.17, n, links | clip, &Z::name},    {3.4, 0.01, 0.3, 0.17, n, links, &Z::jg},
+            {3.75, 0.01, 1.85, 0.17, n, links | clip, &Z::verein}, {5.65, 0.01, 0.4, 0.17, n, links, &Z::nation},
+            {6.1, 0.01, 0.7, 0.17, n, links | clip, &Z::klname},   {6.82, 0.01, 0.55, 0.17, n, rechts, &Z::pkte}};
+}
+
+// The floor of a participant list: read, place, draw.
+template<typename Lesen>
+void TeilnehmerBoden(benchmark::State &state, const char *name, const Drucken &print, const PdfBoden::Baender &baender,
+                     Lesen lesen)
+{
+    Fixture &f = F(int(state.range(0)));
+    const Rpt::PageStream liste = PdfBoden::ListenSeiten(*f.project.system(), [&] { return print(f.project); });
+    if (liste.pageCount() == 0) {
+        state.SkipWithError("the list printed nothing");
+        return;
+    }
+    PdfBoden::Rahmen rahmen = PdfBoden::RahmenAus(liste, baender);
+    const auto spalten = TeilnehmerSpalten(rahmen, &baender == &kAdressBaender);
+    const auto seiten = [&] {
+        return PdfBoden::Platzieren(rahmen, baender, spalten, lesen(f), &TeilnehmerZeile::grpkrit, liste.title);
+    };
+    const std::string d = PdfBoden::Abweichung(seiten(), liste);
+    if (!d.empty()) {
+        state.SkipWithError(("the floor is not the list: " + d).c_str());
+        return;
+    }
+    const QString file = f.pdf(name);
+    for (auto _ : state) {
+        const PdfBoden::Seiten s = seiten();
+        PdfBoden::Pdf pdf(file, s.titel);
+        PdfBoden::Zeichnen(s, pdf);
+        if (!pdf.Ende())
+            state.SkipWithError("the floor's PDF was not written");
+    }
+    Behalten(file, name, state, "-floor");
 }
 
 const Drucken kTeilnehmerliste = [](Rpt::ReportProject &p) {
@@ -236,14 +296,11 @@ const Drucken kTeilnehmerliste = [](Rpt::ReportProject &p) {
 void BM_Teilnehmerliste(benchmark::State &s) { Liste(s, "Teilnehmerliste", kTeilnehmerliste); }
 void BM_TeilnehmerlisteBoden(benchmark::State &s)
 {
-    Boden(
-        s, "Teilnehmerliste", kTeilnehmerliste,
-        [](const Fixture &f) {
-            return TeilnehmerLesen(f, GroupedKey(QStringLiteral("verein")),
-                                   QStringLiteral("trim(verein) COLLATE GERMAN, nachname, vorname"),
-                                   {LoadStr(Msg::OhneAngabe)});
-        },
-        [](const TeilnehmerZeile &z) { return z.code; });
+    TeilnehmerBoden(s, "Teilnehmerliste", kTeilnehmerliste, kTeilnehmerBaender, [](const Fixture &f) {
+        return TeilnehmerLesen(f, GroupedKey(QStringLiteral("verein")),
+                               QStringLiteral("coalesce(GERMAN_KEY(verein), '') COLLATE GERMAN, nachname, vorname"),
+                               {LoadStr(Msg::OhneAngabe)});
+    });
 }
 
 const Drucken kAdressliste = [](Rpt::ReportProject &p) {
@@ -252,13 +309,10 @@ const Drucken kAdressliste = [](Rpt::ReportProject &p) {
 void BM_Adressliste(benchmark::State &s) { Liste(s, "Adressliste", kAdressliste); }
 void BM_AdresslisteBoden(benchmark::State &s)
 {
-    Boden(
-        s, "Adressliste", kAdressliste,
-        [](const Fixture &f) {
-            return TeilnehmerLesen(f, QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))"),
-                                   QStringLiteral("nachname, vorname"), {});
-        },
-        [](const TeilnehmerZeile &z) { return z.strasse; });
+    TeilnehmerBoden(s, "Adressliste", kAdressliste, kAdressBaender, [](const Fixture &f) {
+        return TeilnehmerLesen(f, QStringLiteral("upper(substr(GERMAN_FOLD(nachname), 1, 1))"),
+                               QStringLiteral("nachname, vorname"), {});
+    });
 }
 
 // --- groups and classes --------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 #include "core/Bewerbsart.h"
 #include "core/ResourceStrings.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 const char *const kCmdNames[] = {
@@ -115,151 +118,233 @@ QString TitleCaption(const TTitleCompetition &passed, int discipline)
     return t;
 }
 
+namespace {
+
+// The window's modes as a set, so that a rule names the modes it holds in.
+using TModes = quint32;
+constexpr TModes Modes(std::initializer_list<int> modes)
+{
+    TModes set = 0;
+    for (int m : modes)
+        set |= TModes(1) << m;
+    return set;
+}
+bool InModes(int mode, TModes set) { return mode >= 0 && mode < 32 && ((set >> mode) & 1) != 0; }
+
+// Commands enabled in some modes and nothing else.
+struct TModeRule {
+    TCmd cmd;
+    TModes modes;
+};
+constexpr TModeRule kModeRules[] = {
+    {TCmd::Neu1, Modes({0, 1})},
+    {TCmd::Oeffnen1, Modes({0, 1})},
+    {TCmd::KopierenNach, Modes({1})},
+    {TCmd::SaveAs, Modes({1})},
+    {TCmd::Importieren1, Modes({0, 1, 2})},
+    {TCmd::Export1, Modes({1})},
+    {TCmd::Schliessen1, Modes({1})},
+    {TCmd::Adressliste1, Modes({1})},
+    {TCmd::Bewerb2, Modes({1})},
+    {TCmd::Vereinsliste1, Modes({0, 1})},
+    {TCmd::Einstellungen1, Modes({0, 1})},
+    {TCmd::DBRepair, Modes({0, 1})},
+    {TCmd::TeilnehmernachIDNrdeaktivieren1, Modes({1})},
+    {TCmd::AlleTeilnehmerOhneStartnummerDeaktivieren1, Modes({1})},
+    {TCmd::AlleTeilnehmerAktivieren1, Modes({1})},
+    {TCmd::Teilnehmer2, Modes({1})},
+    {TCmd::DateiAnHotline1, Modes({1})},
+};
+
+// The participant list's orders, each offered while the competition keeps what it orders by.
+struct TOrderRule {
+    TCmd cmd;
+    bool TTitleCompetition::*kept;
+};
+constexpr TOrderRule kOrderRules[] = {
+    {TCmd::nachVereinen1, &TTitleCompetition::verein_aktiv},
+    {TCmd::nachVerbandNation1, &TTitleCompetition::nation_aktiv},
+    {TCmd::nachPunkten1, &TTitleCompetition::punktewertung},
+    {TCmd::nachKlassen1, &TTitleCompetition::klassenwertung},
+    {TCmd::nachStartgruppen1, &TTitleCompetition::klassenwertung},
+};
+
+// Tool buttons that take the state of their command.
+struct TButtonRule {
+    TCmd button, cmd;
+};
+constexpr TButtonRule kButtonRules[] = {
+    {TCmd::btnEditBewerb, TCmd::Bewerb2},         {TCmd::btnTeilnehmer, TCmd::Teilnehmer1},
+    {TCmd::btnGrpKlass, TCmd::KlassenGruppen1},   {TCmd::btnKateg, TCmd::Kategorien1},
+    {TCmd::btnMannschaften, TCmd::Mannschaften1}, {TCmd::btnZeiterfassung, TCmd::Zeiterfassung1},
+    {TCmd::btnAusscheidung, TCmd::Ausscheidung1}, {TCmd::btnUebersicht, TCmd::Uebersicht1},
+};
+
+// What the rules read, worked out once, and the state they write.
+struct TRules {
+    const TTitleInput &in;
+    TCommandState &s;
+    const TTitleCompetition &B;
+    int m;
+    bool E;      // the passed competition is an entry list
+    bool open;   // a competition is open
+    bool stored; // ... and was stored before
+    bool notNew;
+    int d;
+    QString number; // the open competition's number for the current discipline
+
+    TRules(const TTitleInput &input, TCommandState &state)
+        : in(input), s(state), B(input.bewerb), m(input.mode), E(input.passed.present && input.passed.nennliste),
+          open(B.present), stored(B.present && B.geladen), notNew(B.present && !B.neu), d(state.currentDiscipline),
+          number(open && inRange(d) ? B.bewerbsnummer[size_t(d)] : QString())
+    { }
+
+    void en(TCmd c, bool v) { s.enabled[size_t(c)] = v; }
+    void vis(TCmd c, bool v) { s.visible[size_t(c)] = v; }
+    bool isEn(TCmd c) const { return s.enabled[size_t(c)]; }
+    bool isVis(TCmd c) const { return s.visible[size_t(c)]; }
+    bool mIn(std::initializer_list<int> l) const { return InModes(m, Modes(l)); }
+
+    void modeRules()
+    {
+        for (const TModeRule &r : kModeRules)
+            en(r.cmd, InModes(m, r.modes));
+    }
+
+    void datei()
+    {
+        vis(TCmd::Nennliste4, open && !B.nennliste);
+        en(TCmd::Nennliste4, isVis(TCmd::Nennliste4) && m == 1);
+        en(TCmd::vonWebserver1, open && !IsFISArt(B.typ) && !number.isEmpty());
+        vis(TCmd::eigenePunkteliste1, !in.austrian);
+        vis(TCmd::DOSLindra1, open && (in.austrian ? IsVereinsart(B.typ) : B.typ == BaVereinsBewerb));
+        en(TCmd::DOSLindra1, isVis(TCmd::DOSLindra1) && m == 1);
+        vis(TCmd::andereBewerbsdatei1, m == 1);
+        en(TCmd::andereBewerbsdatei1, isVis(TCmd::andereBewerbsdatei1));
+        vis(TCmd::Nennliste3, open && B.nennliste);
+        en(TCmd::Ergebnis1, open && !B.nennliste && B.typ <= BaVereinsBewerb);
+        en(TCmd::ErgebnisanFIS1, isEn(TCmd::Export1) && open && !B.nennliste && IsFISArt(B.typ));
+        en(TCmd::ErgebnisFuerMasters1, isEn(TCmd::ErgebnisanFIS1));
+    }
+
+    // The participant lists, which the other printing commands follow.
+    void meldeliste()
+    {
+        en(TCmd::Meldeliste1, stored);
+        en(TCmd::Bewerbslisten1, isEn(TCmd::Meldeliste1) && !E);
+        if (isEn(TCmd::Meldeliste1))
+            for (const TOrderRule &r : kOrderRules)
+                en(r.cmd, B.*r.kept);
+        en(TCmd::nachMannschaft1, !E && notNew && B.mannschaftswertung);
+    }
+
+    void ausgabe()
+    {
+        vis(TCmd::QuotenlisteNachNation, open && IsFISArt(B.typ));
+        vis(TCmd::Nennliste2, mIn({1, 2, 7}) && open && B.nennliste);
+        en(TCmd::Online1, open && !IsFISArt(B.typ) && !number.isEmpty());
+        vis(TCmd::Online1, isVis(TCmd::Nennliste2) && !in.austrian);
+        vis(TCmd::ErgebnislisteFuerJahrgang1, open && B.jahrgang_aktiv);
+        en(TCmd::Uebersicht1, m != 0 && open);
+        en(TCmd::GruppenKlassen1, m == 1 && open && B.klassenwertung);
+        en(TCmd::GruppenMannschaften1, m == 1 && open && B.mannschaftswertung);
+    }
+
+    void ranglisten()
+    {
+        en(TCmd::Startliste1, mIn({1, 10}) && !E);
+        en(TCmd::Rangliste1, isEn(TCmd::Startliste1));
+        en(TCmd::Zwischenergebnisliste1, isEn(TCmd::Rangliste1));
+        en(TCmd::RanglisteFuerKlasse1, !E && !mIn({0, 2}) && open && B.klassenwertung);
+        en(TCmd::Mannschaftswertung1, isEn(TCmd::Rangliste1) && open && B.mannschaftswertung);
+        const auto active = open ? std::count(B.aktiv.begin(), B.aktiv.end(), true) : 0;
+        en(TCmd::Kombinationswertung1, active >= 2);
+    }
+
+    // Confirmations, cards, labels and certificates print from the participant lists.
+    void drucksachen()
+    {
+        en(TCmd::Nenngeldbestaetigung1, m != 0 && isEn(TCmd::Bewerbslisten1));
+        const bool printing = isEn(TCmd::Nenngeldbestaetigung1) && isEn(TCmd::Bewerbslisten1);
+        for (TCmd c : {TCmd::Startkarten1, TCmd::Etiketten1, TCmd::Urkunden1})
+            en(c, printing);
+    }
+
+    void bearbeiten()
+    {
+        en(TCmd::Disziplin1, mIn({1, 2}) && open);
+        if (isEn(TCmd::Disziplin1)) {
+            for (int i = 0; i < 6; ++i) {
+                en(DisziplinItems[i], B.aktiv[size_t(i)]);
+                s.checked[size_t(DisziplinItems[i])] = i == d;
+            }
+        }
+        // F6 leaves every frame of the open competition for its participants; a dialog or an
+        // import keeps it.
+        en(TCmd::Teilnehmer1, m == 1 || (open && mIn({2, 8, 9, 10, 12, 13})));
+        const bool masterData = !E && mIn({1, 2, 7}) && notNew;
+        en(TCmd::KlassenGruppen1, masterData && B.klassenwertung);
+        en(TCmd::Kategorien1, masterData && B.klassenwertung);
+        en(TCmd::Mannschaften1, masterData && B.mannschaftswertung);
+        en(TCmd::Startnummern1, m == 1 && !E);
+        // Without an open competition the list-header dialog has nothing to edit.
+        en(TCmd::Listenkopf1, !mIn({0, 2}) && open);
+        en(TCmd::Nenngeld1, m != 0 && isEn(TCmd::Bewerbslisten1));
+    }
+
+    void zeiten()
+    {
+        en(TCmd::Zeiterfassung1, m == 1 && !E);
+        en(TCmd::Ausscheidung1, isEn(TCmd::Zeiterfassung1) || m == 10);
+        en(TCmd::ClassementEmpfang1, m == 1 && in.timeDeviceSet && !E);
+        en(TCmd::Zeitenlschen1, m != 0 && isEn(TCmd::Bewerbslisten1));
+        // Which runs have times is only known while the menu opens.
+        if (in.runResultsKnown) {
+            en(TCmd::N1Durchgang1, in.runHasResult[0]);
+            en(TCmd::N2Durchgang1, in.runHasResult[1]);
+            en(TCmd::N3Durchgang1, in.runHasResult[2]);
+        }
+        en(TCmd::Sonderzeiterfassung1, isEn(TCmd::Zeitenlschen1) && m == 1);
+    }
+
+    void optionenUndHilfe()
+    {
+        vis(TCmd::TeilnehmernachIDNrdeaktivieren1, stored && IsFISArt(B.typ));
+        vis(TCmd::HandbuchLesen1, in.manualPresent);
+    }
+
+    void toolButtons()
+    {
+        for (const TButtonRule &r : kButtonRules)
+            en(r.button, isEn(r.cmd));
+        en(TCmd::btnStartliste, isEn(TCmd::Bewerbslisten1) && m != 13);
+        en(TCmd::btnRangliste, isEn(TCmd::Bewerbslisten1) && m != 13);
+        const bool passedStored = in.passed.present && in.passed.geladen;
+        for (int i = 0; i < 6; ++i) {
+            vis(DisziplinButtons[i], passedStored && in.passed.aktiv[size_t(i)]);
+            s.checked[size_t(DisziplinButtons[i])] = passedStored && i == d;
+        }
+    }
+};
+
+} // namespace
+
 TCommandState ComputeCommandState(const TTitleInput &in, const TCommandState &previous)
 {
     TCommandState s = previous;
-    auto en = [&s](TCmd c, bool v) { s.enabled[size_t(c)] = v; };
-    auto vis = [&s](TCmd c, bool v) { s.visible[size_t(c)] = v; };
-    auto isEn = [&s](TCmd c) { return s.enabled[size_t(c)]; };
-    auto isVis = [&s](TCmd c) { return s.visible[size_t(c)]; };
-
-    const int m = in.mode;
-    const TTitleCompetition &B = in.bewerb;
-    const bool E = in.passed.present && in.passed.nennliste;
-    const bool open = B.present;
-    const bool stored = B.present && B.geladen;
-    const bool notNew = B.present && !B.neu;
-    auto mIn = [m](std::initializer_list<int> l) {
-        for (int v : l)
-            if (v == m)
-                return true;
-        return false;
-    };
-
     s.currentDiscipline = CorrectedDiscipline(in);
-    const int d = s.currentDiscipline;
-    const QString number = open && inRange(d) ? B.bewerbsnummer[size_t(d)] : QString();
-    s.caption = TitleCaption(in.passed, d);
-
-    // &Datei
-    en(TCmd::Neu1, mIn({0, 1}));
-    en(TCmd::Oeffnen1, mIn({0, 1}));
-    en(TCmd::KopierenNach, m == 1);
-    en(TCmd::SaveAs, m == 1);
-    en(TCmd::Importieren1, mIn({0, 1, 2}));
-    vis(TCmd::Nennliste4, open && !B.nennliste);
-    en(TCmd::Nennliste4, isVis(TCmd::Nennliste4) && m == 1);
-    en(TCmd::vonWebserver1, open && !IsFISArt(B.typ) && !number.isEmpty());
-    vis(TCmd::eigenePunkteliste1, !in.austrian);
-    vis(TCmd::DOSLindra1, open && (in.austrian ? IsVereinsart(B.typ) : B.typ == BaVereinsBewerb));
-    en(TCmd::DOSLindra1, isVis(TCmd::DOSLindra1) && m == 1);
-    vis(TCmd::andereBewerbsdatei1, m == 1);
-    en(TCmd::andereBewerbsdatei1, isVis(TCmd::andereBewerbsdatei1));
-    en(TCmd::Export1, m == 1);
-    vis(TCmd::Nennliste3, open && B.nennliste);
-    en(TCmd::Ergebnis1, open && !B.nennliste && B.typ <= BaVereinsBewerb);
-    en(TCmd::ErgebnisanFIS1, isEn(TCmd::Export1) && open && !B.nennliste && IsFISArt(B.typ));
-    en(TCmd::ErgebnisFuerMasters1, isEn(TCmd::ErgebnisanFIS1));
-    en(TCmd::Schliessen1, m == 1);
-
-    // &Ausgabe, first the items that others depend on
-    en(TCmd::Meldeliste1, stored);
-    en(TCmd::Bewerbslisten1, isEn(TCmd::Meldeliste1) && !E);
-    if (isEn(TCmd::Meldeliste1)) {
-        en(TCmd::nachVereinen1, B.verein_aktiv);
-        en(TCmd::nachVerbandNation1, B.nation_aktiv);
-        en(TCmd::nachPunkten1, B.punktewertung);
-        en(TCmd::nachKlassen1, B.klassenwertung);
-        en(TCmd::nachStartgruppen1, B.klassenwertung);
-    }
-    en(TCmd::nachMannschaft1, !E && notNew && B.mannschaftswertung);
-    vis(TCmd::QuotenlisteNachNation, open && IsFISArt(B.typ));
-    vis(TCmd::Nennliste2, mIn({1, 2, 7}) && open && B.nennliste);
-    en(TCmd::Online1, open && !IsFISArt(B.typ) && !number.isEmpty());
-    vis(TCmd::Online1, isVis(TCmd::Nennliste2) && !in.austrian);
-    en(TCmd::Adressliste1, m == 1);
-    en(TCmd::Startliste1, mIn({1, 10}) && !E);
-    en(TCmd::Rangliste1, isEn(TCmd::Startliste1));
-    en(TCmd::Zwischenergebnisliste1, isEn(TCmd::Rangliste1));
-    en(TCmd::RanglisteFuerKlasse1, !E && !mIn({0, 2}) && open && B.klassenwertung);
-    vis(TCmd::ErgebnislisteFuerJahrgang1, open && B.jahrgang_aktiv);
-    en(TCmd::Mannschaftswertung1, isEn(TCmd::Rangliste1) && open && B.mannschaftswertung);
-    int active = 0;
-    for (bool a : B.aktiv)
-        active += open && a ? 1 : 0;
-    en(TCmd::Kombinationswertung1, active >= 2);
-    en(TCmd::Nenngeldbestaetigung1, m != 0 && isEn(TCmd::Bewerbslisten1));
-    const bool printing = isEn(TCmd::Nenngeldbestaetigung1) && isEn(TCmd::Bewerbslisten1);
-    en(TCmd::Startkarten1, printing);
-    en(TCmd::Etiketten1, printing);
-    en(TCmd::Urkunden1, printing);
-    en(TCmd::Uebersicht1, m != 0 && open);
-    en(TCmd::GruppenKlassen1, m == 1 && open && B.klassenwertung);
-    en(TCmd::GruppenMannschaften1, m == 1 && open && B.mannschaftswertung);
-
-    // &Bearbeiten
-    en(TCmd::Bewerb2, m == 1);
-    en(TCmd::Disziplin1, mIn({1, 2}) && open);
-    if (isEn(TCmd::Disziplin1)) {
-        for (int i = 0; i < 6; ++i) {
-            en(DisziplinItems[i], B.aktiv[size_t(i)]);
-            s.checked[size_t(DisziplinItems[i])] = i == d;
-        }
-    }
-    // F6 leaves every frame of the open competition for its participants; a dialog or an import
-    // keeps it.
-    en(TCmd::Teilnehmer1, m == 1 || (open && mIn({2, 8, 9, 10, 12, 13})));
-    const bool masterData = !E && mIn({1, 2, 7}) && notNew;
-    en(TCmd::KlassenGruppen1, masterData && B.klassenwertung);
-    en(TCmd::Kategorien1, masterData && B.klassenwertung);
-    en(TCmd::Mannschaften1, masterData && B.mannschaftswertung);
-    en(TCmd::Startnummern1, m == 1 && !E);
-    // Without an open competition the list-header dialog has nothing to edit.
-    en(TCmd::Listenkopf1, !mIn({0, 2}) && open);
-    en(TCmd::Nenngeld1, m != 0 && isEn(TCmd::Bewerbslisten1));
-    en(TCmd::Vereinsliste1, mIn({0, 1}));
-
-    // &Zeiten
-    en(TCmd::Zeiterfassung1, m == 1 && !E);
-    en(TCmd::Ausscheidung1, isEn(TCmd::Zeiterfassung1) || m == 10);
-    en(TCmd::ClassementEmpfang1, m == 1 && in.timeDeviceSet && !E);
-    en(TCmd::Zeitenlschen1, m != 0 && isEn(TCmd::Bewerbslisten1));
-    if (in.runResultsKnown) {
-        en(TCmd::N1Durchgang1, in.runHasResult[0]);
-        en(TCmd::N2Durchgang1, in.runHasResult[1]);
-        en(TCmd::N3Durchgang1, in.runHasResult[2]);
-    }
-    en(TCmd::Sonderzeiterfassung1, isEn(TCmd::Zeitenlschen1) && m == 1);
-
-    // &Optionen
-    en(TCmd::Einstellungen1, mIn({0, 1}));
-    en(TCmd::DBRepair, mIn({0, 1}));
-    en(TCmd::TeilnehmernachIDNrdeaktivieren1, m == 1);
-    vis(TCmd::TeilnehmernachIDNrdeaktivieren1, stored && IsFISArt(B.typ));
-    en(TCmd::AlleTeilnehmerOhneStartnummerDeaktivieren1, m == 1);
-    en(TCmd::AlleTeilnehmerAktivieren1, m == 1);
-    en(TCmd::Teilnehmer2, m == 1);
-    en(TCmd::DateiAnHotline1, m == 1);
-
-    // &?
-    vis(TCmd::HandbuchLesen1, in.manualPresent);
-
-    // Tool buttons take the state of their commands.
-    en(TCmd::btnEditBewerb, isEn(TCmd::Bewerb2));
-    en(TCmd::btnTeilnehmer, isEn(TCmd::Teilnehmer1));
-    en(TCmd::btnGrpKlass, isEn(TCmd::KlassenGruppen1));
-    en(TCmd::btnKateg, isEn(TCmd::Kategorien1));
-    en(TCmd::btnMannschaften, isEn(TCmd::Mannschaften1));
-    en(TCmd::btnZeiterfassung, isEn(TCmd::Zeiterfassung1));
-    en(TCmd::btnAusscheidung, isEn(TCmd::Ausscheidung1));
-    en(TCmd::btnUebersicht, isEn(TCmd::Uebersicht1));
-    en(TCmd::btnStartliste, isEn(TCmd::Bewerbslisten1) && m != 13);
-    en(TCmd::btnRangliste, isEn(TCmd::Bewerbslisten1) && m != 13);
-
-    const bool passedStored = in.passed.present && in.passed.geladen;
-    for (int i = 0; i < 6; ++i) {
-        vis(DisziplinButtons[i], passedStored && in.passed.aktiv[size_t(i)]);
-        s.checked[size_t(DisziplinButtons[i])] = passedStored && i == d;
-    }
+    s.caption = TitleCaption(in.passed, s.currentDiscipline);
+    // Later steps read what the earlier ones enabled.
+    TRules r(in, s);
+    r.modeRules();
+    r.datei();
+    r.meldeliste();
+    r.ausgabe();
+    r.ranglisten();
+    r.drucksachen();
+    r.bearbeiten();
+    r.zeiten();
+    r.optionenUndHilfe();
+    r.toolButtons();
     return s;
 }

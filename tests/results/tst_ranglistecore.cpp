@@ -474,6 +474,34 @@ private slots:
         QVERIFY(genommen.liste.empty() && genommen.zuschlaege.empty());
     }
 
+    // A ranking's rows share one block: rows moved into another list outlive the ranking, beside
+    // rows of another ranking and a row of its own, and go one by one (the sanitizer build sees a
+    // row freed early or never).
+    void zeilenUeberlebenIhreRangliste()
+    {
+        const std::vector<TRangZeitZeile> z = {Lauf(1, 1, 0, 40), Lauf(2, 1, 0, 41), Lauf(3, 1, 3), Lauf(4, 1, 0, 39)};
+        TRangListe gemischt;
+        {
+            TRanglisteErgebnis a = Rank({Teilnehmer(1), Teilnehmer(2), Teilnehmer(3)}, z, Kontext(2));
+            TRanglisteErgebnis b = Rank({Teilnehmer(4), Teilnehmer(5)}, z, Kontext(2));
+            QCOMPARE(b.liste.size(), size_t(1)); // no run row: not listed, yet in b's block
+            gemischt.push_back(std::move(a.liste[1]));
+            gemischt.push_back(std::move(b.liste[0]));
+            gemischt.push_back(std::make_unique<TPersonRang>(Teilnehmer(9)));
+            a.liste.erase(a.liste.begin() + 1);
+            QCOMPARE(a.liste.size(), size_t(2));
+        }
+        QCOMPARE(gemischt[0]->nachname, QStringLiteral("N2"));
+        QCOMPARE(InSek(gemischt[0]->total), 41.0);
+        QCOMPARE(gemischt[1]->nachname, QStringLiteral("N4"));
+        QCOMPARE(gemischt[2]->nachname, QStringLiteral("N9"));
+        gemischt.erase(gemischt.begin());
+        QCOMPARE(gemischt[0]->nachname, QStringLiteral("N4"));
+        TRangZeiger eigen = std::move(gemischt.back());
+        gemischt.clear();
+        QCOMPARE(eigen->id, 9);
+    }
+
     // Bad input never divides by zero and never makes up a result.
     void schlechteEingaben()
     {

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -92,6 +93,29 @@ struct ActiveBand {
     bool previousRow = false; // the groups being closed belong to the row before
 };
 
+// A data band and the bands it leads, found once before its rows run.
+struct DataRun {
+    const Component *band = nullptr;
+    ViewState *view = nullptr;
+    size_t me = 0; // its place in m_active; nested detail bands push behind it
+    QStringList levelKeys;
+    std::vector<const Component *> headers, footers, details;
+    std::vector<std::vector<const Component *>> groupHeaders, groupFooters; // per level
+    int levels() const { return int(levelKeys.size()); }
+};
+
+bool printed(const Component *b) { return b->occurrence != Occurrence::None; }
+
+// The first group level whose key changed; the number of levels when the row stays in every
+// group.
+int firstChangedLevel(const QStringList &keys, const QStringList &previous)
+{
+    int l = 0;
+    while (l < keys.size() && keys[l] == previous[l])
+        ++l;
+    return l;
+}
+
 // What FitText was asked: a list fits the same few texts into the same fields on every page.
 struct FitKey {
     QString text;
@@ -149,6 +173,17 @@ private:
     void printCell(RegionState &rs, const Component *band, ViewState *ctxView);
     void breakIfData(RegionState &rs);
     void runDataBand(RegionState &rs, const Component *band);
+    DataRun dataRun(const Component *band, ViewState *vs) const;
+    bool takeRow(ViewState *vs);
+    QStringList groupKeys(const DataRun &run);
+    std::vector<const Component *> rowLead(const DataRun &run, bool first, int changed);
+    bool pageBreakAsked(const DataRun &run, int changed) const;
+    void breakBeforeRow(RegionState &rs, const DataRun &run, const std::vector<const Component *> &lead, int changed);
+    void placeRow(RegionState &rs, const DataRun &run, const std::vector<const Component *> &lead);
+    void printLead(RegionState &rs, const DataRun &run, bool first, int changed);
+    void printRow(RegionState &rs, const DataRun &run);
+    void printGroupFooters(RegionState &rs, const DataRun &run, int from, bool previous);
+    QStringList runRow(RegionState &rs, const DataRun &run, bool first, const QStringList &prevKeys);
 
     double measureBand(const Component *band);
     double measureBand(const Component *band, ViewState *ctxView);
@@ -701,68 +736,214 @@ bool Layouter::headingShows(const Component *h, ViewState *vs, bool previousRow)
     return !evaluate(h->groupKey).trimmed().isEmpty();
 }
 
+DataRun Layouter::dataRun(const Component *band, ViewState *vs) const
+{
+    DataRun run;
+    run.band = band;
+    run.view = vs;
+    for (const auto &b : band->parent()->children()) {
+        if (!b->isBand())
+            continue;
+        const bool mine = b->controller.compare(band->name, Qt::CaseInsensitive) == 0;
+        const bool group = b->bandKind == BandKind::GroupHeader || b->bandKind == BandKind::GroupFooter;
+        if (mine && b->bandKind == BandKind::Header)
+            run.headers.push_back(b.get());
+        else if (mine && b->bandKind == BandKind::Footer)
+            run.footers.push_back(b.get());
+        else if (mine && group) {
+            int level = int(run.levelKeys.indexOf(b->groupKey));
+            if (level < 0) {
+                run.levelKeys << b->groupKey;
+                run.groupHeaders.emplace_back();
+                run.groupFooters.emplace_back();
+                level = run.levels() - 1;
+            }
+            auto &bands = b->bandKind == BandKind::GroupHeader ? run.groupHeaders : run.groupFooters;
+            bands[size_t(level)].push_back(b.get());
+        } else if (b->isDataBand() && b->master.compare(band->name, Qt::CaseInsensitive) == 0)
+            run.details.push_back(b.get());
+    }
+    return run;
+}
+
+// Whether the view had a row before this one.
+bool Layouter::takeRow(ViewState *vs)
+{
+    ReportConnection *conn = vs->conn;
+    RowWriter w;
+    if (conn->OnGetRow)
+        conn->OnGetRow(w);
+    // Values go by position: a missing one moves every later value into the wrong column.
+    if (w.values.size() != vs->columns.size())
+        throw EReportError(QStringLiteral("Die Datenverbindung \"%1\" liefert eine Zeile mit %2 statt %3 Werten.")
+                               .arg(conn->name)
+                               .arg(w.values.size())
+                               .arg(vs->columns.size()));
+    vs->prev = vs->row;
+    vs->row = w.values;
+    const bool hadRow = vs->hasRow;
+    vs->hasRow = true;
+    return hadRow;
+}
+
+QStringList Layouter::groupKeys(const DataRun &run)
+{
+    QStringList keys;
+    const ContextScope scope(*this, run.view, false);
+    m_ctxComponent = nullptr;
+    // Rows come sorted by the group key (GERMAN_KEY) or the collation GERMAN: texts that differ
+    // only in case or blanks stand together and form one group.
+    for (const QString &k : run.levelKeys)
+        keys << SqliteCollation::GroupKey(evaluate(k));
+    return keys;
+}
+
+// Headers and headings stay with the row they introduce: what breaks the page before one of
+// them, or before the row, breaks it before all of them.
+std::vector<const Component *> Layouter::rowLead(const DataRun &run, bool first, int changed)
+{
+    std::vector<const Component *> lead;
+    if (first)
+        std::copy_if(run.headers.begin(), run.headers.end(), std::back_inserter(lead), printed);
+    for (int l = changed; l < run.levels(); ++l)
+        for (const Component *h : run.groupHeaders[size_t(l)])
+            if (headingShows(h, run.view, false))
+                lead.push_back(h);
+    return lead;
+}
+
+bool Layouter::pageBreakAsked(const DataRun &run, int changed) const
+{
+    // Read after the row was written: the program may switch it per row.
+    if (run.band->startNewPage || fieldNonZero(run.view, run.band->newPageField))
+        return true;
+    // A heading hidden for its empty key still breaks the page where the layout says so.
+    for (int l = changed; l < run.levels(); ++l)
+        for (const Component *h : run.groupHeaders[size_t(l)])
+            if (printed(h) && h->startNewPage)
+                return true;
+    return false;
+}
+
+void Layouter::breakBeforeRow(RegionState &rs, const DataRun &run, const std::vector<const Component *> &lead,
+                              int changed)
+{
+    bool forceBreak = pageBreakAsked(run, changed);
+    m_active[run.me].openLevels = changed;
+    const bool restart = std::any_of(lead.begin(), lead.end(), [](const Component *h) {
+        return h->bandKind == BandKind::GroupHeader && h->restartPageNumbers;
+    });
+    if (restart) {
+        // A group that counts its own pages starts on a page of its own.
+        m_numberedGroups = true;
+        forceBreak = true;
+        m_restartPending = true;
+    }
+    if (forceBreak)
+        breakIfData(rs);
+    m_restartPending = false;
+}
+
+void Layouter::placeRow(RegionState &rs, const DataRun &run, const std::vector<const Component *> &lead)
+{
+    const Component *band = run.band;
+    if (!lead.empty() && rs.body) {
+        double block = 0;
+        for (const Component *h : lead)
+            block += measureBand(h, run.view);
+        if (printed(band))
+            block += measureBand(band, run.view);
+        if (rs.y + block > availableBottom(rs) + kEps)
+            newPage(rs);
+    }
+    if (band->columns != 1)
+        return;
+    // The row's page is known before it is marked: a row that breaks the page is the first of
+    // the next.
+    if (lead.empty() && rs.body && printed(band) && rs.y + measureBand(band, run.view) > availableBottom(rs) + kEps)
+        newPage(rs);
+    markRow(rs);
+}
+
+void Layouter::printLead(RegionState &rs, const DataRun &run, bool first, int changed)
+{
+    if (first) {
+        for (const Component *h : run.headers)
+            printBand(rs, h, run.view, false);
+        m_active[run.me].headersShown = true;
+    }
+    for (int l = changed; l < run.levels(); ++l) {
+        for (const Component *h : run.groupHeaders[size_t(l)])
+            if (headingShows(h, run.view, false) && printBand(rs, h, run.view, false))
+                rs.dataOnPage = true;
+        m_active[run.me].openLevels = l + 1;
+    }
+}
+
+void Layouter::printRow(RegionState &rs, const DataRun &run)
+{
+    if (run.band->columns > 1)
+        printCell(rs, run.band, run.view);
+    else
+        printBand(rs, run.band, run.view, false);
+    rs.dataOnPage = true;
+    for (const Component *d : run.details) {
+        const int savedColumn = rs.cellColumn;
+        runDataBand(rs, d);
+        rs.cellColumn = savedColumn;
+    }
+}
+
+// A group's heading is not repeated above its footer alone: a repeated heading always has rows of
+// its group below it.
+void Layouter::printGroupFooters(RegionState &rs, const DataRun &run, int from, bool previous)
+{
+    m_active[run.me].previousRow = previous;
+    for (int l = run.levels() - 1; l >= from; --l) {
+        m_active[run.me].openLevels = std::min(m_active[run.me].openLevels, l);
+        for (const Component *f : run.groupFooters[size_t(l)])
+            if (printBand(rs, f, run.view, previous))
+                rs.dataOnPage = true;
+    }
+    m_active[run.me].previousRow = false;
+}
+
+// One row: the footers of the groups it closes, then its headings and the row itself. Gives the
+// row's group keys.
+QStringList Layouter::runRow(RegionState &rs, const DataRun &run, bool first, const QStringList &prevKeys)
+{
+    const bool hadRow = takeRow(run.view);
+    QStringList keys = groupKeys(run);
+    const int changed = first ? 0 : firstChangedLevel(keys, prevKeys);
+    if (!first && hadRow && changed < run.levels())
+        printGroupFooters(rs, run, changed, true);
+    const std::vector<const Component *> lead = rowLead(run, first, changed);
+    breakBeforeRow(rs, run, lead, changed);
+    placeRow(rs, run, lead);
+    printLead(rs, run, first, changed);
+    printRow(rs, run);
+    return keys;
+}
+
 void Layouter::runDataBand(RegionState &rs, const Component *band)
 {
     ViewState *vs = view(band->bandDataView);
     if (!vs)
         return;
     ReportConnection *conn = vs->conn;
-
-    const Component *region = band->parent();
-    ActiveBand active{band, vs, {}, {}};
-    QStringList levelKeys;
-    std::vector<std::vector<const Component *>> groupFooters;
-    std::vector<const Component *> footers, details;
-    for (const auto &b : region->children()) {
-        if (!b->isBand())
-            continue;
-        const bool mine = b->controller.compare(band->name, Qt::CaseInsensitive) == 0;
-        if (mine && b->bandKind == BandKind::Header)
-            active.headers.push_back(b.get());
-        else if (mine && b->bandKind == BandKind::Footer)
-            footers.push_back(b.get());
-        else if (mine && (b->bandKind == BandKind::GroupHeader || b->bandKind == BandKind::GroupFooter)) {
-            int level = int(levelKeys.indexOf(b->groupKey));
-            if (level < 0) {
-                levelKeys << b->groupKey;
-                active.groupHeaders.emplace_back();
-                groupFooters.emplace_back();
-                level = int(levelKeys.size()) - 1;
-            }
-            if (b->bandKind == BandKind::GroupHeader)
-                active.groupHeaders[level].push_back(b.get());
-            else
-                groupFooters[level].push_back(b.get());
-        } else if (b->isDataBand() && b->master.compare(band->name, Qt::CaseInsensitive) == 0)
-            details.push_back(b.get());
-    }
-    const int levels = int(levelKeys.size());
+    DataRun run = dataRun(band, vs);
 
     const bool savedData = rs.dataOnPage;
     rs.dataOnPage = false;
-    m_active.push_back(active);
-    const size_t me = m_active.size() - 1; // nested detail bands push behind it
+    m_active.push_back(ActiveBand{band, vs, run.headers, run.groupHeaders});
+    run.me = m_active.size() - 1;
 
     if (conn->OnFirst)
         conn->OnFirst();
     bool first = true;
     QStringList prevKeys;
     qint64 guard = 0;
-    auto eof = [&] { return !conn->OnEOF || conn->OnEOF(); };
-    // A group's heading is not repeated above its footer alone: a repeated heading always has
-    // rows of its group below it.
-    auto printGroupFooters = [&](int from, bool previous) {
-        m_active[me].previousRow = previous;
-        for (int l = levels - 1; l >= from; --l) {
-            m_active[me].openLevels = std::min(m_active[me].openLevels, l);
-            for (const Component *f : groupFooters[l])
-                if (printBand(rs, f, vs, previous))
-                    rs.dataOnPage = true;
-        }
-        m_active[me].previousRow = false;
-    };
-    auto printed = [](const Component *b) { return b->occurrence != Occurrence::None; };
-    while (!eof()) {
+    while (conn->OnEOF && !conn->OnEOF()) {
         if (++guard > kMaxRowsPerPass)
             throw EReportError(QStringLiteral("Die Datenverbindung \"%1\" endet nicht.").arg(conn->name));
         if (conn->OnValidateRow && !conn->OnValidateRow()) {
@@ -770,121 +951,14 @@ void Layouter::runDataBand(RegionState &rs, const Component *band)
                 conn->OnNext();
             continue;
         }
-        RowWriter w;
-        if (conn->OnGetRow)
-            conn->OnGetRow(w);
-        // Values go by position: a missing one moves every later value into the wrong column.
-        if (w.values.size() != vs->columns.size())
-            throw EReportError(QStringLiteral("Die Datenverbindung \"%1\" liefert eine Zeile mit %2 statt %3 Werten.")
-                                   .arg(conn->name)
-                                   .arg(w.values.size())
-                                   .arg(vs->columns.size()));
-        vs->prev = vs->row;
-        vs->row = w.values;
-        const bool hadRow = vs->hasRow;
-        vs->hasRow = true;
-
-        QStringList keys;
-        {
-            const ContextScope scope(*this, vs, false);
-            m_ctxComponent = nullptr;
-            // Rows come sorted by the group key (GERMAN_KEY) or the collation GERMAN: texts that
-            // differ only in case or blanks stand together and form one group.
-            for (const QString &k : levelKeys)
-                keys << SqliteCollation::GroupKey(evaluate(k));
-        }
-        int changed = first ? 0 : -1;
-        if (!first)
-            for (int l = 0; l < levels; ++l)
-                if (keys[l] != prevKeys[l]) {
-                    changed = l;
-                    break;
-                }
-        if (!first && changed >= 0 && hadRow)
-            printGroupFooters(changed, true);
-
-        // Headers and headings stay with the row they introduce: what breaks the page before one
-        // of them, or before the row, breaks it before all of them.
-        std::vector<const Component *> lead;
-        if (first)
-            for (const Component *h : active.headers)
-                if (printed(h))
-                    lead.push_back(h);
-        if (changed >= 0)
-            for (int l = changed; l < levels; ++l)
-                for (const Component *h : active.groupHeaders[l])
-                    if (headingShows(h, vs, false))
-                        lead.push_back(h);
-        // Read after the row was written: the program may switch it per row.
-        bool forceBreak = band->startNewPage || fieldNonZero(vs, band->newPageField);
-        // A heading hidden for its empty key still breaks the page where the layout says so.
-        if (changed >= 0)
-            for (int l = changed; l < levels; ++l)
-                for (const Component *h : active.groupHeaders[l])
-                    if (printed(h) && h->startNewPage)
-                        forceBreak = true;
-        if (changed >= 0)
-            m_active[me].openLevels = changed;
-        bool restart = false;
-        for (const Component *h : lead)
-            restart = restart || (h->bandKind == BandKind::GroupHeader && h->restartPageNumbers);
-        if (restart) {
-            // A group that counts its own pages starts on a page of its own.
-            m_numberedGroups = true;
-            forceBreak = true;
-            m_restartPending = true;
-        }
-        if (forceBreak)
-            breakIfData(rs);
-        m_restartPending = false;
-        if (!lead.empty() && rs.body) {
-            double block = 0;
-            for (const Component *h : lead)
-                block += measureBand(h, vs);
-            if (printed(band))
-                block += measureBand(band, vs);
-            if (rs.y + block > availableBottom(rs) + kEps)
-                newPage(rs);
-        }
-
-        if (band->columns == 1) {
-            // The row's page is known before it is marked: a row that breaks the page is the
-            // first of the next.
-            if (lead.empty() && rs.body && printed(band) && rs.y + measureBand(band, vs) > availableBottom(rs) + kEps)
-                newPage(rs);
-            markRow(rs);
-        }
-        if (first) {
-            for (const Component *h : active.headers)
-                printBand(rs, h, vs, false);
-            m_active[me].headersShown = true;
-        }
-        if (changed >= 0) {
-            for (int l = changed; l < levels; ++l) {
-                for (const Component *h : active.groupHeaders[l])
-                    if (headingShows(h, vs, false) && printBand(rs, h, vs, false))
-                        rs.dataOnPage = true;
-                m_active[me].openLevels = l + 1;
-            }
-        }
-        if (band->columns > 1)
-            printCell(rs, band, vs);
-        else
-            printBand(rs, band, vs, false);
-        rs.dataOnPage = true;
-        for (const Component *d : details) {
-            const int savedColumn = rs.cellColumn;
-            runDataBand(rs, d);
-            rs.cellColumn = savedColumn;
-        }
+        prevKeys = runRow(rs, run, first, prevKeys);
         if (conn->OnNext)
             conn->OnNext();
         first = false;
-        prevKeys = keys;
     }
     if (!first) {
-        printGroupFooters(0, false);
-        for (const Component *f : footers)
+        printGroupFooters(rs, run, 0, false);
+        for (const Component *f : run.footers)
             printBand(rs, f, vs, false);
     }
     m_active.pop_back();

@@ -114,7 +114,10 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
     else if (gr == TGruppierung::VerbandNation)
         werte = std::make_unique<TWertListe>(bewerbDb, QStringLiteral("nation"));
 
-    // Read on the handle itself: the command reads the whole field every time it runs.
+    // Read on the handle itself: the command reads the whole field every time it runs. Rows are
+    // large, so the vector is sized once from the table's count (an upper bound).
+    out.teilnehmer.reserve(
+        size_t(std::max(0, DbScalar(bewerbDb, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt())));
     TDbRohAbfrage q(bewerbDb, sql);
     while (q.Weiter()) {
         const auto s = [&](RangSpalte c) { return q.Text(int(c)); };
@@ -195,6 +198,10 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         }
         out.teilnehmer.push_back(std::move(e));
     }
+    // The ranking keeps the vector while its list lives: a discipline of a few in a large field
+    // gives back the rest.
+    if (out.teilnehmer.capacity() > 2 * out.teilnehmer.size() + 64)
+        out.teilnehmer.shrink_to_fit();
     if (gr == TGruppierung::Mannschaftsgruppe || gr == TGruppierung::Mannschaft)
         TeamSchluessel(out.teilnehmer);
 
@@ -203,6 +210,7 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
                                    "disqualtext FROM tblZeit WHERE disziplin = ? AND durchgang <= ? "
                                    "ORDER BY teilnehmer, durchgang"),
                     {d, k.durchgaenge});
+    out.zeiten.reserve(out.teilnehmer.size() * size_t(k.durchgaenge));
     while (z.Weiter()) {
         TRangZeitZeile r;
         r.teilnehmer = z.Ganzzahl(0);

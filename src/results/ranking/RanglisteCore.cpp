@@ -8,6 +8,7 @@
 #include "results/ranking/Rangliste.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -239,10 +240,14 @@ int CompareListPoints(const TPersonRang &a, const TPersonRang &b)
 
 void SortRangliste(TRangListe &liste, TRangVergleich cmp, const TRangRegeln &g)
 {
-    std::stable_sort(liste.begin(), liste.end(), [&](const auto &a, const auto &b) {
+    const auto vor = [&](const auto &a, const auto &b) {
         const int c = cmp(*a, *b, g);
         return c != 0 ? c < 0 : a->id < b->id;
-    });
+    };
+    // A run often sorts by a second order that the first already gave (one group, one points
+    // group): one look at neighbours then spares a whole sort.
+    if (!std::is_sorted(liste.begin(), liste.end(), vor))
+        std::stable_sort(liste.begin(), liste.end(), vor);
 }
 
 void AddRunRow(TPersonRang &e, const TRangZeitZeile &z, const TRangRegeln &g)
@@ -632,8 +637,22 @@ double RennpunkteWert(const TPersonRang &e, bool schueler)
     return std::clamp(e.rpunkte, 0.0, KeinePunkte);
 }
 
-TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::vector<TRangZeitZeile> &zeiten,
-                               const TRangKontext &k, const TRanglisteOptions &p, TRanglisteDialoge &dialoge)
+struct TRangBlock {
+    std::vector<TPersonRang> zeilen;
+    std::atomic<size_t> gelistet{0};
+};
+
+void TRangZeileFrei::operator()(TPersonRang *e) const
+{
+    if (!block)
+        delete e;
+    else if (block->gelistet.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete block;
+}
+
+namespace {
+
+TRanglisteErgebnis ErgebnisKopf(const TRangKontext &k, const TRanglisteOptions &p)
 {
     TRanglisteErgebnis r;
     r.options = p;
@@ -647,111 +666,189 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
     r.skalaHerren = r.schuelerSkalenwert ? k.skalaHerren : 0;
     r.fWert = k.fWert;
     r.maxPunkte = k.maxPunkte;
-    const TRangRegeln g = TRangRegeln::Aus(r);
+    return r;
+}
 
-    // Rows by participant, in run order (best-run totals do not depend on it).
+// The rows of the discipline's runs by participant, in run order (best-run totals do not depend on it).
+std::vector<const TRangZeitZeile *> LaufZeilenNachTeilnehmer(const std::vector<TRangZeitZeile> &zeiten, int durchgaenge)
+{
     std::vector<const TRangZeitZeile *> rows;
     rows.reserve(zeiten.size());
     for (const TRangZeitZeile &z : zeiten) {
-        if (z.durchgang >= 1 && z.durchgang <= k.durchgaenge)
+        if (z.durchgang >= 1 && z.durchgang <= durchgaenge)
             rows.push_back(&z);
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const TRangZeitZeile *a, const TRangZeitZeile *b) {
+    const auto vor = [](const TRangZeitZeile *a, const TRangZeitZeile *b) {
         return a->teilnehmer != b->teilnehmer ? a->teilnehmer < b->teilnehmer : a->durchgang < b->durchgang;
-    });
+    };
+    // The file's read gives them in this order already.
+    if (!std::is_sorted(rows.begin(), rows.end(), vor))
+        std::stable_sort(rows.begin(), rows.end(), vor);
+    return rows;
+}
 
+// What a ranking run computes anew, whatever an earlier run of the same rows left.
+void Zuruecksetzen(TPersonRang &e, const TRanglisteOptions &p)
+{
+    e.rang = 0;
+    e.zListenpunkte = -1;
+    e.position = 0;
+    e.forcepage = 0;
+    e.teamtotal = 0;
+    e.sortkey = -1;
+    e.lauf = {};
+    e.status = TRangStatus();
+    e.total = RangKeineZeit;
+    // The overview shows the stored race points.
+    if (!p.ModusUebersicht)
+        e.rpunkte = 0;
+}
+
+void AddRuns(TPersonRang &e, const std::vector<const TRangZeitZeile *> &rows, const TRangRegeln &g)
+{
+    auto it = std::lower_bound(rows.begin(), rows.end(), e.id,
+                               [](const TRangZeitZeile *z, int id) { return z->teilnehmer < id; });
+    for (; it != rows.end() && (*it)->teilnehmer == e.id; ++it)
+        AddRunRow(e, **it, g);
+    FinishRuns(e, g);
+}
+
+// The schoolchildren and toboggan lists rank an entry out of a run among the others by its valid
+// runs, unless the list leaves out those who did not start at all.
+void VarianteKlassiert(TPersonRang &e, const TRangKontext &k, const TRanglisteOptions &p, const TRangRegeln &g)
+{
+    if (!g.Variante() || e.status.IsKlassiert() || e.status.IsUngelesen())
+        return;
+    const auto ns = [&](int run) { return e.lauf[size_t(run - 1)].ergcode == ErgNichtAmStart; };
+    if (p.KeineNAS && ns(1) && (p.Durchgang < 2 || ns(2)) && (p.Durchgang < 3 || ns(3)))
+        return;
+    e.status = TRangStatus::Klassiert();
+    if (p.Durchgang != 0)
+        return;
+    double sum = 0;
+    for (int run = 1; run <= std::min(k.durchgaenge, 3); ++run) {
+        if (e.lauf[size_t(run - 1)].ergcode == ErgGueltig)
+            sum += e.lauf[size_t(run - 1)].netto;
+    }
+    e.total = sum == 0 ? RangKeineZeit : sum;
+}
+
+// Which entries a list leaves out, one row per rule: whether the rule applies to the list, and
+// whether it drops the entry.
+struct TListenFilter {
+    bool (*gilt)(const TRanglisteOptions &);
+    bool (*faellt)(const TPersonRang &, const TRanglisteOptions &, const QString &ohneAngabe);
+};
+
+const TListenFilter ListenFilter[] = {
+    // Nobody without a run row, but in the overview, which shows the whole field.
+    {[](const TRanglisteOptions &p) { return !p.ModusUebersicht; },
+     [](const TPersonRang &e, const TRanglisteOptions &, const QString &) { return e.status.IsUngelesen(); }},
+    {[](const TRanglisteOptions &p) {
+         return p.ModusKlassenliste && !p.ModusTeilliste && p.TeillisteWert != QLatin1String("(alle)");
+     },
+     [](const TPersonRang &e, const TRanglisteOptions &p, const QString &) { return e.grp != p.TeillisteWert; }},
+    {[](const TRanglisteOptions &p) { return p.ModusTeilliste && bool(p.ContainsTeilnehmer); },
+     [](const TPersonRang &e, const TRanglisteOptions &p, const QString &) { return !p.ContainsTeilnehmer(e.id); }},
+    {[](const TRanglisteOptions &p) { return p.ModusJahrgangsliste; },
+     [](const TPersonRang &e, const TRanglisteOptions &p, const QString &) {
+         return e.jahrgang < p.VonJahrgang || e.jahrgang > p.BisJahrgang;
+     }},
+    // A team ranking: classified team members; of the unticked only those of ticked teams when all are printed.
+    {[](const TRanglisteOptions &p) { return p.ModusMannschaftswertung; },
+     [](const TPersonRang &e, const TRanglisteOptions &p, const QString &ohneAngabe) {
+         if (!e.status.IsKlassiert() || e.grp == ohneAngabe)
+             return true;
+         return p.IsGewertet && !p.IsGewertet(e)
+             && (!p.AlleAusgeben || (p.IsMannschaftChecked && !p.IsMannschaftChecked(e)));
+     }},
+    {[](const TRanglisteOptions &p) { return p.ModusKombination; },
+     [](const TPersonRang &e, const TRanglisteOptions &, const QString &) { return !e.status.IsKlassiert(); }},
+    {[](const TRanglisteOptions &p) { return p.KeineNAS; },
+     [](const TPersonRang &e, const TRanglisteOptions &, const QString &) {
+         return !e.status.IsUngelesen() && e.status.Code() == ErgNichtAmStart;
+     }},
+};
+
+bool BleibtInListe(const TPersonRang &e, const TRanglisteOptions &p, const QString &ohneAngabe)
+{
+    for (const TListenFilter &f : ListenFilter)
+        if (f.gilt(p) && f.faellt(e, p, ohneAngabe))
+            return false;
+    return true;
+}
+
+// The best run times of the header file, taken before a list that ranks deviations replaces them.
+void BestzeitenDerLaufzeiten(TRanglisteErgebnis &r, const TRangRegeln &g)
+{
+    for (const auto &e : r.liste) {
+        const bool complete = !g.Variante() || GueltigeLaeufe(*e, g) == g.Laeufe();
+        if (!e->status.IsKlassiert() || !complete || !(e->total < 1e99))
+            continue;
+        double &best = e->sex == QLatin1String("W") ? r.bestzeitDamen : r.bestzeitHerren;
+        if (e->sex == QLatin1String("W") || e->sex == QLatin1String("M"))
+            best = best == 0 ? e->total : std::min(best, e->total);
+    }
+}
+
+// A FIS list starts a new page after the 15th, or after the last tied with it.
+void FisSeitenwechsel(TRanglisteErgebnis &r, const TRangKontext &k)
+{
+    const TRanglisteOptions &p = r.options;
+    if (!IsFISArt(k.typ) || p.ModusKlassenliste || p.ModusTeilliste || p.ModusJahrgangsliste)
+        return;
+    const TRangListe &l = r.liste;
+    const int count = int(l.size());
+    int i = 15;
+    while (i < count && l[size_t(i)]->status.IsKlassiert()
+           && std::fabs(l[size_t(i)]->total - l[14]->total) < RangTieZeit)
+        ++i;
+    if (k.seitenwechsel15 && count > 15 && i < count && l[size_t(i)]->status.IsKlassiert())
+        l[size_t(i)]->forcepage = 1;
+}
+
+} // namespace
+
+TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::vector<TRangZeitZeile> &zeiten,
+                               const TRangKontext &k, const TRanglisteOptions &p, TRanglisteDialoge &dialoge)
+{
+    TRanglisteErgebnis r = ErgebnisKopf(k, p);
+    const TRangRegeln g = TRangRegeln::Aus(r);
+    const std::vector<const TRangZeitZeile *> rows = LaufZeilenNachTeilnehmer(zeiten, k.durchgaenge);
+
+    // The rows are ranked where they were read; the list points into them.
+    auto block = std::make_unique<TRangBlock>();
+    block->zeilen = std::move(teilnehmer);
     const QString ohneAngabe = LoadStr(Msg::OhneAngabe);
-    r.liste.reserve(teilnehmer.size());
-    for (TPersonRang &t : teilnehmer) {
-        auto e = std::make_unique<TPersonRang>(std::move(t));
-        e->rang = 0;
-        e->zListenpunkte = -1;
-        e->position = 0;
-        e->forcepage = 0;
-        e->teamtotal = 0;
-        e->sortkey = -1;
-        e->lauf = {};
-        e->status = TRangStatus();
-        e->total = RangKeineZeit;
-        if (!p.ModusUebersicht)
-            e->rpunkte = 0;
-        auto it = std::lower_bound(rows.begin(), rows.end(), e->id,
-                                   [](const TRangZeitZeile *z, int id) { return z->teilnehmer < id; });
-        for (; it != rows.end() && (*it)->teilnehmer == e->id; ++it)
-            AddRunRow(*e, **it, g);
-        FinishRuns(*e, g);
-
-        if (g.Variante() && !e->status.IsKlassiert() && !e->status.IsUngelesen()) {
-            const auto ns = [&](int run) { return e->lauf[size_t(run - 1)].ergcode == ErgNichtAmStart; };
-            const bool bleibt = p.KeineNAS && ns(1) && (p.Durchgang < 2 || ns(2)) && (p.Durchgang < 3 || ns(3));
-            if (!bleibt) {
-                e->status = TRangStatus::Klassiert();
-                if (p.Durchgang == 0) {
-                    double sum = 0;
-                    for (int run = 1; run <= std::min(k.durchgaenge, 3); ++run) {
-                        if (e->lauf[size_t(run - 1)].ergcode == ErgGueltig)
-                            sum += e->lauf[size_t(run - 1)].netto;
-                    }
-                    e->total = sum == 0 ? RangKeineZeit : sum;
-                }
-            }
-        }
-
-        bool drop = e->status.IsUngelesen() && !p.ModusUebersicht;
-        if (p.ModusKlassenliste && !p.ModusTeilliste && e->grp != p.TeillisteWert
-            && p.TeillisteWert != QLatin1String("(alle)"))
-            drop = true;
-        if (p.ModusTeilliste && p.ContainsTeilnehmer && !p.ContainsTeilnehmer(e->id))
-            drop = true;
-        if (p.ModusJahrgangsliste && (e->jahrgang < p.VonJahrgang || e->jahrgang > p.BisJahrgang))
-            drop = true;
-        if (p.ModusMannschaftswertung) {
-            if (!e->status.IsKlassiert() || e->grp == ohneAngabe)
-                drop = true;
-            else if (p.IsGewertet && !p.IsGewertet(*e)
-                     && (!p.AlleAusgeben || (p.IsMannschaftChecked && !p.IsMannschaftChecked(*e))))
-                drop = true;
-        }
-        if (p.ModusKombination && !e->status.IsKlassiert())
-            drop = true;
-        if (p.KeineNAS && !e->status.IsUngelesen() && e->status.Code() == ErgNichtAmStart)
-            drop = true;
-        if (!drop)
-            r.liste.push_back(std::move(e));
+    std::vector<TPersonRang *> bleiben;
+    bleiben.reserve(block->zeilen.size());
+    for (TPersonRang &e : block->zeilen) {
+        Zuruecksetzen(e, p);
+        AddRuns(e, rows, g);
+        VarianteKlassiert(e, k, p, g);
+        if (BleibtInListe(e, p, ohneAngabe))
+            bleiben.push_back(&e);
+    }
+    r.liste.reserve(bleiben.size());
+    if (!bleiben.empty()) {
+        block->gelistet = bleiben.size();
+        TRangBlock *b = block.release();
+        for (TPersonRang *e : bleiben)
+            r.liste.emplace_back(e, TRangZeileFrei(b));
     }
 
-    // The best times of the header file are run times even where the list ranks deviations.
-    double bestDamen = 0, bestHerren = 0;
     if (p.Berechnungsmodus == 1 || p.Berechnungsmodus == 2) {
-        for (const auto &e : r.liste) {
-            const bool complete = !g.Variante() || GueltigeLaeufe(*e, g) == g.Laeufe();
-            if (!e->status.IsKlassiert() || !complete || !(e->total < 1e99))
-                continue;
-            double &best = e->sex == QLatin1String("W") ? bestDamen : bestHerren;
-            if (e->sex == QLatin1String("W") || e->sex == QLatin1String("M"))
-                best = best == 0 ? e->total : std::min(best, e->total);
-        }
+        BestzeitenDerLaufzeiten(r, g);
         SortRangliste(r.liste, CompareRangByTime, g);
         RankGroups(r, p.Berechnungsmodus);
     }
     r.zuschlagBerechnet = false;
-    r.bestzeitDamen = bestDamen;
-    r.bestzeitHerren = bestHerren;
     r.zuschlagDamen = r.zuschlagHerren = 0;
     if (p.Durchgang == 0 && p.Druckart == 1)
         ComputeRacePoints(r, k, dialoge);
     SortRangliste(r.liste, CompareRangByTime, g);
     RankGroups(r, 0);
-
-    if (IsFISArt(k.typ) && !p.ModusKlassenliste && !p.ModusTeilliste && !p.ModusJahrgangsliste) {
-        const int count = int(r.liste.size());
-        int i = 15;
-        while (i < count && r.liste[size_t(i)]->status.IsKlassiert()
-               && std::fabs(r.liste[size_t(i)]->total - r.liste[14]->total) < RangTieZeit)
-            ++i;
-        if (k.seitenwechsel15 && count > 15 && i < count && r.liste[size_t(i)]->status.IsKlassiert())
-            r.liste[size_t(i)]->forcepage = 1;
-    }
+    FisSeitenwechsel(r, k);
     return r;
 }
 

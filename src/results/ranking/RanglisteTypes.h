@@ -58,12 +58,22 @@ struct TRangLauf {
     QString disqualtext;
 };
 
-// One participant of a ranking.
-struct TPersonRang {
-    int rang = 0; // rank within the group; 0 for an entry tied with the one before it
-    int startnr = 0;
-    QString code;
+// One participant of a ranking. The keys the sorts compare come first, on a cache line of their
+// own, so that a comparison reads one line of each row rather than four.
+struct alignas(64) TPersonRang {
     int id = 0; // tblTeilnehmer.id
+    int startnr = 0;
+    TRangStatus status;
+    int rang = 0;      // rank within the group; 0 for an entry tied with the one before it
+    double gsort = 0;  // equal keys form one group
+    double tgsort = 0; // a team grouping's team group, ranked apart; 0 otherwise
+    double psort = 0;  // equal keys form one points group
+    double total = RangKeineZeit;
+    double rpunkte = 0; // race points
+    double teamtotal = 0;
+    double sortkey = -1; // external sort key (certificate order)
+    double punkte = 0;   // list points of the discipline
+    QString code;
     QString nachname;
     QString vorname;
     QString sex;
@@ -71,28 +81,19 @@ struct TPersonRang {
     QString verein;
     QString nation;
     QString grp;                   // text of the entry's group
-    double gsort = 0;              // equal keys form one group
-    double tgsort = 0;             // a team grouping's team group, ranked apart; 0 otherwise
-    double psort = 0;              // equal keys form one points group
     std::array<TRangLauf, 3> lauf; // runs 1 to 3 at 0 to 2
-    TRangStatus status;
-    double total = RangKeineZeit;
     double rueckstand = 0;
-    double punkte = 0;         // list points of the discipline
-    double rpunkte = 0;        // race points
     double zListenpunkte = -1; // list points picked for the penalty's sum A; -1 not picked
     double zRennpunkte = 0;    // race points capped at the maximum, for sum C
     int position = 0;          // 1-based within the group; 0 not ranked
     int forcepage = 0;         // 1: new page before this row
-    double teamtotal = 0;
     QString ovwklasse;
     QString ovwgruppe;
     QString ovwteam;
     double ovwklsort = 0;
     double ovwgrsort = 0;
-    QString vorzeichen;  // "+", "-" or empty (calculation mode 1)
-    double sortkey = -1; // external sort key (certificate order)
-    int kombiFunde = 0;  // combination: the later disciplines the entry was found in
+    QString vorzeichen; // "+", "-" or empty (calculation mode 1)
+    int kombiFunde = 0; // combination: the later disciplines the entry was found in
 };
 
 // The penalty calculation of one points group.
@@ -142,7 +143,18 @@ struct TRanglisteOptions {
     bool AlleAusgeben = false;                                    // "&alle ausdrucken"
 };
 
-using TRangListe = std::vector<std::unique_ptr<TPersonRang>>; // pointers stay valid across sorts
+// Frees a listed row: one of its own, or one of the block a ranking run ranked in place, which
+// goes with the last of its listed rows.
+struct TRangBlock;
+struct TRangZeileFrei {
+    TRangBlock *block = nullptr; // null: a row allocated on its own
+    TRangZeileFrei() = default;
+    TRangZeileFrei(std::default_delete<TPersonRang>) { }
+    explicit TRangZeileFrei(TRangBlock *b) : block(b) { }
+    void operator()(TPersonRang *e) const;
+};
+using TRangZeiger = std::unique_ptr<TPersonRang, TRangZeileFrei>;
+using TRangListe = std::vector<TRangZeiger>; // pointers stay valid across sorts
 
 // What one ranking run leaves. The penalty's top-ten and best-five lists point into `liste`.
 struct TRanglisteErgebnis {
