@@ -76,16 +76,16 @@ UserDialogs::FileRequest Request(UserDialogs::FileRequest::Kind kind, Msg captio
 } // namespace
 
 // The messages of the integrity check, "ok" alone when there is nothing to report.
-QStringList IntegrityFindings(const QSqlDatabase &db)
+QStringList IntegrityFindings(const QSqlDatabase &db, bool quick)
 {
     QStringList findings;
-    QSqlQuery q = DbExec(db, QStringLiteral("PRAGMA integrity_check"));
+    QSqlQuery q = DbExec(db, quick ? QStringLiteral("PRAGMA quick_check") : QStringLiteral("PRAGMA integrity_check"));
     while (DbNext(q))
         findings << q.value(0).toString();
     if (findings == QStringList{QStringLiteral("ok")})
         findings.clear();
     else if (findings.isEmpty())
-        findings << QStringLiteral("integrity_check");
+        findings << (quick ? QStringLiteral("quick_check") : QStringLiteral("integrity_check"));
     return findings;
 }
 
@@ -490,42 +490,9 @@ void BackupOpenCompetition(const QString &target)
     if (!DM1)
         throw EDatabaseError(LoadStr(Msg::KeinDatenmodul));
     DM1->SetBewerbFile(Bewerb->datei);
-    sqlite3 *from = SqliteCollation::Handle(DM1->cxnBewerb());
-    if (!from)
-        throw EDatabaseError(LoadStr(Msg::DatenbankNichtOffen));
     const QString temp = target + QStringLiteral(".neu");
-    QFile::remove(temp);
-    sqlite3 *to = nullptr;
-    int rc =
-        sqlite3_open_v2(QFile::encodeName(temp).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    bool done = false;
-    auto cleanup = qScopeGuard([&] {
-        sqlite3_close(to);
-        if (!done) {
-            QFile::remove(temp);
-            QFile::remove(temp + QStringLiteral("-journal"));
-        }
-    });
-    auto fail = [&](int code) {
-        const QString text = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString::fromUtf8(sqlite3_errstr(code));
-        return EDatabaseError(
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), SqliteErrorText(code, text)), code & 0xff);
-    };
-    if (rc != SQLITE_OK)
-        throw fail(rc);
-    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
-    if (!backup)
-        throw fail(sqlite3_errcode(to));
-    rc = sqlite3_backup_step(backup, -1);
-    const int finish = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        throw fail(rc);
-    if (finish != SQLITE_OK)
-        throw fail(finish);
-    rc = sqlite3_close(to);
-    to = nullptr;
-    if (rc != SQLITE_OK)
-        throw fail(rc);
+    KopiereDatenbank(DM1->cxnBewerb(), temp, target);
+    auto cleanup = qScopeGuard([&] { QFile::remove(temp); });
     SyncFile(temp);
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
@@ -534,7 +501,7 @@ void BackupOpenCompetition(const QString &target)
         throw EDatabaseError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target),
                                                           QString::fromLocal8Bit(ec.message().c_str())));
     SyncFile(QFileInfo(target).absolutePath());
-    done = true;
+    cleanup.dismiss();
 }
 
 QString HolderText(Msg id, const QString &path, const TLockOwner &holder)

@@ -57,9 +57,10 @@ void LockCompetition(TBewerb &bewerb);
 // Drops the open competition and closes its connection.
 void CloseCompetition();
 
-// What PRAGMA integrity_check reports; empty for a sound file. Throws EDatabaseError, with
-// SQLITE_CORRUPT for a page so damaged that the check itself breaks off.
-QStringList IntegrityFindings(const QSqlDatabase &db);
+// What PRAGMA integrity_check reports (quick_check, which finds damaged pages without comparing
+// the indexes to their tables, where `quick`); empty for a sound file. Throws EDatabaseError,
+// with SQLITE_CORRUPT for a page so damaged that the check itself breaks off.
+QStringList IntegrityFindings(const QSqlDatabase &db, bool quick = false);
 // The first five findings, one a line, for a message.
 QString FirstFindings(const QStringList &findings);
 

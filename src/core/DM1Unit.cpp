@@ -11,7 +11,9 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <QSqlError>
@@ -46,6 +48,47 @@ QString SqliteErrorText(int sqliteCode, const QString &engineText)
     default: return engineText;
     }
     return LoadStrFmt(id, {engineText});
+}
+
+void KopiereDatenbank(const QSqlDatabase &source, const QString &target, const QString &shownName)
+{
+    sqlite3 *from = SqliteCollation::Handle(source);
+    if (!from)
+        throw EDatabaseError(LoadStr(Msg::DatenbankNichtOffen));
+    const QString shown = QDir::toNativeSeparators(shownName.isEmpty() ? target : shownName);
+    QFile::remove(target);
+    sqlite3 *to = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
+    bool done = false;
+    auto cleanup = qScopeGuard([&] {
+        sqlite3_close(to);
+        if (!done) {
+            QFile::remove(target);
+            QFile::remove(target + QStringLiteral("-journal"));
+        }
+    });
+    auto fail = [&](int code) {
+        const QString text = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString::fromUtf8(sqlite3_errstr(code));
+        return EDatabaseError(QStringLiteral("%1: %2").arg(shown, SqliteErrorText(code & 0xFF, text)), code & 0xFF);
+    };
+    if (rc != SQLITE_OK)
+        throw fail(rc);
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        throw fail(sqlite3_errcode(to));
+    // One step copies every page; a writer that comes between steps cannot make it start over.
+    rc = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw fail(rc);
+    if (finish != SQLITE_OK)
+        throw fail(finish);
+    rc = sqlite3_close(to);
+    to = nullptr;
+    if (rc != SQLITE_OK)
+        throw fail(rc);
+    done = true;
 }
 
 namespace {

@@ -42,6 +42,12 @@ private:
 // SQLITE_NOTADB, ...); a code without one leaves the text as it is.
 QString SqliteErrorText(int sqliteCode, const QString &engineText);
 
+// Copies the database of an open connection into a new file through SQLite's online backup, so
+// the copy is consistent while it stays open, and is taken from the connection even when the
+// file under its name has gone. An existing target is replaced. Throws EDatabaseError naming
+// `shownName` (the target when empty); a failed copy leaves no target.
+void KopiereDatenbank(const QSqlDatabase &source, const QString &target, const QString &shownName = QString());
+
 // Day 0 of the stored day numbers.
 inline QDate DayNumberEpoch() { return QDate(1899, 12, 30); }
 

@@ -99,7 +99,8 @@ void CheckStammdat(const QString &path)
     QStringList findings;
     try {
         TScopedDatabase db(path, true);
-        findings = BewerbFileCommands::IntegrityFindings(db.db());
+        // Every start pays it: the quick check, which still finds a damaged page.
+        findings = BewerbFileCommands::IntegrityFindings(db.db(), true);
     } catch (const EDatabaseError &e) {
         findings = QStringList{e.message()};
     }

@@ -12,7 +12,6 @@
 #include "core/Settings.h"
 #include "platform/IoErrorText.h"
 #include "platform/SafeFile.h"
-#include "platform/SqliteCollation.h"
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 #include "platform/ZipArchive.h"
@@ -22,10 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <cerrno>
 
@@ -140,40 +136,6 @@ TRanglisteOptions ExportRanglisteOptions(TErgebnisExportArt art, const TBewerb &
 bool ExportBrauchtRangliste(TErgebnisExportArt art, const TBewerb &b)
 {
     return !(art == TErgebnisExportArt::Verband && IstFIS(b));
-}
-
-void KopiereDatenbank(const QSqlDatabase &source, const QString &target)
-{
-    sqlite3 *from = SqliteCollation::Handle(source);
-    if (!from)
-        throw EDatabaseError(LoadStr(Msg::DatenbankNichtOffen));
-    QFile::remove(target);
-    sqlite3 *to = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &to,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
-    auto cleanup = qScopeGuard([&] {
-        sqlite3_close(to);
-        if (rc != SQLITE_DONE)
-            QFile::remove(target);
-    });
-    auto fail = [&](int code) {
-        const QString text = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString::fromUtf8(sqlite3_errstr(code));
-        throw EDatabaseError(QStringLiteral("%1: %2").arg(target, SqliteErrorText(code & 0xFF, text)), code & 0xFF);
-    };
-    if (rc != SQLITE_OK)
-        fail(rc);
-    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
-    if (!backup)
-        fail(sqlite3_errcode(to));
-    // One step copies every page; a writer that comes between steps cannot make it start over.
-    rc = sqlite3_backup_step(backup, -1);
-    const int finish = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        fail(rc);
-    if (finish != SQLITE_OK) {
-        rc = finish;
-        fail(finish);
-    }
 }
 
 TZipMembers ExportMembers(TErgebnisExportArt art, const TBefehlsKontext &c, const TRanglisteErgebnis *r,

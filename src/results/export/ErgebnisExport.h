@@ -45,11 +45,6 @@ bool ExportBrauchtRangliste(TErgebnisExportArt art, const TBewerb &b);
 // the program keeps its lock there and stays.
 void EntferneExportReste(const QString &tempDir);
 
-// Copies the database of an open connection into a new file through SQLite's online backup, so
-// the copy is consistent while the competition stays open. An existing target is replaced.
-// Throws EDatabaseError; a failed copy leaves no target.
-void KopiereDatenbank(const QSqlDatabase &source, const QString &target);
-
 // The outcome of the result-list dialog's creation checks.
 struct TExportPruefung {
     TModalResult ergebnis = TModalResult::None; // None: passed; Retry: to the eliminations; else stop
