@@ -107,7 +107,7 @@ TMannschaftAuswahl BuildMannschaftAuswahl(TRanglisteErgebnis &ersterLauf, int de
 {
     const TRangRegeln g = TRangRegeln::Aus(ersterLauf);
     const int druckart = ersterLauf.options.Druckart;
-    SortRangliste(ersterLauf.liste, druckart == 1 ? CompareRangForPoints : CompareRangByTime, g);
+    SortRangliste(ersterLauf.liste, druckart == 1 ? TRangOrdnung::Rennpunkte : TRangOrdnung::Zeit, g);
     TMannschaftAuswahl a;
     double vorher = -1.0;
     for (const auto &e : ersterLauf.liste) {

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -37,23 +39,62 @@ int RangCmp(T a, T b)
 
 bool RangGleich(double a, double b) { return RangZeitGleich(a, b); }
 
-// Equal times: the higher start number first. By time this is the running ranking's order too.
-int Basis(const TPersonRang &a, const TPersonRang &b, bool byPoints)
+// A double as an integer of the same order (0 and -0 alike), for a key's slot.
+std::int64_t ZahlKey(double d)
 {
-    if (!byPoints)
-        return CompareRangZeit(a.total, a.startnr, b.total, b.startnr);
-    const int c = RangCmp(PunkteKey(a.rpunkte), PunkteKey(b.rpunkte));
-    return c != 0 ? c : RangCmp(b.startnr, a.startnr);
+    const auto bits = std::bit_cast<std::int64_t>(d == 0 ? 0.0 : d);
+    return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
 }
 
-// Status, then start number among equal failures; 0 when both are classified or equal.
-int StatusVorrang(const TPersonRang &a, const TPersonRang &b)
+// A sorted list lies scattered over its rows: a walk over it asks for the rows some places ahead
+// while it works on one, or every step waits for its row.
+constexpr size_t kVoraus = 16;
+
+// Asks for the two lines of the row kVoraus places after i that hold its keys.
+void VorLaden(const TRangListe &l, size_t i)
 {
-    if (const int c = RangCmp(a.status, b.status))
-        return c;
-    if (!a.status.IsKlassiert())
-        return RangCmp(a.startnr, b.startnr);
-    return 0;
+#if defined(__GNUC__)
+    if (i + kVoraus < l.size()) {
+        const char *e = reinterpret_cast<const char *>(l[i + kVoraus].get());
+        __builtin_prefetch(e);
+        __builtin_prefetch(e + 64);
+    }
+#else
+    (void)l;
+    (void)i;
+#endif
+}
+
+// The sex letter of an entry, as the rows hold it.
+bool Geschlecht(const QString &sex, char16_t letter) { return sex.size() == 1 && sex.front() == letter; }
+
+// A key filled slot by slot; the slots left stay 0.
+struct TSchluessel {
+    TRangSchluessel k{};
+    size_t n = 0;
+    void Dazu(std::int64_t v) { k[n++] = v; }
+    // The slots from `von` on in the reverse order.
+    void Umkehren(size_t von)
+    {
+        for (size_t i = von; i < n; ++i)
+            k[i] = ~k[i];
+    }
+};
+
+// Equal values: the higher start number first. By time this is the running ranking's order too.
+void Basis(TSchluessel &s, const TPersonRang &e, bool byPoints)
+{
+    s.Dazu(byPoints ? PunkteKey(e.rpunkte) : ZeitKey(e.total));
+    s.Dazu(-std::int64_t(e.startnr));
+}
+
+// Unclassified entries go by status, equal failures by start number, and nothing else.
+bool Klassiert(TSchluessel &s, const TPersonRang &e)
+{
+    // Both in one slot: the status above, the start number below.
+    const std::int64_t startnr = e.status.IsKlassiert() ? 0 : e.startnr;
+    s.Dazu(std::int64_t(e.status.Gepackt()) * (std::int64_t(1) << 32) + (startnr - std::numeric_limits<int>::min()));
+    return e.status.IsKlassiert();
 }
 
 const std::array<double, 50> SkalenFaktoren = {
@@ -142,91 +183,106 @@ int VorhandeneLaeufe(const TPersonRang &e, const TRangRegeln &g)
     return n;
 }
 
-int CompareWithinGroup(const TPersonRang &a, const TPersonRang &b, bool byPoints, const TRangRegeln &g)
+namespace {
+
+// Within a group: the schoolchildren and toboggan lists rank more valid runs first, then more
+// runs present; entries without a valid run by the code of their last run.
+void InnerhalbGruppe(TSchluessel &s, const TPersonRang &e, bool byPoints, const TRangRegeln &g)
 {
-    if (!g.Variante())
-        return Basis(a, b, byPoints);
-    const int va = GueltigeLaeufe(a, g), vb = GueltigeLaeufe(b, g);
-    if (va != vb)
-        return RangCmp(vb, va);
-    const int pa = VorhandeneLaeufe(a, g), pb = VorhandeneLaeufe(b, g);
-    if (pa != pb)
-        return RangCmp(pb, pa);
-    if (va >= 1) {
-        const int c = Basis(a, b, byPoints);
-        return g.Schueler() && byPoints ? -c : c;
+    if (!g.Variante()) {
+        Basis(s, e, byPoints);
+        return;
     }
-    const auto code = [](const TPersonRang &e, int j) {
-        return j >= 1 ? e.lauf[size_t(j - 1)].ergcode : int(ErgKeinErgebnis);
+    const int gueltig = GueltigeLaeufe(e, g), vorhanden = VorhandeneLaeufe(e, g);
+    s.Dazu(-gueltig);
+    s.Dazu(-vorhanden);
+    if (gueltig >= 1) {
+        const size_t von = s.n;
+        Basis(s, e, byPoints);
+        if (g.Schueler() && byPoints)
+            s.Umkehren(von);
+        return;
+    }
+    s.Dazu(-CodeOrder(vorhanden >= 1 ? e.lauf[size_t(vorhanden - 1)].ergcode : int(ErgKeinErgebnis)));
+    s.Dazu(e.startnr);
+}
+
+// `teamPlatz`: the place of the entry's team total in the team order (TeamPlaetze).
+TRangSchluessel Schluessel(const TPersonRang &e, TRangOrdnung o, const TRangRegeln &g, std::int64_t teamPlatz)
+{
+    TSchluessel s;
+    if (!Klassiert(s, e))
+        return s.k;
+    switch (o) {
+    case TRangOrdnung::Zeit:
+        s.Dazu(ZahlKey(e.gsort));
+        InnerhalbGruppe(s, e, false, g);
+        break;
+    case TRangOrdnung::Rennpunkte:
+        s.Dazu(ZahlKey(e.gsort));
+        InnerhalbGruppe(s, e, !(g.Schueler() || g.schema == 1 || g.Rodel()), g);
+        break;
+    case TRangOrdnung::Sortierschluessel:
+        s.Dazu(ZahlKey(e.sortkey));
+        s.Dazu(ZahlKey(e.gsort));
+        InnerhalbGruppe(s, e, false, g);
+        break;
+    case TRangOrdnung::Umgekehrt: {
+        s.Dazu(ZahlKey(e.gsort));
+        // More points first, and no points are not the most.
+        s.Dazu(IstKeinePunkte(e.total) ? 1 : 0);
+        const size_t von = s.n;
+        InnerhalbGruppe(s, e, false, g);
+        s.Umkehren(von);
+        break;
+    }
+    case TRangOrdnung::Mannschaft:
+        s.Dazu(ZahlKey(e.tgsort));
+        s.Dazu(teamPlatz);
+        s.Dazu(ZahlKey(e.gsort));
+        InnerhalbGruppe(s, e, g.druckart == 1, g);
+        break;
+    case TRangOrdnung::Punktegruppe:
+        s.Dazu(ZahlKey(e.psort));
+        InnerhalbGruppe(s, e, false, g);
+        break;
+    }
+    return s.k;
+}
+
+// The place of every entry's team total within its team group, the lowest first (the most
+// points first when a points table ranks): totals within the tolerance of the next lower one
+// share its place, so that the teams they tie go by the team order.
+std::vector<std::int64_t> TeamPlaetze(const TRangListe &l, const TRangRegeln &g)
+{
+    struct TWert {
+        double gruppe, total;
+        size_t i;
     };
-    if (const int c = RangCmp(CodeOrder(code(b, pb)), CodeOrder(code(a, pa))))
-        return c;
-    return RangCmp(a.startnr, b.startnr);
-}
-
-int CompareRang(const TPersonRang &a, const TPersonRang &b, bool byPoints, const TRangRegeln &g)
-{
-    if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
-        return c;
-    if (const int c = RangCmp(a.gsort, b.gsort))
-        return c;
-    return CompareWithinGroup(a, b, byPoints, g);
-}
-
-int CompareRangByTime(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
-{
-    return CompareRang(a, b, false, g);
-}
-
-int CompareRangForPoints(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
-{
-    const bool byTime = g.Schueler() || g.schema == 1 || g.Rodel();
-    return CompareRang(a, b, !byTime, g);
-}
-
-int CompareRangBySortKey(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
-{
-    if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
-        return c;
-    if (const int c = RangCmp(a.sortkey, b.sortkey))
-        return c;
-    return CompareRangByTime(a, b, g);
-}
-
-int CompareRangReverse(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
-{
-    if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
-        return c;
-    if (const int c = RangCmp(a.gsort, b.gsort))
-        return c;
-    // More points first, and no points are not the most.
-    if (const int c = RangCmp(IstKeinePunkte(a.total), IstKeinePunkte(b.total)))
-        return c;
-    return -CompareWithinGroup(a, b, false, g);
-}
-
-int CompareTeamRang(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
-{
-    if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
-        return c;
-    if (const int c = RangCmp(a.tgsort, b.tgsort))
-        return c;
-    if (std::fabs(a.teamtotal - b.teamtotal) <= RangTieTeam) {
-        if (const int c = RangCmp(a.gsort, b.gsort))
-            return c;
-        return CompareWithinGroup(a, b, g.druckart == 1, g);
+    std::vector<TWert> werte;
+    werte.reserve(l.size());
+    for (size_t i = 0; i < l.size(); ++i) {
+        VorLaden(l, i);
+        werte.push_back({l[i]->tgsort, l[i]->teamtotal, i});
     }
-    const int c = RangCmp(a.teamtotal, b.teamtotal);
-    return g.schema == 1 && g.druckart == 1 ? -c : c;
+    std::sort(werte.begin(), werte.end(),
+              [](const TWert &a, const TWert &b) { return std::tie(a.gruppe, a.total) < std::tie(b.gruppe, b.total); });
+    const bool meisteZuerst = g.schema == 1 && g.druckart == 1;
+    std::vector<std::int64_t> out(l.size());
+    std::int64_t platz = 0;
+    for (size_t j = 0; j < werte.size(); ++j) {
+        if (j > 0 && (werte[j].gruppe != werte[j - 1].gruppe || werte[j].total - werte[j - 1].total > RangTieTeam))
+            ++platz;
+        out[werte[j].i] = meisteZuerst ? -platz : platz;
+    }
+    return out;
 }
 
-int ComparePointsGroup(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g)
+} // namespace
+
+TRangSchluessel RangSchluessel(const TPersonRang &e, TRangOrdnung o, const TRangRegeln &g)
 {
-    if (const int c = StatusVorrang(a, b); c != 0 || !a.status.IsKlassiert())
-        return c;
-    if (const int c = RangCmp(a.psort, b.psort))
-        return c;
-    return CompareWithinGroup(a, b, false, g);
+    return Schluessel(e, o, g, 0);
 }
 
 int CompareListPoints(const TPersonRang &a, const TPersonRang &b)
@@ -238,16 +294,38 @@ int CompareListPoints(const TPersonRang &a, const TPersonRang &b)
     return RangCmp(b.startnr, a.startnr);
 }
 
-void SortRangliste(TRangListe &liste, TRangVergleich cmp, const TRangRegeln &g)
+void SortRangliste(TRangListe &liste, TRangOrdnung o, const TRangRegeln &g)
 {
-    const auto vor = [&](const auto &a, const auto &b) {
-        const int c = cmp(*a, *b, g);
-        return c != 0 ? c < 0 : a->id < b->id;
+    // The keys are made once and sorted in one block: a comparison reads two keys, not two rows.
+    struct TEintrag {
+        TRangSchluessel k;
+        std::int64_t folge; // the id, then the place in the list
+    };
+    const std::vector<std::int64_t> team =
+        o == TRangOrdnung::Mannschaft ? TeamPlaetze(liste, g) : std::vector<std::int64_t>();
+    std::vector<TEintrag> s;
+    s.reserve(liste.size());
+    for (size_t i = 0; i < liste.size(); ++i) {
+        VorLaden(liste, i);
+        s.push_back({Schluessel(*liste[i], o, g, team.empty() ? 0 : team[i]),
+                     std::int64_t(liste[i]->id) * (std::int64_t(1) << 32) + std::int64_t(i)});
+    }
+    const auto vor = [](const TEintrag &a, const TEintrag &b) {
+        for (size_t i = 0; i < a.k.size(); ++i)
+            if (a.k[i] != b.k[i])
+                return a.k[i] < b.k[i];
+        return a.folge < b.folge;
     };
     // A run often sorts by a second order that the first already gave (one group, one points
     // group): one look at neighbours then spares a whole sort.
-    if (!std::is_sorted(liste.begin(), liste.end(), vor))
-        std::stable_sort(liste.begin(), liste.end(), vor);
+    if (std::is_sorted(s.begin(), s.end(), vor))
+        return;
+    std::sort(s.begin(), s.end(), vor);
+    TRangListe sortiert;
+    sortiert.reserve(liste.size());
+    for (const TEintrag &e : s)
+        sortiert.push_back(std::move(liste[size_t(e.folge & 0xFFFFFFFF)]));
+    liste = std::move(sortiert);
 }
 
 void AddRunRow(TPersonRang &e, const TRangZeitZeile &z, const TRangRegeln &g)
@@ -310,8 +388,10 @@ void RankGroups(TRanglisteErgebnis &r, int mode)
     int i = 0;
     while (i < n && l[size_t(i)]->status.IsKlassiert()) {
         int j = i;
-        while (j < n && l[size_t(j)]->status.IsKlassiert() && l[size_t(j)]->gsort == l[size_t(i)]->gsort)
+        while (j < n && l[size_t(j)]->status.IsKlassiert() && l[size_t(j)]->gsort == l[size_t(i)]->gsort) {
+            VorLaden(l, size_t(j));
             ++j;
+        }
         TPersonRang &first = *l[size_t(i)];
         double sum = 0;
         double sumTotals = 0;
@@ -322,9 +402,9 @@ void RankGroups(TRanglisteErgebnis &r, int mode)
             // A part of the runs is no best time, nor is a deviation from the average.
             const bool complete = !g.Variante() || valid == g.Laeufe();
             if (complete && e.total < 1e99 && p.Berechnungsmodus == 0) {
-                if (e.sex == QLatin1String("W"))
+                if (Geschlecht(e.sex, u'W'))
                     r.bestzeitDamen = r.bestzeitDamen == 0 ? e.total : std::min(r.bestzeitDamen, e.total);
-                else if (e.sex == QLatin1String("M"))
+                else if (Geschlecht(e.sex, u'M'))
                     r.bestzeitHerren = r.bestzeitHerren == 0 ? e.total : std::min(r.bestzeitHerren, e.total);
             }
             if (k == 0)
@@ -375,12 +455,13 @@ void RankGroups(TRanglisteErgebnis &r, int mode)
     }
     if (!g.team)
         return;
-    SortRangliste(l, CompareTeamRang, g);
+    SortRangliste(l, TRangOrdnung::Mannschaft, g);
     int c = 1;
     std::optional<double> lastTotal; // of the team group's last ranked team
     std::optional<double> lastKey;
     std::optional<double> lastTG;
     for (size_t k = 0; k < l.size(); ++k) {
+        VorLaden(l, k);
         TPersonRang &e = *l[k];
         if (e.tgsort != lastTG) {
             c = 1;
@@ -465,9 +546,10 @@ void ComputeGruppenRennpunkte(TRangListe &l, int f, int last, const TRangKontext
     double t0 = l[size_t(f)]->total;
     if (t0 == 0)
         t0 = 0.000001;
-    const int s = l[size_t(f)]->sex == QLatin1String("W") ? k.skalaDamen : k.skalaHerren;
+    const int s = Geschlecht(l[size_t(f)]->sex, u'W') ? k.skalaDamen : k.skalaHerren;
     int m = f;
     for (int i = f; i <= last; ++i) {
+        VorLaden(l, size_t(i));
         TPersonRang &e = *l[size_t(i)];
         if (std::fabs(e.total * Tag - l[size_t(m)]->total * Tag) > RangTieRangSek)
             m = i;
@@ -587,24 +669,55 @@ void ComputeGruppenZuschlag(TRanglisteErgebnis &r, int f, int last, const TRangK
 
 } // namespace
 
+namespace {
+
+// Without an F-value the formula would give every entry 0.00: no race points instead.
+bool OhneFWert(const TRanglisteOptions &p, const TRangRegeln &g, const TRangKontext &k)
+{
+    return p.Berechnungsschema != 1 && !g.Schueler() && k.fWert == 0;
+}
+
+// A team ranking's later pass lists members of the first and shows the race points the first
+// gave them: when every listed entry has them, they need not be computed again.
+bool RennpunkteDesErstenLaufs(TRanglisteErgebnis &r, const TRangKontext &k)
+{
+    const TRanglisteOptions &p = r.options;
+    if (!p.ModusMannschaftswertung || !p.GetRennpunkte || !p.OhneRennpunkte)
+        return false;
+    std::vector<double> punkte;
+    punkte.reserve(r.liste.size());
+    for (size_t i = 0; i < r.liste.size(); ++i) {
+        VorLaden(r.liste, i);
+        punkte.push_back(p.GetRennpunkte(r.liste[i]->id));
+        if (punkte.back() == -10000)
+            return false;
+    }
+    for (size_t i = 0; i < r.liste.size(); ++i)
+        r.liste[i]->rpunkte = punkte[i];
+    r.rennpunkteBerechnet = !OhneFWert(p, TRangRegeln::Aus(r), k);
+    return true;
+}
+
+} // namespace
+
 void ComputeRacePoints(TRanglisteErgebnis &r, const TRangKontext &k, TRanglisteDialoge &dialoge)
 {
     const TRangRegeln g = TRangRegeln::Aus(r);
     const TRanglisteOptions &p = r.options;
     TRangListe &l = r.liste;
-    SortRangliste(l, ComparePointsGroup, g);
+    SortRangliste(l, TRangOrdnung::Punktegruppe, g);
     const bool tabelle = p.Berechnungsschema == 1;
-    const bool schueler = g.Schueler();
-    // Without an F-value the formula would give every entry 0.00: no race points instead.
-    const bool ohneFWert = !tabelle && !schueler && k.fWert == 0;
+    const bool ohneFWert = OhneFWert(p, g, k);
     r.rennpunkteBerechnet = !ohneFWert;
     const int n = int(l.size());
     int f = 0;
     while (f < n && l[size_t(f)]->status.IsKlassiert()) {
         int last = f;
         while (last + 1 < n && l[size_t(last + 1)]->status.IsKlassiert()
-               && l[size_t(last + 1)]->psort == l[size_t(f)]->psort)
+               && l[size_t(last + 1)]->psort == l[size_t(f)]->psort) {
+            VorLaden(l, size_t(last));
             ++last;
+        }
         ComputeGruppenRennpunkte(l, f, last, k, g, tabelle, ohneFWert);
         const int size = last - f + 1;
         const bool penalty = !p.OhneRennpunkte && SchemaFWert(p) && !ohneFWert && size >= 5 && k.punktewertung
@@ -785,8 +898,8 @@ void BestzeitenDerLaufzeiten(TRanglisteErgebnis &r, const TRangRegeln &g)
         const bool complete = !g.Variante() || GueltigeLaeufe(*e, g) == g.Laeufe();
         if (!e->status.IsKlassiert() || !complete || !(e->total < 1e99))
             continue;
-        double &best = e->sex == QLatin1String("W") ? r.bestzeitDamen : r.bestzeitHerren;
-        if (e->sex == QLatin1String("W") || e->sex == QLatin1String("M"))
+        double &best = Geschlecht(e->sex, u'W') ? r.bestzeitDamen : r.bestzeitHerren;
+        if (Geschlecht(e->sex, u'W') || Geschlecht(e->sex, u'M'))
             best = best == 0 ? e->total : std::min(best, e->total);
     }
 }
@@ -839,14 +952,14 @@ TRanglisteErgebnis RankEntries(std::vector<TPersonRang> teilnehmer, const std::v
 
     if (p.Berechnungsmodus == 1 || p.Berechnungsmodus == 2) {
         BestzeitenDerLaufzeiten(r, g);
-        SortRangliste(r.liste, CompareRangByTime, g);
+        SortRangliste(r.liste, TRangOrdnung::Zeit, g);
         RankGroups(r, p.Berechnungsmodus);
     }
     r.zuschlagBerechnet = false;
     r.zuschlagDamen = r.zuschlagHerren = 0;
-    if (p.Durchgang == 0 && p.Druckart == 1)
+    if (p.Durchgang == 0 && p.Druckart == 1 && !RennpunkteDesErstenLaufs(r, k))
         ComputeRacePoints(r, k, dialoge);
-    SortRangliste(r.liste, CompareRangByTime, g);
+    SortRangliste(r.liste, TRangOrdnung::Zeit, g);
     RankGroups(r, 0);
     FisSeitenwechsel(r, k);
     return r;
@@ -892,7 +1005,7 @@ void SetRangliste(TRanglisteErgebnis &r, TRangListe liste, bool reverse)
     r.liste = std::move(liste);
     r.bestzeitDamen = r.bestzeitHerren = 0;
     const TRangRegeln g = TRangRegeln::Aus(r);
-    SortRangliste(r.liste, reverse ? CompareRangReverse : CompareRangByTime, g);
+    SortRangliste(r.liste, reverse ? TRangOrdnung::Umgekehrt : TRangOrdnung::Zeit, g);
     RankGroups(r, 0);
 }
 
@@ -905,7 +1018,7 @@ void SortRanglisteByList(TRanglisteErgebnis &r, const TRangListe &other)
         const auto it = keys.find(e->id);
         e->sortkey = it != keys.end() ? it->second : -1;
     }
-    SortRangliste(r.liste, CompareRangBySortKey, TRangRegeln::Aus(r));
+    SortRangliste(r.liste, TRangOrdnung::Sortierschluessel, TRangRegeln::Aus(r));
 }
 
 void FreeRangliste(TRanglisteErgebnis &r) { r = TRanglisteErgebnis(); }

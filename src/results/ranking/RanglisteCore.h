@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -90,20 +92,27 @@ int ScaleValueFromPoints(double x);
 int GueltigeLaeufe(const TPersonRang &e, const TRangRegeln &g);
 int VorhandeneLaeufe(const TPersonRang &e, const TRangRegeln &g);
 
-// Comparators: negative when a goes first.
-int CompareWithinGroup(const TPersonRang &a, const TPersonRang &b, bool byPoints, const TRangRegeln &g);
-int CompareRang(const TPersonRang &a, const TPersonRang &b, bool byPoints, const TRangRegeln &g);
-int CompareRangByTime(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g);
-int CompareRangForPoints(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g);
-int CompareRangBySortKey(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g);
-int CompareRangReverse(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g);
-int CompareTeamRang(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g);
-int ComparePointsGroup(const TPersonRang &a, const TPersonRang &b, const TRangRegeln &g);
+// The orders a ranking's list is sorted in. Each is a key per entry, compared slot by slot:
+// unclassified entries by status and start number, the classified by their group and then
+// within it (by time or race points, of equal values the higher start number first).
+enum class TRangOrdnung {
+    Zeit,              // group, time
+    Rennpunkte,        // group, race points (time where the scheme ranks by time)
+    Sortierschluessel, // the external sort key, then as Zeit
+    Umgekehrt,         // group, the most points first, no points last
+    Mannschaft,        // team group, the team's total, team, within the team
+    Punktegruppe       // points group, time
+};
+
+// An entry's key in an order: times and points as the whole ticks they compare in. The team
+// order's key needs the whole list (team totals within a tolerance tie): SortRangliste makes it.
+using TRangSchluessel = std::array<std::int64_t, 8>;
+TRangSchluessel RangSchluessel(const TPersonRang &e, TRangOrdnung o, const TRangRegeln &g);
+
 int CompareListPoints(const TPersonRang &a, const TPersonRang &b);
 
-using TRangVergleich = int (*)(const TPersonRang &, const TPersonRang &, const TRangRegeln &);
-// A stable sort; equal entries keep the order of their ids.
-void SortRangliste(TRangListe &liste, TRangVergleich cmp, const TRangRegeln &g);
+// Sorts on the entries' keys; equal keys keep the order of their ids, then their places.
+void SortRangliste(TRangListe &liste, TRangOrdnung o, const TRangRegeln &g);
 
 // One stored row added to an entry's total, status and run block.
 void AddRunRow(TPersonRang &e, const TRangZeitZeile &z, const TRangRegeln &g);
