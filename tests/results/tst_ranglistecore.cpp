@@ -474,6 +474,77 @@ private slots:
         QVERIFY(genommen.liste.empty() && genommen.zuschlaege.empty());
     }
 
+    // Which of two entries an order puts first. An entry: packed status, start number, group,
+    // total (seconds), race points, team total.
+    void ordnungen_data()
+    {
+        QTest::addColumn<int>("ordnung");
+        QTest::addColumn<int>("schema");
+        QTest::addColumn<QList<double>>("a");
+        QTest::addColumn<QList<double>>("b");
+        QTest::addColumn<bool>("aZuerst");
+        const int zeit = int(TRangOrdnung::Zeit), punkte = int(TRangOrdnung::Rennpunkte),
+                  umgekehrt = int(TRangOrdnung::Umgekehrt), team = int(TRangOrdnung::Mannschaft);
+        const double aus = TRangStatus::AusLauf(2, 1).Gepackt();
+        QTest::newRow("a negative group before a positive")
+            << zeit << 0 << QList<double>{0, 1, -2, 60, 0, 0} << QList<double>{0, 2, 1, 50, 0, 0} << true;
+        QTest::newRow("of two negative groups the lower")
+            << zeit << 0 << QList<double>{0, 1, -2, 60, 0, 0} << QList<double>{0, 2, -1, 50, 0, 0} << true;
+        QTest::newRow("minus zero is the group zero")
+            << zeit << 0 << QList<double>{0, 1, -0.0, 50, 0, 0} << QList<double>{0, 2, 0.0, 49, 0, 0} << false;
+        QTest::newRow("equal times: the higher start number")
+            << zeit << 0 << QList<double>{0, 5, 0, 50, 0, 0} << QList<double>{0, 7, 0, 50, 0, 0} << false;
+        QTest::newRow("classified before any failure")
+            << zeit << 0 << QList<double>{0, 9, 3, 90, 0, 0} << QList<double>{aus, 1, 0, 40, 0, 0} << true;
+        QTest::newRow("equal failures by start number alone")
+            << zeit << 0 << QList<double>{aus, 9, -5, 40, 0, 0} << QList<double>{aus, 3, 5, 90, 0, 0} << false;
+        QTest::newRow("race points within a thousandth tie")
+            << punkte << 0 << QList<double>{0, 8, 0, 60, 10.5004, 0} << QList<double>{0, 3, 0, 50, 10.5, 0} << true;
+        QTest::newRow("the points table ranks by time")
+            << punkte << 1 << QList<double>{0, 8, 0, 60, 1, 0} << QList<double>{0, 3, 0, 50, 9, 0} << false;
+        QTest::newRow("reverse: the most points first")
+            << umgekehrt << 0 << QList<double>{0, 1, 0, 20, 0, 0} << QList<double>{0, 2, 0, 10, 0, 0} << true;
+        QTest::newRow("reverse: no points last") << umgekehrt << 0 << QList<double>{0, 1, 0, InSek(KeinePunkte), 0, 0}
+                                                 << QList<double>{0, 2, 0, 10, 0, 0} << false;
+        QTest::newRow("team totals apart: the lower")
+            << team << 0 << QList<double>{0, 1, 2, 50, 0, 29.99} << QList<double>{0, 2, 1, 50, 0, 30} << true;
+        QTest::newRow("team totals within the tolerance: the team order")
+            << team << 0 << QList<double>{0, 1, 2, 50, 0, 30 + 1e-12} << QList<double>{0, 2, 1, 50, 0, 30} << false;
+        QTest::newRow("a points table: the most team points")
+            << team << 1 << QList<double>{0, 1, 2, 50, 0, 40} << QList<double>{0, 2, 1, 50, 0, 30} << true;
+    }
+    void ordnungen()
+    {
+        QFETCH(int, ordnung);
+        QFETCH(int, schema);
+        QFETCH(QList<double>, a);
+        QFETCH(QList<double>, b);
+        QFETCH(bool, aZuerst);
+        TRangRegeln g;
+        g.typ = 2;
+        g.druckart = 1;
+        g.schema = schema;
+        const auto eintrag = [](int id, const QList<double> &w) {
+            auto e = std::make_unique<TPersonRang>();
+            e->id = id;
+            e->status = TRangStatus::AusGepackt(int(w[0]));
+            e->startnr = int(w[1]);
+            e->gsort = w[2];
+            e->total = Sek(w[3]);
+            e->rpunkte = w[4];
+            e->teamtotal = w[5];
+            return e;
+        };
+        // Both ways in, and ids against the expected order: the order decides, not the input.
+        for (const bool umgedreht : {false, true}) {
+            TRangListe l;
+            l.push_back(eintrag(aZuerst ? 2 : 1, umgedreht ? b : a));
+            l.push_back(eintrag(aZuerst ? 1 : 2, umgedreht ? a : b));
+            SortRangliste(l, TRangOrdnung(ordnung), g);
+            QCOMPARE(l[0]->startnr, int(aZuerst ? a[1] : b[1]));
+        }
+    }
+
     // A ranking's rows share one block: rows moved into another list outlive the ranking, beside
     // rows of another ranking and a row of its own, and go one by one (the sanitizer build sees a
     // row freed early or never).
