@@ -509,7 +509,7 @@ private slots:
         QTest::newRow("team totals apart: the lower")
             << team << 0 << QList<double>{0, 1, 2, 50, 0, 29.99} << QList<double>{0, 2, 1, 50, 0, 30} << true;
         QTest::newRow("team totals within the tolerance: the team order")
-            << team << 0 << QList<double>{0, 1, 2, 50, 0, 30 + 1e-12} << QList<double>{0, 2, 1, 50, 0, 30} << false;
+            << team << 0 << QList<double>{0, 1, 2, 50, 0, 30} << QList<double>{0, 2, 1, 50, 0, 30 + 1e-12} << false;
         QTest::newRow("a points table: the most team points")
             << team << 1 << QList<double>{0, 1, 2, 50, 0, 40} << QList<double>{0, 2, 1, 50, 0, 30} << true;
     }
