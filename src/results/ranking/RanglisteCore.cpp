@@ -255,26 +255,33 @@ TRangSchluessel Schluessel(const TPersonRang &e, TRangOrdnung o, const TRangRege
 // share its place, so that the teams they tie go by the team order.
 std::vector<std::int64_t> TeamPlaetze(const TRangListe &l, const TRangRegeln &g)
 {
+    // A team's members stand together: each run of equal values is placed once.
     struct TWert {
         double gruppe, total;
-        size_t i;
+        size_t folge; // of the runs
     };
     std::vector<TWert> werte;
-    werte.reserve(l.size());
+    std::vector<size_t> folgeVon(l.size());
     for (size_t i = 0; i < l.size(); ++i) {
         VorLaden(l, i);
-        werte.push_back({l[i]->tgsort, l[i]->teamtotal, i});
+        const TPersonRang &e = *l[i];
+        if (werte.empty() || werte.back().gruppe != e.tgsort || werte.back().total != e.teamtotal)
+            werte.push_back({e.tgsort, e.teamtotal, werte.size()});
+        folgeVon[i] = werte.size() - 1;
     }
     std::sort(werte.begin(), werte.end(),
               [](const TWert &a, const TWert &b) { return std::tie(a.gruppe, a.total) < std::tie(b.gruppe, b.total); });
     const bool meisteZuerst = g.schema == 1 && g.druckart == 1;
-    std::vector<std::int64_t> out(l.size());
+    std::vector<std::int64_t> platzDerFolge(werte.size());
     std::int64_t platz = 0;
     for (size_t j = 0; j < werte.size(); ++j) {
         if (j > 0 && (werte[j].gruppe != werte[j - 1].gruppe || werte[j].total - werte[j - 1].total > RangTieTeam))
             ++platz;
-        out[werte[j].i] = meisteZuerst ? -platz : platz;
+        platzDerFolge[werte[j].folge] = meisteZuerst ? -platz : platz;
     }
+    std::vector<std::int64_t> out(l.size());
+    for (size_t i = 0; i < l.size(); ++i)
+        out[i] = platzDerFolge[folgeVon[i]];
     return out;
 }
 
@@ -398,7 +405,7 @@ void RankGroups(TRanglisteErgebnis &r, int mode)
         for (int k = 0; k < j - i; ++k) {
             TPersonRang &e = *l[size_t(i + k)];
             const bool counts = !g.team || !p.IsGewertet || p.IsGewertet(e);
-            const int valid = GueltigeLaeufe(e, g);
+            const int valid = g.Variante() ? GueltigeLaeufe(e, g) : g.Laeufe(); // only the variants count
             // A part of the runs is no best time, nor is a deviation from the average.
             const bool complete = !g.Variante() || valid == g.Laeufe();
             if (complete && e.total < 1e99 && p.Berechnungsmodus == 0) {
