@@ -50,15 +50,12 @@ std::int64_t ZahlKey(double d)
 // while it works on one, or every step waits for its row.
 constexpr size_t kVoraus = 16;
 
-// Asks for the two lines of the row kVoraus places after i that hold its keys.
+// Asks for the first line of the row kVoraus places after i: the keys most orders read.
 void VorLaden(const TRangListe &l, size_t i)
 {
 #if defined(__GNUC__)
-    if (i + kVoraus < l.size()) {
-        const char *e = reinterpret_cast<const char *>(l[i + kVoraus].get());
-        __builtin_prefetch(e);
-        __builtin_prefetch(e + 64);
-    }
+    if (i + kVoraus < l.size())
+        __builtin_prefetch(l[i + kVoraus].get());
 #else
     (void)l;
     (void)i;
