@@ -980,13 +980,19 @@ const TRangListe &CurrentRangliste(const TRanglisteErgebnis &r) { return r.liste
 
 std::vector<double> TeamPositionen(const std::vector<std::pair<double, double>> &paare)
 {
-    std::vector<std::pair<double, double>> folge = paare;
+    // A team's members mostly stand together: a pair like the one before is looked up once.
+    std::vector<std::pair<double, double>> folge;
+    for (size_t i = 0; i < paare.size(); ++i)
+        if (i == 0 || paare[i] != paare[i - 1])
+            folge.push_back(paare[i]);
     std::sort(folge.begin(), folge.end());
     folge.erase(std::unique(folge.begin(), folge.end()), folge.end());
     std::vector<double> out;
     out.reserve(paare.size());
-    for (const auto &p : paare)
-        out.push_back(double(std::lower_bound(folge.begin(), folge.end(), p) - folge.begin()));
+    for (size_t i = 0; i < paare.size(); ++i)
+        out.push_back(i > 0 && paare[i] == paare[i - 1]
+                          ? out.back()
+                          : double(std::lower_bound(folge.begin(), folge.end(), paare[i]) - folge.begin()));
     return out;
 }
 
