@@ -14,11 +14,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // The texts of a column whose values repeat from row to row (a category, a nation, a club): each
 // distinct value is made once and shared by every row that holds it.
@@ -42,6 +44,7 @@ public:
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
             throw Fehler(); // nothing prepared: nothing to finalize
+        m_letzte.resize(size_t(std::max(0, sqlite3_column_count(m_stmt))));
         for (int i = 0; i < int(binds.size()); ++i) {
             const QVariant &v = binds[i];
             int rc;
@@ -79,7 +82,7 @@ public:
     {
         switch (sqlite3_column_type(m_stmt, spalte)) {
         case SQLITE_NULL: return QString();
-        case SQLITE_TEXT: return Utf8(spalte);
+        case SQLITE_TEXT: return Wiederholt(spalte);
         default: return VarToStrNull(Wert(spalte));
         }
     }
@@ -131,6 +134,26 @@ public:
     }
 
 private:
+    // The text last read from a column: a club, a category or a team repeats over the rows that
+    // follow, and those rows share its string instead of each making one.
+    struct TLetzterText {
+        std::string bytes;
+        QString text; // null: none read yet
+    };
+
+    QString Wiederholt(int spalte) const
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, spalte));
+        const std::string_view bytes(t, t ? size_t(sqlite3_column_bytes(m_stmt, spalte)) : 0);
+        if (size_t(spalte) >= m_letzte.size())
+            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        TLetzterText &l = m_letzte[size_t(spalte)];
+        if (l.text.isNull() || std::string_view(l.bytes) != bytes) {
+            l.bytes.assign(bytes);
+            l.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        }
+        return l.text;
+    }
     QString Utf8(int spalte) const
     {
         const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, spalte));
@@ -158,4 +181,5 @@ private:
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    mutable std::vector<TLetzterText> m_letzte; // by column
 };
