@@ -31,6 +31,7 @@ private slots:
         QTest::newRow("beyond int") << QStringLiteral("3000000000");
         QTest::newRow("fraction, rounds up") << QStringLiteral("2.5");
         QTest::newRow("fraction, rounds down") << QStringLiteral("2.4");
+        QTest::newRow("fraction below one") << QStringLiteral("0.5");
         QTest::newRow("huge fraction") << QStringLiteral("1e300");
         QTest::newRow("number as text") << QStringLiteral("'12'");
         QTest::newRow("number with blanks") << QStringLiteral("' 7 '");
@@ -58,6 +59,7 @@ private slots:
         QCOMPARE(r.Text(0, vorrat).isNull(), VarToStrNull(v).isNull());
         QCOMPARE(Gelesen([&] { return r.Ganzzahl(0); }), Gelesen([&] { return VarToIntNull(v); }));
         QCOMPARE(Gelesen([&] { return r.Zahl(0); }), Gelesen([&] { return VarToFloatNull(v); }));
+        QCOMPARE(Gelesen([&] { return int(r.Wahr(0)); }), Gelesen([&] { return int(VarToBoolNull(v)); }));
         QVERIFY(!r.Weiter());
     }
 
