@@ -14,11 +14,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // The texts of a column whose values repeat from row to row (a category, a nation, a club): each
 // distinct value is made once and shared by every row that holds it.
@@ -42,6 +44,7 @@ public:
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
             throw Fehler(); // nothing prepared: nothing to finalize
+        m_letzte.resize(size_t(std::max(0, sqlite3_column_count(m_stmt))));
         for (int i = 0; i < int(binds.size()); ++i) {
             const QVariant &v = binds[i];
             int rc;
@@ -74,24 +77,25 @@ public:
         return false;
     }
 
-    bool Null(int spalte) const { return sqlite3_column_type(m_stmt, spalte) == SQLITE_NULL; }
+    bool Null(int spalte) const { return sqlite3_value_type(Spalte(spalte)) == SQLITE_NULL; }
     QString Text(int spalte) const
     {
-        switch (sqlite3_column_type(m_stmt, spalte)) {
+        sqlite3_value *v = Spalte(spalte);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_NULL: return QString();
-        case SQLITE_TEXT: return Utf8(spalte);
-        default: return VarToStrNull(Wert(spalte));
+        case SQLITE_TEXT: return Wiederholt(spalte, v);
+        default: return VarToStrNull(Wert(v));
         }
     }
     // As Text, from the pool of the column's texts.
     QString Text(int spalte, TTextVorrat &vorrat) const
     {
-        const auto *t = sqlite3_column_type(m_stmt, spalte) == SQLITE_TEXT
-            ? reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, spalte))
-            : nullptr;
+        sqlite3_value *v = Spalte(spalte);
+        const auto *t =
+            sqlite3_value_type(v) == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_value_text(v)) : nullptr;
         if (!t)
             return Text(spalte);
-        const std::string_view bytes(t, size_t(sqlite3_column_bytes(m_stmt, spalte)));
+        const std::string_view bytes(t, size_t(sqlite3_value_bytes(v)));
         auto it = vorrat.m_texte.find(bytes);
         if (it == vorrat.m_texte.end())
             it = vorrat.m_texte.emplace(std::string(bytes), QString::fromUtf8(t, qsizetype(bytes.size()))).first;
@@ -99,53 +103,79 @@ public:
     }
     int Ganzzahl(int spalte) const
     {
-        switch (sqlite3_column_type(m_stmt, spalte)) {
+        sqlite3_value *v = Spalte(spalte);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_NULL: return 0;
         case SQLITE_INTEGER: {
-            const sqlite3_int64 n = sqlite3_column_int64(m_stmt, spalte);
+            const sqlite3_int64 n = sqlite3_value_int64(v);
             if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
                 return int(n);
             break;
         }
         default: break;
         }
-        return VarToIntNull(Wert(spalte));
+        return VarToIntNull(Wert(v));
     }
     bool Wahr(int spalte) const
     {
-        switch (sqlite3_column_type(m_stmt, spalte)) {
+        sqlite3_value *v = Spalte(spalte);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_NULL: return false;
-        case SQLITE_INTEGER: return sqlite3_column_int64(m_stmt, spalte) != 0;
-        case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, spalte) != 0.0;
-        default: return VarToBoolNull(Wert(spalte));
+        case SQLITE_INTEGER: return sqlite3_value_int64(v) != 0;
+        case SQLITE_FLOAT: return sqlite3_value_double(v) != 0.0;
+        default: return VarToBoolNull(Wert(v));
         }
     }
     double Zahl(int spalte) const
     {
-        switch (sqlite3_column_type(m_stmt, spalte)) {
+        sqlite3_value *v = Spalte(spalte);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_NULL: return 0.0;
         case SQLITE_INTEGER:
-        case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, spalte);
-        default: return VarToFloatNull(Wert(spalte));
+        case SQLITE_FLOAT: return sqlite3_value_double(v);
+        default: return VarToFloatNull(Wert(v));
         }
     }
 
 private:
-    QString Utf8(int spalte) const
+    // The column's value of the current row, read by the sqlite3_value_… calls: each column call
+    // takes the connection's lock and sets its error state anew, and a value read took three of
+    // them. The value is not guarded by the lock; the reader runs on its connection's thread.
+    sqlite3_value *Spalte(int spalte) const { return sqlite3_column_value(m_stmt, spalte); }
+
+    // The text last read from a column: a club, a category or a team repeats over the rows that
+    // follow, and those rows share its string instead of each making one.
+    struct TLetzterText {
+        std::string bytes;
+        QString text; // null: none read yet
+    };
+
+    QString Wiederholt(int spalte, sqlite3_value *v) const
     {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, spalte));
-        return QString::fromUtf8(t, t ? sqlite3_column_bytes(m_stmt, spalte) : 0);
+        const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        const std::string_view bytes(t, t ? size_t(sqlite3_value_bytes(v)) : 0);
+        if (size_t(spalte) >= m_letzte.size())
+            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        TLetzterText &l = m_letzte[size_t(spalte)];
+        if (l.text.isNull() || std::string_view(l.bytes) != bytes) {
+            l.bytes.assign(bytes);
+            l.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        }
+        return l.text;
     }
     // The value as the Qt driver gives it, for the conversions that check its shape.
-    QVariant Wert(int spalte) const
+    static QVariant Wert(sqlite3_value *v)
     {
-        switch (sqlite3_column_type(m_stmt, spalte)) {
-        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(m_stmt, spalte)));
-        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, spalte));
-        case SQLITE_TEXT: return QVariant(Utf8(spalte));
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_value_int64(v)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_value_double(v));
+        case SQLITE_TEXT: {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            return QVariant(QString::fromUtf8(t, t ? sqlite3_value_bytes(v) : 0));
+        }
         case SQLITE_BLOB: {
-            const auto *b = static_cast<const char *>(sqlite3_column_blob(m_stmt, spalte));
-            return QVariant(QByteArray(b, sqlite3_column_bytes(m_stmt, spalte)));
+            const auto *b = static_cast<const char *>(sqlite3_value_blob(v));
+            return QVariant(QByteArray(b, sqlite3_value_bytes(v)));
         }
         default: return QVariant();
         }
@@ -158,4 +188,5 @@ private:
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    mutable std::vector<TLetzterText> m_letzte; // by column
 };

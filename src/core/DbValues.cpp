@@ -6,7 +6,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 EConvertError::EConvertError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
@@ -192,7 +194,31 @@ double RoundTo(int decimals, double x)
 QString FormatDecimal(double x, int decimals, QChar separator)
 {
     const int d = decimals < 0 ? 0 : decimals;
-    QString s = QString::number(RoundTo(d, x), 'f', d);
+    const double r = RoundTo(d, x);
+    // Lists print a figure on every line: the digits of a rounded value below 10^15 units of its
+    // last place are that whole number's, written here without the general conversion.
+    constexpr int kStellen = 9;
+    if (d <= kStellen && std::isfinite(r)) {
+        static constexpr std::array<double, kStellen + 1> kZehner{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        const double einheiten = std::round(std::fabs(r) * kZehner[size_t(d)]);
+        if (einheiten < 1e15) {
+            char16_t z[32];
+            char16_t *p = std::end(z);
+            auto n = static_cast<unsigned long long>(einheiten);
+            for (int i = 0; i < d; ++i, n /= 10)
+                *--p = char16_t(u'0' + n % 10);
+            if (d > 0)
+                *--p = separator.unicode();
+            do {
+                *--p = char16_t(u'0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            if (r < 0)
+                *--p = u'-';
+            return QString(reinterpret_cast<const QChar *>(p), qsizetype(std::end(z) - p));
+        }
+    }
+    QString s = QString::number(r, 'f', d);
     if (separator != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), separator);
     return s;

@@ -31,6 +31,7 @@ private slots:
         QTest::newRow("beyond int") << QStringLiteral("3000000000");
         QTest::newRow("fraction, rounds up") << QStringLiteral("2.5");
         QTest::newRow("fraction, rounds down") << QStringLiteral("2.4");
+        QTest::newRow("fraction below one") << QStringLiteral("0.5");
         QTest::newRow("huge fraction") << QStringLiteral("1e300");
         QTest::newRow("number as text") << QStringLiteral("'12'");
         QTest::newRow("number with blanks") << QStringLiteral("' 7 '");
@@ -58,6 +59,7 @@ private slots:
         QCOMPARE(r.Text(0, vorrat).isNull(), VarToStrNull(v).isNull());
         QCOMPARE(Gelesen([&] { return r.Ganzzahl(0); }), Gelesen([&] { return VarToIntNull(v); }));
         QCOMPARE(Gelesen([&] { return r.Zahl(0); }), Gelesen([&] { return VarToFloatNull(v); }));
+        QCOMPARE(Gelesen([&] { return int(r.Wahr(0)); }), Gelesen([&] { return int(VarToBoolNull(v)); }));
         QVERIFY(!r.Weiter());
     }
 
@@ -81,6 +83,38 @@ private slots:
                  QStringLiteral("[Damen] [Herren] [Damen] [damen] [] <null> [Dame] [Damen ] [12] [Jörg] []"));
         QCOMPARE(texte[2].constData(), texte[0].constData());
         QVERIFY(texte[3].constData() != texte[0].constData());
+    }
+
+    // A text the row before gave in the same column is its string again; any other bytes, another
+    // column or a value that is no text read afresh.
+    void repeatedTextsKeepEveryRowsValue()
+    {
+        DbExec(db(),
+               QStringLiteral("INSERT INTO v (id, x) VALUES (1, 'Damen'), (2, 'Damen'), (3, 'Damen '), (4, 'Damen'), "
+                              "(5, 'damen'), (6, 'Dame'), (7, ''), (8, NULL), (9, ''), (10, ''), (11, 12), "
+                              "(12, '12'), (13, 12.5), (14, 'Jörg'), (15, 'Jörg'), (16, 'Jörgen')"));
+        TDbRohAbfrage r(db(), QStringLiteral("SELECT x, substr(x, 2) FROM v ORDER BY id"));
+        const auto zeigen = [](const QString &t) {
+            return t.isNull() ? QStringLiteral("<null>") : QStringLiteral("[%1]").arg(t);
+        };
+        QStringList erste, zweite;
+        std::vector<QString> texte;
+        while (r.Weiter()) {
+            texte.push_back(r.Text(0));
+            erste << zeigen(texte.back());
+            zweite << zeigen(r.Text(1));
+            // The caller's own copy: changing it leaves what the next row reads alone.
+            QString eigen = r.Text(0);
+            eigen.append(u'!');
+        }
+        QCOMPARE(erste.join(u' '),
+                 QStringLiteral("[Damen] [Damen] [Damen ] [Damen] [damen] [Dame] [] <null> [] [] [12] [12] [12.5] "
+                                "[Jörg] [Jörg] [Jörgen]"));
+        QCOMPARE(zweite.join(u' '),
+                 QStringLiteral("[amen] [amen] [amen ] [amen] [amen] [ame] [] <null> [] [] [2] [2] [2.5] "
+                                "[örg] [örg] [örgen]"));
+        QCOMPARE(texte[1].constData(), texte[0].constData());
+        QCOMPARE(texte[14].constData(), texte[13].constData());
     }
 
     void valuesAreBoundInOrder()

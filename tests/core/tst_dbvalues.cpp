@@ -4,10 +4,12 @@
 
 #include "TestSupport.h"
 
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 Q_DECLARE_METATYPE(QVariant)
 
@@ -162,6 +164,82 @@ private slots:
         QFETCH(int, n);
         QFETCH(QString, expected);
         QCOMPARE(FormatZahl(n), expected);
+    }
+
+    void decimalsAsWritten_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("expected");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("carry into the units") << 9.995 << 2 << ","
+                                              << "10,00";
+        QTest::newRow("negative") << -12.345 << 2 << ","
+                                  << "-12,35";
+        QTest::newRow("negative, rounds to zero") << -0.004 << 2 << ","
+                                                  << "0,00";
+        QTest::newRow("zeros after the comma") << 3.07 << 2 << ","
+                                               << "3,07";
+        QTest::newRow("below one") << 0.5 << 1 << ","
+                                   << "0,5";
+        QTest::newRow("no decimals") << 1234.5 << 0 << ","
+                                     << "1235";
+        QTest::newRow("no decimals, negative") << -2.5 << 0 << ","
+                                               << "-3";
+        QTest::newRow("fewer than none") << 2.5 << -1 << ","
+                                         << "3";
+        QTest::newRow("three decimals") << 0.0005 << 3 << ","
+                                        << "0,001";
+        QTest::newRow("nine decimals") << 1.5 << 9 << ","
+                                       << "1,500000000";
+        QTest::newRow("ten decimals") << 1.5 << 10 << ","
+                                      << "1,5000000000";
+        QTest::newRow("no points") << KeinePunkte << 2 << ","
+                                   << "9999,99";
+        QTest::newRow("point") << 9999.99 << 2 << "."
+                               << "9999.99";
+        QTest::newRow("fifteen digits") << 9999999999999.99 << 2 << ","
+                                        << "9999999999999,99";
+        QTest::newRow("sixteen digits") << 10000000000000.0 << 2 << ","
+                                        << "10000000000000,00";
+        QTest::newRow("huge") << 1e20 << 2 << ","
+                              << "100000000000000000000,00";
+        QTest::newRow("huge, negative") << -1e20 << 1 << ","
+                                        << "-100000000000000000000,0";
+        QTest::newRow("not a number") << nan << 2 << ","
+                                      << "nan";
+        QTest::newRow("infinite") << inf << 2 << ","
+                                  << "inf";
+        QTest::newRow("infinite, negative") << -inf << 2 << ","
+                                            << "-inf";
+    }
+    void decimalsAsWritten()
+    {
+        QFETCH(double, x);
+        QFETCH(int, decimals);
+        QFETCH(QString, separator);
+        QFETCH(QString, expected);
+        QCOMPARE(FormatDecimal(x, decimals, separator.at(0)), expected);
+    }
+
+    // Every figure as the C locale writes the rounded value, over magnitudes from thousandths to
+    // beyond the whole numbers a double holds.
+    void decimalsAsTheCLocaleWritesThem()
+    {
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 20000; ++i) {
+            const int d = int(rng.bounded(5));
+            const double x =
+                (rng.bounded(2) ? -1 : 1) * rng.generateDouble() * std::pow(10.0, rng.generateDouble() * 20 - 3);
+            const QString expected = QString::number(RoundTo(d, x), 'f', d).replace(u'.', u',');
+            if (FormatDecimal(x, d) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 to %2 places: %3, not %4")
+                                     .arg(QString::number(x, 'g', 17))
+                                     .arg(d)
+                                     .arg(FormatDecimal(x, d), expected)));
+        }
     }
 
     void formatsAndParsesDecimals()

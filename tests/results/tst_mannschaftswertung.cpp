@@ -355,26 +355,35 @@ void TestMannschaftswertung::allMembersOfTickedTeamsWithAlleAusdrucken()
 void TestMannschaftswertung::memberTextsOfTheSelection_data()
 {
     QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("startnr");
     QTest::addColumn<int>("druckart");
     QTest::addColumn<double>("wert");
     QTest::addColumn<int>("dezimalen");
     QTest::addColumn<QString>("text");
-    QTest::newRow("points with a code") << "5012" << 1 << 12.345 << 2 << "Huber, Anna (5012, #7)   12,35";
-    QTest::newRow("points without a code") << "" << 1 << 3.0 << 2 << "Huber, Anna    3,00";
-    QTest::newRow("points filling the places") << "" << 1 << 1234.5 << 2 << "Huber, Anna 1234,50";
-    QTest::newRow("points wider than the places") << "7" << 1 << 12345.678 << 2 << "Huber, Anna (7, #7) 12345,68";
-    QTest::newRow("time") << "5012" << 0 << 83.456 << 2 << "Huber, Anna (5012, #7) 1:23,45";
-    QTest::newRow("time in tenths") << "" << 0 << 9.87 << 1 << "Huber, Anna 9,8";
+    QTest::newRow("points with a code") << "5012" << 7 << 1 << 12.345 << 2 << "Huber, Anna (5012, #7)   12,35";
+    QTest::newRow("points without a code") << "" << 7 << 1 << 3.0 << 2 << "Huber, Anna    3,00";
+    QTest::newRow("points filling the places") << "" << 7 << 1 << 1234.5 << 2 << "Huber, Anna 1234,50";
+    QTest::newRow("points wider than the places") << "7" << 7 << 1 << 12345.678 << 2 << "Huber, Anna (7, #7) 12345,68";
+    QTest::newRow("negative points") << "" << 7 << 1 << -1.5 << 2 << "Huber, Anna   -1,50";
+    QTest::newRow("no points") << "" << 7 << 1 << KeinePunkte << 2 << "Huber, Anna 9999,99";
+    QTest::newRow("start number of several digits")
+        << "A1" << 12345 << 1 << 0.5 << 2 << "Huber, Anna (A1, #12345)    0,50";
+    QTest::newRow("start number zero") << "A1" << 0 << 1 << 0.5 << 2 << "Huber, Anna (A1, #0)    0,50";
+    QTest::newRow("time") << "5012" << 7 << 0 << 83.456 << 2 << "Huber, Anna (5012, #7) 1:23,45";
+    QTest::newRow("time in tenths") << "" << 7 << 0 << 9.87 << 1 << "Huber, Anna 9,8";
+    QTest::newRow("time, start number of several digits")
+        << "5012" << 345 << 0 << 3723.0 << 2 << "Huber, Anna (5012, #345) 1:02:03,00";
 }
 
 void TestMannschaftswertung::memberTextsOfTheSelection()
 {
     QFETCH(QString, code);
+    QFETCH(int, startnr);
     QFETCH(int, druckart);
     QFETCH(double, wert);
     QFETCH(int, dezimalen);
     QFETCH(QString, text);
-    TPersonRang e = Teilnehmer(7);
+    TPersonRang e = Teilnehmer(startnr);
     e.nachname = QStringLiteral("Huber");
     e.vorname = QStringLiteral("Anna");
     e.code = code;

@@ -11,7 +11,9 @@
 #include "results/ranking/RanglisteCore.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -86,20 +88,33 @@ bool TMannschaftAuswahl::IrgendeineMannschaft() const
 
 QString MannschaftMitgliedText(const TPersonRang &e, int druckart, int dezimalen, TZeitGenauigkeit genauigkeit)
 {
-    // Built in one string: the tree has a line for every classified member of the field.
+    // Written at its length in one go: the tree has a line for every classified member of the field.
     const QString wert =
         druckart == 1 ? FormatDecimal(e.rpunkte, 2) : FormatZeit(e.total, genauigkeit, 0, 0, dezimalen);
-    const QString startnr = e.code.isEmpty() ? QString() : QString::number(e.startnr);
-    const qsizetype breite = druckart == 1 ? std::max<qsizetype>(wert.size(), 7) : wert.size();
-    QString s;
-    s.reserve(e.nachname.size() + e.vorname.size() + e.code.size() + startnr.size() + breite + 10);
-    s.append(e.nachname).append(QStringView(u", ")).append(e.vorname);
-    if (!e.code.isEmpty())
-        s.append(QStringView(u" (")).append(e.code).append(QStringView(u", #")).append(startnr).append(u')');
-    s.append(u' ');
-    for (qsizetype i = wert.size(); i < breite; ++i)
-        s.append(u' ');
-    s.append(wert);
+    char startnr[16];
+    const qsizetype nr = e.code.isEmpty()
+        ? 0
+        : qsizetype(std::to_chars(std::begin(startnr), std::end(startnr), e.startnr).ptr - startnr);
+    const qsizetype luecke = druckart == 1 ? std::max<qsizetype>(7 - wert.size(), 0) : 0;
+    const qsizetype laenge = e.nachname.size() + 2 + e.vorname.size()
+        + (e.code.isEmpty() ? 0 : 2 + e.code.size() + 3 + nr + 1) + 1 + luecke + wert.size();
+    QString s(laenge, Qt::Uninitialized);
+    QChar *p = s.data();
+    const auto text = [&p](QStringView t) { p = std::copy(t.begin(), t.end(), p); };
+    text(e.nachname);
+    text(u", ");
+    text(e.vorname);
+    if (!e.code.isEmpty()) {
+        text(u" (");
+        text(e.code);
+        text(u", #");
+        for (qsizetype i = 0; i < nr; ++i)
+            *p++ = QLatin1Char(startnr[i]);
+        *p++ = u')';
+    }
+    p = std::fill_n(p, 1 + luecke, u' ');
+    text(wert);
+    Q_ASSERT(p == s.data() + s.size());
     return s;
 }
 

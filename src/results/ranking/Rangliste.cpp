@@ -47,6 +47,21 @@ enum RangSpalte {
     cMgsort
 };
 
+// At least as many as tblTeilnehmer has rows: the span of its distinct row ids, found at the two
+// ends of the table where a count reads all of it. Ids spread far apart are counted instead, lest
+// a handful of rows reserve room for a huge field.
+size_t TeilnehmerObergrenze(const QSqlDatabase &db)
+{
+    constexpr double kHoechstens = 1 << 18;
+    const double spanne = DbScalar(db,
+                                   QStringLiteral("SELECT (SELECT max(rowid) FROM tblTeilnehmer) - "
+                                                  "(SELECT min(rowid) FROM tblTeilnehmer) + 1"))
+                              .toDouble();
+    if (spanne <= kHoechstens)
+        return size_t(std::max(0.0, spanne));
+    return size_t(std::max(0, DbScalar(db, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt()));
+}
+
 } // namespace
 
 std::pair<int, double> FWertAusSettings(const TSettings &s, int typ, int disziplin)
@@ -115,9 +130,8 @@ TRanglisteDaten LoadRanglisteDaten(const QSqlDatabase &bewerbDb, const QSqlDatab
         werte = std::make_unique<TWertListe>(bewerbDb, QStringLiteral("nation"));
 
     // Read on the handle itself: the command reads the whole field every time it runs. Rows are
-    // large, so the vector is sized once from the table's count (an upper bound).
-    out.teilnehmer.reserve(
-        size_t(std::max(0, DbScalar(bewerbDb, QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt())));
+    // large, so the vector is sized once from an upper bound of the table's rows.
+    out.teilnehmer.reserve(TeilnehmerObergrenze(bewerbDb));
     TDbRohAbfrage q(bewerbDb, sql);
     while (q.Weiter()) {
         const auto s = [&](RangSpalte c) { return q.Text(int(c)); };
