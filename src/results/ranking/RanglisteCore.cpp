@@ -8,6 +8,7 @@
 #include "results/ranking/Rangliste.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -64,6 +65,10 @@ void VorLaden(const TRangListe &l, size_t i)
 
 // The sex letter of an entry, as the rows hold it.
 bool Geschlecht(const QString &sex, char16_t letter) { return sex.size() == 1 && sex.front() == letter; }
+
+// An entry's key in an order: times and points as the whole ticks they compare in, compared slot
+// by slot.
+using TRangSchluessel = std::array<std::int64_t, 8>;
 
 // A key filled slot by slot; the slots left stay 0.
 struct TSchluessel {
@@ -283,11 +288,6 @@ std::vector<std::int64_t> TeamPlaetze(const TRangListe &l, const TRangRegeln &g)
 }
 
 } // namespace
-
-TRangSchluessel RangSchluessel(const TPersonRang &e, TRangOrdnung o, const TRangRegeln &g)
-{
-    return Schluessel(e, o, g, 0);
-}
 
 int CompareListPoints(const TPersonRang &a, const TPersonRang &b)
 {

@@ -10,8 +10,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -104,14 +102,11 @@ enum class TRangOrdnung {
     Punktegruppe       // points group, time
 };
 
-// An entry's key in an order: times and points as the whole ticks they compare in. The team
-// order's key needs the whole list (team totals within a tolerance tie): SortRangliste makes it.
-using TRangSchluessel = std::array<std::int64_t, 8>;
-TRangSchluessel RangSchluessel(const TPersonRang &e, TRangOrdnung o, const TRangRegeln &g);
-
+// Negative when a has fewer list points (then the lower total, the higher start number).
 int CompareListPoints(const TPersonRang &a, const TPersonRang &b);
 
-// Sorts on the entries' keys; equal keys keep the order of their ids, then their places.
+// Sorts on the entries' keys (a team total within the tolerance of the next lower one shares
+// its place); equal keys keep the order of their ids, then their places.
 void SortRangliste(TRangListe &liste, TRangOrdnung o, const TRangRegeln &g);
 
 // One stored row added to an entry's total, status and run block.
