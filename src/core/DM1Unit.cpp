@@ -278,7 +278,9 @@ TDbTransaction::TDbTransaction(const QSqlDatabase &db) : m_db(db)
         m_savepoint = QStringLiteral("sp%1").arg(++g_savepointSerial);
         ExecRaw(m_db, QStringLiteral("SAVEPOINT ") + m_savepoint);
     } else {
-        ExecRaw(m_db, QStringLiteral("BEGIN"));
+        // Another PC may write the same file: a transaction that read first and then asked to
+        // write would be refused at once instead of waiting for the other one's commit.
+        ExecRaw(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     }
     m_active = true;
 }

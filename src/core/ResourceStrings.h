@@ -104,6 +104,13 @@
     /* database errors */                                                                                                 \
     X(DBFehlerCaption, "DB-Fehler")                                                                                       \
     X(DBFehler, "DB-Fehler [%s]: %s")                                                                                     \
+    X(KonfliktFrage,                                                                                                      \
+      "%s wurde inzwischen auf einem anderen Rechner geändert:\r\n%s\r\n\r\nIhre Werte speichern? (Nein: die Werte "    \
+      "des anderen Rechners bleiben)")                                                                                   \
+    X(KonfliktZeile, "%s: hier %s, auf dem anderen Rechner %s")                                                           \
+    X(FeldLeer, "(leer)")                                                                                                 \
+    X(FeldJa, "ja")                                                                                                       \
+    X(FeldNein, "nein")                                                                                                   \
     X(DbDateiBeschaedigt, "Die Datei ist beschädigt oder keine Datenbankdatei: %s")                                       \
     X(BeschaedigtAusweg,                                                                                                  \
       "\r\nWas noch lesbar ist, rettet \"Optionen › Datenbank komprimieren/reparieren\" in eine Kopie neben der "       \

@@ -1,0 +1,33 @@
+#pragma once
+// A record saved from a form while another PC may have stored the same record since it was read:
+// only the fields this user changed are written, and a field the other PC changed as well, to
+// another value, is asked with both values, never settled silently.
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+struct TFeldStand {
+    QString name;         // as the question shows it: "Verein"
+    QVariant geladen;     // as read when the edit began
+    QVariant bearbeitet;  // as the user leaves it
+    QVariant gespeichert; // as the file holds it now
+};
+
+struct TFeldAbgleich {
+    std::vector<size_t> schreiben; // changed here, to a value the file does not hold yet
+    std::vector<size_t> konflikte; // among them: changed elsewhere as well, to another value
+};
+
+// Equal as stored values: NULL only equals NULL, numbers by value.
+bool GleicherFeldwert(const QVariant &a, const QVariant &b);
+
+TFeldAbgleich GleicheFelderAb(const std::vector<TFeldStand> &felder);
+
+// The question for the conflicts of one record (`was`: "Teilnehmer MAIER Hans"): "Ja" stores this
+// PC's values, "Nein" keeps the other's.
+QString KonfliktFrage(const QString &was, const std::vector<TFeldStand> &felder, const std::vector<size_t> &konflikte);
+
+// The fields to write: asks once when there are conflicts, and leaves out the conflicting fields
+// when the user keeps the other PC's values.
+std::vector<size_t> FelderZuSchreiben(const QString &was, const std::vector<TFeldStand> &felder);
