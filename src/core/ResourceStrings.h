@@ -105,8 +105,8 @@
     X(DBFehlerCaption, "DB-Fehler")                                                                                       \
     X(DBFehler, "DB-Fehler [%s]: %s")                                                                                     \
     X(KonfliktFrage,                                                                                                      \
-      "%s wurde inzwischen auf einem anderen Rechner geändert:\r\n%s\r\n\r\nIhre Werte speichern? (Nein: die Werte "    \
-      "des anderen Rechners bleiben)")                                                                                   \
+      "%s wurde inzwischen auf einem anderen Rechner geändert:\r\n%s\r\n\r\nIhre Werte speichern? (Nein: die Werte "     \
+      "des anderen Rechners bleiben)")                                                                                    \
     X(KonfliktZeile, "%s: hier %s, auf dem anderen Rechner %s")                                                           \
     X(FeldLeer, "(leer)")                                                                                                 \
     X(FeldJa, "ja")                                                                                                       \

@@ -16,18 +16,17 @@ private slots:
         QTest::addColumn<QVariant>("gespeichert");
         QTest::addColumn<bool>("schreiben");
         QTest::addColumn<bool>("konflikt");
-        QTest::newRow("untouched, changed elsewhere") << QVariant("SC A") << QVariant("SC A") << QVariant("SC B")
-                                                      << false << false;
-        QTest::newRow("changed here only") << QVariant("SC A") << QVariant("SC C") << QVariant("SC A") << true
-                                           << false;
-        QTest::newRow("changed on both to one value") << QVariant("SC A") << QVariant("SC C") << QVariant("SC C")
-                                                      << false << false;
+        QTest::newRow("untouched, changed elsewhere")
+            << QVariant("SC A") << QVariant("SC A") << QVariant("SC B") << false << false;
+        QTest::newRow("changed here only") << QVariant("SC A") << QVariant("SC C") << QVariant("SC A") << true << false;
+        QTest::newRow("changed on both to one value")
+            << QVariant("SC A") << QVariant("SC C") << QVariant("SC C") << false << false;
         QTest::newRow("changed on both") << QVariant("SC A") << QVariant("SC C") << QVariant("SC B") << true << true;
         QTest::newRow("emptied here, changed elsewhere")
             << QVariant("SC A") << QVariant() << QVariant("SC B") << true << true;
         QTest::newRow("an empty text is no zero") << QVariant() << QVariant(0) << QVariant() << true << false;
-        QTest::newRow("a whole number read back as a double") << QVariant(3) << QVariant(3.0) << QVariant(qint64(4))
-                                                              << false << false;
+        QTest::newRow("a whole number read back as a double")
+            << QVariant(3) << QVariant(3.0) << QVariant(qint64(4)) << false << false;
     }
     void onlyWhatThisUserChangedIsWritten()
     {
@@ -68,8 +67,8 @@ private slots:
     {
         ScriptedAnswerer answers;
         const std::vector<size_t> w =
-            FelderZuSchreiben(QStringLiteral("x"), {{QStringLiteral("Ort"), QStringLiteral("A"), QStringLiteral("B"),
-                                                     QStringLiteral("A")}});
+            FelderZuSchreiben(QStringLiteral("x"),
+                              {{QStringLiteral("Ort"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")}});
         QCOMPARE(w, std::vector<size_t>({0}));
         QVERIFY(answers.messages.isEmpty());
     }
