@@ -111,6 +111,50 @@
     X(FeldLeer, "(leer)")                                                                                                 \
     X(FeldJa, "ja")                                                                                                       \
     X(FeldNein, "nein")                                                                                                   \
+    X(KonfliktTeilnehmer, "Teilnehmer %s")                                                                                \
+    X(KonfliktBewerb, "Der Bewerb %s")                                                                                    \
+    X(LaufendGeaendert, "%s wird auf einem anderen Rechner laufend geändert: bitte noch einmal speichern.")               \
+    X(FeldStartnummer, "Startnummer")                                                                                     \
+    X(FeldCode, "Code")                                                                                                   \
+    X(FeldKategorie, "Kategorie")                                                                                         \
+    X(FeldNachname, "Nachname")                                                                                           \
+    X(FeldVorname, "Vorname")                                                                                             \
+    X(FeldVerein, "Verein")                                                                                               \
+    X(FeldNation, "Nation")                                                                                               \
+    X(FeldJahrgang, "Jahrgang")                                                                                           \
+    X(FeldKlasse, "Klasse")                                                                                               \
+    X(FeldMannschaft, "Mannschaft")                                                                                       \
+    X(FeldPunkte, "Punkte %s")                                                                                            \
+    X(FeldNimmtTeil, "Nimmt teil %s")                                                                                     \
+    X(FeldStrasse, "Straße")                                                                                              \
+    X(FeldPlz, "Plz")                                                                                                     \
+    X(FeldOrt, "Ort")                                                                                                     \
+    X(FeldNummer, "%s (Nr. %d)")                                                                                          \
+    X(FeldDateiname, "Dateiname")                                                                                         \
+    X(FeldNennliste, "Nennliste")                                                                                         \
+    X(FeldBewerbsart, "Bewerbsart")                                                                                       \
+    X(FeldPunktewertung, "Punkte")                                                                                        \
+    X(FeldAustragungsort, "Austragungsort")                                                                               \
+    X(FeldSaison, "Saison")                                                                                               \
+    X(FeldKlassenwertung, "Klassenwertung")                                                                               \
+    X(FeldMannschaftswertung, "Mannschaftswertung")                                                                       \
+    X(FeldZwischenzeiterfassung, "Zwischenzeiterfassung")                                                                 \
+    X(FeldJahrgangAktiv, "Eingabefeld Jahrgang")                                                                          \
+    X(FeldVereinAktiv, "Eingabefeld Verein")                                                                              \
+    X(FeldNationAktiv, "Eingabefeld Nation/Verband")                                                                      \
+    X(FeldCodeAktiv, "Eingabefeld Code")                                                                                  \
+    X(FeldNenngeld, "Nenngeld")                                                                                           \
+    X(FeldFreierLK, "Freier Listenkopf")                                                                                  \
+    X(FeldSuperCombi, "FIS SuperCombi")                                                                                   \
+    X(FeldDisziplin, "%s: %s")                                                                                            \
+    X(FeldDurchgaenge, "DG")                                                                                              \
+    X(FeldBewerbsnummer, "Bewerbsnummer")                                                                                 \
+    X(FeldBewerbsbezeichnung, "Bewerbsbezeichnung")                                                                       \
+    X(FeldFinalisten, "Finalisten")                                                                                       \
+    X(FeldSeitenwechsel15, "Seitenwechsel nach ersten 15")                                                                \
+    X(FeldFussLogo, "Bild auf jedem Seitenfuß")                                                                           \
+    X(FeldDisziplinName, "Name der Disziplin")                                                                            \
+    X(FeldListenkopfZeile, "Listenkopf Zeile %d")                                                                         \
     X(DbDateiBeschaedigt, "Die Datei ist beschädigt oder keine Datenbankdatei: %s")                                       \
     X(BeschaedigtAusweg,                                                                                                  \
       "\r\nWas noch lesbar ist, rettet \"Optionen › Datenbank komprimieren/reparieren\" in eine Kopie neben der "       \

@@ -4,6 +4,7 @@
 #include "core/DM1Unit.h"
 #include "core/DbRohAbfrage.h"
 #include "core/DbValues.h"
+#include "core/Feldabgleich.h"
 #include "core/KlassenUtils.h"
 #include "core/ResourceStrings.h"
 #include "core/TimeUtils.h"
@@ -28,6 +29,232 @@ QString WortanfaengeGross(QString s)
 }
 
 QString Startnr(int disziplin) { return StartnrColumns.at(size_t(disziplin)); }
+
+// ---- the fields of a participant ------------------------------------------------------------------
+
+enum class TTnArt {
+    Startnr, // of the current discipline
+    Code,
+    Sex,
+    Nachname,
+    Vorname,
+    Verein,
+    Nation,
+    Jahrgang,
+    Klasse,
+    Mannschaft,
+    Punkte,
+    Aktiv,
+    Pktesc,
+    Strasse,
+    Plz,
+    Ort
+};
+
+struct TTnSpalte {
+    TTnArt art;
+    int d = 0; // Punkte, Aktiv
+};
+
+// In the order of the entry frame.
+const std::vector<TTnSpalte> &TnSpalten()
+{
+    static const std::vector<TTnSpalte> spalten = [] {
+        std::vector<TTnSpalte> v{{TTnArt::Startnr}, {TTnArt::Code},      {TTnArt::Sex},    {TTnArt::Nachname},
+                                 {TTnArt::Vorname}, {TTnArt::Verein},    {TTnArt::Nation}, {TTnArt::Jahrgang},
+                                 {TTnArt::Klasse},  {TTnArt::Mannschaft}};
+        for (int d = 0; d < DisziplinCount; ++d) {
+            v.push_back({TTnArt::Punkte, d});
+            v.push_back({TTnArt::Aktiv, d});
+        }
+        for (const TTnArt a : {TTnArt::Pktesc, TTnArt::Strasse, TTnArt::Plz, TTnArt::Ort})
+            v.push_back({a});
+        return v;
+    }();
+    return spalten;
+}
+
+QString TnSpaltenname(const TTnSpalte &s, int disziplin)
+{
+    switch (s.art) {
+    case TTnArt::Startnr: return Startnr(disziplin);
+    case TTnArt::Code: return QStringLiteral("code");
+    case TTnArt::Sex: return QStringLiteral("sex");
+    case TTnArt::Nachname: return QStringLiteral("nachname");
+    case TTnArt::Vorname: return QStringLiteral("vorname");
+    case TTnArt::Verein: return QStringLiteral("verein");
+    case TTnArt::Nation: return QStringLiteral("nation");
+    case TTnArt::Jahrgang: return QStringLiteral("jahrgang");
+    case TTnArt::Klasse: return QStringLiteral("klasse");
+    case TTnArt::Mannschaft: return QStringLiteral("mannschaft");
+    case TTnArt::Punkte: return PunkteColumns.at(size_t(s.d));
+    case TTnArt::Aktiv: return AktivColumns.at(size_t(s.d));
+    case TTnArt::Pktesc: return QStringLiteral("pktesc");
+    case TTnArt::Strasse: return QStringLiteral("strasse");
+    case TTnArt::Plz: return QStringLiteral("plz");
+    case TTnArt::Ort: return QStringLiteral("ort");
+    }
+    return QString();
+}
+
+// The value as it is written (empty texts as NULL); what two records are compared by.
+QVariant TnWert(const TTeilnehmerDaten &r, const TTnSpalte &s)
+{
+    switch (s.art) {
+    case TTnArt::Startnr: return IntToVarNull(r.startnr);
+    case TTnArt::Code: return StrToVarNull(r.code);
+    case TTnArt::Sex: return StrToVarNull(r.sex);
+    case TTnArt::Nachname: return StrToVarNull(r.nachname);
+    case TTnArt::Vorname: return StrToVarNull(r.vorname);
+    case TTnArt::Verein: return StrToVarNull(r.verein);
+    case TTnArt::Nation: return StrToVarNull(r.nation);
+    case TTnArt::Jahrgang: return r.jahrgang;
+    case TTnArt::Klasse: return r.klasse;
+    case TTnArt::Mannschaft: return r.mannschaft;
+    case TTnArt::Punkte: return r.punkte[size_t(s.d)];
+    case TTnArt::Aktiv: return r.aktiv[size_t(s.d)] ? 1 : 0;
+    case TTnArt::Pktesc: return r.pktesc;
+    case TTnArt::Strasse: return StrToVarNull(r.strasse);
+    case TTnArt::Plz: return StrToVarNull(r.plz);
+    case TTnArt::Ort: return StrToVarNull(r.ort);
+    }
+    return QVariant();
+}
+
+void TnUebernimm(TTeilnehmerDaten &ziel, const TTeilnehmerDaten &quelle, const TTnSpalte &s)
+{
+    switch (s.art) {
+    case TTnArt::Startnr: ziel.startnr = quelle.startnr; break;
+    case TTnArt::Code: ziel.code = quelle.code; break;
+    case TTnArt::Sex: ziel.sex = quelle.sex; break;
+    case TTnArt::Nachname: ziel.nachname = quelle.nachname; break;
+    case TTnArt::Vorname: ziel.vorname = quelle.vorname; break;
+    case TTnArt::Verein: ziel.verein = quelle.verein; break;
+    case TTnArt::Nation: ziel.nation = quelle.nation; break;
+    case TTnArt::Jahrgang: ziel.jahrgang = quelle.jahrgang; break;
+    case TTnArt::Klasse: ziel.klasse = quelle.klasse; break;
+    case TTnArt::Mannschaft: ziel.mannschaft = quelle.mannschaft; break;
+    case TTnArt::Punkte: ziel.punkte[size_t(s.d)] = quelle.punkte[size_t(s.d)]; break;
+    case TTnArt::Aktiv: ziel.aktiv[size_t(s.d)] = quelle.aktiv[size_t(s.d)]; break;
+    case TTnArt::Pktesc: ziel.pktesc = quelle.pktesc; break;
+    case TTnArt::Strasse: ziel.strasse = quelle.strasse; break;
+    case TTnArt::Plz: ziel.plz = quelle.plz; break;
+    case TTnArt::Ort: ziel.ort = quelle.ort; break;
+    }
+}
+
+QString TnFeldname(const TTnSpalte &s)
+{
+    switch (s.art) {
+    case TTnArt::Startnr: return LoadStr(Msg::FeldStartnummer);
+    case TTnArt::Code: return LoadStr(Msg::FeldCode);
+    case TTnArt::Sex: return LoadStr(Msg::FeldKategorie);
+    case TTnArt::Nachname: return LoadStr(Msg::FeldNachname);
+    case TTnArt::Vorname: return LoadStr(Msg::FeldVorname);
+    case TTnArt::Verein: return LoadStr(Msg::FeldVerein);
+    case TTnArt::Nation: return LoadStr(Msg::FeldNation);
+    case TTnArt::Jahrgang: return LoadStr(Msg::FeldJahrgang);
+    case TTnArt::Klasse: return LoadStr(Msg::FeldKlasse);
+    case TTnArt::Mannschaft: return LoadStr(Msg::FeldMannschaft);
+    case TTnArt::Punkte: return LoadStrFmt(Msg::FeldPunkte, {LoadStr(DisziplinNamenIds[s.d])});
+    case TTnArt::Aktiv: return LoadStrFmt(Msg::FeldNimmtTeil, {LoadStr(DisziplinNamenIds[s.d])});
+    case TTnArt::Pktesc: return LoadStrFmt(Msg::FeldPunkte, {LoadStr(Msg::FISSuperCombi)});
+    case TTnArt::Strasse: return LoadStr(Msg::FeldStrasse);
+    case TTnArt::Plz: return LoadStr(Msg::FeldPlz);
+    case TTnArt::Ort: return LoadStr(Msg::FeldOrt);
+    }
+    return QString();
+}
+
+// A class or team by its name, for the three ids of a question; one value per id all the same: a
+// name two of them share, or none, is told apart by its number.
+std::array<QVariant, 3> NamenDerIds(const QSqlDatabase &db, const QString &sql, const std::array<int, 3> &ids)
+{
+    std::array<QString, 3> namen;
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] != 0)
+            namen[i] = VarToStrNull(DbScalar(db, sql, {ids[i]})).trimmed();
+    bool nummern = false;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] != 0 && namen[i].isEmpty())
+            nummern = true;
+        for (size_t j = 0; j < ids.size(); ++j)
+            if (ids[i] != 0 && ids[j] != 0 && ids[i] != ids[j] && namen[i] == namen[j])
+                nummern = true;
+    }
+    std::array<QVariant, 3> out;
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] != 0)
+            out[i] = nummern ? LoadStrFmt(Msg::FeldNummer, {namen[i], ids[i]}) : namen[i];
+    return out;
+}
+
+// The fields to settle, as the question shows them, and the field each stands for.
+std::vector<TFeldStand> TnFelder(const QSqlDatabase &db, const TTeilnehmerDaten &geladen,
+                                 const TTeilnehmerDaten &bearbeitet, const TTeilnehmerDaten &gespeichert,
+                                 bool startnrInUse, std::vector<TTnSpalte> &spalten)
+{
+    const std::array<const TTeilnehmerDaten *, 3> recs{&geladen, &bearbeitet, &gespeichert};
+    const std::array<QVariant, 3> klassen = NamenDerIds(db, QStringLiteral("SELECT klname FROM tblKlasse WHERE id=?"),
+                                                        {geladen.klasse, bearbeitet.klasse, gespeichert.klasse});
+    const std::array<QVariant, 3> teams =
+        NamenDerIds(db, QStringLiteral("SELECT mname FROM tblMannschaft WHERE id=?"),
+                    {geladen.mannschaft, bearbeitet.mannschaft, gespeichert.mannschaft});
+    const auto punkte = [](double p) { return IstKeinePunkte(p) ? QVariant() : QVariant(PunkteText(p)); };
+    std::vector<TFeldStand> felder;
+    spalten.clear();
+    for (const TTnSpalte &s : TnSpalten()) {
+        if (s.art == TTnArt::Startnr && !startnrInUse)
+            continue;
+        std::array<QVariant, 3> v;
+        for (size_t i = 0; i < recs.size(); ++i) {
+            const TTeilnehmerDaten &r = *recs[i];
+            switch (s.art) {
+            case TTnArt::Jahrgang: v[i] = IntToVarNull(r.jahrgang); break;
+            case TTnArt::Klasse: v[i] = klassen[i]; break;
+            case TTnArt::Mannschaft: v[i] = teams[i]; break;
+            case TTnArt::Punkte: v[i] = punkte(r.punkte[size_t(s.d)]); break;
+            case TTnArt::Pktesc: v[i] = punkte(r.pktesc); break;
+            case TTnArt::Aktiv: v[i] = r.aktiv[size_t(s.d)]; break;
+            default: v[i] = TnWert(r, s); break;
+            }
+        }
+        felder.push_back({TnFeldname(s), v[0], v[1], v[2]});
+        spalten.push_back(s);
+    }
+    return felder;
+}
+
+// The columns in which `ziel` differs from the row `jetzt` the file holds. A discipline this save
+// takes him out of loses its start number; one he does not take part in gets none.
+void SchreibeAenderung(const QSqlDatabase &db, const TTeilnehmerStand &jetzt, const TTeilnehmerStand &ziel,
+                       int disziplin)
+{
+    QStringList sets;
+    QVariantList values;
+    if (ziel.zugewiesen != jetzt.zugewiesen) {
+        sets << QStringLiteral("zugewiesen=?");
+        values << (ziel.zugewiesen ? 1 : 0);
+    }
+    for (const TTnSpalte &s : TnSpalten()) {
+        const QVariant neu = TnWert(ziel.daten, s);
+        if (GleicherFeldwert(neu, TnWert(jetzt.daten, s)))
+            continue;
+        if (s.art == TTnArt::Startnr && !ziel.daten.aktiv[size_t(disziplin)])
+            continue;
+        sets << TnSpaltenname(s, disziplin) + QStringLiteral("=?");
+        values << neu;
+    }
+    for (int d = 0; d < DisziplinCount; ++d)
+        if (jetzt.daten.aktiv[size_t(d)] && !ziel.daten.aktiv[size_t(d)])
+            sets << Startnr(d) + QStringLiteral("=NULL");
+    if (sets.isEmpty())
+        return;
+    DbExec(db,
+           QStringLiteral("UPDATE tblTeilnehmer SET ") + sets.join(QStringLiteral(", "))
+               + QStringLiteral(" WHERE id=?"),
+           values << jetzt.daten.id);
+}
 
 } // namespace
 
@@ -350,80 +577,112 @@ bool LadeTeilnehmer(const QSqlDatabase &db, int id, int disziplin, TTeilnehmerDa
     return true;
 }
 
-int SchreibeTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool neu, bool zugewiesen,
-                       bool startnrInUse, int disziplin)
+int SpeichereNeuenTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool zugewiesen, bool startnrInUse,
+                             int disziplin)
 {
-    QStringList cols{QStringLiteral("zugewiesen"), QStringLiteral("code"),     QStringLiteral("sex"),
-                     QStringLiteral("nachname"),   QStringLiteral("vorname"),  QStringLiteral("verein"),
-                     QStringLiteral("nation"),     QStringLiteral("jahrgang"), QStringLiteral("klasse"),
-                     QStringLiteral("mannschaft")};
-    QVariantList values{zugewiesen ? 1 : 0,
-                        StrToVarNull(rec.code),
-                        StrToVarNull(rec.sex),
-                        StrToVarNull(rec.nachname),
-                        StrToVarNull(rec.vorname),
-                        StrToVarNull(rec.verein),
-                        StrToVarNull(rec.nation),
-                        rec.jahrgang,
-                        rec.klasse,
-                        rec.mannschaft};
-    for (int d = 0; d < DisziplinCount; ++d) {
-        cols << PunkteColumns.at(size_t(d));
-        values << rec.punkte[size_t(d)];
-    }
-    for (int d = 0; d < DisziplinCount; ++d) {
-        cols << AktivColumns.at(size_t(d));
-        values << (rec.aktiv[size_t(d)] ? 1 : 0);
-    }
-    cols << QStringLiteral("strasse") << QStringLiteral("plz") << QStringLiteral("ort") << QStringLiteral("pktesc");
-    values << StrToVarNull(rec.strasse) << StrToVarNull(rec.plz) << StrToVarNull(rec.ort) << rec.pktesc;
-
-    // A participant has no start number in a discipline he does not take part in.
-    for (int d = 0; d < DisziplinCount; ++d) {
-        if (!rec.aktiv[size_t(d)]) {
-            cols << Startnr(d);
-            values << QVariant();
-        } else if (d == disziplin && startnrInUse) {
-            cols << Startnr(d);
+    int id = 0;
+    DbChangeOptions options;
+    options.boxName = QStringLiteral("SaveParticipant");
+    const auto schreiben = [&] {
+        QStringList cols{QStringLiteral("zugewiesen")};
+        QVariantList values{zugewiesen ? 1 : 0};
+        for (const TTnSpalte &s : TnSpalten()) {
+            if (s.art == TTnArt::Startnr)
+                continue;
+            cols << TnSpaltenname(s, disziplin);
+            values << TnWert(rec, s);
+        }
+        // A participant has no start number in a discipline he does not take part in.
+        if (startnrInUse && rec.aktiv[size_t(disziplin)]) {
+            cols << Startnr(disziplin);
             values << IntToVarNull(rec.startnr);
         }
-    }
-
-    int id = rec.id;
-    QSqlQuery q(db);
-    if (neu) {
+        // The id is read under the write lock the transaction began with: another PC's new
+        // participant cannot take it meanwhile.
         id = NeueTeilnehmerId(db);
         cols << QStringLiteral("id");
         values << id;
         QStringList marks;
         for (qsizetype i = 0; i < cols.size(); ++i)
             marks << QStringLiteral("?");
-        DbExec(q,
+        DbExec(db,
                QStringLiteral("INSERT INTO tblTeilnehmer (") + cols.join(QStringLiteral(", "))
                    + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
                values);
-    } else {
-        DbExec(q,
-               QStringLiteral("UPDATE tblTeilnehmer SET ") + cols.join(QStringLiteral("=?, "))
-                   + QStringLiteral("=? WHERE id=?"),
-               values << id);
-        if (q.numRowsAffected() < 1)
-            throw EDatabaseError(Format(LoadStr(Msg::TeilnehmerNichtVorhanden), {id}));
-    }
+    };
+    if (!RunDbChange(db, QStringLiteral("Participant.Save"), schreiben, options))
+        return 0;
     return id;
 }
 
-int SpeichereTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool neu, bool zugewiesen,
-                        bool startnrInUse, int disziplin)
+std::vector<TFeldStand> TeilnehmerFelder(const QSqlDatabase &db, const TTeilnehmerDaten &geladen,
+                                         const TTeilnehmerDaten &bearbeitet, const TTeilnehmerDaten &gespeichert,
+                                         bool startnrInUse)
 {
-    int id = 0;
-    DbChangeOptions options;
-    options.boxName = QStringLiteral("SaveParticipant");
-    if (!RunDbChange(
-            db, QStringLiteral("Participant.Save"),
-            [&] { id = SchreibeTeilnehmer(db, rec, neu, zugewiesen, startnrInUse, disziplin); }, options))
-        return 0;
-    return id;
+    std::vector<TTnSpalte> spalten;
+    return TnFelder(db, geladen, bearbeitet, gespeichert, startnrInUse, spalten);
+}
+
+bool SpeichereGeaendertenTeilnehmer(const QSqlDatabase &db, const TTeilnehmerStand &geladen,
+                                    const TTeilnehmerStand &bearbeitet, bool startnrInUse, int disziplin,
+                                    TTeilnehmerStand &gespeichert)
+{
+    const QString tag = QStringLiteral("Participant.Save");
+    DbChangeOptions schreiben;
+    schreiben.boxName = QStringLiteral("SaveParticipant");
+    // The question is asked with no transaction open and no wait cursor.
+    DbChangeOptions abgleich = schreiben;
+    abgleich.transaction = false;
+    abgleich.waitCursor = false;
+    const int id = bearbeitet.daten.id;
+    const QString was = LoadStrFmt(
+        Msg::KonfliktTeilnehmer, {(bearbeitet.daten.nachname + QLatin1Char(' ') + bearbeitet.daten.vorname).trimmed()});
+    const auto lies = [&db, id, disziplin] {
+        TTeilnehmerStand s;
+        if (!LadeTeilnehmer(db, id, disziplin, s.daten, &s.zugewiesen))
+            throw EDatabaseError(Format(LoadStr(Msg::TeilnehmerNichtVorhanden), {id}));
+        return s;
+    };
+    // Each pass settles against the row as it was read; a change that lands between the question
+    // and the write is settled again, a few times at most.
+    for (int versuch = 0; versuch < 5; ++versuch) {
+        TTeilnehmerStand jetzt;
+        TTeilnehmerStand ziel;
+        const bool abgeglichen = RunDbChange(
+            db, tag,
+            [&] {
+                jetzt = lies();
+                std::vector<TTnSpalte> spalten;
+                const std::vector<TFeldStand> felder =
+                    TnFelder(db, geladen.daten, bearbeitet.daten, jetzt.daten, startnrInUse, spalten);
+                ziel = jetzt;
+                for (const size_t i : FelderZuSchreiben(was, felder))
+                    TnUebernimm(ziel.daten, bearbeitet.daten, spalten[i]);
+                if (bearbeitet.zugewiesen != geladen.zugewiesen)
+                    ziel.zugewiesen = bearbeitet.zugewiesen;
+            },
+            abgleich);
+        if (!abgeglichen)
+            return false;
+        bool veraltet = false;
+        const bool geschrieben = RunDbChange(
+            db, tag,
+            [&] {
+                if (lies() != jetzt) {
+                    veraltet = true;
+                    return;
+                }
+                SchreibeAenderung(db, jetzt, ziel, disziplin);
+                gespeichert = lies();
+            },
+            schreiben);
+        if (!geschrieben)
+            return false;
+        if (!veraltet)
+            return true;
+    }
+    ReportDbError(tag, LoadStrFmt(Msg::LaufendGeaendert, {was}), schreiben);
+    return false;
 }
 
 void LoescheTeilnehmer(const QSqlDatabase &db, int id)
@@ -465,27 +724,8 @@ TTeilnehmerDaten MergeTeilnehmer(const TTeilnehmerDaten &loaded, const TTeilnehm
                                  const TTeilnehmerDaten &stored)
 {
     TTeilnehmerDaten out = stored;
-    const auto take = [](auto &field, const auto &was, const auto &now) {
-        if (now != was)
-            field = now;
-    };
-    take(out.startnr, loaded.startnr, edited.startnr);
-    take(out.code, loaded.code, edited.code);
-    take(out.sex, loaded.sex, edited.sex);
-    take(out.nachname, loaded.nachname, edited.nachname);
-    take(out.vorname, loaded.vorname, edited.vorname);
-    take(out.verein, loaded.verein, edited.verein);
-    take(out.nation, loaded.nation, edited.nation);
-    take(out.jahrgang, loaded.jahrgang, edited.jahrgang);
-    take(out.klasse, loaded.klasse, edited.klasse);
-    take(out.mannschaft, loaded.mannschaft, edited.mannschaft);
-    for (size_t d = 0; d < out.aktiv.size(); ++d) {
-        take(out.aktiv[d], loaded.aktiv[d], edited.aktiv[d]);
-        take(out.punkte[d], loaded.punkte[d], edited.punkte[d]);
-    }
-    take(out.strasse, loaded.strasse, edited.strasse);
-    take(out.plz, loaded.plz, edited.plz);
-    take(out.ort, loaded.ort, edited.ort);
-    take(out.pktesc, loaded.pktesc, edited.pktesc);
+    for (const TTnSpalte &s : TnSpalten())
+        if (!GleicherFeldwert(TnWert(edited, s), TnWert(loaded, s)))
+            TnUebernimm(out, edited, s);
     return out;
 }

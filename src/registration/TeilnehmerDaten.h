@@ -6,11 +6,13 @@
 // Database functions take the competition connection and throw EDatabaseError unless they say
 // otherwise; every value is bound, column names come from the per-discipline name tables only.
 #include "core/BewerbUnit.h"
+#include "core/Feldabgleich.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 #include <array>
+#include <vector>
 
 class TDbRohAbfrage;
 
@@ -166,16 +168,39 @@ void TeilnehmerAusZeile(const TDbRohAbfrage &q, TTeilnehmerDaten &rec, bool &zug
 // The participant by id with the start number of the discipline; false when there is none.
 bool LadeTeilnehmer(const QSqlDatabase &db, int id, int disziplin, TTeilnehmerDaten &rec, bool *zugewiesen = nullptr);
 
-// Writes rec in the caller's transaction: a new row (its id is returned) or the row of rec.id.
-// The start number of `disziplin` only when startnrInUse (0 as NULL); every discipline the
-// participant does not take part in loses its start number. Star numbers, race points and the
-// start numbers of other disciplines stay. An edited row that no longer exists is an error.
-int SchreibeTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool neu, bool zugewiesen,
-                       bool startnrInUse, int disziplin);
-// The same in a transaction of its own with the error pattern of "Participant.Save": on an error
-// nothing is written, the error is logged and shown, and 0 comes back.
-int SpeichereTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool neu, bool zugewiesen,
-                        bool startnrInUse, int disziplin);
+// A new participant in a transaction of its own with the error pattern of "Participant.Save":
+// the start number of `disziplin` only when startnrInUse (0 as NULL), none in a discipline he
+// does not take part in. Returns his id, or 0 when the write failed (nothing is written, the
+// error is logged and shown).
+int SpeichereNeuenTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec, bool zugewiesen, bool startnrInUse,
+                             int disziplin);
+
+// A participant as the file holds him: the record and whether he was taken from a list.
+struct TTeilnehmerStand {
+    TTeilnehmerDaten daten;
+    bool zugewiesen = false;
+
+    bool operator==(const TTeilnehmerStand &) const = default;
+};
+
+// An edited participant saved while another PC may have stored him since he was loaded: only the
+// fields the user changed since `geladen` are written, settled against the row the file holds now
+// (FelderZuSchreiben asks once, with both values, where the other PC changed a field as well);
+// the question comes before the transaction, which reads the row again and settles anew when it
+// changed since. The start number of `disziplin` counts as a field only when startnrInUse; a
+// discipline he ends up not taking part in loses its start number; star numbers, race points and
+// the other start numbers stay. A row deleted meanwhile is an error. Errors as
+// SpeichereNeuenTeilnehmer, false then; else `gespeichert` is the row as stored.
+bool SpeichereGeaendertenTeilnehmer(const QSqlDatabase &db, const TTeilnehmerStand &geladen,
+                                    const TTeilnehmerStand &bearbeitet, bool startnrInUse, int disziplin,
+                                    TTeilnehmerStand &gespeichert);
+
+// The fields of a participant that the entry frame edits, in its order, as the question shows
+// them (labels, class and team by name, points as the fields show them). The start number only
+// when startnrInUse.
+std::vector<TFeldStand> TeilnehmerFelder(const QSqlDatabase &db, const TTeilnehmerDaten &geladen,
+                                         const TTeilnehmerDaten &bearbeitet, const TTeilnehmerDaten &gespeichert,
+                                         bool startnrInUse);
 
 // Deletes the participant and his run times in one transaction, so that a later participant who
 // gets the same id starts without times.
@@ -195,6 +220,6 @@ QString GruppenName(const QSqlDatabase &db, int gruppe);
 
 // The entry after another window changed the participant's stored record while he was edited:
 // a field the user changed (edited differs from loaded) keeps his value, every other takes the
-// stored one.
+// stored one. The fields are those of TeilnehmerFelder.
 TTeilnehmerDaten MergeTeilnehmer(const TTeilnehmerDaten &loaded, const TTeilnehmerDaten &edited,
                                  const TTeilnehmerDaten &stored);

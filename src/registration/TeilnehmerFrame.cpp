@@ -737,7 +737,10 @@ void TFrameTeilnehmer::FollowStoredRecord(bool choicesChanged, const QHash<QStri
         loaded.sex = UmbenannteKategorie(kategorien, loaded.sex);
         FRec = edited ? MergeTeilnehmer(loaded, typed, stored) : stored;
         m_geladen = stored;
-        FZugewiesen = zugewiesen;
+        // A person taken over from a list under the edit stays taken over.
+        if (!edited || FZugewiesen == m_geladenZugewiesen)
+            FZugewiesen = zugewiesen;
+        m_geladenZugewiesen = zugewiesen;
     } else {
         // A new entry, or a participant no longer stored: only what is typed.
         FRec = typed;
@@ -1024,7 +1027,7 @@ void TFrameTeilnehmer::LoadForEdit(bool askDiscard)
     FRec = z.daten;
     m_geladen = z.daten;
     ClearVorgetragen();
-    FZugewiesen = z.zugewiesen;
+    FZugewiesen = m_geladenZugewiesen = z.zugewiesen;
 
     const bool listFocused = focusWidget() == lvTeilnehmer;
     LockPersonFields(FZugewiesen && !IsFISArt(FBewerb->typ) && FBewerb->typ != BaVereinsBewerb);
@@ -1545,8 +1548,19 @@ void TFrameTeilnehmer::btnSaveClick()
 
     if (!ConfirmUnusualEntry())
         return;
-    if (SpeichereTeilnehmer(db, FRec, FNewEntry, FZugewiesen, FStartnrInUse, Context().discipline) == 0)
+    if (FNewEntry) {
+        if (SpeichereNeuenTeilnehmer(db, FRec, FZugewiesen, FStartnrInUse, Context().discipline) != 0)
+            AfterSave(); // else reported; the entry stays as typed
+        return;
+    }
+    // Another PC may have stored him since he was loaded: what the user changed goes onto the
+    // row the file holds now, and the entry then shows that row.
+    TTeilnehmerStand gespeichert;
+    if (!SpeichereGeaendertenTeilnehmer(db, {m_geladen, m_geladenZugewiesen}, {FRec, FZugewiesen}, FStartnrInUse,
+                                        Context().discipline, gespeichert))
         return; // reported; the entry stays as typed
+    FRec = m_geladen = gespeichert.daten;
+    FZugewiesen = m_geladenZugewiesen = gespeichert.zugewiesen;
     AfterSave();
 }
 

@@ -284,6 +284,7 @@ private:
     // The open participant as the file held it when he was shown: what the user changed is told
     // from it when the stored record changes under the entry.
     TTeilnehmerDaten m_geladen;
+    bool m_geladenZugewiesen = false;
     // Another window's change of participants (SQLite reports each row on this connection,
     // queued) is taken once the burst is over: the open participant's and the list's rows.
     void WatchTeilnehmer();

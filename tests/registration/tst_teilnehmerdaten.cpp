@@ -502,7 +502,7 @@ private Q_SLOTS:
         rec.ort = QStringLiteral("Oberstdorf");
         rec.pktesc = 44.5;
 
-        const int id = SpeichereTeilnehmer(f.db(), rec, true, true, startnrInUse, 0);
+        const int id = SpeichereNeuenTeilnehmer(f.db(), rec, true, startnrInUse, 0);
         QCOMPARE(id, 1);
         QVERIFY(f.answers.messages.isEmpty());
 
@@ -517,10 +517,13 @@ private Q_SLOTS:
         QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer")),
                  QStringList{startnrInUse && startnr ? QString::number(startnr) : QStringLiteral("NULL")});
 
-        // An edit writes the same row again; empty texts become NULL.
-        back.verein.clear();
-        back.startnr = 0;
-        QCOMPARE(SpeichereTeilnehmer(f.db(), back, false, false, true, 0), id);
+        // An edit writes what it changed; empty texts become NULL.
+        TTeilnehmerStand edit{back, false};
+        edit.daten.verein.clear();
+        edit.daten.startnr = 0;
+        TTeilnehmerStand stored;
+        QVERIFY(SpeichereGeaendertenTeilnehmer(f.db(), {back, true}, edit, true, 0, stored));
+        QCOMPARE(stored, edit);
         QCOMPARE(f.rows(QStringLiteral("SELECT id, verein, startnrdh, zugewiesen FROM tblTeilnehmer")),
                  QStringList{QStringLiteral("1|NULL|NULL|0")});
     }
@@ -532,20 +535,24 @@ private Q_SLOTS:
         f.exec(QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, dhaktiv, sgaktiv, gsaktiv, "
                               "startnrdh, startnrsg, startnrgs, sstartnrdh, rpktedh) VALUES "
                               "(5, 'A', 'B', 1, 1, 1, 11, 22, 33, 2, 45.5)"));
-        TTeilnehmerDaten rec;
-        QVERIFY(LadeTeilnehmer(f.db(), 5, 0, rec));
-        QCOMPARE(rec.startnr, 11);
-        rec.aktiv[1] = false; // unticked super-G
-        rec.startnr = 99;
-        QCOMPARE(SpeichereTeilnehmer(f.db(), rec, false, false, false, 0), 5);
+        TTeilnehmerStand loaded;
+        QVERIFY(LadeTeilnehmer(f.db(), 5, 0, loaded.daten, &loaded.zugewiesen));
+        QCOMPARE(loaded.daten.startnr, 11);
+        TTeilnehmerStand rec = loaded;
+        rec.daten.aktiv[1] = false; // unticked super-G
+        rec.daten.startnr = 99;
+        TTeilnehmerStand stored;
+        QVERIFY(SpeichereGeaendertenTeilnehmer(f.db(), loaded, rec, false, 0, stored));
         // Without start numbers in use the current discipline's number stays; super-G's goes.
         QCOMPARE(
             f.rows(QStringLiteral("SELECT startnrdh, startnrsg, startnrgs, sstartnrdh, rpktedh FROM tblTeilnehmer")),
             QStringList{QStringLiteral("11|NULL|33|2|45.5")});
 
         // Not taking part in the current discipline clears its number even while they are in use.
-        rec.aktiv[0] = false;
-        QCOMPARE(SpeichereTeilnehmer(f.db(), rec, false, false, true, 0), 5);
+        loaded = stored;
+        rec = stored;
+        rec.daten.aktiv[0] = false;
+        QVERIFY(SpeichereGeaendertenTeilnehmer(f.db(), loaded, rec, true, 0, stored));
         QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh, startnrgs FROM tblTeilnehmer")),
                  QStringList{QStringLiteral("NULL|33")});
     }
@@ -560,7 +567,7 @@ private Q_SLOTS:
         TTeilnehmerDaten rec;
         rec.nachname = QStringLiteral("E");
         rec.vorname = QStringLiteral("F");
-        QCOMPARE(SpeichereTeilnehmer(f.db(), rec, true, false, false, 0), 8);
+        QCOMPARE(SpeichereNeuenTeilnehmer(f.db(), rec, false, false, 0), 8);
     }
 
     // A failed write leaves nothing behind, is logged and shown, and reports 0.
@@ -583,7 +590,16 @@ private Q_SLOTS:
         else
             rec.id = 42;
         const QStringList before = f.rows(QStringLiteral("SELECT * FROM tblTeilnehmer"));
-        QCOMPARE(SpeichereTeilnehmer(f.db(), rec, neu, false, true, 0), 0);
+        if (neu) {
+            QCOMPARE(SpeichereNeuenTeilnehmer(f.db(), rec, false, true, 0), 0);
+        } else {
+            TTeilnehmerStand loaded{rec, false};
+            TTeilnehmerStand edited = loaded;
+            edited.daten.vorname = QStringLiteral("Z");
+            TTeilnehmerStand stored;
+            QVERIFY(!SpeichereGeaendertenTeilnehmer(f.db(), loaded, edited, true, 0, stored));
+            QVERIFY(f.answers.messages.first().text.contains(QStringLiteral("existiert nicht mehr")));
+        }
         QCOMPARE(f.rows(QStringLiteral("SELECT * FROM tblTeilnehmer")), before);
         QVERIFY(!DbInTransaction(f.db()));
         QVERIFY(f.logText().contains(QStringLiteral("DB-Error (Participant.Save): ")));
@@ -631,7 +647,7 @@ private Q_SLOTS:
         TTeilnehmerDaten rec;
         rec.nachname = QStringLiteral("NEU");
         rec.vorname = QStringLiteral("Hans");
-        QCOMPARE(SpeichereTeilnehmer(f.db(), rec, true, false, false, 0), 2);
+        QCOMPARE(SpeichereNeuenTeilnehmer(f.db(), rec, false, false, 0), 2);
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE teilnehmer=2")).toInt(), 0);
     }
 
