@@ -6,11 +6,13 @@
 #include "platform/FileLock.h"
 
 #include <QString>
+#include <QVariantList>
 #include <QtGlobal>
 
 #include <array>
 #include <exception>
 #include <memory>
+#include <vector>
 
 class QSqlDatabase;
 
@@ -80,7 +82,9 @@ public:
     // Template and upgrade errors are thrown as they are; an error while writing is rolled back,
     // logged, shown and thrown on, and leaves geladen and neu as they were.
     // A stored record writes only the fields that differ from what it last read or wrote, so the
-    // changes another program made meanwhile stay; the record then holds the file's whole state.
+    // changes another program made meanwhile stay; a field that program changed as well, to
+    // another value, is asked about first (a print's date is not: this one wins). The record then
+    // holds the file's whole state.
     void WriteData(const TBefehlsKontext &c);
     // DataDir/<FIS|RKB|VEREIN>/<bname>.db; empty without a name or for an unknown type.
     QString DefaultFileName() const;
@@ -131,7 +135,12 @@ private:
     void CopyFields(const TBewerb &source);
     void ReadFields(const QSqlDatabase &db);
     void TakeRead(const TBewerb &read, bool defaultNames);
+    // The file's record into r, and its values in the order of the fields WriteInto settles.
+    void ReadFile(const QSqlDatabase &db, TBewerb &r) const;
+    QVariantList FileValues(const QSqlDatabase &db) const;
     void WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKontext &c);
+    void WriteFelder(const QSqlDatabase &db, bool created, const std::vector<size_t> &schreiben,
+                     const QVariantList &werte) const;
     void WriteNewFile(const TBefehlsKontext &c);
 
     // The fields as last read from or written to the file; none for a record never stored.

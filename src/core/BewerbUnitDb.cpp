@@ -8,10 +8,12 @@
 #include "core/DbValues.h"
 #include "core/DbVer.h"
 #include "core/ErrorText.h"
+#include "core/Feldabgleich.h"
 #include "core/FileUtils.h"
 #include "core/GlobalVars.h"
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
+#include "core/Services.h"
 #include "core/Settings.h"
 #include "platform/Format.h"
 #include "platform/WaitCursor.h"
@@ -20,12 +22,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -141,6 +145,123 @@ QVariantList DisziplinValues(const TDisziplin &dz)
 }
 
 bool SameValue(const QVariant &a, const QVariant &b) { return a.isNull() == b.isNull() && a == b; }
+
+// Every field of the record in one list: tblBewerb's columns, then per discipline its columns of
+// tblDisziplin and its list-header items.
+struct TBwFeld {
+    enum Art { Bewerb, Disziplin, Listenkopf } art;
+    int d = 0;     // Disziplin, Listenkopf
+    int index = 0; // column in kBewerbColumns or kDisziplinColumns, list-header item
+};
+constexpr int kDatumStartliste = 5; // kDisziplinColumns
+constexpr int kDatumRangliste = 6;
+
+const std::vector<TBwFeld> &BwFelder()
+{
+    static const std::vector<TBwFeld> felder = [] {
+        std::vector<TBwFeld> v;
+        for (int i = 0; i < int(std::size(kBewerbColumns)); ++i)
+            v.push_back({TBwFeld::Bewerb, 0, i});
+        for (int d = 0; d < DisziplinCount; ++d) {
+            for (int i = 0; i < int(std::size(kDisziplinColumns)); ++i)
+                v.push_back({TBwFeld::Disziplin, d, i});
+            for (int id = 0; id < ListenkopfCount; ++id)
+                v.push_back({TBwFeld::Listenkopf, d, id});
+        }
+        return v;
+    }();
+    return felder;
+}
+
+// The values of BwFelder as stored; a list-header item without text has no row.
+QVariantList BwWerte(const TBewerb &b)
+{
+    QVariantList v = BewerbValues(b);
+    for (int d = 0; d < DisziplinCount; ++d) {
+        v << DisziplinValues(b.disziplin[d]);
+        for (int id = 0; id < ListenkopfCount; ++id)
+            v << TextOrNull(b.disziplin[d].listenkopf[id]);
+    }
+    return v;
+}
+
+bool IstSchalter(const TBwFeld &f)
+{
+    static const QSet<QString> schalter{QStringLiteral("nennliste"),
+                                        QStringLiteral("punktewertung"),
+                                        QStringLiteral("klassenwertung"),
+                                        QStringLiteral("mannschaftswertung"),
+                                        QStringLiteral("zwischenzeiterfassung"),
+                                        QStringLiteral("jahrgang_aktiv"),
+                                        QStringLiteral("verein_aktiv"),
+                                        QStringLiteral("nation_aktiv"),
+                                        QStringLiteral("code_aktiv"),
+                                        QStringLiteral("freien_lk_benutzen"),
+                                        QStringLiteral("supercombi")};
+    if (f.art == TBwFeld::Bewerb)
+        return schalter.contains(QLatin1String(kBewerbColumns[f.index]));
+    return f.art == TBwFeld::Disziplin && f.index == 0;
+}
+
+// A print's date is no edit: the PC that printed stores it, unasked.
+bool IstDruckdatum(const TBwFeld &f)
+{
+    return f.art == TBwFeld::Disziplin && (f.index == kDatumStartliste || f.index == kDatumRangliste);
+}
+
+// The field as the parameters frame and the list-header dialogs label it.
+QString BwFeldname(const TBewerb &b, const TBwFeld &f)
+{
+    if (f.art == TBwFeld::Bewerb) {
+        static const Msg namen[] = {Msg::FeldDateiname,
+                                    Msg::FeldNennliste,
+                                    Msg::FeldBewerbsart,
+                                    Msg::FeldPunktewertung,
+                                    Msg::FeldAustragungsort,
+                                    Msg::FeldNation,
+                                    Msg::FeldSaison,
+                                    Msg::FeldKlassenwertung,
+                                    Msg::FeldMannschaftswertung,
+                                    Msg::FeldZwischenzeiterfassung,
+                                    Msg::FeldJahrgangAktiv,
+                                    Msg::FeldVereinAktiv,
+                                    Msg::FeldNationAktiv,
+                                    Msg::FeldCodeAktiv,
+                                    Msg::FeldNenngeld,
+                                    Msg::FeldFreierLK,
+                                    Msg::FeldSuperCombi};
+        static_assert(std::size(namen) == std::size(kBewerbColumns));
+        return LoadStr(namen[f.index]);
+    }
+    const QString &eigener = b.disziplin[f.d].listenkopf[LkDisziplinName];
+    const QString disziplin = eigener.isEmpty() ? LoadStr(DisziplinNamenIds[f.d]) : eigener;
+    QString feld;
+    if (f.art == TBwFeld::Disziplin) {
+        static const Msg namen[] = {Msg::FeldDisziplinAktiv,     Msg::FeldDurchgaenge, Msg::FeldBewerbsnummer,
+                                    Msg::FeldBewerbsbezeichnung, Msg::FeldFinalisten,  Msg::FeldDatumStartliste,
+                                    Msg::FeldDatumRangliste,     Msg::FeldFreierLK};
+        static_assert(std::size(namen) == std::size(kDisziplinColumns));
+        feld = LoadStr(namen[f.index]);
+    } else if (f.index == LkSeitenwechsel15) {
+        feld = LoadStr(Msg::FeldSeitenwechsel15);
+    } else if (f.index == LkFussLogo) {
+        feld = LoadStr(Msg::FeldFussLogo);
+    } else if (f.index == LkDisziplinName) {
+        feld = LoadStr(Msg::FeldDisziplinName);
+    } else {
+        if (const TResultsServices *services = ResultsServices())
+            feld = services->ListenkopfFeldname(b, f.index);
+        if (feld.isEmpty())
+            feld = LoadStrFmt(Msg::FeldListenkopfZeile, {f.index});
+    }
+    return LoadStrFmt(Msg::FeldDisziplin, {disziplin, feld});
+}
+
+// As the question shows it: a switch as yes or no.
+QVariant BwAnzeige(const TBwFeld &f, const QVariant &wert)
+{
+    return IstSchalter(f) && !wert.isNull() ? QVariant(wert.toInt() != 0) : wert;
+}
 
 } // namespace
 
@@ -286,126 +407,86 @@ void TBewerb::RefreshData(const TBefehlsKontext &c)
     LogLine(QStringLiteral("Event data read: %s"), {bname});
 }
 
+void TBewerb::ReadFile(const QSqlDatabase &db, TBewerb &r) const
+{
+    r.datei = datei;
+    r.disziplin = disziplin;
+    // A list-header item is what its row holds: one without a row is empty, whatever this record
+    // holds.
+    for (TDisziplin &dz : r.disziplin)
+        dz.listenkopf = {};
+    r.ReadFields(db);
+}
+
+QVariantList TBewerb::FileValues(const QSqlDatabase &db) const
+{
+    TBewerb r;
+    ReadFile(db, r);
+    return BwWerte(r);
+}
+
 // The record's rows in db, in one transaction. Errors are rolled back, reported and thrown on.
 void TBewerb::WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKontext &c)
 {
+    // Only what this record changed since it last read or wrote the file is written: another
+    // program on the same file may have stored other fields meanwhile. Where it changed one of
+    // them as well, to another value, the user is asked, with no transaction open; the write then
+    // finds the file as it was asked about, or settles again.
+    const TBewerb *stand = created ? nullptr : m_stand.get();
+    const std::vector<TBwFeld> &felder = BwFelder();
+    const QVariantList werte = BwWerte(*this);
+    const QVariantList vorher = stand ? BwWerte(*stand) : QVariantList();
     std::optional<TDbTransaction> tx;
     try {
-        tx.emplace(db);
-
-        // Schoolchildren and best-run competitions start without the association's classes.
-        if (created && IsSchuelerOderBesterDG(typ))
-            DbExec(db, QStringLiteral("DELETE FROM tblKlasse"));
-
-        // Only what this record changed since it last read or wrote the file is written: another
-        // program on the same file may have stored other fields meanwhile.
-        const TBewerb *stand = created ? nullptr : m_stand.get();
-
-        qint64 row = 0;
-        QVariant storedSaison;
-        {
-            QSqlQuery q = DbExec(db, QStringLiteral("SELECT rowid, saison FROM tblBewerb LIMIT 1"));
-            // Updating nothing and reporting success would lose every parameter.
-            if (!DbNext(q))
-                throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
-            row = q.value(0).toLongLong();
-            storedSaison = q.value(1);
-        }
-        const QVariantList values = BewerbValues(*this);
-        const QVariantList before = stand ? BewerbValues(*stand) : QVariantList();
-        QStringList sets;
-        QVariantList binds;
-        for (int i = 0; i < values.size(); ++i)
-            if (!stand || !SameValue(values[i], before[i])) {
-                sets << QLatin1String(kBewerbColumns[i]) + QStringLiteral("=?");
-                binds << values[i];
-            }
-        if (!sets.isEmpty()) {
-            binds << row;
-            DbExec(db,
-                   QStringLiteral("UPDATE tblBewerb SET ") + sets.join(QStringLiteral(", "))
-                       + QStringLiteral(" WHERE rowid=?"),
-                   binds);
-        }
-        // A season that was never stored is no reference: shifting from it would move every
-        // class by some two thousand years.
-        const int oldSaison = VarToIntNull(storedSaison);
-        if ((!stand || saison != stand->saison) && oldSaison != 0 && saison != 0 && oldSaison != saison)
-            DbExec(
-                db,
-                QStringLiteral("UPDATE tblKlasse SET bis_jahrgang = bis_jahrgang + ? WHERE bis_jahrgang IS NOT NULL"),
-                {int(saison) - oldSaison});
-
-        // A discipline without its row would lose its parameters, changed here or not.
-        std::array<bool, DisziplinCount> present{};
-        {
-            QSqlQuery q =
-                DbExec(db, QStringLiteral("SELECT DISTINCT dtyp FROM tblDisziplin WHERE dtyp BETWEEN 0 AND ?"),
-                       {DisziplinCount - 1});
-            while (DbNext(q))
-                present[VarToIntNull(q.value(0))] = true;
-        }
-        for (int d = 0; d < DisziplinCount; ++d)
-            if (!present[d])
-                throw EDatabaseError(
-                    LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblDisziplin (dtyp=%1)").arg(d)}));
-        for (int d = 0; d < DisziplinCount; ++d) {
-            const QVariantList dv = DisziplinValues(disziplin[d]);
-            const QVariantList dbefore = stand ? DisziplinValues(stand->disziplin[d]) : QVariantList();
-            QStringList dsets;
-            QVariantList dbinds;
-            for (int i = 0; i < dv.size(); ++i)
-                if (!stand || !SameValue(dv[i], dbefore[i])) {
-                    dsets << QLatin1String(kDisziplinColumns[i]) + QStringLiteral("=?");
-                    dbinds << dv[i];
-                }
-            if (dsets.isEmpty())
-                continue;
-            dbinds << d;
-            DbExec(db,
-                   QStringLiteral("UPDATE tblDisziplin SET ") + dsets.join(QStringLiteral(", "))
-                       + QStringLiteral(" WHERE dtyp=?"),
-                   dbinds);
-        }
-
-        QSqlQuery ins =
-            Prepared(db, QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (?, ?, ?)"));
-        if (!stand) {
-            DbExec(db, QStringLiteral("DELETE FROM tblListenkopf"));
-        } else {
-            // Rows no record reads would stand in the file for ever.
-            DbExec(db,
-                   QStringLiteral("DELETE FROM tblListenkopf WHERE disziplin IS NULL OR id IS NULL "
-                                  "OR disziplin NOT BETWEEN 0 AND ? OR id NOT BETWEEN 0 AND ?"),
-                   {DisziplinCount - 1, ListenkopfCount - 1});
-        }
-        QSqlQuery del = Prepared(db, QStringLiteral("DELETE FROM tblListenkopf WHERE disziplin=? AND id=?"));
-        for (int d = 0; d < DisziplinCount; ++d)
-            for (int id = 0; id < ListenkopfCount; ++id) {
-                const QString &item = disziplin[d].listenkopf[id];
-                if (stand) {
-                    if (item == stand->disziplin[d].listenkopf[id])
+        for (int versuch = 0;; ++versuch) {
+            std::vector<size_t> schreiben;
+            QVariantList gelesen;
+            if (!stand) {
+                for (size_t i = 0; i < felder.size(); ++i)
+                    schreiben.push_back(i);
+            } else {
+                gelesen = FileValues(db);
+                std::vector<TFeldStand> fragen;
+                std::vector<size_t> zuFrage;
+                for (size_t i = 0; i < felder.size(); ++i) {
+                    if (SameValue(werte[i], vorher[i]) || GleicherFeldwert(werte[i], gelesen[i]))
                         continue;
-                    del.bindValue(0, d);
-                    del.bindValue(1, id);
-                    DbExec(del);
+                    if (IstDruckdatum(felder[i])) {
+                        schreiben.push_back(i);
+                        continue;
+                    }
+                    fragen.push_back({BwFeldname(*this, felder[i]), BwAnzeige(felder[i], vorher[i]),
+                                      BwAnzeige(felder[i], werte[i]), BwAnzeige(felder[i], gelesen[i])});
+                    zuFrage.push_back(i);
                 }
-                if (item.isEmpty())
-                    continue;
-                ins.bindValue(0, d);
-                ins.bindValue(1, id);
-                ins.bindValue(2, item);
-                DbExec(ins);
+                for (const size_t k : FelderZuSchreiben(LoadStrFmt(Msg::KonfliktBewerb, {bname}), fragen))
+                    schreiben.push_back(zuFrage[k]);
             }
 
-        // What the file holds now, the other program's fields with this record's.
-        TBewerb r;
-        r.datei = datei;
-        r.disziplin = disziplin;
-        r.ReadFields(db);
+            tx.emplace(db);
+            if (stand) {
+                const QVariantList wieder = FileValues(db);
+                bool gleich = true;
+                for (int i = 0; gleich && i < wieder.size(); ++i)
+                    gleich = SameValue(wieder[i], gelesen[i]);
+                if (!gleich) {
+                    tx->Rollback();
+                    tx.reset();
+                    if (versuch >= 4)
+                        throw EDatabaseError(
+                            LoadStrFmt(Msg::LaufendGeaendert, {LoadStrFmt(Msg::KonfliktBewerb, {bname})}));
+                    continue;
+                }
+            }
+            WriteFelder(db, created, schreiben, werte);
 
-        tx->Commit();
-        TakeRead(r, false);
+            // What the file holds now, the other program's fields with this record's.
+            TBewerb r;
+            ReadFile(db, r);
+            tx->Commit();
+            TakeRead(r, false);
+            return;
+        }
     } catch (const std::exception &e) {
         const QString message = MessageOf(e);
         // Rolled back before the box: the box runs an event loop.
@@ -414,6 +495,109 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKont
         ReportError(kWriteTag, message);
         ReturnToOpenCompetition(*this, c);
         throw;
+    }
+}
+
+void TBewerb::WriteFelder(const QSqlDatabase &db, bool created, const std::vector<size_t> &schreiben,
+                          const QVariantList &werte) const
+{
+    // Schoolchildren and best-run competitions start without the association's classes.
+    if (created && IsSchuelerOderBesterDG(typ))
+        DbExec(db, QStringLiteral("DELETE FROM tblKlasse"));
+
+    qint64 row = 0;
+    QVariant storedSaison;
+    {
+        QSqlQuery q = DbExec(db, QStringLiteral("SELECT rowid, saison FROM tblBewerb LIMIT 1"));
+        // Updating nothing and reporting success would lose every parameter.
+        if (!DbNext(q))
+            throw EDatabaseError(LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblBewerb")}));
+        row = q.value(0).toLongLong();
+        storedSaison = q.value(1);
+    }
+    // A discipline without its row would lose its parameters, changed here or not.
+    std::array<bool, DisziplinCount> present{};
+    {
+        QSqlQuery q = DbExec(db, QStringLiteral("SELECT DISTINCT dtyp FROM tblDisziplin WHERE dtyp BETWEEN 0 AND ?"),
+                             {DisziplinCount - 1});
+        while (DbNext(q))
+            present[VarToIntNull(q.value(0))] = true;
+    }
+    for (int d = 0; d < DisziplinCount; ++d)
+        if (!present[d])
+            throw EDatabaseError(
+                LoadStrFmt(Msg::BewerbsdatensatzFehlt, {datei, QStringLiteral("tblDisziplin (dtyp=%1)").arg(d)}));
+
+    const std::vector<TBwFeld> &felder = BwFelder();
+    QStringList sets;
+    QVariantList binds;
+    std::array<QStringList, DisziplinCount> dsets;
+    std::array<QVariantList, DisziplinCount> dbinds;
+    std::vector<std::pair<int, int>> items;
+    bool saisonGeschrieben = false;
+    for (const size_t i : schreiben) {
+        const TBwFeld &f = felder[i];
+        switch (f.art) {
+        case TBwFeld::Bewerb:
+            sets << QLatin1String(kBewerbColumns[f.index]) + QStringLiteral("=?");
+            binds << werte[i];
+            saisonGeschrieben = saisonGeschrieben || QLatin1String(kBewerbColumns[f.index]) == QLatin1String("saison");
+            break;
+        case TBwFeld::Disziplin:
+            dsets[f.d] << QLatin1String(kDisziplinColumns[f.index]) + QStringLiteral("=?");
+            dbinds[f.d] << werte[i];
+            break;
+        case TBwFeld::Listenkopf: items.emplace_back(f.d, f.index); break;
+        }
+    }
+    if (!sets.isEmpty()) {
+        binds << row;
+        DbExec(db,
+               QStringLiteral("UPDATE tblBewerb SET ") + sets.join(QStringLiteral(", "))
+                   + QStringLiteral(" WHERE rowid=?"),
+               binds);
+    }
+    // A season that was never stored is no reference: shifting from it would move every class by
+    // some two thousand years.
+    const int oldSaison = VarToIntNull(storedSaison);
+    if (saisonGeschrieben && oldSaison != 0 && saison != 0 && oldSaison != saison)
+        DbExec(db,
+               QStringLiteral("UPDATE tblKlasse SET bis_jahrgang = bis_jahrgang + ? WHERE bis_jahrgang IS NOT NULL"),
+               {int(saison) - oldSaison});
+    for (int d = 0; d < DisziplinCount; ++d) {
+        if (dsets[d].isEmpty())
+            continue;
+        dbinds[d] << d;
+        DbExec(db,
+               QStringLiteral("UPDATE tblDisziplin SET ") + dsets[d].join(QStringLiteral(", "))
+                   + QStringLiteral(" WHERE dtyp=?"),
+               dbinds[d]);
+    }
+
+    QSqlQuery ins = Prepared(db, QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (?, ?, ?)"));
+    QSqlQuery del = Prepared(db, QStringLiteral("DELETE FROM tblListenkopf WHERE disziplin=? AND id=?"));
+    if (created) {
+        DbExec(db, QStringLiteral("DELETE FROM tblListenkopf"));
+    } else {
+        // Rows no record reads would stand in the file for ever.
+        DbExec(db,
+               QStringLiteral("DELETE FROM tblListenkopf WHERE disziplin IS NULL OR id IS NULL "
+                              "OR disziplin NOT BETWEEN 0 AND ? OR id NOT BETWEEN 0 AND ?"),
+               {DisziplinCount - 1, ListenkopfCount - 1});
+    }
+    for (const auto &[d, id] : items) {
+        if (!created) {
+            del.bindValue(0, d);
+            del.bindValue(1, id);
+            DbExec(del);
+        }
+        const QString &item = disziplin[d].listenkopf[id];
+        if (item.isEmpty())
+            continue;
+        ins.bindValue(0, d);
+        ins.bindValue(1, id);
+        ins.bindValue(2, item);
+        DbExec(ins);
     }
 }
 

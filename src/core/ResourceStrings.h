@@ -148,6 +148,9 @@
     X(FeldSuperCombi, "FIS SuperCombi")                                                                                   \
     X(FeldDisziplin, "%s: %s")                                                                                            \
     X(FeldDurchgaenge, "DG")                                                                                              \
+    X(FeldDisziplinAktiv, "aktiv")                                                                                        \
+    X(FeldDatumStartliste, "Listendatum Startliste")                                                                      \
+    X(FeldDatumRangliste, "Listendatum Ergebnisliste")                                                                    \
     X(FeldBewerbsnummer, "Bewerbsnummer")                                                                                 \
     X(FeldBewerbsbezeichnung, "Bewerbsbezeichnung")                                                                       \
     X(FeldFinalisten, "Finalisten")                                                                                       \

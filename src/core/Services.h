@@ -149,6 +149,14 @@ public:
         (void)zeilen;
         return false;
     }
+    // A list-header item as its dialog labels it for the competition ("Schiedsrichter"); empty
+    // where the dialog shows it without a label of its own.
+    virtual QString ListenkopfFeldname(const TBewerb &bewerb, int item) const
+    {
+        (void)bewerb;
+        (void)item;
+        return QString();
+    }
 };
 
 void RegisterResultsServices(std::shared_ptr<TResultsServices> services);

@@ -65,6 +65,10 @@ public:
     }
     void ShowPunktetabelle() override { ShowPunktetabelleDialog(CurrentBefehlsKontext().dm, DialogParent()); }
     void ShowUebersicht() override { RunUebersichtCommand(MainForm); }
+    QString ListenkopfFeldname(const TBewerb &bewerb, int item) const override
+    {
+        return ::ListenkopfFeldname(bewerb, item);
+    }
     bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEProtokollZeile> &zeilen) override
     {
         const TBefehlsKontext c = CurrentBefehlsKontext();

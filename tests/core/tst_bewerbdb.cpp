@@ -236,6 +236,88 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("Event data read: ") + b->bname));
     }
 
+    // Another program on the file stores the record between this one's load and save: what it
+    // changed stays, a field both changed to different values is asked with both (Ja: this
+    // record's, Nein: the other's), a print's date is this record's unasked. The record then
+    // holds the file's state.
+    void anotherProgramOnTheFile_data()
+    {
+        QTest::addColumn<QString>("anderer"); // the other program's SQL
+        QTest::addColumn<QString>("hier");    // this record's change: "<field> <value>"
+        QTest::addColumn<int>("antwort");
+        QTest::addColumn<QString>("frage");    // a line of the question; empty: none
+        QTest::addColumn<QString>("expected"); // place|item 5|item 0|free header|result-list date
+        const QString kopf = QStringLiteral("{\\rtf1 Kopf 0}");
+        QTest::newRow("another field each") << "UPDATE tblBewerb SET ort='Lech'"
+                                            << "lk5 Hier" << int(UserDialogs::Yes) << ""
+                                            << "Lech|Hier|Veranstalter 0|" + kopf + "|46033";
+        QTest::newRow("place on both, Ja") << "UPDATE tblBewerb SET ort='Lech'"
+                                           << "ort Ischgl" << int(UserDialogs::Yes)
+                                           << "Austragungsort: hier \"Ischgl\", auf dem anderen Rechner \"Lech\""
+                                           << "Ischgl|NULL|Veranstalter 0|" + kopf + "|46033";
+        QTest::newRow("place on both, Nein") << "UPDATE tblBewerb SET ort='Lech'"
+                                             << "ort Ischgl" << int(UserDialogs::No)
+                                             << "Austragungsort: hier \"Ischgl\", auf dem anderen Rechner \"Lech\""
+                                             << "Lech|NULL|Veranstalter 0|" + kopf + "|46033";
+        QTest::newRow("list-header item on both, Ja")
+            << "INSERT INTO tblListenkopf (disziplin, id, value) VALUES (0, 5, 'Dort')"
+            << "lk5 Hier" << int(UserDialogs::Yes)
+            << "Lauf 0: Listenkopf Zeile 5: hier \"Hier\", auf dem anderen Rechner \"Dort\""
+            << "Oberstdorf|Hier|Veranstalter 0|" + kopf + "|46033";
+        QTest::newRow("free header on both, Nein")
+            << "UPDATE tblDisziplin SET freier_listenkopf='Dort' WHERE dtyp=0"
+            << "frei Hier" << int(UserDialogs::No)
+            << "Lauf 0: Freier Listenkopf: hier \"Hier\", auf dem anderen Rechner \"Dort\""
+            << "Oberstdorf|NULL|Veranstalter 0|Dort|46033";
+        QTest::newRow("print date on both: this record's, unasked")
+            << "UPDATE tblDisziplin SET datum_rangliste=46100 WHERE dtyp=0"
+            << "datum 46200" << int(UserDialogs::No) << ""
+            << "Oberstdorf|NULL|Veranstalter 0|" + kopf + "|46200";
+        QTest::newRow("item emptied elsewhere") << "DELETE FROM tblListenkopf WHERE disziplin=0 AND id=0"
+                                                << "ort Ischgl" << int(UserDialogs::Yes) << ""
+                                                << "Ischgl|NULL|NULL|" + kopf + "|46033";
+    }
+    void anotherProgramOnTheFile()
+    {
+        QFETCH(QString, anderer);
+        QFETCH(QString, hier);
+        QFETCH(int, antwort);
+        QFETCH(QString, frage);
+        QFETCH(QString, expected);
+        auto b = Stored(8, QStringLiteral("Zwei Rechner"));
+        ExecOn(b->datei, anderer);
+        const QString feld = hier.section(u' ', 0, 0);
+        const QString wert = hier.section(u' ', 1);
+        if (feld == QLatin1String("ort"))
+            b->ort = wert;
+        else if (feld == QLatin1String("lk5"))
+            b->disziplin[0].listenkopf[5] = wert;
+        else if (feld == QLatin1String("frei"))
+            b->disziplin[0].freier_listenkopf = wert;
+        else
+            b->disziplin[0].datum_rangliste = wert.toDouble();
+        m_env->answers().messageAnswers = {antwort};
+        b->WriteData(CurrentBefehlsKontext());
+        const QStringList texts = m_env->answers().texts();
+        if (frage.isEmpty()) {
+            QVERIFY2(texts.isEmpty(), qPrintable(texts.join(u'\n')));
+        } else {
+            QCOMPARE(texts.size(), 1);
+            QVERIFY2(texts.first().startsWith(QStringLiteral("Der Bewerb Zwei Rechner wurde inzwischen")),
+                     qPrintable(texts.first()));
+            QVERIFY2(texts.first().contains(frage), qPrintable(texts.first()));
+            QCOMPARE(texts.first().count(QStringLiteral("auf dem anderen Rechner")), 1);
+        }
+        QCOMPARE(ColumnOn(b->datei,
+                          QStringLiteral("SELECT b.ort || '|' || COALESCE(k5.value, 'NULL') || '|' || "
+                                         "COALESCE(k0.value, 'NULL') || '|' || d.freier_listenkopf || '|' || "
+                                         "CAST(d.datum_rangliste AS INTEGER) FROM tblBewerb b JOIN tblDisziplin d "
+                                         "ON d.dtyp = 0 LEFT JOIN tblListenkopf k5 ON k5.disziplin = 0 AND k5.id = 5 "
+                                         "LEFT JOIN tblListenkopf k0 ON k0.disziplin = 0 AND k0.id = 0")),
+                 QStringList{expected});
+        QVERIFY(TBewerb::CreateFromFile(b->datei, CurrentBefehlsKontext())->IsEqual(*b));
+    }
+
     // The stored forms of "nothing", and rows of tblListenkopf that belong to no item.
     void storedForms()
     {
@@ -302,6 +384,8 @@ private Q_SLOTS:
                               "(3, 'c', NULL)"));
         ExecOn(b->datei, QStringLiteral("UPDATE tblBewerb SET saison=?"), {stored});
         b->saison = qint16(saison);
+        // The season stored meanwhile is asked about; this record's wins.
+        m_env->answers().defaultAnswer = UserDialogs::Yes;
         b->WriteData(CurrentBefehlsKontext());
         QCOMPARE(ColumnOn(b->datei, QStringLiteral("SELECT bis_jahrgang FROM tblKlasse ORDER BY id")),
                  (QStringList{QString::number(2010 + shift), QString::number(2012 + shift), QStringLiteral("NULL")}));

@@ -54,6 +54,8 @@ private slots:
     void unitsStandBesideTheirFields();
     void freeHeaderStoredAsRichTextAndAsksOnCancel();
     void printingCommandsOpenTheDialog();
+    void conflictNamesTheItemAsItsFormLabelsIt_data();
+    void conflictNamesTheItemAsItsFormLabelsIt();
 
 private:
     void OpenFile(int typ, bool nennliste = false);
@@ -568,6 +570,43 @@ void TestListenkopf::printingCommandsOpenTheDialog()
     QCOMPARE(caption, QStringLiteral("Listenkopf FIS-Bewerbe"));
     QCOMPARE(Bewerb->disziplin[3].ListenkopfItem(15), QStringLiteral("Weltcupstrecke"));
     QCOMPARE(Bewerb->disziplin[0].ListenkopfItem(15), QStringLiteral("Weltcupstrecke"));
+    ShutdownResults();
+}
+
+// An item another PC stored while this one changed it too is asked by the label of its form.
+void TestListenkopf::conflictNamesTheItemAsItsFormLabelsIt_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<bool>("nennliste");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("FIS referee") << 0 << false << 5 << "Schiedsrichter";
+    QTest::newRow("association's race director") << 2 << false << 3 << "Wettkampfleiter";
+    QTest::newRow("entry list's club, two lines") << 8 << true << 1 << "Durchführender Verein";
+    QTest::newRow("a nation beside its person") << 0 << false << 4 << "Listenkopf Zeile 4";
+}
+
+void TestListenkopf::conflictNamesTheItemAsItsFormLabelsIt()
+{
+    QFETCH(int, typ);
+    QFETCH(bool, nennliste);
+    QFETCH(int, item);
+    QFETCH(QString, name);
+    OpenFile(typ, nennliste);
+    TSubsystemRegistrar registrar;
+    RegisterResults(registrar);
+    {
+        TScopedDatabase other(m_bewerb->datei, false);
+        DbExec(other.db(), QStringLiteral("INSERT INTO tblListenkopf (disziplin, id, value) VALUES (3, ?, 'Dort')"),
+               {item});
+    }
+    m_answers->messageAnswers = {UserDialogs::Yes};
+    SaveListenkopf(*m_bewerb, 3, {{item, QStringLiteral("Hier")}}, false, CurrentBefehlsKontext());
+    QCOMPARE(m_answers->texts().size(), 1);
+    QVERIFY2(m_answers->texts().first().contains(QStringLiteral("Slalom: ") + name
+                                                 + QStringLiteral(": hier \"Hier\", auf dem anderen Rechner \"Dort\"")),
+             qPrintable(m_answers->texts().first()));
+    QCOMPARE(m_bewerb->disziplin[3].ListenkopfItem(item), QStringLiteral("Hier"));
     ShutdownResults();
 }
 

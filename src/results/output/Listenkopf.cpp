@@ -1,6 +1,7 @@
 #include "results/output/Listenkopf.h"
 
 #include "core/BewerbUnit.h"
+#include "core/Bewerbsart.h"
 #include "core/DbValues.h"
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
@@ -125,6 +126,28 @@ QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art)
     f.append(Feld(45, TLkText::tr("Tmp. Start:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
     f.append(Feld(46, TLkText::tr("Tmp. Ziel:"), TLkFeldArt::Text, 0, TLkBox::Fuss));
     return f;
+}
+
+QString ListenkopfFeldname(const TBewerb &bewerb, int item)
+{
+    // The free header's form has no items: they are named after the form of the type.
+    const TListenkopfArt art = bewerb.nennliste ? TListenkopfArt::Nennliste
+        : IsFISArt(bewerb.typ)                  ? TListenkopfArt::FIS
+                                                : TListenkopfArt::RKB;
+    for (const TLkFeld &f : ListenkopfFelder(art)) {
+        if (f.item != item)
+            continue;
+        QString label = f.label;
+        label.remove(QLatin1Char('&')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        label = label.trimmed();
+        if (label.endsWith(QLatin1Char('*')))
+            label.chop(1);
+        label = label.trimmed();
+        if (label.endsWith(QLatin1Char(':')))
+            label.chop(1);
+        return label.trimmed();
+    }
+    return QString();
 }
 
 QString TdNummerHinweis(const TDisziplin &d)

@@ -46,6 +46,9 @@ struct TLkFeld {
 // header has its own dialog.
 QVector<TLkFeld> ListenkopfFelder(TListenkopfArt art);
 QString ListenkopfCaption(TListenkopfArt art);
+// An item as the form of the competition's header labels it, without its mnemonic, colon and
+// mark of a duty field ("Schiedsrichter"); empty for an item the form shows without a label.
+QString ListenkopfFeldname(const TBewerb &bewerb, int item);
 // Beside the FIS header's TD: the TD's number, which is typed into the competition number.
 QString TdNummerHinweis(const TDisziplin &d);
 
