@@ -14,6 +14,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -613,14 +615,6 @@ int SpeichereNeuenTeilnehmer(const QSqlDatabase &db, const TTeilnehmerDaten &rec
     if (!RunDbChange(db, QStringLiteral("Participant.Save"), schreiben, options))
         return 0;
     return id;
-}
-
-std::vector<TFeldStand> TeilnehmerFelder(const QSqlDatabase &db, const TTeilnehmerDaten &geladen,
-                                         const TTeilnehmerDaten &bearbeitet, const TTeilnehmerDaten &gespeichert,
-                                         bool startnrInUse)
-{
-    std::vector<TTnSpalte> spalten;
-    return TnFelder(db, geladen, bearbeitet, gespeichert, startnrInUse, spalten);
 }
 
 bool SpeichereGeaendertenTeilnehmer(const QSqlDatabase &db, const TTeilnehmerStand &geladen,

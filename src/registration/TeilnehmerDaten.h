@@ -6,13 +6,11 @@
 // Database functions take the competition connection and throw EDatabaseError unless they say
 // otherwise; every value is bound, column names come from the per-discipline name tables only.
 #include "core/BewerbUnit.h"
-#include "core/Feldabgleich.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 #include <array>
-#include <vector>
 
 class TDbRohAbfrage;
 
@@ -187,20 +185,13 @@ struct TTeilnehmerStand {
 // fields the user changed since `geladen` are written, settled against the row the file holds now
 // (FelderZuSchreiben asks once, with both values, where the other PC changed a field as well);
 // the question comes before the transaction, which reads the row again and settles anew when it
-// changed since. The start number of `disziplin` counts as a field only when startnrInUse; a
-// discipline he ends up not taking part in loses its start number; star numbers, race points and
-// the other start numbers stay. A row deleted meanwhile is an error. Errors as
+// changed since. The start number of `disziplin` counts as a field only when startnrInUse, and is
+// not written where he does not take part; a discipline this save takes him out of loses its
+// start number; star numbers, race points and the other start numbers stay. A row deleted meanwhile is an error. Errors as
 // SpeichereNeuenTeilnehmer, false then; else `gespeichert` is the row as stored.
 bool SpeichereGeaendertenTeilnehmer(const QSqlDatabase &db, const TTeilnehmerStand &geladen,
                                     const TTeilnehmerStand &bearbeitet, bool startnrInUse, int disziplin,
                                     TTeilnehmerStand &gespeichert);
-
-// The fields of a participant that the entry frame edits, in its order, as the question shows
-// them (labels, class and team by name, points as the fields show them). The start number only
-// when startnrInUse.
-std::vector<TFeldStand> TeilnehmerFelder(const QSqlDatabase &db, const TTeilnehmerDaten &geladen,
-                                         const TTeilnehmerDaten &bearbeitet, const TTeilnehmerDaten &gespeichert,
-                                         bool startnrInUse);
 
 // Deletes the participant and his run times in one transaction, so that a later participant who
 // gets the same id starts without times.
@@ -220,6 +211,6 @@ QString GruppenName(const QSqlDatabase &db, int gruppe);
 
 // The entry after another window changed the participant's stored record while he was edited:
 // a field the user changed (edited differs from loaded) keeps his value, every other takes the
-// stored one. The fields are those of TeilnehmerFelder.
+// stored one. The fields are those SpeichereGeaendertenTeilnehmer settles.
 TTeilnehmerDaten MergeTeilnehmer(const TTeilnehmerDaten &loaded, const TTeilnehmerDaten &edited,
                                  const TTeilnehmerDaten &stored);
