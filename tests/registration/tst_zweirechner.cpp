@@ -241,6 +241,51 @@ private Q_SLOTS:
         QCOMPARE(bewerb->ort, QStringLiteral("Lech"));
     }
 
+    // Both PCs at once: the other program sets the class of every participant, one save each,
+    // while this one stores a club for each from the rows it loaded before. Every row ends with
+    // both; nothing is asked, lost or put back.
+    void bothPCsSavingAtOnce()
+    {
+        TTeilnehmerFixture f(8);
+        const int jugend = f.addKlasse(QStringLiteral("Jugend"));
+        f.addKlasse(QStringLiteral("Herren"));
+        constexpr int kAnzahl = 150;
+        for (int id = 1; id <= kAnzahl; ++id)
+            f.add(id, QStringLiteral("FAHRER%1").arg(id), QStringLiteral("Max"), id);
+        f.exec(QStringLiteral("UPDATE tblTeilnehmer SET klasse=?"), {jugend});
+        std::vector<TTeilnehmerStand> loaded(kAnzahl);
+        for (int id = 1; id <= kAnzahl; ++id)
+            QVERIFY(LadeTeilnehmer(f.db(), id, 0, loaded[size_t(id - 1)].daten, &loaded[size_t(id - 1)].zugewiesen));
+
+        QProcess other;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        other.setProcessEnvironment(env);
+        other.start(QStringLiteral(ZWEITER_RECHNER),
+                    {f.datei, QStringLiteral("klassen"), QStringLiteral("1"), QString::number(kAnzahl),
+                     QStringLiteral("Herren")});
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor([&] { return (out += other.readAllStandardOutput()).contains("started"); }, 60000));
+        for (int id = 1; id <= kAnzahl; ++id) {
+            TTeilnehmerStand edited = loaded[size_t(id - 1)];
+            edited.daten.verein = QStringLiteral("SC %1").arg(id);
+            TTeilnehmerStand stored;
+            QVERIFY(SpeichereGeaendertenTeilnehmer(f.db(), loaded[size_t(id - 1)], edited, true, 0, stored));
+            QCOMPARE(stored.daten.verein, edited.daten.verein);
+        }
+        QVERIFY(other.waitForFinished(120000));
+        out += other.readAllStandardOutput();
+        QCOMPARE(other.exitCode(), 0);
+        QVERIFY(out.contains("ok"));
+        QVERIFY2(f.answers.messages.isEmpty(), qPrintable(f.answers.texts().join(u'\n')));
+        QStringList expected;
+        for (int id = 1; id <= kAnzahl; ++id)
+            expected << QStringLiteral("%1|SC %1|Herren|%1").arg(id);
+        QCOMPARE(f.rows(QStringLiteral("SELECT t.id, t.verein, k.klname, t.startnrdh FROM tblTeilnehmer t JOIN "
+                                       "tblKlasse k ON k.id = t.klasse ORDER BY t.id")),
+                 expected);
+    }
+
     // A new participant on each PC in turn: each gets an id of his own.
     void newParticipantsOnBothPCs()
     {

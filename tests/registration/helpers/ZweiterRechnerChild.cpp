@@ -1,6 +1,7 @@
 // The second PC of the two-PC tests: a program of its own on the competition file, storing as the
 // entry frame and the list-header dialog store. Arguments: the competition file, then commands:
 //   klasse <id> <class name>     the participant's class
+//   klassen <von> <bis> <class>  the class of every participant from id von to bis, one save each
 //   verein <id> <club>           the participant's club
 //   listenkopf <d> <item> <text> a list-header item of discipline d
 //   ort <text>                   the competition's place
@@ -61,6 +62,15 @@ int main(int argc, char **argv)
                 if (!StoreParticipant(db, args.at(i + 1).toInt(), [klasse](TTeilnehmerDaten &r) { r.klasse = klasse; }))
                     return 1;
                 i += 3;
+            } else if (cmd == QLatin1String("klassen") && i + 3 < args.size()) {
+                const int klasse = VarToIntNull(
+                    DbScalar(db, QStringLiteral("SELECT id FROM tblKlasse WHERE klname=?"), {args.at(i + 3)}));
+                std::printf("started\n");
+                std::fflush(stdout);
+                for (int id = args.at(i + 1).toInt(); id <= args.at(i + 2).toInt(); ++id)
+                    if (!StoreParticipant(db, id, [klasse](TTeilnehmerDaten &r) { r.klasse = klasse; }))
+                        return 1;
+                i += 4;
             } else if (cmd == QLatin1String("verein") && i + 2 < args.size()) {
                 const QString verein = args.at(i + 2);
                 if (!StoreParticipant(db, args.at(i + 1).toInt(),
