@@ -92,16 +92,17 @@ bool SpeichereNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const std::vecto
         QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, nenngeld FROM tblKlasse"));
         while (DbNext(q))
             stand[{0, VarToIntNull(q.value(0))}] = {FeeOf(q.value(1))};
+        stand[{1, 0}] = {FeeOf(DbScalar(db, QStringLiteral("SELECT nenngeld FROM tblBewerb LIMIT 1")))};
         return stand;
     };
     s.abgleichen = [&](const TStammStand &stand) {
         const auto anzeige = [](size_t, const QVariant &v) { return QVariant(NenngeldText(v.toLongLong()).trimmed()); };
-        for (size_t i = 1; i < klassen.size(); ++i) {
+        for (size_t i = 0; i < klassen.size(); ++i) {
             const TKlasse &k = klassen[i];
             schreiben[i] = false;
             if (k.nenngeld == k.geladen)
                 continue;
-            const auto it = stand.find({0, k.id});
+            const auto it = stand.find({i == 0 ? 1 : 0, k.id});
             // A fee alone brings no class back.
             if (it == stand.end()) {
                 UserDialogs::showInfo(
@@ -115,7 +116,7 @@ bool SpeichereNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const std::vecto
         }
     };
     s.schreiben = [&] {
-        if (!klassen.empty()) {
+        if (!klassen.empty() && schreiben[0]) {
             bewerb.nenngeld = klassen.front().nenngeld;
             // Its own transaction becomes a savepoint of this one.
             bewerb.WriteData(c);

@@ -44,9 +44,10 @@ QString NenngeldText(qint64 fee, bool editor = false);
 // Every fee set to that of row `zeile`.
 void AlleGleich(std::vector<TKlasse> &klassen, int zeile);
 
-// Stores row 0 in the competition record (TBewerb::WriteData, a savepoint inside this save's
-// transaction) and the class fees this user changed, settled against the file as it is now (a
-// fee the other PC changed as well is asked with both values), all in one transaction on db: a
+// Stores the fees this user changed, each settled against the file as it is now (a fee the other
+// PC changed as well is asked with both values): row 0 in the competition record
+// (TBewerb::WriteData, a savepoint inside this save's transaction), the classes' in their rows,
+// all in one transaction on db: a
 // failure anywhere leaves every fee in the file and in `bewerb` as it was. A changed fee of a
 // class deleted meanwhile is said and skipped. The error is logged
 // "DB-Error (Nenngeld.SaveData): ..." and shown. True when stored.

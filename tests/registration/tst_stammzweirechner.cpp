@@ -118,7 +118,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<bool>("mine");
-        for (const char *what : {"class name", "class group", "category name", "fee"}) {
+        for (const char *what : {"class name", "class group", "category name", "fee", "competition fee"}) {
             QTest::addRow("%s, this PC's kept", what) << QString::fromLatin1(what) << true;
             QTest::addRow("%s, the other's kept", what) << QString::fromLatin1(what) << false;
         }
@@ -177,12 +177,15 @@ private Q_SLOTS:
             f.bewerb->geladen = true;
             f.bewerb->WriteData(CurrentBefehlsKontext());
             auto k = Nenngeld::LadeNenngeld(f.db(), *f.bewerb);
-            f.exec2(QStringLiteral("UPDATE tblKlasse SET nenngeld=7.5 WHERE id=?"), {f.a});
-            k[1].nenngeld = 125000;
+            const bool ohne = what == QLatin1String("competition fee");
+            f.exec2(ohne ? QStringLiteral("UPDATE tblBewerb SET nenngeld=7.5")
+                         : QStringLiteral("UPDATE tblKlasse SET nenngeld=7.5 WHERE id=%1").arg(f.a));
+            k[ohne ? 0 : 1].nenngeld = 125000;
             QVERIFY(Nenngeld::SpeichereNenngeld(f.db(), *f.bewerb, k, CurrentBefehlsKontext()));
-            was = QStringLiteral("Klasse \"A\"");
+            was = ohne ? QStringLiteral("Klasse \"(ohne Angabe)\"") : QStringLiteral("Klasse \"A\"");
             zeile = QStringLiteral("Nenngeld: hier \"12,50\", auf dem anderen Rechner \"7,50\"");
-            query = QStringLiteral("SELECT nenngeld FROM tblKlasse WHERE id=%1").arg(f.a);
+            query = ohne ? QStringLiteral("SELECT nenngeld FROM tblBewerb")
+                         : QStringLiteral("SELECT nenngeld FROM tblKlasse WHERE id=%1").arg(f.a);
             expected = mine ? QStringLiteral("12.5") : QStringLiteral("7.5");
         }
         QCOMPARE(f.answers.texts(), QStringList{Conflict(was, zeile)});
