@@ -693,6 +693,13 @@
       "gespeichert.")                                                                                                     \
     X(NenngeldKlasseGeloescht,                                                                                            \
       "%s wurde inzwischen auf einem anderen Rechner gelöscht; ihr Nenngeld wird nicht gespeichert.")                     \
+    X(NameAnderswoVergeben,                                                                                               \
+      "%s gibt es inzwischen auch vom anderen Rechner.\r\nTrotzdem unter diesem Namen speichern? (Nein: nicht "           \
+      "unter diesem Namen)")                                                                                              \
+    X(NameAnderswoVergebenInfo,                                                                                           \
+      "%s gibt es inzwischen schon vom anderen Rechner; dieser Name wird hier nicht gespeichert.")                        \
+    X(CodeAnderswoVergeben,                                                                                               \
+      "%s: Der Code \"%s\" wurde inzwischen auf einem anderen Rechner vergeben und wird hier nicht gespeichert.")         \
     X(WasKlasse, "Klasse \"%s\"")                                                                                         \
     X(WasGruppe, "Gruppe \"%s\"")                                                                                         \
     X(WasMannschaft, "Mannschaft \"%s\"")                                                                                 \

@@ -8,6 +8,7 @@
 #include "core/KlassenUtils.h"
 #include "platform/Format.h"
 #include "platform/SqliteCollation.h"
+#include "platform/UserDialogs.h"
 
 #include <QSqlQuery>
 
@@ -492,6 +493,43 @@ void TGruppenBaum::Abgleichen(const TStammStand &stand)
         return v;
     };
 
+    // A name this save writes that another row of the file has now, which this dialog did not
+    // know there: both PCs made "U12". Team-group names are unique in the file: not written;
+    // others are asked.
+    const auto nameFrei = [&](int tabelle, const _TGKRoot &self, TZeilenEntscheid &entscheid, const QString &was) {
+        const bool neu = entscheid.aktion == TZeilenEntscheid::Neu;
+        if (!neu
+            && (entscheid.aktion != TZeilenEntscheid::Aendern
+                || std::find(entscheid.felder.begin(), entscheid.felder.end(), 0) == entscheid.felder.end()))
+            return;
+        const bool eindeutig = !klassen && tabelle == TabGruppen;
+        const auto bekannt = [&](qint64 id, const QString &name) {
+            if (tabelle == TabGruppen)
+                return std::any_of(FGroups.begin(), FGroups.end(),
+                                   [&](const auto &g) { return g->id == id && g->geladen.value(0) == name; });
+            return std::any_of(FElements.begin(), FElements.end(),
+                               [&](const auto &e) { return e->id == id && e->geladen.value(0) == name; });
+        };
+        for (const auto &[key, row] : stand) {
+            const QString name = row.value(0).toString();
+            if (key.first != tabelle || (!neu && key.second == self.id)
+                || (eindeutig ? SqliteCollation::Compare(name, self.name) != 0 : name != self.name)
+                || bekannt(key.second, name))
+                continue;
+            if (eindeutig)
+                UserDialogs::showInfo(LoadStrFmt(Msg::NameAnderswoVergebenInfo, {was}));
+            else if (UserDialogs::askYesNo(LoadStrFmt(Msg::NameAnderswoVergeben, {was}), true))
+                return;
+            if (neu)
+                entscheid = {};
+            else
+                entscheid.felder.erase(std::find(entscheid.felder.begin(), entscheid.felder.end(), 0));
+            if (entscheid.aktion == TZeilenEntscheid::Aendern && entscheid.felder.empty())
+                entscheid.aktion = TZeilenEntscheid::Nichts;
+            return;
+        }
+    };
+
     for (size_t i = 1; i < FGroups.size(); ++i) {
         TGKGruppe &g = *FGroups[i];
         // One made and deleted here never was in the file.
@@ -499,9 +537,10 @@ void TGruppenBaum::Abgleichen(const TStammStand &stand)
             g.entscheid = {};
             continue;
         }
-        g.entscheid = EntscheideZeile(ZeilenArt(g.status),
-                                      LoadStrFmt(klassen ? Msg::WasGruppe : Msg::WasMannschaftsgruppe, {g.name}),
-                                      Felder(gruppenFelder, g.geladen, GruppenWerte(g)), gespeichert(TabGruppen, g.id));
+        const QString was = LoadStrFmt(klassen ? Msg::WasGruppe : Msg::WasMannschaftsgruppe, {g.name});
+        g.entscheid = EntscheideZeile(ZeilenArt(g.status), was, Felder(gruppenFelder, g.geladen, GruppenWerte(g)),
+                                      gespeichert(TabGruppen, g.id));
+        nameFrei(TabGruppen, g, g.entscheid, was);
     }
     for (const auto &e : FElements) {
         // A row without a shown group was not shown: nothing of it was edited.
@@ -509,9 +548,11 @@ void TGruppenBaum::Abgleichen(const TStammStand &stand)
             e->entscheid = {};
             continue;
         }
-        e->entscheid = EntscheideZeile(
-            ZeilenArt(e->status), LoadStrFmt(klassen ? Msg::WasKlasse : Msg::WasMannschaft, {e->name}),
-            Felder(elementFelder, e->geladen, ElementWerte(m_art, *e)), gespeichert(TabElemente, e->id), gruppenName);
+        const QString was = LoadStrFmt(klassen ? Msg::WasKlasse : Msg::WasMannschaft, {e->name});
+        e->entscheid =
+            EntscheideZeile(ZeilenArt(e->status), was, Felder(elementFelder, e->geladen, ElementWerte(m_art, *e)),
+                            gespeichert(TabElemente, e->id), gruppenName);
+        nameFrei(TabElemente, *e, e->entscheid, was);
     }
 }
 

@@ -195,8 +195,32 @@ void TKategorienListe::Abgleichen(const TStammStand &stand)
         const TZeilenArt art = k->status == KatNeu ? TZeilenArt::Neu
             : k->status == KatGeloescht            ? TZeilenArt::Geloescht
                                                    : TZeilenArt::Gespeichert;
-        k->entscheid = EntscheideZeile(art, LoadStrFmt(Msg::WasKategorie, {k->name}), felder,
-                                       k->status != KatNeu && it != stand.end() ? &it->second : nullptr);
+        const QString was = LoadStrFmt(Msg::WasKategorie, {k->name});
+        k->entscheid =
+            EntscheideZeile(art, was, felder, k->status != KatNeu && it != stand.end() ? &it->second : nullptr);
+        // A code the other PC gave another row meanwhile (both took the first free one): the
+        // file's key would refuse the whole save.
+        std::vector<size_t> &f = k->entscheid.felder;
+        const bool neu = k->entscheid.aktion == TZeilenEntscheid::Neu;
+        if (!neu && std::find(f.begin(), f.end(), 0) == f.end())
+            continue;
+        for (const auto &[key, row] : stand) {
+            if (key.second == k->rowid || row.value(0).toString() != k->kat)
+                continue;
+            // Known here with that code: this dialog moves it away itself.
+            if (std::any_of(FCategories.begin(), FCategories.end(),
+                            [&](const auto &o) { return o->rowid == key.second && o->geladen.value(0) == k->kat; }))
+                continue;
+            UserDialogs::showInfo(LoadStrFmt(Msg::CodeAnderswoVergeben, {was, k->kat}));
+            if (neu) {
+                k->entscheid = {};
+            } else {
+                f.erase(std::find(f.begin(), f.end(), 0));
+                if (f.empty())
+                    k->entscheid.aktion = TZeilenEntscheid::Nichts;
+            }
+            break;
+        }
     }
 }
 

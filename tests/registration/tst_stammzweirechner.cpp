@@ -236,6 +236,73 @@ private Q_SLOTS:
                  expected);
     }
 
+    // Both PCs made a row of one name (or took one free code): a class is asked about, a team
+    // group (unique names) and a category (unique codes) are not saved, and say so; the save of
+    // the rest goes through.
+    void madeOnBoth_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("expected");
+        const QString klasse = QStringLiteral("Klasse \"C\" gibt es inzwischen auch vom anderen Rechner.\r\nTrotzdem "
+                                              "unter diesem Namen speichern? (Nein: nicht unter diesem Namen)");
+        QTest::newRow("class, both kept") << "class" << int(UserDialogs::Yes) << klasse << QStringList{"C", "C"};
+        QTest::newRow("class, one kept") << "class" << int(UserDialogs::No) << klasse << QStringList{"C"};
+        QTest::newRow("team group") << "team group" << int(UserDialogs::Ok)
+                                    << "Mannschaftsgruppe \"Bayern\" gibt es inzwischen schon vom anderen Rechner; "
+                                       "dieser Name wird hier nicht gespeichert."
+                                    << QStringList{"bayern"};
+        QTest::newRow("category code")
+            << "category" << int(UserDialogs::Ok)
+            << "Kategorie \"Kategorie 1\": Der Code \"A\" wurde inzwischen auf einem anderen Rechner vergeben und "
+               "wird hier nicht gespeichert."
+            << QStringList{"A|Andere"};
+    }
+    void madeOnBoth()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, answer);
+        QFETCH(QString, message);
+        QFETCH(QStringList, expected);
+        TZweiRechner f;
+        f.answers.messageAnswers = {answer};
+        QString query;
+        if (what == QLatin1String("category")) {
+            TKategorienListe l;
+            l.Load(f.db());
+            QCOMPARE(l.New()->kat, QStringLiteral("A"));
+            QVERIFY(l.Apply(ByCode(l, QStringLiteral("W")), QStringLiteral("Frauen"), QStringLiteral("W")).ok);
+            f.exec2(QStringLiteral("INSERT INTO tblKategorie (kat, kname, sortpos) VALUES ('A', 'Andere', 20)"));
+            QVERIFY(l.Save(f.db()));
+            query = QStringLiteral("SELECT kat, kname FROM tblKategorie WHERE kat='A'");
+            QCOMPARE(f.scalar(QStringLiteral("SELECT kname FROM tblKategorie WHERE kat='W'")).toString(),
+                     QStringLiteral("Frauen"));
+        } else {
+            const bool teams = what == QLatin1String("team group");
+            TGruppenBaum baum(teams ? TGKArt::Mannschaften : TGKArt::Klassen);
+            baum.Load(f.db());
+            if (teams) {
+                QVERIFY(baum.Apply(baum.NewGroup(), QStringLiteral("Bayern")).ok);
+                f.exec2(QStringLiteral("INSERT INTO tblGrpMannschaft (grpname, sortpos) VALUES ('bayern', 1)"));
+                query = QStringLiteral("SELECT grpname FROM tblGrpMannschaft");
+            } else {
+                baum.NewElement(nullptr)->name = QStringLiteral("C");
+                QVERIFY(f.other({QStringLiteral("klasse-anlegen"), QStringLiteral("C")}));
+                query = QStringLiteral("SELECT klname FROM tblKlasse WHERE klname='C'");
+            }
+            Named(baum, QStringLiteral("A"))->name = QStringLiteral("A hier");
+            QVERIFY(baum.Save(f.db(), *f.bewerb, false));
+            QCOMPARE(f.scalar(teams ? QStringLiteral("SELECT mname FROM tblMannschaft ORDER BY id LIMIT 1")
+                                    : QStringLiteral("SELECT klname FROM tblKlasse WHERE id=?"),
+                              teams ? QVariantList{} : QVariantList{f.a})
+                         .toString(),
+                     QStringLiteral("A hier"));
+        }
+        QCOMPARE(f.answers.texts(), QStringList{message});
+        QCOMPARE(f.rows(query), expected);
+    }
+
     // A new order writes only the positions it changed: the other PC's new class keeps the place
     // it was put at, and a class whose position the order kept keeps the other PC's.
     void orderWritesOnlyWhatMoved()
