@@ -29,9 +29,10 @@ TZeilenEntscheid EntscheideZeile(TZeilenArt art, const QString &was, std::vector
         return r;
     }
     if (!gespeichert) {
-        // Gone elsewhere: an untouched row goes with it; an edited one only comes back on Yes.
+        // Gone elsewhere: an untouched row goes with it; an edited one only comes back on Yes,
+        // never by Enter: the other PC deleted it on purpose.
         if (art == TZeilenArt::Gespeichert && Bearbeitet(felder)
-            && UserDialogs::askYesNo(LoadStrFmt(Msg::AnderswoGeloescht, {was})))
+            && UserDialogs::askYesNo(LoadStrFmt(Msg::AnderswoGeloescht, {was}), true))
             r.aktion = TZeilenEntscheid::Neu;
         return r;
     }

@@ -32,7 +32,8 @@ enum class TZeilenArt { Gespeichert, Neu, Geloescht };
 // file now (null when it is gone), its values in the order of `felder`. `anzeige` shows a field's
 // value in a question (null: as it is). A stored row the other PC deleted, edited here: asked
 // whether to create it anew. A row deleted here that the other PC changed: asked whether to
-// delete it still. Fields changed on both PCs: asked once with both values.
+// delete it still. Both with No as the default. Fields changed on both PCs: asked once with both
+// values.
 TZeilenEntscheid EntscheideZeile(TZeilenArt art, const QString &was, std::vector<TFeldStand> felder,
                                  const QVariantList *gespeichert,
                                  const std::function<QVariant(size_t, const QVariant &)> &anzeige = {});

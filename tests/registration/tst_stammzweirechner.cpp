@@ -230,8 +230,8 @@ private Q_SLOTS:
         f.answers.messageAnswers = {yes ? UserDialogs::Yes : UserDialogs::No};
         QVERIFY(baum.Save(f.db(), *f.bewerb, false));
         QCOMPARE(f.answers.texts(), QStringList{question});
-        if (deletedHere)
-            QCOMPARE(f.answers.messages[0].defaultButton, int(UserDialogs::No));
+        // Enter undoes neither PC's deletion.
+        QCOMPARE(f.answers.messages[0].defaultButton, int(UserDialogs::No));
         QCOMPARE(f.rows(QStringLiteral("SELECT klname, geschlecht, bis_jahrgang FROM tblKlasse ORDER BY klname")),
                  expected);
     }
