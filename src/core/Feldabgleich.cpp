@@ -69,8 +69,14 @@ QString KonfliktFrage(const QString &was, const std::vector<TFeldStand> &felder,
 
 std::vector<size_t> FelderZuSchreiben(const QString &was, const std::vector<TFeldStand> &felder)
 {
+    return FelderZuSchreiben(was, felder, felder);
+}
+
+std::vector<size_t> FelderZuSchreiben(const QString &was, const std::vector<TFeldStand> &felder,
+                                      const std::vector<TFeldStand> &anzeige)
+{
     const TFeldAbgleich a = GleicheFelderAb(felder);
-    if (a.konflikte.empty() || UserDialogs::askYesNo(KonfliktFrage(was, felder, a.konflikte)))
+    if (a.konflikte.empty() || UserDialogs::askYesNo(KonfliktFrage(was, anzeige, a.konflikte)))
         return a.schreiben;
     std::vector<size_t> ohne;
     for (const size_t i : a.schreiben)

@@ -31,3 +31,7 @@ QString KonfliktFrage(const QString &was, const std::vector<TFeldStand> &felder,
 // The fields to write: asks once when there are conflicts, and leaves out the conflicting fields
 // when the user keeps the other PC's values.
 std::vector<size_t> FelderZuSchreiben(const QString &was, const std::vector<TFeldStand> &felder);
+// As above, the question showing `anzeige`, the same fields as the user reads them (a group's name
+// where `felder` compare its id, a fee as it is typed).
+std::vector<size_t> FelderZuSchreiben(const QString &was, const std::vector<TFeldStand> &felder,
+                                      const std::vector<TFeldStand> &anzeige);

@@ -731,6 +731,31 @@
     X(GruppennameExistiert, "Gruppenname existiert bereits!")                                                             \
     X(KlassennameExistiert, "Klassenname existiert bereits!")                                                             \
     X(MannschaftsnameExistiert, "Mannschaftsname existiert bereits!")                                                     \
+    X(AnderswoGeloescht,                                                                                                  \
+      "%s wurde inzwischen auf einem anderen Rechner gelöscht.\r\nMit Ihren Änderungen neu anlegen? (Nein: Ihre "       \
+      "Änderungen daran entfallen)")                                                                                      \
+    X(AnderswoGeaendertLoeschen, "%s wurde inzwischen auf einem anderen Rechner geändert.\r\nTrotzdem löschen?")          \
+    X(StammImmerWiederGeaendert,                                                                                          \
+      "Die Daten wurden während des Speicherns immer wieder auf einem anderen Rechner geändert.\r\nEs wurde nichts "    \
+      "gespeichert.")                                                                                                     \
+    X(NenngeldKlasseGeloescht,                                                                                            \
+      "%s wurde inzwischen auf einem anderen Rechner gelöscht; ihr Nenngeld wird nicht gespeichert.")                     \
+    X(NameAnderswoVergeben,                                                                                               \
+      "%s gibt es inzwischen auch vom anderen Rechner.\r\nTrotzdem unter diesem Namen speichern? (Nein: nicht "           \
+      "unter diesem Namen)")                                                                                              \
+    X(NameAnderswoVergebenInfo,                                                                                           \
+      "%s gibt es inzwischen schon vom anderen Rechner; dieser Name wird hier nicht gespeichert.")                        \
+    X(CodeAnderswoVergeben,                                                                                               \
+      "%s: Der Code \"%s\" wurde inzwischen auf einem anderen Rechner vergeben und wird hier nicht gespeichert.")         \
+    X(WasKlasse, "Klasse \"%s\"")                                                                                         \
+    X(WasGruppe, "Gruppe \"%s\"")                                                                                         \
+    X(WasMannschaft, "Mannschaft \"%s\"")                                                                                 \
+    X(WasMannschaftsgruppe, "Mannschaftsgruppe \"%s\"")                                                                   \
+    X(WasKategorie, "Kategorie \"%s\"")                                                                                   \
+    X(FeldName, "Name")                                                                                                   \
+    X(FeldBisJahrgang, "bis Jahrgang")                                                                                    \
+    X(FeldGruppe, "Gruppe")                                                                                               \
+    X(FeldReihenfolge, "Reihenfolge")                                                                                     \
     X(KategorieEinzelnesZeichen, "Die Kategorie ist ein einzelnes Zeichen!")                                              \
     X(KlasseExistiert, "Klasse mit dieser Kategorie und Jahrgang existiert bereits!")                                     \
     X(KlasseOhneKategorie,                                                                                                \

@@ -2,7 +2,8 @@
 // The order dialog: the user builds a new start or sort order of groups, classes, team groups,
 // teams or categories by moving every entry from the existing order (left) into the new one
 // (right). It works on the calling dialog's objects in memory and writes nothing to the file;
-// the caller saves the new positions with its own save.
+// the caller saves the new positions with its own save, which writes only the positions that
+// changed.
 #include <QDialog>
 #include <QString>
 

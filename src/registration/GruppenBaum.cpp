@@ -8,6 +8,7 @@
 #include "core/KlassenUtils.h"
 #include "platform/Format.h"
 #include "platform/SqliteCollation.h"
+#include "platform/UserDialogs.h"
 
 #include <QSqlQuery>
 
@@ -50,6 +51,76 @@ bool NummerNach(const QString &name, const QString &prefix, int &number)
 int MaxNameLength(TGKArt art, bool gruppe) { return art == TGKArt::Mannschaften && gruppe ? 80 : 255; }
 
 QString ZuLang(int max) { return LoadStrFmt(Msg::NameZuLang, {max}); }
+
+// The tables of a save's stand.
+enum { TabGruppen = 0, TabElemente = 1 };
+
+QString GruppenSelect(const TTabellen &t)
+{
+    return QStringLiteral("SELECT id, grpname, sortpos FROM ") + Sql(t.gruppen) + QStringLiteral(" ORDER BY id");
+}
+
+QString ElementSelect(TGKArt art, const TTabellen &t)
+{
+    const QString columns =
+        art == TGKArt::Klassen ? QStringLiteral("geschlecht, bis_jahrgang") : QStringLiteral("NULL, NULL");
+    return QStringLiteral("SELECT id, ") + Sql(t.elementName) + QStringLiteral(", sortpos, gruppe, ") + columns
+        + QStringLiteral(" FROM ") + Sql(t.elemente) + QStringLiteral(" ORDER BY id");
+}
+
+// A row's fields as the save compares them, read as the dialog loads them: the loaded state and
+// the stored one come from the same reading.
+QVariantList GruppenZeile(const QSqlQuery &q) { return {VarToStrNull(q.value(1)), VarToFloatNull(q.value(2))}; }
+
+QVariantList ElementZeile(TGKArt art, const QSqlQuery &q)
+{
+    QVariantList r{VarToStrNull(q.value(1)), VarToFloatNull(q.value(2)),
+                   q.value(3).isNull() ? QVariant() : QVariant(VarToIntNull(q.value(3)))};
+    if (art == TGKArt::Klassen) {
+        const int jahrgang = VarToIntNull(q.value(5));
+        r << StrToVarNull(VarToStrNull(q.value(4)).trimmed()) << (jahrgang > 0 ? QVariant(jahrgang) : QVariant());
+    }
+    return r;
+}
+
+// A group not stored yet has no id to compare: it stands for itself, never equal to a stored one.
+const QChar NeueGruppe(u'\x1');
+
+QVariantList GruppenWerte(const TGKGruppe &g) { return {g.name, g.sortpos}; }
+
+QVariant GruppeWert(const TGKElement &e)
+{
+    if (!e.gruppe)
+        return e.geladen.value(2);
+    if (e.gruppe->status == GkOhneGruppe)
+        return {};
+    if (e.gruppe->status == GkNeu || e.gruppe->id == 0)
+        return QString(NeueGruppe) + e.gruppe->name;
+    return e.gruppe->id;
+}
+
+QVariantList ElementWerte(TGKArt art, const TGKElement &e)
+{
+    QVariantList r{e.name, e.sortpos, GruppeWert(e)};
+    if (art == TGKArt::Klassen)
+        r << StrToVarNull(e.geschlecht) << (e.bis_jahrgang > 0 ? QVariant(e.bis_jahrgang) : QVariant());
+    return r;
+}
+
+std::vector<TFeldStand> Felder(const QStringList &namen, const QVariantList &geladen, const QVariantList &bearbeitet)
+{
+    std::vector<TFeldStand> out;
+    for (qsizetype i = 0; i < namen.size(); ++i)
+        out.push_back({namen[i], geladen.value(i), bearbeitet.value(i), {}});
+    return out;
+}
+
+TZeilenArt ZeilenArt(quint8 status)
+{
+    if (status == GkGeloescht)
+        return TZeilenArt::Geloescht;
+    return status == GkNeu ? TZeilenArt::Neu : TZeilenArt::Gespeichert;
+}
 
 } // namespace
 
@@ -97,28 +168,27 @@ void TGruppenBaum::Load(const QSqlDatabase &db)
     const TTabellen &t = Tabellen(m_art);
     FGroups.resize(1);
     FElements.clear();
-    QSqlQuery q = DbExec(
-        db, QStringLiteral("SELECT id, grpname, sortpos FROM ") + Sql(t.gruppen) + QStringLiteral(" ORDER BY id"));
+    QSqlQuery q = DbExec(db, GruppenSelect(t));
     while (DbNext(q)) {
         auto g = std::make_unique<TGKGruppe>();
         g->id = VarToIntNull(q.value(0));
-        g->name = VarToStrNull(q.value(1));
-        g->sortpos = VarToFloatNull(q.value(2));
+        g->geladen = GruppenZeile(q);
+        g->name = g->geladen[0].toString();
+        g->sortpos = g->geladen[1].toDouble();
         FGroups.push_back(std::move(g));
     }
-    const QString columns =
-        m_art == TGKArt::Klassen ? QStringLiteral("geschlecht, bis_jahrgang") : QStringLiteral("NULL, NULL");
-    q = DbExec(db,
-               QStringLiteral("SELECT id, ") + Sql(t.elementName) + QStringLiteral(", sortpos, gruppe, ") + columns
-                   + QStringLiteral(" FROM ") + Sql(t.elemente) + QStringLiteral(" ORDER BY id"));
+    q = DbExec(db, ElementSelect(m_art, t));
     while (DbNext(q)) {
         auto e = std::make_unique<TGKElement>();
         e->id = VarToIntNull(q.value(0));
-        e->name = VarToStrNull(q.value(1));
-        e->sortpos = VarToFloatNull(q.value(2));
-        const int gruppe = VarToIntNull(q.value(3));
-        e->geschlecht = VarToStrNull(q.value(4)).trimmed();
-        e->bis_jahrgang = std::max(0, VarToIntNull(q.value(5)));
+        e->geladen = ElementZeile(m_art, q);
+        e->name = e->geladen[0].toString();
+        e->sortpos = e->geladen[1].toDouble();
+        const int gruppe = e->geladen[2].toInt();
+        if (m_art == TGKArt::Klassen) {
+            e->geschlecht = e->geladen[3].toString();
+            e->bis_jahrgang = e->geladen[4].toInt();
+        }
         for (const auto &g : FGroups) {
             if (g->id == gruppe) {
                 e->gruppe = g.get();
@@ -383,28 +453,142 @@ std::vector<TGKEntry> TGruppenBaum::ElementEntries()
     return out;
 }
 
-void TGruppenBaum::Save(const QSqlDatabase &db, const TBewerb &bewerb, bool reassign)
+TStammStand TGruppenBaum::Stand(const QSqlDatabase &db) const
+{
+    const TTabellen &t = Tabellen(m_art);
+    TStammStand stand;
+    QSqlQuery q = DbExec(db, GruppenSelect(t));
+    while (DbNext(q))
+        stand[{TabGruppen, VarToIntNull(q.value(0))}] = GruppenZeile(q);
+    q = DbExec(db, ElementSelect(m_art, t));
+    while (DbNext(q))
+        stand[{TabElemente, VarToIntNull(q.value(0))}] = ElementZeile(m_art, q);
+    return stand;
+}
+
+void TGruppenBaum::Abgleichen(const TStammStand &stand)
+{
+    const bool klassen = m_art == TGKArt::Klassen;
+    const auto gespeichert = [&](int tabelle, int id) -> const QVariantList * {
+        const auto it = stand.find({tabelle, id});
+        return id != 0 && it != stand.end() ? &it->second : nullptr;
+    };
+    const QStringList gruppenFelder{LoadStr(Msg::FeldName), LoadStr(Msg::FeldReihenfolge)};
+    QStringList elementFelder{LoadStr(Msg::FeldName), LoadStr(Msg::FeldReihenfolge), LoadStr(Msg::FeldGruppe)};
+    if (klassen)
+        elementFelder << LoadStr(Msg::SpalteKategorie) << LoadStr(Msg::FeldBisJahrgang);
+    // A group shows by its name: as this dialog has it, else as the file has it.
+    const auto gruppenName = [&](size_t feld, const QVariant &v) -> QVariant {
+        if (feld != 2)
+            return v;
+        if (v.isNull())
+            return LoadStr(Msg::OhneGruppe);
+        if (v.typeId() == QMetaType::QString && v.toString().startsWith(NeueGruppe))
+            return v.toString().mid(1);
+        for (const auto &g : FGroups)
+            if (g->status != GkOhneGruppe && g->id == v.toInt())
+                return g->name;
+        if (const QVariantList *row = gespeichert(TabGruppen, v.toInt()))
+            return row->value(0);
+        return v;
+    };
+
+    // A name this save writes that another row of the file has now, which this dialog did not
+    // know there: both PCs made "U12". Team-group names are unique in the file: not written;
+    // others are asked.
+    const auto nameFrei = [&](int tabelle, const _TGKRoot &self, TZeilenEntscheid &entscheid, const QString &was) {
+        const bool neu = entscheid.aktion == TZeilenEntscheid::Neu;
+        if (!neu
+            && (entscheid.aktion != TZeilenEntscheid::Aendern
+                || std::find(entscheid.felder.begin(), entscheid.felder.end(), 0) == entscheid.felder.end()))
+            return;
+        const bool eindeutig = !klassen && tabelle == TabGruppen;
+        const auto bekannt = [&](qint64 id, const QString &name) {
+            if (tabelle == TabGruppen)
+                return std::any_of(FGroups.begin(), FGroups.end(),
+                                   [&](const auto &g) { return g->id == id && g->geladen.value(0) == name; });
+            return std::any_of(FElements.begin(), FElements.end(),
+                               [&](const auto &e) { return e->id == id && e->geladen.value(0) == name; });
+        };
+        for (const auto &[key, row] : stand) {
+            const QString name = row.value(0).toString();
+            if (key.first != tabelle || (!neu && key.second == self.id)
+                || (eindeutig ? SqliteCollation::Compare(name, self.name) != 0 : name != self.name)
+                || bekannt(key.second, name))
+                continue;
+            if (eindeutig)
+                UserDialogs::showInfo(LoadStrFmt(Msg::NameAnderswoVergebenInfo, {was}));
+            else if (UserDialogs::askYesNo(LoadStrFmt(Msg::NameAnderswoVergeben, {was}), true))
+                return;
+            if (neu)
+                entscheid = {};
+            else
+                entscheid.felder.erase(std::find(entscheid.felder.begin(), entscheid.felder.end(), 0));
+            if (entscheid.aktion == TZeilenEntscheid::Aendern && entscheid.felder.empty())
+                entscheid.aktion = TZeilenEntscheid::Nichts;
+            return;
+        }
+    };
+
+    for (size_t i = 1; i < FGroups.size(); ++i) {
+        TGKGruppe &g = *FGroups[i];
+        // One made and deleted here never was in the file.
+        if (g.status == GkGeloescht && g.geladen.isEmpty()) {
+            g.entscheid = {};
+            continue;
+        }
+        const QString was = LoadStrFmt(klassen ? Msg::WasGruppe : Msg::WasMannschaftsgruppe, {g.name});
+        g.entscheid = EntscheideZeile(ZeilenArt(g.status), was, Felder(gruppenFelder, g.geladen, GruppenWerte(g)),
+                                      gespeichert(TabGruppen, g.id));
+        nameFrei(TabGruppen, g, g.entscheid, was);
+    }
+    for (const auto &e : FElements) {
+        // A row without a shown group was not shown: nothing of it was edited.
+        if ((!e->gruppe && e->status != GkGeloescht) || (e->status == GkGeloescht && e->geladen.isEmpty())) {
+            e->entscheid = {};
+            continue;
+        }
+        const QString was = LoadStrFmt(klassen ? Msg::WasKlasse : Msg::WasMannschaft, {e->name});
+        e->entscheid =
+            EntscheideZeile(ZeilenArt(e->status), was, Felder(elementFelder, e->geladen, ElementWerte(m_art, *e)),
+                            gespeichert(TabElemente, e->id), gruppenName);
+        nameFrei(TabElemente, *e, e->entscheid, was);
+    }
+}
+
+bool TGruppenBaum::Save(const QSqlDatabase &db, const TBewerb &bewerb, bool reassign, const DbChangeOptions &options)
+{
+    const QString tag =
+        m_art == TGKArt::Klassen ? QStringLiteral("GruppenKlassen.SaveData") : QStringLiteral("Mannschaften.SaveData");
+    return StammSpeichern(db, tag, options,
+                          {[&] { return Stand(db); }, [&](const TStammStand &stand) { Abgleichen(stand); },
+                           [&] { Schreiben(db, bewerb, reassign); }});
+}
+
+void TGruppenBaum::Schreiben(const QSqlDatabase &db, const TBewerb &bewerb, bool reassign)
 {
     const TTabellen &t = Tabellen(m_art);
     const QString gruppen = Sql(t.gruppen), elemente = Sql(t.elemente);
+    const bool klassen = m_art == TGKArt::Klassen;
+    using A = TZeilenEntscheid;
 
     // Deleted rows go first, so that their names are free for the rows written after them.
     for (const auto &e : FElements) {
-        if (e->status != GkGeloescht || e->id == 0)
+        if (e->entscheid.aktion != A::Loeschen)
             continue;
         try {
             DbExec(db, QStringLiteral("DELETE FROM ") + elemente + QStringLiteral(" WHERE id=?"), {e->id});
         } catch (const EDatabaseError &ex) {
-            // a row that is gone already, or still used: it stays; a full disk ends the save
+            // still used (the other PC gave it participants): it stays; a full disk ends the save
             if (ImportCommon::EndsRun(db, ex))
                 throw;
         }
     }
     for (size_t i = 1; i < FGroups.size(); ++i) {
         const TGKGruppe &g = *FGroups[i];
-        if (g.status != GkGeloescht || g.id == 0)
+        if (g.entscheid.aktion != A::Loeschen)
             continue;
-        // The children get their group below; until then none may point at the deleted row.
+        // The children that stay get their group below; none may point at the deleted row.
         DbExec(db, QStringLiteral("UPDATE ") + elemente + QStringLiteral(" SET gruppe=NULL WHERE gruppe=?"), {g.id});
         try {
             DbExec(db, QStringLiteral("DELETE FROM ") + gruppen + QStringLiteral(" WHERE id=?"), {g.id});
@@ -414,45 +598,59 @@ void TGruppenBaum::Save(const QSqlDatabase &db, const TBewerb &bewerb, bool reas
         }
     }
 
-    const bool klassen = m_art == TGKArt::Klassen;
-    for (TGKGruppe *g : GroupsInOrder()) {
-        QVariant gruppeId;
-        if (g->status != GkOhneGruppe) {
-            if (g->status == GkNeu) {
-                QSqlQuery q = DbExec(
-                    db, QStringLiteral("INSERT INTO ") + gruppen + QStringLiteral(" (grpname, sortpos) VALUES (?,?)"),
-                    {g->name, g->sortpos});
-                g->id = q.lastInsertId().toInt();
-            } else {
-                DbExec(db, QStringLiteral("UPDATE ") + gruppen + QStringLiteral(" SET grpname=?, sortpos=? WHERE id=?"),
-                       {g->name, g->sortpos, g->id});
-            }
-            gruppeId = g->id;
+    // Only the chosen columns of a row; `werte` in the order of `spalten`.
+    const auto aendern = [&](const QString &tabelle, const QStringList &spalten, const QVariantList &werte,
+                             const std::vector<size_t> &felder, int id) {
+        QStringList set;
+        QVariantList binds;
+        for (const size_t f : felder) {
+            set << spalten[qsizetype(f)] + QStringLiteral("=?");
+            binds << werte[qsizetype(f)];
         }
-        for (TGKElement *e : ChildrenInOrder(g)) {
-            QVariantList binds{e->name, e->sortpos, gruppeId};
-            QString columns = Sql(t.elementName) + QStringLiteral(", sortpos, gruppe");
-            if (klassen) {
-                binds << StrToVarNull(e->geschlecht) << (e->bis_jahrgang > 0 ? QVariant(e->bis_jahrgang) : QVariant());
-                columns += QStringLiteral(", geschlecht, bis_jahrgang");
-            }
-            if (e->status == GkNeu) {
-                const QString marks = klassen ? QStringLiteral("?,?,?,?,?") : QStringLiteral("?,?,?");
-                QSqlQuery q = DbExec(db,
-                                     QStringLiteral("INSERT INTO ") + elemente + QStringLiteral(" (") + columns
-                                         + QStringLiteral(") VALUES (") + marks + QStringLiteral(")"),
-                                     binds);
-                e->id = q.lastInsertId().toInt();
-            } else {
-                QString set = Sql(t.elementName) + QStringLiteral("=?, sortpos=?, gruppe=?");
-                if (klassen)
-                    set += QStringLiteral(", geschlecht=?, bis_jahrgang=?");
-                DbExec(db,
-                       QStringLiteral("UPDATE ") + elemente + QStringLiteral(" SET ") + set
-                           + QStringLiteral(" WHERE id=?"),
-                       binds << e->id);
-            }
-        }
+        DbExec(db,
+               QStringLiteral("UPDATE ") + tabelle + QStringLiteral(" SET ") + set.join(QStringLiteral(", "))
+                   + QStringLiteral(" WHERE id=?"),
+               binds << id);
+    };
+    const auto einfuegen = [&](const QString &tabelle, const QStringList &spalten, const QVariantList &werte) {
+        QStringList marks;
+        for (qsizetype i = 0; i < spalten.size(); ++i)
+            marks << QStringLiteral("?");
+        QSqlQuery q = DbExec(db,
+                             QStringLiteral("INSERT INTO ") + tabelle + QStringLiteral(" (") + spalten.join(u',')
+                                 + QStringLiteral(") VALUES (") + marks.join(u',') + QStringLiteral(")"),
+                             werte);
+        return q.lastInsertId().toInt();
+    };
+
+    const QStringList gruppenSpalten{QStringLiteral("grpname"), QStringLiteral("sortpos")};
+    for (size_t i = 1; i < FGroups.size(); ++i) {
+        TGKGruppe &g = *FGroups[i];
+        if (g.entscheid.aktion == A::Neu)
+            g.id = einfuegen(gruppen, gruppenSpalten, GruppenWerte(g));
+        else if (g.entscheid.aktion == A::Aendern)
+            aendern(gruppen, gruppenSpalten, GruppenWerte(g), g.entscheid.felder, g.id);
+    }
+    // A group that is in the file after the writes above: its id, else none.
+    const auto inDatei = [&](const TGKGruppe *g) -> QVariant {
+        if (!g || g->status == GkOhneGruppe || g->status == GkGeloescht || g->id == 0)
+            return {};
+        return DbScalar(db, QStringLiteral("SELECT id FROM ") + gruppen + QStringLiteral(" WHERE id=?"), {g->id});
+    };
+
+    QStringList elementSpalten{Sql(t.elementName), QStringLiteral("sortpos"), QStringLiteral("gruppe")};
+    if (klassen)
+        elementSpalten << QStringLiteral("geschlecht") << QStringLiteral("bis_jahrgang");
+    for (const auto &e : FElements) {
+        if (e->entscheid.aktion != A::Neu && e->entscheid.aktion != A::Aendern)
+            continue;
+        QVariantList werte = ElementWerte(m_art, *e);
+        if (e->gruppe)
+            werte[2] = inDatei(e->gruppe);
+        if (e->entscheid.aktion == A::Neu)
+            e->id = einfuegen(elemente, elementSpalten, werte);
+        else
+            aendern(elemente, elementSpalten, werte, e->entscheid.felder, e->id);
     }
 
     if (klassen && reassign) {

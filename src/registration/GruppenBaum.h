@@ -1,9 +1,11 @@
 #pragma once
 // What the groups-and-classes dialog and the teams dialog edit, without widgets: groups (start
 // groups, or team groups) with their children (classes, or teams) as objects in memory, the
-// pseudo group "Ohne Gruppe" for the children without one, and the save that writes all of it
-// back in the caller's transaction.
+// pseudo group "Ohne Gruppe" for the children without one, and the save that writes back only
+// what this user changed, settled against what the file holds now.
+#include "core/DM1Unit.h"
 #include "registration/GKReihenfolge.h"
+#include "registration/StammAbgleich.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -31,6 +33,8 @@ struct _TGKRoot {
 
 struct TGKGruppe : _TGKRoot {
     quint8 status = GkGespeichert;
+    QVariantList geladen;       // the row as loaded: what this user's changes are told from
+    TZeilenEntscheid entscheid; // the last save's settling
 };
 
 // A class (category code and latest birth year) or a team (neither).
@@ -41,6 +45,8 @@ struct TGKElement : _TGKRoot {
     // The group it hangs under (the pseudo group for none); null for a row whose group does not
     // exist: it is not shown, and saving leaves it alone.
     TGKGruppe *gruppe = nullptr;
+    QVariantList geladen;
+    TZeilenEntscheid entscheid;
 };
 
 enum class TGKArt { Klassen, Mannschaften };
@@ -111,11 +117,19 @@ public:
     std::vector<TGKEntry> GroupEntries();
     std::vector<TGKEntry> ElementEntries();
 
-    // Writes everything back: deleted rows go first, then each group and its children in tree
-    // order (every stored row rewritten); with `reassign` every participant gets the class that
-    // fits its category and birth year in `bewerb` (classes only). Runs in the caller's
-    // transaction; throws EDatabaseError. New objects get their ids.
-    void Save(const QSqlDatabase &db, const TBewerb &bewerb, bool reassign);
+    // Writes back what this user changed, in one change of its own (no transaction may be open):
+    // each row's fields settled against the file as it is now (a field the other PC changed as
+    // well is asked with both values; rows deleted on one side and changed on the other are asked
+    // too; rows the other PC added stay); with `reassign` every participant gets the class that
+    // fits its category and birth year in `bewerb` (classes only). False when nothing was written
+    // (the error reported). New objects get their ids.
+    bool Save(const QSqlDatabase &db, const TBewerb &bewerb, bool reassign, const DbChangeOptions &options = {});
+
+    // The save's steps, for the tests: the stored rows, the settling against them (may ask), and
+    // the writing in the caller's transaction (throws EDatabaseError).
+    TStammStand Stand(const QSqlDatabase &db) const;
+    void Abgleichen(const TStammStand &stand);
+    void Schreiben(const QSqlDatabase &db, const TBewerb &bewerb, bool reassign);
 
     std::vector<std::unique_ptr<TGKGruppe>> FGroups;
     std::vector<std::unique_ptr<TGKElement>> FElements;

@@ -494,9 +494,7 @@ void TFormGKBaum::btnSaveClick()
         const bool reassign = klassen && UserDialogs::askYesNo(LoadStr(Msg::KlassenNeuZuweisen));
         DbChangeOptions o;
         o.boxName = windowTitle();
-        RunDbChange(
-            m_db, klassen ? QStringLiteral("GruppenKlassen.SaveData") : QStringLiteral("Mannschaften.SaveData"),
-            [&] { m_daten.Save(m_db, m_bewerb, reassign); }, o);
+        m_daten.Save(m_db, m_bewerb, reassign, o);
     }
     accept();
 }

@@ -28,6 +28,17 @@ namespace {
 const QString Codes = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 constexpr int MaxKname = 80;
 
+const QString KategorienSelect =
+    QStringLiteral("SELECT rowid, kat, kname, sortpos FROM tblKategorie ORDER BY sortpos, kat");
+
+// The fields as the save compares them, read as the dialog loads them.
+QVariantList KategorieZeile(const QSqlQuery &q)
+{
+    return {VarToStrNull(q.value(1)).left(1), VarToStrNull(q.value(2)), VarToFloatNull(q.value(3))};
+}
+
+QVariantList KategorieWerte(const TKategorie &k) { return {k.kat, k.name, k.sortpos}; }
+
 } // namespace
 
 QChar KategorieZeichen(QChar typed)
@@ -41,12 +52,14 @@ QChar KategorieZeichen(QChar typed)
 void TKategorienListe::Load(const QSqlDatabase &db)
 {
     FCategories.clear();
-    QSqlQuery q = DbExec(db, QStringLiteral("SELECT kat, kname, sortpos FROM tblKategorie ORDER BY sortpos, kat"));
+    QSqlQuery q = DbExec(db, KategorienSelect);
     while (DbNext(q)) {
         auto k = std::make_unique<TKategorie>();
-        k->kat = k->kat_alt = VarToStrNull(q.value(0)).left(1);
-        k->name = VarToStrNull(q.value(1));
-        k->sortpos = VarToFloatNull(q.value(2));
+        k->rowid = q.value(0).toLongLong();
+        k->geladen = KategorieZeile(q);
+        k->kat = k->kat_alt = k->geladen[0].toString();
+        k->name = k->geladen[1].toString();
+        k->sortpos = k->geladen[2].toDouble();
         FCategories.push_back(std::move(k));
     }
     FChanged = false;
@@ -161,13 +174,70 @@ std::vector<TGKEntry> TKategorienListe::Entries()
     return out;
 }
 
-void TKategorienListe::Save(const QSqlDatabase &db) const
+TStammStand TKategorienListe::Stand(const QSqlDatabase &db) const
+{
+    TStammStand stand;
+    QSqlQuery q = DbExec(db, KategorienSelect);
+    while (DbNext(q))
+        stand[{0, q.value(0).toLongLong()}] = KategorieZeile(q);
+    return stand;
+}
+
+void TKategorienListe::Abgleichen(const TStammStand &stand)
+{
+    const QStringList namen{LoadStr(Msg::SpalteKategorie), LoadStr(Msg::FeldName), LoadStr(Msg::FeldReihenfolge)};
+    for (const auto &k : FCategories) {
+        std::vector<TFeldStand> felder;
+        const QVariantList werte = KategorieWerte(*k);
+        for (qsizetype i = 0; i < namen.size(); ++i)
+            felder.push_back({namen[i], k->geladen.value(i), werte[i], {}});
+        const auto it = stand.find({0, k->rowid});
+        const TZeilenArt art = k->status == KatNeu ? TZeilenArt::Neu
+            : k->status == KatGeloescht            ? TZeilenArt::Geloescht
+                                                   : TZeilenArt::Gespeichert;
+        const QString was = LoadStrFmt(Msg::WasKategorie, {k->name});
+        k->entscheid =
+            EntscheideZeile(art, was, felder, k->status != KatNeu && it != stand.end() ? &it->second : nullptr);
+        // A code the other PC gave another row meanwhile (both took the first free one): the
+        // file's key would refuse the whole save.
+        std::vector<size_t> &f = k->entscheid.felder;
+        const bool neu = k->entscheid.aktion == TZeilenEntscheid::Neu;
+        if (!neu && std::find(f.begin(), f.end(), 0) == f.end())
+            continue;
+        for (const auto &[key, row] : stand) {
+            if (key.second == k->rowid || row.value(0).toString() != k->kat)
+                continue;
+            // Known here with that code: this dialog moves it away itself.
+            if (std::any_of(FCategories.begin(), FCategories.end(),
+                            [&](const auto &o) { return o->rowid == key.second && o->geladen.value(0) == k->kat; }))
+                continue;
+            UserDialogs::showInfo(LoadStrFmt(Msg::CodeAnderswoVergeben, {was, k->kat}));
+            if (neu) {
+                k->entscheid = {};
+            } else {
+                f.erase(std::find(f.begin(), f.end(), 0));
+                if (f.empty())
+                    k->entscheid.aktion = TZeilenEntscheid::Nichts;
+            }
+            break;
+        }
+    }
+}
+
+bool TKategorienListe::Save(const QSqlDatabase &db, const DbChangeOptions &options)
+{
+    return StammSpeichern(
+        db, QStringLiteral("Kategorien.Save"), options,
+        {[&] { return Stand(db); }, [&](const TStammStand &stand) { Abgleichen(stand); }, [&] { Schreiben(db); }});
+}
+
+void TKategorienListe::Schreiben(const QSqlDatabase &db) const
 {
     for (const auto &k : FCategories) {
-        if (k->status != KatGeloescht)
+        if (k->entscheid.aktion != TZeilenEntscheid::Loeschen)
             continue;
         try {
-            DbExec(db, QStringLiteral("DELETE FROM tblKategorie WHERE kat=?"), {k->kat_alt});
+            DbExec(db, QStringLiteral("DELETE FROM tblKategorie WHERE rowid=?"), {k->rowid});
         } catch (const EDatabaseError &e) {
             // still used: the row stays; a full disk ends the save
             if (ImportCommon::EndsRun(db, e))
@@ -176,13 +246,23 @@ void TKategorienListe::Save(const QSqlDatabase &db) const
     }
     // Row by row in list order: the cascading keys carry a changed code into tblTeilnehmer.sex
     // and tblKlasse.geschlecht within this transaction.
-    for (const TKategorie *k : InOrder()) {
-        if (k->status == KatNeu)
-            DbExec(db, QStringLiteral("INSERT INTO tblKategorie (kat, kname, sortpos) VALUES (?,?,?)"),
-                   {k->kat, k->name, k->sortpos});
-        else
-            DbExec(db, QStringLiteral("UPDATE tblKategorie SET kat=?, kname=?, sortpos=? WHERE kat=?"),
-                   {k->kat, k->name, k->sortpos, k->kat_alt});
+    const QStringList spalten{QStringLiteral("kat"), QStringLiteral("kname"), QStringLiteral("sortpos")};
+    for (TKategorie *k : InOrder()) {
+        const QVariantList werte = KategorieWerte(*k);
+        if (k->entscheid.aktion == TZeilenEntscheid::Neu) {
+            DbExec(db, QStringLiteral("INSERT INTO tblKategorie (kat, kname, sortpos) VALUES (?,?,?)"), werte);
+        } else if (k->entscheid.aktion == TZeilenEntscheid::Aendern) {
+            QStringList set;
+            QVariantList binds;
+            for (const size_t f : k->entscheid.felder) {
+                set << spalten[qsizetype(f)] + QStringLiteral("=?");
+                binds << werte[qsizetype(f)];
+            }
+            DbExec(db,
+                   QStringLiteral("UPDATE tblKategorie SET ") + set.join(QStringLiteral(", "))
+                       + QStringLiteral(" WHERE rowid=?"),
+                   binds << k->rowid);
+        }
     }
 }
 
@@ -440,10 +520,11 @@ void TFormKategorien::btnSaveClick()
     if (m_daten.FChanged) {
         DbChangeOptions o;
         o.boxName = windowTitle();
-        if (RunDbChange(
-                m_db, QStringLiteral("Kategorien.Save"), [this] { m_daten.Save(m_db); }, o))
+        if (m_daten.Save(m_db, o))
             for (const TKategorie *k : m_daten.InOrder())
-                if (k->status == KatGespeichert && k->kat != k->kat_alt)
+                if (k->entscheid.aktion == TZeilenEntscheid::Aendern && k->kat != k->kat_alt
+                    && std::find(k->entscheid.felder.begin(), k->entscheid.felder.end(), 0)
+                        != k->entscheid.felder.end())
                     m_umbenannt.insert(k->kat_alt, k->kat);
     }
     accept();

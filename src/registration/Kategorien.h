@@ -3,7 +3,9 @@
 // 9, a name and the start order): the list the categories dialog edits in memory, its save, and
 // the dialog. A participant's sex and a class's category hold the code; a changed code reaches
 // both through the file's cascading keys when the dialog saves.
+#include "core/DM1Unit.h"
 #include "registration/GKReihenfolge.h"
+#include "registration/StammAbgleich.h"
 
 #include <QDialog>
 #include <QHash>
@@ -32,6 +34,10 @@ struct _TKategorie {
 
 struct TKategorie : _TKategorie {
     quint8 status = KatGespeichert;
+    // The row in the file: its rowid stays when either PC changes the code.
+    qint64 rowid = 0;
+    QVariantList geladen; // code, name and position as loaded
+    TZeilenEntscheid entscheid;
 };
 
 struct TKatAntwort {
@@ -59,10 +65,16 @@ public:
 
     std::vector<TGKEntry> Entries();
 
-    // Deleted rows first, then every row in list order, each found by its stored code; a changed
-    // code is carried into participants and classes by the file's keys. In the caller's
-    // transaction; throws EDatabaseError.
-    void Save(const QSqlDatabase &db) const;
+    // Writes back what this user changed, in one change of its own (no transaction may be open),
+    // each row settled against the file as it is now (see TGruppenBaum::Save): deleted rows first,
+    // then the changed fields of each row in list order; a changed code is carried into
+    // participants and classes by the file's keys. False when nothing was written (the error
+    // reported).
+    bool Save(const QSqlDatabase &db, const DbChangeOptions &options = {});
+    // The save's steps, for the tests.
+    TStammStand Stand(const QSqlDatabase &db) const;
+    void Abgleichen(const TStammStand &stand);
+    void Schreiben(const QSqlDatabase &db) const;
 
     // Who uses the stored code: "Nachname Vorname" of participants, "Klasse name" of classes.
     static QStringList Usage(const QSqlDatabase &db, const QString &code);

@@ -6,6 +6,7 @@
 #include "core/ResourceStrings.h"
 #include "platform/Format.h"
 #include "platform/UserDialogs.h"
+#include "registration/StammAbgleich.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,7 +37,7 @@ std::vector<TKlasse> LadeNenngeld(const QSqlDatabase &db, const TBewerb &bewerb)
     std::vector<TKlasse> out;
     TKlasse ohne;
     ohne.klname = LoadStr(Msg::OhneAngabe);
-    ohne.nenngeld = std::max<qint64>(0, bewerb.nenngeld);
+    ohne.nenngeld = ohne.geladen = std::max<qint64>(0, bewerb.nenngeld);
     out.push_back(ohne);
     QSqlQuery q =
         DbExec(db, QStringLiteral("SELECT id, klname, geschlecht, bis_jahrgang, nenngeld FROM tblKlasse ORDER BY id"));
@@ -46,7 +47,7 @@ std::vector<TKlasse> LadeNenngeld(const QSqlDatabase &db, const TBewerb &bewerb)
         k.klname = VarToStrNull(q.value(1));
         k.geschlecht = VarToStrNull(q.value(2));
         k.bis_jahrgang = VarToIntNull(q.value(3));
-        k.nenngeld = FeeOf(q.value(4));
+        k.nenngeld = k.geladen = FeeOf(q.value(4));
         out.push_back(k);
     }
     return out;
@@ -84,23 +85,53 @@ bool SpeichereNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const std::vecto
     const qint64 vorher = bewerb.nenngeld;
     DbChangeOptions options;
     options.boxName = LoadStr(Msg::DlgNenngeld);
-    const bool ok = RunDbChange(
-        db, QStringLiteral("Nenngeld.SaveData"),
-        [&] {
-            if (!klassen.empty()) {
-                bewerb.nenngeld = klassen.front().nenngeld;
-                // Its own transaction becomes a savepoint of this one.
-                bewerb.WriteData(c);
+    std::vector<bool> schreiben(klassen.size(), false);
+    TStammSpeichern s;
+    s.lesen = [&] {
+        TStammStand stand;
+        QSqlQuery q = DbExec(db, QStringLiteral("SELECT id, nenngeld FROM tblKlasse"));
+        while (DbNext(q))
+            stand[{0, VarToIntNull(q.value(0))}] = {FeeOf(q.value(1))};
+        stand[{1, 0}] = {FeeOf(DbScalar(db, QStringLiteral("SELECT nenngeld FROM tblBewerb LIMIT 1")))};
+        return stand;
+    };
+    s.abgleichen = [&](const TStammStand &stand) {
+        const auto anzeige = [](size_t, const QVariant &v) { return QVariant(NenngeldText(v.toLongLong()).trimmed()); };
+        for (size_t i = 0; i < klassen.size(); ++i) {
+            const TKlasse &k = klassen[i];
+            schreiben[i] = false;
+            if (k.nenngeld == k.geladen)
+                continue;
+            const auto it = stand.find({i == 0 ? 1 : 0, k.id});
+            // A fee alone brings no class back.
+            if (it == stand.end()) {
+                UserDialogs::showInfo(
+                    LoadStrFmt(Msg::NenngeldKlasseGeloescht, {LoadStrFmt(Msg::WasKlasse, {k.klname})}));
+                continue;
             }
-            QSqlQuery upd(db);
-            upd.prepare(QStringLiteral("UPDATE tblKlasse SET nenngeld=? WHERE id=?"));
-            for (size_t i = 1; i < klassen.size(); ++i) {
-                upd.bindValue(0, double(klassen[i].nenngeld) / 10000.0);
-                upd.bindValue(1, klassen[i].id);
-                DbExec(upd);
-            }
-        },
-        options);
+            const TZeilenEntscheid e =
+                EntscheideZeile(TZeilenArt::Gespeichert, LoadStrFmt(Msg::WasKlasse, {k.klname}),
+                                {{LoadStr(Msg::SpalteNenngeld), k.geladen, k.nenngeld, {}}}, &it->second, anzeige);
+            schreiben[i] = e.aktion == TZeilenEntscheid::Aendern;
+        }
+    };
+    s.schreiben = [&] {
+        if (!klassen.empty() && schreiben[0]) {
+            bewerb.nenngeld = klassen.front().nenngeld;
+            // Its own transaction becomes a savepoint of this one.
+            bewerb.WriteData(c);
+        }
+        QSqlQuery upd(db);
+        upd.prepare(QStringLiteral("UPDATE tblKlasse SET nenngeld=? WHERE id=?"));
+        for (size_t i = 1; i < klassen.size(); ++i) {
+            if (!schreiben[i])
+                continue;
+            upd.bindValue(0, double(klassen[i].nenngeld) / 10000.0);
+            upd.bindValue(1, klassen[i].id);
+            DbExec(upd);
+        }
+    };
+    const bool ok = StammSpeichern(db, QStringLiteral("Nenngeld.SaveData"), options, s);
     // The file was rolled back; the record in memory must not keep a fee the file lacks.
     if (!ok)
         bewerb.nenngeld = vorher;

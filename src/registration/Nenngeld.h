@@ -25,6 +25,7 @@ struct TKlasse {
     QString geschlecht;
     int bis_jahrgang = 0;
     qint64 nenngeld = 0; // never negative
+    qint64 geladen = 0;  // the fee as loaded: what this user's change is told from
 };
 
 // Row 0 "(ohne Angabe)" with the competition's fee, then every class in the file's order.
@@ -43,10 +44,13 @@ QString NenngeldText(qint64 fee, bool editor = false);
 // Every fee set to that of row `zeile`.
 void AlleGleich(std::vector<TKlasse> &klassen, int zeile);
 
-// Stores row 0 in the competition record (TBewerb::WriteData, a savepoint inside this save's
-// transaction) and every class fee, all in one transaction on db: a failure anywhere leaves every
-// fee in the file and in `bewerb` as it was. A class deleted meanwhile is skipped. The error is
-// logged "DB-Error (Nenngeld.SaveData): ..." and shown. True when stored.
+// Stores the fees this user changed, each settled against the file as it is now (a fee the other
+// PC changed as well is asked with both values): row 0 in the competition record
+// (TBewerb::WriteData, a savepoint inside this save's transaction), the classes' in their rows,
+// all in one transaction on db: a
+// failure anywhere leaves every fee in the file and in `bewerb` as it was. A changed fee of a
+// class deleted meanwhile is said and skipped. The error is logged
+// "DB-Error (Nenngeld.SaveData): ..." and shown. True when stored.
 bool SpeichereNenngeld(const QSqlDatabase &db, TBewerb &bewerb, const std::vector<TKlasse> &klassen,
                        const TBefehlsKontext &c);
 

@@ -102,9 +102,7 @@ void AddClasses(const TKlassenFixture &f, const QString &klassen)
 
 void SaveInTransaction(TGruppenBaum &baum, const QSqlDatabase &db, bool reassign)
 {
-    TDbTransaction t(db);
-    baum.Save(db, *Bewerb, reassign);
-    t.Commit();
+    QVERIFY(baum.Save(db, *Bewerb, reassign));
 }
 
 // Runs `step` on the modal dialog that the next command opens.

@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(out, fee);
     }
 
-    // The fees are stored and read back; a class deleted meanwhile is skipped.
+    // The fees are stored and read back; a class deleted meanwhile is skipped, and said.
     void speichernUndLesen()
     {
         TTeilnehmerFixture f(8);
@@ -102,6 +102,9 @@ private Q_SLOTS:
         QVERIFY(SpeichereNenngeld(f.db(), *f.bewerb, k, CurrentBefehlsKontext()));
         QCOMPARE(f.rows(QStringLiteral("SELECT id, nenngeld FROM tblKlasse")),
                  QStringList{QStringLiteral("%1|5.5").arg(a)});
+        QCOMPARE(f.answers.texts(),
+                 QStringList{QStringLiteral("Klasse \"Jugend\" wurde inzwischen auf einem anderen "
+                                            "Rechner gelöscht; ihr Nenngeld wird nicht gespeichert.")});
         QCOMPARE(f.scalar(QStringLiteral("SELECT nenngeld FROM tblBewerb")).toDouble(), 10.0);
         f.bewerb->RefreshData(CurrentBefehlsKontext());
         QCOMPARE(f.bewerb->nenngeld, qint64(100000));

@@ -109,7 +109,7 @@ private slots:
         case KlassenNeuZuordnen: {
             TGruppenBaum baum(TGKArt::Klassen);
             baum.Load(db);
-            baum.Save(db, *f.bewerb, true);
+            baum.Schreiben(db, *f.bewerb, true); // the reassignment alone, in this transaction
             break;
         }
         case Punktetabelle: {
