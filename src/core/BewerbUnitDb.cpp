@@ -436,6 +436,8 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKont
     const std::vector<TBwFeld> &felder = BwFelder();
     const QVariantList werte = BwWerte(*this);
     const QVariantList vorher = stand ? BwWerte(*stand) : QVariantList();
+    // Inside the caller's change no box may stand: the caller has settled what it writes.
+    const bool vomAufruferAbgeglichen = DbInTransaction(db);
     std::optional<TDbTransaction> tx;
     try {
         for (int versuch = 0;; ++versuch) {
@@ -459,8 +461,11 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKont
                                       BwAnzeige(felder[i], werte[i]), BwAnzeige(felder[i], gelesen[i])});
                     zuFrage.push_back(i);
                 }
-                for (const size_t k : FelderZuSchreiben(LoadStrFmt(Msg::KonfliktBewerb, {bname}), fragen))
-                    schreiben.push_back(zuFrage[k]);
+                if (vomAufruferAbgeglichen)
+                    schreiben.insert(schreiben.end(), zuFrage.begin(), zuFrage.end());
+                else
+                    for (const size_t k : FelderZuSchreiben(LoadStrFmt(Msg::KonfliktBewerb, {bname}), fragen))
+                        schreiben.push_back(zuFrage[k]);
             }
 
             tx.emplace(db);
