@@ -10,7 +10,7 @@
 #include "core/LogFile.h"
 #include "core/ResourceStrings.h"
 #include "core/Settings.h"
-#include "platform/FileLock.h"
+#include "platform/PresenceNote.h"
 #include "platform/Format.h"
 #include "platform/SqlitePages.h"
 #include "platform/SqliteCollation.h"
@@ -504,20 +504,61 @@ void BackupOpenCompetition(const QString &target)
     cleanup.dismiss();
 }
 
-QString HolderText(Msg id, const QString &path, const TLockOwner &holder)
+// "Benutzer anna, seit 18.12.2026 07:30", the user left out where the note names none.
+QString HolderDetails(const TFoundNote &n)
 {
-    return LoadStrFmt(id, {path, holder.machine, holder.user, QString::number(holder.pid)});
+    const QString since = n.since().toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    return n.user().isEmpty() ? LoadStrFmt(Msg::NotizSeit, {since})
+                              : LoadStrFmt(Msg::NotizBenutzerSeit, {n.user(), since});
 }
 
-// The lock of `path` for the record that is to be the open competition: the open competition's
-// own when it is the same file, so that handing it over never frees it in between.
-std::unique_ptr<TFileLock> TakeLock(const QString &path)
+// The note of `path` for the record that is to be the open competition, written and with the
+// others' notes read: the open competition's own when it is the same file, so that handing it
+// over never removes it in between.
+std::unique_ptr<TPresenceNote> TakeNote(const QString &path)
 {
-    if (Bewerb && Bewerb->sperre && SameFileIgnoringCase(Bewerb->sperre->FileName(), path))
-        return std::move(Bewerb->sperre);
-    auto lock = std::make_unique<TFileLock>(path);
-    lock->TryLock();
-    return lock;
+    if (Bewerb && Bewerb->notiz && SameFileIgnoringCase(Bewerb->notiz->FileName(), path)) {
+        Bewerb->notiz->Refresh();
+        return std::move(Bewerb->notiz);
+    }
+    auto note = std::make_unique<TPresenceNote>(path);
+    note->Write();
+    return note;
+}
+
+// The others' notes beside `path`, judged by the medium's clock: the open competition's note
+// tells it when it is on that file, else a note written for the look and removed again.
+QList<TFoundNote> OthersBeside(const QString &path)
+{
+    if (Bewerb && Bewerb->notiz && SameFileIgnoringCase(Bewerb->notiz->FileName(), path)) {
+        Bewerb->notiz->Refresh();
+        return Bewerb->notiz->Others();
+    }
+    TPresenceNote probe(path);
+    probe.Write();
+    return probe.Others();
+}
+
+// Stale notes are warned of and removed; the live ones make the refusal, empty when none.
+QString SettleOthers(const QString &path, const QList<TFoundNote> &notes)
+{
+    QStringList lines, hosts;
+    for (const TFoundNote &n : notes) {
+        if (n.stale) {
+            UserDialogs::showWarning(n.note ? LoadStrFmt(Msg::NotizVeraltet, {path, n.host(), HolderDetails(n)})
+                                            : LoadStrFmt(Msg::NotizUnlesbar, {n.file}));
+            QFile::remove(n.file);
+            LogLine(QStringLiteral("Stale note removed: %s"), {n.file});
+            continue;
+        }
+        lines << LoadStrFmt(Msg::DateiAufRechnerGeoeffnet, {path, n.host(), HolderDetails(n)});
+        if (!hosts.contains(n.host(), Qt::CaseInsensitive))
+            hosts << n.host();
+    }
+    if (lines.isEmpty())
+        return QString();
+    lines << LoadStrFmt(Msg::DateiZuerstSchliessen, {hosts.join(QStringLiteral(", "))});
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -651,24 +692,44 @@ bool OpenFile(const QString &path)
         }
         wait.emplace();
     }
-    // Another program on the file: two saves would overwrite each other, so this one only reads.
-    std::unique_ptr<TFileLock> lock = TakeLock(path);
-    const bool readOnly = !lock->IsLocked() && lock->Holder();
-    if (readOnly) {
-        wait.reset();
-        if (!UserDialogs::askYesNo(HolderText(Msg::BewerbsdateiInBenutzung, path, *lock->Holder()))) {
-            ReturnToOpenCompetition();
-            return false;
+    // Other programs may have the file open as well: SQLite keeps their writes apart. The note
+    // is written before the others' are read, so that two opening at once both see the other.
+    std::unique_ptr<TPresenceNote> note = TakeNote(path);
+    const auto giveBack = [&note, &path] {
+        if (Bewerb && !Bewerb->notiz && SameFileIgnoringCase(Bewerb->datei, path))
+            Bewerb->notiz = std::move(note);
+    };
+    QStringList alsoOpen;
+    if (opened == path && !IsReadOnlyFile(path)) {
+        // The upgrade rewrites the file under the others' connections.
+        if (const int version = StoredVersion(path); version >= 1 && version < BwbVersion) {
+            wait.reset();
+            if (const QString refusal = SettleOthers(path, note->Others()); !refusal.isEmpty()) {
+                UserDialogs::showError(LoadStrFmt(Msg::BewerbsdateiAltUmschreiben, {path, refusal}));
+                giveBack();
+                ReturnToOpenCompetition();
+                return false;
+            }
+            wait.emplace();
         }
+    }
+    for (const TFoundNote &n : note->Others()) {
+        if (!n.stale) {
+            alsoOpen << LoadStrFmt(Msg::BewerbsdateiAuchGeoeffnet, {n.host(), HolderDetails(n)});
+        } else if (QFile::remove(n.file)) {
+            // Its holder ended: the note counts for nothing.
+            LogLine(QStringLiteral("Stale note removed: %s"), {n.file});
+        }
+    }
+    if (!alsoOpen.isEmpty()) {
+        wait.reset();
+        UserDialogs::showInfo(alsoOpen.join(QStringLiteral("\r\n")));
         wait.emplace();
     }
-    if (DM1)
-        DM1->SetBewerbReadOnly(path, readOnly);
     try {
         const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(opened, CurrentBefehlsKontext());
         std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*read);
-        if (lock->IsLocked())
-            copy->sperre = std::move(lock);
+        copy->notiz = std::move(note);
         delete Bewerb;
         Bewerb = copy.release();
         if (DM1)
@@ -678,8 +739,7 @@ bool OpenFile(const QString &path)
         // Shown by the upgrade or the record.
         wait.reset();
         WaitCursor::resetAll();
-        if (Bewerb && lock->IsLocked() && SameFileIgnoringCase(Bewerb->datei, path))
-            Bewerb->sperre = std::move(lock);
+        giveBack();
         ReturnToOpenCompetition();
         return false;
     }
@@ -688,7 +748,8 @@ bool OpenFile(const QString &path)
 namespace {
 
 // The open competition's file may go to `chosen` (with the default suffix): not onto a program
-// file, and onto another existing file only when the user agrees. Closes the connection when it
+// file, nor onto a file another program has open (replacing it under that program would lose
+// both), and onto another existing file only when the user agrees. Closes the connection when it
 // may. `same` is true when the target is the open file itself.
 bool AcceptTarget(const QString &chosen, Msg failure, QString &target, bool &same)
 {
@@ -701,22 +762,16 @@ bool AcceptTarget(const QString &chosen, Msg failure, QString &target, bool &sam
             UserDialogs::showError(LoadStrFmt(failure, {LoadStrFmt(Msg::ProgrammDateiGeschuetzt, {target})}));
             return false;
         }
-        if (QFileInfo::exists(target)
-            && !UserDialogs::askYesNo(LoadStrFmt(Msg::DateiExistiertUeberschreiben, {target}), true))
+        if (!QFileInfo::exists(target))
+            return true;
+        if (const QString refusal = OtherHolderRefusal(target); !refusal.isEmpty()) {
+            UserDialogs::showError(LoadStrFmt(failure, {refusal}));
+            return false;
+        }
+        if (!UserDialogs::askYesNo(LoadStrFmt(Msg::DateiExistiertUeberschreiben, {target}), true))
             return false;
     }
     return true;
-}
-
-// The lock of a target another program has open: replacing its file under it would lose both.
-std::unique_ptr<TFileLock> LockTarget(const QString &target, Msg failure)
-{
-    auto lock = std::make_unique<TFileLock>(target);
-    if (!lock->TryLock() && lock->Holder()) {
-        UserDialogs::showError(LoadStrFmt(failure, {HolderText(Msg::DateiInAnderemProgramm, target, *lock->Holder())}));
-        return nullptr;
-    }
-    return lock;
 }
 
 } // namespace
@@ -728,8 +783,6 @@ bool CopyTo(const QString &chosen)
     if (!AcceptTarget(chosen, Msg::FehlerKopieren, target, same))
         return false;
     if (same)
-        return false;
-    if (!LockTarget(target, Msg::FehlerKopieren))
         return false;
     WaitCursor wait;
     try {
@@ -749,9 +802,12 @@ bool SaveAs(const QString &chosen)
     bool same = false;
     if (!AcceptTarget(chosen, Msg::FehlerSpeichern, target, same))
         return false;
-    std::unique_ptr<TFileLock> lock;
-    if (!same && !(lock = LockTarget(target, Msg::FehlerSpeichern)))
-        return false;
+    // Written before the copy, so that a program opening the new file meanwhile sees this one.
+    std::unique_ptr<TPresenceNote> note;
+    if (!same) {
+        note = std::make_unique<TPresenceNote>(target);
+        note->Write();
+    }
     const QString name = QFileInfo(target).completeBaseName();
     std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*Bewerb);
     copy->bname = name;
@@ -777,8 +833,8 @@ bool SaveAs(const QString &chosen)
         copy->bname = name;
         copy->WriteData(c);
         Bewerb->Assign(*copy);
-        if (lock && lock->IsLocked())
-            Bewerb->sperre = std::move(lock);
+        if (note)
+            Bewerb->notiz = std::move(note);
         if (DM1)
             DM1->SetBewerbFile(Bewerb->datei);
         return true;
@@ -805,6 +861,12 @@ bool DeleteCompetitionFile(const QString &path)
         UserDialogs::showWarning(LoadStrFmt(Msg::OffenerBewerbNichtLoeschbar, {Bewerb->bname}));
         return false;
     }
+    if (!IsProgramFile(path)) {
+        if (const QString refusal = OtherHolderRefusal(path); !refusal.isEmpty()) {
+            UserDialogs::showWarning(refusal);
+            return false;
+        }
+    }
     if (!UserDialogs::askYesNo(LoadStrFmt(Msg::BewerbWirklichLoeschen, {path}), true))
         return false;
     if (IsProgramFile(path) || !QFile::remove(path)) {
@@ -817,13 +879,17 @@ bool DeleteCompetitionFile(const QString &path)
     return true;
 }
 
-void LockCompetition(TBewerb &bewerb)
+void TakePresenceNote(TBewerb &bewerb)
 {
-    if (bewerb.sperre || bewerb.datei.isEmpty())
-        return;
-    std::unique_ptr<TFileLock> lock = TakeLock(bewerb.datei);
-    if (lock->IsLocked())
-        bewerb.sperre = std::move(lock);
+    if (!bewerb.notiz && !bewerb.datei.isEmpty())
+        bewerb.notiz = TakeNote(bewerb.datei);
+}
+
+QString OtherHolderRefusal(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
+    return SettleOthers(path, OthersBeside(path));
 }
 
 void CloseCompetition()
@@ -943,6 +1009,9 @@ QString RecoveryReport(const TRecovery &r)
 
 void CompactDatabase(const QString &path)
 {
+    // The copy replaces the file under the other programs' connections.
+    if (const QString refusal = OtherHolderRefusal(path); !refusal.isEmpty())
+        throw EDatabaseError(LoadStrFmt(Msg::DatenbankNichtKomprimiert, {path, refusal}));
     WaitCursor wait;
     if (DM1) {
         DM1->CloseBewerb();

@@ -31,28 +31,34 @@ bool IsProgramFile(const QString &path);
 // Same file (another spelling, a link, or other letter case).
 bool SameFileIgnoringCase(const QString &a, const QString &b);
 
-// Opens the file (its schema upgraded) as the competition, and takes the lock beside it. A file
-// another program holds (its lock names who) opens for reading only when the user agrees. On
-// failure the competition open before (or none) stays, with the connection on its own file; the
-// error has been shown.
+// Opens the file (its schema upgraded) as the competition, for writing, and writes the note
+// beside it. Where other programs have it open as well (their live notes), an information box
+// names them; an older file that needs the upgrade is refused then. On failure the competition
+// open before (or none) stays, with the connection on its own file; the error has been shown.
 bool OpenFile(const QString &path);
+
+// Warns of the stale notes of other programs beside the file and removes them; returns the
+// refusal that names the PCs whose programs have it open (live notes) and how to go on, empty
+// when none has. For what must not be done to a file another program works on: compact, delete,
+// replace.
+QString OtherHolderRefusal(const QString &path);
 
 // A copy of the open competition, read through its open connection (its file may be gone); the
 // open competition stays what it was. Asks before replacing another file; refuses one another
-// program holds. False when refused, cancelled or failed (shown).
+// program has open. False when refused, cancelled or failed (shown).
 bool CopyTo(const QString &target);
 
 // The open competition stored under a new file and name; the old file is left as it was.
 // False when refused, cancelled or failed (shown); the competition then stays on its old file.
 bool SaveAs(const QString &target);
 
-// Asks, then deletes the file; the open competition's file and the program's files are refused.
-// False when nothing was deleted.
+// Asks, then deletes the file; the open competition's file, one another program has open and the
+// program's files are refused. False when nothing was deleted.
 bool DeleteCompetitionFile(const QString &path);
 
-// Takes the lock beside the competition's file for the record that becomes the open one (a new
-// competition just stored); nothing when another program holds it or it cannot be written.
-void LockCompetition(TBewerb &bewerb);
+// Writes the note beside the competition's file for the record that becomes the open one (a new
+// competition just stored), or hands it the open competition's note of that file.
+void TakePresenceNote(TBewerb &bewerb);
 
 // Drops the open competition and closes its connection.
 void CloseCompetition();
@@ -65,8 +71,8 @@ QStringList IntegrityFindings(const QSqlDatabase &db, bool quick = false);
 QString FirstFindings(const QStringList &findings);
 
 // Compacts the database file into a copy beside it that passes PRAGMA integrity_check and then
-// replaces the file in one step. A damaged file, a failed copy or a failed replacement throws
-// EDatabaseError and leaves the file as it was; for a damaged file the error also says what
+// replaces the file in one step. A file another program has open, a damaged file, a failed copy
+// or a failed replacement throws EDatabaseError and leaves the file as it was; for a damaged file the error also says what
 // RecoverDatabase saved and where.
 void CompactDatabase(const QString &path);
 

@@ -3,7 +3,7 @@
 // and their list headers; and the per-discipline name tables from which all SQL names the
 // columns of tblTeilnehmer.
 #include "core/Disziplinen.h"
-#include "platform/FileLock.h"
+#include "platform/PresenceNote.h"
 
 #include <QString>
 #include <QVariantList>
@@ -127,8 +127,8 @@ public:
     bool freien_lk_benutzen = false;
     bool supercombi = false;
 
-    // The lock on its file while it is the open competition; never copied.
-    std::unique_ptr<TFileLock> sperre;
+    // The note beside its file while it is the open competition; never copied.
+    std::unique_ptr<TPresenceNote> notiz;
 
 private:
     TBewerb() = default; // no defaults: filled by the caller

@@ -334,6 +334,9 @@ TCommandState ComputeCommandState(const TTitleInput &in, const TCommandState &pr
     TCommandState s = previous;
     s.currentDiscipline = CorrectedDiscipline(in);
     s.caption = TitleCaption(in.passed, s.currentDiscipline);
+    if (in.passed.present && !in.alsoOpenOn.isEmpty())
+        s.caption +=
+            QStringLiteral(" -- ") + LoadStrFmt(Msg::TitelAuchGeoeffnet, {in.alsoOpenOn.join(QStringLiteral(", "))});
     // Later steps read what the earlier ones enabled.
     TRules r(in, s);
     r.modeRules();

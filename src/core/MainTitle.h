@@ -3,6 +3,7 @@
 // function of the mode, the competitions and a few flags, so that the rules can be checked
 // without a window. The window (core/ui/Main.h) only applies the result.
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -240,6 +241,7 @@ struct TTitleInput {
     bool manualPresent = false;         // Torvana.pdf beside the program, not empty
     bool runResultsKnown = false;       // runHasResult holds fresh values (delete-times menu opening)
     std::array<bool, 3> runHasResult{}; // runs 1..3 of the current discipline have a result
+    QStringList alsoOpenOn;             // the other PCs that have the passed competition's file open
 };
 
 struct TCommandState {

@@ -38,6 +38,7 @@
     /* main window caption and command state */                                                                           \
     X(ProduktSuffix, "")                                                                                                  \
     X(KeinBewerbGeoeffnet, "(kein Bewerb/Nennliste geöffnet)")                                                            \
+    X(TitelAuchGeoeffnet, "auch geöffnet auf %s")                                                                         \
     X(TitelNeu, "Neu")                                                                                                    \
     X(TitelNennliste, "Nennliste")                                                                                        \
     X(TitelBewerb, "Bewerb")                                                                                              \
@@ -197,10 +198,17 @@
     X(BewerbsdateiSchreibgeschuetzt,                                                                                      \
       "Die Bewerbsdatei \"%s\" ist schreibgeschützt. Änderungen können nicht gespeichert werden.")                        \
     X(DatentraegerVollKurz, "Der Datenträger ist voll.")                                                                  \
-    X(BewerbsdateiInBenutzung,                                                                                            \
-      "Die Bewerbsdatei \"%s\" ist bereits geöffnet: Rechner %s, Benutzer %s, Prozess %s.\r\nSpeichern beide, "          \
-      "überschreiben sie einander. Den Bewerb nur zum Lesen öffnen?")                                                     \
-    X(DateiInAnderemProgramm, "Die Datei \"%s\" ist geöffnet: Rechner %s, Benutzer %s, Prozess %s.")                      \
+    X(BewerbsdateiAuchGeoeffnet, "Die Bewerbsdatei ist auch auf Rechner %s geöffnet (%s).")                               \
+    X(DateiAufRechnerGeoeffnet, "Die Datei \"%s\" ist auf Rechner %s geöffnet (%s).")                                     \
+    X(DateiZuerstSchliessen, "Bitte die Datei zuerst auf Rechner %s schließen.")                                          \
+    X(NotizBenutzerSeit, "Benutzer %s, seit %s")                                                                          \
+    X(NotizSeit, "seit %s")                                                                                               \
+    X(NotizVeraltet,                                                                                                      \
+      "Die Datei \"%s\" war auf Rechner %s geöffnet (%s); das Programm dort hat sie nicht mehr offen. Der Vermerk "      \
+      "darüber wird nicht beachtet und entfernt.")                                                                        \
+    X(NotizUnlesbar, "Der Vermerk \"%s\" ist nicht lesbar. Er wird nicht beachtet und entfernt.")                         \
+    X(BewerbsdateiAltUmschreiben,                                                                                         \
+      "Die Bewerbsdatei \"%s\" hat ein älteres Format und muss beim Öffnen umgeschrieben werden.\r\n%s")                  \
     X(BewerbsdateiVerschoben,                                                                                             \
       "Die Bewerbsdatei wurde verschoben oder gelöscht: %s\r\nSichern Sie den Bewerb mit \"Speichern unter\".")           \
     X(BewerbWirklichSchliessen, "Wirklich Bewerb schließen?")                                                             \

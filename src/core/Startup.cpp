@@ -74,9 +74,9 @@ struct TBuilt {
         window.reset();
         delete DM1;
         DM1 = nullptr;
-        // A lock left behind would make the next start on this file take it over.
+        // A note left behind would tell the other PCs for minutes that the file is still open here.
         if (Bewerb)
-            Bewerb->sperre.reset();
+            Bewerb->notiz.reset();
     }
 };
 

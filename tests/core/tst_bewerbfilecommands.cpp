@@ -13,7 +13,7 @@
 #include "core/ui/BewerbFileMenu.h"
 #include "core/ui/BewerbFrame.h"
 #include "core/ui/Main.h"
-#include "platform/FileLock.h"
+#include "platform/PresenceNote.h"
 
 #include "DamagedPages.h"
 #include "DbSchemaDump.h"
@@ -30,10 +30,14 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/stat.h>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -84,6 +88,75 @@ QString BnameOnConnection()
 {
     return DbScalar(DM1->cxnBewerb(), QStringLiteral("SELECT bname FROM tblBewerb")).toString();
 }
+
+// The note this program writes beside the file.
+QString OwnNote(const QString &file) { return TPresenceNote::NoteFileNameOf(file, ThisPresence()); }
+
+// The note of another PC, written `age` seconds ago by the medium's clock.
+QString OtherPcNote(const QString &file, const QByteArray &text, int age = 0)
+{
+    const QString note = file + QStringLiteral(".zeitnehmung-2-4242.lock");
+    QFile f(note);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+        return QString();
+    f.close();
+    if (age > 0
+        && (!f.open(QIODevice::ReadWrite)
+            || !f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-age), QFileDevice::FileModificationTime)))
+        return QString();
+    return note;
+}
+
+// "18.12.2026 07:30", as the messages give the time a holder opened the file.
+QString SinceText(const QString &note)
+{
+    const std::optional<TPresence> p = ReadPresenceText(ReadFile(note));
+    const QDateTime since = p && p->since.isValid() ? p->since : QFileInfo(note).lastModified();
+    return since.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+quint64 Inode(const QString &path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+// A second program on the file: holds its note until killed. Its user is `user`.
+class TSecondProgram {
+public:
+    bool start(const QString &file, const QString &user)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("USER"), user);
+        env.insert(QStringLiteral("USERNAME"), user);
+        m_child.setProcessEnvironment(env);
+        m_child.start(QStringLiteral(PRESENCE_CHILD), {file});
+        if (!m_child.waitForStarted())
+            return false;
+        while (!m_child.canReadLine())
+            if (!m_child.waitForReadyRead(10000))
+                return false;
+        m_pid = m_child.processId();
+        m_note = TPresenceNote::NoteFileNameOf(file, TPresence{QSysInfo::machineHostName(), user, m_pid, {}, 0, {}});
+        return m_child.readLine().trimmed() == "ready" && QFileInfo::exists(m_note);
+    }
+    void kill9()
+    {
+        ::kill(pid_t(m_pid), SIGKILL);
+        m_child.waitForFinished();
+    }
+    QString note() const { return m_note; }
+    ~TSecondProgram()
+    {
+        if (m_child.state() != QProcess::NotRunning)
+            kill9();
+    }
+
+private:
+    QProcess m_child;
+    qint64 m_pid = 0;
+    QString m_note;
+};
 
 } // namespace
 
@@ -246,15 +319,14 @@ private Q_SLOTS:
         QCOMPARE(Bewerb->datei, file);
         QVERIFY(f.windowTitle().contains(name));
         const std::unique_ptr<TBewerb> saved = TBewerb::CreateCopy(*Bewerb);
-        // The new competition is held against a second program from its first save on.
-        QCOMPARE(ReadLockFileText(ReadFile(TFileLock::LockFileNameOf(file))),
-                 std::optional<TLockOwner>(ThisLockOwner()));
+        // The other PCs see it open here from its first save on.
+        QCOMPARE(ReadPresenceText(ReadFile(OwnNote(file)))->pid, QCoreApplication::applicationPid());
 
         m_env->answers().messageAnswers = {UserDialogs::Yes};
         f.Action(TCmd::Schliessen1)->trigger();
         QCOMPARE(m_env->answers().texts(), QStringList{QStringLiteral("Wirklich Bewerb schließen?")});
         QVERIFY(!Bewerb);
-        QVERIFY(!QFileInfo::exists(TFileLock::LockFileNameOf(file)));
+        QVERIFY(!QFileInfo::exists(OwnNote(file)));
         QCOMPARE(f.FMode, quint8(ModeKeinBewerb));
 
         m_env->answers().fileAnswers = {file};
@@ -503,76 +575,258 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(path), bytes);
     }
 
-    // A competition another program holds opens only for reading, after saying who has it; a
-    // lock whose process is gone, or that cannot be read, is taken over.
-    void lockOfAnotherProgram_data()
+    // A competition other programs have open opens for writing all the same, after a box that
+    // names them, one line each; a note whose holder ended counts for nothing and is removed.
+    void notesOfOthersOnOpen_data()
     {
-        QTest::addColumn<QByteArray>("lock");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("opened");
-        QTest::addColumn<bool>("writable");
-        const TLockOwner self = ThisLockOwner();
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<int>("age"); // seconds since it was written, by the medium's clock
+        QTest::addColumn<bool>("legacy");
+        QTest::addColumn<QString>("details"); // what the box says of the holder; "": no box
         QProcess gone;
         gone.start(QStringLiteral("true"));
         gone.waitForFinished();
-        const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
-        // pid 1 runs on every machine this runs on.
-        const QByteArray running = LockFileText({self.machine, QStringLiteral("anna"), 1});
-        const int Yes = UserDialogs::Yes, No = UserDialogs::No;
-        QTest::newRow("none") << QByteArray() << -1 << true << true;
-        QTest::newRow("running here, read only") << running << Yes << true << false;
-        QTest::newRow("running here, not opened") << running << No << false << false;
-        QTest::newRow("other machine") << LockFileText({QStringLiteral("zeitnehmung-2"), QStringLiteral("anna"), 1})
-                                       << Yes << true << false;
-        QTest::newRow("process gone") << LockFileText({self.machine, QStringLiteral("anna"), deadPid}) << -1 << true
-                                      << true;
-        QTest::newRow("unreadable") << QByteArray("machine=\n") << -1 << true << true;
+        const QByteArray deadHere = "host=" + QSysInfo::machineHostName().toUtf8()
+            + "\nuser=anna\npid=" + QByteArray::number(gone.processId() ? gone.processId() : 999999) + "\n";
+        QTest::newRow("none") << QByteArray() << 0 << false << "";
+        QTest::newRow("other PC") << QByteArray("host=zeitnehmung-2\nuser=anna\npid=4242\n") << 0 << false
+                                  << "Benutzer anna, seit ";
+        QTest::newRow("other PC, no user")
+            << QByteArray("host=zeitnehmung-2\nuser=\npid=4242\n") << 0 << false << "seit ";
+        QTest::newRow("other PC, older version's lock")
+            << QByteArray("machine=zeitnehmung-2\nuser=anna\npid=4242\n") << 0 << true << "Benutzer anna, seit ";
+        QTest::newRow("other PC, not refreshed for 10 minutes")
+            << QByteArray("host=zeitnehmung-2\nuser=anna\npid=4242\n") << 600 << false << "";
+        QTest::newRow("this PC, its program ended") << deadHere << 0 << false << "";
+        QTest::newRow("unreadable") << QByteArray("host=\n") << 0 << false << "";
     }
-    void lockOfAnotherProgram()
+    void notesOfOthersOnOpen()
     {
-        QFETCH(QByteArray, lock);
-        QFETCH(int, answer);
-        QFETCH(bool, opened);
-        QFETCH(bool, writable);
+        QFETCH(QByteArray, note);
+        QFETCH(int, age);
+        QFETCH(bool, legacy);
+        QFETCH(QString, details);
+        showWindow();
         const QString previous = stored(8, QStringLiteral("Vorher"));
         open(previous);
         const QString path = stored(8, QStringLiteral("Geteilt"));
-        const QString lockFile = TFileLock::LockFileNameOf(path);
-        if (!lock.isEmpty())
-            QVERIFY(WriteFile(lockFile, lock));
-        if (answer >= 0)
-            m_env->answers().messageAnswers = {answer};
-
-        QCOMPARE(OpenFile(path), opened);
-        const QStringList texts = m_env->answers().texts();
-        QCOMPARE(texts.size(), answer >= 0 ? 1 : 0);
-        if (answer >= 0) {
-            const std::optional<TLockOwner> holder = ReadLockFileText(lock);
-            QVERIFY(texts[0].contains(path));
-            QVERIFY(texts[0].contains(holder->machine));
-            QVERIFY(texts[0].contains(QStringLiteral("anna")));
-            QVERIFY(texts[0].contains(QStringLiteral("Prozess 1")));
-        }
-        QCOMPARE(Bewerb->datei, opened ? path : previous);
-        if (!writable) {
-            // The other program's lock stays, and nothing of this one reaches the file.
-            QCOMPARE(ReadFile(lockFile), lock);
-            if (opened) {
-                Bewerb->ort = QStringLiteral("Überschrieben");
-                QVERIFY_THROWS_EXCEPTION(EDatabaseError, Bewerb->WriteData(CurrentBefehlsKontext()));
-                QVERIFY(m_env->answers().texts().join(u'|').contains(QStringLiteral("schreibgeschützt")));
-                DM1->CloseBewerb();
-                QCOMPARE(ScalarOn(path, QStringLiteral("SELECT ort FROM tblBewerb")).toString(),
-                         QStringLiteral("Ort von Geteilt"));
+        QString noteFile;
+        if (!note.isEmpty()) {
+            noteFile = OtherPcNote(path, note, age);
+            QVERIFY(!noteFile.isEmpty());
+            if (legacy) {
+                QVERIFY(QFile::rename(noteFile, path + QStringLiteral(".lock")));
+                noteFile = path + QStringLiteral(".lock");
             }
-            return;
         }
-        QCOMPARE(ReadLockFileText(ReadFile(lockFile)), std::optional<TLockOwner>(ThisLockOwner()));
-        QVERIFY(!QFileInfo::exists(TFileLock::LockFileNameOf(previous)));
+
+        QVERIFY(OpenFile(path));
+        MainForm->ShowTitle(Bewerb);
+        const QStringList texts = m_env->answers().texts();
+        if (details.isEmpty()) {
+            QCOMPARE(texts, QStringList());
+            QVERIFY(!MainForm->windowTitle().contains(QStringLiteral("auch geöffnet")));
+            if (!noteFile.isEmpty())
+                QVERIFY(!QFileInfo::exists(noteFile));
+        } else {
+            QCOMPARE(texts,
+                     QStringList{QStringLiteral("Die Bewerbsdatei ist auch auf Rechner zeitnehmung-2 geöffnet "
+                                                "(%1%2).")
+                                     .arg(details, SinceText(noteFile))});
+            QCOMPARE(m_env->answers().messages[0].icon, UserDialogs::Icon::Information);
+            QVERIFY2(MainForm->windowTitle().endsWith(QStringLiteral(" -- auch geöffnet auf zeitnehmung-2")),
+                     qPrintable(MainForm->windowTitle()));
+            QCOMPARE(ReadFile(noteFile), note);
+        }
+        // Opened for writing, with its own note; the previous file's note is gone.
+        QCOMPARE(Bewerb->datei, path);
+        QVERIFY(QFileInfo::exists(OwnNote(path)));
+        QVERIFY(!QFileInfo::exists(OwnNote(previous)));
         Bewerb->ort = QStringLiteral("Geändert");
         Bewerb->WriteData(CurrentBefehlsKontext());
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT ort FROM tblBewerb")).toString(), QStringLiteral("Geändert"));
         CloseCompetition();
-        QVERIFY(!QFileInfo::exists(lockFile));
+        QVERIFY(!QFileInfo::exists(OwnNote(path)));
+    }
+
+    // Two real programs on one competition: the second one's open names the first one's PC and
+    // user and opens for writing, its caption names the PC until the first one's note is stale.
+    void secondProgramOpensForWriting_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("with a user") << "anna";
+        QTest::newRow("no user known") << "";
+    }
+    void secondProgramOpensForWriting()
+    {
+        QFETCH(QString, user);
+        showWindow();
+        const QString path = stored(8, QStringLiteral("Geteilt"));
+        TSecondProgram first;
+        QVERIFY(first.start(path, user));
+        m_env->answers().fileAnswers = {path};
+        Oeffnen(*MainForm);
+        const QString host = QSysInfo::machineHostName();
+        const QString details = user.isEmpty()
+            ? QStringLiteral("seit %1").arg(SinceText(first.note()))
+            : QStringLiteral("Benutzer %1, seit %2").arg(user, SinceText(first.note()));
+        QCOMPARE(
+            m_env->answers().texts(),
+            QStringList{QStringLiteral("Die Bewerbsdatei ist auch auf Rechner %1 geöffnet (%2).").arg(host, details)});
+        QVERIFY(!m_env->answers().texts().first().contains(QStringLiteral("Benutzer ,")));
+        QVERIFY(Bewerb);
+        QCOMPARE(MainForm->FMode, quint8(ModeBewerb));
+        QVERIFY2(MainForm->windowTitle().endsWith(QStringLiteral(" -- auch geöffnet auf ") + host),
+                 qPrintable(MainForm->windowTitle()));
+        Bewerb->ort = QStringLiteral("Zweiter Rechner");
+        Bewerb->WriteData(CurrentBefehlsKontext());
+        QCOMPARE(ScalarOn(path, QStringLiteral("SELECT ort FROM tblBewerb")).toString(),
+                 QStringLiteral("Zweiter Rechner"));
+
+        // The minute's refresh finds the first one ended; the caption follows.
+        first.kill9();
+        MainForm->Timer1Timer();
+        QVERIFY(MainForm->windowTitle().contains(QStringLiteral("auch geöffnet")));
+        Bewerb->notiz->Refresh();
+        MainForm->Timer1Timer();
+        QVERIFY2(!MainForm->windowTitle().contains(QStringLiteral("auch geöffnet")),
+                 qPrintable(MainForm->windowTitle()));
+        QVERIFY(MainForm->windowTitle().contains(QStringLiteral("Geteilt (Bewerb")));
+        // ... and a third one's note shows up with the next refresh.
+        QVERIFY(!OtherPcNote(path, "host=zeitnehmung-2\npid=4242\n").isEmpty());
+        Bewerb->notiz->Refresh();
+        MainForm->Timer1Timer();
+        QVERIFY(MainForm->windowTitle().endsWith(QStringLiteral(" -- auch geöffnet auf zeitnehmung-2")));
+    }
+
+    // What would replace or remove a file under another program is refused while its note is
+    // live, naming its PC and the way out, and leaves the file as it was; once the note is stale
+    // (the program killed, or another PC's note not refreshed) it goes on after a warning.
+    void unsafeWhileAnotherHasTheFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("otherPc"); // a note of another PC, else a second program here
+        for (const char *command : {"compact", "delete", "copy onto", "save as onto", "new competition", "upgrade"})
+            for (bool otherPc : {false, true})
+                QTest::addRow("%s, %s", command, otherPc ? "another PC" : "second program")
+                    << QString(command) << otherPc;
+    }
+    void unsafeWhileAnotherHasTheFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, otherPc);
+        showWindow();
+        const QString own = stored(8, QStringLiteral("Eigener"));
+        QString target;
+        if (command == QLatin1String("upgrade")) {
+            target = data(QStringLiteral("RKB/Alt.db"));
+            CreateBwbBaseFile(target, 2);
+            ExecOn(target, QStringLiteral("UPDATE tblBewerb SET bname='Alt'"));
+        } else {
+            target = stored(8, QStringLiteral("Geteilt"));
+        }
+        open(own);
+        DM1->CloseBewerb();
+        const QString host = otherPc ? QStringLiteral("zeitnehmung-2") : QSysInfo::machineHostName();
+        TSecondProgram second;
+        QString note;
+        if (otherPc) {
+            note = OtherPcNote(target, "host=zeitnehmung-2\nuser=anna\npid=4242\n");
+        } else {
+            QVERIFY(second.start(target, QStringLiteral("anna")));
+            note = second.note();
+        }
+        QVERIFY(!note.isEmpty());
+        const QByteArray before = ReadFile(target);
+        const quint64 inode = Inode(target);
+
+        TFrameBewerb *frame = nullptr;
+        // Runs the command on the target, with Yes to every question.
+        const auto run = [&] {
+            m_env->answers().messages.clear();
+            m_env->answers().messageAnswers = {UserDialogs::Yes, UserDialogs::Yes, UserDialogs::Yes};
+            if (command == QLatin1String("compact")) {
+                m_env->answers().fileAnswers = {target};
+                MainForm->Action(TCmd::Andere1)->trigger();
+            } else if (command == QLatin1String("delete")) {
+                m_env->answers().fileAnswers = {target};
+                MainForm->Action(TCmd::Lschen1)->trigger();
+            } else if (command == QLatin1String("copy onto")) {
+                CopyTo(target);
+            } else if (command == QLatin1String("save as onto")) {
+                SaveAs(target);
+            } else if (command == QLatin1String("upgrade")) {
+                OpenFile(target);
+            } else {
+                if (!frame) {
+                    NeuBewerb(*MainForm, false, 8);
+                    frame = qobject_cast<TFrameBewerb *>(CurrentFrame);
+                    QVERIFY(frame);
+                    frame->edtBewerbsname->setText(QStringLiteral("Geteilt"));
+                    frame->edtOrt->setText(QStringLiteral("Neu angelegt"));
+                    frame->cbbNation->setCurrentIndex(0);
+                    frame->chkDisziplin[3]->setChecked(true);
+                    frame->edtBewerbsbezeichnung[3]->setText(QStringLiteral("Slalom"));
+                    frame->UpdateSaveButton();
+                }
+                frame->btnSaveClick();
+            }
+        };
+        run();
+        const QString texts = m_env->answers().texts().join(u'|');
+        QVERIFY2(texts.contains(QStringLiteral("Die Datei \"%1\" ist auf Rechner %2 geöffnet (Benutzer anna, seit %3).")
+                                    .arg(target, host, SinceText(note))),
+                 qPrintable(texts));
+        QVERIFY2(texts.contains(QStringLiteral("Bitte die Datei zuerst auf Rechner %1 schließen.").arg(host)),
+                 qPrintable(texts));
+        // Refused before any question.
+        QVERIFY(!texts.contains(QStringLiteral("Wirklich")));
+        QVERIFY(!texts.contains(QStringLiteral("existiert bereits")));
+        QCOMPARE(Inode(target), inode);
+        QCOMPARE(ReadFile(target), before);
+        QVERIFY(QFileInfo::exists(note));
+        QCOMPARE(Bewerb->datei, own);
+
+        if (otherPc)
+            QVERIFY(!OtherPcNote(target, "host=zeitnehmung-2\nuser=anna\npid=4242\n", 600).isEmpty());
+        else
+            second.kill9();
+        const QString since = SinceText(note);
+        run();
+        const QStringList after = m_env->answers().texts();
+        QVERIFY(!after.isEmpty());
+        QCOMPARE(after.first(),
+                 QStringLiteral("Die Datei \"%1\" war auf Rechner %2 geöffnet (Benutzer anna, seit %3); "
+                                "das Programm dort hat sie nicht mehr offen. Der Vermerk darüber wird "
+                                "nicht beachtet und entfernt.")
+                     .arg(target, host, since));
+        QCOMPARE(m_env->answers().messages.first().icon, UserDialogs::Icon::Warning);
+        QVERIFY(!QFileInfo::exists(note));
+        QVERIFY2(!after.join(u'|').contains(QStringLiteral("Bitte die Datei zuerst")), qPrintable(after.join(u'|')));
+        if (command == QLatin1String("delete")) {
+            QVERIFY(!QFileInfo::exists(target));
+            return;
+        }
+        QVERIFY(QFileInfo::exists(target));
+        if (command == QLatin1String("compact")) {
+            QVERIFY(Inode(target) != inode);
+        } else if (command == QLatin1String("copy onto")) {
+            QCOMPARE(ScalarOn(target, QStringLiteral("SELECT bname FROM tblBewerb")).toString(),
+                     QStringLiteral("Eigener"));
+        } else if (command == QLatin1String("save as onto")) {
+            QCOMPARE(Bewerb->datei, target);
+            QVERIFY(QFileInfo::exists(OwnNote(target)));
+            QVERIFY(!QFileInfo::exists(OwnNote(own)));
+        } else if (command == QLatin1String("upgrade")) {
+            QCOMPARE(Bewerb->datei, target);
+            DM1->CloseBewerb();
+            QCOMPARE(ScalarOn(target, QStringLiteral("SELECT version FROM tblVersion")).toInt(), BwbVersion);
+        } else {
+            QVERIFY(frame->CloseRequested());
+            DM1->CloseBewerb();
+            QCOMPARE(ScalarOn(target, QStringLiteral("SELECT ort FROM tblBewerb")).toString(),
+                     QStringLiteral("Neu angelegt"));
+        }
     }
 
     // Two records of one file, each saving what it changed: neither loses the other's change.

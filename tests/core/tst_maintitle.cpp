@@ -72,6 +72,8 @@ class TestMainTitle : public QObject {
 private slots:
     void caption_data();
     void caption();
+    void captionNamesTheOtherPCs_data();
+    void captionNamesTheOtherPCs();
     void commandState_data();
     void commandState();
     void disciplineCorrection_data();
@@ -113,6 +115,34 @@ void TestMainTitle::caption()
     if (typ >= 0)
         c.typ = typ;
     QCOMPARE(TitleCaption(c, discipline), caption);
+}
+
+// The other PCs that have the file open follow the caption; with no competition shown, none.
+void TestMainTitle::captionNamesTheOtherPCs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addColumn<QString>("caption");
+    const QString shown = "Torvana -- Winterlauf (Bewerb, RKB Allgemein, mit Punkten) -- Slalom";
+    QTest::newRow("alone") << "rkb" << QStringList() << shown;
+    QTest::newRow("one other PC") << "rkb" << QStringList{"zeitnehmung"} << shown + " -- auch geöffnet auf zeitnehmung";
+    QTest::newRow("two other PCs") << "rkb" << QStringList{"zeitnehmung", "buero-2"}
+                                   << shown + " -- auch geöffnet auf zeitnehmung, buero-2";
+    QTest::newRow("no competition") << "none" << QStringList{"zeitnehmung"}
+                                    << "Torvana -- (kein Bewerb/Nennliste geöffnet)";
+}
+
+void TestMainTitle::captionNamesTheOtherPCs()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, hosts);
+    QFETCH(QString, caption);
+    TTitleInput in;
+    in.mode = 1;
+    in.passed = in.bewerb = comp(kind);
+    in.currentDiscipline = 3;
+    in.alsoOpenOn = hosts;
+    QCOMPARE(run(in).caption, caption);
 }
 
 void TestMainTitle::commandState_data()

@@ -1,5 +1,6 @@
 #include "core/ui/BewerbFrame.h"
 
+#include "core/BewerbFileCommands.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
@@ -1006,6 +1007,12 @@ void TFrameBewerb::btnSaveClick()
             const TBewerb *const open = Context().open;
             if (open && open != m_bewerb && SamePath(open->datei, file)) {
                 UserDialogs::showWarning(Format(LoadStr(Msg::BewerbsdateiGeoeffnet), {file}));
+                edtBewerbsname->setFocus();
+                return;
+            }
+            // ... and under another program's.
+            if (const QString refusal = BewerbFileCommands::OtherHolderRefusal(file); !refusal.isEmpty()) {
+                UserDialogs::showWarning(refusal);
                 edtBewerbsname->setFocus();
                 return;
             }

@@ -472,6 +472,7 @@ TTitleInput TMainForm::MakeInput(const TTitleCompetition &passed, bool readRunRe
     in.passed = passed;
     in.bewerb = TTitleCompetition::From(Bewerb);
     in.currentDiscipline = CurrentDiscipline;
+    in.alsoOpenOn = AlsoOpenOn();
     in.austrian = IsAustrian();
     in.timeDeviceSet = !Settings.TimeDevice.isEmpty() && !Settings.TimeInterface.isEmpty();
     in.manualPresent =
@@ -500,10 +501,25 @@ TTitleInput TMainForm::MakeInput(const TTitleCompetition &passed, bool readRunRe
 void TMainForm::ShowTitle(const TBewerb *bewerb)
 {
     m_lastPassed = TTitleCompetition::From(bewerb);
-    m_state = ComputeCommandState(MakeInput(m_lastPassed, false), m_state);
+    // A frame's copy of the open competition stands for it.
+    m_lastPassedOpen =
+        bewerb && Bewerb && (bewerb == Bewerb || (bewerb->geladen && !bewerb->neu && bewerb->datei == Bewerb->datei));
+    ShowLastTitle();
+}
+
+void TMainForm::ShowLastTitle()
+{
+    const TTitleInput in = MakeInput(m_lastPassed, false);
+    m_state = ComputeCommandState(in, m_state);
+    m_alsoOpenOnShown = in.alsoOpenOn;
     CurrentDiscipline = m_state.currentDiscipline;
     setWindowTitle(m_state.caption);
     ApplyState();
+}
+
+QStringList TMainForm::AlsoOpenOn() const
+{
+    return m_lastPassedOpen && Bewerb && Bewerb->notiz ? Bewerb->notiz->LiveHosts() : QStringList();
 }
 
 void TMainForm::RefreshCommands(bool readRunResults)
@@ -603,7 +619,7 @@ void TMainForm::RunFrameCloseProtocol()
         TBewerb *edited = frame->EditedCompetition();
         if (edited && edited->geladen && edited != Bewerb) {
             std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*edited);
-            BewerbFileCommands::LockCompetition(*copy);
+            BewerbFileCommands::TakePresenceNote(*copy);
             delete Bewerb;
             Bewerb = copy.release();
         }
@@ -635,6 +651,9 @@ void TMainForm::Timer1Timer()
     FTimerTicks = (FTimerTicks + 1) % 5;
     if (FTimerTicks == 0)
         StatusPanel1->setText(StatusClockText(QDateTime::currentDateTime()));
+    // The note's minute refresh reads the others' notes again.
+    if (AlsoOpenOn() != m_alsoOpenOnShown)
+        ShowLastTitle();
     // Never under a modal window: it may have been opened by the very frame that would go.
     const bool idle = !QApplication::activeModalWidget() && !IsInputBlocked();
     if (FCloseFrameRequested && idle)

@@ -121,6 +121,10 @@ private:
     void RefreshCommands(bool readRunResults);
     void ApplyState();
     TTitleInput MakeInput(const TTitleCompetition &passed, bool readRunResults) const;
+    // The caption and commands for the competition last passed to ShowTitle, computed again.
+    void ShowLastTitle();
+    // The other PCs that have the open competition's file open, when it is the one shown.
+    QStringList AlsoOpenOn() const;
     void ChooseDiscipline(int index, bool fromButton);
     // LeaveFrame before the program ends: the frame's question may say so.
     bool CloseFrameForExit();
@@ -132,6 +136,8 @@ private:
     std::array<QMenu *, CmdCount> m_menus{};
     TCommandState m_state;
     TTitleCompetition m_lastPassed;
+    bool m_lastPassedOpen = false; // ... is the open competition, or a copy of it
+    QStringList m_alsoOpenOnShown; // the other PCs the caption names
     QWidget *m_frameArea = nullptr;
     std::unique_ptr<TBewerb> m_frameCompetition;
     std::unique_ptr<TKeyRouter> m_router;
