@@ -627,9 +627,10 @@ bool OpenFile(const QString &path)
         ReturnToOpenCompetition();
         return false;
     }
-    // Opened all the same, for reading and printing; every save will fail and say so.
+    // Opened all the same, for reading and printing; every change is refused when it starts.
     QString opened = path;
-    if (IsReadOnlyFile(path)) {
+    const bool schreibgeschuetzt = IsReadOnlyFile(path);
+    if (schreibgeschuetzt) {
         if (const int version = StoredVersion(path); version >= 1 && version < BwbVersion) {
             try {
                 opened = UpgradedCopy(path);
@@ -663,7 +664,7 @@ bool OpenFile(const QString &path)
         wait.emplace();
     }
     if (DM1)
-        DM1->SetBewerbReadOnly(path, readOnly);
+        DM1->SetBewerbReadOnly(opened, readOnly || schreibgeschuetzt);
     try {
         const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(opened, CurrentBefehlsKontext());
         std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*read);

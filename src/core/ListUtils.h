@@ -26,6 +26,13 @@ bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art);
 // True when the caller must not print: no competition, or the header dialog was cancelled.
 bool EnsureListHeader(const TBefehlsKontext &c);
 
+// A list's date (`datum` of a discipline of the context's competition): stamped now at its first
+// print and stored with the record; on a read-only file the print takes it without storing.
+void StampListDate(const TBefehlsKontext &c, double &datum);
+// Reads the record again before a print sets its header. A read-only file is left as it is in
+// memory: what a print took there without storing (its date, a header typed for it) holds.
+void RereadForPrint(TBewerb &b, const TBefehlsKontext &c);
+
 // "Bewerbsnummer %s,  " with the number, or empty text for a blank number.
 QString FormatBewerbsnummer(const QString &nummer);
 

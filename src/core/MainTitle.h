@@ -240,6 +240,7 @@ struct TTitleInput {
     bool manualPresent = false;         // Torvana.pdf beside the program, not empty
     bool runResultsKnown = false;       // runHasResult holds fresh values (delete-times menu opening)
     std::array<bool, 3> runHasResult{}; // runs 1..3 of the current discipline have a result
+    bool nurLesen = false;              // the open competition's file cannot be written here
 };
 
 struct TCommandState {
@@ -256,6 +257,10 @@ struct TCommandState {
     bool isVisible(TCmd c) const { return visible[size_t(c)]; }
     bool isChecked(TCmd c) const { return checked[size_t(c)]; }
 };
+
+// The command changes the open competition (its entries, numbers, times, parameters): refused
+// when it starts while the competition is open for reading only, and disabled then.
+bool AendertBewerb(TCmd cmd);
 
 // The discipline correction: when the passed competition is stored and Bewerb is open, a
 // CurrentDiscipline outside 0..5 or naming an inactive discipline of Bewerb becomes the lowest

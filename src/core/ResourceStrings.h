@@ -39,6 +39,10 @@
     X(ProduktSuffix, "")                                                                                                  \
     X(KeinBewerbGeoeffnet, "(kein Bewerb/Nennliste geöffnet)")                                                            \
     X(TitelNeu, "Neu")                                                                                                    \
+    X(TitelNurLesen, "nur zum Lesen")                                                                                     \
+    X(NurZumLesenGeoeffnet,                                                                                               \
+      "Nur zum Lesen geöffnet: die Bewerbsdatei \"%s\" kann auf diesem Datenträger nicht geändert werden. Mit "        \
+      "\"Speichern unter\" kann der Bewerb an einem beschreibbaren Ort weitergeführt werden.")                            \
     X(TitelNennliste, "Nennliste")                                                                                        \
     X(TitelBewerb, "Bewerb")                                                                                              \
     X(TypFISDamen, "FIS Damen")                                                                                           \
