@@ -5,6 +5,7 @@
 #include "core/BewerbFileCommands.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
+#include "core/DbVer.h"
 #include "core/GlobalVars.h"
 #include "core/MainTitle.h"
 #include "core/Settings.h"
@@ -109,6 +110,23 @@ private Q_SLOTS:
                                  DbExec(DM1->cxnBewerb(), QStringLiteral("UPDATE tblBewerb SET ort='Woanders'")));
         QVERIFY2(MainForm->windowTitle().endsWith(QStringLiteral(" -- nur zum Lesen")),
                  qPrintable(MainForm->windowTitle()));
+    }
+
+    // An older file that cannot be written opens from its upgraded copy, which is read-only too.
+    void olderFileOpensFromAReadOnlyCopy()
+    {
+        QVERIFY(QDir().mkpath(ProgramFile(QStringLiteral("TEMP"))));
+        const QString path = QDir(Settings.DataDir).filePath(QStringLiteral("RKB/Alt.db"));
+        CreateBwbBaseFile(path, 2);
+        QVERIFY(QFile::setPermissions(path, kNurLesen));
+        m_env->answers().fileAnswers = {path};
+        Oeffnen(*MainForm);
+        QFile::setPermissions(path, kNurLesen | QFileDevice::WriteOwner);
+        QVERIFY(Bewerb);
+        QVERIFY(Bewerb->datei != path);
+        QVERIFY(CurrentBefehlsKontext().NurLesen());
+        QVERIFY(MainForm->windowTitle().endsWith(QStringLiteral(" -- nur zum Lesen")));
+        QVERIFY(!MainForm->Action(TCmd::Teilnehmer1)->isEnabled());
     }
 
     // Against the same file writable: exactly the changing commands go, every other keeps its state.
