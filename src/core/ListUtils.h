@@ -23,7 +23,8 @@ void CopyListHeader(TBewerb &b, int quelle, int ziel);
 // Which list-header dialog the competition uses: entry list, free header, then by type; false for
 // a type without one.
 bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art);
-// True when the caller must not print: no competition, or the header dialog was cancelled.
+// True when the caller must not print: no competition, or the header dialog was cancelled (on a
+// read-only file the list then prints without a header).
 bool EnsureListHeader(const TBefehlsKontext &c);
 
 // A list's date (`datum` of a discipline of the context's competition): stamped now at its first

@@ -15,6 +15,7 @@
 #include "core/TimeUtils.h"
 #include "results/export/ErgebnisExport.h"
 #include "results/export/ErgebnisExportCommand.h"
+#include "results/output/Listenkopf.h"
 #include "results/output/ListenkopfDialog.h"
 #include "results/output/PrintRangliste.h"
 #include "results/output/PrintStartliste.h"
@@ -262,6 +263,19 @@ private Q_SLOTS:
                                                nullptr, QString(), std::nullopt, false);
         QCOMPARE(werte.first, 12.5);
         QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM tblZuschlag")).toInt(), 0);
+        untouched();
+    }
+
+    // What a list dialog stores with the record (its choices, a header) holds in memory.
+    void dialogChoicesHoldInMemory()
+    {
+        const TBefehlsKontext c{Bewerb, DM1};
+        QVERIFY(c.NurLesen());
+        QVERIFY(SpeichereAufKopie(*Bewerb, c, [](TBewerb &b) { b.disziplin[GS].finalisten = 15; }));
+        QCOMPARE(Bewerb->disziplin[GS].finalisten, 15);
+        SaveListenkopf(*Bewerb, GS, QVector<TLkWert>{{5, QStringLiteral("R.Richter")}}, true, c);
+        QCOMPARE(Bewerb->disziplin[GS].ListenkopfItem(5), QStringLiteral("R.Richter"));
+        QVERIFY(Bewerb->disziplin[0].ListenkopfItem(5).isEmpty()); // the other headers are not filled
         untouched();
     }
 
