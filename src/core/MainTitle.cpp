@@ -349,11 +349,24 @@ struct TRules {
         vis(TCmd::HandbuchLesen1, in.manualPresent);
     }
 
+    // Undone before the rules run again.
+    void ohneNurLesen()
+    {
+        for (int i = 0; i < CmdCount; ++i)
+            if (s.nurLesenGesperrt[size_t(i)])
+                s.enabled[size_t(i)] = s.ohneSperre[size_t(i)];
+        s.nurLesenGesperrt.fill(false);
+    }
+
     void nurLesen()
     {
-        if (in.nurLesen && open)
-            for (TCmd c : kAendernd)
-                en(c, false);
+        if (!in.nurLesen || !open)
+            return;
+        for (TCmd c : kAendernd) {
+            s.ohneSperre[size_t(c)] = isEn(c);
+            s.nurLesenGesperrt[size_t(c)] = true;
+            en(c, false);
+        }
     }
 
     void toolButtons()
@@ -381,6 +394,7 @@ TCommandState ComputeCommandState(const TTitleInput &in, const TCommandState &pr
         s.caption += QStringLiteral(" -- ") + LoadStr(Msg::TitelNurLesen);
     // Later steps read what the earlier ones enabled.
     TRules r(in, s);
+    r.ohneNurLesen();
     r.modeRules();
     r.datei();
     r.meldeliste();
@@ -397,5 +411,12 @@ TCommandState ComputeCommandState(const TTitleInput &in, const TCommandState &pr
 
 bool AendertBewerb(TCmd cmd)
 {
-    return std::find(std::begin(kAendernd), std::end(kAendernd), cmd) != std::end(kAendernd);
+    const auto aendernd = [](TCmd c) {
+        return std::find(std::begin(kAendernd), std::end(kAendernd), c) != std::end(kAendernd);
+    };
+    // A tool button runs its menu command.
+    for (const TButtonRule &r : kButtonRules)
+        if (r.button == cmd)
+            return aendernd(r.cmd);
+    return aendernd(cmd);
 }

@@ -249,6 +249,10 @@ struct TCommandState {
     std::array<bool, CmdCount> checked{};
     QString caption;
     int currentDiscipline = 0;
+    // The changing commands a read-only competition took, and the state the rules had left them
+    // in: the next computation starts from that, so that a command no rule recomputes comes back.
+    std::array<bool, CmdCount> nurLesenGesperrt{};
+    std::array<bool, CmdCount> ohneSperre{};
 
     // Everything enabled, visible as the window definition says, nothing checked.
     static TCommandState Initial();
@@ -258,8 +262,9 @@ struct TCommandState {
     bool isChecked(TCmd c) const { return checked[size_t(c)]; }
 };
 
-// The command changes the open competition (its entries, numbers, times, parameters): refused
-// when it starts while the competition is open for reading only, and disabled then.
+// The command (or the tool button running it) changes the open competition (its entries, numbers,
+// times, parameters): refused when it starts while the competition is open for reading only, and
+// disabled then.
 bool AendertBewerb(TCmd cmd);
 
 // The discipline correction: when the passed competition is stored and Bewerb is open, a

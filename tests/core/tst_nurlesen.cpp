@@ -140,17 +140,15 @@ private Q_SLOTS:
         QVERIFY(writable[size_t(TCmd::Zeiterfassung1)]);
         open(true);
         const auto readOnly = enabled();
-        // The tool buttons that run a changing command.
-        const QList<TCmd> buttons{TCmd::btnEditBewerb,   TCmd::btnTeilnehmer,    TCmd::btnGrpKlass,    TCmd::btnKateg,
-                                  TCmd::btnMannschaften, TCmd::btnZeiterfassung, TCmd::btnAusscheidung};
         for (int i = 0; i < CmdCount; ++i) {
             if (!MainForm->Action(TCmd(i)))
                 continue;
-            const bool changes = AendertBewerb(TCmd(i)) || buttons.contains(TCmd(i));
-            QVERIFY2(readOnly[size_t(i)] == (!changes && writable[size_t(i)]), qPrintable(CmdName(TCmd(i))));
+            QVERIFY2(readOnly[size_t(i)] == (!AendertBewerb(TCmd(i)) && writable[size_t(i)]),
+                     qPrintable(CmdName(TCmd(i))));
         }
         for (TCmd c : {TCmd::Startliste1, TCmd::Rangliste1, TCmd::SaveAs, TCmd::KopierenNach, TCmd::RKB3})
             QVERIFY2(readOnly[size_t(c)], qPrintable(CmdName(c)));
+        QVERIFY(!readOnly[size_t(TCmd::btnTeilnehmer)]);
         QVERIFY(readOnly[size_t(TCmd::btnRangliste)]);
     }
 
