@@ -129,7 +129,8 @@ private Q_SLOTS:
         QVERIFY(!MainForm->Action(TCmd::Teilnehmer1)->isEnabled());
     }
 
-    // Against the same file writable: exactly the changing commands go, every other keeps its state.
+    // Against the same file writable: exactly the changing commands go, every other keeps its state,
+    // and all come back when it is writable again.
     void changingCommandsAreDisabled()
     {
         open(false);
@@ -150,6 +151,9 @@ private Q_SLOTS:
             QVERIFY2(readOnly[size_t(c)], qPrintable(CmdName(c)));
         QVERIFY(!readOnly[size_t(TCmd::btnTeilnehmer)]);
         QVERIFY(readOnly[size_t(TCmd::btnRangliste)]);
+        // Writable again, the file gets every command back.
+        open(false);
+        QVERIFY(enabled() == writable);
     }
 
     // A command reached past the disabled menu (a stale state, a key, a dropped file) says why
