@@ -13,7 +13,15 @@ struct TBefehlsKontext {
     // The live settings: a dialog the command opens may change them.
     const TSettings *settings = nullptr;
     bool austrian = false; // the Austrian variant of the program
+
+    // The competition's file cannot be written here (a write-protected medium or file, or the
+    // upgraded copy of one): the data module's connection on it is read-only.
+    bool NurLesen() const;
 };
+
+// A change about to start on a competition open for reading only: says so ("Nur zum Lesen
+// geöffnet …") and gives true, so that nothing opens that could not be stored.
+bool VerweigertNurLesen(const TBefehlsKontext &c);
 
 // The context of a command starting now.
 TBefehlsKontext CurrentBefehlsKontext();

@@ -668,9 +668,10 @@ bool OpenFile(const QString &path)
         ReturnToOpenCompetition();
         return false;
     }
-    // Opened all the same, for reading and printing; every save will fail and say so.
+    // Opened all the same, for reading and printing; every change is refused when it starts.
     QString opened = path;
-    if (IsReadOnlyFile(path)) {
+    const bool schreibgeschuetzt = IsReadOnlyFile(path);
+    if (schreibgeschuetzt) {
         if (const int version = StoredVersion(path); version >= 1 && version < BwbVersion) {
             try {
                 opened = UpgradedCopy(path);
@@ -726,6 +727,8 @@ bool OpenFile(const QString &path)
         UserDialogs::showInfo(alsoOpen.join(QStringLiteral("\r\n")));
         wait.emplace();
     }
+    if (DM1)
+        DM1->SetBewerbReadOnly(opened, schreibgeschuetzt);
     try {
         const std::unique_ptr<TBewerb> read = TBewerb::CreateFromFile(opened, CurrentBefehlsKontext());
         std::unique_ptr<TBewerb> copy = TBewerb::CreateCopy(*read);

@@ -7,6 +7,7 @@
 #include "core/ResourceStrings.h"
 #include "core/Services.h"
 #include "core/Settings.h"
+#include "core/TimeUtils.h"
 #include "platform/Format.h"
 #include "platform/report/ReportRender.h"
 
@@ -135,12 +136,28 @@ bool EnsureListHeader(const TBefehlsKontext &c)
         if (!services)
             return false;
         const bool confirmed = services->ShowListenkopf(art) == TModalResult::Ok;
+        // A read-only file cannot take a header: dismissing the dialog prints without one.
         if (!confirmed)
-            return true;
+            return !c.NurLesen();
         if (art != TListenkopfArt::Nennliste)
             return false;
         // An entry list comes back to its dialog until the header is filled.
     }
+}
+
+void StampListDate(const TBefehlsKontext &c, double &datum)
+{
+    if (datum != 0 || !c.bewerb)
+        return;
+    datum = NowDateTime();
+    if (!c.NurLesen())
+        c.bewerb->WriteData(c);
+}
+
+void RereadForPrint(TBewerb &b, const TBefehlsKontext &c)
+{
+    if (!c.NurLesen())
+        b.RefreshData(c);
 }
 
 QString FormatBewerbsnummer(const QString &nummer)

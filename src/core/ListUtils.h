@@ -23,8 +23,16 @@ void CopyListHeader(TBewerb &b, int quelle, int ziel);
 // Which list-header dialog the competition uses: entry list, free header, then by type; false for
 // a type without one.
 bool ListenkopfArtOf(const TBewerb &b, TListenkopfArt &art);
-// True when the caller must not print: no competition, or the header dialog was cancelled.
+// True when the caller must not print: no competition, or the header dialog was cancelled (on a
+// read-only file the list then prints without a header).
 bool EnsureListHeader(const TBefehlsKontext &c);
+
+// A list's date (`datum` of a discipline of the context's competition): stamped now at its first
+// print and stored with the record; on a read-only file the print takes it without storing.
+void StampListDate(const TBefehlsKontext &c, double &datum);
+// Reads the record again before a print sets its header. A read-only file is left as it is in
+// memory: what a print took there without storing (its date, a header typed for it) holds.
+void RereadForPrint(TBewerb &b, const TBefehlsKontext &c);
 
 // "Bewerbsnummer %s,  " with the number, or empty text for a blank number.
 QString FormatBewerbsnummer(const QString &nummer);

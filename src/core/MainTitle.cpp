@@ -156,6 +156,42 @@ constexpr TModeRule kModeRules[] = {
     {TCmd::DateiAnHotline1, Modes({1})},
 };
 
+// What a read-only competition refuses. Prints, exports, save-as and the program's own
+// settings (the F-values among them) stay.
+constexpr TCmd kAendernd[] = {
+    TCmd::Nennliste4,
+    TCmd::ausDatei1,
+    TCmd::vonWebserver1,
+    TCmd::DOSLindra1,
+    TCmd::andereBewerbsdatei1,
+    TCmd::Bewerb2,
+    TCmd::Teilnehmer1,
+    TCmd::KlassenGruppen1,
+    TCmd::Kategorien1,
+    TCmd::Mannschaften1,
+    TCmd::Startnummern1,
+    TCmd::manuelleVergabe1,
+    TCmd::nachEingabereihenfolge1,
+    TCmd::Automatisch1,
+    TCmd::Loeschen1,
+    TCmd::Sternchenfahrer1,
+    TCmd::Listenkopf1,
+    TCmd::Nenngeld1,
+    TCmd::Zeiterfassung1,
+    TCmd::Ausscheidung1,
+    TCmd::ClassementEmpfang1,
+    TCmd::Zeitenlschen1,
+    TCmd::N1Durchgang1,
+    TCmd::N2Durchgang1,
+    TCmd::N3Durchgang1,
+    TCmd::Sonderzeiterfassung1,
+    TCmd::TeilnehmernachIDNrdeaktivieren1,
+    TCmd::AlleTeilnehmerOhneStartnummerDeaktivieren1,
+    TCmd::AlleTeilnehmerAktivieren1,
+    TCmd::Teilnehmer2,
+    TCmd::Disziplinbenennungen1,
+};
+
 // The participant list's orders, each offered while the competition keeps what it orders by.
 struct TOrderRule {
     TCmd cmd;
@@ -313,6 +349,26 @@ struct TRules {
         vis(TCmd::HandbuchLesen1, in.manualPresent);
     }
 
+    // Undone before the rules run again.
+    void ohneNurLesen()
+    {
+        for (int i = 0; i < CmdCount; ++i)
+            if (s.nurLesenGesperrt[size_t(i)])
+                s.enabled[size_t(i)] = s.ohneSperre[size_t(i)];
+        s.nurLesenGesperrt.fill(false);
+    }
+
+    void nurLesen()
+    {
+        if (!in.nurLesen || !open)
+            return;
+        for (TCmd c : kAendernd) {
+            s.ohneSperre[size_t(c)] = isEn(c);
+            s.nurLesenGesperrt[size_t(c)] = true;
+            en(c, false);
+        }
+    }
+
     void toolButtons()
     {
         for (const TButtonRule &r : kButtonRules)
@@ -337,8 +393,11 @@ TCommandState ComputeCommandState(const TTitleInput &in, const TCommandState &pr
     if (in.passed.present && !in.alsoOpenOn.isEmpty())
         s.caption +=
             QStringLiteral(" -- ") + LoadStrFmt(Msg::TitelAuchGeoeffnet, {in.alsoOpenOn.join(QStringLiteral(", "))});
+    if (in.nurLesen && in.bewerb.present)
+        s.caption += QStringLiteral(" -- ") + LoadStr(Msg::TitelNurLesen);
     // Later steps read what the earlier ones enabled.
     TRules r(in, s);
+    r.ohneNurLesen();
     r.modeRules();
     r.datei();
     r.meldeliste();
@@ -348,6 +407,19 @@ TCommandState ComputeCommandState(const TTitleInput &in, const TCommandState &pr
     r.bearbeiten();
     r.zeiten();
     r.optionenUndHilfe();
+    r.nurLesen();
     r.toolButtons();
     return s;
+}
+
+bool AendertBewerb(TCmd cmd)
+{
+    const auto aendernd = [](TCmd c) {
+        return std::find(std::begin(kAendernd), std::end(kAendernd), c) != std::end(kAendernd);
+    };
+    // A tool button runs its menu command.
+    for (const TButtonRule &r : kButtonRules)
+        if (r.button == cmd)
+            return aendernd(r.cmd);
+    return aendernd(cmd);
 }

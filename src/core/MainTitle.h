@@ -242,6 +242,7 @@ struct TTitleInput {
     bool runResultsKnown = false;       // runHasResult holds fresh values (delete-times menu opening)
     std::array<bool, 3> runHasResult{}; // runs 1..3 of the current discipline have a result
     QStringList alsoOpenOn;             // the other PCs that have the passed competition's file open
+    bool nurLesen = false;              // the open competition's file cannot be written here
 };
 
 struct TCommandState {
@@ -250,6 +251,10 @@ struct TCommandState {
     std::array<bool, CmdCount> checked{};
     QString caption;
     int currentDiscipline = 0;
+    // The changing commands a read-only competition took, and the state the rules had left them
+    // in: the next computation starts from that, so that a command no rule recomputes comes back.
+    std::array<bool, CmdCount> nurLesenGesperrt{};
+    std::array<bool, CmdCount> ohneSperre{};
 
     // Everything enabled, visible as the window definition says, nothing checked.
     static TCommandState Initial();
@@ -258,6 +263,11 @@ struct TCommandState {
     bool isVisible(TCmd c) const { return visible[size_t(c)]; }
     bool isChecked(TCmd c) const { return checked[size_t(c)]; }
 };
+
+// The command (or the tool button running it) changes the open competition (its entries, numbers,
+// times, parameters): refused when it starts while the competition is open for reading only, and
+// disabled then.
+bool AendertBewerb(TCmd cmd);
 
 // The discipline correction: when the passed competition is stored and Bewerb is open, a
 // CurrentDiscipline outside 0..5 or naming an inactive discipline of Bewerb becomes the lowest

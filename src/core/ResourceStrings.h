@@ -40,6 +40,10 @@
     X(KeinBewerbGeoeffnet, "(kein Bewerb/Nennliste geöffnet)")                                                            \
     X(TitelAuchGeoeffnet, "auch geöffnet auf %s")                                                                         \
     X(TitelNeu, "Neu")                                                                                                    \
+    X(TitelNurLesen, "nur zum Lesen")                                                                                     \
+    X(NurZumLesenGeoeffnet,                                                                                               \
+      "Nur zum Lesen geöffnet: die Bewerbsdatei \"%s\" kann auf diesem Datenträger nicht geändert werden. Mit "        \
+      "\"Speichern unter\" kann der Bewerb an einem beschreibbaren Ort weitergeführt werden.")                            \
     X(TitelNennliste, "Nennliste")                                                                                        \
     X(TitelBewerb, "Bewerb")                                                                                              \
     X(TypFISDamen, "FIS Damen")                                                                                           \

@@ -437,10 +437,13 @@ std::unique_ptr<TStartlisteList> BuildStartliste(const QSqlDatabase &db, const T
     }
     if (p.options.StartlistePrintMode) {
         // The list holds everyone the earlier runs let through: marks of an earlier limit would
-        // contradict it unless a new limit takes their place.
+        // contradict it unless a new limit takes their place. A read-only file keeps its marks.
+        const bool speichern = !p.options.StartlisteOhneSpeichern;
         const TAusscheidungKontext k = ausscheidungKontext(db, p);
-        TDbTransaction tx(db);
-        const int aufgehoben = ClearQualification(k, p.durchgang);
+        std::optional<TDbTransaction> tx;
+        if (speichern)
+            tx.emplace(db);
+        const int aufgehoben = speichern ? ClearQualification(k, p.durchgang) : 0;
         if (ja) {
             for (int i : NichtQualifiziert(*list, p)) {
                 TDisqualAuftrag a;
@@ -450,13 +453,16 @@ std::unique_ptr<TStartlisteList> BuildStartliste(const QSqlDatabase &db, const T
                 a.teilnehmer = (*list)[size_t(i)].id;
                 a.startnr = (*list)[size_t(i)].startnr;
                 // An elimination typed by hand stays his, so a reprint never takes it back.
-                const auto row = ReadZeit(db, a.teilnehmer, p.disziplin, p.durchgang);
-                if (!row || !IsAusgeschieden(row->ergcode))
-                    DisqualStore(k, a);
+                if (speichern) {
+                    const auto row = ReadZeit(db, a.teilnehmer, p.disziplin, p.durchgang);
+                    if (!row || !IsAusgeschieden(row->ergcode))
+                        DisqualStore(k, a);
+                }
                 list->erase(list->begin() + i);
             }
         }
-        tx.Commit();
+        if (tx)
+            tx->Commit();
         if (aufgehoben > 0 && !ja) {
             const QString text = LoadStrFmt(Msg::QualifikationAufgehoben, {p.durchgang, aufgehoben});
             if (limit.info)

@@ -93,7 +93,8 @@ public:
     {
         const TBefehlsKontext c = CurrentBefehlsKontext();
         TMainForm *const main = MainForm;
-        if (!c.bewerb || !c.dm || !c.settings)
+        // Also reached from the list dialogs, past the menu's check.
+        if (!c.bewerb || !c.dm || !c.settings || VerweigertNurLesen(c))
             return TModalResult::Cancel;
         TZielanzLaufzeitHook zielanz(c.settings);
         TAusscheidungDialogKontext k;

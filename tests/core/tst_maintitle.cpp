@@ -81,6 +81,7 @@ private slots:
     void disciplineButtonsFollowThePassedCompetition();
     void rulesThatKeepTheirPreviousValue();
     void deleteTimesItemsFromRunResults();
+    void readOnlyCompetitionTakesTheChangingCommandsForItsTime();
     void namesRoundTrip();
 };
 
@@ -478,6 +479,38 @@ void TestMainTitle::rulesThatKeepTheirPreviousValue()
     QVERIFY(!none.isEnabled(TCmd::Meldeliste1));
     QVERIFY(!none.isEnabled(TCmd::nachPunkten1));
     QVERIFY(none.isEnabled(TCmd::nachVereinen1));
+}
+
+// A read-only competition disables what would change it and says so in the caption; the next
+// competition gets every command back as its rules give it, those no rule recomputes too.
+void TestMainTitle::readOnlyCompetitionTakesTheChangingCommandsForItsTime()
+{
+    TTitleInput in;
+    in.mode = 1;
+    in.passed = in.bewerb = comp(QStringLiteral("rkb"));
+    in.runResultsKnown = true;
+    in.runHasResult = {true, false, true};
+    const TCommandState writable = run(in);
+    QCOMPARE(writable.caption,
+             QStringLiteral("Torvana -- Winterlauf (Bewerb, RKB Allgemein, mit Punkten) -- Riesenslalom"));
+    in.nurLesen = true;
+    in.runResultsKnown = false;
+    const TCommandState readOnly = ComputeCommandState(in, writable);
+    QCOMPARE(readOnly.caption, writable.caption + QStringLiteral(" -- nur zum Lesen"));
+    for (int i = 0; i < CmdCount; ++i)
+        QVERIFY2(readOnly.enabled[size_t(i)] == (writable.enabled[size_t(i)] && !AendertBewerb(TCmd(i))),
+                 qPrintable(CmdName(TCmd(i))));
+    QVERIFY(!readOnly.isEnabled(TCmd::btnTeilnehmer)); // its button follows
+    QVERIFY(readOnly.isEnabled(TCmd::Rangliste1));
+
+    in.nurLesen = false;
+    const TCommandState again = ComputeCommandState(in, readOnly);
+    QCOMPARE(again.caption, writable.caption);
+    for (int i = 0; i < CmdCount; ++i)
+        QVERIFY2(again.enabled[size_t(i)] == writable.enabled[size_t(i)], qPrintable(CmdName(TCmd(i))));
+    QVERIFY(again.isEnabled(TCmd::manuelleVergabe1));
+    QVERIFY(!again.isEnabled(TCmd::N2Durchgang1));
+    QVERIFY(again.isEnabled(TCmd::N3Durchgang1));
 }
 
 void TestMainTitle::deleteTimesItemsFromRunResults()

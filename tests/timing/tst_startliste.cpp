@@ -84,6 +84,8 @@ private slots:
     void buildWithLimit();
     void reprintTakesBackEarlierLimit_data();
     void reprintTakesBackEarlierLimit();
+    void readOnlyFileLimitsThePrintAlone_data();
+    void readOnlyFileLimitsThePrintAlone();
     void holder();
 };
 
@@ -484,6 +486,52 @@ void TestStartliste::reprintTakesBackEarlierLimit()
                                                   "Qualifikationslimits im 2. Durchgang wurden aufgehoben; diese "
                                                   "Teilnehmer stehen wieder in der Startliste (Anzahl: 3).")}
                      : QStringList{});
+}
+
+// On a file opened read-only the limit shortens the list printed now; the marks of the earlier
+// limit stay as the file holds them, and nothing says they were taken back.
+void TestStartliste::readOnlyFileLimitsThePrintAlone_data()
+{
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QString>("liste");
+    QTest::newRow("no maximum") << 0 << "6 5 4 3 2 1";
+    QTest::newRow("a new limit") << 4 << "6 5 4 3";
+    QTest::newRow("a narrower limit") << 2 << "6 5";
+}
+
+void TestStartliste::readOnlyFileLimitsThePrintAlone()
+{
+    QFETCH(int, maximum);
+    QFETCH(QString, liste);
+    TTeilnehmerFixture f(2);
+    for (int i = 1; i <= 6; ++i) {
+        f.add(i, QStringLiteral("N%1").arg(i), QStringLiteral("V"), i);
+        f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) "
+                              "VALUES (?,0,1,0,?)"),
+               {i, sec(60.0 - i)});
+    }
+    f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex='M'"));
+    TStartlisteParameter p = param(2);
+    p.durchgaenge = 2;
+    p.options.StartlistePrintMode = true;
+    p.maxDamen = p.maxHerren = 3;
+    QStringList hinweise;
+    TQualifikationsLimit limit{[&](const QString &) { return true; }, [&](const QString &t) { hinweise << t; }};
+    QCOMPARE(BuildStartliste(f.db(), p, limit)->size(), size_t(3));
+    const auto marks = [&] {
+        return f.rows(QStringLiteral("SELECT teilnehmer || ':' || coalesce(disqualtext, '') FROM tblZeit "
+                                     "WHERE disziplin=0 AND durchgang=2 AND ergcode=4 ORDER BY teilnehmer"));
+    };
+    const QStringList before = marks();
+    QCOMPARE(before.size(), 3);
+
+    f.dm->SetBewerbReadOnly(f.datei, true);
+    p.options.StartlisteOhneSpeichern = true;
+    p.maxDamen = p.maxHerren = maximum;
+    const auto list = BuildStartliste(f.db(), p, limit);
+    QCOMPARE(nummern(*list), liste);
+    QCOMPARE(marks(), before);
+    QVERIFY(hinweise.isEmpty());
 }
 
 void TestStartliste::holder()

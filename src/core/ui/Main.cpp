@@ -1,6 +1,7 @@
 #include "core/ErrorText.h"
 #include "core/ui/Main.h"
 
+#include "core/BefehlsKontext.h"
 #include "core/BewerbFileCommands.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
@@ -192,7 +193,7 @@ QAction *TMainForm::AddItem(QMenu *menu, TCmd cmd, const QString &caption, const
         addAction(a);
     }
     if (command)
-        connect(a, &QAction::triggered, this, [command] { RunCommand(command); });
+        connect(a, &QAction::triggered, this, [cmd, command] { RunCommand(cmd, command); });
     m_actions[size_t(cmd)] = a;
     return a;
 }
@@ -474,6 +475,7 @@ TTitleInput TMainForm::MakeInput(const TTitleCompetition &passed, bool readRunRe
     in.currentDiscipline = CurrentDiscipline;
     in.alsoOpenOn = AlsoOpenOn();
     in.austrian = IsAustrian();
+    in.nurLesen = CurrentBefehlsKontext().NurLesen();
     in.timeDeviceSet = !Settings.TimeDevice.isEmpty() && !Settings.TimeInterface.isEmpty();
     in.manualPresent =
         !ProgramDir.isEmpty() && FileSizeOf(ProgramFile(LoadStr(Msg::ProduktName) + QStringLiteral(".pdf"))) > 0;
@@ -553,6 +555,14 @@ void TMainForm::RunCommand(const std::function<void()> &command)
         WaitCursor::resetAll();
         UserDialogs::showError(LoadStr(Msg::UnbekannterFehler));
     }
+}
+
+void TMainForm::RunCommand(TCmd cmd, const std::function<void()> &command)
+{
+    // Refused before it opens anything: nothing it would store could be stored.
+    if (AendertBewerb(cmd) && VerweigertNurLesen(CurrentBefehlsKontext()))
+        return;
+    RunCommand(command);
 }
 
 TKeyTarget *TMainForm::HostFrame(const FrameFactory &make, std::unique_ptr<TBewerb> owned)
@@ -797,7 +807,7 @@ void TMainForm::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     raise();
     activateWindow();
-    RunCommand([this, file] { MainCommands::ImportDroppedNennliste(*this, file); });
+    RunCommand(TCmd::ausDatei1, [this, file] { MainCommands::ImportDroppedNennliste(*this, file); });
 }
 
 void TMainForm::ScrollBox1Resize()

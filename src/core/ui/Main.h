@@ -93,6 +93,9 @@ public:
 
     // Runs a command: any exception it throws is shown and the program goes on.
     static void RunCommand(const std::function<void()> &command);
+    // The same for menu command `cmd`, which a competition open for reading only refuses with a
+    // message, unless the command only reads it.
+    static void RunCommand(TCmd cmd, const std::function<void()> &command);
 
     QToolBar *ToolBar1 = nullptr;
     QScrollArea *ScrollBox1 = nullptr;

@@ -1,5 +1,6 @@
 #include "results/output/Listenkopf.h"
 
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DbValues.h"
@@ -275,6 +276,11 @@ QString ListenkopfPreset(TListenkopfArt art, int item, const QString &current, c
 void SaveListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen,
                     const TBefehlsKontext &c)
 {
+    // A read-only file takes the header in memory only, for the prints while it is open.
+    if (c.NurLesen()) {
+        ApplyListenkopf(bewerb, disziplin, werte, false);
+        return;
+    }
     // Applied to the record itself, with a copy of what it held to take back.
     const std::unique_ptr<TBewerb> vorher = TBewerb::CreateCopy(bewerb);
     ApplyListenkopf(bewerb, disziplin, werte, andereFuellen);
@@ -288,6 +294,11 @@ void SaveListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &wert
 
 bool SpeichereAufKopie(TBewerb &bewerb, const TBefehlsKontext &c, const std::function<void(TBewerb &)> &aendern)
 {
+    // A dialog's choices on a read-only file hold while it is open.
+    if (c.NurLesen()) {
+        aendern(bewerb);
+        return true;
+    }
     const std::unique_ptr<TBewerb> neu = TBewerb::CreateCopy(bewerb);
     aendern(*neu);
     try {

@@ -84,10 +84,12 @@ struct TLkWert {
 void ApplyListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen);
 // ApplyListenkopf, then the record written. When the write fails (the error has been shown by
 // then and is thrown on) the record holds what it held before, in every discipline: the next
-// write of the competition must not store what the user was told was not saved.
+// write of the competition must not store what the user was told was not saved. A read-only
+// file takes the values in memory, for this discipline alone, and nothing is written.
 void SaveListenkopf(TBewerb &bewerb, int disziplin, const QVector<TLkWert> &werte, bool andereFuellen,
                     const TBefehlsKontext &c);
 // `aendern` applied to a copy of the record, which is then written; the record takes the copy only
 // when the write succeeded. false when it failed: WriteData has shown why, and the record holds
 // what it held, so that neither a print nor the next save uses what the user was told was lost.
+// A read-only file applies `aendern` to the record in memory and writes nothing.
 bool SpeichereAufKopie(TBewerb &bewerb, const TBefehlsKontext &c, const std::function<void(TBewerb &)> &aendern);

@@ -143,8 +143,11 @@ void TPerformanceAnalyse::Weiter()
         dz.SetListenkopfItem(LkStreckeS1, edtS1->text());
         dz.SetListenkopfItem(LkStreckeS2, edtS2->text());
         dz.SetListenkopfItem(LkStreckeSZ, edtSZ->text());
+        const TBefehlsKontext schreiben{m_k.bewerb, m_k.rangliste.dm};
         try {
-            m_k.bewerb->WriteData(TBefehlsKontext{m_k.bewerb, m_k.rangliste.dm});
+            // A read-only file keeps the lengths for this print, in memory.
+            if (!schreiben.NurLesen())
+                m_k.bewerb->WriteData(schreiben);
         } catch (const std::exception &) {
             // Shown by the write; the dialog stays for another try or a cancel.
             return;

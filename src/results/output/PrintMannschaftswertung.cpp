@@ -80,10 +80,7 @@ void RunMannschaftswertungCommand(const TRanglisteLauf &lauf, TRanglisteDialoge 
             if (!EnsureFWert(c, c.disziplin, p, dialoge))
                 return;
             TDisziplin &dz = c.bewerb->disziplin[size_t(c.disziplin)];
-            if (dz.datum_rangliste == 0) {
-                dz.datum_rangliste = NowDateTime();
-                c.bewerb->WriteData(c);
-            }
+            StampListDate(c, dz.datum_rangliste);
             TRanglisteErgebnis erster;
             {
                 WaitCursor wait;

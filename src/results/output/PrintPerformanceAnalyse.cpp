@@ -1,5 +1,6 @@
 #include "results/output/PrintPerformanceAnalyse.h"
 
+#include "core/ListUtils.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
@@ -156,7 +157,7 @@ bool PrintPerformanceAnalyse(const TBefehlsKontext &c, const TPerformanceAuswahl
     for (const auto &p : PerformanceParameterWerte(b, k.disziplin, a.durchgang, k.austrian))
         auftrag.parameter.append(p);
     auftrag.parameter.append({QStringLiteral("STRECKEN"), StreckenText(a.laengen)});
-    b.RefreshData(c);
+    RereadForPrint(b, c);
     SetListenkopfParams(project, k, true);
     auftrag.connections = {&verbindung};
     auftrag.anpassen = [&verbindung, fis](TReportRun &run) {

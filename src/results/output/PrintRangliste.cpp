@@ -193,7 +193,7 @@ void SetRanglisteReportParams(ReportProject &project, const TBefehlsKontext &c, 
     }
     for (const auto &[name, value] : werte)
         project.setParam(name, value);
-    b.RefreshData(c);
+    RereadForPrint(b, c);
     SetListenkopfParams(project, c, true);
 }
 
@@ -370,10 +370,7 @@ void RunRanglisteCommand(const TRanglisteBuilder &build, QWidget *parent, Report
                 return;
             TBewerb &b = *c.bewerb;
             const int d = DisziplinIndex(c.disziplin);
-            if (b.disziplin[size_t(d)].datum_rangliste == 0) {
-                b.disziplin[size_t(d)].datum_rangliste = NowDateTime();
-                b.WriteData(c);
-            }
+            StampListDate(c, b.disziplin[size_t(d)].datum_rangliste);
             const int typ = b.typ;
             if (c.austrian && (IsSchuelerOderBesterDG(typ) || IsVereinsart(typ)))
                 p.OhneRennpunkte = true;

@@ -210,7 +210,7 @@ void SetStartlisteReportParams(ReportProject &project, const TBefehlsKontext &c,
         set("HDR15", QStringLiteral("Chef Zeitnahme"));
         set("HDR16", dz.ListenkopfItem(20).isEmpty() ? QString() : QStringLiteral("Homolog Nr."));
     }
-    b.RefreshData(c);
+    RereadForPrint(b, c);
     SetListenkopfParams(project, c, true);
 }
 
@@ -221,11 +221,9 @@ bool PrintStartliste(const TBefehlsKontext &c, TStartlisteParameter p, ReportPro
         return false;
     TBewerb &b = *c.bewerb;
     const int d = DisziplinIndex(p.disziplin);
-    if (b.disziplin[size_t(d)].datum_startliste == 0) {
-        b.disziplin[size_t(d)].datum_startliste = NowDateTime();
-        b.WriteData(c);
-    }
+    StampListDate(c, b.disziplin[size_t(d)].datum_startliste);
     p.options.StartlistePrintMode = true;
+    p.options.StartlisteOhneSpeichern = c.NurLesen();
     const std::unique_ptr<TStartlisteList> list = BuildStartliste(c.dm->cxnBewerb(), p, limit);
     if (p.durchgang >= 2 && list->empty()) {
         UserDialogs::showInfo(LoadStrFmt(Msg::NiemandQualifiziert, {p.durchgang}));

@@ -141,7 +141,7 @@ bool PrintTeilnehmerliste(const TBefehlsKontext &c, const QString &sortText, con
         project.setParam(QStringLiteral("NRNAMEORT"), nrNameOrt);
         project.setParam(QStringLiteral("DATUM"),
                          dz.datum_startliste == 0 ? QStringLiteral("___.___.______") : DateToStr(dz.datum_startliste));
-        b.RefreshData(c);
+        RereadForPrint(b, c);
         SetListenkopfParams(project, c, false);
     }
 

@@ -393,10 +393,7 @@ bool DruckeTeilliste(const TBefehlsKontext &c, const TRanglisteBuilder &build, c
         return false;
     TBewerb &b = *c.bewerb;
     TDisziplin &dz = b.disziplin[DisziplinSlot(c.disziplin)];
-    if (dz.datum_rangliste == 0) {
-        dz.datum_rangliste = NowDateTime();
-        b.WriteData(c);
-    }
+    StampListDate(c, dz.datum_rangliste);
     TRanglisteErgebnis r;
     {
         WaitCursor wait;

@@ -22,7 +22,7 @@ std::pair<double, double> TProgramRanglisteDialoge::Zuschlag(const QString &grup
     if (!c.bewerb || !c.dm)
         throw EDatabaseError(LoadStr(Msg::KeinBewerbOffen));
     return RunZuschlagVormaske(c.dm->cxnBewerb(), c.disziplin, c.bewerb->typ, durchlauf, gruppe, feld1, feld2,
-                               QApplication::activeWindow(), hinweis);
+                               QApplication::activeWindow(), hinweis, std::nullopt, !c.NurLesen());
 }
 
 std::pair<double, double> TProgramRanglisteDialoge::ZuschlagAdder(const QString &gruppe, double basis)
@@ -31,5 +31,5 @@ std::pair<double, double> TProgramRanglisteDialoge::ZuschlagAdder(const QString 
     if (!c.bewerb || !c.dm)
         throw EDatabaseError(LoadStr(Msg::KeinBewerbOffen));
     return RunZuschlagVormaske(c.dm->cxnBewerb(), c.disziplin, c.bewerb->typ, false, gruppe, 0, 0,
-                               QApplication::activeWindow(), QString(), basis);
+                               QApplication::activeWindow(), QString(), basis, !c.NurLesen());
 }

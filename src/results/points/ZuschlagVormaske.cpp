@@ -297,7 +297,8 @@ bool TZuschlagVormaske::LeaveControl(QWidget *w)
 bool TZuschlagVormaske::Save()
 {
     try {
-        ZuschlagSpeichern(m_db, m_disziplin, GruppenName, AdderModus, Feld1Wert, Feld2Wert);
+        if (Speichern)
+            ZuschlagSpeichern(m_db, m_disziplin, GruppenName, AdderModus, Feld1Wert, Feld2Wert);
     } catch (...) {
         // Not to be thrown through the event loop: the caller rethrows it after the dialog.
         m_saveError = std::current_exception();
@@ -308,10 +309,11 @@ bool TZuschlagVormaske::Save()
 
 std::pair<double, double> RunZuschlagVormaske(const QSqlDatabase &db, int disziplin, int typ, bool durchlauf,
                                               const QString &gruppe, double feld1, double feld2, QWidget *parent,
-                                              const QString &hinweis, std::optional<double> basis)
+                                              const QString &hinweis, std::optional<double> basis, bool speichern)
 {
     TZuschlagVormaske dlg(db, disziplin, typ, durchlauf, parent);
     dlg.GruppenName = gruppe;
+    dlg.Speichern = speichern;
     dlg.Basis = basis;
     dlg.SetHinweis(hinweis);
     dlg.Feld1Wert = feld1;

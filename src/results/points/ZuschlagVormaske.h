@@ -68,6 +68,8 @@ public:
     double Feld1Wert = 0;
     double Feld2Wert = 0;
     QString GruppenName;
+    // False on a read-only file: the values hold for this ranking and are not stored.
+    bool Speichern = true;
 
     QLabel *lbl1 = nullptr;
     QLabel *lbl2 = nullptr;
@@ -108,8 +110,9 @@ private:
 // The calling protocol of the calculation: the dialog made for the group, its stored values read,
 // shown modally, both values stored; gives the two values it was left with. Throws
 // EDatabaseError from reading or storing.
-// `basis`: with the adder and Z-value, the formula value the penalty is built on.
+// `basis`: with the adder and Z-value, the formula value the penalty is built on. `speichern`
+// false (a read-only file): the values are given back, not stored.
 std::pair<double, double> RunZuschlagVormaske(const QSqlDatabase &db, int disziplin, int typ, bool durchlauf,
                                               const QString &gruppe, double feld1, double feld2,
                                               QWidget *parent = nullptr, const QString &hinweis = QString(),
-                                              std::optional<double> basis = std::nullopt);
+                                              std::optional<double> basis = std::nullopt, bool speichern = true);

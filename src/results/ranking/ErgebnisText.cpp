@@ -1,5 +1,6 @@
 #include "results/ranking/ErgebnisText.h"
 
+#include "core/ListUtils.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/FileUtils.h"
@@ -212,10 +213,7 @@ void WriteListenkopfText(const QString &fileName, const TRanglisteErgebnis &r, T
                          int disziplin, TZeitGenauigkeit genauigkeit)
 {
     TDisziplin &d = b.disziplin.at(size_t(disziplin));
-    if (d.datum_rangliste == 0) {
-        d.datum_rangliste = NowDateTime();
-        b.WriteData(c);
-    }
+    StampListDate(c, d.datum_rangliste);
     WriteBytes(fileName, ListenkopfTextBytes(r, b, disziplin, d.datum_rangliste, genauigkeit));
 }
 

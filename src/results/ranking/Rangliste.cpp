@@ -297,7 +297,8 @@ TRanglisteErgebnis BuildRangliste(const TBefehlsKontext &c, const TRanglisteOpti
     daten.kontext.fWert = fWert;
     daten.kontext.maxPunkte = maxPunkte;
     TRanglisteErgebnis r = RankEntries(std::move(daten.teilnehmer), daten.zeiten, daten.kontext, p, dialoge);
-    if (SchreibtRennpunkte(p) && r.rennpunkteBerechnet)
+    // A read-only file prints and exports them from the ranking alone.
+    if (SchreibtRennpunkte(p) && r.rennpunkteBerechnet && !c.NurLesen())
         WriteRennpunkte(c.dm->cxnBewerb(), r);
     return r;
 }
