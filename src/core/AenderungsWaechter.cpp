@@ -69,11 +69,3 @@ void TAenderungsWaechter::Neu()
     CheckNow();
     m_recordStand = m_stand;
 }
-
-bool TAenderungsWaechter::RecordStale()
-{
-    CheckNow();
-    return m_recordStand != m_stand;
-}
-
-void TAenderungsWaechter::RecordRead() { m_recordStand = m_stand; }

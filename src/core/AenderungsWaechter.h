@@ -26,10 +26,10 @@ public:
     // The connection was opened anew: what it reads now is the starting point.
     void Neu();
 
-    // The open competition's record (TBewerb) is behind the file: another connection committed
-    // since RecordRead() was last called. Looks first.
-    bool RecordStale();
-    void RecordRead();
+    // The open competition's record (TBewerb) is behind the file: a change elsewhere was seen
+    // since RecordRead() was last called (CheckNow() first for one not yet seen).
+    bool RecordStale() const { return m_recordStand != m_stand; }
+    void RecordRead() { m_recordStand = m_stand; }
 
 signals:
     void changedElsewhere();

@@ -107,7 +107,10 @@ private slots:
         TAenderungsWaechter &w = m_dm->Aenderungen();
         QVERIFY(!w.RecordStale());
         QVERIFY(Fremd(QStringLiteral("INSERT INTO t VALUES (1)")));
-        QVERIFY(w.CheckNow()); // a frame's look comes first
+        QVERIFY(!w.RecordStale()); // not seen yet
+        QVERIFY(w.CheckNow());
+        QVERIFY(w.RecordStale());
+        QVERIFY(!w.CheckNow());
         QVERIFY(w.RecordStale());
         w.RecordRead();
         QVERIFY(!w.RecordStale());
