@@ -2,6 +2,7 @@
 // PC is a process of its own.
 #include "ZeitOnlineRig.h"
 #include "timing/StartlisteWahl.h"
+#include "timing/Zeiterfassung.h"
 
 #include "../registration/TeilnehmerFixture.h"
 #include "FremdSchreiber.h"
@@ -151,6 +152,21 @@ private slots:
         QVERIFY(rig.pty.write(TestLine('S', 0, 10, 0, 10)));
         QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), (QStringList{"12 Huber, Anna", "14 Pichler, Ida"}), 3000);
         QCOMPARE(rig.frame->Capture().NextStartNumber(), 15);
+    }
+
+    // A time the other PC typed by hand for this run shows in the running ranking here.
+    void theRankingShowsWhatTheOtherPcStored()
+    {
+        Rig rig(true);
+        TFrameZeiterfassung frame(rig.f.context(), {TGruppierung::Keine, 1, {}, {}, {}, {}});
+        CheckModel(frame.model);
+        QCOMPARE(frame.model->rowCount(), 0);
+        QVERIFY(rig.fremd(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, "
+                                         "netto) VALUES (8, 0, 1, 0, ?, ?, ?)"),
+                          {QString::number(36000.0 / 86400, 'g', 17), QString::number(36061.5 / 86400, 'g', 17),
+                           QString::number(61.5 / 86400, 'g', 17)}));
+        QTRY_COMPARE_WITH_TIMEOUT(frame.model->rowCount(), 1, 5000);
+        QCOMPARE(frame.Ranking.front().startnr, 13);
     }
 };
 
