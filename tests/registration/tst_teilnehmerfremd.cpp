@@ -1,4 +1,7 @@
-// The participant frame on a file another PC writes to: the other PC is a process of its own.
+// The registration frames on a file another PC writes to: the other PC is a process of its own.
+#include "registration/StartnrAutoFrame.h"
+#include "registration/StartnrListe.h"
+#include "registration/StartnrManuellFrame.h"
 #include "registration/TeilnehmerFrame.h"
 #include "registration/TeilnehmerModel.h"
 
@@ -109,6 +112,45 @@ private slots:
                      (QStringList{QStringLiteral(" "), QStringLiteral("1 - Jugend"), QStringLiteral("2 - Senioren")}));
         QCOMPARE(fr.cbbKlasse->currentData().toInt(), jugend);
         QVERIFY(!fr.FModified);
+    }
+
+    // Manual start numbers: a number the other PC gave shows on its place, the one being placed
+    // here leaves the open list, and the place selected here stays selected.
+    void manualNumbersShowWhatTheOtherPcGave()
+    {
+        TTeilnehmerFixture f(8);
+        f.add(1, QStringLiteral("ADAM"), QStringLiteral("Anna"), 1);
+        f.add(2, QStringLiteral("BERG"), QStringLiteral("Berta"));
+        f.add(3, QStringLiteral("CHRIST"), QStringLiteral("Clara"));
+        TFrameStartnrManuell fr(f.context());
+        fr.show();
+        QCOMPARE(fr.Offene().size(), size_t(2));
+        fr.lvStart->selectRow(2);
+        QVERIFY(Fremd(f, QStringLiteral("UPDATE tblTeilnehmer SET startnrdh = 2 WHERE id = 2")));
+        QTRY_VERIFY(fr.Plaetze()->Platz(2) && fr.Plaetze()->Platz(2)->id == 2);
+        QCOMPARE(fr.Offene().size(), size_t(1));
+        QCOMPARE(fr.Offene().front().id, 3);
+        QCOMPARE(fr.lvStart->selectionModel()->selectedRows().value(0).row(), 2);
+    }
+
+    // The draw frame before its first draw: a rider entered on the other PC is drawn with the
+    // others.
+    void theDrawTakesARiderEnteredElsewhere()
+    {
+        TTeilnehmerFixture f(8);
+        f.add(1, QStringLiteral("ADAM"), QStringLiteral("Anna"));
+        f.add(2, QStringLiteral("BERG"), QStringLiteral("Berta"));
+        TFrameStartnrAuto fr(f.context());
+        fr.show();
+        QCOMPARE(fr.Kandidaten().size(), size_t(2));
+        QCOMPARE(fr.Liste()->rowCount(), 0);
+        QVERIFY(Fremd(f,
+                      QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname, vorname, dhaktiv) VALUES (3, ?, ?, 1)"),
+                      {QStringLiteral("CHRIST"), QStringLiteral("Clara")}));
+        QTRY_COMPARE(fr.Kandidaten().size(), size_t(3));
+        fr.btnVergabeClick();
+        QCOMPARE(f.rows(QStringLiteral("SELECT startnrdh FROM tblTeilnehmer ORDER BY startnrdh")),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     }
 };
 
