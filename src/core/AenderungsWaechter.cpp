@@ -1,6 +1,5 @@
 #include "core/AenderungsWaechter.h"
 
-#include "core/DM1Unit.h"
 #include "platform/SqliteCollation.h"
 
 #include <QSqlDatabase>
@@ -8,8 +7,9 @@
 
 #include <sqlite3.h>
 
-TAenderungsWaechter::TAenderungsWaechter(const QString &connectionName, int intervalMs, QObject *parent)
-    : QObject(parent), m_connection(connectionName)
+TAenderungsWaechter::TAenderungsWaechter(const QString &connectionName, int busyTimeoutMs, int intervalMs,
+                                         QObject *parent)
+    : QObject(parent), m_connection(connectionName), m_busyTimeout(busyTimeoutMs)
 {
     if (intervalMs > 0) {
         m_timer = new QTimer(this);
@@ -41,7 +41,7 @@ TAenderungsWaechter::TLesung TAenderungsWaechter::Lies(qint64 &version) const
     if (rc == SQLITE_ROW)
         version = sqlite3_column_int64(stmt, 0);
     sqlite3_finalize(stmt);
-    sqlite3_busy_timeout(h, kDbBusyTimeoutMs);
+    sqlite3_busy_timeout(h, m_busyTimeout);
     return rc == SQLITE_ROW ? TLesung::Gelesen : TLesung::Belegt;
 }
 

@@ -15,8 +15,8 @@ class TAenderungsWaechter : public QObject {
     Q_OBJECT
 public:
     // Watches the named connection whenever it is open; polls every intervalMs (0: only on
-    // CheckNow()).
-    explicit TAenderungsWaechter(const QString &connectionName, int intervalMs = 1000, QObject *parent = nullptr);
+    // CheckNow()). busyTimeoutMs: the connection's own wait for a held file, put back after a look.
+    TAenderungsWaechter(const QString &connectionName, int busyTimeoutMs, int intervalMs, QObject *parent = nullptr);
     ~TAenderungsWaechter() override;
 
     // Reads the data version now and emits changedElsewhere() when another connection committed
@@ -39,6 +39,7 @@ private:
     TLesung Lies(qint64 &version) const;
 
     QString m_connection;
+    int m_busyTimeout = 0;
     QTimer *m_timer = nullptr;
     qint64 m_version = -1; // -1: not read since the connection opened
     quint64 m_stand = 0;   // changes seen since the watcher began

@@ -518,7 +518,8 @@ TDM1::TDM1()
     m_bewerbName = QStringLiteral("cxnBewerb") + suffix;
     m_stammdatName = QStringLiteral("cxnStammdat") + suffix;
     // Without an event loop to come (a tool, a test before its application) only CheckNow() looks.
-    m_aenderungen = std::make_unique<TAenderungsWaechter>(m_bewerbName, QCoreApplication::instance() ? 1000 : 0);
+    m_aenderungen =
+        std::make_unique<TAenderungsWaechter>(m_bewerbName, kDbBusyTimeoutMs, QCoreApplication::instance() ? 1000 : 0);
 }
 
 TDM1::~TDM1()

@@ -758,7 +758,7 @@ namespace {
 
 // The start list of the run as the start-list form gives it, its grouping and run fixed to the
 // time capture's. Run 1 takes the form's choice without showing it.
-std::vector<int> Startnummern(const std::unique_ptr<TStartlisteList> &liste)
+std::vector<int> OnlineNummernAus(const std::unique_ptr<TStartlisteList> &liste)
 {
     std::vector<int> nummern;
     if (liste)
@@ -788,7 +788,7 @@ std::optional<std::vector<int>> OnlineStartliste(const TBefehlsKontext &c, const
             return std::nullopt;
     }
     gewaehlt = dlg.Parameter();
-    return Startnummern(BuildStartliste(sk.db, *gewaehlt));
+    return OnlineNummernAus(BuildStartliste(sk.db, *gewaehlt));
 }
 
 } // namespace
@@ -796,7 +796,7 @@ std::optional<std::vector<int>> OnlineStartliste(const TBefehlsKontext &c, const
 std::vector<int> OnlineStartnummern(const QSqlDatabase &db, TStartlisteParameter p)
 {
     p.options.StartlistePrintMode = false;
-    return Startnummern(BuildStartliste(db, p));
+    return OnlineNummernAus(BuildStartliste(db, p));
 }
 
 std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TBefehlsKontext &c,
