@@ -69,9 +69,17 @@ private slots:
     }
 
     // The other PC corrects the club of the participant being edited here: the club shows what
-    // it stored, the first name typed here stays, and the save writes both.
+    // it stored, the first name typed here stays, and the save writes both; also when the save
+    // comes before the next look at the file.
+    void anEditKeepsWhatWasTypedAndTakesTheRest_data()
+    {
+        QTest::addColumn<bool>("wartet");
+        QTest::newRow("shown before the save") << true;
+        QTest::newRow("saved at once") << false;
+    }
     void anEditKeepsWhatWasTypedAndTakesTheRest()
     {
+        QFETCH(bool, wartet);
         TTeilnehmerFixture f(8);
         f.add(1, QStringLiteral("ADAM"), QStringLiteral("Anna"), 1, QString(), QStringLiteral("SC Alt"));
         f.exec(QStringLiteral("UPDATE tblTeilnehmer SET sex = 'W', jahrgang = 2000, nation = 'GER'"));
@@ -85,14 +93,17 @@ private slots:
 
         QVERIFY(
             Fremd(f, QStringLiteral("UPDATE tblTeilnehmer SET verein = ? WHERE id = 1"), {QStringLiteral("SC Neu")}));
-        QTRY_COMPARE(fr.edtVerein->text(), QStringLiteral("SC Neu"));
-        QCOMPARE(fr.edtVorname->text(), QStringLiteral("Annette"));
-        QVERIFY(fr.FModified);
+        if (wartet) {
+            QTRY_COMPARE(fr.edtVerein->text(), QStringLiteral("SC Neu"));
+            QCOMPARE(fr.edtVorname->text(), QStringLiteral("Annette"));
+            QVERIFY(fr.FModified);
+        }
 
         fr.btnSaveClick();
         QCOMPARE(f.rows(QStringLiteral("SELECT nachname, vorname, verein FROM tblTeilnehmer")),
                  QStringList{QStringLiteral("ADAM|Annette|SC Neu")});
         QCOMPARE(f.answers.texts(), QStringList());
+        QCOMPARE(TTeilnehmerListModel::Caption(fr.FListe->Zeile(0)), QStringLiteral("ADAM, Annette"));
     }
 
     // A class made on the other PC is offered here; the class chosen here is kept.
