@@ -1,5 +1,6 @@
 #include "core/BefehlsKontext.h"
 
+#include "core/AenderungsWaechter.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/GlobalVars.h"
@@ -19,5 +20,19 @@ bool VerweigertNurLesen(const TBefehlsKontext &c)
     if (!c.NurLesen())
         return false;
     UserDialogs::showWarning(LoadStrFmt(Msg::NurZumLesenGeoeffnet, {QDir::toNativeSeparators(c.bewerb->datei)}));
+    return true;
+}
+
+bool RefreshBewerbNachFremdAenderung(const TBefehlsKontext &c)
+{
+    // A read-only file's print date and header live in memory only: a reread would drop them.
+    if (!c.dm || !c.bewerb || !c.bewerb->geladen || !c.dm->IsBewerbOpen() || c.NurLesen())
+        return false;
+    TAenderungsWaechter &w = c.dm->Aenderungen();
+    w.CheckNow();
+    if (!w.RecordStale())
+        return false;
+    c.bewerb->RefreshData(c);
+    w.RecordRead();
     return true;
 }

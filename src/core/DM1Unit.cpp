@@ -1,5 +1,6 @@
 #include "core/DM1Unit.h"
 
+#include "core/AenderungsWaechter.h"
 #include "core/DM2Unit.h"
 #include "core/ErrorText.h"
 #include "core/LogFile.h"
@@ -10,6 +11,7 @@
 #include "platform/WaitCursor.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -170,7 +172,7 @@ void OpenWithMode(QSqlDatabase &db, const QString &path, const char *mode, bool 
     if (db.isOpen())
         db.close();
     db.setDatabaseName(UriFor(path, mode));
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=30000");
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kDbBusyTimeoutMs);
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
@@ -515,6 +517,9 @@ TDM1::TDM1()
         : QStringLiteral("_%1").arg(n);
     m_bewerbName = QStringLiteral("cxnBewerb") + suffix;
     m_stammdatName = QStringLiteral("cxnStammdat") + suffix;
+    // Without an event loop to come (a tool, a test before its application) only CheckNow() looks.
+    m_aenderungen =
+        std::make_unique<TAenderungsWaechter>(m_bewerbName, kDbBusyTimeoutMs, QCoreApplication::instance() ? 1000 : 0);
 }
 
 TDM1::~TDM1()
@@ -574,7 +579,11 @@ bool TDM1::IsReadOnlyBewerbFile(const QString &path) const
 
 QSqlDatabase TDM1::cxnBewerb()
 {
-    return Ensure(m_bewerbName, m_bewerbFile, "Bewerbsdatei", IsReadOnlyBewerbFile(m_bewerbFile));
+    const bool warOffen = IsBewerbOpen();
+    QSqlDatabase db = Ensure(m_bewerbName, m_bewerbFile, "Bewerbsdatei", IsReadOnlyBewerbFile(m_bewerbFile));
+    if (!warOffen)
+        m_aenderungen->Neu();
+    return db;
 }
 
 QSqlDatabase TDM1::cxnStammdat() { return Ensure(m_stammdatName, m_stammdatFile, "Stammdatenbank", false); }

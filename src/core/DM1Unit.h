@@ -23,7 +23,10 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+
+class TAenderungsWaechter;
 
 // A failed database operation; what() is the message (UTF-8). An engine error carries SQLite's
 // primary result code and its English text behind a German sentence that says what it means.
@@ -148,6 +151,9 @@ QString DbErrorBoxName(const QString &tag);
 
 // --- files and connections ------------------------------------------------------------------
 
+// How long a statement waits for a file another connection holds.
+constexpr int kDbBusyTimeoutMs = 30000;
+
 // Opens an existing file as the connection of that name (replacing one of the same name) with
 // every pragma, the collation and the functions. Throws EDatabaseError; never creates a file.
 QSqlDatabase OpenDatabaseFile(const QString &path, const QString &connectionName, bool readOnly = false);
@@ -213,6 +219,9 @@ public:
     void SetBewerbReadOnly(const QString &path, bool readOnly);
     bool IsReadOnlyBewerbFile(const QString &path) const;
     bool IsStammdatOpen() const;
+    // What other connections commit to the competition file: polled while the program runs,
+    // looked at on demand before a command (TAenderungsWaechter::CheckNow).
+    TAenderungsWaechter &Aenderungen() { return *m_aenderungen; }
 
     // Connection names, for QSqlDatabase::database().
     QString BewerbConnectionName() const { return m_bewerbName; }
@@ -238,6 +247,7 @@ private:
     QString m_bewerbName, m_stammdatName;
     QString m_bewerbFile, m_stammdatFile;
     QStringList m_readOnlyFiles;
+    std::unique_ptr<TAenderungsWaechter> m_aenderungen;
 };
 
 extern TDM1 *DM1;

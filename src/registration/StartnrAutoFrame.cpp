@@ -1,5 +1,6 @@
 #include "registration/StartnrAutoFrame.h"
 
+#include "core/AenderungsWaechter.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
@@ -104,6 +105,9 @@ TFrameStartnrAuto::TFrameStartnrAuto(const TFrameContext &context, TRandomGenera
         Host()->FrameTitleChanged(FBewerb);
     }
     Setup();
+    if (Context().dm)
+        connect(&Context().dm->Aenderungen(), &TAenderungsWaechter::changedElsewhere, this,
+                &TFrameStartnrAuto::FolgeFremdAenderung);
 }
 
 TFrameStartnrAuto::~TFrameStartnrAuto()
@@ -309,6 +313,26 @@ void TFrameStartnrAuto::rbVergabeClick()
     if (!FKandidaten.empty())
         edtNaechsteGruppierung->setText(FKandidaten.front().grpkrit);
     btnVergabe->setEnabled(!FKandidaten.empty());
+}
+
+void TFrameStartnrAuto::FolgeFremdAenderung()
+{
+    const QModelIndexList sel = lvStart->selectionModel()->selectedRows();
+    const int row = sel.isEmpty() ? -1 : sel.first().row();
+    try {
+        LoadStartlist();
+        if (FCursor == 0) {
+            BuildCandidateQuery();
+            if (!FKandidaten.empty())
+                edtNaechsteGruppierung->setText(FKandidaten.front().grpkrit);
+            btnVergabe->setEnabled(!FKandidaten.empty());
+        }
+    } catch (const std::exception &e) {
+        WaitCursor::resetAll();
+        ReportDbError(QStringLiteral("StartnrAuto.LoadStartlist"), MessageOf(e));
+    }
+    if (row >= 0 && row < FListe->rowCount())
+        lvStart->selectRow(row);
 }
 
 void TFrameStartnrAuto::chkPunkteUmkehrenClick() { BuildCandidateQuery(); }

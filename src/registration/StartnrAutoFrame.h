@@ -92,6 +92,9 @@ private:
     void LayoutColumns();
     void Setup();
     void RequestClose();
+    // Another PC changed the file: the list shows what it holds, the selected place kept; before
+    // the first draw the candidates are read anew too, after it the draw goes on with its own.
+    void FolgeFremdAenderung();
 
     TBewerb *FBewerb = nullptr;
     int FDisziplin = 0;

@@ -3,6 +3,7 @@
 #include "core/Bewerbsart.h"
 #include "registration/StartnrManuellFrame.h"
 
+#include "core/AenderungsWaechter.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
@@ -218,6 +219,9 @@ TFrameStartnrManuell::TFrameStartnrManuell(const TFrameContext &context)
     lvStart->setFocus();
     if (!lvStart->selectionModel()->hasSelection() && FPlaetze->rowCount() > 0)
         SelectPlace(1);
+    // What another PC stores is taken as a failed reload is: by the timer, never under an edit.
+    if (Context().dm)
+        connect(&Context().dm->Aenderungen(), &TAenderungsWaechter::changedElsewhere, this, [this] { FReload = true; });
     Timer1->start();
 }
 

@@ -1,5 +1,6 @@
 #include "registration/TeilnehmerFrame.h"
 
+#include "core/AenderungsWaechter.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
 #include "core/DbValues.h"
@@ -35,7 +36,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -668,6 +671,15 @@ void TFrameTeilnehmer::WatchTeilnehmer()
             ReportDbError(QStringLiteral("Teilnehmer.Load"), MessageOf(e));
         }
     });
+    if (Context().dm) {
+        m_auswahlStand = AuswahlStand();
+        m_fremdSpaeter = new QTimer(this);
+        m_fremdSpaeter->setSingleShot(true);
+        m_fremdSpaeter->setInterval(200);
+        connect(m_fremdSpaeter, &QTimer::timeout, this, &TFrameTeilnehmer::FollowElsewhere);
+        connect(&Context().dm->Aenderungen(), &TAenderungsWaechter::changedElsewhere, this,
+                &TFrameTeilnehmer::FollowElsewhere);
+    }
     const QString tabelle = QStringLiteral("tblTeilnehmer");
     QSqlDriver *d = TeilnehmerDb(Context().dm).driver();
     if (!d || !d->hasFeature(QSqlDriver::EventNotifications))
@@ -682,6 +694,40 @@ void TFrameTeilnehmer::WatchTeilnehmer()
                 m_geaenderteIds.insert(rowid.toLongLong());
                 m_gespeichertGeaendert->start();
             });
+}
+
+QString TFrameTeilnehmer::AuswahlStand() const
+{
+    QString stand;
+    const QSqlDatabase db = TeilnehmerDb(Context().dm);
+    for (const char *tabelle : {"tblKlasse", "tblGruppe", "tblMannschaft", "tblGrpMannschaft", "tblKategorie"}) {
+        if (!db.tables().contains(QString::fromLatin1(tabelle), Qt::CaseInsensitive))
+            continue;
+        QSqlQuery q = DbExec(db, QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(tabelle)));
+        while (DbNext(q)) {
+            for (int i = 0; i < q.record().count(); ++i)
+                stand += q.value(i).toString() + QChar(1);
+            stand += QChar(2);
+        }
+        stand += QChar(3);
+    }
+    return stand;
+}
+
+void TFrameTeilnehmer::FollowElsewhere()
+{
+    if (m_speichert || QApplication::activeModalWidget()) {
+        m_fremdSpaeter->start();
+        return;
+    }
+    try {
+        const QString auswahl = AuswahlStand();
+        const bool choicesChanged = auswahl != m_auswahlStand;
+        m_auswahlStand = auswahl;
+        FollowStoredRecord(choicesChanged, {}, FListe->Veraltet(TeilnehmerDb(Context().dm), Context().discipline));
+    } catch (const std::exception &e) {
+        ReportDbError(QStringLiteral("Teilnehmer.Load"), MessageOf(e));
+    }
 }
 
 bool TFrameTeilnehmer::ListeVeraltet(const QSet<qint64> &ids) const
@@ -1476,6 +1522,10 @@ void TFrameTeilnehmer::btnSaveClick()
         return;
     if (!CommitFocusedField())
         return;
+    // The form shows what the other PC stored before this one settles against it.
+    if (Context().dm)
+        Context().dm->Aenderungen().CheckNow();
+    const QScopedValueRollback speichert(m_speichert, true);
     btnSave->setFocus();
     GetData();
 

@@ -293,6 +293,14 @@ private:
     void FollowStoredRecord(bool choicesChanged, const QHash<QString, QString> &kategorien, bool listStale);
     QTimer *m_gespeichertGeaendert = nullptr;
     QSet<qint64> m_geaenderteIds;
+    // What another PC committed is taken as the own change notice is; the choices are refilled
+    // only when their tables changed (`m_auswahlStand`), so typing in them goes on undisturbed.
+    // Under a modal box (a save's question) it waits until the box is gone.
+    void FollowElsewhere();
+    QString AuswahlStand() const;
+    QString m_auswahlStand;
+    QTimer *m_fremdSpaeter = nullptr;
+    bool m_speichert = false;
     QPointer<QSqlDriver> m_driver;
     bool m_subscribed = false;
 };

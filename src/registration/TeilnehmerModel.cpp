@@ -15,6 +15,24 @@ TZweiteSpalte ZweiteSpalteFuer(const TBewerb &bewerb, bool mannschaftStattVerein
 
 TTeilnehmerListModel::TTeilnehmerListModel(QObject *parent) : QAbstractTableModel(parent) { }
 
+namespace {
+
+std::vector<TTeilnehmerZeile> LeseTeilnehmerZeilen(const QSqlDatabase &db, int disziplin, bool byEntry)
+{
+    const QString order =
+        byEntry ? QStringLiteral("ORDER BY t.id") : QStringLiteral("ORDER BY t.nachname, t.vorname, t.id");
+    std::vector<TTeilnehmerZeile> rows;
+    TDbRohAbfrage q(db, TeilnehmerAbfrage(disziplin, order));
+    while (q.Weiter()) {
+        TTeilnehmerZeile z;
+        TeilnehmerAusZeile(q, z.daten, z.zugewiesen, z.mname);
+        rows.push_back(std::move(z));
+    }
+    return rows;
+}
+
+} // namespace
+
 void TTeilnehmerListModel::Load(const QSqlDatabase &db, int disziplin, bool byEntry, TZweiteSpalte spalte)
 {
     beginResetModel();
@@ -22,20 +40,18 @@ void TTeilnehmerListModel::Load(const QSqlDatabase &db, int disziplin, bool byEn
     m_byEntry = byEntry;
     m_spalte = spalte;
     try {
-        const QString order =
-            byEntry ? QStringLiteral("ORDER BY t.id") : QStringLiteral("ORDER BY t.nachname, t.vorname, t.id");
-        TDbRohAbfrage q(db, TeilnehmerAbfrage(disziplin, order));
-        while (q.Weiter()) {
-            TTeilnehmerZeile z;
-            TeilnehmerAusZeile(q, z.daten, z.zugewiesen, z.mname);
-            m_rows.push_back(std::move(z));
-        }
+        m_rows = LeseTeilnehmerZeilen(db, disziplin, byEntry);
     } catch (...) {
         m_rows.clear();
         endResetModel();
         throw;
     }
     endResetModel();
+}
+
+bool TTeilnehmerListModel::Veraltet(const QSqlDatabase &db, int disziplin) const
+{
+    return LeseTeilnehmerZeilen(db, disziplin, m_byEntry) != m_rows;
 }
 
 void TTeilnehmerListModel::Clear()

@@ -24,6 +24,7 @@ struct TTeilnehmerZeile {
     TTeilnehmerDaten daten;
     bool zugewiesen = false;
     QString mname; // name of the participant's team
+    bool operator==(const TTeilnehmerZeile &) const = default;
 };
 
 class TTeilnehmerListModel : public QAbstractTableModel {
@@ -35,6 +36,8 @@ public:
     // the start numbers of `disziplin`. Throws EDatabaseError and leaves the list empty then.
     void Load(const QSqlDatabase &db, int disziplin, bool byEntry, TZweiteSpalte spalte);
     void Clear();
+    // The file holds other rows than the list shows (read as Load would read them, the list kept).
+    bool Veraltet(const QSqlDatabase &db, int disziplin) const;
 
     bool ByEntry() const { return m_byEntry; }
     const TTeilnehmerZeile &Zeile(int row) const { return m_rows.at(size_t(row)); }

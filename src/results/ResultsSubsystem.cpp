@@ -1,5 +1,6 @@
 #include "results/ResultsSubsystem.h"
 
+#include "core/BefehlsKontext.h"
 #include "core/ErrorText.h"
 #include "core/GlobalVars.h"
 #include "core/ListUtils.h"
@@ -52,11 +53,27 @@ void RunListCommand(const std::function<void()> &print)
     }
 }
 
+// Every list, export and list header starts from the record as the file holds it: another PC
+// may have typed a header or activated a discipline since it was read. False when the read
+// failed (it said why): nothing is printed from a record that may be behind.
+bool FolgeFremdAenderung()
+{
+    try {
+        if (RefreshBewerbNachFremdAenderung(CurrentBefehlsKontext()) && MainForm)
+            MainForm->BewerbNeuGelesen();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 // What the core opens of results and output; the lists not here yet say so.
 class TResultsServicesImpl : public TResultsServices {
 public:
     TModalResult ShowListenkopf(TListenkopfArt art) override
     {
+        if (!FolgeFremdAenderung())
+            return TModalResult::Cancel;
         return ShowListenkopfDialog(CurrentBefehlsKontext(), art, DialogParent());
     }
     TModalResult ShowFWertMaxPunkte(bool verband) override
@@ -71,6 +88,8 @@ public:
     }
     bool PrintSZEProtokoll(bool zielzeiten, const std::vector<TSZEProtokollZeile> &zeilen) override
     {
+        if (!FolgeFremdAenderung())
+            return false;
         const TBefehlsKontext c = CurrentBefehlsKontext();
         if (EnsureListHeader(c))
             return false;
@@ -95,50 +114,56 @@ TSubsystemCommand Export(TErgebnisExportArt art)
     return [art](TMainForm &) { RunErgebnisExportCommand(art); };
 }
 
-void RegisterListCommands(TSubsystemRegistrar &r)
+void RegisterListCommands(TSubsystemRegistrar &registrar)
 {
+    const auto r = [&registrar](TCmd cmd, TSubsystemCommand command) {
+        registrar.Command(cmd, [command = std::move(command)](TMainForm &f) {
+            if (FolgeFremdAenderung())
+                command(f);
+        });
+    };
     using L = TTeilnehmerliste;
-    r.Command(TCmd::drucken1, Teilnehmerliste(L::Nennliste));
-    r.Command(TCmd::nachIDNummer1, Teilnehmerliste(L::MeldelisteNachIDNummer));
-    r.Command(TCmd::nachAlphabet1, Teilnehmerliste(L::MeldelisteNachAlphabet));
-    r.Command(TCmd::nachGeschlecht1, Teilnehmerliste(L::MeldelisteNachGeschlecht));
-    r.Command(TCmd::nachVereinen1, Teilnehmerliste(L::MeldelisteNachVereinen));
-    r.Command(TCmd::nachVerbandNation1, Teilnehmerliste(L::MeldelisteNachVerbandNation));
-    r.Command(TCmd::nachPunkten1, Teilnehmerliste(L::MeldelisteNachPunkten));
-    r.Command(TCmd::nachKlassen1, Teilnehmerliste(L::MeldelisteNachKlassen));
-    r.Command(TCmd::nachStartgruppen1, Teilnehmerliste(L::MeldelisteNachStartgruppen));
-    r.Command(TCmd::nachMannschaft1, Teilnehmerliste(L::MeldelisteNachMannschaft));
-    r.Command(TCmd::QuotenlisteNachNation, Liste([] { PrintQuotenliste(CurrentBefehlsKontext()); }));
-    r.Command(TCmd::Adressliste1, Teilnehmerliste(L::Adressliste));
-    r.Command(TCmd::Startliste1, [](TMainForm &f) { RunStartlisteCommand(&f); });
-    r.Command(TCmd::Rangliste1, [](TMainForm &f) { RunRanglisteCommand(ProgramRanglisteBuilder(), &f); });
-    r.Command(TCmd::Mannschaftswertung1, [](TMainForm &f) {
+    r(TCmd::drucken1, Teilnehmerliste(L::Nennliste));
+    r(TCmd::nachIDNummer1, Teilnehmerliste(L::MeldelisteNachIDNummer));
+    r(TCmd::nachAlphabet1, Teilnehmerliste(L::MeldelisteNachAlphabet));
+    r(TCmd::nachGeschlecht1, Teilnehmerliste(L::MeldelisteNachGeschlecht));
+    r(TCmd::nachVereinen1, Teilnehmerliste(L::MeldelisteNachVereinen));
+    r(TCmd::nachVerbandNation1, Teilnehmerliste(L::MeldelisteNachVerbandNation));
+    r(TCmd::nachPunkten1, Teilnehmerliste(L::MeldelisteNachPunkten));
+    r(TCmd::nachKlassen1, Teilnehmerliste(L::MeldelisteNachKlassen));
+    r(TCmd::nachStartgruppen1, Teilnehmerliste(L::MeldelisteNachStartgruppen));
+    r(TCmd::nachMannschaft1, Teilnehmerliste(L::MeldelisteNachMannschaft));
+    r(TCmd::QuotenlisteNachNation, Liste([] { PrintQuotenliste(CurrentBefehlsKontext()); }));
+    r(TCmd::Adressliste1, Teilnehmerliste(L::Adressliste));
+    r(TCmd::Startliste1, [](TMainForm &f) { RunStartlisteCommand(&f); });
+    r(TCmd::Rangliste1, [](TMainForm &f) { RunRanglisteCommand(ProgramRanglisteBuilder(), &f); });
+    r(TCmd::Mannschaftswertung1, [](TMainForm &f) {
         TProgramRanglisteDialoge dialoge(CurrentBefehlsKontext());
         RunMannschaftswertungCommand(MannschaftLaeufe(dialoge), dialoge, &f);
     });
-    r.Command(TCmd::Kombinationswertung1, [](TMainForm &f) {
+    r(TCmd::Kombinationswertung1, [](TMainForm &f) {
         TProgramRanglisteDialoge dialoge(CurrentBefehlsKontext());
         RunKombinationswertungCommand(ProgramRanglisteBuilder(), dialoge, &f);
     });
-    r.Command(TCmd::Nenngeldbestaetigung1, [](TMainForm &f) { RunNenngeldCommand(DialogParent(), f.StatusPanel0); });
-    r.Command(TCmd::Startkarten1, [](TMainForm &f) { RunEtikettenCommand(true, DialogParent(), f.StatusPanel0); });
-    r.Command(TCmd::Etiketten1, [](TMainForm &f) { RunEtikettenCommand(false, DialogParent(), f.StatusPanel0); });
-    r.Command(TCmd::Urkunden1, [](TMainForm &f) { RunUrkundenCommand(ProgramRanglisteBuilder(), &f); });
-    r.Command(TCmd::GruppenKlassen1, Liste([] { PrintGruppenKlassen(CurrentBefehlsKontext(), true); }));
-    r.Command(TCmd::GruppenMannschaften1, Liste([] { PrintGruppenKlassen(CurrentBefehlsKontext(), false); }));
-    r.Command(TCmd::Ergebnis1, Export(TErgebnisExportArt::Verband));
-    r.Command(TCmd::ErgebnisanFIS1, Export(TErgebnisExportArt::FIS));
-    r.Command(TCmd::ErgebnisFuerMasters1, Export(TErgebnisExportArt::Masters));
-    r.Command(TCmd::PerformanceAnalyse1, [](TMainForm &f) { RunPerformanceAnalyseCommand(&f); });
+    r(TCmd::Nenngeldbestaetigung1, [](TMainForm &f) { RunNenngeldCommand(DialogParent(), f.StatusPanel0); });
+    r(TCmd::Startkarten1, [](TMainForm &f) { RunEtikettenCommand(true, DialogParent(), f.StatusPanel0); });
+    r(TCmd::Etiketten1, [](TMainForm &f) { RunEtikettenCommand(false, DialogParent(), f.StatusPanel0); });
+    r(TCmd::Urkunden1, [](TMainForm &f) { RunUrkundenCommand(ProgramRanglisteBuilder(), &f); });
+    r(TCmd::GruppenKlassen1, Liste([] { PrintGruppenKlassen(CurrentBefehlsKontext(), true); }));
+    r(TCmd::GruppenMannschaften1, Liste([] { PrintGruppenKlassen(CurrentBefehlsKontext(), false); }));
+    r(TCmd::Ergebnis1, Export(TErgebnisExportArt::Verband));
+    r(TCmd::ErgebnisanFIS1, Export(TErgebnisExportArt::FIS));
+    r(TCmd::ErgebnisFuerMasters1, Export(TErgebnisExportArt::Masters));
+    r(TCmd::PerformanceAnalyse1, [](TMainForm &f) { RunPerformanceAnalyseCommand(&f); });
 
     // The class, birth-year and partial lists remember their last run and choice while the program runs.
     auto stand = std::make_shared<TTeillistenStand>();
-    r.Command(TCmd::RanglisteFuerKlasse1,
-              [stand](TMainForm &f) { RunKlassenlisteCommand(ProgramRanglisteBuilder(), *stand, &f); });
-    r.Command(TCmd::ErgebnislisteFuerJahrgang1,
-              [stand](TMainForm &f) { RunJahrgangslisteCommand(ProgramRanglisteBuilder(), *stand, &f); });
-    r.Command(TCmd::Zwischenergebnisliste1,
-              [stand](TMainForm &f) { RunTeillisteCommand(ProgramRanglisteBuilder(), *stand, &f); });
+    r(TCmd::RanglisteFuerKlasse1,
+      [stand](TMainForm &f) { RunKlassenlisteCommand(ProgramRanglisteBuilder(), *stand, &f); });
+    r(TCmd::ErgebnislisteFuerJahrgang1,
+      [stand](TMainForm &f) { RunJahrgangslisteCommand(ProgramRanglisteBuilder(), *stand, &f); });
+    r(TCmd::Zwischenergebnisliste1,
+      [stand](TMainForm &f) { RunTeillisteCommand(ProgramRanglisteBuilder(), *stand, &f); });
 }
 
 } // namespace

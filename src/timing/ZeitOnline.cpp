@@ -273,6 +273,32 @@ int TZeitOnlineCapture::FollowingInStartliste(int startnr) const
     return *(it + 1);
 }
 
+void TZeitOnlineCapture::TakeTeilnehmerAenderungen(std::optional<std::vector<int>> startliste)
+{
+    if (startliste) {
+        const bool zeigerAusListe = m_lastStart != 0 && m_nextStart == FollowingInStartliste(m_lastStart);
+        m_startliste = std::move(*startliste);
+        if (zeigerAusListe)
+            m_nextStart = FollowingInStartliste(m_lastStart);
+    }
+    try {
+        for (TLaeufer &r : m_runners) {
+            if (r.Teilnehmer != 0 || r.Startnr <= 0 || !LookupTeilnehmer(r.Startnr))
+                continue;
+            const TLaufZeiten z = r.Zeiten();
+            TakeParticipant(r);
+            r.Start = z.start;
+            r.Zwischen1 = z.zwischen1;
+            r.Zwischen2 = z.zwischen2;
+            r.Ziel = z.ziel;
+            r.ZielAusDatei = false;
+            LogLine(QStringLiteral("Online: Startnummer %d auf der Strecke ist jetzt %s"), {r.Startnr, r.Name});
+        }
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Teilnehmer"), MessageOf(e));
+    }
+}
+
 int TZeitOnlineCapture::AssignStartNumber()
 {
     const int n = m_nextStart;

@@ -93,6 +93,12 @@ public:
 
     // The start list the impulses are numbered by (its start numbers in order).
     void SetStartliste(std::vector<int> startnummern) { m_startliste = std::move(startnummern); }
+    // Another PC changed the participants: the start list built anew (when given) takes the
+    // place of the old one, the next number to start following it where the old list gave it
+    // (a number typed stays); a runner on course whose number had no participant takes the one
+    // entered there, his times as the device gave them. The runners' times are not touched.
+    // Database errors are kept for ShowMessages.
+    void TakeTeilnehmerAenderungen(std::optional<std::vector<int>> startliste);
 
     // Applies one report. Database errors are logged and kept for ShowMessages; the report is
     // dropped, the next one goes on.

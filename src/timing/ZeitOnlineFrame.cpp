@@ -1,5 +1,6 @@
 #include "timing/ZeitOnlineFrame.h"
 
+#include "core/AenderungsWaechter.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
@@ -325,6 +326,9 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     connect(Timer2, &QTimer::timeout, this, &TFrameZeitOnline::StoreTick);
     Timer1->start();
     Timer2->start();
+    if (m_start.aenderungen)
+        connect(m_start.aenderungen, &TAenderungsWaechter::changedElsewhere, this,
+                &TFrameZeitOnline::FolgeFremdAenderung);
     LogLine(QStringLiteral("Online-Zeiterfassung gestartet: Disziplin %d, Durchgang %d"),
             {kontext.disziplin, kontext.durchgang});
 }
@@ -479,7 +483,30 @@ void TFrameZeitOnline::DrainTick()
         RefreshVisible(applied);
         ShowNumbers();
     }
+    if (m_fremdAusstehend)
+        FolgeFremdAenderung();
     ShowMessages();
+}
+
+void TFrameZeitOnline::FolgeFremdAenderung()
+{
+    if (m_inDrain || m_inStore || m_inCommit) {
+        m_fremdAusstehend = true;
+        return;
+    }
+    m_fremdAusstehend = false;
+    std::optional<std::vector<int>> liste;
+    if (m_numbering && m_start.startlisteNeu) {
+        try {
+            liste = m_start.startlisteNeu();
+        } catch (const std::exception &e) {
+            // The list as it was goes on numbering; the next change tries again.
+            LogLine(QStringLiteral("Online: Startliste nicht neu erstellt: %s"), {MessageOf(e)});
+        }
+    }
+    m_capture->TakeTeilnehmerAenderungen(std::move(liste));
+    RefreshVisible(true);
+    ShowNumbers();
 }
 
 void TFrameZeitOnline::StoreTick()
@@ -731,8 +758,17 @@ namespace {
 
 // The start list of the run as the start-list form gives it, its grouping and run fixed to the
 // time capture's. Run 1 takes the form's choice without showing it.
+std::vector<int> OnlineNummernAus(const std::unique_ptr<TStartlisteList> &liste)
+{
+    std::vector<int> nummern;
+    if (liste)
+        for (const TStartlistePerson &e : *liste)
+            nummern.push_back(e.startnr);
+    return nummern;
+}
+
 std::optional<std::vector<int>> OnlineStartliste(const TBefehlsKontext &c, const TZeitCaptureKontext &k,
-                                                 QWidget *parent)
+                                                 QWidget *parent, std::optional<TStartlisteParameter> &gewaehlt)
 {
     if (!k.bewerb || !c.dm)
         return std::nullopt;
@@ -751,16 +787,17 @@ std::optional<std::vector<int>> OnlineStartliste(const TBefehlsKontext &c, const
         if (dlg.Result() != TModalResult::Yes)
             return std::nullopt;
     }
-    const TStartlisteParameter p = dlg.Parameter();
-    const auto liste = BuildStartliste(sk.db, p);
-    std::vector<int> nummern;
-    if (liste)
-        for (const TStartlistePerson &e : *liste)
-            nummern.push_back(e.startnr);
-    return nummern;
+    gewaehlt = dlg.Parameter();
+    return OnlineNummernAus(BuildStartliste(sk.db, *gewaehlt));
 }
 
 } // namespace
+
+std::vector<int> OnlineStartnummern(const QSqlDatabase &db, TStartlisteParameter p)
+{
+    p.options.StartlistePrintMode = false;
+    return OnlineNummernAus(BuildStartliste(db, p));
+}
 
 std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TBefehlsKontext &c,
                                               const TZeitCaptureKontext &kontext)
@@ -772,7 +809,17 @@ std::unique_ptr<TZeitOnline> CreateZeitOnline(QWidget *parent, const TBefehlsKon
     s.settings = *c.settings;
     s.db = c.dm->cxnBewerb();
     s.mannschaftStattVerein = MannschaftStattVerein(c.bewerb);
-    s.startliste = [parent, c](const TZeitCaptureKontext &k) { return OnlineStartliste(c, k, parent); };
+    auto gewaehlt = std::make_shared<std::optional<TStartlisteParameter>>();
+    s.startliste = [parent, c, gewaehlt](const TZeitCaptureKontext &k) {
+        return OnlineStartliste(c, k, parent, *gewaehlt);
+    };
+    s.startlisteNeu = [db = s.db, gewaehlt]() -> std::optional<std::vector<int>> {
+        if (!*gewaehlt)
+            return std::nullopt;
+        // The qualification limit asked and wrote when the list was first built.
+        return OnlineStartnummern(db, **gewaehlt);
+    };
+    s.aenderungen = &c.dm->Aenderungen();
     return std::make_unique<TFrameZeitOnline>(parent, kontext, std::move(s));
 }
 

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/TimeUtils.h"
 #include "timing/ZeitCapture.h"
+#include "timing/Startliste.h"
 #include "timing/ZeitOnline.h"
 #include "timing/devices/DeviceRegistry.h"
 
@@ -23,6 +24,7 @@
 
 class QLabel;
 class QLineEdit;
+class TAenderungsWaechter;
 class QListWidget;
 class QPushButton;
 class QTableView;
@@ -41,6 +43,11 @@ struct TZeitOnlineStart {
     // The start numbers of the run in start order, for devices without start numbers; none when
     // the user did not confirm the start list.
     std::function<std::optional<std::vector<int>>(const TZeitCaptureKontext &)> startliste;
+    // The same list built anew from the choice `startliste` was confirmed with, when another PC
+    // changed the participants; none when it was not built.
+    std::function<std::optional<std::vector<int>>()> startlisteNeu;
+    // What other PCs commit to the file; null: the capture follows nothing.
+    TAenderungsWaechter *aenderungen = nullptr;
     // Seams of the capture (clocks); see TZeitOnlineUmgebung.
     std::function<double()> steadyNow;
     std::function<double()> timeOfDay;
@@ -150,6 +157,10 @@ private:
     void ShowMessages();
     void ShowPruefliste();
     void DismissSelected();
+    // Another PC changed the file: the start list and the runners without participant follow,
+    // never inside a tick (then after it).
+    void FolgeFremdAenderung();
+    bool m_fremdAusstehend = false;
     [[noreturn]] void Fail(const QString &message);
 
     TZeitCaptureKontext m_kontext;
@@ -171,6 +182,10 @@ private:
     int m_prueflisteShown = -1; // the PrueflisteStand the lists show
     QString m_linkNote;
 };
+
+// The start numbers of the list `p` gives, in start order, read only: the qualification limit
+// of a print is neither asked nor written. Database errors go to the caller.
+std::vector<int> OnlineStartnummern(const QSqlDatabase &db, TStartlisteParameter p);
 
 // The sub-frame on the context's settings and data module and the configured device. Throws
 // std::runtime_error with the user's message.

@@ -1,5 +1,6 @@
 #include "timing/Zeiterfassung.h"
 
+#include "core/AenderungsWaechter.h"
 #include "core/BewerbUnit.h"
 #include "core/Bewerbsart.h"
 #include "core/DM1Unit.h"
@@ -247,6 +248,10 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
                 ReloadSoon();
             });
     connect(&Requests, &TZeitCaptureRequests::runsChanged, this, &TFrameZeiterfassung::ReloadSoon);
+    // Runs another PC stored or typed, riders it entered.
+    if (Context().dm)
+        connect(&Context().dm->Aenderungen(), &TAenderungsWaechter::changedElsewhere, this,
+                &TFrameZeiterfassung::ReloadSoon);
     // Queued: the sub-frame that asks is still in the call that asked.
     connect(&Requests, &TZeitCaptureRequests::manualCloseRequested, this, &TFrameZeiterfassung::CloseManual,
             Qt::QueuedConnection);

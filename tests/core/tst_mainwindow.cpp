@@ -1,3 +1,5 @@
+#include "core/AenderungsWaechter.h"
+#include "core/BefehlsKontext.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/DbVer.h"
@@ -9,6 +11,7 @@
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
 
+#include "FremdSchreiber.h"
 #include "MnemonicCheck.h"
 #include "TestSupport.h"
 
@@ -88,6 +91,7 @@ private slots:
     void startsInModeZeroWithItsMenus();
     void menuEntriesHaveAccessKeysOfTheirOwn();
     void captionAndCommandsFollowTheCompetition();
+    void captionFollowsWhatAnotherPcStored();
     void disciplineChoice();
     void toolButtonsRunTheirCommand();
     void reportCommandsGoToResults();
@@ -372,6 +376,43 @@ void TestMainWindow::clockText()
              QStringLiteral("7. Dezember 2026, 09:05:03      "));
     QCOMPARE(StatusClockText(QDateTime(QDate(2027, 3, 21), QTime(23, 59, 59))),
              QStringLiteral("21. März 2027, 23:59:59      "));
+}
+
+// Another PC (a process of its own) renames the competition and activates the giant slalom:
+// with no frame hosted the next tick rereads the record, and caption and commands follow; a
+// hosted frame keeps the record as it is until it has gone.
+void TestMainWindow::captionFollowsWhatAnotherPcStored()
+{
+    TMainForm &f = *MainForm;
+    const QString file = m_dir->file(QStringLiteral("Winterlauf.db"));
+    CreateBwbTemplate(file, 2);
+    DM1 = new TDM1;
+    DM1->OpenBewerb(file);
+    Bewerb = storedCompetition(2).release();
+    Bewerb->datei = file;
+    Bewerb->WriteData(CurrentBefehlsKontext());
+    f.FMode = ModeBewerb;
+    f.ShowTitle(Bewerb);
+    QVERIFY(!f.Action(TCmd::btnGS)->isVisible());
+
+    bool destroyed = false;
+    f.HostFrame([&](const TFrameContext &o) { return new TestFrame(o, ModeTeilnehmer, &destroyed); });
+    QVERIFY(FremdSchreiben(QStringLiteral(FREMD_SCHREIBER), file,
+                           QStringLiteral("UPDATE tblBewerb SET bname = ?;;UPDATE tblDisziplin SET aktiv = 1 "
+                                          "WHERE dtyp = 2"),
+                           {QStringLiteral("Sommerlauf")}));
+    QVERIFY(DM1->Aenderungen().CheckNow());
+    f.Timer1Timer();
+    QCOMPARE(Bewerb->bname, QStringLiteral("Winterlauf"));
+
+    f.FCloseFrameRequested = true;
+    f.Timer1Timer(); // the frame goes
+    QVERIFY(destroyed);
+    f.Timer1Timer();
+    QCOMPARE(Bewerb->bname, QStringLiteral("Sommerlauf"));
+    QVERIFY(f.windowTitle().startsWith(QLatin1String("Torvana -- Sommerlauf (Bewerb")));
+    QVERIFY(f.Action(TCmd::btnGS)->isVisible());
+    QVERIFY(!DM1->Aenderungen().RecordStale());
 }
 
 void TestMainWindow::closeRequestFreesFrameOnNextTick()

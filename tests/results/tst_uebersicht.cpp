@@ -2,6 +2,7 @@
 // sort keys and their headings, the settings of section OVERVIEW, the export, a time stored while
 // it is open, and its keys and jumps.
 #include "../registration/TeilnehmerFixture.h"
+#include "FremdSchreiber.h"
 #include "RanglisteFixture.h"
 
 #include "core/GlobalVars.h"
@@ -499,9 +500,17 @@ private slots:
         QVERIFY(lines[0].startsWith("Idnr\tStnr\tCode\tName"));
     }
 
-    // A time stored by the capture while the overview is open shows in it.
+    // A time stored while the overview is open shows in it: by the capture of this program, or
+    // by another PC (a process of its own).
+    void zeitWaehrendErfassung_data()
+    {
+        QTest::addColumn<bool>("fremd");
+        QTest::newRow("this program") << false;
+        QTest::newRow("another PC") << true;
+    }
     void zeitWaehrendErfassung()
     {
+        QFETCH(bool, fremd);
         TTeilnehmerFixture f(2);
         Rennen(f, 2);
         TUebersicht form(Aufruf(f, f.dir.file(QStringLiteral("Torvana.ini"))));
@@ -511,7 +520,13 @@ private slots:
         form.Grid->setCurrentIndex(m.index(row, z2));
         QCOMPARE(m.data(m.index(row, z2)).toString(), QString());
 
-        QVERIFY(TimingStore(f.db(), 4, GS, 2, 0, 0, 0, Sek(53.25), Settings.TimeDecimals));
+        if (fremd)
+            QVERIFY(FremdSchreiben(QStringLiteral(FREMD_SCHREIBER), f.datei,
+                                   QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, "
+                                                  "netto) VALUES (4, 2, 2, 0, ?)"),
+                                   {QString::number(Sek(53.25), 'g', 17)}));
+        else
+            QVERIFY(TimingStore(f.db(), 4, GS, 2, 0, 0, 0, Sek(53.25), Settings.TimeDecimals));
         QTRY_COMPARE(m.data(m.index(m.RowOfId(4), z2)).toString(), QStringLiteral("53,25"));
         QCOMPARE(m.data(m.index(m.RowOfId(4), m.ColumnOfId(9))).toString(), QStringLiteral("1:45,25"));
         // The runner stays selected.

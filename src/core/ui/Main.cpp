@@ -1,6 +1,7 @@
 #include "core/ErrorText.h"
 #include "core/ui/Main.h"
 
+#include "core/AenderungsWaechter.h"
 #include "core/BefehlsKontext.h"
 #include "core/BewerbFileCommands.h"
 #include "core/BewerbUnit.h"
@@ -524,6 +525,12 @@ QStringList TMainForm::AlsoOpenOn() const
     return m_lastPassedOpen && Bewerb && Bewerb->notiz ? Bewerb->notiz->LiveHosts() : QStringList();
 }
 
+void TMainForm::BewerbNeuGelesen()
+{
+    if (!m_frameCompetition)
+        ShowTitle(Bewerb);
+}
+
 void TMainForm::RefreshCommands(bool readRunResults)
 {
     m_state = ComputeCommandState(MakeInput(m_lastPassed, readRunResults), m_state);
@@ -668,6 +675,16 @@ void TMainForm::Timer1Timer()
     const bool idle = !QApplication::activeModalWidget() && !IsInputBlocked();
     if (FCloseFrameRequested && idle)
         RunFrameCloseProtocol();
+    // A hosted frame works on the record as it is; it is reread when the frame has gone.
+    if (idle && !CurrentFrame && Bewerb && DM1 && DM1->Aenderungen().RecordStale()) {
+        try {
+            if (RefreshBewerbNachFremdAenderung(CurrentBefehlsKontext()))
+                BewerbNeuGelesen();
+        } catch (const std::exception &) {
+            // Said by the read; tried again on the next change, not on every tick.
+            DM1->Aenderungen().RecordRead();
+        }
+    }
     if (m_sessionEnd && !m_closed && idle)
         close();
 }

@@ -42,6 +42,9 @@ public:
     // Caption and the state of every command for `bewerb` (the open competition, or the one a
     // work frame edits). Corrects CurrentDiscipline first.
     void ShowTitle(const TBewerb *bewerb);
+    // The open competition's record was read anew (another PC changed it): caption and commands
+    // follow, unless a frame shows a competition of its own.
+    void BewerbNeuGelesen();
     const TCommandState &CommandState() const { return m_state; }
     QAction *Action(TCmd cmd) const { return m_actions[size_t(cmd)]; }
     QMenu *Menu(TCmd cmd) const;
@@ -57,8 +60,9 @@ public:
     void FreeFrame();
     QWidget *FrameOwner() const { return m_frameArea; }
 
-    // One timer tick: status hint, clock every fifth tick, a requested frame close. The close
-    // waits while a modal window is open or input is blocked.
+    // One timer tick: status hint, clock every fifth tick, a requested frame close, the open
+    // record reread when another PC changed it and no frame is hosted. The close and the reread
+    // wait while a modal window is open or input is blocked.
     void Timer1Timer();
     // The close protocol: take over a stored competition of the parameters frame, free the frame,
     // mode 1 or 0, refresh, and the manual start numbers after a FIS draw.

@@ -1,5 +1,6 @@
 #include "results/output/UebersichtForm.h"
 
+#include "core/AenderungsWaechter.h"
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
 #include "core/ErrorText.h"
@@ -217,11 +218,14 @@ TRanglisteErgebnis TUebersicht::LoadRangliste() const
 }
 
 // A time the capture stores while the overview is open shows in it: SQLite reports every change
-// of tblZeit on this connection, queued, and one reload follows a burst of them.
+// of tblZeit on this connection, queued, and one reload follows a burst of them. What another PC
+// commits comes through the data module's watch.
 void TUebersicht::WatchZeiten()
 {
     if (!m_a.befehl.dm)
         return;
+    connect(&m_a.befehl.dm->Aenderungen(), &TAenderungsWaechter::changedElsewhere, m_neuLaden,
+            qOverload<>(&QTimer::start));
     const QSqlDatabase db = m_a.befehl.dm->cxnBewerb();
     QSqlDriver *d = db.driver();
     if (!d || !d->hasFeature(QSqlDriver::EventNotifications))
