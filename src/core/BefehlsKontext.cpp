@@ -32,7 +32,7 @@ bool RefreshBewerbNachFremdAenderung(const TBefehlsKontext &c)
     w.CheckNow();
     if (!w.RecordStale())
         return false;
-    c.bewerb->RefreshData(c);
+    const bool changed = c.bewerb->RefreshDataFromElsewhere(c);
     w.RecordRead();
-    return true;
+    return changed;
 }

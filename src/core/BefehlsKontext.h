@@ -28,6 +28,6 @@ TBefehlsKontext CurrentBefehlsKontext();
 
 // Rereads the open competition's record when another PC committed to its file since the record
 // was last read, so that a list prints what the file holds (a header typed there, a discipline
-// activated there). True when it reread. A failed read is reported and thrown on
+// activated there). True when the record changed. A failed read is reported and thrown on
 // (EDatabaseError); the record stays as it was.
 bool RefreshBewerbNachFremdAenderung(const TBefehlsKontext &c);

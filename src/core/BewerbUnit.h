@@ -78,6 +78,9 @@ public:
     // Loads the record from its file. Any error is logged, shown and thrown on; the record then
     // stays as it was.
     void RefreshData(const TBefehlsKontext &c);
+    // The same after another program committed to the file, which it does every second while it
+    // times: logged only when the record itself changed. True when it did.
+    bool RefreshDataFromElsewhere(const TBefehlsKontext &c);
     // Stores the record in its file, first making the file from its type's template when `neu`.
     // Template and upgrade errors are thrown as they are; an error while writing is rolled back,
     // logged, shown and thrown on, and leaves geladen and neu as they were.
@@ -134,6 +137,7 @@ private:
     TBewerb() = default; // no defaults: filled by the caller
     void CopyFields(const TBewerb &source);
     void ReadFields(const QSqlDatabase &db);
+    bool Refresh(const TBefehlsKontext &c, bool logAlways);
     void TakeRead(const TBewerb &read, bool defaultNames);
     // The file's record into r, and its values in the order of the fields WriteInto settles.
     void ReadFile(const QSqlDatabase &db, TBewerb &r) const;

@@ -387,7 +387,11 @@ void TBewerb::TakeRead(const TBewerb &read, bool defaultNames)
             disziplin[d].listenkopf[LkDisziplinName] = Settings.DisziplinDefaultNamen[d];
 }
 
-void TBewerb::RefreshData(const TBefehlsKontext &c)
+void TBewerb::RefreshData(const TBefehlsKontext &c) { Refresh(c, true); }
+
+bool TBewerb::RefreshDataFromElsewhere(const TBefehlsKontext &c) { return Refresh(c, false); }
+
+bool TBewerb::Refresh(const TBefehlsKontext &c, bool logAlways)
 {
     // Read into a copy: a file that breaks off half-way must not leave half a record.
     TBewerb r;
@@ -401,10 +405,13 @@ void TBewerb::RefreshData(const TBefehlsKontext &c)
         ReturnToOpenCompetition(*this, c);
         throw;
     }
+    const bool changed = !m_stand || BwWerte(r) != BwWerte(*m_stand);
     TakeRead(r, true);
     geladen = true;
     neu = false;
-    LogLine(QStringLiteral("Event data read: %s"), {bname});
+    if (logAlways || changed)
+        LogLine(QStringLiteral("Event data read: %s"), {bname});
+    return changed;
 }
 
 void TBewerb::ReadFile(const QSqlDatabase &db, TBewerb &r) const

@@ -714,12 +714,28 @@ int AktiveTeilnehmer(const QSqlDatabase &db, int disziplin)
                                      + AktivColumns[size_t(disziplin)] + QStringLiteral(" <> 0")));
 }
 
-TTeilnehmerDaten MergeTeilnehmer(const TTeilnehmerDaten &loaded, const TTeilnehmerDaten &edited,
-                                 const TTeilnehmerDaten &stored)
+namespace {
+
+TTeilnehmerDaten Merged(const TTeilnehmerDaten &loaded, const TTeilnehmerDaten &edited, const TTeilnehmerDaten &stored,
+                        const TTeilnehmerDaten &source)
 {
     TTeilnehmerDaten out = stored;
     for (const TTnSpalte &s : TnSpalten())
         if (!GleicherFeldwert(TnWert(edited, s), TnWert(loaded, s)))
-            TnUebernimm(out, edited, s);
+            TnUebernimm(out, source, s);
     return out;
+}
+
+} // namespace
+
+TTeilnehmerDaten MergeTeilnehmer(const TTeilnehmerDaten &loaded, const TTeilnehmerDaten &edited,
+                                 const TTeilnehmerDaten &stored)
+{
+    return Merged(loaded, edited, stored, edited);
+}
+
+TTeilnehmerDaten MergeTeilnehmerBasis(const TTeilnehmerDaten &loaded, const TTeilnehmerDaten &edited,
+                                      const TTeilnehmerDaten &stored)
+{
+    return Merged(loaded, edited, stored, loaded);
 }

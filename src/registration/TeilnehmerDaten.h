@@ -214,3 +214,7 @@ QString GruppenName(const QSqlDatabase &db, int gruppe);
 // stored one. The fields are those SpeichereGeaendertenTeilnehmer settles.
 TTeilnehmerDaten MergeTeilnehmer(const TTeilnehmerDaten &loaded, const TTeilnehmerDaten &edited,
                                  const TTeilnehmerDaten &stored);
+// What that entry counts as loaded: the stored record, but where the user changed a field the
+// value he started from, so that his save still asks when the other side changed it too.
+TTeilnehmerDaten MergeTeilnehmerBasis(const TTeilnehmerDaten &loaded, const TTeilnehmerDaten &edited,
+                                      const TTeilnehmerDaten &stored);

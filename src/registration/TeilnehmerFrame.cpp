@@ -782,7 +782,7 @@ void TFrameTeilnehmer::FollowStoredRecord(bool choicesChanged, const QHash<QStri
         TTeilnehmerDaten loaded = m_geladen;
         loaded.sex = UmbenannteKategorie(kategorien, loaded.sex);
         FRec = edited ? MergeTeilnehmer(loaded, typed, stored) : stored;
-        m_geladen = stored;
+        m_geladen = edited ? MergeTeilnehmerBasis(loaded, typed, stored) : stored;
         // A person taken over from a list under the edit stays taken over.
         if (!edited || FZugewiesen == m_geladenZugewiesen)
             FZugewiesen = zugewiesen;
