@@ -91,6 +91,27 @@ private:
 // True while db is inside a transaction.
 bool DbInTransaction(const QSqlDatabase &db);
 
+// How long a statement waits for another connection's lock on the file (another PC's change)
+// before it fails with SQLITE_BUSY.
+inline constexpr int DbBusyWaitMs = 30000;
+
+// Cuts the connection's wait for another's lock while it stands: a timer's work that comes again
+// a moment later asks briefly and leaves the window free rather than wait out another PC's change.
+class TKurzesWarten {
+public:
+    TKurzesWarten(const QSqlDatabase &db, int waitMs);
+    ~TKurzesWarten();
+    TKurzesWarten(const TKurzesWarten &) = delete;
+    TKurzesWarten &operator=(const TKurzesWarten &) = delete;
+
+private:
+    QSqlDatabase m_db;
+};
+
+// True when the error is another connection's lock on the file (SQLITE_BUSY, SQLITE_LOCKED): the
+// same work succeeds once the other one is done.
+bool DbBelegt(const std::exception &e);
+
 // --- one statement for many rows ---------------------------------------------------------------
 
 // A statement prepared once and run for row after row with that row's values bound: a loop over
