@@ -343,7 +343,11 @@ bool TZeitOnlineCapture::AcceptNumber(int n)
         UserDialogs::showInfo(LoadStr(Msg::UngueltigeStartnummer));
         return false;
     }
-    if (IsAusgeschieden(VarToErgCode(q.value(1))) && !IsBesterDGArt(m_u.typ)) {
+    const int ergcode = VarToErgCode(q.value(1));
+    // Read to its end before asking: a statement left open would hold the file from another PC's
+    // commit for as long as the question stands.
+    q.finish();
+    if (IsAusgeschieden(ergcode) && !IsBesterDGArt(m_u.typ)) {
         if (!UserDialogs::askYesNo(LoadStr(Msg::AusscheidungWirdGeloescht), true))
             return false;
         // Said yes to: his next run replaces the elimination.

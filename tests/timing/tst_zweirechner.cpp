@@ -6,6 +6,11 @@
 #include "AndererRechner.h"
 #include "DeviceRaceRun.h"
 #include "registration/StartnrAutoFrame.h"
+#include "registration/StartnrManuell.h"
+#include "registration/StartnrManuellFrame.h"
+#include "registration/TeilnehmerFrame.h"
+#include "timing/SZErfassungFrame.h"
+#include "timing/ZeitManuell.h"
 #include "registration/TeilnehmerDaten.h"
 #include "timing/TimingStore.h"
 #include "timing/Zeiterfassung.h"
@@ -17,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -116,6 +122,10 @@ class TstZweiRechner : public QObject {
 private slots:
     void entriesWhileARunOf200IsTimed();
     void drawWhileTheOtherEnters();
+    void aFrameAtRestLetsTheOtherCommit_data();
+    void aFrameAtRestLetsTheOtherCommit();
+    void aQuestionLetsTheOtherCommit_data();
+    void aQuestionLetsTheOtherCommit();
     void otherKilledInTheMiddleOfAChange_data();
     void otherKilledInTheMiddleOfAChange();
     void timingKilledWhileThisOneEnters();
@@ -203,6 +213,105 @@ void TstZweiRechner::drawWhileTheOtherEnters()
     QCOMPARE(*men.begin(), 601);
     QCOMPARE(*men.rbegin(), 630);
     QCOMPARE(Teilnehmer(f), Erwartet(60, QStringLiteral("SC Alt"), e, startnr));
+}
+
+using TFrameMacher = std::function<std::unique_ptr<QWidget>(TTeilnehmerFixture &)>;
+
+void TstZweiRechner::aFrameAtRestLetsTheOtherCommit_data()
+{
+    QTest::addColumn<TFrameMacher>("macher");
+    QTest::newRow("Teilnehmer") << TFrameMacher([](TTeilnehmerFixture &f) -> std::unique_ptr<QWidget> {
+        auto fr = std::make_unique<TFrameTeilnehmer>(f.context());
+        fr->SelectRow(1, true);
+        return fr;
+    });
+    QTest::newRow("Startnummern von Hand") << TFrameMacher([](TTeilnehmerFixture &f) -> std::unique_ptr<QWidget> {
+        return std::make_unique<TFrameStartnrManuell>(f.context());
+    });
+    QTest::newRow("Auslosung") << TFrameMacher([](TTeilnehmerFixture &f) -> std::unique_ptr<QWidget> {
+        return std::make_unique<TFrameStartnrAuto>(f.context());
+    });
+    QTest::newRow("Zeiterfassung von Hand") << TFrameMacher([](TTeilnehmerFixture &f) -> std::unique_ptr<QWidget> {
+        auto fr = std::make_unique<TFrameZeiterfassung>(f.context(), TZeiterfassungParameter{});
+        int key = Qt::Key_F3;
+        fr->FrameKeyDown(key, {});
+        if (fr->ManualFrame) {
+            fr->ManualFrame->edtStartnr->setText(QStringLiteral("3"));
+            fr->ManualFrame->LoadStartnr();
+        }
+        return fr;
+    });
+    QTest::newRow("Sonderzeitnehmung") << TFrameMacher([](TTeilnehmerFixture &f) -> std::unique_ptr<QWidget> {
+        TSZEUmgebung u;
+        u.db = f.db();
+        u.bewerb = f.bewerb.get();
+        return std::make_unique<TFrameSZErfassung>(f.context(), std::move(u));
+    });
+}
+
+// A frame that read what it shows and waits for the user holds no statement open: the other PC's
+// saves commit at once instead of waiting for the lock and failing after the busy time-out.
+void TstZweiRechner::aFrameAtRestLetsTheOtherCommit()
+{
+    QFETCH(TFrameMacher, macher);
+    TTeilnehmerFixture f{2};
+    Teilnehmerfeld(f, 20, true);
+    ReadZeiten(f.db(), 0, 1);
+    TimingStoreRow(f.db(), 3, 0, 1, {Start(3) / 86400, 0, 0, Ziel(3) / 86400}, 4);
+    const std::unique_ptr<QWidget> frame = macher(f);
+    QTest::qWait(50);
+    TAndererRechner pc1 = Eintragen(f, 6);
+    QVERIFY2(pc1.WaitForEnd(20000), "the other PC's saves waited for this one");
+    QCOMPARE(pc1.Boxes(), QStringList());
+    QCOMPARE(Eingetragen(pc1.Lines()).neu.size(), size_t(6));
+    QCOMPARE(DbFehler(f.answers), QStringList());
+}
+
+using TFrage = std::function<void(TTeilnehmerFixture &, const PtyFixture &)>;
+
+void TstZweiRechner::aQuestionLetsTheOtherCommit_data()
+{
+    QTest::addColumn<TFrage>("frage");
+    QTest::addColumn<QString>("text");
+    // Participant 3 holds number 3 and is typed into place 25.
+    QTest::newRow("Startnummer von Hand") << TFrage([](TTeilnehmerFixture &f, const PtyFixture &) {
+        PlatzBearbeiten(f.db(), 0, 25, QStringLiteral("3"), {});
+    }) << QStringLiteral("hat bereits die Startnummer 3");
+    // Number 4 typed into the start field of online capture, eliminated in this run.
+    QTest::newRow("Ausgeschiedener am Start") << TFrage([](TTeilnehmerFixture &f, const PtyFixture &pty) {
+        f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode) VALUES (4, 0, 1, ?)"),
+               {int(ErgNichtAmStart)});
+        TZeitnehmung z(f, pty);
+        if (auto *online = dynamic_cast<TFrameZeitOnline *>(z.frame->OnlineFrame.get()))
+            online->Capture().CommitStartEdit(QStringLiteral("4"));
+    }) << QStringLiteral("wurde ausgeschieden");
+}
+
+// A question about what was just read stands as long as the user leaves it: the read is done
+// before it is asked, and the other PC saves meanwhile.
+void TstZweiRechner::aQuestionLetsTheOtherCommit()
+{
+    QFETCH(TFrage, frage);
+    QFETCH(QString, text);
+    TTeilnehmerFixture f{2};
+    Teilnehmerfeld(f, 20, true);
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    bool asked = false, committed = false;
+    QStringList boxes;
+    f.answers.messageAnswers = {UserDialogs::No};
+    f.answers.whileOpen = [&](const UserDialogs::MessageRequest &req) {
+        if (asked || !req.text.contains(text))
+            return;
+        asked = true;
+        TAndererRechner pc1 = Eintragen(f, 3);
+        committed = pc1.WaitForEnd(20000);
+        boxes = pc1.Boxes();
+    };
+    frage(f, pty);
+    QVERIFY2(asked, qPrintable(f.answers.texts().join(u'\n')));
+    QVERIFY2(committed, "the other PC's saves waited for the question");
+    QCOMPARE(boxes, QStringList());
 }
 
 void TstZweiRechner::otherKilledInTheMiddleOfAChange_data()
@@ -322,6 +431,9 @@ void TstZweiRechner::timingKilledWhileThisOneEnters()
     for (const auto &[id, netto] : Laeufe(f))
         QCOMPARE(netto, qint64(6000 + id));
 }
+
+Q_DECLARE_METATYPE(TFrameMacher)
+Q_DECLARE_METATYPE(TFrage)
 
 QTEST_MAIN(TstZweiRechner)
 #include "tst_zweirechner.moc"
