@@ -35,7 +35,7 @@ TAndererRechner Eintragen(const TTeilnehmerFixture &f, int anzahl)
         {QStringLiteral("eintragen"), f.datei, f.dir.file(QStringLiteral("LOGS/andere.txt")), QString::number(anzahl)});
 }
 
-// What the entering child says it stored: entry number -> participant id, and the corrected ids.
+// What the entering child says it stored: participant id -> entry number, and the corrected ids.
 struct TEingetragen {
     std::map<int, int> neu;
     std::set<int> korrigiert;
@@ -46,7 +46,7 @@ TEingetragen Eingetragen(const QStringList &lines)
     for (const QString &l : lines) {
         const QStringList w = l.split(u' ');
         if (w.value(0) == u"neu")
-            e.neu[w.value(2).toInt()] = w.value(1).toInt();
+            e.neu[w.value(1).toInt()] = w.value(2).toInt();
         else if (w.value(0) == u"korr")
             e.korrigiert.insert(w.value(1).toInt());
     }
@@ -68,10 +68,7 @@ QStringList Erwartet(int vorhanden, const QString &verein, const TEingetragen &e
                    .arg(id)
                    .arg(e.korrigiert.count(id) ? QStringLiteral("Telefon %1").arg(id) : verein)
                    .arg(startnr.count(id) ? startnr.at(id) : 0);
-    std::map<int, int> byId;
-    for (const auto &[i, id] : e.neu)
-        byId[id] = i;
-    for (const auto &[id, i] : byId)
+    for (const auto &[id, i] : e.neu)
         out << QStringLiteral("%1|SPÄT%2|SC Nord|%3").arg(id).arg(i).arg(500 + i);
     return out;
 }
@@ -121,6 +118,7 @@ class TstZweiRechner : public QObject {
     Q_OBJECT
 private slots:
     void entriesWhileARunOf200IsTimed();
+    void bothEnterAtOnce();
     void drawWhileTheOtherEnters();
     void aFrameAtRestLetsTheOtherCommit_data();
     void aFrameAtRestLetsTheOtherCommit();
@@ -172,6 +170,29 @@ void TstZweiRechner::entriesWhileARunOf200IsTimed()
         QCOMPARE(runs.at(n), qint64(6000 + n));
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), Runners);
     QCOMPARE(f.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+// Two registration desks enter at once: each new entry gets an id of its own, none is lost.
+void TstZweiRechner::bothEnterAtOnce()
+{
+    TTeilnehmerFixture f{2};
+    Teilnehmerfeld(f, 20, true);
+    TAndererRechner pc1 = Eintragen(f, 25);
+    TAndererRechner pc2 = Eintragen(f, 25);
+    QVERIFY2(pc1.WaitForEnd(60000), qPrintable(pc1.Errors()));
+    QVERIFY2(pc2.WaitForEnd(60000), qPrintable(pc2.Errors()));
+    QCOMPARE(pc1.Boxes() + pc2.Boxes(), QStringList());
+    TEingetragen e = Eingetragen(pc1.Lines());
+    const TEingetragen e2 = Eingetragen(pc2.Lines());
+    e.neu.insert(e2.neu.begin(), e2.neu.end());
+    e.korrigiert.insert(e2.korrigiert.begin(), e2.korrigiert.end());
+    QCOMPARE(e.neu.size(), size_t(50));
+    QCOMPARE(e.neu.begin()->first, 21);
+    QCOMPARE(e.neu.rbegin()->first, 70);
+    std::map<int, int> startnr;
+    for (int i = 1; i <= 20; ++i)
+        startnr[i] = i;
+    QCOMPARE(Teilnehmer(f), Erwartet(20, QStringLiteral("SC Alt"), e, startnr));
 }
 
 // The draw frame numbers group after group while the other PC enters: the drawn numbers and the
