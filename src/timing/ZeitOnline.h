@@ -99,7 +99,8 @@ public:
     void ProcessZeitmeldung(TZeitmeldung m);
     // The one-second work: stores every finished runner, eliminates the reported and those over
     // the maximum time, and writes the runners on course, all in one commit (none when nothing
-    // changed). True when a runner was stored.
+    // changed). A file another PC holds is waited for only briefly: what the tick could not write
+    // stays for the next one. True when a runner was stored.
     bool StoreTick();
 
     // Shows, once, what the last reports and ticks collected (errors, warnings), each as a notice
