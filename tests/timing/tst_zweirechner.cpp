@@ -127,6 +127,7 @@ private slots:
     void otherKilledInTheMiddleOfAChange_data();
     void otherKilledInTheMiddleOfAChange();
     void timingKilledWhileThisOneEnters();
+    void aSaveWaitsForTheOtherAfterTheTicksAskedBriefly();
 };
 
 // PC 1 enters 40 late entries and corrects a club after every third while PC 2 times 200 runners;
@@ -455,6 +456,34 @@ void TstZweiRechner::timingKilledWhileThisOneEnters()
 
 Q_DECLARE_METATYPE(TFrameMacher)
 Q_DECLARE_METATYPE(TFrage)
+
+// The store tick asks briefly and gives up while the other PC holds its change; a save of the
+// office after it still waits for the other's commit, as every change does, and goes through.
+void TstZweiRechner::aSaveWaitsForTheOtherAfterTheTicksAskedBriefly()
+{
+    TTeilnehmerFixture f{2};
+    Teilnehmerfeld(f, 20, true);
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    TZeitnehmung z(f, pty);
+    QVERIFY(z.frame->OnlineFrame);
+    TAndererRechner pc1(
+        QStringLiteral(ZWEIRECHNER_CHILD),
+        {QStringLiteral("halten"), f.datei, f.dir.file(QStringLiteral("LOGS/andere.txt")), QStringLiteral("3000")});
+    QVERIFY2(pc1.WaitFor(QStringLiteral("offen"), 10000), qPrintable(pc1.Errors()));
+    QVERIFY(pty.write(AlgeLine(1, 0, Start(1)) + AlgeLine(1, 1, Ziel(1))));
+    QTest::qWait(1500); // the ticks found the file held
+    QCOMPARE(Laeufe(f).size(), size_t(0));
+    TTeilnehmerDaten neu = NeuerTeilnehmer(*f.bewerb);
+    neu.nachname = QStringLiteral("WARTET");
+    QCOMPARE(SpeichereTeilnehmer(f.db(), neu, true, false, true, 0), 9002);
+    QVERIFY(pc1.WaitFor(QStringLiteral("fertig"), 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(Laeufe(f).size(), size_t(1), 5000);
+    QCOMPARE(pc1.Boxes(), QStringList());
+    QCOMPARE(DbFehler(f.answers), QStringList());
+    QCOMPARE(f.rows(QStringLiteral("SELECT id, nachname FROM tblTeilnehmer WHERE id > 20 ORDER BY id")),
+             (QStringList{QStringLiteral("9001|GEHALTEN"), QStringLiteral("9002|WARTET")}));
+}
 
 QTEST_MAIN(TstZweiRechner)
 #include "tst_zweirechner.moc"

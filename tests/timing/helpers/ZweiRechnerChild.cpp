@@ -6,6 +6,8 @@
 //                        "neu <id> <i>" and "korr <id>" for each save, "fertig" at the end
 //   offen <anzahl>       begins a change, writes <anzahl> participants from id 9001 and a run of
 //                        participant 1, prints "offen" and waits uncommitted until it is killed
+//   halten <ms>          begins a change, writes participant 9001, prints "offen", holds the
+//                        change for <ms> and commits it
 // Every box and notice it would have shown is printed as "box: <text>" before "fertig".
 #include "core/BewerbUnit.h"
 #include "core/DM1Unit.h"
@@ -85,6 +87,16 @@ int Offen(const QSqlDatabase &db, int anzahl)
     return QCoreApplication::exec();
 }
 
+int Halten(const QSqlDatabase &db, int ms)
+{
+    TDbTransaction tx(db);
+    DbExec(db, QStringLiteral("INSERT INTO tblTeilnehmer (id, nachname) VALUES (9001, 'GEHALTEN')"));
+    Say(QStringLiteral("offen"));
+    QThread::msleep(ulong(ms));
+    tx.Commit();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -107,6 +119,8 @@ int main(int argc, char **argv)
         rc = Eintragen(dm.cxnBewerb(), anzahl);
     else if (rolle == "offen")
         rc = Offen(dm.cxnBewerb(), anzahl);
+    else if (rolle == "halten")
+        rc = Halten(dm.cxnBewerb(), anzahl);
     for (const QString &t : answers.texts())
         Say(QStringLiteral("box: ") + QString(t).replace(u'\n', u' '));
     for (const QString &t : answers.noticeTexts())
