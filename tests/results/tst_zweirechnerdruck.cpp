@@ -5,6 +5,7 @@
 #include "AndererRechner.h"
 #include "DeviceRaceRun.h"
 #include "ZweiRechnerDruck.h"
+#include "results/output/UebersichtForm.h"
 
 #include <QTest>
 
@@ -14,6 +15,7 @@ class TstZweiRechnerDruck : public QObject {
     Q_OBJECT
 private slots:
     void bothPrintWhileOneTimes();
+    void anOverviewAtRestLetsTheOtherCommit();
 };
 
 void TstZweiRechnerDruck::bothPrintWhileOneTimes()
@@ -77,6 +79,33 @@ void TstZweiRechnerDruck::bothPrintWhileOneTimes()
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer WHERE rpktedh IS NOT NULL")).toInt(), Runners);
     QCOMPARE(f.scalar(QStringLiteral("SELECT rpktedh FROM tblTeilnehmer WHERE id=1")).toDouble(), 0.0);
     QCOMPARE(f.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+// The overview ranked what it shows and waits: the other PC's saves commit meanwhile.
+void TstZweiRechnerDruck::anOverviewAtRestLetsTheOtherCommit()
+{
+    TTeilnehmerFixture f{2};
+    f.bewerb->disziplin[0].durchgaenge = 1;
+    for (int i = 1; i <= 10; ++i) {
+        f.add(i, QStringLiteral("LÄUFER%1").arg(i), QStringLiteral("Max"), i);
+        f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, netto) VALUES (?, 0, 1, "
+                              "0, ?)"),
+               {i, (60.0 + i) / 86400});
+    }
+    TUebersichtAufruf a;
+    a.befehl = {f.bewerb.get(), DM1, 0, &Settings};
+    a.iniFile = f.dir.file(QStringLiteral("Torvana.ini"));
+    a.dataDir = f.dir.path();
+    TUebersicht overview(a);
+    overview.show();
+    QTest::qWait(50);
+    TAndererRechner pc1(
+        QStringLiteral(ZWEIRECHNER_CHILD),
+        {QStringLiteral("eintragen"), f.datei, f.dir.file(QStringLiteral("LOGS/andere.txt")), QStringLiteral("6")});
+    QVERIFY2(pc1.WaitForEnd(20000), "the other PC's saves waited for the overview");
+    QCOMPARE(pc1.Boxes(), QStringList());
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")).toInt(), 16);
+    QCOMPARE(f.answers.texts(), QStringList());
 }
 
 QTEST_MAIN(TstZweiRechnerDruck)
