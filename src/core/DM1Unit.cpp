@@ -172,7 +172,7 @@ void OpenWithMode(QSqlDatabase &db, const QString &path, const char *mode, bool 
     if (db.isOpen())
         db.close();
     db.setDatabaseName(UriFor(path, mode));
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kDbBusyTimeoutMs);
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(DbBusyWaitMs);
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
@@ -288,6 +288,24 @@ TDbTransaction::TDbTransaction(const QSqlDatabase &db) : m_db(db)
 }
 
 TDbTransaction::~TDbTransaction() { Rollback(); }
+
+TKurzesWarten::TKurzesWarten(const QSqlDatabase &db, int waitMs) : m_db(db)
+{
+    if (sqlite3 *h = SqliteCollation::Handle(m_db))
+        sqlite3_busy_timeout(h, waitMs);
+}
+
+TKurzesWarten::~TKurzesWarten()
+{
+    if (sqlite3 *h = SqliteCollation::Handle(m_db))
+        sqlite3_busy_timeout(h, DbBusyWaitMs);
+}
+
+bool DbBelegt(const std::exception &e)
+{
+    const auto *db = dynamic_cast<const EDatabaseError *>(&e);
+    return db && (db->sqliteCode() == SQLITE_BUSY || db->sqliteCode() == SQLITE_LOCKED);
+}
 
 void TDbTransaction::Commit()
 {
@@ -519,7 +537,7 @@ TDM1::TDM1()
     m_stammdatName = QStringLiteral("cxnStammdat") + suffix;
     // Without an event loop to come (a tool, a test before its application) only CheckNow() looks.
     m_aenderungen =
-        std::make_unique<TAenderungsWaechter>(m_bewerbName, kDbBusyTimeoutMs, QCoreApplication::instance() ? 1000 : 0);
+        std::make_unique<TAenderungsWaechter>(m_bewerbName, DbBusyWaitMs, QCoreApplication::instance() ? 1000 : 0);
 }
 
 TDM1::~TDM1()

@@ -94,6 +94,27 @@ private:
 // True while db is inside a transaction.
 bool DbInTransaction(const QSqlDatabase &db);
 
+// How long a statement waits for another connection's lock on the file (another PC's change)
+// before it fails with SQLITE_BUSY.
+inline constexpr int DbBusyWaitMs = 30000;
+
+// Cuts the connection's wait for another's lock while it stands: a timer's work that comes again
+// a moment later asks briefly and leaves the window free rather than wait out another PC's change.
+class TKurzesWarten {
+public:
+    TKurzesWarten(const QSqlDatabase &db, int waitMs);
+    ~TKurzesWarten();
+    TKurzesWarten(const TKurzesWarten &) = delete;
+    TKurzesWarten &operator=(const TKurzesWarten &) = delete;
+
+private:
+    QSqlDatabase m_db;
+};
+
+// True when the error is another connection's lock on the file (SQLITE_BUSY, SQLITE_LOCKED): the
+// same work succeeds once the other one is done.
+bool DbBelegt(const std::exception &e);
+
 // --- one statement for many rows ---------------------------------------------------------------
 
 // A statement prepared once and run for row after row with that row's values bound: a loop over
@@ -150,9 +171,6 @@ void ReportDbError(const QString &tag, const QString &message, const DbChangeOpt
 QString DbErrorBoxName(const QString &tag);
 
 // --- files and connections ------------------------------------------------------------------
-
-// How long a statement waits for a file another connection holds.
-constexpr int kDbBusyTimeoutMs = 30000;
 
 // Opens an existing file as the connection of that name (replacing one of the same name) with
 // every pragma, the collation and the functions. Throws EDatabaseError; never creates a file.

@@ -539,6 +539,9 @@
     X(OnlineLaeuferAufStrecke,                                                                                            \
       "Achtung: %d Läufer ohne Zielzeit auf der Strecke. Ihre Startzeiten bleiben in der Bewerbsdatei;\r\ndie "          \
       "nächste Online-Erfassung (F9) dieses Durchgangs übernimmt sie.\r\n\r\n")                                           \
+    X(OnlineDateiBelegt,                                                                                                  \
+      "Die Bewerbsdatei wird gerade von einem anderen Rechner geändert. Die Zeiten werden gespeichert, sobald sie "      \
+      "frei ist (%d Läufer im Ziel warten).")                                                                             \
     X(OnlineWirklichBeenden, "Wirklich Online-Zeiterfassung beenden?")                                                    \
     X(GespeicherterLaufGelten,                                                                                            \
       "Startnummer %d (%s) ist wieder auf der Strecke und hat einen gespeicherten Lauf von %s.\r\nSoll der "              \

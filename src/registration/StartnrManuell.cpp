@@ -116,11 +116,15 @@ TPlatzEdit PlatzBearbeiten(const QSqlDatabase &db, int d, int platz, const QStri
             Hinweis(LoadStr(Msg::IdentnummerUnbekannt), nichtGenommen);
             return TPlatzEdit::Abgelehnt;
         }
-        if (!VarToBoolNull(q.value(0))) {
+        const bool nimmtTeil = VarToBoolNull(q.value(0));
+        const int bisher = VarToIntNull(q.value(1));
+        // Done with it before asking: a statement left open would hold the file from another PC's
+        // commit for as long as the question stands.
+        q.finish();
+        if (!nimmtTeil) {
             Hinweis(LoadStr(Msg::NimmtNichtTeil), nichtGenommen);
             return TPlatzEdit::Abgelehnt;
         }
-        const int bisher = VarToIntNull(q.value(1));
         // Enter keeps the number the participant holds.
         if (bisher > 0 && bisher != platz
             && Meldung(LoadStrFmt(Msg::HatBereitsStartnummer, {bisher}), UserDialogs::Icon::Question,

@@ -26,6 +26,9 @@ namespace {
 
 constexpr double Sekunde = 1.0 / 86400.0;
 constexpr double Vorlauf = 0.15 * Sekunde; // the PC learns of an impulse this late
+// How long a tick waits for another PC's change to the file, and after how long a locked file is said.
+constexpr int TickWarteMs = 200;
+constexpr double BelegtHinweisNach = 5 * Sekunde;
 
 double steadyDays()
 {
@@ -366,7 +369,11 @@ bool TZeitOnlineCapture::AcceptNumber(int n)
         UserDialogs::showInfo(LoadStr(Msg::UngueltigeStartnummer));
         return false;
     }
-    if (IsAusgeschieden(VarToErgCode(q.value(1))) && !IsBesterDGArt(m_u.typ)) {
+    const int ergcode = VarToErgCode(q.value(1));
+    // Read to its end before asking: a statement left open would hold the file from another PC's
+    // commit for as long as the question stands.
+    q.finish();
+    if (IsAusgeschieden(ergcode) && !IsBesterDGArt(m_u.typ)) {
         if (!UserDialogs::askYesNo(LoadStr(Msg::AusscheidungWirdGeloescht), true))
             return false;
         // Said yes to: his next run replaces the elimination.
@@ -900,9 +907,20 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
         m_u.ausscheidungGeaendert();
 }
 
+void TZeitOnlineCapture::DateiBelegt(int imZiel)
+{
+    const double now = Now();
+    if (!m_belegtSeit) {
+        m_belegtSeit = now;
+        LogLine(QStringLiteral("Online: Bewerbsdatei von einem anderen Programm belegt, %d Läufer im Ziel warten"),
+                {imZiel});
+    } else if (now - *m_belegtSeit >= BelegtHinweisNach) {
+        AddMessage(LoadStrFmt(Msg::OnlineDateiBelegt, {imZiel}), QStringLiteral("Belegt"));
+    }
+}
+
 bool TZeitOnlineCapture::StoreTick()
 {
-    SavePruefliste();
     const double now = Now();
     bool stored = false;
     int lastStored = 0;
@@ -914,23 +932,29 @@ bool TZeitOnlineCapture::StoreTick()
     for (const TLaeufer &r : m_runners)
         if (faellig(r))
             ids.push_back(r.Id);
-    if (ids.empty()) {
-        // The starts and splits of the last second, in one commit of their own.
-        SaveOnCourse();
+    const bool linesOpen =
+        std::any_of(m_pruefliste.begin(), m_pruefliste.end(), [](const TPruefZeile &z) { return z.pos == 0; });
+    if (ids.empty() && !linesOpen && m_gespeichert && *m_gespeichert == StreckenStand())
         return false;
-    }
     // One commit for the whole tick, the runners on course with it: after a reconnection or a
     // restart a score of runners comes at once, and a synced commit each would hold the window for
     // seconds. Each runner's rows are still replaced together, in a savepoint of their own.
     const std::vector<TLaeufer> before = m_runners;
-    const std::vector<TPruefZeile> prueflisteBefore = m_pruefliste;
     std::optional<TDbTransaction> tx;
     try {
+        // Another PC's change may hold the file for seconds: the tick asks briefly, keeps what it
+        // has and asks again a second later, the window free meanwhile.
+        TKurzesWarten kurz(m_u.db, TickWarteMs);
         tx.emplace(m_u.db);
     } catch (const std::exception &e) {
-        DbError(QStringLiteral("Online.Store"), MessageOf(e));
+        if (DbBelegt(e))
+            DateiBelegt(int(ids.size()));
+        else
+            DbError(QStringLiteral("Online.Store"), MessageOf(e));
         return false;
     }
+    const std::vector<TPruefZeile> prueflisteBefore = m_pruefliste;
+    SavePruefliste();
     for (int id : ids) {
         const TLaeufer *r = ById(id);
         if (!r)
@@ -961,8 +985,16 @@ bool TZeitOnlineCapture::StoreTick()
         m_pruefliste = prueflisteBefore;
         ++m_pruefStand;
         LogLine(QStringLiteral("Online: %d Läufer nicht gespeichert, sie bleiben auf der Strecke"), {int(ids.size())});
-        DbError(QStringLiteral("Online.Store"), MessageOf(e));
+        if (DbBelegt(e))
+            DateiBelegt(int(ids.size()));
+        else
+            DbError(QStringLiteral("Online.Store"), MessageOf(e));
         return false;
+    }
+    if (m_belegtSeit) {
+        LogLine(QStringLiteral("Online: Bewerbsdatei wieder frei, gespeichert"));
+        m_belegtSeit.reset();
+        CloseMessage(QStringLiteral("Belegt"));
     }
     if (stored && m_u.requests)
         emit m_u.requests->runStored(lastStored, true, QString());
@@ -1250,13 +1282,18 @@ void TZeitOnlineCapture::NeuePruefZeile(TPruefZeile z)
 
 void TZeitOnlineCapture::SavePruefliste()
 {
+    // Outside the store tick a line waits briefly for another PC's change; the tick writes it.
+    std::optional<TKurzesWarten> kurz;
+    if (!DbInTransaction(m_u.db))
+        kurz.emplace(m_u.db, TickWarteMs);
     for (TPruefZeile &z : m_pruefliste) {
         if (z.pos != 0)
             continue;
         try {
             AddPruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, z);
         } catch (const std::exception &e) {
-            DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
+            if (!DbBelegt(e))
+                DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
             return;
         }
     }

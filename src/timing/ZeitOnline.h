@@ -105,7 +105,8 @@ public:
     void ProcessZeitmeldung(TZeitmeldung m);
     // The one-second work: stores every finished runner, eliminates the reported and those over
     // the maximum time, and writes the runners on course, all in one commit (none when nothing
-    // changed). True when a runner was stored.
+    // changed). A file another PC holds is waited for only briefly: what the tick could not write
+    // stays for the next one. True when a runner was stored.
     bool StoreTick();
 
     // Shows, once, what the last reports and ticks collected (errors, warnings), each as a notice
@@ -214,6 +215,9 @@ private:
     void CancelStoredFinish(TLaeufer &r);
     void MaybeSetClock(double start);
     void DbError(const QString &tag, const QString &message);
+    // The tick found the file locked by another program: logged at once, a notice only when it
+    // lasts; what the tick had to write stays for the next one.
+    void DateiBelegt(int imZiel);
     // A line that needs a decision.
     void Pruefen(const QString &line);
     // One about a participant's run: settled once that run changes.
@@ -248,4 +252,5 @@ private:
     std::vector<int> m_nachUnterbrechung; // start numbers the maximum time took after a break
     std::vector<int> m_ausscheidungFrei;  // numbers typed whose elimination the next run may replace
     std::optional<std::vector<std::pair<int, TStreckenEintrag>>> m_gespeichert; // as last written
+    std::optional<double> m_belegtSeit; // steady clock: since when the ticks found the file locked
 };

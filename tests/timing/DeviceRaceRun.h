@@ -74,6 +74,29 @@ inline QStringList TimeFiveRunners(const QString &device, const TRaceLines &line
     return out;
 }
 
+// The time-capture frame of run 1 of discipline 0 of the fixture, online from a TdC 8000 on the
+// pseudo-terminal, no maximum time.
+struct TZeitnehmung {
+    TDeviceTypeList types;
+    std::unique_ptr<TFrameZeiterfassung> frame;
+
+    TZeitnehmung(TTeilnehmerFixture &f, const PtyFixture &pty)
+    {
+        for (const TDeviceTypeRow &row : TimingDeviceTypes())
+            types.Add(row.name, row.type);
+        TZeiterfassungParameter p;
+        p.onlineFactory = [this, &f, &pty](QWidget *parent,
+                                           const TZeitCaptureKontext &k) -> std::unique_ptr<TZeitOnline> {
+            TZeitOnlineStart s = TestStart(types, pty.portName(), f.db());
+            s.settings.TimeDevice = QStringLiteral("Alge TdC 8000/8001");
+            s.settings.TimeMaxTime = 0;
+            return std::make_unique<TFrameZeitOnline>(parent, k, s);
+        };
+        frame = std::make_unique<TFrameZeiterfassung>(f.context(), std::move(p));
+        frame->Online();
+    }
+};
+
 // hh, mm, ss and the decimals of a time of day in seconds, for the devices' own layouts.
 struct TClockParts {
     int h, m, s;

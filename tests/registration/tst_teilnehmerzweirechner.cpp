@@ -307,4 +307,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestZweiRechner)
-#include "tst_zweirechner.moc"
+#include "tst_teilnehmerzweirechner.moc"
