@@ -399,7 +399,7 @@ void TstZweiRechner::otherKilledInTheMiddleOfAChange()
     QTRY_COMPARE_WITH_TIMEOUT(Laeufe(f).size(), size_t(Runners), 10000);
     TTeilnehmerDaten neu = NeuerTeilnehmer(*f.bewerb);
     neu.nachname = QStringLiteral("DANACH");
-    QCOMPARE(SpeichereTeilnehmer(f.db(), neu, true, false, true, 0), Runners + 1);
+    QCOMPARE(SpeichereNeuenTeilnehmer(f.db(), neu, false, true, 0), Runners + 1);
 
     QCOMPARE(DbFehler(f.answers), QStringList());
     QVERIFY(!QFile::exists(f.datei + QStringLiteral("-journal")));
@@ -433,7 +433,7 @@ void TstZweiRechner::timingKilledWhileThisOneEnters()
         TTeilnehmerDaten rec = NeuerTeilnehmer(*f.bewerb);
         rec.nachname = QStringLiteral("SPÄT%1").arg(i);
         rec.startnr = 500 + i;
-        saved.push_back(SpeichereTeilnehmer(f.db(), rec, true, false, true, 0));
+        saved.push_back(SpeichereNeuenTeilnehmer(f.db(), rec, false, true, 0));
     };
     for (int i = 1; i <= 20; ++i) {
         QVERIFY(pty.write(TestLine('Z', i, 10, 1, i + i / 100.0)));
@@ -476,7 +476,7 @@ void TstZweiRechner::aSaveWaitsForTheOtherAfterTheTicksAskedBriefly()
     QCOMPARE(Laeufe(f).size(), size_t(0));
     TTeilnehmerDaten neu = NeuerTeilnehmer(*f.bewerb);
     neu.nachname = QStringLiteral("WARTET");
-    QCOMPARE(SpeichereTeilnehmer(f.db(), neu, true, false, true, 0), 9002);
+    QCOMPARE(SpeichereNeuenTeilnehmer(f.db(), neu, false, true, 0), 9002);
     QVERIFY(pc1.WaitFor(QStringLiteral("fertig"), 10000));
     QTRY_COMPARE_WITH_TIMEOUT(Laeufe(f).size(), size_t(1), 5000);
     QCOMPARE(pc1.Boxes(), QStringList());

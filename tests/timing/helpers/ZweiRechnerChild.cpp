@@ -49,7 +49,7 @@ int Eintragen(const QSqlDatabase &db, int anzahl)
 {
     for (int i = 1; i <= anzahl; ++i) {
         QThread::msleep(100 + (i * 53) % 201);
-        const int id = SpeichereTeilnehmer(db, Nachmeldung(i), true, false, true, 0);
+        const int id = SpeichereNeuenTeilnehmer(db, Nachmeldung(i), false, true, 0);
         Say(id > 0 ? QStringLiteral("neu %1 %2").arg(id).arg(i) : QStringLiteral("nicht gespeichert %1").arg(i));
         if (i % 3 != 0)
             continue;
@@ -65,8 +65,11 @@ int Eintragen(const QSqlDatabase &db, int anzahl)
             Say(QStringLiteral("box: ") + QString::fromUtf8(e.what()));
             continue;
         }
-        rec.verein = QStringLiteral("Telefon %1").arg(alt);
-        if (SpeichereTeilnehmer(db, rec, false, zugewiesen, true, 0) == alt)
+        const TTeilnehmerStand geladen{rec, zugewiesen};
+        TTeilnehmerStand bearbeitet = geladen;
+        bearbeitet.daten.verein = QStringLiteral("Telefon %1").arg(alt);
+        TTeilnehmerStand gespeichert;
+        if (SpeichereGeaendertenTeilnehmer(db, geladen, bearbeitet, true, 0, gespeichert))
             Say(QStringLiteral("korr %1").arg(alt));
     }
     return 0;
