@@ -724,7 +724,8 @@ void TFrameTeilnehmer::FollowElsewhere()
         const QString auswahl = AuswahlStand();
         const bool choicesChanged = auswahl != m_auswahlStand;
         m_auswahlStand = auswahl;
-        FollowStoredRecord(choicesChanged, {}, FListe->Veraltet(TeilnehmerDb(Context().dm), Context().discipline));
+        FollowStoredRecord(choicesChanged, {}, FListe->Veraltet(TeilnehmerDb(Context().dm), Context().discipline),
+                           true);
     } catch (const std::exception &e) {
         ReportDbError(QStringLiteral("Teilnehmer.Load"), MessageOf(e));
     }
@@ -748,7 +749,7 @@ bool TFrameTeilnehmer::ListeVeraltet(const QSet<qint64> &ids) const
 }
 
 void TFrameTeilnehmer::FollowStoredRecord(bool choicesChanged, const QHash<QString, QString> &kategorien,
-                                          bool listStale)
+                                          bool listStale, bool elsewhere)
 {
     const QSqlDatabase db = TeilnehmerDb(Context().dm);
     const bool edited = FModified;
@@ -782,7 +783,9 @@ void TFrameTeilnehmer::FollowStoredRecord(bool choicesChanged, const QHash<QStri
         TTeilnehmerDaten loaded = m_geladen;
         loaded.sex = UmbenannteKategorie(kategorien, loaded.sex);
         FRec = edited ? MergeTeilnehmer(loaded, typed, stored) : stored;
-        m_geladen = edited ? MergeTeilnehmerBasis(loaded, typed, stored) : stored;
+        // This program's own windows change what the user started from (a class reassigned);
+        // another PC's change under his edit is his to decide at the save.
+        m_geladen = edited && elsewhere ? MergeTeilnehmerBasis(loaded, typed, stored) : stored;
         // A person taken over from a list under the edit stays taken over.
         if (!edited || FZugewiesen == m_geladenZugewiesen)
             FZugewiesen = zugewiesen;

@@ -290,7 +290,9 @@ private:
     void WatchTeilnehmer();
     bool ListeVeraltet(const QSet<qint64> &ids) const;
     void ReloadListKeepingSelection();
-    void FollowStoredRecord(bool choicesChanged, const QHash<QString, QString> &kategorien, bool listStale);
+    // `elsewhere`: another PC stored it; a field the user changed is then asked at his save.
+    void FollowStoredRecord(bool choicesChanged, const QHash<QString, QString> &kategorien, bool listStale,
+                            bool elsewhere = false);
     QTimer *m_gespeichertGeaendert = nullptr;
     QSet<qint64> m_geaenderteIds;
     // What another PC committed is taken as the own change notice is; the choices are refilled

@@ -204,15 +204,16 @@ void TstZweiRechner::drawWhileTheOtherEnters()
     Teilnehmerfeld(f, 60, false);
     TRandomGenerator rng(7);
     TFrameStartnrAuto draw(f.context(), &rng);
+    // Women from 1, men from 601, above the numbers the other PC gives. A draw that has begun
+    // keeps its candidates: the entries made meanwhile keep the numbers typed for them.
+    draw.edtAbStartnummer->setText(QStringLiteral("1"));
+    draw.btnVergabeClick();
     TAndererRechner pc1 = Eintragen(f, 30);
     // This PC sits in the frame after its reads while the other saves, then numbers a group.
     QVERIFY(pc1.WaitFor(QStringLiteral("neu 61 1"), 10000));
-    // Women from 1, men from 601, above the numbers the other PC gives.
-    for (const QString &ab : {QStringLiteral("1"), QStringLiteral("601")}) {
-        QTest::qWait(1200);
-        draw.edtAbStartnummer->setText(ab);
-        draw.btnVergabeClick();
-    }
+    QTest::qWait(1200);
+    draw.edtAbStartnummer->setText(QStringLiteral("601"));
+    draw.btnVergabeClick();
     QVERIFY(!draw.btnVergabe->isEnabled());
     QVERIFY2(pc1.WaitForEnd(60000), qPrintable(pc1.Errors()));
     QCOMPARE(pc1.Boxes(), QStringList());
