@@ -225,6 +225,17 @@ std::optional<TZeitOnlineCapture::TTeilnehmerInfo> TZeitOnlineCapture::LookupTei
     return info;
 }
 
+void TZeitOnlineCapture::TakeParticipantOnCourse(TLaeufer &r)
+{
+    const TLaufZeiten z = r.Zeiten();
+    TakeParticipant(r);
+    r.Start = z.start;
+    r.Zwischen1 = z.zwischen1;
+    r.Zwischen2 = z.zwischen2;
+    r.Ziel = z.ziel;
+    r.ZielAusDatei = false;
+}
+
 // The participant of the runner's number with his stored run and earlier total; "???" when none.
 void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
 {
@@ -288,13 +299,7 @@ void TZeitOnlineCapture::TakeTeilnehmerAenderungen(std::optional<std::vector<int
         for (TLaeufer &r : m_runners) {
             if (r.Teilnehmer != 0 || r.Startnr <= 0 || !LookupTeilnehmer(r.Startnr))
                 continue;
-            const TLaufZeiten z = r.Zeiten();
-            TakeParticipant(r);
-            r.Start = z.start;
-            r.Zwischen1 = z.zwischen1;
-            r.Zwischen2 = z.zwischen2;
-            r.Ziel = z.ziel;
-            r.ZielAusDatei = false;
+            TakeParticipantOnCourse(r);
             LogLine(QStringLiteral("Online: Startnummer %d auf der Strecke ist jetzt %s"), {r.Startnr, r.Name});
         }
     } catch (const std::exception &e) {
@@ -406,13 +411,7 @@ bool TZeitOnlineCapture::CommitStartEdit(const QString &text)
             r.Startnr = AssignStartNumber();
             // Numbered now, he is that participant: his run is stored like any other.
             try {
-                const TLaufZeiten z = r.Zeiten();
-                TakeParticipant(r);
-                r.Start = z.start;
-                r.Zwischen1 = z.zwischen1;
-                r.Zwischen2 = z.zwischen2;
-                r.Ziel = z.ziel;
-                r.ZielAusDatei = false;
+                TakeParticipantOnCourse(r);
             } catch (const std::exception &e) {
                 DbError(QStringLiteral("Online.Startnummer"), MessageOf(e));
                 ShowMessages();

@@ -194,6 +194,8 @@ private:
     };
     std::optional<TTeilnehmerInfo> LookupTeilnehmer(int startnr) const;
     void TakeParticipant(TLaeufer &r);
+    // The same for a runner already on course: his times stay his own.
+    void TakeParticipantOnCourse(TLaeufer &r);
     int ChooseStartNumber(const TZeitmeldung &m);
     int AssignStartNumber();
     int FirstWithoutSplit(int split) const;
