@@ -232,8 +232,8 @@ public:
     void CloseBewerb();
     void CloseStammdat();
     bool IsBewerbOpen() const;
-    // A competition file another program holds is opened for reading only: a write then fails
-    // and says so instead of overwriting what the other one stores.
+    // A competition file that cannot be written here (a write-protected medium, the upgraded copy
+    // of an older file) is opened for reading only; the commands that change it are refused.
     void SetBewerbReadOnly(const QString &path, bool readOnly);
     bool IsReadOnlyBewerbFile(const QString &path) const;
     bool IsStammdatOpen() const;
