@@ -79,7 +79,8 @@ public:
     // stays as it was.
     void RefreshData(const TBefehlsKontext &c);
     // The same after another program committed to the file, which it does every second while it
-    // times: logged only when the record itself changed. True when it did.
+    // times: a list-header item without its row is empty (that program emptied it), and the read
+    // is logged only when the record itself changed. True when it did.
     bool RefreshDataFromElsewhere(const TBefehlsKontext &c);
     // Stores the record in its file, first making the file from its type's template when `neu`.
     // Template and upgrade errors are thrown as they are; an error while writing is rolled back,

@@ -399,7 +399,11 @@ bool TBewerb::Refresh(const TBefehlsKontext &c, bool logAlways)
     try {
         const QSqlDatabase db = Connect(*this, c);
         r.datei = datei;
-        r.ReadFields(db);
+        // After another PC's commit a list-header item without its row is one that PC emptied.
+        if (logAlways)
+            r.ReadFields(db);
+        else
+            ReadFile(db, r);
     } catch (const std::exception &e) {
         ReportError(kRefreshTag, MessageOf(e));
         ReturnToOpenCompetition(*this, c);

@@ -318,6 +318,27 @@ private Q_SLOTS:
         QVERIFY(TBewerb::CreateFromFile(b->datei, CurrentBefehlsKontext())->IsEqual(*b));
     }
 
+    // Another program's commit, read back: what it emptied is empty here, and only a changed
+    // record is logged (the timing PC commits every second).
+    void rereadAfterAnotherProgram()
+    {
+        auto b = Stored(8, QStringLiteral("Zwei Rechner"));
+        const qsizetype logBefore = logText().count(QStringLiteral("Event data read"));
+        QVERIFY(!b->RefreshDataFromElsewhere(CurrentBefehlsKontext()));
+        QCOMPARE(logText().count(QStringLiteral("Event data read")), logBefore);
+        ExecOn(b->datei, QStringLiteral("DELETE FROM tblListenkopf WHERE disziplin=0 AND id=0"));
+        ExecOn(b->datei, QStringLiteral("UPDATE tblBewerb SET ort='Lech'"));
+        QVERIFY(b->RefreshDataFromElsewhere(CurrentBefehlsKontext()));
+        QCOMPARE(b->ort, QStringLiteral("Lech"));
+        QCOMPARE(b->disziplin[0].listenkopf[0], QString());
+        QCOMPARE(logText().count(QStringLiteral("Event data read")), logBefore + 1);
+        // Nothing of it is written back by the next save.
+        b->disziplin[0].listenkopf[5] = QStringLiteral("Hier");
+        b->WriteData(CurrentBefehlsKontext());
+        QCOMPARE(ColumnOn(b->datei, QStringLiteral("SELECT COUNT(*) FROM tblListenkopf WHERE disziplin=0 AND id=0")),
+                 QStringList{QStringLiteral("0")});
+    }
+
     // The stored forms of "nothing", and rows of tblListenkopf that belong to no item.
     void storedForms()
     {
