@@ -449,69 +449,65 @@ void TBewerb::WriteInto(const QSqlDatabase &db, bool created, const TBefehlsKont
     const QVariantList vorher = stand ? BwWerte(*stand) : QVariantList();
     // Inside the caller's change no box may stand: the caller has settled what it writes.
     const bool vomAufruferAbgeglichen = DbInTransaction(db);
-    std::optional<TDbTransaction> tx;
-    try {
-        for (int versuch = 0;; ++versuch) {
-            std::vector<size_t> schreiben;
-            QVariantList gelesen;
-            if (!stand) {
-                for (size_t i = 0; i < felder.size(); ++i)
-                    schreiben.push_back(i);
-            } else {
-                gelesen = FileValues(db);
-                std::vector<TFeldStand> fragen;
-                std::vector<size_t> zuFrage;
-                for (size_t i = 0; i < felder.size(); ++i) {
-                    if (SameValue(werte[i], vorher[i]) || GleicherFeldwert(werte[i], gelesen[i]))
-                        continue;
-                    if (IstDruckdatum(felder[i])) {
-                        schreiben.push_back(i);
-                        continue;
-                    }
-                    fragen.push_back({BwFeldname(*this, felder[i]), BwAnzeige(felder[i], vorher[i]),
-                                      BwAnzeige(felder[i], werte[i]), BwAnzeige(felder[i], gelesen[i])});
-                    zuFrage.push_back(i);
-                }
-                if (vomAufruferAbgeglichen)
-                    schreiben.insert(schreiben.end(), zuFrage.begin(), zuFrage.end());
-                else
-                    for (const size_t k : FelderZuSchreiben(LoadStrFmt(Msg::KonfliktBewerb, {bname}), fragen))
-                        schreiben.push_back(zuFrage[k]);
-            }
-
-            tx.emplace(db);
-            if (stand) {
-                const QVariantList wieder = FileValues(db);
-                bool gleich = true;
-                for (int i = 0; gleich && i < wieder.size(); ++i)
-                    gleich = SameValue(wieder[i], gelesen[i]);
-                if (!gleich) {
-                    tx->Rollback();
-                    tx.reset();
-                    if (versuch >= 4)
-                        throw EDatabaseError(
-                            LoadStrFmt(Msg::LaufendGeaendert, {LoadStrFmt(Msg::KonfliktBewerb, {bname})}));
-                    continue;
-                }
-            }
-            WriteFelder(db, created, schreiben, werte);
-
-            // What the file holds now, the other program's fields with this record's.
-            TBewerb r;
-            ReadFile(db, r);
-            tx->Commit();
-            TakeRead(r, false);
+    std::vector<size_t> schreiben;
+    QVariantList gelesen;
+    TBewerb r; // what the file holds after the write, the other program's fields with this record's
+    TAbgleichSpeichern a;
+    a.abgleichen = [&] {
+        schreiben.clear();
+        if (!stand) {
+            for (size_t i = 0; i < felder.size(); ++i)
+                schreiben.push_back(i);
             return;
         }
+        gelesen = FileValues(db);
+        std::vector<TFeldStand> fragen;
+        std::vector<size_t> zuFrage;
+        for (size_t i = 0; i < felder.size(); ++i) {
+            if (SameValue(werte[i], vorher[i]) || GleicherFeldwert(werte[i], gelesen[i]))
+                continue;
+            if (IstDruckdatum(felder[i])) {
+                schreiben.push_back(i);
+                continue;
+            }
+            fragen.push_back({BwFeldname(*this, felder[i]), BwAnzeige(felder[i], vorher[i]),
+                              BwAnzeige(felder[i], werte[i]), BwAnzeige(felder[i], gelesen[i])});
+            zuFrage.push_back(i);
+        }
+        if (vomAufruferAbgeglichen)
+            schreiben.insert(schreiben.end(), zuFrage.begin(), zuFrage.end());
+        else
+            for (const size_t k : FelderZuSchreiben(LoadStrFmt(Msg::KonfliktBewerb, {bname}), fragen))
+                schreiben.push_back(zuFrage[k]);
+    };
+    a.unveraendert = [&] {
+        if (!stand)
+            return true;
+        const QVariantList wieder = FileValues(db);
+        for (int i = 0; i < wieder.size(); ++i)
+            if (!SameValue(wieder[i], gelesen[i]))
+                return false;
+        return true;
+    };
+    a.schreiben = [&] {
+        WriteFelder(db, created, schreiben, werte);
+        ReadFile(db, r);
+    };
+    a.aufgegeben = [this] {
+        throw EDatabaseError(LoadStrFmt(Msg::LaufendGeaendert, {LoadStrFmt(Msg::KonfliktBewerb, {bname})}));
+    };
+    DbChangeOptions options;
+    options.style = DbErrorStyle::Propagate; // reported below, with the record's own pattern
+    options.waitCursor = false;
+    try {
+        SpeichereAbgeglichen(db, kWriteTag, options, a);
     } catch (const std::exception &e) {
-        const QString message = MessageOf(e);
         // Rolled back before the box: the box runs an event loop.
-        if (tx)
-            tx->Rollback();
-        ReportError(kWriteTag, message);
+        ReportError(kWriteTag, MessageOf(e));
         ReturnToOpenCompetition(*this, c);
         throw;
     }
+    TakeRead(r, false);
 }
 
 void TBewerb::WriteFelder(const QSqlDatabase &db, bool created, const std::vector<size_t> &schreiben,

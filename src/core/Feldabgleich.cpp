@@ -84,3 +84,32 @@ std::vector<size_t> FelderZuSchreiben(const QString &was, const std::vector<TFel
             ohne.push_back(i);
     return ohne;
 }
+
+bool SpeichereAbgeglichen(const QSqlDatabase &db, const QString &tag, const DbChangeOptions &options,
+                          const TAbgleichSpeichern &s)
+{
+    // Enough for a busy office; a file that changes under every try is refused rather than raced.
+    constexpr int Versuche = 5;
+    DbChangeOptions lesen = options;
+    lesen.transaction = false;
+    lesen.waitCursor = false;
+    for (int versuch = 0; versuch < Versuche; ++versuch) {
+        if (!RunDbChange(db, tag, s.abgleichen, lesen))
+            return false;
+        bool veraltet = false;
+        const bool ok = RunDbChange(
+            db, tag,
+            [&] {
+                if (!s.unveraendert()) {
+                    veraltet = true;
+                    return;
+                }
+                s.schreiben();
+            },
+            options);
+        if (!ok || !veraltet)
+            return ok;
+    }
+    s.aufgegeben();
+    return false;
+}

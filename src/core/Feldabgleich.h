@@ -2,9 +2,13 @@
 // A record saved from a form while another PC may have stored the same record since it was read:
 // only the fields this user changed are written, and a field the other PC changed as well, to
 // another value, is asked with both values, never settled silently.
+#include "core/DM1Unit.h"
+
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 struct TFeldStand {
@@ -35,3 +39,18 @@ std::vector<size_t> FelderZuSchreiben(const QString &was, const std::vector<TFel
 // where `felder` compare its id, a fee as it is typed).
 std::vector<size_t> FelderZuSchreiben(const QString &was, const std::vector<TFeldStand> &felder,
                                       const std::vector<TFeldStand> &anzeige);
+
+// A save of rows another PC may change meanwhile. `abgleichen` reads what the file holds and
+// settles this user's edits against it, with no transaction open (it may ask); `unveraendert`,
+// in the write's transaction, which holds the write lock from its start, tells whether the file
+// still holds what was settled against; `schreiben` writes there. A file changed again meanwhile
+// is settled anew, a few times; then the save gives up and `aufgegeben` says so (or throws).
+// Errors are reported as RunDbChange reports them with `options`. True when written.
+struct TAbgleichSpeichern {
+    std::function<void()> abgleichen;   // throws EDatabaseError
+    std::function<bool()> unveraendert; // throws EDatabaseError
+    std::function<void()> schreiben;    // throws EDatabaseError
+    std::function<void()> aufgegeben;
+};
+bool SpeichereAbgeglichen(const QSqlDatabase &db, const QString &tag, const DbChangeOptions &options,
+                          const TAbgleichSpeichern &s);

@@ -1,13 +1,9 @@
 #include "registration/StammAbgleich.h"
 
-#include "core/ErrorText.h"
 #include "core/ResourceStrings.h"
 #include "platform/UserDialogs.h"
 
 namespace {
-
-// Enough for a busy office; a file that changes under every try is refused rather than raced.
-constexpr int Versuche = 5;
 
 bool Bearbeitet(const std::vector<TFeldStand> &felder)
 {
@@ -62,31 +58,14 @@ TZeilenEntscheid EntscheideZeile(TZeilenArt art, const QString &was, std::vector
 bool StammSpeichern(const QSqlDatabase &db, const QString &tag, const DbChangeOptions &options,
                     const TStammSpeichern &s)
 {
-    for (int versuch = 0; versuch < Versuche; ++versuch) {
-        TStammStand stand;
-        try {
-            stand = s.lesen();
-        } catch (const std::exception &e) {
-            ReportDbError(tag, MessageOf(e), options);
-            return false;
-        }
+    TStammStand stand;
+    TAbgleichSpeichern a;
+    a.abgleichen = [&] {
+        stand = s.lesen();
         s.abgleichen(stand);
-        bool veraltet = false;
-        const bool ok = RunDbChange(
-            db, tag,
-            [&] {
-                // The write lock is held from here: nobody changes the rows between this read
-                // and the commit.
-                if (s.lesen() != stand) {
-                    veraltet = true;
-                    return;
-                }
-                s.schreiben();
-            },
-            options);
-        if (!ok || !veraltet)
-            return ok;
-    }
-    UserDialogs::showInfo(LoadStr(Msg::StammImmerWiederGeaendert));
-    return false;
+    };
+    a.unveraendert = [&] { return s.lesen() == stand; };
+    a.schreiben = s.schreiben;
+    a.aufgegeben = [] { UserDialogs::showInfo(LoadStr(Msg::StammImmerWiederGeaendert)); };
+    return SpeichereAbgeglichen(db, tag, options, a);
 }

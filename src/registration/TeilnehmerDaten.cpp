@@ -624,10 +624,6 @@ bool SpeichereGeaendertenTeilnehmer(const QSqlDatabase &db, const TTeilnehmerSta
     const QString tag = QStringLiteral("Participant.Save");
     DbChangeOptions schreiben;
     schreiben.boxName = QStringLiteral("SaveParticipant");
-    // The question is asked with no transaction open and no wait cursor.
-    DbChangeOptions abgleich = schreiben;
-    abgleich.transaction = false;
-    abgleich.waitCursor = false;
     const int id = bearbeitet.daten.id;
     const QString was = LoadStrFmt(
         Msg::KonfliktTeilnehmer, {(bearbeitet.daten.nachname + QLatin1Char(' ') + bearbeitet.daten.vorname).trimmed()});
@@ -637,46 +633,27 @@ bool SpeichereGeaendertenTeilnehmer(const QSqlDatabase &db, const TTeilnehmerSta
             throw EDatabaseError(Format(LoadStr(Msg::TeilnehmerNichtVorhanden), {id}));
         return s;
     };
-    // Each pass settles against the row as it was read; a change that lands between the question
-    // and the write is settled again, a few times at most.
-    for (int versuch = 0; versuch < 5; ++versuch) {
-        TTeilnehmerStand jetzt;
-        TTeilnehmerStand ziel;
-        const bool abgeglichen = RunDbChange(
-            db, tag,
-            [&] {
-                jetzt = lies();
-                std::vector<TTnSpalte> spalten;
-                const std::vector<TFeldStand> felder =
-                    TnFelder(db, geladen.daten, bearbeitet.daten, jetzt.daten, startnrInUse, spalten);
-                ziel = jetzt;
-                for (const size_t i : FelderZuSchreiben(was, felder))
-                    TnUebernimm(ziel.daten, bearbeitet.daten, spalten[i]);
-                if (bearbeitet.zugewiesen != geladen.zugewiesen)
-                    ziel.zugewiesen = bearbeitet.zugewiesen;
-            },
-            abgleich);
-        if (!abgeglichen)
-            return false;
-        bool veraltet = false;
-        const bool geschrieben = RunDbChange(
-            db, tag,
-            [&] {
-                if (lies() != jetzt) {
-                    veraltet = true;
-                    return;
-                }
-                SchreibeAenderung(db, jetzt, ziel, disziplin);
-                gespeichert = lies();
-            },
-            schreiben);
-        if (!geschrieben)
-            return false;
-        if (!veraltet)
-            return true;
-    }
-    ReportDbError(tag, LoadStrFmt(Msg::LaufendGeaendert, {was}), schreiben);
-    return false;
+    TTeilnehmerStand jetzt;
+    TTeilnehmerStand ziel;
+    TAbgleichSpeichern a;
+    a.abgleichen = [&] {
+        jetzt = lies();
+        std::vector<TTnSpalte> spalten;
+        const std::vector<TFeldStand> felder =
+            TnFelder(db, geladen.daten, bearbeitet.daten, jetzt.daten, startnrInUse, spalten);
+        ziel = jetzt;
+        for (const size_t i : FelderZuSchreiben(was, felder))
+            TnUebernimm(ziel.daten, bearbeitet.daten, spalten[i]);
+        if (bearbeitet.zugewiesen != geladen.zugewiesen)
+            ziel.zugewiesen = bearbeitet.zugewiesen;
+    };
+    a.unveraendert = [&] { return lies() == jetzt; };
+    a.schreiben = [&] {
+        SchreibeAenderung(db, jetzt, ziel, disziplin);
+        gespeichert = lies();
+    };
+    a.aufgegeben = [&] { ReportDbError(tag, LoadStrFmt(Msg::LaufendGeaendert, {was}), schreiben); };
+    return SpeichereAbgeglichen(db, tag, schreiben, a);
 }
 
 void LoescheTeilnehmer(const QSqlDatabase &db, int id)
