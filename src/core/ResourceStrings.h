@@ -376,10 +376,17 @@
       "Die Zielzeit liegt vor der Startzeit und ist als Laufzeit nicht eindeutig.\r\nBitte die Zielzeit als "             \
       "Tageszeit eingeben.")                                                                                              \
     X(ZeitEingabeAbgelehnt, "\"%s\" ist keine gültige Zeit: %s. Weiter mit Esc.")                                         \
-    X(ZeitEingabeZeichen, "nur Ziffern und ein Komma")                                                                    \
+    X(ZeitEingabeZeichen, "nur Ziffern, ein Komma und Doppelpunkte")                                                      \
     X(ZeitEingabeSekunden, "Sekunden über 59")                                                                            \
     X(ZeitEingabeMinuten, "Minuten über 59")                                                                              \
     X(ZeitEingabeStunden, "Stunden über 23")                                                                              \
+    X(ZeitEingabeHinweisTageszeit, "Tageszeit als hhmmss,0000 oder hh:mm:ss,0000")                                        \
+    X(ZeitEingabeHinweisSeitStart,                                                                                        \
+      "Tageszeit als hhmmss,0000 oder hh:mm:ss,0000; ohne Stunden die Laufzeit seit dem Start, Sekunden auch "            \
+      "über 59 (61,23 = 1:01,23)")                                                                                        \
+    X(ZeitEingabeHinweisLaufzeit,                                                                                         \
+      "Laufzeit als mmss,00 oder m:ss,00, Sekunden auch über 59 (63,16 = 1:03,16); vier Ziffern ohne Komma sind "        \
+      "Sekunden und Hundertstel (6316 = 1:03,16, 4512 = 45,12)")                                                          \
     X(LaufzeitUeberMaximalzeit,                                                                                           \
       "Die Laufzeit %s von Startnummer %d ist länger als die Maximalzeit %s.\r\nTrotzdem speichern?")                     \
     X(ZeitWirklichLoeschen, "Wirklich Zeit für Startnummer %d löschen?")                                                  \

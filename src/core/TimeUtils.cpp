@@ -210,26 +210,54 @@ QString TimeToHHMMSS(double t, TZeitGenauigkeit genauigkeit)
 
 namespace {
 
-// "6316" typed as a run time: seconds and hundredths ("63,16"), for four digits (leading zeros
-// aside) that cannot be minutes and seconds. Any other text as it is.
-QString laufzeitSekunden(const QString &s, TZeitEingabe art)
+// What was typed, in the one form the readings below take: digits with at most one decimal comma.
+struct TEingabeForm {
+    QString ziffern;
+    bool felder = false; // typed with ":": each field was given, none is left out
+    bool ok = true;      // false: no such form (a field empty or of more than two digits)
+};
+
+// "." is the decimal comma as well; ":" ends a field of one or two digits ("1:5,2" is 105,2). A run
+// time's four digits typed without any separator are seconds and hundredths ("4512" is 45,12 s,
+// leading zeros aside): a run of 30 s to 3 min is read off a stopwatch that way.
+TEingabeForm eingabeForm(const QString &text, TZeitEingabe art)
 {
-    if (art != TZeitEingabe::Laufzeit || s.contains(TimeDecimalSeparator))
-        return s;
+    // Trimmed first: trailing blanks counted as decimals would turn into a blank inside the number.
+    TEingabeForm f;
+    QString s = text.trimmed();
+    s.replace(u'.', TimeDecimalSeparator);
+    const qsizetype komma = s.indexOf(TimeDecimalSeparator);
+    const QStringView ganz = QStringView(s).left(komma < 0 ? s.size() : komma);
+    if (ganz.contains(u':')) {
+        const QList<QStringView> teile = ganz.split(u':');
+        f.felder = true;
+        f.ok = teile.size() <= 3;
+        for (qsizetype i = 0; f.ok && i < teile.size(); ++i) {
+            f.ok = !teile[i].isEmpty() && teile[i].size() <= 2;
+            f.ziffern += i == 0 ? teile[i].toString() : teile[i].toString().rightJustified(2, u'0');
+        }
+        f.ziffern += QStringView(s).mid(ganz.size());
+        return f;
+    }
+    f.ziffern = s;
+    if (art != TZeitEingabe::Laufzeit || komma >= 0 || !std::all_of(s.begin(), s.end(), isAsciiDigit))
+        return f;
     qsizetype first = 0;
     while (first < s.size() && s[first] == u'0')
         ++first;
-    if (s.size() - first != 4 || !std::all_of(s.begin(), s.end(), isAsciiDigit) || s[first] < u'6')
-        return s;
-    return s.left(s.size() - 2) + TimeDecimalSeparator + s.right(2);
+    if (s.size() - first == 4)
+        f.ziffern = s.left(s.size() - 2) + TimeDecimalSeparator + s.right(2);
+    return f;
 }
 
 } // namespace
 
 double ParseTimeInput(const QString &text, TZeitGenauigkeit genauigkeit, TZeitEingabe art)
 {
-    // Trimmed first: trailing blanks counted as decimals would turn into a blank inside the number.
-    QString s = laufzeitSekunden(text.trimmed(), art);
+    const TEingabeForm f = eingabeForm(text, art);
+    if (!f.ok)
+        throw EConvertError(QStringLiteral("'%1' ist keine gültige Zeit").arg(text));
+    QString s = f.ziffern;
     if (s.isEmpty())
         s = QStringLiteral("0");
     const int td = std::max(0, genauigkeit.dezimalen);
@@ -248,7 +276,10 @@ double ParseTimeInput(const QString &text, TZeitGenauigkeit genauigkeit, TZeitEi
 
 TZeitEingabeFehler TimeInputFehler(const QString &text, TZeitEingabe art)
 {
-    QString s = laufzeitSekunden(text.trimmed(), art);
+    const TEingabeForm f = eingabeForm(text, art);
+    if (!f.ok)
+        return TZeitEingabeFehler::Zeichen;
+    QString s = f.ziffern;
     if (s.isEmpty())
         s = QStringLiteral("0");
     qsizetype sep = -1;
@@ -273,8 +304,8 @@ TZeitEingabeFehler TimeInputFehler(const QString &text, TZeitEingabe art)
     };
     if (take() >= 60) {
         // A run time's seconds from 60 stand alone: "1:63" is a slip, not 2:03.
-        const bool alone = std::all_of(s.begin(), s.begin() + (p + 1), [](QChar c) { return c == u'0'; });
-        return art == TZeitEingabe::Laufzeit && alone ? TZeitEingabeFehler::Keiner : TZeitEingabeFehler::Sekunden;
+        const bool alone = !f.felder && std::all_of(s.begin(), s.begin() + (p + 1), [](QChar c) { return c == u'0'; });
+        return art != TZeitEingabe::Tageszeit && alone ? TZeitEingabeFehler::Keiner : TZeitEingabeFehler::Sekunden;
     }
     if (p < 0)
         return TZeitEingabeFehler::Keiner;

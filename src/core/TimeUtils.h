@@ -38,20 +38,25 @@ double ZeitGezeigt(double t, TZeitGenauigkeit genauigkeit, int decimals = 0);
 QString TimeToHHMMSS(double t, TZeitGenauigkeit genauigkeit);
 
 // How a typed time is read. A run time may also be typed as the seconds a strip or stopwatch
-// shows: "63,16" or "000063,16" (seconds from 60 with nothing typed before them), and "6316"
-// (four digits that are no minutes and seconds: seconds and hundredths).
-enum class TZeitEingabe { Tageszeit, Laufzeit };
+// shows: "63,16" or "000063,16" (seconds from 60 with nothing typed before them), and as four
+// digits without any separator, which are seconds and hundredths ("6316" is 63,16 s, "4512"
+// 45,12 s; leading zeros aside). A split or finish typed in time-of-day mode is a time of day or,
+// without hours, the run since the start (SeitStartAlsTageszeit): its seconds may pass 59 as a
+// run time's do, its digits are read as a time of day's.
+enum class TZeitEingabe { Tageszeit, Laufzeit, TageszeitSeitStart };
 
 // What is wrong with a typed time.
 enum class TZeitEingabeFehler { Keiner, Zeichen, Sekunden, Minuten, Stunden };
 
 // A typed time hhmmss[,f]: the last two whole digits are seconds, the two before minutes, the
-// rest hours. Blank text is 0; decimals beyond the precision are dropped. Throws EConvertError
-// when the text is not a number.
+// rest hours; "." is the decimal comma as well, and ":" ends a field of one or two digits
+// ("1:5,2" is 1:05,2). Blank text is 0; decimals beyond the precision are dropped. Throws
+// EConvertError when the text is not a number.
 double ParseTimeInput(const QString &text, TZeitGenauigkeit genauigkeit, TZeitEingabe art = TZeitEingabe::Tageszeit);
 
-// Why a typed time is refused: anything but digits and one inner decimal comma, seconds or minutes
-// from 60 (but for a run time's plain seconds), hours from 24. Keiner for blank text.
+// Why a typed time is refused: anything but digits, one inner decimal comma and fields of one or
+// two digits, seconds or minutes from 60 (but for a run time's seconds typed alone, without fields),
+// hours from 24. Keiner for blank text.
 TZeitEingabeFehler TimeInputFehler(const QString &text, TZeitEingabe art = TZeitEingabe::Tageszeit);
 inline bool IsValidTimeInput(const QString &text, TZeitEingabe art = TZeitEingabe::Tageszeit)
 {

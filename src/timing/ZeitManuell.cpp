@@ -46,6 +46,16 @@ QString ZeitEingabeFehlerText(TZeitEingabeFehler why)
     return LoadStr(Msg::ZeitEingabeZeichen);
 }
 
+QString ZeitEingabeHinweis(TZeitEingabe art)
+{
+    switch (art) {
+    case TZeitEingabe::Laufzeit: return LoadStr(Msg::ZeitEingabeHinweisLaufzeit);
+    case TZeitEingabe::TageszeitSeitStart: return LoadStr(Msg::ZeitEingabeHinweisSeitStart);
+    case TZeitEingabe::Tageszeit: break;
+    }
+    return LoadStr(Msg::ZeitEingabeHinweisTageszeit);
+}
+
 } // namespace
 
 bool ZeitenPlausibel(const TLaufZeiten &z)
@@ -124,7 +134,16 @@ QString ManuellTotalText(const TManuellEintrag &e, const TManuellKontext &k)
 
 // --- the time edit ------------------------------------------------------------------------------
 
-TZeitEdit::TZeitEdit(int timeDecimals, QWidget *parent) : QLineEdit(parent), m_timeDecimals(timeDecimals) { }
+TZeitEdit::TZeitEdit(int timeDecimals, QWidget *parent) : QLineEdit(parent), m_timeDecimals(timeDecimals)
+{
+    SetEingabe(m_art);
+}
+
+void TZeitEdit::SetEingabe(TZeitEingabe art)
+{
+    m_art = art;
+    setToolTip(ZeitEingabeHinweis(art));
+}
 
 void TZeitEdit::ShowValue(double t, bool force)
 {
@@ -241,8 +260,8 @@ void TZeitEdit::keyPressEvent(QKeyEvent *event)
         insert(QString(TimeDecimalSeparator));
         return;
     }
-    if (!t.isEmpty() && t[0].isPrint() && !t[0].isDigit())
-        return; // digits, the decimal comma and editing keys only
+    if (!t.isEmpty() && t[0].isPrint() && !t[0].isDigit() && t[0] != u':')
+        return; // digits, the decimal comma, field colons and editing keys only
     QLineEdit::keyPressEvent(event);
 }
 
@@ -398,8 +417,9 @@ void TFrameZeitManuell::EnableEdits()
     paint(edtStart, chkTageszeitmodus->isChecked());
     paint(edtZw1, m_k.zwischenzeiten);
     paint(edtZw2, m_k.zwischenzeiten);
-    // Without a start, what is typed after it is a run time, read as a strip or stopwatch shows it.
-    const TZeitEingabe art = chkTageszeitmodus->isChecked() ? TZeitEingabe::Tageszeit : TZeitEingabe::Laufzeit;
+    // Without a start, what is typed after it is a run time, read as a strip or stopwatch shows it;
+    // with one, a time without hours is the run since it.
+    const TZeitEingabe art = chkTageszeitmodus->isChecked() ? TZeitEingabe::TageszeitSeitStart : TZeitEingabe::Laufzeit;
     for (TZeitEdit *e : {edtZw1, edtZw2, edtZiel})
         e->SetEingabe(art);
 }

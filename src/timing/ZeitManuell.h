@@ -66,7 +66,7 @@ std::optional<TManuellEintrag> LoadManuellEintrag(const TManuellKontext &k, int 
 QString ManuellTotalText(const TManuellEintrag &e, const TManuellKontext &k);
 
 // A time edit of manual capture: "hh:mm:ss,dddd" outside, hhmmss digits while typing; "," and
-// "." give the decimal comma. Leaving it hands what was typed to `onValue` (none for an emptied
+// "." give the decimal comma, ":" ends a field. Leaving it hands what was typed to `onValue` (none for an emptied
 // field; a field only passed through hands nothing). An invalid text brings the old value back,
 // beeps and keeps the focus; until Acknowledge the edit takes no keys, so that what is typed ahead
 // (the next start number, its time) does not become this field's time.
@@ -76,7 +76,8 @@ public:
     // `timeDecimals`: the program's time precision (TSettings::TimeDecimals).
     explicit TZeitEdit(int timeDecimals, QWidget *parent = nullptr);
     std::function<void(std::optional<double>)> onValue;
-    void SetEingabe(TZeitEingabe art) { m_art = art; }
+    // How the typed text is read; the tooltip says it.
+    void SetEingabe(TZeitEingabe art);
     // `force`: also over text typed and not yet committed.
     void ShowValue(double t, bool force = false);
     // Ends typing as leaving the edit would; false when the text was refused or a refusal waits.

@@ -36,8 +36,8 @@ private slots:
     void parseTimeInputRefuses();
     void isValidTimeInput_data();
     void isValidTimeInput();
-    void runTimeTypedAsSeconds_data();
-    void runTimeTypedAsSeconds();
+    void typedTimeReadings_data();
+    void typedTimeReadings();
     void validInputParses();
 
     void parseDeviceTime_data();
@@ -235,6 +235,8 @@ void TestTimeUtils::parseTimeInput_data()
     QTest::newRow("blanks behind short decimals") << "1,845  " << 1.845;
     QTest::newRow("blanks behind surplus decimals") << "1,23456  " << 1.2345;
     QTest::newRow("hours beyond two digits") << "1000000" << 360000.0;
+    QTest::newRow("decimal point") << "12.5" << 12.5;
+    QTest::newRow("colon") << "1:30" << 90.0;
 }
 
 void TestTimeUtils::parseTimeInput()
@@ -248,9 +250,9 @@ void TestTimeUtils::parseTimeInputRefuses_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("letters") << "abc";
-    QTest::newRow("decimal point") << "12.5";
-    QTest::newRow("colon") << "1:30";
     QTest::newRow("two separators") << "1,2,3";
+    QTest::newRow("an empty field") << "1::30";
+    QTest::newRow("a field of three digits") << "1:234";
     QTest::newRow("too large") << "1e30";
 }
 
@@ -274,8 +276,8 @@ void TestTimeUtils::isValidTimeInput_data()
     QTest::newRow("trailing comma") << "12," << true;
     QTest::newRow("leading comma") << ",5" << false;
     QTest::newRow("two commas") << "1,2,3" << false;
-    QTest::newRow("colon") << "12:30" << false;
-    QTest::newRow("point") << "12.5" << false;
+    QTest::newRow("colon") << "12:30" << true;
+    QTest::newRow("point") << "12.5" << true;
     QTest::newRow("empty") << "" << true;
     QTest::newRow("blank") << "  " << true;
     QTest::newRow("seven digits") << "1000000" << true;
@@ -290,54 +292,100 @@ void TestTimeUtils::isValidTimeInput()
     QCOMPARE(IsValidTimeInput(text), valid);
 }
 
-void TestTimeUtils::runTimeTypedAsSeconds_data()
+void TestTimeUtils::typedTimeReadings_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("laufzeit");
+    QTest::addColumn<int>("art");    // TZeitEingabe
     QTest::addColumn<int>("fehler"); // TZeitEingabeFehler
     QTest::addColumn<double>("seconds");
+    const int tag = int(TZeitEingabe::Tageszeit);
+    const int lauf = int(TZeitEingabe::Laufzeit);
+    const int seit = int(TZeitEingabe::TageszeitSeitStart);
     const int ok = int(TZeitEingabeFehler::Keiner);
     const int sek = int(TZeitEingabeFehler::Sekunden);
     const int min = int(TZeitEingabeFehler::Minuten);
+    const int zeichen = int(TZeitEingabeFehler::Zeichen);
+
+    // A time of day, with or without hours, and its separators.
+    QTest::newRow("time of day hhmmss") << "100110,5" << tag << ok << 36070.5;
+    QTest::newRow("time of day with colons") << "10:01:10,5" << tag << ok << 36070.5;
+    QTest::newRow("time of day, one-digit hour and point") << "9:05:03.25" << tag << ok << 32703.25;
+    QTest::newRow("time of day without hours") << "0110" << tag << ok << 70.0;
+    QTest::newRow("a field of one digit") << "1:5,2" << tag << ok << 65.2;
+    QTest::newRow("time of day, seconds from 60") << "63,16" << tag << sek << 0.0;
+    QTest::newRow("time of day, four digits") << "6316" << tag << min << 0.0;
+    QTest::newRow("time of day, hours") << "250000" << tag << int(TZeitEingabeFehler::Stunden) << 0.0;
+    QTest::newRow("time of day, seconds from 60 in fields") << "10:01:75" << tag << sek << 0.0;
+
+    // A split or finish in time-of-day mode: without hours a stopwatch's run since the start.
+    QTest::newRow("since the start, seconds from 60") << "61,23" << seit << ok << 61.23;
+    QTest::newRow("since the start, seconds behind zeros") << "000061,23" << seit << ok << 61.23;
+    QTest::newRow("since the start, minutes and seconds") << "1:01,23" << seit << ok << 61.23;
+    QTest::newRow("since the start, four digits are minutes and seconds") << "4512" << seit << ok << 2712.0;
+    QTest::newRow("since the start, a time of day") << "100211,23" << seit << ok << 36131.23;
+    QTest::newRow("since the start, hours and seconds from 60") << "100061,23" << seit << sek << 0.0;
+    QTest::newRow("since the start, minutes and seconds from 60") << "175,00" << seit << sek << 0.0;
+
     // A run over a minute as the strip or a stopwatch shows it.
-    QTest::newRow("seconds with a comma") << "63,16" << true << ok << 63.16;
-    QTest::newRow("seconds behind zero hours and minutes") << "000063,16" << true << ok << 63.16;
-    QTest::newRow("four digits, seconds and hundredths") << "6316" << true << ok << 63.16;
-    QTest::newRow("four digits behind zeros") << "006316" << true << ok << 63.16;
-    QTest::newRow("99,99 s") << "9999" << true << ok << 99.99;
-    QTest::newRow("whole seconds") << "75" << true << ok << 75.0;
-    // What can be minutes and seconds still is.
-    QTest::newRow("59:59 stays minutes") << "5959" << true << ok << 3599.0;
-    QTest::newRow("1:05,43") << "105,43" << true << ok << 65.43;
+    QTest::newRow("seconds with a comma") << "63,16" << lauf << ok << 63.16;
+    QTest::newRow("seconds with a point") << "63.16" << lauf << ok << 63.16;
+    QTest::newRow("seconds behind zero hours and minutes") << "000063,16" << lauf << ok << 63.16;
+    QTest::newRow("whole seconds") << "75" << lauf << ok << 75.0;
+    QTest::newRow("minutes and seconds with a colon") << "1:03,16" << lauf << ok << 63.16;
+    QTest::newRow("1:05,43") << "105,43" << lauf << ok << 65.43;
+    // Four digits without a separator: seconds and hundredths, whatever the first digit.
+    QTest::newRow("four digits from 60 s") << "6316" << lauf << ok << 63.16;
+    QTest::newRow("four digits below 60 s") << "4512" << lauf << ok << 45.12;
+    QTest::newRow("four digits, 59,99") << "5999" << lauf << ok << 59.99;
+    QTest::newRow("four digits, 59,59") << "5959" << lauf << ok << 59.59;
+    QTest::newRow("four digits, 99,99") << "9999" << lauf << ok << 99.99;
+    QTest::newRow("four digits behind zeros") << "006316" << lauf << ok << 63.16;
+    QTest::newRow("four digits below 60 s behind zeros") << "004512" << lauf << ok << 45.12;
+    QTest::newRow("four digits with a comma are minutes") << "4512,5" << lauf << ok << 2712.5;
+    QTest::newRow("minutes and seconds with a colon, no hundredths") << "12:30" << lauf << ok << 750.0;
+    // Three, five and six digits as before: whole seconds, from the right seconds, minutes, hours.
+    QTest::newRow("three digits") << "123" << lauf << ok << 83.0;
+    QTest::newRow("three digits behind a zero") << "0123" << lauf << ok << 83.0;
+    QTest::newRow("five digits") << "10316" << lauf << ok << 3796.0;
+    QTest::newRow("six digits") << "095959" << lauf << ok << 35999.0;
+    QTest::newRow("five digits are no seconds") << "16316" << lauf << min << 0.0;
     // Seconds from 60 behind minutes are a slip, not a carry into the next minute.
-    QTest::newRow("1:63,16") << "163,16" << true << sek << 0.0;
-    QTest::newRow("1:75") << "175" << true << sek << 0.0;
-    QTest::newRow("five digits are no seconds") << "16316" << true << min << 0.0;
-    // A time of day knows no seconds from 60.
-    QTest::newRow("time of day, seconds") << "63,16" << false << sek << 0.0;
-    QTest::newRow("time of day, four digits") << "6316" << false << min << 0.0;
-    QTest::newRow("time of day, hours") << "250000" << false << int(TZeitEingabeFehler::Stunden) << 0.0;
-    QTest::newRow("letters") << "1a" << true << int(TZeitEingabeFehler::Zeichen) << 0.0;
+    QTest::newRow("1:63,16") << "163,16" << lauf << sek << 0.0;
+    QTest::newRow("1:75") << "175" << lauf << sek << 0.0;
+    QTest::newRow("1:75,00 with a colon") << "1:75,00" << lauf << sek << 0.0;
+    QTest::newRow("zero minutes given") << "0:63,16" << lauf << sek << 0.0;
+
+    // Forms that are none.
+    QTest::newRow("letters") << "1a" << lauf << zeichen << 0.0;
+    QTest::newRow("an empty field") << "1::30" << lauf << zeichen << 0.0;
+    QTest::newRow("a leading colon") << ":30" << lauf << zeichen << 0.0;
+    QTest::newRow("a trailing colon") << "1:30:" << tag << zeichen << 0.0;
+    QTest::newRow("a field of three digits") << "1:234" << tag << zeichen << 0.0;
+    QTest::newRow("four fields") << "1:02:03:04" << tag << zeichen << 0.0;
+    QTest::newRow("a colon among the decimals") << "1,30:5" << lauf << zeichen << 0.0;
+    QTest::newRow("a point and a comma") << "1.01,23" << lauf << zeichen << 0.0;
 }
 
-void TestTimeUtils::runTimeTypedAsSeconds()
+void TestTimeUtils::typedTimeReadings()
 {
     QFETCH(QString, text);
-    QFETCH(bool, laufzeit);
+    QFETCH(int, art);
     QFETCH(int, fehler);
     QFETCH(double, seconds);
-    const TZeitEingabe art = laufzeit ? TZeitEingabe::Laufzeit : TZeitEingabe::Tageszeit;
-    QCOMPARE(int(TimeInputFehler(text, art)), fehler);
-    QCOMPARE(IsValidTimeInput(text, art), fehler == int(TZeitEingabeFehler::Keiner));
+    const auto a = TZeitEingabe(art);
+    QCOMPARE(int(TimeInputFehler(text, a)), fehler);
+    QCOMPARE(IsValidTimeInput(text, a), fehler == int(TZeitEingabeFehler::Keiner));
     if (fehler == int(TZeitEingabeFehler::Keiner))
-        QVERIFY(std::fabs(ParseTimeInput(text, TZeitGenauigkeit{}, art) * 86400.0 - seconds) < 1e-6);
+        QVERIFY(std::fabs(ParseTimeInput(text, TZeitGenauigkeit{}, a) * 86400.0 - seconds) < 1e-6);
+    else if (fehler == int(TZeitEingabeFehler::Zeichen))
+        QVERIFY_THROWS_EXCEPTION(EConvertError, ParseTimeInput(text, TZeitGenauigkeit{}, a));
 }
 
 // Callers parse what the validator let through without guarding against the conversion error.
 void TestTimeUtils::validInputParses()
 {
-    const QStringList texts = {"",        "0",           "5",       "12,5",    "12,", "235959,9999",
-                               "1000000", "5,123456789", "1,845  ", " 12,5   "};
+    const QStringList texts = {"",        "0",           "5",       "12,5",     "12,",  "235959,9999",
+                               "1000000", "5,123456789", "1,845  ", " 12,5   ", "1:30", "12.5"};
     for (const QString &t : texts) {
         QVERIFY2(IsValidTimeInput(t), qPrintable(t));
         try {

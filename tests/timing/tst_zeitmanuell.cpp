@@ -589,6 +589,13 @@ void TstZeitManuell::emptyTimeShowsItsFormat()
     QTRY_COMPARE(QApplication::focusWidget(), rig.frame->edtZiel);
     QCOMPARE(rig.frame->edtZiel->text(), QString());
     QCOMPARE(rig.frame->edtZiel->placeholderText(), QStringLiteral("hhmmss,0000"));
+    // The hint says how the digits are read, in the mode they are read in.
+    QVERIFY2(rig.frame->edtZiel->toolTip().contains(QStringLiteral("4512 = 45,12")),
+             qPrintable(rig.frame->edtZiel->toolTip()));
+    rig.frame->SetTageszeitmodus(true);
+    QVERIFY2(rig.frame->edtZiel->toolTip().contains(QStringLiteral("61,23 = 1:01,23")),
+             qPrintable(rig.frame->edtZiel->toolTip()));
+    rig.frame->SetTageszeitmodus(false);
     // Left empty it stays empty and is no time.
     rig.frame->edtStartnr->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), rig.frame->edtStartnr);
@@ -721,21 +728,31 @@ void TstZeitManuell::refusedTimeTakesNoKeysUntilSeen()
 
 void TstZeitManuell::runTimeForARunnerOnCourse_data()
 {
-    QTest::addColumn<QString>("typed"); // the finish of runner 7, started by the device at 10:02:20
+    QTest::addColumn<double>("start");  // of runner 7, given by the device, in seconds of the day
+    QTest::addColumn<QString>("typed"); // his finish
     QTest::addColumn<QString>("shown"); // the finish the field shows before the save
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a stopwatch's run time") << "105,43"
+    QTest::newRow("a stopwatch's run time") << 36140.0 << "105,43"
                                             << "10:03:25,4300"
                                             << "7|36140|NULL|NULL|36205.43|65.43"
                                             << "";
-    QTest::newRow("the time of day") << "100325,43"
+    QTest::newRow("the time of day") << 36140.0 << "100325,43"
                                      << "10:03:25,4300"
                                      << "7|36140|NULL|NULL|36205.43|65.43"
                                      << "";
+    // A stopwatch's run over a minute, as it shows it.
+    QTest::newRow("seconds over 59") << 36070.0 << "61,23"
+                                     << "10:02:11,2300"
+                                     << "7|36070|NULL|NULL|36131.23|61.23"
+                                     << "";
+    QTest::newRow("minutes and seconds with a colon") << 36070.0 << "1:01.23"
+                                                      << "10:02:11,2300"
+                                                      << "7|36070|NULL|NULL|36131.23|61.23"
+                                                      << "";
     // With hours it may be a time of day typed wrong as well as a long run.
     QTest::newRow("hours: cannot be told apart")
-        << "10201"
+        << 36140.0 << "10201"
         << "01:02:01,0000"
         << ""
         << "Die Zeitangaben sind nicht plausibel\r\nDie Zielzeit liegt vor der Startzeit und ist als Laufzeit nicht "
@@ -745,18 +762,20 @@ void TstZeitManuell::runTimeForARunnerOnCourse_data()
 // A finish typed below the start of a runner on course is his run time, as a split is.
 void TstZeitManuell::runTimeForARunnerOnCourse()
 {
+    QFETCH(double, start);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QString, row);
     QFETCH(QString, message);
     CaptureRig rig;
     QVERIFY(rig.online());
-    QVERIFY(rig.pty.write(AlgeLine(7, 0, 36140)));
+    QVERIFY(rig.pty.write(AlgeLine(7, 0, start)));
     QTRY_VERIFY_WITH_TIMEOUT(rig.frame->OnCourse(7), 5000);
     TFrameZeitManuell *m = rig.manual();
     QVERIFY(m);
     QVERIFY(QTest::qWaitForWindowActive(&rig.window));
     CaptureRig::keys(QStringLiteral("7\n\n\n") + typed + QStringLiteral("\n"));
+    QVERIFY2(m->lblHinweis->text().isEmpty(), qPrintable(m->lblHinweis->text()));
     QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
     QCOMPARE(m->edtZiel->text(), shown);
     CaptureRig::keys(QStringLiteral("#"));
