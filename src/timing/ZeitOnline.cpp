@@ -546,7 +546,8 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
                 const QString text = FormatZeit(*lauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2);
                 LogLine(QStringLiteral("Online: Startnummer %d Start %s zur Zielzeit %s ohne Startzeit, Lauf %s"),
                         {r->Startnr, Uhrzeit(t), Uhrzeit(r->Ziel), text});
-                Pruefen(LoadStrFmt(Msg::PruefenStartNachgetragen, {r->Startnr, Uhrzeit(t), Uhrzeit(r->Ziel), text}));
+                Pruefen(LoadStrFmt(Msg::PruefenStartNachgetragen,
+                                   {r->Startnr, Angezeigt(t), Angezeigt(r->Ziel), Angezeigt(*lauf)}));
                 // Older than a finish already in: no news of the clock.
                 return;
             }
@@ -590,7 +591,7 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
             // of an earlier start, not of this one.
             LogLine(QStringLiteral("Online: Startnummer %d Ziel %s vor der Startzeit %s, nicht genommen"),
                     {r->Startnr, Uhrzeit(t), Uhrzeit(r->Start)});
-            Pruefen(LoadStrFmt(Msg::PruefenZielVorStart, {r->Startnr, Uhrzeit(t), Uhrzeit(r->Start)}));
+            Pruefen(LoadStrFmt(Msg::PruefenZielVorStart, {r->Startnr, Angezeigt(t), Angezeigt(r->Start)}));
             if (neu)
                 RemoveById(r->Id, false);
             return;
@@ -715,22 +716,18 @@ bool TZeitOnlineCapture::StoreRunner(int id)
         const auto neu = ZeitNetto(runner.Start, runner.Ziel, m_u.timeDecimals);
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ersetzt Ziel %s"),
                 {runner.Startnr, Uhrzeit(runner.Ziel), Uhrzeit(runner.ZielVorher)});
-        const TZeitGenauigkeit g{m_u.timeDecimals};
         Pruefen(runner.Start > 0 && alt && neu
                     ? LoadStrFmt(Msg::PruefenZielErsetzt,
-                                 {runner.Startnr, Uhrzeit(runner.Ziel), Uhrzeit(runner.ZielVorher),
-                                  FormatZeit(*neu, g, 0, 0, 2), FormatZeit(*alt, g, 0, 0, 2)})
+                                 {runner.Startnr, Angezeigt(runner.Ziel), Angezeigt(runner.ZielVorher), Angezeigt(*neu),
+                                  Angezeigt(*alt)})
                     : LoadStrFmt(Msg::PruefenZielErsetztOhneLauf,
-                                 {runner.Startnr, Uhrzeit(runner.Ziel), Uhrzeit(runner.ZielVorher)}));
+                                 {runner.Startnr, Angezeigt(runner.Ziel), Angezeigt(runner.ZielVorher)}));
     }
     if (review) {
         LogLine(QStringLiteral("Online: Startnummer %d Ziel %s ohne Startzeit, ohne Ergebnis gespeichert"),
                 {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true)});
         // After a restart they come by the score: one list, one box.
-        PruefenLauf(
-            LoadStrFmt(Msg::PruefenOhneStartzeit,
-                       {runner.Startnr, FormatZeit(runner.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)}),
-            runner.Teilnehmer);
+        PruefenLauf(LoadStrFmt(Msg::PruefenOhneStartzeit, {runner.Startnr, Angezeigt(runner.Ziel)}), runner.Teilnehmer);
         if (std::find(m_ohneStart.begin(), m_ohneStart.end(), runner.Startnr) == m_ohneStart.end())
             m_ohneStart.push_back(runner.Startnr);
         AddMessage(m_ohneStart.size() == 1
@@ -789,16 +786,22 @@ QString TZeitOnlineCapture::Uhrzeit(double timeOfDay) const
     return FormatZeit(timeOfDay, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true);
 }
 
+QString TZeitOnlineCapture::Angezeigt(double t) const
+{
+    return FormatZeit(t, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, ZeitDezimalen(m_u.disziplin, m_u.timeDecimals),
+                      true);
+}
+
 // "Start …, Ziel …, Lauf …" of what the device gave him; what is missing is left out.
 QString TZeitOnlineCapture::LaufText(const TLaeufer &runner) const
 {
     QStringList teile;
     if (runner.Start > 0)
-        teile << LoadStrFmt(Msg::OnlineLaufStart, {Uhrzeit(runner.Start)});
+        teile << LoadStrFmt(Msg::OnlineLaufStart, {Angezeigt(runner.Start)});
     if (runner.Ziel > 0)
-        teile << LoadStrFmt(Msg::OnlineLaufZiel, {Uhrzeit(runner.Ziel)});
+        teile << LoadStrFmt(Msg::OnlineLaufZiel, {Angezeigt(runner.Ziel)});
     if (const auto lauf = ZeitNetto(runner.Start, runner.Ziel, m_u.timeDecimals); lauf && runner.Start > 0)
-        teile << LoadStrFmt(Msg::OnlineLaufZeit, {FormatZeit(*lauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2)});
+        teile << LoadStrFmt(Msg::OnlineLaufZeit, {Angezeigt(*lauf)});
     return teile.join(QStringLiteral(", "));
 }
 
@@ -857,7 +860,7 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
             if (row && row->ergcode == ErgKeinErgebnis && row->start == 0 && row->ziel > 0 && !runner.ZielStorniert) {
                 LogLine(QStringLiteral("Online: Startnummer %d über der Maximalzeit, Ziel %s ohne Startzeit bleibt"),
                         {runner.Startnr, Uhrzeit(row->ziel)});
-                Pruefen(LoadStrFmt(Msg::PruefenZielOhneStartBleibt, {runner.Startnr, Uhrzeit(row->ziel)}));
+                Pruefen(LoadStrFmt(Msg::PruefenZielOhneStartBleibt, {runner.Startnr, Angezeigt(row->ziel)}));
                 return;
             }
         } catch (const std::exception &e) {

@@ -211,7 +211,9 @@ private:
     void KeepStoredRun(const TLaeufer &runner, const TZeitRow &row);
     bool HatStartberechtigung(int teilnehmer) const;
     bool HaeltGespeichertes(const TLaeufer &runner, const std::optional<TZeitRow> &row);
-    QString Uhrzeit(double timeOfDay) const;
+    QString Uhrzeit(double timeOfDay) const; // as the device gave it, for the log
+    // A time or run in a line the office reads ("Zu prüfen"): at the competition's decimals.
+    QString Angezeigt(double t) const;
     QString LaufText(const TLaeufer &runner) const;
     bool CancelsStoredFinish(const TZeitmeldung &m, const TLaeufer &r) const;
     void CancelStoredFinish(TLaeufer &r);

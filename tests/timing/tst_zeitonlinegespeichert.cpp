@@ -106,10 +106,12 @@ void TstZeitOnlineGespeichert::deviceLinesAgainstTheFile_data()
     QTest::addColumn<int>("onCourse");
     QTest::addColumn<QString>("pruefen"); // the last line of "Zu prüfen"; empty: none
 
+    // The device gives four decimals; the list shows every time at the competition's two, cut.
     const QByteArray start = Alge(12, "C0", 10, 0, 0), ziel = Alge(12, "C1", 10, 0, 50);
+    const QByteArray startGenau = Alge(12, "C0", 10, 0, 0.1234), zielGenau = Alge(12, "C1", 10, 0, 50.6789);
     QTest::newRow("a run over an elimination is held")
-        << 1 << "ausgeschieden" << QList<QByteArray>{start + ziel} << false << "2|NULL|NULL|NULL" << 0
-        << "Startnummer 12 ist ausgeschieden: Start 10:00:00,0000, Ziel 10:00:50,0000, Lauf 50,00 vom Zeitmeßgerät "
+        << 1 << "ausgeschieden" << QList<QByteArray>{startGenau + zielGenau} << false << "2|NULL|NULL|NULL" << 0
+        << "Startnummer 12 ist ausgeschieden: Start 10:00:00,12, Ziel 10:00:50,67, Lauf 50,55 vom Zeitmeßgerät "
            "nicht gespeichert";
     QTest::newRow("a start over an elimination leaves it as it is")
         << 1 << "ausgeschieden" << QList<QByteArray>{start} << true << "2|NULL|NULL|NULL" << 0 << "";
@@ -117,23 +119,25 @@ void TstZeitOnlineGespeichert::deviceLinesAgainstTheFile_data()
     const QByteArray spaetesZiel = Alge(12, "C1", 10, 1, 0);
     QTest::newRow("a late start makes the run of a finish without start")
         << 1 << "" << QList<QByteArray>{spaetesZiel, start} << false << "0|36000|36060|60" << 0
-        << "Startnummer 12: Startzeit 10:00:00,0000 zur Zielzeit 10:01:00,0000 ohne Startzeit nachgetragen, Lauf "
+        << "Startnummer 12: Startzeit 10:00:00,00 zur Zielzeit 10:01:00,00 ohne Startzeit nachgetragen, Lauf "
            "1:00,00 gespeichert";
     QTest::newRow("a start after a finish without start: the maximum time keeps the finish")
         << 1 << "" << QList<QByteArray>{spaetesZiel, Alge(12, "C0", 10, 5, 0)} << true << "NULL|NULL|36060|NULL" << 0
-        << "Startnummer 12: über der Maximalzeit, seine Zielzeit 10:01:00,0000 ohne Startzeit bleibt gespeichert";
+        << "Startnummer 12: über der Maximalzeit, seine Zielzeit 10:01:00,00 ohne Startzeit bleibt gespeichert";
 
     QTest::newRow("a finish older than the start is none of it")
-        << 1 << "" << QList<QByteArray>{start + spaetesZiel, Alge(12, "C0", 10, 5, 0) + Alge(12, "C1", 10, 4, 0)}
+        << 1 << ""
+        << QList<QByteArray>{start + spaetesZiel, Alge(12, "C0", 10, 5, 0.4321) + Alge(12, "C1", 10, 4, 0.5555)}
         << false << "0|36000|36060|60" << 1
-        << "Startnummer 12: Zielzeit 10:04:00,0000 vor seiner Startzeit 10:05:00,0000, nicht "
+        << "Startnummer 12: Zielzeit 10:04:00,55 vor seiner Startzeit 10:05:00,43, nicht "
            "als Zielzeit genommen";
     QTest::newRow("a finish older than the stored start")
-        << 1 << "" << QList<QByteArray>{start + spaetesZiel, Alge(12, "C1", 9, 59, 0)} << false << "0|36000|36060|60"
-        << 0 << "Startnummer 12: Zielzeit 9:59:00,0000 vor seiner Startzeit 10:00:00,0000, nicht als Zielzeit genommen";
+        << 1 << "" << QList<QByteArray>{start + spaetesZiel, Alge(12, "C1", 9, 59, 0.9876)} << false
+        << "0|36000|36060|60" << 0
+        << "Startnummer 12: Zielzeit 9:59:00,98 vor seiner Startzeit 10:00:00,00, nicht als Zielzeit genommen";
     QTest::newRow("a stray finish rewrites a stored run, said")
         << 1 << "" << QList<QByteArray>{start + spaetesZiel, Alge(12, "C1", 10, 1, 2)} << false << "0|36000|36062|62"
-        << 0 << "Startnummer 12: Zielzeit 10:01:02,0000 ersetzt 10:01:00,0000, Lauf 1:02,00 statt 1:00,00";
+        << 0 << "Startnummer 12: Zielzeit 10:01:02,00 ersetzt 10:01:00,00, Lauf 1:02,00 statt 1:00,00";
     // Another line in between, or the driver would drop the repeat itself.
     QTest::newRow("the same finish again changes nothing")
         << 1 << "" << QList<QByteArray>{start + spaetesZiel, Alge(13, "C0", 10, 0, 30) + spaetesZiel} << false
@@ -142,9 +146,9 @@ void TstZeitOnlineGespeichert::deviceLinesAgainstTheFile_data()
         << 1 << "" << QList<QByteArray>{start + spaetesZiel, start} << false << "0|36000|36060|60" << 0 << "";
 
     QTest::newRow("run 2 after a failed run 1 is held")
-        << 2 << "lauf 1 ausgeschieden" << QList<QByteArray>{start + ziel} << false << "none" << 0
-        << "Startnummer 12 hat keine Startberechtigung in Durchgang 2: Start 10:00:00,0000, Ziel 10:00:50,0000, Lauf "
-           "50,00 vom Zeitmeßgerät nicht gespeichert";
+        << 2 << "lauf 1 ausgeschieden" << QList<QByteArray>{startGenau + zielGenau} << false << "none" << 0
+        << "Startnummer 12 hat keine Startberechtigung in Durchgang 2: Start 10:00:00,12, Ziel 10:00:50,67, Lauf "
+           "50,55 vom Zeitmeßgerät nicht gespeichert";
     QTest::newRow("run 2 after a failed run 1: nor an elimination")
         << 2 << "lauf 1 ausgeschieden" << QList<QByteArray>{start} << true << "none" << 0
         << "Startnummer 12 hat keine Startberechtigung in Durchgang 2: Ausscheidung nicht gespeichert";
@@ -250,9 +254,8 @@ void TstZeitOnlineGespeichert::deviceFinishAfterATypedOne()
     QVERIFY(rig.pty.write(Alge(12, "C1", 10, 1, 21.3001)));
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(7, 1), QStringLiteral("0|36000|36081.3|81.3"), 4000);
     QTRY_VERIFY_WITH_TIMEOUT(!online->Capture().Pruefliste().isEmpty(), 3000);
-    QCOMPARE(
-        online->Capture().Pruefliste().last(),
-        QStringLiteral("Startnummer 12: Zielzeit 10:01:21,3001 ersetzt 10:01:21,2345, Lauf 1:21,30 statt 1:21,23"));
+    QCOMPARE(online->Capture().Pruefliste().last(),
+             QStringLiteral("Startnummer 12: Zielzeit 10:01:21,30 ersetzt 10:01:21,23, Lauf 1:21,30 statt 1:21,23"));
 }
 
 QTEST_MAIN(TstZeitOnlineGespeichert)
