@@ -54,6 +54,21 @@ QString Startnummern(const std::vector<TClassementSatz> &saetze, const std::vect
     return out.join(QStringLiteral(", "));
 }
 
+// A memory of several runs ends with the run chosen ("Auto": it begins with run 1). Where the
+// chosen run leaves no room for the memory's earlier runs, its records are the office's decision.
+void ImGewaehltenLauf(TClassementSatz &satz, int durchgang)
+{
+    if (satz.Lauf != TSpeicherLauf::Gezaehlt || durchgang <= 0)
+        return;
+    const int laeufe = std::max(satz.LaeufeImSpeicher, satz.Run);
+    if (laeufe <= durchgang) {
+        satz.Run += durchgang - laeufe;
+    } else {
+        satz.Run = 0;
+        satz.Lauf = TSpeicherLauf::Unklar;
+    }
+}
+
 } // namespace
 
 QString ClassementGrundText(TClassementGrund g)
@@ -105,6 +120,7 @@ TClassementListe::TClassementListe(TClassementKontext k) : m_k(std::move(k)) { }
 
 bool TClassementListe::Add(TClassementSatz satz, int durchgang)
 {
+    ImGewaehltenLauf(satz, durchgang);
     // A run counted in the device's memory is the record's own; one the discipline does not have
     // is listed as refused rather than dropped.
     const bool eigenerLauf = satz.Lauf != TSpeicherLauf::Geraet;
