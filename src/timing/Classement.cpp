@@ -54,6 +54,21 @@ QString Startnummern(const std::vector<TClassementSatz> &saetze, const std::vect
     return out.join(QStringLiteral(", "));
 }
 
+// A memory of several runs ends with the run chosen ("Auto": it begins with run 1). Where the
+// chosen run leaves no room for the memory's earlier runs, its records are the office's decision.
+void ImGewaehltenLauf(TClassementSatz &satz, int durchgang)
+{
+    if (satz.Lauf != TSpeicherLauf::Gezaehlt || durchgang <= 0)
+        return;
+    const int laeufe = std::max(satz.LaeufeImSpeicher, satz.Run);
+    if (laeufe <= durchgang) {
+        satz.Run += durchgang - laeufe;
+    } else {
+        satz.Run = 0;
+        satz.Lauf = TSpeicherLauf::Unklar;
+    }
+}
+
 } // namespace
 
 QString ClassementGrundText(TClassementGrund g)
@@ -105,6 +120,7 @@ TClassementListe::TClassementListe(TClassementKontext k) : m_k(std::move(k)) { }
 
 bool TClassementListe::Add(TClassementSatz satz, int durchgang)
 {
+    ImGewaehltenLauf(satz, durchgang);
     // A run counted in the device's memory is the record's own; one the discipline does not have
     // is listed as refused rather than dropped.
     const bool eigenerLauf = satz.Lauf != TSpeicherLauf::Geraet;
@@ -176,7 +192,43 @@ struct TClassementListe::TPlan {
     std::vector<int> vertreter; // a Doppelt row: the row it goes with
 };
 
+// What the planning of one run hands to the next: who takes part, and what this save writes for
+// earlier runs, run -> participant -> row.
+struct TClassementListe::TLaufPlanung {
+    TStartlisteParameter p;
+    std::optional<TStartlisteList> teilnehmer;
+    std::map<int, std::map<int, TZeitRow>> geschrieben;
+};
+
+TClassementListe::TAntwort TClassementListe::Ersetzen(size_t i, const TFragen &f) const
+{
+    return (m_nein[i] & NeinBit(f.typ)) ? TAntwort::Nein : f.ueberschreiben;
+}
+
+TClassementListe::TAntwort TClassementListe::AlsLaufzeit(size_t i, const TFragen &f) const
+{
+    return (m_nein[i] & NeinOhneStart) ? TAntwort::Nein : f.ohneStart;
+}
+
 TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueberschreiben, TAntwort ohneStart) const
+{
+    const TFragen fragen{typ, ueberschreiben, ohneStart};
+    TPlan plan = PlaneSaetze(typ);
+    TLaufPlanung laeufe;
+    for (int run = 1; run <= m_k.durchgaenge; ++run) {
+        const std::vector<size_t> rows = SpeicherbareDesLaufs(plan, run);
+        if (rows.empty())
+            continue;
+        PlaneStartberechtigung(plan, rows, run, laeufe);
+        PlaneEinenLaeufer(plan, rows);
+        PlaneGespeichertes(plan, rows, fragen);
+        if (!IstZwischenzeit(typ))
+            MerkeGeschriebenes(plan, rows, run, fragen, laeufe);
+    }
+    return plan;
+}
+
+TClassementListe::TPlan TClassementListe::PlaneSaetze(TClassementTyp typ) const
 {
     const size_t n = m_eintraege.size();
     TPlan plan;
@@ -185,11 +237,6 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueb
     plan.vertreter.assign(n, -1);
     const int zwKanal =
         typ == TClassementTyp::Zwischenzeit1 ? TZeitmeldung::Zwischenzeit1 : TZeitmeldung::Zwischenzeit2;
-    // What counts as answered for a row: No once the user said so for it.
-    const auto ersetzen = [&](size_t i) { return (m_nein[i] & NeinBit(typ)) ? TAntwort::Nein : ueberschreiben; };
-    const auto alsLaufzeit = [&](size_t i) { return (m_nein[i] & NeinOhneStart) ? TAntwort::Nein : ohneStart; };
-
-    // What the record is.
     for (size_t i = 0; i < n; ++i) {
         const TClassementSatz &s = m_eintraege[i];
         TClassementGrund &g = plan.grund[i];
@@ -208,124 +255,133 @@ TClassementListe::TPlan TClassementListe::Plane(TClassementTyp typ, TAntwort ueb
         else
             g = TClassementGrund::OhneZeit;
     }
+    return plan;
+}
 
-    TStartlisteParameter p;
-    p.typ = m_k.typ;
-    p.disziplin = m_k.disziplin;
-    p.durchgaenge = m_k.durchgaenge;
-    p.vereinAktiv = m_k.vereinAktiv;
-    p.supercombi = m_k.supercombi;
-    std::optional<TStartlisteList> teilnehmer;
-    // The run rows this save writes, run -> participant -> row.
-    std::map<int, std::map<int, TZeitRow>> geschrieben;
-    const auto offenOderJa = [](TAntwort a) { return a != TAntwort::Nein; };
+std::vector<size_t> TClassementListe::SpeicherbareDesLaufs(const TPlan &plan, int run) const
+{
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < m_eintraege.size(); ++i)
+        if (plan.grund[i] == TClassementGrund::Speicherbar && m_eintraege[i].Run == run)
+            rows.push_back(i);
+    return rows;
+}
 
-    for (int run = 1; run <= m_k.durchgaenge; ++run) {
-        std::vector<size_t> rows;
-        for (size_t i = 0; i < n; ++i)
-            if (plan.grund[i] == TClassementGrund::Speicherbar && m_eintraege[i].Run == run)
-                rows.push_back(i);
-        if (rows.empty())
+void TClassementListe::PlaneStartberechtigung(TPlan &plan, const std::vector<size_t> &rows, int run,
+                                              TLaufPlanung &laeufe) const
+{
+    // Who starts in the run: the start list's rules over what is stored, with what this save
+    // writes for earlier runs in place of it.
+    TStartlisteParameter &p = laeufe.p;
+    if (!laeufe.teilnehmer) {
+        p.typ = m_k.typ;
+        p.disziplin = m_k.disziplin;
+        p.durchgaenge = m_k.durchgaenge;
+        p.vereinAktiv = m_k.vereinAktiv;
+        p.supercombi = m_k.supercombi;
+        laeufe.teilnehmer = ReadStartlisteTeilnehmer(m_k.db, p);
+    }
+    p.durchgang = run;
+    std::map<int, std::map<int, TZeitRow>> frueher; // participant -> run -> row
+    for (int lauf = 1; lauf < run; ++lauf) {
+        for (TZeitRow &r : ReadZeiten(m_k.db, m_k.disziplin, lauf))
+            frueher[r.teilnehmer][lauf] = std::move(r);
+        for (const auto &[id, r] : laeufe.geschrieben[lauf])
+            frueher[id][lauf] = r;
+    }
+    std::set<int> startet;
+    for (const TStartlistePerson &e : *laeufe.teilnehmer) {
+        std::vector<TZeitRow> fruehere;
+        if (const auto it = frueher.find(e.id); it != frueher.end())
+            for (const auto &[lauf, r] : it->second)
+                fruehere.push_back(r);
+        if (Startberechtigt(fruehere, p))
+            startet.insert(e.id);
+    }
+    for (size_t i : rows)
+        if (!startet.count(m_eintraege[i].ParticipantId))
+            plan.grund[i] = TClassementGrund::OhneStartberechtigung;
+}
+
+void TClassementListe::PlaneEinenLaeufer(TPlan &plan, const std::vector<size_t> &rows) const
+{
+    // One runner, one run: the same time twice is stored once, different times are the user's
+    // choice.
+    std::map<int, std::vector<size_t>> gruppen;
+    for (size_t i : rows)
+        if (plan.grund[i] == TClassementGrund::Speicherbar)
+            gruppen[m_eintraege[i].ParticipantId].push_back(i);
+    for (const auto &[id, same] : gruppen) {
+        if (same.size() < 2)
             continue;
-
-        // Who starts in the run: the start list's rules over what is stored, with what this save
-        // writes for earlier runs in place of it.
-        if (!teilnehmer)
-            teilnehmer = ReadStartlisteTeilnehmer(m_k.db, p);
-        p.durchgang = run;
-        std::map<int, std::map<int, TZeitRow>> laeufe; // participant -> run -> row
-        for (int lauf = 1; lauf < run; ++lauf) {
-            for (TZeitRow &r : ReadZeiten(m_k.db, m_k.disziplin, lauf))
-                laeufe[r.teilnehmer][lauf] = std::move(r);
-            for (const auto &[id, r] : geschrieben[lauf])
-                laeufe[id][lauf] = r;
-        }
-        std::set<int> startet;
-        for (const TStartlistePerson &e : *teilnehmer) {
-            std::vector<TZeitRow> fruehere;
-            if (const auto it = laeufe.find(e.id); it != laeufe.end())
-                for (const auto &[lauf, r] : it->second)
-                    fruehere.push_back(r);
-            if (Startberechtigt(fruehere, p))
-                startet.insert(e.id);
-        }
-        for (size_t i : rows)
-            if (!startet.count(m_eintraege[i].ParticipantId))
-                plan.grund[i] = TClassementGrund::OhneStartberechtigung;
-
-        // One runner, one run: the same time twice is stored once, different times are the
-        // user's choice.
-        std::map<int, std::vector<size_t>> gruppen;
-        for (size_t i : rows)
-            if (plan.grund[i] == TClassementGrund::Speicherbar)
-                gruppen[m_eintraege[i].ParticipantId].push_back(i);
-        for (const auto &[id, same] : gruppen) {
-            if (same.size() < 2)
-                continue;
-            const size_t last = same.back();
-            bool gleich = true;
-            for (size_t i : same)
-                gleich = gleich && std::abs(plan.wert[i] - plan.wert[last]) < GleicheZeit;
-            for (size_t i : same) {
-                if (!gleich) {
-                    plan.grund[i] = TClassementGrund::Konflikt;
-                } else if (i != last) {
-                    plan.grund[i] = TClassementGrund::Doppelt;
-                    plan.vertreter[i] = int(last);
-                }
+        const size_t last = same.back();
+        bool gleich = true;
+        for (size_t i : same)
+            gleich = gleich && std::abs(plan.wert[i] - plan.wert[last]) < GleicheZeit;
+        for (size_t i : same) {
+            if (!gleich) {
+                plan.grund[i] = TClassementGrund::Konflikt;
+            } else if (i != last) {
+                plan.grund[i] = TClassementGrund::Doppelt;
+                plan.vertreter[i] = int(last);
             }
-        }
-
-        // What is stored already.
-        for (size_t i : rows) {
-            if (plan.grund[i] != TClassementGrund::Speicherbar)
-                continue;
-            const TClassementSatz &s = m_eintraege[i];
-            const std::optional<TZeitRow> row = ReadZeit(m_k.db, s.ParticipantId, m_k.disziplin, s.Run);
-            TClassementGrund &g = plan.grund[i];
-            if (!IstZwischenzeit(typ)) {
-                if (row && !(row->ergcode == ErgKeinErgebnis && row->netto == 0)) {
-                    const bool gleich = row->ergcode == ErgGueltig && std::abs(row->netto - plan.wert[i]) < GleicheZeit;
-                    if (gleich)
-                        g = TClassementGrund::Gespeichert;
-                    else if (ersetzen(i) != TAntwort::Ja)
-                        g = TClassementGrund::Vorhanden;
-                }
-            } else if (!row) {
-                g = TClassementGrund::OhneLaufzeit;
-            } else {
-                // The received split time counts from the start of the row.
-                plan.wert[i] = row->start + s.Time;
-                const double vorher = typ == TClassementTyp::Zwischenzeit1 ? row->zwischen1 : row->zwischen2;
-                if (vorher != 0 && std::abs(vorher - plan.wert[i]) < GleicheZeit)
-                    g = TClassementGrund::Gespeichert;
-                else if (vorher != 0 && ersetzen(i) != TAntwort::Ja)
-                    g = TClassementGrund::Vorhanden;
-            }
-            // The device's finish without its start: a run time only if the office says so.
-            if (g == TClassementGrund::Speicherbar && s.ZielOhneStart > 0 && alsLaufzeit(i) != TAntwort::Ja)
-                g = TClassementGrund::OhneStart;
-        }
-
-        if (IstZwischenzeit(typ))
-            continue;
-        for (size_t i : rows) {
-            const TClassementGrund g = plan.grund[i];
-            const bool schreibt = g == TClassementGrund::Speicherbar
-                || (g == TClassementGrund::Vorhanden && offenOderJa(ersetzen(i)))
-                || (g == TClassementGrund::OhneStart && offenOderJa(alsLaufzeit(i)));
-            if (!schreibt)
-                continue;
-            TZeitRow r;
-            r.teilnehmer = m_eintraege[i].ParticipantId;
-            r.disziplin = m_k.disziplin;
-            r.durchgang = run;
-            r.ergcode = ErgGueltig;
-            r.netto = plan.wert[i];
-            geschrieben[run][r.teilnehmer] = r;
         }
     }
-    return plan;
+}
+
+void TClassementListe::PlaneGespeichertes(TPlan &plan, const std::vector<size_t> &rows, const TFragen &fragen) const
+{
+    const TClassementTyp typ = fragen.typ;
+    for (size_t i : rows) {
+        if (plan.grund[i] != TClassementGrund::Speicherbar)
+            continue;
+        const TClassementSatz &s = m_eintraege[i];
+        const std::optional<TZeitRow> row = ReadZeit(m_k.db, s.ParticipantId, m_k.disziplin, s.Run);
+        TClassementGrund &g = plan.grund[i];
+        if (!IstZwischenzeit(typ)) {
+            if (row && !(row->ergcode == ErgKeinErgebnis && row->netto == 0)) {
+                const bool gleich = row->ergcode == ErgGueltig && std::abs(row->netto - plan.wert[i]) < GleicheZeit;
+                if (gleich)
+                    g = TClassementGrund::Gespeichert;
+                else if (Ersetzen(i, fragen) != TAntwort::Ja)
+                    g = TClassementGrund::Vorhanden;
+            }
+        } else if (!row) {
+            g = TClassementGrund::OhneLaufzeit;
+        } else {
+            // The received split time counts from the start of the row.
+            plan.wert[i] = row->start + s.Time;
+            const double vorher = typ == TClassementTyp::Zwischenzeit1 ? row->zwischen1 : row->zwischen2;
+            if (vorher != 0 && std::abs(vorher - plan.wert[i]) < GleicheZeit)
+                g = TClassementGrund::Gespeichert;
+            else if (vorher != 0 && Ersetzen(i, fragen) != TAntwort::Ja)
+                g = TClassementGrund::Vorhanden;
+        }
+        // The device's finish without its start: a run time only if the office says so.
+        if (g == TClassementGrund::Speicherbar && s.ZielOhneStart > 0 && AlsLaufzeit(i, fragen) != TAntwort::Ja)
+            g = TClassementGrund::OhneStart;
+    }
+}
+
+void TClassementListe::MerkeGeschriebenes(const TPlan &plan, const std::vector<size_t> &rows, int run,
+                                          const TFragen &fragen, TLaufPlanung &laeufe) const
+{
+    const auto offenOderJa = [](TAntwort a) { return a != TAntwort::Nein; };
+    for (size_t i : rows) {
+        const TClassementGrund g = plan.grund[i];
+        const bool schreibt = g == TClassementGrund::Speicherbar
+            || (g == TClassementGrund::Vorhanden && offenOderJa(Ersetzen(i, fragen)))
+            || (g == TClassementGrund::OhneStart && offenOderJa(AlsLaufzeit(i, fragen)));
+        if (!schreibt)
+            continue;
+        TZeitRow r;
+        r.teilnehmer = m_eintraege[i].ParticipantId;
+        r.disziplin = m_k.disziplin;
+        r.durchgang = run;
+        r.ergcode = ErgGueltig;
+        r.netto = plan.wert[i];
+        laeufe.geschrieben[run][r.teilnehmer] = r;
+    }
 }
 
 std::vector<TClassementGrund> TClassementListe::Pruefe(TClassementTyp typ) const

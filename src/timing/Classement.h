@@ -108,4 +108,28 @@ private:
     // Runs are planned from the first: what the save writes for an earlier run counts for who
     // starts in a later one (an open question as if answered Yes).
     TPlan Plane(TClassementTyp typ, TAntwort ueberschreiben, TAntwort ohneStart) const;
+
+    // The steps of Plane, in their order.
+    struct TFragen {
+        TClassementTyp typ;
+        TAntwort ueberschreiben;
+        TAntwort ohneStart;
+    };
+    struct TLaufPlanung;
+    // What each record is, and the value it would write.
+    TPlan PlaneSaetze(TClassementTyp typ) const;
+    // The records of the run still to be stored.
+    std::vector<size_t> SpeicherbareDesLaufs(const TPlan &plan, int run) const;
+    // Those not in the run's start list.
+    void PlaneStartberechtigung(TPlan &plan, const std::vector<size_t> &rows, int run, TLaufPlanung &laeufe) const;
+    // Several records of one runner: one time or a conflict.
+    void PlaneEinenLaeufer(TPlan &plan, const std::vector<size_t> &rows) const;
+    // What the competition file holds for them already, and the questions that follow.
+    void PlaneGespeichertes(TPlan &plan, const std::vector<size_t> &rows, const TFragen &fragen) const;
+    // What the save writes for the run, for who starts in the next.
+    void MerkeGeschriebenes(const TPlan &plan, const std::vector<size_t> &rows, int run, const TFragen &fragen,
+                            TLaufPlanung &laeufe) const;
+    // What counts as answered for a record: No once the user said so for it.
+    TAntwort Ersetzen(size_t i, const TFragen &fragen) const;
+    TAntwort AlsLaufzeit(size_t i, const TFragen &fragen) const;
 };

@@ -48,7 +48,7 @@ int storeCount(const QSqlDatabase &db, const QString &sql, const QVariantList &b
 
 } // namespace
 
-std::optional<double> ZeitNetto(double start, double ziel, int timeDecimals)
+std::optional<double> LaufzeitUngeschnitten(double start, double ziel)
 {
     // Both are times of day; a day or more is a garbled time, not a long run.
     if (!std::isfinite(start) || !std::isfinite(ziel) || ziel <= 0 || start < 0 || ziel >= 1.0 || start >= 1.0)
@@ -59,6 +59,15 @@ std::optional<double> ZeitNetto(double start, double ziel, int timeDecimals)
         if (d >= LongestRunPastMidnight)
             return std::nullopt;
     }
+    return d;
+}
+
+std::optional<double> ZeitNetto(double start, double ziel, int timeDecimals)
+{
+    const std::optional<double> lauf = LaufzeitUngeschnitten(start, ziel);
+    if (!lauf)
+        return std::nullopt;
+    const double d = *lauf;
 
     // The run time as the typed form hhmmss.f with timeDecimals decimals; the whole seconds are
     // nudged so that a fraction a hair below the next second does not lose it.

@@ -26,6 +26,8 @@ struct TLaufZeiten {
 // midnight when that makes it shorter than 12 hours.
 // None when there is no run time: no finish, a finish before the start, a start or finish of a day or more, or 0.
 std::optional<double> ZeitNetto(double start, double ziel, int timeDecimals);
+// ZeitNetto's finish minus start before it is cut, for what orders or pairs runs before the store.
+std::optional<double> LaufzeitUngeschnitten(double start, double ziel);
 
 // One stored run as tblZeit holds it; NULL reads as 0 (ergcode NULL as ErgKeinErgebnis).
 struct TZeitRow {

@@ -31,11 +31,12 @@ inline TTimeQueueItem C(int sequence, int startNr, int run, double time, quint8 
     return r;
 }
 
-// A run counted in a memory of several runs: the runner's n-th run is run n.
-inline TTimeQueueItem Counted(int sequence, int startNr, int run, double time)
+// A run counted in a memory of `laeufe` runs: the runner's n-th run is run n.
+inline TTimeQueueItem Counted(int sequence, int startNr, int run, double time, int laeufe = 2)
 {
     TTimeQueueItem item = C(sequence, startNr, run, time);
     std::get<TClassementSatz>(item).Lauf = TSpeicherLauf::Gezaehlt;
+    std::get<TClassementSatz>(item).LaeufeImSpeicher = laeufe;
     return item;
 }
 
@@ -49,11 +50,11 @@ inline TTimeQueueItem Unclear(int startNr, double time, double zielOhneStart = 0
     return item;
 }
 
-inline QString LaufText(TSpeicherLauf l)
+inline QString LaufText(const TClassementSatz &r)
 {
-    return l == TSpeicherLauf::Gezaehlt ? QStringLiteral(" gezählt")
-        : l == TSpeicherLauf::Unklar    ? QStringLiteral(" unklar")
-                                        : QString();
+    return r.Lauf == TSpeicherLauf::Gezaehlt ? QStringLiteral(" gezählt von %1").arg(r.LaeufeImSpeicher)
+        : r.Lauf == TSpeicherLauf::Unklar    ? QStringLiteral(" unklar")
+                                             : QString();
 }
 
 // A stored-result line refused as garbled, as the dialog lists it.

@@ -55,7 +55,7 @@ inline QString Describe(const Items &items)
                                  ? QStringLiteral(",ohne Start %1").arg(r->ZielOhneStart * 86400.0, 0, 'f', 4)
                                  : QString())
                     + (r->Unlesbar.isEmpty() ? QString() : QStringLiteral(" unlesbar '%1'").arg(r->Unlesbar))
-                    + LaufText(r->Lauf);
+                    + LaufText(*r);
     }
     return out.join(u' ');
 }

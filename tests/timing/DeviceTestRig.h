@@ -41,7 +41,7 @@ inline QString Describe(const Items &items)
                 s += QStringLiteral(",ohne Start %1").arg(r->ZielOhneStart * 86400.0, 0, 'f', 4);
             if (!r->Unlesbar.isEmpty())
                 s += QStringLiteral(",unlesbar '%1'").arg(r->Unlesbar);
-            out << s + LaufText(r->Lauf) + u')';
+            out << s + LaufText(*r) + u')';
         }
     }
     return out.join(u' ');

@@ -9,6 +9,7 @@
 #include "timing/TimingStore.h"
 #include "timing/Zeiterfassung.h"
 #include "timing/devices/ProtAlgeFamilie.h"
+#include "timing/devices/SpeicherLaeufe.h"
 
 #include "../registration/TeilnehmerFixture.h"
 
@@ -132,8 +133,13 @@ private slots:
     void devicesOnTheLineSaveTheirStoredResults_data();
     void devicesOnTheLineSaveTheirStoredResults();
     void finishesLostOnlineAreTakenFromTheStoredResults();
+    void cometMemoryOfTwoRunsAfterRun2_data();
     void cometMemoryOfTwoRunsAfterRun2();
     void runsCountedInTheDeviceMemory();
+    void countedRunsEndWithTheRunChosen_data();
+    void countedRunsEndWithTheRunChosen();
+    void memoryWithOneReRun_data();
+    void memoryWithOneReRun();
     void keptRecordsShowWhyAfterANo();
     void dialogKeys();
 };
@@ -725,9 +731,24 @@ void TstClassement::finishesLostOnlineAreTakenFromTheStoredResults()
 
 // After run 2 the Comet's memory holds both runs: runner 12 with two complete runs, 13 with run 1
 // and the start of run 2. Run 1 of 12 was stored online, 13's run 1 and 12's run 2 were lost.
-// Each runner's n-th run is stored as run n, whatever run the dialog offers.
+// With run 2 chosen each runner's n-th run is stored as run n; with run 1 chosen the memory's
+// runs have no room and nothing is stored.
+void TstClassement::cometMemoryOfTwoRunsAfterRun2_data()
+{
+    QTest::addColumn<int>("durchgang");
+    QTest::addColumn<QStringList>("liste");
+    QTest::addColumn<QStringList>("gespeichert");
+    const QString vorher = QStringLiteral("12|1|0|10:00:00,00||1:23,45");
+    QTest::newRow("run 2 chosen") << 2 << QStringList{"12/1", "13/1", "12/2"}
+                                  << QStringList{vorher, Row(13, 1, 90.0), Row(12, 2, 80.0)};
+    QTest::newRow("run 1 chosen") << 1 << QStringList{"12/0", "13/0", "12/0"} << QStringList{vorher};
+}
+
 void TstClassement::cometMemoryOfTwoRunsAfterRun2()
 {
+    QFETCH(int, durchgang);
+    QFETCH(QStringList, liste);
+    QFETCH(QStringList, gespeichert);
     Rennen r;
     r.f.add(12, QStringLiteral("Zwölf"), QStringLiteral("Max"), 12);
     r.f.add(13, QStringLiteral("Dreizehn"), QStringLiteral("Max"), 13);
@@ -747,18 +768,23 @@ void TstClassement::cometMemoryOfTwoRunsAfterRun2()
     QVERIFY(d);
     d->show();
     QCOMPARE(d->cbbDurchgang->currentText(), QStringLiteral("1"));
+    d->cbbDurchgang->setCurrentIndex(durchgang);
     QTRY_VERIFY(d->lblBereit->isVisible());
     QCOMPARE(pty.read(2000ms, 5), AlgeCometClassementCommand);
     QVERIFY(pty.write("0121   010:00:00.000\r0124   010:01:23.450\r0131   010:02:00.000\r0134   010:03:30.000\r"
                       "0121   013:00:00.000\r0124   013:01:20.000\r0131   013:02:00.000\r"));
     QTRY_COMPARE_WITH_TIMEOUT(d->Liste().Count(), 3, 5000);
-    QCOMPARE(Nummern(d->Liste()), (QStringList{"12/1", "13/1", "12/2"}));
+    QCOMPARE(Nummern(d->Liste()), liste);
     QTRY_VERIFY_WITH_TIMEOUT(d->btnSave->isEnabled(), 5000);
     d->Speichern();
 
     QVERIFY2(r.f.answers.messages.isEmpty(), qPrintable(r.f.answers.texts().join(u'\n')));
-    QCOMPARE(d->result(), int(QDialog::Accepted));
-    QCOMPARE(r.zeiten(), (QStringList{"12|1|0|10:00:00,00||1:23,45", Row(13, 1, 90.0), Row(12, 2, 80.0)}));
+    QCOMPARE(r.zeiten(), gespeichert);
+    QCOMPARE(d->result(), durchgang == 2 ? int(QDialog::Accepted) : 0);
+    if (durchgang == 1)
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(d->model->data(d->model->index(row, 6), Qt::DisplayRole).toString(),
+                     ClassementGrundText(TClassementGrund::MehrereLaeufe));
 }
 
 // The records of a memory of several runs keep the run counted in it; those whose runs could
@@ -767,16 +793,18 @@ void TstClassement::runsCountedInTheDeviceMemory()
 {
     Rennen r;
     TClassementListe l(r.kontext());
-    TClassementSatz gezaehlt = Satz(1, 52.0, 2);
-    gezaehlt.Lauf = TSpeicherLauf::Gezaehlt;
-    TClassementSatz gezaehlt1 = Satz(1, 51.0, 1);
-    gezaehlt1.Lauf = TSpeicherLauf::Gezaehlt;
-    TClassementSatz dritter = Satz(2, 50.0, 3);
-    dritter.Lauf = TSpeicherLauf::Gezaehlt;
+    const auto gezaehlt = [](int startNr, double seconds, int run, int laeufe) {
+        TClassementSatz satz = Satz(startNr, seconds, run);
+        satz.Lauf = TSpeicherLauf::Gezaehlt;
+        satz.LaeufeImSpeicher = laeufe;
+        return satz;
+    };
     TClassementSatz unklar = Satz(3, 49.0, 0);
     unklar.Lauf = TSpeicherLauf::Unklar;
-    for (const TClassementSatz &satz : {gezaehlt, gezaehlt1, dritter, unklar})
-        QVERIFY(l.Add(satz, 1)); // run 1 chosen in the dialog
+    QVERIFY(l.Add(gezaehlt(1, 52.0, 2, 2), 2));
+    QVERIFY(l.Add(gezaehlt(1, 51.0, 1, 2), 2));
+    QVERIFY(l.Add(gezaehlt(2, 50.0, 3, 3), 0)); // "Auto": the memory's runs from 1
+    QVERIFY(l.Add(unklar, 2));
     QVERIFY(l.Add(Satz(4, 48.0, 0), 1));
     QCOMPARE(Nummern(l), (QStringList{"1/2", "1/1", "2/3", "3/0", "4/1"}));
     using G = TClassementGrund;
@@ -789,6 +817,111 @@ void TstClassement::runsCountedInTheDeviceMemory()
     QCOMPARE(l.Speichern(TClassementTyp::Laufzeit, QString()), TClassementErgebnis::Gespeichert);
     QCOMPARE(r.zeiten(), (QStringList{Row(1, 1, 51.0), Row(4, 1, 48.0), Row(1, 2, 52.0)}));
     QCOMPARE(Nummern(l), (QStringList{"2/3", "3/0"}));
+}
+
+// A memory of several runs ends with the run chosen; a run chosen too early for its runs leaves
+// the records to the office.
+void TstClassement::countedRunsEndWithTheRunChosen_data()
+{
+    QTest::addColumn<int>("durchgang");
+    QTest::addColumn<int>("laeufe");
+    QTest::addColumn<int>("run");
+    QTest::addColumn<int>("expectedRun");
+    QTest::addColumn<bool>("unklar");
+    QTest::newRow("two runs, run 2 chosen: the first") << 2 << 2 << 1 << 1 << false;
+    QTest::newRow("two runs, run 2 chosen: the second") << 2 << 2 << 2 << 2 << false;
+    QTest::newRow("two runs, run 1 chosen: the first") << 1 << 2 << 1 << 0 << true;
+    QTest::newRow("two runs, run 1 chosen: the second") << 1 << 2 << 2 << 0 << true;
+    QTest::newRow("three runs, run 2 chosen: the last") << 2 << 3 << 3 << 0 << true;
+    QTest::newRow("three runs, run 2 chosen: the first") << 2 << 3 << 1 << 0 << true;
+    QTest::newRow("two runs, Auto") << 0 << 2 << 2 << 2 << false;
+}
+
+void TstClassement::countedRunsEndWithTheRunChosen()
+{
+    QFETCH(int, durchgang);
+    QFETCH(int, laeufe);
+    QFETCH(int, run);
+    QFETCH(int, expectedRun);
+    QFETCH(bool, unklar);
+    Rennen r;
+    TClassementListe l(r.kontext());
+    TClassementSatz satz = Satz(1, 52.0, run);
+    satz.Lauf = TSpeicherLauf::Gezaehlt;
+    satz.LaeufeImSpeicher = laeufe;
+    QVERIFY(l.Add(satz, durchgang));
+    QCOMPARE(l.At(0).Run, expectedRun);
+    QCOMPARE(l.At(0).Lauf == TSpeicherLauf::Unklar, unklar);
+    if (unklar)
+        QCOMPARE(int(l.Pruefe(TClassementTyp::Laufzeit).at(0)), int(TClassementGrund::MehrereLaeufe));
+}
+
+// A memory of 40 runners of the run chosen, runner 5 with a re-run, runner 7 with a hand-entered
+// time stored before in that run. The 39 are stored in the run chosen (7 as the overwrite
+// question is answered), runner 5's two pairs stay listed for the office, and the other run is
+// untouched.
+void TstClassement::memoryWithOneReRun_data()
+{
+    QTest::addColumn<int>("durchgang");
+    QTest::addColumn<int>("antwort");
+    QTest::newRow("run 2, overwrite Yes") << 2 << int(UserDialogs::Yes);
+    QTest::newRow("run 2, overwrite No") << 2 << int(UserDialogs::No);
+    QTest::newRow("run 1, overwrite Yes") << 1 << int(UserDialogs::Yes);
+    QTest::newRow("run 1, overwrite No") << 1 << int(UserDialogs::No);
+}
+
+void TstClassement::memoryWithOneReRun()
+{
+    QFETCH(int, durchgang);
+    QFETCH(int, antwort);
+    constexpr int Runners = 40, ReRun = 5, Vorher = 7;
+    Rennen r;
+    for (int n = 6; n <= Runners; ++n)
+        r.f.add(n, QStringLiteral("Läufer%1").arg(n), QStringLiteral("Max"), n);
+    const auto speicher = [](int n) { return 60.0 + n * 0.25; };
+    const auto lauf1 = [](int n) { return 70.0 + n * 0.1; };
+    QStringList andererLauf;
+    if (durchgang == 2)
+        for (int n = 1; n <= Runners; ++n) {
+            r.zeit(n, 1, 0, 0, Sec(lauf1(n)));
+            andererLauf << Row(n, 1, lauf1(n));
+        }
+    r.zeit(Vorher, durchgang, 0, 0, Sec(99.0));
+
+    std::vector<TSpeicherZeit> zeiten;
+    for (int n = 1; n <= Runners; ++n) {
+        zeiten.push_back({n, true, Tod(11, n, 0)});
+        zeiten.push_back({n, false, Tod(11, n, speicher(n))});
+    }
+    zeiten.push_back({ReRun, true, Tod(12, 0, 0)});
+    zeiten.push_back({ReRun, false, Tod(12, 0, 58.0)});
+    TClassementListe l(r.kontext());
+    for (const TClassementSatz &satz : SpeicherLaeufe(zeiten))
+        QVERIFY(l.Add(satz, durchgang));
+    QCOMPARE(l.Count(), Runners + 1);
+    const std::vector<TClassementGrund> g = l.Pruefe(TClassementTyp::Laufzeit);
+    QCOMPARE(int(g[size_t(Runners - 1)]), int(TClassementGrund::MehrereLaeufe));
+    QCOMPARE(int(g[size_t(Runners)]), int(TClassementGrund::MehrereLaeufe));
+
+    r.f.answers.messageAnswers = {antwort};
+    QCOMPARE(l.Speichern(TClassementTyp::Laufzeit, QString()), TClassementErgebnis::Gespeichert);
+    QCOMPARE(r.f.answers.messages.size(), 1);
+    QVERIFY2(r.f.answers.texts().first().contains(QStringLiteral("(Stnr. 7)")),
+             qPrintable(r.f.answers.texts().first()));
+
+    QStringList gewaehlterLauf;
+    for (int n = 1; n <= Runners; ++n)
+        if (n == Vorher && antwort == UserDialogs::No)
+            gewaehlterLauf << Row(n, durchgang, 99.0);
+        else if (n != ReRun)
+            gewaehlterLauf << Row(n, durchgang, speicher(n));
+    QCOMPARE(r.zeiten(), durchgang == 2 ? andererLauf + gewaehlterLauf : gewaehlterLauf);
+    QStringList bleibt{QStringLiteral("5/0"), QStringLiteral("5/0")};
+    if (antwort == UserDialogs::No)
+        bleibt.prepend(QStringLiteral("7/%1").arg(durchgang));
+    QCOMPARE(Nummern(l), bleibt);
+    QCOMPARE(l.At(l.Count() - 2).Time, Sec(speicher(ReRun)));
+    QCOMPARE(l.At(l.Count() - 1).Time, Sec(58.0));
 }
 
 // Run 1 of runner 1 stays not finished after a No: the dialog shows why his run 2 stays, and the
@@ -810,6 +943,7 @@ void TstClassement::keptRecordsShowWhyAfterANo()
     std::unique_ptr<TClassement> d = TClassement::Create(s);
     QVERIFY(d);
     d->show();
+    d->cbbDurchgang->setCurrentIndex(2); // the memory holds both runs
     QTRY_VERIFY(d->lblBereit->isVisible());
     QVERIFY(pty.write("0011   010:00:00.000\r0014   010:00:52.000\r0011   013:00:00.000\r0014   013:00:51.000\r"));
     QTRY_COMPARE_WITH_TIMEOUT(d->Liste().Count(), 2, 5000);

@@ -299,16 +299,40 @@ void TestProtAlgeFamily::cometPairsSortsAndMarksItsStoredResults_data()
                                       "0164   010:17:59.000"}
         << Items{}
         << Items{C(1, 15, 0, Tod(0, 0, 50)), C(2, 12, 0, Tod(0, 0, 52.333)), WithoutStart(3, 14, Tod(10, 16, 0))} << 5;
-    QTest::newRow("a new start of the runner replaces the old")
+    // A start again before the finish (a restart after a fall?): which start the run had, the
+    // memory does not tell.
+    QTest::newRow("a second start before the finish is the office's decision")
         << false << QList<QByteArray>{"0121   010:15:00.000", "0122   010:15:01.000", "0124   010:15:52.000"} << Items{}
-        << Items{C(1, 12, 0, Tod(0, 0, 51))} << 1;
+        << Items{Unclear(12, Tod(0, 0, 51))} << 1;
+    // 13 ran again within the run: both his pairs are listed for the office, the others are of the
+    // run chosen.
+    QTest::newRow("a re-run within the run is the office's decision")
+        << false << QList<QByteArray>{"0121   010:00:00.000", "0124   010:01:10.000", "0131   010:02:00.000",
+                                      "0134   010:03:05.000", "0141   010:04:00.000", "0144   010:05:20.000",
+                                      "0131   010:10:00.000", "0134   010:11:02.000"}
+        << Items{}
+        << Items{C(1, 12, 0, Tod(0, 1, 10)), C(2, 14, 0, Tod(0, 1, 20)), Unclear(13, Tod(0, 1, 5)),
+                 Unclear(13, Tod(0, 1, 2))}
+        << 3;
+    // The send key pressed twice: the whole memory comes again and is still one run each.
+    const QList<QByteArray> einLauf{"0121   010:00:00.000", "0131   010:01:00.000", "0124   010:01:10.000",
+                                    "0134   010:02:05.000"};
+    QTest::newRow("a transfer received twice")
+        << false << einLauf + einLauf << Items{} << Items{C(1, 13, 0, Tod(0, 1, 5)), C(2, 12, 0, Tod(0, 1, 10))} << 2;
+    QTest::newRow("a run past midnight") << false << QList<QByteArray>{"0121   023:59:30.000", "0124   000:00:45.500"}
+                                         << Items{} << Items{C(1, 12, 0, Tod(0, 1, 15.5))} << 1;
     // A memory not cleared between runs: runner 12 ran twice, 13 ran once and stands in the start
-    // of run 2. Each runner's n-th run is run n, whatever run is chosen for the transfer.
+    // of run 2. Each runner's n-th run is run n of the memory's two.
     const QList<QByteArray> zweiLaeufe{"0121   010:00:00.000", "0124   010:01:23.450", "0131   010:02:00.000",
                                        "0134   010:03:30.000", "0121   013:00:00.000", "0124   013:01:20.000",
                                        "0131   013:02:00.000"};
     QTest::newRow("two runs in one memory: counted per runner")
         << false << zweiLaeufe << Items{}
+        << Items{Counted(1, 12, 1, Tod(0, 1, 23.45)), Counted(2, 13, 1, Tod(0, 1, 30)),
+                 Counted(1, 12, 2, Tod(0, 1, 20))}
+        << 2;
+    QTest::newRow("two runs in one memory, received twice")
+        << false << zweiLaeufe + zweiLaeufe << Items{}
         << Items{Counted(1, 12, 1, Tod(0, 1, 23.45)), Counted(2, 13, 1, Tod(0, 1, 30)),
                  Counted(1, 12, 2, Tod(0, 1, 20))}
         << 2;

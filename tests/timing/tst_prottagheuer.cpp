@@ -246,6 +246,10 @@ void TestProtTagHeuer::th502StoredResults_data()
         << false << QList<QByteArray>{s12, f12, s12b, f12b, s13, s13b, Record(250, "0132130250000")}
         << Items{Counted(1, 12, 1, Tod(0, 0, 52.34)), Counted(1, 12, 2, Tod(0, 1, 20)), Unclear(13, Tod(0, 0, 50))};
     QTest::newRow("a start without finish") << false << QList<QByteArray>{s13} << Items{};
+    QTest::newRow("a run past midnight") << false
+                                         << QList<QByteArray>{Record(250, "0121235950000"),
+                                                              Record(250, "0122000012500")}
+                                         << Items{C(1, 12, 0, Tod(0, 0, 22.5))};
     // A finish without start keeps its finish time as run time, marked for review.
     TClassementSatz review;
     review.Sequence = 2;
@@ -448,14 +452,15 @@ void TestProtTagHeuer::th502StoredResultsOnTheLine()
     QCOMPARE(rig.queue->Count(), size_t(0));
     QTRY_VERIFY_WITH_TIMEOUT(rig.driver->ClassementComplete(), 3000);
     rig.driver->PollClassement();
-    // 13's start came after his finish: a new run without finish, not delivered. 15 has a finish
-    // but no start: his finish time as run time, marked for review.
+    // 13's start came after his finish: his finish is listed for the office, never stored. 15 has
+    // a finish but no start: his finish time as run time, marked for review.
     TClassementSatz review;
     review.Sequence = 2;
     review.StartNr = 15;
     review.FinishFlag = 1;
     review.Time = review.ZielOhneStart = Tod(10, 18, 30);
-    QCOMPARE(Describe(rig.queue->TakeAll()), Describe(Items{C(1, 14, 0, Tod(0, 0, 49)), review}));
+    QCOMPARE(Describe(rig.queue->TakeAll()),
+             Describe(Items{C(1, 14, 0, Tod(0, 0, 49)), review, Unclear(13, Tod(10, 16, 50), Tod(10, 16, 50))}));
     QVERIFY(rig.logText().contains(u"start number 15 finished at"));
     rig.driver->PollClassement(); // delivered once
     QCOMPARE(rig.queue->Count(), size_t(0));

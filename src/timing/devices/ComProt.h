@@ -38,8 +38,8 @@ struct TZeitmeldung {
 // How the run of a stored result is known.
 enum class TSpeicherLauf : quint8 {
     Geraet,   // as the device gave it; Run 0 for none, and the run chosen for the transfer applies
-    Gezaehlt, // counted in a memory of several runs: the runner's n-th run is run n, whatever is chosen
-    Unklar,   // a memory of several runs that cannot be told apart for this runner: listed as refused
+    Gezaehlt, // counted in a memory of several runs: Run n of LaeufeImSpeicher, the last the run chosen
+    Unklar,   // the runner's times do not tell which run they are: listed as refused
 };
 
 // One stored result of a device (classement).
@@ -62,6 +62,7 @@ struct TClassementSatz {
     // refused so that a missing record is seen. Nothing else of the record is set then.
     QString Unlesbar;
     TSpeicherLauf Lauf = TSpeicherLauf::Geraet;
+    int LaeufeImSpeicher = 0; // Gezaehlt: how many runs the memory holds
 
     bool operator==(const TClassementSatz &) const = default;
 };

@@ -1,5 +1,7 @@
 #include "timing/devices/SpeicherLaeufe.h"
 
+#include "timing/TimingStore.h"
+
 #include <algorithm>
 #include <map>
 
@@ -11,7 +13,20 @@ struct TLauf {
     double start = 0; // 0: none
     double finish = 0;
     TSpeicherLauf lauf = TSpeicherLauf::Geraet;
+    int laeufe = 0;
+    double zeit = 0;
 };
+
+// The transfer sent again: the same start or finish of the runner is not another run.
+std::vector<TSpeicherZeit> OhneWiederholung(const std::vector<TSpeicherZeit> &zeiten)
+{
+    std::vector<TSpeicherZeit> out;
+    for (const TSpeicherZeit &z : zeiten)
+        if (std::none_of(out.begin(), out.end(),
+                         [&z](const TSpeicherZeit &o) { return o.start == z.start && o.time == z.time; }))
+            out.push_back(z);
+    return out;
+}
 
 // Start, finish, start, finish, ... from a start; a last start may stay open.
 bool Abwechselnd(const std::vector<TSpeicherZeit> &zeiten)
@@ -22,17 +37,43 @@ bool Abwechselnd(const std::vector<TSpeicherZeit> &zeiten)
     return true;
 }
 
-// A start after a finish that had a start before it: the runner ran again.
-bool StartNachLauf(const std::vector<TSpeicherZeit> &zeiten)
+bool NurZiel(const std::vector<TSpeicherZeit> &zeiten) { return zeiten.size() == 1 && !zeiten[0].start; }
+
+// The runs a runner's times show, the last maybe without finish; 0 for a runner without a finish
+// or whose times do not alternate.
+int GezeigteLaeufe(const std::vector<TSpeicherZeit> &zeiten)
 {
-    bool start = false, lauf = false;
-    for (const TSpeicherZeit &z : zeiten) {
-        if (z.start && lauf)
-            return true;
-        lauf = lauf || (!z.start && start);
-        start = start || z.start;
+    if (NurZiel(zeiten))
+        return 1;
+    return zeiten.size() >= 2 && Abwechselnd(zeiten) ? int(zeiten.size() + 1) / 2 : 0;
+}
+
+// More than 1 when every runner with a finish shows that many runs.
+int LaeufeDesSpeichers(const std::map<int, std::vector<TSpeicherZeit>> &jeNummer)
+{
+    int laeufe = 0;
+    for (const auto &[nr, v] : jeNummer) {
+        const int n = GezeigteLaeufe(v);
+        if (n == 0)
+            continue;
+        if (laeufe != 0 && n != laeufe)
+            return 1;
+        laeufe = n;
     }
-    return false;
+    return std::max(laeufe, 1);
+}
+
+// How a runner's times are read. One who started again within the run (a re-run after a fall or a
+// hindrance) has two pairs, and which is his run the memory does not tell: the office decides.
+TSpeicherLauf Lesart(const std::vector<TSpeicherZeit> &zeiten, int speicherLaeufe)
+{
+    if (NurZiel(zeiten))
+        return TSpeicherLauf::Geraet;
+    if (!Abwechselnd(zeiten))
+        return TSpeicherLauf::Unklar;
+    if (speicherLaeufe > 1)
+        return TSpeicherLauf::Gezaehlt;
+    return GezeigteLaeufe(zeiten) > 1 ? TSpeicherLauf::Unklar : TSpeicherLauf::Geraet;
 }
 
 } // namespace
@@ -48,38 +89,42 @@ std::vector<TClassementSatz> SpeicherLaeufe(const std::vector<TSpeicherZeit> &ze
             nummern.push_back(z.startNr);
         v.push_back(z);
     }
-    const bool mehrereLaeufe =
-        std::any_of(jeNummer.begin(), jeNummer.end(), [](const auto &e) { return StartNachLauf(e.second); });
+    for (auto &[nr, v] : jeNummer)
+        v = OhneWiederholung(v);
+    const int speicherLaeufe = LaeufeDesSpeichers(jeNummer);
 
     std::vector<TLauf> laeufe, unklar;
     for (int nr : nummern) {
         const std::vector<TSpeicherZeit> &v = jeNummer[nr];
-        if (!mehrereLaeufe) {
-            // The last start and the last finish after it: a restart replaces the start before.
-            TLauf l{nr, 0};
-            for (const TSpeicherZeit &z : v) {
-                if (z.start)
-                    l.finish = 0;
-                (z.start ? l.start : l.finish) = z.time;
-            }
-            laeufe.push_back(l);
-        } else if (Abwechselnd(v)) {
+        switch (Lesart(v, speicherLaeufe)) {
+        case TSpeicherLauf::Geraet:
+            if (NurZiel(v))
+                laeufe.push_back({nr, 0, 0, v[0].time});
+            else if (v.size() >= 2)
+                laeufe.push_back({nr, 0, v[0].time, v[1].time});
+            break;
+        case TSpeicherLauf::Gezaehlt:
             for (size_t i = 0; i + 1 < v.size(); i += 2)
-                laeufe.push_back({nr, int(i / 2) + 1, v[i].time, v[i + 1].time, TSpeicherLauf::Gezaehlt});
-        } else {
+                laeufe.push_back(
+                    {nr, int(i / 2) + 1, v[i].time, v[i + 1].time, TSpeicherLauf::Gezaehlt, speicherLaeufe});
+            break;
+        case TSpeicherLauf::Unklar:
             // Every finish with the start right before it, if any: shown, never stored.
             for (size_t i = 0; i < v.size(); ++i)
                 if (!v[i].start)
                     unklar.push_back(
                         {nr, 0, i > 0 && v[i - 1].start ? v[i - 1].time : 0, v[i].time, TSpeicherLauf::Unklar});
+            break;
         }
     }
-    const auto zeit = [](const TLauf &l) { return l.finish - l.start; };
-    std::erase_if(laeufe, [&](const TLauf &l) { return !(zeit(l) > 0); });
-    std::erase_if(unklar, [&](const TLauf &l) { return !(zeit(l) > 0); });
-    std::stable_sort(laeufe.begin(), laeufe.end(), [&](const TLauf &a, const TLauf &b) {
-        return a.run != b.run ? a.run < b.run : zeit(a) < zeit(b);
-    });
+    const auto ohneZeit = [](TLauf &l) {
+        l.zeit = LaufzeitUngeschnitten(l.start, l.finish).value_or(0);
+        return !(l.zeit > 0);
+    };
+    std::erase_if(laeufe, ohneZeit);
+    std::erase_if(unklar, ohneZeit);
+    std::stable_sort(laeufe.begin(), laeufe.end(),
+                     [](const TLauf &a, const TLauf &b) { return a.run != b.run ? a.run < b.run : a.zeit < b.zeit; });
 
     std::vector<TClassementSatz> out;
     out.reserve(laeufe.size() + unklar.size());
@@ -93,7 +138,8 @@ std::vector<TClassementSatz> SpeicherLaeufe(const std::vector<TSpeicherZeit> &ze
         r.StartNr = l.startNr;
         r.Run = l.run;
         r.Lauf = l.lauf;
-        r.Time = zeit(l);
+        r.LaeufeImSpeicher = l.laeufe;
+        r.Time = l.zeit;
         r.FinishFlag = 1;
         // A finish without a start: the run time of a stopwatch counting from zero, for the office
         // to decide on.
