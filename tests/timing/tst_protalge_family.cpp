@@ -336,6 +336,12 @@ void TestProtAlgeFamily::cometPairsSortsAndMarksItsStoredResults_data()
         << Items{Counted(1, 12, 1, Tod(0, 1, 23.45)), Counted(2, 13, 1, Tod(0, 1, 30)),
                  Counted(1, 12, 2, Tod(0, 1, 20))}
         << 2;
+    // Most runners show two runs: one who did not start the second stays the office's decision.
+    QTest::newRow("two runs in one memory, one runner with one")
+        << false << zweiLaeufe + QList<QByteArray>{"0161   010:05:00.000", "0164   010:06:10.000"} << Items{}
+        << Items{Counted(1, 12, 1, Tod(0, 1, 23.45)), Counted(2, 13, 1, Tod(0, 1, 30)),
+                 Counted(1, 12, 2, Tod(0, 1, 20)), Unclear(16, Tod(0, 1, 10))}
+        << 3;
     // Two starts before a finish (a restart, or a run without finish?), a finish before the first
     // start: in a memory of several runs such a runner's times are refused, not guessed.
     QTest::newRow("runs that cannot be told apart are refused")

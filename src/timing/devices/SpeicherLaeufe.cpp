@@ -48,19 +48,26 @@ int GezeigteLaeufe(const std::vector<TSpeicherZeit> &zeiten)
     return zeiten.size() >= 2 && Abwechselnd(zeiten) ? int(zeiten.size() + 1) / 2 : 0;
 }
 
-// More than 1 when every runner with a finish shows that many runs.
+// The runs most runners with a finish show; 1 when no count leads. A runner who did not start
+// the last run, or started again, must not make a whole memory of several runs one run.
 int LaeufeDesSpeichers(const std::map<int, std::vector<TSpeicherZeit>> &jeNummer)
 {
-    int laeufe = 0;
-    for (const auto &[nr, v] : jeNummer) {
-        const int n = GezeigteLaeufe(v);
-        if (n == 0)
-            continue;
-        if (laeufe != 0 && n != laeufe)
-            return 1;
-        laeufe = n;
+    std::map<int, int> laeufer; // runs shown -> runners
+    for (const auto &[nr, v] : jeNummer)
+        if (const int n = GezeigteLaeufe(v); n > 0)
+            ++laeufer[n];
+    int laeufe = 1, meiste = 0;
+    bool gleichauf = false;
+    for (const auto &[n, anzahl] : laeufer) {
+        if (anzahl > meiste) {
+            laeufe = n;
+            meiste = anzahl;
+            gleichauf = false;
+        } else if (anzahl == meiste) {
+            gleichauf = true;
+        }
     }
-    return std::max(laeufe, 1);
+    return gleichauf ? 1 : laeufe;
 }
 
 // How a runner's times are read. One who started again within the run (a re-run after a fall or a
@@ -72,7 +79,7 @@ TSpeicherLauf Lesart(const std::vector<TSpeicherZeit> &zeiten, int speicherLaeuf
     if (!Abwechselnd(zeiten))
         return TSpeicherLauf::Unklar;
     if (speicherLaeufe > 1)
-        return TSpeicherLauf::Gezaehlt;
+        return GezeigteLaeufe(zeiten) == speicherLaeufe ? TSpeicherLauf::Gezaehlt : TSpeicherLauf::Unklar;
     return GezeigteLaeufe(zeiten) > 1 ? TSpeicherLauf::Unklar : TSpeicherLauf::Geraet;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The runs of a device memory that keeps start and finish times of day per start number in the
 // order they were taken (ALGE Comet, TAG Heuer 502). The office chooses the run of a transfer; the
-// memory tells another run only where every runner shows it, and what fits neither is refused,
+// memory tells another run only where most runners show it, and what fits neither is refused,
 // not guessed.
 #include "timing/devices/ComProt.h"
 
@@ -20,10 +20,10 @@ struct TSpeicherZeit {
 // - A memory of one run: a runner with one start and its finish is of the run chosen for the
 //   transfer (Run 0). A finish without a start keeps its finish time as the run time, marked
 //   (ZielOhneStart). A runner who started again is the office's decision (TSpeicherLauf::Unklar).
-// - A memory of several runs, where every runner with a finish shows the same number of runs,
-//   more than one: the n-th pair of a runner is run n of LaeufeImSpeicher
+// - A memory of several runs, where most runners with a finish show the same number of runs, more
+//   than one: the n-th pair of such a runner is run n of LaeufeImSpeicher
 //   (TSpeicherLauf::Gezaehlt), the memory's last run the one chosen; a last start without finish
-//   gives nothing.
+//   gives nothing. A runner showing another number of runs is refused (TSpeicherLauf::Unklar).
 // A runner whose starts and finishes do not alternate from a start has each finish listed with the
 // start right before it, if any, as refused (TSpeicherLauf::Unklar, Run 0). A finish before the
 // start is a run past midnight as the store takes it; runs without a positive run time are
