@@ -117,6 +117,7 @@ std::vector<QByteArray> TdC4000Stored()
 struct TdC4000Boden {
     int displayDecimals = 0;
     int timeDecimals = 0;
+    int otherDecimals = 0;                   // those of the whole time line before that disagreed with the learnt ones
     char lastTime[4] = {'#', '#', '#', '#'}; // the last time line's first four bytes
     bool lastTimeLong = true;                // it had four bytes
     int state = 0, rank = 0, startNr = -1, run = 0;
@@ -182,17 +183,22 @@ Out TdC4000OnlineBoden(const char *p, qsizetype n, const char *last, qsizetype l
         s.TimeLineRead(p, n);
         return o;
     }
-    if (!Fits(TdC4000TimeT, 17 + s.timeDecimals, p, n, false) || (p[3] != 'A' && p[3] != 'B' && p[3] != 'C'))
+    if (!Fits(TdC4000TimeT, 17, p, n, false) || (p[3] != 'A' && p[3] != 'B' && p[3] != 'C'))
         return o;
     const int nr = Number(p, 3);
-    int decimals = s.timeDecimals;
-    if (decimals == 0)
-        while (decimals < 3 && 17 + decimals < n && Digit(p[17 + decimals]))
-            ++decimals;
-    if (nr <= 0 || !Padded(TdC4000TimeT, 17 + decimals, p, n) || !Printed(p + 8, 9 + decimals, true, -1, t))
+    if (nr <= 0)
+        return o;
+    int decimals = 0;
+    while (decimals < 3 && 17 + decimals < n && Digit(p[17 + decimals]))
+        ++decimals;
+    const bool whole = Padded(TdC4000TimeT, 17 + decimals, p, n);
+    const bool agrees =
+        s.timeDecimals == 0 || decimals == s.timeDecimals || (whole && decimals != 0 && decimals == s.otherDecimals);
+    s.otherDecimals = whole && !agrees ? decimals : 0;
+    if (!whole || !agrees || !Printed(p + 8, 9 + decimals, true, -1, t))
         return o;
     if (t > 0) {
-        if (s.timeDecimals == 0)
+        if (decimals != 0)
             s.timeDecimals = decimals;
         o.Add(Time(nr, TZeitmeldung::Zeit,
                    p[3] == 'A'       ? TZeitmeldung::Zwischenzeit1
@@ -453,6 +459,8 @@ Out S4Boden(const char *p, qsizetype n)
     const bool runTime = c[1] == 'A' || c[1] == 'B' || c[1] == 'C';
     if (!runTime && (c[0] != 'K' || !Digit(c[1]) || !Digit(c[2])))
         return o;
+    if (n > 21 && Digit(p[18]) && Digit(p[19]) && Digit(p[20]) && Digit(p[21]))
+        return o; // a fourth decimal
     double t = 0;
     if (!Printed(p + 9, n - 9, true, 3, t) || t <= 0)
         return o;

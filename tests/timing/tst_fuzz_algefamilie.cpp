@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Fuzz;
 using DeviceFuzz::Broken;
 
@@ -61,7 +63,17 @@ bool S3Shape(const QByteArray &l)
     return types.contains(l.left(3)) || (l.size() >= 7 && (l.mid(4, 3) == " SZ" || l.mid(4, 3) == " ZZ"));
 }
 
-bool S4Shape(const QByteArray &l) { return l.size() >= 19 && l[4] == ' ' && l[8] == ' ' && l[17] == '.'; }
+// Up to three decimals, the most the stopwatch sends, then blanks at most: a fourth digit is one
+// added, and reading past it would give a wrong time.
+bool S4Shape(const QByteArray &l)
+{
+    if (!(l.size() >= 19 && l[4] == ' ' && l[8] == ' ' && l[17] == '.'))
+        return false;
+    qsizetype end = 18;
+    while (end < l.size() && l[end] >= '0' && l[end] <= '9')
+        ++end;
+    return end - 18 <= 3 && std::all_of(l.begin() + end, l.end(), [](char c) { return c == ' '; });
+}
 
 bool CometShape(const QByteArray &l) { return l.size() == 20 && l[6] == ' ' && l[16] == '.'; }
 
@@ -136,6 +148,26 @@ private slots:
                         const QString broken = Broken(z.items, z.ignored);
                         QVERIFY2(broken.isEmpty(), (line + " -> " + broken.toUtf8()).constData());
                     }
+                }
+            }
+        }
+    }
+
+    // A digit added at any place of a line whose fields stand at fixed places (the S4's, the TdC
+    // 4000's, the Comet's) moves a field or gives a decimal more than the device sends: no report.
+    void aDigitAddedGivesNoReport()
+    {
+        const QByteArray lines[] = {"0002 K09 10:15:52.456", "0005  A  00:00:52.340  ", "012C    00:00:52.123",
+                                    "0124   010:15:52.456"};
+        for (const QByteArray &valid : lines) {
+            for (qsizetype at = 0; at <= valid.size(); ++at) {
+                for (char digit = '0'; digit <= '9'; ++digit) {
+                    QByteArray line = valid;
+                    line.insert(at, digit);
+                    TTdC4000Stand stand;
+                    for (const TAlgeZeile &z : {ParseS4Line(line), ParseTdC4000OnlineLine(line, {}, false, stand),
+                                                ParseCometOnlineLine(line, false)})
+                        QVERIFY2(!DeviceFuzz::Reports(z.items), line.constData());
                 }
             }
         }

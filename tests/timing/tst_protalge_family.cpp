@@ -77,6 +77,23 @@ void TestProtAlgeFamily::tdc4000OnlineLines_data()
         {M(7, Zeit, Z1, Tod(0, 0, 21.5))});
     row("three decimals learnt: a tenth no longer matches", {"012C    00:00:52.123", "013C    00:00:53.1"},
         {M(12, Zeit, Ziel, Tod(0, 0, 52.123))});
+    // A digit lost in the first time line taught two decimals: two lines in a row with three
+    // teach them again, and from then on every good line counts.
+    {
+        QList<QByteArray> lines{"012C    00:00:52.12"};
+        Items expected{M(12, Zeit, Ziel, Tod(0, 0, 52.12))};
+        for (int nr = 13; nr < 33; ++nr) {
+            lines << QByteArray::number(nr).rightJustified(3, '0') + "C    00:00:" + QByteArray::number(nr + 20)
+                    + ".123";
+            if (nr > 13)
+                expected.push_back(M(nr, Zeit, Ziel, Tod(0, 0, nr + 20.123)));
+        }
+        row("a damaged first line does not lock the decimals", lines, expected);
+    }
+    row("single lines of other decimals: refused, what was learnt stays",
+        {"012C    00:00:52.123", "013C    00:00:53.12", "014C    00:00:54.123", "015C    00:00:55.12",
+         "016C    00:00:56.12x", "017C    00:00:57.12", "018C    00:00:58.1"},
+        {M(12, Zeit, Ziel, Tod(0, 0, 52.123)), M(14, Zeit, Ziel, Tod(0, 0, 54.123))});
     row("display with a tenth learnt: whole seconds no longer match", {"012.    00:00:12.3", "013.    00:00:13"},
         {M(12, Zeit, Anz, Tod(0, 0, 12.3))});
     row("display of another line after the finish: cancel of the start",
@@ -229,6 +246,10 @@ void TestProtAlgeFamily::s4Lines_data()
         {M(0, Zeit, Ziel, Tod(10, 1, 23.456)), M(0, Zeit, Start, 0), M(0, Zeit, Ziel, Tod(0, 1, 23.4))});
     row("anything but blanks after the time", 4,
         {"0002 K01 10:01:23.456y", "0003 K01 10:01:23.4 5", "0004 K01 10:01:23.45.6", "0005 K01 10:01:23.456 x"}, {});
+    // The stopwatch sends three decimals at most: a fourth is a digit added, which moved the
+    // others down a place.
+    row("a fourth decimal", 4,
+        {"0001 K01 10:00:00.1000", "0002 K09 10:15:52.4567", "0003  A  00:00:52.3400  ", "0004 K00 10:00:00.0001"}, {});
     row("garbled and foreign lines", 4,
         {"0007 K01 10:60:00.000", "0008 K01 24:00:00.000", "0009 K0x 10:15:00.000", "0010 K01 00:00:00.000",
          "0011 X01 10:15:00.000", "001a K01 10:15:00.000", "0012 K01 10:15:0", "0013 K01 1 :15:00.000"},
@@ -527,6 +548,8 @@ void TestProtAlgeFamily::damagedLinesGiveNoReport_data()
         {M(0, Zeit, Ziel, Tod(10, 1, 23.456))});
     row("S4: exponent in the decimals", s4, "0001 K01 10:00:01.0e1", "0001 K01 10:00:01.001",
         {M(0, Zeit, Ziel, Tod(10, 0, 1.001))});
+    row("S4: digit added among the decimals", s4, "0001 K01 10:00:00.1000", "0001 K01 10:00:00.000",
+        {M(0, Zeit, Ziel, Tod(10, 0, 0))});
     row("S4: blank for a seconds digit", s4, "0003 K03 10:01: 3.456", "0003 K03 10:01:23.456",
         {M(0, Zeit, Z1, Tod(10, 1, 23.456))});
     row("Comet: blank for a seconds digit", comet, "0124   010:15: 2.456", "0124   010:15:52.456",

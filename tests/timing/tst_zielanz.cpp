@@ -82,6 +82,13 @@ TZielanzEinstellungen FinishSettings()
     return e;
 }
 
+// A finish with all its pages: start number `nr`, rank `nr` - 6.
+TZielMeldung WithSpeed(int nr)
+{
+    return {QString::number(nr), QString::number(nr - 6), QStringLiteral("0:4%1.20").arg(nr - 6),
+            QStringLiteral("6%1.0").arg(nr - 7), QStringLiteral("1:2%1.45").arg(nr - 4)};
+}
+
 // What the main thread answers, as the tests set it.
 struct FakeQuelle {
     TZielanzQuelle::TErfassung erfassung{true, true, 2};
@@ -133,6 +140,8 @@ private Q_SLOTS:
     void scrollDelayZeroKeepsAPausePerStep();
     void portThatCannotBeOpened();
     void unpluggedBoardIsReportedAndReopened();
+    void boardBackShowsThePageDueThen_data();
+    void boardBackShowsThePageDueThen();
     void finishOfTheSameRunnerIsCompletedNotRepeated();
     void aRunnerTimedThroughTheMainWindowShowsOnTheBoard();
 };
@@ -589,6 +598,69 @@ void TestZielanz::unpluggedBoardIsReportedAndReopened()
     // The new board gets its text without waiting for the next line.
     QVERIFY(pty.read(2s, welcome.size()).contains(welcome));
     QCOMPARE(lost.count(), 1);
+}
+
+// The finish pages run on their schedule while the board is away: when it is back it shows the
+// page due then, not the one the link was lost on, and the next runner waits for the first's
+// pages. Run time 1 s, speed 1 s, then rank and total until 5 s after the first page.
+void TestZielanz::boardBackShowsThePageDueThen_data()
+{
+    QTest::addColumn<int>("backAfterMs");
+    QTest::addColumn<QList<QByteArray>>("expected"); // the finish pages from the return on
+    const TZielMeldung a = WithSpeed(7), b = WithSpeed(8);
+    QTest::newRow("rank and total still due")
+        << 3000 << QList<QByteArray>{ZielanzFinishText(a, 3), ZielanzFinishText(b, 1), ZielanzFinishText(b, 2)};
+    // The second runner's pages began when the first's were over, 5 s after his first page.
+    QTest::newRow("the first runner's pages over") << 8500 << QList<QByteArray>{ZielanzFinishText(b, 3)};
+}
+
+void TestZielanz::boardBackShowsThePageDueThen()
+{
+    QFETCH(int, backAfterMs);
+    QFETCH(QList<QByteArray>, expected);
+    PtyFixture pty;
+    QVERIFY(pty.useLink());
+    FakeQuelle quelle;
+    TZielanzKonfig k;
+    k.line.port = pty.portName();
+    k.einstellungen = FinishSettings();
+    k.einstellungen.finishDelayS = 5;
+    k.einstellungen.runTimeDelayS = 1;
+    k.einstellungen.speedDisplay = true;
+    k.reconnectInterval = 100ms;
+    TProt_Zielanz driver(k, quelle.make());
+    QSignalSpy lost(&driver, &TProt_Zielanz::linkLost);
+    QSignalSpy restored(&driver, &TProt_Zielanz::linkRestored);
+    pty.read(200ms, 1 << 16); // capture opened: the board cleared
+    driver.QueueFinish(WithSpeed(7));
+    const QByteArray first = ZielanzFrame(ZielanzFinishText(WithSpeed(7), 1));
+    QVERIFY(pty.read(2s, first.size()).contains(first));
+    QElapsedTimer sinceFirstPage;
+    sinceFirstPage.start();
+    pty.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 2000);
+    driver.QueueFinish(WithSpeed(8));
+    QVERIFY(sinceFirstPage.elapsed() < backAfterMs - 300);
+    QTest::qWait(int(backAfterMs - sinceFirstPage.elapsed()));
+    QVERIFY(pty.replug());
+    QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 2000);
+
+    // The texts of the frames that came, blank ones left out (a frame's text holds no DLE).
+    const auto pages = [](const QByteArray &bytes) {
+        QList<QByteArray> out;
+        for (const QByteArray &frame : bytes.split('\x10'))
+            if (const QByteArray text = Inner('\x10' + frame); !frame.isEmpty() && !text.isEmpty())
+                out << text;
+        return out;
+    };
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    while (pages(got).size() < expected.size() && clock.elapsed() < 6000) {
+        QCoreApplication::processEvents();
+        got += pty.read(20ms);
+    }
+    QCOMPARE(pages(got), expected);
 }
 
 void TestZielanz::finishOfTheSameRunnerIsCompletedNotRepeated()

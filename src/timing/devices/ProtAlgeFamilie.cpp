@@ -30,6 +30,13 @@ int KeptDecimals(int timeDecimals, int most) { return std::clamp(timeDecimals, 0
 // The rest of a line from `pos`.
 constexpr qsizetype ToTheEnd = 1 << 20;
 
+// How many of the (up to `most`) bytes from `pos` are digits before the first that is none.
+qsizetype DigitsAt(QByteArrayView line, qsizetype pos, qsizetype most)
+{
+    const QByteArrayView digits = Field(line, pos, most);
+    return std::find_if(digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }) - digits.begin();
+}
+
 // The first `count` characters of the template.
 bool Matches(QByteArrayView templ, QByteArrayView line, qsizetype count)
 {
@@ -91,24 +98,28 @@ TAlgeZeile TimeLine(const QByteArray &line, TTdC4000Stand &stand)
     const int startNr = FieldNumber(Field(line, 0, 3));
     if (startNr <= 0)
         return Ignored(QStringLiteral("start number not above 0"));
-    // The decimals the device shows, or until they are learnt those of the line; the line is
-    // them and blanks at most, so that a digit added or lost cannot shift the time.
-    qsizetype decimals = stand.timeDecimals;
-    if (decimals == 0) {
-        const QByteArrayView shown = Field(line, TdC4000TimeBeforeDecimals, 3);
-        decimals = std::find_if(shown.begin(), shown.end(), [](char c) { return c < '0' || c > '9'; }) - shown.begin();
-    }
-    if (!MatchBytes(QByteArrayView(TdC4000Time).first(TdC4000TimeBeforeDecimals + decimals), line,
-                    TTemplateFit::PaddedLine))
+    // The line is its decimals and blanks at most, so that a digit added or lost cannot shift the
+    // time; they must be those the device shows.
+    const qsizetype shown = DigitsAt(line, TdC4000TimeBeforeDecimals, 3);
+    const bool whole = MatchBytes(QByteArrayView(TdC4000Time).first(TdC4000TimeBeforeDecimals + shown), line,
+                                  TTemplateFit::PaddedLine);
+    // Two whole lines in a row with other decimals than those learnt: the line they were learnt
+    // from was the damaged one.
+    const bool agrees =
+        stand.timeDecimals == 0 || shown == stand.timeDecimals || (whole && shown != 0 && shown == stand.otherDecimals);
+    stand.otherDecimals = whole && !agrees ? int(shown) : 0;
+    if (!whole)
         return Ignored(QStringLiteral("time line garbled"));
+    if (!agrees)
+        return Ignored(QStringLiteral("decimals other than those learnt"));
     double time = 0;
     QString why;
-    if (!TimeOf(line, 8, 9 + decimals, time, why))
+    if (!TimeOf(line, 8, 9 + shown, time, why))
         return Ignored(why);
     TAlgeZeile z;
     if (time > 0) {
-        if (stand.timeDecimals == 0)
-            stand.timeDecimals = int(decimals);
+        if (shown != 0)
+            stand.timeDecimals = int(shown);
         const quint8 channel = line[3] == 'A' ? TZeitmeldung::Zwischenzeit1
             : line[3] == 'B'                  ? TZeitmeldung::Zwischenzeit2
                                               : TZeitmeldung::Ziel;
@@ -130,7 +141,9 @@ TAlgeZeile ParseTdC4000OnlineLine(const QByteArray &line, const QByteArray &last
         return Ignored(QStringLiteral("repeats the line before"));
     if (Matches(TdC4000Display, line, 16 + 2 * stand.displayDecimals))
         return DisplayLine(line, lastLine, szeMode, stand);
-    if (Matches(TdC4000Time, line, 17 + stand.timeDecimals) && (line[3] == 'A' || line[3] == 'B' || line[3] == 'C'))
+    // Up to the point only: a line with other decimals than those learnt may be the first of the
+    // device's own.
+    if (Matches(TdC4000Time, line, TdC4000TimeBeforeDecimals) && (line[3] == 'A' || line[3] == 'B' || line[3] == 'C'))
         return TimeLine(line, stand);
     return {};
 }
@@ -269,11 +282,21 @@ TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
 
 // --- S4 -----------------------------------------------------------------------------------------
 
+namespace {
+
+const QByteArray S4Template = "\xA7\xA7\xA7\xA7 ??? ##:##:#\xA7.\xA7";
+constexpr qsizetype S4FirstDecimal = 18;
+constexpr int S4MostDecimals = 3; // what the stopwatch sends
+
+} // namespace
+
 TAlgeZeile ParseS4Line(const QByteArray &line, int timeDecimals)
 {
-    static const QByteArray templ = "\xA7\xA7\xA7\xA7 ??? ##:##:#\xA7.\xA7";
-    if (!MatchBytes(templ, line, TTemplateFit::LineStart))
+    if (!MatchBytes(S4Template, line, TTemplateFit::LineStart))
         return {};
+    // A fourth decimal is a digit added, which would move the others down a place.
+    if (DigitsAt(line, S4FirstDecimal, S4MostDecimals + 1) > S4MostDecimals)
+        return Ignored(QStringLiteral("more decimals than the device sends"));
     QByteArrayView channel = Field(line, 5, 3);
     if (channel == "SZ ")
         channel = "K00";
@@ -284,7 +307,7 @@ TAlgeZeile ParseS4Line(const QByteArray &line, int timeDecimals)
         return Ignored(QStringLiteral("channel '%1' unknown").arg(QString::fromLatin1(channel)));
     double time = 0;
     QString why;
-    if (!TimeOf(line, 9, ToTheEnd, time, why, KeptDecimals(timeDecimals, 3)))
+    if (!TimeOf(line, 9, ToTheEnd, time, why, KeptDecimals(timeDecimals, S4MostDecimals)))
         return Ignored(why);
     TAlgeZeile z;
     if (time <= 0)

@@ -21,6 +21,9 @@
 struct TTdC4000Stand {
     int displayDecimals = 0; // 0 or 1: the display line's tenth
     int timeDecimals = 0;    // 1 to 3 once a time line showed them; 0: not yet known
+    // The decimals of the time line before, when it was whole but had others than those learnt;
+    // 0: none. One more such line teaches them: a damaged line cannot lock the driver.
+    int otherDecimals = 0;
     QByteArray lastTimeLine = "####";
 };
 
@@ -51,6 +54,7 @@ TAlgeZeile ParseS3Line(const QByteArray &line, TS3Stand &stand);
 
 // --- S4 -----------------------------------------------------------------------------------------
 
+// The stopwatch sends up to three decimals: a line with more gives nothing.
 TAlgeZeile ParseS4Line(const QByteArray &line, int timeDecimals = 4);
 
 // --- Comet --------------------------------------------------------------------------------------

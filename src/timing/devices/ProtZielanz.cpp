@@ -222,27 +222,32 @@ void TProt_Zielanz::run()
         port->close();
         port.reset();
     };
+    qint64 reopenAt = 0;
     while (!isInterruptionRequested()) {
-        if (!port) {
-            pause(m_konfig.reconnectInterval);
-            if (isInterruptionRequested())
-                break;
+        if (!port && SteadyMs() >= reopenAt) {
             port = OpenBoard(line, failed);
             if (port) {
                 anzeige.Redraw();
                 m_writing = true;
                 LogLine(QStringLiteral("Zielanz on %s: link restored"), {line.port});
                 Q_EMIT linkRestored(line.port);
+            } else {
+                reopenAt = SteadyMs() + m_konfig.reconnectInterval.count();
             }
-            continue;
         }
         // The board may talk back; nobody listens.
-        if (port->bytesAvailable() > 0 || port->waitForReadyRead(0))
+        if (port && (port->bytesAvailable() > 0 || port->waitForReadyRead(0)))
             port->read(101);
         TZielanzAnzeige::TPass pass;
         {
             std::lock_guard guard(m_lock);
             pass = anzeige.Pass(SteadyMs(), QTime::currentTime(), m_stand);
+        }
+        // While the board is away its pages go on as if it showed them: once it is back it gets
+        // what is due then, and the finishes queued meanwhile come in turn.
+        if (!port) {
+            pause(m_konfig.idlePause);
+            continue;
         }
         bool ok = true;
         for (const QByteArray &frame : pass.frames)
@@ -260,6 +265,7 @@ void TProt_Zielanz::run()
             m_writing = false;
             Q_EMIT linkLost(line.port, reason);
             dropPort();
+            reopenAt = SteadyMs() + m_konfig.reconnectInterval.count();
             continue;
         }
         port->clearError();
