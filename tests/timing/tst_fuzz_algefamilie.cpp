@@ -153,20 +153,21 @@ private slots:
         }
     }
 
-    // A digit added at any place of a line whose fields stand at fixed places (the S4's, the TdC
+    // A digit added at any place of a line whose fields stand at fixed places (the S3's, the S4's, the TdC
     // 4000's, the Comet's) moves a field or gives a decimal more than the device sends: no report.
     void aDigitAddedGivesNoReport()
     {
         const QByteArray lines[] = {"0002 K09 10:15:52.456", "0005  A  00:00:52.340  ", "012C    00:00:52.123",
-                                    "0124   010:15:52.456"};
+                                    "0124   010:15:52.456",  "0001 SZ  10:15:00.120",   " TB        00:52.340"};
         for (const QByteArray &valid : lines) {
             for (qsizetype at = 0; at <= valid.size(); ++at) {
                 for (char digit = '0'; digit <= '9'; ++digit) {
                     QByteArray line = valid;
                     line.insert(at, digit);
                     TTdC4000Stand stand;
+                    TS3Stand s3;
                     for (const TAlgeZeile &z : {ParseS4Line(line), ParseTdC4000OnlineLine(line, {}, false, stand),
-                                                ParseCometOnlineLine(line, false)})
+                                                ParseCometOnlineLine(line, false), ParseS3Line(line, s3)})
                         QVERIFY2(!DeviceFuzz::Reports(z.items), line.constData());
                 }
             }

@@ -244,6 +244,10 @@ TAlgeZeile ParseS3Line(const QByteArray &raw, TS3Stand &stand)
     last = line.data() == raw.constData() ? raw : line.toByteArray();
 
     const QByteArrayView field = Field(line, 8, 12);
+    // The time field ends the line: a digit more among the decimals would be cut off unseen.
+    const qsizetype fieldEnd = line.data() == raw.constData() ? 20 : 21;
+    if (std::any_of(raw.begin() + std::min(fieldEnd, raw.size()), raw.end(), [](char c) { return c != ' '; }))
+        return Ignored(QStringLiteral("more after the time than the device sends"));
     double time = 0;
     QString why;
     const bool matches = MatchBytes(S3TimeTemplate, field, TTemplateFit::LineStart);
