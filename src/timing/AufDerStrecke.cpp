@@ -5,6 +5,7 @@
 #include "platform/SqliteCollation.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -223,6 +224,10 @@ TStreckenStand ReadStreckenStand(const QSqlDatabase &db, int disziplin, int durc
     const QString datei = DateiDerVerbindung(db);
     QFile f(StreckenDateiPfad(datei, disziplin, durchgang));
     if (datei.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return s;
+    // Older than the competition file itself: left by one of the same name that went.
+    const QDateTime geboren = QFileInfo(datei).birthTime();
+    if (geboren.isValid() && QFileInfo(f).lastModified() < geboren)
         return s;
     if (auto runners = StreckenDateiRunners(f.readAll(), datei, disziplin, durchgang, s.tabelle)) {
         s.runners = std::move(*runners);

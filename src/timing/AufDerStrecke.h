@@ -66,7 +66,7 @@ bool WriteStreckenDatei(const QString &pfad, const QByteArray &text, QString *er
 bool RemoveStreckenDatei(const QString &pfad);
 
 // What a restart takes back: the table's rows, and the runners of the file beside where it
-// continues them, else the table's.
+// continues them and is not older than the competition file, else the table's.
 struct TStreckenStand {
     std::vector<TStreckenEintrag> tabelle;
     std::vector<TStreckenEintrag> runners;
