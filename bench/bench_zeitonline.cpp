@@ -11,7 +11,9 @@
 // a locked queue) whose consumer writes the run row the same way, and, to the ranking, reads the
 // run's ranking through the C API and puts it in order with std::sort. On a slow disk, each sync
 // waiting as a USB stick's does (TORVANA_BENCH_SYNC_MS, 20 ms unless set), the window's work for
-// one impulse read from the pseudo-terminal and its store tick, beside a bare commit on that disk.
+// one impulse read from the pseudo-terminal and its store tick, beside a bare commit on that disk;
+// and a race at its pace on a medium of 300 ms syncs: the longest block per impulse, and the share
+// of the race the window is frozen, beside the bare synced commits its stored runs need.
 #include "SlowSyncVfs.h"
 #include "ZeitOnlineRig.h"
 #include "platform/SqliteCollation.h"
@@ -629,6 +631,121 @@ void BM_SlowDisk(benchmark::State &state)
     }
 }
 
+// A race on a medium whose every sync takes 300 ms (TORVANA_BENCH_SLOW_SYNC_MS), a slow stick or
+// share: one runner starts every 40 s, passes the split 25 s later and finishes 55 s after his
+// start, one impulse in a second at most. Each second with an impulse the window drains it from
+// the pseudo-terminal and runs its store tick; that is the window's block for the impulse.
+struct {
+    int impulses = 0, withoutRun = 0, blocksOverASecond = 0, syncsWithoutRun = 0;
+    double delayMs = 0, raceMs = 0, frozenMs = 0, floorMs = 0;
+} SlowRace;
+
+std::chrono::microseconds SlowRaceSync()
+{
+    const int ms = BenchSmoke() ? 1 : qEnvironmentVariableIntValue("TORVANA_BENCH_SLOW_SYNC_MS");
+    return std::chrono::milliseconds(ms > 0 ? ms : 300);
+}
+
+void BM_SlowMediumRace(benchmark::State &state)
+{
+    const int runners = int(state.range(0));
+    TSlowSyncVfs disk;
+    if (!disk.isValid()) {
+        state.SkipWithError("the slow disk does not register");
+        return;
+    }
+    auto f = Field(runners);
+    disk.setDelay(SlowRaceSync());
+    SlowRace.delayMs = double(SlowRaceSync().count()) / 1000.0;
+    PtyFixture pty;
+    TDeviceTypeList types;
+    AddTestDevice(types);
+    TZeitCaptureRequests requests;
+    TZeitCaptureKontext k;
+    k.bewerb = f->bewerb.get();
+    k.disziplin = 0;
+    k.durchgang = 1;
+    k.requests = &requests;
+    TZeitOnlineStart start = TestStart(types, pty.portName(), f->db());
+    start.settings.TimeMaxTime = 0;
+    QWidget parent;
+    auto frame = std::make_unique<TFrameZeitOnline>(&parent, k, start);
+    frame->Timer1->stop();
+    frame->Timer2->stop();
+    const TZeitOnlineCapture &c = frame->Capture();
+    struct Impuls {
+        int second;
+        char channel;
+        int nr;
+    };
+    std::vector<Impuls> race;
+    for (int i = 0; i < runners; ++i)
+        for (const auto &[offset, channel] : {std::pair{0, 'S'}, std::pair{25, '1'}, std::pair{55, 'Z'}})
+            race.push_back({40 * i + offset, channel, i + 1});
+    std::sort(race.begin(), race.end(), [](const Impuls &a, const Impuls &b) { return a.second < b.second; });
+    const auto arrived = [&c](const Impuls &m) {
+        const TLaeufer *r = c.FindRunner(m.nr);
+        return m.channel == 'S' ? r != nullptr : m.channel == '1' ? r && r->Zwischen1 != 0 : r && r->Ziel != 0;
+    };
+
+    for (auto _ : state) {
+        std::vector<double> free, finish, floor;
+        for (const Impuls &m : race) {
+            const int s = 36000 + m.second;
+            pty.write(TestLine(m.channel, m.nr, s / 3600, s / 60 % 60, s % 60));
+            const int syncs0 = disk.mainSyncs();
+            double block = 0;
+            QElapsedTimer limit;
+            limit.start();
+            while (!arrived(m) && limit.elapsed() < 5000) {
+                const auto a = std::chrono::steady_clock::now();
+                frame->DrainTick();
+                block += Ms(a, std::chrono::steady_clock::now());
+                if (!arrived(m))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            frame->StoreTick();
+            block += Ms(t0, std::chrono::steady_clock::now());
+            if (!arrived(m) && m.channel != 'Z') {
+                state.SkipWithError("an impulse was not applied");
+                return;
+            }
+            ++SlowRace.impulses;
+            SlowRace.frozenMs += block;
+            SlowRace.blocksOverASecond += block > 1000 ? 1 : 0;
+            if (m.channel == 'Z') {
+                finish.push_back(block);
+                // Floor: the stored run's own synced commit, the one wait a run must have.
+                const auto c0 = std::chrono::steady_clock::now();
+                BareCommit(f->db(), sec(m.second));
+                const double bare = Ms(c0, std::chrono::steady_clock::now());
+                floor.push_back(bare);
+                SlowRace.floorMs += bare;
+            } else {
+                free.push_back(block);
+                ++SlowRace.withoutRun;
+                SlowRace.syncsWithoutRun += disk.mainSyncs() - syncs0;
+            }
+        }
+        if (c.Runners().size() != 0) {
+            state.SkipWithError("a finish was not stored");
+            return;
+        }
+        SlowRace.raceMs += 1000.0 * (race.back().second + 1);
+        double total = 0;
+        for (double v : free)
+            total += v;
+        for (double v : finish)
+            total += v;
+        state.SetIterationTime(total / 1000.0);
+        Samples[Key("race_free", kFieldSizes.front())].push_back(free);
+        Samples[Key("race_finish", kFieldSizes.front())].push_back(finish);
+        Samples[Key("race_floor", kFieldSizes.front())].push_back(floor);
+        state.counters["free_max_ms"] = Percentile(free, 1.0);
+    }
+}
+
 void FieldSizes(benchmark::internal::Benchmark *b)
 {
     for (int n : kFieldSizes)
@@ -640,6 +757,7 @@ BENCHMARK(BM_TickAfterReconnection)->Apply(FieldSizes)->Iterations(1)->UseManual
 BENCHMARK(BM_FinishOnPtyToFile)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinishOnPtyToFileBoden)->Apply(FieldSizes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlowDisk)->Arg(kFieldSizes.front())->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlowMediumRace)->Arg(BenchSize(30, 3))->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -667,6 +785,10 @@ int main(int argc, char **argv)
          "far below the bare commit"},
         {"slow_store", "slow disk: store tick (one finish stored, the course written with it)", "near the bare commit"},
         {"slow_commit", "slow disk: bare commit of one row on the same disk", "none, the disk's own"},
+        {"race_free", "slow medium race: the window's block for a start or a split (drain and its tick)",
+         "max under 200 ms"},
+        {"race_finish", "slow medium race: the window's block for a finish (its run stored)", "near its floor"},
+        {"race_floor", "  its floor: the bare synced commit of one row on the same medium", "none, the medium's own"},
     };
     const auto all = [](const std::string &key) {
         std::vector<double> v;
@@ -694,6 +816,12 @@ int main(int argc, char **argv)
                         "in the store ticks\n",
                         SlowDisk.delayMs, double(SlowDisk.drainSyncs) / SlowDisk.runners,
                         double(SlowDisk.storeSyncs) / SlowDisk.runners);
+        if (SlowRace.impulses > 0 && field == kFieldSizes.front() && SlowRace.raceMs > 0)
+            std::printf("  slow medium race, each sync %.0f ms: %d impulses, %.2f main-file syncs per start or "
+                        "split, %d blocks over a second; window frozen %.1f %% of the race (floor %.1f %%)\n",
+                        SlowRace.delayMs, SlowRace.impulses,
+                        double(SlowRace.syncsWithoutRun) / std::max(1, SlowRace.withoutRun), SlowRace.blocksOverASecond,
+                        100.0 * SlowRace.frozenMs / SlowRace.raceMs, 100.0 * SlowRace.floorMs / SlowRace.raceMs);
         std::printf("Against the floors of the same run, all repetitions:\n");
         for (const auto &[key, floor, what] :
              {std::tuple{"store", "store_floor", "store tick"},

@@ -638,17 +638,25 @@ void TZeitOnlineCapture::CancelStoredFinish(TLaeufer &r)
     const std::optional<double> lauf = ZeitNetto(r.Start, r.Ziel, m_u.timeDecimals);
     const QString text = lauf ? FormatZeit(*lauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2)
                               : FormatZeit(r.Ziel, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true);
+    bool geschrieben = true;
     try {
+        TKurzesWarten kurz(m_u.db, TickWarteMs);
         TimingStoreRow(m_u.db, r.Teilnehmer, m_u.disziplin, m_u.durchgang, r.Zeiten(), m_u.timeDecimals, true);
     } catch (const std::exception &e) {
-        DbError(QStringLiteral("Online.Storno"), MessageOf(e));
-        return;
+        if (!DbBelegt(e)) {
+            DbError(QStringLiteral("Online.Storno"), MessageOf(e));
+            return;
+        }
+        // Another program holds the file: the tick writes it.
+        m_stornoOffen.emplace_back(r.Teilnehmer, r.Zeiten());
+        geschrieben = false;
     }
     r.ZielAusDatei = false;
     r.ZielStorniert = true;
     r.GespeicherterLauf = 0;
     try {
-        r.Zeile = ZeilenStand(ReadZeit(m_u.db, r.Teilnehmer, m_u.disziplin, m_u.durchgang));
+        if (geschrieben)
+            r.Zeile = ZeilenStand(ReadZeit(m_u.db, r.Teilnehmer, m_u.disziplin, m_u.durchgang));
     } catch (const std::exception &e) {
         DbError(QStringLiteral("Online.Storno"), MessageOf(e));
     }
@@ -921,6 +929,22 @@ void TZeitOnlineCapture::DateiBelegt(int imZiel)
     }
 }
 
+void TZeitOnlineCapture::WriteStornos()
+{
+    for (const auto &[teilnehmer, zeiten] : std::exchange(m_stornoOffen, {})) {
+        try {
+            TimingStoreRow(m_u.db, teilnehmer, m_u.disziplin, m_u.durchgang, zeiten, m_u.timeDecimals, true);
+            const QString zeile = ZeilenStand(ReadZeit(m_u.db, teilnehmer, m_u.disziplin, m_u.durchgang));
+            for (TLaeufer &r : m_runners)
+                if (r.Teilnehmer == teilnehmer)
+                    r.Zeile = zeile;
+            RequestReload();
+        } catch (const std::exception &e) {
+            DbError(QStringLiteral("Online.Storno"), MessageOf(e));
+        }
+    }
+}
+
 bool TZeitOnlineCapture::StoreTick()
 {
     const double now = Now();
@@ -934,29 +958,46 @@ bool TZeitOnlineCapture::StoreTick()
     for (const TLaeufer &r : m_runners)
         if (faellig(r))
             ids.push_back(r.Id);
-    const bool linesOpen =
-        std::any_of(m_pruefliste.begin(), m_pruefliste.end(), [](const TPruefZeile &z) { return z.pos == 0; });
-    if (ids.empty() && !linesOpen && m_gespeichert && *m_gespeichert == StreckenStand())
+    const bool linesOpen = !m_erledigtOffen.empty() || !m_stornoOffen.empty()
+        || std::any_of(m_pruefliste.begin(), m_pruefliste.end(), [](const TPruefZeile &z) { return z.pos == 0; });
+    // Starts and splits need no synced commit: the file beside keeps them for a restart.
+    if (ids.empty() && !linesOpen) {
+        SaveOnCourseBeside();
         return false;
+    }
     // One commit for the whole tick, the runners on course with it: after a reconnection or a
     // restart a score of runners comes at once, and a synced commit each would hold the window for
     // seconds. Each runner's rows are still replaced together, in a savepoint of their own.
     const std::vector<TLaeufer> before = m_runners;
+    // Another PC's change, or a program reading the file, may hold it for seconds: the tick asks
+    // briefly, up to its commit, keeps what it has and asks again a second later, the window free
+    // meanwhile.
+    TKurzesWarten kurz(m_u.db, TickWarteMs);
     std::optional<TDbTransaction> tx;
     try {
-        // Another PC's change may hold the file for seconds: the tick asks briefly, keeps what it
-        // has and asks again a second later, the window free meanwhile.
-        TKurzesWarten kurz(m_u.db, TickWarteMs);
         tx.emplace(m_u.db);
     } catch (const std::exception &e) {
         if (DbBelegt(e))
             DateiBelegt(int(ids.size()));
         else
             DbError(QStringLiteral("Online.Store"), MessageOf(e));
+        SaveOnCourseBeside();
         return false;
     }
     const std::vector<TPruefZeile> prueflisteBefore = m_pruefliste;
+    const std::vector<int> erledigtBefore = m_erledigtOffen;
+    const auto stornoBefore = m_stornoOffen;
+    WriteStornos();
     SavePruefliste();
+    for (auto it = m_erledigtOffen.begin(); it != m_erledigtOffen.end();) {
+        try {
+            DeletePruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, *it);
+            it = m_erledigtOffen.erase(it);
+        } catch (const std::exception &e) {
+            DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
+            ++it;
+        }
+    }
     for (int id : ids) {
         const TLaeufer *r = ById(id);
         if (!r)
@@ -975,24 +1016,29 @@ bool TZeitOnlineCapture::StoreTick()
             LogLine(QStringLiteral("Online: Läufer %d: %s"), {id, MessageOf(e)});
         }
     }
-    SaveOnCourse();
+    WriteOnCourseTable();
     try {
         tx->Commit();
     } catch (const std::exception &e) {
         // Nothing of the tick is in the file: the runners stay on course for the next one.
         tx.reset();
         m_runners = before;
-        m_gespeichert.reset();
+        m_tabelleNeu.reset();
         // Its lines are not in the file either; the next tick brings them again.
         m_pruefliste = prueflisteBefore;
+        m_erledigtOffen = erledigtBefore;
+        m_stornoOffen = stornoBefore;
         ++m_pruefStand;
         LogLine(QStringLiteral("Online: %d Läufer nicht gespeichert, sie bleiben auf der Strecke"), {int(ids.size())});
         if (DbBelegt(e))
             DateiBelegt(int(ids.size()));
         else
             DbError(QStringLiteral("Online.Store"), MessageOf(e));
+        SaveOnCourseBeside();
         return false;
     }
+    OnCourseCommitted();
+    SaveOnCourseBeside();
     if (m_belegtSeit) {
         LogLine(QStringLiteral("Online: Bewerbsdatei wieder frei, gespeichert"));
         m_belegtSeit.reset();
@@ -1053,19 +1099,27 @@ std::vector<TLaeufer> TZeitOnlineCapture::StoreFinishedAndRelease()
     for (const TLaeufer &r : m_runners)
         if (r.Ziel != 0)
             finished.push_back(r);
-    if (!finished.empty()) {
+    if (!finished.empty() || !m_stornoOffen.empty()) {
         // One commit: the last finishes are in the file at once, however many there are.
+        const std::vector<TLaeufer> before = m_runners;
         try {
             TDbTransaction tx(m_u.db);
+            WriteStornos();
             for (const TLaeufer &r : finished) {
                 if (r.EliminatePending)
                     EliminateRunner(r.Id, GrundOf(r.LastKind), false);
                 else
                     StoreRunner(r.Id);
             }
-            SaveOnCourse();
+            WriteOnCourseTable();
             tx.Commit();
+            OnCourseCommitted();
+            SaveOnCourseBeside();
         } catch (const std::exception &e) {
+            // The file beside keeps them all, finishes too, for the next online capture of the run.
+            m_tabelleNeu.reset();
+            m_runners = before;
+            SaveOnCourseBeside();
             for (const TLaeufer &r : finished)
                 LogLine(QStringLiteral("Online: Startnummer %d nicht gespeichert, Start %s, Zw1 %s, Zw2 %s, Ziel %s"),
                         {r.Startnr, FormatZeit(r.Start, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 0, true),
@@ -1121,9 +1175,9 @@ void TZeitOnlineCapture::DecideStoredRun(int runnerId, bool stands)
 
 // --- the runners on course in the file ---------------------------------------------------------
 
-std::vector<std::pair<int, TStreckenEintrag>> TZeitOnlineCapture::StreckenStand() const
+TZeitOnlineCapture::TStreckeNachId TZeitOnlineCapture::StreckenStand() const
 {
-    std::vector<std::pair<int, TStreckenEintrag>> out;
+    TStreckeNachId out;
     out.reserve(m_runners.size());
     for (const TLaeufer &r : m_runners) {
         TStreckenEintrag e;
@@ -1140,11 +1194,8 @@ std::vector<std::pair<int, TStreckenEintrag>> TZeitOnlineCapture::StreckenStand(
     return out;
 }
 
-void TZeitOnlineCapture::SaveOnCourse()
+std::vector<TStreckenEintrag> TZeitOnlineCapture::StreckenZeilen(const TStreckeNachId &stand) const
 {
-    std::vector<std::pair<int, TStreckenEintrag>> stand = StreckenStand();
-    if (m_gespeichert && *m_gespeichert == stand)
-        return;
     // The running clock goes to the file on the PC's date and time: the steady clock starts anew
     // with the program.
     const double jetzt = DateTimeNow();
@@ -1155,27 +1206,176 @@ void TZeitOnlineCapture::SaveOnCourse()
         rows.push_back(e);
         rows.back().pcStart = jetzt - (now - e.pcStart);
     }
+    return rows;
+}
+
+QString TZeitOnlineCapture::StreckenDatei() const
+{
+    const QString datei = DateiDerVerbindung(m_u.db);
+    return datei.isEmpty() ? QString() : StreckenDateiPfad(datei, m_u.disziplin, m_u.durchgang);
+}
+
+bool TZeitOnlineCapture::WriteOnCourseTable()
+{
+    TStreckeNachId stand = StreckenStand();
+    if (m_tabelleStand && *m_tabelleStand == stand)
+        return false;
+    std::vector<TStreckenEintrag> rows = StreckenZeilen(stand);
     try {
         WriteAufDerStrecke(m_u.db, m_u.disziplin, m_u.durchgang, rows);
     } catch (const std::exception &e) {
         DbError(QStringLiteral("Online.Strecke"), MessageOf(e));
+        return false;
+    }
+    m_tabelleNeu.emplace(std::move(stand), std::move(rows));
+    return true;
+}
+
+void TZeitOnlineCapture::OnCourseCommitted()
+{
+    if (!m_tabelleNeu)
+        return;
+    m_tabelleStand = std::move(m_tabelleNeu->first);
+    m_tabelle = std::move(m_tabelleNeu->second);
+    m_tabelleNeu.reset();
+    if (*m_tabelleStand != StreckenStand())
+        return;
+    m_gespeichert = m_tabelleStand;
+    // The table holds them now: the file beside would only be stale.
+    if (m_dateiDaneben && RemoveStreckenDatei(StreckenDatei()))
+        m_dateiDaneben = false;
+}
+
+void TZeitOnlineCapture::SaveOnCourseBeside()
+{
+    TStreckeNachId stand = StreckenStand();
+    if (m_tabelleStand && *m_tabelleStand == stand) {
+        if (m_dateiDaneben && RemoveStreckenDatei(StreckenDatei()))
+            m_dateiDaneben = false;
+        m_gespeichert = std::move(stand);
         return;
     }
-    m_gespeichert = std::move(stand);
+    if (m_gespeichert && *m_gespeichert == stand)
+        return;
+    const QString pfad = StreckenDatei();
+    if (!pfad.isEmpty() && !m_tabelle) {
+        try {
+            m_tabelle = ReadAufDerStrecke(m_u.db, m_u.disziplin, m_u.durchgang);
+        } catch (const std::exception &e) {
+            LogLine(QStringLiteral("Online: Läufer auf der Strecke nicht gelesen: %s"), {MessageOf(e)});
+        }
+    }
+    if (!pfad.isEmpty() && m_tabelle) {
+        QString grund;
+        if (WriteStreckenDatei(pfad,
+                               StreckenDateiText(DateiDerVerbindung(m_u.db), m_u.disziplin, m_u.durchgang, *m_tabelle,
+                                                 StreckenZeilen(stand)),
+                               &grund)) {
+            m_dateiDaneben = true;
+            m_gespeichert = std::move(stand);
+            return;
+        }
+        if (!m_dateiDanebenFehler) {
+            m_dateiDanebenFehler = true;
+            LogLine(QStringLiteral("Online: Läufer auf der Strecke nicht neben der Bewerbsdatei gespeichert (%s): %s"),
+                    {pfad, grund});
+        }
+    }
+    // Without the file beside they go to the table, with a synced commit of their own.
+    try {
+        TKurzesWarten kurz(m_u.db, TickWarteMs);
+        TDbTransaction tx(m_u.db);
+        WriteOnCourseTable();
+        tx.Commit();
+    } catch (const std::exception &e) {
+        // Locked: the next tick tries again.
+        m_tabelleNeu.reset();
+        if (!DbBelegt(e))
+            DbError(QStringLiteral("Online.Strecke"), MessageOf(e));
+        return;
+    }
+    OnCourseCommitted();
+}
+
+void TZeitOnlineCapture::SaveOnCourse()
+{
+    if (!m_tabelleStand || *m_tabelleStand != StreckenStand()) {
+        try {
+            TDbTransaction tx(m_u.db);
+            WriteOnCourseTable();
+            tx.Commit();
+            OnCourseCommitted();
+        } catch (const std::exception &e) {
+            m_tabelleNeu.reset();
+            DbError(QStringLiteral("Online.Strecke"), MessageOf(e));
+        }
+    }
+    SaveOnCourseBeside();
 }
 
 void TZeitOnlineCapture::TakeOverFromFile()
 {
-    std::vector<TStreckenEintrag> rows;
+    TakeOverRunners();
+    SaveOnCourse();
+}
+
+void TZeitOnlineCapture::ResumeFromFile()
+{
+    // Each write a commit of its own held the window for seconds on a slow medium: a line settled
+    // meanwhile, a runner not back on course, those back.
+    // Asked briefly up to the commit; without the transaction the reads wait as any other.
+    std::optional<TKurzesWarten> kurz(std::in_place, m_u.db, TickWarteMs);
+    std::optional<TDbTransaction> tx;
     try {
-        rows = ReadAufDerStrecke(m_u.db, m_u.disziplin, m_u.durchgang);
+        tx.emplace(m_u.db);
+    } catch (const std::exception &e) {
+        kurz.reset();
+        if (DbBelegt(e))
+            DateiBelegt(0);
+        else
+            DbError(QStringLiteral("Online.Strecke"), MessageOf(e));
+    }
+    const std::vector<int> erledigt = TakeOverLines(tx.has_value());
+    const size_t ausDatei = m_pruefliste.size();
+    TakeOverRunners();
+    if (tx) {
+        WriteOnCourseTable();
+        try {
+            tx->Commit();
+            OnCourseCommitted();
+        } catch (const std::exception &e) {
+            // Nothing of it is in the file: the new lines come with the next tick, the settled go then.
+            tx.reset();
+            m_tabelleNeu.reset();
+            for (size_t i = ausDatei; i < m_pruefliste.size(); ++i)
+                m_pruefliste[i].pos = 0;
+            m_erledigtOffen.insert(m_erledigtOffen.end(), erledigt.begin(), erledigt.end());
+            if (DbBelegt(e))
+                DateiBelegt(0);
+            else
+                DbError(QStringLiteral("Online.Strecke"), MessageOf(e));
+        }
+    }
+    kurz.reset();
+    SaveOnCourseBeside();
+}
+
+void TZeitOnlineCapture::TakeOverRunners()
+{
+    TStreckenStand stand;
+    try {
+        stand = ReadStreckenStand(m_u.db, m_u.disziplin, m_u.durchgang);
     } catch (const std::exception &e) {
         DbError(QStringLiteral("Online.Strecke"), MessageOf(e));
         return;
     }
+    m_tabelle = stand.tabelle;
+    m_dateiDaneben = stand.ausDateiDaneben;
+    if (stand.ausDateiDaneben)
+        LogLine(QStringLiteral("Online: Läufer auf der Strecke aus der Datei neben der Bewerbsdatei"));
     const double jetzt = DateTimeNow();
     const double now = Now();
-    for (const TStreckenEintrag &e : rows) {
+    for (const TStreckenEintrag &e : stand.runners) {
         TLaeufer r;
         r.Id = m_nextId++;
         r.Startnr = e.startnr;
@@ -1208,7 +1408,6 @@ void TZeitOnlineCapture::TakeOverFromFile()
                 {r.Startnr, FormatZeit(r.Start, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)});
         m_runners.push_back(std::move(r));
     }
-    SaveOnCourse();
 }
 
 void TZeitOnlineCapture::LinkLost()
@@ -1284,10 +1483,14 @@ void TZeitOnlineCapture::NeuePruefZeile(TPruefZeile z)
 
 void TZeitOnlineCapture::SavePruefliste()
 {
-    // Outside the store tick a line waits briefly for another PC's change; the tick writes it.
+    // Outside the store tick a line waits briefly for another PC's change, and not at all while
+    // the ticks find the file locked; the tick writes it.
     std::optional<TKurzesWarten> kurz;
-    if (!DbInTransaction(m_u.db))
+    if (!DbInTransaction(m_u.db)) {
+        if (m_belegtSeit)
+            return;
         kurz.emplace(m_u.db, TickWarteMs);
+    }
     for (TPruefZeile &z : m_pruefliste) {
         if (z.pos != 0)
             continue;
@@ -1319,20 +1522,27 @@ QStringList TZeitOnlineCapture::Hinweise() const
     return out;
 }
 
-void TZeitOnlineCapture::TakeOverPruefliste()
+void TZeitOnlineCapture::TakeOverPruefliste() { TakeOverLines(true); }
+
+std::vector<int> TZeitOnlineCapture::TakeOverLines(bool schreiben)
 {
+    std::vector<int> erledigt;
     std::vector<TPruefZeile> zeilen;
     try {
         zeilen = ReadPruefliste(m_u.db, m_u.disziplin, m_u.durchgang);
     } catch (const std::exception &e) {
         DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
-        return;
+        return erledigt;
     }
     for (TPruefZeile &z : zeilen) {
         try {
             if (z.teilnehmer != 0
                 && ZeilenStand(ReadZeit(m_u.db, z.teilnehmer, m_u.disziplin, m_u.durchgang)) != z.zeile) {
-                DeletePruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, z.pos);
+                if (schreiben)
+                    DeletePruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, z.pos);
+                else
+                    m_erledigtOffen.push_back(z.pos);
+                erledigt.push_back(z.pos);
                 LogLine(QStringLiteral("Online: erledigt, der Lauf wurde inzwischen geändert: %s"), {z.text});
                 continue;
             }
@@ -1342,6 +1552,7 @@ void TZeitOnlineCapture::TakeOverPruefliste()
         m_pruefliste.push_back(std::move(z));
     }
     ++m_pruefStand;
+    return erledigt;
 }
 
 bool TZeitOnlineCapture::DismissPruefZeile(int pos)
@@ -1351,10 +1562,15 @@ bool TZeitOnlineCapture::DismissPruefZeile(int pos)
     if (pos == 0 || it == m_pruefliste.end())
         return false;
     try {
+        TKurzesWarten kurz(m_u.db, TickWarteMs);
         DeletePruefZeile(m_u.db, m_u.disziplin, m_u.durchgang, pos);
     } catch (const std::exception &e) {
-        DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
-        return false;
+        if (!DbBelegt(e)) {
+            DbError(QStringLiteral("Online.Pruefen"), MessageOf(e));
+            return false;
+        }
+        // Another program holds the file: the line goes from it with the next tick.
+        m_erledigtOffen.push_back(pos);
     }
     LogLine(QStringLiteral("Online: erledigt: %s"), {it->text});
     m_pruefliste.erase(it);

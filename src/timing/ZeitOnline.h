@@ -142,12 +142,17 @@ public:
     void DecideStoredRun(int runnerId, bool stands);
     int WithoutFinish() const;
 
-    // The runners on course into the file, when they changed since the last write; an error is
-    // kept for ShowMessages and the next call tries again.
+    // The runners on course into the competition file's table, in a commit of its own, when they
+    // changed since its last write; an error is kept for ShowMessages, the file beside keeps them
+    // meanwhile and the next call tries again.
     void SaveOnCourse();
     // The runners the file keeps for this run come back on course with their times, unless their
-    // run was stored or eliminated meanwhile (classement reception, manual capture).
+    // run was stored or eliminated meanwhile (classement reception, manual capture); those of the
+    // file beside when it continues the table (the program was killed).
     void TakeOverFromFile();
+    // Opening: TakeOverPruefliste and TakeOverFromFile with one commit for everything they write.
+    // A file another program holds is waited for only briefly: the writes then come with a tick.
+    void ResumeFromFile();
     // Nothing comes from the device any more (a lost link, a silence): whom the maximum time then
     // takes off the course may have finished unseen.
     void LinkLost();
@@ -217,6 +222,8 @@ private:
     QString LaufText(const TLaeufer &runner) const;
     bool CancelsStoredFinish(const TZeitmeldung &m, const TLaeufer &r) const;
     void CancelStoredFinish(TLaeufer &r);
+    // Those the file was locked for, in the caller's transaction.
+    void WriteStornos();
     void MaybeSetClock(double start);
     void DbError(const QString &tag, const QString &message);
     // The tick found the file locked by another program: logged at once, a notice only when it
@@ -236,7 +243,23 @@ private:
     void NachUnterbrechungAusgeschieden(int startnr, int teilnehmer);
     double DateTimeNow() const;
     // The runners by id as the file would keep them, their start still on the steady clock.
-    std::vector<std::pair<int, TStreckenEintrag>> StreckenStand() const;
+    using TStreckeNachId = std::vector<std::pair<int, TStreckenEintrag>>;
+    TStreckeNachId StreckenStand() const;
+    // The same as rows of the table, their start on the PC's date and time.
+    std::vector<TStreckenEintrag> StreckenZeilen(const TStreckeNachId &stand) const;
+    // The file beside for this run; empty when the connection has no file.
+    QString StreckenDatei() const;
+    // In the caller's transaction: the table takes the runners when it holds others. True when
+    // written; it counts once the caller committed (OnCourseCommitted).
+    bool WriteOnCourseTable();
+    void OnCourseCommitted();
+    // The runners into the file beside, when neither it nor the table holds them yet: no commit,
+    // no sync. When it cannot be written, the table takes them, waiting briefly.
+    void SaveOnCourseBeside();
+    // The lines the file keeps; those settled meanwhile go (with `schreiben`, else with a tick).
+    // Returns the keys of those that went.
+    std::vector<int> TakeOverLines(bool schreiben);
+    void TakeOverRunners();
 
     TZeitOnlineUmgebung m_u;
     std::vector<TLaeufer> m_runners;
@@ -257,4 +280,14 @@ private:
     std::vector<int> m_ausscheidungFrei;  // numbers typed whose elimination the next run may replace
     std::optional<std::vector<std::pair<int, TStreckenEintrag>>> m_gespeichert; // as last written
     std::optional<double> m_belegtSeit; // steady clock: since when the ticks found the file locked
+
+    // The runners on course as the table holds them, its rows, and what an open transaction wrote
+    // there. m_gespeichert is what the table or the file beside holds.
+    std::optional<TStreckeNachId> m_tabelleStand;
+    std::optional<std::vector<TStreckenEintrag>> m_tabelle;
+    std::optional<std::pair<TStreckeNachId, std::vector<TStreckenEintrag>>> m_tabelleNeu;
+    bool m_dateiDaneben = false;                            // the file beside holds what the table does not
+    bool m_dateiDanebenFehler = false;                      // its failure was logged
+    std::vector<int> m_erledigtOffen;                       // keys of lines dismissed while the file was locked
+    std::vector<std::pair<int, TLaufZeiten>> m_stornoOffen; // finishes cancelled then, by participant
 };

@@ -312,8 +312,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
 
     // Runners on course when online capture of this run last stopped, or the program, go on;
     // creation cannot fail any more.
-    m_capture->TakeOverPruefliste();
-    m_capture->TakeOverFromFile();
+    m_capture->ResumeFromFile();
     ShowPruefliste();
 
     m_lastLineAt = m_capture->Now();

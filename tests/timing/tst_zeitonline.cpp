@@ -8,7 +8,9 @@
 
 #include "../registration/TeilnehmerFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
@@ -137,6 +139,9 @@ private slots:
     void eliminatedAfterALostLinkAreNamed();
     void prueflisteOutlivesTheCapture();
     void aStoredRunSettlesItsLines();
+    void aLockedFileDefersTheWritesToATick();
+    void theFileBesideCountsOnlyWhereItContinuesTheTable_data();
+    void theFileBesideCountsOnlyWhereItContinuesTheTable();
     void clockDecision_data();
     void clockDecision();
     void clockSetAndItsRefusal();
@@ -659,6 +664,99 @@ void TstZeitOnline::aStoredRunSettlesItsLines()
              qPrintable(rig.c->Pruefliste().join(u'\n')));
     QCOMPARE(ImFile(rig.f), QStringLiteral("? Startnummer 12"));
     QCOMPARE(ReadPruefliste(rig.f.db(), 0, 1).at(0).text, rig.c->Pruefliste().at(0));
+}
+
+// Another PC holds the file: a line dismissed goes from the list at once, a finish the device
+// cancels leaves the ranking, and neither waits out the busy time-out; the first tick after the
+// file is free writes both.
+void TstZeitOnline::aLockedFileDefersTheWritesToATick()
+{
+    Rig rig;
+    rig.storeRow(7, tod(10, 0, 0), tod(10, 1, 0));
+    rig.report(meldung(13, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    QVERIFY(rig.c->StoreTick());
+    QCOMPARE(ImFile(rig.f), QStringLiteral("? Startnummer 13"));
+    const int pos = rig.c->PruefZeilen().front().pos;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("anderer"));
+        other.setDatabaseName(rig.f.datei);
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QElapsedTimer held;
+        held.start();
+        QVERIFY(rig.c->DismissPruefZeile(pos));
+        rig.report(storno(12, TZeitmeldung::Ziel));
+        QVERIFY(!rig.c->StoreTick());
+        QVERIFY2(held.elapsed() < DbBusyWaitMs / 6, qPrintable(QString::number(held.elapsed())));
+        QVERIFY(rig.c->PruefZeilen().empty());
+        QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+        QCOMPARE(ImFile(rig.f), QStringLiteral("? Startnummer 13"));
+        QCOMPARE(rig.row(7), QStringLiteral("0|36000|36060|60"));
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("anderer"));
+    QVERIFY(rig.c->PendingMessages().filter(QStringLiteral("DB-Fehler")).isEmpty());
+    rig.c->StoreTick();
+    QCOMPARE(ImFile(rig.f), QString());
+    QCOMPARE(rig.row(7), QStringLiteral("NULL|36000|36060|NULL"));
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+}
+
+// The file beside is written without a sync and may be stale, cut short by a power loss or another
+// competition's: only a whole one of this file and run that continues the table's rows counts.
+void TstZeitOnline::theFileBesideCountsOnlyWhereItContinuesTheTable_data()
+{
+    QTest::addColumn<QString>("datei");
+    QTest::addColumn<int>("durchgang");
+    QTest::addColumn<bool>("tabelleGeaendert");
+    QTest::addColumn<int>("abgeschnitten"); // bytes cut off its end
+    QTest::addColumn<int>("verdorben");     // -1, or the byte overwritten
+    QTest::addColumn<bool>("zaehlt");
+    QTest::newRow("whole") << "/x/Rennen.db" << 1 << false << 0 << -1 << true;
+    QTest::newRow("in another folder, a stick mounted elsewhere") << "/y/Rennen.db" << 1 << false << 0 << -1 << true;
+    QTest::newRow("the table written since") << "/x/Rennen.db" << 1 << true << 0 << -1 << false;
+    QTest::newRow("another competition's") << "/x/Anderes.db" << 1 << false << 0 << -1 << false;
+    QTest::newRow("another run's") << "/x/Rennen.db" << 2 << false << 0 << -1 << false;
+    QTest::newRow("cut short") << "/x/Rennen.db" << 1 << false << 30 << -1 << false;
+    QTest::newRow("its end lost") << "/x/Rennen.db" << 1 << false << 1 << -1 << false;
+    QTest::newRow("a byte spoilt") << "/x/Rennen.db" << 1 << false << 0 << 60 << false;
+}
+
+void TstZeitOnline::theFileBesideCountsOnlyWhereItContinuesTheTable()
+{
+    QFETCH(QString, datei);
+    QFETCH(int, durchgang);
+    QFETCH(bool, tabelleGeaendert);
+    QFETCH(int, abgeschnitten);
+    QFETCH(int, verdorben);
+    QFETCH(bool, zaehlt);
+    TStreckenEintrag a;
+    a.startnr = 12;
+    a.teilnehmer = 7;
+    a.zeiten = {tod(10, 0, 0), tod(10, 0, 20.123456789), 0, 0};
+    a.pcStart = 46000 + tod(10, 0, 0) + 1e-9;
+    a.meldung = TZeitmeldung::Zeit;
+    a.neuerStart = true;
+    TStreckenEintrag b = a;
+    b.startnr = 13;
+    b.teilnehmer = 8;
+    b.zeiten.ziel = tod(10, 1, 1.5);
+    b.ausscheiden = true;
+    b.zeile = QStringLiteral("0|Tor 3\tgrün\nzwei||0.41");
+    const std::vector<TStreckenEintrag> tabelle{a};
+    QByteArray text = StreckenDateiText(QStringLiteral("/x/Rennen.db"), 0, 1, tabelle, {a, b});
+    text.chop(abgeschnitten);
+    if (verdorben >= 0)
+        text[verdorben] = text[verdorben] == '1' ? '2' : '1';
+    std::vector<TStreckenEintrag> jetzt = tabelle;
+    if (tabelleGeaendert)
+        jetzt.front().zeiten.zwischen1 = 0;
+    const auto runners = StreckenDateiRunners(text, datei, 0, durchgang, jetzt);
+    QCOMPARE(runners.has_value(), zaehlt);
+    if (zaehlt)
+        QVERIFY(*runners == (std::vector<TStreckenEintrag>{a, b}));
 }
 
 void TstZeitOnline::clockDecision_data()

@@ -2,7 +2,9 @@
 // the frame's own timers; its creation failures; the number edits; stopping; a device unplugged.
 #include "SlowSyncVfs.h"
 #include "ZeitOnlineRig.h"
+#include "timing/AufDerStrecke.h"
 #include "timing/ZeitManuell.h"
+#include "timing/ZuPruefen.h"
 #include "timing/Zeiterfassung.h"
 
 #include "../registration/TeilnehmerFixture.h"
@@ -103,7 +105,10 @@ private slots:
     void restartedRunnerHoldsHisStoredRun();
     void replugKeepsTheRunnersOnCourse();
     void runnersOnCourseOutliveARestart();
-    void reportsGoToTheFileWithTheStoreTick();
+    void onlyAStoredRunIsSynced();
+    void aLockedFileHoldsNoImpulse_data();
+    void aLockedFileHoldsNoImpulse();
+    void reopeningIsOneCommit();
     void silentDeviceWarnsOnce();
     void silenceNamesTheRunnersThenOnCourse();
     void prueflisteComesBackWhenCaptureReopens();
@@ -768,46 +773,175 @@ void TstZeitOnlineFrame::runnersOnCourseOutliveARestart()
     QTRY_COMPARE_WITH_TIMEOUT(rig.row(8), QStringLiteral("0|36120|36190.75|70.75"), 4000);
 }
 
-// Each synced commit holds the window, on a USB stick for a good part of a second: what the
-// reports change on course goes to the file with the store tick, in its one commit.
-void TstZeitOnlineFrame::reportsGoToTheFileWithTheStoreTick()
+namespace {
+
+// The start numbers on course as a restart would take them back, and as the table holds them.
+QString OnCourseForARestart(const TTeilnehmerFixture &f)
 {
-    TSlowSyncVfs disk;
+    QStringList out;
+    for (const TStreckenEintrag &e : ReadStreckenStand(f.db(), 0, 1).runners)
+        out << QString::number(e.startnr);
+    return out.join(u' ');
+}
+
+QString OnCourseInTheTable(const TTeilnehmerFixture &f)
+{
+    return f.rows(QStringLiteral("SELECT startnr FROM tblAufDerStrecke ORDER BY pos")).join(u' ');
+}
+
+} // namespace
+
+// Each synced commit holds the window, on a USB stick for most of a second: a stored run is
+// synced with the store tick that stores it, a start or a split with none. What is on course
+// survives a killed program all the same, beside the file.
+void TstZeitOnlineFrame::onlyAStoredRunIsSynced()
+{
+    TSlowSyncVfs disk(300ms);
     QVERIFY(disk.isValid());
     Rig rig;
     rig.make(rig.start());
-    rig.frame->Timer2->stop(); // the test ticks
-    const auto inFile = [&rig] {
-        return rig.f.rows(QStringLiteral("SELECT startnr FROM tblAufDerStrecke ORDER BY pos")).join(u' ');
-    };
+    rig.frame->Timer2->stop(); // the test ticks, once after each impulse
     disk.resetCount();
+    const TZeitOnlineCapture &c = rig.frame->Capture();
 
-    QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0) + TestLine('S', 13, 10, 0, 30)));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
-    QVERIFY(rig.pty.write(TestLine('1', 12, 10, 0, 20.5) + TestLine('Z', 12, 10, 1, 1.23)));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Capture().FindRunner(12)->Ziel != 0, 3000);
-    QCOMPARE(disk.mainSyncs(), 0);
-    QCOMPARE(inFile(), QString());
+    const auto finished = [&c](int startnr) { return c.FindRunner(startnr) && c.FindRunner(startnr)->Ziel != 0; };
+    const struct {
+        QByteArray line;
+        std::function<bool()> arrived;
+        int syncs;
+        QString restart, table;
+    } impulses[] = {
+        {TestLine('S', 12, 10, 0, 0), [&c] { return c.FindRunner(12) != nullptr; }, 0, "12", ""},
+        {TestLine('S', 13, 10, 0, 30), [&c] { return c.FindRunner(13) != nullptr; }, 0, "12 13", ""},
+        {TestLine('1', 12, 10, 0, 20.5), [&c] { return c.FindRunner(12)->Zwischen1 != 0; }, 0, "12 13", ""},
+        {TestLine('Z', 12, 10, 1, 1.23), [&] { return finished(12); }, 1, "13", "13"},
+        {TestLine('1', 13, 10, 0, 50), [&c] { return c.FindRunner(13)->Zwischen1 != 0; }, 0, "13", "13"},
+        {TestLine('Z', 13, 10, 1, 40), [&] { return finished(13); }, 1, "", ""},
+    };
+    for (const auto &impulse : impulses) {
+        const int before = disk.mainSyncs();
+        QVERIFY(rig.pty.write(impulse.line));
+        QTRY_VERIFY_WITH_TIMEOUT(impulse.arrived(), 3000);
+        rig.frame->StoreTick();
+        QVERIFY2(disk.mainSyncs() - before == impulse.syncs, impulse.line.constData());
+        QCOMPARE(OnCourseForARestart(rig.f), impulse.restart);
+        QCOMPARE(OnCourseInTheTable(rig.f), impulse.table);
+    }
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
+    QCOMPARE(rig.row(8), QStringLiteral("0|36030|36100|70"));
+    // A tick with nothing new writes nothing.
+    const int idle = disk.mainSyncs();
+    rig.frame->StoreTick();
+    QCOMPARE(disk.mainSyncs(), idle);
+}
 
-    // The finish stored and the one still running kept, together.
+// Another program holds the file: another PC's change, or a backup reading it. An impulse and the
+// ticks after it never wait out the busy time-out: the start is kept beside the file, the finish
+// waits on course and is stored with the first tick after the file is free.
+void TstZeitOnlineFrame::aLockedFileHoldsNoImpulse_data()
+{
+    QTest::addColumn<QString>("lock");
+    QTest::newRow("another PC's change") << QStringLiteral("BEGIN IMMEDIATE");
+    QTest::newRow("a program reading") << QStringLiteral("BEGIN");
+}
+
+void TstZeitOnlineFrame::aLockedFileHoldsNoImpulse()
+{
+    QFETCH(QString, lock);
+    TSlowSyncVfs disk;
+    Rig rig;
+    rig.make(rig.start());
+    rig.frame->Timer2->stop();
+    const TZeitOnlineCapture &c = rig.frame->Capture();
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("anderes"));
+        other.setDatabaseName(rig.f.datei);
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(lock));
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM tblTeilnehmer")));
+        QVERIFY(q.next());
+        q.finish();
+
+        // The lock stands all along: a wait for it would last the whole busy time-out.
+        QElapsedTimer held;
+        held.start();
+        QVERIFY(rig.pty.write(TestLine('S', 12, 10, 0, 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(c.FindRunner(12), 3000);
+        rig.frame->StoreTick();
+        QCOMPARE(OnCourseForARestart(rig.f), QStringLiteral("12"));
+        QVERIFY(rig.pty.write(TestLine('Z', 12, 10, 1, 1.23)));
+        QTRY_VERIFY_WITH_TIMEOUT(c.FindRunner(12)->Ziel != 0, 3000);
+        disk.resetCount();
+        rig.frame->StoreTick();
+        rig.frame->StoreTick();
+        QVERIFY2(held.elapsed() < DbBusyWaitMs / 6, qPrintable(QString::number(held.elapsed())));
+        QCOMPARE(disk.mainSyncs(), 0);
+        QVERIFY(c.FindRunner(12));
+        QCOMPARE(rig.row(7), QStringLiteral("none"));
+        QVERIFY(rig.f.answers.noticeTexts().filter(QStringLiteral("DB-Fehler")).isEmpty());
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("anderes"));
     rig.frame->StoreTick();
     QCOMPARE(disk.mainSyncs(), 1);
     QCOMPARE(rig.row(7), QStringLiteral("0|36000|36061.23|61.23"));
-    QCOMPARE(inFile(), QStringLiteral("13"));
-    rig.frame->StoreTick();
-    QCOMPARE(disk.mainSyncs(), 1);
+    QVERIFY(!c.FindRunner(12));
+    QCOMPARE(OnCourseForARestart(rig.f), QString());
+}
 
-    // A second with starts and splits only.
-    QVERIFY(rig.pty.write(TestLine('S', 14, 10, 1, 0) + TestLine('1', 13, 10, 0, 50)));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.onCourse(), 2, 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.frame->Capture().FindRunner(13)->Zwischen1 != 0, 3000);
+// Reopened after classement reception: the lines the classement settled go, the runners it
+// stored are named and the others come back, all in one commit.
+void TstZeitOnlineFrame::reopeningIsOneCommit()
+{
+    TSlowSyncVfs disk;
+    Rig rig;
+    std::vector<TStreckenEintrag> course;
+    for (int i = 0; i < 12; ++i) {
+        rig.f.add(101 + i, QStringLiteral("Läufer %1").arg(i), QStringLiteral("Test"), 21 + i);
+        TStreckenEintrag e;
+        e.startnr = 21 + i;
+        e.teilnehmer = 101 + i;
+        e.zeiten.start = (36000 + 30 * i) / 86400.0;
+        e.pcStart = 46000 + e.zeiten.start;
+        e.meldung = TZeitmeldung::Zeit;
+        e.neuerStart = true;
+        course.push_back(e);
+    }
+    for (int i = 0; i < 6; ++i)
+        rig.f.add(113 + i, QStringLiteral("Ohne %1").arg(i), QStringLiteral("Test"), 41 + i);
+    WriteAufDerStrecke(rig.f.db(), 0, 1, course);
+    // Lines about 101..104 on course and 113..118 not; classement then stored all of them but 118.
+    for (int teilnehmer : {101, 102, 103, 104, 113, 114, 115, 116, 117, 118}) {
+        TPruefZeile z;
+        z.entscheidung = true;
+        z.teilnehmer = teilnehmer;
+        z.text = QStringLiteral("Teilnehmer %1: prüfen").arg(teilnehmer);
+        AddPruefZeile(rig.f.db(), 0, 1, z);
+        if (teilnehmer != 118)
+            rig.f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, start, ziel, "
+                                      "netto) VALUES (?, 0, 1, 0, 0.4, 0.401, 0.001)"),
+                       {teilnehmer});
+    }
+
+    disk.resetCount();
+    rig.make(rig.start());
     QCOMPARE(disk.mainSyncs(), 1);
-    rig.frame->StoreTick();
-    QCOMPARE(disk.mainSyncs(), 2);
-    QCOMPARE(inFile(), QStringLiteral("13 14"));
-    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT ROUND(zwischen1*86400,2) FROM tblAufDerStrecke WHERE startnr=13"))
-                 .toDouble(),
-             36050.0);
+    QStringList onCourse;
+    for (const TLaeufer &r : rig.frame->Capture().Runners())
+        onCourse << QString::number(r.Startnr);
+    QCOMPARE(onCourse.join(u' '), QStringLiteral("25 26 27 28 29 30 31 32"));
+    QCOMPARE(rig.frame->Capture().Pruefliste(), QStringList{"Teilnehmer 118: prüfen"});
+    QCOMPARE(rig.frame->Capture().Hinweise(),
+             (QStringList{"Startnummer 21: nicht wieder auf der Strecke, Lauf inzwischen gespeichert",
+                          "Startnummer 22: nicht wieder auf der Strecke, Lauf inzwischen gespeichert",
+                          "Startnummer 23: nicht wieder auf der Strecke, Lauf inzwischen gespeichert",
+                          "Startnummer 24: nicht wieder auf der Strecke, Lauf inzwischen gespeichert"}));
+    // The file holds what the capture shows.
+    QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZuPruefen")).toInt(), 5);
+    QCOMPARE(OnCourseInTheTable(rig.f), onCourse.join(u' '));
+    QCOMPARE(OnCourseForARestart(rig.f), onCourse.join(u' '));
 }
 
 // A cable pulled at the device's end gives no error, only silence.

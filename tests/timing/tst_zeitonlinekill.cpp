@@ -6,6 +6,7 @@
 #include "ZeitOnlineRig.h"
 
 #include "../registration/TeilnehmerFixture.h"
+#include "timing/AufDerStrecke.h"
 
 #include <QListWidget>
 #include <QProcess>
@@ -32,14 +33,14 @@ std::optional<std::map<int, qint64>> ValidRuns(const TTeilnehmerFixture &f)
     }
 }
 
-// Start number -> start time of day in hundredths of a second, of the runners on course in the
-// file; empty while the file is locked by the child.
+// Start number -> start time of day in hundredths of a second, of the runners on course as a
+// restart takes them back; empty while the file is locked by the child.
 std::optional<std::map<int, qint64>> OnCourseInFile(const TTeilnehmerFixture &f)
 {
     try {
         std::map<int, qint64> out;
-        for (const QString &r : f.rows(QStringLiteral("SELECT startnr, ROUND(start*8640000) FROM tblAufDerStrecke")))
-            out[r.section(u'|', 0, 0).toInt()] = qint64(r.section(u'|', 1, 1).toDouble());
+        for (const TStreckenEintrag &e : ReadStreckenStand(f.db(), 0, 1).runners)
+            out[e.startnr] = qRound64(e.zeiten.start * 8640000);
         return out;
     } catch (const std::exception &) {
         return std::nullopt;
@@ -84,6 +85,7 @@ private slots:
     void everyCommittedRunSurvivesAKill();
     void prueflisteSurvivesAKill();
     void aKillBetweenTicksLosesOnlyTheLastSecond();
+    void aStartAloneSurvivesAKill();
 };
 
 void TstZeitOnlineKill::everyCommittedRunSurvivesAKill()
@@ -156,8 +158,9 @@ void TstZeitOnlineKill::everyCommittedRunSurvivesAKill()
     }
     // A finish the killed child read but never stored is lost with it: that runner is still on
     // course, not a run without a start.
-    const int onCourse = f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblAufDerStrecke")).toInt();
-    QCOMPARE(int(end->size()) + onCourse, Runners);
+    const auto onCourse = OnCourseInFile(f);
+    QVERIFY(onCourse);
+    QCOMPARE(int(end->size() + onCourse->size()), Runners);
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit WHERE ergcode IS NOT 0")).toInt(), 0);
 }
 
@@ -202,7 +205,7 @@ void TstZeitOnlineKill::prueflisteSurvivesAKill()
     QVERIFY(frame.Capture().FindRunner(2));
 }
 
-// The runners on course reach the file with the store tick, once a second: a kill between two
+// The runners on course are kept with the store tick, once a second: a kill between two
 // ticks loses what came since the last one, a start and a finish of that second. What the tick
 // wrote is all there: the runner on course before it is back after a restart, and whoever lost
 // his start gets no run time from someone else's.
@@ -259,6 +262,34 @@ void TstZeitOnlineKill::aKillBetweenTicksLosesOnlyTheLastSecond()
                              .join(u';');
     // A finish without its start is kept without a result, for the office to check.
     QCOMPARE(row2, startOf2Kept ? QStringLiteral("0|36030|36102.25|72.25") : QStringLiteral("NULL|NULL|36102.25|NULL"));
+}
+
+// A start stores no run and costs no synced commit of the competition file, yet a restart after
+// a kill has the runner on course with his start: his finish makes his run.
+void TstZeitOnlineKill::aStartAloneSurvivesAKill()
+{
+    TTeilnehmerFixture f(2);
+    f.add(101, QStringLiteral("Huber"), QStringLiteral("Anna"), 1);
+    PtyFixture pty;
+    QVERIFY(pty.isValid());
+    {
+        KillChild child(f, pty, QStringLiteral("LOGS/child.txt"));
+        QVERIFY2(child.ready(), child.process.readAllStandardError().constData());
+        QVERIFY(pty.write(TestLine('S', 1, 10, 0, 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(OnCourseInFile(f) && OnCourseInFile(f)->count(1), 5000);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblAufDerStrecke")).toInt(), 0);
+        QCOMPARE(::kill(pid_t(child.process.processId()), SIGKILL), 0);
+        QVERIFY(child.process.waitForFinished(5000));
+    }
+    QCOMPARE(OnCourseInFile(f)->at(1), qint64(3600000));
+
+    KillChild second(f, pty, QStringLiteral("LOGS/child2.txt"));
+    QVERIFY2(second.ready(), second.process.readAllStandardError().constData());
+    QVERIFY(pty.write(TestLine('Z', 1, 10, 1, 1.5)));
+    QTRY_VERIFY_WITH_TIMEOUT(ValidRuns(f) && ValidRuns(f)->count(101), 15000);
+    QCOMPARE(ValidRuns(f)->at(101), qint64(6150));
+    // Stored, he left the course: nothing beside the file brings him back.
+    QTRY_VERIFY_WITH_TIMEOUT(OnCourseInFile(f) && OnCourseInFile(f)->empty(), 5000);
 }
 
 QTEST_MAIN(TstZeitOnlineKill)
