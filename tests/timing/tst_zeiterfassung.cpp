@@ -106,6 +106,7 @@ public:
     ~FakeOnline() override { delete widget.data(); }
     QWidget *Widget() override { return widget; }
     bool RemoveRunner(int) override { return false; }
+    bool HasSelectedRunner() const override { return true; } // 7, on course
     void SetRunnerTimes(int, const TLaufZeiten &) override { }
     std::optional<TLaufZeiten> RunnerTimes(int) const override { return std::nullopt; }
     double GetRunTime(int) override { return 0; }
@@ -149,6 +150,9 @@ private slots:
     void throughTheMainWindow();
     void retryGoesToTheEliminationsAndAsksAgain();
     void rankingKeepsItsRowsBesideBothSubFrames();
+    void onCourseRowsInView_data();
+    void onCourseRowsInView();
+    void loeschenNeedsASelectedRunnerOnCourse();
     void noticeTakesNoKeyOfTheManualSubFrame();
 };
 
@@ -893,6 +897,113 @@ void TstZeiterfassung::rankingKeepsItsRowsBesideBothSubFrames()
     for (const QLineEdit *e : std::initializer_list<const QLineEdit *>{m->edtStart, m->edtZw1, m->edtZw2, m->edtZiel})
         QVERIFY2(e->fontMetrics().horizontalAdvance(QStringLiteral("10:00:00,0000")) < e->width() - 4,
                  qPrintable(e->objectName() + QStringLiteral(" ") + QString::number(e->width())));
+}
+
+// The runners on course fully in view: rows of the list inside its viewport and inside the main
+// window's frame area, not cut by a scroll bar of either.
+int OnCourseRowsInView(const QTableView *list, const QWidget *area)
+{
+    int n = 0;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        const QRect inArea(list->viewport()->mapTo(area, r.topLeft()), r.size());
+        if (list->viewport()->rect().contains(r) && area->rect().contains(inArea))
+            ++n;
+    }
+    return n;
+}
+
+void TstZeiterfassung::onCourseRowsInView_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("pruefen");
+    QTest::addColumn<bool>("manuell");
+    QTest::addColumn<int>("rows");
+    const QSize standard(1010, 730), large(1280, 990);
+    QTest::newRow("default size") << standard << false << false << 4;
+    QTest::newRow("default size, to check") << standard << true << false << 3;
+    QTest::newRow("default size, manual") << standard << false << true << 4;
+    QTest::newRow("default size, to check, manual") << standard << true << true << 3;
+    QTest::newRow("large, to check, manual") << large << true << true << 5;
+    QTest::newRow("large") << large << false << false << 5;
+}
+
+// Two to five runners are on course in every race: the office sees them all, their running times,
+// and picks one for F4 without scrolling, beside the ranking's rows, whatever else is open.
+void TstZeiterfassung::onCourseRowsInView()
+{
+    QFETCH(QSize, window);
+    QFETCH(bool, pruefen);
+    QFETCH(bool, manuell);
+    QFETCH(int, rows);
+    HostedCapture h;
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    QVERIFY(h.online);
+    MainForm->resize(window);
+    QByteArray lines;
+    for (int nr : {4, 5, 7, 8, 9})
+        lines += TestLine('S', nr, 10, 0, nr);
+    if (pruefen)
+        lines += TestLine('Z', 3, 10, 1, 0); // a finish without start
+    QVERIFY(h.pty.write(lines));
+    QTRY_COMPARE_WITH_TIMEOUT(h.online->Model().rowCount(), 5, 3000);
+    if (pruefen)
+        QTRY_VERIFY_WITH_TIMEOUT(h.online->lstPruefen->isVisible(), 5000);
+    if (manuell)
+        h.frame->Manuell();
+    QCoreApplication::processEvents();
+
+    const QWidget *area = MainForm->ScrollBox1->viewport();
+    const int inView = OnCourseRowsInView(h.online->lvOnline, area);
+    QVERIFY2(inView >= rows, qPrintable(QString::number(inView)));
+    const int rankingRows = h.frame->lvStart->viewport()->height() / RankingRowHeight;
+    QVERIFY2(rankingRows >= RankingMinRows, qPrintable(QString::number(rankingRows)));
+    // Nothing of the frame is cut: its buttons stand whole in the area.
+    for (const QPushButton *b : {h.frame->btnSave, h.frame->btnLoeschen, h.online->btnCancel}) {
+        const QRect r(b->mapTo(area, QPoint(0, 0)), b->size());
+        QVERIFY2(b->isVisible() && area->rect().contains(r), qPrintable(b->objectName()));
+    }
+}
+
+// "Löschen (F4)" takes the selected runner off the course: without one there is nothing to
+// delete, the button stays disabled and F4 asks nothing.
+void TstZeiterfassung::loeschenNeedsASelectedRunnerOnCourse()
+{
+    HostedCapture h;
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    QVERIFY(h.online);
+    QTableView *list = h.online->lvOnline;
+    const auto f4 = [&h] {
+        int key = Qt::Key_F4;
+        h.frame->FrameKeyDown(key, {});
+    };
+    QVERIFY(!h.frame->btnLoeschen->isEnabled());
+    f4();
+    QVERIFY(h.f.answers.messages.isEmpty());
+
+    QVERIFY(h.pty.write(TestLine('S', 4, 10, 0, 0) + TestLine('S', 5, 10, 0, 30)));
+    QTRY_COMPARE_WITH_TIMEOUT(h.online->Model().rowCount(), 2, 3000);
+    list->setFocus(); // the list selects its first runner
+    QTRY_VERIFY(h.frame->btnLoeschen->isEnabled());
+    list->clearSelection();
+    QVERIFY(!h.frame->btnLoeschen->isEnabled());
+    f4();
+    QVERIFY(h.f.answers.messages.isEmpty());
+    QCOMPARE(h.online->Model().rowCount(), 2);
+
+    list->selectRow(1);
+    QVERIFY(h.frame->btnLoeschen->isEnabled());
+    h.f.answers.messageAnswers << UserDialogs::Yes;
+    f4();
+    QCOMPARE(h.f.answers.messages.size(), 1);
+    QTRY_COMPARE(h.online->Model().rowCount(), 1);
+    QCOMPARE(h.online->Model().Text(0, TZeitOnlineModel::Stnr).trimmed(), QStringLiteral("4"));
+    // The list emptied takes the button with it.
+    list->selectRow(0);
+    h.f.answers.messageAnswers << UserDialogs::Yes;
+    f4();
+    QTRY_COMPARE(h.online->Model().rowCount(), 0);
+    QVERIFY(!h.frame->btnLoeschen->isEnabled());
 }
 
 // The office types a run time into the manual sub-frame while the device cancels a finish: the
