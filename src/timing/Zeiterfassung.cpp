@@ -15,6 +15,7 @@
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 #include "timing/AufDerStrecke.h"
+#include "timing/HinweisZeile.h"
 #include "timing/ZeitManuell.h"
 #include "timing/ZeitOnline.h"
 #include "timing/devices/ComProt.h"
@@ -224,10 +225,14 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
     buttons->addStretch();
     buttons->addWidget(btnSave);
 
+    // The notices in the layout: a box would stand over the lists.
+    Hinweise = new THinweisZeile(this);
+
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(4, 4, 4, 4);
     main->addWidget(board, 1);
     main->addWidget(Panel1);
+    main->addWidget(Hinweise);
     main->addLayout(buttons);
 
     connect(btnOnline, &QPushButton::clicked, this, &TFrameZeiterfassung::Online);
@@ -641,6 +646,10 @@ void TFrameZeiterfassung::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         break;
     case Qt::Key_F12: cbbGruppierung->setFocus(); break;
+    case Qt::Key_F10:
+        if (!Hinweise->Dismiss())
+            return;
+        break;
     default: return;
     }
     key = 0;
