@@ -535,6 +535,7 @@
     X(OnlineAbgebrochen, "Online-Zeiterfassung wurde abgebrochen.")                                                       \
     X(VerbindungUnterbrochen, "Verbindung zu \"%s\" unterbrochen: %s")                                                    \
     X(VerbindungWiederhergestellt, "Verbindung zu \"%s\" wiederhergestellt")                                              \
+    X(WeitereHinweise, "(%d weitere)")                                                                                    \
     X(NochKeineZeile, "Noch keine Zeile vom Zeitmeßgerät seit %d s")                                                      \
     X(LetzteZeileVor, "Letzte Zeile vor %d s")                                                                            \
     X(StilleEinLaeufer,                                                                                                   \

@@ -331,10 +331,23 @@ public:
     {
         if (const QPointer<QMessageBox> box = m_notices.take(key))
             box->close();
+        for (NoticePlace *place : noticePlaces())
+            place->closeNotice(key);
     }
 
     void notice(const QString &key, const MessageRequest &req, NoticeUpdate update) override
     {
+        if (NoticePlace *place = shownNoticePlace()) {
+            // A box of the key still open from before goes into the place with it.
+            if (const QPointer<QMessageBox> open = m_notices.take(key)) {
+                MessageRequest was = req;
+                was.text = open->text();
+                place->notice(key, was, NoticeUpdate::Replace);
+                open->close();
+            }
+            place->notice(key, req, update);
+            return;
+        }
         QPointer<QMessageBox> &box = m_notices[key];
         const QString text = QString(req.text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
         const bool isNew = !box;
@@ -363,6 +376,24 @@ public:
     }
 
 private:
+    static QList<NoticePlace *> noticePlaces()
+    {
+        QList<NoticePlace *> places;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (QWidget *w : top->findChildren<QWidget *>())
+                if (auto *place = dynamic_cast<NoticePlace *>(w))
+                    places << place;
+        return places;
+    }
+
+    static NoticePlace *shownNoticePlace()
+    {
+        for (NoticePlace *place : noticePlaces())
+            if (place->takesNotices())
+                return place;
+        return nullptr;
+    }
+
     static QWidget *mainWindow()
     {
         for (QWidget *w : QApplication::topLevelWidgets())

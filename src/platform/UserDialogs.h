@@ -62,6 +62,19 @@ struct InputRequest {
     QString value;
 };
 
+// A place in a window's layout where the screen's notices stand in place of boxes while it
+// takes them: it covers nothing, takes no focus, and the user dismisses a notice there by a key
+// of its own. The screen answerer finds it among the widgets of the open windows.
+class NoticePlace {
+public:
+    virtual ~NoticePlace() = default;
+    // Whether the place is in view now; else the notices are boxes again.
+    virtual bool takesNotices() const = 0;
+    // As Answerer::notice; with ReplaceOnly nothing when the place holds no notice of the key.
+    virtual void notice(const QString &key, const MessageRequest &req, NoticeUpdate update) = 0;
+    virtual void closeNotice(const QString &key) = 0;
+};
+
 // What answers the requests. The default one shows real Qt dialogs.
 class Answerer {
 public:
@@ -113,11 +126,12 @@ bool getText(const InputRequest &req, QString &value);
 
 // A box that stays on the screen without holding up its caller: it runs no event loop of its own,
 // so timers and queued work go on while it stands, and it takes no key typed for the window
-// below. A notice under the key of one still open changes that one (see NoticeUpdate) and brings
-// it to the front instead of opening a second box. Notices stand beside each other, above the
-// window in front and above a modal dialog opened after them; the focus stays where it was as
-// one comes, and Enter or Esc closes the one the user turns to. For what a running process
-// reports (timing), not for questions.
+// below; where a window shows a NoticePlace, the notice stands there instead. A notice under the
+// key of one still open changes that one (see NoticeUpdate) and brings it to the front instead
+// of opening a second box. Notices stand beside each other, above the window in front and above
+// a modal dialog opened after them; the focus stays where it was as one comes, and Enter or Esc
+// closes the one the user turns to. For what a running process reports (timing), not for
+// questions.
 void showNotice(const QString &key, const QString &text, Icon icon = Icon::Warning, const QString &caption = QString(),
                 NoticeUpdate update = NoticeUpdate::Replace);
 // The text of the notice of that key, when it is still open; nothing otherwise.

@@ -30,6 +30,8 @@ signals:
     // The sub-frame asks to be closed.
     void manualCloseRequested();
     void onlineCloseRequested();
+    // The online sub-frame's runners or its selection changed: "Löschen (F4)" follows.
+    void onlineSelectionChanged();
 };
 
 // The scoreboard's running-time display, as online capture drives it; null in the context when no
@@ -58,6 +60,8 @@ public:
     virtual QWidget *Widget() = 0;
     // Takes a runner off the course without storing; 0 is the selected row, after a question.
     virtual bool RemoveRunner(int startnr) = 0;
+    // A runner on course is selected, for RemoveRunner(0).
+    virtual bool HasSelectedRunner() const = 0;
     // Overwrites the times of the runner of that number on course; nothing when he is not.
     virtual void SetRunnerTimes(int startnr, const TLaufZeiten &zeiten) = 0;
     // The times of the runner of that number on course; none when he is not. Manual capture takes

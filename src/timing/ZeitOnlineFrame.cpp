@@ -21,8 +21,10 @@
 #include <QElapsedTimer>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,8 +237,16 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     lvOnline->setSelectionMode(QAbstractItemView::SingleSelection);
     lvOnline->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvOnline->verticalHeader()->hide();
+    lvOnline->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     lvOnline->installEventFilter(this);
     setFocusProxy(lvOnline); // entering the sub-frame focuses the list
+    // A reset clears the selection without a signal of the selection's own.
+    const auto selectionChanged = [this] {
+        if (m_kontext.requests)
+            emit m_kontext.requests->onlineSelectionChanged();
+    };
+    connect(lvOnline->selectionModel(), &QItemSelectionModel::selectionChanged, this, selectionChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, selectionChanged);
 
     auto *top = new QHBoxLayout;
     top->addWidget(title);
@@ -266,18 +276,21 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
         l->setResizeMode(QListView::Adjust);
         l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    lstPruefen->setMaximumHeight(fontMetrics().height() * 5);
-    lstHinweise->setMaximumHeight(fontMetrics().height() * 3);
+    // A few lines each, the rest by scrolling: the runners on course keep their rows.
+    const int zeile = fontMetrics().height() + 4;
+    lstPruefen->setFixedHeight(3 * zeile + 2 * lstPruefen->frameWidth());
+    lstHinweise->setFixedHeight(2 * zeile + 2 * lstHinweise->frameWidth());
     btnErledigt = new QPushButton(tr("Erledigt (Entf)"), this);
     btnErledigt->setFocusPolicy(Qt::ClickFocus);
-    auto *pruefKopf = new QHBoxLayout;
-    pruefKopf->addWidget(lblPruefen);
-    pruefKopf->addStretch();
-    pruefKopf->addWidget(btnErledigt);
-    box->addLayout(pruefKopf);
-    box->addWidget(lstPruefen);
-    box->addWidget(lblHinweise);
-    box->addWidget(lstHinweise);
+    // Headings and button beside the lists, not above them, for the same rows.
+    auto *pruefen = new QGridLayout;
+    pruefen->addWidget(lblPruefen, 0, 0, Qt::AlignTop);
+    pruefen->addWidget(lstPruefen, 0, 1);
+    pruefen->addWidget(lblHinweise, 1, 0, Qt::AlignTop);
+    pruefen->addWidget(lstHinweise, 1, 1);
+    pruefen->addWidget(btnErledigt, 0, 2, 2, 1, Qt::AlignTop);
+    pruefen->setColumnStretch(1, 1);
+    box->addLayout(pruefen);
     for (QWidget *w : std::initializer_list<QWidget *>{lblPruefen, lstPruefen, lblHinweise, lstHinweise, btnErledigt})
         w->hide();
     connect(btnErledigt, &QPushButton::clicked, this, [this] { DismissSelected(); });
@@ -560,7 +573,7 @@ void TFrameZeitOnline::ShowPruefliste()
             l->scrollToBottom();
     }
     const bool pruefen = lstPruefen->count() > 0, hinweise = lstHinweise->count() > 0;
-    lblPruefen->setVisible(pruefen || hinweise);
+    lblPruefen->setVisible(pruefen);
     lstPruefen->setVisible(pruefen);
     lblHinweise->setVisible(hinweise);
     lstHinweise->setVisible(hinweise);
@@ -673,6 +686,12 @@ void TFrameZeitOnline::WatchSilence()
     m_capture->LinkLost();
     m_capture->AddMessage(LoadStrFmt(onCourse == 1 ? Msg::StilleEinLaeufer : Msg::StilleLaeufer, {seconds, onCourse}),
                           QStringLiteral("Stille"));
+}
+
+bool TFrameZeitOnline::HasSelectedRunner() const
+{
+    const QModelIndexList rows = lvOnline->selectionModel()->selectedRows();
+    return !rows.isEmpty() && m_model->RunnerIdAt(rows.first().row()) != 0;
 }
 
 bool TFrameZeitOnline::RemoveRunner(int startnr)

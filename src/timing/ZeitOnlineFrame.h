@@ -97,6 +97,7 @@ public:
     // TZeitOnline
     QWidget *Widget() override { return this; }
     bool RemoveRunner(int startnr) override;
+    bool HasSelectedRunner() const override;
     void SetRunnerTimes(int startnr, const TLaufZeiten &zeiten) override;
     std::optional<TLaufZeiten> RunnerTimes(int startnr) const override;
     double GetRunTime(int startnr) override;

@@ -15,6 +15,7 @@
 #include "platform/UserDialogs.h"
 #include "platform/WaitCursor.h"
 #include "timing/AufDerStrecke.h"
+#include "timing/HinweisZeile.h"
 #include "timing/ZeitManuell.h"
 #include "timing/ZeitOnline.h"
 #include "timing/devices/ComProt.h"
@@ -145,9 +146,9 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
 {
     setObjectName(QStringLiteral("FrameZeiterfassung"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    // Inside the main window's frame area at its default size, so that no scroll bar cuts the
-    // buttons.
-    resize(980, 620);
+    // The window's height goes to the lists; below the default size the area scrolls rather than
+    // cut the buttons.
+    GrowWithHost(QSize(980, 620));
 
     // The board: yellow, lime and red on black.
     auto *board = new QFrame(this);
@@ -192,6 +193,7 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
     top->addWidget(label1);
     top->addWidget(cbbGruppierung);
     auto *boardLayout = new QVBoxLayout(board);
+    boardLayout->setContentsMargins(4, 4, 4, 4);
     boardLayout->addLayout(top);
     boardLayout->addWidget(headings);
     boardLayout->addWidget(lvStart, 1);
@@ -223,9 +225,14 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
     buttons->addStretch();
     buttons->addWidget(btnSave);
 
+    // The notices in the layout: a box would stand over the lists.
+    Hinweise = new THinweisZeile(this);
+
     auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(4, 4, 4, 4);
     main->addWidget(board, 1);
     main->addWidget(Panel1);
+    main->addWidget(Hinweise);
     main->addLayout(buttons);
 
     connect(btnOnline, &QPushButton::clicked, this, &TFrameZeiterfassung::Online);
@@ -248,6 +255,7 @@ TFrameZeiterfassung::TFrameZeiterfassung(const TFrameContext &context, TZeiterfa
                 ReloadSoon();
             });
     connect(&Requests, &TZeitCaptureRequests::runsChanged, this, &TFrameZeiterfassung::ReloadSoon);
+    connect(&Requests, &TZeitCaptureRequests::onlineSelectionChanged, this, &TFrameZeiterfassung::ShowLoeschen);
     // Runs another PC stored or typed, riders it entered.
     if (Context().dm)
         connect(&Context().dm->Aenderungen(), &TAenderungsWaechter::changedElsewhere, this,
@@ -492,7 +500,8 @@ void TFrameZeiterfassung::CloseOnline()
 // "Löschen (F4)" deletes the manual entry's run, or takes the selected runner off the course.
 void TFrameZeiterfassung::ShowLoeschen()
 {
-    btnLoeschen->setEnabled(ManualFrame ? ManualFrame->HasSelection() : bool(OnlineFrame));
+    btnLoeschen->setEnabled(ManualFrame ? ManualFrame->HasSelection()
+                                        : OnlineFrame && OnlineFrame->HasSelectedRunner());
 }
 
 void TFrameZeiterfassung::ShowAusscheiden()
@@ -637,6 +646,10 @@ void TFrameZeiterfassung::FrameKeyDown(int &key, Qt::KeyboardModifiers shift)
                                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         break;
     case Qt::Key_F12: cbbGruppierung->setFocus(); break;
+    case Qt::Key_F10:
+        if (!Hinweise->Dismiss())
+            return;
+        break;
     default: return;
     }
     key = 0;

@@ -1,9 +1,9 @@
 #pragma once
 // The work frame of time capture (main-window mode 10): the running ranking of the run on a black
 // board, for one value of the chosen grouping, above the online and/or the manual sub-frame (side
-// by side, so that the ranking keeps its rows). A run stored or deleted by a sub-frame or the
-// eliminations reaches it as a signal of its requests; the ranking reloads once the event loop
-// is back, once for any number of them. A sub-frame that asks to be closed is freed then too.
+// by side, so that the ranking keeps its rows), its notices in a line below them. A run stored or
+// deleted by a sub-frame or the eliminations reaches it as a signal of its requests; the ranking
+// reloads once the event loop is back, once for any number of them. A sub-frame that asks to be closed is freed then too.
 // Nothing polls: the buttons follow the signals of what they stand for.
 #include "core/ui/KeyTargetUnit.h"
 #include "timing/ZeitCapture.h"
@@ -23,6 +23,7 @@ class QPushButton;
 class QTableView;
 class QTimer;
 class TFrameZeitManuell;
+class THinweisZeile;
 struct TSettings;
 
 // A finish for the scoreboard: the highlighted runner's texts.
@@ -132,7 +133,8 @@ public:
     QPushButton *btnAusscheiden = nullptr;
     QPushButton *btnOnline = nullptr;
     QPushButton *btnSave = nullptr;
-    QTimer *Timer2 = nullptr; // the highlight's end
+    THinweisZeile *Hinweise = nullptr; // the notices of the capture, above the buttons; F10 dismisses
+    QTimer *Timer2 = nullptr;          // the highlight's end
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -27,6 +27,7 @@ private slots:
     void noticeClosesByEnterOrEscWhenTheUserIsOnIt_data();
     void noticeClosesByEnterOrEscWhenTheUserIsOnIt();
     void noticeStaysInFrontOfAModalDialogOpenedLater();
+    void noticeStandsInThePlaceAWindowShows();
     void boxStandsAboveAProgressKeptOnTop();
 };
 
@@ -340,6 +341,58 @@ void TestUserDialogs::noticeStaysInFrontOfAModalDialogOpenedLater()
 }
 
 QTEST_MAIN(TestUserDialogs)
+
+namespace {
+
+// A place that writes down what it is told.
+class RecordingPlace : public QWidget, public UserDialogs::NoticePlace {
+public:
+    using QWidget::QWidget;
+    bool takesNotices() const override { return isVisible(); }
+    void notice(const QString &key, const UserDialogs::MessageRequest &req, UserDialogs::NoticeUpdate update) override
+    {
+        const char *how = update == UserDialogs::NoticeUpdate::Add ? "+"
+            : update == UserDialogs::NoticeUpdate::ReplaceOnly     ? "~"
+                                                                   : "";
+        told << key + QLatin1String(how) + u'=' + req.text;
+    }
+    void closeNotice(const QString &key) override { told << u'-' + key; }
+    QStringList told;
+};
+
+} // namespace
+
+// A window that shows a place for notices has them there, none in a box over it; a box of the
+// kind still open from before goes into the place; without the place in view they are boxes.
+void TestUserDialogs::noticeStandsInThePlaceAWindowShows()
+{
+    QMainWindow main;
+    auto *place = new RecordingPlace(&main);
+    main.setCentralWidget(place);
+    place->hide();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    UserDialogs::showNotice(QStringLiteral("Verbindung"), QStringLiteral("Die Verbindung ist unterbrochen."));
+    QCOMPARE(openNotices(&main).size(), 1);
+    QVERIFY(place->told.isEmpty());
+
+    place->show();
+    UserDialogs::replaceNotice(QStringLiteral("Verbindung"), QStringLiteral("Die Verbindung besteht wieder."));
+    UserDialogs::showNotice(QStringLiteral("Storno"), QStringLiteral("Startnummer 12 storniert."),
+                            UserDialogs::Icon::Warning, QString(), UserDialogs::NoticeUpdate::Add);
+    UserDialogs::closeNotice(QStringLiteral("Storno"));
+    QTRY_COMPARE(openNotices(&main).size(), 0);
+    QCOMPARE(place->told,
+             (QStringList{"Verbindung=Die Verbindung ist unterbrochen.", "Verbindung~=Die Verbindung besteht wieder.",
+                          "Storno+=Startnummer 12 storniert.", "-Storno"}));
+
+    place->hide();
+    UserDialogs::showNotice(QStringLiteral("Uhr"), QStringLiteral("Die PC-Uhr konnte nicht gestellt werden."));
+    QCOMPARE(openNotices(&main).size(), 1);
+    QCOMPARE(place->told.size(), 4);
+    for (QMessageBox *b : openNotices(&main))
+        b->close();
+}
 
 // A question asked while a progress window kept on top is open is not hidden behind it.
 void TestUserDialogs::boxStandsAboveAProgressKeptOnTop()

@@ -8,6 +8,7 @@
 #include "core/ui/Main.h"
 #include "core/ui/MainCommands.h"
 #include "core/ui/SubsystemRegistrar.h"
+#include "timing/HinweisZeile.h"
 #include "timing/TimingSubsystem.h"
 #include "timing/ZeitManuell.h"
 #include "timing/ZeitParameter.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollArea>
@@ -106,6 +108,7 @@ public:
     ~FakeOnline() override { delete widget.data(); }
     QWidget *Widget() override { return widget; }
     bool RemoveRunner(int) override { return false; }
+    bool HasSelectedRunner() const override { return true; } // 7, on course
     void SetRunnerTimes(int, const TLaufZeiten &) override { }
     std::optional<TLaufZeiten> RunnerTimes(int) const override { return std::nullopt; }
     double GetRunTime(int) override { return 0; }
@@ -149,7 +152,12 @@ private slots:
     void throughTheMainWindow();
     void retryGoesToTheEliminationsAndAsksAgain();
     void rankingKeepsItsRowsBesideBothSubFrames();
-    void noticeTakesNoKeyOfTheManualSubFrame();
+    void onCourseRowsInView_data();
+    void onCourseRowsInView();
+    void loeschenNeedsASelectedRunnerOnCourse();
+    void noticeLineShowsTheNewest_data();
+    void noticeLineShowsTheNewest();
+    void noticeStandsInTheFrameAndTakesNoKey();
 };
 
 void TstZeiterfassung::rankingOfEachKind_data()
@@ -895,9 +903,199 @@ void TstZeiterfassung::rankingKeepsItsRowsBesideBothSubFrames()
                  qPrintable(e->objectName() + QStringLiteral(" ") + QString::number(e->width())));
 }
 
+// The runners on course fully in view: rows of the list inside its viewport and inside the main
+// window's frame area, not cut by a scroll bar of either.
+int OnCourseRowsInView(const QTableView *list, const QWidget *area)
+{
+    int n = 0;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        const QRect inArea(list->viewport()->mapTo(area, r.topLeft()), r.size());
+        if (list->viewport()->rect().contains(r) && area->rect().contains(inArea))
+            ++n;
+    }
+    return n;
+}
+
+void TstZeiterfassung::onCourseRowsInView_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("pruefen");
+    QTest::addColumn<bool>("manuell");
+    QTest::addColumn<bool>("hinweis");
+    QTest::addColumn<int>("rows");
+    const QSize standard(1010, 730), large(1280, 990);
+    QTest::newRow("default size") << standard << false << false << false << 4;
+    QTest::newRow("default size, to check") << standard << true << false << false << 3;
+    QTest::newRow("default size, manual") << standard << false << true << false << 4;
+    QTest::newRow("default size, to check, manual") << standard << true << true << false << 3;
+    QTest::newRow("default size, to check, manual, a notice") << standard << true << true << true << 3;
+    QTest::newRow("large, to check, manual, a notice") << large << true << true << true << 5;
+    QTest::newRow("large") << large << false << false << false << 5;
+}
+
+// Two to five runners are on course in every race: the office sees them all, their running times,
+// and picks one for F4 without scrolling, beside the ranking's rows, whatever else is open.
+void TstZeiterfassung::onCourseRowsInView()
+{
+    QFETCH(QSize, window);
+    QFETCH(bool, pruefen);
+    QFETCH(bool, manuell);
+    QFETCH(bool, hinweis);
+    QFETCH(int, rows);
+    HostedCapture h;
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    QVERIFY(h.online);
+    MainForm->resize(window);
+    QByteArray lines;
+    for (int nr : {4, 5, 7, 8, 9})
+        lines += TestLine('S', nr, 10, 0, nr);
+    if (pruefen)
+        lines += TestLine('Z', 3, 10, 1, 0); // a finish without start
+    QVERIFY(h.pty.write(lines));
+    QTRY_COMPARE_WITH_TIMEOUT(h.online->Model().rowCount(), 5, 3000);
+    if (pruefen)
+        QTRY_VERIFY_WITH_TIMEOUT(h.online->lstPruefen->isVisible(), 5000);
+    if (manuell)
+        h.frame->Manuell();
+    if (hinweis) {
+        UserDialogs::MessageRequest req;
+        req.text = LoadStrFmt(Msg::VerbindungZeitmessgeraetWieder, {h.pty.portName()});
+        h.frame->Hinweise->notice(QStringLiteral("Verbindung"), req, UserDialogs::NoticeUpdate::Replace);
+    }
+    QCoreApplication::processEvents();
+
+    const QWidget *area = MainForm->ScrollBox1->viewport();
+    const int inView = OnCourseRowsInView(h.online->lvOnline, area);
+    QVERIFY2(inView >= rows, qPrintable(QString::number(inView)));
+    const int rankingRows = h.frame->lvStart->viewport()->height() / RankingRowHeight;
+    QVERIFY2(rankingRows >= RankingMinRows, qPrintable(QString::number(rankingRows)));
+    // Nothing of the frame is cut: its buttons stand whole in the area.
+    QList<const QPushButton *> buttons{h.frame->btnSave, h.frame->btnLoeschen, h.online->btnCancel};
+    if (hinweis)
+        buttons << h.frame->Hinweise->btnGelesen;
+    for (const QPushButton *b : buttons) {
+        const QRect r(b->mapTo(area, QPoint(0, 0)), b->size());
+        QVERIFY2(b->isVisible() && area->rect().contains(r), qPrintable(b->objectName()));
+    }
+}
+
+// "Löschen (F4)" takes the selected runner off the course: without one there is nothing to
+// delete, the button stays disabled and F4 asks nothing.
+void TstZeiterfassung::loeschenNeedsASelectedRunnerOnCourse()
+{
+    HostedCapture h;
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    QVERIFY(h.online);
+    QTableView *list = h.online->lvOnline;
+    const auto f4 = [&h] {
+        int key = Qt::Key_F4;
+        h.frame->FrameKeyDown(key, {});
+    };
+    QVERIFY(!h.frame->btnLoeschen->isEnabled());
+    f4();
+    QVERIFY(h.f.answers.messages.isEmpty());
+
+    QVERIFY(h.pty.write(TestLine('S', 4, 10, 0, 0) + TestLine('S', 5, 10, 0, 30)));
+    QTRY_COMPARE_WITH_TIMEOUT(h.online->Model().rowCount(), 2, 3000);
+    list->setFocus(); // the list selects its first runner
+    QTRY_VERIFY(h.frame->btnLoeschen->isEnabled());
+    list->clearSelection();
+    QVERIFY(!h.frame->btnLoeschen->isEnabled());
+    f4();
+    QVERIFY(h.f.answers.messages.isEmpty());
+    QCOMPARE(h.online->Model().rowCount(), 2);
+
+    list->selectRow(1);
+    QVERIFY(h.frame->btnLoeschen->isEnabled());
+    h.f.answers.messageAnswers << UserDialogs::Yes;
+    f4();
+    QCOMPARE(h.f.answers.messages.size(), 1);
+    QTRY_COMPARE(h.online->Model().rowCount(), 1);
+    QCOMPARE(h.online->Model().Text(0, TZeitOnlineModel::Stnr).trimmed(), QStringLiteral("4"));
+    // The list emptied takes the button with it.
+    list->selectRow(0);
+    h.f.answers.messageAnswers << UserDialogs::Yes;
+    f4();
+    QTRY_COMPARE(h.online->Model().rowCount(), 0);
+    QVERIFY(!h.frame->btnLoeschen->isEnabled());
+}
+
+void TstZeiterfassung::noticeLineShowsTheNewest_data()
+{
+    // Steps: "key=text" a notice, "key+=text" one added to its kind, "key~=text" one that only
+    // replaces, "-key" closed by its key, "!" dismissed by the user.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("standing");
+    QTest::addColumn<QString>("weitere");
+    QTest::newRow("the newest in front, the others wait")
+        << QStringList{"Uhr=Uhr weicht ab.", "Belegt=Datei belegt."} << "Datei belegt."
+        << QStringList{"Uhr weicht ab.", "Datei belegt."} << "(1 weitere)";
+    QTest::newRow("dismissed: the one behind it") << QStringList{"Uhr=Uhr weicht ab.", "Belegt=Datei belegt.", "!"}
+                                                  << "Uhr weicht ab." << QStringList{"Uhr weicht ab."} << "";
+    QTest::newRow("a kind said anew comes to the front")
+        << QStringList{"Uhr=Uhr weicht ab.", "Belegt=Datei belegt.", "Uhr=Uhr nicht gestellt."} << "Uhr nicht gestellt."
+        << QStringList{"Datei belegt.", "Uhr nicht gestellt."} << "(1 weitere)";
+    QTest::newRow("added to its kind once, the newest first")
+        << QStringList{"Storno+=Nr. 12 storniert.", "Storno+=Nr. 13 storniert.\r\nBitte prüfen.",
+                       "Storno+=Nr. 12 storniert."}
+        << "Nr. 13 storniert. Bitte prüfen. Nr. 12 storniert."
+        << QStringList{"Nr. 12 storniert.\r\n\r\nNr. 13 storniert.\r\nBitte prüfen."} << "";
+    QTest::newRow("replacing only what stands")
+        << QStringList{"Verbindung~=besteht wieder.", "Uhr=Uhr weicht ab.", "Verbindung~=besteht wieder."}
+        << "Uhr weicht ab." << QStringList{"Uhr weicht ab."} << "";
+    QTest::newRow("the link back replaces its loss")
+        << QStringList{"Verbindung=unterbrochen.", "Uhr=Uhr weicht ab.", "Verbindung~=besteht wieder."}
+        << "besteht wieder." << QStringList{"Uhr weicht ab.", "besteht wieder."} << "(1 weitere)";
+    QTest::newRow("closed by its key") << QStringList{"Stille=Keine Zeile.", "Uhr=Uhr weicht ab.", "-Stille"}
+                                       << "Uhr weicht ab." << QStringList{"Uhr weicht ab."} << "";
+    QTest::newRow("all dismissed, and once more")
+        << QStringList{"Uhr=Uhr weicht ab.", "!", "!"} << "" << QStringList{} << "";
+}
+
+void TstZeiterfassung::noticeLineShowsTheNewest()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, standing);
+    QFETCH(QString, weitere);
+    QWidget frame;
+    THinweisZeile line(&frame);
+    bool dismissedNone = false;
+    for (const QString &step : steps) {
+        if (step == QStringLiteral("!")) {
+            dismissedNone = !line.Dismiss();
+            continue;
+        }
+        if (step.startsWith(u'-')) {
+            line.closeNotice(step.mid(1));
+            continue;
+        }
+        const qsizetype eq = step.indexOf(u'=');
+        QString key = step.left(eq);
+        auto update = UserDialogs::NoticeUpdate::Replace;
+        if (key.endsWith(u'+'))
+            update = UserDialogs::NoticeUpdate::Add;
+        else if (key.endsWith(u'~'))
+            update = UserDialogs::NoticeUpdate::ReplaceOnly;
+        if (update != UserDialogs::NoticeUpdate::Replace)
+            key.chop(1);
+        UserDialogs::MessageRequest req;
+        req.text = step.mid(eq + 1);
+        line.notice(key, req, update);
+    }
+    QCOMPARE(line.Texte(), standing);
+    QCOMPARE(line.isVisibleTo(&frame), !standing.isEmpty());
+    QCOMPARE(line.lblText->text(), shown);
+    QCOMPARE(line.lblWeitere->isVisibleTo(&frame) ? line.lblWeitere->text() : QString(), weitere);
+    QCOMPARE(dismissedNone, steps.endsWith(QStringLiteral("!")) && standing.isEmpty());
+}
+
 // The office types a run time into the manual sub-frame while the device cancels a finish: the
-// notice comes without taking a key, and the Esc that closes it closes nothing else.
-void TstZeiterfassung::noticeTakesNoKeyOfTheManualSubFrame()
+// notice stands in the frame's line, over none of the lists, and takes no key; a dialog opened
+// and closed meanwhile brings nothing to the front; F10 dismisses it and closes nothing else.
+void TstZeiterfassung::noticeStandsInTheFrameAndTakesNoKey()
 {
     HostedCapture h(QStringLiteral("Alge TdC 8000/8001"));
     QVERIFY(QTest::qWaitForWindowActive(MainForm));
@@ -917,35 +1115,50 @@ void TstZeiterfassung::noticeTakesNoKeyOfTheManualSubFrame()
     // The screen's own notices from here on.
     UserDialogs::Answerer *scripted = UserDialogs::setAnswerer(nullptr);
     const auto restore = qScopeGuard([scripted] { UserDialogs::setAnswerer(scripted); });
-    const auto notice = [] {
-        for (QMessageBox *b : MainForm->findChildren<QMessageBox *>())
-            if (b->isVisible() && b->text().contains(QStringLiteral("storniert")))
-                return b;
-        return static_cast<QMessageBox *>(nullptr);
+    const auto boxes = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<QMessageBox *>(w) && w->isVisible() ? 1 : 0;
+        return n;
     };
+    THinweisZeile *line = h.frame->Hinweise;
     QVERIFY(h.pty.write("c   4 C1  10:01:00.0000   \r"));
-    QTRY_VERIFY_WITH_TIMEOUT(notice(), 4000);
-    QPointer<QMessageBox> box = notice();
-    // Where the platform activates the notice as it shows, the window has the focus back at once.
-    QTRY_COMPARE(QApplication::activeWindow(), MainForm);
-    QTRY_COMPARE(QApplication::focusWidget(), m->edtZiel);
+    QTRY_VERIFY_WITH_TIMEOUT(line->isVisible(), 4000);
+    QVERIFY2(line->lblText->text().contains(QStringLiteral("storniert")), qPrintable(line->lblText->text()));
+    QCOMPARE(boxes(), 0);
+    const auto place = [&h](const QWidget *w) { return QRect(w->mapTo(h.frame, QPoint(0, 0)), w->size()); };
+    for (const QWidget *w : std::initializer_list<const QWidget *>{h.frame->lvStart, h.online->lvOnline, m})
+        QVERIFY2(!place(line).intersects(place(w)), qPrintable(w->objectName()));
+    QVERIFY(QRect(QPoint(0, 0), MainForm->ScrollBox1->viewport()->size())
+                .contains(QRect(line->mapTo(MainForm->ScrollBox1->viewport(), QPoint(0, 0)), line->size())));
+
+    // The time input goes on where it was.
+    QCOMPARE(QApplication::activeWindow(), MainForm);
+    QCOMPARE(QApplication::focusWidget(), m->edtZiel);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("105,43"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
     QCOMPARE(m->Entry().zeiten.ziel, sec(65.43));
-    QVERIFY(box && box->isVisible());
 
-    // A moment later the field still has the focus; then the user turns to the notice.
-    QTest::qWait(UserDialogs::MessageSettleMs + 50);
-    QCOMPARE(QApplication::activeWindow(), MainForm);
-    QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
-    box->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(box));
-    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), Qt::Key_Escape);
-    QTRY_VERIFY(!box || !box->isVisible());
+    // A dialog opened and closed meanwhile: the notice stays in its line, nothing comes up.
+    {
+        QDialog dialog(MainForm);
+        QTimer::singleShot(50, &dialog, &QDialog::accept);
+        dialog.exec();
+    }
     QCoreApplication::processEvents();
-    QCOMPARE(h.frame->ManualFrame, m); // the manual sub-frame stays open
+    QVERIFY(line->isVisible());
+    QCOMPARE(boxes(), 0);
+
+    // F10 dismisses it; the manual sub-frame stays open, the focus where it was.
+    MainForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(MainForm));
+    QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    QVERIFY(!line->isVisible());
+    QCOMPARE(h.frame->ManualFrame, m);
     QVERIFY(h.frame->OnlineFrame);
+    QCOMPARE(QApplication::focusWidget(), m->btnSpeichern);
 }
 
 QTEST_MAIN(TstZeiterfassung)

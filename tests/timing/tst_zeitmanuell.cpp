@@ -29,6 +29,7 @@ class FakeOnline : public TZeitOnline {
 public:
     QWidget *Widget() override { return nullptr; }
     bool RemoveRunner(int) override { return false; }
+    bool HasSelectedRunner() const override { return false; }
     void SetRunnerTimes(int startnr, const TLaufZeiten &z) override
     {
         if (startnr == runner)

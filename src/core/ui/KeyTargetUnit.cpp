@@ -1,6 +1,7 @@
 #include "core/ui/KeyTargetUnit.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -160,11 +161,32 @@ void FlashRefusedField(QWidget *field)
 
 void TKeyTarget::FrameKeyDown(int &, Qt::KeyboardModifiers) { }
 
+void TKeyTarget::GrowWithHost(QSize minimum)
+{
+    m_grows = true;
+    m_minimum = minimum;
+    resize(minimum);
+}
+
+bool TKeyTarget::event(QEvent *event)
+{
+    const bool done = QFrame::event(event);
+    // What the layout needs may have grown (a list shown): the frame follows.
+    if (m_grows && event->type() == QEvent::LayoutRequest && isVisible())
+        CenterInParent();
+    return done;
+}
+
 void TKeyTarget::CenterInParent()
 {
     QWidget *parent = parentWidget();
     if (!parent)
         return;
+    if (m_grows) {
+        const QSize least = m_minimum.expandedTo(minimumSizeHint());
+        parent->setMinimumSize(least);
+        setGeometry(QRect(QPoint(0, 0), parent->size().expandedTo(least)));
+    }
     const int w = width(), h = height();
     const int left = parent->width() > w ? (parent->width() - w) / 2 : 0;
     const int top = parent->height() > h ? (parent->height() - h) / 2 : 0;

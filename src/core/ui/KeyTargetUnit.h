@@ -35,8 +35,13 @@ public:
     virtual void FrameKeyDown(int &key, Qt::KeyboardModifiers shift);
 
     // Centres the frame in its parent and places the border (the sibling "GroupBox1") and the
-    // background picture ("bkgndimage") around it. Nothing happens without a parent.
+    // background picture ("bkgndimage") around it. Nothing happens without a parent. A frame that
+    // grows with the host fills the parent instead.
     void CenterInParent();
+    // From now on the frame fills its parent (the main window's frame area) as the window
+    // changes size, never smaller than `minimum` nor than its layout needs: the area scrolls
+    // rather than cut it.
+    void GrowWithHost(QSize minimum);
 
     // The manual start-number and the special-timing frame receive Enter themselves; in every
     // other frame Enter outside a button moves to the next control.
@@ -61,8 +66,13 @@ public:
     bool ClosingForExit() const { return m_closingForExit; }
     void SetClosingForExit(bool on) { m_closingForExit = on; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     TFrameContext m_context;
+    bool m_grows = false;
+    QSize m_minimum;
     bool m_receivesEnter = false;
     TBewerb *m_edited = nullptr;
     bool m_closingForExit = false;
