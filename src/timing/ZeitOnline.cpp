@@ -478,148 +478,188 @@ void TZeitOnlineCapture::ProcessZeitmeldung(TZeitmeldung m)
         m.StartNr = ChooseStartNumber(m);
     if (m.StartNr < 0)
         m.StartNr = 0;
+    bool neu = false;
+    TLaeufer *r = LaeuferFuerMeldung(m, neu);
+    if (!r)
+        return;
+    r->LastKind = m.Kind;
+    // A runner with a stored run is back on course: the row stays in the file until his new
+    // result replaces it, so a stray or cancelled report never loses it.
+    const double now = Now();
+    if (m.Kind == TZeitmeldung::Storno) {
+        StornoMeldung(*r, m, neu, now);
+        return;
+    }
+    if (m.Kind >= TZeitmeldung::Disqualifiziert)
+        r->EliminatePending = true;
+    std::optional<double> t = m.Time;
+    switch (m.Channel) {
+    case TZeitmeldung::Start: t = StartMeldung(*r, m); break;
+    case TZeitmeldung::Zwischenzeit1:
+    case TZeitmeldung::Zwischenzeit2: t = ZwischenMeldung(*r, m, now); break;
+    case TZeitmeldung::Ziel: t = ZielMeldung(*r, m, neu); break;
+    default: break;
+    }
+    if (t)
+        LaufuhrNachMeldung(*r, m, *t, now);
+}
 
+// The runner a report is for, put on course when he is not; null when the report changes nothing.
+TLaeufer *TZeitOnlineCapture::LaeuferFuerMeldung(const TZeitmeldung &m, bool &neu)
+{
     // A start sent again (after a reconnection) is the one held: it changes nothing.
     const auto startGehalten = [&m](const TLaeufer &x) {
         return m.Channel == TZeitmeldung::Start && m.Kind == TZeitmeldung::Zeit && m.Time > 0 && x.Start > 0
             && ZeitenGleich(x.Start, m.Time);
     };
-    TLaeufer *r = Find(m.StartNr);
-    const bool neu = !r;
-    if (r && startGehalten(*r))
-        return;
-    if (!r) {
-        TLaeufer n;
-        n.Id = m_nextId++;
-        n.Startnr = m.StartNr;
-        n.PcStart = Now() - Vorlauf;
-        try {
-            TakeParticipant(n);
-        } catch (const std::exception &e) {
-            DbError(QStringLiteral("Online.Zeitmeldung"), MessageOf(e));
-            return;
-        }
-        // A cancel for someone not on course changes nothing, except that a cancelled finish
-        // takes a stored run out of the ranking and brings the runner back on course with his
-        // clock running.
-        if (m.Kind == TZeitmeldung::Storno) {
-            const bool cancelled = CancelsStoredFinish(m, n);
-            if (cancelled)
-                CancelStoredFinish(n);
-            if (!(m.Channel == TZeitmeldung::Ziel && n.HasStoredRow)) {
-                if (!cancelled)
-                    LogLine(QStringLiteral("Online: Storno für Startnummer %d ohne Läufer auf der Strecke"),
-                            {m.StartNr});
-                return;
-            }
-        }
-        if (startGehalten(n))
-            return;
-        m_runners.push_back(n);
-        r = &m_runners.back();
-    } else if (m.Kind == TZeitmeldung::Storno && CancelsStoredFinish(m, *r)) {
-        CancelStoredFinish(*r);
+    neu = false;
+    if (TLaeufer *r = Find(m.StartNr))
+        return startGehalten(*r) ? nullptr : r;
+    TLaeufer n;
+    n.Id = m_nextId++;
+    n.Startnr = m.StartNr;
+    n.PcStart = Now() - Vorlauf;
+    try {
+        TakeParticipant(n);
+    } catch (const std::exception &e) {
+        DbError(QStringLiteral("Online.Zeitmeldung"), MessageOf(e));
+        return nullptr;
     }
+    // A cancel for someone not on course changes nothing, except that a cancelled finish takes a
+    // stored run out of the ranking and brings the runner back on course with his clock running.
+    if (m.Kind == TZeitmeldung::Storno) {
+        const bool cancelled = CancelsStoredFinish(m, n);
+        if (cancelled)
+            CancelStoredFinish(n);
+        if (!(m.Channel == TZeitmeldung::Ziel && n.HasStoredRow)) {
+            if (!cancelled)
+                LogLine(QStringLiteral("Online: Storno für Startnummer %d ohne Läufer auf der Strecke"), {m.StartNr});
+            return nullptr;
+        }
+    }
+    if (startGehalten(n))
+        return nullptr;
+    neu = true;
+    m_runners.push_back(n);
+    return &m_runners.back();
+}
 
-    double t = m.Time;
-    if (m.Kind == TZeitmeldung::Storno)
-        t = 0;
-    else if (m.Kind >= TZeitmeldung::Disqualifiziert)
-        r->EliminatePending = true;
-    r->LastKind = m.Kind;
-
-    // A runner with a stored run is back on course: the row stays in the file until his new
-    // result replaces it, so a stray or cancelled report never loses it.
-
-    const double now = Now();
+// A cancelled start takes him off the course; a cancelled split or finish clears it, a cancelled
+// finish resuming his clock.
+void TZeitOnlineCapture::StornoMeldung(TLaeufer &r, const TZeitmeldung &m, bool neu, double now)
+{
+    if (!neu && CancelsStoredFinish(m, r))
+        CancelStoredFinish(r);
     switch (m.Channel) {
-    case TZeitmeldung::Start:
-        // The start of a finish kept without one, come late (a line held back by the device): the
-        // two make his run. A start after that finish begins a new run.
-        if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Start == 0 && r->Ziel > 0 && r->GespeicherterLauf == 0
-            && !m_u.sendsRunTimes) {
-            if (const auto lauf = ZeitNetto(t, r->Ziel, m_u.timeDecimals)) {
-                r->Start = t;
-                r->ZielAusDatei = false;
-                r->NeueStartzeit = true;
-                r->ZielElapsed = r->Ziel - t < 0 ? r->Ziel - t + 1.0 : r->Ziel - t;
-                const QString text = FormatZeit(*lauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2);
-                LogLine(QStringLiteral("Online: Startnummer %d Start %s zur Zielzeit %s ohne Startzeit, Lauf %s"),
-                        {r->Startnr, Uhrzeit(t), Uhrzeit(r->Ziel), text});
-                Pruefen(LoadStrFmt(Msg::PruefenStartNachgetragen, {r->Startnr, Uhrzeit(t), Uhrzeit(r->Ziel), text}));
-                // Older than a finish already in: no news of the clock.
-                return;
-            }
-        }
-        r->Start = t;
-        r->Zwischen1 = r->Zwischen2 = r->Ziel = 0;
-        r->ZielVorher = 0;
-        r->ZielAusDatei = false;
-        if (m.Kind == TZeitmeldung::Zeit && t > 0) {
-            r->NeueStartzeit = true;
-            MaybeSetClock(t);
-        }
-        if (m.Kind == TZeitmeldung::Storno) {
-            RemoveById(r->Id, false);
-            return;
-        }
-        break;
-    case TZeitmeldung::Zwischenzeit1:
-    case TZeitmeldung::Zwischenzeit2:
-        if (m.Kind != TZeitmeldung::Storno && t > 0 && t < r->Start) {
-            // Either a time since the start or a time of day past midnight: the PC's own count
-            // since the start tells which.
-            const double elapsed = now - r->PcStart;
-            if (std::fabs(t + 1.0 - r->Start - elapsed) >= std::fabs(t - elapsed))
-                t += r->Start;
-        }
-        if (m.Channel == TZeitmeldung::Zwischenzeit1) {
-            r->Zwischen1 = t;
-            r->Zwischen2 = 0;
-        } else {
-            r->Zwischen2 = t;
-        }
-        r->Ziel = 0;
-        r->ZielVorher = 0;
-        r->ZielAusDatei = false;
-        break;
-    case TZeitmeldung::Ziel:
-        if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Start > 0 && !m_u.sendsRunTimes
-            && !ZeitNetto(r->Start, t, m_u.timeDecimals)) {
-            // Older than the start held (lines out of order after a reconnection): the finish
-            // of an earlier start, not of this one.
-            LogLine(QStringLiteral("Online: Startnummer %d Ziel %s vor der Startzeit %s, nicht genommen"),
-                    {r->Startnr, Uhrzeit(t), Uhrzeit(r->Start)});
-            Pruefen(LoadStrFmt(Msg::PruefenZielVorStart, {r->Startnr, Uhrzeit(t), Uhrzeit(r->Start)}));
-            if (neu)
-                RemoveById(r->Id, false);
-            return;
-        }
-        if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Ziel > 0 && !ZeitenGleich(r->Ziel, t)) {
-            if (r->ZielVorher == 0)
-                r->ZielVorher = r->Ziel;
-        } else if (t == 0) {
-            r->ZielVorher = 0;
-        }
-        r->Ziel = t;
-        r->ZielAusDatei = false;
-        break;
-    default: break;
+    case TZeitmeldung::Start: RemoveById(r.Id, false); return;
+    case TZeitmeldung::Zwischenzeit1: r.Zwischen1 = 0; [[fallthrough]];
+    case TZeitmeldung::Zwischenzeit2: r.Zwischen2 = 0; break;
+    case TZeitmeldung::Ziel: break;
+    default: return;
     }
+    r.Ziel = 0;
+    r.ZielVorher = 0;
+    r.ZielAusDatei = false;
+    if (m.Channel != TZeitmeldung::Ziel)
+        return;
+    if (r.Start > 0)
+        r.PcStart = now - r.ZielElapsed;
+    if (m_u.zielanz)
+        m_u.zielanz->SetRunning(nr(r.Startnr), true);
+}
 
-    if (m.Kind == TZeitmeldung::Zeit && t > 0 && r->Start > 0) {
-        double lauf = t - r->Start;
+std::optional<double> TZeitOnlineCapture::StartMeldung(TLaeufer &r, const TZeitmeldung &m)
+{
+    const double t = m.Time;
+    // The start of a finish kept without one, come late (a line held back by the device): the two
+    // make his run. A start after that finish begins a new run.
+    if (m.Kind == TZeitmeldung::Zeit && t > 0 && r.Start == 0 && r.Ziel > 0 && r.GespeicherterLauf == 0
+        && !m_u.sendsRunTimes) {
+        if (const auto lauf = ZeitNetto(t, r.Ziel, m_u.timeDecimals)) {
+            r.Start = t;
+            r.ZielAusDatei = false;
+            r.NeueStartzeit = true;
+            r.ZielElapsed = r.Ziel - t < 0 ? r.Ziel - t + 1.0 : r.Ziel - t;
+            const QString text = FormatZeit(*lauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2);
+            LogLine(QStringLiteral("Online: Startnummer %d Start %s zur Zielzeit %s ohne Startzeit, Lauf %s"),
+                    {r.Startnr, Uhrzeit(t), Uhrzeit(r.Ziel), text});
+            Pruefen(LoadStrFmt(Msg::PruefenStartNachgetragen, {r.Startnr, Uhrzeit(t), Uhrzeit(r.Ziel), text}));
+            // Older than a finish already in: no news of the clock.
+            return std::nullopt;
+        }
+    }
+    r.Start = t;
+    r.Zwischen1 = r.Zwischen2 = r.Ziel = 0;
+    r.ZielVorher = 0;
+    r.ZielAusDatei = false;
+    if (m.Kind == TZeitmeldung::Zeit && t > 0) {
+        r.NeueStartzeit = true;
+        MaybeSetClock(t);
+    }
+    return t;
+}
+
+std::optional<double> TZeitOnlineCapture::ZwischenMeldung(TLaeufer &r, const TZeitmeldung &m, double now)
+{
+    double t = m.Time;
+    if (t > 0 && t < r.Start) {
+        // Either a time since the start or a time of day past midnight: the PC's own count since
+        // the start tells which.
+        const double elapsed = now - r.PcStart;
+        if (std::fabs(t + 1.0 - r.Start - elapsed) >= std::fabs(t - elapsed))
+            t += r.Start;
+    }
+    if (m.Channel == TZeitmeldung::Zwischenzeit1) {
+        r.Zwischen1 = t;
+        r.Zwischen2 = 0;
+    } else {
+        r.Zwischen2 = t;
+    }
+    r.Ziel = 0;
+    r.ZielVorher = 0;
+    r.ZielAusDatei = false;
+    return t;
+}
+
+std::optional<double> TZeitOnlineCapture::ZielMeldung(TLaeufer &r, const TZeitmeldung &m, bool neu)
+{
+    const double t = m.Time;
+    if (m.Kind == TZeitmeldung::Zeit && t > 0 && r.Start > 0 && !m_u.sendsRunTimes
+        && !ZeitNetto(r.Start, t, m_u.timeDecimals)) {
+        // Older than the start held (lines out of order after a reconnection): the finish of an
+        // earlier start, not of this one.
+        LogLine(QStringLiteral("Online: Startnummer %d Ziel %s vor der Startzeit %s, nicht genommen"),
+                {r.Startnr, Uhrzeit(t), Uhrzeit(r.Start)});
+        Pruefen(LoadStrFmt(Msg::PruefenZielVorStart, {r.Startnr, Uhrzeit(t), Uhrzeit(r.Start)}));
+        if (neu)
+            RemoveById(r.Id, false);
+        return std::nullopt;
+    }
+    if (m.Kind == TZeitmeldung::Zeit && t > 0 && r.Ziel > 0 && !ZeitenGleich(r.Ziel, t)) {
+        if (r.ZielVorher == 0)
+            r.ZielVorher = r.Ziel;
+    } else if (t == 0) {
+        r.ZielVorher = 0;
+    }
+    r.Ziel = t;
+    r.ZielAusDatei = false;
+    return t;
+}
+
+// His clock follows the device's times; kept on the PC's own count, so that a PC clock that could
+// not be set does not distort it.
+void TZeitOnlineCapture::LaufuhrNachMeldung(TLaeufer &r, const TZeitmeldung &m, double t, double now)
+{
+    if (m.Kind != TZeitmeldung::Zeit || t <= 0)
+        return;
+    if (r.Start > 0) {
+        double lauf = t - r.Start;
         if (lauf < -0.5)
             lauf += 1.0; // past midnight
-        r->PcStart = now - lauf - Vorlauf;
-    } else if (m.Kind == TZeitmeldung::Storno && m.Channel == TZeitmeldung::Ziel && r->Start > 0) {
-        r->PcStart = now - r->ZielElapsed;
+        r.PcStart = now - lauf - Vorlauf;
     }
-    // Kept on the PC's own count: a PC clock that could not be set does not distort it.
-    if (m.Channel == TZeitmeldung::Ziel && m.Kind == TZeitmeldung::Zeit && t > 0)
-        r->ZielElapsed = now - r->PcStart;
-    if (m.Kind == TZeitmeldung::Storno && m.Channel == TZeitmeldung::Ziel && m_u.zielanz)
-        m_u.zielanz->SetRunning(nr(r->Startnr), true);
+    if (m.Channel == TZeitmeldung::Ziel)
+        r.ZielElapsed = now - r.PcStart;
 }
 
 // The device cancels the last finish of a number (the mass start its net time, by a cancelled

@@ -213,6 +213,14 @@ private:
     bool HaeltGespeichertes(const TLaeufer &runner, const std::optional<TZeitRow> &row);
     QString Uhrzeit(double timeOfDay) const;
     QString LaufText(const TLaeufer &runner) const;
+    // The steps of a report: whom it is for, then what its kind and channel do to him. A step
+    // gives the time it put on him for his running clock, none when the report is done with.
+    TLaeufer *LaeuferFuerMeldung(const TZeitmeldung &m, bool &neu);
+    void StornoMeldung(TLaeufer &r, const TZeitmeldung &m, bool neu, double now);
+    std::optional<double> StartMeldung(TLaeufer &r, const TZeitmeldung &m);
+    std::optional<double> ZwischenMeldung(TLaeufer &r, const TZeitmeldung &m, double now);
+    std::optional<double> ZielMeldung(TLaeufer &r, const TZeitmeldung &m, bool neu);
+    void LaufuhrNachMeldung(TLaeufer &r, const TZeitmeldung &m, double t, double now);
     bool CancelsStoredFinish(const TZeitmeldung &m, const TLaeufer &r) const;
     void CancelStoredFinish(TLaeufer &r);
     void MaybeSetClock(double start);
