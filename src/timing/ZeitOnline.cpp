@@ -72,6 +72,26 @@ TUhrEntscheidung UhrEntscheidung(double pcTimeOfDay, double start)
     return TUhrEntscheidung::Stellen;
 }
 
+std::optional<double> TUhrAbgleich::Start(double pcTimeOfDay, double start)
+{
+    // Across midnight the offset says nothing.
+    if (start <= 0 || start + Vorlauf >= 1.0 || std::fabs(pcTimeOfDay - start) > 0.5)
+        return std::nullopt;
+    m_abweichungen.push_back(pcTimeOfDay - start);
+    if (m_abweichungen.size() > size_t(UhrAbgleichStarts))
+        m_abweichungen.erase(m_abweichungen.begin());
+    if (m_abweichungen.size() < size_t(UhrAbgleichStarts))
+        return std::nullopt;
+    const auto [lo, hi] = std::minmax_element(m_abweichungen.begin(), m_abweichungen.end());
+    if (*hi - *lo > UhrAbgleichToleranz + 1e-12)
+        return std::nullopt;
+    double summe = 0;
+    for (double d : m_abweichungen)
+        summe += d;
+    m_abweichungen.clear();
+    return summe / UhrAbgleichStarts;
+}
+
 int NummerAusFeld(const QString &text)
 {
     bool ok = false;
@@ -442,11 +462,15 @@ bool TZeitOnlineCapture::CommitZielEdit(const QString &text)
 
 // --- reports -------------------------------------------------------------------------------------
 
-void TZeitOnlineCapture::MaybeSetClock(double start)
+void TZeitOnlineCapture::MaybeSetClock(double start, double empfangen)
 {
     if (!m_u.maySetClock)
         return;
-    const double pc = TimeOfDayNow();
+    // The line was read when the device gave it; the window may get to it a second later.
+    const std::optional<double> abweichung = m_uhrAbgleich.Start(empfangen > 0 ? empfangen : TimeOfDayNow(), start);
+    if (!abweichung)
+        return;
+    const double pc = start + *abweichung;
     switch (UhrEntscheidung(pc, start)) {
     case TUhrEntscheidung::Keine: return;
     case TUhrEntscheidung::ZuWeitAb:
@@ -460,10 +484,12 @@ void TZeitOnlineCapture::MaybeSetClock(double start)
         return;
     case TUhrEntscheidung::Stellen: break;
     }
-    const TUhrErgebnis r = m_u.setClock ? m_u.setClock(start + Vorlauf) : SetPCClock(start + Vorlauf);
+    // The device's time now: the PC's less the offset, the line read that late after the impulse.
+    const double geraet = TimeOfDayNow() - *abweichung + Vorlauf;
+    const TUhrErgebnis r = m_u.setClock ? m_u.setClock(geraet) : SetPCClock(geraet);
     if (r.ok) {
         LogLine(QStringLiteral("Online: PC-Uhr gestellt auf %s"),
-                {FormatZeit(start + Vorlauf, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)});
+                {FormatZeit(geraet, TZeitGenauigkeit{m_u.timeDecimals}, 0, 0, 2, true)});
     } else if (!m_clockRefusalShown) {
         m_clockRefusalShown = true;
         LogLine(QStringLiteral("Online: PC-Uhr nicht gestellt: %s"), {r.reason});
@@ -594,7 +620,7 @@ std::optional<double> TZeitOnlineCapture::StartMeldung(TLaeufer &r, const TZeitm
     r.ZielAusDatei = false;
     if (m.Kind == TZeitmeldung::Zeit && t > 0) {
         r.NeueStartzeit = true;
-        MaybeSetClock(t);
+        MaybeSetClock(t, m.Empfangen);
     }
     return t;
 }

@@ -83,6 +83,20 @@ enum class TUhrEntscheidung { Keine, Stellen, ZuWeitAb };
 TUhrEntscheidung UhrEntscheidung(double pcTimeOfDay, double start);
 inline constexpr double UhrMaxAbweichung = 300.0 / 86400.0;
 
+// The PC clock follows the device only when the last starts agree on how far off it is: one line
+// read late (a stalled PC) or a stray time never moves it.
+inline constexpr int UhrAbgleichStarts = 3;
+inline constexpr double UhrAbgleichToleranz = 0.1 / 86400.0;
+class TUhrAbgleich {
+public:
+    // A start and the PC's time of day when its line was read: the offset (PC minus device) the
+    // last starts agree on, once they do; the count starts anew then.
+    std::optional<double> Start(double pcTimeOfDay, double start);
+
+private:
+    std::vector<double> m_abweichungen;
+};
+
 // A number edit's text as a start number: 0 for blank, not a number or not positive.
 int NummerAusFeld(const QString &text);
 
@@ -223,7 +237,8 @@ private:
     void LaufuhrNachMeldung(TLaeufer &r, const TZeitmeldung &m, double t, double now);
     bool CancelsStoredFinish(const TZeitmeldung &m, const TLaeufer &r) const;
     void CancelStoredFinish(TLaeufer &r);
-    void MaybeSetClock(double start);
+    // empfangen: the PC's time of day when the start's line was read; 0: now.
+    void MaybeSetClock(double start, double empfangen);
     void DbError(const QString &tag, const QString &message);
     // The tick found the file locked by another program: logged at once, a notice only when it
     // lasts; what the tick had to write stays for the next one.
@@ -254,6 +269,7 @@ private:
         UserDialogs::NoticeUpdate update = UserDialogs::NoticeUpdate::Replace;
     };
     std::vector<TMeldungText> m_messages;
+    TUhrAbgleich m_uhrAbgleich;
     bool m_clockRefusalShown = false;
     bool m_clockOffShown = false;
     std::vector<TPruefZeile> m_pruefliste;

@@ -139,6 +139,8 @@ private slots:
     void aStoredRunSettlesItsLines();
     void clockDecision_data();
     void clockDecision();
+    void clockFollowsAgreeingStarts_data();
+    void clockFollowsAgreeingStarts();
     void clockSetAndItsRefusal();
     void badInputStoresNothingWrong();
     void eliminationsDialogTakesTheRunnerOff();
@@ -686,41 +688,88 @@ void TstZeitOnline::clockDecision()
     QCOMPARE(int(UhrEntscheidung(pc, start)), expected);
 }
 
+// Starts 10 s apart from 10:00, each with the PC's time of day when its line was read and when
+// the window handled it.
+static void StartsAt(Rig &rig, const QList<double> &offsets, const QList<double> &stalls)
+{
+    const int numbers[] = {12, 13, 14, 5, 7, 9};
+    for (int i = 0; i < offsets.size(); ++i) {
+        const double start = tod(10, 0, 10 * i);
+        TZeitmeldung m = meldung(numbers[i % 6], TZeitmeldung::Start, start);
+        m.Empfangen = start + sec(offsets[i]);
+        rig.pcTime = m.Empfangen + sec(stalls.value(i));
+        rig.report(m);
+    }
+}
+
+void TstZeitOnline::clockFollowsAgreeingStarts_data()
+{
+    QTest::addColumn<QList<double>>("offsets"); // s: PC time of day when the line was read, less the start
+    QTest::addColumn<QList<double>>("stalls");  // s: how much later the window handled it
+    QTest::addColumn<int>("sets");
+    QTest::addColumn<QString>("notice");
+    const QList<double> punctual{0.15, 0.15, 0.15};
+    QTest::newRow("window late once") << punctual << QList<double>{0, 1.2, 0} << 0 << "";
+    QTest::newRow("window late for all (a flood after a stall)") << punctual << QList<double>{1.2, 1.2, 1.2} << 0 << "";
+    QTest::newRow("PC 2 s ahead, three starts agree") << QList<double>{2.15, 2.2, 2.15} << QList<double>{} << 1 << "";
+    QTest::newRow("PC 2 s ahead, the last start handled late")
+        << QList<double>{2.15, 2.15, 2.15} << QList<double>{0, 0, 1.5} << 1 << "";
+    QTest::newRow("PC 2 s ahead, two starts only") << QList<double>{2.15, 2.15} << QList<double>{} << 0 << "";
+    QTest::newRow("one outlier among punctual starts")
+        << QList<double>{0.15, 0.15, 2.15, 0.15, 0.15} << QList<double>{} << 0 << "";
+    QTest::newRow("one outlier among starts 2 s off")
+        << QList<double>{2.15, 2.15, 5.15, 2.15, 2.15} << QList<double>{} << 0 << "";
+    QTest::newRow("starts that drift apart") << QList<double>{1.0, 1.2, 1.4} << QList<double>{} << 0 << "";
+    QTest::newRow("device clock never set")
+        << QList<double>{35995.0, 35995.0, 35995.05} << QList<double>{} << 0 << "mehr als 5 Minuten";
+}
+
+void TstZeitOnline::clockFollowsAgreeingStarts()
+{
+    QFETCH(QList<double>, offsets);
+    QFETCH(QList<double>, stalls);
+    QFETCH(int, sets);
+    QFETCH(QString, notice);
+    Rig rig;
+    StartsAt(rig, offsets, stalls);
+    QCOMPARE(rig.clockSets.size(), sets);
+    if (sets == 1) {
+        // Set to the device's time at the moment of setting, however late the window was.
+        const double last = tod(10, 0, 10 * (offsets.size() - 1));
+        QVERIFY2(std::fabs(rig.clockSets[0] - (last + sec(0.15 + stalls.value(offsets.size() - 1)))) < sec(0.05),
+                 qPrintable(QString::number(rig.clockSets[0] * 86400, 'f', 3)));
+    }
+    QCOMPARE(rig.c->PendingMessages().join(u'/').contains(QStringLiteral("mehr als 5 Minuten")), !notice.isEmpty());
+}
+
 void TstZeitOnline::clockSetAndItsRefusal()
 {
+    // Without the right to set it: tried with every three agreeing starts, told once, capture goes on.
     Rig rig;
-    rig.pcTime = tod(10, 0, 1);
-    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
-    QCOMPARE(rig.clockSets.size(), 1);
-    QVERIFY(std::fabs(rig.clockSets[0] - tod(10, 0, 0.15)) < 1e-12);
-    QVERIFY(rig.c->PendingMessages().isEmpty());
-
-    // Without the right to set it: told once, capture goes on.
     rig.clockAnswer = {false, QStringLiteral("Operation not permitted")};
-    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 0, 5)));
-    rig.report(meldung(14, TZeitmeldung::Start, tod(10, 0, 6)));
-    QCOMPARE(rig.clockSets.size(), 3);
+    StartsAt(rig, QList<double>(6, 1.15), {});
+    QCOMPARE(rig.clockSets.size(), 2);
     QCOMPARE(rig.c->PendingMessages().size(), 1);
     QVERIFY(rig.c->PendingMessages().first().contains(QStringLiteral("Operation not permitted")));
-    QCOMPARE(rig.onCourse(), QStringLiteral("12 13 14"));
+    QCOMPARE(rig.onCourse(), QStringLiteral("12 13 14 5 7 9"));
 
-    // A device clock far off moves nothing; cancels and splits never set it.
-    Rig far;
-    far.report(meldung(12, TZeitmeldung::Start, sec(5)));
-    far.report(meldung(13, TZeitmeldung::Start, sec(6)));
-    QVERIFY(far.clockSets.isEmpty());
-    QCOMPARE(far.c->PendingMessages().size(), 1);
-    far.report(storno(12, TZeitmeldung::Start));
-    far.report(meldung(13, TZeitmeldung::Zwischenzeit1, tod(9, 0, 0)));
-    QVERIFY(far.clockSets.isEmpty());
+    // Cancels and splits neither count nor break the count; a start read without its moment is
+    // compared with the PC's time now.
+    Rig other;
+    StartsAt(other, {2.15, 2.15}, {});
+    other.report(storno(12, TZeitmeldung::Start));
+    other.report(meldung(13, TZeitmeldung::Zwischenzeit1, tod(9, 0, 0)));
+    QVERIFY(other.clockSets.isEmpty());
+    other.pcTime = tod(10, 0, 22.15);
+    other.report(meldung(14, TZeitmeldung::Start, tod(10, 0, 20)));
+    QCOMPARE(other.clockSets.size(), 1);
 
     // A driver that may not set it never does.
     Rig never;
     auto u = never.c->Umgebung();
     u.maySetClock = false;
     never.c = std::make_unique<TZeitOnlineCapture>(u);
-    never.pcTime = tod(10, 0, 2);
-    never.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    StartsAt(never, QList<double>(3, 2.15), {});
     QVERIFY(never.clockSets.isEmpty());
 }
 
