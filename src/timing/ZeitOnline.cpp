@@ -256,6 +256,14 @@ void TZeitOnlineCapture::TakeParticipantOnCourse(TLaeufer &r)
     r.ZielAusDatei = false;
 }
 
+// What of his stored row stays until a new result replaces it.
+void TZeitOnlineCapture::HaeltGespeichertenLauf(TLaeufer &r, const std::optional<TZeitRow> &row)
+{
+    r.Zeile = ZeilenStand(row);
+    r.HasStoredRow = row.has_value();
+    r.GespeicherterLauf = row && row->ergcode == ErgGueltig && row->netto > 0 ? row->netto : 0;
+}
+
 // The participant of the runner's number with his stored run and earlier total; "???" when none.
 void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
 {
@@ -276,16 +284,13 @@ void TZeitOnlineCapture::TakeParticipant(TLaeufer &r)
     r.Gruppe = info->gruppe;
     r.Jahrgang = info->jahrgang;
     const auto row = ReadZeit(m_u.db, r.Teilnehmer, m_u.disziplin, m_u.durchgang);
-    r.Zeile = ZeilenStand(row);
+    HaeltGespeichertenLauf(r, row);
     if (row) {
-        r.HasStoredRow = true;
         r.Start = row->start;
         r.Zwischen1 = row->zwischen1;
         r.Zwischen2 = row->zwischen2;
         r.Ziel = row->ziel;
         r.ZielAusDatei = r.Ziel > 0;
-        if (row->ergcode == ErgGueltig && row->netto > 0)
-            r.GespeicherterLauf = row->netto;
         if (r.Ziel > 0 && r.Start > 0)
             r.ZielElapsed = r.Ziel - r.Start < -0.5 ? r.Ziel - r.Start + 1.0 : r.Ziel - r.Start;
     }
@@ -539,8 +544,16 @@ TLaeufer *TZeitOnlineCapture::LaeuferFuerMeldung(const TZeitmeldung &m, bool &ne
             && ZeitenGleich(x.Start, m.Time);
     };
     neu = false;
-    if (TLaeufer *r = Find(m.StartNr))
-        return startGehalten(*r) ? nullptr : r;
+    if (TLaeufer *r = Find(m.StartNr)) {
+        if (startGehalten(*r))
+            return nullptr;
+        if (!BeginntNachZiel(*r, m))
+            return r;
+        // His finish is held for the tick: that run is stored as it is, the new start is a run of
+        // its own.
+        LogLine(QStringLiteral("Online: Startnummer %d Start %s nach dem Ziel %s, der Lauf davor wird gespeichert"),
+                {r->Startnr, Uhrzeit(m.Time), Uhrzeit(r->Ziel)});
+    }
     TLaeufer n;
     n.Id = m_nextId++;
     n.Startnr = m.StartNr;
@@ -568,6 +581,16 @@ TLaeufer *TZeitOnlineCapture::LaeuferFuerMeldung(const TZeitmeldung &m, bool &ne
     neu = true;
     m_runners.push_back(n);
     return &m_runners.back();
+}
+
+// A start of a runner whose finish waits for the tick, unless it is the late start of a finish
+// kept without one.
+bool TZeitOnlineCapture::BeginntNachZiel(const TLaeufer &r, const TZeitmeldung &m) const
+{
+    if (m.Channel != TZeitmeldung::Start || m.Kind != TZeitmeldung::Zeit || m.Time <= 0 || r.Ziel <= 0
+        || r.ZielAusDatei)
+        return false;
+    return r.Start > 0 || r.GespeicherterLauf > 0 || m_u.sendsRunTimes || !ZeitNetto(m.Time, r.Ziel, m_u.timeDecimals);
 }
 
 // A cancelled start takes him off the course; a cancelled split or finish clears it, a cancelled
@@ -775,6 +798,7 @@ bool TZeitOnlineCapture::StoreRunner(int id)
         return false;
     }
     ErledigtDurchLauf(runner.Teilnehmer);
+    WiederAufDerStrecke(runner.Teilnehmer);
     if (runner.ZielVorher > 0 && !ZeitenGleich(runner.ZielVorher, runner.Ziel)) {
         // The last finish counts, but never unseen.
         const auto alt = ZeitNetto(runner.Start, runner.ZielVorher, m_u.timeDecimals);
@@ -807,6 +831,19 @@ bool TZeitOnlineCapture::StoreRunner(int id)
     if (m_u.requests)
         emit m_u.requests->runStored(runner.Startnr, false, runner.Gruppe);
     return true;
+}
+
+// Started again before the tick that wrote his run: he now holds that run.
+void TZeitOnlineCapture::WiederAufDerStrecke(int teilnehmer)
+{
+    for (TLaeufer &r : m_runners)
+        if (r.Teilnehmer == teilnehmer) {
+            try {
+                HaeltGespeichertenLauf(r, ReadZeit(m_u.db, teilnehmer, m_u.disziplin, m_u.durchgang));
+            } catch (const std::exception &e) {
+                DbError(QStringLiteral("Online.Store"), MessageOf(e));
+            }
+        }
 }
 
 // Whether the rule of the start list lets him start in this run, on his stored earlier runs.
@@ -958,6 +995,7 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
     a.zeiten = runner.Zeiten(); // the elimination is written with his times, in one transaction
     try {
         const TDisqualErgebnis e = DisqualStore(k, a);
+        WiederAufDerStrecke(runner.Teilnehmer);
         if (e == TDisqualErgebnis::Verweigert)
             LogLine(QStringLiteral("Online: Ausscheidung von Startnummer %d nicht gespeichert (Zeit in späterem "
                                    "Durchgang)"),

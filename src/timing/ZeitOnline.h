@@ -210,6 +210,7 @@ private:
     void TakeParticipant(TLaeufer &r);
     // The same for a runner already on course: his times stay his own.
     void TakeParticipantOnCourse(TLaeufer &r);
+    static void HaeltGespeichertenLauf(TLaeufer &r, const std::optional<TZeitRow> &row);
     int ChooseStartNumber(const TZeitmeldung &m);
     int AssignStartNumber();
     int FirstWithoutSplit(int split) const;
@@ -223,6 +224,7 @@ private:
     bool StoreRunner(int id);
     void EliminateRunner(int id, int grund, bool overtime);
     void KeepStoredRun(const TLaeufer &runner, const TZeitRow &row);
+    void WiederAufDerStrecke(int teilnehmer);
     bool HatStartberechtigung(int teilnehmer) const;
     bool HaeltGespeichertes(const TLaeufer &runner, const std::optional<TZeitRow> &row);
     QString Uhrzeit(double timeOfDay) const;
@@ -230,6 +232,7 @@ private:
     // The steps of a report: whom it is for, then what its kind and channel do to him. A step
     // gives the time it put on him for his running clock, none when the report is done with.
     TLaeufer *LaeuferFuerMeldung(const TZeitmeldung &m, bool &neu);
+    bool BeginntNachZiel(const TLaeufer &r, const TZeitmeldung &m) const;
     void StornoMeldung(TLaeufer &r, const TZeitmeldung &m, bool neu, double now);
     std::optional<double> StartMeldung(TLaeufer &r, const TZeitmeldung &m);
     std::optional<double> ZwischenMeldung(TLaeufer &r, const TZeitmeldung &m, double now);

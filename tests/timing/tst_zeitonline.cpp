@@ -127,6 +127,8 @@ private slots:
     void eliminations();
     void unknownAndNumberlessRunnersAreNotStored();
     void storedRunComesBackAndStaysUntilReplaced();
+    void startBeforeTheTickKeepsTheHeldFinish_data();
+    void startBeforeTheTickKeepsTheHeldFinish();
     void cancelledFinishResumesTheClock();
     void eliminationIsOneTransaction();
     void twoFinishesInOneTickAndChangesDuringTheLoop();
@@ -290,6 +292,54 @@ void TstZeitOnline::storedRunComesBackAndStaysUntilReplaced()
     rig.c->StoreTick();
     QCOMPARE(rig.row(7), QStringLiteral("0|37200|37258|58"));
     QCOMPARE(rig.f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblZeit")).toInt(), 1);
+}
+
+void TstZeitOnline::startBeforeTheTickKeepsTheHeldFinish_data()
+{
+    QTest::addColumn<bool>("withStart");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("pruefen"); // what the list says of the held run
+    QTest::newRow("start and finish") << true << "0|36000|36061|61"
+                                      << "";
+    QTest::newRow("finish without start") << false << "NULL|NULL|36061|NULL"
+                                          << "ohne Startzeit";
+}
+
+// He starts again (a re-run, a stray impulse) while his finish waits for the tick: the run it
+// ends is stored, and the new start holds it as a re-start over a stored run does.
+void TstZeitOnline::startBeforeTheTickKeepsTheHeldFinish()
+{
+    QFETCH(bool, withStart);
+    QFETCH(QString, stored);
+    QFETCH(QString, pruefen);
+    Rig rig;
+    if (withStart)
+        rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.advance(61);
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 1)));
+    rig.advance(4);
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 1, 5)));
+    QVERIFY(rig.c->StoreTick());
+    QCOMPARE(rig.row(7), stored);
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+    QCOMPARE(rig.c->Runners().front().Start, tod(10, 1, 5));
+    QCOMPARE(rig.c->Pruefliste().join(u'/').contains(QStringLiteral("ohne Startzeit")), !pruefen.isEmpty());
+
+    // Killed: he comes back with his new start, his run stored before it.
+    rig.make(1, false);
+    rig.c->TakeOverPruefliste();
+    rig.c->TakeOverFromFile();
+    QCOMPARE(rig.onCourse(), QStringLiteral("12"));
+    QCOMPARE(rig.c->Hinweise(), QStringList());
+
+    // Never finished: the maximum time leaves the stored run as it is.
+    rig.advance(121);
+    rig.c->StoreTick();
+    QCOMPARE(rig.onCourse(), QString());
+    QCOMPARE(rig.row(7), stored);
+    if (withStart)
+        QVERIFY2(rig.c->PendingMessages().join(u'/').contains(QStringLiteral("1:01,00 bleibt gültig")),
+                 qPrintable(rig.c->PendingMessages().join(u'/')));
 }
 
 void TstZeitOnline::cancelledFinishResumesTheClock()
