@@ -874,6 +874,14 @@ bool TZeitOnlineCapture::HaeltGespeichertes(const TLaeufer &runner, const std::o
         Pruefen(LoadStrFmt(Msg::PruefenOhneStartberechtigung, {runner.Startnr, m_u.durchgang, LaufText(runner)}));
         return true;
     }
+    return AusscheidungBleibt(runner, row, LaufText(runner));
+}
+
+// A stored elimination stands against what the device says of him, unless the number typed for
+// it was confirmed: what the device said (`was`) goes to the review list.
+bool TZeitOnlineCapture::AusscheidungBleibt(const TLaeufer &runner, const std::optional<TZeitRow> &row,
+                                            const QString &was)
+{
     if (!row || !IsAusgeschieden(row->ergcode))
         return false;
     const auto frei = std::find(m_ausscheidungFrei.begin(), m_ausscheidungFrei.end(), runner.Startnr);
@@ -882,9 +890,19 @@ bool TZeitOnlineCapture::HaeltGespeichertes(const TLaeufer &runner, const std::o
         return false;
     }
     LogLine(QStringLiteral("Online: Startnummer %d ausgeschieden (Code %d), %s nicht gespeichert"),
-            {runner.Startnr, row->ergcode, LaufText(runner)});
-    Pruefen(LoadStrFmt(Msg::PruefenAusgeschieden, {runner.Startnr, LaufText(runner)}));
+            {runner.Startnr, row->ergcode, was});
+    Pruefen(LoadStrFmt(Msg::PruefenAusgeschieden, {runner.Startnr, was}));
     return true;
+}
+
+// The device's elimination of him as the review list names it, with the times it gave.
+QString TZeitOnlineCapture::GeraeteAusscheidung(const TLaeufer &runner, int grund) const
+{
+    const QString art = LoadStr(grund == GrundDisqualifiziert    ? Msg::OnlineDisqualifiziert
+                                    : grund == GrundNichtAmStart ? Msg::OnlineNichtAmStart
+                                                                 : Msg::OnlineNichtImZiel);
+    const QString lauf = LaufText(runner);
+    return LoadStrFmt(Msg::OnlineAusscheidung, {art}) + (lauf.isEmpty() ? QString() : QStringLiteral(", ") + lauf);
 }
 
 QString TZeitOnlineCapture::Uhrzeit(double timeOfDay) const
@@ -969,6 +987,11 @@ void TZeitOnlineCapture::EliminateRunner(int id, int grund, bool overtime)
         }
     }
     try {
+        // The office's elimination (its reason with it) is not the device's to rewrite.
+        if (!overtime
+            && AusscheidungBleibt(runner, ReadZeit(m_u.db, runner.Teilnehmer, m_u.disziplin, m_u.durchgang),
+                                  GeraeteAusscheidung(runner, grund)))
+            return;
         if (!HatStartberechtigung(runner.Teilnehmer)) {
             LogLine(QStringLiteral("Online: Startnummer %d ohne Startberechtigung in Durchgang %d, Ausscheidung nicht "
                                    "gespeichert"),

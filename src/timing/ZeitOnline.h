@@ -227,6 +227,8 @@ private:
     void WiederAufDerStrecke(int teilnehmer);
     bool HatStartberechtigung(int teilnehmer) const;
     bool HaeltGespeichertes(const TLaeufer &runner, const std::optional<TZeitRow> &row);
+    bool AusscheidungBleibt(const TLaeufer &runner, const std::optional<TZeitRow> &row, const QString &was);
+    QString GeraeteAusscheidung(const TLaeufer &runner, int grund) const;
     QString Uhrzeit(double timeOfDay) const;
     QString LaufText(const TLaeufer &runner) const;
     // The steps of a report: whom it is for, then what its kind and channel do to him. A step

@@ -125,6 +125,8 @@ private slots:
     void startSplitFinishIsStoredByTheNextTick();
     void eliminations_data();
     void eliminations();
+    void deviceEliminationOverAStoredOne_data();
+    void deviceEliminationOverAStoredOne();
     void unknownAndNumberlessRunnersAreNotStored();
     void storedRunComesBackAndStaysUntilReplaced();
     void startBeforeTheTickKeepsTheHeldFinish_data();
@@ -212,6 +214,47 @@ void TstZeitOnline::eliminations()
         QVERIFY(!rig.changed.isEmpty());
         QCOMPARE(rig.zielanz.calls, QStringList{QStringLiteral("clear 12")});
     }
+}
+
+void TstZeitOnline::deviceEliminationOverAStoredOne_data()
+{
+    QTest::addColumn<int>("storedCode"); // 0: none stored
+    QTest::addColumn<QString>("storedText");
+    QTest::addColumn<QString>("expected"); // "ergcode|start|ziel|netto|disqualtext" after the tick
+    QTest::newRow("disqualified with a reason") << int(ErgDisqualifiziert) << "Tor 12 ausgelassen"
+                                                << "3|NULL|NULL|NULL|Tor 12 ausgelassen";
+    QTest::newRow("not finished") << int(ErgNichtImZiel) << ""
+                                  << "2|NULL|NULL|NULL|";
+    QTest::newRow("not started") << int(ErgNichtAmStart) << ""
+                                 << "1|NULL|NULL|NULL|";
+    QTest::newRow("nothing stored") << 0 << ""
+                                    << "3|36000|NULL|NULL|";
+}
+
+// The device disqualifies a runner the office has eliminated already: the office's stands, and
+// the device's word is listed.
+void TstZeitOnline::deviceEliminationOverAStoredOne()
+{
+    QFETCH(int, storedCode);
+    QFETCH(QString, storedText);
+    QFETCH(QString, expected);
+    Rig rig;
+    if (storedCode != 0)
+        rig.f.exec(QStringLiteral("INSERT INTO tblZeit (teilnehmer, disziplin, durchgang, ergcode, disqualtext) "
+                                  "VALUES (7, 0, 1, ?, ?)"),
+                   {storedCode, storedText.isEmpty() ? QVariant() : QVariant(storedText)});
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.report(meldung(12, TZeitmeldung::Ziel, 0, TZeitmeldung::Disqualifiziert));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7) + u'|' + rig.f.scalar(QStringLiteral("SELECT disqualtext FROM tblZeit")).toString(), expected);
+    QCOMPARE(rig.onCourse(), QString());
+    if (storedCode == 0) {
+        QCOMPARE(rig.c->Pruefliste(), QStringList());
+        return;
+    }
+    QCOMPARE(rig.c->Pruefliste(),
+             QStringList{"Startnummer 12 ist ausgeschieden: Ausscheidung \"disqualifiziert\", Start 10:00:00,0000 "
+                         "vom Zeitmeßgerät nicht gespeichert"});
 }
 
 void TstZeitOnline::unknownAndNumberlessRunnersAreNotStored()
