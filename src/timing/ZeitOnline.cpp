@@ -663,6 +663,7 @@ std::optional<double> TZeitOnlineCapture::ZwischenMeldung(TLaeufer &r, const TZe
         r.Zwischen2 = 0;
     } else {
         r.Zwischen2 = t;
+        m_zwischen2Gesehen = m_zwischen2Gesehen || (m.Kind == TZeitmeldung::Zeit && t > 0);
     }
     r.Ziel = 0;
     r.ZielVorher = 0;
@@ -799,6 +800,7 @@ bool TZeitOnlineCapture::StoreRunner(int id)
     }
     ErledigtDurchLauf(runner.Teilnehmer);
     WiederAufDerStrecke(runner.Teilnehmer);
+    ZwischenzeitVerloren(runner);
     if (runner.ZielVorher > 0 && !ZeitenGleich(runner.ZielVorher, runner.Ziel)) {
         // The last finish counts, but never unseen.
         const auto alt = ZeitNetto(runner.Start, runner.ZielVorher, m_u.timeDecimals);
@@ -1337,8 +1339,10 @@ void TZeitOnlineCapture::TakeOverFromFile()
 
 void TZeitOnlineCapture::LinkLost()
 {
+    // A finish already in ended his run before the link went.
     for (TLaeufer &r : m_runners)
-        r.Unterbrochen = true;
+        if (r.Ziel == 0)
+            r.Unterbrochen = true;
 }
 
 // --- what the office should check --------------------------------------------------------------
@@ -1493,6 +1497,20 @@ void TZeitOnlineCapture::NachUnterbrechungAusgeschieden(int startnr, int teilneh
         m_nachUnterbrechung.push_back(startnr);
     AddMessage(LoadStrFmt(Msg::NachUnterbrechungAusgeschieden, {Nummern(m_nachUnterbrechung)}),
                QStringLiteral("Unterbrechung"));
+}
+
+void TZeitOnlineCapture::ZwischenzeitVerloren(const TLaeufer &runner)
+{
+    if (!m_u.zwischenzeiten || !runner.Unterbrochen)
+        return;
+    const int fehlt = runner.Zwischen1 == 0 ? 1 : runner.Zwischen2 == 0 && m_zwischen2Gesehen ? 2 : 0;
+    if (fehlt == 0)
+        return;
+    LogLine(QStringLiteral("Online: Startnummer %d ohne Zwischenzeit %d gespeichert, Verbindung während des Laufs "
+                           "unterbrochen"),
+            {runner.Startnr, fehlt});
+    PruefenLauf(LoadStrFmt(Msg::PruefenZwischenzeitVerloren, {runner.Startnr, fehlt, LaufText(runner)}),
+                runner.Teilnehmer);
 }
 
 std::optional<TLaufZeiten> TZeitOnlineCapture::TakeOffCourse(int startnr)

@@ -35,7 +35,8 @@ struct TZeitOnlineUmgebung {
     double timeMaxTime = 0;      // day fraction; 0: no maximum
     bool nummernVergabe = false; // the device gives no start numbers: the capture numbers impulses
     bool maySetClock = true;
-    bool sendsRunTimes = false; // a finish without start is a run time, not a time of day
+    bool sendsRunTimes = false;  // a finish without start is a run time, not a time of day
+    bool zwischenzeiten = false; // the competition times splits
     TZeitCaptureRequests *requests = nullptr;
     TZielanzLaufzeit *zielanz = nullptr;         // null: no running-time display
     std::function<void()> ausscheidungGeaendert; // an open eliminations dialog reloads its list
@@ -167,8 +168,9 @@ public:
     void LinkLost();
     // What the office should check, one line each, kept in the file until settled or dismissed.
     // The lines that need a decision (finishes without start kept without result, runners the
-    // maximum time eliminated after a lost link, a silence or a restart) stand apart from the
-    // notices (runners not taken back), which would bury them in a long race.
+    // maximum time eliminated after a lost link, a silence or a restart, runs stored without the
+    // split lost with the link) stand apart from the notices (runners not taken back), which
+    // would bury them in a long race.
     QStringList Pruefliste() const;
     QStringList Hinweise() const;
     const std::vector<TPruefZeile> &PruefZeilen() const { return m_pruefliste; }
@@ -260,6 +262,8 @@ private:
     // Lines the file refused are written with the next one; none is lost while the capture runs.
     void SavePruefliste();
     void NachUnterbrechungAusgeschieden(int startnr, int teilnehmer);
+    // A run stored after the link was lost during it, without a split the course times.
+    void ZwischenzeitVerloren(const TLaeufer &runner);
     double DateTimeNow() const;
     // The runners by id as the file would keep them, their start still on the steady clock.
     std::vector<std::pair<int, TStreckenEintrag>> StreckenStand() const;
@@ -281,6 +285,7 @@ private:
     int m_pruefStand = 0;
     std::vector<int> m_ohneStart;         // start numbers of finishes kept without start
     std::vector<int> m_nachUnterbrechung; // start numbers the maximum time took after a break
+    bool m_zwischen2Gesehen = false;      // the course has a second split
     std::vector<int> m_ausscheidungFrei;  // numbers typed whose elimination the next run may replace
     std::optional<std::vector<std::pair<int, TStreckenEintrag>>> m_gespeichert; // as last written
     std::optional<double> m_belegtSeit; // steady clock: since when the ticks found the file locked

@@ -200,6 +200,7 @@ TFrameZeitOnline::TFrameZeitOnline(QWidget *parent, const TZeitCaptureKontext &k
     u.nummernVergabe = !type->Capabilities().DeliversStartNumbers;
     u.maySetClock = type->Capabilities().MaySetClock;
     u.sendsRunTimes = type->Capabilities().SendsRunTimes;
+    u.zwischenzeiten = b && b->zwischenzeiterfassung;
     u.requests = kontext.requests;
     u.zielanz = kontext.zielanz;
     u.ausscheidungGeaendert = kontext.ausscheidungGeaendert;

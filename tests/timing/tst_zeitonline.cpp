@@ -139,6 +139,8 @@ private slots:
     void finishWithoutStartIsKeptForReview();
     void runnersOnCourseOutliveTheProgram();
     void eliminatedAfterALostLinkAreNamed();
+    void splitLostWithTheLinkIsListed_data();
+    void splitLostWithTheLinkIsListed();
     void prueflisteOutlivesTheCapture();
     void aStoredRunSettlesItsLines();
     void clockDecision_data();
@@ -675,6 +677,64 @@ static QString ImFile(const TTeilnehmerFixture &f)
     for (const TPruefZeile &z : ReadPruefliste(f.db(), 0, 1))
         out << (z.entscheidung ? QStringLiteral("? ") : QStringLiteral("i ")) + z.text.section(u':', 0, 0);
     return out.join(QStringLiteral(", "));
+}
+
+void TstZeitOnline::splitLostWithTheLinkIsListed_data()
+{
+    QTest::addColumn<bool>("splits");       // the competition times splits
+    QTest::addColumn<bool>("twoSplits");    // an earlier runner gave a second split
+    QTest::addColumn<bool>("split1Before"); // 12's first split came before the link went
+    QTest::addColumn<QString>("expected");
+    const QString lauf = QStringLiteral("Start 10:00:00,0000, Ziel 10:01:00,0000, Lauf 1:00,00");
+    QTest::newRow("the split lost")
+        << true << false << false
+        << "Startnummer 12: Zwischenzeit 1 fehlt, die Verbindung zum Zeitmeßgerät war während des Laufs "
+           "unterbrochen; "
+            + lauf + " gespeichert";
+    QTest::newRow("the second split lost")
+        << true << true << true
+        << "Startnummer 12: Zwischenzeit 2 fehlt, die Verbindung zum Zeitmeßgerät war während des Laufs "
+           "unterbrochen; "
+            + lauf + " gespeichert";
+    QTest::newRow("the only split in before the link went") << true << false << true << "";
+    QTest::newRow("no splits timed") << false << false << false << "";
+}
+
+// The cable is out while 12 passes the split: his run is stored without it, and the office is
+// told; 13, who ran after the link came back, is not named though his split is missing too.
+void TstZeitOnline::splitLostWithTheLinkIsListed()
+{
+    QFETCH(bool, splits);
+    QFETCH(bool, twoSplits);
+    QFETCH(bool, split1Before);
+    QFETCH(QString, expected);
+    Rig rig;
+    auto u = rig.c->Umgebung();
+    u.zwischenzeiten = splits;
+    rig.c = std::make_unique<TZeitOnlineCapture>(u);
+    if (twoSplits) {
+        rig.report(meldung(14, TZeitmeldung::Start, tod(9, 58, 0)));
+        rig.report(meldung(14, TZeitmeldung::Zwischenzeit1, tod(9, 58, 20)));
+        rig.report(meldung(14, TZeitmeldung::Zwischenzeit2, tod(9, 58, 40)));
+        rig.report(meldung(14, TZeitmeldung::Ziel, tod(9, 59, 0)));
+        rig.c->StoreTick();
+    }
+    rig.report(meldung(12, TZeitmeldung::Start, tod(10, 0, 0)));
+    rig.advance(10);
+    if (split1Before)
+        rig.report(meldung(12, TZeitmeldung::Zwischenzeit1, tod(10, 0, 10)));
+    rig.c->LinkLost();
+    rig.advance(30); // back: 13 starts
+    rig.report(meldung(13, TZeitmeldung::Start, tod(10, 0, 40)));
+    rig.advance(20);
+    rig.report(meldung(12, TZeitmeldung::Ziel, tod(10, 1, 0)));
+    rig.advance(30);
+    rig.report(meldung(13, TZeitmeldung::Ziel, tod(10, 1, 30)));
+    rig.c->StoreTick();
+    QCOMPARE(rig.row(7), QStringLiteral("0|36000|36060|60"));
+    QCOMPARE(rig.row(8), QStringLiteral("0|36040|36090|50"));
+    QCOMPARE(rig.c->Pruefliste(), expected.isEmpty() ? QStringList() : QStringList{expected});
+    QCOMPARE(ImFile(rig.f), expected.isEmpty() ? QString() : QStringLiteral("? Startnummer 12"));
 }
 
 // What the office should check is in the file as it comes, and comes back with the next capture
